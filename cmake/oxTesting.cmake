@@ -1,0 +1,26 @@
+# ox_add_test_dir(DIR <folder> LIBS <targets...>)
+# Each test_*.cpp in the folder becomes one GoogleTest executable, so a broken
+# suite never hides the others; every test case is registered with CTest.
+function(ox_add_test_dir)
+  cmake_parse_arguments(ARG "" "DIR;PREFIX" "LIBS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_DIR}/test_*.cpp)
+  foreach(src IN LISTS test_sources)
+    get_filename_component(name ${src} NAME_WE)
+    set(target ${ARG_PREFIX}_${name})
+    add_executable(${target} ${src} ${ARG_EXTRA_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300
+                 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0;UBSAN_OPTIONS=print_stacktrace=1")
+  endforeach()
+endfunction()
+
+# ox_add_benchmark(<name> <sources...> LIBS <targets...>)
+function(ox_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  add_dependencies(benchmarks ${name})
+endfunction()

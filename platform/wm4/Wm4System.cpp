@@ -1,0 +1,33 @@
+#include "platform/wm4/Wm4System.h"
+
+#include <cstring>
+
+namespace Wm4 {
+
+namespace {
+size_t copyElements(void* target, const void* source, int quantity, size_t size)
+{
+    if (quantity <= 0 || !target || !source)
+        return 0;
+    const size_t bytes = static_cast<size_t>(quantity) * size;
+    std::memcpy(target, source, bytes);
+    return bytes;
+}
+} // namespace
+
+size_t System::Read2le(const char* source, int quantity, void* target) { return copyElements(target, source, quantity, 2); }
+size_t System::Read4le(const char* source, int quantity, void* target) { return copyElements(target, source, quantity, 4); }
+size_t System::Read8le(const char* source, int quantity, void* target) { return copyElements(target, source, quantity, 8); }
+size_t System::Write2le(char* target, int quantity, const void* source) { return copyElements(target, source, quantity, 2); }
+size_t System::Write4le(char* target, int quantity, const void* source) { return copyElements(target, source, quantity, 4); }
+size_t System::Write8le(char* target, int quantity, const void* source) { return copyElements(target, source, quantity, 8); }
+
+void* System::Memcpy(void* target, size_t targetSize, const void* source, size_t sourceSize)
+{
+    const size_t bytes = sourceSize < targetSize ? sourceSize : targetSize;
+    if (bytes > 0 && target && source)
+        std::memcpy(target, source, bytes);
+    return target;
+}
+
+} // namespace Wm4

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+
+namespace Wm4 {
+
+// Byte-order helpers for file I/O. Files are little-endian; so is every
+// platform this builds on, so the copies are plain but keep the call sites
+// honest about the element size.
+class System {
+public:
+    static size_t Read2le(const char* source, int quantity, void* target);
+    static size_t Read4le(const char* source, int quantity, void* target);
+    static size_t Read8le(const char* source, int quantity, void* target);
+    static size_t Write2le(char* target, int quantity, const void* source);
+    static size_t Write4le(char* target, int quantity, const void* source);
+    static size_t Write8le(char* target, int quantity, const void* source);
+
+    // Copies min(sourceSize, targetSize) bytes; answers the target.
+    static void* Memcpy(void* target, size_t targetSize, const void* source, size_t sourceSize);
+};
+
+} // namespace Wm4

@@ -9,6 +9,10 @@ namespace Wm4 {
 // honest about the element size.
 class System {
 public:
+    // Nothing to set up on this platform; kept so library start-up reads the same everywhere.
+    static void Initialize() {}
+    static void Terminate() {}
+
     static size_t Read2le(const char* source, int quantity, void* target);
     static size_t Read4le(const char* source, int quantity, void* target);
     static size_t Read8le(const char* source, int quantity, void* target);

@@ -1,0 +1,247 @@
+#pragma once
+
+#include "system/oxMutex.h"
+#include "system/oxThread.h"
+#include "system/oxWaitCondition.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace ox {
+
+// A fixed set of worker threads running one tree-shaped computation at a
+// time: workers take contents in batches, and processing a batch may produce
+// new contents that go back into the shared list until nothing is left.
+class ConcurrentPool {
+public:
+    class Worker;
+
+    // One participant of a computation; entered and left with the pool mutex
+    // held. Owns the clones a pool made of it.
+    class SolverBase {
+    public:
+        SolverBase() = default;
+        // A copy is a new solver: it never shares the original's clones.
+        SolverBase(const SolverBase&) {}
+        SolverBase& operator=(const SolverBase&) { return *this; }
+        virtual ~SolverBase();
+
+        virtual void solve(oxMutex& poolMutex, oxWaitCondition& solveCondition) = 0;
+
+    protected:
+        friend class ConcurrentPool;
+        std::vector<SolverBase*> mClones;
+    };
+
+    // Base of the concrete solvers (Worker derives from it, CRTP). Worker
+    // provides a copy constructor (a clone shares the master's context) and
+    //   bool processContents(std::vector<Content*>& batch,
+    //                        std::vector<Content*>& newContents,
+    //                        IntermediateResult& result);
+    //   void combineResult(IntermediateResult& combined, const IntermediateResult& part);
+    // and may hide resetResult to give results another starting value.
+    // processContents returning false stops the whole computation.
+    template <class Content, class IntermediateResult, class WorkerT>
+    class RecursiveSolverInterface : public SolverBase {
+    public:
+        struct SolverContext {
+            std::vector<Content*> pending; // owned
+            std::size_t inFlight = 0;
+            std::size_t solverCount = 1;
+            std::size_t waiterCount = 0;
+            std::size_t maxBatchSize = 0; // 0: no limit
+            bool stop = false;
+            IntermediateResult result{};
+
+            ~SolverContext()
+            {
+                for (Content* content : pending)
+                    delete content;
+            }
+        };
+
+        RecursiveSolverInterface() : mContext(std::make_shared<SolverContext>()) {}
+        RecursiveSolverInterface(const RecursiveSolverInterface& other)
+            : SolverBase(other), mContext(other.mContext), mResult(other.mResult)
+        {
+        }
+        ~RecursiveSolverInterface() override
+        {
+            for (Content* content : mBatch)
+                delete content;
+            for (Content* content : mNewContents)
+                delete content;
+        }
+
+        void solve(oxMutex& poolMutex, oxWaitCondition& condition) override;
+        // Called on every solver when a computation is handed out.
+        virtual void prepareSolve() {}
+
+        static void resetResult(IntermediateResult& result) { result = IntermediateResult{}; }
+
+        SolverContext& getContext() { return *mContext; }
+        const SolverContext& getContext() const { return *mContext; }
+        // The combined result of the last computation.
+        const IntermediateResult& getResult() const { return mContext->result; }
+        IntermediateResult& getIntermediateResult() { return mResult; }
+
+    private:
+        friend class ConcurrentPool;
+        std::shared_ptr<SolverContext> mContext;
+        std::vector<Content*> mBatch;
+        std::vector<Content*> mNewContents;
+        IntermediateResult mResult{};
+    };
+
+    // count below 2 gives one worker.
+    explicit ConcurrentPool(unsigned int workerCount);
+    // Must not run while a computation runs.
+    ~ConcurrentPool();
+
+    ConcurrentPool(const ConcurrentPool&) = delete;
+    ConcurrentPool& operator=(const ConcurrentPool&) = delete;
+
+    unsigned int getWorkerCount() const { return mWorkerCount; }
+
+    // Runs one computation over contents on all workers; blocks until it ends
+    // (not to be called from a worker of this pool). contents is moved into
+    // the master's context and left empty. True when no solver stopped it.
+    template <class Content, class IntermediateResult, class WorkerT>
+    bool execute(std::vector<Content*>& contents,
+                 RecursiveSolverInterface<Content, IntermediateResult, WorkerT>& master);
+
+    class Worker : public oxThread {
+    public:
+        explicit Worker(ConcurrentPool* pool);
+        ~Worker() override;
+
+    protected:
+        void run() override;
+
+    private:
+        friend class ConcurrentPool;
+        SolverBase* mSolver = nullptr;
+        ConcurrentPool* mPool;
+        bool mKeepRunning = true;
+    };
+
+private:
+    // Waits until no computation runs, then marks the pool in use (mutex held).
+    void beginExecute();
+    // Hands the solvers to the workers, waits for the end, releases the pool
+    // (mutex held on entry and on return).
+    void runSolvers(const std::vector<SolverBase*>& solvers);
+
+    std::vector<Worker*> mWorkers;
+    oxMutex mMutex;
+    oxWaitCondition mSolveCondition;
+    oxWaitCondition mWorkCondition;
+    oxWaitCondition mDoneCondition;
+    int mBusyCount = 0;
+    unsigned int mWorkerCount = 1;
+    bool mInUse = false;
+};
+
+namespace concurrent {
+// The process-wide pool, between the full start and the last stop of the
+// system library. Asking for it outside that time is a fatal error.
+ConcurrentPool& GetConcurrentPool();
+// Null when there is none.
+ConcurrentPool* GetConcurrentPoolPointer();
+// Used by the start-up: create (replacing none) and delete the process-wide pool.
+void CreateConcurrentPool(unsigned int workerCount);
+void DestroyConcurrentPool();
+} // namespace concurrent
+
+template <class Content, class IntermediateResult, class WorkerT>
+void ConcurrentPool::RecursiveSolverInterface<Content, IntermediateResult, WorkerT>::solve(
+    oxMutex& poolMutex, oxWaitCondition& condition)
+{
+    SolverContext& context = *mContext;
+    for (;;) {
+        if (context.stop) {
+            for (Content* content : context.pending)
+                delete content;
+            context.pending.clear();
+        }
+        if (context.pending.empty()) {
+            if (context.inFlight == 0)
+                break;
+            ++context.waiterCount;
+            condition.wait(&poolMutex);
+            --context.waiterCount;
+            continue;
+        }
+
+        std::size_t n = (context.inFlight + context.pending.size()) / context.solverCount;
+        if (n > context.pending.size())
+            n = context.pending.size();
+        if (n < 1)
+            n = 1;
+        if (context.maxBatchSize != 0 && n > context.maxBatchSize)
+            n = context.maxBatchSize;
+
+        // Depth first: take from the end, new contents go to the end.
+        mBatch.assign(context.pending.end() - static_cast<std::ptrdiff_t>(n), context.pending.end());
+        context.pending.resize(context.pending.size() - n);
+        context.inFlight += n;
+        if (!context.pending.empty() && context.waiterCount > 0)
+            condition.wakeOne();
+
+        poolMutex.unlock();
+        const bool keepGoing =
+            static_cast<WorkerT*>(this)->processContents(mBatch, mNewContents, mResult);
+        for (Content* content : mBatch)
+            delete content;
+        mBatch.clear();
+        poolMutex.lock();
+
+        if (!keepGoing)
+            context.stop = true;
+        context.inFlight -= n;
+        context.pending.insert(context.pending.end(), mNewContents.begin(), mNewContents.end());
+        mNewContents.clear();
+    }
+    condition.wakeAll();
+    static_cast<WorkerT*>(this)->combineResult(context.result, mResult);
+}
+
+template <class Content, class IntermediateResult, class WorkerT>
+bool ConcurrentPool::execute(std::vector<Content*>& contents,
+                             RecursiveSolverInterface<Content, IntermediateResult, WorkerT>& master)
+{
+    using Interface = RecursiveSolverInterface<Content, IntermediateResult, WorkerT>;
+
+    oxMutexLocker locker(mMutex);
+    beginExecute();
+
+    // Clones are kept for later computations.
+    while (master.mClones.size() < mWorkers.size())
+        master.mClones.push_back(new WorkerT(static_cast<const WorkerT&>(master)));
+
+    typename Interface::SolverContext& context = *master.mContext;
+    for (Content* content : context.pending)
+        delete content;
+    context.pending.clear();
+    context.inFlight = 0;
+    context.solverCount = mWorkers.size();
+    context.waiterCount = 0;
+    context.maxBatchSize = 0;
+    context.stop = false;
+    WorkerT::resetResult(context.result);
+    context.pending = std::move(contents);
+    contents.clear();
+
+    std::vector<SolverBase*> solvers(master.mClones.begin(),
+                                     master.mClones.begin() + static_cast<std::ptrdiff_t>(mWorkers.size()));
+    for (SolverBase* solver : solvers) {
+        WorkerT* clone = static_cast<WorkerT*>(solver);
+        clone->prepareSolve();
+        WorkerT::resetResult(clone->getIntermediateResult());
+    }
+    runSolvers(solvers);
+    return !context.stop;
+}
+
+} // namespace ox

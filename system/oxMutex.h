@@ -1,0 +1,143 @@
+#pragma once
+
+#include "system/oxWaitCondition.h"
+
+#include <atomic>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+
+namespace ox {
+
+// Recursive in-process mutex: the owner may lock it again and must unlock it
+// as many times.
+class oxMutex {
+public:
+    oxMutex();
+    virtual ~oxMutex();
+
+    oxMutex(const oxMutex&) = delete;
+    oxMutex& operator=(const oxMutex&) = delete;
+
+    void lock();
+    void unlock();
+    // True when the lock was taken without waiting.
+    bool tryLock();
+
+private:
+    friend class oxWaitConditionPrivateNative;
+    pthread_mutex_t* getMutexData() { return mMutex; }
+
+    pthread_mutex_t* mMutex = nullptr;
+};
+
+// Recursive mutex with a timed tryLock. A mutex whose owner thread ended while
+// holding it is recovered and reported as not acquired by tryLock.
+class oxMutex2 {
+public:
+    oxMutex2();
+    virtual ~oxMutex2();
+
+    oxMutex2(const oxMutex2&) = delete;
+    oxMutex2& operator=(const oxMutex2&) = delete;
+
+    void lock();
+    // Waits up to ms milliseconds; true only when the mutex was acquired
+    // normally.
+    bool tryLock(unsigned int ms);
+    void unlock();
+
+private:
+    pthread_mutex_t* mMutex = nullptr;
+};
+
+// Named mutex shared by every process of the user on this machine. Backed by
+// flock on a lock file, so the kernel releases it when its holder dies.
+// Recursive for the owning thread; two objects of the same name exclude each
+// other.
+class oxMutexSystem {
+public:
+    // name in UTF-8; null gives a mutex unique to this object.
+    explicit oxMutexSystem(const char* name);
+    ~oxMutexSystem();
+
+    oxMutexSystem(const oxMutexSystem&) = delete;
+    oxMutexSystem& operator=(const oxMutexSystem&) = delete;
+
+    void lock();
+    void unlock();
+
+    // The lock file that stands for the name (empty when it could not be
+    // opened; the mutex then only excludes threads of this process).
+    const std::string& getLockFilePath() const { return mPath; }
+
+private:
+    std::string mPath;
+    int mFd = -1;
+    std::recursive_mutex mLocal; // threads of this process sharing mFd
+    int mDepth = 0;              // guarded by mLocal
+};
+
+// Scope lock on an oxMutex.
+class oxMutexLocker {
+public:
+    explicit oxMutexLocker(oxMutex& mutex, bool lockNow = true);
+    ~oxMutexLocker();
+
+    oxMutexLocker(const oxMutexLocker&) = delete;
+    oxMutexLocker& operator=(const oxMutexLocker&) = delete;
+
+    void lock();
+    void unlock();
+    bool isLocked() const { return mLocked; }
+
+private:
+    oxMutex& mMutex;
+    bool mLocked = false;
+};
+
+// Scope lock on an oxMutexSystem.
+class oxMutexSystemLocker {
+public:
+    explicit oxMutexSystemLocker(oxMutexSystem& mutex, bool lockNow = true);
+    ~oxMutexSystemLocker();
+
+    oxMutexSystemLocker(const oxMutexSystemLocker&) = delete;
+    oxMutexSystemLocker& operator=(const oxMutexSystemLocker&) = delete;
+
+    void lock();
+    void unlock();
+    bool isLocked() const { return mLocked; }
+
+private:
+    oxMutexSystem& mMutex;
+    bool mLocked = false;
+};
+
+// Counting semaphore.
+class oxSemaphore {
+public:
+    explicit oxSemaphore(unsigned int initialCount = 0);
+
+    oxSemaphore(const oxSemaphore&) = delete;
+    oxSemaphore& operator=(const oxSemaphore&) = delete;
+
+    // Waits until n resources are there, then takes them.
+    void acquire(unsigned int n = 1);
+    void release(unsigned int n = 1);
+    // Snapshot, read without the lock.
+    unsigned int getNoResources() const { return mCount.load(std::memory_order_relaxed); }
+
+private:
+    oxMutex mMutex;
+    oxWaitCondition mCondition;
+    std::atomic<unsigned int> mCount;
+};
+
+namespace impl {
+// Writes the CRITICAL record text when the system library is not fully
+// started: locks and threads made before then work, but are not expected.
+void reportIfBeforeFullInit(const char* text);
+} // namespace impl
+
+} // namespace ox

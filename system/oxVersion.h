@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ox {
+
+// A comparable version: major, minor and revision order it; the description
+// and the two further numbers travel along without taking part.
+class oxVersion {
+public:
+    oxVersion() = default;
+    oxVersion(uint32_t major, uint32_t minor, uint32_t revision, const std::string& description = std::string(),
+              uint32_t further1 = 0, uint32_t further2 = 0);
+    oxVersion(const oxVersion&) = default;
+    oxVersion& operator=(const oxVersion&) = default;
+    virtual ~oxVersion();
+
+    void setVersion(uint32_t major, uint32_t minor, uint32_t revision, const std::string& description = std::string(),
+                    uint32_t further1 = 0, uint32_t further2 = 0);
+
+    uint32_t getMajorVersion() const { return mMajor; }
+    uint32_t getMinorVersion() const { return mMinor; }
+    uint32_t getRevision() const { return mRevision; }
+    const std::string& getDescription() const { return mDescription; }
+
+    bool operator==(const oxVersion& other) const;
+    bool operator!=(const oxVersion& other) const { return !(*this == other); }
+    bool operator<(const oxVersion& other) const;
+    bool operator<=(const oxVersion& other) const { return !(other < *this); }
+    bool operator>(const oxVersion& other) const { return other < *this; }
+    bool operator>=(const oxVersion& other) const { return !(*this < other); }
+
+private:
+    uint32_t mMajor = 0;
+    uint32_t mMinor = 0;
+    uint32_t mRevision = 0;
+    uint32_t mFurther1 = 0;
+    uint32_t mFurther2 = 0;
+    std::string mDescription;
+};
+
+// Version numbers and texts of the system library. Every library exports a
+// record of this shape in a namespace named after itself.
+namespace oxSystem {
+
+class Version {
+public:
+    static uint32_t GetMajor();
+    static uint32_t GetMinor();
+    static uint32_t GetRelease();
+    static uint32_t GetRevision();
+    static uint16_t GetYear();
+    static uint8_t GetMonth();
+    // "3.0"; the argument does not change the text.
+    static const char* GetDescStringMajorMinor(bool unused = false);
+    // "3.0.0"
+    static const char* GetDescStringMajorMinorRelease(bool unused = false);
+    // "3.0.0.9799"
+    static const char* GetDescStringMajorMinorReleaseRevision(bool unused = false);
+    // "3.0.0.9799 2020-3"
+    static const char* GetDescStringMajorMinorReleaseRevisionDate();
+};
+
+} // namespace oxSystem
+
+} // namespace ox

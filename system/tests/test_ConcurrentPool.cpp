@@ -1,0 +1,238 @@
+#include "system/ConcurrentPool.h"
+#include "system/oxSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class FullStart : public ::testing::Environment {
+public:
+    void SetUp() override { ox::initializeOxSystem(ox::InitType::SystemFull); }
+    void TearDown() override { ox::terminateOxSystem(); }
+};
+[[maybe_unused]] ::testing::Environment* const kFullStart = ::testing::AddGlobalTestEnvironment(new FullStart);
+
+// A node of a ternary tree; processing it yields its children.
+struct Node {
+    std::uint64_t id;
+    int depth;
+};
+
+struct TreeResult {
+    std::uint64_t sum = 0;
+    std::uint64_t count = 0;
+    std::vector<std::uint64_t> ids;
+    std::vector<std::size_t> batches;
+};
+
+// Shared by the master and its clones of one test.
+struct Observations {
+    std::mutex mutex;
+    std::vector<int> computations; // tag of each processed batch, in order
+    std::atomic<int> prepared{0};
+};
+
+class TreeSolver : public ox::ConcurrentPool::RecursiveSolverInterface<Node, TreeResult, TreeSolver> {
+public:
+    TreeSolver(int maxDepth, Observations* observations, int stopAfterBatches = -1, int tag = 0)
+        : mMaxDepth(maxDepth), mObservations(observations), mStopAfter(stopAfterBatches), mTag(tag)
+    {
+    }
+    TreeSolver(const TreeSolver&) = default;
+
+    void prepareSolve() override { ++mObservations->prepared; }
+
+    bool processContents(std::vector<Node*>& batch, std::vector<Node*>& newContents, TreeResult& result)
+    {
+        result.batches.push_back(batch.size());
+        for (Node* node : batch) {
+            result.sum += node->id;
+            ++result.count;
+            result.ids.push_back(node->id);
+            if (node->depth < mMaxDepth)
+                for (std::uint64_t child = 1; child <= 3; ++child)
+                    newContents.push_back(new Node{node->id * 3 + child, node->depth + 1});
+        }
+        {
+            std::lock_guard<std::mutex> lock(mObservations->mutex);
+            mObservations->computations.push_back(mTag);
+        }
+        return mStopAfter < 0 || static_cast<int>(result.batches.size()) < mStopAfter;
+    }
+
+    void combineResult(TreeResult& combined, const TreeResult& part)
+    {
+        combined.sum += part.sum;
+        combined.count += part.count;
+        combined.ids.insert(combined.ids.end(), part.ids.begin(), part.ids.end());
+        combined.batches.insert(combined.batches.end(), part.batches.begin(), part.batches.end());
+    }
+
+private:
+    int mMaxDepth;
+    Observations* mObservations;
+    int mStopAfter;
+    int mTag;
+};
+
+std::vector<Node*> roots(int count, int depth = 0)
+{
+    std::vector<Node*> nodes;
+    for (int i = 0; i < count; ++i)
+        nodes.push_back(new Node{static_cast<std::uint64_t>(1000 + i), depth});
+    return nodes;
+}
+
+TreeResult runTree(unsigned int workers, int rootCount, int maxDepth)
+{
+    ox::ConcurrentPool pool(workers);
+    Observations observations;
+    TreeSolver master(maxDepth, &observations);
+    std::vector<Node*> contents = roots(rootCount);
+    EXPECT_TRUE(pool.execute(contents, master));
+    EXPECT_TRUE(contents.empty());
+    TreeResult result = master.getResult();
+    std::sort(result.ids.begin(), result.ids.end());
+    return result;
+}
+
+TEST(ConcurrentPool, WorkerCountIsAtLeastOne)
+{
+    const struct {
+        unsigned int asked;
+        unsigned int got;
+    } cases[] = {{0, 1}, {1, 1}, {2, 2}, {5, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ox::ConcurrentPool(c.asked).getWorkerCount(), c.got) << c.asked;
+}
+
+TEST(ConcurrentPool, RecursiveBatchesGiveTheSameResultWithOneAndManyWorkers)
+{
+    const TreeResult one = runTree(1, 5, 6);
+    std::uint64_t expectedCount = 0;
+    for (std::uint64_t level = 1, d = 0; d <= 6; ++d, level *= 3)
+        expectedCount += 5 * level;
+    EXPECT_EQ(one.count, expectedCount);
+    EXPECT_EQ(one.ids.size(), expectedCount);
+    EXPECT_TRUE(std::adjacent_find(one.ids.begin(), one.ids.end()) == one.ids.end()); // each once
+
+    for (unsigned int workers : {2u, 3u, 8u}) {
+        const TreeResult many = runTree(workers, 5, 6);
+        EXPECT_EQ(many.sum, one.sum) << workers;
+        EXPECT_EQ(many.count, one.count) << workers;
+        EXPECT_EQ(many.ids, one.ids) << workers;
+    }
+}
+
+TEST(ConcurrentPool, OneWorkerTakesAllPendingContentsAtOnce)
+{
+    const TreeResult result = runTree(1, 4, 2);
+    // 4 roots, then their 12 children, then their 36 children, depth first
+    // from the end of the list: each batch is the whole pending list.
+    EXPECT_EQ(result.batches, (std::vector<std::size_t>{4, 12, 36}));
+}
+
+TEST(ConcurrentPool, BatchesSpreadTheWorkOverTheSolvers)
+{
+    ox::ConcurrentPool pool(4);
+    Observations observations;
+    TreeSolver master(0, &observations); // leaves only
+    std::vector<Node*> contents = roots(8);
+    ASSERT_TRUE(pool.execute(contents, master));
+    std::size_t total = 0;
+    for (std::size_t batch : master.getResult().batches) {
+        EXPECT_LE(batch, 2u); // (in flight + pending) / 4
+        total += batch;
+    }
+    EXPECT_EQ(total, 8u);
+    EXPECT_EQ(observations.prepared.load(), 4);
+}
+
+TEST(ConcurrentPool, EmptyContentsSucceedAtOnce)
+{
+    ox::ConcurrentPool pool(3);
+    Observations observations;
+    TreeSolver master(3, &observations);
+    std::vector<Node*> contents;
+    EXPECT_TRUE(pool.execute(contents, master));
+    EXPECT_EQ(master.getResult().count, 0u);
+}
+
+TEST(ConcurrentPool, FalseFromProcessContentsStopsTheComputation)
+{
+    ox::ConcurrentPool pool(1);
+    Observations observations;
+    TreeSolver master(4, &observations, 1);
+    std::vector<Node*> contents = roots(3);
+    EXPECT_FALSE(pool.execute(contents, master));
+    // Only the first batch ran; its children were dropped (and freed).
+    EXPECT_EQ(master.getResult().batches.size(), 1u);
+    EXPECT_EQ(master.getResult().count, 3u);
+
+    ox::ConcurrentPool many(4);
+    TreeSolver stopping(6, &observations, 1);
+    contents = roots(20);
+    EXPECT_FALSE(many.execute(contents, stopping));
+    EXPECT_LE(stopping.getResult().batches.size(), 4u); // at most one per solver
+}
+
+TEST(ConcurrentPool, MasterIsReusedWithFreshResults)
+{
+    ox::ConcurrentPool pool(3);
+    Observations observations;
+    TreeSolver master(2, &observations);
+    std::vector<Node*> contents = roots(2);
+    ASSERT_TRUE(pool.execute(contents, master));
+    const std::uint64_t firstCount = master.getResult().count;
+    contents = roots(2);
+    ASSERT_TRUE(pool.execute(contents, master));
+    EXPECT_EQ(master.getResult().count, firstCount);
+    EXPECT_EQ(firstCount, 2u * (1 + 3 + 9));
+}
+
+TEST(ConcurrentPool, SecondSubmitterWaitsForTheFirstComputation)
+{
+    ox::ConcurrentPool pool(3);
+    Observations observations;
+    TreeSolver first(5, &observations, -1, 1);
+    TreeSolver second(5, &observations, -1, 2);
+    std::vector<Node*> contentsA = roots(4);
+    std::vector<Node*> contentsB = roots(4);
+    bool okA = false;
+    bool okB = false;
+    std::thread a([&] { okA = pool.execute(contentsA, first); });
+    std::thread b([&] { okB = pool.execute(contentsB, second); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(okA);
+    EXPECT_TRUE(okB);
+    EXPECT_EQ(first.getResult().count, second.getResult().count);
+    // Never interleaved: the tags change once.
+    int switches = 0;
+    for (std::size_t i = 1; i < observations.computations.size(); ++i)
+        switches += observations.computations[i] != observations.computations[i - 1];
+    EXPECT_EQ(switches, 1);
+}
+
+TEST(ConcurrentPool, ProcessWidePoolExistsDuringTheFullStart)
+{
+    ox::ConcurrentPool* pool = ox::concurrent::GetConcurrentPoolPointer();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(&ox::concurrent::GetConcurrentPool(), pool);
+    EXPECT_GE(pool->getWorkerCount(), 1u);
+
+    Observations observations;
+    TreeSolver master(3, &observations);
+    std::vector<Node*> contents = roots(2);
+    EXPECT_TRUE(ox::concurrent::GetConcurrentPool().execute(contents, master));
+    EXPECT_EQ(master.getResult().count, 2u * (1 + 3 + 9 + 27));
+}
+
+} // namespace

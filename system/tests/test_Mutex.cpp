@@ -1,0 +1,283 @@
+#include "system/oxMutex.h"
+
+#include "system/oxSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Locks and threads are meant to be made after a full start.
+class FullStart : public ::testing::Environment {
+public:
+    void SetUp() override { ox::initializeOxSystem(ox::InitType::SystemFull); }
+    void TearDown() override { ox::terminateOxSystem(); }
+};
+[[maybe_unused]] ::testing::Environment* const kFullStart = ::testing::AddGlobalTestEnvironment(new FullStart);
+
+template <class Function>
+bool onOtherThread(Function function)
+{
+    bool result = false;
+    std::thread thread([&] { result = function(); });
+    thread.join();
+    return result;
+}
+
+bool otherThreadCanLock(ox::oxMutex& mutex)
+{
+    return onOtherThread([&] {
+        if (!mutex.tryLock())
+            return false;
+        mutex.unlock();
+        return true;
+    });
+}
+
+TEST(oxMutex, IsRecursiveAndHeldUntilTheLastUnlock)
+{
+    ox::oxMutex mutex;
+    mutex.lock();
+    EXPECT_TRUE(mutex.tryLock()); // the owner may take it again
+    mutex.unlock();
+    EXPECT_FALSE(otherThreadCanLock(mutex));
+    mutex.unlock();
+    EXPECT_TRUE(otherThreadCanLock(mutex));
+}
+
+TEST(oxMutex, ExcludesOtherThreads)
+{
+    ox::oxMutex mutex;
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                ox::oxMutexLocker locker(mutex);
+                counter = counter + 1;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, 80000);
+}
+
+TEST(oxMutexLocker, LocksOnlyWhenAskedAndReleasesOnlyWhatItHolds)
+{
+    ox::oxMutex mutex;
+    {
+        ox::oxMutexLocker idle(mutex, false);
+        EXPECT_FALSE(idle.isLocked());
+        EXPECT_TRUE(otherThreadCanLock(mutex));
+        idle.unlock(); // nothing held: nothing released
+        mutex.lock();  // held by the thread, not the locker
+    }
+    EXPECT_FALSE(otherThreadCanLock(mutex)); // the idle locker left it held
+    mutex.unlock();
+
+    {
+        ox::oxMutexLocker locker(mutex);
+        EXPECT_TRUE(locker.isLocked());
+        locker.lock(); // already held: not taken twice
+        EXPECT_FALSE(otherThreadCanLock(mutex));
+    }
+    EXPECT_TRUE(otherThreadCanLock(mutex));
+}
+
+TEST(oxMutex2, RecursiveWithTimedTryLock)
+{
+    ox::oxMutex2 mutex;
+    mutex.lock();
+    EXPECT_TRUE(mutex.tryLock(0));
+    mutex.unlock();
+    EXPECT_FALSE(onOtherThread([&] { return mutex.tryLock(20); }));
+    mutex.unlock();
+    EXPECT_TRUE(onOtherThread([&] {
+        const bool taken = mutex.tryLock(20);
+        if (taken)
+            mutex.unlock();
+        return taken;
+    }));
+}
+
+TEST(oxMutex2, AbandonedMutexReportsFalseOnceAndStaysUsable)
+{
+    ox::oxMutex2 mutex;
+    std::thread([&] { mutex.lock(); }).join(); // ends while holding it
+
+    EXPECT_FALSE(mutex.tryLock(50));
+    // Recovered: the failed tryLock left no lock behind.
+    EXPECT_TRUE(onOtherThread([&] {
+        const bool taken = mutex.tryLock(50);
+        if (taken)
+            mutex.unlock();
+        return taken;
+    }));
+}
+
+TEST(oxMutexSystem, BackslashesAndSlashesNameTheSameMutex)
+{
+    ox::oxMutexSystem a("oxtest\\mutex\\same");
+    ox::oxMutexSystem b("oxtest/mutex/same");
+    ox::oxMutexSystem other("oxtest/mutex/other");
+    ASSERT_FALSE(a.getLockFilePath().empty());
+    EXPECT_EQ(a.getLockFilePath(), b.getLockFilePath());
+    EXPECT_NE(a.getLockFilePath(), other.getLockFilePath());
+
+    ox::oxMutexSystem unnamed1(nullptr);
+    ox::oxMutexSystem unnamed2(nullptr);
+    EXPECT_NE(unnamed1.getLockFilePath(), unnamed2.getLockFilePath());
+}
+
+TEST(oxMutexSystem, LockFolderIsPrivateToTheUser)
+{
+    ox::oxMutexSystem mutex("oxtest/folder");
+    const std::string path = mutex.getLockFilePath();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    struct stat info{};
+    ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, geteuid());
+}
+
+TEST(oxMutexSystem, RecursiveForTheOwnerAndExcludesAnotherObjectOfTheName)
+{
+    ox::oxMutexSystem a("oxtest/exclusion");
+    ox::oxMutexSystem b("oxtest\\exclusion");
+    a.lock();
+    a.lock(); // re-entrant for this thread
+
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        ox::oxMutexSystemLocker locker(b);
+        taken = true;
+    });
+    a.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(taken.load()); // still held once
+    a.unlock();
+    other.join();
+    EXPECT_TRUE(taken.load());
+}
+
+// Read-modify-write of a counter file; lost updates show a broken exclusion.
+void incrementFileCounter(const std::string& file, int times)
+{
+    ox::oxMutexSystem mutex("oxtest/processes");
+    for (int i = 0; i < times; ++i) {
+        ox::oxMutexSystemLocker locker(mutex);
+        int value = 0;
+        if (FILE* in = std::fopen(file.c_str(), "r")) {
+            if (std::fscanf(in, "%d", &value) != 1)
+                value = -100000;
+            std::fclose(in);
+        }
+        std::this_thread::yield();
+        if (FILE* out = std::fopen(file.c_str(), "w")) {
+            std::fprintf(out, "%d", value + 1);
+            std::fclose(out);
+        }
+    }
+}
+
+TEST(oxMutexSystem, ExcludesOtherProcesses)
+{
+    char folder[] = "/tmp/oxtest-mutex-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/counter";
+
+    std::vector<pid_t> children;
+    for (int c = 0; c < 3; ++c) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            incrementFileCounter(file, 150);
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int value = 0;
+    FILE* in = std::fopen(file.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(std::fscanf(in, "%d", &value), 1);
+    std::fclose(in);
+    EXPECT_EQ(value, 450);
+    std::remove(file.c_str());
+    rmdir(folder);
+}
+
+TEST(oxMutexSystem, HolderThatDiesReleasesIt)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto* mutex = new ox::oxMutexSystem("oxtest/crashed-holder");
+        mutex->lock();
+        _exit(0); // never unlocks
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ox::oxMutexSystem mutex("oxtest/crashed-holder");
+    mutex.lock(); // would block forever if the lock survived its holder
+    mutex.unlock();
+    SUCCEED();
+}
+
+TEST(oxSemaphore, AcquireWaitsForEnoughResources)
+{
+    ox::oxSemaphore semaphore(2);
+    semaphore.acquire(2);
+    EXPECT_EQ(semaphore.getNoResources(), 0u);
+
+    std::atomic<bool> acquired{false};
+    std::thread waiter([&] {
+        semaphore.acquire(1);
+        acquired = true;
+    });
+    semaphore.release(0); // nothing
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(acquired.load());
+    semaphore.release(1);
+    waiter.join();
+    EXPECT_TRUE(acquired.load());
+    EXPECT_EQ(semaphore.getNoResources(), 0u);
+
+    semaphore.release(3);
+    EXPECT_EQ(semaphore.getNoResources(), 3u);
+}
+
+TEST(oxSemaphore, ManyProducersAndConsumersBalance)
+{
+    ox::oxSemaphore semaphore(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i)
+                semaphore.acquire(2);
+        });
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i)
+                semaphore.release(1);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(semaphore.getNoResources(), 0u);
+}
+
+} // namespace

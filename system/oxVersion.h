@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "system/oxVersionRecord.h"
+
 namespace ox {
 
 // A comparable version: major, minor and revision order it; the description
@@ -40,28 +42,9 @@ private:
     std::string mDescription;
 };
 
-// Version numbers and texts of the system library. Every library exports a
-// record of this shape in a namespace named after itself.
+// Version numbers and texts of the system library.
 namespace oxSystem {
-
-class Version {
-public:
-    static uint32_t GetMajor();
-    static uint32_t GetMinor();
-    static uint32_t GetRelease();
-    static uint32_t GetRevision();
-    static uint16_t GetYear();
-    static uint8_t GetMonth();
-    // "3.0"; the argument does not change the text.
-    static const char* GetDescStringMajorMinor(bool unused = false);
-    // "3.0.0"
-    static const char* GetDescStringMajorMinorRelease(bool unused = false);
-    // "3.0.0.9799"
-    static const char* GetDescStringMajorMinorReleaseRevision(bool unused = false);
-    // "3.0.0.9799 2020-3"
-    static const char* GetDescStringMajorMinorReleaseRevisionDate();
-};
-
+OX_DECLARE_VERSION_RECORD();
 } // namespace oxSystem
 
 } // namespace ox

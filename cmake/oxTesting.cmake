@@ -1,6 +1,8 @@
 # ox_add_test_dir(DIR <folder> LIBS <targets...>)
 # Each test_*.cpp in the folder becomes one GoogleTest executable, so a broken
 # suite never hides the others; every test case is registered with CTest.
+# Tests find their fixtures through OX_TESTDATA_DIR (source paths in __FILE__
+# are relative once ccache rewrites them).
 function(ox_add_test_dir)
   cmake_parse_arguments(ARG "" "DIR;PREFIX" "LIBS;EXTRA_SOURCES" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_DIR}/test_*.cpp)
@@ -13,7 +15,7 @@ function(ox_add_test_dir)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 300
-                 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0;UBSAN_OPTIONS=print_stacktrace=1")
+                 ENVIRONMENT "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata;ASAN_OPTIONS=detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0;UBSAN_OPTIONS=print_stacktrace=1")
   endforeach()
 endfunction()
 

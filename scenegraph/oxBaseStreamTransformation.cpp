@@ -6,7 +6,7 @@
 
 #include "platform/wm4/Wm4Matrix3.h"
 #include "platform/wm4/Wm4Vector3.h"
-#include "scenegraph/oxGenericTransformation.h"
+#include "scenegraph/math/oxGenericTransformation.h"
 
 namespace ox {
 

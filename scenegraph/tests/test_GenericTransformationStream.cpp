@@ -1,5 +1,5 @@
 #include "scenegraph/oxBaseStream.h"
-#include "scenegraph/oxGenericTransformation.h"
+#include "scenegraph/math/oxGenericTransformation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "scenegraph/oxBaseStream.h"
 #include "scenegraph/oxFileStream.h"
-#include "scenegraph/oxGenericTransformation.h"
+#include "scenegraph/math/oxGenericTransformation.h"
 #include "scenegraph/testsupport/oxTestMemoryDevice.h"
 
 #include "platform/wm4/Wm4Plane3.h"

@@ -1,4 +1,4 @@
-#include "scenegraph/oxRayAABBIntersector.h"
+#include "scenegraph/math/oxRayAABBIntersector.h"
 
 #include <xmmintrin.h>
 

@@ -1,4 +1,4 @@
-#include "scenegraph/oxGenericTransformation.h"
+#include "scenegraph/math/oxGenericTransformation.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "scenegraph/oxMathUtils.h"
+#include "scenegraph/math/oxMathUtils.h"
 
 #include <cmath>
 #include <utility>

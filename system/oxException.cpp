@@ -3,10 +3,12 @@
 #include "system/oxLog.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -273,6 +275,45 @@ void RegisterSignalWatchers()
     for (int signal : kWatchedSignals)
         sigaction(signal, &action, nullptr);
     gWatcherRegistered.store(true);
+}
+
+namespace {
+
+// Owns one thread's alternate signal stack; switched off before it is freed.
+class ThreadSignalStack {
+public:
+    ThreadSignalStack() : mStack(std::make_unique<char[]>(kSize))
+    {
+        stack_t stack{};
+        stack.ss_sp = mStack.get();
+        stack.ss_size = kSize;
+        mInstalled = sigaltstack(&stack, nullptr) == 0;
+    }
+    ~ThreadSignalStack()
+    {
+        if (!mInstalled)
+            return;
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+    }
+    ThreadSignalStack(const ThreadSignalStack&) = delete;
+    ThreadSignalStack& operator=(const ThreadSignalStack&) = delete;
+
+private:
+    static constexpr std::size_t kSize = 64 * 1024;
+    std::unique_ptr<char[]> mStack;
+    bool mInstalled = false;
+};
+
+} // namespace
+
+void GiveThreadSignalStack()
+{
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE))
+        return; // this thread has one already
+    thread_local ThreadSignalStack stack;
 }
 
 void UnregisterSignalWatchers()

@@ -27,6 +27,10 @@ void ExecGuardedCode(void (*function)(void*), void* argument);
 void RegisterSignalWatchers();
 void UnregisterSignalWatchers();
 
+// Gives the calling thread its own signal stack, so that a stack overflow on
+// it still reaches the crash handler; freed when the thread ends.
+void GiveThreadSignalStack();
+
 // Name of a crash signal ("SIGSEGV"), or null for the others.
 const char* signalName(int signal);
 

@@ -44,6 +44,7 @@ void oxThread::threadProc(oxThread* self)
     // The name is complete only once startThread has stored it.
     self->mNameReady.wait(false);
     pthread_setname_np(pthread_self(), debuggerName(self->mName).c_str());
+    exception::impl::GiveThreadSignalStack();
 
     exception::impl::ExecGuardedCode([](void* object) { static_cast<oxThread*>(object)->run(); }, self);
     self->mRunning.store(false);

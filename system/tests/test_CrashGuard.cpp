@@ -1,6 +1,7 @@
 #include "system/oxException.h"
 #include "system/oxLog.h"
 #include "system/oxSystem.h"
+#include "system/oxThread.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,29 @@ __attribute__((noinline)) void faultIll()
     __builtin_trap(); // ud2 on x86
 }
 
+volatile int gDepthLimit = 1 << 30; // far beyond any stack
+
+__attribute__((noinline)) int overflowStack(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    return depth < gDepthLimit ? overflowStack(depth + 1) + frame[0] : 0;
+}
+
+// A thread whose body runs out of stack: only a signal stack of its own lets
+// the handler run and write the record.
+class OverflowingThread : public ox::oxThread {
+protected:
+    void run() override { overflowStack(0); }
+};
+
+void faultStackOverflowInThread()
+{
+    OverflowingThread thread;
+    thread.startThread("overflow");
+    thread.waitThread();
+}
+
 std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -178,6 +202,7 @@ TEST_F(CrashSignal, FaultsAreRecordedAndEndTheProcess)
         {SIGFPE, "SIGFPE", faultFpe},
         {SIGILL, "SIGILL", faultIll},
         {SIGFPE, "SIGFPE", [] { raise(SIGFPE); }}, // by hand: must not carry on after the record
+        {SIGSEGV, "SIGSEGV", faultStackOverflowInThread},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -121,6 +121,20 @@ bool oxBaseStream::readCheckedString(std::string& value)
     return !mReadFailed;
 }
 
+bool oxBaseStream::skipRecord(const std::string& typeName)
+{
+    std::cout << "Skipping object type " << typeName << std::endl;
+    int32_t recordSize = 0;
+    Read(recordSize);
+    const int64_t rest = int64_t(recordSize) - int64_t(typeName.size()) - 8;
+    if (mReadFailed || rest < 0 || uint64_t(rest) > GetRemainingBytes()) {
+        markReadFailure("record size out of range");
+        return false;
+    }
+    Skip(uint64_t(rest));
+    return !mReadFailed;
+}
+
 // Plain values.
 
 #define OX_STREAM_PLAIN(Type)                                                         \
@@ -557,19 +571,28 @@ bool oxBaseStream::Load(char* buffer, uint64_t size)
                 ok = false;
                 break;
             }
-            std::cout << "Skipping object type " << name << std::endl;
-            int32_t recordSize = 0;
-            Read(recordSize);
-            const int64_t rest = int64_t(recordSize) - int64_t(name.size()) - 8;
-            if (mReadFailed || rest < 0 || uint64_t(rest) > GetRemainingBytes()) {
-                markReadFailure("record size out of range");
+            if (!skipRecord(name)) {
                 ok = false;
                 break;
             }
-            Skip(uint64_t(rest));
             continue;
         }
+        const uint64_t before = GetRemainingBytes();
         oxRttiInterface* object = factory(*this);
+        if (!object && GetRemainingBytes() == before) {
+            // An abstract type's factory reads nothing: the rest of its record
+            // must not be taken for the next records.
+            if (!IsVersionAtLeast(oxStreamVersion600)) {
+                markReadFailure("record of a type that cannot be created");
+                ok = false;
+                break;
+            }
+            if (!skipRecord(name)) {
+                ok = false;
+                break;
+            }
+            continue;
+        }
         if (topLevel && object && !IsTopLevel(object))
             InsertTopLevel(object);
         if (mReadFailed) {

@@ -287,6 +287,10 @@ protected:
     void clearReadFailure() { mReadFailed = false; }
     // Reads a string whose length must fit in what remains.
     bool readCheckedString(std::string& value);
+    // Skips the rest of a record (6.00 and later) whose type cannot be created,
+    // from its size field on. False, and the stream marked failed, when the
+    // size does not fit the record or the data.
+    bool skipRecord(const std::string& typeName);
 
     // Access to the six parts of a transformation while reading one.
     static Wm4::Matrix3<float>& GetMatrix(oxGenericTransformation<float>& transformation);

@@ -19,16 +19,18 @@ const std::string oxMeshManager::sOptionLoadHiddenObjects = "loadhiddenobjects";
 
 namespace {
 
-// A copy counter such as the 2 of model.obj.2: digits only, 1 to INT_MAX.
-// Longer digit runs are taken as an ordinary extension.
+// A copy counter such as the 2 of model.obj.2: digits only, 1 to INT_MAX
+// (leading zeros allowed). Larger numbers are taken as an ordinary extension.
 bool isCopyNumber(const std::string& extension)
 {
-    if (extension.empty() || extension.size() > 10)
+    if (extension.empty())
         return false;
     if (!std::all_of(extension.begin(), extension.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
-    const long long value = std::stoll(extension);
-    return value != 0 && value <= INT_MAX;
+    const std::string digits = extension.substr(std::min(extension.find_first_not_of('0'), extension.size()));
+    if (digits.empty() || digits.size() > 10)
+        return false;
+    return std::stoll(digits) <= INT_MAX;
 }
 
 } // namespace

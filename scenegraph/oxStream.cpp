@@ -141,20 +141,23 @@ bool oxStream::load()
                 setStreamError();
                 break;
             }
-            std::cout << "Skipping object type " << name << std::endl;
-            int32_t recordSize = 0;
-            Read(recordSize);
-            const int64_t rest = int64_t(recordSize) - int64_t(name.size()) - 8;
-            if (mStreamError || rest < 0 || uint64_t(rest) > GetRemainingBytes()) {
-                markReadFailure("record size out of range");
-                break;
-            }
-            Skip(uint64_t(rest));
-            if (mStreamError)
+            if (!skipRecord(name) || mStreamError)
                 break;
             continue;
         }
+        const uint64_t before = GetRemainingBytes();
         oxRttiInterface* object = factory(*this);
+        if (!object && GetRemainingBytes() == before) {
+            // An abstract type's factory reads nothing: the rest of its record
+            // must not be taken for the next records.
+            if (!IsVersionAtLeast(oxStreamVersion600)) {
+                markReadFailure("record of a type that cannot be created");
+                break;
+            }
+            if (!skipRecord(name) || mStreamError)
+                break;
+            continue;
+        }
         if (topLevel && object && !IsTopLevel(object))
             InsertTopLevel(object);
         if (mStreamError)

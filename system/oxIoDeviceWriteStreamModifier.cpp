@@ -20,6 +20,9 @@ bool oxIoDeviceWriteStreamModifier::beginDelegation(oxIoDevice* destination)
     if (mDestination)
         return false;
     clearDelegation();
+    // Bytes left over from an abandoned use must not reach the new destination.
+    mPending.clear();
+    mPendingHead = 0;
     mNeedsBegin = true;
     mError = false;
     mDestination = destination;

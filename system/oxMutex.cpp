@@ -98,15 +98,20 @@ void oxMutex2::lock()
 
 bool oxMutex2::tryLock(unsigned int ms)
 {
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += static_cast<time_t>(ms / 1000);
-    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
+    int result = 0;
+    if (ms == kInfinite) {
+        result = pthread_mutex_lock(mMutex);
+    } else {
+        timespec deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += static_cast<time_t>(ms / 1000);
+        deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000L;
+        }
+        result = pthread_mutex_clocklock(mMutex, CLOCK_MONOTONIC, &deadline);
     }
-    const int result = pthread_mutex_clocklock(mMutex, CLOCK_MONOTONIC, &deadline);
     if (result == EOWNERDEAD) {
         // Abandoned: report "not acquired", but do not keep a lock the caller
         // believes it does not hold, or the mutex would stay blocked forever.
@@ -190,10 +195,14 @@ oxMutexSystem::oxMutexSystem(const char* name)
         return;
     }
     mPath = path;
+    mRemoveFile = name == nullptr;
 }
 
 oxMutexSystem::~oxMutexSystem()
 {
+    // Nobody else can know an unnamed mutex's file: do not leave it behind.
+    if (mRemoveFile)
+        unlink(mPath.c_str());
     if (mFd >= 0)
         close(mFd); // releases a lock still held
 }

@@ -41,9 +41,12 @@ public:
     oxMutex2(const oxMutex2&) = delete;
     oxMutex2& operator=(const oxMutex2&) = delete;
 
+    // Time-out meaning "wait until acquired".
+    static constexpr unsigned int kInfinite = 0xFFFFFFFFu;
+
     void lock();
-    // Waits up to ms milliseconds; true only when the mutex was acquired
-    // normally.
+    // Waits up to ms milliseconds (kInfinite: no limit); true only when the
+    // mutex was acquired normally.
     bool tryLock(unsigned int ms);
     void unlock();
 
@@ -74,6 +77,7 @@ public:
 private:
     std::string mPath;
     int mFd = -1;
+    bool mRemoveFile = false;    // unnamed: the lock file is ours alone
     std::recursive_mutex mLocal; // threads of this process sharing mFd
     int mDepth = 0;              // guarded by mLocal
 };

@@ -131,8 +131,8 @@ std::string oxStringUtils::UnknownEncodingToUtf8(const std::string& s, char repl
 {
     if (IsUtf8String(s) || s.empty())
         return s;
-    // The system code page is UTF-8 itself, so converting from it cannot make
-    // an invalid text valid: go straight to the byte replacement.
+    // The system code page is UTF-8 itself: read through it unchanged, an
+    // invalid text stays invalid, so go straight to the byte replacement.
     std::string out = s;
     for (char& c : out)
         if (static_cast<unsigned char>(c) >= 0x80)

@@ -60,10 +60,11 @@ std::string toDecimal(uint128 value)
 }
 
 // Rounds to the nearest integer, halves away from zero, and prints it whole.
+// With the plus shown, the sign follows the value itself: -0.3 gives "-0".
 std::string roundToInteger(double value, bool showPlus)
 {
     const double rounded = std::round(value);
-    const bool negative = rounded < 0.0;
+    const bool negative = showPlus ? value < 0.0 : rounded < 0.0;
     char buffer[400];
     std::snprintf(buffer, sizeof(buffer), "%.0f", std::fabs(rounded));
     std::string sign = negative ? "-" : (showPlus ? "+" : "");

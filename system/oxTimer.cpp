@@ -50,7 +50,13 @@ bool oxTimer::isElapsedMs(std::int64_t ms) const
 
 bool oxTimer::isElapsedSec(std::int64_t seconds) const
 {
-    return !isTimeSnapped() || getElapsedMs() > seconds * 1000;
+    // Beyond the range of milliseconds the answer is known without multiplying.
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1000;
+    if (!isTimeSnapped() || seconds < -kLimit)
+        return true;
+    if (seconds > kLimit)
+        return false;
+    return getElapsedMs() > seconds * 1000;
 }
 
 const Stamp Stamp::Invalid(0);

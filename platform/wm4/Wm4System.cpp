@@ -1,8 +1,13 @@
 #include "platform/wm4/Wm4System.h"
 
+#include <bit>
 #include <cstring>
 
 namespace Wm4 {
+
+// The little-endian copies below are plain copies: a big-endian build would
+// need byte swaps here.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 size_t copyElements(void* target, const void* source, int quantity, size_t size)

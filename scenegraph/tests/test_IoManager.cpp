@@ -95,6 +95,7 @@ TEST_F(IoManagerTest, LoadExtensionSkipsCopyNumbers)
     const Case cases[] = {
         {"part.veb.3", "veb"}, {"dir/Model.OBJ.2", "obj"}, {"part.2a", "2a"},  {"part.obj.0", "0"},
         {"part.veb", "veb"},   {"part", ""},                {"part.obj.99999999999", "99999999999"},
+        {"part.obj.00000000007", "obj"}, {"part.obj.000", "000"}, {"part.obj.2147483648", "2147483648"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(oxMeshManager::LoadExtensionOf(c.file), c.extension) << c.file;

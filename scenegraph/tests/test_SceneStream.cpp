@@ -188,42 +188,59 @@ TEST_F(SceneStream, OlderStreamsWithoutSizeFieldsLoad)
 
 TEST_F(SceneStream, UnknownTypesAreSkippedFrom600AndFailBefore)
 {
-    auto build = [](uint32_t version) {
-        oxTestRecordWriter w(version);
-        if (version >= kV600)
-            w.header("VEB 6.00");
-        else
-            w.header28("VEB 5.20");
-        w.topLevel();
-        w.record("oxFuture.oxHologram", 0x10, [](oxTestRecordWriter& r) {
-            r.objectPart("h", {});
-            r.f64(1.5);
-        });
-        w.topLevel();
-        w.record("oxTest.oxTestNode", 0x20, [](oxTestRecordWriter& r) {
-            r.objectPart("", {});
-            r.i32(9);
-            r.i32(1);
-            r.u64(0x10); // a reference to the skipped object
-        });
-        return w.bytes();
-    };
-    testing::internal::CaptureStdout();
-    std::vector<oxPointer<oxObject>> top;
-    EXPECT_TRUE(loadBytes(build(kV600), &top));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Skipping object type oxFuture.oxHologram"),
-              std::string::npos);
-    ASSERT_EQ(top.size(), 1u);
-    oxTestNode* node = oxStaticCast<oxTestNode>(top[0].get());
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->child(0), nullptr) << "a reference to a record that is not there is null";
-    top.clear();
+    // An unregistered type, and an abstract one whose factory creates nothing
+    // and reads nothing: neither record may be read as the next ones.
+    for (const std::string type : {"oxFuture.oxHologram", "oxCore.oxObject"}) {
+        SCOPED_TRACE(type);
+        auto build = [&type](uint32_t version) {
+            oxTestRecordWriter w(version);
+            if (version >= kV600)
+                w.header("VEB 6.00");
+            else
+                w.header28("VEB 5.20");
+            w.topLevel();
+            w.record(type, 0x10, [](oxTestRecordWriter& r) {
+                r.objectPart("h", {});
+                r.f64(1.5);
+            });
+            w.topLevel();
+            w.record("oxTest.oxTestNode", 0x20, [](oxTestRecordWriter& r) {
+                r.objectPart("", {});
+                r.i32(9);
+                r.i32(1);
+                r.u64(0x10); // a reference to the skipped object
+            });
+            return w.bytes();
+        };
+        testing::internal::CaptureStdout();
+        std::vector<oxPointer<oxObject>> top;
+        EXPECT_TRUE(loadBytes(build(kV600), &top));
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("Skipping object type " + type), std::string::npos);
+        ASSERT_EQ(top.size(), 1u);
+        oxTestNode* node = oxStaticCast<oxTestNode>(top[0].get());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->value(), 9);
+        EXPECT_EQ(node->child(0), nullptr) << "a reference to a record that is not there is null";
+        top.clear();
 
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(loadBytes(build(kV520), &top));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot find the factory function(oxFuture.oxHologram)"),
-              std::string::npos);
-    EXPECT_TRUE(top.empty());
+        // The memory stream skips the same way.
+        const std::vector<char> file = build(kV600);
+        std::vector<char> records(file.begin() + 9, file.end());
+        oxBaseStream memory;
+        memory.SetVersion(oxStreamVersion(6, 0));
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(memory.Load(records.data(), records.size()));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(memory.GetObjectCount(), 1);
+
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(loadBytes(build(kV520), &top));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        if (type == "oxFuture.oxHologram") {
+            EXPECT_NE(errors.find("cannot find the factory function(oxFuture.oxHologram)"), std::string::npos);
+        }
+        EXPECT_TRUE(top.empty());
+    }
 }
 
 TEST_F(SceneStream, UnreferencedObjectsAreDroppedAndWrongTypedLinksResolveToNull)

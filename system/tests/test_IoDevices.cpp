@@ -553,6 +553,7 @@ TEST_F(IoDeviceTest, WriteStreamModifierLatchesReadModifierFailures)
     EXPECT_EQ(modifier.writeBytes("x", 1), 1u);
     EXPECT_FALSE(modifier.endDelegation());
     EXPECT_TRUE(logged("Fail to end delegation of read modifier"));
+    EXPECT_EQ(sink.text(), "X") << "bytes queued by the abandoned use are dropped";
 }
 
 TEST_F(IoDeviceTest, WriteStreamModifierShortDestinationWrite)

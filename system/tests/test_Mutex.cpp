@@ -111,17 +111,36 @@ TEST(oxMutex2, RecursiveWithTimedTryLock)
 
 TEST(oxMutex2, AbandonedMutexReportsFalseOnceAndStaysUsable)
 {
-    ox::oxMutex2 mutex;
-    std::thread([&] { mutex.lock(); }).join(); // ends while holding it
+    for (unsigned int ms : {50u, ox::oxMutex2::kInfinite}) {
+        ox::oxMutex2 mutex;
+        std::thread([&] { mutex.lock(); }).join(); // ends while holding it
 
-    EXPECT_FALSE(mutex.tryLock(50));
-    // Recovered: the failed tryLock left no lock behind.
-    EXPECT_TRUE(onOtherThread([&] {
-        const bool taken = mutex.tryLock(50);
+        EXPECT_FALSE(mutex.tryLock(ms)) << ms;
+        // Recovered: the failed tryLock left no lock behind.
+        EXPECT_TRUE(onOtherThread([&] {
+            const bool taken = mutex.tryLock(ms);
+            if (taken)
+                mutex.unlock();
+            return taken;
+        })) << ms;
+    }
+}
+
+TEST(oxMutex2, InfiniteTryLockWaitsForTheOwner)
+{
+    ox::oxMutex2 mutex;
+    mutex.lock();
+    std::atomic<bool> taken{false};
+    std::thread waiter([&] {
+        taken = mutex.tryLock(ox::oxMutex2::kInfinite);
         if (taken)
             mutex.unlock();
-        return taken;
-    }));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(taken.load());
+    mutex.unlock();
+    waiter.join();
+    EXPECT_TRUE(taken.load());
 }
 
 TEST(oxMutexSystem, BackslashesAndSlashesNameTheSameMutex)
@@ -133,9 +152,17 @@ TEST(oxMutexSystem, BackslashesAndSlashesNameTheSameMutex)
     EXPECT_EQ(a.getLockFilePath(), b.getLockFilePath());
     EXPECT_NE(a.getLockFilePath(), other.getLockFilePath());
 
-    ox::oxMutexSystem unnamed1(nullptr);
-    ox::oxMutexSystem unnamed2(nullptr);
-    EXPECT_NE(unnamed1.getLockFilePath(), unnamed2.getLockFilePath());
+    std::string unnamedPath;
+    {
+        ox::oxMutexSystem unnamed1(nullptr);
+        ox::oxMutexSystem unnamed2(nullptr);
+        EXPECT_NE(unnamed1.getLockFilePath(), unnamed2.getLockFilePath());
+        unnamedPath = unnamed1.getLockFilePath();
+        EXPECT_EQ(access(unnamedPath.c_str(), F_OK), 0);
+    }
+    // Nobody can name it again: its lock file is not left behind.
+    EXPECT_NE(access(unnamedPath.c_str(), F_OK), 0);
+    EXPECT_EQ(access(a.getLockFilePath().c_str(), F_OK), 0);
 }
 
 TEST(oxMutexSystem, LockFolderIsPrivateToTheUser)

@@ -68,6 +68,9 @@ TEST_F(StringNumbers, RoundNumber)
         {2.5, 1, 0, true, 0, "+3"},
         {-2.5, 1, 0, false, 0, "-3"},
         {-2.5, 1, 0, true, 0, "-3"},
+        {-0.3, 1, 0, true, 0, "-0"},     // a negative value keeps its sign once the plus is shown
+        {-0.3, 1, 0, false, 0, "0"},
+        {0.3, 1, 0, true, 0, "+0"},
         {1.96, 4, 0, false, 5, "2.00"},
         {1.1, 4, 0, false, 5, "1.00"},
         {1.13, 4, 0, false, 5, "1.25"},  // 13 hundredths lie nearer 25 than 0

@@ -28,6 +28,9 @@ TEST(oxTimer, SnappedTimerCountsFromTheSnap)
     EXPECT_GE(timer.getElapsedMs(), 0);
     EXPECT_FALSE(timer.isElapsedMs(1000000000));
     EXPECT_FALSE(timer.isElapsedSec(1000000));
+    // Seconds whose milliseconds do not fit in 64 bits.
+    EXPECT_FALSE(timer.isElapsedSec(kMax));
+    EXPECT_TRUE(timer.isElapsedSec(std::numeric_limits<std::int64_t>::min()));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(timer.isElapsedMs(1)); // strictly more than 1 ms after 5 ms
     timer.clearTime();

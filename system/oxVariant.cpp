@@ -253,38 +253,22 @@ oxVariant& oxVariant::setType(Type type)
 
 std::string& oxVariant::setString(const std::string& text)
 {
-    auto copy = std::make_unique<std::string>(text);
-    freePayload();
-    mPayload.mPointer = copy.release();
-    mType = STRING;
-    return editString();
+    return *adoptPayload(std::make_unique<std::string>(text), STRING);
 }
 
 oxVariant::oxVariantListImpl& oxVariant::setList(const oxVariantListImpl& list)
 {
-    auto copy = std::make_unique<oxVariantListImpl>(list);
-    freePayload();
-    mPayload.mPointer = copy.release();
-    mType = LIST;
-    return editList();
+    return *adoptPayload(std::make_unique<oxVariantListImpl>(list), LIST);
 }
 
 oxVariant::oxVariantMapImpl& oxVariant::setMap(const oxVariantMapImpl& map)
 {
-    auto copy = std::make_unique<oxVariantMapImpl>(map);
-    freePayload();
-    mPayload.mPointer = copy.release();
-    mType = MAP;
-    return editMap();
+    return *adoptPayload(std::make_unique<oxVariantMapImpl>(map), MAP);
 }
 
 std::vector<std::string>& oxVariant::setStringList(const std::vector<std::string>& stringList)
 {
-    auto copy = std::make_unique<std::vector<std::string>>(stringList);
-    freePayload();
-    mPayload.mPointer = copy.release();
-    mType = STRINGLIST;
-    return editStringList();
+    return *adoptPayload(std::make_unique<std::vector<std::string>>(stringList), STRINGLIST);
 }
 
 void oxVariant::setInteger(int64_t value) noexcept

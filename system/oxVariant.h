@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -158,6 +159,18 @@ public:
 private:
     void freePayload() noexcept;
     void copyPayloadFrom(const oxVariant& other);
+
+    // The new payload is built before the old one goes, so a value can be set
+    // from one of its own children.
+    template <class T>
+    T* adoptPayload(std::unique_ptr<T> payload, Type type) noexcept
+    {
+        freePayload();
+        T* raw = payload.release();
+        mPayload.mPointer = raw;
+        mType = type;
+        return raw;
+    }
 
     union Payload {
         int64_t mInteger;

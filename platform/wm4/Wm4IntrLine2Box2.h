@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/wm4/Wm4Box2.h"
+#include "platform/wm4/Wm4BoxClipping.h"
 #include "platform/wm4/Wm4Intersector.h"
 #include "platform/wm4/Wm4Line2.h"
 
@@ -46,50 +47,11 @@ public:
     static bool DoClipping(Real t0, Real t1, const Vector2<Real>& origin, const Vector2<Real>& direction,
                            const Box2<Real>& box, bool solid, int& quantity, Vector2<Real> point[2], int& intrType)
     {
-        Vector2<Real> diff = origin - box.Center;
-        Vector2<Real> BOrigin(diff.Dot(box.Axis[0]), diff.Dot(box.Axis[1]));
-        Vector2<Real> BDirection(direction.Dot(box.Axis[0]), direction.Dot(box.Axis[1]));
-
-        Real saveT0 = t0, saveT1 = t1;
-        bool notAllClipped = Clip(+BDirection.X(), -BOrigin.X() - box.Extent[0], t0, t1) &&
-                             Clip(-BDirection.X(), +BOrigin.X() - box.Extent[0], t0, t1) &&
-                             Clip(+BDirection.Y(), -BOrigin.Y() - box.Extent[1], t0, t1) &&
-                             Clip(-BDirection.Y(), +BOrigin.Y() - box.Extent[1], t0, t1);
-
-        if (notAllClipped && (solid || t0 != saveT0 || t1 != saveT1)) {
-            if (t1 > t0) {
-                intrType = Intersector<Real, Vector2<Real>>::IT_SEGMENT;
-                quantity = 2;
-                point[0] = origin + direction * t0;
-                point[1] = origin + direction * t1;
-            } else {
-                intrType = Intersector<Real, Vector2<Real>>::IT_POINT;
-                quantity = 1;
-                point[0] = origin + direction * t0;
-            }
-        } else {
-            intrType = Intersector<Real, Vector2<Real>>::IT_EMPTY;
-            quantity = 0;
-        }
-        return intrType != Intersector<Real, Vector2<Real>>::IT_EMPTY;
+        return BoxClipping::ClipToBox<Real, Vector2<Real>, Box2<Real>, 2>(t0, t1, origin, direction, box, solid,
+                                                                          quantity, point, intrType);
     }
 
 private:
-    static bool Clip(Real denom, Real numer, Real& t0, Real& t1)
-    {
-        if (denom > Real(0)) {
-            if (numer > denom * t1) return false;
-            if (numer > denom * t0) t0 = numer / denom;
-            return true;
-        }
-        if (denom < Real(0)) {
-            if (numer > denom * t0) return false;
-            if (numer > denom * t1) t1 = numer / denom;
-            return true;
-        }
-        return numer <= Real(0);
-    }
-
     Line2<Real> m_kLine;
     Box2<Real> m_kBox;
     int m_iQuantity = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/wm4/Wm4Box3.h"
+#include "platform/wm4/Wm4BoxClipping.h"
 #include "platform/wm4/Wm4Intersector.h"
 #include "platform/wm4/Wm4Line3.h"
 
@@ -34,8 +35,6 @@ public:
                            const Box3<Real>& box, bool solid, int& quantity, Vector3<Real> point[2], int& intrType);
 
 private:
-    static bool Clip(Real denom, Real numer, Real& t0, Real& t1);
-
     Line3<Real> m_kLine;
     Box3<Real> m_kBox;
     int m_iQuantity = 0;
@@ -81,52 +80,8 @@ bool IntrLine3Box3<Real>::DoClipping(Real t0, Real t1, const Vector3<Real>& orig
                                      const Box3<Real>& box, bool solid, int& quantity, Vector3<Real> point[2],
                                      int& intrType)
 {
-    // The linear component in box coordinates.
-    Vector3<Real> diff = origin - box.Center;
-    Vector3<Real> BOrigin(diff.Dot(box.Axis[0]), diff.Dot(box.Axis[1]), diff.Dot(box.Axis[2]));
-    Vector3<Real> BDirection(direction.Dot(box.Axis[0]), direction.Dot(box.Axis[1]), direction.Dot(box.Axis[2]));
-
-    Real saveT0 = t0, saveT1 = t1;
-    bool notAllClipped = Clip(+BDirection.X(), -BOrigin.X() - box.Extent[0], t0, t1) &&
-                         Clip(-BDirection.X(), +BOrigin.X() - box.Extent[0], t0, t1) &&
-                         Clip(+BDirection.Y(), -BOrigin.Y() - box.Extent[1], t0, t1) &&
-                         Clip(-BDirection.Y(), +BOrigin.Y() - box.Extent[1], t0, t1) &&
-                         Clip(+BDirection.Z(), -BOrigin.Z() - box.Extent[2], t0, t1) &&
-                         Clip(-BDirection.Z(), +BOrigin.Z() - box.Extent[2], t0, t1);
-
-    if (notAllClipped && (solid || t0 != saveT0 || t1 != saveT1)) {
-        if (t1 > t0) {
-            intrType = Intersector<Real, Vector3<Real>>::IT_SEGMENT;
-            quantity = 2;
-            point[0] = origin + direction * t0;
-            point[1] = origin + direction * t1;
-        } else {
-            intrType = Intersector<Real, Vector3<Real>>::IT_POINT;
-            quantity = 1;
-            point[0] = origin + direction * t0;
-        }
-    } else {
-        intrType = Intersector<Real, Vector3<Real>>::IT_EMPTY;
-        quantity = 0;
-    }
-    return intrType != Intersector<Real, Vector3<Real>>::IT_EMPTY;
-}
-
-// One slab side: keeps the part of [t0, t1] where denom * t >= numer.
-template <class Real>
-bool IntrLine3Box3<Real>::Clip(Real denom, Real numer, Real& t0, Real& t1)
-{
-    if (denom > Real(0)) {
-        if (numer > denom * t1) return false;
-        if (numer > denom * t0) t0 = numer / denom;
-        return true;
-    }
-    if (denom < Real(0)) {
-        if (numer > denom * t0) return false;
-        if (numer > denom * t1) t1 = numer / denom;
-        return true;
-    }
-    return numer <= Real(0);
+    return BoxClipping::ClipToBox<Real, Vector3<Real>, Box3<Real>, 3>(t0, t1, origin, direction, box, solid, quantity,
+                                                                      point, intrType);
 }
 
 typedef IntrLine3Box3<float> IntrLine3Box3f;

@@ -103,15 +103,7 @@ public:
     // A null target gets a new default object; no value is copied.
     bool Clone(oxRttiInterface*& target) const override;
 
-    int GetControllerQuantity() const override { return 0; }
-    oxController* GetController(int) const override { return nullptr; }
-    void SetControllerQuantity(int) override {}
-    bool SetController(int, oxController*) override { return false; }
-    bool AttachController(oxController*) override { return false; }
-    bool DetachController(oxController*) override { return false; }
-    void DetachAllControllers() override {}
-    void SetName(const std::string&) override {}
-    const std::string& GetName() const override { return sEmptyString; }
+    OX_NO_CONTROLLERS_NO_NAME()
 
 private:
     std::vector<LightItem> mLightItems;

@@ -190,15 +190,7 @@ public:
         return true;
     }
 
-    int GetControllerQuantity() const override { return 0; }
-    oxController* GetController(int) const override { return nullptr; }
-    void SetControllerQuantity(int) override {}
-    bool SetController(int, oxController*) override { return false; }
-    bool AttachController(oxController*) override { return false; }
-    bool DetachController(oxController*) override { return false; }
-    void DetachAllControllers() override {}
-    void SetName(const std::string&) override {}
-    const std::string& GetName() const override { return sEmptyString; }
+    OX_NO_CONTROLLERS_NO_NAME()
 
     static oxRttiInterface* Factory(oxBaseStream& stream)
     {

@@ -1,8 +1,8 @@
 // Saves and loads a scene of large shared arrays through the scene stream and
 // compares it with raw fwrite/fread of the same number of bytes.
-#include "scenegraph/oxFileStream.h"
-#include "scenegraph/oxSceneGraphRegistration.h"
-#include "scenegraph/oxTSharedArray.h"
+#include "scenegraph/stream/oxFileStream.h"
+#include "scenegraph/core/oxSceneGraphRegistration.h"
+#include "scenegraph/core/oxTSharedArray.h"
 #include "system/oxIoDeviceStdStreamProxy.h"
 
 #include <benchmark/benchmark.h>

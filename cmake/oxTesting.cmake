@@ -5,7 +5,7 @@
 # are relative once ccache rewrites them).
 function(ox_add_test_dir)
   cmake_parse_arguments(ARG "" "DIR;PREFIX" "LIBS;EXTRA_SOURCES" ${ARGN})
-  file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_DIR}/test_*.cpp)
+  file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${ARG_DIR}/test_*.cpp)
   foreach(src IN LISTS test_sources)
     get_filename_component(name ${src} NAME_WE)
     set(target ${ARG_PREFIX}_${name})
@@ -25,4 +25,14 @@ function(ox_add_benchmark name)
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   add_dependencies(benchmarks ${name})
+endfunction()
+
+# ox_collect_sources(<var> <dir>)
+# Every .cpp under <dir>, recursively, so a new theme folder can never be left
+# out of the build; tests, test support, fuzz targets and benchmarks are built
+# apart.
+function(ox_collect_sources var dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "^${dir}/(.*/)?(tests|testsupport|fuzz|bench)/")
+  set(${var} ${sources} PARENT_SCOPE)
 endfunction()

@@ -2,7 +2,7 @@
 
 #include "system/oxLog.h"
 #include "system/oxStringUtils.h"
-#include "system/oxSystemUtilsLinux.h"
+#include "system/linux/oxSystemUtilsLinux.h"
 
 #include <locale.h>
 #include <pwd.h>

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the scene-stream reader, with and without a header.
-#include "scenegraph/oxFileStream.h"
+#include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
 #include "scenegraph/testsupport/oxTestMemoryDevice.h"
 

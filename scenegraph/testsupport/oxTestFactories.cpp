@@ -1,7 +1,7 @@
 #include "scenegraph/testsupport/oxTestFactories.h"
 
-#include "scenegraph/oxRttiInterface.h"
-#include "scenegraph/oxSceneGraphRegistration.h"
+#include "scenegraph/core/oxRttiInterface.h"
+#include "scenegraph/core/oxSceneGraphRegistration.h"
 #include "scenegraph/testsupport/oxTestObjects.h"
 
 namespace ox::test {

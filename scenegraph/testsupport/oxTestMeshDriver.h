@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scenegraph/oxCoreMeshDriver.h"
+#include "scenegraph/io/oxCoreMeshDriver.h"
 
 #include <string>
 #include <vector>

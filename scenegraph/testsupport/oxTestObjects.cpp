@@ -1,6 +1,6 @@
 #include "scenegraph/testsupport/oxTestObjects.h"
 
-#include "scenegraph/oxBaseStream.h"
+#include "scenegraph/stream/oxBaseStream.h"
 
 namespace ox::test {
 

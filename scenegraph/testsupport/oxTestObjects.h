@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scenegraph/oxController.h"
-#include "scenegraph/oxObject.h"
-#include "scenegraph/oxPointer.h"
+#include "scenegraph/animation/oxController.h"
+#include "scenegraph/core/oxObject.h"
+#include "scenegraph/core/oxPointer.h"
 
 #include <string>
 #include <vector>

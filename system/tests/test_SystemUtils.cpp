@@ -1,6 +1,6 @@
 #include "system/oxStringUtils.h"
 #include "system/oxSystemUtils.h"
-#include "system/oxSystemUtilsLinux.h"
+#include "system/linux/oxSystemUtilsLinux.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,271 @@
+#include "scenegraph/core/oxObject.h"
+
+#include "scenegraph/stream/oxBaseStream.h"
+#include "scenegraph/animation/oxController.h"
+#include "system/oxDirUtils.h"
+#include "system/oxMutex.h"
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+namespace ox {
+
+namespace {
+
+oxMutex* sObjectMutex = nullptr;
+
+bool defaultLock() { return true; }
+void defaultUnlock() {}
+bool noLock() { return false; }
+void noUnlock() {}
+
+bool mutexLock()
+{
+    if (sObjectMutex)
+        sObjectMutex->lock();
+    return true;
+}
+
+void mutexUnlock()
+{
+    if (sObjectMutex)
+        sObjectMutex->unlock();
+}
+
+} // namespace
+
+const oxRtti oxObject::TYPE("oxCore.oxObject", &oxRttiInterface::TYPE);
+uint64_t oxObject::ms_uiNextID = 0;
+oxObject::LockFunction oxObject::mLockFunction = &defaultLock;
+oxObject::UnlockFunction oxObject::mUnlockFunction = &defaultUnlock;
+
+OX_IMPLEMENT_ABSTRACT_FACTORY(oxObject)
+
+bool oxObject::RegisterFactory()
+{
+    return RegisterFactoryFunction(TYPE.GetName(), &Factory);
+}
+
+bool oxObject::UnRegisterFactory()
+{
+    return UnregisterFactoryFunction(TYPE.GetName());
+}
+
+oxObject::oxObject()
+{
+    const bool locked = mLockFunction();
+    mID = ms_uiNextID++;
+    if (locked)
+        mUnlockFunction();
+}
+
+// A copy is a new object: fresh id, no references.
+oxObject::oxObject(const oxObject& other) : oxRttiInterface(other)
+{
+    const bool locked = mLockFunction();
+    mID = ms_uiNextID++;
+    if (locked)
+        mUnlockFunction();
+}
+
+void oxObject::DecrementReferences() const
+{
+    if (--mReferences == 0)
+        delete this;
+}
+
+void oxObject::setLockFunctions(LockFunction lock, UnlockFunction unlock)
+{
+    // A null hook would crash every construction: keep the old one.
+    if (lock)
+        mLockFunction = lock;
+    if (unlock)
+        mUnlockFunction = unlock;
+}
+
+void oxObject::getLockFunctions(LockFunction& lock, UnlockFunction& unlock)
+{
+    lock = mLockFunction;
+    unlock = mUnlockFunction;
+}
+
+void oxObject::setDefaultLockFunctions()
+{
+    setLockFunctions(&defaultLock, &defaultUnlock);
+}
+
+void oxObject::setNoLockFunctions()
+{
+    setLockFunctions(&noLock, &noUnlock);
+}
+
+void oxObject::setMutexLockFunctions()
+{
+    setLockFunctions(&mutexLock, &mutexUnlock);
+}
+
+bool oxObject::CreateObjectMutex()
+{
+    if (sObjectMutex)
+        return false;
+    sObjectMutex = new oxMutex;
+    return true;
+}
+
+void oxObject::DestroyObjectMutex()
+{
+    delete sObjectMutex;
+    sObjectMutex = nullptr;
+}
+
+bool oxObject::HasObjectMutex()
+{
+    return sObjectMutex != nullptr;
+}
+
+void oxObject::Load(oxBaseStream& stream, oxLink* link)
+{
+    oxRttiInterface::Load(stream, link);
+
+    std::string name;
+    stream.Read(name);
+    if (!name.empty())
+        SetName(name);
+
+    int32_t quantity = 0;
+    stream.Read(quantity);
+    if (!stream.CheckRemaining(quantity, 8))
+        return;
+    SetControllerQuantity(quantity);
+    for (int32_t i = 0; i < quantity; ++i) {
+        oxRttiInterface* id = nullptr;
+        stream.Read(id);
+        stream.addObjectReference(link, id);
+    }
+}
+
+void oxObject::Link(oxBaseStream& stream, oxLink* link)
+{
+    oxRttiInterface::Link(stream, link);
+    const int quantity = GetControllerQuantity();
+    for (int i = 0; i < quantity; ++i)
+        SetController(i, stream.ResolveLink<oxController>(link));
+}
+
+bool oxObject::PostLink()
+{
+    return oxRttiInterface::PostLink();
+}
+
+bool oxObject::Register(oxBaseStream& stream) const
+{
+    if (!oxRttiInterface::Register(stream))
+        return false;
+    const int quantity = GetControllerQuantity();
+    for (int i = 0; i < quantity; ++i)
+        if (oxController* controller = GetController(i))
+            controller->Register(stream);
+    return true;
+}
+
+void oxObject::Save(oxBaseStream& stream) const
+{
+    oxRttiInterface::Save(stream);
+    stream.Write(GetName());
+    const int quantity = GetControllerQuantity();
+    stream.Write(int32_t(quantity));
+    for (int i = 0; i < quantity; ++i)
+        stream.Write(static_cast<const oxRttiInterface*>(GetController(i)));
+}
+
+int oxObject::GetDiskUsed(const oxBaseStream& stream) const
+{
+    return oxRttiInterface::GetDiskUsed(stream) + static_cast<int>(GetName().size()) + 4 + 4 +
+           8 * GetControllerQuantity();
+}
+
+bool oxObject::Equals(const oxRttiInterface* other) const
+{
+    if (!other || !other->IsDerived(oxObject::TYPE))
+        return false;
+    const oxObject* object = static_cast<const oxObject*>(other);
+    return object->GetName() == GetName() && object->GetControllerQuantity() == GetControllerQuantity();
+}
+
+bool oxObject::Clone(oxRttiInterface*& target) const
+{
+    if (!target || !target->IsDerived(oxObject::TYPE))
+        return false;
+    static_cast<oxObject*>(target)->SetName(GetName());
+    return true;
+}
+
+oxObject* oxObject::GetObjectByName(const std::string& name)
+{
+    if (GetName() == name)
+        return this;
+    const int quantity = GetControllerQuantity();
+    for (int i = 0; i < quantity; ++i)
+        if (oxController* controller = GetController(i))
+            if (oxObject* found = controller->GetObjectByName(name))
+                return found;
+    return nullptr;
+}
+
+void oxObject::GetAllObjectsByName(const std::string& name, std::vector<oxObject*>& objects)
+{
+    if (GetName() == name)
+        objects.push_back(this);
+    const int quantity = GetControllerQuantity();
+    for (int i = 0; i < quantity; ++i)
+        if (oxController* controller = GetController(i))
+            controller->GetAllObjectsByName(name, objects);
+}
+
+oxObject* oxObject::GetObjectByID(uint32_t id)
+{
+    if (mID == uint64_t(id))
+        return this;
+    const int quantity = GetControllerQuantity();
+    for (int i = 0; i < quantity; ++i)
+        if (oxController* controller = GetController(i))
+            if (oxObject* found = controller->GetObjectByID(id))
+                return found;
+    return nullptr;
+}
+
+bool oxObject::UpdateControllers(double time)
+{
+    bool changed = false;
+    const int quantity = GetControllerQuantity();
+    for (int i = 0; i < quantity; ++i)
+        if (oxController* controller = GetController(i))
+            if (controller->Update(time))
+                changed = true;
+    return changed;
+}
+
+oxPointer<oxObject> oxObject::Copy(bool) const
+{
+    return oxPointer<oxObject>();
+}
+
+std::string oxObject::DebugLogPath()
+{
+    // The debug log lies in the temporary folder (a fixed drive path elsewhere).
+    std::string folder = oxDirUtils::GetTempFolderUtf8();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + "log.txt";
+}
+
+void oxObject::debugObject(int kind) const
+{
+    static std::mutex appendMutex;
+    std::lock_guard<std::mutex> guard(appendMutex);
+    std::ofstream out(DebugLogPath(), std::ios::app);
+    out << "debug type " << kind << ' ' << mID << '\n';
+}
+
+} // namespace ox

@@ -1,0 +1,123 @@
+#include "scenegraph/core/oxSceneGraphRegistration.h"
+
+#include "scenegraph/animation/oxController.h"
+#include "scenegraph/core/oxCoreSettings.h"
+#include "scenegraph/core/oxObject.h"
+#include "scenegraph/core/oxRttiInterface.h"
+#include "scenegraph/core/oxTSharedArray.h"
+
+namespace ox {
+
+// Adding a class: include its header above and enable its row; the order of
+// the rows is the order of registration and never changes. Rows still
+// commented out name classes that are not built yet.
+#define OX_CLASS(Class) oxClassRegistration{#Class, &Class::RegisterFactory, &Class::UnRegisterFactory}
+
+const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
+{
+    static const std::vector<oxClassRegistration> table = {
+        OX_CLASS(oxController),
+        // OX_CLASS(oxKeyframeController),
+        // OX_CLASS(oxBillBoardController),
+        // OX_CLASS(oxSkinControllerBase),
+        // OX_CLASS(oxLightKeyFrameController),
+        // OX_CLASS(oxMaterialKeyFrameController),
+        // OX_CLASS(oxTextureKeyFrameController),
+        // OX_CLASS(oxGlobalState),
+        // OX_CLASS(oxAlphaState),
+        // OX_CLASS(oxCullState),
+        // OX_CLASS(oxPolygonOffsetState),
+        // OX_CLASS(oxStencilState),
+        // OX_CLASS(oxWireframeState),
+        // OX_CLASS(oxZBufferState),
+        // OX_CLASS(oxLegacyBoundingVolume),
+        // OX_CLASS(oxLegacyBoxBV),
+        // OX_CLASS(oxLegacySphereBV),
+        // OX_CLASS(oxPhysicsSceneParameters),
+        OX_CLASS(oxRttiInterface),
+        OX_CLASS(oxObject),
+        // OX_CLASS(oxSpatial),
+        // OX_CLASS(oxRenderableSpatial),
+        // OX_CLASS(oxBaseGeometry),
+        // OX_CLASS(oxTriangles),
+        // OX_CLASS(oxTriMesh),
+        // OX_CLASS(oxGeometry),
+        // OX_CLASS(oxGenericGeometry),
+        // OX_CLASS(oxNode),
+        // OX_CLASS(oxLightNode),
+        // OX_CLASS(oxBillboardNode),
+        // OX_CLASS(oxCameraNode),
+        // OX_CLASS(oxDummy),
+        // OX_CLASS(oxLine),
+        // OX_CLASS(oxLODNode),
+        // OX_CLASS(oxPoint),
+        // OX_CLASS(oxScene),
+        // OX_CLASS(oxSelectionCube),
+        // OX_CLASS(oxXRefNode),
+        // OX_CLASS(oxCamera),
+        // OX_CLASS(oxImage),
+        // OX_CLASS(oxMipMapImage),
+        // OX_CLASS(oxIndexBuffer),
+        // OX_CLASS(oxVertexBuffer),
+        // OX_CLASS(oxLight),
+        // OX_CLASS(oxTexture),
+        // OX_CLASS(oxDynamicTexture),
+        // OX_CLASS(oxFalloffTexture),
+        // OX_CLASS(oxMixTexture),
+        // OX_CLASS(oxCubeTexture),
+        // OX_CLASS(oxMetadataInterface),
+        // OX_CLASS(oxSemanticMetaData),
+        // OX_CLASS(oxInstanceMetaData),
+        // OX_CLASS(oxInstanceDefId),
+        // OX_CLASS(oxWorldUnitsMetaData),
+        // OX_CLASS(oxAnnotationMetaData),
+        // OX_CLASS(oxAnnotationView),
+        // OX_CLASS(oxCommonInterface),
+        // OX_CLASS(oxDecalMetadata),
+        // OX_CLASS(oxMultiScreenMetaData),
+        // OX_CLASS(oxMaterialState),
+        // OX_CLASS(oxTextureState),
+
+        // Shared arrays, registered under their type names.
+        OX_CLASS(oxVector4fArray),
+        OX_CLASS(oxVector4dArray),
+        OX_CLASS(oxVector3fArray),
+        OX_CLASS(oxVector3dArray),
+        OX_CLASS(oxVector2fArray),
+        OX_CLASS(oxVector2dArray),
+        OX_CLASS(oxQuaternionfArray),
+        OX_CLASS(oxQuaterniondArray),
+        OX_CLASS(oxPlane3fArray),
+        OX_CLASS(oxPlane3dArray),
+        OX_CLASS(oxMatrix2fArray),
+        OX_CLASS(oxMatrix2dArray),
+        OX_CLASS(oxMatrix3fArray),
+        OX_CLASS(oxMatrix3dArray),
+        OX_CLASS(oxMatrix4fArray),
+        OX_CLASS(oxMatrix4dArray),
+        OX_CLASS(oxIntArray),
+        OX_CLASS(oxFloatArray),
+        OX_CLASS(oxDoubleArray),
+        OX_CLASS(oxColorRGBArray),
+        OX_CLASS(oxColorRGBAArray),
+
+        OX_CLASS(oxCoreSettings),
+    };
+    return table;
+}
+
+#undef OX_CLASS
+
+void registerSceneGraphFactories()
+{
+    for (const oxClassRegistration& entry : sceneGraphClassRegistrations())
+        entry.registerFactory();
+}
+
+void unregisterSceneGraphFactories()
+{
+    for (const oxClassRegistration& entry : sceneGraphClassRegistrations())
+        entry.unregisterFactory();
+}
+
+} // namespace ox

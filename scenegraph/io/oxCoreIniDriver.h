@@ -1,0 +1,21 @@
+#pragma once
+
+#include "scenegraph/io/oxCoreDriver.h"
+
+#include <map>
+#include <string>
+
+namespace ox {
+
+// Section name -> (key -> value).
+using oxIniSections = std::map<std::string, std::map<std::string, std::string>>;
+
+// Base of the INI file drivers; requests are extensions or format names.
+class oxCoreIniDriver : public oxCoreDriver<std::string, std::string> {
+public:
+    ~oxCoreIniDriver() override = default;
+    virtual bool readIniFile(oxIniSections& sections, const std::string& fileName) const = 0;
+    virtual bool saveIniFile(const oxIniSections& sections, const std::string& fileName) const = 0;
+};
+
+} // namespace ox

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "scenegraph/io/oxCoreDriver.h"
+
+#include <string>
+
+namespace ox {
+
+class oxMaterialInfo;
+
+// Base of the material library drivers.
+class oxCoreMaterialDriver : public oxCoreDriver<std::string, std::string> {
+public:
+    ~oxCoreMaterialDriver() override = default;
+    virtual bool parseMaterialInfo(oxMaterialInfo* info, const std::string& fileName) const = 0;
+};
+
+} // namespace ox

@@ -1,0 +1,35 @@
+#include "scenegraph/io/oxCoreMeshDriver.h"
+
+#include <algorithm>
+
+namespace ox {
+
+oxCoreMeshDriver::oxCoreMeshDriver() = default;
+oxCoreMeshDriver::~oxCoreMeshDriver() = default;
+
+oxCoreMeshDriver::HandleRequestResult oxCoreMeshDriver::canLoad(const std::pair<oxIoDevice*, std::string>& request,
+                                                                const oxVariantMapImpl&) const
+{
+    const bool known = std::find(mLoadExtensions.begin(), mLoadExtensions.end(), request.second) != mLoadExtensions.end();
+    return known ? PREFERRED : CANNOT_HANDLE;
+}
+
+oxCoreMeshDriver::HandleRequestResult oxCoreMeshDriver::canSave(const std::string& extension,
+                                                                const oxVariantMapImpl&) const
+{
+    const bool known = std::find(mSaveExtensions.begin(), mSaveExtensions.end(), extension) != mSaveExtensions.end();
+    return known ? PREFERRED : CANNOT_HANDLE;
+}
+
+void oxCoreMeshDriver::getLastErrorsAndWarnings(std::vector<oxErrorMessage>& out) const
+{
+    if (&out != &mMessages)
+        out = mMessages;
+}
+
+void oxCoreMeshDriver::addErrorMessage(int64_t code, int64_t line, const std::string& text)
+{
+    mMessages.emplace_back(code, line, text);
+}
+
+} // namespace ox

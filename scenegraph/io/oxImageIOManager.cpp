@@ -1,0 +1,22 @@
+#include "scenegraph/io/oxImageIOManager.h"
+
+#include "system/oxStringUtils.h"
+
+namespace ox {
+
+bool oxImageIOManager::loadImage(oxPointer<oxImage>& out, const std::string& fileName, const std::string& imageName,
+                                 oxImageFormatMode wantedMode) const
+{
+    const oxCoreImageIODriver* driver =
+        getFirstLoadDriver({nullptr, oxStringUtils::ExtractFileExtension(fileName)}, oxVariantMapImpl());
+    return driver && driver->loadImage(out, fileName, imageName, wantedMode);
+}
+
+bool oxImageIOManager::saveImage(const oxImage& image, const std::string& fileName) const
+{
+    const oxCoreImageIODriver* driver =
+        getFirstSaveDriver(oxStringUtils::ExtractFileExtension(fileName), oxVariantMapImpl());
+    return driver && driver->saveImage(image, fileName);
+}
+
+} // namespace ox

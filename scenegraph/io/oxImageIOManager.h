@@ -1,0 +1,21 @@
+#pragma once
+
+#include "scenegraph/io/oxCoreImageIODriver.h"
+#include "scenegraph/io/oxTemplateManager.h"
+
+namespace ox {
+
+// Registry of the image file drivers, chosen by the file's extension.
+class oxImageIOManager : public oxTemplateManager<oxCoreImageIODriver> {
+public:
+    bool loadImage(oxPointer<oxImage>& out, const std::string& fileName, const std::string& imageName,
+                   oxImageFormatMode wantedMode) const;
+    bool saveImage(const oxImage& image, const std::string& fileName) const;
+
+private:
+    friend class oxIoManager;
+    oxImageIOManager() = default;
+    ~oxImageIOManager() = default;
+};
+
+} // namespace ox

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "scenegraph/io/oxCoreIniDriver.h"
+#include "scenegraph/io/oxTemplateManager.h"
+
+namespace ox {
+
+// Registry of the INI file drivers, chosen by the file's extension.
+class oxIniFileManager : public oxTemplateManager<oxCoreIniDriver> {
+public:
+    bool readIniFile(oxIniSections& sections, const std::string& fileName) const;
+    bool saveIniFile(const oxIniSections& sections, const std::string& fileName) const;
+
+private:
+    friend class oxIoManager;
+    oxIniFileManager() = default;
+    ~oxIniFileManager() = default;
+};
+
+} // namespace ox

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "scenegraph/io/oxImageCompressorManager.h"
+#include "scenegraph/io/oxImageIOManager.h"
+#include "scenegraph/io/oxIniFileManager.h"
+#include "scenegraph/io/oxMaterialManager.h"
+#include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/io/oxTextFileManager.h"
+
+namespace ox {
+
+// Process-wide entry point for reading and writing files of every kind: six
+// driver registries. Lives from the scene-graph start-up to its shut-down;
+// the registries do not own their drivers.
+class oxIoManager {
+public:
+    static oxIoManager* msInstance;
+
+    // One instance at a time: a second creation while one exists is refused.
+    static void createInstance();
+    // Drops the registries (not the drivers) and clears msInstance.
+    static void destroyInstance();
+    // The instance must exist.
+    static oxIoManager& edit() { return *msInstance; }
+    static const oxIoManager& get() { return *msInstance; }
+
+    oxMaterialManager& editMaterialManager() { return mMaterialManager; }
+    const oxMaterialManager& getMaterialManager() const { return mMaterialManager; }
+    oxMeshManager& editMeshManager() { return mMeshManager; }
+    const oxMeshManager& getMeshManager() const { return mMeshManager; }
+    oxImageIOManager& editImageIOManager() { return mImageIOManager; }
+    const oxImageIOManager& getImageIOManager() const { return mImageIOManager; }
+    oxImageCompressorManager& editImageCompressorManager() { return mImageCompressorManager; }
+    const oxImageCompressorManager& getImageCompressorManager() const { return mImageCompressorManager; }
+    oxIniFileManager& editIniFileManager() { return mIniFileManager; }
+    const oxIniFileManager& getIniFileManager() const { return mIniFileManager; }
+    oxTextFileManager& editTextFileManager() { return mTextFileManager; }
+    const oxTextFileManager& getTextFileManager() const { return mTextFileManager; }
+
+    oxIoManager(const oxIoManager&) = delete;
+    oxIoManager& operator=(const oxIoManager&) = delete;
+
+private:
+    oxIoManager() = default;
+    ~oxIoManager() = default;
+
+    oxMaterialManager mMaterialManager;
+    oxMeshManager mMeshManager;
+    oxImageIOManager mImageIOManager;
+    oxImageCompressorManager mImageCompressorManager;
+    oxIniFileManager mIniFileManager;
+    oxTextFileManager mTextFileManager;
+};
+
+} // namespace ox

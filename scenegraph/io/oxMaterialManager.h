@@ -1,0 +1,19 @@
+#pragma once
+
+#include "scenegraph/io/oxCoreMaterialDriver.h"
+#include "scenegraph/io/oxTemplateManager.h"
+
+namespace ox {
+
+// Registry of the material library drivers, chosen by the file's extension.
+class oxMaterialManager : public oxTemplateManager<oxCoreMaterialDriver> {
+public:
+    bool parseMaterialInfo(oxMaterialInfo* info, const std::string& fileName) const;
+
+private:
+    friend class oxIoManager;
+    oxMaterialManager() = default;
+    ~oxMaterialManager() = default;
+};
+
+} // namespace ox

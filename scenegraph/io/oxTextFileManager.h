@@ -1,0 +1,22 @@
+#pragma once
+
+#include "scenegraph/io/oxCoreTextDriver.h"
+#include "scenegraph/io/oxTemplateManager.h"
+
+namespace ox {
+
+// Registry of the text drivers. Every driver that takes the empty format is
+// tried, the last registered first, until one succeeds.
+class oxTextFileManager : public oxTemplateManager<oxCoreTextDriver> {
+public:
+    // On failure: a warning, an empty text and false.
+    bool readTextFile(std::string& text, const std::string& fileName) const;
+    bool saveTextFile(const std::string& text, const std::string& fileName) const;
+
+private:
+    friend class oxIoManager;
+    oxTextFileManager() = default;
+    ~oxTextFileManager() = default;
+};
+
+} // namespace ox

@@ -1,7 +1,0 @@
-#include "scenegraph/oxSceneGraphVersion.h"
-
-namespace ox::oxSceneGraph {
-
-OX_DEFINE_VERSION_RECORD(3, 0, 0, 9799, 2020, 3)
-
-} // namespace ox::oxSceneGraph

@@ -1,0 +1,642 @@
+#include "scenegraph/stream/oxBaseStream.h"
+
+#include "scenegraph/stream/oxDataStreamLoader.h"
+#include "scenegraph/core/oxObject.h"
+#include "system/oxLog.h"
+
+#include <cstring>
+#include <iostream>
+#include <new>
+
+namespace ox {
+
+const char* const oxBaseStream::ms_acTopLevel = "Top Level";
+
+namespace {
+constexpr int kTopLevelLength = 9;
+}
+
+oxBaseStream::oxBaseStream(oxCatalog<oxImage>* images)
+    : mImgCatalog(new oxCatalog<oxImage>("StreamImgCatalog"))
+{
+    if (images)
+        mImgCatalog->CopyMissingFrom(*images);
+}
+
+oxBaseStream::~oxBaseStream()
+{
+    clearObjectMap();
+    RemoveAllToLevel();
+    delete mImgCatalog;
+}
+
+uint64_t oxBaseStream::GetImageBufferNext() const
+{
+    return mBufferNext + (GetVersion().GetMajor() < 6 ? oxStreamVersion::LENGTH_V4 : oxStreamVersion::LENGTH_V6);
+}
+
+void oxBaseStream::setStreamError()
+{
+}
+
+void oxBaseStream::Skip(uint64_t count)
+{
+    if (count > GetRemainingBytes()) {
+        markReadFailure("skip beyond the end of the data");
+        mBufferNext = mBufferSize;
+        return;
+    }
+    mBufferNext += count;
+}
+
+uint64_t oxBaseStream::GetRemainingBytes() const
+{
+    return mBufferNext < mBufferSize ? mBufferSize - mBufferNext : 0;
+}
+
+void oxBaseStream::markReadFailure(const char* what)
+{
+    setStreamError();
+    if (mReadFailed)
+        return;
+    mReadFailed = true;
+    oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+        << "Damaged scene stream '" << mFileName << "': " << what;
+}
+
+bool oxBaseStream::CheckRemaining(int64_t count, uint64_t elementSize)
+{
+    if (count < 0) {
+        markReadFailure("negative count");
+        return false;
+    }
+    const uint64_t remaining = GetRemainingBytes();
+    if (elementSize != 0 && uint64_t(count) > remaining / elementSize) {
+        markReadFailure("count beyond the end of the data");
+        return false;
+    }
+    return true;
+}
+
+void oxBaseStream::readRaw(int elementSize, int count, void* destination)
+{
+    if (count <= 0 || elementSize <= 0)
+        return;
+    const uint64_t bytes = uint64_t(elementSize) * uint64_t(count);
+    if (bytes > GetRemainingBytes()) {
+        markReadFailure("read beyond the end of the data");
+        mBufferNext = mBufferSize;
+        return;
+    }
+    std::memcpy(destination, mBuffer + mBufferNext, bytes);
+    mBufferNext += bytes;
+}
+
+void oxBaseStream::writeRaw(int elementSize, int count, const void* source)
+{
+    if (count <= 0 || elementSize <= 0)
+        return;
+    const uint64_t bytes = uint64_t(elementSize) * uint64_t(count);
+    // A class that under-reports its size must not write past the buffer; the
+    // position still advances so that the size check of the save fails.
+    if (mBuffer && mBufferNext <= mBufferSize && bytes <= mBufferSize - mBufferNext)
+        std::memcpy(mBuffer + mBufferNext, source, bytes);
+    mBufferNext += bytes;
+}
+
+bool oxBaseStream::readCheckedString(std::string& value)
+{
+    int32_t length = 0;
+    Read(length);
+    if (length <= 0) {
+        value.clear();
+        return !mReadFailed;
+    }
+    if (!CheckRemaining(length, 1)) {
+        value.clear();
+        return false;
+    }
+    value.resize(size_t(length));
+    Read(length, value.data());
+    return !mReadFailed;
+}
+
+bool oxBaseStream::skipRecord(const std::string& typeName)
+{
+    std::cout << "Skipping object type " << typeName << std::endl;
+    int32_t recordSize = 0;
+    Read(recordSize);
+    const int64_t rest = int64_t(recordSize) - int64_t(typeName.size()) - 8;
+    if (mReadFailed || rest < 0 || uint64_t(rest) > GetRemainingBytes()) {
+        markReadFailure("record size out of range");
+        return false;
+    }
+    Skip(uint64_t(rest));
+    return !mReadFailed;
+}
+
+// Plain values.
+
+#define OX_STREAM_PLAIN(Type)                                                         \
+    void oxBaseStream::Read(int count, Type* values) { readRaw(sizeof(Type), count, values); } \
+    void oxBaseStream::Read(Type& value) { readRaw(sizeof(Type), 1, &value); }        \
+    void oxBaseStream::Write(int count, const Type* values) { writeRaw(sizeof(Type), count, values); } \
+    void oxBaseStream::Write(const Type& value) { writeRaw(sizeof(Type), 1, &value); }
+
+OX_STREAM_PLAIN(double)
+OX_STREAM_PLAIN(float)
+OX_STREAM_PLAIN(uint64_t)
+OX_STREAM_PLAIN(int64_t)
+OX_STREAM_PLAIN(uint32_t)
+OX_STREAM_PLAIN(int32_t)
+OX_STREAM_PLAIN(uint16_t)
+OX_STREAM_PLAIN(int16_t)
+OX_STREAM_PLAIN(unsigned char)
+OX_STREAM_PLAIN(char)
+
+#undef OX_STREAM_PLAIN
+
+void oxBaseStream::Read(__m128& value)
+{
+    float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Read(4, lanes);
+    value = _mm_loadu_ps(lanes);
+}
+
+void oxBaseStream::Write(const __m128& value)
+{
+    float lanes[4];
+    _mm_storeu_ps(lanes, value);
+    Write(4, lanes);
+}
+
+void oxBaseStream::Read(int count, bool* values)
+{
+    if (count <= 0)
+        return;
+    // Any non-zero byte is true; normalise before anything reads the bools.
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
+    const uint64_t before = GetRemainingBytes();
+    readRaw(1, count, bytes);
+    if (GetRemainingBytes() == before)
+        return;
+    for (int i = 0; i < count; ++i)
+        bytes[i] = bytes[i] != 0 ? 1 : 0;
+}
+
+void oxBaseStream::Read(bool& value)
+{
+    unsigned char byte = value ? 1 : 0;
+    Read(byte);
+    value = byte != 0;
+}
+
+void oxBaseStream::Write(int count, const bool* values)
+{
+    if (count <= 0)
+        return;
+    std::vector<unsigned char> bytes(static_cast<size_t>(count));
+    const unsigned char* source = reinterpret_cast<const unsigned char*>(values);
+    for (int i = 0; i < count; ++i)
+        bytes[size_t(i)] = source[i] != 0 ? 1 : 0;
+    Write(count, bytes.data());
+}
+
+void oxBaseStream::Write(const bool& value)
+{
+    const unsigned char byte = *reinterpret_cast<const unsigned char*>(&value) != 0 ? 1 : 0;
+    Write(byte);
+}
+
+void oxBaseStream::Read(int count, std::string* values)
+{
+    for (int i = 0; i < count; ++i)
+        Read(values[i]);
+}
+
+void oxBaseStream::Read(std::string& value)
+{
+    readCheckedString(value);
+}
+
+void oxBaseStream::Write(int count, const std::string* values)
+{
+    for (int i = 0; i < count; ++i)
+        Write(values[i]);
+}
+
+void oxBaseStream::Write(const char* text)
+{
+    const int32_t length = text ? static_cast<int32_t>(std::strlen(text)) : 0;
+    Write(length);
+    Write(length, text);
+}
+
+void oxBaseStream::Write(const std::string& value)
+{
+    const int32_t length = static_cast<int32_t>(value.size());
+    Write(length);
+    Write(length, value.data());
+}
+
+void oxBaseStream::Read(oxRttiInterface*& id)
+{
+    uint64_t value = 0;
+    Read(value);
+    id = reinterpret_cast<oxRttiInterface*>(static_cast<uintptr_t>(value));
+}
+
+void oxBaseStream::Write(const oxRttiInterface* object)
+{
+    const uint64_t value = reinterpret_cast<uintptr_t>(object);
+    Write(value);
+}
+
+// Top-level and ordered lists.
+
+bool oxBaseStream::InsertTopLevel(oxRttiInterface* object)
+{
+    if (!object || IsTopLevel(object))
+        return false;
+    mTopLevel.push_back(object);
+    object->IncrementReferences();
+    return true;
+}
+
+bool oxBaseStream::RemoveTopLevel(oxRttiInterface* object)
+{
+    if (!object)
+        return false;
+    for (auto it = mTopLevel.begin(); it != mTopLevel.end(); ++it) {
+        if (*it == object) {
+            mTopLevel.erase(it);
+            object->DecrementReferences();
+            return true;
+        }
+    }
+    return false;
+}
+
+void oxBaseStream::RemoveAllToLevel()
+{
+    std::vector<oxRttiInterface*> objects;
+    objects.swap(mTopLevel);
+    for (oxRttiInterface* object : objects)
+        object->DecrementReferences();
+}
+
+bool oxBaseStream::IsTopLevel(const oxRttiInterface* object) const
+{
+    for (const oxRttiInterface* entry : mTopLevel)
+        if (entry == object)
+            return true;
+    return false;
+}
+
+oxRttiInterface* oxBaseStream::GetObjectAt(int index) const
+{
+    if (index < 0 || size_t(index) >= mTopLevel.size())
+        return nullptr;
+    return mTopLevel[size_t(index)];
+}
+
+oxRttiInterface* oxBaseStream::GetOrderedObject(int index) const
+{
+    if (index < 0 || size_t(index) >= mOrdered.size())
+        return nullptr;
+    return const_cast<oxRttiInterface*>(mOrdered[size_t(index)]);
+}
+
+bool oxBaseStream::registerObject(const oxRttiInterface* object)
+{
+    return mRegistered.insert(object).second;
+}
+
+void oxBaseStream::InsertInOrdered(const oxRttiInterface* object)
+{
+    mOrdered.push_back(object);
+}
+
+// Link machinery.
+
+void oxBaseStream::registerLink(oxRttiInterface* id, oxLink* link)
+{
+    mLinks.push_back(link);
+    // 0 is the null reference: a damaged record claiming it must not turn
+    // every null reference into a reference to itself.
+    if (!id)
+        return;
+    mLinkMap[id].object = link->getObject();
+}
+
+void oxBaseStream::addObjectReference(oxLink* link, oxRttiInterface* id)
+{
+    link->addInterface(id);
+    mLinkMap[id].count += 1;
+}
+
+oxRttiInterface* oxBaseStream::getFromMapAndRemove(oxRttiInterface* id)
+{
+    auto it = mLinkMap.find(id);
+    if (it == mLinkMap.end())
+        return nullptr;
+    oxRttiInterface* object = it->second.object;
+    if (--it->second.count <= 0)
+        mLinkMap.erase(it);
+    return object;
+}
+
+oxRttiInterface* oxBaseStream::resolveChecked(oxLink* link, const oxRtti& type)
+{
+    oxRttiInterface* object = getFromMapAndRemove(link->getLinkID());
+    if (object && !object->IsDerived(type)) {
+        oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+            << "Scene stream '" << mFileName << "': a reference to " << type.GetName() << " names a "
+            << object->GetType().GetName() << "; dropped";
+        return nullptr;
+    }
+    return object;
+}
+
+void oxBaseStream::removeUnreferencedObjects()
+{
+    for (auto it = mLinkMap.begin(); it != mLinkMap.end();) {
+        if (it->second.count == 0)
+            it = mLinkMap.erase(it);
+        else
+            ++it;
+    }
+}
+
+void oxBaseStream::deleteLinks()
+{
+    for (uint64_t i = 0; i < mLinks.size(); ++i)
+        delete mLinks[i];
+    mLinks.clear();
+}
+
+void oxBaseStream::clearObjectMap()
+{
+    deleteLinks();
+    mLinkMap.clear();
+    mOrdered.clear();
+    mRegistered.clear();
+    clearCustomInformations();
+}
+
+std::vector<oxRttiInterface*> oxBaseStream::collectUnreferencedObjects() const
+{
+    std::vector<oxRttiInterface*> objects;
+    for (uint64_t i = 0; i < mLinks.size(); ++i) {
+        oxRttiInterface* object = mLinks[i]->getObject();
+        if (object && object->GetReferences() == 0)
+            objects.push_back(object);
+    }
+    return objects;
+}
+
+// Custom informations and stream loaders.
+
+bool oxBaseStream::registerInformations(const oxRttiInterface* object, oxRttiCustomInformation* information)
+{
+    return mInformations.emplace(object, information).second;
+}
+
+oxRttiCustomInformation* oxBaseStream::getInformations(const oxRttiInterface* object) const
+{
+    auto it = mInformations.find(object);
+    return it == mInformations.end() ? nullptr : it->second;
+}
+
+void oxBaseStream::clearCustomInformations()
+{
+    for (auto& [object, information] : mInformations)
+        delete information;
+    mInformations.clear();
+}
+
+bool oxBaseStream::registerStreamLoader(const oxRtti* type, oxDataStreamLoader* loader)
+{
+    return mStreamLoaders.emplace(type, loader).second;
+}
+
+bool oxBaseStream::unregisterStreamLoader(const oxRtti* type)
+{
+    return mStreamLoaders.erase(type) == 1;
+}
+
+oxDataStreamLoader* oxBaseStream::getStreamLoader(const oxRtti* type) const
+{
+    auto it = mStreamLoaders.find(type);
+    return it == mStreamLoaders.end() ? nullptr : it->second;
+}
+
+bool oxBaseStream::onObjectLoad()
+{
+    bool ok = true;
+    for (auto& [type, loader] : mStreamLoaders)
+        if (!loader->onCheckData())
+            ok = false;
+    return ok;
+}
+
+bool oxBaseStream::waitForStreamLoaderEnd()
+{
+    bool ok = true;
+    for (auto& [type, loader] : mStreamLoaders)
+        if (!loader->onWaitForFinished(mNotifier))
+            ok = false;
+    return ok;
+}
+
+void oxBaseStream::cancelStreamLoaders()
+{
+    for (auto& [type, loader] : mStreamLoaders)
+        loader->cancelLoading();
+}
+
+// Memory save and load.
+
+uint64_t oxBaseStream::registerTopLevelObjects()
+{
+    for (oxRttiInterface* object : mTopLevel)
+        object->Register(*this);
+    uint64_t size = uint64_t(kTopLevelLength + 4) * mTopLevel.size();
+    for (const oxRttiInterface* object : mOrdered)
+        size += uint64_t(object->GetDiskUsed(*this));
+    return size;
+}
+
+void oxBaseStream::writeRecords()
+{
+    for (const oxRttiInterface* object : mOrdered) {
+        if (IsTopLevel(object))
+            Write(ms_acTopLevel);
+        object->Save(*this);
+    }
+}
+
+bool oxBaseStream::writeRecordsInto(char* buffer, uint64_t size)
+{
+    mBuffer = buffer;
+    mBufferSize = size;
+    mBufferNext = 0;
+    writeRecords();
+    const bool exact = mBufferNext == size;
+    mBuffer = nullptr;
+    mBufferSize = 0;
+    mBufferNext = 0;
+    return exact;
+}
+
+bool oxBaseStream::Save(char*& buffer, uint64_t& size)
+{
+    clearObjectMap();
+    const uint64_t total = registerTopLevelObjects();
+    char* data = new (std::nothrow) char[total];
+    if (!data) {
+        std::cerr << "Critical : oxBaseStream::Save, cannot allocate " << total << " bytes for file save"
+                  << std::endl;
+        buffer = nullptr;
+        size = 0;
+        return false;
+    }
+    if (!writeRecordsInto(data, total)) {
+        delete[] data;
+        buffer = nullptr;
+        size = 0;
+        return false;
+    }
+    buffer = data;
+    size = total;
+    return true;
+}
+
+int oxBaseStream::initializeClientBufferSave()
+{
+    clearObjectMap();
+    return static_cast<int>(registerTopLevelObjects());
+}
+
+bool oxBaseStream::finalizeClientBufferSave(char* buffer, int size)
+{
+    mBuffer = buffer;
+    mBufferSize = size > 0 ? uint64_t(size) : 0;
+    mBufferNext = 0;
+    writeRecords();
+    const uint64_t written = mBufferNext;
+    mBuffer = nullptr;
+    mBufferSize = 0;
+    mBufferNext = 0;
+    if (written == uint64_t(size))
+        return true;
+    std::cerr << "The buffer is not exactly filled : " << written << "/" << size
+              << " bytes written regarding bytes to be written" << std::endl
+              << " This is an indication that some"
+              << " class is either incorrectly reporting the number of disk bytes"
+              << " used (via the GetDiskUsed function) or incorrectly writing the"
+              << " member data to disk." << std::endl;
+    return false;
+}
+
+bool oxBaseStream::Load(char* buffer, uint64_t size)
+{
+    clearObjectMap();
+    RemoveAllToLevel();
+    clearReadFailure();
+    mBuffer = buffer;
+    mBufferSize = size;
+
+    bool ok = true;
+    std::string name;
+    while (mBufferNext < mBufferSize) {
+        if (!readCheckedString(name)) {
+            ok = false;
+            break;
+        }
+        bool topLevel = false;
+        if (name.size() == size_t(kTopLevelLength) && name == ms_acTopLevel) {
+            topLevel = true;
+            if (!readCheckedString(name)) {
+                ok = false;
+                break;
+            }
+        }
+        oxFactoryFunction factory = oxRttiInterface::GetFactory(name);
+        if (!factory) {
+            if (!IsVersionAtLeast(oxStreamVersion600)) {
+                std::cerr << "oxBaseStream error : cannot find the factory function. " << std::endl
+                          << "Make sure you have called"
+                          << " RegisterFactory() to the each class in the init library function." << std::endl;
+                ok = false;
+                break;
+            }
+            if (!skipRecord(name)) {
+                ok = false;
+                break;
+            }
+            continue;
+        }
+        const uint64_t before = GetRemainingBytes();
+        oxRttiInterface* object = factory(*this);
+        if (!object && GetRemainingBytes() == before) {
+            // An abstract type's factory reads nothing: the rest of its record
+            // must not be taken for the next records.
+            if (!IsVersionAtLeast(oxStreamVersion600)) {
+                markReadFailure("record of a type that cannot be created");
+                ok = false;
+                break;
+            }
+            if (!skipRecord(name)) {
+                ok = false;
+                break;
+            }
+            continue;
+        }
+        if (topLevel && object && !IsTopLevel(object))
+            InsertTopLevel(object);
+        if (mReadFailed) {
+            ok = false;
+            break;
+        }
+        onObjectLoad();
+    }
+
+    removeUnreferencedObjects();
+    if (ok) {
+        for (uint64_t i = 0; i < mLinks.size(); ++i)
+            if (oxRttiInterface* object = mLinks[i]->getObject())
+                object->Link(*this, mLinks[i]);
+    }
+    // Nothing can reach an object that neither the caller nor another object
+    // holds once the links are gone: free it here.
+    const std::vector<oxRttiInterface*> orphans = collectUnreferencedObjects();
+    if (ok) {
+        for (uint64_t i = 0; i < mLinks.size(); ++i)
+            if (oxRttiInterface* object = mLinks[i]->getObject())
+                if (!object->PostLink())
+                    std::cerr << "oxBaseStream error : cannot post link object" << std::endl;
+    }
+    clearObjectMap();
+    mBuffer = nullptr;
+    mBufferSize = 0;
+    mBufferNext = 0;
+    if (!ok)
+        cancelStreamLoaders();
+    if (!waitForStreamLoaderEnd())
+        ok = false;
+    for (oxRttiInterface* object : orphans)
+        delete object;
+    return ok;
+}
+
+int oxBaseStream::getVersionSize(const char* text, int length)
+{
+    const int bound = length < oxStreamVersion::LENGTH_V4 ? length : oxStreamVersion::LENGTH_V4;
+    for (int i = 0; i < bound; ++i)
+        if (text[i] == '\0')
+            return i + 1;
+    return bound;
+}
+
+} // namespace ox

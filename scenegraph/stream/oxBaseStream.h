@@ -1,0 +1,325 @@
+#pragma once
+
+#include "scenegraph/core/oxCatalog.h"
+#include "scenegraph/core/oxLink.h"
+#include "scenegraph/core/oxRttiCustomInformation.h"
+#include "scenegraph/core/oxRttiInterface.h"
+#include "scenegraph/stream/oxStreamObjectList.h"
+#include "scenegraph/stream/oxStreamVersion.h"
+
+#include <xmmintrin.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Wm4 {
+template <class Real> class Vector2;
+template <class Real> class Vector3;
+template <class Real> class Vector4;
+template <class Real> class Quaternion;
+template <class Real> class Plane3;
+template <class Real> class Matrix2;
+template <class Real> class Matrix3;
+template <class Real> class Matrix4;
+class ColorRGB;
+class ColorRGBA;
+} // namespace Wm4
+
+namespace ox {
+
+class oxDataStreamLoader;
+class oxImage;
+class oxProgressNotifierInterface;
+template <class T> class oxGenericTransformation;
+
+// The object stream every object's Register, Save, GetDiskUsed, Load and Link
+// talk to. Works on a memory buffer; oxStream routes the same typed operations
+// to a device. All values are little-endian; arrays carry no count of their own.
+//
+// Stream input is untrusted: a read past the end of the data fails the read
+// (the destination is left alone) and marks the stream failed, and callers
+// check counts read from the stream with CheckRemaining before they allocate.
+class oxBaseStream {
+public:
+    static const char* const ms_acTopLevel; // "Top Level"
+
+    explicit oxBaseStream(oxCatalog<oxImage>* images = nullptr);
+    oxBaseStream(const oxBaseStream&) = delete;
+    oxBaseStream& operator=(const oxBaseStream&) = delete;
+    virtual ~oxBaseStream();
+
+    // File offset of the next byte once the buffer is written after a header.
+    virtual uint64_t GetImageBufferNext() const;
+    virtual void setStreamError();
+    virtual void Skip(uint64_t count);
+
+    // Typed reads. Array forms read count elements back to back; a count of
+    // 0 or less transfers nothing.
+    virtual void Read(int count, oxGenericTransformation<float>* values);
+    virtual void Read(oxGenericTransformation<float>& value);
+    virtual void Read(int count, Wm4::Vector4<double>* values);
+    virtual void Read(Wm4::Vector4<double>& value);
+    virtual void Read(int count, Wm4::Vector3<double>* values);
+    virtual void Read(Wm4::Vector3<double>& value);
+    virtual void Read(int count, Wm4::Vector2<double>* values);
+    virtual void Read(Wm4::Vector2<double>& value);
+    virtual void Read(int count, Wm4::Quaternion<double>* values);
+    virtual void Read(Wm4::Quaternion<double>& value);
+    virtual void Read(int count, Wm4::Plane3<double>* values);
+    virtual void Read(Wm4::Plane3<double>& value);
+    virtual void Read(int count, Wm4::Matrix4<double>* values);
+    virtual void Read(Wm4::Matrix4<double>& value);
+    virtual void Read(int count, Wm4::Matrix3<double>* values);
+    virtual void Read(Wm4::Matrix3<double>& value);
+    virtual void Read(int count, Wm4::Matrix2<double>* values);
+    virtual void Read(Wm4::Matrix2<double>& value);
+    virtual void Read(__m128& value);
+    virtual void Read(int count, Wm4::Vector4<float>* values);
+    virtual void Read(Wm4::Vector4<float>& value);
+    virtual void Read(int count, Wm4::Vector3<float>* values);
+    virtual void Read(Wm4::Vector3<float>& value);
+    virtual void Read(int count, Wm4::Vector2<float>* values);
+    virtual void Read(Wm4::Vector2<float>& value);
+    virtual void Read(int count, Wm4::Quaternion<float>* values);
+    virtual void Read(Wm4::Quaternion<float>& value);
+    virtual void Read(int count, Wm4::Plane3<float>* values);
+    virtual void Read(Wm4::Plane3<float>& value);
+    virtual void Read(int count, Wm4::Matrix4<float>* values);
+    virtual void Read(Wm4::Matrix4<float>& value);
+    virtual void Read(int count, Wm4::Matrix3<float>* values);
+    virtual void Read(Wm4::Matrix3<float>& value);
+    virtual void Read(int count, Wm4::Matrix2<float>* values);
+    virtual void Read(Wm4::Matrix2<float>& value);
+    virtual void Read(int count, Wm4::ColorRGBA* values);
+    virtual void Read(Wm4::ColorRGBA& value);
+    virtual void Read(int count, Wm4::ColorRGB* values);
+    virtual void Read(Wm4::ColorRGB& value);
+    virtual void Read(int count, std::string* values);
+    virtual void Read(std::string& value);
+    virtual void Read(int count, double* values);
+    virtual void Read(double& value);
+    virtual void Read(int count, float* values);
+    virtual void Read(float& value);
+    virtual void Read(int count, uint64_t* values);
+    virtual void Read(uint64_t& value);
+    virtual void Read(int count, int64_t* values);
+    virtual void Read(int64_t& value);
+    virtual void Read(int count, uint32_t* values);
+    virtual void Read(uint32_t& value);
+    virtual void Read(int count, int32_t* values);
+    virtual void Read(int32_t& value);
+    virtual void Read(int count, uint16_t* values);
+    virtual void Read(uint16_t& value);
+    virtual void Read(int count, int16_t* values);
+    virtual void Read(int16_t& value);
+    virtual void Read(int count, unsigned char* values);
+    virtual void Read(unsigned char& value);
+    virtual void Read(int count, char* values);
+    virtual void Read(char& value);
+    virtual void Read(int count, bool* values);
+    virtual void Read(bool& value);
+    // An old link id: the saved address of an object, 0 for null.
+    virtual void Read(oxRttiInterface*& id);
+
+    virtual void Write(int count, const oxGenericTransformation<float>* values);
+    virtual void Write(const oxGenericTransformation<float>& value);
+    virtual void Write(int count, const Wm4::Vector4<double>* values);
+    virtual void Write(const Wm4::Vector4<double>& value);
+    virtual void Write(int count, const Wm4::Vector3<double>* values);
+    virtual void Write(const Wm4::Vector3<double>& value);
+    virtual void Write(int count, const Wm4::Vector2<double>* values);
+    virtual void Write(const Wm4::Vector2<double>& value);
+    virtual void Write(int count, const Wm4::Quaternion<double>* values);
+    virtual void Write(const Wm4::Quaternion<double>& value);
+    virtual void Write(int count, const Wm4::Plane3<double>* values);
+    virtual void Write(const Wm4::Plane3<double>& value);
+    virtual void Write(int count, const Wm4::Matrix4<double>* values);
+    virtual void Write(const Wm4::Matrix4<double>& value);
+    virtual void Write(int count, const Wm4::Matrix3<double>* values);
+    virtual void Write(const Wm4::Matrix3<double>& value);
+    virtual void Write(int count, const Wm4::Matrix2<double>* values);
+    virtual void Write(const Wm4::Matrix2<double>& value);
+    virtual void Write(int count, const Wm4::Vector4<float>* values);
+    virtual void Write(const __m128& value);
+    virtual void Write(const Wm4::Vector4<float>& value);
+    virtual void Write(int count, const Wm4::Vector3<float>* values);
+    virtual void Write(const Wm4::Vector3<float>& value);
+    virtual void Write(int count, const Wm4::Vector2<float>* values);
+    virtual void Write(const Wm4::Vector2<float>& value);
+    virtual void Write(int count, const Wm4::Quaternion<float>* values);
+    virtual void Write(const Wm4::Quaternion<float>& value);
+    virtual void Write(int count, const Wm4::Plane3<float>* values);
+    virtual void Write(const Wm4::Plane3<float>& value);
+    virtual void Write(int count, const Wm4::Matrix4<float>* values);
+    virtual void Write(const Wm4::Matrix4<float>& value);
+    virtual void Write(int count, const Wm4::Matrix3<float>* values);
+    virtual void Write(const Wm4::Matrix3<float>& value);
+    virtual void Write(int count, const Wm4::Matrix2<float>* values);
+    virtual void Write(const Wm4::Matrix2<float>& value);
+    virtual void Write(int count, const Wm4::ColorRGBA* values);
+    virtual void Write(const Wm4::ColorRGBA& value);
+    virtual void Write(int count, const Wm4::ColorRGB* values);
+    virtual void Write(const Wm4::ColorRGB& value);
+    virtual void Write(int count, const std::string* values);
+    virtual void Write(const char* text);
+    virtual void Write(const std::string& value);
+    virtual void Write(int count, const double* values);
+    virtual void Write(const double& value);
+    virtual void Write(int count, const float* values);
+    virtual void Write(const float& value);
+    virtual void Write(int count, const uint64_t* values);
+    virtual void Write(const uint64_t& value);
+    virtual void Write(int count, const int64_t* values);
+    virtual void Write(const int64_t& value);
+    virtual void Write(int count, const uint32_t* values);
+    virtual void Write(const uint32_t& value);
+    virtual void Write(int count, const int32_t* values);
+    virtual void Write(const int32_t& value);
+    virtual void Write(int count, const uint16_t* values);
+    virtual void Write(const uint16_t& value);
+    virtual void Write(int count, const int16_t* values);
+    virtual void Write(const int16_t& value);
+    virtual void Write(int count, const unsigned char* values);
+    virtual void Write(const unsigned char& value);
+    virtual void Write(int count, const char* values);
+    virtual void Write(const char& value);
+    virtual void Write(int count, const bool* values);
+    virtual void Write(const bool& value);
+    // The object's link id: its address, 0 for null.
+    virtual void Write(const oxRttiInterface* object);
+
+    // Bytes of data left to read (memory: buffer size - position).
+    virtual uint64_t GetRemainingBytes() const;
+
+    // True when count elements of elementSize bytes are still there to read;
+    // otherwise the stream is marked failed and a warning is logged. Call it
+    // before allocating for a count read from the stream.
+    bool CheckRemaining(int64_t count, uint64_t elementSize);
+    // True once a read went past the data or a check failed.
+    bool HasReadFailed() const { return mReadFailed; }
+
+    oxStreamVersion GetVersion() const { return oxStreamVersion::fromPacked(mVersion); }
+    void SetVersion(const oxStreamVersion& version) { mVersion = version.GetPacked(); }
+    bool IsVersionAtLeast(uint32_t packed) const { return mVersion >= packed; }
+
+    // Top-level objects, each holding one reference.
+    bool InsertTopLevel(oxRttiInterface* object);
+    bool RemoveTopLevel(oxRttiInterface* object);
+    void RemoveAllToLevel();
+    bool IsTopLevel(const oxRttiInterface* object) const;
+    int GetObjectCount() const { return static_cast<int>(mTopLevel.size()); }
+    oxRttiInterface* GetObjectAt(int index) const;
+
+    int GetOrderedQuantity() const { return static_cast<int>(mOrdered.size()); }
+    oxRttiInterface* GetOrderedObject(int index) const;
+
+    // Link machinery of a load.
+    void addObjectReference(oxLink* link, oxRttiInterface* id);
+    oxRttiInterface* getFromMapAndRemove(oxRttiInterface* id);
+    // Resolves the link's next id and checks the object against T: an object
+    // of another type resolves to null, with a warning.
+    template <class T>
+    T* ResolveLink(oxLink* link)
+    {
+        return static_cast<T*>(resolveChecked(link, T::TYPE));
+    }
+
+    bool registerInformations(const oxRttiInterface* object, oxRttiCustomInformation* information);
+    oxRttiCustomInformation* getInformations(const oxRttiInterface* object) const;
+
+    bool registerStreamLoader(const oxRtti* type, oxDataStreamLoader* loader);
+    bool unregisterStreamLoader(const oxRtti* type);
+    oxDataStreamLoader* getStreamLoader(const oxRtti* type) const;
+    bool onObjectLoad();
+    bool waitForStreamLoaderEnd();
+    void cancelStreamLoaders();
+
+    // Whole save to, and load from, a memory buffer (no header). The caller
+    // sets the version first. A saved buffer is allocated with new char[].
+    bool Save(char*& buffer, uint64_t& size);
+    int initializeClientBufferSave();
+    bool finalizeClientBufferSave(char* buffer, int size);
+    bool Load(char* buffer, uint64_t size);
+
+    oxCatalog<oxImage>& GetImgCatalog() { return *mImgCatalog; }
+    uint64_t GetBufferSize() const { return mBufferSize; }
+    uint64_t GetBufferNext() const { return mBufferNext; }
+    static int getVersionSize(const char* text, int length);
+
+    void setFilenameToLoad(const std::string& name) { mFileName = name; }
+    const std::string& getFilenameLoading() const { return mFileName; }
+    void setNotifierInterface(oxProgressNotifierInterface* notifier) { mNotifier = notifier; }
+    oxProgressNotifierInterface* getNotifierInterface() const { return mNotifier; }
+
+    // Used by oxRttiInterface::Register: true when the object was not registered yet.
+    bool registerObject(const oxRttiInterface* object);
+    void InsertInOrdered(const oxRttiInterface* object);
+    // Used by oxRttiInterface::Load.
+    void registerLink(oxRttiInterface* id, oxLink* link);
+
+protected:
+    struct LinkEntry {
+        int32_t count = 0;
+        oxRttiInterface* object = nullptr;
+    };
+
+    // Raw transfers of elementSize * count bytes; every typed operation ends here.
+    virtual void readRaw(int elementSize, int count, void* destination);
+    virtual void writeRaw(int elementSize, int count, const void* source);
+
+    void removeUnreferencedObjects();
+    uint64_t getLinkSize() const { return mLinks.size(); }
+    oxLink* getLinkFromOffset(uint64_t index) const { return mLinks[index]; }
+    void clearObjectMap();
+    void clearCustomInformations();
+    // Deletes the links of the last load.
+    void deleteLinks();
+    // Objects of the last load that nothing references, deleted by the caller.
+    std::vector<oxRttiInterface*> collectUnreferencedObjects() const;
+    // Registration pass; answers the byte size of the records.
+    uint64_t registerTopLevelObjects();
+    void writeRecords();
+    // Marks the stream failed; logs once per operation.
+    void markReadFailure(const char* what);
+    void clearReadFailure() { mReadFailed = false; }
+    // Reads a string whose length must fit in what remains.
+    bool readCheckedString(std::string& value);
+    // Skips the rest of a record (6.00 and later) whose type cannot be created,
+    // from its size field on. False, and the stream marked failed, when the
+    // size does not fit the record or the data.
+    bool skipRecord(const std::string& typeName);
+
+    // Access to the six parts of a transformation while reading one.
+    static Wm4::Matrix3<float>& GetMatrix(oxGenericTransformation<float>& transformation);
+    static Wm4::Vector3<float>& GetTranslate(oxGenericTransformation<float>& transformation);
+    static Wm4::Vector3<float>& GetScale(oxGenericTransformation<float>& transformation);
+    static bool& GetIdentityStatus(oxGenericTransformation<float>& transformation);
+    static bool& GetRSMatrixStatus(oxGenericTransformation<float>& transformation);
+    static bool& GetUniformScaleStatus(oxGenericTransformation<float>& transformation);
+
+    uint32_t mVersion = 0;
+    oxCatalog<oxImage>* mImgCatalog;
+    std::vector<oxRttiInterface*> mTopLevel;
+    std::vector<const oxRttiInterface*> mOrdered;
+    std::set<const oxRttiInterface*> mRegistered;
+    oxStreamObjectList<oxLink*> mLinks;
+    std::map<oxRttiInterface*, LinkEntry> mLinkMap;
+    std::map<const oxRttiInterface*, oxRttiCustomInformation*> mInformations;
+    std::string mFileName;
+    std::map<const oxRtti*, oxDataStreamLoader*> mStreamLoaders;
+    uint64_t mBufferSize = 0;
+    uint64_t mBufferNext = 0;
+    char* mBuffer = nullptr;
+    oxProgressNotifierInterface* mNotifier = nullptr;
+
+private:
+    oxRttiInterface* resolveChecked(oxLink* link, const oxRtti& type);
+    bool writeRecordsInto(char* buffer, uint64_t size);
+
+    bool mReadFailed = false;
+};
+
+} // namespace ox

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "scenegraph/stream/oxBaseStream.h"
+
+#include <string>
+
+namespace ox {
+
+class oxIoDevice;
+
+// The scene-stream file format over buffered device primitives: the "VEB"
+// header, the record framing and the version gates. Subclasses implement the
+// primitives over a device (file stream, universal stream).
+class oxStream : public oxBaseStream {
+public:
+    explicit oxStream(oxCatalog<oxImage>* images = nullptr);
+    ~oxStream() override;
+
+    uint64_t GetImageBufferNext() const override;
+    void setStreamError() override;
+    uint64_t GetRemainingBytes() const override;
+
+    virtual bool Load(oxIoDevice& device, const std::string& fileName);
+    virtual bool Save(oxIoDevice& device, const std::string& fileName, bool noHeader);
+    // Reads text up to and including its NUL; the length counts the NUL.
+    virtual void readNullTerminatedString(int& length, char*& text) = 0;
+    virtual void writeNullTerminatedString(int length, const char* text) = 0;
+    virtual void readData(int elementSize, int count, void* destination) = 0;
+    virtual void writeSwappedData(int elementSize, int count, const void* source) = 0;
+    virtual void writeData(int elementSize, int count, const void* source) = 0;
+    virtual void flushWriteBuffer() = 0;
+    virtual bool hasRemainingData() = 0;
+    virtual uint64_t getCurrentStreamOffset() const = 0;
+    virtual uint64_t getStreamSize() const = 0;
+
+    bool hasStreamError() const { return mStreamError; }
+
+    using oxBaseStream::Load;
+    using oxBaseStream::Save;
+
+protected:
+    bool save(bool noHeader);
+    bool load();
+    void clearStreamError() { mStreamError = false; clearReadFailure(); }
+
+    void readle(int elementSize, int count, void* destination) { readData(elementSize, count, destination); }
+    void writele(int elementSize, int count, const void* source) { writeData(elementSize, count, source); }
+
+    void readRaw(int elementSize, int count, void* destination) override;
+    void writeRaw(int elementSize, int count, const void* source) override;
+
+private:
+    bool mStreamError = false;
+};
+
+} // namespace ox

@@ -1,0 +1,62 @@
+// Replays the fuzzing corpus through the reader with the normal compiler: the
+// seeds load, and every truncation and byte flip of them fails cleanly.
+#include "scenegraph/stream/oxFileStream.h"
+#include "scenegraph/testsupport/oxTestFactories.h"
+#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "scenegraph/testsupport/oxTestObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace ox;
+
+namespace {
+
+std::filesystem::path corpusFolder()
+{
+    const char* testdata = std::getenv("OX_TESTDATA_DIR");
+    return std::filesystem::path(testdata ? testdata : "testdata") / "scenegraph" / "stream-corpus";
+}
+
+bool load(const std::vector<char>& bytes, int* topLevel = nullptr)
+{
+    oxFileStream stream(32);
+    test::oxTestMemoryDevice device(bytes);
+    const bool ok = stream.Load(device, "corpus.veb");
+    if (topLevel)
+        *topLevel = stream.GetObjectCount();
+    return ok;
+}
+
+} // namespace
+
+TEST(StreamCorpus, SeedsLoadAndDamagedCopiesFailCleanly)
+{
+    test::ensureTestFactories();
+    const int live = test::oxTestNode::liveCount();
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpusFolder())) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ++files;
+        testing::internal::CaptureStdout();
+        int topLevel = 0;
+        EXPECT_TRUE(load(bytes, &topLevel)) << entry.path();
+        EXPECT_GE(topLevel, 1) << entry.path();
+        for (size_t cut = 0; cut < bytes.size(); ++cut)
+            load(std::vector<char>(bytes.begin(), bytes.begin() + long(cut)));
+        for (size_t at = 0; at < bytes.size(); ++at)
+            for (char value : {char(0), char(0x7F), char(0xFF)}) {
+                std::vector<char> damaged = bytes;
+                damaged[at] = value;
+                load(damaged);
+            }
+        testing::internal::GetCapturedStdout();
+    }
+    EXPECT_GE(files, 4);
+    EXPECT_EQ(test::oxTestNode::liveCount(), live);
+}

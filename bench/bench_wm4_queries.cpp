@@ -47,14 +47,17 @@ bool ReferenceRayTriangle(const Ray3f& ray, const Triangle3f& tri, float& t, flo
     Vector3f e1 = tri.V[1] - tri.V[0], e2 = tri.V[2] - tri.V[0];
     Vector3f p = ray.Direction.Cross(e2);
     float det = e1.Dot(p);
-    if (std::fabs(det) <= 1e-6f) return false;
+    if (std::fabs(det) <= 1e-6f)
+        return false;
     float inv = 1.0f / det;
     Vector3f s = ray.Origin - tri.V[0];
     u = s.Dot(p) * inv;
-    if (u < 0.0f || u > 1.0f) return false;
+    if (u < 0.0f || u > 1.0f)
+        return false;
     Vector3f q = s.Cross(e1);
     v = ray.Direction.Dot(q) * inv;
-    if (v < 0.0f || u + v > 1.0f) return false;
+    if (v < 0.0f || u + v > 1.0f)
+        return false;
     t = e2.Dot(q) * inv;
     return t >= 0.0f;
 }
@@ -64,10 +67,12 @@ bool ReferenceSegmentTriangle(const Vector3f& p, const Vector3f& q, const Triang
 {
     Vector3f n = (tri.V[1] - tri.V[0]).Cross(tri.V[2] - tri.V[0]);
     float sp = n.Dot(p - tri.V[0]), sq = n.Dot(q - tri.V[0]);
-    if ((sp > 0.0f && sq > 0.0f) || (sp < 0.0f && sq < 0.0f) || sp == sq) return false;
+    if ((sp > 0.0f && sq > 0.0f) || (sp < 0.0f && sq < 0.0f) || sp == sq)
+        return false;
     Vector3f x = p + (q - p) * (sp / (sp - sq));
     for (int i = 0; i < 3; ++i) {
-        if (n.Dot((tri.V[(i + 1) % 3] - tri.V[i]).Cross(x - tri.V[i])) < 0.0f) return false;
+        if (n.Dot((tri.V[(i + 1) % 3] - tri.V[i]).Cross(x - tri.V[i])) < 0.0f)
+            return false;
     }
     return true;
 }
@@ -76,8 +81,10 @@ bool ReferenceSegmentTriangle(const Vector3f& p, const Vector3f& q, const Triang
 bool ReferenceTriangleTriangle(const Triangle3f& a, const Triangle3f& b)
 {
     for (int i = 0; i < 3; ++i) {
-        if (ReferenceSegmentTriangle(a.V[i], a.V[(i + 1) % 3], b)) return true;
-        if (ReferenceSegmentTriangle(b.V[i], b.V[(i + 1) % 3], a)) return true;
+        if (ReferenceSegmentTriangle(a.V[i], a.V[(i + 1) % 3], b))
+            return true;
+        if (ReferenceSegmentTriangle(b.V[i], b.V[(i + 1) % 3], a))
+            return true;
     }
     return false;
 }

@@ -12,7 +12,8 @@ ConcurrentPool::SolverBase::~SolverBase()
         delete clone;
 }
 
-ConcurrentPool::Worker::Worker(ConcurrentPool* pool) : mPool(pool) {}
+ConcurrentPool::Worker::Worker(ConcurrentPool* pool) : mPool(pool)
+{}
 
 ConcurrentPool::Worker::~Worker()
 {

@@ -64,8 +64,7 @@ public:
         RecursiveSolverInterface() : mContext(std::make_shared<SolverContext>()) {}
         RecursiveSolverInterface(const RecursiveSolverInterface& other)
             : SolverBase(other), mContext(other.mContext), mResult(other.mResult)
-        {
-        }
+        {}
         ~RecursiveSolverInterface() override
         {
             for (Content* content : mBatch)
@@ -155,8 +154,8 @@ void DestroyConcurrentPool();
 } // namespace concurrent
 
 template <class Content, class IntermediateResult, class WorkerT>
-void ConcurrentPool::RecursiveSolverInterface<Content, IntermediateResult, WorkerT>::solve(
-    oxMutex& poolMutex, oxWaitCondition& condition)
+void ConcurrentPool::RecursiveSolverInterface<Content, IntermediateResult, WorkerT>::solve(oxMutex& poolMutex,
+                                                                                           oxWaitCondition& condition)
 {
     SolverContext& context = *mContext;
     for (;;) {
@@ -190,8 +189,7 @@ void ConcurrentPool::RecursiveSolverInterface<Content, IntermediateResult, Worke
             condition.wakeOne();
 
         poolMutex.unlock();
-        const bool keepGoing =
-            static_cast<WorkerT*>(this)->processContents(mBatch, mNewContents, mResult);
+        const bool keepGoing = static_cast<WorkerT*>(this)->processContents(mBatch, mNewContents, mResult);
         for (Content* content : mBatch)
             delete content;
         mBatch.clear();

@@ -2,7 +2,8 @@
 
 namespace ox::impl {
 
-LibInitCounter::LibInitCounter(const char* name) : mName(name ? name : "n/a") {}
+LibInitCounter::LibInitCounter(const char* name) : mName(name ? name : "n/a")
+{}
 
 bool LibInitCounter::incrementInitCounter()
 {

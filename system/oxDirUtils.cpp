@@ -27,10 +27,17 @@ bool isValidUtf8(const std::string& text)
         }
         size_t extra = 0;
         uint32_t cp = 0;
-        if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
-        else return false;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else
+            return false;
         if (static_cast<size_t>(end - p) <= extra)
             return false;
         for (size_t i = 1; i <= extra; ++i) {
@@ -74,10 +81,9 @@ void oxFileInfoUtf8::clearInfos()
 
 bool oxFileInfoUtf8::operator==(const oxFileInfoUtf8& other) const
 {
-    return path == other.path && lastAccessTime == other.lastAccessTime
-        && creationTime == other.creationTime && modificationTime == other.modificationTime
-        && size == other.size && exists == other.exists && hasFileType == other.hasFileType
-        && isFolder == other.isFolder;
+    return path == other.path && lastAccessTime == other.lastAccessTime && creationTime == other.creationTime &&
+           modificationTime == other.modificationTime && size == other.size && exists == other.exists &&
+           hasFileType == other.hasFileType && isFolder == other.isFolder;
 }
 
 bool oxDirUtils::FileExistsUtf8(const std::string& path)
@@ -144,8 +150,8 @@ namespace {
 bool isReadOnlyFile(int dirFd, const char* name)
 {
     struct stat st;
-    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-        && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool writeAll(int fd, const char* data, size_t size)
@@ -182,8 +188,8 @@ bool copyRegularFile(const std::string& source, const std::string& target, bool 
     }
     // Opening the source itself for writing would truncate it before the copy.
     struct stat targetStat;
-    if (::stat(target.c_str(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev
-        && targetStat.st_ino == sourceStat.st_ino) {
+    if (::stat(target.c_str(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
+        targetStat.st_ino == sourceStat.st_ino) {
         ::close(in);
         errno = overwrite ? EINVAL : EEXIST;
         return false;
@@ -238,8 +244,7 @@ bool oxDirUtils::CopyFileUtf8(const std::string& source, const std::string& targ
     return copyRegularFile(from, to, overwrite);
 }
 
-bool oxDirUtils::RenameFileUtf8(const std::string& source, const std::string& target,
-                                std::string* error)
+bool oxDirUtils::RenameFileUtf8(const std::string& source, const std::string& target, std::string* error)
 {
     const std::string from = impl::nativePath(source);
     const std::string to = impl::nativePath(target);

@@ -35,8 +35,7 @@ public:
         // Extensions filter files by a case-sensitive suffix ("txt" and ".txt"
         // are the same); folders are never filtered. A folder that cannot be
         // listed gives true without any callback.
-        bool visit(const std::string& folder, bool recursive,
-                   const std::vector<std::string>* extensions);
+        bool visit(const std::string& folder, bool recursive, const std::vector<std::string>* extensions);
 
     protected:
         virtual bool onEnterFolder(const std::string& folder) = 0;
@@ -48,15 +47,15 @@ public:
 
     private:
         struct Ancestors;
-        bool visitFolder(const std::string& folder, bool recursive,
-                         const std::vector<std::string>* extensions, Ancestors& ancestors);
+        bool visitFolder(const std::string& folder, bool recursive, const std::vector<std::string>* extensions,
+                         Ancestors& ancestors);
     };
 
     // Flags of GlobFileAndFolderUtf8.
     enum GlobFlag {
         GlobKeepContent = 1, // append to the vectors instead of emptying them
         GlobRecursive = 2,
-        GlobNamesOnly = 4    // names without their folder path
+        GlobNamesOnly = 4 // names without their folder path
     };
 
     static bool FileExistsUtf8(const std::string& path);
@@ -66,18 +65,15 @@ public:
     static bool MkpathUtf8(const std::string& path);
     static bool CopyFileUtf8(const std::string& source, const std::string& target, bool overwrite);
     // Replaces an existing target; moves across file systems by copying.
-    static bool RenameFileUtf8(const std::string& source, const std::string& target,
-                               std::string* error = nullptr);
+    static bool RenameFileUtf8(const std::string& source, const std::string& target, std::string* error = nullptr);
     static bool RemoveFileUtf8(const std::string& path);
     // Symbolic links inside the folder are removed, never followed. The cancel
     // flag may be set from another thread.
-    static bool ClearFolderUtf8(const std::string& folder, bool removeFolder,
-                                std::string* error = nullptr, const bool* cancel = nullptr);
-    static void GlobFileAndFolderUtf8(const std::string& folder,
-                                      std::vector<std::string>* folders,
+    static bool ClearFolderUtf8(const std::string& folder, bool removeFolder, std::string* error = nullptr,
+                                const bool* cancel = nullptr);
+    static void GlobFileAndFolderUtf8(const std::string& folder, std::vector<std::string>* folders,
                                       std::vector<std::string>* files,
-                                      const std::vector<std::string>* extensions = nullptr,
-                                      int flags = 0);
+                                      const std::vector<std::string>* extensions = nullptr, int flags = 0);
 
     static std::string GetAbsolutePathUtf8(const std::string& path);
     static bool IsPathRelativeUtf8(const std::string& path);
@@ -112,9 +108,9 @@ public:
 // Lists a folder into caller-owned vectors (either may be null).
 class GlobFileAndFolderFunctor : public ox::oxDirUtils::FileSystemVisitor {
 public:
-    GlobFileAndFolderFunctor(std::vector<std::string>* folders, std::vector<std::string>* files,
-                             bool fullPaths)
-        : mFolders(folders), mFiles(files), mFullPaths(fullPaths) {}
+    GlobFileAndFolderFunctor(std::vector<std::string>* folders, std::vector<std::string>* files, bool fullPaths)
+        : mFolders(folders), mFiles(files), mFullPaths(fullPaths)
+    {}
 
 protected:
     bool onEnterFolder(const std::string&) override { return true; }

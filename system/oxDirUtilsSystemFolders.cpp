@@ -82,8 +82,7 @@ std::string firstCharacters(const std::string& text, size_t count)
 // Creates a new empty file, readable and writable by its owner only, with a
 // random name "<folder>/<3 prefix characters><hex><suffix>". Exclusive creation
 // means nobody else can have planted a file or link of that name.
-std::string createUniqueFile(const std::string& folder, const std::string& prefix,
-                             const std::string& suffix)
+std::string createUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix)
 {
     std::string base = impl::nativePath(folder);
     if (!folder.empty() && base.empty())
@@ -139,8 +138,8 @@ std::string homeFolder()
     struct passwd entry;
     struct passwd* found = nullptr;
     std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found
-        && found->pw_dir && found->pw_dir[0] == '/')
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
         return found->pw_dir;
     return std::string();
 }

@@ -41,8 +41,7 @@ bool passesExtensionFilter(const std::string& name, const std::vector<std::strin
         if (extension.empty())
             continue;
         const std::string suffix = extension[0] == '.' ? extension : "." + extension;
-        if (name.size() >= suffix.size()
-            && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             return true;
     }
     return false;
@@ -50,8 +49,7 @@ bool passesExtensionFilter(const std::string& name, const std::vector<std::strin
 
 } // namespace
 
-std::string oxDirUtils::FileSystemVisitor::concatPathAndFile(const std::string& folder,
-                                                             const std::string& name)
+std::string oxDirUtils::FileSystemVisitor::concatPathAndFile(const std::string& folder, const std::string& name)
 {
     if (folder.empty())
         return name;
@@ -69,8 +67,7 @@ bool oxDirUtils::FileSystemVisitor::visit(const std::string& folder, bool recurs
 }
 
 bool oxDirUtils::FileSystemVisitor::visitFolder(const std::string& folder, bool recursive,
-                                                const std::vector<std::string>* extensions,
-                                                Ancestors& ancestors)
+                                                const std::vector<std::string>* extensions, Ancestors& ancestors)
 {
     std::string path = folder;
     impl::replaceBackslashes(path);
@@ -120,8 +117,8 @@ bool oxDirUtils::FileSystemVisitor::visitFolder(const std::string& folder, bool 
 }
 
 void oxDirUtils::GlobFileAndFolderUtf8(const std::string& folder, std::vector<std::string>* folders,
-                                       std::vector<std::string>* files,
-                                       const std::vector<std::string>* extensions, int flags)
+                                       std::vector<std::string>* files, const std::vector<std::string>* extensions,
+                                       int flags)
 {
     if (!(flags & GlobKeepContent)) {
         if (folders)
@@ -150,8 +147,8 @@ void setFirstError(std::string* error, const std::string& text)
 // Clears the folder `name` under `parentFd`; `shownPath` is only for messages.
 // Entries are opened relative to their folder without following links, so a
 // link inside the folder is deleted itself and nothing outside is touched.
-bool clearFolder(int parentFd, const std::string& name, const std::string& shownPath, bool remove,
-                 bool followTop, std::string* error, const bool* cancel)
+bool clearFolder(int parentFd, const std::string& name, const std::string& shownPath, bool remove, bool followTop,
+                 std::string* error, const bool* cancel)
 {
     const int openFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followTop ? 0 : O_NOFOLLOW);
     const int fd = ::openat(parentFd, name.c_str(), openFlags);
@@ -183,8 +180,8 @@ bool clearFolder(int parentFd, const std::string& name, const std::string& shown
             }
         } else {
             struct stat st;
-            const bool readOnly = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
-                && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+            const bool readOnly = ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                                  (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
             if (readOnly || ::unlinkat(fd, entry->d_name, 0) != 0) {
                 const int code = readOnly ? EACCES : errno;
                 setFirstError(error, "DeleteFileW error " + std::to_string(code) + " for " + entryPath);
@@ -210,8 +207,7 @@ bool clearFolder(int parentFd, const std::string& name, const std::string& shown
 
 } // namespace
 
-bool oxDirUtils::ClearFolderUtf8(const std::string& folder, bool removeFolder, std::string* error,
-                                 const bool* cancel)
+bool oxDirUtils::ClearFolderUtf8(const std::string& folder, bool removeFolder, std::string* error, const bool* cancel)
 {
     if (error)
         error->clear();

@@ -232,12 +232,9 @@ namespace ox::exception::impl {
 const char* signalName(int signal)
 {
     switch (signal) {
-    case SIGILL:
-        return "SIGILL";
-    case SIGFPE:
-        return "SIGFPE";
-    case SIGSEGV:
-        return "SIGSEGV";
+    case SIGILL: return "SIGILL";
+    case SIGFPE: return "SIGFPE";
+    case SIGSEGV: return "SIGSEGV";
     }
     return nullptr;
 }

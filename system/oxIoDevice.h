@@ -9,11 +9,7 @@ namespace ox {
 // latched: run a sequence of operations, then test good().
 class oxIoDevice {
 public:
-    enum SeekStart : int32_t {
-        SeekFromBeginning = 0,
-        SeekFromCurrent = 1,
-        SeekFromEnd = 2
-    };
+    enum SeekStart : int32_t { SeekFromBeginning = 0, SeekFromCurrent = 1, SeekFromEnd = 2 };
 
     virtual ~oxIoDevice() = default;
 
@@ -40,11 +36,7 @@ public:
 // outwards and ended from the outermost inwards.
 class oxIoDeviceDelegable : public oxIoDevice {
 public:
-    enum DelegableFlag : int32_t {
-        DelegableRead = 1,
-        DelegableWrite = 2,
-        DelegableReadWrite = 3
-    };
+    enum DelegableFlag : int32_t { DelegableRead = 1, DelegableWrite = 2, DelegableReadWrite = 3 };
 
     // Stored in stream headers: these numbers never change.
     enum DelegableType : int32_t {

@@ -4,10 +4,8 @@
 
 namespace ox {
 
-oxIoDeviceBroadcast::oxIoDeviceBroadcast(const std::vector<oxIoDevice*>& targets)
-    : mTargets(targets)
-{
-}
+oxIoDeviceBroadcast::oxIoDeviceBroadcast(const std::vector<oxIoDevice*>& targets) : mTargets(targets)
+{}
 
 uint64_t oxIoDeviceBroadcast::writeBytes(const char* src, uint64_t count)
 {

@@ -4,10 +4,8 @@
 
 namespace ox {
 
-oxIoDeviceByteCounter::oxIoDeviceByteCounter()
-    : oxIoDeviceDelegable(DelegableReadWrite, DelegableTypeByteCounter)
-{
-}
+oxIoDeviceByteCounter::oxIoDeviceByteCounter() : oxIoDeviceDelegable(DelegableReadWrite, DelegableTypeByteCounter)
+{}
 
 uint64_t oxIoDeviceByteCounter::writeBytes(const char* src, uint64_t count)
 {
@@ -48,17 +46,10 @@ bool oxIoDeviceByteCounter::seekp(int64_t offset, SeekStart origin)
         return target <= 0 ? 0 : static_cast<uint64_t>(target);
     };
     switch (origin) {
-    case SeekFromBeginning:
-        mWritePos = static_cast<uint64_t>(offset);
-        break;
-    case SeekFromCurrent:
-        mWritePos = clampedFrom(mWritePos);
-        break;
-    case SeekFromEnd:
-        mWritePos = clampedFrom(mWriteEnd);
-        break;
-    default:
-        break;
+    case SeekFromBeginning: mWritePos = static_cast<uint64_t>(offset); break;
+    case SeekFromCurrent: mWritePos = clampedFrom(mWritePos); break;
+    case SeekFromEnd: mWritePos = clampedFrom(mWriteEnd); break;
+    default: break;
     }
 
     if (hasError())

@@ -4,10 +4,8 @@
 
 namespace ox {
 
-oxIoDeviceSignaler::oxIoDeviceSignaler(Signal* signal, uint64_t threshold)
-    : mSignal(signal), mThreshold(threshold)
-{
-}
+oxIoDeviceSignaler::oxIoDeviceSignaler(Signal* signal, uint64_t threshold) : mSignal(signal), mThreshold(threshold)
+{}
 
 uint64_t oxIoDeviceSignaler::writeBytes(const char* src, uint64_t count)
 {

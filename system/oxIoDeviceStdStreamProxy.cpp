@@ -20,8 +20,7 @@ std::ios_base::seekdir toSeekDir(oxIoDevice::SeekStart origin, bool& valid)
 
 oxIoDeviceStdStreamProxy::oxIoDeviceStdStreamProxy(std::istream* input, std::ostream* output)
     : mInput(input), mOutput(output)
-{
-}
+{}
 
 oxIoDeviceStdStreamProxy::~oxIoDeviceStdStreamProxy()
 {

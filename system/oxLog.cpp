@@ -109,14 +109,10 @@ struct oxLog::Private {
 const char* logTypeName(oxLogType type)
 {
     switch (type) {
-    case oxLogType::DEBUG:
-        return "DEBUG";
-    case oxLogType::INFO:
-        return "INFO";
-    case oxLogType::WARNING:
-        return "WARNING";
-    case oxLogType::CRITICAL:
-        return "CRITICAL";
+    case oxLogType::DEBUG: return "DEBUG";
+    case oxLogType::INFO: return "INFO";
+    case oxLogType::WARNING: return "WARNING";
+    case oxLogType::CRITICAL: return "CRITICAL";
     }
     return "UNKNOWN";
 }
@@ -166,9 +162,9 @@ std::string oxLog::lineHead(oxLogType type, const std::string& category, std::in
     if (localtime_r(&seconds, &local)) {
         gUtcOffset.store(local.tm_gmtoff, std::memory_order_relaxed);
         char buffer[80];
-        std::snprintf(buffer, sizeof(buffer), "%s %s %02d %02d:%02d:%02d %d",
-                      kDayNames[local.tm_wday % 7], kMonthNames[local.tm_mon % 12], local.tm_mday,
-                      local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
+        std::snprintf(buffer, sizeof(buffer), "%s %s %02d %02d:%02d:%02d %d", kDayNames[local.tm_wday % 7],
+                      kMonthNames[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                      local.tm_year + 1900);
         head += buffer;
     }
     head += ' ';
@@ -337,8 +333,8 @@ void oxLog::installFileHandlerUtf8(const std::string& path)
     installFileHandlerExUtf8(path, 0, -1, 0);
 }
 
-void oxLog::installFileHandlerExUtf8(const std::string& path, std::uint32_t flags,
-                                     std::int64_t maxSize, std::int32_t backups)
+void oxLog::installFileHandlerExUtf8(const std::string& path, std::uint32_t flags, std::int64_t maxSize,
+                                     std::int32_t backups)
 {
     removeFileHandler();
 
@@ -466,14 +462,12 @@ void oxLog::Write(const std::string& text, oxLogType type, const std::string& ca
 
 // --- oxLogObject ---
 
-oxLogObject::oxLogObject(oxLogType type, const char* category, oxLog* log, const char* systemLogSource)
-    : mType(type)
+oxLogObject::oxLogObject(oxLogType type, const char* category, oxLog* log, const char* systemLogSource) : mType(type)
 {
     if (systemLogSource) {
         mSystemLogSource = std::make_unique<std::string>(systemLogSource);
     } else if (log) {
-        if (!log->isLogTypeEnabled(type) ||
-            (type == oxLogType::DEBUG && !log->isDebugSubTypeEnabled(category))) {
+        if (!log->isLogTypeEnabled(type) || (type == oxLogType::DEBUG && !log->isDebugSubTypeEnabled(category))) {
             mType = kOff;
             return;
         }

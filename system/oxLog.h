@@ -27,13 +27,12 @@ const char* logTypeName(oxLogType type);
 // may be null, and pass it to oxLogObject.
 class oxLog {
 public:
-    using CustomHandler = void (*)(const std::string& text, oxLogType type,
-                                   const std::string& category, void* userData);
+    using CustomHandler = void (*)(const std::string& text, oxLogType type, const std::string& category,
+                                   void* userData);
 
     // Where records sent to the operating system's log end up. The default
     // sink is syslog; tests install their own to read the records.
-    using SystemLogSink = std::function<void(const std::string& source, oxLogType type,
-                                             const std::string& text)>;
+    using SystemLogSink = std::function<void(const std::string& source, oxLogType type, const std::string& text)>;
 
     static oxLog* msInstance;
 
@@ -46,8 +45,8 @@ public:
     // Current local time as "%a %b %d %H:%M:%S %Y".
     static std::string GetTime();
     static void WriteToStd(const std::string& text, oxLogType type, const std::string& category);
-    static void WriteToSystemLog(const std::string& text, oxLogType type,
-                                 const std::string& category, const std::string& sourceName);
+    static void WriteToSystemLog(const std::string& text, oxLogType type, const std::string& category,
+                                 const std::string& sourceName);
 
     // Replaces the system-log sink; an empty function restores syslog.
     static void setSystemLogSink(SystemLogSink sink);
@@ -65,15 +64,15 @@ public:
 
     // Flags of installFileHandlerExUtf8.
     enum FileHandlerFlags : std::uint32_t {
-        kDeleteExisting = 1,   // delete the file at installation
-        kRotateExisting = 2,   // with kDeleteExisting: rotate it into backups first
+        kDeleteExisting = 1, // delete the file at installation
+        kRotateExisting = 2, // with kDeleteExisting: rotate it into backups first
         kEchoToConsole = 4,
     };
     static constexpr std::int32_t kMaxBackups = 128;
 
     void installFileHandlerUtf8(const std::string& path);
-    void installFileHandlerExUtf8(const std::string& path, std::uint32_t flags,
-                                  std::int64_t maxSize, std::int32_t backups);
+    void installFileHandlerExUtf8(const std::string& path, std::uint32_t flags, std::int64_t maxSize,
+                                  std::int32_t backups);
     void removeFileHandler();
     std::string getCurrentLogFileNameUtf8() const;
     void installCustomHandler(CustomHandler handler, void* userData);

@@ -135,7 +135,7 @@ namespace {
 // plant or hold them.
 bool isPrivateFolder(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     if (lstat(path.c_str(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 022) == 0;
@@ -211,8 +211,7 @@ void oxMutexSystem::lock()
 {
     mLocal.lock();
     if (mDepth++ == 0 && mFd >= 0) {
-        while (flock(mFd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+        while (flock(mFd, LOCK_EX) != 0 && errno == EINTR) {}
     }
 }
 
@@ -281,7 +280,8 @@ void oxMutexSystemLocker::unlock()
 
 // ---------------------------------------------------------------- oxSemaphore
 
-oxSemaphore::oxSemaphore(unsigned int initialCount) : mCount(initialCount) {}
+oxSemaphore::oxSemaphore(unsigned int initialCount) : mCount(initialCount)
+{}
 
 void oxSemaphore::acquire(unsigned int n)
 {

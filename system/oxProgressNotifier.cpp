@@ -7,23 +7,22 @@
 
 namespace ox {
 
-void oxProgressNotifierInterface::beginStepGroup(int count, double maxProgress,
-                                                 oxProgressNotifierGroupCloser* closer)
+void oxProgressNotifierInterface::beginStepGroup(int count, double maxProgress, oxProgressNotifierGroupCloser* closer)
 {
-    beginStepGroupWeights(std::vector<double>(count > 0 ? static_cast<std::size_t>(count) : 0, 1.0),
-                          maxProgress, closer);
+    beginStepGroupWeights(std::vector<double>(count > 0 ? static_cast<std::size_t>(count) : 0, 1.0), maxProgress,
+                          closer);
 }
 
 // ---------------------------------------------------------------- oxProgressNotifier
 
-oxProgressNotifier::oxProgressNotifier(const bool* externalCancel,
-                                       const oxProgressNotifierInterface* parent)
+oxProgressNotifier::oxProgressNotifier(const bool* externalCancel, const oxProgressNotifierInterface* parent)
     : mExternalCancel(externalCancel ? externalCancel : &mNoExternalCancel), mParent(parent)
 {
     resetNotifier();
 }
 
-void oxProgressNotifier::onProgressChanged(float) {}
+void oxProgressNotifier::onProgressChanged(float)
+{}
 
 void oxProgressNotifier::update()
 {
@@ -173,8 +172,7 @@ void oxProgressNotifierConsoleView::onProgressChanged(float progress)
 
 oxProgressNotifierThreadSafeProxy::oxProgressNotifierThreadSafeProxy(oxProgressNotifierInterface* notifier)
     : mNotifier(notifier), mMutex(new oxMutex)
-{
-}
+{}
 
 oxProgressNotifierThreadSafeProxy::~oxProgressNotifierThreadSafeProxy()
 {
@@ -198,8 +196,7 @@ void oxProgressNotifierThreadSafeProxy::setInternalCancelFlag(bool cancel)
     mNotifier->setInternalCancelFlag(cancel);
 }
 
-void oxProgressNotifierThreadSafeProxy::beginStepGroupWeights(const std::vector<double>& weights,
-                                                              double maxProgress,
+void oxProgressNotifierThreadSafeProxy::beginStepGroupWeights(const std::vector<double>& weights, double maxProgress,
                                                               oxProgressNotifierGroupCloser* closer)
 {
     oxMutexLocker locker(*mMutex);

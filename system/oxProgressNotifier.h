@@ -65,7 +65,7 @@ private:
         std::vector<double> weights; // sum to 1
         std::vector<double> offsets; // sum of the weights before each step
         std::uint64_t currentStep = 0;
-        double maxProgress = 1.0;    // always above 0
+        double maxProgress = 1.0; // always above 0
         double progress = 0.0;
     };
 

@@ -86,8 +86,8 @@ bool GetResource(const char* name, std::string& bytes)
 
 namespace ox::rc::impl {
 
-void RegisterResources(std::size_t count, const char* base, const char* const* names,
-                       const std::uint64_t* sizes, const std::uint64_t* offsets)
+void RegisterResources(std::size_t count, const char* base, const char* const* names, const std::uint64_t* sizes,
+                       const std::uint64_t* offsets)
 {
     if (count == 0)
         return;

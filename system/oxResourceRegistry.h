@@ -18,11 +18,11 @@ namespace ox::rc::impl {
 
 // Resource i is names[i], base + offsets[i], sizes[i] bytes. The bytes stay
 // owned by the caller and must outlive the registration.
-void RegisterResources(std::size_t count, const char* base, const char* const* names,
-                       const std::uint64_t* sizes, const std::uint64_t* offsets);
+void RegisterResources(std::size_t count, const char* base, const char* const* names, const std::uint64_t* sizes,
+                       const std::uint64_t* offsets);
 // Only names is read.
-void UnRegisterResources(std::size_t count, const char* base, const char* const* names,
-                         const std::uint64_t* sizes, const std::uint64_t* offsets);
+void UnRegisterResources(std::size_t count, const char* base, const char* const* names, const std::uint64_t* sizes,
+                         const std::uint64_t* offsets);
 
 // Registry lifetime, driven by the system library start-up and shut-down.
 void CreateRegistry();

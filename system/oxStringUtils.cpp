@@ -145,8 +145,7 @@ bool oxStringUtils::StartsWith(const std::string& text, const std::string& prefi
 
 bool oxStringUtils::endsWith(const std::string& text, const std::string& suffix)
 {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 size_t oxStringUtils::FindCaseSensitive(const std::string& text, const std::string& pattern)
@@ -188,8 +187,7 @@ void oxStringUtils::replace(std::wstring& text, const std::wstring& search, cons
     replaceAll(text, search, replacement, nullptr);
 }
 
-void oxStringUtils::replace(std::u16string& text, const std::u16string& search,
-                            const std::u16string& replacement)
+void oxStringUtils::replace(std::u16string& text, const std::u16string& search, const std::u16string& replacement)
 {
     replaceAll(text, search, replacement, nullptr);
 }

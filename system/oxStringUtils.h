@@ -58,8 +58,7 @@ public:
     static bool Contains(const std::string& text, const std::string& pattern, bool caseSensitive);
     // -1, 0 or 1; -2 when the comparison itself fails. Digit runs compare by value.
     static int CompareUTF8Natural(const std::string& a, const std::string& b, bool ignoreCase);
-    static int CompareUTF16Natural(const char16_t* a, int lengthA, const char16_t* b, int lengthB,
-                                   bool ignoreCase);
+    static int CompareUTF16Natural(const char16_t* a, int lengthA, const char16_t* b, int lengthB, bool ignoreCase);
     // Strict weak orders: the first ignores case, the second respects it.
     static bool UTF8NaturalSortFunction(const std::string& a, const std::string& b);
     static bool UTF8NaturalSortFunctionCaseInsensitive(const std::string& a, const std::string& b);
@@ -68,10 +67,9 @@ public:
     static void replace(std::string& text, const std::string& search, const std::string& replacement);
     static void replace(std::wstring& text, const std::wstring& search, const std::wstring& replacement);
     static void replace(std::u16string& text, const std::u16string& search, const std::u16string& replacement);
-    static int32_t ReplaceAllOccurences(std::string& text, const std::string& search,
-                                        const std::string& replacement);
-    static std::vector<std::string>& Split(const std::string& text, char separator,
-                                           std::vector<std::string>& pieces, bool skipEmpty = false);
+    static int32_t ReplaceAllOccurences(std::string& text, const std::string& search, const std::string& replacement);
+    static std::vector<std::string>& Split(const std::string& text, char separator, std::vector<std::string>& pieces,
+                                           bool skipEmpty = false);
     static std::vector<std::string> Split(const std::string& text, char separator, bool skipEmpty = false);
     // Cuts a writable NUL-terminated buffer in place; the pieces point into it.
     static void Split(char* buffer, char separator, std::vector<char*>& pieces);
@@ -90,8 +88,7 @@ public:
                                    uint8_t maxDecimals);
     static void computeFractionnalRepresentation(double value, int64_t& numerator, int64_t& denominator,
                                                  int64_t maxDenominator);
-    static SoftwareVersionComparisonResult compareSoftwareVersion(const std::string& first,
-                                                                  const std::string& second,
+    static SoftwareVersionComparisonResult compareSoftwareVersion(const std::string& first, const std::string& second,
                                                                   unsigned int maxComponents);
     static bool parseBool(const char* text);
 

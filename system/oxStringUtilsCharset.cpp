@@ -165,8 +165,7 @@ std::string oxStringUtils::convertCharset(const std::string& s, oxCharSet from, 
     return convertTo8Bits(convertToUnicode(s, from), to);
 }
 
-int oxStringUtils::CompareUTF16Natural(const char16_t* a, int lengthA, const char16_t* b, int lengthB,
-                                       bool ignoreCase)
+int oxStringUtils::CompareUTF16Natural(const char16_t* a, int lengthA, const char16_t* b, int lengthB, bool ignoreCase)
 {
     icu::Collator* collator = naturalCollator(ignoreCase);
     if (!collator || lengthA < 0 || lengthB < 0 || (!a && lengthA) || (!b && lengthB))

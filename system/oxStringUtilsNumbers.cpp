@@ -74,12 +74,30 @@ std::string roundToInteger(double value, bool showPlus)
 bool stepForDenominator(uint8_t denominator, uint64_t& step, int& shift)
 {
     switch (denominator) {
-    case 1: step = 1; shift = 0; return true;
-    case 2: step = 5; shift = 1; return true;
-    case 4: step = 25; shift = 2; return true;
-    case 5: step = 2; shift = 1; return true;
-    case 8: step = 125; shift = 3; return true;
-    case 16: step = 625; shift = 4; return true;
+    case 1:
+        step = 1;
+        shift = 0;
+        return true;
+    case 2:
+        step = 5;
+        shift = 1;
+        return true;
+    case 4:
+        step = 25;
+        shift = 2;
+        return true;
+    case 5:
+        step = 2;
+        shift = 1;
+        return true;
+    case 8:
+        step = 125;
+        shift = 3;
+        return true;
+    case 16:
+        step = 625;
+        shift = 4;
+        return true;
     default: return false;
     }
 }
@@ -277,9 +295,8 @@ void oxStringUtils::computeFractionnalRepresentation(double value, int64_t& nume
         numerator = -numerator;
 }
 
-oxStringUtils::SoftwareVersionComparisonResult oxStringUtils::compareSoftwareVersion(const std::string& first,
-                                                                                     const std::string& second,
-                                                                                     unsigned int maxComponents)
+oxStringUtils::SoftwareVersionComparisonResult
+oxStringUtils::compareSoftwareVersion(const std::string& first, const std::string& second, unsigned int maxComponents)
 {
     std::vector<uint32_t> a, b;
     if (!parseVersion(first, a) || !parseVersion(second, b))

@@ -67,7 +67,7 @@ std::string readFile(const char* path)
 
 std::string operatingSystemText()
 {
-    utsname kernel {};
+    utsname kernel{};
     if (uname(&kernel) != 0)
         return "Unknown Linux version";
     std::string osRelease = readFile("/etc/os-release");
@@ -87,7 +87,7 @@ int64_t statusKiB(const std::string& status, const char* key)
 
 int64_t nowNanoseconds(clockid_t clock)
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(clock, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
@@ -104,8 +104,7 @@ void oxSystemUtils::InitializeSystemUtils()
     const char* variable = std::getenv("NUMBER_OF_PROCESSORS");
     gInfo->processorCount = impl::ProcessorCount(variable);
     if (gInfo->processorCount == -1)
-        oxLogObject(oxLogType::DEBUG, nullptr, oxLog::msInstance, nullptr)
-            << "Failed to retrieve NUMBER_OF_PROCESSORS";
+        oxLogObject(oxLogType::DEBUG, nullptr, oxLog::msInstance, nullptr) << "Failed to retrieve NUMBER_OF_PROCESSORS";
     if (gInfo->processorCount < 1)
         gInfo->processorCount = 1;
 
@@ -209,7 +208,7 @@ std::string oxSystemUtils::GetCurrentTimeAsString(const char* format, bool local
     if (!format)
         return std::string();
     const time_t now = static_cast<time_t>(GetSecElapsedSinceEpoch());
-    tm parts {};
+    tm parts{};
     if ((local ? localtime_r(&now, &parts) : gmtime_r(&now, &parts)) == nullptr)
         return std::string();
     // Day and month names in the C locale, whatever the user's settings: log
@@ -244,10 +243,9 @@ std::string oxSystemUtils::GetCurrentUserNameUtf8()
 {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry {};
+    passwd entry{};
     passwd* result = nullptr;
-    while (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &result) == ERANGE &&
-           buffer.size() < (1u << 20))
+    while (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &result) == ERANGE && buffer.size() < (1u << 20))
         buffer.resize(buffer.size() * 2);
     return result && result->pw_name ? std::string(result->pw_name) : std::string();
 }
@@ -283,8 +281,7 @@ std::string oxSystemUtils::GetProgramBinPath()
     if (length <= 0 || length >= static_cast<ssize_t>(sizeof(path)))
         return std::string();
     const std::string utf8 = oxStringUtils::convertCharset(std::string(path, static_cast<size_t>(length)),
-                                                           oxStringUtils::CHARSET_SYSTEM,
-                                                           oxStringUtils::CHARSET_UTF8);
+                                                           oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8);
     std::string folder, file;
     oxStringUtils::SplitFolderFilename(utf8, folder, file);
     return folder + "/";

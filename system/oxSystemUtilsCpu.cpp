@@ -129,19 +129,32 @@ void oxSystemUtils::CPUInfo::decode(const Registers& r)
         std::set<Set>* group;
     };
     const Flag flags[] = {
-        {Set::BMI1, ebx7, 3, &always},      {Set::BMI2, ebx7, 8, &always},
-        {Set::ABM, ecx81, 5, &always},      {Set::LZCNT, ecx81, 5, &always},
-        {Set::TBM, ecx81, 21, &always},     {Set::POPCNT, ecx1, 23, &always},
-        {Set::RDRAND, ecx1, 30, &always},   {Set::RDSEED, ebx7, 18, &always},
-        {Set::MMX, edx1, 23, &always},      {Set::SSE, edx1, 25, &sseGroup},
-        {Set::SSE2, edx1, 26, &sseGroup},   {Set::SSE3, ecx1, 0, &sseGroup},
-        {Set::SSSE3, ecx1, 9, &sseGroup},   {Set::SSE4_1, ecx1, 19, &sseGroup},
-        {Set::SSE4_2, ecx1, 20, &sseGroup}, {Set::SSE4a, isAmd ? ecx81 : 0, 6, &sseGroup},
-        {Set::XOP, isAmd ? ecx81 : 0, 11, &sseGroup}, {Set::F16C, ecx1, 29, &sseGroup},
-        {Set::AVX, ecx1, 28, &avxGroup},    {Set::AVX2, ebx7, 5, &avxGroup},
-        {Set::FMA3, ecx1, 12, &avxGroup},   {Set::AVX512F, ebx7, 16, &avxGroup},
-        {Set::AVX512PF, ebx7, 26, &avxGroup}, {Set::AVX512ER, ebx7, 27, &avxGroup},
-        {Set::AVX512CD, ebx7, 28, &avxGroup}, {Set::AES, ecx1, 25, &always},
+        {Set::BMI1, ebx7, 3, &always},
+        {Set::BMI2, ebx7, 8, &always},
+        {Set::ABM, ecx81, 5, &always},
+        {Set::LZCNT, ecx81, 5, &always},
+        {Set::TBM, ecx81, 21, &always},
+        {Set::POPCNT, ecx1, 23, &always},
+        {Set::RDRAND, ecx1, 30, &always},
+        {Set::RDSEED, ebx7, 18, &always},
+        {Set::MMX, edx1, 23, &always},
+        {Set::SSE, edx1, 25, &sseGroup},
+        {Set::SSE2, edx1, 26, &sseGroup},
+        {Set::SSE3, ecx1, 0, &sseGroup},
+        {Set::SSSE3, ecx1, 9, &sseGroup},
+        {Set::SSE4_1, ecx1, 19, &sseGroup},
+        {Set::SSE4_2, ecx1, 20, &sseGroup},
+        {Set::SSE4a, isAmd ? ecx81 : 0, 6, &sseGroup},
+        {Set::XOP, isAmd ? ecx81 : 0, 11, &sseGroup},
+        {Set::F16C, ecx1, 29, &sseGroup},
+        {Set::AVX, ecx1, 28, &avxGroup},
+        {Set::AVX2, ebx7, 5, &avxGroup},
+        {Set::FMA3, ecx1, 12, &avxGroup},
+        {Set::AVX512F, ebx7, 16, &avxGroup},
+        {Set::AVX512PF, ebx7, 26, &avxGroup},
+        {Set::AVX512ER, ebx7, 27, &avxGroup},
+        {Set::AVX512CD, ebx7, 28, &avxGroup},
+        {Set::AES, ecx1, 25, &always},
         {Set::SHA, ebx7, 29, &always},
     };
     for (const Flag& flag : flags)
@@ -164,10 +177,10 @@ void oxSystemUtils::CPUInfo::clearCPUInfos()
 
 std::string oxSystemUtils::CPUInfo::InstructionSetToString(InstructionSet set)
 {
-    static const char* const names[] = {
-        "Unknown", "BMI1",  "BMI2",   "ABM",  "TBM",  "POPCNT", "LZCNT",   "RDRAND",   "RDSEED",   "MMX",
-        "SSE",     "SSE2",  "SSE3",   "SSSE3", "SSE4.1", "SSE4.2", "SSE4a", "XOP",      "F16C",     "AVX",
-        "AVX2",    "FMA3",  "AVX512F", "AVX512PF", "AVX512ER", "AVX512CD", "AES", "SHA"};
+    static const char* const names[] = {"Unknown", "BMI1",    "BMI2",     "ABM",      "TBM",      "POPCNT", "LZCNT",
+                                        "RDRAND",  "RDSEED",  "MMX",      "SSE",      "SSE2",     "SSE3",   "SSSE3",
+                                        "SSE4.1",  "SSE4.2",  "SSE4a",    "XOP",      "F16C",     "AVX",    "AVX2",
+                                        "FMA3",    "AVX512F", "AVX512PF", "AVX512ER", "AVX512CD", "AES",    "SHA"};
     const int index = static_cast<int>(set);
     if (index < 0 || index >= static_cast<int>(sizeof(names) / sizeof(names[0])))
         return "Unkown enum";

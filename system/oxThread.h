@@ -56,7 +56,7 @@ private:
     std::unique_ptr<std::thread> mThread;
     std::string mName;
     std::atomic<bool> mRunning{false};
-    std::atomic<long> mSystemId{0};     // kernel id, published by the new thread
+    std::atomic<long> mSystemId{0}; // kernel id, published by the new thread
     std::atomic<bool> mNameReady{false};
 };
 

@@ -18,7 +18,8 @@ std::int64_t oxTimer::TickCount()
     return nowNanoseconds() / 1000000LL;
 }
 
-oxTimer::oxTimer(bool snap) : mSnapTime(snap ? TickCount() : kNotSnapped) {}
+oxTimer::oxTimer(bool snap) : mSnapTime(snap ? TickCount() : kNotSnapped)
+{}
 
 void oxTimer::snapTime()
 {
@@ -61,7 +62,8 @@ bool oxTimer::isElapsedSec(std::int64_t seconds) const
 
 const Stamp Stamp::Invalid(0);
 
-StampGenerator::StampGenerator() : mCounter(new std::atomic<std::uint64_t>(1)) {}
+StampGenerator::StampGenerator() : mCounter(new std::atomic<std::uint64_t>(1))
+{}
 
 StampGenerator::~StampGenerator()
 {
@@ -93,7 +95,8 @@ std::int64_t counterNow()
 }
 } // namespace
 
-oxHighResTimer::oxHighResTimer() : mData(new Data{kCounterFrequency, 0, 0, true}) {}
+oxHighResTimer::oxHighResTimer() : mData(new Data{kCounterFrequency, 0, 0, true})
+{}
 
 oxHighResTimer::~oxHighResTimer()
 {

@@ -73,18 +73,19 @@ public:
     // A count of 2, 3, 4, 9 or 16 gives VEC2D, VEC3D, VEC4D, MAT3D or MAT4D; any other UNKNOWN.
     oxVariant(const double* values, std::size_t count);
     oxVariant(const float* values, std::size_t count);
-    oxVariant(bool value) noexcept : mType(BOOL) { mPayload.mInteger = 0; mPayload.mBool = value; }
+    oxVariant(bool value) noexcept : mType(BOOL)
+    {
+        mPayload.mInteger = 0;
+        mPayload.mBool = value;
+    }
     oxVariant(double value) noexcept : mType(REAL) { mPayload.mReal = value; }
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    oxVariant(T value) noexcept : mType(INTEGER)
-    {
-        mPayload.mInteger = static_cast<int64_t>(value);
-    }
+    requires(!std::same_as<T, bool>) oxVariant(T value)
+    noexcept : mType(INTEGER) { mPayload.mInteger = static_cast<int64_t>(value); }
     // Any other pointer would silently become a BOOL.
     template <typename T>
-        requires(!std::same_as<std::remove_cv_t<T>, char>)
-    oxVariant(T*) = delete;
+    requires(!std::same_as<std::remove_cv_t<T>, char>) oxVariant(T*)
+    = delete;
     oxVariant(const DateTime& value) noexcept : mType(DATETIME) { mPayload.mInteger = value.mTime; }
     ~oxVariant();
 
@@ -193,7 +194,10 @@ public:
 
     oxVariantMapImpl() = default;
     oxVariantMapImpl(const oxVariantMapImpl&) = default;
-    oxVariantMapImpl(oxVariantMapImpl&& other) noexcept : mEntries(std::move(other.mEntries)) { other.mEntries.clear(); }
+    oxVariantMapImpl(oxVariantMapImpl&& other) noexcept : mEntries(std::move(other.mEntries))
+    {
+        other.mEntries.clear();
+    }
     oxVariantMapImpl& operator=(const oxVariantMapImpl& other);
     oxVariantMapImpl& operator=(oxVariantMapImpl&& other) noexcept;
     ~oxVariantMapImpl() = default;
@@ -232,10 +236,14 @@ public:
     // Key paths: pieces between separators are keys as written (an empty piece is the key "").
     const oxVariant* findPath(const char* path, char separator = '/') const;
     oxVariant* findPath(const char* path, char separator = '/');
-    const oxVariant* findPath(const std::string& path, char separator = '/') const { return findPath(path.c_str(), separator); }
+    const oxVariant* findPath(const std::string& path, char separator = '/') const
+    {
+        return findPath(path.c_str(), separator);
+    }
     oxVariant* findPath(const std::string& path, char separator = '/') { return findPath(path.c_str(), separator); }
     oxVariant getValuePath(const char* path, const oxVariant& defaultValue = oxVariant(), char separator = '/') const;
-    oxVariant getValuePath(const std::string& path, const oxVariant& defaultValue = oxVariant(), char separator = '/') const
+    oxVariant getValuePath(const std::string& path, const oxVariant& defaultValue = oxVariant(),
+                           char separator = '/') const
     {
         return getValuePath(path.c_str(), defaultValue, separator);
     }
@@ -274,7 +282,10 @@ public:
 
     oxVariantListImpl() = default;
     oxVariantListImpl(const oxVariantListImpl&) = default;
-    oxVariantListImpl(oxVariantListImpl&& other) noexcept : mElements(std::move(other.mElements)) { other.mElements.clear(); }
+    oxVariantListImpl(oxVariantListImpl&& other) noexcept : mElements(std::move(other.mElements))
+    {
+        other.mElements.clear();
+    }
     oxVariantListImpl& operator=(const oxVariantListImpl& other);
     oxVariantListImpl& operator=(oxVariantListImpl&& other) noexcept;
     ~oxVariantListImpl() = default;
@@ -322,6 +333,9 @@ private:
 using oxVariantMapImpl = oxVariant::oxVariantMapImpl;
 using oxVariantListImpl = oxVariant::oxVariantListImpl;
 
-inline void swap(oxVariant& a, oxVariant& b) noexcept { a.swap(b); }
+inline void swap(oxVariant& a, oxVariant& b) noexcept
+{
+    a.swap(b);
+}
 
 } // namespace ox

@@ -25,8 +25,8 @@ void gatherCopy(oxVariant::oxVariantMapImpl& target, const std::string& key, con
 void flattenList(const oxVariant::oxVariantListImpl& list, oxVariant::oxVariantMapImpl& target,
                  const std::string& listPrefix, char separator);
 
-void flattenMap(const oxVariant::oxVariantMapImpl& map, oxVariant::oxVariantMapImpl& target,
-                const std::string& prefix, char separator)
+void flattenMap(const oxVariant::oxVariantMapImpl& map, oxVariant::oxVariantMapImpl& target, const std::string& prefix,
+                char separator)
 {
     for (const auto& [key, value] : map) {
         if (value.getType() == oxVariant::MAP)
@@ -98,19 +98,19 @@ bool oxVariant::oxVariantMapImpl::operator==(const oxVariantMapImpl& other) cons
 {
     if (mEntries.size() != other.mEntries.size())
         return false;
-    return std::equal(mEntries.begin(), mEntries.end(), other.mEntries.begin(),
-                      [](const value_type& a, const value_type& b) { return a.first == b.first && a.second == b.second; });
+    return std::equal(
+        mEntries.begin(), mEntries.end(), other.mEntries.begin(),
+        [](const value_type& a, const value_type& b) { return a.first == b.first && a.second == b.second; });
 }
 
 bool oxVariant::oxVariantMapImpl::operator<(const oxVariantMapImpl& other) const
 {
-    return std::lexicographical_compare(
-        mEntries.begin(), mEntries.end(), other.mEntries.begin(), other.mEntries.end(),
-        [](const value_type& a, const value_type& b) {
-            if (a.first != b.first)
-                return a.first < b.first;
-            return a.second < b.second;
-        });
+    return std::lexicographical_compare(mEntries.begin(), mEntries.end(), other.mEntries.begin(), other.mEntries.end(),
+                                        [](const value_type& a, const value_type& b) {
+                                            if (a.first != b.first)
+                                                return a.first < b.first;
+                                            return a.second < b.second;
+                                        });
 }
 
 std::string oxVariant::oxVariantMapImpl::toString() const

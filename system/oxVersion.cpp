@@ -6,10 +6,13 @@ namespace ox {
 
 oxVersion::oxVersion(uint32_t major, uint32_t minor, uint32_t revision, const std::string& description,
                      uint32_t further1, uint32_t further2)
-    : mMajor(major), mMinor(minor), mRevision(revision), mFurther1(further1), mFurther2(further2),
+    : mMajor(major),
+      mMinor(minor),
+      mRevision(revision),
+      mFurther1(further1),
+      mFurther2(further2),
       mDescription(description)
-{
-}
+{}
 
 oxVersion::~oxVersion() = default;
 

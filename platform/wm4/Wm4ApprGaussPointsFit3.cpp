@@ -13,7 +13,8 @@ Box3<Real> GaussPointsFit3(int quantity, const Vector3<Real>* points, int stride
         return box;
     }
     Vector3<Real> mean = Vector3<Real>::ZERO;
-    for (int i = 0; i < quantity; ++i) mean += StridedPoint(points, stride, i);
+    for (int i = 0; i < quantity; ++i)
+        mean += StridedPoint(points, stride, i);
     const Real invQuantity = Real(1) / Real(quantity);
     mean *= invQuantity;
 

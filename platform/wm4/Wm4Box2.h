@@ -8,11 +8,15 @@ namespace Wm4 {
 template <class Real>
 class Box2 {
 public:
-    Box2() : Center(Vector2<Real>::ZERO), Axis{Vector2<Real>::UNIT_X, Vector2<Real>::UNIT_Y}, Extent{Real(0), Real(0)} {}
+    Box2() : Center(Vector2<Real>::ZERO), Axis{Vector2<Real>::UNIT_X, Vector2<Real>::UNIT_Y}, Extent{Real(0), Real(0)}
+    {}
     Box2(const Vector2<Real>& center, const Vector2<Real> axis[2], const Real extent[2])
-        : Center(center), Axis{axis[0], axis[1]}, Extent{extent[0], extent[1]} {}
-    Box2(const Vector2<Real>& center, const Vector2<Real>& axis0, const Vector2<Real>& axis1, Real extent0, Real extent1)
-        : Center(center), Axis{axis0, axis1}, Extent{extent0, extent1} {}
+        : Center(center), Axis{axis[0], axis[1]}, Extent{extent[0], extent[1]}
+    {}
+    Box2(const Vector2<Real>& center, const Vector2<Real>& axis0, const Vector2<Real>& axis1, Real extent0,
+         Real extent1)
+        : Center(center), Axis{axis0, axis1}, Extent{extent0, extent1}
+    {}
 
     // Corners counterclockwise for a right-handed pair of axes, starting at (-,-).
     void ComputeVertices(Vector2<Real> vertex[4]) const

@@ -9,13 +9,18 @@ namespace Wm4 {
 template <class Real>
 class Box3 {
 public:
-    Box3() : Center(Vector3<Real>::ZERO), Axis{Vector3<Real>::UNIT_X, Vector3<Real>::UNIT_Y, Vector3<Real>::UNIT_Z},
-             Extent{Real(0), Real(0), Real(0)} {}
+    Box3()
+        : Center(Vector3<Real>::ZERO),
+          Axis{Vector3<Real>::UNIT_X, Vector3<Real>::UNIT_Y, Vector3<Real>::UNIT_Z},
+          Extent{Real(0), Real(0), Real(0)}
+    {}
     Box3(const Vector3<Real>& center, const Vector3<Real> axis[3], const Real extent[3])
-        : Center(center), Axis{axis[0], axis[1], axis[2]}, Extent{extent[0], extent[1], extent[2]} {}
+        : Center(center), Axis{axis[0], axis[1], axis[2]}, Extent{extent[0], extent[1], extent[2]}
+    {}
     Box3(const Vector3<Real>& center, const Vector3<Real>& axis0, const Vector3<Real>& axis1,
          const Vector3<Real>& axis2, Real extent0, Real extent1, Real extent2)
-        : Center(center), Axis{axis0, axis1, axis2}, Extent{extent0, extent1, extent2} {}
+        : Center(center), Axis{axis0, axis1, axis2}, Extent{extent0, extent1, extent2}
+    {}
 
     // Corners in the order of the sign patterns (-,-,-), (+,-,-), (+,+,-), (-,+,-), then the same with +z.
     void ComputeVertices(Vector3<Real> vertex[8]) const

@@ -13,13 +13,17 @@ template <class Real>
 bool Clip(Real denom, Real numer, Real& t0, Real& t1)
 {
     if (denom > Real(0)) {
-        if (numer > denom * t1) return false;
-        if (numer > denom * t0) t0 = numer / denom;
+        if (numer > denom * t1)
+            return false;
+        if (numer > denom * t0)
+            t0 = numer / denom;
         return true;
     }
     if (denom < Real(0)) {
-        if (numer > denom * t0) return false;
-        if (numer > denom * t1) t1 = numer / denom;
+        if (numer > denom * t0)
+            return false;
+        if (numer > denom * t1)
+            t1 = numer / denom;
         return true;
     }
     return numer <= Real(0);

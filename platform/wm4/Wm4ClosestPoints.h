@@ -81,8 +81,8 @@ Real PointTriangle(const Vector3<Real>& p, const Vector3<Real>& v0, const Vector
 
 // Segment p0 + u (p1 - p0) against segment q0 + v (q1 - q0), u, v in [0, 1].
 template <class Real>
-Real SegmentSegment(const Vector3<Real>& p0, const Vector3<Real>& p1, const Vector3<Real>& q0,
-                    const Vector3<Real>& q1, Real& u, Real& v)
+Real SegmentSegment(const Vector3<Real>& p0, const Vector3<Real>& p1, const Vector3<Real>& q0, const Vector3<Real>& q1,
+                    Real& u, Real& v)
 {
     Vector3<Real> d0 = p1 - p0, d1 = q1 - q0, r = p0 - q0;
     Real a = d0.SquaredLength(), c = d1.SquaredLength();
@@ -148,8 +148,8 @@ bool SegmentCrossesTriangle(const Vector3<Real>& p0, const Vector3<Real>& p1, co
 
 // Segment p0 + u (p1 - p0) against triangle v0 v1 v2.
 template <class Real>
-Real SegmentTriangle(const Vector3<Real>& p0, const Vector3<Real>& p1, const Vector3<Real>& v0,
-                     const Vector3<Real>& v1, const Vector3<Real>& v2, Real& u, Real bary[3])
+Real SegmentTriangle(const Vector3<Real>& p0, const Vector3<Real>& p1, const Vector3<Real>& v0, const Vector3<Real>& v1,
+                     const Vector3<Real>& v2, Real& u, Real bary[3])
 {
     const Vector3<Real>* v[3] = {&v0, &v1, &v2};
     Vector3<Real> n = (v1 - v0).Cross(v2 - v0);

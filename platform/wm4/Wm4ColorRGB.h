@@ -31,14 +31,24 @@ public:
     bool Equals(const ColorRGB& c, float tolerance = Math<float>::ZERO_TOLERANCE) const
     {
         for (int i = 0; i < 3; ++i)
-            if (!(Math<float>::FAbs(m_afTuple[i] - c.m_afTuple[i]) <= tolerance)) return false;
+            if (!(Math<float>::FAbs(m_afTuple[i] - c.m_afTuple[i]) <= tolerance))
+                return false;
         return true;
     }
 
-    ColorRGB operator+(const ColorRGB& c) const { return ColorRGB(m_afTuple[0] + c[0], m_afTuple[1] + c[1], m_afTuple[2] + c[2]); }
-    ColorRGB operator-(const ColorRGB& c) const { return ColorRGB(m_afTuple[0] - c[0], m_afTuple[1] - c[1], m_afTuple[2] - c[2]); }
+    ColorRGB operator+(const ColorRGB& c) const
+    {
+        return ColorRGB(m_afTuple[0] + c[0], m_afTuple[1] + c[1], m_afTuple[2] + c[2]);
+    }
+    ColorRGB operator-(const ColorRGB& c) const
+    {
+        return ColorRGB(m_afTuple[0] - c[0], m_afTuple[1] - c[1], m_afTuple[2] - c[2]);
+    }
     // Channel by channel.
-    ColorRGB operator*(const ColorRGB& c) const { return ColorRGB(m_afTuple[0] * c[0], m_afTuple[1] * c[1], m_afTuple[2] * c[2]); }
+    ColorRGB operator*(const ColorRGB& c) const
+    {
+        return ColorRGB(m_afTuple[0] * c[0], m_afTuple[1] * c[1], m_afTuple[2] * c[2]);
+    }
     ColorRGB operator*(float s) const { return ColorRGB(s * m_afTuple[0], s * m_afTuple[1], s * m_afTuple[2]); }
     ColorRGB& operator+=(const ColorRGB& c) { return *this = *this + c; }
     ColorRGB& operator-=(const ColorRGB& c) { return *this = *this - c; }
@@ -48,19 +58,23 @@ public:
     // Channels into [0, 1].
     void Clamp()
     {
-        for (float& c : m_afTuple) c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
+        for (float& c : m_afTuple)
+            c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
     }
     // Negative channels to 0, then all divided by the largest when it exceeds 1.
     void ScaleByMax()
     {
         float max = 0.0f;
         for (float& c : m_afTuple) {
-            if (c < 0.0f) c = 0.0f;
-            if (c > max) max = c;
+            if (c < 0.0f)
+                c = 0.0f;
+            if (c > max)
+                max = c;
         }
         if (max > 1.0f) {
             float inv = 1.0f / max;
-            for (float& c : m_afTuple) c *= inv;
+            for (float& c : m_afTuple)
+                c *= inv;
         }
     }
 

@@ -34,7 +34,8 @@ public:
     bool Equals(const ColorRGBA& c, float tolerance = Math<float>::ZERO_TOLERANCE) const
     {
         for (int i = 0; i < 4; ++i)
-            if (!(Math<float>::FAbs(m_afTuple[i] - c.m_afTuple[i]) <= tolerance)) return false;
+            if (!(Math<float>::FAbs(m_afTuple[i] - c.m_afTuple[i]) <= tolerance))
+                return false;
         return true;
     }
 
@@ -63,7 +64,8 @@ public:
     // Channels into [0, 1].
     void Clamp()
     {
-        for (float& c : m_afTuple) c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
+        for (float& c : m_afTuple)
+            c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
     }
     // Negative channels to 0, colour channels divided by their largest when it exceeds 1;
     // alpha is clamped to [0, 1] on its own.
@@ -71,12 +73,15 @@ public:
     {
         float max = 0.0f;
         for (int i = 0; i < 3; ++i) {
-            if (m_afTuple[i] < 0.0f) m_afTuple[i] = 0.0f;
-            if (m_afTuple[i] > max) max = m_afTuple[i];
+            if (m_afTuple[i] < 0.0f)
+                m_afTuple[i] = 0.0f;
+            if (m_afTuple[i] > max)
+                max = m_afTuple[i];
         }
         if (max > 1.0f) {
             float inv = 1.0f / max;
-            for (int i = 0; i < 3; ++i) m_afTuple[i] *= inv;
+            for (int i = 0; i < 3; ++i)
+                m_afTuple[i] *= inv;
         }
         m_afTuple[3] = m_afTuple[3] < 0.0f ? 0.0f : (m_afTuple[3] > 1.0f ? 1.0f : m_afTuple[3]);
     }

@@ -19,13 +19,16 @@ Box3<Real> ContAlignedBox(int quantity, const Vector3<Real>* points, int stride)
     for (int i = 1; i < quantity; ++i) {
         const Vector3<Real>& p = StridedPoint(points, stride, i);
         for (int j = 0; j < 3; ++j) {
-            if (p[j] < min[j]) min[j] = p[j];
-            else if (p[j] > max[j]) max[j] = p[j];
+            if (p[j] < min[j])
+                min[j] = p[j];
+            else if (p[j] > max[j])
+                max[j] = p[j];
         }
     }
     box.Center = (min + max) * Real(0.5);
     Vector3<Real> half = (max - min) * Real(0.5);
-    for (int j = 0; j < 3; ++j) box.Extent[j] = half[j];
+    for (int j = 0; j < 3; ++j)
+        box.Extent[j] = half[j];
     return box;
 }
 
@@ -45,8 +48,10 @@ Box3<Real> ContOrientedBox(int quantity, const Vector3<Real>* points, int stride
         diff = StridedPoint(points, stride, i) - box.Center;
         for (int j = 0; j < 3; ++j) {
             Real dot = diff.Dot(box.Axis[j]);
-            if (dot < min[j]) min[j] = dot;
-            else if (dot > max[j]) max[j] = dot;
+            if (dot < min[j])
+                min[j] = dot;
+            else if (dot > max[j])
+                max[j] = dot;
         }
     }
     for (int j = 0; j < 3; ++j) {
@@ -97,8 +102,10 @@ Box3<Real> MergeBoxes(const Box3<Real>& box0, const Box3<Real>& box1)
             Vector3<Real> diff = v - box.Center;
             for (int j = 0; j < 3; ++j) {
                 Real dot = diff.Dot(box.Axis[j]);
-                if (first || dot > max[j]) max[j] = dot;
-                if (first || dot < min[j]) min[j] = dot;
+                if (first || dot > max[j])
+                    max[j] = dot;
+                if (first || dot < min[j])
+                    min[j] = dot;
             }
             first = false;
         }

@@ -14,8 +14,10 @@ Sphere3<Real> ContSphereOfAABB(int quantity, const Vector3<Real>* points, int st
     for (int i = 1; i < quantity; ++i) {
         const Vector3<Real>& p = StridedPoint(points, stride, i);
         for (int j = 0; j < 3; ++j) {
-            if (p[j] < min[j]) min[j] = p[j];
-            else if (p[j] > max[j]) max[j] = p[j];
+            if (p[j] < min[j])
+                min[j] = p[j];
+            else if (p[j] > max[j])
+                max[j] = p[j];
         }
     }
     Vector3<Real> half = (max - min) * Real(0.5);
@@ -29,12 +31,14 @@ Sphere3<Real> ContSphereAverage(int quantity, const Vector3<Real>* points, int s
         return Sphere3<Real>();
     }
     Vector3<Real> center = Vector3<Real>::ZERO;
-    for (int i = 0; i < quantity; ++i) center += StridedPoint(points, stride, i);
+    for (int i = 0; i < quantity; ++i)
+        center += StridedPoint(points, stride, i);
     center *= Real(1) / Real(quantity);
     Real maxSqrDistance = Real(0);
     for (int i = 0; i < quantity; ++i) {
         Real sqrDistance = (StridedPoint(points, stride, i) - center).SquaredLength();
-        if (sqrDistance > maxSqrDistance) maxSqrDistance = sqrDistance;
+        if (sqrDistance > maxSqrDistance)
+            maxSqrDistance = sqrDistance;
     }
     return Sphere3<Real>(center, Math<Real>::Sqrt(maxSqrDistance));
 }

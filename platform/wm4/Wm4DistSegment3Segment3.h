@@ -15,8 +15,7 @@ class DistSegment3Segment3 : public Distance<Real, Vector3<Real>> {
 public:
     DistSegment3Segment3(const Segment3<Real>& segment0, const Segment3<Real>& segment1)
         : m_kSegment0(segment0), m_kSegment1(segment1)
-    {
-    }
+    {}
 
     const Segment3<Real>& GetSegment0() const { return m_kSegment0; }
     const Segment3<Real>& GetSegment1() const { return m_kSegment1; }

@@ -17,8 +17,7 @@ class DistSegment3Triangle3 : public Distance<Real, Vector3<Real>> {
 public:
     DistSegment3Triangle3(const Segment3<Real>& segment, const Triangle3<Real>& triangle)
         : m_kSegment(segment), m_kTriangle(triangle)
-    {
-    }
+    {}
 
     const Segment3<Real>& GetSegment() const { return m_kSegment; }
     const Triangle3<Real>& GetTriangle() const { return m_kTriangle; }

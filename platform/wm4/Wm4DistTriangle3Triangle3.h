@@ -14,8 +14,7 @@ class DistTriangle3Triangle3 : public Distance<Real, Vector3<Real>> {
 public:
     DistTriangle3Triangle3(const Triangle3<Real>& triangle0, const Triangle3<Real>& triangle1)
         : m_kTriangle0(triangle0), m_kTriangle1(triangle1)
-    {
-    }
+    {}
 
     const Triangle3<Real>& GetTriangle0() const { return m_kTriangle0; }
     const Triangle3<Real>& GetTriangle1() const { return m_kTriangle1; }

@@ -43,7 +43,8 @@ Eigen<Real>& Eigen<Real>::operator=(const Matrix2<Real>& m)
 {
     Reset(2);
     for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 2; ++c) m_kMat(r, c) = m(r, c);
+        for (int c = 0; c < 2; ++c)
+            m_kMat(r, c) = m(r, c);
     return *this;
 }
 
@@ -52,7 +53,8 @@ Eigen<Real>& Eigen<Real>::operator=(const Matrix3<Real>& m)
 {
     Reset(3);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) m_kMat(r, c) = m(r, c);
+        for (int c = 0; c < 3; ++c)
+            m_kMat(r, c) = m(r, c);
     return *this;
 }
 
@@ -62,7 +64,8 @@ Eigen<Real>& Eigen<Real>::operator=(const GMatrix<Real>& m)
     // A non-square matrix has no eigen decomposition: keep an empty solver.
     Reset(m.GetRows() == m.GetColumns() ? m.GetRows() : 0);
     for (int r = 0; r < m_iSize; ++r)
-        for (int c = 0; c < m_iSize; ++c) m_kMat(r, c) = m(r, c);
+        for (int c = 0; c < m_iSize; ++c)
+            m_kMat(r, c) = m(r, c);
     return *this;
 }
 
@@ -81,7 +84,8 @@ void Eigen<Real>::Tridiagonalize()
         Real h = Real(0);
         if (l > 0) {
             Real scale = Real(0);
-            for (int k = 0; k <= l; ++k) scale += Math<Real>::FAbs(a(i, k));
+            for (int k = 0; k <= l; ++k)
+                scale += Math<Real>::FAbs(a(i, k));
             if (scale == Real(0)) {
                 e[i] = a(i, l);
             } else {
@@ -98,8 +102,10 @@ void Eigen<Real>::Tridiagonalize()
                 for (int j = 0; j <= l; ++j) {
                     a(j, i) = a(i, j) / h;
                     g = Real(0);
-                    for (int k = 0; k <= j; ++k) g += a(j, k) * a(i, k);
-                    for (int k = j + 1; k <= l; ++k) g += a(k, j) * a(i, k);
+                    for (int k = 0; k <= j; ++k)
+                        g += a(j, k) * a(i, k);
+                    for (int k = j + 1; k <= l; ++k)
+                        g += a(k, j) * a(i, k);
                     e[j] = g / h;
                     f += e[j] * a(i, j);
                 }
@@ -108,7 +114,8 @@ void Eigen<Real>::Tridiagonalize()
                     f = a(i, j);
                     g = e[j] - hh * f;
                     e[j] = g;
-                    for (int k = 0; k <= j; ++k) a(j, k) -= f * e[k] + g * a(i, k);
+                    for (int k = 0; k <= j; ++k)
+                        a(j, k) -= f * e[k] + g * a(i, k);
                 }
             }
         } else {
@@ -125,13 +132,16 @@ void Eigen<Real>::Tridiagonalize()
         if (d[i] != Real(0)) {
             for (int j = 0; j < i; ++j) {
                 Real g = Real(0);
-                for (int k = 0; k < i; ++k) g += a(i, k) * a(k, j);
-                for (int k = 0; k < i; ++k) a(k, j) -= g * a(k, i);
+                for (int k = 0; k < i; ++k)
+                    g += a(i, k) * a(k, j);
+                for (int k = 0; k < i; ++k)
+                    a(k, j) -= g * a(k, i);
             }
         }
         d[i] = a(i, i);
         a(i, i) = Real(1);
-        for (int j = 0; j < i; ++j) a(j, i) = a(i, j) = Real(0);
+        for (int j = 0; j < i; ++j)
+            a(j, i) = a(i, j) = Real(0);
     }
 }
 
@@ -144,8 +154,10 @@ void Eigen<Real>::QLAlgorithm()
     std::vector<Real>& e = m_kSubd;
     GMatrix<Real>& z = m_kMat;
     m_bConverged = true;
-    if (n == 0) return;
-    for (int i = 1; i < n; ++i) e[i - 1] = e[i];
+    if (n == 0)
+        return;
+    for (int i = 1; i < n; ++i)
+        e[i - 1] = e[i];
     e[n - 1] = Real(0);
 
     for (int l = 0; l < n; ++l) {
@@ -154,9 +166,11 @@ void Eigen<Real>::QLAlgorithm()
         do {
             for (m = l; m < n - 1; ++m) {
                 Real dd = Math<Real>::FAbs(d[m]) + Math<Real>::FAbs(d[m + 1]);
-                if (Math<Real>::FAbs(e[m]) <= Math<Real>::EPSILON * dd) break;
+                if (Math<Real>::FAbs(e[m]) <= Math<Real>::EPSILON * dd)
+                    break;
             }
-            if (m == l) break;
+            if (m == l)
+                break;
             if (iteration++ == maxIterations) {
                 m_bConverged = false;
                 break;
@@ -192,7 +206,8 @@ void Eigen<Real>::QLAlgorithm()
                     z(k, i) = c * z(k, i) - s * f;
                 }
             }
-            if (underflow) continue;
+            if (underflow)
+                continue;
             d[l] -= p;
             e[l] = g;
             e[m] = Real(0);
@@ -207,11 +222,13 @@ void Eigen<Real>::Sort(bool increasing)
     for (int i = 0; i + 1 < m_iSize; ++i) {
         int best = i;
         for (int j = i + 1; j < m_iSize; ++j) {
-            if (increasing ? m_kDiag[j] < m_kDiag[best] : m_kDiag[j] > m_kDiag[best]) best = j;
+            if (increasing ? m_kDiag[j] < m_kDiag[best] : m_kDiag[j] > m_kDiag[best])
+                best = j;
         }
         if (best != i) {
             std::swap(m_kDiag[i], m_kDiag[best]);
-            for (int r = 0; r < m_iSize; ++r) std::swap(m_kMat(r, i), m_kMat(r, best));
+            for (int r = 0; r < m_iSize; ++r)
+                std::swap(m_kMat(r, i), m_kMat(r, best));
         }
     }
 }
@@ -229,7 +246,8 @@ void Eigen<Real>::GuaranteeRotation()
     }
     if (det < Real(0)) {
         const int last = m_iSize - 1;
-        for (int r = 0; r < m_iSize; ++r) m_kMat(r, last) = -m_kMat(r, last);
+        for (int r = 0; r < m_iSize; ++r)
+            m_kMat(r, last) = -m_kMat(r, last);
     }
 }
 
@@ -319,27 +337,31 @@ template <class Real>
 void Eigen<Real>::GetEigenvector(int i, Vector2<Real>& v) const
 {
     v = Vector2<Real>::ZERO;
-    for (int r = 0; r < 2 && r < m_iSize; ++r) v[r] = m_kMat(r, i);
+    for (int r = 0; r < 2 && r < m_iSize; ++r)
+        v[r] = m_kMat(r, i);
 }
 
 template <class Real>
 void Eigen<Real>::GetEigenvector(int i, Vector3<Real>& v) const
 {
     v = Vector3<Real>::ZERO;
-    for (int r = 0; r < 3 && r < m_iSize; ++r) v[r] = m_kMat(r, i);
+    for (int r = 0; r < 3 && r < m_iSize; ++r)
+        v[r] = m_kMat(r, i);
 }
 
 template <class Real>
 void Eigen<Real>::GetEigenvector(int i, Vector4<Real>& v) const
 {
     v = Vector4<Real>::ZERO;
-    for (int r = 0; r < 4 && r < m_iSize; ++r) v[r] = m_kMat(r, i);
+    for (int r = 0; r < 4 && r < m_iSize; ++r)
+        v[r] = m_kMat(r, i);
 }
 
 template <class Real>
 void Eigen<Real>::GetEigenvector(int i, Real* v) const
 {
-    for (int r = 0; r < m_iSize; ++r) v[r] = m_kMat(r, i);
+    for (int r = 0; r < m_iSize; ++r)
+        v[r] = m_kMat(r, i);
 }
 
 template <class Real>
@@ -355,7 +377,8 @@ Matrix3<Real> Eigen<Real>::GetEigenvectors3() const
 {
     Matrix3<Real> m;
     for (int r = 0; r < 3 && r < m_iSize; ++r)
-        for (int c = 0; c < 3 && c < m_iSize; ++c) m(r, c) = m_kMat(r, c);
+        for (int c = 0; c < 3 && c < m_iSize; ++c)
+            m(r, c) = m_kMat(r, c);
     return m;
 }
 

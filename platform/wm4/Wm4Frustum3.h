@@ -12,15 +12,27 @@ template <class Real>
 class Frustum3 {
 public:
     Frustum3()
-        : Origin(Vector3<Real>::ZERO), DVector(Real(0), Real(0), -Real(1)), UVector(Vector3<Real>::UNIT_Y),
-          RVector(Vector3<Real>::UNIT_X), DMin(Real(1)), DMax(Real(2)), UBound(Real(1)), RBound(Real(1))
+        : Origin(Vector3<Real>::ZERO),
+          DVector(Real(0), Real(0), -Real(1)),
+          UVector(Vector3<Real>::UNIT_Y),
+          RVector(Vector3<Real>::UNIT_X),
+          DMin(Real(1)),
+          DMax(Real(2)),
+          UBound(Real(1)),
+          RBound(Real(1))
     {
         Update();
     }
     Frustum3(const Vector3<Real>& origin, const Vector3<Real>& dVector, const Vector3<Real>& uVector,
              const Vector3<Real>& rVector, Real dMin, Real dMax, Real uBound, Real rBound)
-        : Origin(origin), DVector(dVector), UVector(uVector), RVector(rVector), DMin(dMin), DMax(dMax),
-          UBound(uBound), RBound(rBound)
+        : Origin(origin),
+          DVector(dVector),
+          UVector(uVector),
+          RVector(rVector),
+          DMin(dMin),
+          DMax(dMax),
+          UBound(uBound),
+          RBound(rBound)
     {
         Update();
     }

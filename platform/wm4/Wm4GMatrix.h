@@ -18,7 +18,8 @@ public:
     GMatrix(int rows, int columns, const Real* entry)
     {
         SetSize(rows, columns);
-        for (int i = 0; i < GetQuantity(); ++i) m_kEntry[i] = entry[i];
+        for (int i = 0; i < GetQuantity(); ++i)
+            m_kEntry[i] = entry[i];
     }
     GMatrix(const GMatrix&) = default;
     GMatrix& operator=(const GMatrix&) = default;
@@ -38,52 +39,72 @@ public:
 
     operator const Real*() const { return m_kEntry.data(); }
     operator Real*() { return m_kEntry.data(); }
-    template <std::integral I> const Real* operator[](I row) const { return &m_kEntry[static_cast<size_t>(row) * m_iCols]; }
-    template <std::integral I> Real* operator[](I row) { return &m_kEntry[static_cast<size_t>(row) * m_iCols]; }
+    template <std::integral I>
+    const Real* operator[](I row) const
+    {
+        return &m_kEntry[static_cast<size_t>(row) * m_iCols];
+    }
+    template <std::integral I>
+    Real* operator[](I row)
+    {
+        return &m_kEntry[static_cast<size_t>(row) * m_iCols];
+    }
     Real operator()(int row, int col) const { return m_kEntry[static_cast<size_t>(row) * m_iCols + col]; }
     Real& operator()(int row, int col) { return m_kEntry[static_cast<size_t>(row) * m_iCols + col]; }
 
     void SwapRows(int row0, int row1)
     {
-        for (int c = 0; c < m_iCols; ++c) std::swap((*this)(row0, c), (*this)(row1, c));
+        for (int c = 0; c < m_iCols; ++c)
+            std::swap((*this)(row0, c), (*this)(row1, c));
     }
     void MakeZero()
     {
-        for (Real& e : m_kEntry) e = Real(0);
+        for (Real& e : m_kEntry)
+            e = Real(0);
     }
     // Ones on the main diagonal, zeros elsewhere (also for a non-square matrix).
     void MakeIdentity()
     {
         MakeZero();
-        for (int i = 0; i < m_iRows && i < m_iCols; ++i) (*this)(i, i) = Real(1);
+        for (int i = 0; i < m_iRows && i < m_iCols; ++i)
+            (*this)(i, i) = Real(1);
     }
 
-    bool operator==(const GMatrix& m) const { return m_iRows == m.m_iRows && m_iCols == m.m_iCols && m_kEntry == m.m_kEntry; }
+    bool operator==(const GMatrix& m) const
+    {
+        return m_iRows == m.m_iRows && m_iCols == m.m_iCols && m_kEntry == m.m_kEntry;
+    }
     bool operator!=(const GMatrix& m) const { return !(*this == m); }
 
     // Sums and products of mismatched sizes give an empty matrix.
     GMatrix operator+(const GMatrix& m) const
     {
-        if (m_iRows != m.m_iRows || m_iCols != m.m_iCols) return GMatrix();
+        if (m_iRows != m.m_iRows || m_iCols != m.m_iCols)
+            return GMatrix();
         GMatrix sum(m_iRows, m_iCols);
-        for (size_t i = 0; i < m_kEntry.size(); ++i) sum.m_kEntry[i] = m_kEntry[i] + m.m_kEntry[i];
+        for (size_t i = 0; i < m_kEntry.size(); ++i)
+            sum.m_kEntry[i] = m_kEntry[i] + m.m_kEntry[i];
         return sum;
     }
     GMatrix operator-(const GMatrix& m) const
     {
-        if (m_iRows != m.m_iRows || m_iCols != m.m_iCols) return GMatrix();
+        if (m_iRows != m.m_iRows || m_iCols != m.m_iCols)
+            return GMatrix();
         GMatrix diff(m_iRows, m_iCols);
-        for (size_t i = 0; i < m_kEntry.size(); ++i) diff.m_kEntry[i] = m_kEntry[i] - m.m_kEntry[i];
+        for (size_t i = 0; i < m_kEntry.size(); ++i)
+            diff.m_kEntry[i] = m_kEntry[i] - m.m_kEntry[i];
         return diff;
     }
     GMatrix operator*(const GMatrix& m) const
     {
-        if (m_iCols != m.m_iRows) return GMatrix();
+        if (m_iCols != m.m_iRows)
+            return GMatrix();
         GMatrix prod(m_iRows, m.m_iCols);
         for (int r = 0; r < m_iRows; ++r)
             for (int c = 0; c < m.m_iCols; ++c) {
                 Real sum = Real(0);
-                for (int k = 0; k < m_iCols; ++k) sum += (*this)(r, k) * m(k, c);
+                for (int k = 0; k < m_iCols; ++k)
+                    sum += (*this)(r, k) * m(k, c);
                 prod(r, c) = sum;
             }
         return prod;
@@ -91,7 +112,8 @@ public:
     GMatrix operator*(Real s) const
     {
         GMatrix prod = *this;
-        for (Real& e : prod.m_kEntry) e *= s;
+        for (Real& e : prod.m_kEntry)
+            e *= s;
         return prod;
     }
     GMatrix operator-() const { return *this * Real(-1); }
@@ -100,7 +122,8 @@ public:
     {
         GMatrix t(m_iCols, m_iRows);
         for (int r = 0; r < m_iRows; ++r)
-            for (int c = 0; c < m_iCols; ++c) t(c, r) = (*this)(r, c);
+            for (int c = 0; c < m_iCols; ++c)
+                t(c, r) = (*this)(r, c);
         return t;
     }
     GMatrix TransposeTimes(const GMatrix& m) const { return Transpose() * m; }
@@ -132,7 +155,8 @@ bool GMatrix<Real>::Inverse(GMatrix& inverse) const
     const int n = m_iRows;
     GMatrix a = *this;
     Real largest = Real(0);
-    for (Real e : m_kEntry) largest = std::max(largest, Math<Real>::FAbs(e));
+    for (Real e : m_kEntry)
+        largest = std::max(largest, Math<Real>::FAbs(e));
     const Real tiny = largest * Real(n) * Math<Real>::EPSILON;
 
     std::vector<int> colIndex(n), rowIndex(n);
@@ -141,9 +165,11 @@ bool GMatrix<Real>::Inverse(GMatrix& inverse) const
         Real maxValue = Real(0);
         int row = 0, col = 0;
         for (int r = 0; r < n; ++r) {
-            if (pivoted[r]) continue;
+            if (pivoted[r])
+                continue;
             for (int c = 0; c < n; ++c) {
-                if (pivoted[c]) continue;
+                if (pivoted[c])
+                    continue;
                 Real value = Math<Real>::FAbs(a(r, c));
                 if (value > maxValue) {
                     maxValue = value;
@@ -157,23 +183,28 @@ bool GMatrix<Real>::Inverse(GMatrix& inverse) const
         }
         pivoted[col] = true;
         // Bring the pivot onto the diagonal; the column order is undone at the end.
-        if (row != col) a.SwapRows(row, col);
+        if (row != col)
+            a.SwapRows(row, col);
         rowIndex[step] = row;
         colIndex[step] = col;
 
         Real invPivot = Real(1) / a(col, col);
         a(col, col) = Real(1);
-        for (int c = 0; c < n; ++c) a(col, c) *= invPivot;
+        for (int c = 0; c < n; ++c)
+            a(col, c) *= invPivot;
         for (int r = 0; r < n; ++r) {
-            if (r == col) continue;
+            if (r == col)
+                continue;
             Real factor = a(r, col);
             a(r, col) = Real(0);
-            for (int c = 0; c < n; ++c) a(r, c) -= a(col, c) * factor;
+            for (int c = 0; c < n; ++c)
+                a(r, c) -= a(col, c) * factor;
         }
     }
     for (int step = n - 1; step >= 0; --step) {
         if (rowIndex[step] != colIndex[step]) {
-            for (int r = 0; r < n; ++r) std::swap(a(r, rowIndex[step]), a(r, colIndex[step]));
+            for (int r = 0; r < n; ++r)
+                std::swap(a(r, rowIndex[step]), a(r, colIndex[step]));
         }
     }
     inverse = std::move(a);

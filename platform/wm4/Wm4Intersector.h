@@ -22,17 +22,7 @@ public:
     // Time of first contact of the last timed query.
     Real GetContactTime() const { return m_fContactTime; }
 
-    enum {
-        IT_EMPTY,
-        IT_POINT,
-        IT_SEGMENT,
-        IT_RAY,
-        IT_LINE,
-        IT_POLYGON,
-        IT_PLANE,
-        IT_POLYHEDRON,
-        IT_OTHER
-    };
+    enum { IT_EMPTY, IT_POINT, IT_SEGMENT, IT_RAY, IT_LINE, IT_POLYGON, IT_PLANE, IT_POLYHEDRON, IT_OTHER };
     int GetIntersectionType() const { return m_iIntersectionType; }
 
 protected:

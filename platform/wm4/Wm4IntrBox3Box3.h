@@ -45,19 +45,22 @@ bool IntrBox3Box3<Real>::Test()
         for (int j = 0; j < 3; ++j) {
             C[i][j] = A[i].Dot(B[j]);
             AbsC[i][j] = Math<Real>::FAbs(C[i][j]);
-            if (AbsC[i][j] > cutoff) existsParallelPair = true;
+            if (AbsC[i][j] > cutoff)
+                existsParallelPair = true;
         }
         AD[i] = A[i].Dot(D);
         r = Math<Real>::FAbs(AD[i]);
         r1 = EB[0] * AbsC[i][0] + EB[1] * AbsC[i][1] + EB[2] * AbsC[i][2];
-        if (r > EA[i] + r1) return false;
+        if (r > EA[i] + r1)
+            return false;
     }
 
     // Axes B0, B1, B2.
     for (int j = 0; j < 3; ++j) {
         r = Math<Real>::FAbs(B[j].Dot(D));
         r0 = EA[0] * AbsC[0][j] + EA[1] * AbsC[1][j] + EA[2] * AbsC[2][j];
-        if (r > r0 + EB[j]) return false;
+        if (r > r0 + EB[j])
+            return false;
     }
 
     if (existsParallelPair) {
@@ -72,7 +75,8 @@ bool IntrBox3Box3<Real>::Test()
             r = Math<Real>::FAbs(AD[i2] * C[i1][j] - AD[i1] * C[i2][j]);
             r0 = EA[i1] * AbsC[i2][j] + EA[i2] * AbsC[i1][j];
             r1 = EB[j1] * AbsC[i][j2] + EB[j2] * AbsC[i][j1];
-            if (r > r0 + r1) return false;
+            if (r > r0 + r1)
+                return false;
         }
     }
     return true;

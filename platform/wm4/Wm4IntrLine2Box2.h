@@ -35,8 +35,8 @@ public:
     }
     bool Find() override
     {
-        return DoClipping(-Math<Real>::MAX_REAL, Math<Real>::MAX_REAL, m_kLine.Origin, m_kLine.Direction, m_kBox,
-                          true, m_iQuantity, m_akPoint, this->m_iIntersectionType);
+        return DoClipping(-Math<Real>::MAX_REAL, Math<Real>::MAX_REAL, m_kLine.Origin, m_kLine.Direction, m_kBox, true,
+                          m_iQuantity, m_akPoint, this->m_iIntersectionType);
     }
 
     int GetQuantity() const { return m_iQuantity; }

@@ -54,15 +54,19 @@ bool IntrLine3Box3<Real>::Test()
         AWdU[i] = Math<Real>::FAbs(m_kLine.Direction.Dot(m_kBox.Axis[i]));
     }
     AWxDdU[0] = Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[0]));
-    if (AWxDdU[0] > e[1] * AWdU[2] + e[2] * AWdU[1]) return false;
+    if (AWxDdU[0] > e[1] * AWdU[2] + e[2] * AWdU[1])
+        return false;
     AWxDdU[1] = Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[1]));
-    if (AWxDdU[1] > e[0] * AWdU[2] + e[2] * AWdU[0]) return false;
+    if (AWxDdU[1] > e[0] * AWdU[2] + e[2] * AWdU[0])
+        return false;
     AWxDdU[2] = Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[2]));
-    if (AWxDdU[2] > e[0] * AWdU[1] + e[1] * AWdU[0]) return false;
+    if (AWxDdU[2] > e[0] * AWdU[1] + e[1] * AWdU[0])
+        return false;
     if (m_kLine.Direction == Vector3<Real>::ZERO) {
         // A line of zero direction is its origin.
         for (int i = 0; i < 3; ++i) {
-            if (Math<Real>::FAbs(diff.Dot(m_kBox.Axis[i])) > e[i]) return false;
+            if (Math<Real>::FAbs(diff.Dot(m_kBox.Axis[i])) > e[i])
+                return false;
         }
     }
     return true;

@@ -21,8 +21,8 @@ public:
     using Intersector<Real, Vector3<Real>>::Find;
     bool Test() override
     {
-        return Detail::LinearSphere3Test(m_kLine.Origin, m_kLine.Direction, -Math<Real>::MAX_REAL,
-                                         Math<Real>::MAX_REAL, m_kSphere);
+        return Detail::LinearSphere3Test(m_kLine.Origin, m_kLine.Direction, -Math<Real>::MAX_REAL, Math<Real>::MAX_REAL,
+                                         m_kSphere);
     }
     bool Find() override
     {

@@ -13,10 +13,8 @@ namespace Wm4 {
 template <class Real>
 class IntrLine3Triangle3 : public Intersector<Real, Vector3<Real>> {
 public:
-    IntrLine3Triangle3(const Line3<Real>& line, const Triangle3<Real>& triangle)
-        : m_kLine(line), m_kTriangle(triangle)
-    {
-    }
+    IntrLine3Triangle3(const Line3<Real>& line, const Triangle3<Real>& triangle) : m_kLine(line), m_kTriangle(triangle)
+    {}
 
     const Line3<Real>& GetLine() const { return m_kLine; }
     const Triangle3<Real>& GetTriangle() const { return m_kTriangle; }

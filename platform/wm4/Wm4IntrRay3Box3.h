@@ -41,20 +41,24 @@ bool IntrRay3Box3<Real>::Test()
         Real WdU = m_kRay.Direction.Dot(m_kBox.Axis[i]);
         Real DdU = diff.Dot(m_kBox.Axis[i]);
         AWdU[i] = Math<Real>::FAbs(WdU);
-        if (Math<Real>::FAbs(DdU) > e[i] && DdU * WdU >= Real(0)) return false;
+        if (Math<Real>::FAbs(DdU) > e[i] && DdU * WdU >= Real(0))
+            return false;
     }
     Vector3<Real> WxD = m_kRay.Direction.Cross(diff);
-    if (Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[0])) > e[1] * AWdU[2] + e[2] * AWdU[1]) return false;
-    if (Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[1])) > e[0] * AWdU[2] + e[2] * AWdU[0]) return false;
-    if (Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[2])) > e[0] * AWdU[1] + e[1] * AWdU[0]) return false;
+    if (Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[0])) > e[1] * AWdU[2] + e[2] * AWdU[1])
+        return false;
+    if (Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[1])) > e[0] * AWdU[2] + e[2] * AWdU[0])
+        return false;
+    if (Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[2])) > e[0] * AWdU[1] + e[1] * AWdU[0])
+        return false;
     return true;
 }
 
 template <class Real>
 bool IntrRay3Box3<Real>::Find()
 {
-    return IntrLine3Box3<Real>::DoClipping(Real(0), Math<Real>::MAX_REAL, m_kRay.Origin, m_kRay.Direction, m_kBox,
-                                           true, m_iQuantity, m_akPoint, this->m_iIntersectionType);
+    return IntrLine3Box3<Real>::DoClipping(Real(0), Math<Real>::MAX_REAL, m_kRay.Origin, m_kRay.Direction, m_kBox, true,
+                                           m_iQuantity, m_akPoint, this->m_iIntersectionType);
 }
 
 typedef IntrRay3Box3<float> IntrRay3Box3f;

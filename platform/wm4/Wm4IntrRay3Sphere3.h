@@ -21,13 +21,12 @@ public:
     using Intersector<Real, Vector3<Real>>::Find;
     bool Test() override
     {
-        return Detail::LinearSphere3Test(m_kRay.Origin, m_kRay.Direction, Real(0),
-                                         Math<Real>::MAX_REAL, m_kSphere);
+        return Detail::LinearSphere3Test(m_kRay.Origin, m_kRay.Direction, Real(0), Math<Real>::MAX_REAL, m_kSphere);
     }
     bool Find() override
     {
-        m_iQuantity = Detail::LinearSphere3Find(m_kRay.Origin, m_kRay.Direction, Real(0),
-                                                Math<Real>::MAX_REAL, m_kSphere, m_afRayT);
+        m_iQuantity = Detail::LinearSphere3Find(m_kRay.Origin, m_kRay.Direction, Real(0), Math<Real>::MAX_REAL,
+                                                m_kSphere, m_afRayT);
         for (int i = 0; i < m_iQuantity; ++i) {
             m_akPoint[i] = m_kRay.Origin + m_kRay.Direction * m_afRayT[i];
         }

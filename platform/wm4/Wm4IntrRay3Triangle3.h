@@ -14,10 +14,7 @@ namespace Wm4 {
 template <class Real>
 class IntrRay3Triangle3 : public Intersector<Real, Vector3<Real>> {
 public:
-    IntrRay3Triangle3(const Ray3<Real>& ray, const Triangle3<Real>& triangle)
-        : m_kRay(ray), m_kTriangle(triangle)
-    {
-    }
+    IntrRay3Triangle3(const Ray3<Real>& ray, const Triangle3<Real>& triangle) : m_kRay(ray), m_kTriangle(triangle) {}
 
     const Ray3<Real>& GetRay() const { return m_kRay; }
     const Triangle3<Real>& GetTriangle() const { return m_kTriangle; }

@@ -14,8 +14,7 @@ class IntrSegment3Box3 : public Intersector<Real, Vector3<Real>> {
 public:
     IntrSegment3Box3(const Segment3<Real>& segment, const Box3<Real>& box, bool solid)
         : m_kSegment(segment), m_kBox(box), m_bSolid(solid)
-    {
-    }
+    {}
 
     const Segment3<Real>& GetSegment() const { return m_kSegment; }
     const Box3<Real>& GetBox() const { return m_kBox; }
@@ -54,12 +53,16 @@ bool IntrSegment3Box3<Real>::Test()
     for (int i = 0; i < 3; ++i) {
         AWdU[i] = Math<Real>::FAbs(m_kSegment.Direction.Dot(m_kBox.Axis[i]));
         Real ADdU = Math<Real>::FAbs(diff.Dot(m_kBox.Axis[i]));
-        if (ADdU > e[i] + m_kSegment.Extent * AWdU[i]) return false;
+        if (ADdU > e[i] + m_kSegment.Extent * AWdU[i])
+            return false;
     }
     Vector3<Real> WxD = m_kSegment.Direction.Cross(diff);
-    if (Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[0])) > e[1] * AWdU[2] + e[2] * AWdU[1]) return false;
-    if (Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[1])) > e[0] * AWdU[2] + e[2] * AWdU[0]) return false;
-    if (Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[2])) > e[0] * AWdU[1] + e[1] * AWdU[0]) return false;
+    if (Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[0])) > e[1] * AWdU[2] + e[2] * AWdU[1])
+        return false;
+    if (Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[1])) > e[0] * AWdU[2] + e[2] * AWdU[0])
+        return false;
+    if (Math<Real>::FAbs(WxD.Dot(m_kBox.Axis[2])) > e[0] * AWdU[1] + e[1] * AWdU[0])
+        return false;
     return true;
 }
 

@@ -14,8 +14,7 @@ class IntrSegment3Sphere3 : public Intersector<Real, Vector3<Real>> {
 public:
     IntrSegment3Sphere3(const Segment3<Real>& segment, const Sphere3<Real>& sphere)
         : m_kSegment(segment), m_kSphere(sphere)
-    {
-    }
+    {}
 
     const Segment3<Real>& GetSegment() const { return m_kSegment; }
     const Sphere3<Real>& GetSphere() const { return m_kSphere; }
@@ -24,8 +23,8 @@ public:
     using Intersector<Real, Vector3<Real>>::Find;
     bool Test() override
     {
-        return Detail::LinearSphere3Test(m_kSegment.Origin, m_kSegment.Direction, -m_kSegment.Extent,
-                                         m_kSegment.Extent, m_kSphere);
+        return Detail::LinearSphere3Test(m_kSegment.Origin, m_kSegment.Direction, -m_kSegment.Extent, m_kSegment.Extent,
+                                         m_kSphere);
     }
     bool Find() override
     {

@@ -15,8 +15,7 @@ class IntrSphere3Frustum3 : public Intersector<Real, Vector3<Real>> {
 public:
     IntrSphere3Frustum3(const Sphere3<Real>& sphere, const Frustum3<Real>& frustum)
         : m_kSphere(sphere), m_kFrustum(frustum)
-    {
-    }
+    {}
 
     const Sphere3<Real>& GetSphere() const { return m_kSphere; }
     const Frustum3<Real>& GetFrustum() const { return m_kFrustum; }
@@ -59,8 +58,7 @@ bool IntrSphere3Frustum3<Real>::Test()
         v[i + 4] = f.Origin + v[i] * ratio;
         v[i] += f.Origin;
     }
-    static const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                                    {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    static const int faces[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
     Real rSqr = m_kSphere.Radius * m_kSphere.Radius;
     for (const auto& face : faces) {
         Real bary[3];

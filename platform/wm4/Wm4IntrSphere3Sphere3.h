@@ -11,8 +11,7 @@ class IntrSphere3Sphere3 : public Intersector<Real, Vector3<Real>> {
 public:
     IntrSphere3Sphere3(const Sphere3<Real>& sphere0, const Sphere3<Real>& sphere1)
         : m_kSphere0(sphere0), m_kSphere1(sphere1)
-    {
-    }
+    {}
 
     const Sphere3<Real>& GetSphere0() const { return m_kSphere0; }
     const Sphere3<Real>& GetSphere1() const { return m_kSphere1; }

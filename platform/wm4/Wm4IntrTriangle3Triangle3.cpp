@@ -12,8 +12,14 @@ void Project(const Vector3<Real>& axis, const Vector3<Real> v[3], Real& min, Rea
     Real d0 = axis.Dot(v[0]), d1 = axis.Dot(v[1]), d2 = axis.Dot(v[2]);
     min = d0;
     max = d0;
-    if (d1 < min) min = d1; else if (d1 > max) max = d1;
-    if (d2 < min) min = d2; else if (d2 > max) max = d2;
+    if (d1 < min)
+        min = d1;
+    else if (d1 > max)
+        max = d1;
+    if (d2 < min)
+        min = d2;
+    else if (d2 > max)
+        max = d2;
 }
 
 // Sweeps the projection of triangle 1, moving with speed relative to triangle 0,
@@ -30,28 +36,38 @@ bool SweepAxis(const Vector3<Real>& axis, const Vector3<Real> v0[3], const Vecto
 
     if (max1 < min0) {
         // Triangle 1 on the low side.
-        if (speed <= Real(0)) return false;
+        if (speed <= Real(0))
+            return false;
         Real t = (min0 - max1) / speed;
-        if (t > tfirst) tfirst = t;
-        if (tfirst > tmax) return false;
+        if (t > tfirst)
+            tfirst = t;
+        if (tfirst > tmax)
+            return false;
         t = (max0 - min1) / speed;
-        if (t < tlast) tlast = t;
+        if (t < tlast)
+            tlast = t;
     } else if (max0 < min1) {
         // Triangle 1 on the high side.
-        if (speed >= Real(0)) return false;
+        if (speed >= Real(0))
+            return false;
         Real t = (max0 - min1) / speed;
-        if (t > tfirst) tfirst = t;
-        if (tfirst > tmax) return false;
+        if (t > tfirst)
+            tfirst = t;
+        if (tfirst > tmax)
+            return false;
         t = (min0 - max1) / speed;
-        if (t < tlast) tlast = t;
+        if (t < tlast)
+            tlast = t;
     } else {
         // Overlapping now: find when they part.
         if (speed > Real(0)) {
             Real t = (max0 - min1) / speed;
-            if (t < tlast) tlast = t;
+            if (t < tlast)
+                tlast = t;
         } else if (speed < Real(0)) {
             Real t = (min0 - max1) / speed;
-            if (t < tlast) tlast = t;
+            if (t < tlast)
+                tlast = t;
         }
     }
     return tfirst <= tlast;
@@ -71,19 +87,24 @@ bool SweepTriangles(const Vector3<Real> v0[3], const Vector3<Real> v1[3], const 
 
     tfirst = Real(0);
     Real tlast = Math<Real>::MAX_REAL;
-    if (!SweepAxis(n0, v0, v1, velocity, tmax, tfirst, tlast)) return false;
-    if (!SweepAxis(n1, v0, v1, velocity, tmax, tfirst, tlast)) return false;
+    if (!SweepAxis(n0, v0, v1, velocity, tmax, tfirst, tlast))
+        return false;
+    if (!SweepAxis(n1, v0, v1, velocity, tmax, tfirst, tlast))
+        return false;
 
     Real n0n1 = n0.Cross(n1).SquaredLength();
     if (n0n1 <= Math<Real>::ZERO_TOLERANCE * n0.SquaredLength() * n1.SquaredLength()) {
         for (int i = 0; i < 3; ++i) {
-            if (!SweepAxis(n0.Cross(e0[i]), v0, v1, velocity, tmax, tfirst, tlast)) return false;
-            if (!SweepAxis(n1.Cross(e1[i]), v0, v1, velocity, tmax, tfirst, tlast)) return false;
+            if (!SweepAxis(n0.Cross(e0[i]), v0, v1, velocity, tmax, tfirst, tlast))
+                return false;
+            if (!SweepAxis(n1.Cross(e1[i]), v0, v1, velocity, tmax, tfirst, tlast))
+                return false;
         }
     }
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            if (!SweepAxis(e0[i].Cross(e1[j]), v0, v1, velocity, tmax, tfirst, tlast)) return false;
+            if (!SweepAxis(e0[i].Cross(e1[j]), v0, v1, velocity, tmax, tfirst, tlast))
+                return false;
         }
     }
     return true;
@@ -122,11 +143,9 @@ void ClipPolygon(Vector3<Real>* poly, int& count, const Vector3<Real>& normal, c
 } // namespace
 
 template <class Real>
-IntrTriangle3Triangle3<Real>::IntrTriangle3Triangle3(const Triangle3<Real>& triangle0,
-                                                     const Triangle3<Real>& triangle1)
+IntrTriangle3Triangle3<Real>::IntrTriangle3Triangle3(const Triangle3<Real>& triangle0, const Triangle3<Real>& triangle1)
     : m_kTriangle0(triangle0), m_kTriangle1(triangle1)
-{
-}
+{}
 
 // The same construction as Find, so that the two always agree.
 template <class Real>
@@ -229,7 +248,8 @@ int IntrTriangle3Triangle3<Real>::Intersect(const Triangle3<Real>& triangle0, co
         dist[i] = n0.Dot(d);
         for (int k = 0; k < 3; ++k) {
             Real a = Math<Real>::FAbs(d[k]);
-            if (a > scale) scale = a;
+            if (a > scale)
+                scale = a;
         }
     }
     Real tolerance = Math<Real>::ZERO_TOLERANCE * scale;
@@ -297,10 +317,12 @@ int IntrTriangle3Triangle3<Real>::Intersect(const Triangle3<Real>& triangle0, co
         }
         if (a < Real(0)) {
             Real t = a / (a - b);
-            if (t > t0) t0 = t;
+            if (t > t0)
+                t0 = t;
         } else if (b < Real(0)) {
             Real t = a / (a - b);
-            if (t < t1) t1 = t;
+            if (t < t1)
+                t1 = t;
         }
     }
     if (t0 > t1) {

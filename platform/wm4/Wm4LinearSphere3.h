@@ -16,8 +16,10 @@ bool LinearSphere3Test(const Vector3<Real>& origin, const Vector3<Real>& directi
     if (a2 > Real(0)) {
         t = -direction.Dot(diff) / a2;
     }
-    if (t < tmin) t = tmin;
-    if (t > tmax) t = tmax;
+    if (t < tmin)
+        t = tmin;
+    if (t > tmax)
+        t = tmax;
     return (diff + direction * t).SquaredLength() <= sphere.Radius * sphere.Radius;
 }
 

@@ -11,8 +11,8 @@ namespace Wm4::Detail {
 // triangle has no hit.
 template <class Real>
 bool LinearTriangle3(const Vector3<Real>& origin, const Vector3<Real>& direction, const Vector3<Real>& v0,
-                     const Vector3<Real>& v1, const Vector3<Real>& v2, bool forwardOnly, Real& t, Real& b0,
-                     Real& b1, Real& b2)
+                     const Vector3<Real>& v1, const Vector3<Real>& v2, bool forwardOnly, Real& t, Real& b0, Real& b1,
+                     Real& b2)
 {
     Vector3<Real> diff = origin - v0;
     Vector3<Real> edge1 = v1 - v0;

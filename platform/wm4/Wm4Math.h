@@ -69,10 +69,7 @@ public:
     static Real Tan(Real value) { return std::tan(value); }
 
     static int Sign(int value) { return value > 0 ? 1 : (value < 0 ? -1 : 0); }
-    static Real Sign(Real value)
-    {
-        return value > Real(0) ? Real(1) : (value < Real(0) ? -Real(1) : Real(0));
-    }
+    static Real Sign(Real value) { return value > Real(0) ? Real(1) : (value < Real(0) ? -Real(1) : Real(0)); }
 
     // Process-wide rand() stream: cheap jitter, not for anything that must be reproducible
     // across threads.

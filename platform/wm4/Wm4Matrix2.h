@@ -13,7 +13,10 @@ class Matrix2 {
 public:
     explicit Matrix2(bool zero = true)
     {
-        if (zero) MakeZero(); else MakeIdentity();
+        if (zero)
+            MakeZero();
+        else
+            MakeIdentity();
     }
     Matrix2(const Matrix2&) = default;
     Matrix2& operator=(const Matrix2&) = default;
@@ -28,28 +31,52 @@ public:
     // The two vectors become the columns (columns == true) or the rows.
     Matrix2(const Vector2<Real>& u, const Vector2<Real>& v, bool columns)
     {
-        if (columns) *this = Matrix2(u[0], v[0], u[1], v[1]);
-        else *this = Matrix2(u[0], u[1], v[0], v[1]);
+        if (columns)
+            *this = Matrix2(u[0], v[0], u[1], v[1]);
+        else
+            *this = Matrix2(u[0], u[1], v[0], v[1]);
     }
     Matrix2(Real d0, Real d1) : m_afEntry{d0, Real(0), Real(0), d1} {}
     explicit Matrix2(Real angle) { FromAngle(angle); }
-    Matrix2(const Vector2<Real>& u, const Vector2<Real>& v) : m_afEntry{u[0] * v[0], u[0] * v[1], u[1] * v[0], u[1] * v[1]} {}
+    Matrix2(const Vector2<Real>& u, const Vector2<Real>& v)
+        : m_afEntry{u[0] * v[0], u[0] * v[1], u[1] * v[0], u[1] * v[1]}
+    {}
 
     operator const Real*() const { return m_afEntry; }
     operator Real*() { return m_afEntry; }
-    template <std::integral I> const Real* operator[](I row) const { return &m_afEntry[2 * row]; }
-    template <std::integral I> Real* operator[](I row) { return &m_afEntry[2 * row]; }
+    template <std::integral I>
+    const Real* operator[](I row) const
+    {
+        return &m_afEntry[2 * row];
+    }
+    template <std::integral I>
+    Real* operator[](I row)
+    {
+        return &m_afEntry[2 * row];
+    }
     Real operator()(int row, int col) const { return m_afEntry[2 * row + col]; }
     Real& operator()(int row, int col) { return m_afEntry[2 * row + col]; }
     Vector2<Real> GetRow(int row) const { return Vector2<Real>(m_afEntry[2 * row], m_afEntry[2 * row + 1]); }
     Vector2<Real> GetColumn(int col) const { return Vector2<Real>(m_afEntry[col], m_afEntry[2 + col]); }
 
-    Matrix2& MakeZero() { m_afEntry[0] = m_afEntry[1] = m_afEntry[2] = m_afEntry[3] = Real(0); return *this; }
-    Matrix2& MakeIdentity() { m_afEntry[0] = m_afEntry[3] = Real(1); m_afEntry[1] = m_afEntry[2] = Real(0); return *this; }
+    Matrix2& MakeZero()
+    {
+        m_afEntry[0] = m_afEntry[1] = m_afEntry[2] = m_afEntry[3] = Real(0);
+        return *this;
+    }
+    Matrix2& MakeIdentity()
+    {
+        m_afEntry[0] = m_afEntry[3] = Real(1);
+        m_afEntry[1] = m_afEntry[2] = Real(0);
+        return *this;
+    }
     Matrix2& FromAngle(Real angle)
     {
         Real cs = Math<Real>::Cos(angle), sn = Math<Real>::Sin(angle);
-        m_afEntry[0] = cs; m_afEntry[1] = -sn; m_afEntry[2] = sn; m_afEntry[3] = cs;
+        m_afEntry[0] = cs;
+        m_afEntry[1] = -sn;
+        m_afEntry[2] = sn;
+        m_afEntry[3] = cs;
         return *this;
     }
     Real ToAngle() const { return Math<Real>::ATan2(m_afEntry[2], m_afEntry[0]); }
@@ -72,9 +99,13 @@ public:
     Matrix2 operator*(const Matrix2& m) const
     {
         return Matrix2(m_afEntry[0] * m[0][0] + m_afEntry[1] * m[1][0], m_afEntry[0] * m[0][1] + m_afEntry[1] * m[1][1],
-                       m_afEntry[2] * m[0][0] + m_afEntry[3] * m[1][0], m_afEntry[2] * m[0][1] + m_afEntry[3] * m[1][1]);
+                       m_afEntry[2] * m[0][0] + m_afEntry[3] * m[1][0],
+                       m_afEntry[2] * m[0][1] + m_afEntry[3] * m[1][1]);
     }
-    Matrix2 operator*(Real s) const { return Matrix2(s * m_afEntry[0], s * m_afEntry[1], s * m_afEntry[2], s * m_afEntry[3]); }
+    Matrix2 operator*(Real s) const
+    {
+        return Matrix2(s * m_afEntry[0], s * m_afEntry[1], s * m_afEntry[2], s * m_afEntry[3]);
+    }
     Matrix2 operator-() const { return *this * Real(-1); }
     Vector2<Real> operator*(const Vector2<Real>& v) const
     {
@@ -101,8 +132,10 @@ private:
     Real m_afEntry[4];
 };
 
-template <class Real> const Matrix2<Real> Matrix2<Real>::ZERO(Real(0), Real(0), Real(0), Real(0));
-template <class Real> const Matrix2<Real> Matrix2<Real>::IDENTITY(Real(1), Real(0), Real(0), Real(1));
+template <class Real>
+const Matrix2<Real> Matrix2<Real>::ZERO(Real(0), Real(0), Real(0), Real(0));
+template <class Real>
+const Matrix2<Real> Matrix2<Real>::IDENTITY(Real(1), Real(0), Real(0), Real(1));
 
 template <class Real>
 inline Vector2<Real> operator*(const Vector2<Real>& v, const Matrix2<Real>& m)

@@ -16,12 +16,16 @@ public:
     // Zero matrix by default, identity with zero == false.
     explicit Matrix3(bool zero = true)
     {
-        if (zero) MakeZero(); else MakeIdentity();
+        if (zero)
+            MakeZero();
+        else
+            MakeIdentity();
     }
     Matrix3(const Matrix3&) = default;
     Matrix3& operator=(const Matrix3&) = default;
     Matrix3(Real m00, Real m01, Real m02, Real m10, Real m11, Real m12, Real m20, Real m21, Real m22)
-        : m_afEntry{m00, m01, m02, m10, m11, m12, m20, m21, m22} {}
+        : m_afEntry{m00, m01, m02, m10, m11, m12, m20, m21, m22}
+    {}
     // From nine values, row by row when rowMajor, column by column otherwise.
     Matrix3(const Real entry[9], bool rowMajor)
     {
@@ -29,7 +33,8 @@ public:
             std::memcpy(m_afEntry, entry, sizeof(m_afEntry));
         } else {
             for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) m_afEntry[3 * r + c] = entry[3 * c + r];
+                for (int c = 0; c < 3; ++c)
+                    m_afEntry[3 * r + c] = entry[3 * c + r];
         }
     }
     // The three vectors become the columns (columns == true) or the rows.
@@ -37,7 +42,10 @@ public:
     {
         const Vector3<Real>* vec[3] = {&u, &v, &w};
         for (int i = 0; i < 3; ++i) {
-            if (columns) SetColumn(i, *vec[i]); else SetRow(i, *vec[i]);
+            if (columns)
+                SetColumn(i, *vec[i]);
+            else
+                SetRow(i, *vec[i]);
         }
     }
     Matrix3(const Vector3<Real> v[3], bool columns) : Matrix3(v[0], v[1], v[2], columns) {}
@@ -51,14 +59,23 @@ public:
     operator const Real*() const { return m_afEntry; }
     operator Real*() { return m_afEntry; }
     // M[row][col].
-    template <std::integral I> const Real* operator[](I row) const { return &m_afEntry[3 * row]; }
-    template <std::integral I> Real* operator[](I row) { return &m_afEntry[3 * row]; }
+    template <std::integral I>
+    const Real* operator[](I row) const
+    {
+        return &m_afEntry[3 * row];
+    }
+    template <std::integral I>
+    Real* operator[](I row)
+    {
+        return &m_afEntry[3 * row];
+    }
     Real operator()(int row, int col) const { return m_afEntry[3 * row + col]; }
     Real& operator()(int row, int col) { return m_afEntry[3 * row + col]; }
 
     void SetRow(int row, const Vector3<Real>& v)
     {
-        for (int c = 0; c < 3; ++c) m_afEntry[3 * row + c] = v[c];
+        for (int c = 0; c < 3; ++c)
+            m_afEntry[3 * row + c] = v[c];
     }
     Vector3<Real> GetRow(int row) const
     {
@@ -66,7 +83,8 @@ public:
     }
     void SetColumn(int col, const Vector3<Real>& v)
     {
-        for (int r = 0; r < 3; ++r) m_afEntry[3 * r + col] = v[r];
+        for (int r = 0; r < 3; ++r)
+            m_afEntry[3 * r + col] = v[r];
     }
     Vector3<Real> GetColumn(int col) const
     {
@@ -76,12 +94,14 @@ public:
     void GetColumnMajor(Real* out) const
     {
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) out[3 * c + r] = m_afEntry[3 * r + c];
+            for (int c = 0; c < 3; ++c)
+                out[3 * c + r] = m_afEntry[3 * r + c];
     }
 
     Matrix3& MakeZero()
     {
-        for (Real& e : m_afEntry) e = Real(0);
+        for (Real& e : m_afEntry)
+            e = Real(0);
         return *this;
     }
     Matrix3& MakeIdentity() { return MakeDiagonal(Real(1), Real(1), Real(1)); }
@@ -96,7 +116,8 @@ public:
     Matrix3& MakeTensorProduct(const Vector3<Real>& u, const Vector3<Real>& v)
     {
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) m_afEntry[3 * r + c] = u[r] * v[c];
+            for (int c = 0; c < 3; ++c)
+                m_afEntry[3 * r + c] = u[r] * v[c];
         return *this;
     }
     Matrix3& FromAxisAngle(const Vector3<Real>& axis, Real angle);
@@ -109,13 +130,15 @@ public:
     Matrix3 operator+(const Matrix3& m) const
     {
         Matrix3 sum;
-        for (int i = 0; i < 9; ++i) sum.m_afEntry[i] = m_afEntry[i] + m.m_afEntry[i];
+        for (int i = 0; i < 9; ++i)
+            sum.m_afEntry[i] = m_afEntry[i] + m.m_afEntry[i];
         return sum;
     }
     Matrix3 operator-(const Matrix3& m) const
     {
         Matrix3 diff;
-        for (int i = 0; i < 9; ++i) diff.m_afEntry[i] = m_afEntry[i] - m.m_afEntry[i];
+        for (int i = 0; i < 9; ++i)
+            diff.m_afEntry[i] = m_afEntry[i] - m.m_afEntry[i];
         return diff;
     }
     Matrix3 operator*(const Matrix3& m) const
@@ -123,20 +146,23 @@ public:
         Matrix3 prod;
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
-                prod.m_afEntry[3 * r + c] = m_afEntry[3 * r] * m.m_afEntry[c] + m_afEntry[3 * r + 1] * m.m_afEntry[3 + c] +
-                                           m_afEntry[3 * r + 2] * m.m_afEntry[6 + c];
+                prod.m_afEntry[3 * r + c] = m_afEntry[3 * r] * m.m_afEntry[c] +
+                                            m_afEntry[3 * r + 1] * m.m_afEntry[3 + c] +
+                                            m_afEntry[3 * r + 2] * m.m_afEntry[6 + c];
         return prod;
     }
     Matrix3 operator*(Real s) const
     {
         Matrix3 prod;
-        for (int i = 0; i < 9; ++i) prod.m_afEntry[i] = s * m_afEntry[i];
+        for (int i = 0; i < 9; ++i)
+            prod.m_afEntry[i] = s * m_afEntry[i];
         return prod;
     }
     Matrix3 operator/(Real s) const
     {
         Matrix3 quot;
-        for (int i = 0; i < 9; ++i) quot.m_afEntry[i] = s != Real(0) ? m_afEntry[i] / s : Math<Real>::MAX_REAL;
+        for (int i = 0; i < 9; ++i)
+            quot.m_afEntry[i] = s != Real(0) ? m_afEntry[i] / s : Math<Real>::MAX_REAL;
         return quot;
     }
     Matrix3 operator-() const { return *this * Real(-1); }
@@ -158,8 +184,8 @@ public:
         return Matrix3(m_afEntry[0], m_afEntry[3], m_afEntry[6], m_afEntry[1], m_afEntry[4], m_afEntry[7], m_afEntry[2],
                        m_afEntry[5], m_afEntry[8]);
     }
-    Matrix3 TransposeTimes(const Matrix3& m) const { return Transpose() * m; }  // M^T * m
-    Matrix3 TimesTranspose(const Matrix3& m) const { return *this * m.Transpose(); }  // M * m^T
+    Matrix3 TransposeTimes(const Matrix3& m) const { return Transpose() * m; }       // M^T * m
+    Matrix3 TimesTranspose(const Matrix3& m) const { return *this * m.Transpose(); } // M * m^T
 
     // Zero matrix when |det| <= ZERO_TOLERANCE.
     Matrix3 Inverse() const;
@@ -178,7 +204,8 @@ public:
     {
         Matrix3 prod = *this;
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) prod.m_afEntry[3 * r + c] *= d[c];
+            for (int c = 0; c < 3; ++c)
+                prod.m_afEntry[3 * r + c] *= d[c];
         return prod;
     }
     // Gram-Schmidt on the columns.
@@ -198,15 +225,20 @@ private:
     bool Equal(const Matrix3& m) const
     {
         for (int i = 0; i < 9; ++i)
-            if (!(m_afEntry[i] == m.m_afEntry[i])) return false;
+            if (!(m_afEntry[i] == m.m_afEntry[i]))
+                return false;
         return true;
     }
 
     Real m_afEntry[9];
 };
 
-template <class Real> const Matrix3<Real> Matrix3<Real>::ZERO(Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0));
-template <class Real> const Matrix3<Real> Matrix3<Real>::IDENTITY(Real(1), Real(0), Real(0), Real(0), Real(1), Real(0), Real(0), Real(0), Real(1));
+template <class Real>
+const Matrix3<Real> Matrix3<Real>::ZERO(Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0),
+                                        Real(0));
+template <class Real>
+const Matrix3<Real> Matrix3<Real>::IDENTITY(Real(1), Real(0), Real(0), Real(0), Real(1), Real(0), Real(0), Real(0),
+                                            Real(1));
 
 // v^T * M (row vector).
 template <class Real>
@@ -263,8 +295,10 @@ void Matrix3<Real>::ToAxisAngle(Vector3<Real>& axis, Real& angle) const
     }
     // Half turn: M = 2*a*a^T - I, read the axis off the largest diagonal entry.
     int i = 0;
-    if (m_afEntry[4] > m_afEntry[0]) i = 1;
-    if (m_afEntry[8] > m_afEntry[4 * i]) i = 2;
+    if (m_afEntry[4] > m_afEntry[0])
+        i = 1;
+    if (m_afEntry[8] > m_afEntry[4 * i])
+        i = 2;
     int j = (i + 1) % 3, k = (i + 2) % 3;
     Real half = Real(0.5) * Math<Real>::Sqrt(m_afEntry[4 * i] - m_afEntry[4 * j] - m_afEntry[4 * k] + Real(1));
     axis[i] = half;
@@ -291,7 +325,8 @@ Matrix3<Real> Matrix3<Real>::Inverse() const
         return ZERO;
     }
     Real invDet = Real(1) / det;
-    for (Real& e : inv.m_afEntry) e *= invDet;
+    for (Real& e : inv.m_afEntry)
+        e *= invDet;
     return inv;
 }
 
@@ -328,7 +363,8 @@ void Matrix3<Real>::QDUDecomposition(Matrix3& q, Matrix3& d, Matrix3& u) const
     q = Matrix3(qc[0], qc[1], qc[2], true);
     if (q.Determinant() < Real(0)) {
         q = -q;
-        for (Vector3<Real>& v : qc) v = -v;
+        for (Vector3<Real>& v : qc)
+            v = -v;
     }
     d.MakeDiagonal(qc[0].Dot(c[0]), qc[1].Dot(c[1]), qc[2].Dot(c[2]));
     u.MakeIdentity();

@@ -17,13 +17,17 @@ public:
     // Zero matrix by default, identity with zero == false.
     explicit Matrix4(bool zero = true)
     {
-        if (zero) MakeZero(); else MakeIdentity();
+        if (zero)
+            MakeZero();
+        else
+            MakeIdentity();
     }
     Matrix4(const Matrix4&) = default;
     Matrix4& operator=(const Matrix4&) = default;
     Matrix4(Real m00, Real m01, Real m02, Real m03, Real m10, Real m11, Real m12, Real m13, Real m20, Real m21,
             Real m22, Real m23, Real m30, Real m31, Real m32, Real m33)
-        : m_afEntry{m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33} {}
+        : m_afEntry{m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33}
+    {}
     // From sixteen values, row by row when rowMajor, column by column otherwise.
     Matrix4(const Real entry[16], bool rowMajor)
     {
@@ -31,26 +35,37 @@ public:
             std::memcpy(m_afEntry, entry, sizeof(m_afEntry));
         } else {
             for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c) m_afEntry[4 * r + c] = entry[4 * c + r];
+                for (int c = 0; c < 4; ++c)
+                    m_afEntry[4 * r + c] = entry[4 * c + r];
         }
     }
 
     operator const Real*() const { return m_afEntry; }
     operator Real*() { return m_afEntry; }
     // M[row][col].
-    template <std::integral I> const Real* operator[](I row) const { return &m_afEntry[4 * row]; }
-    template <std::integral I> Real* operator[](I row) { return &m_afEntry[4 * row]; }
+    template <std::integral I>
+    const Real* operator[](I row) const
+    {
+        return &m_afEntry[4 * row];
+    }
+    template <std::integral I>
+    Real* operator[](I row)
+    {
+        return &m_afEntry[4 * row];
+    }
     Real operator()(int row, int col) const { return m_afEntry[4 * row + col]; }
     Real& operator()(int row, int col) { return m_afEntry[4 * row + col]; }
 
     void SetRow(int row, const Vector4<Real>& v)
     {
-        for (int c = 0; c < 4; ++c) m_afEntry[4 * row + c] = v[c];
+        for (int c = 0; c < 4; ++c)
+            m_afEntry[4 * row + c] = v[c];
     }
     Vector4<Real> GetRow(int row) const { return Vector4<Real>(&m_afEntry[4 * row]); }
     void SetColumn(int col, const Vector4<Real>& v)
     {
-        for (int r = 0; r < 4; ++r) m_afEntry[4 * r + col] = v[r];
+        for (int r = 0; r < 4; ++r)
+            m_afEntry[4 * r + col] = v[r];
     }
     Vector4<Real> GetColumn(int col) const
     {
@@ -59,12 +74,14 @@ public:
     void GetColumnMajor(Real* out) const
     {
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) out[4 * c + r] = m_afEntry[4 * r + c];
+            for (int c = 0; c < 4; ++c)
+                out[4 * c + r] = m_afEntry[4 * r + c];
     }
 
     Matrix4& MakeZero()
     {
-        for (Real& e : m_afEntry) e = Real(0);
+        for (Real& e : m_afEntry)
+            e = Real(0);
         return *this;
     }
     Matrix4& MakeIdentity()
@@ -77,7 +94,8 @@ public:
     bool operator==(const Matrix4& m) const
     {
         for (int i = 0; i < 16; ++i)
-            if (!(m_afEntry[i] == m.m_afEntry[i])) return false;
+            if (!(m_afEntry[i] == m.m_afEntry[i]))
+                return false;
         return true;
     }
     bool operator!=(const Matrix4& m) const { return !(*this == m); }
@@ -85,13 +103,15 @@ public:
     Matrix4 operator+(const Matrix4& m) const
     {
         Matrix4 sum;
-        for (int i = 0; i < 16; ++i) sum.m_afEntry[i] = m_afEntry[i] + m.m_afEntry[i];
+        for (int i = 0; i < 16; ++i)
+            sum.m_afEntry[i] = m_afEntry[i] + m.m_afEntry[i];
         return sum;
     }
     Matrix4 operator-(const Matrix4& m) const
     {
         Matrix4 diff;
-        for (int i = 0; i < 16; ++i) diff.m_afEntry[i] = m_afEntry[i] - m.m_afEntry[i];
+        for (int i = 0; i < 16; ++i)
+            diff.m_afEntry[i] = m_afEntry[i] - m.m_afEntry[i];
         return diff;
     }
     Matrix4 operator*(const Matrix4& m) const
@@ -99,20 +119,23 @@ public:
         Matrix4 prod;
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
-                prod.m_afEntry[4 * r + c] = m_afEntry[4 * r] * m.m_afEntry[c] + m_afEntry[4 * r + 1] * m.m_afEntry[4 + c] +
-                                           m_afEntry[4 * r + 2] * m.m_afEntry[8 + c] + m_afEntry[4 * r + 3] * m.m_afEntry[12 + c];
+                prod.m_afEntry[4 * r + c] =
+                    m_afEntry[4 * r] * m.m_afEntry[c] + m_afEntry[4 * r + 1] * m.m_afEntry[4 + c] +
+                    m_afEntry[4 * r + 2] * m.m_afEntry[8 + c] + m_afEntry[4 * r + 3] * m.m_afEntry[12 + c];
         return prod;
     }
     Matrix4 operator*(Real s) const
     {
         Matrix4 prod;
-        for (int i = 0; i < 16; ++i) prod.m_afEntry[i] = s * m_afEntry[i];
+        for (int i = 0; i < 16; ++i)
+            prod.m_afEntry[i] = s * m_afEntry[i];
         return prod;
     }
     Matrix4 operator/(Real s) const
     {
         Matrix4 quot;
-        for (int i = 0; i < 16; ++i) quot.m_afEntry[i] = s != Real(0) ? m_afEntry[i] / s : Math<Real>::MAX_REAL;
+        for (int i = 0; i < 16; ++i)
+            quot.m_afEntry[i] = s != Real(0) ? m_afEntry[i] / s : Math<Real>::MAX_REAL;
         return quot;
     }
     Matrix4 operator-() const { return *this * Real(-1); }
@@ -135,7 +158,8 @@ public:
     {
         Matrix4 t;
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) t.m_afEntry[4 * c + r] = m_afEntry[4 * r + c];
+            for (int c = 0; c < 4; ++c)
+                t.m_afEntry[4 * c + r] = m_afEntry[4 * r + c];
         return t;
     }
     Matrix4 TransposeTimes(const Matrix4& m) const { return Transpose() * m; }
@@ -173,17 +197,20 @@ private:
     Real m_afEntry[16];
 };
 
-template <class Real> const Matrix4<Real> Matrix4<Real>::ZERO(Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0),
-                                                           Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0));
-template <class Real> const Matrix4<Real> Matrix4<Real>::IDENTITY(Real(1), Real(0), Real(0), Real(0), Real(0), Real(1), Real(0), Real(0),
-                                                               Real(0), Real(0), Real(1), Real(0), Real(0), Real(0), Real(0), Real(1));
+template <class Real>
+const Matrix4<Real> Matrix4<Real>::ZERO(Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0),
+                                        Real(0), Real(0), Real(0), Real(0), Real(0), Real(0), Real(0));
+template <class Real>
+const Matrix4<Real> Matrix4<Real>::IDENTITY(Real(1), Real(0), Real(0), Real(0), Real(0), Real(1), Real(0), Real(0),
+                                            Real(0), Real(0), Real(1), Real(0), Real(0), Real(0), Real(0), Real(1));
 
 // v * M (row vector): how the renderer transforms points.
 template <class Real>
 inline Vector4<Real> operator*(const Vector4<Real>& v, const Matrix4<Real>& m)
 {
     Vector4<Real> prod;
-    for (int c = 0; c < 4; ++c) prod[c] = v[0] * m[0][c] + v[1] * m[1][c] + v[2] * m[2][c] + v[3] * m[3][c];
+    for (int c = 0; c < 4; ++c)
+        prod[c] = v[0] * m[0][c] + v[1] * m[1][c] + v[2] * m[2][c] + v[3] * m[3][c];
     return prod;
 }
 
@@ -245,7 +272,8 @@ Matrix4<Real> Matrix4<Real>::Inverse() const
     }
     Matrix4 inv = AdjointFrom(a, b);
     Real invDet = Real(1) / det;
-    for (Real& e : inv.m_afEntry) e *= invDet;
+    for (Real& e : inv.m_afEntry)
+        e *= invDet;
     return inv;
 }
 

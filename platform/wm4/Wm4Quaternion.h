@@ -59,7 +59,8 @@ public:
     }
     Quaternion operator/(Real s) const
     {
-        if (s != Real(0)) return *this * (Real(1) / s);
+        if (s != Real(0))
+            return *this * (Real(1) / s);
         const Real m = Math<Real>::MAX_REAL;
         return Quaternion(m, m, m, m);
     }
@@ -80,7 +81,8 @@ public:
     {
         Matrix3<Real> rot;
         ToRotationMatrix(rot);
-        for (int i = 0; i < 3; ++i) column[i] = rot.GetColumn(i);
+        for (int i = 0; i < 3; ++i)
+            column[i] = rot.GetColumn(i);
     }
     // Axis is expected to be unit length.
     Quaternion& FromAxisAngle(const Vector3<Real>& axis, Real angle)
@@ -119,10 +121,12 @@ public:
         Real length = Length();
         if (length > Math<Real>::ZERO_TOLERANCE) {
             Real inv = Real(1) / length;
-            for (Real& c : m_afTuple) c *= inv;
+            for (Real& c : m_afTuple)
+                c *= inv;
         } else {
             length = Real(0);
-            for (Real& c : m_afTuple) c = Real(0);
+            for (Real& c : m_afTuple)
+                c = Real(0);
         }
         return length;
     }
@@ -201,8 +205,10 @@ private:
     Real m_afTuple[4];
 };
 
-template <class Real> const Quaternion<Real> Quaternion<Real>::IDENTITY(Real(1), Real(0), Real(0), Real(0));
-template <class Real> const Quaternion<Real> Quaternion<Real>::ZERO(Real(0), Real(0), Real(0), Real(0));
+template <class Real>
+const Quaternion<Real> Quaternion<Real>::IDENTITY(Real(1), Real(0), Real(0), Real(0));
+template <class Real>
+const Quaternion<Real> Quaternion<Real>::ZERO(Real(0), Real(0), Real(0), Real(0));
 
 template <class Real>
 inline Quaternion<Real> operator*(Real s, const Quaternion<Real>& q)
@@ -216,17 +222,19 @@ Quaternion<Real>& Quaternion<Real>::FromRotationMatrix(const Matrix3<Real>& rot)
     // Pick the largest of w, x, y, z from the trace or the diagonal to keep the square root well away from zero.
     Real trace = rot(0, 0) + rot(1, 1) + rot(2, 2);
     if (trace > Real(0)) {
-        Real root = Math<Real>::Sqrt(trace + Real(1));  // 2w
+        Real root = Math<Real>::Sqrt(trace + Real(1)); // 2w
         m_afTuple[0] = Real(0.5) * root;
-        root = Real(0.5) / root;  // 1/(4w)
+        root = Real(0.5) / root; // 1/(4w)
         m_afTuple[1] = (rot(2, 1) - rot(1, 2)) * root;
         m_afTuple[2] = (rot(0, 2) - rot(2, 0)) * root;
         m_afTuple[3] = (rot(1, 0) - rot(0, 1)) * root;
         return *this;
     }
     int i = 0;
-    if (rot(1, 1) > rot(0, 0)) i = 1;
-    if (rot(2, 2) > rot(i, i)) i = 2;
+    if (rot(1, 1) > rot(0, 0))
+        i = 1;
+    if (rot(2, 2) > rot(i, i))
+        i = 2;
     int j = (i + 1) % 3, k = (i + 2) % 3;
     Real root = Math<Real>::Sqrt(rot(i, i) - rot(j, j) - rot(k, k) + Real(1));
     Real* q = &m_afTuple[1];

@@ -11,7 +11,8 @@ class Segment3 {
 public:
     Segment3() : Origin(Vector3<Real>::ZERO), Direction(Vector3<Real>::UNIT_X), Extent(Real(0)) {}
     Segment3(const Vector3<Real>& origin, const Vector3<Real>& direction, Real extent)
-        : Origin(origin), Direction(direction), Extent(extent) {}
+        : Origin(origin), Direction(direction), Extent(extent)
+    {}
     // From two end points; a zero-length segment keeps Direction UNIT_X.
     Segment3(const Vector3<Real>& end0, const Vector3<Real>& end1)
         : Origin((end0 + end1) * Real(0.5)), Direction(end1 - end0)

@@ -20,12 +20,30 @@ size_t copyElements(void* target, const void* source, int quantity, size_t size)
 }
 } // namespace
 
-size_t System::Read2le(const char* source, int quantity, void* target) { return copyElements(target, source, quantity, 2); }
-size_t System::Read4le(const char* source, int quantity, void* target) { return copyElements(target, source, quantity, 4); }
-size_t System::Read8le(const char* source, int quantity, void* target) { return copyElements(target, source, quantity, 8); }
-size_t System::Write2le(char* target, int quantity, const void* source) { return copyElements(target, source, quantity, 2); }
-size_t System::Write4le(char* target, int quantity, const void* source) { return copyElements(target, source, quantity, 4); }
-size_t System::Write8le(char* target, int quantity, const void* source) { return copyElements(target, source, quantity, 8); }
+size_t System::Read2le(const char* source, int quantity, void* target)
+{
+    return copyElements(target, source, quantity, 2);
+}
+size_t System::Read4le(const char* source, int quantity, void* target)
+{
+    return copyElements(target, source, quantity, 4);
+}
+size_t System::Read8le(const char* source, int quantity, void* target)
+{
+    return copyElements(target, source, quantity, 8);
+}
+size_t System::Write2le(char* target, int quantity, const void* source)
+{
+    return copyElements(target, source, quantity, 2);
+}
+size_t System::Write4le(char* target, int quantity, const void* source)
+{
+    return copyElements(target, source, quantity, 4);
+}
+size_t System::Write8le(char* target, int quantity, const void* source)
+{
+    return copyElements(target, source, quantity, 8);
+}
 
 void* System::Memcpy(void* target, size_t targetSize, const void* source, size_t sourceSize)
 {

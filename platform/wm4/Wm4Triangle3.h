@@ -23,11 +23,13 @@ Real Triangle3<Real>::DistanceTo(const Vector3<Real>& point) const
     // Closest point by the Voronoi regions of the vertices and edges.
     const Vector3<Real> ab = V[1] - V[0], ac = V[2] - V[0], ap = point - V[0];
     Real d1 = ab.Dot(ap), d2 = ac.Dot(ap);
-    if (d1 <= Real(0) && d2 <= Real(0)) return ap.Length();
+    if (d1 <= Real(0) && d2 <= Real(0))
+        return ap.Length();
 
     const Vector3<Real> bp = point - V[1];
     Real d3 = ab.Dot(bp), d4 = ac.Dot(bp);
-    if (d3 >= Real(0) && d4 <= d3) return bp.Length();
+    if (d3 >= Real(0) && d4 <= d3)
+        return bp.Length();
 
     Real vc = d1 * d4 - d3 * d2;
     if (vc <= Real(0) && d1 >= Real(0) && d3 <= Real(0)) {
@@ -37,7 +39,8 @@ Real Triangle3<Real>::DistanceTo(const Vector3<Real>& point) const
 
     const Vector3<Real> cp = point - V[2];
     Real d5 = ab.Dot(cp), d6 = ac.Dot(cp);
-    if (d6 >= Real(0) && d5 <= d6) return cp.Length();
+    if (d6 >= Real(0) && d5 <= d6)
+        return cp.Length();
 
     Real vb = d5 * d2 - d1 * d6;
     if (vb <= Real(0) && d2 >= Real(0) && d6 <= Real(0)) {
@@ -56,8 +59,10 @@ Real Triangle3<Real>::DistanceTo(const Vector3<Real>& point) const
     if (denom == Real(0)) {
         // Degenerate triangle whose regions all failed: fall back to its vertices.
         Real best = ap.Length();
-        if (bp.Length() < best) best = bp.Length();
-        if (cp.Length() < best) best = cp.Length();
+        if (bp.Length() < best)
+            best = bp.Length();
+        if (cp.Length() < best)
+            best = cp.Length();
         return best;
     }
     Real inv = Real(1) / denom;

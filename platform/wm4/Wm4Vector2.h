@@ -25,8 +25,10 @@ public:
     bool operator!=(const Vector2& v) const { return !(*this == v); }
     bool operator<(const Vector2& v) const
     {
-        if (m_afTuple[0] < v.m_afTuple[0]) return true;
-        if (v.m_afTuple[0] < m_afTuple[0]) return false;
+        if (m_afTuple[0] < v.m_afTuple[0])
+            return true;
+        if (v.m_afTuple[0] < m_afTuple[0])
+            return false;
         return m_afTuple[1] < v.m_afTuple[1];
     }
     bool operator<=(const Vector2& v) const { return !(v < *this); }
@@ -45,13 +47,29 @@ public:
     }
     Vector2 operator-() const { return Vector2(-m_afTuple[0], -m_afTuple[1]); }
 
-    Vector2& operator+=(const Vector2& v) { m_afTuple[0] += v[0]; m_afTuple[1] += v[1]; return *this; }
-    Vector2& operator-=(const Vector2& v) { m_afTuple[0] -= v[0]; m_afTuple[1] -= v[1]; return *this; }
-    Vector2& operator*=(Real s) { m_afTuple[0] *= s; m_afTuple[1] *= s; return *this; }
+    Vector2& operator+=(const Vector2& v)
+    {
+        m_afTuple[0] += v[0];
+        m_afTuple[1] += v[1];
+        return *this;
+    }
+    Vector2& operator-=(const Vector2& v)
+    {
+        m_afTuple[0] -= v[0];
+        m_afTuple[1] -= v[1];
+        return *this;
+    }
+    Vector2& operator*=(Real s)
+    {
+        m_afTuple[0] *= s;
+        m_afTuple[1] *= s;
+        return *this;
+    }
     Vector2& operator/=(Real s)
     {
         if (s != Real(0)) {
-            m_afTuple[0] /= s; m_afTuple[1] /= s;
+            m_afTuple[0] /= s;
+            m_afTuple[1] /= s;
         } else {
             m_afTuple[0] = m_afTuple[1] = Math<Real>::MAX_REAL;
         }
@@ -68,7 +86,8 @@ public:
         Real length = Length();
         if (length > Math<Real>::ZERO_TOLERANCE) {
             Real inv = Real(1) / length;
-            m_afTuple[0] *= inv; m_afTuple[1] *= inv;
+            m_afTuple[0] *= inv;
+            m_afTuple[1] *= inv;
         } else {
             length = Real(0);
             m_afTuple[0] = m_afTuple[1] = Real(0);
@@ -112,10 +131,14 @@ private:
     Real m_afTuple[2];
 };
 
-template <class Real> const Vector2<Real> Vector2<Real>::ZERO(Real(0), Real(0));
-template <class Real> const Vector2<Real> Vector2<Real>::UNIT_X(Real(1), Real(0));
-template <class Real> const Vector2<Real> Vector2<Real>::UNIT_Y(Real(0), Real(1));
-template <class Real> const Vector2<Real> Vector2<Real>::ONE(Real(1), Real(1));
+template <class Real>
+const Vector2<Real> Vector2<Real>::ZERO(Real(0), Real(0));
+template <class Real>
+const Vector2<Real> Vector2<Real>::UNIT_X(Real(1), Real(0));
+template <class Real>
+const Vector2<Real> Vector2<Real>::UNIT_Y(Real(0), Real(1));
+template <class Real>
+const Vector2<Real> Vector2<Real>::ONE(Real(1), Real(1));
 
 template <class Real>
 inline Vector2<Real> operator*(Real s, const Vector2<Real>& v)

@@ -32,8 +32,10 @@ public:
     bool operator<(const Vector3& v) const
     {
         for (int i = 0; i < 3; ++i) {
-            if (m_afTuple[i] < v.m_afTuple[i]) return true;
-            if (v.m_afTuple[i] < m_afTuple[i]) return false;
+            if (m_afTuple[i] < v.m_afTuple[i])
+                return true;
+            if (v.m_afTuple[i] < m_afTuple[i])
+                return false;
         }
         return false;
     }
@@ -41,8 +43,14 @@ public:
     bool operator>(const Vector3& v) const { return v < *this; }
     bool operator>=(const Vector3& v) const { return !(*this < v); }
 
-    Vector3 operator+(const Vector3& v) const { return Vector3(m_afTuple[0] + v[0], m_afTuple[1] + v[1], m_afTuple[2] + v[2]); }
-    Vector3 operator-(const Vector3& v) const { return Vector3(m_afTuple[0] - v[0], m_afTuple[1] - v[1], m_afTuple[2] - v[2]); }
+    Vector3 operator+(const Vector3& v) const
+    {
+        return Vector3(m_afTuple[0] + v[0], m_afTuple[1] + v[1], m_afTuple[2] + v[2]);
+    }
+    Vector3 operator-(const Vector3& v) const
+    {
+        return Vector3(m_afTuple[0] - v[0], m_afTuple[1] - v[1], m_afTuple[2] - v[2]);
+    }
     Vector3 operator*(Real s) const { return Vector3(s * m_afTuple[0], s * m_afTuple[1], s * m_afTuple[2]); }
     Vector3 operator/(Real s) const
     {
@@ -54,14 +62,34 @@ public:
     }
     Vector3 operator-() const { return Vector3(-m_afTuple[0], -m_afTuple[1], -m_afTuple[2]); }
 
-    Vector3& operator+=(const Vector3& v) { m_afTuple[0] += v[0]; m_afTuple[1] += v[1]; m_afTuple[2] += v[2]; return *this; }
-    Vector3& operator-=(const Vector3& v) { m_afTuple[0] -= v[0]; m_afTuple[1] -= v[1]; m_afTuple[2] -= v[2]; return *this; }
-    Vector3& operator*=(Real s) { m_afTuple[0] *= s; m_afTuple[1] *= s; m_afTuple[2] *= s; return *this; }
+    Vector3& operator+=(const Vector3& v)
+    {
+        m_afTuple[0] += v[0];
+        m_afTuple[1] += v[1];
+        m_afTuple[2] += v[2];
+        return *this;
+    }
+    Vector3& operator-=(const Vector3& v)
+    {
+        m_afTuple[0] -= v[0];
+        m_afTuple[1] -= v[1];
+        m_afTuple[2] -= v[2];
+        return *this;
+    }
+    Vector3& operator*=(Real s)
+    {
+        m_afTuple[0] *= s;
+        m_afTuple[1] *= s;
+        m_afTuple[2] *= s;
+        return *this;
+    }
     Vector3& operator/=(Real s)
     {
         if (s != Real(0)) {
             Real inv = Real(1) / s;
-            m_afTuple[0] *= inv; m_afTuple[1] *= inv; m_afTuple[2] *= inv;
+            m_afTuple[0] *= inv;
+            m_afTuple[1] *= inv;
+            m_afTuple[2] *= inv;
         } else {
             m_afTuple[0] = m_afTuple[1] = m_afTuple[2] = Math<Real>::MAX_REAL;
         }
@@ -73,10 +101,7 @@ public:
     {
         return m_afTuple[0] * m_afTuple[0] + m_afTuple[1] * m_afTuple[1] + m_afTuple[2] * m_afTuple[2];
     }
-    Real Dot(const Vector3& v) const
-    {
-        return m_afTuple[0] * v[0] + m_afTuple[1] * v[1] + m_afTuple[2] * v[2];
-    }
+    Real Dot(const Vector3& v) const { return m_afTuple[0] * v[0] + m_afTuple[1] * v[1] + m_afTuple[2] * v[2]; }
 
     // Returns the former length; a vector shorter than ZERO_TOLERANCE becomes zero and 0 is returned.
     Real Normalize()
@@ -84,7 +109,9 @@ public:
         Real length = Length();
         if (length > Math<Real>::ZERO_TOLERANCE) {
             Real inv = Real(1) / length;
-            m_afTuple[0] *= inv; m_afTuple[1] *= inv; m_afTuple[2] *= inv;
+            m_afTuple[0] *= inv;
+            m_afTuple[1] *= inv;
+            m_afTuple[2] *= inv;
         } else {
             length = Real(0);
             m_afTuple[0] = m_afTuple[1] = m_afTuple[2] = Real(0);
@@ -94,8 +121,7 @@ public:
 
     Vector3 Cross(const Vector3& v) const
     {
-        return Vector3(m_afTuple[1] * v[2] - m_afTuple[2] * v[1],
-                       m_afTuple[2] * v[0] - m_afTuple[0] * v[2],
+        return Vector3(m_afTuple[1] * v[2] - m_afTuple[2] * v[1], m_afTuple[2] * v[0] - m_afTuple[0] * v[2],
                        m_afTuple[0] * v[1] - m_afTuple[1] * v[0]);
     }
     Vector3 UnitCross(const Vector3& v) const
@@ -107,7 +133,8 @@ public:
 
     // Barycentric coordinates of this point with respect to the tetrahedron v0..v3;
     // all zero when the tetrahedron is degenerate.
-    void GetBarycentrics(const Vector3& v0, const Vector3& v1, const Vector3& v2, const Vector3& v3, Real bary[4]) const;
+    void GetBarycentrics(const Vector3& v0, const Vector3& v1, const Vector3& v2, const Vector3& v3,
+                         Real bary[4]) const;
 
     // Gram-Schmidt: u normalised, v made orthonormal to u, w to both.
     static void Orthonormalize(Vector3& u, Vector3& v, Vector3& w)
@@ -161,8 +188,10 @@ public:
         min = max = points[0];
         for (int i = 1; i < quantity; ++i) {
             for (int j = 0; j < 3; ++j) {
-                if (points[i][j] < min[j]) min[j] = points[i][j];
-                else if (points[i][j] > max[j]) max[j] = points[i][j];
+                if (points[i][j] < min[j])
+                    min[j] = points[i][j];
+                else if (points[i][j] > max[j])
+                    max[j] = points[i][j];
             }
         }
     }
@@ -177,11 +206,16 @@ private:
     Real m_afTuple[3];
 };
 
-template <class Real> const Vector3<Real> Vector3<Real>::ZERO(Real(0), Real(0), Real(0));
-template <class Real> const Vector3<Real> Vector3<Real>::UNIT_X(Real(1), Real(0), Real(0));
-template <class Real> const Vector3<Real> Vector3<Real>::UNIT_Y(Real(0), Real(1), Real(0));
-template <class Real> const Vector3<Real> Vector3<Real>::UNIT_Z(Real(0), Real(0), Real(1));
-template <class Real> const Vector3<Real> Vector3<Real>::ONE(Real(1), Real(1), Real(1));
+template <class Real>
+const Vector3<Real> Vector3<Real>::ZERO(Real(0), Real(0), Real(0));
+template <class Real>
+const Vector3<Real> Vector3<Real>::UNIT_X(Real(1), Real(0), Real(0));
+template <class Real>
+const Vector3<Real> Vector3<Real>::UNIT_Y(Real(0), Real(1), Real(0));
+template <class Real>
+const Vector3<Real> Vector3<Real>::UNIT_Z(Real(0), Real(0), Real(1));
+template <class Real>
+const Vector3<Real> Vector3<Real>::ONE(Real(1), Real(1), Real(1));
 
 template <class Real>
 inline Vector3<Real> operator*(Real s, const Vector3<Real>& v)

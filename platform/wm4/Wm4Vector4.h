@@ -34,8 +34,10 @@ public:
     bool operator<(const Vector4& v) const
     {
         for (int i = 0; i < 4; ++i) {
-            if (m_afTuple[i] < v.m_afTuple[i]) return true;
-            if (v.m_afTuple[i] < m_afTuple[i]) return false;
+            if (m_afTuple[i] < v.m_afTuple[i])
+                return true;
+            if (v.m_afTuple[i] < m_afTuple[i])
+                return false;
         }
         return false;
     }
@@ -66,9 +68,24 @@ public:
     }
     Vector4 operator-() const { return Vector4(-m_afTuple[0], -m_afTuple[1], -m_afTuple[2], -m_afTuple[3]); }
 
-    Vector4& operator+=(const Vector4& v) { for (int i = 0; i < 4; ++i) m_afTuple[i] += v[i]; return *this; }
-    Vector4& operator-=(const Vector4& v) { for (int i = 0; i < 4; ++i) m_afTuple[i] -= v[i]; return *this; }
-    Vector4& operator*=(Real s) { for (int i = 0; i < 4; ++i) m_afTuple[i] *= s; return *this; }
+    Vector4& operator+=(const Vector4& v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_afTuple[i] += v[i];
+        return *this;
+    }
+    Vector4& operator-=(const Vector4& v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_afTuple[i] -= v[i];
+        return *this;
+    }
+    Vector4& operator*=(Real s)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_afTuple[i] *= s;
+        return *this;
+    }
     Vector4& operator/=(Real s)
     {
         *this = *this / s;
@@ -88,10 +105,12 @@ public:
         Real length = Length();
         if (length > Math<Real>::ZERO_TOLERANCE) {
             Real inv = Real(1) / length;
-            for (int i = 0; i < 4; ++i) m_afTuple[i] *= inv;
+            for (int i = 0; i < 4; ++i)
+                m_afTuple[i] *= inv;
         } else {
             length = Real(0);
-            for (int i = 0; i < 4; ++i) m_afTuple[i] = Real(0);
+            for (int i = 0; i < 4; ++i)
+                m_afTuple[i] = Real(0);
         }
         return length;
     }
@@ -107,12 +126,18 @@ private:
     Real m_afTuple[4];
 };
 
-template <class Real> const Vector4<Real> Vector4<Real>::ZERO(Real(0), Real(0), Real(0), Real(0));
-template <class Real> const Vector4<Real> Vector4<Real>::UNIT_X(Real(1), Real(0), Real(0), Real(0));
-template <class Real> const Vector4<Real> Vector4<Real>::UNIT_Y(Real(0), Real(1), Real(0), Real(0));
-template <class Real> const Vector4<Real> Vector4<Real>::UNIT_Z(Real(0), Real(0), Real(1), Real(0));
-template <class Real> const Vector4<Real> Vector4<Real>::UNIT_W(Real(0), Real(0), Real(0), Real(1));
-template <class Real> const Vector4<Real> Vector4<Real>::ONE(Real(1), Real(1), Real(1), Real(1));
+template <class Real>
+const Vector4<Real> Vector4<Real>::ZERO(Real(0), Real(0), Real(0), Real(0));
+template <class Real>
+const Vector4<Real> Vector4<Real>::UNIT_X(Real(1), Real(0), Real(0), Real(0));
+template <class Real>
+const Vector4<Real> Vector4<Real>::UNIT_Y(Real(0), Real(1), Real(0), Real(0));
+template <class Real>
+const Vector4<Real> Vector4<Real>::UNIT_Z(Real(0), Real(0), Real(1), Real(0));
+template <class Real>
+const Vector4<Real> Vector4<Real>::UNIT_W(Real(0), Real(0), Real(0), Real(1));
+template <class Real>
+const Vector4<Real> Vector4<Real>::ONE(Real(1), Real(1), Real(1), Real(1));
 
 template <class Real>
 inline Vector4<Real> operator*(Real s, const Vector4<Real>& v)

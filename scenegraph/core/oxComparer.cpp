@@ -2,7 +2,8 @@
 
 namespace ox {
 
-oxComparer::oxComparer() : oxBaseStream(nullptr) {}
+oxComparer::oxComparer() : oxBaseStream(nullptr)
+{}
 
 oxComparer::~oxComparer() = default;
 

@@ -15,10 +15,18 @@ namespace {
 
 oxMutex* sObjectMutex = nullptr;
 
-bool defaultLock() { return true; }
-void defaultUnlock() {}
-bool noLock() { return false; }
-void noUnlock() {}
+bool defaultLock()
+{
+    return true;
+}
+void defaultUnlock()
+{}
+bool noLock()
+{
+    return false;
+}
+void noUnlock()
+{}
 
 bool mutexLock()
 {

@@ -102,13 +102,34 @@ private:
 
 // For objects that are never animated or named (settings, arrays, metadata,
 // legacy states): no controllers and an empty name. Place in a public section.
-#define OX_NO_CONTROLLERS_NO_NAME()                                                   \
-    int GetControllerQuantity() const override { return 0; }                          \
-    ox::oxController* GetController(int) const override { return nullptr; }           \
-    void SetControllerQuantity(int) override {}                                       \
-    bool SetController(int, ox::oxController*) override { return false; }             \
-    bool AttachController(ox::oxController*) override { return false; }               \
-    bool DetachController(ox::oxController*) override { return false; }               \
-    void DetachAllControllers() override {}                                           \
-    void SetName(const std::string&) override {}                                      \
-    const std::string& GetName() const override { return sEmptyString; }
+#define OX_NO_CONTROLLERS_NO_NAME()                     \
+    int GetControllerQuantity() const override          \
+    {                                                   \
+        return 0;                                       \
+    }                                                   \
+    ox::oxController* GetController(int) const override \
+    {                                                   \
+        return nullptr;                                 \
+    }                                                   \
+    void SetControllerQuantity(int) override            \
+    {}                                                  \
+    bool SetController(int, ox::oxController*) override \
+    {                                                   \
+        return false;                                   \
+    }                                                   \
+    bool AttachController(ox::oxController*) override   \
+    {                                                   \
+        return false;                                   \
+    }                                                   \
+    bool DetachController(ox::oxController*) override   \
+    {                                                   \
+        return false;                                   \
+    }                                                   \
+    void DetachAllControllers() override                \
+    {}                                                  \
+    void SetName(const std::string&) override           \
+    {}                                                  \
+    const std::string& GetName() const override         \
+    {                                                   \
+        return sEmptyString;                            \
+    }

@@ -21,8 +21,7 @@ public:
     oxPointer(const oxPointer& other) : oxPointer(other.mObject) {}
     template <class U>
     oxPointer(const oxPointer<U>& other) : oxPointer(other.get())
-    {
-    }
+    {}
     oxPointer(oxPointer&& other) noexcept : mObject(std::exchange(other.mObject, nullptr)) {}
     ~oxPointer()
     {

@@ -70,8 +70,7 @@ void oxRttiInterface::Load(oxBaseStream& stream, oxLink* link)
 }
 
 void oxRttiInterface::Link(oxBaseStream&, oxLink*)
-{
-}
+{}
 
 bool oxRttiInterface::PostLink()
 {

@@ -45,15 +45,9 @@ public:
 
     bool IsExactly(const oxRtti& type) const { return GetType().IsExactly(type); }
     bool IsDerived(const oxRtti& type) const { return GetType().IsDerived(type); }
-    bool IsExactlyTypeOf(const oxRttiInterface* other) const
-    {
-        return other && GetType().IsExactly(other->GetType());
-    }
+    bool IsExactlyTypeOf(const oxRttiInterface* other) const { return other && GetType().IsExactly(other->GetType()); }
     // True when this object is of other's class or of a class derived from it.
-    bool IsDerivedTypeOf(const oxRttiInterface* other) const
-    {
-        return other && GetType().IsDerived(other->GetType());
-    }
+    bool IsDerivedTypeOf(const oxRttiInterface* other) const { return other && GetType().IsDerived(other->GetType()); }
 
     // Factory registry, alive between CreateFactoryMap and DestroyFactoryMap.
     static bool CreateFactoryMap();
@@ -90,38 +84,41 @@ const T* oxStaticCast(const oxRttiInterface* object)
 } // namespace ox
 
 // Declares the type record and the factory statics of a streamable class.
-#define OX_DECLARE_RTTI                                                      \
-public:                                                                      \
-    static const ::ox::oxRtti TYPE;                                          \
-    const ::ox::oxRtti& GetType() const override { return TYPE; }            \
-    static ::ox::oxRttiInterface* Factory(::ox::oxBaseStream& stream);       \
-    static bool RegisterFactory();                                           \
+#define OX_DECLARE_RTTI                                                \
+public:                                                                \
+    static const ::ox::oxRtti TYPE;                                    \
+    const ::ox::oxRtti& GetType() const override                       \
+    {                                                                  \
+        return TYPE;                                                   \
+    }                                                                  \
+    static ::ox::oxRttiInterface* Factory(::ox::oxBaseStream& stream); \
+    static bool RegisterFactory();                                     \
     static bool UnRegisterFactory();
 
 // Defines the type record and the registration statics. Use once per class in
 // its source file, together with OX_IMPLEMENT_FACTORY or OX_IMPLEMENT_ABSTRACT_FACTORY.
-#define OX_IMPLEMENT_RTTI(ClassName, TypeName, BaseClassName)                               \
-    const ::ox::oxRtti ClassName::TYPE(TypeName, &BaseClassName::TYPE);                     \
-    bool ClassName::RegisterFactory()                                                       \
-    {                                                                                       \
-        return ::ox::oxRttiInterface::RegisterFactoryFunction(TYPE.GetName(), &Factory);   \
-    }                                                                                       \
-    bool ClassName::UnRegisterFactory()                                                     \
-    {                                                                                       \
-        return ::ox::oxRttiInterface::UnregisterFactoryFunction(TYPE.GetName());           \
+#define OX_IMPLEMENT_RTTI(ClassName, TypeName, BaseClassName)                            \
+    const ::ox::oxRtti ClassName::TYPE(TypeName, &BaseClassName::TYPE);                  \
+    bool ClassName::RegisterFactory()                                                    \
+    {                                                                                    \
+        return ::ox::oxRttiInterface::RegisterFactoryFunction(TYPE.GetName(), &Factory); \
+    }                                                                                    \
+    bool ClassName::UnRegisterFactory()                                                  \
+    {                                                                                    \
+        return ::ox::oxRttiInterface::UnregisterFactoryFunction(TYPE.GetName());         \
     }
 
 // Factory of a concrete class: default-construct, give it a link, let it load.
-#define OX_IMPLEMENT_FACTORY(ClassName)                                  \
+#define OX_IMPLEMENT_FACTORY(ClassName)                                   \
     ::ox::oxRttiInterface* ClassName::Factory(::ox::oxBaseStream& stream) \
-    {                                                                    \
-        ClassName* object = new ClassName;                               \
-        object->Load(stream, new ::ox::oxLink(object));                  \
-        return object;                                                   \
+    {                                                                     \
+        ClassName* object = new ClassName;                                \
+        object->Load(stream, new ::ox::oxLink(object));                   \
+        return object;                                                    \
     }
 
-#define OX_IMPLEMENT_ABSTRACT_FACTORY(ClassName)                         \
-    ::ox::oxRttiInterface* ClassName::Factory(::ox::oxBaseStream&)       \
-    {                                                                    \
-        return nullptr;                                                  \
+#define OX_IMPLEMENT_ABSTRACT_FACTORY(ClassName)                   \
+    ::ox::oxRttiInterface* ClassName::Factory(::ox::oxBaseStream&) \
+    {                                                              \
+        return nullptr;                                            \
     }

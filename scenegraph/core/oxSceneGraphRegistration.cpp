@@ -11,7 +11,11 @@ namespace ox {
 // Adding a class: include its header above and enable its row; the order of
 // the rows is the order of registration and never changes. Rows still
 // commented out name classes that are not built yet.
-#define OX_CLASS(Class) oxClassRegistration{#Class, &Class::RegisterFactory, &Class::UnRegisterFactory}
+#define OX_CLASS(Class)                                            \
+    oxClassRegistration                                            \
+    {                                                              \
+#Class, &Class::RegisterFactory, &Class::UnRegisterFactory \
+    }
 
 const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
 {

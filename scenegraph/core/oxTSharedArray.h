@@ -63,13 +63,13 @@ struct oxSharedArrayElement<double> {
     static bool equal(const double& a, const double& b) { return sharedarray::everyEntryBelow(&a, &b, 1); }
 };
 
-#define OX_SHARED_ARRAY_ELEMENT(Type, Real, Rule, Count)                                       \
-    template <>                                                                               \
-    struct oxSharedArrayElement<Type> {                                                       \
-        static bool equal(const Type& a, const Type& b)                                       \
-        {                                                                                     \
+#define OX_SHARED_ARRAY_ELEMENT(Type, Real, Rule, Count)                                                     \
+    template <>                                                                                              \
+    struct oxSharedArrayElement<Type> {                                                                      \
+        static bool equal(const Type& a, const Type& b)                                                      \
+        {                                                                                                    \
             return sharedarray::Rule<Real>(static_cast<const Real*>(a), static_cast<const Real*>(b), Count); \
-        }                                                                                     \
+        }                                                                                                    \
     };
 
 OX_SHARED_ARRAY_ELEMENT(Wm4::Vector2<float>, float, squaredSumBelow, 2)

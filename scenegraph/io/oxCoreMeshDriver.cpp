@@ -10,7 +10,8 @@ oxCoreMeshDriver::~oxCoreMeshDriver() = default;
 oxCoreMeshDriver::HandleRequestResult oxCoreMeshDriver::canLoad(const std::pair<oxIoDevice*, std::string>& request,
                                                                 const oxVariantMapImpl&) const
 {
-    const bool known = std::find(mLoadExtensions.begin(), mLoadExtensions.end(), request.second) != mLoadExtensions.end();
+    const bool known =
+        std::find(mLoadExtensions.begin(), mLoadExtensions.end(), request.second) != mLoadExtensions.end();
     return known ? PREFERRED : CANNOT_HANDLE;
 }
 

@@ -39,11 +39,9 @@ public:
                             oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
                             oxCatalog<oxImage>& images) = 0;
     virtual bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
-                            oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
-                            bool append) = 0;
+                            oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append) = 0;
     virtual bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
-                            oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
-                            bool append) = 0;
+                            oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append) = 0;
 
     virtual std::vector<std::string> getLoadExtensions() const { return mLoadExtensions; }
     virtual std::vector<std::string> getSaveExtensions() const { return mSaveExtensions; }

@@ -18,8 +18,7 @@ struct oxErrorMessage {
     oxErrorMessage() = default;
     oxErrorMessage(int64_t messageCode, int64_t messageLine, std::string messageText)
         : line(messageLine), code(messageCode), text(std::move(messageText))
-    {
-    }
+    {}
 
     bool operator<(const oxErrorMessage& other) const
     {

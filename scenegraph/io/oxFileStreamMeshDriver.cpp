@@ -155,7 +155,8 @@ bool oxFileStreamMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& 
         std::fputs(kEmptySaveMessage, stdout);
         return false;
     }
-    std::ofstream file(fileName, append ? std::ios::binary | std::ios::app | std::ios::ate : std::ios::binary | std::ios::trunc);
+    std::ofstream file(fileName,
+                       append ? std::ios::binary | std::ios::app | std::ios::ate : std::ios::binary | std::ios::trunc);
     if (!file)
         return false;
     oxIoDeviceStdStreamProxy device(nullptr, &file);

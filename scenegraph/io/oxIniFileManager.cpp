@@ -6,13 +6,15 @@ namespace ox {
 
 bool oxIniFileManager::readIniFile(oxIniSections& sections, const std::string& fileName) const
 {
-    const oxCoreIniDriver* driver = getFirstLoadDriver(oxStringUtils::ExtractFileExtension(fileName), oxVariantMapImpl());
+    const oxCoreIniDriver* driver =
+        getFirstLoadDriver(oxStringUtils::ExtractFileExtension(fileName), oxVariantMapImpl());
     return driver && driver->readIniFile(sections, fileName);
 }
 
 bool oxIniFileManager::saveIniFile(const oxIniSections& sections, const std::string& fileName) const
 {
-    const oxCoreIniDriver* driver = getFirstSaveDriver(oxStringUtils::ExtractFileExtension(fileName), oxVariantMapImpl());
+    const oxCoreIniDriver* driver =
+        getFirstSaveDriver(oxStringUtils::ExtractFileExtension(fileName), oxVariantMapImpl());
     return driver && driver->saveIniFile(sections, fileName);
 }
 

@@ -132,9 +132,10 @@ std::string oxMeshManager::CopyFileToSandbox(const std::string& fileName, const 
 {
     if (sandboxDirectoryUtf8.empty())
         return fileName;
-    const std::string target =
-        oxStringUtils::convertCharset(sandboxDirectoryUtf8, oxStringUtils::CHARSET_UTF8, oxStringUtils::CHARSET_SYSTEM) +
-        "/" + oxStringUtils::ExtractFileBaseName(fileName) + "." + oxStringUtils::ExtractFileExtension(fileName);
+    const std::string target = oxStringUtils::convertCharset(sandboxDirectoryUtf8, oxStringUtils::CHARSET_UTF8,
+                                                             oxStringUtils::CHARSET_SYSTEM) +
+                               "/" + oxStringUtils::ExtractFileBaseName(fileName) + "." +
+                               oxStringUtils::ExtractFileExtension(fileName);
     // The caller reads the copy; a failed copy shows up there.
     oxDirUtils::CopyFileUtf8(
         oxStringUtils::convertCharset(fileName, oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8),

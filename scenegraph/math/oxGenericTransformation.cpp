@@ -8,7 +8,8 @@ namespace ox {
 namespace {
 
 // One tolerance for every geometric test, whatever the precision.
-template <class T> constexpr T kTolerance = T(1e-6);
+template <class T>
+constexpr T kTolerance = T(1e-6);
 
 // Reciprocals of three scale factors from their product, in double precision,
 // so that inverting a non-uniform scale loses as little as possible.
@@ -154,8 +155,10 @@ T oxGenericTransformation<T>::GetNorm() const
         // With a unit scale the norm falls back to the matrix's row sums.
         if (!(ax == T(1) && ay == T(1) && az == T(1))) {
             T largest = ax;
-            if (ay > largest) largest = ay;
-            if (az > largest) largest = az;
+            if (ay > largest)
+                largest = ay;
+            if (az > largest)
+                largest = az;
             return largest;
         }
     }
@@ -521,8 +524,8 @@ template <class T>
 bool oxGenericTransformation<T>::operator==(const oxGenericTransformation& other) const
 {
     return sameMatrixBits(m_kMatrix, other.m_kMatrix) && m_kTranslate == other.m_kTranslate &&
-           m_kScale == other.m_kScale && m_bIsIdentity == other.m_bIsIdentity &&
-           m_bIsRSMatrix == other.m_bIsRSMatrix && m_bIsUniformScale == other.m_bIsUniformScale;
+           m_kScale == other.m_kScale && m_bIsIdentity == other.m_bIsIdentity && m_bIsRSMatrix == other.m_bIsRSMatrix &&
+           m_bIsUniformScale == other.m_bIsUniformScale;
 }
 
 template <class T>

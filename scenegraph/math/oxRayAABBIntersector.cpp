@@ -7,17 +7,23 @@
 namespace ox {
 
 const float oxRayAABBIntersector::flt_plus_inf = -std::log(0.0f);
-alignas(16) const float oxRayAABBIntersector::ps_cst_plus_inf[4] = {flt_plus_inf, flt_plus_inf, flt_plus_inf,
-                                                                    flt_plus_inf};
-alignas(16) const float oxRayAABBIntersector::ps_cst_minus_inf[4] = {-flt_plus_inf, -flt_plus_inf, -flt_plus_inf,
-                                                                     -flt_plus_inf};
+alignas(16) const
+    float oxRayAABBIntersector::ps_cst_plus_inf[4] = {flt_plus_inf, flt_plus_inf, flt_plus_inf, flt_plus_inf};
+alignas(16) const
+    float oxRayAABBIntersector::ps_cst_minus_inf[4] = {-flt_plus_inf, -flt_plus_inf, -flt_plus_inf, -flt_plus_inf};
 
 namespace {
 
 // minps/maxps return the second operand when either one is NaN; the
 // reductions keep the same rule.
-inline float laneMin(float a, float b) { return a < b ? a : b; }
-inline float laneMax(float a, float b) { return a > b ? a : b; }
+inline float laneMin(float a, float b)
+{
+    return a < b ? a : b;
+}
+inline float laneMax(float a, float b)
+{
+    return a > b ? a : b;
+}
 
 // Per-axis exit (far) and entry (near) parameters; lane 3 is padding.
 inline void slabs(const float* boxMin, const float* boxMax, const float* pos, const float* invDir, __m128& far,
@@ -85,8 +91,7 @@ bool oxRayAABBIntersector::Intersect(const Wm4::Ray3<float>& ray, const Wm4::Box
     return RayBoxIntersectResultOnly(aabb, prepared);
 }
 
-bool oxRayAABBIntersector::Find(const Wm4::Ray3<float>& ray, const Wm4::Box3<float>& box, float& tNear,
-                                float& tFar)
+bool oxRayAABBIntersector::Find(const Wm4::Ray3<float>& ray, const Wm4::Box3<float>& box, float& tNear, float& tFar)
 {
     aabb_t aabb;
     ray_t prepared;

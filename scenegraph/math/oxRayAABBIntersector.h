@@ -39,8 +39,8 @@ private:
         float t_far;
     };
 
-    static void Prepare(const float origin[3], const float direction[3], const float center[3],
-                        const float extents[3], float extentFactor, aabb_t& box, ray_t& ray);
+    static void Prepare(const float origin[3], const float direction[3], const float center[3], const float extents[3],
+                        float extentFactor, aabb_t& box, ray_t& ray);
     static bool RayBoxIntersect(const aabb_t& box, const ray_t& ray, ray_segment_t& segment);
     static bool RayBoxIntersectResultOnly(const aabb_t& box, const ray_t& ray);
 };

@@ -7,14 +7,14 @@
 namespace ox::rc {
 
 // Answers of the settle operations besides the compare values 1, 2 and 4.
-inline constexpr int kNoDecision = 8;  // requests of the id queued, none decided
+inline constexpr int kNoDecision = 8; // requests of the id queued, none decided
 inline constexpr int kNoRequestOfId = 16;
 
 // What happens to a queued request that a new one cancels or replaces.
 enum class DroppedRequestAction : int {
-    FinishAndDelete = 0,         // waiting request: onFinished(true), delete
-    CancelRunning = 1,           // running on a worker: cancelRequest, memory off the count; the worker deletes it
-    FinishReleaseAndDelete = 2,  // onFinished(true), memory off the count, delete
+    FinishAndDelete = 0,        // waiting request: onFinished(true), delete
+    CancelRunning = 1,          // running on a worker: cancelRequest, memory off the count; the worker deletes it
+    FinishReleaseAndDelete = 2, // onFinished(true), memory off the count, delete
 };
 
 namespace impl {

@@ -70,8 +70,7 @@ public:
         SchedulingPolicy() = default;
         SchedulingPolicy(ExecutionPolicy execution, ThreadingPolicy threading)
             : mThreadingPolicy(threading), mExecutionPolicy(execution)
-        {
-        }
+        {}
 
         void setPolicies(ExecutionPolicy execution, ThreadingPolicy threading)
         {
@@ -101,8 +100,7 @@ public:
 
     oxRequestInterface(oxResourceRequestClientInterface* emitter, const SchedulingPolicy& policy)
         : mEmitter(emitter), mSchedulingPolicy(policy)
-    {
-    }
+    {}
     oxRequestInterface(const oxRequestInterface&) = delete;
     oxRequestInterface& operator=(const oxRequestInterface&) = delete;
     virtual ~oxRequestInterface() = default;

@@ -16,8 +16,7 @@ namespace {
 constexpr int kTopLevelLength = 9;
 }
 
-oxBaseStream::oxBaseStream(oxCatalog<oxImage>* images)
-    : mImgCatalog(new oxCatalog<oxImage>("StreamImgCatalog"))
+oxBaseStream::oxBaseStream(oxCatalog<oxImage>* images) : mImgCatalog(new oxCatalog<oxImage>("StreamImgCatalog"))
 {
     if (images)
         mImgCatalog->CopyMissingFrom(*images);
@@ -36,8 +35,7 @@ uint64_t oxBaseStream::GetImageBufferNext() const
 }
 
 void oxBaseStream::setStreamError()
-{
-}
+{}
 
 void oxBaseStream::Skip(uint64_t count)
 {
@@ -137,11 +135,23 @@ bool oxBaseStream::skipRecord(const std::string& typeName)
 
 // Plain values.
 
-#define OX_STREAM_PLAIN(Type)                                                         \
-    void oxBaseStream::Read(int count, Type* values) { readRaw(sizeof(Type), count, values); } \
-    void oxBaseStream::Read(Type& value) { readRaw(sizeof(Type), 1, &value); }        \
-    void oxBaseStream::Write(int count, const Type* values) { writeRaw(sizeof(Type), count, values); } \
-    void oxBaseStream::Write(const Type& value) { writeRaw(sizeof(Type), 1, &value); }
+#define OX_STREAM_PLAIN(Type)                               \
+    void oxBaseStream::Read(int count, Type* values)        \
+    {                                                       \
+        readRaw(sizeof(Type), count, values);               \
+    }                                                       \
+    void oxBaseStream::Read(Type& value)                    \
+    {                                                       \
+        readRaw(sizeof(Type), 1, &value);                   \
+    }                                                       \
+    void oxBaseStream::Write(int count, const Type* values) \
+    {                                                       \
+        writeRaw(sizeof(Type), count, values);              \
+    }                                                       \
+    void oxBaseStream::Write(const Type& value)             \
+    {                                                       \
+        writeRaw(sizeof(Type), 1, &value);                  \
+    }
 
 OX_STREAM_PLAIN(double)
 OX_STREAM_PLAIN(float)
@@ -495,8 +505,7 @@ bool oxBaseStream::Save(char*& buffer, uint64_t& size)
     const uint64_t total = registerTopLevelObjects();
     char* data = new (std::nothrow) char[total];
     if (!data) {
-        std::cerr << "Critical : oxBaseStream::Save, cannot allocate " << total << " bytes for file save"
-                  << std::endl;
+        std::cerr << "Critical : oxBaseStream::Save, cannot allocate " << total << " bytes for file save" << std::endl;
         buffer = nullptr;
         size = 0;
         return false;

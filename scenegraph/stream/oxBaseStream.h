@@ -16,14 +16,22 @@
 #include <vector>
 
 namespace Wm4 {
-template <class Real> class Vector2;
-template <class Real> class Vector3;
-template <class Real> class Vector4;
-template <class Real> class Quaternion;
-template <class Real> class Plane3;
-template <class Real> class Matrix2;
-template <class Real> class Matrix3;
-template <class Real> class Matrix4;
+template <class Real>
+class Vector2;
+template <class Real>
+class Vector3;
+template <class Real>
+class Vector4;
+template <class Real>
+class Quaternion;
+template <class Real>
+class Plane3;
+template <class Real>
+class Matrix2;
+template <class Real>
+class Matrix3;
+template <class Real>
+class Matrix4;
 class ColorRGB;
 class ColorRGBA;
 } // namespace Wm4
@@ -33,7 +41,8 @@ namespace ox {
 class oxDataStreamLoader;
 class oxImage;
 class oxProgressNotifierInterface;
-template <class T> class oxGenericTransformation;
+template <class T>
+class oxGenericTransformation;
 
 // The object stream every object's Register, Save, GetDiskUsed, Load and Link
 // talk to. Works on a memory buffer; oxStream routes the same typed operations

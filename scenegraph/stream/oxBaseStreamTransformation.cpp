@@ -3,7 +3,6 @@
 // (one byte each) -- 63 bytes, restored as stored.
 #include "scenegraph/stream/oxBaseStream.h"
 
-
 #include "platform/wm4/Wm4Matrix3.h"
 #include "platform/wm4/Wm4Vector3.h"
 #include "scenegraph/math/oxGenericTransformation.h"
@@ -76,4 +75,3 @@ void oxBaseStream::Write(const oxGenericTransformation<float>& value)
 }
 
 } // namespace ox
-

@@ -35,23 +35,29 @@ int componentCount(int count, int components)
 
 } // namespace
 
-#define OX_STREAM_COMPONENTS(Type, Real, Components)                                     \
-    void oxBaseStream::Read(int count, Type* values)                                     \
-    {                                                                                    \
-        const int n = componentCount(count, Components);                                 \
-        if (n < 0)                                                                       \
-            markReadFailure("array too large");                                          \
-        else                                                                             \
-            readRaw(sizeof(Real), n, values);                                            \
-    }                                                                                    \
-    void oxBaseStream::Read(Type& value) { readRaw(sizeof(Real), Components, &value); } \
-    void oxBaseStream::Write(int count, const Type* values)                              \
-    {                                                                                    \
-        const int n = componentCount(count, Components);                                 \
-        if (n > 0)                                                                       \
-            writeRaw(sizeof(Real), n, values);                                           \
-    }                                                                                    \
-    void oxBaseStream::Write(const Type& value) { writeRaw(sizeof(Real), Components, &value); }
+#define OX_STREAM_COMPONENTS(Type, Real, Components)        \
+    void oxBaseStream::Read(int count, Type* values)        \
+    {                                                       \
+        const int n = componentCount(count, Components);    \
+        if (n < 0)                                          \
+            markReadFailure("array too large");             \
+        else                                                \
+            readRaw(sizeof(Real), n, values);               \
+    }                                                       \
+    void oxBaseStream::Read(Type& value)                    \
+    {                                                       \
+        readRaw(sizeof(Real), Components, &value);          \
+    }                                                       \
+    void oxBaseStream::Write(int count, const Type* values) \
+    {                                                       \
+        const int n = componentCount(count, Components);    \
+        if (n > 0)                                          \
+            writeRaw(sizeof(Real), n, values);              \
+    }                                                       \
+    void oxBaseStream::Write(const Type& value)             \
+    {                                                       \
+        writeRaw(sizeof(Real), Components, &value);         \
+    }
 
 OX_STREAM_COMPONENTS(Wm4::Vector4<double>, double, 4)
 OX_STREAM_COMPONENTS(Wm4::Vector3<double>, double, 3)

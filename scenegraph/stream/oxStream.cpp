@@ -10,8 +10,7 @@
 namespace ox {
 
 oxStream::oxStream(oxCatalog<oxImage>* images) : oxBaseStream(images)
-{
-}
+{}
 
 oxStream::~oxStream() = default;
 
@@ -99,8 +98,8 @@ bool oxStream::save(bool noHeader)
         const uint64_t written = mBufferNext - start;
         const int declared = object->GetDiskUsed(*this);
         if (written != uint64_t(declared)) {
-            std::cerr << "The record of " << object->GetType().GetName() << " is " << written
-                      << " bytes but declares " << declared << " (GetDiskUsed)" << std::endl;
+            std::cerr << "The record of " << object->GetType().GetName() << " is " << written << " bytes but declares "
+                      << declared << " (GetDiskUsed)" << std::endl;
             setStreamError();
             return false;
         }

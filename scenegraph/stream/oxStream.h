@@ -41,7 +41,11 @@ public:
 protected:
     bool save(bool noHeader);
     bool load();
-    void clearStreamError() { mStreamError = false; clearReadFailure(); }
+    void clearStreamError()
+    {
+        mStreamError = false;
+        clearReadFailure();
+    }
 
     void readle(int elementSize, int count, void* destination) { readData(elementSize, count, destination); }
     void writele(int elementSize, int count, const void* source) { writeData(elementSize, count, source); }

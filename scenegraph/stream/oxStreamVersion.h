@@ -15,8 +15,7 @@ public:
     constexpr oxStreamVersion() = default;
     constexpr oxStreamVersion(int major, int minor)
         : mValue((uint32_t(major) & 0xFFFFu) << 16 | (uint32_t(minor) & 0xFFFFu))
-    {
-    }
+    {}
     // Parses "VEB 6.30" or "6.30"; a text that does not parse gives 0 and a
     // debug record on "oxstream".
     oxStreamVersion(const char* text, int length);
@@ -66,12 +65,30 @@ public:
     int getMinor() const { return mMinor; }
     bool isValid() const { return mMajor > 0 && mMinor >= 0 && mMinor <= 99; }
 
-    friend bool operator==(const oxImageVersion& a, const oxImageVersion& b) { return a.getCombinedVersion() == b.getCombinedVersion(); }
-    friend bool operator!=(const oxImageVersion& a, const oxImageVersion& b) { return a.getCombinedVersion() != b.getCombinedVersion(); }
-    friend bool operator<(const oxImageVersion& a, const oxImageVersion& b) { return a.getCombinedVersion() < b.getCombinedVersion(); }
-    friend bool operator<=(const oxImageVersion& a, const oxImageVersion& b) { return a.getCombinedVersion() <= b.getCombinedVersion(); }
-    friend bool operator>(const oxImageVersion& a, const oxImageVersion& b) { return a.getCombinedVersion() > b.getCombinedVersion(); }
-    friend bool operator>=(const oxImageVersion& a, const oxImageVersion& b) { return a.getCombinedVersion() >= b.getCombinedVersion(); }
+    friend bool operator==(const oxImageVersion& a, const oxImageVersion& b)
+    {
+        return a.getCombinedVersion() == b.getCombinedVersion();
+    }
+    friend bool operator!=(const oxImageVersion& a, const oxImageVersion& b)
+    {
+        return a.getCombinedVersion() != b.getCombinedVersion();
+    }
+    friend bool operator<(const oxImageVersion& a, const oxImageVersion& b)
+    {
+        return a.getCombinedVersion() < b.getCombinedVersion();
+    }
+    friend bool operator<=(const oxImageVersion& a, const oxImageVersion& b)
+    {
+        return a.getCombinedVersion() <= b.getCombinedVersion();
+    }
+    friend bool operator>(const oxImageVersion& a, const oxImageVersion& b)
+    {
+        return a.getCombinedVersion() > b.getCombinedVersion();
+    }
+    friend bool operator>=(const oxImageVersion& a, const oxImageVersion& b)
+    {
+        return a.getCombinedVersion() >= b.getCombinedVersion();
+    }
 
 protected:
     int64_t getCombinedVersion() const { return int64_t(mMajor) * 100 + mMinor; }

@@ -12,8 +12,7 @@ class oxTestDelegatingDevice : public oxIoDeviceDelegable {
 public:
     explicit oxTestDelegatingDevice(int flags = DelegableReadWrite, int type = 0x7F01)
         : oxIoDeviceDelegable(flags, type)
-    {
-    }
+    {}
 
     bool beginDelegation(oxIoDevice* delegate) override;
     bool endDelegation() override;

@@ -13,7 +13,8 @@ oxTestMeshDriver::HandleRequestResult oxTestMeshDriver::canLoad(const std::pair<
 {
     ++canLoadCalls;
     askedExtensions.push_back(request.second);
-    return fixedAnswer >= 0 ? static_cast<HandleRequestResult>(fixedAnswer) : oxCoreMeshDriver::canLoad(request, options);
+    return fixedAnswer >= 0 ? static_cast<HandleRequestResult>(fixedAnswer)
+                            : oxCoreMeshDriver::canLoad(request, options);
 }
 
 oxTestMeshDriver::HandleRequestResult oxTestMeshDriver::canSave(const std::string& extension,
@@ -21,7 +22,8 @@ oxTestMeshDriver::HandleRequestResult oxTestMeshDriver::canSave(const std::strin
 {
     ++canSaveCalls;
     askedExtensions.push_back(extension);
-    return fixedAnswer >= 0 ? static_cast<HandleRequestResult>(fixedAnswer) : oxCoreMeshDriver::canSave(extension, options);
+    return fixedAnswer >= 0 ? static_cast<HandleRequestResult>(fixedAnswer)
+                            : oxCoreMeshDriver::canSave(extension, options);
 }
 
 bool oxTestMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevice&, oxProgressNotifierInterface*,

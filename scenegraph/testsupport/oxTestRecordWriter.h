@@ -28,8 +28,8 @@ public:
     void topLevel() { str("Top Level"); }
 
     // Type name, record size (from 6.00; computed unless given), link id, body.
-    void record(const std::string& typeName, uint64_t linkId,
-                const std::function<void(oxTestRecordWriter&)>& body, int64_t sizeOverride = -1);
+    void record(const std::string& typeName, uint64_t linkId, const std::function<void(oxTestRecordWriter&)>& body,
+                int64_t sizeOverride = -1);
     // The oxObject part: name, controller count, controller link ids.
     void objectPart(const std::string& name, const std::vector<uint64_t>& controllers);
 

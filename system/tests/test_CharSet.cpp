@@ -23,13 +23,13 @@ TEST(CharSet, Utf8Validity)
     const Case cases[] = {
         {"", false, 0},
         {"abc", true, 3},
-        {"\xC3\xA9", true, 1},                 // é
-        {"\xC3", false, 0},                     // truncated
-        {"\xC0\xAF", false, 0},                 // overlong '/'
-        {"\xED\xA0\x80", false, 0},             // surrogate
-        {"\xF4\x90\x80\x80", false, 0},         // above U+10FFFF
-        {"\xF0\x9F\x98\x80x", true, 2},         // emoji + x
-        {"\x80", false, 0},                     // lone continuation
+        {"\xC3\xA9", true, 1},          // é
+        {"\xC3", false, 0},             // truncated
+        {"\xC0\xAF", false, 0},         // overlong '/'
+        {"\xED\xA0\x80", false, 0},     // surrogate
+        {"\xF4\x90\x80\x80", false, 0}, // above U+10FFFF
+        {"\xF0\x9F\x98\x80x", true, 2}, // emoji + x
+        {"\x80", false, 0},             // lone continuation
     };
     for (const Case& c : cases) {
         EXPECT_EQ(oxStringUtils::IsUtf8String(c.text), c.valid) << testing::PrintToString(c.text);
@@ -53,7 +53,10 @@ TEST(CharSet, Conversions)
     EXPECT_EQ(oxStringUtils::convertTo8Bits(u"\U0001F600", CS::CHARSET_UTF8), "\xF0\x9F\x98\x80");
 
     // Invalid UTF-8 becomes U+FFFD instead of failing.
-    EXPECT_EQ(oxStringUtils::convertToUnicode("a\xFF" "b", CS::CHARSET_UTF8), u"a\uFFFDb");
+    EXPECT_EQ(oxStringUtils::convertToUnicode("a\xFF"
+                                              "b",
+                                              CS::CHARSET_UTF8),
+              u"a\uFFFDb");
 
     // ASCII: one code unit per byte, both ways; 0xE9 is é in the first 256 code points.
     EXPECT_EQ(oxStringUtils::convertToUnicode("caf\xE9", CS::CHARSET_ASCII), u"caf\u00E9");
@@ -106,5 +109,5 @@ TEST(CharSet, NaturalOrderComparesDigitRunsByValue)
 
     std::vector<std::string> names = {"img10.png", "img2.png", "IMG1.png", "img1b.png"};
     std::sort(names.begin(), names.end(), oxStringUtils::UTF8NaturalSortFunction);
-    EXPECT_EQ(names, (std::vector<std::string> {"IMG1.png", "img1b.png", "img2.png", "img10.png"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"IMG1.png", "img1b.png", "img2.png", "img10.png"}));
 }

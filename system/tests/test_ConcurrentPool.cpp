@@ -43,8 +43,7 @@ class TreeSolver : public ox::ConcurrentPool::RecursiveSolverInterface<Node, Tre
 public:
     TreeSolver(int maxDepth, Observations* observations, int stopAfterBatches = -1, int tag = 0)
         : mMaxDepth(maxDepth), mObservations(observations), mStopAfter(stopAfterBatches), mTag(tag)
-    {
-    }
+    {}
     TreeSolver(const TreeSolver&) = default;
 
     void prepareSolve() override { ++mObservations->prepared; }

@@ -127,8 +127,8 @@ bool contains(const std::vector<std::string>& list, const std::string& item)
 TEST(DirUtilsPaths, ParentPathTable)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:/a/b", "C:/a"}, {"C:\\a\\b", "C:/a"}, {"a/b/", "a"}, {"/a", ""}, {"a", ""},
-        {"", ""},           {"/a/b", "/a"},        {"a//b", "a/"}, {"/", ""},
+        {"C:/a/b", "C:/a"}, {"C:\\a\\b", "C:/a"}, {"a/b/", "a"},  {"/a", ""}, {"a", ""},
+        {"", ""},           {"/a/b", "/a"},       {"a//b", "a/"}, {"/", ""},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(oxDirUtils::GetParentPathUtf8(input), expected) << input;
@@ -137,7 +137,10 @@ TEST(DirUtilsPaths, ParentPathTable)
 TEST(DirUtilsPaths, ConcatPathAndFileTable)
 {
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"", "x", "x"}, {"d/", "x", "d/x"}, {"d\\", "x", "d\\x"}, {"d", "x", "d/x"},
+        {"", "x", "x"},
+        {"d/", "x", "d/x"},
+        {"d\\", "x", "d\\x"},
+        {"d", "x", "d/x"},
     };
     for (const auto& [folder, name, expected] : cases)
         EXPECT_EQ(RecordingVisitor::concatPathAndFile(folder, name), expected);
@@ -256,9 +259,9 @@ TEST_F(DirUtilsTest, VisitIsDepthFirstAndStopsWithoutLeaving)
     RecordingVisitor visitor;
     const std::string d = path("d");
     EXPECT_TRUE(visitor.visit(root + "\\d", true, nullptr));
-    EXPECT_EQ(visitor.calls, (std::vector<std::string>{"enter " + d, "folder " + d + " s", "enter " + d + "/s",
-                                                       "file " + d + "/s inner.txt", "leave " + d + "/s",
-                                                       "leave " + d}));
+    EXPECT_EQ(visitor.calls,
+              (std::vector<std::string>{"enter " + d, "folder " + d + " s", "enter " + d + "/s",
+                                        "file " + d + "/s inner.txt", "leave " + d + "/s", "leave " + d}));
 
     writeFile("d/a");
     writeFile("d/b");

@@ -54,8 +54,16 @@ public:
     }
     bool hasError() const override { return error; }
     bool atEnd() const override { return readPos >= bytes.size(); }
-    bool seekg(int64_t offset, SeekStart) override { readPos = static_cast<uint64_t>(offset); return true; }
-    bool seekp(int64_t offset, SeekStart) override { writePos = static_cast<uint64_t>(offset); return true; }
+    bool seekg(int64_t offset, SeekStart) override
+    {
+        readPos = static_cast<uint64_t>(offset);
+        return true;
+    }
+    bool seekp(int64_t offset, SeekStart) override
+    {
+        writePos = static_cast<uint64_t>(offset);
+        return true;
+    }
     uint64_t tellg() override { return readPos; }
     uint64_t tellp() override { return writePos; }
 
@@ -313,7 +321,9 @@ TEST_F(IoDeviceTest, SignalerFiresBeforePassingBytesAndIgnoresItsOwnWrites)
     oxIoDeviceSignaler signaler(&signal, 4);
     self = &signaler;
     ASSERT_TRUE(signaler.beginDelegation(&sink));
-    signaler << "ab" << "cd" << "ef";
+    signaler << "ab"
+             << "cd"
+             << "ef";
     EXPECT_EQ(sink.text(), "ab[mark]cdef");
     EXPECT_EQ(sizesAtSignal, (std::vector<size_t>{2}));
     EXPECT_TRUE(signaler.endDelegation());
@@ -363,14 +373,10 @@ TEST_F(IoDeviceTest, ByteCounterSeekTable)
         uint64_t expected;
     };
     const Case cases[] = {
-        {10, -20, oxIoDevice::SeekFromCurrent, 0},
-        {10, -10, oxIoDevice::SeekFromCurrent, 0},
-        {10, -4, oxIoDevice::SeekFromCurrent, 6},
-        {10, 5, oxIoDevice::SeekFromCurrent, 15},
-        {10, -3, oxIoDevice::SeekFromEnd, 7},
-        {10, -30, oxIoDevice::SeekFromEnd, 0},
-        {10, 4, oxIoDevice::SeekFromBeginning, 4},
-        {10, 4, static_cast<oxIoDevice::SeekStart>(7), 10},
+        {10, -20, oxIoDevice::SeekFromCurrent, 0}, {10, -10, oxIoDevice::SeekFromCurrent, 0},
+        {10, -4, oxIoDevice::SeekFromCurrent, 6},  {10, 5, oxIoDevice::SeekFromCurrent, 15},
+        {10, -3, oxIoDevice::SeekFromEnd, 7},      {10, -30, oxIoDevice::SeekFromEnd, 0},
+        {10, 4, oxIoDevice::SeekFromBeginning, 4}, {10, 4, static_cast<oxIoDevice::SeekStart>(7), 10},
     };
     const std::string bytes(10, 'z');
     for (const Case& c : cases) {

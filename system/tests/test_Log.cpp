@@ -159,9 +159,8 @@ TEST_F(LogTest, RecordsAreFilteredByTypeAndDebugCategory)
     std::vector<std::string> texts;
     for (const Captured& c : mCaptured)
         texts.push_back(c.text);
-    const std::vector<std::string> expected = {
-        "oxDebug qualifier(s) blacklist : 'a' 'b' 'c'", "allowed", "no category",
-        "oxDebug qualifier(s) blacklist : ", "b again"};
+    const std::vector<std::string> expected = {"oxDebug qualifier(s) blacklist : 'a' 'b' 'c'", "allowed", "no category",
+                                               "oxDebug qualifier(s) blacklist : ", "b again"};
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(mCaptured[0].type, oxLogType::DEBUG);
     EXPECT_EQ(mCaptured[0].category, "");
@@ -356,7 +355,9 @@ TEST(LogConcurrency, ThreadsAndProcessesAppendWholeLines)
     };
 
     // The file must exist before both start, or each installation could see none.
-    { std::ofstream(path, std::ios::binary) << kBom; }
+    {
+        std::ofstream(path, std::ios::binary) << kBom;
+    }
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

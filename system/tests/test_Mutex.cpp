@@ -170,7 +170,7 @@ TEST(oxMutexSystem, LockFolderIsPrivateToTheUser)
     ox::oxMutexSystem mutex("oxtest/folder");
     const std::string path = mutex.getLockFilePath();
     const std::string folder = path.substr(0, path.rfind('/'));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(lstat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);

@@ -112,8 +112,7 @@ TEST(ResourceRegistryFull, ConcurrentRegistrationsKeepEveryEntry)
     terminateOxSystem();
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, ResourceRegistry,
-                         ::testing::Values(InitType::SystemLight, InitType::SystemFull),
+INSTANTIATE_TEST_SUITE_P(Starts, ResourceRegistry, ::testing::Values(InitType::SystemLight, InitType::SystemFull),
                          [](const auto& info) {
                              return std::string(info.param == InitType::SystemFull ? "Full" : "Light");
                          });

@@ -38,8 +38,7 @@ TEST_F(StringNumbers, FloatsIgnoreTheUserLocale)
     std::locale previous;
     try {
         std::locale::global(std::locale("de_DE.UTF-8"));
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(oxStringUtils::fromFloat(3.14159, 3), "3.14");
     EXPECT_EQ(oxStringUtils::fromFloat(0.1, 3), "0.1");
     EXPECT_EQ(oxStringUtils::fromFloat(0.1f, 3), "0.1");
@@ -68,7 +67,7 @@ TEST_F(StringNumbers, RoundNumber)
         {2.5, 1, 0, true, 0, "+3"},
         {-2.5, 1, 0, false, 0, "-3"},
         {-2.5, 1, 0, true, 0, "-3"},
-        {-0.3, 1, 0, true, 0, "-0"},     // a negative value keeps its sign once the plus is shown
+        {-0.3, 1, 0, true, 0, "-0"}, // a negative value keeps its sign once the plus is shown
         {-0.3, 1, 0, false, 0, "0"},
         {0.3, 1, 0, true, 0, "+0"},
         {1.96, 4, 0, false, 5, "2.00"},
@@ -76,10 +75,10 @@ TEST_F(StringNumbers, RoundNumber)
         {1.13, 4, 0, false, 5, "1.25"},  // 13 hundredths lie nearer 25 than 0
         {1.125, 4, 0, false, 5, "1.25"}, // a tie goes up
         {0.0625, 16, 0, false, 5, "0.0625"},
-        {9.99, 1, 1, false, 0, "10"},    // rounded up, decimals hidden
-        {0.5, 1, 2, false, 1, "0.50"},   // digits always fill the exponent once shown
-        {7.4, 20, 2, false, 5, "7"},     // denominator above 16: whole number
-        {7.6, 1, -1, false, 5, "8"},     // negative decimals: whole number
+        {9.99, 1, 1, false, 0, "10"},  // rounded up, decimals hidden
+        {0.5, 1, 2, false, 1, "0.50"}, // digits always fill the exponent once shown
+        {7.4, 20, 2, false, 5, "7"},   // denominator above 16: whole number
+        {7.6, 1, -1, false, 5, "8"},   // negative decimals: whole number
         {std::nan(""), 1, 2, false, 5, "nan"},
         {inf, 1, 2, false, 5, "inf"},
         {-inf, 1, 2, false, 5, "-inf"},
@@ -87,8 +86,7 @@ TEST_F(StringNumbers, RoundNumber)
         {0.5, 16, 16, false, 30, "0.50000000000000000000"}, // 10^20 steps
     };
     for (const Case& c : cases)
-        EXPECT_EQ(oxStringUtils::roundNumber(c.value, c.denominator, c.decimals, c.showPlus, c.maxDecimals),
-                  c.expected)
+        EXPECT_EQ(oxStringUtils::roundNumber(c.value, c.denominator, c.decimals, c.showPlus, c.maxDecimals), c.expected)
             << c.value << " " << int(c.denominator) << " " << int(c.decimals);
 }
 
@@ -99,9 +97,11 @@ TEST_F(StringNumbers, FractionalRepresentation)
         int64_t maxDenominator, numerator, denominator;
     };
     const Case cases[] = {
-        {0.333333, 10, 1, 3},  {3.14159265, 100, 311, 99}, {2.0, 5, 2, 1},  {0.5, 1, 0, 1},
-        {-0.75, 8, -3, 4},     {0.0, 7, 0, 1},             {0.1, 0, 0, 1},  {-3.14159265, 100, -311, 99},
-        {0.6, 4, 2, 3},        {1e-12, 1000000, 0, 1},
+        {0.333333, 10, 1, 3}, {3.14159265, 100, 311, 99},
+        {2.0, 5, 2, 1},       {0.5, 1, 0, 1},
+        {-0.75, 8, -3, 4},    {0.0, 7, 0, 1},
+        {0.1, 0, 0, 1},       {-3.14159265, 100, -311, 99},
+        {0.6, 4, 2, 3},       {1e-12, 1000000, 0, 1},
     };
     for (const Case& c : cases) {
         int64_t n = -99, d = -99;

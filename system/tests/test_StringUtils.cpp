@@ -92,24 +92,24 @@ TEST(StringUtils, ReplaceNeverSearchesInsertedText)
 
 TEST(StringUtils, SplitReadsLikeLines)
 {
-    EXPECT_EQ(oxStringUtils::Split(",a,,b,", ','), (Strings {"", "a", "", "b"}));
-    EXPECT_EQ(oxStringUtils::Split(",a,,b,", ',', true), (Strings {"a", "b"}));
+    EXPECT_EQ(oxStringUtils::Split(",a,,b,", ','), (Strings{"", "a", "", "b"}));
+    EXPECT_EQ(oxStringUtils::Split(",a,,b,", ',', true), (Strings{"a", "b"}));
     EXPECT_TRUE(oxStringUtils::Split("", ',').empty());
-    EXPECT_EQ(oxStringUtils::Split(",", ','), (Strings {""}));
+    EXPECT_EQ(oxStringUtils::Split(",", ','), (Strings{""}));
 
-    Strings pieces {"kept"};
+    Strings pieces{"kept"};
     oxStringUtils::Split("x;y", ';', pieces);
-    EXPECT_EQ(pieces, (Strings {"kept", "x", "y"}));
+    EXPECT_EQ(pieces, (Strings{"kept", "x", "y"}));
 
-    EXPECT_EQ(oxStringUtils::SplitFirst("k=v=w", '='), (Strings {"k", "v=w"}));
-    EXPECT_EQ(oxStringUtils::SplitFirst("kv", '='), (Strings {"kv"}));
-    EXPECT_EQ(oxStringUtils::SplitFirst("k=", '='), (Strings {"k", ""}));
+    EXPECT_EQ(oxStringUtils::SplitFirst("k=v=w", '='), (Strings{"k", "v=w"}));
+    EXPECT_EQ(oxStringUtils::SplitFirst("kv", '='), (Strings{"kv"}));
+    EXPECT_EQ(oxStringUtils::SplitFirst("k=", '='), (Strings{"k", ""}));
 }
 
 TEST(StringUtils, SplitBufferInPlaceKeepsLastEmptyPiece)
 {
     char buffer[] = "a,b,";
-    std::vector<char*> pieces {nullptr};
+    std::vector<char*> pieces{nullptr};
     oxStringUtils::Split(buffer, ',', pieces);
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_STREQ(pieces[0], "a");

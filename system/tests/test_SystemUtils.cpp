@@ -62,11 +62,11 @@ constexpr uint32_t bitOf(int i)
     return 1u << i;
 }
 
-const uint32_t kAllEcx1 = bitOf(0) | bitOf(9) | bitOf(12) | bitOf(19) | bitOf(20) | bitOf(23) | bitOf(25) |
-                          bitOf(26) | bitOf(27) | bitOf(28) | bitOf(29) | bitOf(30) | bitOf(31);
+const uint32_t kAllEcx1 = bitOf(0) | bitOf(9) | bitOf(12) | bitOf(19) | bitOf(20) | bitOf(23) | bitOf(25) | bitOf(26) |
+                          bitOf(27) | bitOf(28) | bitOf(29) | bitOf(30) | bitOf(31);
 const uint32_t kAllEdx1 = bitOf(23) | bitOf(24) | bitOf(25) | bitOf(26) | bitOf(28);
-const uint32_t kAllEbx7 = bitOf(3) | bitOf(5) | bitOf(8) | bitOf(16) | bitOf(18) | bitOf(26) | bitOf(27) |
-                          bitOf(28) | bitOf(29);
+const uint32_t kAllEbx7 =
+    bitOf(3) | bitOf(5) | bitOf(8) | bitOf(16) | bitOf(18) | bitOf(26) | bitOf(27) | bitOf(28) | bitOf(29);
 const uint32_t kAllEcx81 = bitOf(5) | bitOf(6) | bitOf(11) | bitOf(21);
 
 void setEnv(const char* value)
@@ -123,7 +123,7 @@ TEST(CpuInfo, IntelNeverListsAmdOnlySetsAndNoFxsrDisablesSse)
 
 TEST(CpuInfo, MissingLeavesKeepDefaults)
 {
-    const CPUInfo none {CPUInfo::Registers {}};
+    const CPUInfo none{CPUInfo::Registers{}};
     EXPECT_EQ(none.mVendor, "n/a");
     EXPECT_EQ(none.mBrand, "n/a");
     EXPECT_TRUE(none.mInstructionSets.empty());
@@ -174,7 +174,7 @@ TEST_F(SystemUtils, IdealThreadCountIsAtLeastOne)
         const char* value;
         int expected; // 0: the affinity count
     };
-    for (const Case c : {Case {"0", 1}, Case {"-3", 1}, Case {"x", 1}, Case {"16", 16}, Case {nullptr, 0}}) {
+    for (const Case c : {Case{"0", 1}, Case{"-3", 1}, Case{"x", 1}, Case{"16", 16}, Case{nullptr, 0}}) {
         setEnv(c.value);
         oxSystemUtils::TerminateSystemUtils();
         oxSystemUtils::InitializeSystemUtils();
@@ -203,7 +203,7 @@ TEST_F(SystemUtils, MachineFacts)
 
 TEST_F(SystemUtils, ProgramPathAndCommandLine)
 {
-    std::vector<std::string> arguments {"stale"};
+    std::vector<std::string> arguments{"stale"};
     oxSystemUtils::ExtractCommandLineUtf8(arguments);
     ASSERT_FALSE(arguments.empty());
     const std::string exe = std::filesystem::canonical("/proc/self/exe").string();
@@ -224,7 +224,7 @@ TEST_F(SystemUtils, Clocks)
 
     const std::string year = oxSystemUtils::GetCurrentTimeAsString("%Y", false);
     const time_t now = std::time(nullptr);
-    tm utc {};
+    tm utc{};
     gmtime_r(&now, &utc);
     EXPECT_EQ(year, std::to_string(utc.tm_year + 1900));
     EXPECT_EQ(oxSystemUtils::GetCurrentTimeAsString("", true), "");
@@ -233,8 +233,7 @@ TEST_F(SystemUtils, Clocks)
     setlocale(LC_TIME, "de_DE.UTF-8");
     const std::string month = oxSystemUtils::GetCurrentTimeAsString("%b", false);
     setlocale(LC_TIME, savedLocale.c_str());
-    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     EXPECT_EQ(month, months[utc.tm_mon]);
     EXPECT_EQ(oxSystemUtils::GetCurrentTimeAsString(std::string(100, 'x').c_str(), true), "");
 }
@@ -260,8 +259,7 @@ TEST_F(SystemUtils, UuidTexts)
 
 TEST_F(SystemUtils, RegistryAnswersNothingButKeepsItsShape)
 {
-    EXPECT_EQ(oxSystemUtils::GetRegistryValue("HKEY_LOCAL_MACHINE", "SOFTWARE\\X", "V").getType(),
-              oxVariant::UNKNOWN);
+    EXPECT_EQ(oxSystemUtils::GetRegistryValue("HKEY_LOCAL_MACHINE", "SOFTWARE\\X", "V").getType(), oxVariant::UNKNOWN);
     EXPECT_EQ(oxSystemUtils::GetRegistryValue("hkey_local_machine", "SOFTWARE", "").getType(), oxVariant::UNKNOWN);
     EXPECT_EQ(oxSystemUtils::GetRegistryValue("HKEY_CLASSES_ROOT", "SOFTWARE", "").getType(), oxVariant::UNKNOWN);
     const oxVariant key = oxSystemUtils::GetRegistryValue("HKEY_CURRENT_USER", "SOFTWARE\\X", "");

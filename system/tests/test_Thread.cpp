@@ -121,8 +121,7 @@ TEST(oxThread, SystemNameIsCutOnACharacterBoundary)
     thread.release();
     ASSERT_TRUE(thread.waitThread());
     EXPECT_EQ(thread.mSystemName, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");
-    EXPECT_EQ(thread.getThreadName().substr(0, 16),
-              "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");
+    EXPECT_EQ(thread.getThreadName().substr(0, 16), "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");
 }
 
 TEST(oxThread, JoiningItselfRaisesTheDeadlockError)

@@ -43,13 +43,25 @@ TEST(VariantConversion, ToBool)
         oxVariant value;
         bool expected;
     } cases[] = {
-        {oxVariant(0), false},         {oxVariant(-1), true},          {oxVariant(0.0), false},
-        {oxVariant(-0.0), false},      {oxVariant(kNaN), true},        {oxVariant(true), true},
-        {oxVariant("true"), true},     {oxVariant("True"), true},      {oxVariant("TRUE"), true},
-        {oxVariant("t"), true},        {oxVariant("1"), true},         {oxVariant("yes"), false},
-        {oxVariant("TRUE "), false},   {oxVariant(" true"), false},    {oxVariant(""), false},
-        {oxVariant("tRUE"), false},    {oxVariant(oxVariant::DateTime(5)), false},
-        {vec3(1, 1, 1), false},        {oxVariant(), false},
+        {oxVariant(0), false},
+        {oxVariant(-1), true},
+        {oxVariant(0.0), false},
+        {oxVariant(-0.0), false},
+        {oxVariant(kNaN), true},
+        {oxVariant(true), true},
+        {oxVariant("true"), true},
+        {oxVariant("True"), true},
+        {oxVariant("TRUE"), true},
+        {oxVariant("t"), true},
+        {oxVariant("1"), true},
+        {oxVariant("yes"), false},
+        {oxVariant("TRUE "), false},
+        {oxVariant(" true"), false},
+        {oxVariant(""), false},
+        {oxVariant("tRUE"), false},
+        {oxVariant(oxVariant::DateTime(5)), false},
+        {vec3(1, 1, 1), false},
+        {oxVariant(), false},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].value.toBool(), cases[i].expected) << "case " << i;
@@ -78,7 +90,10 @@ TEST(VariantConversion, ToInteger)
         {oxVariant("42 "), 0},
         {oxVariant(""), 0},
         {oxVariant("99999999999999999999"), kInt64Max}, // saturates
-        {oxVariant(std::string("5\0" "1", 3)), 0},      // an embedded NUL is not the end
+        {oxVariant(std::string("5\0"
+                               "1",
+                               3)),
+         0}, // an embedded NUL is not the end
         {vec3(1, 2, 3), 0},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -91,10 +106,18 @@ TEST(VariantConversion, ToReal)
         oxVariant value;
         double expected; // NaN stands for "expect NaN"
     } cases[] = {
-        {oxVariant(2.5), 2.5},          {oxVariant(-3), -3.0},          {oxVariant(true), 1.0},
-        {oxVariant("1.5"), 1.5},        {oxVariant("1,5"), 0.0},        {oxVariant("1e3"), 1000.0},
-        {oxVariant("-inf"), -kInf},     {oxVariant(" 2.5"), 2.5},       {oxVariant("2.5x"), 0.0},
-        {oxVariant(""), 0.0},           {oxVariant(), kNaN},            {oxVariant(oxVariant::DateTime(3)), kNaN},
+        {oxVariant(2.5), 2.5},
+        {oxVariant(-3), -3.0},
+        {oxVariant(true), 1.0},
+        {oxVariant("1.5"), 1.5},
+        {oxVariant("1,5"), 0.0},
+        {oxVariant("1e3"), 1000.0},
+        {oxVariant("-inf"), -kInf},
+        {oxVariant(" 2.5"), 2.5},
+        {oxVariant("2.5x"), 0.0},
+        {oxVariant(""), 0.0},
+        {oxVariant(), kNaN},
+        {oxVariant(oxVariant::DateTime(3)), kNaN},
         {oxVariant(oxVariant::MAP), kNaN},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -177,20 +200,11 @@ TEST(VariantConversion, BuildFromString)
         const char* text;
         oxVariant expected;
     } cases[] = {
-        {"12", oxVariant(12)},
-        {"0x1A", oxVariant(26)},
-        {"  42", oxVariant(42)},
-        {"-010", oxVariant(-8)},
-        {"", oxVariant(0)},
-        {"1,5", oxVariant(1.5)},
-        {"1e3", oxVariant(1000.0)},
-        {"-2.25", oxVariant(-2.25)},
-        {"08", oxVariant(8.0)}, // not octal, but a whole real
-        {"42 ", oxVariant("42 ")},
-        {"12 ", oxVariant("12 ")},
-        {"1,234.5", oxVariant("1,234.5")},
-        {"abc", oxVariant("abc")},
-        {" ", oxVariant(" ")},
+        {"12", oxVariant(12)},      {"0x1A", oxVariant(26)},     {"  42", oxVariant(42)},
+        {"-010", oxVariant(-8)},    {"", oxVariant(0)},          {"1,5", oxVariant(1.5)},
+        {"1e3", oxVariant(1000.0)}, {"-2.25", oxVariant(-2.25)}, {"08", oxVariant(8.0)}, // not octal, but a whole real
+        {"42 ", oxVariant("42 ")},  {"12 ", oxVariant("12 ")},   {"1,234.5", oxVariant("1,234.5")},
+        {"abc", oxVariant("abc")},  {" ", oxVariant(" ")},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const oxVariant got = oxVariant::BuildFromString(cases[i].text);

@@ -224,12 +224,13 @@ TEST(VariantMap, MergeWith)
 
 TEST(VariantMap, ToFlattenMap)
 {
-    const oxVariant tree =
-        mapOf({{"a", mapOf({{"b", oxVariant(1)}, {"c", listOf({oxVariant(2), oxVariant(3)})}})}, {"d", oxVariant("x")}});
+    const oxVariant tree = mapOf(
+        {{"a", mapOf({{"b", oxVariant(1)}, {"c", listOf({oxVariant(2), oxVariant(3)})}})}, {"d", oxVariant("x")}});
     oxVariantMapImpl flat;
     tree.getMap().toFlattenMap(flat, '/');
-    EXPECT_EQ(flat, mapOf({{"a/b", oxVariant(1)}, {"a/c/", listOf({oxVariant(2), oxVariant(3)})}, {"d", oxVariant("x")}})
-                        .getMap());
+    EXPECT_EQ(
+        flat,
+        mapOf({{"a/b", oxVariant(1)}, {"a/c/", listOf({oxVariant(2), oxVariant(3)})}, {"d", oxVariant("x")}}).getMap());
 
     oxVariantMapImpl existing;
     existing["d"] = "w";
@@ -237,7 +238,8 @@ TEST(VariantMap, ToFlattenMap)
     EXPECT_EQ(existing.getValue("d"), strings({"w", "x"}));
 
     // Maps inside lists add their keys to the list prefix; positions never appear.
-    const oxVariant withMaps = mapOf({{"l", listOf({mapOf({{"k", oxVariant(1)}}), listOf({oxVariant(2)}), oxVariant(3)})}});
+    const oxVariant withMaps =
+        mapOf({{"l", listOf({mapOf({{"k", oxVariant(1)}}), listOf({oxVariant(2)}), oxVariant(3)})}});
     oxVariantMapImpl flat2;
     withMaps.getMap().toFlattenMap(flat2, '.');
     EXPECT_EQ(flat2, mapOf({{"l.k", oxVariant(1)}, {"l.", listOf({oxVariant(2), oxVariant(3)})}}).getMap());
@@ -245,7 +247,8 @@ TEST(VariantMap, ToFlattenMap)
 
 TEST(VariantMap, ErasePathRegEx)
 {
-    const oxVariant tree = mapOf({{"a", mapOf({{"b", oxVariant(1)}, {"c", mapOf({{"d", oxVariant(2)}})}})}, {"ab", oxVariant(3)}});
+    const oxVariant tree =
+        mapOf({{"a", mapOf({{"b", oxVariant(1)}, {"c", mapOf({{"d", oxVariant(2)}})}})}, {"ab", oxVariant(3)}});
     const struct {
         const char* pattern;
         bool ignoreCase;
@@ -257,7 +260,7 @@ TEST(VariantMap, ErasePathRegEx)
         {"A/B", false, 0, tree},
         {"a/c/d", false, 1, mapOf({{"a", mapOf({{"b", oxVariant(1)}, {"c", mapOf({})}})}, {"ab", oxVariant(3)}})},
         {"a", false, 1, mapOf({{"ab", oxVariant(3)}})}, // whole-path match only
-        {".*", false, 2, mapOf({})},                     // removed entries are not walked further
+        {".*", false, 2, mapOf({})},                    // removed entries are not walked further
     };
     for (const auto& c : cases) {
         oxVariantMapImpl map = tree.getMap();
@@ -269,11 +272,12 @@ TEST(VariantMap, ErasePathRegEx)
 TEST(VariantMap, ErasePathRegExThroughLists)
 {
     // List positions do not appear in paths; list elements themselves are never removed.
-    oxVariantMapImpl map =
-        mapOf({{"l", listOf({mapOf({{"x", oxVariant(1)}, {"y", oxVariant(2)}}), oxVariant("x"), listOf({mapOf({{"x", oxVariant(3)}})})})}})
-            .getMap();
+    oxVariantMapImpl map = mapOf({{"l", listOf({mapOf({{"x", oxVariant(1)}, {"y", oxVariant(2)}}), oxVariant("x"),
+                                                listOf({mapOf({{"x", oxVariant(3)}})})})}})
+                               .getMap();
     EXPECT_EQ(map.erasePathRegEx("l/x"), 2u);
-    EXPECT_EQ(map, mapOf({{"l", listOf({mapOf({{"y", oxVariant(2)}}), oxVariant("x"), listOf({mapOf({})})})}}).getMap());
+    EXPECT_EQ(map,
+              mapOf({{"l", listOf({mapOf({{"y", oxVariant(2)}}), oxVariant("x"), listOf({mapOf({})})})}}).getMap());
 
     oxVariantListImpl list = listOf({oxVariant("keep"), mapOf({{"k", oxVariant(1)}})}).getList();
     const std::regex anything(".*");

@@ -90,7 +90,8 @@ bool InsideBox(const Box3<Real>& box, const Vector3<Real>& p, Real margin)
 {
     Vector3<Real> local = Local(box, p);
     for (int i = 0; i < 3; ++i) {
-        if (std::fabs(local[i]) > box.Extent[i] + margin) return false;
+        if (std::fabs(local[i]) > box.Extent[i] + margin)
+            return false;
     }
     return true;
 }
@@ -109,7 +110,8 @@ double SampledPointTriangle(const Vector3<Real>& p, const Triangle3<Real>& t, in
                 double c = b0 * t.V[0][k] + b1 * t.V[1][k] + b2 * t.V[2][k] - p[k];
                 d2 += c * c;
             }
-            if (d2 < best) best = d2;
+            if (d2 < best)
+                best = d2;
         }
     }
     return best;

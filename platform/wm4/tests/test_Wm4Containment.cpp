@@ -25,7 +25,7 @@ std::vector<Vertex> RandomCloud(std::mt19937& rng, int count)
     std::vector<Vertex> out(count);
     for (Vertex& v : out) {
         v.position = stretch * Vector3f(5.0f * n(rng), 1.5f * n(rng), 0.3f * n(rng)) + Vector3f(10, -4, 2);
-        v.normal[0] = v.normal[1] = v.normal[2] = 999.0f;  // must never be read as a position
+        v.normal[0] = v.normal[1] = v.normal[2] = 999.0f; // must never be read as a position
         v.uv[0] = v.uv[1] = -999.0f;
     }
     return out;
@@ -68,11 +68,13 @@ TEST(Wm4Containment, PackedAndStridedGiveTheSameResult)
     std::mt19937 rng(1);
     std::vector<Vertex> cloud = RandomCloud(rng, 64);
     std::vector<Vector3f> packed;
-    for (const Vertex& v : cloud) packed.push_back(v.position);
+    for (const Vertex& v : cloud)
+        packed.push_back(v.position);
     Box3f a = ContOrientedBox(64, packed.data());
     Box3f b = ContOrientedBox(64, &cloud[0].position, int(sizeof(Vertex)));
     EXPECT_EQ(a.Center, b.Center);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(a.Extent[i], b.Extent[i]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(a.Extent[i], b.Extent[i]);
     Sphere3f s = ContSphereAverage(64, packed.data(), 12);
     EXPECT_EQ(s.Center, ContSphereAverage(64, &cloud[0].position, int(sizeof(Vertex))).Center);
 }
@@ -122,15 +124,16 @@ TEST(Wm4Containment, MergeBoxesContainsBothAndStaysTightWhenAligned)
     for (int i = 0; i < 100; ++i) {
         Matrix3f r0(Vector3f(u(rng), u(rng), u(rng) + 2.0f).UnitCross(Vector3f::UNIT_Y), 3.0f * u(rng));
         Matrix3f r1(Vector3f(u(rng) + 2.0f, u(rng), u(rng)).UnitCross(Vector3f::UNIT_Z), 3.0f * u(rng));
-        Box3f b0(Vector3f(u(rng), u(rng), u(rng)) * 5.0f, r0.GetColumn(0), r0.GetColumn(1), r0.GetColumn(2),
-                 1 + u(rng), 1.5f + u(rng), 1.2f + u(rng));
-        Box3f b1(Vector3f(u(rng), u(rng), u(rng)) * 5.0f, r1.GetColumn(0), r1.GetColumn(1), r1.GetColumn(2),
-                 1 + u(rng), 1.5f + u(rng), 1.2f + u(rng));
+        Box3f b0(Vector3f(u(rng), u(rng), u(rng)) * 5.0f, r0.GetColumn(0), r0.GetColumn(1), r0.GetColumn(2), 1 + u(rng),
+                 1.5f + u(rng), 1.2f + u(rng));
+        Box3f b1(Vector3f(u(rng), u(rng), u(rng)) * 5.0f, r1.GetColumn(0), r1.GetColumn(1), r1.GetColumn(2), 1 + u(rng),
+                 1.5f + u(rng), 1.2f + u(rng));
         Box3f merged = MergeBoxes(b0, b1);
         Vector3f corners[8];
         for (const Box3f* box : {&b0, &b1}) {
             box->ComputeVertices(corners);
-            for (const Vector3f& c : corners) EXPECT_TRUE(InBox(c, merged, 1e-4f));
+            for (const Vector3f& c : corners)
+                EXPECT_TRUE(InBox(c, merged, 1e-4f));
         }
     }
 }
@@ -155,7 +158,8 @@ TEST(Wm4Containment, OrthogonalLineFitFindsTheLine)
     Vector3d origin(1, 2, 3), direction(2, -1, 0.5);
     direction.Normalize();
     std::vector<Vector3d> pts;
-    for (int i = 0; i < 200; ++i) pts.push_back(origin + direction * t(rng) + Vector3d(noise(rng), noise(rng), noise(rng)));
+    for (int i = 0; i < 200; ++i)
+        pts.push_back(origin + direction * t(rng) + Vector3d(noise(rng), noise(rng), noise(rng)));
     Line3d line = OrthogonalLineFit3(int(pts.size()), pts.data());
     EXPECT_NEAR(std::fabs(line.Direction.Dot(direction)), 1.0, 1e-6);
     EXPECT_NEAR(line.Direction.Length(), 1.0, 1e-12);

@@ -80,16 +80,26 @@ TEST(DistSegment3Segment3, ParallelNearParallelAndDegenerateSegments)
         Segment3f s0, s1;
         float distance;
     } cases[] = {
-        {"parallel overlapping", Segment3f(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), Segment3f(Vector3f(0.5f, 1, 0), Vector3f(2, 1, 0)), 1.0f},
-        {"antiparallel", Segment3f(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), Segment3f(Vector3f(2, 0, 3), Vector3f(0.5f, 0, 3)), 3.0f},
-        {"collinear apart", Segment3f(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), Segment3f(Vector3f(3, 0, 0), Vector3f(5, 0, 0)), 2.0f},
-        {"collinear touching", Segment3f(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), Segment3f(Vector3f(1, 0, 0), Vector3f(5, 0, 0)), 0.0f},
-        {"near parallel", Segment3f(Vector3f(0, 0, 0), Vector3f(10, 0, 0)), Segment3f(Vector3f(0, 1, 0), Vector3f(10, 1.00001f, 0)), 1.0f},
-        {"crossing", Segment3f(Vector3f(-1, 0, 0), Vector3f(1, 0, 0)), Segment3f(Vector3f(0, -1, 0), Vector3f(0, 1, 0)), 0.0f},
-        {"skew", Segment3f(Vector3f(-1, 0, 0), Vector3f(1, 0, 0)), Segment3f(Vector3f(0, -1, 2), Vector3f(0, 1, 2)), 2.0f},
-        {"point and segment", Segment3f(Vector3f(0.5f, 3, 0), Vector3f(0.5f, 3, 0)), Segment3f(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), 3.0f},
-        {"point beyond an end", Segment3f(Vector3f(4, 4, 0), Vector3f(4, 4, 0)), Segment3f(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), 5.0f},
-        {"two points", Segment3f(Vector3f(1, 2, 3), Vector3f(1, 2, 3)), Segment3f(Vector3f(1, 2, 5), Vector3f(1, 2, 5)), 2.0f},
+        {"parallel overlapping", Segment3f(Vector3f(0, 0, 0), Vector3f(1, 0, 0)),
+         Segment3f(Vector3f(0.5f, 1, 0), Vector3f(2, 1, 0)), 1.0f},
+        {"antiparallel", Segment3f(Vector3f(0, 0, 0), Vector3f(1, 0, 0)),
+         Segment3f(Vector3f(2, 0, 3), Vector3f(0.5f, 0, 3)), 3.0f},
+        {"collinear apart", Segment3f(Vector3f(0, 0, 0), Vector3f(1, 0, 0)),
+         Segment3f(Vector3f(3, 0, 0), Vector3f(5, 0, 0)), 2.0f},
+        {"collinear touching", Segment3f(Vector3f(0, 0, 0), Vector3f(1, 0, 0)),
+         Segment3f(Vector3f(1, 0, 0), Vector3f(5, 0, 0)), 0.0f},
+        {"near parallel", Segment3f(Vector3f(0, 0, 0), Vector3f(10, 0, 0)),
+         Segment3f(Vector3f(0, 1, 0), Vector3f(10, 1.00001f, 0)), 1.0f},
+        {"crossing", Segment3f(Vector3f(-1, 0, 0), Vector3f(1, 0, 0)), Segment3f(Vector3f(0, -1, 0), Vector3f(0, 1, 0)),
+         0.0f},
+        {"skew", Segment3f(Vector3f(-1, 0, 0), Vector3f(1, 0, 0)), Segment3f(Vector3f(0, -1, 2), Vector3f(0, 1, 2)),
+         2.0f},
+        {"point and segment", Segment3f(Vector3f(0.5f, 3, 0), Vector3f(0.5f, 3, 0)),
+         Segment3f(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), 3.0f},
+        {"point beyond an end", Segment3f(Vector3f(4, 4, 0), Vector3f(4, 4, 0)),
+         Segment3f(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), 5.0f},
+        {"two points", Segment3f(Vector3f(1, 2, 3), Vector3f(1, 2, 3)), Segment3f(Vector3f(1, 2, 5), Vector3f(1, 2, 5)),
+         2.0f},
     };
     for (const Case& c : cases) {
         for (int swap = 0; swap < 2; ++swap) {
@@ -132,7 +142,8 @@ TEST(DistSegment3Triangle3, RandomCasesMatchSampledMinimum)
         EXPECT_NEAR(sqr, (dist.GetClosestPoint0() - dist.GetClosestPoint1()).SquaredLength(), 1e-5f) << n;
         float baryTotal = dist.GetTriangleBary(0) + dist.GetTriangleBary(1) + dist.GetTriangleBary(2);
         EXPECT_NEAR(1.0f, baryTotal, 1e-5f);
-        if (sqr == 0.0f) ++touching;
+        if (sqr == 0.0f)
+            ++touching;
     }
     EXPECT_GT(touching, 25);
 }
@@ -184,7 +195,8 @@ TEST(DistTriangle3Triangle3, RandomCasesMatchSampledMinimum)
         EXPECT_LT(da.DistanceTo(ToDouble(dist.GetClosestPoint0())), 1e-5) << n;
         EXPECT_LT(db.DistanceTo(ToDouble(dist.GetClosestPoint1())), 1e-5) << n;
         EXPECT_NEAR(sqr, (dist.GetClosestPoint0() - dist.GetClosestPoint1()).SquaredLength(), 1e-5f) << n;
-        if (sqr == 0.0f) ++touching;
+        if (sqr == 0.0f)
+            ++touching;
     }
     EXPECT_GT(touching, 30);
     EXPECT_LT(touching, 270);

@@ -15,21 +15,27 @@ GMatrixd BuildSymmetric(const std::vector<double>& lambda, std::mt19937& rng)
     const int n = static_cast<int>(lambda.size());
     std::normal_distribution<double> nd;
     GMatrixd v(n, n);
-    for (int i = 0; i < n * n; ++i) ((double*)v)[i] = nd(rng);
+    for (int i = 0; i < n * n; ++i)
+        ((double*)v)[i] = nd(rng);
     // Gram-Schmidt on the columns.
     for (int c = 0; c < n; ++c) {
         for (int p = 0; p < c; ++p) {
             double dot = 0;
-            for (int r = 0; r < n; ++r) dot += v(r, c) * v(r, p);
-            for (int r = 0; r < n; ++r) v(r, c) -= dot * v(r, p);
+            for (int r = 0; r < n; ++r)
+                dot += v(r, c) * v(r, p);
+            for (int r = 0; r < n; ++r)
+                v(r, c) -= dot * v(r, p);
         }
         double len = 0;
-        for (int r = 0; r < n; ++r) len += v(r, c) * v(r, c);
+        for (int r = 0; r < n; ++r)
+            len += v(r, c) * v(r, c);
         len = std::sqrt(len);
-        for (int r = 0; r < n; ++r) v(r, c) /= len;
+        for (int r = 0; r < n; ++r)
+            v(r, c) /= len;
     }
     GMatrixd d(n, n);
-    for (int i = 0; i < n; ++i) d(i, i) = lambda[i];
+    for (int i = 0; i < n; ++i)
+        d(i, i) = lambda[i];
     return v * d * v.Transpose();
 }
 
@@ -43,12 +49,14 @@ void ExpectValidDecomposition(const GMatrix<Real>& a, const Eigen<Real>& solver,
     for (int i = 0; i < n; ++i) {
         for (int r = 0; r < n; ++r) {
             double av = 0;
-            for (int k = 0; k < n; ++k) av += double(a(r, k)) * double(v(k, i));
+            for (int k = 0; k < n; ++k)
+                av += double(a(r, k)) * double(v(k, i));
             EXPECT_NEAR(av, double(solver.GetEigenvalue(i)) * double(v(r, i)), tolerance) << "pair " << i;
         }
         for (int j = 0; j < n; ++j) {
             double dot = 0;
-            for (int r = 0; r < n; ++r) dot += double(v(r, i)) * double(v(r, j));
+            for (int r = 0; r < n; ++r)
+                dot += double(v(r, i)) * double(v(r, j));
             EXPECT_NEAR(dot, i == j ? 1.0 : 0.0, tolerance);
         }
     }
@@ -64,7 +72,8 @@ TEST(Wm4Eigen, RandomSymmetricMatricesOfManySizes)
         for (int trial = 0; trial < 20; ++trial) {
             GMatrixd a(n, n);
             for (int r = 0; r < n; ++r)
-                for (int c = 0; c <= r; ++c) a(r, c) = a(c, r) = u(rng);
+                for (int c = 0; c <= r; ++c)
+                    a(r, c) = a(c, r) = u(rng);
             Eigend solver(a);
             solver.EigenStuffN();
             EXPECT_TRUE(solver.Converged());
@@ -76,8 +85,8 @@ TEST(Wm4Eigen, RandomSymmetricMatricesOfManySizes)
 TEST(Wm4Eigen, RepeatedEigenvalues)
 {
     std::mt19937 rng(8);
-    const std::vector<std::vector<double>> spectra = {
-        {2, 2, 2}, {1, 1, 5}, {-3, 4, 4}, {0, 0, 1}, {7, 7, 7, 7}, {1, 2, 2, 3, 3}, {0, 0, 0, 0}};
+    const std::vector<std::vector<double>> spectra = {{2, 2, 2},    {1, 1, 5},       {-3, 4, 4},  {0, 0, 1},
+                                                      {7, 7, 7, 7}, {1, 2, 2, 3, 3}, {0, 0, 0, 0}};
     for (const auto& lambda : spectra) {
         GMatrixd a = BuildSymmetric(lambda, rng);
         Eigend solver(a);
@@ -85,7 +94,8 @@ TEST(Wm4Eigen, RepeatedEigenvalues)
         ExpectValidDecomposition(a, solver, 1e-9);
         std::vector<double> sorted = lambda;
         std::sort(sorted.begin(), sorted.end());
-        for (size_t i = 0; i < sorted.size(); ++i) EXPECT_NEAR(solver.GetEigenvalue(int(i)), sorted[i], 1e-9);
+        for (size_t i = 0; i < sorted.size(); ++i)
+            EXPECT_NEAR(solver.GetEigenvalue(int(i)), sorted[i], 1e-9);
     }
 }
 
@@ -97,7 +107,8 @@ TEST(Wm4Eigen, Matrix3SolverSortsAndGivesRotation)
         GMatrixd g = BuildSymmetric({u(rng), u(rng), u(rng)}, rng);
         Matrix3d a;
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) a(r, c) = g(r, c);
+            for (int c = 0; c < 3; ++c)
+                a(r, c) = g(r, c);
         Eigend solver(a);
         solver.IncrSortEigenStuff3();
         ExpectValidDecomposition(g, solver, 1e-10);
@@ -119,11 +130,13 @@ TEST(Wm4Eigen, DecreasingOrderFilledEntryByEntry)
     GMatrixd a = BuildSymmetric({0.5, 9.0, -1.0, 3.0}, rng);
     Eigend solver(4);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) solver(r, c) = a(r, c);
+        for (int c = 0; c < 4; ++c)
+            solver(r, c) = a(r, c);
     solver.DecrSortEigenStuffN();
     ExpectValidDecomposition(a, solver, 1e-10);
     const double expected[4] = {9.0, 3.0, 0.5, -1.0};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(solver.GetEigenvalue(i), expected[i], 1e-10);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(solver.GetEigenvalue(i), expected[i], 1e-10);
     Vector4d v;
     solver.GetEigenvector(0, v);
     EXPECT_NEAR(v.Length(), 1.0, 1e-12);

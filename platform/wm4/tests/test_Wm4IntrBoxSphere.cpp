@@ -46,7 +46,8 @@ bool RunLinear(const Linear& l, const Object& object, int& quantity, Vector3d po
         tested = query.Test();
         bool found = query.Find();
         quantity = query.GetQuantity();
-        for (int i = 0; i < quantity; ++i) points[i] = query.GetPoint(i);
+        for (int i = 0; i < quantity; ++i)
+            points[i] = query.GetPoint(i);
         return found;
     };
     if (l.kind == 0) {
@@ -97,7 +98,8 @@ TEST(IntrLinear3Box3, LineRayAndSolidSegmentAgreeWithSampling)
         int quantity = 0;
         Vector3d points[2];
         bool tested;
-        bool found = RunLinear<Box3d, IntrLine3Box3d, IntrRay3Box3d, IntrSegment3Box3d>(l, box, quantity, points, tested);
+        bool found =
+            RunLinear<Box3d, IntrLine3Box3d, IntrRay3Box3d, IntrSegment3Box3d>(l, box, quantity, points, tested);
 
         // A sample strictly inside the box proves contact.
         double t0, t1;
@@ -177,8 +179,8 @@ TEST(IntrLinear3Sphere3, LineRayAndSegmentAgreeWithClosestApproach)
         int quantity = 0;
         Vector3d points[2];
         bool tested;
-        bool found =
-            RunLinear<Sphere3d, IntrLine3Sphere3d, IntrRay3Sphere3d, IntrSegment3Sphere3d>(l, sphere, quantity, points, tested);
+        bool found = RunLinear<Sphere3d, IntrLine3Sphere3d, IntrRay3Sphere3d, IntrSegment3Sphere3d>(l, sphere, quantity,
+                                                                                                    points, tested);
 
         // Reference: the component's point nearest the centre, by sampling.
         double t0, t1;
@@ -202,7 +204,8 @@ TEST(IntrLinear3Sphere3, LineRayAndSegmentAgreeWithClosestApproach)
         if (found) {
             EXPECT_TRUE(tested) << n;
         }
-        if (tested) ++hits;
+        if (tested)
+            ++hits;
         // A ball is met without a surface crossing only when the component lies inside.
         if (tested && !found && l.kind == 0) {
             ADD_FAILURE() << "a line always crosses the sphere it meets " << n;
@@ -253,7 +256,8 @@ TEST(IntrBox3Box3, AgreesWithEdgeReferenceOnRandomBoxes)
         Box3d b = random.OrientedBox<double>(2.0, 0.05, 1.2);
         if (random.Index(5) == 0) {
             // Some with shared axes, where the edge axes degenerate.
-            for (int i = 0; i < 3; ++i) b.Axis[i] = a.Axis[i];
+            for (int i = 0; i < 3; ++i)
+                b.Axis[i] = a.Axis[i];
         }
         // Two convex solids meet exactly when an edge of one meets the other solid.
         bool reference = false;
@@ -276,7 +280,8 @@ TEST(IntrBox3Box3, AgreesWithEdgeReferenceOnRandomBoxes)
         }
         EXPECT_EQ(reference, IntrBox3Box3d(a, b).Test()) << n;
         EXPECT_EQ(reference, IntrBox3Box3d(b, a).Test()) << n;
-        if (reference) ++meet;
+        if (reference)
+            ++meet;
     }
     EXPECT_GT(meet, 400);
     EXPECT_LT(meet, 3600);
@@ -306,19 +311,19 @@ TEST(IntrSpheres, BoxSphereAndSphereSphere)
         float radius;
         bool meets;
     } cases[] = {
-        {{0, 0, 0}, 0.1f, true},               // inside
-        {{3, 0, 0}, 2.0f, true},               // touching a face
+        {{0, 0, 0}, 0.1f, true}, // inside
+        {{3, 0, 0}, 2.0f, true}, // touching a face
         {{3, 0, 0}, 1.999f, false},
-        {{2, 2, 2}, corner * 1.0001f, true},   // reaching the corner
+        {{2, 2, 2}, corner * 1.0001f, true}, // reaching the corner
         {{2, 2, 2}, corner * 0.9999f, false},
-        {{0, 0, 0}, 10.0f, true},              // box inside the sphere
+        {{0, 0, 0}, 10.0f, true}, // box inside the sphere
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.meets, IntrBox3Sphere3f(box, Sphere3f(c.centre, c.radius)).Test()) << c.centre.X();
     }
 
     Sphere3f s0(Vector3f(0, 0, 0), 1);
-    EXPECT_TRUE(IntrSphere3Sphere3f(s0, Sphere3f(Vector3f(0, 3, 0), 2)).Test());   // touching
+    EXPECT_TRUE(IntrSphere3Sphere3f(s0, Sphere3f(Vector3f(0, 3, 0), 2)).Test()); // touching
     EXPECT_FALSE(IntrSphere3Sphere3f(s0, Sphere3f(Vector3f(0, 3.01f, 0), 2)).Test());
     EXPECT_TRUE(IntrSphere3Sphere3f(s0, Sphere3f(Vector3f(0.1f, 0, 0), 0.1f)).Test()); // one inside the other
 }

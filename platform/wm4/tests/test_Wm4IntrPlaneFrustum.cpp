@@ -129,7 +129,8 @@ TEST(IntrSphere3Frustum3, AgreesWithSampledSurfaceDistance)
                 EXPECT_GT(sampled, sphere.Radius) << n;
             }
         }
-        if (result) ++meet;
+        if (result)
+            ++meet;
     }
     EXPECT_GT(meetOutside, 60);
     EXPECT_LT(meet, 540);
@@ -140,9 +141,9 @@ TEST(IntrSphere3Frustum3, CornersPlanesAndBadFrusta)
     // Looking down -z from the origin; near 1, far 2, bounds 1: far corners at (+-2, +-2, -2).
     Frustum3f frustum;
     EXPECT_TRUE(IntrSphere3Frustum3f(Sphere3f(Vector3f(0, 0, -1.5f), 0.01f), frustum).Test());
-    EXPECT_TRUE(IntrSphere3Frustum3f(Sphere3f(Vector3f(0, 0, 0), 1.0f), frustum).Test());   // touches the near face
+    EXPECT_TRUE(IntrSphere3Frustum3f(Sphere3f(Vector3f(0, 0, 0), 1.0f), frustum).Test()); // touches the near face
     EXPECT_FALSE(IntrSphere3Frustum3f(Sphere3f(Vector3f(0, 0, 0), 0.99f), frustum).Test());
-    EXPECT_TRUE(IntrSphere3Frustum3f(Sphere3f(Vector3f(0, 0, -3), 1.0f), frustum).Test());  // the far face
+    EXPECT_TRUE(IntrSphere3Frustum3f(Sphere3f(Vector3f(0, 0, -3), 1.0f), frustum).Test()); // the far face
     EXPECT_FALSE(IntrSphere3Frustum3f(Sphere3f(Vector3f(0, 0, -3), 0.99f), frustum).Test());
     // Beyond a far corner along the diagonal: distance is to the corner itself.
     Vector3f corner(2, 2, -2), outward = Vector3f(1, 1, -1) / std::sqrt(3.0f);
@@ -179,9 +180,10 @@ TEST(IntrLine2Box2, ClipsScreenGuideLinesToTheBox)
     Random random(71);
     for (int n = 0; n < 2000; ++n) {
         Vector2d axis(random.Uniform(-1, 1), random.Uniform(-1, 1));
-        if (axis.Normalize() == 0.0) continue;
-        Box2d box(Vector2d(random.Uniform(-1, 1), random.Uniform(-1, 1)), axis, axis.Perp(),
-                  random.Uniform(0.1, 1.0), random.Uniform(0.1, 1.0));
+        if (axis.Normalize() == 0.0)
+            continue;
+        Box2d box(Vector2d(random.Uniform(-1, 1), random.Uniform(-1, 1)), axis, axis.Perp(), random.Uniform(0.1, 1.0),
+                  random.Uniform(0.1, 1.0));
         Line2d line(Vector2d(random.Uniform(-3, 3), random.Uniform(-3, 3)),
                     Vector2d(random.Uniform(-2, 2), random.Uniform(-2, 2)));
         IntrLine2Box2d query(line, box);

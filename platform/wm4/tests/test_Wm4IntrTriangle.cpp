@@ -24,7 +24,8 @@ bool ReferenceHit(const Vector3f& origin, const Vector3f& direction, const Trian
     Vector3d e2 = Vector3d(tri.V[2][0], tri.V[2][1], tri.V[2][2]) - v0;
     Vector3d rhs = o - v0, nd = -d;
     double det = e1.Dot(e2.Cross(nd));
-    if (std::fabs(det) < 1e-9) return false;
+    if (std::fabs(det) < 1e-9)
+        return false;
     b1 = rhs.Dot(e2.Cross(nd)) / det;
     b2 = e1.Dot(rhs.Cross(nd)) / det;
     t = e1.Dot(e2.Cross(rhs)) / det;
@@ -59,7 +60,8 @@ bool ReferenceSegmentCrosses(const Vector3d& p0, const Vector3d& p1, const Trian
         Vector3d edge = tri.V[(i + 1) % 3] - tri.V[i];
         double side = n.Cross(edge).Dot(x - tri.V[i]) / (nl * edge.Length());
         margin = std::min(margin, std::fabs(side));
-        if (side < 0) inside = false;
+        if (side < 0)
+            inside = false;
     }
     return inside;
 }
@@ -73,7 +75,8 @@ bool ReferenceTrianglesMeet(const Triangle3d& a, const Triangle3d& b, double& ma
         const Triangle3d& other = pass == 0 ? b : a;
         for (int i = 0; i < 3; ++i) {
             double m;
-            if (ReferenceSegmentCrosses(edges.V[i], edges.V[(i + 1) % 3], other, m)) meet = true;
+            if (ReferenceSegmentCrosses(edges.V[i], edges.V[(i + 1) % 3], other, m))
+                meet = true;
             margin = std::min(margin, m);
         }
     }
@@ -88,8 +91,8 @@ Triangle3f Moved(const Triangle3f& t, const Vector3f& shift)
 // The picker's kind of subclass: rejects everything in Find.
 class RejectingRayTriangle : public IntrRay3Triangle3f {
 public:
-    using IntrRay3Triangle3f::IntrRay3Triangle3f;
     using IntrRay3Triangle3f::Find;
+    using IntrRay3Triangle3f::IntrRay3Triangle3f;
     bool Find() override
     {
         m_fRayT = -1.0f;
@@ -109,12 +112,15 @@ TEST(IntrRay3Triangle3, MatchesCramerReferenceOnRandomCases)
         // Aim near the triangle so that about half of the rays hit.
         Vector3f target = QueryTest::At(tri, 0.33f, 0.33f, 0.34f) + random.Point<float>(1.0);
         Vector3f direction = (target - origin) * float(random.Uniform(0.2, 3.0));
-        if (random.Index(4) == 0) direction = -direction;
+        if (random.Index(4) == 0)
+            direction = -direction;
 
         double t, b1, b2;
-        if (!ReferenceHit(origin, direction, tri, t, b1, b2)) continue;
+        if (!ReferenceHit(origin, direction, tri, t, b1, b2))
+            continue;
         double margin = std::min({b1, b2, 1.0 - b1 - b2, t});
-        if (std::fabs(margin) < 1e-4) continue;
+        if (std::fabs(margin) < 1e-4)
+            continue;
         bool expectRay = b1 >= 0 && b2 >= 0 && b1 + b2 <= 1 && t >= 0;
         bool expectLine = b1 >= 0 && b2 >= 0 && b1 + b2 <= 1;
         ++checked;
@@ -193,7 +199,8 @@ TEST(IntrTriangle3Triangle3, StaticTestAndFindMatchEdgeCrossingReference)
         Triangle3f b = random.Triangle<float>(1.0, 1.5);
         double margin;
         bool expected = ReferenceTrianglesMeet(ToDouble(a), ToDouble(b), margin);
-        if (margin < 1e-4) continue;
+        if (margin < 1e-4)
+            continue;
         ++checked;
         IntrTriangle3Triangle3f query(a, b);
         ASSERT_EQ(expected, query.Test()) << n;
@@ -225,7 +232,8 @@ TEST(IntrTriangle3Triangle3, CrossingTrianglesGiveTheIntersectionSegment)
     ASSERT_EQ(2, query.GetQuantity());
     EXPECT_EQ(IntrTriangle3Triangle3f::IT_SEGMENT, query.GetIntersectionType());
     Vector3f p = query.GetPoint(0), q = query.GetPoint(1);
-    if (p.Y() > q.Y()) std::swap(p, q);
+    if (p.Y() > q.Y())
+        std::swap(p, q);
     EXPECT_NEAR(0.25f, p.X(), 1e-6f);
     EXPECT_NEAR(0.0f, p.Y(), 1e-6f);
     EXPECT_NEAR(0.75f, q.Y(), 1e-6f);

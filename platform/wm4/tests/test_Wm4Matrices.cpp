@@ -16,7 +16,8 @@ double MaxDiffFromIdentity(const M& m, int n)
 {
     double worst = 0.0;
     for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) worst = std::max(worst, std::fabs(double(m(r, c)) - (r == c ? 1.0 : 0.0)));
+        for (int c = 0; c < n; ++c)
+            worst = std::max(worst, std::fabs(double(m(r, c)) - (r == c ? 1.0 : 0.0)));
     return worst;
 }
 
@@ -28,9 +29,11 @@ TEST(Wm4Matrices, InversesOfRandomMatricesGiveIdentity)
     std::uniform_real_distribution<double> u(-2.0, 2.0);
     for (int trial = 0; trial < 200; ++trial) {
         Matrix3d m3;
-        for (int i = 0; i < 9; ++i) ((double*)m3)[i] = u(rng);
+        for (int i = 0; i < 9; ++i)
+            ((double*)m3)[i] = u(rng);
         Matrix4d m4;
-        for (int i = 0; i < 16; ++i) ((double*)m4)[i] = u(rng);
+        for (int i = 0; i < 16; ++i)
+            ((double*)m4)[i] = u(rng);
         Matrix2d m2(u(rng), u(rng), u(rng), u(rng));
         if (std::fabs(m3.Determinant()) > 1e-3) {
             EXPECT_LT(MaxDiffFromIdentity(m3 * m3.Inverse(), 3), 1e-9);
@@ -125,11 +128,13 @@ TEST(Wm4Matrices, QDUDecompositionReconstructs)
     std::uniform_real_distribution<double> u(-3.0, 3.0);
     for (int trial = 0; trial < 100; ++trial) {
         Matrix3d a;
-        for (int i = 0; i < 9; ++i) ((double*)a)[i] = u(rng);
+        for (int i = 0; i < 9; ++i)
+            ((double*)a)[i] = u(rng);
         Matrix3d q, d, up;
         a.QDUDecomposition(q, d, up);
         Matrix3d diff = q * d * up - a;
-        for (int i = 0; i < 9; ++i) EXPECT_NEAR(((const double*)diff)[i], 0.0, 1e-10);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(((const double*)diff)[i], 0.0, 1e-10);
         EXPECT_NEAR(q.Determinant(), 1.0, 1e-10);
         EXPECT_LT(MaxDiffFromIdentity(q.TransposeTimes(q), 3), 1e-10);
         EXPECT_EQ(up(1, 0), 0.0);
@@ -147,7 +152,7 @@ TEST(Wm4Matrices, QDUDecompositionReconstructs)
 
 TEST(Wm4Matrices, QDUDecompositionOfSingularMatrixStaysFinite)
 {
-    Matrix3d flat(1, 2, 0, 0, 0, 0, 3, 6, 0);  // columns 0 and 1 parallel, column 2 zero
+    Matrix3d flat(1, 2, 0, 0, 0, 0, 3, 6, 0); // columns 0 and 1 parallel, column 2 zero
     Matrix3d q, d, up;
     flat.QDUDecomposition(q, d, up);
     Matrix3d diff = q * d * up - flat;
@@ -171,7 +176,8 @@ TEST(Wm4Matrices, GMatrixGaussJordanInverse)
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     for (int n = 1; n <= 8; ++n) {
         GMatrixd r(n, n);
-        for (int i = 0; i < n * n; ++i) ((double*)r)[i] = u(rng);
+        for (int i = 0; i < n * n; ++i)
+            ((double*)r)[i] = u(rng);
         ASSERT_TRUE(r.Inverse(inverse)) << n;
         EXPECT_LT(MaxDiffFromIdentity(r * inverse, n), 1e-9) << n;
     }
@@ -205,6 +211,6 @@ TEST(Wm4Matrices, GMatrixShapes)
     EXPECT_EQ(t.GetRows(), 3);
     EXPECT_EQ(t(2, 0), 1.0f);
     EXPECT_EQ((a * t).GetRows(), 2);
-    EXPECT_EQ((a * a).GetQuantity(), 0);  // mismatched: empty
+    EXPECT_EQ((a * a).GetQuantity(), 0); // mismatched: empty
     EXPECT_EQ(a[1][0], 2.0f);
 }

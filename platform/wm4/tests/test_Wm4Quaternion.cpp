@@ -26,8 +26,8 @@ double Distance(const Quaterniond& a, const Quaterniond& b)
 TEST(Wm4Quaternion, ComponentsAreWXYZ)
 {
     Quaternionf q(Vector3f::UNIT_Z, Math<float>::PI);
-    EXPECT_NEAR(q[0], 0.0f, 1e-7f);  // w
-    EXPECT_FLOAT_EQ(q[3], 1.0f);     // z
+    EXPECT_NEAR(q[0], 0.0f, 1e-7f); // w
+    EXPECT_FLOAT_EQ(q[3], 1.0f);    // z
     EXPECT_EQ(Quaternionf::IDENTITY, Quaternionf(1, 0, 0, 0));
 }
 
@@ -66,7 +66,8 @@ TEST(Wm4Quaternion, AxisAngleMatchesMatrix3)
     Quaterniond q(axis, 0.7);
     Matrix3d fromQ, direct(axis, 0.7);
     q.ToRotationMatrix(fromQ);
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(((const double*)fromQ)[i], ((const double*)direct)[i], 1e-15);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(((const double*)fromQ)[i], ((const double*)direct)[i], 1e-15);
     Vector3d outAxis;
     double angle;
     q.ToAxisAngle(outAxis, angle);
@@ -80,12 +81,15 @@ TEST(Wm4Quaternion, SlerpEndsAndMidpoint)
     Quaternionf q(Vector3f::UNIT_Z, 1.0f);
     Quaternionf r;
     r.Slerp(0.0f, p, q);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(r[i], p[i], 1e-6f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(r[i], p[i], 1e-6f);
     r.Slerp(1.0f, p, q);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(r[i], q[i], 1e-6f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(r[i], q[i], 1e-6f);
     r.Slerp(0.5f, p, q);
     Quaternionf half(Vector3f::UNIT_Z, 0.5f);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(r[i], half[i], 1e-6f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(r[i], half[i], 1e-6f);
     // Nearly equal inputs give the first one unchanged.
     EXPECT_EQ(r.Slerp(0.5f, p, p), p);
 }
@@ -108,7 +112,8 @@ TEST(Wm4Quaternion, SlerpTakesTheArcItIsGiven)
     EXPECT_NEAR((axis + Vector3d::UNIT_Y).Length(), 0.0, 1e-12);
     // A caller that negates on a negative dot gets the short arc.
     Quaterniond target = -q;
-    if (p.Dot(target) < 0) target = -target;
+    if (p.Dot(target) < 0)
+        target = -target;
     Quaterniond fixed;
     fixed.Slerp(0.5, p, target);
     EXPECT_LT(Distance(fixed, expected), 1e-12);

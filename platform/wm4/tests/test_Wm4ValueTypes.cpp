@@ -88,7 +88,8 @@ TEST(Wm4ValueTypes, TriangleDistanceAgainstSampling)
     std::mt19937 rng(12);
     std::uniform_real_distribution<double> u(-2.0, 2.0);
     for (int trial = 0; trial < 100; ++trial) {
-        Triangle3d tri(Vector3d(u(rng), u(rng), u(rng)), Vector3d(u(rng), u(rng), u(rng)), Vector3d(u(rng), u(rng), u(rng)));
+        Triangle3d tri(Vector3d(u(rng), u(rng), u(rng)), Vector3d(u(rng), u(rng), u(rng)),
+                       Vector3d(u(rng), u(rng), u(rng)));
         Vector3d p(u(rng), u(rng), u(rng));
         // Brute force over a fine barycentric grid: never below the exact distance, close to it.
         double best = 1e300;

@@ -63,7 +63,8 @@ TEST(Wm4Vectors, ComplementBasisFollowsTheTwoBranches)
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
     for (int i = 0; i < 500; ++i) {
         Vector3f wf(d(rng), d(rng), d(rng)), uf, vf;
-        if (wf.Length() < 0.1f) continue;
+        if (wf.Length() < 0.1f)
+            continue;
         Vector3f::GenerateOrthonormalBasis(uf, vf, wf);
         EXPECT_NEAR(uf.Length(), 1.0f, 1e-5f);
         EXPECT_NEAR(vf.Length(), 1.0f, 1e-5f);

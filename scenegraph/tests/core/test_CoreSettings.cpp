@@ -208,8 +208,8 @@ TEST_F(CoreSettingsTest, StoredFieldOrder)
     s->addRTTItem({"mirror", "cam", 2, 256, 128});
     const std::vector<char> bytes = saveRecord(*s, oxStreamVersion(6, 30));
     // Light: name, flag, extra, degradation, bleed.
-    EXPECT_TRUE(contains(bytes, bytesOf(int32_t(1)) + streamString("sun") + char(1) + bytesOf(0.75f) +
-                                    bytesOf(0.25f) + bytesOf(0.5f)));
+    EXPECT_TRUE(contains(bytes, bytesOf(int32_t(1)) + streamString("sun") + char(1) + bytesOf(0.75f) + bytesOf(0.25f) +
+                                    bytesOf(0.5f)));
     // Render-to-texture: frequency, resolution, camera, object.
     EXPECT_TRUE(contains(bytes, bytesOf(int32_t(1)) + bytesOf(int32_t(2)) + bytesOf(int32_t(256)) +
                                     bytesOf(int32_t(128)) + streamString("cam") + streamString("mirror")));

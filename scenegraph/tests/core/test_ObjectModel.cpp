@@ -13,9 +13,20 @@ namespace {
 
 int sLocks = 0;
 int sUnlocks = 0;
-bool countingLock() { ++sLocks; return true; }
-bool refusingLock() { ++sLocks; return false; }
-void countingUnlock() { ++sUnlocks; }
+bool countingLock()
+{
+    ++sLocks;
+    return true;
+}
+bool refusingLock()
+{
+    ++sLocks;
+    return false;
+}
+void countingUnlock()
+{
+    ++sUnlocks;
+}
 
 class ObjectModel : public ::testing::Test {
 protected:
@@ -60,13 +71,17 @@ TEST_F(ObjectModel, IdsComeFromOneCounterUnderTheLockHooks)
 
     sLocks = sUnlocks = 0;
     oxObject::setLockFunctions(&countingLock, &countingUnlock);
-    { oxTestNode c; }
+    {
+        oxTestNode c;
+    }
     EXPECT_EQ(sLocks, 1);
     EXPECT_EQ(sUnlocks, 1);
 
     sLocks = sUnlocks = 0;
     oxObject::setLockFunctions(&refusingLock, &countingUnlock);
-    { oxTestNode d; }
+    {
+        oxTestNode d;
+    }
     EXPECT_EQ(sLocks, 1);
     EXPECT_EQ(sUnlocks, 0) << "unlock runs only when lock answered true";
 
@@ -77,9 +92,13 @@ TEST_F(ObjectModel, IdsComeFromOneCounterUnderTheLockHooks)
 
     // The mutex pair works with and without the object mutex.
     oxObject::setMutexLockFunctions();
-    { oxTestNode e; }
+    {
+        oxTestNode e;
+    }
     const bool created = oxObject::CreateObjectMutex();
-    { oxTestNode f; }
+    {
+        oxTestNode f;
+    }
     if (created)
         oxObject::DestroyObjectMutex();
 }
@@ -100,7 +119,8 @@ TEST_F(ObjectModel, ReferenceCountsArePlainCounters)
     delete kept;
 
     // The root type is not counted.
-    struct Plain : oxRttiInterface {} plain;
+    struct Plain : oxRttiInterface {
+    } plain;
     plain.IncrementReferences();
     EXPECT_EQ(plain.GetReferences(), 1);
 }

@@ -17,12 +17,12 @@ using namespace ox;
 namespace {
 
 const std::vector<std::string> kArrayTypeNames{
-    "oxCore.oxVector4fArray",    "oxCore.oxVector4dArray",    "oxCore.oxVector3fArray", "oxCore.oxVector3dArray",
-    "oxCore.oxVector2fArray",    "oxCore.oxVector2dArray",    "oxCore.oxQuaternionfArray",
-    "oxCore.oxQuaterniondArray", "oxCore.oxPlane3fArray",     "oxCore.oxPlane3dArray",  "oxCore.oxMatrix2fArray",
-    "oxCore.oxMatrix2dArray",    "oxCore.oxMatrix3fArray",    "oxCore.oxMatrix3dArray", "oxCore.oxMatrix4fArray",
-    "oxCore.oxMatrix4dArray",    "oxCore.oxIntArray",         "oxCore.oxFloatArray",    "oxCore.oxDoubleArray",
-    "oxCore.oxColorRGBArray",    "oxCore.oxColorRGBAArray",
+    "oxCore.oxVector4fArray",  "oxCore.oxVector4dArray", "oxCore.oxVector3fArray",    "oxCore.oxVector3dArray",
+    "oxCore.oxVector2fArray",  "oxCore.oxVector2dArray", "oxCore.oxQuaternionfArray", "oxCore.oxQuaterniondArray",
+    "oxCore.oxPlane3fArray",   "oxCore.oxPlane3dArray",  "oxCore.oxMatrix2fArray",    "oxCore.oxMatrix2dArray",
+    "oxCore.oxMatrix3fArray",  "oxCore.oxMatrix3dArray", "oxCore.oxMatrix4fArray",    "oxCore.oxMatrix4dArray",
+    "oxCore.oxIntArray",       "oxCore.oxFloatArray",    "oxCore.oxDoubleArray",      "oxCore.oxColorRGBArray",
+    "oxCore.oxColorRGBAArray",
 };
 
 std::set<std::string> factoryNames()

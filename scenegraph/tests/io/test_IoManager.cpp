@@ -28,8 +28,7 @@ class ScriptedTextDriver : public oxCoreTextDriver {
 public:
     ScriptedTextDriver(bool willing, bool succeeds, std::string content)
         : mWilling(willing), mSucceeds(succeeds), mContent(std::move(content))
-    {
-    }
+    {}
     HandleRequestResult canLoad(const std::string&, const oxVariantMapImpl&) const override
     {
         return mWilling ? CAN_HANDLE : CANNOT_HANDLE;
@@ -93,9 +92,16 @@ TEST_F(IoManagerTest, LoadExtensionSkipsCopyNumbers)
         const char* extension;
     };
     const Case cases[] = {
-        {"part.veb.3", "veb"}, {"dir/Model.OBJ.2", "obj"}, {"part.2a", "2a"},  {"part.obj.0", "0"},
-        {"part.veb", "veb"},   {"part", ""},                {"part.obj.99999999999", "99999999999"},
-        {"part.obj.00000000007", "obj"}, {"part.obj.000", "000"}, {"part.obj.2147483648", "2147483648"},
+        {"part.veb.3", "veb"},
+        {"dir/Model.OBJ.2", "obj"},
+        {"part.2a", "2a"},
+        {"part.obj.0", "0"},
+        {"part.veb", "veb"},
+        {"part", ""},
+        {"part.obj.99999999999", "99999999999"},
+        {"part.obj.00000000007", "obj"},
+        {"part.obj.000", "000"},
+        {"part.obj.2147483648", "2147483648"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(oxMeshManager::LoadExtensionOf(c.file), c.extension) << c.file;

@@ -31,7 +31,8 @@ TEST(MathUtils, GaussianValueIsTheNormalDensity)
     for (float sigma : {0.5f, 1.0f, 3.0f}) {
         for (float x : {-2.0f, 0.0f, 0.7f, 4.0f}) {
             const double d = double(x) - 0.5;
-            const double expected = std::exp(-d * d / (2.0 * sigma * sigma)) / (std::sqrt(2.0 * Wm4::Math<double>::PI) * sigma);
+            const double expected =
+                std::exp(-d * d / (2.0 * sigma * sigma)) / (std::sqrt(2.0 * Wm4::Math<double>::PI) * sigma);
             EXPECT_NEAR(mu::GaussianValue(sigma, x, 0.5f), expected, 1e-6 * std::max(1.0, expected));
         }
     }
@@ -125,7 +126,8 @@ TEST(MathUtils, ProjectToScreen)
     EXPECT_TRUE(mu::ProjectToScreen(Vector3<float>(0, 0, 0), view, projection, width, height, pixel, false));
     EXPECT_EQ(pixel, Vector2<float>(320, 240));
 
-    for (const Vector3<float>& p : {Vector3<float>(1, 0.5f, 0), Vector3<float>(-0.7f, -1.2f, 2), Vector3<float>(2, 2, -3)}) {
+    for (const Vector3<float>& p :
+         {Vector3<float>(1, 0.5f, 0), Vector3<float>(-0.7f, -1.2f, 2), Vector3<float>(2, 2, -3)}) {
         const Vector3<double> ndc = referenceNdc(p, view, projection);
         ASSERT_TRUE(mu::ProjectToScreen(p, view, projection, width, height, pixel, false));
         EXPECT_NEAR(pixel[0], (ndc[0] * 0.5 + 0.5) * width, 1e-3);
@@ -177,8 +179,8 @@ TEST(MathUtils, UnprojectFailsOnASingularMatrix)
     toInfinity[2][3] = 1; // w' = z
     toInfinity[3][2] = 1; // z' = z + w: at depth 1 (z' = w') the preimage has w = 0
     point = Vector3<float>(7, 7, 7);
-    EXPECT_FALSE(mu::UnprojectFromScreen(Vector3<float>(50, 50, 1.0f), Matrix4<float>(false), toInfinity, 100, 100,
-                                         point));
+    EXPECT_FALSE(
+        mu::UnprojectFromScreen(Vector3<float>(50, 50, 1.0f), Matrix4<float>(false), toInfinity, 100, 100, point));
     EXPECT_EQ(point, Vector3<float>::ZERO);
 }
 

@@ -69,8 +69,8 @@ TEST(RayAABBIntersector, BoxAxesAreNotRead)
                         Vector3<float>::UNIT_Z, 1, 1, 1);
     float tNear, tFar;
     // The corner region (0.9, 0.9) lies in the axis-aligned box, outside the rotated one.
-    EXPECT_TRUE(oxRayAABBIntersector::Find(Ray3<float>(Vector3<float>(0.9f, 0.9f, -5), Vector3<float>::UNIT_Z),
-                                           rotated, tNear, tFar));
+    EXPECT_TRUE(oxRayAABBIntersector::Find(Ray3<float>(Vector3<float>(0.9f, 0.9f, -5), Vector3<float>::UNIT_Z), rotated,
+                                           tNear, tFar));
     EXPECT_EQ(tNear, 4.0f);
     EXPECT_EQ(tFar, 6.0f);
 }
@@ -89,8 +89,8 @@ TEST(RayAABBIntersector, PointerFormScalesTheExtents)
 
 // Slab test in double precision with zero direction components handled
 // explicitly, as the reference.
-bool referenceFind(const Vector3<float>& o, const Vector3<float>& d, const Vector3<float>& lo,
-                   const Vector3<float>& hi, double& tNear, double& tFar)
+bool referenceFind(const Vector3<float>& o, const Vector3<float>& d, const Vector3<float>& lo, const Vector3<float>& hi,
+                   double& tNear, double& tFar)
 {
     tNear = -std::numeric_limits<double>::infinity();
     tFar = std::numeric_limits<double>::infinity();

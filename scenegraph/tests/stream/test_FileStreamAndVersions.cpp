@@ -18,9 +18,9 @@ TEST(StreamVersion, ParsesHeaderTexts)
         int minor;
     };
     const Case cases[] = {
-        {"VEB 6.30", 9, 6, 30}, {"VEB 6.30", 8, 6, 30}, {"6.3", 3, 6, 3},       {"VEB x.30", 9, 0, 30},
-        {"VEB 6", 6, 0, 0},     {"VEB 6.", 6, 0, 0}, {"VEB 6.", 7, 6, 0},    {"VEB .30", 8, 0, 0},   {"VEB 70000.1", 12, 0, 0},
-        {"VEB -1.2", 9, 0, 0},  {"1.2", 2, 0, 0},
+        {"VEB 6.30", 9, 6, 30},    {"VEB 6.30", 8, 6, 30}, {"6.3", 3, 6, 3},    {"VEB x.30", 9, 0, 30},
+        {"VEB 6", 6, 0, 0},        {"VEB 6.", 6, 0, 0},    {"VEB 6.", 7, 6, 0}, {"VEB .30", 8, 0, 0},
+        {"VEB 70000.1", 12, 0, 0}, {"VEB -1.2", 9, 0, 0},  {"1.2", 2, 0, 0},
     };
     for (const Case& c : cases) {
         const oxStreamVersion v(c.text, c.length);

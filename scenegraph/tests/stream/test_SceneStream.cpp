@@ -392,11 +392,38 @@ TEST_F(SceneStream, HugeCountsFailBeforeAllocating)
     };
     const Case cases[] = {
         {"name length", [](oxTestRecordWriter& r) { r.i32(0x7FFFFFFF); }, "oxTest.oxTestNode"},
-        {"controller count", [](oxTestRecordWriter& r) { r.str(""); r.i32(0x7FFFFFFF); }, "oxTest.oxTestNode"},
-        {"negative controller count", [](oxTestRecordWriter& r) { r.str(""); r.i32(-5); }, "oxTest.oxTestNode"},
-        {"child count", [](oxTestRecordWriter& r) { r.objectPart("", {}); r.i32(0); r.f32(1); r.i32(0x10000000); }, "oxTest.oxTestNode"},
-        {"array quantity", [](oxTestRecordWriter& r) { r.objectPart("", {}); r.i32(0x7FFFFFF0); }, "oxCore.oxMatrix4dArray"},
-        {"negative array quantity", [](oxTestRecordWriter& r) { r.objectPart("", {}); r.i32(-1); }, "oxCore.oxIntArray"},
+        {"controller count",
+         [](oxTestRecordWriter& r) {
+             r.str("");
+             r.i32(0x7FFFFFFF);
+         },
+         "oxTest.oxTestNode"},
+        {"negative controller count",
+         [](oxTestRecordWriter& r) {
+             r.str("");
+             r.i32(-5);
+         },
+         "oxTest.oxTestNode"},
+        {"child count",
+         [](oxTestRecordWriter& r) {
+             r.objectPart("", {});
+             r.i32(0);
+             r.f32(1);
+             r.i32(0x10000000);
+         },
+         "oxTest.oxTestNode"},
+        {"array quantity",
+         [](oxTestRecordWriter& r) {
+             r.objectPart("", {});
+             r.i32(0x7FFFFFF0);
+         },
+         "oxCore.oxMatrix4dArray"},
+        {"negative array quantity",
+         [](oxTestRecordWriter& r) {
+             r.objectPart("", {});
+             r.i32(-1);
+         },
+         "oxCore.oxIntArray"},
     };
     for (const Case& c : cases) {
         oxTestRecordWriter w(kV630);

@@ -21,7 +21,10 @@ public:
         mBuffer = mStorage.data();
         mBufferSize = mStorage.size();
     }
-    std::vector<char> written() const { return std::vector<char>(mStorage.begin(), mStorage.begin() + long(mBufferNext)); }
+    std::vector<char> written() const
+    {
+        return std::vector<char>(mStorage.begin(), mStorage.begin() + long(mBufferNext));
+    }
     void rewind() { mBufferNext = 0; }
 
 private:

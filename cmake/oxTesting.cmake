@@ -36,3 +36,17 @@ function(ox_collect_sources var dir)
   list(FILTER sources EXCLUDE REGEX "^${dir}/(.*/)?(tests|testsupport|fuzz|bench)/")
   set(${var} ${sources} PARENT_SCOPE)
 endfunction()
+
+# ox_add_library(<name> <sources...> [PUBLIC_LINKS ...] [PRIVATE_LINKS ...])
+# The library's sources compile once into <name>_objects; the shared library is
+# made of those objects, and the library's own test program links the objects
+# instead of the shared library, so tests reach internals that the shared
+# library does not export, without loading the library twice.
+function(ox_add_library name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
+  add_library(${name}_objects OBJECT ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name}_objects PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name} LINKER_LANGUAGE CXX)
+endfunction()

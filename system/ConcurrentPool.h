@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include "system/oxMutex.h"
 #include "system/oxThread.h"
 #include "system/oxWaitCondition.h"
@@ -13,7 +15,7 @@ namespace ox {
 // A fixed set of worker threads running one tree-shaped computation at a
 // time: workers take contents in batches, and processing a batch may produce
 // new contents that go back into the shared list until nothing is left.
-class ConcurrentPool {
+class OX_SYSTEM_API ConcurrentPool {
 public:
     class Worker;
 
@@ -145,12 +147,12 @@ private:
 namespace concurrent {
 // The process-wide pool, between the full start and the last stop of the
 // system library. Asking for it outside that time is a fatal error.
-ConcurrentPool& GetConcurrentPool();
+OX_SYSTEM_API ConcurrentPool& GetConcurrentPool();
 // Null when there is none.
-ConcurrentPool* GetConcurrentPoolPointer();
+OX_SYSTEM_API ConcurrentPool* GetConcurrentPoolPointer();
 // Used by the start-up: create (replacing none) and delete the process-wide pool.
-void CreateConcurrentPool(unsigned int workerCount);
-void DestroyConcurrentPool();
+OX_SYSTEM_API void CreateConcurrentPool(unsigned int workerCount);
+OX_SYSTEM_API void DestroyConcurrentPool();
 } // namespace concurrent
 
 template <class Content, class IntermediateResult, class WorkerT>

@@ -1,6 +1,6 @@
 #include "system/LibInitCounter.h"
 
-namespace ox::impl {
+namespace ox {
 
 LibInitCounter::LibInitCounter(const char* name) : mName(name ? name : "n/a")
 {}
@@ -18,4 +18,4 @@ bool LibInitCounter::decrementInitCounter()
     return --mCount == 0;
 }
 
-} // namespace ox::impl
+} // namespace ox

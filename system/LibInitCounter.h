@@ -1,12 +1,14 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include <string>
 
-namespace ox::impl {
+namespace ox {
 
 // Reference-counted start-up guard: a library's initialise export does its real
 // work only on the first call, its terminate export only on the last.
-class LibInitCounter {
+class OX_SYSTEM_API LibInitCounter {
 public:
     explicit LibInitCounter(const char* name);
     LibInitCounter(const LibInitCounter&) = default;
@@ -30,4 +32,4 @@ private:
     std::string mName;
 };
 
-} // namespace ox::impl
+} // namespace ox

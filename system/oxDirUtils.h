@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,7 +9,7 @@
 namespace ox {
 
 // What one stat call tells about a path. Times are seconds since 1970 UTC.
-struct oxFileInfoUtf8 {
+struct OX_SYSTEM_API oxFileInfoUtf8 {
     std::string path;
     int64_t lastAccessTime = 0;
     int64_t creationTime = 0;
@@ -25,7 +27,7 @@ struct oxFileInfoUtf8 {
 
 // Static file-system helpers. Every path taken or returned is UTF-8; the slash
 // and the backslash are both accepted as separators.
-class oxDirUtils {
+class OX_SYSTEM_API oxDirUtils {
 public:
     // Depth-first walk of a folder; a callback answering false stops the walk.
     class FileSystemVisitor {

@@ -1,6 +1,6 @@
 #include "system/oxDirUtils.h"
 
-#include "system/oxDirUtilsNative.h"
+#include "system/detail/oxDirUtilsNative.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,8 @@
 #include "system/oxException.h"
 
+#include "system/detail/oxLogSignals.h"
+#include "system/detail/oxSignalWatchers.h"
+
 #include "system/oxLog.h"
 
 #include <atomic>
@@ -225,6 +228,16 @@ bool IsSigWatcherRegistered()
     return gWatcherRegistered.load();
 }
 
+void ExecGuardedCode(void (*function)())
+{
+    runGuarded([function] { function(); });
+}
+
+void ExecGuardedCode(void (*function)(void*), void* argument)
+{
+    runGuarded([function, argument] { function(argument); });
+}
+
 } // namespace ox::exception
 
 namespace ox::exception::impl {
@@ -237,16 +250,6 @@ const char* signalName(int signal)
     case SIGSEGV: return "SIGSEGV";
     }
     return nullptr;
-}
-
-void ExecGuardedCode(void (*function)())
-{
-    runGuarded([function] { function(); });
-}
-
-void ExecGuardedCode(void (*function)(void*), void* argument)
-{
-    runGuarded([function, argument] { function(argument); });
 }
 
 void RegisterSignalWatchers()

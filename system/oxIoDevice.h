@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include <cstdint>
 #include <string>
 
@@ -7,7 +9,7 @@ namespace ox {
 
 // Byte device every reader and writer of the system goes through. Failures are
 // latched: run a sequence of operations, then test good().
-class oxIoDevice {
+class OX_SYSTEM_API oxIoDevice {
 public:
     enum SeekStart : int32_t { SeekFromBeginning = 0, SeekFromCurrent = 1, SeekFromEnd = 2 };
 
@@ -34,7 +36,7 @@ public:
 // A device that sits in front of another one (its delegate) and transforms or
 // observes the bytes on their way. Chains are begun from the innermost device
 // outwards and ended from the outermost inwards.
-class oxIoDeviceDelegable : public oxIoDevice {
+class OX_SYSTEM_API oxIoDeviceDelegable : public oxIoDevice {
 public:
     enum DelegableFlag : int32_t { DelegableRead = 1, DelegableWrite = 2, DelegableReadWrite = 3 };
 

@@ -1,6 +1,6 @@
 #include "system/oxIoDeviceBroadcast.h"
 
-#include "system/oxIoDeviceLog.h"
+#include "system/detail/oxIoDeviceLog.h"
 
 namespace ox {
 

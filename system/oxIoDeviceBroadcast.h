@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include "system/oxIoDevice.h"
 
 #include <vector>
@@ -8,7 +10,7 @@ namespace ox {
 
 // Writes the same bytes to several devices (not owned). A short write or a
 // target error stops the broadcast and latches the error flag for good.
-class oxIoDeviceBroadcast : public oxIoDevice {
+class OX_SYSTEM_API oxIoDeviceBroadcast : public oxIoDevice {
 public:
     explicit oxIoDeviceBroadcast(const std::vector<oxIoDevice*>& targets);
 

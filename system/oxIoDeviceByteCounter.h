@@ -1,12 +1,14 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include "system/oxIoDevice.h"
 
 namespace ox {
 
 // Counts the bytes read and written through it. Without a delegate it still
 // counts writes, which measures an output without producing it.
-class oxIoDeviceByteCounter : public oxIoDeviceDelegable {
+class OX_SYSTEM_API oxIoDeviceByteCounter : public oxIoDeviceDelegable {
 public:
     oxIoDeviceByteCounter();
 

@@ -1,6 +1,6 @@
 #include "system/oxIoDeviceSignaler.h"
 
-#include "system/oxIoDeviceLog.h"
+#include "system/detail/oxIoDeviceLog.h"
 
 namespace ox {
 

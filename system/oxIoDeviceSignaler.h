@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include "system/oxIoDevice.h"
 
 #include <functional>
@@ -10,7 +12,7 @@ namespace ox {
 // before passing on the bytes that reached the threshold. The callback gets the
 // current delegate (null when none) and may write through this device without
 // being called again.
-class oxIoDeviceSignaler : public oxIoDevice {
+class OX_SYSTEM_API oxIoDeviceSignaler : public oxIoDevice {
 public:
     using Signal = std::function<void(oxIoDevice*)>;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include "system/oxIoDevice.h"
 
 #include <istream>
@@ -9,7 +11,7 @@ namespace ox {
 
 // Adapts standard streams (either may be null, neither is owned). Running out
 // of input is the end, not an error.
-class oxIoDeviceStdStreamProxy : public oxIoDevice {
+class OX_SYSTEM_API oxIoDeviceStdStreamProxy : public oxIoDevice {
 public:
     oxIoDeviceStdStreamProxy(std::istream* input, std::ostream* output);
     ~oxIoDeviceStdStreamProxy() override;

@@ -1,6 +1,6 @@
 #include "system/oxIoDeviceWriteStreamModifier.h"
 
-#include "system/oxIoDeviceLog.h"
+#include "system/detail/oxIoDeviceLog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include "system/oxIoDevice.h"
 
 #include <vector>
@@ -9,7 +11,7 @@ namespace ox {
 // Lets a device that transforms bytes while they are read be used on the
 // writing side: written bytes are queued, the read modifier pulls them from
 // this device, and what it delivers goes to the destination.
-class oxIoDeviceWriteStreamModifier : public oxIoDeviceDelegable {
+class OX_SYSTEM_API oxIoDeviceWriteStreamModifier : public oxIoDeviceDelegable {
 public:
     static constexpr size_t kReservedQueueBytes = 5 * 1024 * 1024;
     static constexpr size_t kChunkBytes = 1024 * 1024;

@@ -1,5 +1,7 @@
 #include "system/oxLog.h"
 
+#include "system/detail/oxLogSignals.h"
+
 #include "system/oxDirUtils.h"
 #include "system/oxMutex.h"
 #include "system/oxSystem.h"

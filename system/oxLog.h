@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,12 +22,12 @@ enum class oxLogType : std::int32_t {
 };
 
 // Level word written at the head of every line ("UNKNOWN" for other values).
-const char* logTypeName(oxLogType type);
+OX_SYSTEM_API const char* logTypeName(oxLogType type);
 
 // Process-wide logger. Created by the first initializeOxSystem, destroyed by
 // the last terminateOxSystem; callers reach it only through msInstance, which
 // may be null, and pass it to oxLogObject.
-class oxLog {
+class OX_SYSTEM_API oxLog {
 public:
     using CustomHandler = void (*)(const std::string& text, oxLogType type, const std::string& category,
                                    void* userData);
@@ -106,7 +108,7 @@ private:
 // One log record, collected with << and delivered when the object dies.
 // Usual use is a temporary:
 //   ox::oxLogObject(ox::oxLogType::WARNING, "net", ox::oxLog::msInstance, nullptr) << "retry " << n;
-class oxLogObject {
+class OX_SYSTEM_API oxLogObject {
 public:
     oxLogObject(oxLogType type, const char* category, oxLog* log, const char* systemLogSource);
     oxLogObject(oxLogObject&& other) noexcept;
@@ -143,24 +145,3 @@ private:
 };
 
 } // namespace ox
-
-namespace ox::impl {
-
-// What the crash handler needs to write records from a signal handler, where
-// neither locks nor the heap may be used: descriptors opened beforehand.
-
-// Append-mode descriptor of the current log file, -1 when there is none or
-// CRITICAL records are off.
-int logFileDescriptorForSignals();
-// Seconds east of UTC, as of the last record or preparation.
-long utcOffsetForSignals();
-// Connects the system-log socket (if the default sink is in use) and reads the
-// local time offset; called when the crash handlers are installed.
-void prepareSystemLogForSignals();
-// Descriptor receiving the system-log copy of a crash record: the syslog
-// socket (isSyslogSocket true) or one given by setSystemLogDescriptorForSignals.
-int systemLogDescriptorForSignals(bool& isSyslogSocket);
-// Replaces the syslog socket by a descriptor the caller owns; -1 restores it.
-void setSystemLogDescriptorForSignals(int fd);
-
-} // namespace ox::impl

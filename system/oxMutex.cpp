@@ -1,5 +1,7 @@
 #include "system/oxMutex.h"
 
+#include "system/detail/oxBeforeFullInit.h"
+
 #include "system/oxLog.h"
 #include "system/oxSystem.h"
 #include "system/oxSystemUtils.h"

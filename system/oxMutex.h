@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include "system/oxWaitCondition.h"
 
 #include <atomic>
@@ -11,7 +13,7 @@ namespace ox {
 
 // Recursive in-process mutex: the owner may lock it again and must unlock it
 // as many times.
-class oxMutex {
+class OX_SYSTEM_API oxMutex {
 public:
     oxMutex();
     virtual ~oxMutex();
@@ -33,7 +35,7 @@ private:
 
 // Recursive mutex with a timed tryLock. A mutex whose owner thread ended while
 // holding it is recovered and reported as not acquired by tryLock.
-class oxMutex2 {
+class OX_SYSTEM_API oxMutex2 {
 public:
     oxMutex2();
     virtual ~oxMutex2();
@@ -58,7 +60,7 @@ private:
 // flock on a lock file, so the kernel releases it when its holder dies.
 // Recursive for the owning thread; two objects of the same name exclude each
 // other.
-class oxMutexSystem {
+class OX_SYSTEM_API oxMutexSystem {
 public:
     // name in UTF-8; null gives a mutex unique to this object.
     explicit oxMutexSystem(const char* name);
@@ -83,7 +85,7 @@ private:
 };
 
 // Scope lock on an oxMutex.
-class oxMutexLocker {
+class OX_SYSTEM_API oxMutexLocker {
 public:
     explicit oxMutexLocker(oxMutex& mutex, bool lockNow = true);
     ~oxMutexLocker();
@@ -101,7 +103,7 @@ private:
 };
 
 // Scope lock on an oxMutexSystem.
-class oxMutexSystemLocker {
+class OX_SYSTEM_API oxMutexSystemLocker {
 public:
     explicit oxMutexSystemLocker(oxMutexSystem& mutex, bool lockNow = true);
     ~oxMutexSystemLocker();
@@ -119,7 +121,7 @@ private:
 };
 
 // Counting semaphore.
-class oxSemaphore {
+class OX_SYSTEM_API oxSemaphore {
 public:
     explicit oxSemaphore(unsigned int initialCount = 0);
 
@@ -137,11 +139,5 @@ private:
     oxWaitCondition mCondition;
     std::atomic<unsigned int> mCount;
 };
-
-namespace impl {
-// Writes the CRITICAL record text when the system library is not fully
-// started: locks and threads made before then work, but are not expected.
-void reportIfBeforeFullInit(const char* text);
-} // namespace impl
 
 } // namespace ox

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include "system/oxMutex.h"
 
 #include <cstdint>
@@ -12,7 +14,7 @@ class oxProgressNotifierGroupCloser;
 
 // Progress of a long operation as nested groups of weighted steps, folded into
 // one global value between 0 and 1, plus cancellation.
-class oxProgressNotifierInterface {
+class OX_SYSTEM_API oxProgressNotifierInterface {
 public:
     virtual ~oxProgressNotifierInterface() = default;
 
@@ -37,7 +39,7 @@ public:
 
 // The standard notifier; subclasses display progress in onProgressChanged.
 // Not locked: it belongs to the thread running the operation.
-class oxProgressNotifier : public oxProgressNotifierInterface {
+class OX_SYSTEM_API oxProgressNotifier : public oxProgressNotifierInterface {
 public:
     // externalCancel: a flag owned by the caller, may be null; parent: a
     // notifier whose cancellation this one follows, may be null.
@@ -80,7 +82,7 @@ private:
 };
 
 // Progress bar on standard output: "\r[====      ] 42/100  ".
-class oxProgressNotifierConsoleView : public oxProgressNotifier {
+class OX_SYSTEM_API oxProgressNotifierConsoleView : public oxProgressNotifier {
 public:
     oxProgressNotifierConsoleView(const bool* externalCancel, int width);
 
@@ -93,7 +95,7 @@ private:
 };
 
 // Serialises every call to a notifier shared by several threads.
-class oxProgressNotifierThreadSafeProxy : public oxProgressNotifierInterface {
+class OX_SYSTEM_API oxProgressNotifierThreadSafeProxy : public oxProgressNotifierInterface {
 public:
     explicit oxProgressNotifierThreadSafeProxy(oxProgressNotifierInterface* notifier);
     ~oxProgressNotifierThreadSafeProxy() override;
@@ -117,7 +119,7 @@ private:
 };
 
 // Ends the step group it is bound to when it goes out of scope.
-class oxProgressNotifierGroupCloser {
+class OX_SYSTEM_API oxProgressNotifierGroupCloser {
 public:
     oxProgressNotifierGroupCloser() = default;
     ~oxProgressNotifierGroupCloser();
@@ -136,7 +138,7 @@ private:
 };
 
 // Mix-in for objects that report progress through an optional notifier.
-class oxProgressMonitorable {
+class OX_SYSTEM_API oxProgressMonitorable {
 public:
     void setProgressNotifier(oxProgressNotifierInterface* notifier) { mNotifier = notifier; }
     oxProgressNotifierInterface* getProgressNotifier() const { return mNotifier; }

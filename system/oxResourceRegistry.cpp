@@ -1,5 +1,7 @@
 #include "system/oxResourceRegistry.h"
 
+#include "system/detail/oxResourceRegistryLifetime.h"
+
 #include "system/oxLog.h"
 #include "system/oxMutex.h"
 
@@ -82,10 +84,6 @@ bool GetResource(const char* name, std::string& bytes)
     return true;
 }
 
-} // namespace ox::rc
-
-namespace ox::rc::impl {
-
 void RegisterResources(std::size_t count, const char* base, const char* const* names, const std::uint64_t* sizes,
                        const std::uint64_t* offsets)
 {
@@ -120,6 +118,10 @@ void UnRegisterResources(std::size_t count, const char* /*base*/, const char* co
             critical("Resource is already unregistered ", names[i]);
     }
 }
+
+} // namespace ox::rc
+
+namespace ox::rc::impl {
 
 void CreateRegistry()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include <cstdint>
 #include <locale>
 #include <string>
@@ -12,7 +14,7 @@ namespace ox {
 // Static helpers for the 8-bit (UTF-8 by convention) texts of the whole system.
 // Numbers are formatted and parsed through the two shared "C" locales so that
 // the user's regional settings never change what is written or read.
-class oxStringUtils {
+class OX_SYSTEM_API oxStringUtils {
 public:
     enum oxCharSet {
         CHARSET_SYSTEM = 0, // the system's 8-bit code page (UTF-8 on Linux)

@@ -1,5 +1,8 @@
 #include "system/oxSystem.h"
 
+#include "system/detail/oxResourceRegistryLifetime.h"
+#include "system/detail/oxSignalWatchers.h"
+
 #include "system/ConcurrentPool.h"
 #include "system/LibInitCounter.h"
 #include "system/oxException.h"
@@ -94,8 +97,8 @@ namespace {
 enum StartMode { kNotStarted = 0, kLight = 1, kFull = 2 };
 
 // Start-up runs on one thread while no other thread of the system runs.
-impl::LibInitCounter gLightCounter("systemlight");
-impl::LibInitCounter gFullCounter("systemfull");
+LibInitCounter gLightCounter("systemlight");
+LibInitCounter gFullCounter("systemfull");
 int gStartMode = kNotStarted;
 
 void setLaneMasks()

@@ -2,7 +2,7 @@
 
 #include "system/oxLog.h"
 #include "system/oxStringUtils.h"
-#include "system/linux/oxSystemUtilsLinux.h"
+#include "system/linux/detail/oxSystemUtilsLinux.h"
 
 #include <locale.h>
 #include <pwd.h>
@@ -160,13 +160,13 @@ const oxVariant::oxVariantMapImpl& oxSystemUtils::GetThirdPartyLibVersionInfo()
     return information().thirdPartyVersions;
 }
 
-void impl::RegisterThirdPartyLibVersionInfo(const char* name, const char* version)
+void RegisterThirdPartyLibVersionInfo(const char* name, const char* version)
 {
     if (gInfo && name)
         gInfo->thirdPartyVersions[name] = oxVariant(version);
 }
 
-void impl::UnRegisterThirdPartyLibVersionInfo(const char* name)
+void UnRegisterThirdPartyLibVersionInfo(const char* name)
 {
     if (gInfo && name)
         gInfo->thirdPartyVersions.remove(name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include <array>
 #include <cstdint>
 #include <set>
@@ -13,7 +15,7 @@ namespace ox {
 // Facts about the machine and the running process. What does not change while
 // the process runs is gathered once by InitializeSystemUtils (called by the
 // system library's start-up) and read without locks afterwards.
-class oxSystemUtils {
+class OX_SYSTEM_API oxSystemUtils {
 public:
     class CPUInfo {
     public:
@@ -125,10 +127,9 @@ public:
     static void SetRandGenerator(RandGeneratorFunction generator);
 };
 
-namespace impl {
-// Called by libraries' start-up and shut-down on one thread.
-void RegisterThirdPartyLibVersionInfo(const char* name, const char* version);
-void UnRegisterThirdPartyLibVersionInfo(const char* name);
-} // namespace impl
+// The registry of outside library versions that GetThirdPartyLibVersionInfo
+// lists; called by libraries' start-up and shut-down on one thread.
+OX_SYSTEM_API void RegisterThirdPartyLibVersionInfo(const char* name, const char* version);
+OX_SYSTEM_API void UnRegisterThirdPartyLibVersionInfo(const char* name);
 
 } // namespace ox

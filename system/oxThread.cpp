@@ -1,5 +1,8 @@
 #include "system/oxThread.h"
 
+#include "system/detail/oxBeforeFullInit.h"
+#include "system/detail/oxSignalWatchers.h"
+
 #include "system/oxException.h"
 #include "system/oxTimer.h"
 #include "system/oxTypeName.h"
@@ -46,7 +49,7 @@ void oxThread::threadProc(oxThread* self)
     pthread_setname_np(pthread_self(), debuggerName(self->mName).c_str());
     exception::impl::GiveThreadSignalStack();
 
-    exception::impl::ExecGuardedCode([](void* object) { static_cast<oxThread*>(object)->run(); }, self);
+    exception::ExecGuardedCode([](void* object) { static_cast<oxThread*>(object)->run(); }, self);
     self->mRunning.store(false);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include "system/oxMutex.h"
 #include "system/oxWaitCondition.h"
 
@@ -16,7 +18,7 @@ namespace ox {
 // Base of the system's background threads. Deleting an oxThread joins its
 // thread; a derived class whose members run() uses must join in its own
 // destructor (waitThread) so they outlive the thread.
-class oxThread {
+class OX_SYSTEM_API oxThread {
 public:
     // Wait without time-out.
     static constexpr int kInfinite = INT_MAX;
@@ -61,7 +63,7 @@ private:
 };
 
 // A queued piece of work of an oxWorkThread; the queue does not own it.
-class oxJob {
+class OX_SYSTEM_API oxJob {
 public:
     virtual ~oxJob() = default;
     // Called when clearJobs discards the queued job.
@@ -69,7 +71,7 @@ public:
 };
 
 // Thread that works through a queue of jobs, one at a time, in queue order.
-class oxWorkThread : public oxThread {
+class OX_SYSTEM_API oxWorkThread : public oxThread {
 public:
     oxWorkThread();
     // Stops and joins the thread when the owner did not.
@@ -104,7 +106,7 @@ private:
 
 // Thread that calls registered callbacks every period, and at once when a
 // callback is added.
-class oxThreadPeriodicalUpdater : public oxThread {
+class OX_SYSTEM_API oxThreadPeriodicalUpdater : public oxThread {
 public:
     using Callback = void (*)(void*);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -7,7 +9,7 @@
 namespace ox {
 
 // Millisecond stopwatch over the monotonic tick count.
-class oxTimer {
+class OX_SYSTEM_API oxTimer {
 public:
     static constexpr std::int64_t kNotSnapped = std::numeric_limits<std::int64_t>::min();
     static constexpr std::int64_t kNeverElapsed = std::numeric_limits<std::int64_t>::max();
@@ -38,7 +40,7 @@ private:
 };
 
 // Ordering stamp: a more recent event has a greater stamp; 0 is invalid.
-class Stamp {
+class OX_SYSTEM_API Stamp {
 public:
     static const Stamp Invalid;
 
@@ -60,7 +62,7 @@ private:
 };
 
 // Hands out unique, increasing stamps from 1; safe from several threads.
-class StampGenerator {
+class OX_SYSTEM_API StampGenerator {
 public:
     StampGenerator();
     virtual ~StampGenerator();
@@ -77,7 +79,7 @@ private:
 } // namespace ox
 
 // Stopwatch over the high-resolution counter, for measurements.
-class oxHighResTimer {
+class OX_SYSTEM_API oxHighResTimer {
 public:
     oxHighResTimer();
     ~oxHighResTimer();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include <string>
 #include <typeinfo>
 
@@ -7,7 +9,7 @@ namespace ox {
 
 // Readable C++ name of a type ("ox::ConcurrentPool::Worker"). Every place that
 // shows or compares platform type names goes through this one function.
-std::string demangledTypeName(const std::type_info& type);
+OX_SYSTEM_API std::string demangledTypeName(const std::type_info& type);
 
 template <class T>
 std::string demangledTypeName(const T& object)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +18,7 @@ namespace ox {
 // The one dynamically typed value of the system: settings, driver options,
 // metadata and reports travel as values or trees of them. A value owns its
 // payload outright (deep copies, no sharing).
-class oxVariant {
+class OX_SYSTEM_API oxVariant {
 public:
     // The ids are stored in files and fix the order between types: never renumber.
     enum Type : int32_t {

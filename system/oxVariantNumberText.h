@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include <cstdint>
 #include <string>
 
@@ -8,15 +10,15 @@ namespace ox::variantText {
 
 // Like strtoll with base 0 ("0x" hex, leading "0" octal, saturating); the whole
 // text must be consumed. An empty text reads as 0.
-bool parseInteger(const std::string& text, int64_t& value);
+OX_SYSTEM_API bool parseInteger(const std::string& text, int64_t& value);
 // Like strtod in the "C" locale; the whole text must be consumed. An empty text reads as 0.
-bool parseReal(const std::string& text, double& value);
+OX_SYSTEM_API bool parseReal(const std::string& text, double& value);
 
 // Decimal digits with "-" for negatives.
-std::string formatInteger(int64_t value);
+OX_SYSTEM_API std::string formatInteger(int64_t value);
 // A default output stream's form: six significant digits, fixed or exponent.
-std::string formatReal(double value);
+OX_SYSTEM_API std::string formatReal(double value);
 // The shortest text that reads back to the same double.
-std::string formatRealRoundTrip(double value);
+OX_SYSTEM_API std::string formatRealRoundTrip(double value);
 
 } // namespace ox::variantText

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include <cstdint>
 #include <string>
 
@@ -9,7 +11,7 @@ namespace ox {
 
 // A comparable version: major, minor and revision order it; the description
 // and the two further numbers travel along without taking part.
-class oxVersion {
+class OX_SYSTEM_API oxVersion {
 public:
     oxVersion() = default;
     oxVersion(uint32_t major, uint32_t minor, uint32_t revision, const std::string& description = std::string(),
@@ -44,7 +46,7 @@ private:
 
 // Version numbers and texts of the system library.
 namespace oxSystem {
-OX_DECLARE_VERSION_RECORD();
+OX_DECLARE_VERSION_RECORD(OX_SYSTEM_API);
 } // namespace oxSystem
 
 } // namespace ox

@@ -6,14 +6,14 @@
 // named after itself. These two macros keep the records identical in shape and
 // spell the texts from the numbers, so the two can never disagree.
 //
-//   header:  namespace ox::oxFoo { OX_DECLARE_VERSION_RECORD(); }
+//   header:  namespace ox::oxFoo { OX_DECLARE_VERSION_RECORD(OX_FOO_API); }
 //   source:  namespace ox::oxFoo { OX_DEFINE_VERSION_RECORD(3, 0, 0, 9799, 2020, 3) }
 
 #define OX_VERSION_STRINGIFY_IMPL(x) #x
 #define OX_VERSION_STRINGIFY(x) OX_VERSION_STRINGIFY_IMPL(x)
 
-#define OX_DECLARE_VERSION_RECORD()                                                     \
-    class Version {                                                                     \
+#define OX_DECLARE_VERSION_RECORD(ExportMacro)                                          \
+    class ExportMacro Version {                                                         \
     public:                                                                             \
         static std::uint32_t GetMajor();                                                \
         static std::uint32_t GetMinor();                                                \

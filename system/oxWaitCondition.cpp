@@ -1,5 +1,7 @@
 #include "system/oxWaitCondition.h"
 
+#include "system/detail/oxBeforeFullInit.h"
+
 #include "system/oxMutex.h"
 
 #include <atomic>

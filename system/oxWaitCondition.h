@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 namespace ox {
 
 class oxMutex;
@@ -14,7 +16,7 @@ struct oxWaitConditionPrivate {
 };
 
 // Condition variable used together with an oxMutex.
-class oxWaitCondition {
+class OX_SYSTEM_API oxWaitCondition {
 public:
     // Time-out meaning "wait until woken".
     static constexpr unsigned long kInfinite = 0xFFFFFFFFul;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/wm4/Wm4FoundationApi.h"
 #include "platform/wm4/Wm4Line3.h"
 
 namespace Wm4 {
@@ -8,6 +9,7 @@ namespace Wm4 {
 // mean, the direction the unit eigenvector of the largest covariance eigenvalue.
 // Points are read every `stride` bytes. An empty input gives the default line.
 template <class Real>
-Line3<Real> OrthogonalLineFit3(int quantity, const Vector3<Real>* points, int stride = sizeof(Vector3<Real>));
+WM4_FOUNDATION_API Line3<Real> OrthogonalLineFit3(int quantity, const Vector3<Real>* points,
+                                                  int stride = sizeof(Vector3<Real>));
 
 } // namespace Wm4

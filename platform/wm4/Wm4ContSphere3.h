@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/wm4/Wm4FoundationApi.h"
 #include "platform/wm4/Wm4Sphere3.h"
 
 namespace Wm4 {
@@ -9,18 +10,20 @@ namespace Wm4 {
 
 // Centre of the axis-aligned bounds, radius half their diagonal.
 template <class Real>
-Sphere3<Real> ContSphereOfAABB(int quantity, const Vector3<Real>* points, int stride = sizeof(Vector3<Real>));
+WM4_FOUNDATION_API Sphere3<Real> ContSphereOfAABB(int quantity, const Vector3<Real>* points,
+                                                  int stride = sizeof(Vector3<Real>));
 
 // Centre the mean of the points, radius the largest distance to it.
 template <class Real>
-Sphere3<Real> ContSphereAverage(int quantity, const Vector3<Real>* points, int stride = sizeof(Vector3<Real>));
+WM4_FOUNDATION_API Sphere3<Real> ContSphereAverage(int quantity, const Vector3<Real>* points,
+                                                   int stride = sizeof(Vector3<Real>));
 
 // Points on the sphere count as inside.
 template <class Real>
-bool InSphere(const Vector3<Real>& point, const Sphere3<Real>& sphere);
+WM4_FOUNDATION_API bool InSphere(const Vector3<Real>& point, const Sphere3<Real>& sphere);
 
 // Smallest sphere containing both spheres.
 template <class Real>
-Sphere3<Real> MergeSpheres(const Sphere3<Real>& sphere0, const Sphere3<Real>& sphere1);
+WM4_FOUNDATION_API Sphere3<Real> MergeSpheres(const Sphere3<Real>& sphere0, const Sphere3<Real>& sphere1);
 
 } // namespace Wm4

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/wm4/Wm4FoundationApi.h"
 #include <vector>
 
 #include "platform/wm4/Wm4GMatrix.h"
@@ -14,7 +15,7 @@ namespace Wm4 {
 // eigenvalue i pairs with column i of GetEigenvectors(); the columns are
 // orthonormal. Only the lower triangle of the input is read.
 template <class Real>
-class Eigen {
+class WM4_FOUNDATION_API Eigen {
 public:
     // An n x n zero matrix to be filled through operator().
     explicit Eigen(int size);

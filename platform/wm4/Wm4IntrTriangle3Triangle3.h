@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/wm4/Wm4FoundationApi.h"
 #include "platform/wm4/Wm4Intersector.h"
 #include "platform/wm4/Wm4Triangle3.h"
 
@@ -18,7 +19,7 @@ namespace Wm4 {
 // - Find (tmax, velocity0, velocity1): as the timed Test, and the contact set
 //   of the triangles moved to the contact time.
 template <class Real>
-class IntrTriangle3Triangle3 : public Intersector<Real, Vector3<Real>> {
+class WM4_FOUNDATION_API IntrTriangle3Triangle3 : public Intersector<Real, Vector3<Real>> {
 public:
     IntrTriangle3Triangle3(const Triangle3<Real>& triangle0, const Triangle3<Real>& triangle1);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/wm4/Wm4FoundationApi.h"
 #include <cstddef>
 
 namespace Wm4 {
@@ -7,7 +8,7 @@ namespace Wm4 {
 // Byte-order helpers for file I/O. Files are little-endian; so is every
 // platform this builds on, so the copies are plain but keep the call sites
 // honest about the element size.
-class System {
+class WM4_FOUNDATION_API System {
 public:
     // Nothing to set up on this platform; kept so library start-up reads the same everywhere.
     static void Initialize() {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/core/oxObject.h"
 
 namespace ox {
@@ -7,7 +9,7 @@ namespace ox {
 // Base of the controllers that scene objects hold by index. The controller
 // drives one object, kept as a plain pointer (no reference, so that an object
 // and its controllers do not keep each other alive).
-class oxController : public oxObject {
+class OX_SCENEGRAPH_API oxController : public oxObject {
     OX_DECLARE_RTTI
 public:
     ~oxController() override = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include <map>
 #include <string>
 
@@ -10,7 +12,7 @@ class oxObject;
 // Name-keyed table of shared objects holding one reference per entry. The
 // untyped base keeps the bookkeeping out of line so that a catalog of a type
 // that is only declared can still be created, copied and destroyed.
-class oxCatalogBase {
+class OX_SCENEGRAPH_API oxCatalogBase {
 public:
     explicit oxCatalogBase(const std::string& name) : mName(name) {}
     oxCatalogBase(const oxCatalogBase&) = delete;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/stream/oxBaseStream.h"
 
 #include <utility>
@@ -10,7 +12,7 @@ namespace ox {
 // Compares two object graphs object by object. Registering an object in a
 // stream collects it and everything it refers to in a fixed order, so two
 // graphs of the same shape pair up by position.
-class oxComparer : public oxBaseStream {
+class OX_SCENEGRAPH_API oxComparer : public oxBaseStream {
 public:
     using Difference = std::pair<oxRttiInterface*, oxRttiInterface*>;
 

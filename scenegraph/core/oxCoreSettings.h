@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/core/oxObject.h"
 #include "platform/wm4/Wm4Vector2.h"
 
@@ -10,7 +12,7 @@
 namespace ox {
 
 // Shadow parameters for one light of the scene, named by the light.
-struct LightItem {
+struct OX_SCENEGRAPH_API LightItem {
     std::string lightName;
     float shadowDegradation = 0.0f;
     float bleedValue = 0.0f;
@@ -19,7 +21,7 @@ struct LightItem {
 };
 
 // A geometry that receives a texture rendered from a named camera.
-struct RTTItem {
+struct OX_SCENEGRAPH_API RTTItem {
     std::string objectName;
     std::string cameraName;
     int32_t frequency = 0;
@@ -30,7 +32,7 @@ struct RTTItem {
 // Rendering settings carried in a scene stream. This library only stores and
 // streams them; the renderers give the values their meaning. It has no name
 // and no controllers.
-class oxCoreSettings : public oxObject {
+class OX_SCENEGRAPH_API oxCoreSettings : public oxObject {
     OX_DECLARE_RTTI
 public:
     enum ParticleQuality : int32_t { PQ_DEFAULT = 0 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +11,7 @@ class oxRttiInterface;
 
 // Per-object record of a load: the loaded object and the old link ids its Load
 // read, handed back in the same order to its Link.
-class oxLink {
+class OX_SCENEGRAPH_API oxLink {
 public:
     explicit oxLink(oxRttiInterface* object) : mObject(object) {}
     oxLink(const oxLink&) = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/core/oxRttiInterface.h"
 
@@ -14,7 +16,7 @@ class oxController;
 // Base of every shared scene object: a process-unique id and a plain
 // (non-atomic) reference count. A new object has count 0; the decrement that
 // brings it back to exactly 0 deletes it.
-class oxObject : public oxRttiInterface {
+class OX_SCENEGRAPH_API oxObject : public oxRttiInterface {
 public:
     static const oxRtti TYPE;
     using LockFunction = bool (*)();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include <cstring>
 
 namespace ox {
@@ -8,7 +10,7 @@ namespace ox {
 // two records denote the same type exactly when they are the same object. The
 // name is the key of the factory registry and is written before every object in
 // a scene stream, so it never changes once streams hold it.
-class oxRtti {
+class OX_SCENEGRAPH_API oxRtti {
 public:
     constexpr oxRtti(const char* name, const oxRtti* baseType) : mName(name), mBaseType(baseType) {}
     constexpr oxRtti(const oxRtti&) = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/core/oxRtti.h"
 
 #include <map>
@@ -18,7 +20,7 @@ using oxFactoryMap = std::map<std::string, oxFactoryFunction>;
 // Root of everything the scene graph can save, load, compare or create from a
 // type name. Holds no data; classes that do not derive from oxObject are not
 // reference counted (their count always reads 1).
-class oxRttiInterface {
+class OX_SCENEGRAPH_API oxRttiInterface {
 public:
     static const oxRtti TYPE;
     static const std::string sEmptyString;

@@ -13,7 +13,7 @@ namespace ox {
 
 namespace {
 
-impl::LibInitCounter sInitCounter("scenegraph");
+LibInitCounter sInitCounter("scenegraph");
 
 // The drivers the library brings itself. Slot 0 holds the scene-stream
 // driver, slot 1 the OBJ driver; the registries do not own them, we do.
@@ -25,7 +25,7 @@ int sTextDriverCount = 0;
 
 } // namespace
 
-impl::LibInitCounter& sceneGraphInitCounter()
+LibInitCounter& sceneGraphInitCounter()
 {
     return sInitCounter;
 }

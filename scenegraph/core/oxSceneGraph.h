@@ -1,25 +1,25 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 namespace ox {
 
 class oxFileStreamMeshDriver;
 class oxCoreTextDriver;
 
-namespace impl {
 class LibInitCounter;
-}
 
 // Counted start-up and shut-down of the scene-graph library. Every client
 // library calls the pair after initializeOxSystem; only the first initialise
 // and the last terminate do the work. Not locked: call them from one thread.
-void initializeOxSceneGraph();
-void terminateOxSceneGraph();
+OX_SCENEGRAPH_API void initializeOxSceneGraph();
+OX_SCENEGRAPH_API void terminateOxSceneGraph();
 
 // The library's start-up counter, named "scenegraph".
-impl::LibInitCounter& sceneGraphInitCounter();
+OX_SCENEGRAPH_API LibInitCounter& sceneGraphInitCounter();
 
 // The drivers the library owns and registers itself; null while stopped.
-oxFileStreamMeshDriver* sceneGraphFileStreamMeshDriver();
-oxCoreTextDriver* sceneGraphTextDriver();
+OX_SCENEGRAPH_API oxFileStreamMeshDriver* sceneGraphFileStreamMeshDriver();
+OX_SCENEGRAPH_API oxCoreTextDriver* sceneGraphTextDriver();
 
 } // namespace ox

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include <vector>
 
 namespace ox {
 
 // One streamable class of the library's registration table.
-struct oxClassRegistration {
+struct OX_SCENEGRAPH_API oxClassRegistration {
     const char* className;
     bool (*registerFactory)();
     bool (*unregisterFactory)();
@@ -13,10 +15,10 @@ struct oxClassRegistration {
 
 // The classes whose factories the library registers, in the fixed order:
 // the scene classes, then the shared arrays, then the settings record.
-const std::vector<oxClassRegistration>& sceneGraphClassRegistrations();
+OX_SCENEGRAPH_API const std::vector<oxClassRegistration>& sceneGraphClassRegistrations();
 
 // Registers (unregisters) every entry of the table in table order.
-void registerSceneGraphFactories();
-void unregisterSceneGraphFactories();
+OX_SCENEGRAPH_API void registerSceneGraphFactories();
+OX_SCENEGRAPH_API void unregisterSceneGraphFactories();
 
 } // namespace ox

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/core/oxLink.h"
 #include "scenegraph/core/oxObject.h"
@@ -111,7 +113,7 @@ struct oxSharedArrayElement<Wm4::ColorRGBA> {
 // through oxPointer. No name and no controllers. Record after the oxObject
 // part: int32 quantity, then the elements' components back to back.
 template <class T>
-class oxTSharedArray : public oxObject {
+class OX_SCENEGRAPH_API oxTSharedArray : public oxObject {
 public:
     static const oxRtti TYPE;
 
@@ -209,9 +211,11 @@ private:
     T* mData;
 };
 
+// The records are marked one by one: an element type the library does not
+// export (the math templates) would otherwise keep them hidden.
 #define OX_SHARED_ARRAY_TYPE(Type) \
     template <>                    \
-    const oxRtti oxTSharedArray<Type>::TYPE;
+    OX_SCENEGRAPH_API const oxRtti oxTSharedArray<Type>::TYPE;
 
 OX_SHARED_ARRAY_TYPE(int)
 OX_SHARED_ARRAY_TYPE(float)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreDriver.h"
 #include "scenegraph/io/oxImageFormatMode.h"
 
@@ -9,7 +11,7 @@ class oxImage;
 
 // Base of the image compressors: a load request is the source format to
 // decompress, a save request the target format to compress to.
-class oxCoreImageCompressorDriver : public oxCoreDriver<oxImageFormatMode, oxImageFormatMode> {
+class OX_SCENEGRAPH_API oxCoreImageCompressorDriver : public oxCoreDriver<oxImageFormatMode, oxImageFormatMode> {
 public:
     ~oxCoreImageCompressorDriver() override = default;
     virtual bool compressImage(oxImage& image, oxImageFormatMode target) const = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreDriver.h"
 #include "scenegraph/io/oxImageFormatMode.h"
 #include "scenegraph/core/oxPointer.h"
@@ -13,7 +15,7 @@ class oxImage;
 class oxIoDevice;
 
 // Base of the image file drivers; requests as for the mesh drivers.
-class oxCoreImageIODriver : public oxCoreDriver<std::pair<oxIoDevice*, std::string>, std::string> {
+class OX_SCENEGRAPH_API oxCoreImageIODriver : public oxCoreDriver<std::pair<oxIoDevice*, std::string>, std::string> {
 public:
     ~oxCoreImageIODriver() override = default;
     virtual bool loadImage(oxPointer<oxImage>& out, const std::string& fileName, const std::string& imageName,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreDriver.h"
 
 #include <map>
@@ -11,7 +13,7 @@ namespace ox {
 using oxIniSections = std::map<std::string, std::map<std::string, std::string>>;
 
 // Base of the INI file drivers; requests are extensions or format names.
-class oxCoreIniDriver : public oxCoreDriver<std::string, std::string> {
+class OX_SCENEGRAPH_API oxCoreIniDriver : public oxCoreDriver<std::string, std::string> {
 public:
     ~oxCoreIniDriver() override = default;
     virtual bool readIniFile(oxIniSections& sections, const std::string& fileName) const = 0;

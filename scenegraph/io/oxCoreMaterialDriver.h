@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreDriver.h"
 
 #include <string>
@@ -9,7 +11,7 @@ namespace ox {
 class oxMaterialInfo;
 
 // Base of the material library drivers.
-class oxCoreMaterialDriver : public oxCoreDriver<std::string, std::string> {
+class OX_SCENEGRAPH_API oxCoreMaterialDriver : public oxCoreDriver<std::string, std::string> {
 public:
     ~oxCoreMaterialDriver() override = default;
     virtual bool parseMaterialInfo(oxMaterialInfo* info, const std::string& fileName) const = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/core/oxCatalog.h"
 #include "scenegraph/io/oxCoreDriver.h"
 #include "scenegraph/io/oxErrorMessage.h"
@@ -21,7 +23,7 @@ using oxMeshDriverBase = oxCoreDriver<std::pair<oxIoDevice*, std::string>, std::
 // Base of the mesh and scene file drivers. A load request is (device or null,
 // lower-case extension); a save request is the extension. The driver keeps
 // the errors and warnings of its last load or save.
-class oxCoreMeshDriver : public oxMeshDriverBase {
+class OX_SCENEGRAPH_API oxCoreMeshDriver : public oxMeshDriverBase {
 public:
     ~oxCoreMeshDriver() override;
 

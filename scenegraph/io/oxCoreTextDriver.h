@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreDriver.h"
 
 #include <string>
@@ -9,7 +11,7 @@ namespace ox {
 // The plain-text driver, also the base of richer text drivers. The text-file
 // manager asks with an empty format, so this one takes every read and
 // refuses every write.
-class oxCoreTextDriver : public oxCoreDriver<std::string, std::string> {
+class OX_SCENEGRAPH_API oxCoreTextDriver : public oxCoreDriver<std::string, std::string> {
 public:
     // Longest row readText accepts, line end excluded.
     static constexpr int kMaxRowLength = 2047;

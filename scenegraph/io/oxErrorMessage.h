@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -10,7 +12,7 @@ namespace ox {
 // One error or warning of a driver's last load or save. line is a position in
 // the file (usually a line number), -1 when there is none; code is the
 // driver's own message code.
-struct oxErrorMessage {
+struct OX_SCENEGRAPH_API oxErrorMessage {
     int64_t line = -1;
     int64_t code = 0;
     std::string text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreMeshDriver.h"
 #include "scenegraph/stream/oxStreamVersion.h"
 
@@ -14,7 +16,7 @@ class oxRtti;
 
 // Mesh driver of the binary scene stream ("veb", "vab", "oxs", "fx"): reads
 // and writes scene-stream files through an oxFileStream.
-class oxFileStreamMeshDriver : public oxCoreMeshDriver {
+class OX_SCENEGRAPH_API oxFileStreamMeshDriver : public oxCoreMeshDriver {
 public:
     // Option keys: the name recorded by device loads and saves, and the
     // version to write.

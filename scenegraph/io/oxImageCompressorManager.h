@@ -1,12 +1,14 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreImageCompressorDriver.h"
 #include "scenegraph/io/oxTemplateManager.h"
 
 namespace ox {
 
 // Registry of the image compressors, chosen by pixel format.
-class oxImageCompressorManager : public oxTemplateManager<oxCoreImageCompressorDriver> {
+class OX_SCENEGRAPH_API oxImageCompressorManager : public oxTemplateManager<oxCoreImageCompressorDriver> {
 public:
     // Compressed by the save driver of the target format.
     bool compressImage(oxImage& image, oxImageFormatMode target) const;

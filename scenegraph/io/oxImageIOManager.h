@@ -1,12 +1,14 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreImageIODriver.h"
 #include "scenegraph/io/oxTemplateManager.h"
 
 namespace ox {
 
 // Registry of the image file drivers, chosen by the file's extension.
-class oxImageIOManager : public oxTemplateManager<oxCoreImageIODriver> {
+class OX_SCENEGRAPH_API oxImageIOManager : public oxTemplateManager<oxCoreImageIODriver> {
 public:
     bool loadImage(oxPointer<oxImage>& out, const std::string& fileName, const std::string& imageName,
                    oxImageFormatMode wantedMode) const;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreIniDriver.h"
 #include "scenegraph/io/oxTemplateManager.h"
 
 namespace ox {
 
 // Registry of the INI file drivers, chosen by the file's extension.
-class oxIniFileManager : public oxTemplateManager<oxCoreIniDriver> {
+class OX_SCENEGRAPH_API oxIniFileManager : public oxTemplateManager<oxCoreIniDriver> {
 public:
     bool readIniFile(oxIniSections& sections, const std::string& fileName) const;
     bool saveIniFile(const oxIniSections& sections, const std::string& fileName) const;

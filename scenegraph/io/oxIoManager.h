@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxImageCompressorManager.h"
 #include "scenegraph/io/oxImageIOManager.h"
 #include "scenegraph/io/oxIniFileManager.h"
@@ -12,7 +14,7 @@ namespace ox {
 // Process-wide entry point for reading and writing files of every kind: six
 // driver registries. Lives from the scene-graph start-up to its shut-down;
 // the registries do not own their drivers.
-class oxIoManager {
+class OX_SCENEGRAPH_API oxIoManager {
 public:
     static oxIoManager* msInstance;
 

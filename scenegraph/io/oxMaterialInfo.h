@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include <cstdint>
 #include <list>
 #include <map>
@@ -10,7 +12,7 @@ namespace ox {
 
 // Description of one material library file: its materials by name, each with
 // techniques made of rendering passes.
-class oxMaterialInfo {
+class OX_SCENEGRAPH_API oxMaterialInfo {
 public:
     struct Pass {
         std::string vertexShader;

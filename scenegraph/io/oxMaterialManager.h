@@ -1,12 +1,14 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreMaterialDriver.h"
 #include "scenegraph/io/oxTemplateManager.h"
 
 namespace ox {
 
 // Registry of the material library drivers, chosen by the file's extension.
-class oxMaterialManager : public oxTemplateManager<oxCoreMaterialDriver> {
+class OX_SCENEGRAPH_API oxMaterialManager : public oxTemplateManager<oxCoreMaterialDriver> {
 public:
     bool parseMaterialInfo(oxMaterialInfo* info, const std::string& fileName) const;
 

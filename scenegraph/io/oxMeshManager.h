@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreMeshDriver.h"
 #include "scenegraph/io/oxTemplateManager.h"
 
@@ -10,7 +12,7 @@ namespace ox {
 
 // Registry of the mesh and scene drivers; picks the driver by the file's
 // extension and forwards loads and saves to it.
-class oxMeshManager : public oxTemplateManager<oxCoreMeshDriver> {
+class OX_SCENEGRAPH_API oxMeshManager : public oxTemplateManager<oxCoreMeshDriver> {
 public:
     // Option keys callers put in the options map and drivers read.
     static const std::string sOptionLoadAnnotations;               // "loadannotations"

@@ -2,7 +2,7 @@
 
 #include "system/oxLog.h"
 
-namespace ox::impl {
+namespace ox {
 
 void logDriverAlreadyRegistered(const std::string& driverTypeName)
 {
@@ -16,4 +16,4 @@ void logDriverAlreadyUnregistered(const std::string& driverTypeName)
         << "Weird error, driver " << driverTypeName << " has already been unregistered";
 }
 
-} // namespace ox::impl
+} // namespace ox

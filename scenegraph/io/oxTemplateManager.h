@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "system/oxTypeName.h"
 #include "system/oxVariant.h"
 
@@ -10,11 +12,10 @@
 
 namespace ox {
 
-namespace impl {
-// DEBUG record (category "driver") of a registry misuse.
-void logDriverAlreadyRegistered(const std::string& driverTypeName);
-void logDriverAlreadyUnregistered(const std::string& driverTypeName);
-} // namespace impl
+// DEBUG record (category "driver") of a registry misuse. Exported: the
+// template below is compiled into every library that registers a driver.
+OX_SCENEGRAPH_API void logDriverAlreadyRegistered(const std::string& driverTypeName);
+OX_SCENEGRAPH_API void logDriverAlreadyUnregistered(const std::string& driverTypeName);
 
 // A registry of drivers of one kind. It never owns its drivers: whoever
 // registers a driver unregisters and deletes it. Not locked: drivers are
@@ -33,7 +34,7 @@ public:
         if (!driver)
             return;
         if (std::find(mDrivers.begin(), mDrivers.end(), driver) != mDrivers.end()) {
-            impl::logDriverAlreadyRegistered(demangledTypeName(typeid(Driver)));
+            logDriverAlreadyRegistered(demangledTypeName(typeid(Driver)));
             return;
         }
         if (append)
@@ -48,7 +49,7 @@ public:
             return;
         auto it = std::find(mDrivers.begin(), mDrivers.end(), driver);
         if (it == mDrivers.end()) {
-            impl::logDriverAlreadyUnregistered(demangledTypeName(typeid(Driver)));
+            logDriverAlreadyUnregistered(demangledTypeName(typeid(Driver)));
             return;
         }
         mDrivers.erase(it);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxTemplateManager.h"
 
@@ -7,7 +9,7 @@ namespace ox {
 
 // Registry of the text drivers. Every driver that takes the empty format is
 // tried, the last registered first, until one succeeds.
-class oxTextFileManager : public oxTemplateManager<oxCoreTextDriver> {
+class OX_SCENEGRAPH_API oxTextFileManager : public oxTemplateManager<oxCoreTextDriver> {
 public:
     // On failure: a warning, an empty text and false.
     bool readTextFile(std::string& text, const std::string& fileName) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "platform/wm4/Wm4Matrix3.h"
 #include "platform/wm4/Wm4Matrix4.h"
 #include "platform/wm4/Wm4Plane3.h"
@@ -17,7 +19,7 @@ class oxBaseStream;
 // Homogeneous 4x4 matrices are in row-vector layout: row i is the image of
 // axis i and row 3 holds the translation.
 template <class T>
-class oxGenericTransformation {
+class OX_SCENEGRAPH_API oxGenericTransformation {
 public:
     oxGenericTransformation();
     oxGenericTransformation(const oxGenericTransformation&) = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "platform/wm4/Wm4Box3.h"
 #include "platform/wm4/Wm4Ray3.h"
 
@@ -12,7 +14,7 @@ namespace ox {
 //
 // Entry and exit parameters are written whatever the result; the entry is
 // negative when the origin lies inside the box.
-class oxRayAABBIntersector {
+class OX_SCENEGRAPH_API oxRayAABBIntersector {
 public:
     static bool Intersect(const Wm4::Ray3<float>& ray, const Wm4::Box3<float>& box);
     static bool Find(const Wm4::Ray3<float>& ray, const Wm4::Box3<float>& box, float& tNear, float& tFar);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include <cstdint>
 
 namespace ox {
@@ -11,7 +13,7 @@ class oxResourceRequestClientInterface;
 // One unit of work on a resource (load or free CPU or GPU data) that the
 // resource controller schedules. Requests of one resource id meet through
 // compare; queues are ordered by isHigherPriorityThan.
-class oxRequestInterface {
+class OX_SCENEGRAPH_API oxRequestInterface {
 public:
     // Level decides first; the weight orders requests of one level.
     struct RequestPriority {

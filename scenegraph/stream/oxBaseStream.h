@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/core/oxCatalog.h"
 #include "scenegraph/core/oxLink.h"
 #include "scenegraph/core/oxRttiCustomInformation.h"
@@ -51,7 +53,7 @@ class oxGenericTransformation;
 // Stream input is untrusted: a read past the end of the data fails the read
 // (the destination is left alone) and marks the stream failed, and callers
 // check counts read from the stream with CheckRemaining before they allocate.
-class oxBaseStream {
+class OX_SCENEGRAPH_API oxBaseStream {
 public:
     static const char* const ms_acTopLevel; // "Top Level"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 namespace ox {
 
 class oxBaseStream;
@@ -9,7 +11,7 @@ class oxProgressNotifierInterface;
 
 // Loads the bulk data of one type, possibly on threads of its own, while the
 // records are read. Registered with a stream per type; not owned by it.
-class oxDataStreamLoader {
+class OX_SCENEGRAPH_API oxDataStreamLoader {
 public:
     virtual ~oxDataStreamLoader() = default;
     // Called by a class's Load to hand over the loading of that object's data.

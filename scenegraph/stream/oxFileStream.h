@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/stream/oxStream.h"
 
 #include <cstdint>
@@ -12,7 +14,7 @@ class oxIoDevice;
 // The scene stream over a byte device with a buffer of its own: reads the
 // device in blocks of the buffer size and serves the typed reads from there;
 // gathers the typed writes and writes whole blocks.
-class oxFileStream : public oxStream {
+class OX_SCENEGRAPH_API oxFileStream : public oxStream {
 public:
     // bufferSize is rounded down to a multiple of 8 (with a warning on standard
     // output); a given buffer of at least that size is used and not owned.

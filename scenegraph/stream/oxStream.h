@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/stream/oxBaseStream.h"
 
 #include <string>
@@ -11,7 +13,7 @@ class oxIoDevice;
 // The scene-stream file format over buffered device primitives: the "VEB"
 // header, the record framing and the version gates. Subclasses implement the
 // primitives over a device (file stream, universal stream).
-class oxStream : public oxBaseStream {
+class OX_SCENEGRAPH_API oxStream : public oxBaseStream {
 public:
     explicit oxStream(oxCatalog<oxImage>* images = nullptr);
     ~oxStream() override;

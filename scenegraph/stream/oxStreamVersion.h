@@ -1,12 +1,14 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include <cstdint>
 
 namespace ox {
 
 // Scene-stream version, major in the high 16 bits and minor in the low 16 bits,
 // compared as one number (6.06 is 0x60006). 0 is invalid.
-class oxStreamVersion {
+class OX_SCENEGRAPH_API oxStreamVersion {
 public:
     // Header lengths, NUL included, that readers accept.
     static constexpr int LENGTH_V6 = 9;
@@ -52,7 +54,7 @@ inline constexpr uint32_t oxStreamVersion600 = 0x60000;
 inline constexpr uint32_t oxStreamVersionNewest = 0x6001E;
 
 // Image version, compared as major * 100 + minor. Default: both halves all bits set.
-class oxImageVersion {
+class OX_SCENEGRAPH_API oxImageVersion {
 public:
     oxImageVersion() = default;
     oxImageVersion(int major, int minor) : mMajor(major), mMinor(minor) {}

@@ -1,4 +1,5 @@
 #include "system/oxException.h"
+#include "system/detail/oxLogSignals.h"
 #include "system/oxLog.h"
 #include "system/oxSystem.h"
 #include "system/oxThread.h"
@@ -61,9 +62,9 @@ int gSeen = 0;
 
 TEST_F(CrashGuard, NormalReturnWritesNothing)
 {
-    exception::impl::ExecGuardedCode([] { ++gSeen; });
+    exception::ExecGuardedCode([] { ++gSeen; });
     int value = 0;
-    exception::impl::ExecGuardedCode([](void* p) { *static_cast<int*>(p) = 7; }, &value);
+    exception::ExecGuardedCode([](void* p) { *static_cast<int*>(p) = 7; }, &value);
     EXPECT_EQ(gSeen, 1);
     EXPECT_EQ(value, 7);
     EXPECT_TRUE(gRecords.empty());
@@ -85,7 +86,7 @@ TEST_F(CrashGuard, ThrownValuesAreLoggedTwiceAndRaisedAgain)
         SCOPED_TRACE(c.logged);
         gRecords.clear();
         try {
-            exception::impl::ExecGuardedCode(c.body, nullptr);
+            exception::ExecGuardedCode(c.body, nullptr);
             ADD_FAILURE() << "nothing raised";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), c.raised);
@@ -101,7 +102,7 @@ TEST_F(CrashGuard, ThrownValuesAreLoggedTwiceAndRaisedAgain)
 TEST_F(CrashGuard, DisabledCriticalRecordsStillReachTheSystemLog)
 {
     oxLog::edit().setLogTypeEnabled(oxLogType::CRITICAL, false);
-    EXPECT_THROW(exception::impl::ExecGuardedCode([] { throw 1; }), exception::GuardedCodeError);
+    EXPECT_THROW(exception::ExecGuardedCode([] { throw 1; }), exception::GuardedCodeError);
     ASSERT_EQ(gRecords.size(), 1u);
     EXPECT_EQ(gRecords[0].where, "oxSystem");
 }

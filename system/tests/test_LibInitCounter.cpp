@@ -11,7 +11,7 @@ struct SampleForName {
 
 TEST(LibInitCounter, CountsFirstInitialiseAndLastTerminate)
 {
-    ox::impl::LibInitCounter counter("sample");
+    ox::LibInitCounter counter("sample");
     EXPECT_EQ(counter.getName(), "sample");
     EXPECT_TRUE(counter.incrementInitCounter());
     EXPECT_FALSE(counter.incrementInitCounter());
@@ -26,7 +26,7 @@ TEST(LibInitCounter, CountsFirstInitialiseAndLastTerminate)
 
 TEST(LibInitCounter, UnmatchedTerminateNeverGoesBelowZero)
 {
-    ox::impl::LibInitCounter counter(nullptr);
+    ox::LibInitCounter counter(nullptr);
     EXPECT_EQ(counter.getName(), "n/a");
     EXPECT_FALSE(counter.decrementInitCounter());
     EXPECT_EQ(counter.getInitCounter(), 0);

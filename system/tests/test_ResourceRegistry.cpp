@@ -34,7 +34,7 @@ protected:
         initializeOxSystem(GetParam());
         oxLog::edit().installCustomHandler(handler, nullptr);
         oxLog::edit().setEchoToConsole(false);
-        rc::impl::RegisterResources(3, kBlob, kNames, kSizes, kOffsets);
+        rc::RegisterResources(3, kBlob, kNames, kSizes, kOffsets);
     }
     void TearDown() override { terminateOxSystem(); }
 };
@@ -65,9 +65,9 @@ TEST_P(ResourceRegistry, FailuresAreLoggedAndChangeNothing)
     const char* const names[] = {"a", "c"};
     const std::uint64_t sizes[] = {3, 3};
     const std::uint64_t offsets[] = {0, 0};
-    rc::impl::RegisterResources(2, other, names, sizes, offsets); // "a" conflicts, "c" is new
-    rc::impl::UnRegisterResources(1, nullptr, &kNames[2], nullptr, nullptr);
-    rc::impl::UnRegisterResources(1, nullptr, &kNames[2], nullptr, nullptr);
+    rc::RegisterResources(2, other, names, sizes, offsets); // "a" conflicts, "c" is new
+    rc::UnRegisterResources(1, nullptr, &kNames[2], nullptr, nullptr);
+    rc::UnRegisterResources(1, nullptr, &kNames[2], nullptr, nullptr);
 
     const char* data = nullptr;
     std::uint64_t size = 0;
@@ -100,7 +100,7 @@ TEST(ResourceRegistryFull, ConcurrentRegistrationsKeepEveryEntry)
                 const char* namePtr = name.c_str();
                 const std::uint64_t size = 1;
                 const std::uint64_t offset = 0;
-                rc::impl::RegisterResources(1, kBlob, &namePtr, &size, &offset);
+                rc::RegisterResources(1, kBlob, &namePtr, &size, &offset);
             }
         });
     }
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, ResourceRegistry, ::testing::Values(InitType::S
 TEST(ResourceRegistryLifetime, TheLastStopEmptiesTheRegistry)
 {
     initializeOxSystem(InitType::SystemLight);
-    rc::impl::RegisterResources(3, kBlob, kNames, kSizes, kOffsets);
+    rc::RegisterResources(3, kBlob, kNames, kSizes, kOffsets);
     terminateOxSystem();
     initializeOxSystem(InitType::SystemLight);
     oxLog::edit().setEchoToConsole(false);

@@ -1,4 +1,5 @@
 #include "system/ConcurrentPool.h"
+#include "system/detail/oxResourceRegistryLifetime.h"
 #include "system/oxException.h"
 #include "system/oxLog.h"
 #include "system/oxResourceRegistry.h"

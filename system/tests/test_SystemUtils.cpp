@@ -1,6 +1,6 @@
 #include "system/oxStringUtils.h"
 #include "system/oxSystemUtils.h"
-#include "system/linux/oxSystemUtilsLinux.h"
+#include "system/linux/detail/oxSystemUtilsLinux.h"
 
 #include <gtest/gtest.h>
 
@@ -269,15 +269,15 @@ TEST_F(SystemUtils, RegistryAnswersNothingButKeepsItsShape)
 
 TEST_F(SystemUtils, ThirdPartyVersions)
 {
-    ox::impl::RegisterThirdPartyLibVersionInfo("libcurl", "7.0");
-    ox::impl::RegisterThirdPartyLibVersionInfo("libcurl", "8.1");
-    ox::impl::RegisterThirdPartyLibVersionInfo("openssl", "3.0");
-    ox::impl::UnRegisterThirdPartyLibVersionInfo("unknown");
+    ox::RegisterThirdPartyLibVersionInfo("libcurl", "7.0");
+    ox::RegisterThirdPartyLibVersionInfo("libcurl", "8.1");
+    ox::RegisterThirdPartyLibVersionInfo("openssl", "3.0");
+    ox::UnRegisterThirdPartyLibVersionInfo("unknown");
     const auto& versions = oxSystemUtils::GetThirdPartyLibVersionInfo();
     ASSERT_EQ(versions.size(), 2u);
     EXPECT_EQ(versions.getValue("libcurl").getType(), oxVariant::STRING);
     EXPECT_EQ(versions.getValue("libcurl").getString(), "8.1");
-    ox::impl::UnRegisterThirdPartyLibVersionInfo("openssl");
+    ox::UnRegisterThirdPartyLibVersionInfo("openssl");
     EXPECT_FALSE(oxSystemUtils::GetThirdPartyLibVersionInfo().contains("openssl"));
 }
 

@@ -1,4 +1,4 @@
-#include "system/oxIoDeviceLog.h"
+#include "system/detail/oxIoDeviceLog.h"
 
 #include "system/oxLog.h"
 

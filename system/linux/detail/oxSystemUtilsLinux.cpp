@@ -1,4 +1,4 @@
-#include "system/linux/oxSystemUtilsLinux.h"
+#include "system/linux/detail/oxSystemUtilsLinux.h"
 
 #include "system/oxStringUtils.h"
 

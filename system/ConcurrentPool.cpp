@@ -1,5 +1,6 @@
 #include "system/ConcurrentPool.h"
 
+#include "system/oxAssert.h"
 #include "system/oxLog.h"
 
 #include <cstdlib>
@@ -50,6 +51,7 @@ ConcurrentPool::ConcurrentPool(unsigned int workerCount) : mWorkerCount(workerCo
 ConcurrentPool::~ConcurrentPool()
 {
     mMutex.lock();
+    OX_ASSERT(!mInUse);
     for (Worker* worker : mWorkers)
         worker->mKeepRunning = false;
     mWorkCondition.wakeAll();

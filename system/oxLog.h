@@ -1,5 +1,6 @@
 #pragma once
 
+#include "system/oxAssert.h"
 #include "system/oxSystemApi.h"
 
 #include <cstddef>
@@ -40,8 +41,17 @@ public:
 
     static void createInstance(bool threadSafe);
     static void destroyInstance();
-    static const oxLog& get() { return *msInstance; }
-    static oxLog& edit() { return *msInstance; }
+    // Only while the instance exists.
+    static const oxLog& get()
+    {
+        OX_ASSERT(msInstance);
+        return *msInstance;
+    }
+    static oxLog& edit()
+    {
+        OX_ASSERT(msInstance);
+        return *msInstance;
+    }
     static oxLog* editPtr() { return msInstance; }
 
     // Current local time as "%a %b %d %H:%M:%S %Y".

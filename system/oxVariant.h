@@ -1,5 +1,6 @@
 #pragma once
 
+#include "system/oxAssert.h"
 #include "system/oxSystemApi.h"
 
 #include <concepts>
@@ -117,26 +118,26 @@ public:
     const char* getTypeAsString() const noexcept;
     static const char* TypeToString(Type type) noexcept;
 
-    // Unchecked typed access: the caller tests getType() first.
-    const std::string& getString() const { return *static_cast<const std::string*>(mPayload.mPointer); }
-    std::string& editString() { return *static_cast<std::string*>(mPayload.mPointer); }
+    // Typed access, unchecked in release builds: the caller tests getType() first.
+    const std::string& getString() const { return *typedPayload<const std::string>(STRING); }
+    std::string& editString() { return *typedPayload<std::string>(STRING); }
     const std::vector<std::string>& getStringList() const
     {
-        return *static_cast<const std::vector<std::string>*>(mPayload.mPointer);
+        return *typedPayload<const std::vector<std::string>>(STRINGLIST);
     }
-    std::vector<std::string>& editStringList() { return *static_cast<std::vector<std::string>*>(mPayload.mPointer); }
-    const oxVariantMapImpl& getMap() const { return *static_cast<const oxVariantMapImpl*>(mPayload.mPointer); }
-    oxVariantMapImpl& editMap() { return *static_cast<oxVariantMapImpl*>(mPayload.mPointer); }
-    const oxVariantListImpl& getList() const { return *static_cast<const oxVariantListImpl*>(mPayload.mPointer); }
-    oxVariantListImpl& editList() { return *static_cast<oxVariantListImpl*>(mPayload.mPointer); }
-    const double* getVec2d() const { return static_cast<const double*>(mPayload.mPointer); }
-    const double* getVec3d() const { return static_cast<const double*>(mPayload.mPointer); }
-    const double* getVec4d() const { return static_cast<const double*>(mPayload.mPointer); }
-    const double* getMat3d() const { return static_cast<const double*>(mPayload.mPointer); }
-    const double* getMat4d() const { return static_cast<const double*>(mPayload.mPointer); }
+    std::vector<std::string>& editStringList() { return *typedPayload<std::vector<std::string>>(STRINGLIST); }
+    const oxVariantMapImpl& getMap() const { return *typedPayload<const oxVariantMapImpl>(MAP); }
+    oxVariantMapImpl& editMap() { return *typedPayload<oxVariantMapImpl>(MAP); }
+    const oxVariantListImpl& getList() const { return *typedPayload<const oxVariantListImpl>(LIST); }
+    oxVariantListImpl& editList() { return *typedPayload<oxVariantListImpl>(LIST); }
+    const double* getVec2d() const { return typedPayload<const double>(VEC2D); }
+    const double* getVec3d() const { return typedPayload<const double>(VEC3D); }
+    const double* getVec4d() const { return typedPayload<const double>(VEC4D); }
+    const double* getMat3d() const { return typedPayload<const double>(MAT3D); }
+    const double* getMat4d() const { return typedPayload<const double>(MAT4D); }
     // Null when the value holds no object.
-    const UserDataInterface* getUserData() const { return static_cast<const UserDataInterface*>(mPayload.mPointer); }
-    UserDataInterface* editUserData() { return static_cast<UserDataInterface*>(mPayload.mPointer); }
+    const UserDataInterface* getUserData() const { return typedPayload<const UserDataInterface>(USERDATA); }
+    UserDataInterface* editUserData() { return typedPayload<UserDataInterface>(USERDATA); }
 
     // Conversions never change the value; mismatches give neutral results.
     bool toBool() const;
@@ -160,6 +161,13 @@ public:
     bool operator<(const oxVariant& other) const;
 
 private:
+    template <class T>
+    T* typedPayload(Type type) const
+    {
+        OX_ASSERT(mType == type);
+        return static_cast<T*>(mPayload.mPointer);
+    }
+
     void freePayload() noexcept;
     void copyPayloadFrom(const oxVariant& other);
 
@@ -298,9 +306,17 @@ public:
     const_iterator end() const { return mElements.end(); }
     oxVariant& back() { return mElements.back(); }
     const oxVariant& back() const { return mElements.back(); }
-    // No bounds check: index < size().
-    oxVariant& operator[](std::size_t index) { return mElements[index]; }
-    const oxVariant& operator[](std::size_t index) const { return mElements[index]; }
+    // No bounds check in release builds: index < size().
+    oxVariant& operator[](std::size_t index)
+    {
+        OX_ASSERT(index < mElements.size());
+        return mElements[index];
+    }
+    const oxVariant& operator[](std::size_t index) const
+    {
+        OX_ASSERT(index < mElements.size());
+        return mElements[index];
+    }
 
     oxVariant& push_back(const oxVariant& value) { return mElements.emplace_back(value); }
     oxVariant& push_back(oxVariant&& value) { return mElements.emplace_back(std::move(value)); }

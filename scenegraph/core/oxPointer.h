@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxAssert.h"
+
 #include <cstddef>
 #include <utility>
 
@@ -53,8 +55,17 @@ public:
 
     T* get() const { return mObject; }
     operator T*() const { return mObject; }
-    T& operator*() const { return *mObject; }
-    T* operator->() const { return mObject; }
+    // Dereferencing an empty pointer is a caller error, checked in debug builds.
+    T& operator*() const
+    {
+        OX_ASSERT(mObject);
+        return *mObject;
+    }
+    T* operator->() const
+    {
+        OX_ASSERT(mObject);
+        return mObject;
+    }
 
 private:
     T* mObject = nullptr;

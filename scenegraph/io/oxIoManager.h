@@ -8,6 +8,7 @@
 #include "scenegraph/io/oxMaterialManager.h"
 #include "scenegraph/io/oxMeshManager.h"
 #include "scenegraph/io/oxTextFileManager.h"
+#include "system/oxAssert.h"
 
 namespace ox {
 
@@ -23,8 +24,16 @@ public:
     // Drops the registries (not the drivers) and clears msInstance.
     static void destroyInstance();
     // The instance must exist.
-    static oxIoManager& edit() { return *msInstance; }
-    static const oxIoManager& get() { return *msInstance; }
+    static oxIoManager& edit()
+    {
+        OX_ASSERT(msInstance);
+        return *msInstance;
+    }
+    static const oxIoManager& get()
+    {
+        OX_ASSERT(msInstance);
+        return *msInstance;
+    }
 
     oxMaterialManager& editMaterialManager() { return mMaterialManager; }
     const oxMaterialManager& getMaterialManager() const { return mMaterialManager; }

@@ -1,11 +1,23 @@
 #include "scenegraph/math/oxGenericTransformation.h"
 
+#include "system/oxAssert.h"
+
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace ox {
 
 namespace {
+
+// The batch forms write each element as they go: overlapping arrays would read
+// elements already written. std::less orders any two pointers.
+template <class T>
+bool disjoint(const Wm4::Vector3<T>* input, const Wm4::Vector3<T>* output, int count)
+{
+    const std::less<const Wm4::Vector3<T>*> before;
+    return !before(input, output + count) || !before(output, input + count);
+}
 
 // One tolerance for every geometric test, whatever the precision.
 template <class T>
@@ -196,6 +208,7 @@ void oxGenericTransformation<T>::ApplyForward(int count, const Wm4::Vector3<T>* 
 {
     if (count <= 0)
         return;
+    OX_ASSERT(disjoint(input, output, count));
     if (m_bIsIdentity) {
         std::memcpy(static_cast<void*>(output), input, size_t(count) * 3 * sizeof(T));
         return;
@@ -266,6 +279,7 @@ void oxGenericTransformation<T>::ApplyInverse(int count, const Wm4::Vector3<T>* 
 {
     if (count <= 0)
         return;
+    OX_ASSERT(disjoint(input, output, count));
     if (m_bIsIdentity) {
         std::memcpy(static_cast<void*>(output), input, size_t(count) * 3 * sizeof(T));
         return;

@@ -45,8 +45,14 @@ TEST(VariantValue, ArrayConstructorsPickTypeByCount)
     for (const auto& c : cases) {
         oxVariant v(d, c.count);
         EXPECT_EQ(v.getType(), c.type) << c.count;
-        if (c.type != oxVariant::UNKNOWN) {
-            EXPECT_EQ(v.getVec2d()[c.count - 1], d[c.count - 1]);
+        const double* values = c.type == oxVariant::VEC2D   ? v.getVec2d()
+                               : c.type == oxVariant::VEC3D ? v.getVec3d()
+                               : c.type == oxVariant::VEC4D ? v.getVec4d()
+                               : c.type == oxVariant::MAT3D ? v.getMat3d()
+                               : c.type == oxVariant::MAT4D ? v.getMat4d()
+                                                            : nullptr;
+        if (values) {
+            EXPECT_EQ(values[c.count - 1], d[c.count - 1]);
         }
     }
     const float f[2] = {0.5f, 0.25f};

@@ -7,11 +7,7 @@
 
 namespace ox {
 
-ConcurrentPool::SolverBase::~SolverBase()
-{
-    for (SolverBase* clone : mClones)
-        delete clone;
-}
+ConcurrentPool::SolverBase::~SolverBase() = default;
 
 ConcurrentPool::Worker::Worker(ConcurrentPool* pool) : mPool(pool)
 {}
@@ -25,7 +21,7 @@ ConcurrentPool::Worker::~Worker()
 void ConcurrentPool::Worker::run()
 {
     ConcurrentPool& pool = *mPool;
-    pool.mMutex.lock();
+    oxMutexLocker locker(pool.mMutex);
     while (mKeepRunning) {
         if (mSolver) {
             mSolver->solve(pool.mMutex, pool.mSolveCondition);
@@ -36,28 +32,28 @@ void ConcurrentPool::Worker::run()
             pool.mWorkCondition.wait(&pool.mMutex);
         }
     }
-    pool.mMutex.unlock();
 }
 
 ConcurrentPool::ConcurrentPool(unsigned int workerCount) : mWorkerCount(workerCount < 2 ? 1 : workerCount)
 {
     mWorkers.reserve(mWorkerCount);
     for (unsigned int i = 0; i < mWorkerCount; ++i) {
-        mWorkers.push_back(new Worker(this));
+        mWorkers.push_back(std::make_unique<Worker>(this));
         mWorkers.back()->startThread(nullptr);
     }
 }
 
 ConcurrentPool::~ConcurrentPool()
 {
-    mMutex.lock();
-    OX_ASSERT(!mInUse);
-    for (Worker* worker : mWorkers)
-        worker->mKeepRunning = false;
-    mWorkCondition.wakeAll();
-    mMutex.unlock();
-    for (Worker* worker : mWorkers)
-        delete worker;
+    {
+        oxMutexLocker locker(mMutex);
+        OX_ASSERT(!mInUse);
+        for (const auto& worker : mWorkers)
+            worker->mKeepRunning = false;
+        mWorkCondition.wakeAll();
+    }
+    // Each worker joins its thread, which uses the members below: before they go.
+    mWorkers.clear();
 }
 
 void ConcurrentPool::beginExecute()
@@ -83,7 +79,7 @@ void ConcurrentPool::runSolvers(const std::vector<SolverBase*>& solvers)
 namespace concurrent {
 
 namespace {
-ConcurrentPool* sPool = nullptr;
+std::unique_ptr<ConcurrentPool> sPool;
 }
 
 ConcurrentPool& GetConcurrentPool()
@@ -98,19 +94,18 @@ ConcurrentPool& GetConcurrentPool()
 
 ConcurrentPool* GetConcurrentPoolPointer()
 {
-    return sPool;
+    return sPool.get();
 }
 
 void CreateConcurrentPool(unsigned int workerCount)
 {
     if (!sPool)
-        sPool = new ConcurrentPool(workerCount);
+        sPool = std::make_unique<ConcurrentPool>(workerCount);
 }
 
 void DestroyConcurrentPool()
 {
-    delete sPool;
-    sPool = nullptr;
+    sPool.reset();
 }
 
 } // namespace concurrent

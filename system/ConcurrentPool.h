@@ -33,7 +33,7 @@ public:
 
     protected:
         friend class ConcurrentPool;
-        std::vector<SolverBase*> mClones;
+        std::vector<std::unique_ptr<SolverBase>> mClones;
     };
 
     // Base of the concrete solvers (Worker derives from it, CRTP). Worker
@@ -134,7 +134,7 @@ private:
     // (mutex held on entry and on return).
     void runSolvers(const std::vector<SolverBase*>& solvers);
 
-    std::vector<Worker*> mWorkers;
+    std::vector<std::unique_ptr<Worker>> mWorkers;
     oxMutex mMutex;
     oxWaitCondition mSolveCondition;
     oxWaitCondition mWorkCondition;
@@ -218,7 +218,7 @@ bool ConcurrentPool::execute(std::vector<Content*>& contents,
 
     // Clones are kept for later computations.
     while (master.mClones.size() < mWorkers.size())
-        master.mClones.push_back(new WorkerT(static_cast<const WorkerT&>(master)));
+        master.mClones.push_back(std::make_unique<WorkerT>(static_cast<const WorkerT&>(master)));
 
     typename Interface::SolverContext& context = *master.mContext;
     for (Content* content : context.pending)
@@ -233,8 +233,9 @@ bool ConcurrentPool::execute(std::vector<Content*>& contents,
     context.pending = std::move(contents);
     contents.clear();
 
-    std::vector<SolverBase*> solvers(master.mClones.begin(),
-                                     master.mClones.begin() + static_cast<std::ptrdiff_t>(mWorkers.size()));
+    std::vector<SolverBase*> solvers;
+    for (std::size_t i = 0; i < mWorkers.size(); ++i)
+        solvers.push_back(master.mClones[i].get());
     for (SolverBase* solver : solvers) {
         WorkerT* clone = static_cast<WorkerT*>(solver);
         clone->prepareSolve();

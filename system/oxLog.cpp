@@ -248,6 +248,18 @@ void oxLog::releaseCriticalSection()
         mPrivate->mutex->unlock();
 }
 
+class oxLog::CriticalSection {
+public:
+    explicit CriticalSection(oxLog& log) : mLog(log) { mLog.takeCriticalSection(); }
+    ~CriticalSection() { mLog.releaseCriticalSection(); }
+
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+
+private:
+    oxLog& mLog;
+};
+
 namespace {
 
 bool isBlank(char c)
@@ -305,18 +317,19 @@ void oxLog::setDebugSubTypeEnabled(const char* names, bool enabled)
     if (!noted)
         return;
     auto note = std::make_unique<std::string>("oxDebug qualifier(s) blacklist : " + disabledNames);
-    takeCriticalSection();
+    CriticalSection section(*this);
     mPendingBlacklistNote = std::move(note);
-    releaseCriticalSection();
 }
 
 bool oxLog::isDebugSubTypeEnabled(const char* category)
 {
     if (!category)
         return true;
-    takeCriticalSection();
-    std::unique_ptr<std::string> note = std::move(mPendingBlacklistNote);
-    releaseCriticalSection();
+    std::unique_ptr<std::string> note;
+    {
+        CriticalSection section(*this);
+        note = std::move(mPendingBlacklistNote);
+    }
     if (note)
         Write(*note, oxLogType::DEBUG, std::string());
     return mDebugBlacklist.count(category) == 0;
@@ -351,8 +364,7 @@ void oxLog::installFileHandlerExUtf8(const std::string& path, std::uint32_t flag
 
     bool created = true;
     {
-        if (p.systemMutex)
-            p.systemMutex->lock();
+        oxScopedLock<oxMutexSystem> fileLock(p.systemMutex.get());
         if ((flags & (kDeleteExisting | kRotateExisting)) == (kDeleteExisting | kRotateExisting))
             rotate();
         if (flags & kDeleteExisting)
@@ -364,8 +376,6 @@ void oxLog::installFileHandlerExUtf8(const std::string& path, std::uint32_t flag
             if (fd >= 0)
                 ::close(fd);
         }
-        if (p.systemMutex)
-            p.systemMutex->unlock();
     }
 
     if (!created) {
@@ -416,8 +426,7 @@ void oxLog::rotate()
 void oxLog::writeToFile(const std::string& line)
 {
     const Private& p = *mPrivate;
-    if (p.systemMutex)
-        p.systemMutex->lock();
+    oxScopedLock<oxMutexSystem> fileLock(p.systemMutex.get());
 
     int fd = openForAppend(p.nativePath, false);
     if (fd >= 0 && p.maxSize > 0) {
@@ -435,20 +444,13 @@ void oxLog::writeToFile(const std::string& line)
         writeAll(fd, line.data(), line.size());
         ::close(fd);
     }
-
-    if (p.systemMutex)
-        p.systemMutex->unlock();
 }
 
 void oxLog::Write(const std::string& text, oxLogType type, const std::string& category)
 {
     std::string head = lineHead(type, category, nowSecondsSince1970());
 
-    struct CriticalSection {
-        oxLog& log;
-        explicit CriticalSection(oxLog& l) : log(l) { log.takeCriticalSection(); }
-        ~CriticalSection() { log.releaseCriticalSection(); }
-    } section(*this);
+    CriticalSection section(*this);
 
     const Private& p = *mPrivate;
     if (p.handler)

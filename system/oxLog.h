@@ -100,6 +100,8 @@ public:
 
 private:
     struct Private;
+    // Holds the in-process lock (when there is one) for a scope.
+    class CriticalSection;
 
     explicit oxLog(bool threadSafe);
     ~oxLog();

@@ -30,23 +30,17 @@ namespace {
 
 constexpr const char* kMutexBeforeInit = "Mutex created before full init of oxSystem";
 
-pthread_mutex_t* newRecursiveMutex(bool robust)
+oxNativeMutex newRecursiveMutex(bool robust)
 {
-    auto* mutex = new pthread_mutex_t;
+    auto mutex = std::make_unique<pthread_mutex_t>();
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
     if (robust)
         pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-    pthread_mutex_init(mutex, &attr);
+    pthread_mutex_init(mutex.get(), &attr);
     pthread_mutexattr_destroy(&attr);
-    return mutex;
-}
-
-void deleteMutex(pthread_mutex_t* mutex)
-{
-    pthread_mutex_destroy(mutex);
-    delete mutex;
+    return oxNativeMutex(mutex.release());
 }
 
 } // namespace
@@ -58,24 +52,21 @@ oxMutex::oxMutex() : mMutex(newRecursiveMutex(false))
     impl::reportIfBeforeFullInit(kMutexBeforeInit);
 }
 
-oxMutex::~oxMutex()
-{
-    deleteMutex(mMutex);
-}
+oxMutex::~oxMutex() = default;
 
 void oxMutex::lock()
 {
-    pthread_mutex_lock(mMutex);
+    pthread_mutex_lock(mMutex.get());
 }
 
 void oxMutex::unlock()
 {
-    pthread_mutex_unlock(mMutex);
+    pthread_mutex_unlock(mMutex.get());
 }
 
 bool oxMutex::tryLock()
 {
-    return pthread_mutex_trylock(mMutex) == 0;
+    return pthread_mutex_trylock(mMutex.get()) == 0;
 }
 
 // ---------------------------------------------------------------- oxMutex2
@@ -85,24 +76,21 @@ oxMutex2::oxMutex2() : mMutex(newRecursiveMutex(true))
     impl::reportIfBeforeFullInit(kMutexBeforeInit);
 }
 
-oxMutex2::~oxMutex2()
-{
-    deleteMutex(mMutex);
-}
+oxMutex2::~oxMutex2() = default;
 
 void oxMutex2::lock()
 {
     // The previous owner died holding it: the state it guarded is ours to
     // repair, and the mutex stays usable.
-    if (pthread_mutex_lock(mMutex) == EOWNERDEAD)
-        pthread_mutex_consistent(mMutex);
+    if (pthread_mutex_lock(mMutex.get()) == EOWNERDEAD)
+        pthread_mutex_consistent(mMutex.get());
 }
 
 bool oxMutex2::tryLock(unsigned int ms)
 {
     int result = 0;
     if (ms == kInfinite) {
-        result = pthread_mutex_lock(mMutex);
+        result = pthread_mutex_lock(mMutex.get());
     } else {
         timespec deadline{};
         clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -112,13 +100,13 @@ bool oxMutex2::tryLock(unsigned int ms)
             deadline.tv_sec += 1;
             deadline.tv_nsec -= 1000000000L;
         }
-        result = pthread_mutex_clocklock(mMutex, CLOCK_MONOTONIC, &deadline);
+        result = pthread_mutex_clocklock(mMutex.get(), CLOCK_MONOTONIC, &deadline);
     }
     if (result == EOWNERDEAD) {
         // Abandoned: report "not acquired", but do not keep a lock the caller
         // believes it does not hold, or the mutex would stay blocked forever.
-        pthread_mutex_consistent(mMutex);
-        pthread_mutex_unlock(mMutex);
+        pthread_mutex_consistent(mMutex.get());
+        pthread_mutex_unlock(mMutex.get());
         return false;
     }
     return result == 0;
@@ -126,7 +114,7 @@ bool oxMutex2::tryLock(unsigned int ms)
 
 void oxMutex2::unlock()
 {
-    pthread_mutex_unlock(mMutex);
+    pthread_mutex_unlock(mMutex.get());
 }
 
 // ---------------------------------------------------------------- oxMutexSystem

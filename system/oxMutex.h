@@ -5,11 +5,22 @@
 #include "system/oxWaitCondition.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <string>
 
 namespace ox {
+
+// Destroys and frees a native mutex made by the mutex classes.
+struct oxNativeMutexDeleter {
+    void operator()(pthread_mutex_t* mutex) const
+    {
+        pthread_mutex_destroy(mutex);
+        delete mutex;
+    }
+};
+using oxNativeMutex = std::unique_ptr<pthread_mutex_t, oxNativeMutexDeleter>;
 
 // Recursive in-process mutex: the owner may lock it again and must unlock it
 // as many times.
@@ -28,9 +39,9 @@ public:
 
 private:
     friend class oxWaitConditionPrivateNative;
-    pthread_mutex_t* getMutexData() { return mMutex; }
+    pthread_mutex_t* getMutexData() { return mMutex.get(); }
 
-    pthread_mutex_t* mMutex = nullptr;
+    oxNativeMutex mMutex;
 };
 
 // Recursive mutex with a timed tryLock. A mutex whose owner thread ended while
@@ -53,7 +64,7 @@ public:
     void unlock();
 
 private:
-    pthread_mutex_t* mMutex = nullptr;
+    oxNativeMutex mMutex;
 };
 
 // Named mutex shared by every process of the user on this machine. Backed by
@@ -118,6 +129,31 @@ public:
 private:
     oxMutexSystem& mMutex;
     bool mLocked = false;
+};
+
+// Scope lock on any lock with lock() and unlock(): oxMutex2, a request queue,
+// or a lock that exists only once the system library is fully started (a
+// null pointer, then nothing is locked).
+template <class Lockable>
+class oxScopedLock {
+public:
+    explicit oxScopedLock(Lockable& lockable) : mLockable(&lockable) { mLockable->lock(); }
+    explicit oxScopedLock(Lockable* lockable) : mLockable(lockable)
+    {
+        if (mLockable)
+            mLockable->lock();
+    }
+    ~oxScopedLock()
+    {
+        if (mLockable)
+            mLockable->unlock();
+    }
+
+    oxScopedLock(const oxScopedLock&) = delete;
+    oxScopedLock& operator=(const oxScopedLock&) = delete;
+
+private:
+    Lockable* mLockable;
 };
 
 // Counting semaphore.

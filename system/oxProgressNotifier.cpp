@@ -171,13 +171,10 @@ void oxProgressNotifierConsoleView::onProgressChanged(float progress)
 // ---------------------------------------------------------------- oxProgressNotifierThreadSafeProxy
 
 oxProgressNotifierThreadSafeProxy::oxProgressNotifierThreadSafeProxy(oxProgressNotifierInterface* notifier)
-    : mNotifier(notifier), mMutex(new oxMutex)
+    : mNotifier(notifier), mMutex(std::make_unique<oxMutex>())
 {}
 
-oxProgressNotifierThreadSafeProxy::~oxProgressNotifierThreadSafeProxy()
-{
-    delete mMutex;
-}
+oxProgressNotifierThreadSafeProxy::~oxProgressNotifierThreadSafeProxy() = default;
 
 void oxProgressNotifierThreadSafeProxy::resetNotifier()
 {

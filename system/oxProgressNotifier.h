@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 namespace ox {
@@ -115,7 +116,7 @@ public:
 
 private:
     oxProgressNotifierInterface* mNotifier;
-    oxMutex* mMutex;
+    std::unique_ptr<oxMutex> mMutex; // locked from const members too
 };
 
 // Ends the step group it is bound to when it goes out of scope.

@@ -22,7 +22,7 @@ struct Registry {
     std::unique_ptr<oxMutex> mutex;       // present after the full start
 };
 
-Registry* gRegistry = nullptr;
+std::unique_ptr<Registry> gRegistry;
 
 // Locks the registry's mutex, when it has one, for the scope.
 class RegistryLock {
@@ -126,7 +126,7 @@ namespace ox::rc::impl {
 void CreateRegistry()
 {
     if (!gRegistry)
-        gRegistry = new Registry;
+        gRegistry = std::make_unique<Registry>();
 }
 
 void MakeRegistryThreadSafe()
@@ -142,8 +142,7 @@ void DestroyRegistry()
         return;
     gRegistry->mutex.reset();
     gRegistry->entries.clear();
-    delete gRegistry;
-    gRegistry = nullptr;
+    gRegistry.reset();
 }
 
 bool RegistryExists()

@@ -6,8 +6,8 @@
 
 namespace ox {
 
-oxStringUtils::CLocaleHolder* oxStringUtils::msCLocale = nullptr;
-std::locale* oxStringUtils::msCplusLocale = nullptr;
+std::unique_ptr<oxStringUtils::CLocaleHolder> oxStringUtils::msCLocale;
+std::unique_ptr<std::locale> oxStringUtils::msCplusLocale;
 
 namespace {
 
@@ -71,9 +71,9 @@ bool oxStringUtils::InitializeStringUtils()
 {
     if (msCLocale || msCplusLocale)
         return false;
-    msCLocale = new CLocaleHolder;
+    msCLocale = std::make_unique<CLocaleHolder>();
     msCLocale->handle = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    msCplusLocale = new std::locale(std::locale::classic());
+    msCplusLocale = std::make_unique<std::locale>(std::locale::classic());
     return true;
 }
 
@@ -83,10 +83,8 @@ bool oxStringUtils::TerminateStringUtils()
         return false;
     if (msCLocale && msCLocale->handle)
         freelocale(msCLocale->handle);
-    delete msCLocale;
-    delete msCplusLocale;
-    msCLocale = nullptr;
-    msCplusLocale = nullptr;
+    msCLocale.reset();
+    msCplusLocale.reset();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <locale>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,15 @@ public:
         locale_t handle = nullptr;
     };
 
-    static CLocaleHolder* msCLocale;
-    static std::locale* msCplusLocale;
+    static std::unique_ptr<CLocaleHolder> msCLocale;
+    static std::unique_ptr<std::locale> msCplusLocale;
 
     // --- life cycle ---
     static bool InitializeStringUtils();
     static bool TerminateStringUtils();
     static void InitializeForThread() {}
-    static CLocaleHolder* GetCLocale() { return msCLocale; }
-    static std::locale* GetCPlusLocale() { return msCplusLocale; }
+    static CLocaleHolder* GetCLocale() { return msCLocale.get(); }
+    static std::locale* GetCPlusLocale() { return msCplusLocale.get(); }
 
     // --- trimming and case (in place) ---
     static std::string& ltrim(std::string& s);

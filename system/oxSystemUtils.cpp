@@ -48,7 +48,7 @@ struct SystemInformation {
     int32_t processorCount = -1;
 };
 
-SystemInformation* gInfo = nullptr;
+std::unique_ptr<SystemInformation> gInfo;
 
 // What the getters answer outside start-up and shut-down.
 const SystemInformation& information()
@@ -98,8 +98,7 @@ oxSystemUtils::RandGeneratorFunction oxSystemUtils::sRandGenerator = &defaultRan
 
 void oxSystemUtils::InitializeSystemUtils()
 {
-    delete gInfo;
-    gInfo = new SystemInformation;
+    gInfo = std::make_unique<SystemInformation>();
 
     const char* variable = std::getenv("NUMBER_OF_PROCESSORS");
     gInfo->processorCount = impl::ProcessorCount(variable);
@@ -125,8 +124,7 @@ void oxSystemUtils::TerminateSystemUtils()
     if (!gInfo)
         return;
     gInfo->adapters = {};
-    delete gInfo;
-    gInfo = nullptr;
+    gInfo.reset();
 }
 
 const oxSystemUtils::CPUInfo& oxSystemUtils::GetCPUInfo()

@@ -146,8 +146,9 @@ void oxWorkThread::addJob(oxJob* job)
 
 void oxWorkThread::endWake()
 {
-    mJobMutex.lock();
-    mJobMutex.unlock();
+    {
+        oxMutexLocker runningJob(mJobMutex); // waits for the job being processed
+    }
     mIdle = false;
     mQueueMutex.unlock();
     mWake.wakeAll();
@@ -172,40 +173,39 @@ void oxWorkThread::clearJobs()
 
 void oxWorkThread::stop()
 {
-    mQueueMutex.lock();
-    mStop = true;
-    mWake.wakeAll();
-    mQueueMutex.unlock();
+    {
+        oxMutexLocker locker(mQueueMutex);
+        mStop = true;
+        mWake.wakeAll();
+    }
     waitThread(kInfinite);
 }
 
 void oxWorkThread::run()
 {
-    mQueueMutex.lock();
-    const bool stopNow = mStop;
-    mQueueMutex.unlock();
-    if (stopNow)
-        return;
+    {
+        oxMutexLocker locker(mQueueMutex);
+        if (mStop)
+            return;
+    }
 
     for (;;) {
-        mQueueMutex.lock();
-        // Checking the stop flag before sleeping: a stop requested while a job
-        // ran has already sent its wake-up.
-        while (!mStop && (mJobs.empty() || mIdle)) {
-            mIdle = true;
-            mWake.wait(&mQueueMutex);
+        oxJob* job = nullptr;
+        {
+            oxMutexLocker locker(mQueueMutex);
+            // Checking the stop flag before sleeping: a stop requested while a
+            // job ran has already sent its wake-up.
+            while (!mStop && (mJobs.empty() || mIdle)) {
+                mIdle = true;
+                mWake.wait(&mQueueMutex);
+            }
+            if (mStop)
+                return;
+            job = mJobs.front();
+            mJobs.pop_front();
         }
-        if (mStop) {
-            mQueueMutex.unlock();
-            return;
-        }
-        oxJob* job = mJobs.front();
-        mJobs.pop_front();
-        mQueueMutex.unlock();
-
-        mJobMutex.lock();
+        oxMutexLocker jobLocker(mJobMutex);
         processJob(job);
-        mJobMutex.unlock();
     }
 }
 
@@ -219,11 +219,12 @@ oxThreadPeriodicalUpdater::oxThreadPeriodicalUpdater(unsigned int periodSeconds)
 
 oxThreadPeriodicalUpdater::~oxThreadPeriodicalUpdater()
 {
-    mMutex.lock();
-    mStop = true;
-    mRoundRequested = true;
-    mCondition.wakeAll();
-    mMutex.unlock();
+    {
+        oxMutexLocker locker(mMutex);
+        mStop = true;
+        mRoundRequested = true;
+        mCondition.wakeAll();
+    }
     waitThread(kInfinite);
 }
 
@@ -248,7 +249,7 @@ void oxThreadPeriodicalUpdater::removeCallback(Callback function, void* data)
 
 void oxThreadPeriodicalUpdater::run()
 {
-    mMutex.lock();
+    oxMutexLocker locker(mMutex);
     while (!mStop) {
         // A wake-up sent before this thread first waited is not lost.
         if (!mRoundRequested)
@@ -257,7 +258,6 @@ void oxThreadPeriodicalUpdater::run()
         for (const auto& [function, data] : mCallbacks)
             function(data);
     }
-    mMutex.unlock();
 }
 
 } // namespace ox

@@ -62,13 +62,10 @@ bool oxTimer::isElapsedSec(std::int64_t seconds) const
 
 const Stamp Stamp::Invalid(0);
 
-StampGenerator::StampGenerator() : mCounter(new std::atomic<std::uint64_t>(1))
+StampGenerator::StampGenerator() : mCounter(std::make_unique<std::atomic<std::uint64_t>>(1))
 {}
 
-StampGenerator::~StampGenerator()
-{
-    delete mCounter;
-}
+StampGenerator::~StampGenerator() = default;
 
 Stamp StampGenerator::generateStamp()
 {
@@ -95,13 +92,10 @@ std::int64_t counterNow()
 }
 } // namespace
 
-oxHighResTimer::oxHighResTimer() : mData(new Data{kCounterFrequency, 0, 0, true})
+oxHighResTimer::oxHighResTimer() : mData(std::make_unique<Data>(Data{kCounterFrequency, 0, 0, true}))
 {}
 
-oxHighResTimer::~oxHighResTimer()
-{
-    delete mData;
-}
+oxHighResTimer::~oxHighResTimer() = default;
 
 void oxHighResTimer::start()
 {

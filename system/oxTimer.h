@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 namespace ox {
 
@@ -73,7 +74,7 @@ public:
     Stamp generateStamp();
 
 private:
-    std::atomic<std::uint64_t>* mCounter;
+    std::unique_ptr<std::atomic<std::uint64_t>> mCounter;
 };
 
 } // namespace ox
@@ -100,5 +101,5 @@ public:
 
 private:
     struct Data;
-    Data* mData;
+    std::unique_ptr<Data> mData;
 };

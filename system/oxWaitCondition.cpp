@@ -48,11 +48,11 @@ private:
 
 namespace {
 
-using Factory = oxWaitConditionPrivate* (*)();
+using Factory = std::unique_ptr<oxWaitConditionPrivate> (*)();
 
-oxWaitConditionPrivate* createNative()
+std::unique_ptr<oxWaitConditionPrivate> createNative()
 {
-    return new oxWaitConditionPrivateNative;
+    return std::make_unique<oxWaitConditionPrivateNative>();
 }
 
 // Native condition variables are always there on this platform, so the
@@ -66,10 +66,7 @@ oxWaitCondition::oxWaitCondition() : mImpl(sFactory.load()())
     impl::reportIfBeforeFullInit("WaitCondition created before full init of oxSystem");
 }
 
-oxWaitCondition::~oxWaitCondition()
-{
-    delete mImpl;
-}
+oxWaitCondition::~oxWaitCondition() = default;
 
 bool oxWaitCondition::wait(oxMutex* mutex, unsigned long ms)
 {

@@ -2,6 +2,8 @@
 
 #include "system/oxSystemApi.h"
 
+#include <memory>
+
 namespace ox {
 
 class oxMutex;
@@ -38,7 +40,7 @@ public:
     static void FindBestImplementation();
 
 private:
-    oxWaitConditionPrivate* mImpl = nullptr;
+    std::unique_ptr<oxWaitConditionPrivate> mImpl;
 };
 
 } // namespace ox

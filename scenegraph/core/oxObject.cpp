@@ -13,7 +13,7 @@ namespace ox {
 
 namespace {
 
-oxMutex* sObjectMutex = nullptr;
+std::unique_ptr<oxMutex> sObjectMutex;
 
 bool defaultLock()
 {
@@ -41,6 +41,30 @@ void mutexUnlock()
         sObjectMutex->unlock();
 }
 
+// Holds the id lock hooks for a scope: a hook that took nothing (answered
+// false) is not released.
+class IdLock {
+public:
+    IdLock()
+    {
+        oxObject::getLockFunctions(mLock, mUnlock);
+        mLocked = mLock();
+    }
+    ~IdLock()
+    {
+        if (mLocked)
+            mUnlock();
+    }
+
+    IdLock(const IdLock&) = delete;
+    IdLock& operator=(const IdLock&) = delete;
+
+private:
+    oxObject::LockFunction mLock = nullptr;
+    oxObject::UnlockFunction mUnlock = nullptr;
+    bool mLocked = false;
+};
+
 } // namespace
 
 const oxRtti oxObject::TYPE("oxCore.oxObject", &oxRttiInterface::TYPE);
@@ -62,19 +86,15 @@ bool oxObject::UnRegisterFactory()
 
 oxObject::oxObject()
 {
-    const bool locked = mLockFunction();
+    IdLock lock;
     mID = ms_uiNextID++;
-    if (locked)
-        mUnlockFunction();
 }
 
 // A copy is a new object: fresh id, no references.
 oxObject::oxObject(const oxObject& other) : oxRttiInterface(other)
 {
-    const bool locked = mLockFunction();
+    IdLock lock;
     mID = ms_uiNextID++;
-    if (locked)
-        mUnlockFunction();
 }
 
 void oxObject::DecrementReferences() const
@@ -117,14 +137,13 @@ bool oxObject::CreateObjectMutex()
 {
     if (sObjectMutex)
         return false;
-    sObjectMutex = new oxMutex;
+    sObjectMutex = std::make_unique<oxMutex>();
     return true;
 }
 
 void oxObject::DestroyObjectMutex()
 {
-    delete sObjectMutex;
-    sObjectMutex = nullptr;
+    sObjectMutex.reset();
 }
 
 bool oxObject::HasObjectMutex()

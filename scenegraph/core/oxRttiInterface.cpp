@@ -8,7 +8,7 @@ namespace ox {
 
 const oxRtti oxRttiInterface::TYPE("oxCore.oxRttiInterface", nullptr);
 const std::string oxRttiInterface::sEmptyString;
-oxFactoryMap* oxRttiInterface::ms_pkFactory = nullptr;
+std::unique_ptr<oxFactoryMap> oxRttiInterface::ms_pkFactory;
 
 OX_IMPLEMENT_ABSTRACT_FACTORY(oxRttiInterface)
 
@@ -26,7 +26,7 @@ bool oxRttiInterface::CreateFactoryMap()
 {
     if (ms_pkFactory)
         return false;
-    ms_pkFactory = new oxFactoryMap;
+    ms_pkFactory = std::make_unique<oxFactoryMap>();
     return true;
 }
 
@@ -34,8 +34,7 @@ bool oxRttiInterface::DestroyFactoryMap()
 {
     if (!ms_pkFactory)
         return false;
-    delete ms_pkFactory;
-    ms_pkFactory = nullptr;
+    ms_pkFactory.reset();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "scenegraph/core/oxRtti.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace ox {
@@ -24,7 +25,7 @@ class OX_SCENEGRAPH_API oxRttiInterface {
 public:
     static const oxRtti TYPE;
     static const std::string sEmptyString;
-    static oxFactoryMap* ms_pkFactory;
+    static std::unique_ptr<oxFactoryMap> ms_pkFactory;
 
     virtual ~oxRttiInterface() = default;
 

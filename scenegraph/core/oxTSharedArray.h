@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace ox {
 
@@ -119,17 +120,16 @@ public:
 
     // Takes ownership of data, an array of quantity elements made with new[].
     explicit oxTSharedArray(int quantity = 0, T* data = nullptr) : mQuantity(data ? quantity : 0), mData(data) {}
-    ~oxTSharedArray() override { delete[] mData; }
+    ~oxTSharedArray() override = default;
 
     const oxRtti& GetType() const override { return TYPE; }
 
     int GetQuantity() const { return mQuantity; }
-    T* GetData() const { return mData; }
+    T* GetData() const { return mData.get(); }
     // Replaces the elements (ownership of data passes to the array).
     void SetData(int quantity, T* data)
     {
-        delete[] mData;
-        mData = data;
+        mData.reset(data);
         mQuantity = data ? quantity : 0;
     }
 
@@ -145,9 +145,9 @@ public:
         }
         if (!stream.CheckRemaining(quantity, sizeof(T)))
             return;
-        T* data = new T[size_t(quantity)];
-        stream.Read(quantity, data);
-        SetData(quantity, data);
+        std::unique_ptr<T[]> data(new T[size_t(quantity)]);
+        stream.Read(quantity, data.get());
+        SetData(quantity, data.release());
     }
     bool PostLink() override { return true; }
     void Save(oxBaseStream& stream) const override
@@ -155,7 +155,7 @@ public:
         oxObject::Save(stream);
         stream.Write(int32_t(mQuantity));
         if (mQuantity > 0)
-            stream.Write(mQuantity, static_cast<const T*>(mData));
+            stream.Write(mQuantity, static_cast<const T*>(mData.get()));
     }
     int GetDiskUsed(const oxBaseStream& stream) const override
     {
@@ -185,10 +185,10 @@ public:
         oxTSharedArray* array = static_cast<oxTSharedArray*>(target);
         if (array == this)
             return true;
-        T* data = mQuantity > 0 ? new T[size_t(mQuantity)] : nullptr;
+        std::unique_ptr<T[]> data(mQuantity > 0 ? new T[size_t(mQuantity)] : nullptr);
         for (int i = 0; i < mQuantity; ++i)
             data[i] = mData[i];
-        array->SetData(mQuantity, data);
+        array->SetData(mQuantity, data.release());
         return true;
     }
 
@@ -208,7 +208,7 @@ private:
     oxTSharedArray& operator=(const oxTSharedArray&) = delete;
 
     int32_t mQuantity;
-    T* mData;
+    std::unique_ptr<T[]> mData;
 };
 
 // The records are marked one by one: an element type the library does not

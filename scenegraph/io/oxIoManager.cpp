@@ -4,7 +4,7 @@
 
 namespace ox {
 
-oxIoManager* oxIoManager::msInstance = nullptr;
+std::unique_ptr<oxIoManager> oxIoManager::msInstance;
 
 void oxIoManager::createInstance()
 {
@@ -14,13 +14,12 @@ void oxIoManager::createInstance()
             << "oxIoManager::createInstance : an instance exists already";
         return;
     }
-    msInstance = new oxIoManager;
+    msInstance.reset(new oxIoManager);
 }
 
 void oxIoManager::destroyInstance()
 {
-    delete msInstance;
-    msInstance = nullptr;
+    msInstance.reset();
 }
 
 } // namespace ox

@@ -10,6 +10,8 @@
 #include "scenegraph/io/oxTextFileManager.h"
 #include "system/oxAssert.h"
 
+#include <memory>
+
 namespace ox {
 
 // Process-wide entry point for reading and writing files of every kind: six
@@ -17,7 +19,7 @@ namespace ox {
 // the registries do not own their drivers.
 class OX_SCENEGRAPH_API oxIoManager {
 public:
-    static oxIoManager* msInstance;
+    static std::unique_ptr<oxIoManager> msInstance;
 
     // One instance at a time: a second creation while one exists is refused.
     static void createInstance();
@@ -52,6 +54,7 @@ public:
     oxIoManager& operator=(const oxIoManager&) = delete;
 
 private:
+    friend struct std::default_delete<oxIoManager>;
     oxIoManager() = default;
     ~oxIoManager() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scenegraph/requests/oxRequestInterface.h"
+#include "system/oxMutex.h"
 
 #include <cstdint>
 
@@ -17,37 +18,6 @@ enum class DroppedRequestAction : int {
     FinishReleaseAndDelete = 2, // onFinished(true), memory off the count, delete
 };
 
-namespace impl {
-
-template <class Queue, class Counter, class Drop>
-int settle(Queue& queue, oxRequestInterface* newRequest, Drop drop)
-{
-    queue.lock();
-    auto entry = queue.index().find(newRequest->getID());
-    if (entry == queue.index().end()) {
-        queue.unlock();
-        return kNoRequestOfId;
-    }
-    for (auto position : entry->second) {
-        oxRequestInterface* queued = *position;
-        const int answer = newRequest->compare(queued);
-        if (answer == oxRequestInterface::RCT_CANCEL_BOTH || answer == oxRequestInterface::RCT_REPLACE) {
-            queue.removeRequest(position); // invalidates entry: leave the loop now
-            drop(queued);
-            queue.unlock();
-            return answer;
-        }
-        if (answer == oxRequestInterface::RCT_ALREADY_QUEUED) {
-            queue.unlock();
-            return answer;
-        }
-    }
-    queue.unlock();
-    return kNoDecision;
-}
-
-} // namespace impl
-
 // Settles a new request against a queue of waiting or running requests of
 // its id, under the queue's lock: 1 or 2 when the new request cancelled or
 // replaced a queued one (dropped by action), 4 when one already covers it,
@@ -56,23 +26,36 @@ template <class Queue, class Counter>
 int resolveAgainstQueue(Queue& queue, oxRequestInterface* newRequest, DroppedRequestAction action,
                         Counter& cpuMemoryCount)
 {
-    return impl::settle<Queue, Counter>(queue, newRequest, [&](oxRequestInterface* queued) {
-        switch (action) {
-        case DroppedRequestAction::FinishAndDelete:
-            queued->onFinished(true);
-            delete queued;
-            break;
-        case DroppedRequestAction::CancelRunning:
-            queued->cancelRequest();
-            cpuMemoryCount -= queued->getThreadCPUMemoryAllocation();
-            break;
-        case DroppedRequestAction::FinishReleaseAndDelete:
-            queued->onFinished(true);
-            cpuMemoryCount -= queued->getThreadCPUMemoryAllocation();
-            delete queued;
-            break;
+    oxScopedLock<Queue> lock(queue);
+    auto entry = queue.index().find(newRequest->getID());
+    if (entry == queue.index().end())
+        return kNoRequestOfId;
+    for (auto position : entry->second) {
+        oxRequestInterface* queued = *position;
+        const int answer = newRequest->compare(queued);
+        if (answer == oxRequestInterface::RCT_CANCEL_BOTH || answer == oxRequestInterface::RCT_REPLACE) {
+            queue.removeRequest(position); // invalidates entry: leave the loop now
+            switch (action) {
+            case DroppedRequestAction::FinishAndDelete:
+                queued->onFinished(true);
+                delete queued;
+                break;
+            case DroppedRequestAction::CancelRunning:
+                queued->cancelRequest();
+                cpuMemoryCount -= queued->getThreadCPUMemoryAllocation();
+                break;
+            case DroppedRequestAction::FinishReleaseAndDelete:
+                queued->onFinished(true);
+                cpuMemoryCount -= queued->getThreadCPUMemoryAllocation();
+                delete queued;
+                break;
+            }
+            return answer;
         }
-    });
+        if (answer == oxRequestInterface::RCT_ALREADY_QUEUED)
+            return answer;
+    }
+    return kNoDecision;
 }
 
 // The same against a queue of finished requests: a dropped request is

@@ -16,7 +16,8 @@ namespace {
 constexpr int kTopLevelLength = 9;
 }
 
-oxBaseStream::oxBaseStream(oxCatalog<oxImage>* images) : mImgCatalog(new oxCatalog<oxImage>("StreamImgCatalog"))
+oxBaseStream::oxBaseStream(oxCatalog<oxImage>* images)
+    : mImgCatalog(std::make_unique<oxCatalog<oxImage>>("StreamImgCatalog"))
 {
     if (images)
         mImgCatalog->CopyMissingFrom(*images);
@@ -26,7 +27,6 @@ oxBaseStream::~oxBaseStream()
 {
     clearObjectMap();
     RemoveAllToLevel();
-    delete mImgCatalog;
 }
 
 uint64_t oxBaseStream::GetImageBufferNext() const
@@ -331,7 +331,7 @@ void oxBaseStream::InsertInOrdered(const oxRttiInterface* object)
 
 void oxBaseStream::registerLink(oxRttiInterface* id, oxLink* link)
 {
-    mLinks.push_back(link);
+    mLinks.push_back(std::unique_ptr<oxLink>(link));
     // 0 is the null reference: a damaged record claiming it must not turn
     // every null reference into a reference to itself.
     if (!id)
@@ -380,8 +380,6 @@ void oxBaseStream::removeUnreferencedObjects()
 
 void oxBaseStream::deleteLinks()
 {
-    for (uint64_t i = 0; i < mLinks.size(); ++i)
-        delete mLinks[i];
     mLinks.clear();
 }
 
@@ -409,19 +407,21 @@ std::vector<oxRttiInterface*> oxBaseStream::collectUnreferencedObjects() const
 
 bool oxBaseStream::registerInformations(const oxRttiInterface* object, oxRttiCustomInformation* information)
 {
-    return mInformations.emplace(object, information).second;
+    // A refused record is not taken: it stays the caller's.
+    if (mInformations.count(object) != 0)
+        return false;
+    mInformations.emplace(object, std::unique_ptr<oxRttiCustomInformation>(information));
+    return true;
 }
 
 oxRttiCustomInformation* oxBaseStream::getInformations(const oxRttiInterface* object) const
 {
     auto it = mInformations.find(object);
-    return it == mInformations.end() ? nullptr : it->second;
+    return it == mInformations.end() ? nullptr : it->second.get();
 }
 
 void oxBaseStream::clearCustomInformations()
 {
-    for (auto& [object, information] : mInformations)
-        delete information;
     mInformations.clear();
 }
 
@@ -503,20 +503,19 @@ bool oxBaseStream::Save(char*& buffer, uint64_t& size)
 {
     clearObjectMap();
     const uint64_t total = registerTopLevelObjects();
-    char* data = new (std::nothrow) char[total];
+    std::unique_ptr<char[]> data(new (std::nothrow) char[total]);
     if (!data) {
         std::cerr << "Critical : oxBaseStream::Save, cannot allocate " << total << " bytes for file save" << std::endl;
         buffer = nullptr;
         size = 0;
         return false;
     }
-    if (!writeRecordsInto(data, total)) {
-        delete[] data;
+    if (!writeRecordsInto(data.get(), total)) {
         buffer = nullptr;
         size = 0;
         return false;
     }
-    buffer = data;
+    buffer = data.release();
     size = total;
     return true;
 }
@@ -615,7 +614,7 @@ bool oxBaseStream::Load(char* buffer, uint64_t size)
     if (ok) {
         for (uint64_t i = 0; i < mLinks.size(); ++i)
             if (oxRttiInterface* object = mLinks[i]->getObject())
-                object->Link(*this, mLinks[i]);
+                object->Link(*this, mLinks[i].get());
     }
     // Nothing can reach an object that neither the caller nor another object
     // holds once the links are gone: free it here.

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -283,7 +284,7 @@ protected:
 
     void removeUnreferencedObjects();
     uint64_t getLinkSize() const { return mLinks.size(); }
-    oxLink* getLinkFromOffset(uint64_t index) const { return mLinks[index]; }
+    oxLink* getLinkFromOffset(uint64_t index) const { return mLinks[index].get(); }
     void clearObjectMap();
     void clearCustomInformations();
     // Deletes the links of the last load.
@@ -312,13 +313,13 @@ protected:
     static bool& GetUniformScaleStatus(oxGenericTransformation<float>& transformation);
 
     uint32_t mVersion = 0;
-    oxCatalog<oxImage>* mImgCatalog;
+    std::unique_ptr<oxCatalog<oxImage>> mImgCatalog;
     std::vector<oxRttiInterface*> mTopLevel;
     std::vector<const oxRttiInterface*> mOrdered;
     std::set<const oxRttiInterface*> mRegistered;
-    oxStreamObjectList<oxLink*> mLinks;
+    oxStreamObjectList<std::unique_ptr<oxLink>> mLinks;
     std::map<oxRttiInterface*, LinkEntry> mLinkMap;
-    std::map<const oxRttiInterface*, oxRttiCustomInformation*> mInformations;
+    std::map<const oxRttiInterface*, std::unique_ptr<oxRttiCustomInformation>> mInformations;
     std::string mFileName;
     std::map<const oxRtti*, oxDataStreamLoader*> mStreamLoaders;
     uint64_t mBufferSize = 0;

@@ -18,21 +18,16 @@ oxFileStream::oxFileStream(int bufferSize, oxCatalog<oxImage>* images, char* buf
         mFileBufferSize = kMinimumBufferSize;
         buffer = nullptr;
     }
-    if (buffer) {
-        mFileBuffer = buffer;
-    } else {
-        mFileBuffer = new char[size_t(mFileBufferSize)];
-        mOwnsBuffer = true;
+    if (!buffer) {
+        mOwnedBuffer.reset(new char[size_t(mFileBufferSize)]);
+        buffer = mOwnedBuffer.get();
     }
+    mFileBuffer = buffer;
     mPosition = mFileBuffer;
     mBufferEnd = mFileBuffer + mFileBufferSize;
 }
 
-oxFileStream::~oxFileStream()
-{
-    if (mOwnsBuffer)
-        delete[] mFileBuffer;
-}
+oxFileStream::~oxFileStream() = default;
 
 uint64_t oxFileStream::bufferedBytes() const
 {

@@ -5,6 +5,7 @@
 #include "scenegraph/stream/oxStream.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ox {
@@ -49,6 +50,7 @@ private:
     uint64_t bufferedBytes() const;
     bool fail();
 
+    std::unique_ptr<char[]> mOwnedBuffer; // unless the caller gave one
     char* mFileBuffer = nullptr;
     int32_t mFileBufferSize = 0;
     uint64_t mRemaining = 0;
@@ -58,7 +60,6 @@ private:
     char* mBufferEnd = nullptr;
     oxIoDevice* mReadDevice = nullptr;
     oxIoDevice* mWriteDevice = nullptr;
-    bool mOwnsBuffer = false;
 };
 
 } // namespace ox

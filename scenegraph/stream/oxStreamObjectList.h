@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ox {
@@ -15,13 +16,8 @@ public:
     static constexpr uint64_t kChunkSize = uint64_t(1) << kChunkShift;
     static constexpr uint64_t kChunkMask = kChunkSize - 1;
 
-    void push_back(const T& value)
-    {
-        if ((mCount >> kChunkShift) >= mChunks.size())
-            mChunks.push_back(std::make_unique<T[]>(kChunkSize));
-        mChunks[mCount >> kChunkShift][mCount & kChunkMask] = value;
-        ++mCount;
-    }
+    void push_back(const T& value) { emplaceBack(value); }
+    void push_back(T&& value) { emplaceBack(std::move(value)); }
     T& operator[](uint64_t index) { return mChunks[index >> kChunkShift][index & kChunkMask]; }
     const T& operator[](uint64_t index) const { return mChunks[index >> kChunkShift][index & kChunkMask]; }
     uint64_t size() const { return mCount; }
@@ -32,6 +28,15 @@ public:
     }
 
 private:
+    template <class U>
+    void emplaceBack(U&& value)
+    {
+        if ((mCount >> kChunkShift) >= mChunks.size())
+            mChunks.push_back(std::make_unique<T[]>(kChunkSize));
+        mChunks[mCount >> kChunkShift][mCount & kChunkMask] = std::forward<U>(value);
+        ++mCount;
+    }
+
     std::vector<std::unique_ptr<T[]>> mChunks;
     uint64_t mCount = 0;
 };

@@ -86,15 +86,15 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
 TEST_F(SceneGraphStartupTest, OnlyTheOutermostPairDoesTheWork)
 {
     initializeOxSceneGraph();
-    oxIoManager* manager = oxIoManager::msInstance;
+    oxIoManager* manager = oxIoManager::msInstance.get();
     oxFileStreamMeshDriver* driver = sceneGraphFileStreamMeshDriver();
     initializeOxSceneGraph();
-    EXPECT_EQ(oxIoManager::msInstance, manager);
+    EXPECT_EQ(oxIoManager::msInstance.get(), manager);
     EXPECT_EQ(sceneGraphFileStreamMeshDriver(), driver);
     EXPECT_EQ(oxIoManager::get().getMeshManager().getDrivers().size(), 1u);
 
     terminateOxSceneGraph();
-    EXPECT_EQ(oxIoManager::msInstance, manager);
+    EXPECT_EQ(oxIoManager::msInstance.get(), manager);
     EXPECT_NE(oxRttiInterface::ms_pkFactory, nullptr);
 
     terminateOxSceneGraph();

@@ -71,12 +71,12 @@ TEST_F(IoManagerTest, SingletonHoldsSixEmptyRegistriesAndGoesAway)
     // A second creation keeps the live instance and its drivers.
     oxTestMeshDriver driver;
     meshes().registerDriver(&driver, true);
-    oxIoManager* before = oxIoManager::msInstance;
+    oxIoManager* before = oxIoManager::msInstance.get();
     {
         ox::test::oxTestLogCapture log;
         oxIoManager::createInstance();
     }
-    EXPECT_EQ(oxIoManager::msInstance, before);
+    EXPECT_EQ(oxIoManager::msInstance.get(), before);
     EXPECT_EQ(meshes().getDrivers().size(), 1u);
 
     oxIoManager::destroyInstance();

@@ -9,19 +9,19 @@
 #include "platform/wm4/Wm4System.h"
 #include "system/LibInitCounter.h"
 
+#include <memory>
+#include <vector>
+
 namespace ox {
 
 namespace {
 
 LibInitCounter sInitCounter("scenegraph");
 
-// The drivers the library brings itself. Slot 0 holds the scene-stream
-// driver, slot 1 the OBJ driver; the registries do not own them, we do.
-constexpr int kMeshDriverSlots = 2;
-oxCoreMeshDriver* sMeshDrivers[kMeshDriverSlots] = {nullptr, nullptr};
-int sMeshDriverCount = 0;
-oxCoreTextDriver* sTextDrivers[1] = {nullptr};
-int sTextDriverCount = 0;
+// The drivers the library brings itself, the scene-stream driver first; the
+// registries do not own them, we do.
+std::vector<std::unique_ptr<oxCoreMeshDriver>> sMeshDrivers;
+std::unique_ptr<oxCoreTextDriver> sTextDriver;
 
 } // namespace
 
@@ -32,47 +32,37 @@ LibInitCounter& sceneGraphInitCounter()
 
 oxFileStreamMeshDriver* sceneGraphFileStreamMeshDriver()
 {
-    return static_cast<oxFileStreamMeshDriver*>(sMeshDrivers[0]);
+    return sMeshDrivers.empty() ? nullptr : static_cast<oxFileStreamMeshDriver*>(sMeshDrivers.front().get());
 }
 
 oxCoreTextDriver* sceneGraphTextDriver()
 {
-    return sTextDrivers[0];
+    return sTextDriver.get();
 }
 
-// Lines marked "Not built yet" are the steps of subsystems that do not
-// exist yet; each becomes a one-line call when its class arrives.
+// Only what exists is started here: the classes not built yet are listed in
+// the registration table alone, and their start-up steps take their place in
+// this order when they arrive.
 void initializeOxSceneGraph()
 {
     if (!sInitCounter.incrementInitCounter())
         return;
 
     oxObject::CreateObjectMutex(); // keeps a mutex made earlier
-    // Not built yet: oxDescriptionInterface::mHashDescription = new std::map<std::string, uint32_t>;
-    // Not built yet: oxDynamicLoadingResource::CreateLoadPolicies();
-    // Not built yet: oxAnnotationInterface::InitDummySubAnnots();
 
     oxRttiInterface::CreateFactoryMap();
     registerSceneGraphFactories();
 
-    // Not built yet: bounding-volume tree creators (box at index 1, sphere at index 0).
-
     oxIoManager::createInstance();
-    sMeshDrivers[0] = new oxFileStreamMeshDriver;
-    sMeshDrivers[1] = nullptr; // Not built yet: new oxObjMeshDriver;
-    // The OBJ driver goes first: each slot is appended, the last slot first.
-    for (int slot = kMeshDriverSlots - 1; slot >= 0; --slot) {
-        oxIoManager::edit().editMeshManager().registerDriver(sMeshDrivers[slot], true);
-        ++sMeshDriverCount;
-    }
-    sTextDrivers[0] = new oxCoreTextDriver;
-    oxIoManager::edit().editTextFileManager().registerDriver(sTextDrivers[0], true);
-    sTextDriverCount = 1;
+    sMeshDrivers.push_back(std::make_unique<oxFileStreamMeshDriver>());
+    // Each driver is appended, the last one first: a driver added after the
+    // scene-stream driver is asked before it.
+    for (auto driver = sMeshDrivers.rbegin(); driver != sMeshDrivers.rend(); ++driver)
+        oxIoManager::edit().editMeshManager().registerDriver(driver->get(), true);
+    sTextDriver = std::make_unique<oxCoreTextDriver>();
+    oxIoManager::edit().editTextFileManager().registerDriver(sTextDriver.get(), true);
 
     Wm4::System::Initialize();
-
-    // Not built yet: RegisterRequests of oxIndexBuffer, oxVertexBuffer, oxImage, oxMipMapImage, oxTexture, oxCubeTexture.
-    // Not built yet: oxAutoRotationSystem::Initialize();
 }
 
 void terminateOxSceneGraph()
@@ -80,30 +70,18 @@ void terminateOxSceneGraph()
     if (!sInitCounter.decrementInitCounter())
         return;
 
-    // Not built yet: UnregisterRequestBuilder of vertex buffer, index buffer, texture, cube texture, image, mip-map image.
-    // Not built yet: oxDynamicLoadingResource::mOnLoadPolicy->clear();
-
-    for (int slot = 0; slot < sMeshDriverCount && slot < kMeshDriverSlots; ++slot) {
-        oxIoManager::edit().editMeshManager().unregisterDriver(sMeshDrivers[slot]);
-        delete sMeshDrivers[slot];
-        sMeshDrivers[slot] = nullptr;
+    for (const auto& driver : sMeshDrivers)
+        oxIoManager::edit().editMeshManager().unregisterDriver(driver.get());
+    sMeshDrivers.clear();
+    if (sTextDriver) {
+        oxIoManager::edit().editTextFileManager().unregisterDriver(sTextDriver.get());
+        sTextDriver.reset();
     }
-    sMeshDriverCount = 0;
-    for (int slot = 0; slot < sTextDriverCount; ++slot) {
-        oxIoManager::edit().editTextFileManager().unregisterDriver(sTextDrivers[slot]);
-        delete sTextDrivers[slot];
-        sTextDrivers[slot] = nullptr;
-    }
-    sTextDriverCount = 0;
     oxIoManager::destroyInstance();
 
     unregisterSceneGraphFactories();
-    // Not built yet: oxDynamicLoadingResource::ClearLoadPolicies();
-    // Not built yet: oxAnnotationInterface::ClearDummySubAnnots();
-    // Not built yet: free oxAutoRotationSystem::sGlobalSamples and clear it.
     oxRttiInterface::DestroyFactoryMap();
     Wm4::System::Terminate();
-    // Not built yet: delete oxDescriptionInterface::mHashDescription and clear it.
     oxObject::DestroyObjectMutex();
 }
 

@@ -10,7 +10,8 @@ namespace ox {
 
 // Adding a class: include its header above and enable its row; the order of
 // the rows is the order of registration and never changes. Rows still
-// commented out name classes that are not built yet.
+// commented out name classes that are not built yet: this table is the one
+// place that lists them, start-up code names only what exists.
 #define OX_CLASS(Class)                                            \
     oxClassRegistration                                            \
     {                                                              \

@@ -45,6 +45,7 @@ Scene& scene()
     return s;
 }
 
+// The bytes written; 0 when the save failed.
 uint64_t saveScene(const std::string& path)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -53,7 +54,8 @@ uint64_t saveScene(const std::string& path)
     stream.SetVersion(ox::oxStreamVersion(6, 30));
     for (auto& array : scene().arrays)
         stream.InsertTopLevel(array.get());
-    stream.Save(device, path, false);
+    if (!stream.Save(device, path, false))
+        return 0;
     file.flush();
     return uint64_t(file.tellp());
 }
@@ -63,8 +65,11 @@ void BM_StreamSave(benchmark::State& state)
     const std::string path = scratchPath("save.veb");
     scene();
     uint64_t bytes = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         bytes = saveScene(path);
+        if (bytes == 0)
+            state.SkipWithError("save failed");
+    }
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
     std::remove(path.c_str());
 }
@@ -73,6 +78,8 @@ void BM_StreamLoad(benchmark::State& state)
 {
     const std::string path = scratchPath("load.veb");
     const uint64_t bytes = saveScene(path);
+    if (bytes == 0)
+        state.SkipWithError("save failed");
     for (auto _ : state) {
         std::ifstream file(path, std::ios::binary);
         ox::oxIoDeviceStdStreamProxy device(&file, nullptr);

@@ -35,7 +35,7 @@ public:
     void lock();
     void unlock();
     // True when the lock was taken without waiting.
-    bool tryLock();
+    [[nodiscard]] bool tryLock();
 
 private:
     friend class oxWaitConditionPrivateNative;
@@ -60,7 +60,7 @@ public:
     void lock();
     // Waits up to ms milliseconds (kInfinite: no limit); true only when the
     // mutex was acquired normally.
-    bool tryLock(unsigned int ms);
+    [[nodiscard]] bool tryLock(unsigned int ms);
     void unlock();
 
 private:

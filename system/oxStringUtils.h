@@ -97,10 +97,10 @@ public:
 
     // --- hexadecimal and UUID texts ---
     static void ToHex(const unsigned char* bytes, size_t count, std::string& out);
-    static bool FromHex(const char* text, size_t length, std::string& out);
+    [[nodiscard]] static bool FromHex(const char* text, size_t length, std::string& out);
     static bool UUIDToHex(const unsigned char* uuid16, std::string& out, bool withBraces);
     static bool IsUUID(const std::string& text);
-    static bool UUIDToBinary(const std::string& text, unsigned char* uuid16);
+    [[nodiscard]] static bool UUIDToBinary(const std::string& text, unsigned char* uuid16);
 
     // Zeroes the whole storage (capacity) before emptying the string.
     static void SecureClear(std::string& s);

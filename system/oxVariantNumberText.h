@@ -10,9 +10,9 @@ namespace ox::variantText {
 
 // Like strtoll with base 0 ("0x" hex, leading "0" octal, saturating); the whole
 // text must be consumed. An empty text reads as 0.
-OX_SYSTEM_API bool parseInteger(const std::string& text, int64_t& value);
+[[nodiscard]] OX_SYSTEM_API bool parseInteger(const std::string& text, int64_t& value);
 // Like strtod in the "C" locale; the whole text must be consumed. An empty text reads as 0.
-OX_SYSTEM_API bool parseReal(const std::string& text, double& value);
+[[nodiscard]] OX_SYSTEM_API bool parseReal(const std::string& text, double& value);
 
 // Decimal digits with "-" for negatives.
 OX_SYSTEM_API std::string formatInteger(int64_t value);

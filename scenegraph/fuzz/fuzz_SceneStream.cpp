@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ox::oxFileStream stream(32 + 8 * int(size % 5));
     ox::test::oxTestMemoryDevice device(reinterpret_cast<const char*>(data), size);
-    stream.Load(device, "fuzz.veb");
+    (void)stream.Load(device, "fuzz.veb"); // only crashes and sanitizer reports count
 
     ox::oxBaseStream memory;
     memory.SetVersion(ox::oxStreamVersion(6, size % 2 ? 30 : 0));
-    memory.Load(reinterpret_cast<char*>(const_cast<uint8_t*>(data)), size);
+    (void)memory.Load(reinterpret_cast<char*>(const_cast<uint8_t*>(data)), size);
     return 0;
 }

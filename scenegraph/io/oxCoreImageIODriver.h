@@ -18,9 +18,9 @@ class oxIoDevice;
 class OX_SCENEGRAPH_API oxCoreImageIODriver : public oxCoreDriver<std::pair<oxIoDevice*, std::string>, std::string> {
 public:
     ~oxCoreImageIODriver() override = default;
-    virtual bool loadImage(oxPointer<oxImage>& out, const std::string& fileName, const std::string& imageName,
-                           oxImageFormatMode wantedMode) const = 0;
-    virtual bool saveImage(const oxImage& image, const std::string& fileName) const = 0;
+    [[nodiscard]] virtual bool loadImage(oxPointer<oxImage>& out, const std::string& fileName,
+                                         const std::string& imageName, oxImageFormatMode wantedMode) const = 0;
+    [[nodiscard]] virtual bool saveImage(const oxImage& image, const std::string& fileName) const = 0;
 };
 
 } // namespace ox

@@ -16,8 +16,8 @@ using oxIniSections = std::map<std::string, std::map<std::string, std::string>>;
 class OX_SCENEGRAPH_API oxCoreIniDriver : public oxCoreDriver<std::string, std::string> {
 public:
     ~oxCoreIniDriver() override = default;
-    virtual bool readIniFile(oxIniSections& sections, const std::string& fileName) const = 0;
-    virtual bool saveIniFile(const oxIniSections& sections, const std::string& fileName) const = 0;
+    [[nodiscard]] virtual bool readIniFile(oxIniSections& sections, const std::string& fileName) const = 0;
+    [[nodiscard]] virtual bool saveIniFile(const oxIniSections& sections, const std::string& fileName) const = 0;
 };
 
 } // namespace ox

@@ -14,7 +14,7 @@ class oxMaterialInfo;
 class OX_SCENEGRAPH_API oxCoreMaterialDriver : public oxCoreDriver<std::string, std::string> {
 public:
     ~oxCoreMaterialDriver() override = default;
-    virtual bool parseMaterialInfo(oxMaterialInfo* info, const std::string& fileName) const = 0;
+    [[nodiscard]] virtual bool parseMaterialInfo(oxMaterialInfo* info, const std::string& fileName) const = 0;
 };
 
 } // namespace ox

@@ -34,16 +34,18 @@ public:
 
     // Loaded objects are appended to out; images is the catalogue in which
     // loaders share images by name. fileName is in the narrow path encoding.
-    virtual bool loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevice& device,
-                            oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
-                            oxCatalog<oxImage>& images) = 0;
-    virtual bool loadMeshes(std::vector<oxPointer<oxObject>>& out, const std::string& fileName,
-                            oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
-                            oxCatalog<oxImage>& images) = 0;
-    virtual bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
-                            oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append) = 0;
-    virtual bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
-                            oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append) = 0;
+    [[nodiscard]] virtual bool loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevice& device,
+                                          oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                          oxCatalog<oxImage>& images) = 0;
+    [[nodiscard]] virtual bool loadMeshes(std::vector<oxPointer<oxObject>>& out, const std::string& fileName,
+                                          oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                          oxCatalog<oxImage>& images) = 0;
+    [[nodiscard]] virtual bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
+                                          oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                          bool append) = 0;
+    [[nodiscard]] virtual bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
+                                          oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                          bool append) = 0;
 
     virtual std::vector<std::string> getLoadExtensions() const { return mLoadExtensions; }
     virtual std::vector<std::string> getSaveExtensions() const { return mSaveExtensions; }

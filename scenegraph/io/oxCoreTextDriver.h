@@ -25,9 +25,9 @@ public:
 
     // Reads the non-empty rows, each followed by "\n". An over-long row stops
     // the read with a warning; text keeps the rows read until then.
-    virtual bool readTextFile(std::string& text, const std::string& fileName) const;
+    [[nodiscard]] virtual bool readTextFile(std::string& text, const std::string& fileName) const;
     // Writing is left to derived drivers: always false here.
-    virtual bool saveTextFile(const std::string& text, const std::string& fileName) const;
+    [[nodiscard]] virtual bool saveTextFile(const std::string& text, const std::string& fileName) const;
 };
 
 } // namespace ox

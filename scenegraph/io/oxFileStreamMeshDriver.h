@@ -42,22 +42,27 @@ public:
     static oxStreamVersion GetVersionFromOptions(const oxVariantMapImpl& options);
 
     // Appends the top-level objects that are scene objects; true when at least one came.
-    bool loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevice& device, oxProgressNotifierInterface* notifier,
-                    const oxVariantMapImpl& options, oxCatalog<oxImage>& images) override;
-    bool loadMeshes(std::vector<oxPointer<oxObject>>& out, const std::string& fileName,
-                    oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
-                    oxCatalog<oxImage>& images) override;
+    [[nodiscard]] bool loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevice& device,
+                                  oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                  oxCatalog<oxImage>& images) override;
+    [[nodiscard]] bool loadMeshes(std::vector<oxPointer<oxObject>>& out, const std::string& fileName,
+                                  oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                  oxCatalog<oxImage>& images) override;
     // append writes a further stream, without header, after the existing bytes.
-    bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
-                    oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append) override;
-    bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
-                    oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append) override;
+    [[nodiscard]] bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
+                                  oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                  bool append) override;
+    [[nodiscard]] bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
+                                  oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                  bool append) override;
 
 private:
-    bool loadFromDevice(std::vector<oxPointer<oxObject>>& out, oxIoDevice& device, const std::string& fileName,
-                        oxProgressNotifierInterface* notifier, oxCatalog<oxImage>& images);
-    bool saveToDevice(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device, const std::string& fileName,
-                      oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append);
+    [[nodiscard]] bool loadFromDevice(std::vector<oxPointer<oxObject>>& out, oxIoDevice& device,
+                                      const std::string& fileName, oxProgressNotifierInterface* notifier,
+                                      oxCatalog<oxImage>& images);
+    [[nodiscard]] bool saveToDevice(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
+                                    const std::string& fileName, oxProgressNotifierInterface* notifier,
+                                    const oxVariantMapImpl& options, bool append);
 
     int mReadBufferSize = kDefaultBufferSize;
     int mWriteBufferSize = kDefaultBufferSize;

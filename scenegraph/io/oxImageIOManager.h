@@ -10,9 +10,9 @@ namespace ox {
 // Registry of the image file drivers, chosen by the file's extension.
 class OX_SCENEGRAPH_API oxImageIOManager : public oxTemplateManager<oxCoreImageIODriver> {
 public:
-    bool loadImage(oxPointer<oxImage>& out, const std::string& fileName, const std::string& imageName,
-                   oxImageFormatMode wantedMode) const;
-    bool saveImage(const oxImage& image, const std::string& fileName) const;
+    [[nodiscard]] bool loadImage(oxPointer<oxImage>& out, const std::string& fileName, const std::string& imageName,
+                                 oxImageFormatMode wantedMode) const;
+    [[nodiscard]] bool saveImage(const oxImage& image, const std::string& fileName) const;
 
 private:
     friend class oxIoManager;

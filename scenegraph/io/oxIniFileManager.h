@@ -10,8 +10,8 @@ namespace ox {
 // Registry of the INI file drivers, chosen by the file's extension.
 class OX_SCENEGRAPH_API oxIniFileManager : public oxTemplateManager<oxCoreIniDriver> {
 public:
-    bool readIniFile(oxIniSections& sections, const std::string& fileName) const;
-    bool saveIniFile(const oxIniSections& sections, const std::string& fileName) const;
+    [[nodiscard]] bool readIniFile(oxIniSections& sections, const std::string& fileName) const;
+    [[nodiscard]] bool saveIniFile(const oxIniSections& sections, const std::string& fileName) const;
 
 private:
     friend class oxIoManager;

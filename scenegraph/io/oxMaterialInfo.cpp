@@ -37,7 +37,7 @@ void oxMaterialInfo::updateInfo(const std::string& fileName)
 {
     mXMLName = fileName;
     if (oxIoManager::msInstance)
-        oxIoManager::get().getMaterialManager().parseMaterialInfo(this, fileName);
+        (void)oxIoManager::get().getMaterialManager().parseMaterialInfo(this, fileName); // drivers log failures
 }
 
 } // namespace ox

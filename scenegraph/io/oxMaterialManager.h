@@ -10,7 +10,7 @@ namespace ox {
 // Registry of the material library drivers, chosen by the file's extension.
 class OX_SCENEGRAPH_API oxMaterialManager : public oxTemplateManager<oxCoreMaterialDriver> {
 public:
-    bool parseMaterialInfo(oxMaterialInfo* info, const std::string& fileName) const;
+    [[nodiscard]] bool parseMaterialInfo(oxMaterialInfo* info, const std::string& fileName) const;
 
 private:
     friend class oxIoManager;

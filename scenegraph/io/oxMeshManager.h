@@ -27,22 +27,24 @@ public:
     // A numeric last extension (model.obj.2) stands for a numbered copy: the
     // extension before it chooses the driver. messages, when given, receives
     // the driver's messages whatever the result.
-    bool loadMeshes(std::vector<oxPointer<oxObject>>& out, const std::string& fileName,
-                    oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, oxCatalog<oxImage>* images,
-                    std::vector<oxErrorMessage>* messages);
+    [[nodiscard]] bool loadMeshes(std::vector<oxPointer<oxObject>>& out, const std::string& fileName,
+                                  oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                  oxCatalog<oxImage>* images, std::vector<oxErrorMessage>* messages);
     // Succeeds only when exactly one object comes back; out is untouched otherwise.
-    bool loadMesh(oxPointer<oxObject>& out, const std::string& fileName, oxProgressNotifierInterface* notifier,
-                  const oxVariantMapImpl& options, oxCatalog<oxImage>* images, std::vector<oxErrorMessage>* messages);
+    [[nodiscard]] bool loadMesh(oxPointer<oxObject>& out, const std::string& fileName,
+                                oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                oxCatalog<oxImage>* images, std::vector<oxErrorMessage>* messages);
 
     // The device form takes the extension itself.
-    bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device, const std::string& extension,
-                    oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append);
-    bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
-                    oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append);
-    bool saveMesh(const oxPointer<oxObject>& object, oxIoDevice& device, const std::string& extension,
-                  oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append);
-    bool saveMesh(const oxPointer<oxObject>& object, const std::string& fileName, oxProgressNotifierInterface* notifier,
-                  const oxVariantMapImpl& options, bool append);
+    [[nodiscard]] bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
+                                  const std::string& extension, oxProgressNotifierInterface* notifier,
+                                  const oxVariantMapImpl& options, bool append);
+    [[nodiscard]] bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
+                                  oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append);
+    [[nodiscard]] bool saveMesh(const oxPointer<oxObject>& object, oxIoDevice& device, const std::string& extension,
+                                oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append);
+    [[nodiscard]] bool saveMesh(const oxPointer<oxObject>& object, const std::string& fileName,
+                                oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append);
 
     // Of all drivers: load extensions sorted, save extensions in registry order.
     std::vector<std::string> getLoadExtensions() const;

@@ -12,8 +12,8 @@ namespace ox {
 class OX_SCENEGRAPH_API oxTextFileManager : public oxTemplateManager<oxCoreTextDriver> {
 public:
     // On failure: a warning, an empty text and false.
-    bool readTextFile(std::string& text, const std::string& fileName) const;
-    bool saveTextFile(const std::string& text, const std::string& fileName) const;
+    [[nodiscard]] bool readTextFile(std::string& text, const std::string& fileName) const;
+    [[nodiscard]] bool saveTextFile(const std::string& text, const std::string& fileName) const;
 
 private:
     friend class oxIoManager;

@@ -226,7 +226,8 @@ void oxBaseStream::Read(int count, std::string* values)
 
 void oxBaseStream::Read(std::string& value)
 {
-    readCheckedString(value);
+    // A failure marks the stream failed, which the loads check.
+    (void)readCheckedString(value);
 }
 
 void oxBaseStream::Write(int count, const std::string* values)

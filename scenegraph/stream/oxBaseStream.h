@@ -251,10 +251,10 @@ public:
 
     // Whole save to, and load from, a memory buffer (no header). The caller
     // sets the version first. A saved buffer is allocated with new char[].
-    bool Save(char*& buffer, uint64_t& size);
+    [[nodiscard]] bool Save(char*& buffer, uint64_t& size);
     int initializeClientBufferSave();
-    bool finalizeClientBufferSave(char* buffer, int size);
-    bool Load(char* buffer, uint64_t size);
+    [[nodiscard]] bool finalizeClientBufferSave(char* buffer, int size);
+    [[nodiscard]] bool Load(char* buffer, uint64_t size);
 
     oxCatalog<oxImage>& GetImgCatalog() { return *mImgCatalog; }
     uint64_t GetBufferSize() const { return mBufferSize; }
@@ -298,7 +298,7 @@ protected:
     void markReadFailure(const char* what);
     void clearReadFailure() { mReadFailed = false; }
     // Reads a string whose length must fit in what remains.
-    bool readCheckedString(std::string& value);
+    [[nodiscard]] bool readCheckedString(std::string& value);
     // Skips the rest of a record (6.00 and later) whose type cannot be created,
     // from its size field on. False, and the stream marked failed, when the
     // size does not fit the record or the data.

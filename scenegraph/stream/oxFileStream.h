@@ -22,8 +22,8 @@ public:
     oxFileStream(int bufferSize, oxCatalog<oxImage>* images = nullptr, char* buffer = nullptr);
     ~oxFileStream() override;
 
-    bool Load(oxIoDevice& device, const std::string& fileName) override;
-    bool Save(oxIoDevice& device, const std::string& fileName, bool noHeader) override;
+    [[nodiscard]] bool Load(oxIoDevice& device, const std::string& fileName) override;
+    [[nodiscard]] bool Save(oxIoDevice& device, const std::string& fileName, bool noHeader) override;
     void Skip(uint64_t count) override;
 
     void readNullTerminatedString(int& length, char*& text) override;

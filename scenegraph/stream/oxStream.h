@@ -22,8 +22,8 @@ public:
     void setStreamError() override;
     uint64_t GetRemainingBytes() const override;
 
-    virtual bool Load(oxIoDevice& device, const std::string& fileName);
-    virtual bool Save(oxIoDevice& device, const std::string& fileName, bool noHeader);
+    [[nodiscard]] virtual bool Load(oxIoDevice& device, const std::string& fileName);
+    [[nodiscard]] virtual bool Save(oxIoDevice& device, const std::string& fileName, bool noHeader);
     // Reads text up to and including its NUL; the length counts the NUL.
     virtual void readNullTerminatedString(int& length, char*& text) = 0;
     virtual void writeNullTerminatedString(int length, const char* text) = 0;
@@ -41,8 +41,8 @@ public:
     using oxBaseStream::Save;
 
 protected:
-    bool save(bool noHeader);
-    bool load();
+    [[nodiscard]] bool save(bool noHeader);
+    [[nodiscard]] bool load();
     void clearStreamError()
     {
         mStreamError = false;

@@ -31,15 +31,18 @@ public:
                                 const oxVariantMapImpl& options) const override;
     HandleRequestResult canSave(const std::string& extension, const oxVariantMapImpl& options) const override;
 
-    bool loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevice& device, oxProgressNotifierInterface* notifier,
-                    const oxVariantMapImpl& options, oxCatalog<oxImage>& images) override;
-    bool loadMeshes(std::vector<oxPointer<oxObject>>& out, const std::string& fileName,
-                    oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
-                    oxCatalog<oxImage>& images) override;
-    bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
-                    oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append) override;
-    bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
-                    oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append) override;
+    [[nodiscard]] bool loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevice& device,
+                                  oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                  oxCatalog<oxImage>& images) override;
+    [[nodiscard]] bool loadMeshes(std::vector<oxPointer<oxObject>>& out, const std::string& fileName,
+                                  oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                  oxCatalog<oxImage>& images) override;
+    [[nodiscard]] bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
+                                  oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                  bool append) override;
+    [[nodiscard]] bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
+                                  oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
+                                  bool append) override;
 
     // Exposes the protected message adder.
     void report(int64_t code, int64_t line, const std::string& text) { addErrorMessage(code, line, text); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     // Generic access: a negative or too large set gives 0 channels and offset -1.
     int GetChannels(Channel channel, int set = 0) const;
     int GetOffsetByte(Channel channel, int set = 0) const;
+    // No check: the set exists (element access in vertex loops).
+    int OffsetByteUnchecked(Channel channel, int set) const { return mOffsets[channel][std::size_t(set)]; }
     bool Has(Channel channel, int set = 0) const { return GetChannels(channel, set) > 0; }
     // Number of sets of a family (absent sets inside the list count); 1 for a single channel.
     int GetMaxSets(Channel channel) const { return static_cast<int>(mCounts[channel].size()); }

@@ -198,7 +198,7 @@ public:
 private:
     char* element(oxAttributes::Channel channel, int set, int i) const
     {
-        return mData + ptrdiff_t(i) * mVertexSize + mAttributes.GetOffsetByte(channel, set);
+        return mData + ptrdiff_t(i) * mVertexSize + mAttributes.OffsetByteUnchecked(channel, set);
     }
     float* tuple(oxAttributes::Channel channel, int set, int i) const;
     // Frees the data and leaves an empty buffer of this layout; for sizes that

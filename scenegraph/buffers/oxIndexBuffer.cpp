@@ -205,8 +205,11 @@ bool oxIndexBuffer::CloneIndexBuffer(oxRttiInterface*& target, bool copy) const
     clone->mCount = mCount;
     clone->mOffset = mOffset;
     clone->mType = mType;
-    if (!copy)
+    if (!copy) {
+        // Whatever the target held no longer matches the sizes it now declares.
+        clone->replaceRawData(nullptr);
         return true;
+    }
 
     auto* self = const_cast<oxIndexBuffer*>(this);
     const bool wasResident = isCPUResident();

@@ -166,7 +166,8 @@ void oxVertexBuffer::copyVertexFormat(oxVertexBuffer* target) const
     target->mVertexCount = mVertexCount;
     target->mVertexSize = mVertexSize;
     target->mDataSize = mDataSize;
-    target->mData = nullptr;
+    // An array the target held would be lost here: it is freed.
+    target->replaceRawData(nullptr);
 }
 
 bool oxVertexBuffer::swapVertexBuffer(oxVertexBuffer& other)
@@ -241,8 +242,11 @@ bool oxVertexBuffer::CloneVertexBuffer(oxRttiInterface*& target, bool copy) cons
     clone->mVertexCount = mVertexCount;
     clone->mDataSize = mDataSize;
     clone->mAttributes = mAttributes;
-    if (!copy)
+    if (!copy) {
+        // Whatever the target held no longer matches the sizes it now declares.
+        clone->replaceRawData(nullptr);
         return true;
+    }
 
     auto* self = const_cast<oxVertexBuffer*>(this);
     const bool wasResident = isCPUResident();

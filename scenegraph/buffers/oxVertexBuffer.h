@@ -59,7 +59,7 @@ public:
     // Refused when the buffer has a format already.
     bool setVertexFormat(const oxAttributes& attributes, int count);
     // The target gets the layout and sizes but no data (an out-of-core twin
-    // once the stream information is copied too); what it held is not freed.
+    // once the stream information is copied too); what it held is freed.
     void copyVertexFormat(oxVertexBuffer* target) const;
     // Refused when either side is on the GPU.
     bool swapVertexBuffer(oxVertexBuffer& other);
@@ -90,7 +90,7 @@ public:
     // Same layout and sizes, and floats within 0.0001 word by word (every
     // word read as a float). Data out of core is read back for the comparison.
     bool Equals(const oxRttiInterface* other) const override;
-    // Layout and sizes only, no data.
+    // Layout and sizes only: the target holds no data afterwards.
     bool Clone(oxRttiInterface*& target) const override { return CloneVertexBuffer(target, false); }
     // With copy, the bytes too (read back at once when out of core).
     bool CloneVertexBuffer(oxRttiInterface*& target, bool copy) const;

@@ -1,3 +1,4 @@
+#include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/buffers/oxVertexBufferCPULoadRequest.h"
 #include "scenegraph/core/oxSceneGraph.h"
@@ -493,4 +494,25 @@ TEST_F(VertexBufferTest, DamagedRecordsAllocateNothingBeyondTheData)
         EXPECT_EQ(buffer->GetVertexSizeByte(), buffer->GetAttributes().GetChannelQuantityByte());
     }
     EXPECT_GE(log.count("inconsistent sizes"), 3);
+}
+
+// A format-only copy into a buffer that holds data must not keep (or leak)
+// an array of the old size behind the new sizes.
+TEST_F(VertexBufferTest, FormatCopiesIntoABufferWithDataDropThatData)
+{
+    oxVertexBuffer source(positionNormal(), 50);
+    oxVertexBuffer twin(positionNormal(), 2);
+    source.copyVertexFormat(&twin);
+    EXPECT_FALSE(twin.isCPUResident());
+    EXPECT_EQ(twin.GetChannelQuantityByte(), 1200);
+
+    oxRttiInterface* target = new oxVertexBuffer(positionNormal(), 2);
+    oxPointer<oxObject> holder = static_cast<oxVertexBuffer*>(target);
+    ASSERT_TRUE(source.Clone(target));
+    EXPECT_FALSE(static_cast<oxVertexBuffer*>(target)->isCPUResident());
+    EXPECT_EQ(static_cast<oxVertexBuffer*>(target)->GetVertexQuantity(), 50);
+
+    oxRttiInterface* wrong = new oxIndexBuffer(1, oxIndexBuffer::IBT_32);
+    oxPointer<oxObject> wrongHolder = static_cast<oxIndexBuffer*>(wrong);
+    EXPECT_FALSE(source.Clone(wrong));
 }

@@ -168,27 +168,31 @@ bool oxIndexBuffer::UnregisterRequests()
     return msIndexBufferHandlerID != 0 && UnregisterRequestBuilder(msIndexBufferHandlerID);
 }
 
-oxRequestInterfaceForDynamicResource* oxIndexBuffer::CreateIndexBufferCPULoadRequest(
-    uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler* handler)
+oxRequestInterfaceForDynamicResource*
+oxIndexBuffer::CreateIndexBufferCPULoadRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                               const oxDynamicLoadingResourceHandler* handler)
 {
     return new oxIndexBufferCPULoadRequest(resourceId, client, dynamic_cast<const oxIndexBufferHandler*>(handler));
 }
 
-oxRequestInterfaceForDynamicResource* oxIndexBuffer::CreateIndexBufferCPUDeleteRequest(
-    uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler*)
+oxRequestInterfaceForDynamicResource*
+oxIndexBuffer::CreateIndexBufferCPUDeleteRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                                 const oxDynamicLoadingResourceHandler*)
 {
     return new oxIndexBufferCPUDeleteRequest(resourceId, client);
 }
 
-oxRequestInterfaceForDynamicResource* oxIndexBuffer::CreateIndexBufferCPULoadRequestResource(
-    oxDynamicLoadingResource* resource, oxResourceRequestClientInterface* client)
+oxRequestInterfaceForDynamicResource*
+oxIndexBuffer::CreateIndexBufferCPULoadRequestResource(oxDynamicLoadingResource* resource,
+                                                       oxResourceRequestClientInterface* client)
 {
     auto* buffer = dynamic_cast<oxIndexBuffer*>(resource);
     return buffer ? new oxIndexBufferCPULoadRequest(buffer, client) : nullptr;
 }
 
-oxRequestInterfaceForDynamicResource* oxIndexBuffer::CreateIndexBufferCPUDeleteRequestResource(
-    oxDynamicLoadingResource* resource, oxResourceRequestClientInterface* client)
+oxRequestInterfaceForDynamicResource*
+oxIndexBuffer::CreateIndexBufferCPUDeleteRequestResource(oxDynamicLoadingResource* resource,
+                                                         oxResourceRequestClientInterface* client)
 {
     auto* buffer = dynamic_cast<oxIndexBuffer*>(resource);
     return buffer ? new oxIndexBufferCPUDeleteRequest(buffer, client) : nullptr;

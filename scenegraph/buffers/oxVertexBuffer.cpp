@@ -93,7 +93,8 @@ oxVertexBuffer::oxVertexBuffer(const oxAttributes& attributes, int count)
 }
 
 oxVertexBuffer::oxVertexBuffer(const oxVertexBuffer* other)
-    : mAttributes(other->mAttributes), mVertexSize(other->mAttributes.GetChannelQuantityByte()),
+    : mAttributes(other->mAttributes),
+      mVertexSize(other->mAttributes.GetChannelQuantityByte()),
       mVertexCount(other->mVertexCount)
 {
     const int64_t bytes = int64_t(mVertexSize) * mVertexCount;
@@ -204,27 +205,31 @@ bool oxVertexBuffer::UnregisterRequests()
     return msVertexBufferHandlerID != 0 && UnregisterRequestBuilder(msVertexBufferHandlerID);
 }
 
-oxRequestInterfaceForDynamicResource* oxVertexBuffer::CreateVertexBufferCPULoadRequest(
-    uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler* handler)
+oxRequestInterfaceForDynamicResource*
+oxVertexBuffer::CreateVertexBufferCPULoadRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                                 const oxDynamicLoadingResourceHandler* handler)
 {
     return new oxVertexBufferCPULoadRequest(resourceId, client, dynamic_cast<const oxVertexBufferHandler*>(handler));
 }
 
-oxRequestInterfaceForDynamicResource* oxVertexBuffer::CreateVertexBufferCPUDeleteRequest(
-    uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler*)
+oxRequestInterfaceForDynamicResource*
+oxVertexBuffer::CreateVertexBufferCPUDeleteRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                                   const oxDynamicLoadingResourceHandler*)
 {
     return new oxVertexBufferCPUDeleteRequest(resourceId, client);
 }
 
-oxRequestInterfaceForDynamicResource* oxVertexBuffer::CreateVertexBufferCPULoadRequestResource(
-    oxDynamicLoadingResource* resource, oxResourceRequestClientInterface* client)
+oxRequestInterfaceForDynamicResource*
+oxVertexBuffer::CreateVertexBufferCPULoadRequestResource(oxDynamicLoadingResource* resource,
+                                                         oxResourceRequestClientInterface* client)
 {
     auto* buffer = dynamic_cast<oxVertexBuffer*>(resource);
     return buffer ? new oxVertexBufferCPULoadRequest(buffer, client) : nullptr;
 }
 
-oxRequestInterfaceForDynamicResource* oxVertexBuffer::CreateVertexBufferCPUDeleteRequestResource(
-    oxDynamicLoadingResource* resource, oxResourceRequestClientInterface* client)
+oxRequestInterfaceForDynamicResource*
+oxVertexBuffer::CreateVertexBufferCPUDeleteRequestResource(oxDynamicLoadingResource* resource,
+                                                           oxResourceRequestClientInterface* client)
 {
     auto* buffer = dynamic_cast<oxVertexBuffer*>(resource);
     return buffer ? new oxVertexBufferCPUDeleteRequest(buffer, client) : nullptr;
@@ -266,8 +271,8 @@ bool oxVertexBuffer::Equals(const oxRttiInterface* other) const
     if (!other || !other->IsDerived(TYPE) || !oxObject::Equals(other))
         return false;
     const auto* buffer = static_cast<const oxVertexBuffer*>(other);
-    if (mVertexSize != buffer->mVertexSize || mVertexCount != buffer->mVertexCount ||
-        mDataSize != buffer->mDataSize || mAttributes != buffer->mAttributes)
+    if (mVertexSize != buffer->mVertexSize || mVertexCount != buffer->mVertexCount || mDataSize != buffer->mDataSize ||
+        mAttributes != buffer->mAttributes)
         return false;
 
     // Out-of-core sides are read back for the comparison and dropped again.

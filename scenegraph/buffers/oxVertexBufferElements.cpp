@@ -62,21 +62,18 @@ uint32_t packColor(const float rgba[4])
 
 } // namespace
 
-void oxVertexBuffer::BuildCompatibleArray(const oxAttributes& target, bool packColors, int& size,
-                                          char*& output) const
+void oxVertexBuffer::BuildCompatibleArray(const oxAttributes& target, bool packColors, int& size, char*& output) const
 {
     static constexpr oxAttributes::Channel kFloatChannels[] = {
-        oxAttributes::CH_POSITION, oxAttributes::CH_BLENDWEIGHT,   oxAttributes::CH_NORMAL,
-        oxAttributes::CH_COLOR,    oxAttributes::CH_FOG,           oxAttributes::CH_PSIZE,
-        oxAttributes::CH_BLENDINDICES, oxAttributes::CH_TCOORD,    oxAttributes::CH_TANGENT,
-        oxAttributes::CH_BITANGENT,
+        oxAttributes::CH_POSITION, oxAttributes::CH_BLENDWEIGHT, oxAttributes::CH_NORMAL,       oxAttributes::CH_COLOR,
+        oxAttributes::CH_FOG,      oxAttributes::CH_PSIZE,       oxAttributes::CH_BLENDINDICES, oxAttributes::CH_TCOORD,
+        oxAttributes::CH_TANGENT,  oxAttributes::CH_BITANGENT,
     };
     std::vector<uint32_t> words;
     words.reserve(size_t(mVertexCount) * size_t(std::max(target.GetChannelQuantityByte(), 0) / 4));
     for (int i = 0; i < mVertexCount; ++i) {
         for (oxAttributes::Channel channel : kFloatChannels) {
-            const float fill =
-                channel == oxAttributes::CH_POSITION || channel == oxAttributes::CH_COLOR ? 1.0f : 0.0f;
+            const float fill = channel == oxAttributes::CH_POSITION || channel == oxAttributes::CH_COLOR ? 1.0f : 0.0f;
             const int sets = target.GetMaxSets(channel);
             for (int set = 0; set < sets; ++set) {
                 const int wanted = target.GetChannels(channel, set);

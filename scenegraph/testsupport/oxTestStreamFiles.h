@@ -15,7 +15,6 @@ bool saveStreamFile(const std::string& path, const std::vector<oxRttiInterface*>
 // The top-level objects of a file or of bytes; empty when the load failed.
 std::vector<oxPointer<oxObject>> loadStreamFile(const std::string& path, bool* ok = nullptr);
 std::vector<oxPointer<oxObject>> loadStreamBytes(const std::vector<char>& bytes, bool* ok = nullptr);
-std::vector<char> saveStreamBytes(const std::vector<oxRttiInterface*>& topLevel, uint32_t version,
-                                  bool* ok = nullptr);
+std::vector<char> saveStreamBytes(const std::vector<oxRttiInterface*>& topLevel, uint32_t version, bool* ok = nullptr);
 
 } // namespace ox::test

@@ -61,8 +61,8 @@ public:
             mStatus = oxRequestInterfaceForDynamicResource::LS_DONE;
             return;
         }
-        mStatus = oxReadResourceBlock(mHandler.getResourceFilePath(), mHandler.getStreamOffset(),
-                                      mHandler.getCPUSize(), 0, mOwned);
+        mStatus = oxReadResourceBlock(mHandler.getResourceFilePath(), mHandler.getStreamOffset(), mHandler.getCPUSize(),
+                                      0, mOwned);
     }
 
     bool isLoad() const override { return true; }

@@ -138,11 +138,8 @@ TEST_F(IndexBufferTest, RecordsRoundTripAtEveryVersionGate)
         bool keepsType;
     };
     const Case cases[] = {
-        {"4.01", kV401, false, false},
-        {"4.02", kV402, true, false},
-        {"5.01", kV501, true, false},
-        {"5.02", kV502, true, true},
-        {"6.30", kV630, true, true},
+        {"4.01", kV401, false, false}, {"4.02", kV402, true, false}, {"5.01", kV501, true, false},
+        {"5.02", kV502, true, true},   {"6.30", kV630, true, true},
     };
     for (const Case& c : cases) {
         for (bool shorts : {false, true}) {

@@ -217,11 +217,8 @@ TEST_F(VertexBufferTest, RecordsRoundTripAtEveryVersionGate)
         bool userChannels;
     };
     const Case cases[] = {
-        {"4.03", kV403, false, false},
-        {"4.04", kV404, true, false},
-        {"5.01", kV501, true, false},
-        {"5.02", kV502, true, true},
-        {"6.30", kV630, true, true},
+        {"4.03", kV403, false, false}, {"4.04", kV404, true, false}, {"5.01", kV501, true, false},
+        {"5.02", kV502, true, true},   {"6.30", kV630, true, true},
     };
     for (const Case& c : cases) {
         oxAttributes layout;
@@ -254,8 +251,8 @@ TEST_F(VertexBufferTest, RecordsRoundTripAtEveryVersionGate)
         ASSERT_NE(loaded.get(), nullptr) << "case " << c.name;
         EXPECT_TRUE(loaded->Equals(buffer.get())) << "case " << c.name;
         EXPECT_EQ(loaded->GetAttributes(), layout) << "case " << c.name;
-        EXPECT_TRUE(loaded->GetAttributes().Matches(layout, true, true, true, true, true, true, true, true, true,
-                                                    true, true, true, true, true, true, true))
+        EXPECT_TRUE(loaded->GetAttributes().Matches(layout, true, true, true, true, true, true, true, true, true, true,
+                                                    true, true, true, true, true, true))
             << "case " << c.name;
         EXPECT_EQ(loaded->getResourceFilePath(), "") << "case " << c.name;
     }
@@ -362,15 +359,13 @@ TEST_F(VertexBufferTest, LoadLaterReloadsExactlyItsBytesFromTheRecordedOffset)
         EXPECT_EQ(load->getStatus(), 0);
         EXPECT_EQ(load->getThreadCPUMemoryAllocation(), uint64_t(original->GetChannelQuantityByte()));
         ASSERT_NE(load->getData(), nullptr);
-        EXPECT_EQ(std::memcmp(load->getData(), original->getDataByte(), size_t(original->GetChannelQuantityByte())),
-                  0);
+        EXPECT_EQ(std::memcmp(load->getData(), original->getDataByte(), size_t(original->GetChannelQuantityByte())), 0);
 
         // The immediate way.
         oxRendererInterface::LoadCPUData(loaded);
         ASSERT_TRUE(loaded->isCPUResident());
-        EXPECT_EQ(std::memcmp(loaded->getDataByte(), original->getDataByte(),
-                              size_t(original->GetChannelQuantityByte())),
-                  0)
+        EXPECT_EQ(
+            std::memcmp(loaded->getDataByte(), original->getDataByte(), size_t(original->GetChannelQuantityByte())), 0)
             << "object " << k;
         oxRendererInterface::DeleteCPUData(loaded, false);
         EXPECT_FALSE(loaded->isCPUResident()) << "a buffer with a source can be freed";
@@ -466,9 +461,9 @@ TEST_F(VertexBufferTest, DamagedRecordsAllocateNothingBeyondTheData)
             r.i32(c.dataSize > 0x1000 || c.dataSize < 0 ? c.dataSize : c.dataSize / scale);
             if (c.dataSize > 0 && c.dataSize <= 0x1000)
                 r.raw(std::string(size_t(c.dataSize), '\x01').data(), size_t(c.dataSize));
-            r.i32(3);    // position
-            r.i32(0);    // blend weight
-            r.i32(0);    // normal
+            r.i32(3); // position
+            r.i32(0); // blend weight
+            r.i32(0); // normal
             r.i32(c.colorSets);
             for (int k = 0; k < 8; ++k)
                 r.i32(0); // fog .. bitangent, tcoord sets

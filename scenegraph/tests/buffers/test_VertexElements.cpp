@@ -83,20 +83,38 @@ void writeThroughAccessor(oxVertexBuffer& b, const Element& e, int i, const unsi
     const int s = e.set;
     switch (e.channel) {
     case oxAttributes::CH_POSITION:
-        if (e.components == 1) put(b.Position1(i)); else if (e.components == 3) put(b.Position3(i)); else put(b.Position4(i));
+        if (e.components == 1)
+            put(b.Position1(i));
+        else if (e.components == 3)
+            put(b.Position3(i));
+        else
+            put(b.Position4(i));
         break;
     case oxAttributes::CH_BLENDWEIGHT: put(b.BlendWeight4(i)); break;
     case oxAttributes::CH_NORMAL:
-        if (e.components == 3) put(b.Normal3(i)); else put(b.Normal4(i));
+        if (e.components == 3)
+            put(b.Normal3(i));
+        else
+            put(b.Normal4(i));
         break;
     case oxAttributes::CH_COLOR:
-        if (e.components == 2) put(b.Color2(s, i)); else if (e.components == 3) put(b.Color3(s, i)); else put(b.Color4(s, i));
+        if (e.components == 2)
+            put(b.Color2(s, i));
+        else if (e.components == 3)
+            put(b.Color3(s, i));
+        else
+            put(b.Color4(s, i));
         break;
     case oxAttributes::CH_FOG: put(b.Fog1(i)); break;
     case oxAttributes::CH_PSIZE: put(b.PSize1(i)); break;
     case oxAttributes::CH_BLENDINDICES: put(b.BlendIndices4(i)); break;
     case oxAttributes::CH_TCOORD:
-        if (e.components == 1) put(b.TCoord1(s, i)); else if (e.components == 2) put(b.TCoord2(s, i)); else put(b.TCoord3(s, i));
+        if (e.components == 1)
+            put(b.TCoord1(s, i));
+        else if (e.components == 2)
+            put(b.TCoord2(s, i));
+        else
+            put(b.TCoord3(s, i));
         break;
     case oxAttributes::CH_TANGENT: put(b.Tangent3(i)); break;
     case oxAttributes::CH_BITANGENT: put(b.Bitangent3(i)); break;
@@ -129,7 +147,8 @@ TEST(VertexElementAccess, TypedAccessorsAddressEveryChannelOverATableOfLayouts)
                 for (int k = 0; k < bytes; ++k)
                     value[size_t(k)] = pattern(i, e.channel, e.set, k);
                 writeThroughAccessor(buffer, e, i, value.data());
-                const size_t at = size_t(i * attributes.GetChannelQuantityByte() + attributes.GetOffsetByte(e.channel, e.set));
+                const size_t at =
+                    size_t(i * attributes.GetChannelQuantityByte() + attributes.GetOffsetByte(e.channel, e.set));
                 std::memcpy(&expected[at], value.data(), size_t(bytes));
             }
         }
@@ -145,7 +164,8 @@ TEST(VertexElementAccess, TypedAccessorsAddressEveryChannelOverATableOfLayouts)
             }
             if (e.channel == oxAttributes::CH_TCOORD) {
                 EXPECT_EQ(static_cast<const void*>(view.TCoordTuple(e.set, 1)),
-                          view.getDataByte() + attributes.GetChannelQuantityByte() + attributes.GetTCoordOffsetByte(e.set))
+                          view.getDataByte() + attributes.GetChannelQuantityByte() +
+                              attributes.GetTCoordOffsetByte(e.set))
                     << "layout " << layout.name;
             }
         }

@@ -68,8 +68,8 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
     ASSERT_FALSE(sceneGraphInitCounter().isInitialized());
     initializeOxSceneGraph();
 
-    std::set<std::string> expected{"oxCore.oxController", "oxCore.oxRttiInterface", "oxCore.oxObject",
-                                   "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer", "oxCore.oxVertexBuffer"};
+    std::set<std::string> expected{"oxCore.oxController",   "oxCore.oxRttiInterface", "oxCore.oxObject",
+                                   "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer",   "oxCore.oxVertexBuffer"};
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);
     // Resource type bits and handler ids come from the registration order.

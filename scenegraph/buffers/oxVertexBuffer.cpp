@@ -388,12 +388,14 @@ void oxVertexBuffer::Load(oxBaseStream& stream, oxLink* link)
     const int64_t scale = stream.IsVersionAtLeast(kUserChannelsVersion) ? 1 : 4;
     const int64_t size = int64_t(vertexSize) * scale;
     const int64_t bytes = int64_t(dataSize) * scale;
-    if (!fitsDataSize(size, "a vertex size") || !fitsDataSize(bytes, "a stored size") ||
-        !stream.CheckRemaining(bytes, 1))
+    if (!stream.CheckRemaining(bytes, 1))
         return;
+    // A block too large to hold is skipped with the rest of the record read
+    // in step, so that the records after it still load.
+    const bool holdable = fitsDataSize(size, "a vertex size") && fitsDataSize(bytes, "a stored size");
 
     storeStreamInfo(stream);
-    if (hasToLoad()) {
+    if (holdable && hasToLoad()) {
         if (bytes > 0) {
             mData = new char[size_t(bytes)];
             stream.Read(int(bytes), mData);
@@ -401,9 +403,11 @@ void oxVertexBuffer::Load(oxBaseStream& stream, oxLink* link)
     } else {
         stream.Skip(uint64_t(bytes));
     }
-    mVertexSize = int32_t(size);
-    mVertexCount = vertexCount;
-    mDataSize = int32_t(bytes);
+    if (holdable) {
+        mVertexSize = int32_t(size);
+        mVertexCount = vertexCount;
+        mDataSize = int32_t(bytes);
+    }
 
     oxAttributes attributes;
     readSingleCount(stream, attributes, oxAttributes::CH_POSITION);
@@ -430,7 +434,7 @@ void oxVertexBuffer::Load(oxBaseStream& stream, oxLink* link)
     // The element accessors trust the vertex size, the count and the offsets:
     // a record whose layout, vertex size and data size disagree would send
     // them outside the array, so it leaves an empty buffer of its layout.
-    const bool consistent = counted && !stream.HasReadFailed() && vertexCount >= 0 &&
+    const bool consistent = holdable && counted && !stream.HasReadFailed() && vertexCount >= 0 &&
                             mAttributes.GetChannelQuantityByte() == mVertexSize &&
                             int64_t(mVertexSize) * vertexCount <= mDataSize;
     if (!consistent) {

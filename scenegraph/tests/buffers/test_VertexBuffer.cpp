@@ -476,9 +476,8 @@ TEST_F(VertexBufferTest, DamagedRecordsAllocateNothingBeyondTheData)
         stream.SetVersion(oxStreamVersion::fromPacked(c.version));
         const bool loaded = stream.Load(bytes.data(), bytes.size());
         if (!c.loadsEmpty) {
-            EXPECT_TRUE(!loaded || stream.HasReadFailed() || stream.GetObjectCount() == 0 ||
-                        !static_cast<oxVertexBuffer*>(stream.GetObjectAt(0))->isCPUResident())
-                << "case " << c.name;
+            EXPECT_TRUE(stream.HasReadFailed()) << "case " << c.name;
+            EXPECT_FALSE(loaded) << "case " << c.name;
             continue;
         }
         ASSERT_EQ(stream.GetObjectCount(), 1) << "case " << c.name;

@@ -295,7 +295,9 @@ bool oxVertexBuffer::Equals(const oxRttiInterface* other) const
                 float b = 0.0f;
                 std::memcpy(&a, mData + 4 * w, 4);
                 std::memcpy(&b, buffer->mData + 4 * w, 4);
-                equal = std::fabs(a - b) <= 0.0001f;
+                // Identical words are equal even when they read as NaN (user
+                // channels hold integers that may).
+                equal = std::memcmp(&a, &b, 4) == 0 || std::fabs(a - b) <= 0.0001f;
             }
         }
     }

@@ -510,3 +510,18 @@ TEST_F(VertexBufferTest, FormatCopiesIntoABufferWithDataDropThatData)
     oxPointer<oxObject> wrongHolder = static_cast<oxIndexBuffer*>(wrong);
     EXPECT_FALSE(source.Clone(wrong));
 }
+
+// Every word is compared as a float: integer user data that reads as NaN must
+// still make two identical buffers equal.
+TEST_F(VertexBufferTest, IdenticalUserDataThatReadsAsNaNCompareEqual)
+{
+    oxAttributes a;
+    a.SetUserUIntChannels(0, 1);
+    oxPointer<oxVertexBuffer> first = new oxVertexBuffer(a, 2);
+    oxPointer<oxVertexBuffer> second = new oxVertexBuffer(a, 2);
+    first->UserUInt1(0, 1) = 0x7FC00001u;
+    second->UserUInt1(0, 1) = 0x7FC00001u;
+    EXPECT_TRUE(first->Equals(second.get()));
+    second->UserUInt1(0, 1) = 0x3F800000u; // 1.0f
+    EXPECT_FALSE(first->Equals(second.get()));
+}

@@ -59,7 +59,8 @@ oxRegExp::oxRegExp(std::string_view pattern, bool ignoreCase) : mPattern(pattern
         mMatchContext.reset(pcre2_match_context_create(nullptr));
     }
     if (!mCode || !mMatchData || !mMatchContext) {
-        mError = mCode ? std::string("out of memory") : errorText(errorCode) + " at offset " + std::to_string(errorOffset);
+        mError =
+            mCode ? std::string("out of memory") : errorText(errorCode) + " at offset " + std::to_string(errorOffset);
         mCode.reset();
         oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
             << "Invalid regular expression \"" << mPattern << "\": " << mError;

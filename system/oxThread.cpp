@@ -52,7 +52,7 @@ oxThread::RunFunction oxThread::finalRun()
         std::uintptr_t pointer;
         std::ptrdiff_t adjustment;
     };
-    static_assert(sizeof(void (oxThread::*)()) == sizeof(MemberFunctionPointer));
+    static_assert(sizeof(void(oxThread::*)()) == sizeof(MemberFunctionPointer));
     static_assert(sizeof(RunFunction) == sizeof(void*));
     void (oxThread::*member)() = &oxThread::run;
     MemberFunctionPointer bits;

@@ -218,8 +218,8 @@ TEST_F(CrashSignal, FaultsAreRecordedAndEndTheProcess)
         const std::size_t lineStart = log.rfind("\r\n", at);
         const std::string head = log.substr(lineStart == std::string::npos ? 3 : lineStart + 2,
                                             at - (lineStart == std::string::npos ? 3 : lineStart + 2));
-        EXPECT_TRUE(ox::oxRegExp("CRITICAL : [A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} ")
-                        .matchWhole(head))
+        EXPECT_TRUE(
+            ox::oxRegExp("CRITICAL : [A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} ").matchWhole(head))
             << head;
         EXPECT_GT(std::count(log.begin() + static_cast<std::ptrdiff_t>(at), log.end(), '\n'), 3); // stack lines
 

@@ -364,7 +364,8 @@ TEST_F(DirUtilsTest, WalkReportsNamesTheOtherFunctionsCannotTake)
     WarningCapture capture;
     const std::vector<std::string> extensions = {"txt"};
     std::vector<std::string> folders, files;
-    EXPECT_FALSE(oxDirUtils::GlobFileAndFolderUtf8(path("d"), &folders, &files, &extensions, oxDirUtils::GlobRecursive));
+    EXPECT_FALSE(
+        oxDirUtils::GlobFileAndFolderUtf8(path("d"), &folders, &files, &extensions, oxDirUtils::GlobRecursive));
     EXPECT_EQ(folders, (std::vector<std::string>{path("d/ok")}));
     EXPECT_EQ(files, (std::vector<std::string>{path("d/ok/caf\xC3\xA9.txt")}));
     // Whatever the walk hands out, the other functions accept.
@@ -375,8 +376,7 @@ TEST_F(DirUtilsTest, WalkReportsNamesTheOtherFunctionsCannotTake)
 
     std::sort(capture.warnings.begin(), capture.warnings.end());
     ASSERT_EQ(capture.warnings.size(), 3u);
-    EXPECT_NE(capture.warnings[0].find(path("d/back\\slash.txt") + "\": its name holds a backslash"),
-              std::string::npos)
+    EXPECT_NE(capture.warnings[0].find(path("d/back\\slash.txt") + "\": its name holds a backslash"), std::string::npos)
         << capture.warnings[0];
     EXPECT_NE(capture.warnings[1].find(path("d/bad\\xFF.txt") + "\": its name is not valid UTF-8"), std::string::npos)
         << capture.warnings[1];

@@ -125,8 +125,8 @@ TEST_F(LogTest, FileStartsWithBomAndHoldsCrLfLines)
     std::string bytes = readFile(mPath);
     ASSERT_EQ(bytes.compare(0, 3, kBom), 0);
     ox::oxRegExp line("WARNING\\(net\\) : (Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
-                    "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} retry\r\n"
-                    "CRITICAL : [A-Za-z]{3} [A-Za-z]{3} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} \r\n");
+                      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} retry\r\n"
+                      "CRITICAL : [A-Za-z]{3} [A-Za-z]{3} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} \r\n");
     EXPECT_TRUE(line.matchWhole(bytes.substr(3))) << bytes;
 
     // The handler gets the bare text with its type and category.

@@ -53,7 +53,27 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
     for (const oxClassRegistration& entry : sceneGraphClassRegistrations())
         classes.push_back(entry.className);
     // The classes built so far, in their places of the full order.
-    std::vector<std::string> expected{"oxController", "oxRttiInterface", "oxObject"};
+    std::vector<std::string> expected{"oxController",
+                                      "oxGlobalState",
+                                      "oxAlphaState",
+                                      "oxCullState",
+                                      "oxPolygonOffsetState",
+                                      "oxStencilState",
+                                      "oxWireframeState",
+                                      "oxZBufferState",
+                                      "oxLegacyBoundingVolume",
+                                      "oxLegacyBoxBV",
+                                      "oxLegacySphereBV",
+                                      "oxPhysicsSceneParameters",
+                                      "oxRttiInterface",
+                                      "oxObject",
+                                      "oxSpatial",
+                                      "oxRenderableSpatial",
+                                      "oxNode",
+                                      "oxCameraNode",
+                                      "oxScene",
+                                      "oxCamera",
+                                      "oxMetadataInterface"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
     expected.push_back("oxCoreSettings");
@@ -68,6 +88,13 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
 
     std::set<std::string> expected{"oxCore.oxController", "oxCore.oxRttiInterface", "oxCore.oxObject",
                                    "oxCore.oxCoreSettings"};
+    // Legacy bounds are read under their older type names too.
+    for (const char* name : {"oxGlobalState", "oxAlphaState", "oxCullState", "oxPolygonOffsetState", "oxStencilState",
+                             "oxWireframeState", "oxZBufferState", "oxLegacyBoundingVolume", "oxLegacyBoxBV", "oxBoxBV",
+                             "oxLegacySphereBV", "oxSphereBV", "oxPhysicsSceneParameters", "oxSpatial",
+                             "oxRenderableSpatial", "oxNode", "oxCameraNode", "oxScene", "oxCamera",
+                             "oxMetadataInterface"})
+        expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);
 

@@ -1,5 +1,7 @@
 #include "scenegraph/core/oxSceneGraph.h"
 
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/io/oxIoManager.h"
@@ -7,6 +9,7 @@
 #include "scenegraph/core/oxRttiInterface.h"
 #include "scenegraph/core/oxSceneGraphRegistration.h"
 #include "scenegraph/nodes/oxDescriptionInterface.h"
+#include "scenegraph/resources/oxDynamicLoadingResource.h"
 #include "platform/wm4/Wm4System.h"
 #include "system/LibInitCounter.h"
 
@@ -50,7 +53,7 @@ void initializeOxSceneGraph()
 
     oxObject::CreateObjectMutex(); // keeps a mutex made earlier
     oxDescriptionInterface::CreateHashes();
-    // Not built yet: oxDynamicLoadingResource::CreateLoadPolicies();
+    oxDynamicLoadingResource::CreateLoadPolicies();
     // Not built yet: oxAnnotationInterface::InitDummySubAnnots();
 
     oxRttiInterface::CreateFactoryMap();
@@ -72,7 +75,10 @@ void initializeOxSceneGraph()
 
     Wm4::System::Initialize();
 
-    // Not built yet: RegisterRequests of oxIndexBuffer, oxVertexBuffer, oxImage, oxMipMapImage, oxTexture, oxCubeTexture.
+    // The order gives the resource type bits and handler ids: index buffers 1, vertex buffers 2.
+    oxIndexBuffer::RegisterRequests();
+    oxVertexBuffer::RegisterRequests();
+    // Not built yet: RegisterRequests of oxImage, oxMipMapImage, oxTexture, oxCubeTexture.
     // Not built yet: oxAutoRotationSystem::Initialize();
 }
 
@@ -81,8 +87,10 @@ void terminateOxSceneGraph()
     if (!sInitCounter.decrementInitCounter())
         return;
 
-    // Not built yet: UnregisterRequestBuilder of vertex buffer, index buffer, texture, cube texture, image, mip-map image.
-    // Not built yet: oxDynamicLoadingResource::mOnLoadPolicy->clear();
+    oxVertexBuffer::UnregisterRequests();
+    oxIndexBuffer::UnregisterRequests();
+    // Not built yet: UnregisterRequestBuilder of texture, cube texture, image, mip-map image.
+    oxDynamicLoadingResource::ClearLoadingPolicies();
 
     for (int slot = 0; slot < sMeshDriverCount && slot < kMeshDriverSlots; ++slot) {
         oxIoManager::edit().editMeshManager().unregisterDriver(sMeshDrivers[slot]);
@@ -99,7 +107,7 @@ void terminateOxSceneGraph()
     oxIoManager::destroyInstance();
 
     unregisterSceneGraphFactories();
-    // Not built yet: oxDynamicLoadingResource::ClearLoadPolicies();
+    oxDynamicLoadingResource::ClearLoadPolicies();
     // Not built yet: oxAnnotationInterface::ClearDummySubAnnots();
     // Not built yet: free oxAutoRotationSystem::sGlobalSamples and clear it.
     oxRttiInterface::DestroyFactoryMap();

@@ -1,6 +1,8 @@
 #include "scenegraph/core/oxSceneGraphRegistration.h"
 
 #include "scenegraph/animation/oxController.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/core/oxCoreSettings.h"
 #include "scenegraph/core/oxObject.h"
 #include "scenegraph/core/oxRttiInterface.h"
@@ -79,8 +81,8 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxCamera),
         // OX_CLASS(oxImage),
         // OX_CLASS(oxMipMapImage),
-        // OX_CLASS(oxIndexBuffer),
-        // OX_CLASS(oxVertexBuffer),
+        OX_CLASS(oxIndexBuffer),
+        OX_CLASS(oxVertexBuffer),
         // OX_CLASS(oxLight),
         // OX_CLASS(oxTexture),
         // OX_CLASS(oxDynamicTexture),

@@ -1,3 +1,5 @@
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/io/oxIoManager.h"
@@ -73,6 +75,8 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxCameraNode",
                                       "oxScene",
                                       "oxCamera",
+                                      "oxIndexBuffer",
+                                      "oxVertexBuffer",
                                       "oxMetadataInterface"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
@@ -87,7 +91,7 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
     initializeOxSceneGraph();
 
     std::set<std::string> expected{"oxCore.oxController", "oxCore.oxRttiInterface", "oxCore.oxObject",
-                                   "oxCore.oxCoreSettings"};
+                                   "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer", "oxCore.oxVertexBuffer"};
     // Legacy bounds are read under their older type names too.
     for (const char* name : {"oxGlobalState", "oxAlphaState", "oxCullState", "oxPolygonOffsetState", "oxStencilState",
                              "oxWireframeState", "oxZBufferState", "oxLegacyBoundingVolume", "oxLegacyBoxBV", "oxBoxBV",
@@ -97,6 +101,11 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);
+    // Resource type bits and handler ids come from the registration order.
+    EXPECT_EQ(oxIndexBuffer::GetResourceType(), 1u);
+    EXPECT_EQ(oxIndexBuffer::GetResourceHandlerType(), 1u);
+    EXPECT_EQ(oxVertexBuffer::GetResourceType(), 2u);
+    EXPECT_EQ(oxVertexBuffer::GetResourceHandlerType(), 2u);
 
     ASSERT_NE(oxIoManager::msInstance, nullptr);
     ASSERT_NE(sceneGraphFileStreamMeshDriver(), nullptr);

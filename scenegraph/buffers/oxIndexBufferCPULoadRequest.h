@@ -1,0 +1,15 @@
+#pragma once
+
+#include "scenegraph/buffers/detail/oxBufferCPURequests.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxIndexBufferHandler.h"
+
+namespace ox {
+
+// Reads an index buffer's data back from its stream file and hands it to the buffer.
+class oxIndexBufferCPULoadRequest : public detail::oxBufferCPULoadRequest<oxIndexBuffer, oxIndexBufferHandler> {
+public:
+    using oxBufferCPULoadRequest::oxBufferCPULoadRequest;
+};
+
+} // namespace ox

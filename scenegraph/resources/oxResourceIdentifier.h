@@ -1,0 +1,14 @@
+#pragma once
+
+namespace ox {
+
+// Base of a renderer's identifier of the GPU copy of a resource.
+class oxResourceIdentifier {
+protected:
+    oxResourceIdentifier() = default;
+    ~oxResourceIdentifier() = default;
+    oxResourceIdentifier(const oxResourceIdentifier&) = default;
+    oxResourceIdentifier& operator=(const oxResourceIdentifier&) = default;
+};
+
+} // namespace ox

@@ -38,6 +38,11 @@ public:
     // Copies only a valid source.
     void copyFrom(const oxBoundingVolume& other);
 
+    // Box of a vertex buffer's positions. The volume is left unchanged when the
+    // buffer is null, its data is not in memory (released by the resource
+    // controller), it has no position channel of three floats or its data is
+    // shorter than its vertex count says.
+    void computeFromData(const oxVertexBuffer* buffer);
     // Box of a point array; a null array leaves the volume unchanged.
     void computeFromData(const oxTSharedArray<Wm4::Vector3<float>>* points);
 
@@ -77,7 +82,11 @@ public:
     bool containsBox(const Wm4::Vector3<float>& point) const;
     void growToContainBox(const oxBoundingVolume& other);
     void transformBoxBy(const oxGenericTransformation<float>& transformation, oxBoundingVolume& target) const;
+    void computeFromDataBox(const oxVertexBuffer* buffer);
     void computeFromDataBox(const oxTSharedArray<Wm4::Vector3<float>>* points);
+    // The first position and the stride of a buffer whose positions can be
+    // read; null otherwise (see computeFromData).
+    static const char* residentPositions(const oxVertexBuffer* buffer, int& stride);
 
     // Radius of the sphere around the box of these half-extents; -1 for a
     // negative or infinite extent or an overflowing result (NaN stays NaN).

@@ -28,6 +28,8 @@ public:
     virtual void SetRadius(float radius) = 0;
     virtual const Wm4::Vector3<float>& GetCenter() const = 0;
     virtual float GetRadius() const = 0;
+    // A buffer whose positions cannot be read (see oxBoundingVolume) changes nothing.
+    virtual void ComputeFromData(const oxVertexBuffer* buffer) = 0;
     virtual void ComputeFromData(const oxTSharedArray<Wm4::Vector3<float>>* points) = 0;
     virtual void TransformBy(const oxGenericTransformation<float>& transformation,
                              oxLegacyBoundingVolume* target) = 0;

@@ -1,6 +1,8 @@
 #include "scenegraph/bounds/oxLegacyBoxBV.h"
 
+#include "scenegraph/bounds/oxBoundingVolume.h"
 #include "scenegraph/bounds/oxLegacySphereBV.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/core/oxTSharedArray.h"
 #include "scenegraph/math/oxGenericTransformation.h"
 #include "scenegraph/stream/oxBaseStream.h"
@@ -72,6 +74,15 @@ const Vector3<float>& oxLegacyBoxBV::GetCenter() const
 float oxLegacyBoxBV::GetRadius() const
 {
     return std::max(mBox.Extent[0], std::max(mBox.Extent[1], mBox.Extent[2]));
+}
+
+void oxLegacyBoxBV::ComputeFromData(const oxVertexBuffer* buffer)
+{
+    int stride = 0;
+    const char* first = oxBoundingVolume::residentPositions(buffer, stride);
+    if (!first || buffer->GetVertexQuantity() <= 0)
+        return;
+    mBox = Wm4::ContOrientedBox(buffer->GetVertexQuantity(), reinterpret_cast<const Vector3<float>*>(first), stride);
 }
 
 void oxLegacyBoxBV::ComputeFromData(const oxTSharedArray<Vector3<float>>* points)

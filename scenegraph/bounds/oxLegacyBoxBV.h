@@ -21,6 +21,7 @@ public:
     void SetRadius(float radius) override;
     const Wm4::Vector3<float>& GetCenter() const override;
     float GetRadius() const override;
+    void ComputeFromData(const oxVertexBuffer* buffer) override;
     void ComputeFromData(const oxTSharedArray<Wm4::Vector3<float>>* points) override;
     void TransformBy(const oxGenericTransformation<float>& transformation, oxLegacyBoundingVolume* target) override;
     int WhichSide(const Wm4::Plane3<float>& plane) const override;

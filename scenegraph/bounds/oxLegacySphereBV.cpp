@@ -1,6 +1,8 @@
 #include "scenegraph/bounds/oxLegacySphereBV.h"
 
+#include "scenegraph/bounds/oxBoundingVolume.h"
 #include "scenegraph/bounds/oxLegacyBoxBV.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/core/oxTSharedArray.h"
 #include "scenegraph/math/oxGenericTransformation.h"
 #include "scenegraph/stream/oxBaseStream.h"
@@ -74,6 +76,24 @@ const Vector3<float>& oxLegacySphereBV::GetCenter() const
 float oxLegacySphereBV::GetRadius() const
 {
     return mSphere.Radius;
+}
+
+void oxLegacySphereBV::ComputeFromData(const oxVertexBuffer* buffer)
+{
+    int stride = 0;
+    const char* first = oxBoundingVolume::residentPositions(buffer, stride);
+    if (!first || buffer->GetVertexQuantity() <= 0)
+        return;
+    mSphere = Wm4::ContSphereOfAABB(buffer->GetVertexQuantity(), reinterpret_cast<const Vector3<float>*>(first), stride);
+}
+
+void oxLegacySphereBV::ComputeFromData2(const oxVertexBuffer* buffer)
+{
+    int stride = 0;
+    const char* first = oxBoundingVolume::residentPositions(buffer, stride);
+    if (!first || buffer->GetVertexQuantity() <= 0)
+        return;
+    mSphere = Wm4::ContSphereAverage(buffer->GetVertexQuantity(), reinterpret_cast<const Vector3<float>*>(first), stride);
 }
 
 void oxLegacySphereBV::ComputeFromData(const oxTSharedArray<Vector3<float>>* points)

@@ -6,7 +6,9 @@
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
 #include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "scenegraph/testsupport/oxTestRecordWriter.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace ox::test {
@@ -159,6 +161,61 @@ bool loadStream(const std::vector<char>& bytes, std::vector<oxPointer<oxObject>>
     for (int i = 0; i < stream.GetObjectCount(); ++i)
         topLevel.emplace_back(oxStaticCast<oxObject>(stream.GetObjectAt(i)));
     return ok;
+}
+
+void writeTransform(oxTestRecordWriter& w, const Wm4::Vector3<float>& translate)
+{
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            w.f32(row == col ? 1.0f : 0.0f);
+    for (int i = 0; i < 3; ++i)
+        w.f32(translate[i]);
+    for (int i = 0; i < 3; ++i)
+        w.f32(1.0f);
+    const bool identity = translate == Wm4::Vector3<float>(0.0f, 0.0f, 0.0f);
+    w.u8(identity ? 1 : 0);
+    w.u8(1);
+    w.u8(1);
+}
+
+void writeSpatialPart(oxTestRecordWriter& w, const oxTestSpatialFields& fields)
+{
+    const uint32_t version = w.version();
+    w.objectPart(fields.name, {});
+    writeTransform(w, fields.translate);
+    writeTransform(w, fields.translate);
+    w.i32(fields.cullingMode);
+    if (version >= 0x6001C) {
+        w.f32(fields.sphereRadius * std::sqrt(3.0f));
+        for (int i = 0; i < 3; ++i)
+            w.f32(fields.sphereRadius);
+        for (int i = 0; i < 3; ++i)
+            w.f32(fields.translate[i]);
+    } else if (version >= 0x60006) {
+        w.u8(1);
+        for (int i = 0; i < 3; ++i)
+            w.f32(fields.translate[i]);
+        w.f32(fields.sphereRadius);
+    } else {
+        w.u8(0);
+        w.u8(0);
+        w.u64(fields.legacyBound);
+        w.i32(int32_t(fields.globalStates.size()));
+        for (uint64_t id : fields.globalStates)
+            w.u64(id);
+    }
+    if (version < 0x5000C)
+        w.i32(0);
+    if (version <= 0x50000)
+        w.f32(0.0f);
+    if (version >= 0x50001 && version <= 0x5000C) {
+        for (size_t i = 0; i < 10; ++i)
+            w.u64(i < fields.metadata.size() ? fields.metadata[i] : 0);
+    } else if (version > 0x5000C) {
+        w.u32(uint32_t(fields.metadata.size()));
+        for (uint64_t id : fields.metadata)
+            w.u64(id);
+    }
 }
 
 oxPointer<oxVertexBuffer> makePositionBuffer(const std::vector<Wm4::Vector3<float>>& points)

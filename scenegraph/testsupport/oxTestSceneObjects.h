@@ -112,6 +112,23 @@ std::vector<char> saveStream(const std::vector<oxRttiInterface*>& topLevel, uint
 bool loadStream(const std::vector<char>& bytes, std::vector<oxPointer<oxObject>>& topLevel,
                 const std::string& fileName = "scene.veb");
 
+// The spatial part of a record as a writer of the writer's version laid it
+// out: identity transforms but for the translation, the culling mode, the
+// bound in the version's form (the current form, the older sphere form, or the
+// legacy-object link below 6.06) and the metadata links.
+struct oxTestSpatialFields {
+    std::string name;
+    Wm4::Vector3<float> translate{0.0f, 0.0f, 0.0f};
+    int32_t cullingMode = 0;
+    float sphereRadius = 1.0f;   // the 6.06 to 6.27 form is written as a sphere
+    uint64_t legacyBound = 0;    // below 6.06
+    std::vector<uint64_t> globalStates; // below 6.06
+    std::vector<uint64_t> metadata;     // ten slots are padded from 5.01 to 5.12
+};
+class oxTestRecordWriter;
+void writeSpatialPart(oxTestRecordWriter& w, const oxTestSpatialFields& fields);
+void writeTransform(oxTestRecordWriter& w, const Wm4::Vector3<float>& translate);
+
 // A vertex buffer of three-float positions.
 oxPointer<oxVertexBuffer> makePositionBuffer(const std::vector<Wm4::Vector3<float>>& points);
 

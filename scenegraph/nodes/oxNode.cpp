@@ -310,11 +310,21 @@ void oxNode::UpdateWorldData_Flags()
 {
     oxSpatial::UpdateWorldData_Flags();
     for (int i = 0; i < mChildCount; ++i) {
+        // A child marked for its bound alone is followed down too (see
+        // UpdateMarkedBounds); an unmarked one is left alone.
         oxSpatial* child = mChildren[size_t(i)].get();
         if (!child)
             continue;
         child->UpdateGS_Flags();
     }
+}
+
+void oxNode::UpdateMarkedBounds()
+{
+    for (int i = 0; i < mChildCount; ++i)
+        if (oxSpatial* child = mChildren[size_t(i)].get())
+            if (child->getUpdateFlags() & (SF_WORLD_DATA | SF_WORLD_BOUND))
+                child->UpdateGS_Flags();
 }
 
 void oxNode::UpdateWorldBound()

@@ -69,6 +69,9 @@ public:
     bool Equals(const oxRttiInterface* other) const override;
     bool Clone(oxRttiInterface*& target) const override;
 
+protected:
+    void UpdateMarkedBounds() override;
+
 private:
     void adopt(oxSpatial* child, uint32_t extraBits);
     void release(oxSpatial* child, uint32_t extraBits);

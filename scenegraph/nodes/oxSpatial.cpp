@@ -189,6 +189,9 @@ void oxSpatial::UpdateGS_Flags()
         UpdateWorldData_Flags();
         UpdateWorldBound();
     } else if (mUpdateFlags & SF_WORLD_BOUND) {
+        // The bit came up from a descendant whose bound changed: follow the
+        // marked path down first, or this bound would merge stale ones.
+        UpdateMarkedBounds();
         UpdateWorldBound();
     }
     mUpdateFlags &= ~uint32_t(SF_WORLD_DATA | SF_WORLD_BOUND);

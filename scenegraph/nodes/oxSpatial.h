@@ -134,6 +134,9 @@ protected:
         mUpdateFlags |= bits;
     }
     void clearUpdateFlags(uint32_t bits) { mUpdateFlags &= ~bits; }
+    // Brings the bounds of the marked descendants up to date before this
+    // node's own bound is recomputed; a leaf has none.
+    virtual void UpdateMarkedBounds() {}
 
 private:
     static constexpr uint32_t kCullingMask = 0x3;

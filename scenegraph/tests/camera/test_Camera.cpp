@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace ox;
 using namespace ox::test;
@@ -217,4 +219,34 @@ TEST(CameraStream, VersionsAndCloneCarryWhatTheyShould)
     EXPECT_TRUE(cloned->isPerspective());
     EXPECT_EQ(cloned->GetRMin(), -2.0f);
     EXPECT_FALSE(cloned->isCameraFrustumStrictlyEqual(*ortho));
+}
+
+TEST(CameraScript, MaxScriptLinesForBothProjections)
+{
+    oxPointer<oxCamera> camera = new oxCamera;
+    camera->SetName("cam");
+    camera->SetLocation(Vector3<float>(1, 2, 3));
+    std::string script;
+    camera->getMaxScriptParameters(script, 2.0f);
+    EXPECT_EQ(script.rfind("_cam = undefined \nif $__cam == undefined then \n(\n\t_cam = freecamera() \n)\nelse\n(\n"
+                           "\t_cam = $__cam\n)\n_cam.name = \"__cam\"\n_cam.clipManually = true\n"
+                           "_cam.orthoProjection = false\n_cam.fov = ",
+                           0),
+              0u);
+    EXPECT_NE(script.find("_cam.nearclip = 1\n_cam.farclip = 2\n_cam.position = [2 , 4 , 6 ] \n"), std::string::npos);
+    // Columns R, U, -D of the default frame are the identity: quaternion (0, 0, 0, 1).
+    const size_t at = script.find("_cam.rotation = quat ");
+    ASSERT_NE(at, std::string::npos);
+    float q[4] = {9, 9, 9, 9};
+    ASSERT_EQ(std::sscanf(script.c_str() + at, "_cam.rotation = quat %f %f %f %f", &q[0], &q[1], &q[2], &q[3]), 4);
+    EXPECT_EQ(q[0], 0.0f);
+    EXPECT_EQ(q[1], 0.0f);
+    EXPECT_EQ(q[2], 0.0f);
+    EXPECT_EQ(q[3], 1.0f);
+    EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 18);
+
+    camera->setPerspective(false);
+    camera->getMaxScriptParameters(script, 1.0f);
+    EXPECT_NE(script.find("_cam.orthoProjection = true\n_cam.nearclip"), std::string::npos);
+    EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 17);
 }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 
 using namespace ox;
@@ -132,7 +133,10 @@ private:
 };
 
 // Deep comparison: each node's Equals, then children, metadata and cameras.
-void expectSameTree(const oxSpatial* a, const oxSpatial* b, const std::string& path)
+// Older versions do not carry everything: below 6.06 the bound passes through
+// a legacy sphere, below 5.14 the facing convention and below 6.02 the
+// projection kind are not stored.
+void expectSameTree(const oxSpatial* a, const oxSpatial* b, const std::string& path, uint32_t version = 0x6001E)
 {
     ASSERT_TRUE(a && b) << path;
     EXPECT_TRUE(a->IsExactlyTypeOf(b)) << path;
@@ -143,12 +147,20 @@ void expectSameTree(const oxSpatial* a, const oxSpatial* b, const std::string& p
         EXPECT_TRUE(a->getMetadata(i)->Equals(b->getMetadata(i))) << path << " metadata " << i;
     const oxBoundingVolume& ba = a->getWorldBound();
     const oxBoundingVolume& bb = b->getWorldBound();
-    EXPECT_EQ(ba.getRadius(), bb.getRadius()) << path;
+    if (version >= 0x60006) {
+        EXPECT_EQ(ba.getRadius(), bb.getRadius()) << path;
+    } else if (ba.isValid()) {
+        EXPECT_NEAR(bb.getRadius(), ba.getRadius() * std::sqrt(3.0f), 1e-3f * (1.0f + ba.getRadius())) << path;
+    }
     if (const oxCameraNode* ca = oxStaticCast<oxCameraNode>(a)) {
         const oxCameraNode* cb = oxStaticCast<oxCameraNode>(b);
-        EXPECT_EQ(ca->getFacingConvention(), cb->getFacingConvention()) << path;
+        if (version >= 0x5000E) {
+            EXPECT_EQ(ca->getFacingConvention(), cb->getFacingConvention()) << path;
+        }
         EXPECT_TRUE(ca->getCamera()->Equals(cb->getCamera())) << path;
-        EXPECT_EQ(ca->getCamera()->isPerspective(), cb->getCamera()->isPerspective()) << path;
+        if (version >= 0x60002) {
+            EXPECT_EQ(ca->getCamera()->isPerspective(), cb->getCamera()->isPerspective()) << path;
+        }
     }
     if (const oxNode* na = oxStaticCast<oxNode>(a)) {
         const oxNode* nb = static_cast<const oxNode*>(b);
@@ -159,7 +171,7 @@ void expectSameTree(const oxSpatial* a, const oxSpatial* b, const std::string& p
                 continue;
             }
             EXPECT_EQ(nb->getChild(i)->getParent(), nb) << path;
-            expectSameTree(na->getChild(i), nb->getChild(i), path + "/" + na->getChild(i)->GetName());
+            expectSameTree(na->getChild(i), nb->getChild(i), path + "/" + na->getChild(i)->GetName(), version);
         }
     }
 }
@@ -218,6 +230,38 @@ TEST_F(SceneRoot, RandomScenesRoundTripExactly)
         EXPECT_EQ(back->getCameraNodes(true).size(), original->getCameraNodes(true).size());
         for (oxCameraNode* node : back->getCameraNodes(false))
             EXPECT_NE(node->getCamera(), nullptr);
+    }
+}
+
+TEST_F(SceneRoot, OlderVersionsRoundTripThroughMemoryStreams)
+{
+    // Versions before 6.00 are written by memory streams only (file streams
+    // refuse them); what each version keeps must read back.
+    for (uint32_t version : {0x50000u, 0x50005u, 0x5000Du, 0x60001u, 0x60003u, 0x6001Cu}) {
+        for (uint32_t seed = 100; seed < 106; ++seed) {
+            SCOPED_TRACE(testing::Message() << std::hex << "version " << version << std::dec << " seed " << seed);
+            oxPointer<oxScene> original = SceneGenerator(seed).scene();
+            char* buffer = nullptr;
+            uint64_t size = 0;
+            {
+                oxBaseStream stream;
+                stream.SetVersion(oxStreamVersion::fromPacked(version));
+                stream.InsertTopLevel(original.get());
+                ASSERT_TRUE(stream.Save(buffer, size));
+            }
+            std::unique_ptr<char[]> owned(buffer);
+            oxBaseStream stream;
+            stream.SetVersion(oxStreamVersion::fromPacked(version));
+            ASSERT_TRUE(stream.Load(buffer, size));
+            ASSERT_EQ(stream.GetObjectCount(), 1);
+            oxPointer<oxScene> back = oxStaticCast<oxScene>(stream.GetObjectAt(0));
+            ASSERT_NE(back.get(), nullptr);
+            stream.RemoveAllToLevel();
+            if (version > 0x50000)
+                expectSameTree(original.get(), back.get(), "scene", version);
+            else
+                EXPECT_EQ(back->getNbChildren(), original->getNbChildren()) << "no metadata before 5.01";
+        }
     }
 }
 

@@ -14,8 +14,8 @@ const char* oxBoundingVolume::residentPositions(const oxVertexBuffer* buffer, in
     if (attributes.GetPositionChannels() < 3 || offset < 0 || stride <= 0)
         return nullptr;
     const int64_t count = buffer->GetVertexQuantity();
-    if (count > 0 && (count - 1) * int64_t(stride) + offset + int64_t(3 * sizeof(float)) >
-                         int64_t(buffer->GetChannelQuantityByte()))
+    if (count > 0 &&
+        (count - 1) * int64_t(stride) + offset + int64_t(3 * sizeof(float)) > int64_t(buffer->GetChannelQuantityByte()))
         return nullptr;
     return buffer->getDataByte() + offset;
 }

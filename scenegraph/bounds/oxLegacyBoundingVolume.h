@@ -31,8 +31,7 @@ public:
     // A buffer whose positions cannot be read (see oxBoundingVolume) changes nothing.
     virtual void ComputeFromData(const oxVertexBuffer* buffer) = 0;
     virtual void ComputeFromData(const oxTSharedArray<Wm4::Vector3<float>>* points) = 0;
-    virtual void TransformBy(const oxGenericTransformation<float>& transformation,
-                             oxLegacyBoundingVolume* target) = 0;
+    virtual void TransformBy(const oxGenericTransformation<float>& transformation, oxLegacyBoundingVolume* target) = 0;
     virtual int WhichSide(const Wm4::Plane3<float>& plane) const = 0;
     virtual bool TestIntersection(const oxLegacyBoundingVolume* other) const = 0;
     virtual bool TestIntersection(const Wm4::Vector3<float>& origin, const Wm4::Vector3<float>& direction, float tmin,

@@ -49,7 +49,8 @@ oxLegacyBoxBV::oxLegacyBoxBV()
     mBox.Extent[0] = mBox.Extent[1] = mBox.Extent[2] = 1.0f;
 }
 
-oxLegacyBoxBV::oxLegacyBoxBV(const Box3<float>& box) : mBox(box) {}
+oxLegacyBoxBV::oxLegacyBoxBV(const Box3<float>& box) : mBox(box)
+{}
 
 int oxLegacyBoxBV::GetBVType() const
 {

@@ -51,7 +51,8 @@ bool oxLegacySphereBV::UnRegisterFactory()
 
 oxLegacySphereBV::oxLegacySphereBV() = default;
 
-oxLegacySphereBV::oxLegacySphereBV(const Sphere3<float>& sphere) : mSphere(sphere) {}
+oxLegacySphereBV::oxLegacySphereBV(const Sphere3<float>& sphere) : mSphere(sphere)
+{}
 
 int oxLegacySphereBV::GetBVType() const
 {
@@ -84,7 +85,8 @@ void oxLegacySphereBV::ComputeFromData(const oxVertexBuffer* buffer)
     const char* first = oxBoundingVolume::residentPositions(buffer, stride);
     if (!first || buffer->GetVertexQuantity() <= 0)
         return;
-    mSphere = Wm4::ContSphereOfAABB(buffer->GetVertexQuantity(), reinterpret_cast<const Vector3<float>*>(first), stride);
+    mSphere =
+        Wm4::ContSphereOfAABB(buffer->GetVertexQuantity(), reinterpret_cast<const Vector3<float>*>(first), stride);
 }
 
 void oxLegacySphereBV::ComputeFromData2(const oxVertexBuffer* buffer)
@@ -93,7 +95,8 @@ void oxLegacySphereBV::ComputeFromData2(const oxVertexBuffer* buffer)
     const char* first = oxBoundingVolume::residentPositions(buffer, stride);
     if (!first || buffer->GetVertexQuantity() <= 0)
         return;
-    mSphere = Wm4::ContSphereAverage(buffer->GetVertexQuantity(), reinterpret_cast<const Vector3<float>*>(first), stride);
+    mSphere =
+        Wm4::ContSphereAverage(buffer->GetVertexQuantity(), reinterpret_cast<const Vector3<float>*>(first), stride);
 }
 
 void oxLegacySphereBV::ComputeFromData(const oxTSharedArray<Vector3<float>>* points)
@@ -103,8 +106,7 @@ void oxLegacySphereBV::ComputeFromData(const oxTSharedArray<Vector3<float>>* poi
     std::cout << "Update bounding volume from sphereBV" << std::endl;
 }
 
-void oxLegacySphereBV::TransformBy(const oxGenericTransformation<float>& transformation,
-                                   oxLegacyBoundingVolume* target)
+void oxLegacySphereBV::TransformBy(const oxGenericTransformation<float>& transformation, oxLegacyBoundingVolume* target)
 {
     oxLegacySphereBV* sphere = oxStaticCast<oxLegacySphereBV>(target);
     if (!sphere) {

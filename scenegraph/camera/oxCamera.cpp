@@ -191,17 +191,16 @@ void oxCamera::updateMatrices()
         mProjection = Matrix4<float>(2.0f * n / (r1 - r0), 0.0f, 0.0f, 0.0f, 0.0f, 2.0f * n / (u1 - u0), 0.0f, 0.0f,
                                      -(r1 + r0) / (r1 - r0), -(u1 + u0) / (u1 - u0), (f + n) / (f - n), 1.0f, 0.0f,
                                      0.0f, -2.0f * f * n / (f - n), 0.0f);
-        mProjectionInverse = Matrix4<float>((r1 - r0) / (2.0f * n), 0.0f, 0.0f, 0.0f, 0.0f, (u1 - u0) / (2.0f * n),
-                                            0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -(f - n) / (2.0f * f * n),
-                                            (r1 + r0) / (2.0f * n), (u1 + u0) / (2.0f * n), 1.0f,
-                                            (f + n) / (2.0f * f * n));
+        mProjectionInverse = Matrix4<float>(
+            (r1 - r0) / (2.0f * n), 0.0f, 0.0f, 0.0f, 0.0f, (u1 - u0) / (2.0f * n), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+            -(f - n) / (2.0f * f * n), (r1 + r0) / (2.0f * n), (u1 + u0) / (2.0f * n), 1.0f, (f + n) / (2.0f * f * n));
     } else {
-        mProjection = Matrix4<float>(2.0f / (r1 - r0), 0.0f, 0.0f, 0.0f, 0.0f, 2.0f / (u1 - u0), 0.0f, 0.0f, 0.0f,
-                                     0.0f, 2.0f / (f - n), 0.0f, -(r1 + r0) / (r1 - r0), -(u1 + u0) / (u1 - u0),
+        mProjection = Matrix4<float>(2.0f / (r1 - r0), 0.0f, 0.0f, 0.0f, 0.0f, 2.0f / (u1 - u0), 0.0f, 0.0f, 0.0f, 0.0f,
+                                     2.0f / (f - n), 0.0f, -(r1 + r0) / (r1 - r0), -(u1 + u0) / (u1 - u0),
                                      -(f + n) / (f - n), 1.0f);
-        mProjectionInverse = Matrix4<float>(0.5f * (r1 - r0), 0.0f, 0.0f, 0.0f, 0.0f, 0.5f * (u1 - u0), 0.0f, 0.0f,
-                                            0.0f, 0.0f, 0.5f * (f - n), 0.0f, 0.5f * (r1 + r0), 0.5f * (u1 + u0),
-                                            0.5f * (f + n), 1.0f);
+        mProjectionInverse =
+            Matrix4<float>(0.5f * (r1 - r0), 0.0f, 0.0f, 0.0f, 0.0f, 0.5f * (u1 - u0), 0.0f, 0.0f, 0.0f, 0.0f,
+                           0.5f * (f - n), 0.0f, 0.5f * (r1 + r0), 0.5f * (u1 + u0), 0.5f * (f + n), 1.0f);
     }
     mViewProjection = mView * mProjection;
 }

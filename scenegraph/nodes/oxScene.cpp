@@ -165,8 +165,8 @@ bool oxScene::Equals(const oxRttiInterface* other) const
     std::cout << "OxScene not equal !!!\n";
     std::cout << scene->mColor.X() << ' ' << scene->mColor.Y() << ' ' << scene->mColor.Z() << ' ' << mColor.X() << ' '
               << mColor.Y() << ' ' << mColor.Z() << '\n';
-    std::cout << scene->mAmbient.R() << ' ' << scene->mAmbient.G() << ' ' << scene->mAmbient.B() << ' '
-              << mAmbient.R() << ' ' << mAmbient.G() << ' ' << mAmbient.B() << '\n';
+    std::cout << scene->mAmbient.R() << ' ' << scene->mAmbient.G() << ' ' << scene->mAmbient.B() << ' ' << mAmbient.R()
+              << ' ' << mAmbient.G() << ' ' << mAmbient.B() << '\n';
     std::cout << scene->mMaxUnitReference << ' ' << mMaxUnitReference << '\n';
     std::cout << scene->mMaxFramerate << ' ' << mMaxFramerate << std::endl;
     return false;

@@ -7,9 +7,27 @@ namespace ox {
 OX_IMPLEMENT_RTTI(oxAlphaState, "oxCore.oxAlphaState", oxGlobalState)
 OX_IMPLEMENT_FACTORY(oxAlphaState)
 
-const char* const oxAlphaState::ms_aacSrcBlend[13] = {"SBF_ZERO", "SBF_ONE", "SBF_DST_COLOR", "SBF_ONE_MINUS_DST_COLOR", "SBF_SRC_ALPHA", "SBF_ONE_MINUS_SRC_ALPHA", "SBF_DST_ALPHA", "SBF_ONE_MINUS_DST_ALPHA", "SBF_SRC_ALPHA_SATURATE", "SBF_CONSTANT_COLOR", "SBF_ONE_MINUS_CONSTANT_COLOR", "SBF_CONSTANT_ALPHA", "SBF_ONE_MINUS_CONSTANT_ALPHA"};
-const char* const oxAlphaState::ms_aacDstBlend[12] = {"DBF_ZERO", "DBF_ONE", "DBF_SRC_COLOR", "DBF_ONE_MINUS_SRC_COLOR", "DBF_SRC_ALPHA", "DBF_ONE_MINUS_SRC_ALPHA", "DBF_DST_ALPHA", "DBF_ONE_MINUS_DST_ALPHA", "DBF_CONSTANT_COLOR", "DBF_ONE_MINUS_CONSTANT_COLOR", "DBF_CONSTANT_ALPHA", "DBF_ONE_MINUS_CONSTANT_ALPHA"};
-const char* const oxAlphaState::ms_aacTestMode[8] = {"TF_NEVER", "TF_LESS", "TF_EQUAL", "TF_LEQUAL", "TF_GREATER", "TF_NOTEQUAL", "TF_GEQUAL", "TF_ALWAYS"};
+const char* const oxAlphaState::ms_aacSrcBlend[13] = {"SBF_ZERO",
+                                                      "SBF_ONE",
+                                                      "SBF_DST_COLOR",
+                                                      "SBF_ONE_MINUS_DST_COLOR",
+                                                      "SBF_SRC_ALPHA",
+                                                      "SBF_ONE_MINUS_SRC_ALPHA",
+                                                      "SBF_DST_ALPHA",
+                                                      "SBF_ONE_MINUS_DST_ALPHA",
+                                                      "SBF_SRC_ALPHA_SATURATE",
+                                                      "SBF_CONSTANT_COLOR",
+                                                      "SBF_ONE_MINUS_CONSTANT_COLOR",
+                                                      "SBF_CONSTANT_ALPHA",
+                                                      "SBF_ONE_MINUS_CONSTANT_ALPHA"};
+const char* const oxAlphaState::ms_aacDstBlend[12] = {"DBF_ZERO",           "DBF_ONE",
+                                                      "DBF_SRC_COLOR",      "DBF_ONE_MINUS_SRC_COLOR",
+                                                      "DBF_SRC_ALPHA",      "DBF_ONE_MINUS_SRC_ALPHA",
+                                                      "DBF_DST_ALPHA",      "DBF_ONE_MINUS_DST_ALPHA",
+                                                      "DBF_CONSTANT_COLOR", "DBF_ONE_MINUS_CONSTANT_COLOR",
+                                                      "DBF_CONSTANT_ALPHA", "DBF_ONE_MINUS_CONSTANT_ALPHA"};
+const char* const oxAlphaState::ms_aacTestMode[8] = {"TF_NEVER",   "TF_LESS",     "TF_EQUAL",  "TF_LEQUAL",
+                                                     "TF_GREATER", "TF_NOTEQUAL", "TF_GEQUAL", "TF_ALWAYS"};
 
 oxAlphaState::oxAlphaState() = default;
 
@@ -51,13 +69,10 @@ bool oxAlphaState::Equals(const oxRttiInterface* other) const
     if (!other || !other->IsDerived(TYPE) || !oxGlobalState::Equals(other))
         return false;
     const oxAlphaState* state = static_cast<const oxAlphaState*>(other);
-    return mBlendEnabled == state->mBlendEnabled &&
-           mSrcBlend == state->mSrcBlend &&
-           mDstBlend == state->mDstBlend &&
-           mTestEnabled == state->mTestEnabled &&
-           mTest == state->mTest &&
-           mReference == state->mReference &&
-           mConstantColor[0] == state->mConstantColor[0] && mConstantColor[1] == state->mConstantColor[1] && mConstantColor[2] == state->mConstantColor[2] && mConstantColor[3] == state->mConstantColor[3];
+    return mBlendEnabled == state->mBlendEnabled && mSrcBlend == state->mSrcBlend && mDstBlend == state->mDstBlend &&
+           mTestEnabled == state->mTestEnabled && mTest == state->mTest && mReference == state->mReference &&
+           mConstantColor[0] == state->mConstantColor[0] && mConstantColor[1] == state->mConstantColor[1] &&
+           mConstantColor[2] == state->mConstantColor[2] && mConstantColor[3] == state->mConstantColor[3];
 }
 
 bool oxAlphaState::Clone(oxRttiInterface*& target) const

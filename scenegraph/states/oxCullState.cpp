@@ -42,9 +42,7 @@ bool oxCullState::Equals(const oxRttiInterface* other) const
     if (!other || !other->IsDerived(TYPE) || !oxGlobalState::Equals(other))
         return false;
     const oxCullState* state = static_cast<const oxCullState*>(other);
-    return mEnabled == state->mEnabled &&
-           mFrontFace == state->mFrontFace &&
-           mCullFace == state->mCullFace;
+    return mEnabled == state->mEnabled && mFrontFace == state->mFrontFace && mCullFace == state->mCullFace;
 }
 
 bool oxCullState::Clone(oxRttiInterface*& target) const

@@ -7,7 +7,6 @@ namespace ox {
 OX_IMPLEMENT_RTTI(oxPolygonOffsetState, "oxCore.oxPolygonOffsetState", oxGlobalState)
 OX_IMPLEMENT_FACTORY(oxPolygonOffsetState)
 
-
 oxPolygonOffsetState::oxPolygonOffsetState() = default;
 
 void oxPolygonOffsetState::Load(oxBaseStream& stream, oxLink* link)
@@ -40,11 +39,8 @@ bool oxPolygonOffsetState::Equals(const oxRttiInterface* other) const
     if (!other || !other->IsDerived(TYPE) || !oxGlobalState::Equals(other))
         return false;
     const oxPolygonOffsetState* state = static_cast<const oxPolygonOffsetState*>(other);
-    return mFillEnabled == state->mFillEnabled &&
-           mLineEnabled == state->mLineEnabled &&
-           mPointEnabled == state->mPointEnabled &&
-           mScale == state->mScale &&
-           mBias == state->mBias;
+    return mFillEnabled == state->mFillEnabled && mLineEnabled == state->mLineEnabled &&
+           mPointEnabled == state->mPointEnabled && mScale == state->mScale && mBias == state->mBias;
 }
 
 bool oxPolygonOffsetState::Clone(oxRttiInterface*& target) const

@@ -11,7 +11,6 @@ namespace ox {
 class oxPolygonOffsetState : public oxGlobalState {
     OX_DECLARE_RTTI
 public:
-
     oxPolygonOffsetState();
     ~oxPolygonOffsetState() override = default;
 

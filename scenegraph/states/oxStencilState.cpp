@@ -7,8 +7,10 @@ namespace ox {
 OX_IMPLEMENT_RTTI(oxStencilState, "oxCore.oxStencilState", oxGlobalState)
 OX_IMPLEMENT_FACTORY(oxStencilState)
 
-const char* const oxStencilState::ms_aacCompare[8] = {"CF_NEVER", "CF_LESS", "CF_EQUAL", "CF_LEQUAL", "CF_GREATER", "CF_NOTEQUAL", "CF_GEQUAL", "CF_ALWAYS"};
-const char* const oxStencilState::ms_aacOperation[6] = {"OT_KEEP", "OT_ZERO", "OT_REPLACE", "OT_INCREMENT", "OT_DECREMENT", "OT_INVERT"};
+const char* const oxStencilState::ms_aacCompare[8] = {"CF_NEVER",   "CF_LESS",     "CF_EQUAL",  "CF_LEQUAL",
+                                                      "CF_GREATER", "CF_NOTEQUAL", "CF_GEQUAL", "CF_ALWAYS"};
+const char* const oxStencilState::ms_aacOperation[6] = {"OT_KEEP",      "OT_ZERO",      "OT_REPLACE",
+                                                        "OT_INCREMENT", "OT_DECREMENT", "OT_INVERT"};
 
 oxStencilState::oxStencilState() = default;
 
@@ -56,14 +58,9 @@ bool oxStencilState::Equals(const oxRttiInterface* other) const
     if (!other || !other->IsDerived(TYPE) || !oxGlobalState::Equals(other))
         return false;
     const oxStencilState* state = static_cast<const oxStencilState*>(other);
-    return mEnabled == state->mEnabled &&
-           mCompare == state->mCompare &&
-           mReference == state->mReference &&
-           mMask == state->mMask &&
-           mWriteMask == state->mWriteMask &&
-           mOnFail == state->mOnFail &&
-           mOnZFail == state->mOnZFail &&
-           mOnZPass == state->mOnZPass;
+    return mEnabled == state->mEnabled && mCompare == state->mCompare && mReference == state->mReference &&
+           mMask == state->mMask && mWriteMask == state->mWriteMask && mOnFail == state->mOnFail &&
+           mOnZFail == state->mOnZFail && mOnZPass == state->mOnZPass;
 }
 
 bool oxStencilState::Clone(oxRttiInterface*& target) const

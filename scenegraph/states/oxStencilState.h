@@ -11,7 +11,17 @@ namespace ox {
 class oxStencilState : public oxGlobalState {
     OX_DECLARE_RTTI
 public:
-    enum CompareFunction { CF_NEVER, CF_LESS, CF_EQUAL, CF_LEQUAL, CF_GREATER, CF_NOTEQUAL, CF_GEQUAL, CF_ALWAYS, COMPAREFUNCTION_QUANTITY };
+    enum CompareFunction {
+        CF_NEVER,
+        CF_LESS,
+        CF_EQUAL,
+        CF_LEQUAL,
+        CF_GREATER,
+        CF_NOTEQUAL,
+        CF_GEQUAL,
+        CF_ALWAYS,
+        COMPAREFUNCTION_QUANTITY
+    };
     enum OperationType { OT_KEEP, OT_ZERO, OT_REPLACE, OT_INCREMENT, OT_DECREMENT, OT_INVERT, OPERATIONTYPE_QUANTITY };
     static const char* const ms_aacCompare[8];
     static const char* const ms_aacOperation[6];

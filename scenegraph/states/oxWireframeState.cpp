@@ -7,7 +7,6 @@ namespace ox {
 OX_IMPLEMENT_RTTI(oxWireframeState, "oxCore.oxWireframeState", oxGlobalState)
 OX_IMPLEMENT_FACTORY(oxWireframeState)
 
-
 oxWireframeState::oxWireframeState() = default;
 
 void oxWireframeState::Load(oxBaseStream& stream, oxLink* link)

@@ -11,7 +11,6 @@ namespace ox {
 class oxWireframeState : public oxGlobalState {
     OX_DECLARE_RTTI
 public:
-
     oxWireframeState();
     ~oxWireframeState() override = default;
 

@@ -7,7 +7,8 @@ namespace ox {
 OX_IMPLEMENT_RTTI(oxZBufferState, "oxCore.oxZBufferState", oxGlobalState)
 OX_IMPLEMENT_FACTORY(oxZBufferState)
 
-const char* const oxZBufferState::ms_aacCompareMode[8] = {"CF_NEVER", "CF_LESS", "CF_EQUAL", "CF_LEQUAL", "CF_GREATER", "CF_NOTEQUAL", "CF_GEQUAL", "CF_ALWAYS"};
+const char* const oxZBufferState::ms_aacCompareMode[8] = {"CF_NEVER",   "CF_LESS",     "CF_EQUAL",  "CF_LEQUAL",
+                                                          "CF_GREATER", "CF_NOTEQUAL", "CF_GEQUAL", "CF_ALWAYS"};
 
 oxZBufferState::oxZBufferState() = default;
 
@@ -39,9 +40,7 @@ bool oxZBufferState::Equals(const oxRttiInterface* other) const
     if (!other || !other->IsDerived(TYPE) || !oxGlobalState::Equals(other))
         return false;
     const oxZBufferState* state = static_cast<const oxZBufferState*>(other);
-    return mEnabled == state->mEnabled &&
-           mWritable == state->mWritable &&
-           mCompare == state->mCompare;
+    return mEnabled == state->mEnabled && mWritable == state->mWritable && mCompare == state->mCompare;
 }
 
 bool oxZBufferState::Clone(oxRttiInterface*& target) const

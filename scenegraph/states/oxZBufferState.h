@@ -11,7 +11,17 @@ namespace ox {
 class oxZBufferState : public oxGlobalState {
     OX_DECLARE_RTTI
 public:
-    enum CompareMode { CF_NEVER, CF_LESS, CF_EQUAL, CF_LEQUAL, CF_GREATER, CF_NOTEQUAL, CF_GEQUAL, CF_ALWAYS, COMPAREMODE_QUANTITY };
+    enum CompareMode {
+        CF_NEVER,
+        CF_LESS,
+        CF_EQUAL,
+        CF_LEQUAL,
+        CF_GREATER,
+        CF_NOTEQUAL,
+        CF_GEQUAL,
+        CF_ALWAYS,
+        COMPAREMODE_QUANTITY
+    };
     static const char* const ms_aacCompareMode[8];
 
     oxZBufferState();

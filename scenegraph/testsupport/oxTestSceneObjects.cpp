@@ -99,7 +99,7 @@ bool oxTestLeaf::Equals(const oxRttiInterface* other) const
 }
 
 template <int Id>
-const oxRtti oxTestMetadata<Id>::TYPE(Id == 1 ? "oxTest.oxTestMetadataA"
+const oxRtti oxTestMetadata<Id>::TYPE(Id == 1   ? "oxTest.oxTestMetadataA"
                                       : Id == 3 ? "oxTest.oxTestMetadataB"
                                                 : "oxTest.oxTestMetadataC",
                                       &oxMetadataInterface::TYPE);
@@ -152,8 +152,7 @@ std::vector<char> saveStream(const std::vector<oxRttiInterface*>& topLevel, uint
     return saved ? device.bytes() : std::vector<char>();
 }
 
-bool loadStream(const std::vector<char>& bytes, std::vector<oxPointer<oxObject>>& topLevel,
-                const std::string& fileName)
+bool loadStream(const std::vector<char>& bytes, std::vector<oxPointer<oxObject>>& topLevel, const std::string& fileName)
 {
     oxFileStream stream(64);
     oxTestMemoryDevice device(bytes);

@@ -120,8 +120,8 @@ struct oxTestSpatialFields {
     std::string name;
     Wm4::Vector3<float> translate{0.0f, 0.0f, 0.0f};
     int32_t cullingMode = 0;
-    float sphereRadius = 1.0f;   // the 6.06 to 6.27 form is written as a sphere
-    uint64_t legacyBound = 0;    // below 6.06
+    float sphereRadius = 1.0f;          // the 6.06 to 6.27 form is written as a sphere
+    uint64_t legacyBound = 0;           // below 6.06
     std::vector<uint64_t> globalStates; // below 6.06
     std::vector<uint64_t> metadata;     // ten slots are padded from 5.01 to 5.12
 };

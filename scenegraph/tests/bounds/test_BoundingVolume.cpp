@@ -196,7 +196,13 @@ TEST(BoundingVolumeValue, ComputedFromResidentPositionsOnly)
     bound.computeFromData(none.get());
     EXPECT_FALSE(bound.isValid());
 
-    oxTSharedArray<Vector3<float>>* points = new oxTSharedArray<Vector3<float>>(2, new Vector3<float>[2]{{0, 0, 0}, {2, 2, 2}});
+    oxTSharedArray<Vector3<float>>* points = new oxTSharedArray<Vector3<float>>(
+        2, new Vector3<float>[2] {
+            {0, 0, 0},
+            {
+                2, 2, 2
+            }
+        });
     oxPointer<oxObject> keep = points;
     bound.computeFromData(points);
     expectNear(bound.getCenter(), {1, 1, 1}, "point array");

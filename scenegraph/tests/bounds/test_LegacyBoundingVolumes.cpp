@@ -20,10 +20,10 @@ TEST(LegacyBoundingVolumes, OldTypeNamesLoadTheSameClasses)
         const oxRtti* type;
         int bodySize;
     };
-    for (const Row& row : {Row{"oxCore.oxBoxBV", &oxLegacyBoxBV::TYPE, 60},
-                           Row{"oxCore.oxLegacyBoxBV", &oxLegacyBoxBV::TYPE, 60},
-                           Row{"oxCore.oxSphereBV", &oxLegacySphereBV::TYPE, 16},
-                           Row{"oxCore.oxLegacySphereBV", &oxLegacySphereBV::TYPE, 16}}) {
+    for (const Row& row :
+         {Row{"oxCore.oxBoxBV", &oxLegacyBoxBV::TYPE, 60}, Row{"oxCore.oxLegacyBoxBV", &oxLegacyBoxBV::TYPE, 60},
+          Row{"oxCore.oxSphereBV", &oxLegacySphereBV::TYPE, 16},
+          Row{"oxCore.oxLegacySphereBV", &oxLegacySphereBV::TYPE, 16}}) {
         oxTestRecordWriter w(0x6001E);
         w.header("VEB 6.30");
         w.topLevel();

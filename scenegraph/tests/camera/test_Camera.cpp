@@ -63,7 +63,8 @@ TEST(CameraMatrices, MovedFrameAndAsymmetricFrustaAgainstHandValues)
 {
     oxPointer<oxCamera> camera = new oxCamera;
     // Looks along +X with Z up: a right-handed frame has R = (0, -1, 0).
-    camera->SetFrame(Vector3<float>(1, 2, 3), Vector3<float>(1, 0, 0), Vector3<float>(0, 0, 1), Vector3<float>(0, -1, 0));
+    camera->SetFrame(Vector3<float>(1, 2, 3), Vector3<float>(1, 0, 0), Vector3<float>(0, 0, 1),
+                     Vector3<float>(0, -1, 0));
     camera->SetFrustum(-1.0f, 3.0f, -0.5f, 1.5f, 2.0f, 10.0f);
     for (bool perspective : {true, false}) {
         SCOPED_TRACE(perspective ? "perspective" : "orthographic");
@@ -118,7 +119,8 @@ TEST(CameraPickRays, RaysPassThroughTheNearPlanePointTheyProject)
     expectNear(direction, unit, "perspective direction");
 
     // Through the matrices the ray's origin is back at its normalised coordinates.
-    camera->SetFrame(Vector3<float>(5, 0, 0), Vector3<float>(0, 0, 1), Vector3<float>(0, 1, 0), Vector3<float>(-1, 0, 0));
+    camera->SetFrame(Vector3<float>(5, 0, 0), Vector3<float>(0, 0, 1), Vector3<float>(0, 1, 0),
+                     Vector3<float>(-1, 0, 0));
     camera->updateMatrices();
     ASSERT_TRUE(camera->getPickRay(0.2f, 0.9f, origin, direction));
     const Vector4<float> clip = apply(origin, camera->getViewProjection());

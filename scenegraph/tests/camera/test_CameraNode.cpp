@@ -103,8 +103,8 @@ TEST(CameraNodeStream, ConventionFrom514AndCameraLink)
         oxTestSpatialFields fields;
         fields.name = "n";
         writeSpatialPart(r, fields);
-        r.i32(0);     // no children
-        r.u64(0x20);  // camera
+        r.i32(0);    // no children
+        r.u64(0x20); // camera
     });
     w.record("oxCore.oxCamera", 0x20, [](oxTestRecordWriter& r) {
         r.objectPart("", {});

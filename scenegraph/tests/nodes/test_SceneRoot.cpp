@@ -73,15 +73,12 @@ private:
             local.SetUniformScale(1.0f + std::fabs(real()));
         s->setCullingMode(int(mRandom() % 4));
         switch (mRandom() % 4) {
-        case 0:
-            s->setMetadata(new oxTestMetadataA(int(mRandom() % 100)));
-            break;
+        case 0: s->setMetadata(new oxTestMetadataA(int(mRandom() % 100))); break;
         case 1:
             s->setMetadata(new oxTestMetadataB(int(mRandom() % 100)));
             s->setMetadata(new oxTestMetadataC(int(mRandom() % 100)));
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -319,7 +316,7 @@ TEST_F(SceneRoot, OlderRecordsFromFieldByFieldFixtures)
             r.u64(0x20);
             for (float v : {0.2f, 0.3f, 0.4f, 0.5f, 0.5f, 0.5f})
                 r.f32(v);
-            r.u64(0);   // no physics
+            r.u64(0); // no physics
             r.f32(3.0f);
             r.i32(60);
         });

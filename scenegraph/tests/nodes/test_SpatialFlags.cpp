@@ -41,7 +41,8 @@ TEST(SpatialFlags, NewNodesAndCleaning)
     EXPECT_EQ(leaf->getCullingMode(), 0);
 
     Chain chain;
-    for (const oxSpatial* s : {static_cast<const oxSpatial*>(chain.root.get()), static_cast<const oxSpatial*>(chain.leaf)})
+    for (const oxSpatial* s :
+         {static_cast<const oxSpatial*>(chain.root.get()), static_cast<const oxSpatial*>(chain.leaf)})
         EXPECT_EQ(s->getDirtinessFlags() | s->getUpdateFlags(), 0u);
 }
 

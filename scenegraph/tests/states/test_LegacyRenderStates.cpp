@@ -94,7 +94,8 @@ TEST(LegacyRenderStates, EveryStateRoundTripsAndClones)
         EXPECT_EQ(loaded[0]->GetName(), state->GetName()) << "case " << row.name;
         oxBaseStream sizes;
         sizes.SetVersion(oxStreamVersion(6, 30));
-        EXPECT_EQ(state->GetDiskUsed(sizes) - state->oxObject::GetDiskUsed(sizes), row.recordSize) << "case " << row.name;
+        EXPECT_EQ(state->GetDiskUsed(sizes) - state->oxObject::GetDiskUsed(sizes), row.recordSize)
+            << "case " << row.name;
 
         oxRttiInterface* clone = nullptr;
         ASSERT_TRUE(state->Clone(clone)) << "case " << row.name;

@@ -285,7 +285,8 @@ TEST(BoundingVolumeLegacy, ConversionsBothWays)
     EXPECT_EQ(oxBoundingVolume().createLegacyVolume(), nullptr);
 
     oxBoundingVolume fromSphere;
-    fromSphere.assign(new oxLegacySphereBV(Wm4::Sphere3<float>(Vector3<float>(0, 0, 0), 2.0f)));
+    oxPointer<oxLegacySphereBV> sphere = new oxLegacySphereBV(Wm4::Sphere3<float>(Vector3<float>(0, 0, 0), 2.0f));
+    fromSphere.assign(sphere.get());
     expectNear(fromSphere.getExtent(), {2, 2, 2}, "sphere to box");
     EXPECT_NEAR(fromSphere.getRadius(), std::sqrt(12.0f), 1e-5f);
 

@@ -14,13 +14,10 @@ int oxAttributes::ComponentBytes(Channel channel)
 {
     switch (channel) {
     case CH_USERBYTE:
-    case CH_USERUBYTE:
-        return 1;
+    case CH_USERUBYTE: return 1;
     case CH_USERSHORT:
-    case CH_USERUSHORT:
-        return 2;
-    default:
-        return 4;
+    case CH_USERUSHORT: return 2;
+    default: return 4;
     }
 }
 
@@ -119,9 +116,9 @@ bool oxAttributes::Matches(const oxAttributes& other, bool position, bool blendW
                            bool userByte, bool userUByte, bool userShort, bool userUShort, bool userInt,
                            bool userUInt) const
 {
-    const bool flags[CH_QUANTITY] = {position, blendWeight, normal,   color,     fog,        pSize,
-                                     blendIndices, tCoord,  tangent,  bitangent, userByte,   userUByte,
-                                     userShort,    userUShort, userInt, userUInt};
+    const bool flags[CH_QUANTITY] = {position,     blendWeight, normal,  color,     fog,      pSize,
+                                     blendIndices, tCoord,      tangent, bitangent, userByte, userUByte,
+                                     userShort,    userUShort,  userInt, userUInt};
     for (int ch = 0; ch < CH_QUANTITY; ++ch)
         if (flags[ch] && mCounts[ch] != other.mCounts[ch])
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -45,24 +46,53 @@ public:
     // Generic access: a negative or too large set gives 0 channels and offset -1.
     int GetChannels(Channel channel, int set = 0) const;
     int GetOffsetByte(Channel channel, int set = 0) const;
+    // No check: the set exists (element access in vertex loops).
+    int OffsetByteUnchecked(Channel channel, int set) const { return mOffsets[channel][std::size_t(set)]; }
     bool Has(Channel channel, int set = 0) const { return GetChannels(channel, set) > 0; }
     // Number of sets of a family (absent sets inside the list count); 1 for a single channel.
     int GetMaxSets(Channel channel) const { return static_cast<int>(mCounts[channel].size()); }
     // Single channels ignore the set. A set family grows to hold the set and never shrinks.
     void SetChannels(Channel channel, int set, int count);
 
-#define OX_ATTRIBUTES_SINGLE(Name, ch)                                                \
-    void Set##Name##Channels(int count) { SetChannels(ch, 0, count); }                \
-    int Get##Name##Channels() const { return mCounts[ch][0]; }                        \
-    bool Has##Name() const { return mCounts[ch][0] > 0; }                             \
-    int Get##Name##OffsetByte() const { return mOffsets[ch][0]; }
+#define OX_ATTRIBUTES_SINGLE(Name, ch)  \
+    void Set##Name##Channels(int count) \
+    {                                   \
+        SetChannels(ch, 0, count);      \
+    }                                   \
+    int Get##Name##Channels() const     \
+    {                                   \
+        return mCounts[ch][0];          \
+    }                                   \
+    bool Has##Name() const              \
+    {                                   \
+        return mCounts[ch][0] > 0;      \
+    }                                   \
+    int Get##Name##OffsetByte() const   \
+    {                                   \
+        return mOffsets[ch][0];         \
+    }
 
-#define OX_ATTRIBUTES_SETS(Name, Max, ch)                                             \
-    void Set##Name##Channels(int set, int count) { SetChannels(ch, set, count); }     \
-    int Get##Name##Channels(int set) const { return GetChannels(ch, set); }           \
-    bool Has##Name(int set) const { return GetChannels(ch, set) > 0; }                \
-    int Get##Name##OffsetByte(int set) const { return GetOffsetByte(ch, set); }       \
-    int GetMax##Max() const { return GetMaxSets(ch); }
+#define OX_ATTRIBUTES_SETS(Name, Max, ch)        \
+    void Set##Name##Channels(int set, int count) \
+    {                                            \
+        SetChannels(ch, set, count);             \
+    }                                            \
+    int Get##Name##Channels(int set) const       \
+    {                                            \
+        return GetChannels(ch, set);             \
+    }                                            \
+    bool Has##Name(int set) const                \
+    {                                            \
+        return GetChannels(ch, set) > 0;         \
+    }                                            \
+    int Get##Name##OffsetByte(int set) const     \
+    {                                            \
+        return GetOffsetByte(ch, set);           \
+    }                                            \
+    int GetMax##Max() const                      \
+    {                                            \
+        return GetMaxSets(ch);                   \
+    }
 
     OX_ATTRIBUTES_SINGLE(Position, CH_POSITION)
     OX_ATTRIBUTES_SINGLE(BlendWeight, CH_BLENDWEIGHT)
@@ -90,14 +120,20 @@ public:
     void SetChannelList(Channel channel, const std::vector<int32_t>& counts);
 
     // The vertex size in bytes.
-    int GetChannelQuantityByte() const { return mVertexSize; }
+    int GetChannelQuantityByte() const
+    {
+        return mVertexSize;
+    }
 
     // Exact comparison of the vertex size, every offset and count of the
     // channels up to the byte sets; the other five user families take no part
     // (two layouts differing only there compare equal, as streams written by
     // older tools rely on).
     bool operator==(const oxAttributes& other) const;
-    bool operator!=(const oxAttributes& other) const { return !(*this == other); }
+    bool operator!=(const oxAttributes& other) const
+    {
+        return !(*this == other);
+    }
 
     // Compares the component counts of the channels whose flag is set, whole
     // count lists for set families; offsets and sizes take no part.

@@ -168,27 +168,31 @@ bool oxIndexBuffer::UnregisterRequests()
     return msIndexBufferHandlerID != 0 && UnregisterRequestBuilder(msIndexBufferHandlerID);
 }
 
-oxRequestInterfaceForDynamicResource* oxIndexBuffer::CreateIndexBufferCPULoadRequest(
-    uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler* handler)
+oxRequestInterfaceForDynamicResource*
+oxIndexBuffer::CreateIndexBufferCPULoadRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                               const oxDynamicLoadingResourceHandler* handler)
 {
     return new oxIndexBufferCPULoadRequest(resourceId, client, dynamic_cast<const oxIndexBufferHandler*>(handler));
 }
 
-oxRequestInterfaceForDynamicResource* oxIndexBuffer::CreateIndexBufferCPUDeleteRequest(
-    uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler*)
+oxRequestInterfaceForDynamicResource*
+oxIndexBuffer::CreateIndexBufferCPUDeleteRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                                 const oxDynamicLoadingResourceHandler*)
 {
     return new oxIndexBufferCPUDeleteRequest(resourceId, client);
 }
 
-oxRequestInterfaceForDynamicResource* oxIndexBuffer::CreateIndexBufferCPULoadRequestResource(
-    oxDynamicLoadingResource* resource, oxResourceRequestClientInterface* client)
+oxRequestInterfaceForDynamicResource*
+oxIndexBuffer::CreateIndexBufferCPULoadRequestResource(oxDynamicLoadingResource* resource,
+                                                       oxResourceRequestClientInterface* client)
 {
     auto* buffer = dynamic_cast<oxIndexBuffer*>(resource);
     return buffer ? new oxIndexBufferCPULoadRequest(buffer, client) : nullptr;
 }
 
-oxRequestInterfaceForDynamicResource* oxIndexBuffer::CreateIndexBufferCPUDeleteRequestResource(
-    oxDynamicLoadingResource* resource, oxResourceRequestClientInterface* client)
+oxRequestInterfaceForDynamicResource*
+oxIndexBuffer::CreateIndexBufferCPUDeleteRequestResource(oxDynamicLoadingResource* resource,
+                                                         oxResourceRequestClientInterface* client)
 {
     auto* buffer = dynamic_cast<oxIndexBuffer*>(resource);
     return buffer ? new oxIndexBufferCPUDeleteRequest(buffer, client) : nullptr;
@@ -205,8 +209,11 @@ bool oxIndexBuffer::CloneIndexBuffer(oxRttiInterface*& target, bool copy) const
     clone->mCount = mCount;
     clone->mOffset = mOffset;
     clone->mType = mType;
-    if (!copy)
+    if (!copy) {
+        // Whatever the target held no longer matches the sizes it now declares.
+        clone->replaceRawData(nullptr);
         return true;
+    }
 
     auto* self = const_cast<oxIndexBuffer*>(this);
     const bool wasResident = isCPUResident();
@@ -302,16 +309,20 @@ void oxIndexBuffer::Load(oxBaseStream& stream, oxLink* link)
     if (stream.IsVersionAtLeast(kTypeVersion))
         stream.Read(type);
     mType = type == IBT_32 ? IBT_32 : IBT_16;
-    if (!fitsEntries(count, mType, "a stored size") || !stream.CheckRemaining(count, uint64_t(GetEntrySize())))
+    if (!stream.CheckRemaining(count, uint64_t(GetEntrySize())))
         return;
-    mCount = count;
-    const uint32_t bytes = byteSize();
+    // Entries too large to hold are skipped with the offset, so that the
+    // records after them still load.
+    const bool holdable = fitsEntries(count, mType, "a stored size");
+    const uint64_t bytes = uint64_t(count) * uint64_t(GetEntrySize());
+    if (holdable)
+        mCount = count;
 
     storeStreamInfo(stream);
     const bool withOffset = stream.IsVersionAtLeast(kOffsetVersion);
-    if (hasToLoad()) {
+    if (holdable && hasToLoad()) {
         if (bytes > 0) {
-            mData = new char[bytes];
+            mData = new char[size_t(bytes)];
             stream.Read(int(bytes), mData);
         }
         if (withOffset)
@@ -319,7 +330,7 @@ void oxIndexBuffer::Load(oxBaseStream& stream, oxLink* link)
     } else {
         // The offset is skipped with the entries: a buffer left out of core
         // keeps the offset 0, as readers of such buffers expect.
-        const uint64_t skip = uint64_t(bytes) + (withOffset ? 4 : 0);
+        const uint64_t skip = bytes + (withOffset ? 4 : 0);
         if (stream.CheckRemaining(int64_t(skip), 1))
             stream.Skip(skip);
     }

@@ -90,14 +90,18 @@ public:
     static bool RegisterRequests();
     static bool UnregisterRequests();
 
-    static oxRequestInterfaceForDynamicResource* CreateIndexBufferCPULoadRequest(
-        uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler* handler);
-    static oxRequestInterfaceForDynamicResource* CreateIndexBufferCPUDeleteRequest(
-        uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler* handler);
-    static oxRequestInterfaceForDynamicResource* CreateIndexBufferCPULoadRequestResource(
-        oxDynamicLoadingResource* resource, oxResourceRequestClientInterface* client);
-    static oxRequestInterfaceForDynamicResource* CreateIndexBufferCPUDeleteRequestResource(
-        oxDynamicLoadingResource* resource, oxResourceRequestClientInterface* client);
+    static oxRequestInterfaceForDynamicResource*
+    CreateIndexBufferCPULoadRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                    const oxDynamicLoadingResourceHandler* handler);
+    static oxRequestInterfaceForDynamicResource*
+    CreateIndexBufferCPUDeleteRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                      const oxDynamicLoadingResourceHandler* handler);
+    static oxRequestInterfaceForDynamicResource*
+    CreateIndexBufferCPULoadRequestResource(oxDynamicLoadingResource* resource,
+                                            oxResourceRequestClientInterface* client);
+    static oxRequestInterfaceForDynamicResource*
+    CreateIndexBufferCPUDeleteRequestResource(oxDynamicLoadingResource* resource,
+                                              oxResourceRequestClientInterface* client);
 
 private:
     uint32_t byteSize() const { return mCount > 0 ? uint32_t(mCount) * uint32_t(GetEntrySize()) : 0; }

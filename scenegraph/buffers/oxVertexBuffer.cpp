@@ -93,7 +93,8 @@ oxVertexBuffer::oxVertexBuffer(const oxAttributes& attributes, int count)
 }
 
 oxVertexBuffer::oxVertexBuffer(const oxVertexBuffer* other)
-    : mAttributes(other->mAttributes), mVertexSize(other->mAttributes.GetChannelQuantityByte()),
+    : mAttributes(other->mAttributes),
+      mVertexSize(other->mAttributes.GetChannelQuantityByte()),
       mVertexCount(other->mVertexCount)
 {
     const int64_t bytes = int64_t(mVertexSize) * mVertexCount;
@@ -166,7 +167,8 @@ void oxVertexBuffer::copyVertexFormat(oxVertexBuffer* target) const
     target->mVertexCount = mVertexCount;
     target->mVertexSize = mVertexSize;
     target->mDataSize = mDataSize;
-    target->mData = nullptr;
+    // An array the target held would be lost here: it is freed.
+    target->replaceRawData(nullptr);
 }
 
 bool oxVertexBuffer::swapVertexBuffer(oxVertexBuffer& other)
@@ -203,27 +205,31 @@ bool oxVertexBuffer::UnregisterRequests()
     return msVertexBufferHandlerID != 0 && UnregisterRequestBuilder(msVertexBufferHandlerID);
 }
 
-oxRequestInterfaceForDynamicResource* oxVertexBuffer::CreateVertexBufferCPULoadRequest(
-    uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler* handler)
+oxRequestInterfaceForDynamicResource*
+oxVertexBuffer::CreateVertexBufferCPULoadRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                                 const oxDynamicLoadingResourceHandler* handler)
 {
     return new oxVertexBufferCPULoadRequest(resourceId, client, dynamic_cast<const oxVertexBufferHandler*>(handler));
 }
 
-oxRequestInterfaceForDynamicResource* oxVertexBuffer::CreateVertexBufferCPUDeleteRequest(
-    uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler*)
+oxRequestInterfaceForDynamicResource*
+oxVertexBuffer::CreateVertexBufferCPUDeleteRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                                   const oxDynamicLoadingResourceHandler*)
 {
     return new oxVertexBufferCPUDeleteRequest(resourceId, client);
 }
 
-oxRequestInterfaceForDynamicResource* oxVertexBuffer::CreateVertexBufferCPULoadRequestResource(
-    oxDynamicLoadingResource* resource, oxResourceRequestClientInterface* client)
+oxRequestInterfaceForDynamicResource*
+oxVertexBuffer::CreateVertexBufferCPULoadRequestResource(oxDynamicLoadingResource* resource,
+                                                         oxResourceRequestClientInterface* client)
 {
     auto* buffer = dynamic_cast<oxVertexBuffer*>(resource);
     return buffer ? new oxVertexBufferCPULoadRequest(buffer, client) : nullptr;
 }
 
-oxRequestInterfaceForDynamicResource* oxVertexBuffer::CreateVertexBufferCPUDeleteRequestResource(
-    oxDynamicLoadingResource* resource, oxResourceRequestClientInterface* client)
+oxRequestInterfaceForDynamicResource*
+oxVertexBuffer::CreateVertexBufferCPUDeleteRequestResource(oxDynamicLoadingResource* resource,
+                                                           oxResourceRequestClientInterface* client)
 {
     auto* buffer = dynamic_cast<oxVertexBuffer*>(resource);
     return buffer ? new oxVertexBufferCPUDeleteRequest(buffer, client) : nullptr;
@@ -241,8 +247,11 @@ bool oxVertexBuffer::CloneVertexBuffer(oxRttiInterface*& target, bool copy) cons
     clone->mVertexCount = mVertexCount;
     clone->mDataSize = mDataSize;
     clone->mAttributes = mAttributes;
-    if (!copy)
+    if (!copy) {
+        // Whatever the target held no longer matches the sizes it now declares.
+        clone->replaceRawData(nullptr);
         return true;
+    }
 
     auto* self = const_cast<oxVertexBuffer*>(this);
     const bool wasResident = isCPUResident();
@@ -262,8 +271,8 @@ bool oxVertexBuffer::Equals(const oxRttiInterface* other) const
     if (!other || !other->IsDerived(TYPE) || !oxObject::Equals(other))
         return false;
     const auto* buffer = static_cast<const oxVertexBuffer*>(other);
-    if (mVertexSize != buffer->mVertexSize || mVertexCount != buffer->mVertexCount ||
-        mDataSize != buffer->mDataSize || mAttributes != buffer->mAttributes)
+    if (mVertexSize != buffer->mVertexSize || mVertexCount != buffer->mVertexCount || mDataSize != buffer->mDataSize ||
+        mAttributes != buffer->mAttributes)
         return false;
 
     // Out-of-core sides are read back for the comparison and dropped again.
@@ -286,7 +295,9 @@ bool oxVertexBuffer::Equals(const oxRttiInterface* other) const
                 float b = 0.0f;
                 std::memcpy(&a, mData + 4 * w, 4);
                 std::memcpy(&b, buffer->mData + 4 * w, 4);
-                equal = std::fabs(a - b) <= 0.0001f;
+                // Identical words are equal even when they read as NaN (user
+                // channels hold integers that may).
+                equal = std::memcmp(&a, &b, 4) == 0 || std::fabs(a - b) <= 0.0001f;
             }
         }
     }
@@ -379,12 +390,14 @@ void oxVertexBuffer::Load(oxBaseStream& stream, oxLink* link)
     const int64_t scale = stream.IsVersionAtLeast(kUserChannelsVersion) ? 1 : 4;
     const int64_t size = int64_t(vertexSize) * scale;
     const int64_t bytes = int64_t(dataSize) * scale;
-    if (!fitsDataSize(size, "a vertex size") || !fitsDataSize(bytes, "a stored size") ||
-        !stream.CheckRemaining(bytes, 1))
+    if (!stream.CheckRemaining(bytes, 1))
         return;
+    // A block too large to hold is skipped with the rest of the record read
+    // in step, so that the records after it still load.
+    const bool holdable = fitsDataSize(size, "a vertex size") && fitsDataSize(bytes, "a stored size");
 
     storeStreamInfo(stream);
-    if (hasToLoad()) {
+    if (holdable && hasToLoad()) {
         if (bytes > 0) {
             mData = new char[size_t(bytes)];
             stream.Read(int(bytes), mData);
@@ -392,9 +405,11 @@ void oxVertexBuffer::Load(oxBaseStream& stream, oxLink* link)
     } else {
         stream.Skip(uint64_t(bytes));
     }
-    mVertexSize = int32_t(size);
-    mVertexCount = vertexCount;
-    mDataSize = int32_t(bytes);
+    if (holdable) {
+        mVertexSize = int32_t(size);
+        mVertexCount = vertexCount;
+        mDataSize = int32_t(bytes);
+    }
 
     oxAttributes attributes;
     readSingleCount(stream, attributes, oxAttributes::CH_POSITION);
@@ -421,7 +436,7 @@ void oxVertexBuffer::Load(oxBaseStream& stream, oxLink* link)
     // The element accessors trust the vertex size, the count and the offsets:
     // a record whose layout, vertex size and data size disagree would send
     // them outside the array, so it leaves an empty buffer of its layout.
-    const bool consistent = counted && !stream.HasReadFailed() && vertexCount >= 0 &&
+    const bool consistent = holdable && counted && !stream.HasReadFailed() && vertexCount >= 0 &&
                             mAttributes.GetChannelQuantityByte() == mVertexSize &&
                             int64_t(mVertexSize) * vertexCount <= mDataSize;
     if (!consistent) {

@@ -59,7 +59,7 @@ public:
     // Refused when the buffer has a format already.
     bool setVertexFormat(const oxAttributes& attributes, int count);
     // The target gets the layout and sizes but no data (an out-of-core twin
-    // once the stream information is copied too); what it held is not freed.
+    // once the stream information is copied too); what it held is freed.
     void copyVertexFormat(oxVertexBuffer* target) const;
     // Refused when either side is on the GPU.
     bool swapVertexBuffer(oxVertexBuffer& other);
@@ -90,7 +90,7 @@ public:
     // Same layout and sizes, and floats within 0.0001 word by word (every
     // word read as a float). Data out of core is read back for the comparison.
     bool Equals(const oxRttiInterface* other) const override;
-    // Layout and sizes only, no data.
+    // Layout and sizes only: the target holds no data afterwards.
     bool Clone(oxRttiInterface*& target) const override { return CloneVertexBuffer(target, false); }
     // With copy, the bytes too (read back at once when out of core).
     bool CloneVertexBuffer(oxRttiInterface*& target, bool copy) const;
@@ -104,34 +104,50 @@ public:
     static bool RegisterRequests();
     static bool UnregisterRequests();
 
-    static oxRequestInterfaceForDynamicResource* CreateVertexBufferCPULoadRequest(
-        uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler* handler);
-    static oxRequestInterfaceForDynamicResource* CreateVertexBufferCPUDeleteRequest(
-        uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler* handler);
-    static oxRequestInterfaceForDynamicResource* CreateVertexBufferCPULoadRequestResource(
-        oxDynamicLoadingResource* resource, oxResourceRequestClientInterface* client);
-    static oxRequestInterfaceForDynamicResource* CreateVertexBufferCPUDeleteRequestResource(
-        oxDynamicLoadingResource* resource, oxResourceRequestClientInterface* client);
+    static oxRequestInterfaceForDynamicResource*
+    CreateVertexBufferCPULoadRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                     const oxDynamicLoadingResourceHandler* handler);
+    static oxRequestInterfaceForDynamicResource*
+    CreateVertexBufferCPUDeleteRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                       const oxDynamicLoadingResourceHandler* handler);
+    static oxRequestInterfaceForDynamicResource*
+    CreateVertexBufferCPULoadRequestResource(oxDynamicLoadingResource* resource,
+                                             oxResourceRequestClientInterface* client);
+    static oxRequestInterfaceForDynamicResource*
+    CreateVertexBufferCPUDeleteRequestResource(oxDynamicLoadingResource* resource,
+                                               oxResourceRequestClientInterface* client);
 
     // Element access. No checks of any kind: the channel or set is present
     // with at least N components, the vertex is below the vertex count and the
     // data is in memory (inner loops of every mesh algorithm rely on it). The
     // const forms return copies, the others references into the array.
-#define OX_VB_ELEMENT(Name, ch, T)                                               \
-    T Name(int i) const { return *reinterpret_cast<const T*>(element(ch, 0, i)); } \
-    T& Name(int i) { return *reinterpret_cast<T*>(element(ch, 0, i)); }
-#define OX_VB_SET_ELEMENT(Name, ch, T)                                                           \
-    T Name(int set, int i) const { return *reinterpret_cast<const T*>(element(ch, set, i)); }    \
-    T& Name(int set, int i) { return *reinterpret_cast<T*>(element(ch, set, i)); }
-#define OX_VB_ELEMENTS(Name, ch, T)                      \
-    OX_VB_ELEMENT(Name##1, ch, T)                        \
-    OX_VB_ELEMENT(Name##2, ch, Wm4::Vector2<T>)          \
-    OX_VB_ELEMENT(Name##3, ch, Wm4::Vector3<T>)          \
+#define OX_VB_ELEMENT(Name, ch, T)                             \
+    T Name(int i) const                                        \
+    {                                                          \
+        return *reinterpret_cast<const T*>(element(ch, 0, i)); \
+    }                                                          \
+    T& Name(int i)                                             \
+    {                                                          \
+        return *reinterpret_cast<T*>(element(ch, 0, i));       \
+    }
+#define OX_VB_SET_ELEMENT(Name, ch, T)                           \
+    T Name(int set, int i) const                                 \
+    {                                                            \
+        return *reinterpret_cast<const T*>(element(ch, set, i)); \
+    }                                                            \
+    T& Name(int set, int i)                                      \
+    {                                                            \
+        return *reinterpret_cast<T*>(element(ch, set, i));       \
+    }
+#define OX_VB_ELEMENTS(Name, ch, T)             \
+    OX_VB_ELEMENT(Name##1, ch, T)               \
+    OX_VB_ELEMENT(Name##2, ch, Wm4::Vector2<T>) \
+    OX_VB_ELEMENT(Name##3, ch, Wm4::Vector3<T>) \
     OX_VB_ELEMENT(Name##4, ch, Wm4::Vector4<T>)
-#define OX_VB_SET_ELEMENTS(Name, ch, T)                  \
-    OX_VB_SET_ELEMENT(Name##1, ch, T)                    \
-    OX_VB_SET_ELEMENT(Name##2, ch, Wm4::Vector2<T>)      \
-    OX_VB_SET_ELEMENT(Name##3, ch, Wm4::Vector3<T>)      \
+#define OX_VB_SET_ELEMENTS(Name, ch, T)             \
+    OX_VB_SET_ELEMENT(Name##1, ch, T)               \
+    OX_VB_SET_ELEMENT(Name##2, ch, Wm4::Vector2<T>) \
+    OX_VB_SET_ELEMENT(Name##3, ch, Wm4::Vector3<T>) \
     OX_VB_SET_ELEMENT(Name##4, ch, Wm4::Vector4<T>)
 
     OX_VB_ELEMENTS(Position, oxAttributes::CH_POSITION, float)
@@ -161,26 +177,86 @@ public:
 
     // Checked access: null for a missing channel or set, or a vertex outside
     // the count. The data itself is not checked for residence.
-    float* PositionTuple(int i) { return tuple(oxAttributes::CH_POSITION, 0, i); }
-    const float* PositionTuple(int i) const { return tuple(oxAttributes::CH_POSITION, 0, i); }
-    float* BlendWeightTuple(int i) { return tuple(oxAttributes::CH_BLENDWEIGHT, 0, i); }
-    const float* BlendWeightTuple(int i) const { return tuple(oxAttributes::CH_BLENDWEIGHT, 0, i); }
-    float* NormalTuple(int i) { return tuple(oxAttributes::CH_NORMAL, 0, i); }
-    const float* NormalTuple(int i) const { return tuple(oxAttributes::CH_NORMAL, 0, i); }
-    float* FogTuple(int i) { return tuple(oxAttributes::CH_FOG, 0, i); }
-    const float* FogTuple(int i) const { return tuple(oxAttributes::CH_FOG, 0, i); }
-    float* PSizeTuple(int i) { return tuple(oxAttributes::CH_PSIZE, 0, i); }
-    const float* PSizeTuple(int i) const { return tuple(oxAttributes::CH_PSIZE, 0, i); }
-    float* BlendIndicesTuple(int i) { return tuple(oxAttributes::CH_BLENDINDICES, 0, i); }
-    const float* BlendIndicesTuple(int i) const { return tuple(oxAttributes::CH_BLENDINDICES, 0, i); }
-    float* TangentTuple(int i) { return tuple(oxAttributes::CH_TANGENT, 0, i); }
-    const float* TangentTuple(int i) const { return tuple(oxAttributes::CH_TANGENT, 0, i); }
-    float* BitangentTuple(int i) { return tuple(oxAttributes::CH_BITANGENT, 0, i); }
-    const float* BitangentTuple(int i) const { return tuple(oxAttributes::CH_BITANGENT, 0, i); }
-    float* ColorTuple(int set, int i) { return tuple(oxAttributes::CH_COLOR, set, i); }
-    const float* ColorTuple(int set, int i) const { return tuple(oxAttributes::CH_COLOR, set, i); }
-    float* TCoordTuple(int set, int i) { return tuple(oxAttributes::CH_TCOORD, set, i); }
-    const float* TCoordTuple(int set, int i) const { return tuple(oxAttributes::CH_TCOORD, set, i); }
+    float* PositionTuple(int i)
+    {
+        return tuple(oxAttributes::CH_POSITION, 0, i);
+    }
+    const float* PositionTuple(int i) const
+    {
+        return tuple(oxAttributes::CH_POSITION, 0, i);
+    }
+    float* BlendWeightTuple(int i)
+    {
+        return tuple(oxAttributes::CH_BLENDWEIGHT, 0, i);
+    }
+    const float* BlendWeightTuple(int i) const
+    {
+        return tuple(oxAttributes::CH_BLENDWEIGHT, 0, i);
+    }
+    float* NormalTuple(int i)
+    {
+        return tuple(oxAttributes::CH_NORMAL, 0, i);
+    }
+    const float* NormalTuple(int i) const
+    {
+        return tuple(oxAttributes::CH_NORMAL, 0, i);
+    }
+    float* FogTuple(int i)
+    {
+        return tuple(oxAttributes::CH_FOG, 0, i);
+    }
+    const float* FogTuple(int i) const
+    {
+        return tuple(oxAttributes::CH_FOG, 0, i);
+    }
+    float* PSizeTuple(int i)
+    {
+        return tuple(oxAttributes::CH_PSIZE, 0, i);
+    }
+    const float* PSizeTuple(int i) const
+    {
+        return tuple(oxAttributes::CH_PSIZE, 0, i);
+    }
+    float* BlendIndicesTuple(int i)
+    {
+        return tuple(oxAttributes::CH_BLENDINDICES, 0, i);
+    }
+    const float* BlendIndicesTuple(int i) const
+    {
+        return tuple(oxAttributes::CH_BLENDINDICES, 0, i);
+    }
+    float* TangentTuple(int i)
+    {
+        return tuple(oxAttributes::CH_TANGENT, 0, i);
+    }
+    const float* TangentTuple(int i) const
+    {
+        return tuple(oxAttributes::CH_TANGENT, 0, i);
+    }
+    float* BitangentTuple(int i)
+    {
+        return tuple(oxAttributes::CH_BITANGENT, 0, i);
+    }
+    const float* BitangentTuple(int i) const
+    {
+        return tuple(oxAttributes::CH_BITANGENT, 0, i);
+    }
+    float* ColorTuple(int set, int i)
+    {
+        return tuple(oxAttributes::CH_COLOR, set, i);
+    }
+    const float* ColorTuple(int set, int i) const
+    {
+        return tuple(oxAttributes::CH_COLOR, set, i);
+    }
+    float* TCoordTuple(int set, int i)
+    {
+        return tuple(oxAttributes::CH_TCOORD, set, i);
+    }
+    const float* TCoordTuple(int set, int i) const
+    {
+        return tuple(oxAttributes::CH_TCOORD, set, i);
+    }
 
     // Copies one vertex of source into vertex targetIndex: the channels both
     // layouts have, the smaller component count of each. False for a null
@@ -198,7 +274,7 @@ public:
 private:
     char* element(oxAttributes::Channel channel, int set, int i) const
     {
-        return mData + ptrdiff_t(i) * mVertexSize + mAttributes.GetOffsetByte(channel, set);
+        return mData + ptrdiff_t(i) * mVertexSize + mAttributes.OffsetByteUnchecked(channel, set);
     }
     float* tuple(oxAttributes::Channel channel, int set, int i) const;
     // Frees the data and leaves an empty buffer of this layout; for sizes that

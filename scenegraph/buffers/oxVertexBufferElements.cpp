@@ -18,7 +18,7 @@ float* oxVertexBuffer::tuple(oxAttributes::Channel channel, int set, int i) cons
 {
     if (i < 0 || i >= mVertexCount || mAttributes.GetChannels(channel, set) <= 0)
         return nullptr;
-    return reinterpret_cast<float*>(element(channel, set, i));
+    return reinterpret_cast<float*>(mData + ptrdiff_t(i) * mVertexSize + mAttributes.GetOffsetByte(channel, set));
 }
 
 bool oxVertexBuffer::copyVertex(const oxVertexBuffer* source, int sourceIndex, int targetIndex)
@@ -62,29 +62,36 @@ uint32_t packColor(const float rgba[4])
 
 } // namespace
 
-void oxVertexBuffer::BuildCompatibleArray(const oxAttributes& target, bool packColors, int& size,
-                                          char*& output) const
+void oxVertexBuffer::BuildCompatibleArray(const oxAttributes& target, bool packColors, int& size, char*& output) const
 {
     static constexpr oxAttributes::Channel kFloatChannels[] = {
-        oxAttributes::CH_POSITION, oxAttributes::CH_BLENDWEIGHT,   oxAttributes::CH_NORMAL,
-        oxAttributes::CH_COLOR,    oxAttributes::CH_FOG,           oxAttributes::CH_PSIZE,
-        oxAttributes::CH_BLENDINDICES, oxAttributes::CH_TCOORD,    oxAttributes::CH_TANGENT,
-        oxAttributes::CH_BITANGENT,
+        oxAttributes::CH_POSITION, oxAttributes::CH_BLENDWEIGHT, oxAttributes::CH_NORMAL,       oxAttributes::CH_COLOR,
+        oxAttributes::CH_FOG,      oxAttributes::CH_PSIZE,       oxAttributes::CH_BLENDINDICES, oxAttributes::CH_TCOORD,
+        oxAttributes::CH_TANGENT,  oxAttributes::CH_BITANGENT,
     };
     std::vector<uint32_t> words;
+    words.reserve(size_t(mVertexCount) * size_t(std::max(target.GetChannelQuantityByte(), 0) / 4));
     for (int i = 0; i < mVertexCount; ++i) {
         for (oxAttributes::Channel channel : kFloatChannels) {
-            const float fill =
-                channel == oxAttributes::CH_POSITION || channel == oxAttributes::CH_COLOR ? 1.0f : 0.0f;
+            const float fill = channel == oxAttributes::CH_POSITION || channel == oxAttributes::CH_COLOR ? 1.0f : 0.0f;
             const int sets = target.GetMaxSets(channel);
             for (int set = 0; set < sets; ++set) {
                 const int wanted = target.GetChannels(channel, set);
                 if (wanted <= 0)
                     continue;
                 const int have = std::min(wanted, mAttributes.GetChannels(channel, set));
-                std::vector<float> values(size_t(std::max(wanted, 4)), fill);
+                // Channels of up to 16 components stay off the heap.
+                const size_t length = size_t(std::max(wanted, 4));
+                float local[16];
+                std::vector<float> wide;
+                float* values = local;
+                if (length > 16) {
+                    wide.resize(length);
+                    values = wide.data();
+                }
+                std::fill(values, values + length, fill);
                 if (have > 0)
-                    std::memcpy(values.data(), element(channel, set, i), size_t(have) * 4);
+                    std::memcpy(values, element(channel, set, i), size_t(have) * 4);
                 if (packColors && channel == oxAttributes::CH_COLOR) {
                     // A colour of more than four words keeps its leading
                     // words; its last four become one packed word.

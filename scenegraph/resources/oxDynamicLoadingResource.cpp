@@ -126,19 +126,19 @@ const oxDynamicLoadingResource::FunContent* oxDynamicLoadingResource::findBuilde
     return entry == msRequestBuilders->end() ? nullptr : &entry->second;
 }
 
-#define OX_CREATE_BY_RESOURCE(Name, field)                                                                       \
-    oxRequestInterfaceForDynamicResource* oxDynamicLoadingResource::Name(oxDynamicLoadingResource* resource,      \
+#define OX_CREATE_BY_RESOURCE(Name, field)                                                                         \
+    oxRequestInterfaceForDynamicResource* oxDynamicLoadingResource::Name(oxDynamicLoadingResource* resource,       \
                                                                          oxResourceRequestClientInterface* client) \
-    {                                                                                                            \
-        const FunContent* builders = resource ? findBuilders(resource->getResourceHandlerType()) : nullptr;      \
-        return builders ? builders->field(resource, client) : nullptr;                                           \
+    {                                                                                                              \
+        const FunContent* builders = resource ? findBuilders(resource->getResourceHandlerType()) : nullptr;        \
+        return builders ? builders->field(resource, client) : nullptr;                                             \
     }
-#define OX_CREATE_BY_ID(Name, field)                                                                              \
-    oxRequestInterfaceForDynamicResource* oxDynamicLoadingResource::Name(                                         \
+#define OX_CREATE_BY_ID(Name, field)                                                                                   \
+    oxRequestInterfaceForDynamicResource* oxDynamicLoadingResource::Name(                                              \
         uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler& handler) \
-    {                                                                                                             \
-        const FunContent* builders = findBuilders(handler.getResourceHandlerType());                             \
-        return builders ? builders->field(resourceId, client, &handler) : nullptr;                                \
+    {                                                                                                                  \
+        const FunContent* builders = findBuilders(handler.getResourceHandlerType());                                   \
+        return builders ? builders->field(resourceId, client, &handler) : nullptr;                                     \
     }
 
 OX_CREATE_BY_RESOURCE(CreateCPULoadRequest, cpuLoad)

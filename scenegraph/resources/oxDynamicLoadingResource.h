@@ -134,8 +134,7 @@ private:
     {
         return nullptr;
     }
-    static oxRequestInterfaceForDynamicResource* NoRequest(oxDynamicLoadingResource*,
-                                                           oxResourceRequestClientInterface*)
+    static oxRequestInterfaceForDynamicResource* NoRequest(oxDynamicLoadingResource*, oxResourceRequestClientInterface*)
     {
         return nullptr;
     }

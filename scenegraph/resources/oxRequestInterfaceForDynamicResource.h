@@ -11,7 +11,7 @@ class oxRequestInterfaceForDynamicResource : public oxRequestInterface {
 public:
     // Load status of the CPU load requests.
     enum LoadStatus : int32_t {
-        LS_DONE = 0,           // the data is in the request (read now, or already held)
+        LS_DONE = 0, // the data is in the request (read now, or already held)
         LS_NOT_EXECUTED = 2,
         LS_FILE_FAILED = 64,   // opening, positioning or fully reading the file failed
         LS_ALLOC_FAILED = 128, // allocating the buffer failed

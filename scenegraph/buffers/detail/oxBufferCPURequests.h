@@ -61,8 +61,8 @@ public:
             mStatus = oxRequestInterfaceForDynamicResource::LS_DONE;
             return;
         }
-        mStatus = oxReadResourceBlock(mHandler.getResourceFilePath(), mHandler.getStreamOffset(),
-                                      mHandler.getCPUSize(), 0, mOwned);
+        mStatus = oxReadResourceBlock(mHandler.getResourceFilePath(), mHandler.getStreamOffset(), mHandler.getCPUSize(),
+                                      0, mOwned);
     }
 
     bool isLoad() const override { return true; }
@@ -89,7 +89,9 @@ public:
     void apply(Buffer& buffer)
     {
         if (mBorrowed) {
-            buffer.replaceRawData(mBorrowed);
+            // The buffer's own array: nothing to hand over. Should the buffer
+            // have replaced it meanwhile, the old pointer is gone and must not
+            // come back.
             mBorrowed = nullptr;
             return;
         }

@@ -147,15 +147,15 @@ TEST(VertexLayout, EqualityIgnoresTheLaterUserFamiliesAndMatchesComparesCountsBy
     b.SetUserUShortChannels(0, 2);
     // Same size, differing only in the user short families.
     EXPECT_TRUE(a == b);
-    EXPECT_FALSE(a.Matches(b, true, true, true, true, true, true, true, true, true, true, true, true, true, true,
-                           true, true));
-    EXPECT_TRUE(a.Matches(b, true, true, true, true, true, true, true, true, true, true, true, true, false, false,
-                          true, true));
+    EXPECT_FALSE(
+        a.Matches(b, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true));
+    EXPECT_TRUE(
+        a.Matches(b, true, true, true, true, true, true, true, true, true, true, true, true, false, false, true, true));
     oxAttributes c;
     c.SetNormalChannels(4);
     c.SetColorChannels(3, 1);
-    EXPECT_TRUE(a.Matches(c, false, false, false, false, false, false, false, false, false, false, false, false,
-                          false, false, false, false));
+    EXPECT_TRUE(a.Matches(c, false, false, false, false, false, false, false, false, false, false, false, false, false,
+                          false, false, false));
 
     // A user byte set counts for equality; an absent set differs from no set.
     oxAttributes d = a;
@@ -166,8 +166,8 @@ TEST(VertexLayout, EqualityIgnoresTheLaterUserFamiliesAndMatchesComparesCountsBy
     e.SetColorChannels(0, 0);
     EXPECT_EQ(e.GetChannelQuantityByte(), a.GetChannelQuantityByte());
     EXPECT_FALSE(e == a);
-    EXPECT_FALSE(e.Matches(a, false, false, false, true, false, false, false, false, false, false, false, false,
-                           false, false, false, false));
+    EXPECT_FALSE(e.Matches(a, false, false, false, true, false, false, false, false, false, false, false, false, false,
+                           false, false, false));
 }
 
 TEST(VertexLayout, CopiesAreDeepAndSwapExchangesEverything)

@@ -90,8 +90,8 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
     ASSERT_FALSE(sceneGraphInitCounter().isInitialized());
     initializeOxSceneGraph();
 
-    std::set<std::string> expected{"oxCore.oxController", "oxCore.oxRttiInterface", "oxCore.oxObject",
-                                   "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer", "oxCore.oxVertexBuffer"};
+    std::set<std::string> expected{"oxCore.oxController",   "oxCore.oxRttiInterface", "oxCore.oxObject",
+                                   "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer",   "oxCore.oxVertexBuffer"};
     // Legacy bounds are read under their older type names too.
     for (const char* name : {"oxGlobalState", "oxAlphaState", "oxCullState", "oxPolygonOffsetState", "oxStencilState",
                              "oxWireframeState", "oxZBufferState", "oxLegacyBoundingVolume", "oxLegacyBoxBV", "oxBoxBV",

@@ -268,6 +268,15 @@ TEST(BoundingVolumeStream, VersionsWhoseReadersExpectTheOlderFormAreRefusedOnWri
         EXPECT_TRUE(saveStream({leaf.get()}, version, &ok).empty()) << std::hex << version;
         EXPECT_FALSE(ok) << std::hex << version;
     }
+    // The memory save refuses too: the record comes out shorter than declared.
+    oxBaseStream memory;
+    memory.SetVersion(oxStreamVersion(6, 10));
+    memory.InsertTopLevel(leaf.get());
+    char* buffer = nullptr;
+    uint64_t size = 0;
+    EXPECT_FALSE(memory.Save(buffer, size));
+    EXPECT_EQ(buffer, nullptr);
+
     bool ok = false;
     EXPECT_FALSE(saveStream({leaf.get()}, 0x6001C, &ok).empty());
     EXPECT_TRUE(ok);

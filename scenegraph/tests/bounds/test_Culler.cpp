@@ -38,7 +38,38 @@ std::vector<std::string> names(const std::vector<oxRenderableSpatial*>& visible)
     return out;
 }
 
+class PlaneStack : public oxCuller {
+public:
+    using oxCuller::PopPlane;
+    using oxCuller::PushPlane;
+};
+
 } // namespace
+
+TEST(Culler, PushedPlanesAndPoints)
+{
+    oxPointer<oxCamera> camera = new oxCamera;
+    PlaneStack culler;
+    culler.SetCamera(camera.get());
+    culler.PopPlane();
+    EXPECT_EQ(culler.GetPlaneQuantity(), 6) << "the frustum planes stay";
+    for (int i = 0; i < 40; ++i)
+        culler.PushPlane(Wm4::Plane3<float>(Vector3<float>(1, 0, 0), -0.25f));
+    EXPECT_EQ(culler.GetPlaneQuantity(), oxCuller::kMaxPlanes);
+    // A pushed plane x >= -0.25 cuts the left part of the frustum.
+    EXPECT_FALSE(culler.isVisibleNoHierachy(boxAt({-0.4f, 0, -1.5f}, 0.05f)));
+    EXPECT_TRUE(culler.isVisibleNoHierachy(boxAt({0.2f, 0, -1.5f}, 0.05f)));
+
+    PlaneStack frustum;
+    frustum.SetCamera(camera.get());
+    EXPECT_TRUE(frustum.IsVisible(Vector3<float>(0, 0, -1.5f)));
+    EXPECT_EQ(frustum.GetPlaneState() & 0x3Fu, 0u);
+    frustum.SetPlaneState(0xFFFFFFFFu);
+    EXPECT_FALSE(frustum.IsVisible(Vector3<float>(0, 0, 1.0f)));
+    frustum.SetPlaneState(0xFFFFFFFFu);
+    EXPECT_TRUE(frustum.IsVisible(Vector3<float>(0, 0, -1.0f))) << "a point on the near plane is inside";
+    EXPECT_TRUE(frustum.GetPlaneState() & 1u) << "and leaves that plane active";
+}
 
 TEST(Culler, FrustumPlanesPointInwardForBothProjections)
 {

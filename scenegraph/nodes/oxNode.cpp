@@ -34,6 +34,14 @@ int oxNode::getChildIndex(const oxSpatial* child) const
     return -1;
 }
 
+bool oxNode::wouldCycle(const oxSpatial* child) const
+{
+    for (const oxSpatial* node = this; node; node = node->getParent())
+        if (node == child)
+            return true;
+    return false;
+}
+
 void oxNode::adopt(oxSpatial* child, uint32_t extraBits)
 {
     child->setParent(this);
@@ -50,7 +58,7 @@ void oxNode::release(oxSpatial* child, uint32_t extraBits)
 
 int oxNode::attachChild(oxSpatial* child)
 {
-    if (!child || child->getParent() || child == this)
+    if (!child || child->getParent() || wouldCycle(child))
         return -1;
     const int index = mChildCount;
     mChildren.resize(size_t(index) + 1);
@@ -62,7 +70,7 @@ int oxNode::attachChild(oxSpatial* child)
 
 oxPointer<oxSpatial> oxNode::setChild(int index, oxSpatial* child)
 {
-    if ((child && child->getParent()) || child == this || index < 0 || index >= mChildCount)
+    if ((child && (child->getParent() || wouldCycle(child))) || index < 0 || index >= mChildCount)
         return oxPointer<oxSpatial>();
     oxPointer<oxSpatial> old = mChildren[size_t(index)];
     if (old) {
@@ -77,7 +85,7 @@ oxPointer<oxSpatial> oxNode::setChild(int index, oxSpatial* child)
 
 bool oxNode::replaceChildAt(int index, oxSpatial* child)
 {
-    if ((child && child->getParent()) || child == this || index < 0 || index >= mChildCount)
+    if ((child && (child->getParent() || wouldCycle(child))) || index < 0 || index >= mChildCount)
         return false;
     oxPointer<oxSpatial> old = mChildren[size_t(index)];
     if (old)
@@ -90,7 +98,7 @@ bool oxNode::replaceChildAt(int index, oxSpatial* child)
 
 bool oxNode::replaceChild(oxSpatial* oldChild, oxSpatial* child)
 {
-    if ((child && child->getParent()) || child == this || mChildCount == 0)
+    if ((child && (child->getParent() || wouldCycle(child))) || mChildCount == 0)
         return false;
     const int index = getChildIndex(oldChild);
     if (index < 0)

@@ -12,7 +12,8 @@ class oxController;
 // Group node: an ordered array of child slots (a slot may be empty). The node
 // holds one reference on each child, and a child's parent pointer is this node
 // exactly while it sits in one of its slots; a spatial sits in at most one
-// group, so every adoption refuses a child that already has a parent.
+// group, so every adoption refuses a child that already has a parent, and
+// no node is adopted below itself.
 class oxNode : public oxSpatial {
     OX_DECLARE_RTTI
 public:
@@ -73,6 +74,10 @@ protected:
     void UpdateMarkedBounds() override;
 
 private:
+    // True when child is this node or one of its ancestors: adopting it would
+    // close a loop that every upward walk (dirty marks, bounds) never leaves,
+    // which a damaged stream can ask for.
+    bool wouldCycle(const oxSpatial* child) const;
     void adopt(oxSpatial* child, uint32_t extraBits);
     void release(oxSpatial* child, uint32_t extraBits);
     void eraseSlot(int index);

@@ -1,6 +1,7 @@
 #include "scenegraph/animation/oxController.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/testsupport/oxTestObjects.h"
+#include "scenegraph/testsupport/oxTestRecordWriter.h"
 #include "scenegraph/testsupport/oxTestSceneObjects.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,43 @@ TEST_F(GroupNodes, AdoptionRefusesChildrenThatHaveAParent)
     EXPECT_EQ(a->getNbChildren(), 0);
     EXPECT_FALSE(a->removeChild(leaf));
     EXPECT_EQ(b->attachChild(leaf), 0);
+}
+
+TEST_F(GroupNodes, NoNodeIsAdoptedBelowItself)
+{
+    oxPointer<oxNode> root = new oxNode;
+    oxNode* middle = new oxNode;
+    root->attachChild(middle);
+    oxNode* bottom = new oxNode;
+    middle->attachChild(bottom);
+    bottom->setNbChildren(1);
+    EXPECT_EQ(bottom->attachChild(root.get()), -1);
+    EXPECT_EQ(bottom->setChild(0, root.get()).get(), nullptr);
+    EXPECT_FALSE(bottom->replaceChildAt(0, root.get()));
+    EXPECT_FALSE(bottom->replaceChild(nullptr, root.get()));
+    EXPECT_EQ(root->getParent(), nullptr);
+
+    // Two records listing each other: the second adoption is refused, and the
+    // load ends.
+    ensureSceneTestFactories();
+    oxTestRecordWriter w(0x6001E);
+    w.header("VEB 6.30");
+    w.topLevel();
+    for (uint64_t self : {0x10u, 0x20u}) {
+        w.record("oxCore.oxNode", self, [self](oxTestRecordWriter& r) {
+            writeSpatialPart(r, oxTestSpatialFields{});
+            r.i32(1);
+            r.u64(self == 0x10 ? 0x20 : 0x10);
+        });
+    }
+    std::vector<oxPointer<oxObject>> loaded;
+    EXPECT_TRUE(loadStream(w.bytes(), loaded));
+    ASSERT_EQ(loaded.size(), 1u);
+    oxNode* first = oxStaticCast<oxNode>(loaded[0].get());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->getChild(0), nullptr);
+    EXPECT_EQ(static_cast<oxNode*>(first->getChild(0))->getChild(0), nullptr);
+    first->setDirty(0x200, true, true);
 }
 
 TEST_F(GroupNodes, ReplacingMarksTheBoundOnlyByIndex)

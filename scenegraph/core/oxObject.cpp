@@ -44,7 +44,7 @@ void mutexUnlock()
 } // namespace
 
 const oxRtti oxObject::TYPE("oxCore.oxObject", &oxRttiInterface::TYPE);
-uint64_t oxObject::ms_uiNextID = 0;
+std::atomic<uint64_t> oxObject::ms_uiNextID{0};
 oxObject::LockFunction oxObject::mLockFunction = &defaultLock;
 oxObject::UnlockFunction oxObject::mUnlockFunction = &defaultUnlock;
 
@@ -63,7 +63,7 @@ bool oxObject::UnRegisterFactory()
 oxObject::oxObject()
 {
     const bool locked = mLockFunction();
-    mID = ms_uiNextID++;
+    mID = ms_uiNextID.fetch_add(1, std::memory_order_relaxed);
     if (locked)
         mUnlockFunction();
 }
@@ -72,7 +72,7 @@ oxObject::oxObject()
 oxObject::oxObject(const oxObject& other) : oxRttiInterface(other)
 {
     const bool locked = mLockFunction();
-    mID = ms_uiNextID++;
+    mID = ms_uiNextID.fetch_add(1, std::memory_order_relaxed);
     if (locked)
         mUnlockFunction();
 }

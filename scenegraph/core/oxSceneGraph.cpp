@@ -8,6 +8,7 @@
 #include "scenegraph/core/oxObject.h"
 #include "scenegraph/core/oxRttiInterface.h"
 #include "scenegraph/core/oxSceneGraphRegistration.h"
+#include "scenegraph/nodes/oxDescriptionInterface.h"
 #include "scenegraph/resources/oxDynamicLoadingResource.h"
 #include "platform/wm4/Wm4System.h"
 #include "system/LibInitCounter.h"
@@ -51,7 +52,7 @@ void initializeOxSceneGraph()
         return;
 
     oxObject::CreateObjectMutex(); // keeps a mutex made earlier
-    // Not built yet: oxDescriptionInterface::mHashDescription = new std::map<std::string, uint32_t>;
+    oxDescriptionInterface::CreateHashes();
     oxDynamicLoadingResource::CreateLoadPolicies();
     // Not built yet: oxAnnotationInterface::InitDummySubAnnots();
 
@@ -111,7 +112,7 @@ void terminateOxSceneGraph()
     // Not built yet: free oxAutoRotationSystem::sGlobalSamples and clear it.
     oxRttiInterface::DestroyFactoryMap();
     Wm4::System::Terminate();
-    // Not built yet: delete oxDescriptionInterface::mHashDescription and clear it.
+    oxDescriptionInterface::ClearHashes();
     oxObject::DestroyObjectMutex();
 }
 

@@ -55,7 +55,29 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
     for (const oxClassRegistration& entry : sceneGraphClassRegistrations())
         classes.push_back(entry.className);
     // The classes built so far, in their places of the full order.
-    std::vector<std::string> expected{"oxController", "oxRttiInterface", "oxObject", "oxIndexBuffer", "oxVertexBuffer"};
+    std::vector<std::string> expected{"oxController",
+                                      "oxGlobalState",
+                                      "oxAlphaState",
+                                      "oxCullState",
+                                      "oxPolygonOffsetState",
+                                      "oxStencilState",
+                                      "oxWireframeState",
+                                      "oxZBufferState",
+                                      "oxLegacyBoundingVolume",
+                                      "oxLegacyBoxBV",
+                                      "oxLegacySphereBV",
+                                      "oxPhysicsSceneParameters",
+                                      "oxRttiInterface",
+                                      "oxObject",
+                                      "oxSpatial",
+                                      "oxRenderableSpatial",
+                                      "oxNode",
+                                      "oxCameraNode",
+                                      "oxScene",
+                                      "oxCamera",
+                                      "oxIndexBuffer",
+                                      "oxVertexBuffer",
+                                      "oxMetadataInterface"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
     expected.push_back("oxCoreSettings");
@@ -70,6 +92,13 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
 
     std::set<std::string> expected{"oxCore.oxController",   "oxCore.oxRttiInterface", "oxCore.oxObject",
                                    "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer",   "oxCore.oxVertexBuffer"};
+    // Legacy bounds are read under their older type names too.
+    for (const char* name : {"oxGlobalState", "oxAlphaState", "oxCullState", "oxPolygonOffsetState", "oxStencilState",
+                             "oxWireframeState", "oxZBufferState", "oxLegacyBoundingVolume", "oxLegacyBoxBV", "oxBoxBV",
+                             "oxLegacySphereBV", "oxSphereBV", "oxPhysicsSceneParameters", "oxSpatial",
+                             "oxRenderableSpatial", "oxNode", "oxCameraNode", "oxScene", "oxCamera",
+                             "oxMetadataInterface"})
+        expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);
     // Resource type bits and handler ids come from the registration order.

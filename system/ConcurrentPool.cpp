@@ -71,9 +71,13 @@ void ConcurrentPool::runSolvers(const std::vector<SolverBase*>& solvers)
     mWorkCondition.wakeAll();
     while (mBusyCount != 0)
         mDoneCondition.wait(&mMutex);
+}
+
+void ConcurrentPool::endExecute()
+{
+    mInUse = false;
     // Other submitters may wait for the pool.
     mDoneCondition.wakeAll();
-    mInUse = false;
 }
 
 namespace concurrent {

@@ -128,10 +128,26 @@ public:
     };
 
 private:
+    // Holds the pool for one computation and frees it on every way out, so
+    // that a solver's copy or preparation that throws cannot leave every later
+    // submitter waiting. Made and destroyed with the pool mutex held.
+    class InUseGuard {
+    public:
+        explicit InUseGuard(ConcurrentPool& pool) : mPool(pool) { mPool.beginExecute(); }
+        ~InUseGuard() { mPool.endExecute(); }
+        InUseGuard(const InUseGuard&) = delete;
+        InUseGuard& operator=(const InUseGuard&) = delete;
+
+    private:
+        ConcurrentPool& mPool;
+    };
+
     // Waits until no computation runs, then marks the pool in use (mutex held).
     void beginExecute();
-    // Hands the solvers to the workers, waits for the end, releases the pool
-    // (mutex held on entry and on return).
+    // Frees the pool and wakes the other submitters (mutex held).
+    void endExecute();
+    // Hands the solvers to the workers and waits for the end (mutex held on
+    // entry and on return).
     void runSolvers(const std::vector<SolverBase*>& solvers);
 
     std::vector<std::unique_ptr<Worker>> mWorkers;
@@ -214,9 +230,10 @@ bool ConcurrentPool::execute(std::vector<Content*>& contents,
     using Interface = RecursiveSolverInterface<Content, IntermediateResult, WorkerT>;
 
     oxMutexLocker locker(mMutex);
-    beginExecute();
+    const InUseGuard inUse(*this);
 
     // Clones are kept for later computations.
+    master.mClones.reserve(mWorkers.size());
     while (master.mClones.size() < mWorkers.size())
         master.mClones.push_back(std::make_unique<WorkerT>(static_cast<const WorkerT&>(master)));
 

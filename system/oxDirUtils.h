@@ -37,6 +37,10 @@ public:
         // Extensions filter files by a case-sensitive suffix ("txt" and ".txt"
         // are the same); folders are never filtered. A folder that cannot be
         // listed gives true without any callback.
+        // An entry whose name the other functions here would refuse or misread
+        // (not valid UTF-8, or holding a backslash) is not handed out nor
+        // walked into: each is reported by a WARNING record, the walk goes on,
+        // and the result is false, as it is when a callback stopped the walk.
         bool visit(const std::string& folder, bool recursive, const std::vector<std::string>* extensions);
 
     protected:
@@ -48,9 +52,9 @@ public:
         static std::string concatPathAndFile(const std::string& folder, const std::string& name);
 
     private:
-        struct Ancestors;
+        struct WalkState;
         bool visitFolder(const std::string& folder, bool recursive, const std::vector<std::string>* extensions,
-                         Ancestors& ancestors);
+                         WalkState& walk);
     };
 
     // Flags of GlobFileAndFolderUtf8.
@@ -73,7 +77,8 @@ public:
     // flag may be set from another thread.
     static bool ClearFolderUtf8(const std::string& folder, bool removeFolder, std::string* error = nullptr,
                                 const bool* cancel = nullptr);
-    static void GlobFileAndFolderUtf8(const std::string& folder, std::vector<std::string>* folders,
+    // False when some entry could not be listed (see FileSystemVisitor::visit).
+    static bool GlobFileAndFolderUtf8(const std::string& folder, std::vector<std::string>* folders,
                                       std::vector<std::string>* files,
                                       const std::vector<std::string>* extensions = nullptr, int flags = 0);
 

@@ -1,6 +1,7 @@
 #include "system/oxDirUtils.h"
 
 #include "system/detail/oxDirUtilsNative.h"
+#include "system/oxLog.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -11,14 +12,16 @@
 
 namespace ox {
 
-// Folders on the way down from the walk's start, so that a symbolic link
-// pointing back up is reported but not walked into again and again.
-struct oxDirUtils::FileSystemVisitor::Ancestors {
-    std::vector<std::pair<dev_t, ino_t>> ids;
+struct oxDirUtils::FileSystemVisitor::WalkState {
+    // Folders on the way down from the walk's start, so that a symbolic link
+    // pointing back up is reported but not walked into again and again.
+    std::vector<std::pair<dev_t, ino_t>> ancestors;
+    // Some entry was left out because its name cannot be handed on.
+    bool incomplete = false;
 
-    bool contains(const struct stat& st) const
+    bool isAncestor(const struct stat& st) const
     {
-        for (const auto& id : ids) {
+        for (const auto& id : ancestors) {
             if (id.first == st.st_dev && id.second == st.st_ino)
                 return true;
         }
@@ -47,6 +50,46 @@ bool passesExtensionFilter(const std::string& name, const std::vector<std::strin
     return false;
 }
 
+// Linux names are bytes, but every path here is UTF-8 with either slash as a
+// separator: a name that is not valid UTF-8 reaches no file through these
+// functions, and one holding a backslash reaches another one. Handing such a
+// name out would give the caller a path that the rest of the system refuses.
+const char* unusableNameReason(const std::string& name)
+{
+    if (impl::nativePath(name).empty())
+        return "its name is not valid UTF-8";
+    if (name.find('\\') != std::string::npos)
+        return "its name holds a backslash";
+    return nullptr;
+}
+
+// A path that is not valid UTF-8 with its bytes outside printable ASCII as
+// \xHH, so that the record itself stays valid UTF-8.
+std::string printableName(const std::string& name)
+{
+    if (!impl::nativePath(name).empty())
+        return name;
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) {
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0x0F];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+void reportLeftOut(const std::string& path, const char* reason)
+{
+    oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+        << "The folder walk leaves out \"" << printableName(path) << "\": " << reason;
+}
+
 } // namespace
 
 std::string oxDirUtils::FileSystemVisitor::concatPathAndFile(const std::string& folder, const std::string& name)
@@ -62,12 +105,18 @@ std::string oxDirUtils::FileSystemVisitor::concatPathAndFile(const std::string& 
 bool oxDirUtils::FileSystemVisitor::visit(const std::string& folder, bool recursive,
                                           const std::vector<std::string>* extensions)
 {
-    Ancestors ancestors;
-    return visitFolder(folder, recursive, extensions, ancestors);
+    // Backslashes are separators here; only the encoding can make the start unusable.
+    if (!folder.empty() && impl::nativePath(folder).empty()) {
+        reportLeftOut(folder, "its name is not valid UTF-8");
+        return false;
+    }
+    WalkState walk;
+    const bool goOn = visitFolder(folder, recursive, extensions, walk);
+    return goOn && !walk.incomplete;
 }
 
 bool oxDirUtils::FileSystemVisitor::visitFolder(const std::string& folder, bool recursive,
-                                                const std::vector<std::string>* extensions, Ancestors& ancestors)
+                                                const std::vector<std::string>* extensions, WalkState& walk)
 {
     std::string path = folder;
     impl::replaceBackslashes(path);
@@ -78,7 +127,7 @@ bool oxDirUtils::FileSystemVisitor::visitFolder(const std::string& folder, bool 
     struct stat self;
     const bool knowsSelf = ::fstat(::dirfd(listing), &self) == 0;
     if (knowsSelf)
-        ancestors.ids.emplace_back(self.st_dev, self.st_ino);
+        walk.ancestors.emplace_back(self.st_dev, self.st_ino);
 
     bool goOn = onEnterFolder(path);
     while (goOn) {
@@ -97,13 +146,20 @@ bool oxDirUtils::FileSystemVisitor::visitFolder(const std::string& folder, bool 
                 isFolder = statDone && S_ISDIR(st.st_mode);
         }
 
+        if (isFolder && isDotOrDotDot(entry->d_name))
+            continue;
+        if (!isFolder && !passesExtensionFilter(name, extensions))
+            continue;
+        if (const char* reason = unusableNameReason(name)) {
+            reportLeftOut(concatPathAndFile(path, name), reason);
+            walk.incomplete = true;
+            continue;
+        }
         if (isFolder) {
-            if (isDotOrDotDot(entry->d_name))
-                continue;
             goOn = onFolder(path, name);
-            if (goOn && recursive && !(statDone && ancestors.contains(st)))
-                goOn = visitFolder(concatPathAndFile(path, name), true, extensions, ancestors);
-        } else if (passesExtensionFilter(name, extensions)) {
+            if (goOn && recursive && !(statDone && walk.isAncestor(st)))
+                goOn = visitFolder(concatPathAndFile(path, name), true, extensions, walk);
+        } else {
             goOn = onFile(path, name);
         }
     }
@@ -111,12 +167,12 @@ bool oxDirUtils::FileSystemVisitor::visitFolder(const std::string& folder, bool 
         goOn = onLeaveFolder(path);
 
     if (knowsSelf)
-        ancestors.ids.pop_back();
+        walk.ancestors.pop_back();
     ::closedir(listing);
     return goOn;
 }
 
-void oxDirUtils::GlobFileAndFolderUtf8(const std::string& folder, std::vector<std::string>* folders,
+bool oxDirUtils::GlobFileAndFolderUtf8(const std::string& folder, std::vector<std::string>* folders,
                                        std::vector<std::string>* files, const std::vector<std::string>* extensions,
                                        int flags)
 {
@@ -127,7 +183,7 @@ void oxDirUtils::GlobFileAndFolderUtf8(const std::string& folder, std::vector<st
             files->clear();
     }
     GlobFileAndFolderFunctor functor(folders, files, !(flags & GlobNamesOnly));
-    functor.visit(folder, (flags & GlobRecursive) != 0, extensions);
+    return functor.visit(folder, (flags & GlobRecursive) != 0, extensions);
 }
 
 namespace {

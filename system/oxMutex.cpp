@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,31 +122,50 @@ void oxMutex2::unlock()
 
 // ---------------------------------------------------------------- oxMutexSystem
 
+// The state of one name in this process. Every object of the name shares it,
+// so recursion is counted per name: a thread holding the name through one
+// object takes it again through another instead of waiting on its own flock
+// (flock excludes open files, even two of one process).
+namespace impl {
+struct SystemMutexName {
+    std::string key;
+    std::string path;
+    int fd = -1;
+    bool removeFile = false;    // unnamed: the lock file is ours alone
+    std::recursive_mutex local; // threads of this process
+    int depth = 0;              // guarded by local
+
+    ~SystemMutexName()
+    {
+        // Nobody else can know an unnamed mutex's file: do not leave it behind.
+        if (removeFile)
+            unlink(path.c_str());
+        if (fd >= 0)
+            close(fd); // releases a lock still held
+    }
+};
+} // namespace impl
+
 namespace {
 
-// Lock files live in a folder only this user can write, so nobody else can
-// plant or hold them.
-bool isPrivateFolder(const std::string& path)
+// The lock files' folder: the same for every process of the user, whatever
+// its environment (two processes that chose different folders would both get
+// in), and one only this user can write, so nobody else can plant or hold the
+// files. Returns an open descriptor of the folder, or -1.
+int openLockFolder(std::string& folder)
 {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 022) == 0;
-}
-
-std::string lockFolder()
-{
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
-        const std::string folder = std::string(runtime) + "/oxMutex";
-        mkdir(folder.c_str(), 0700);
-        if (isPrivateFolder(folder))
-            return folder;
-    }
-    const std::string folder = "/tmp/oxMutex-" + std::to_string(geteuid());
+    folder = "/tmp/oxMutex-" + std::to_string(geteuid());
     mkdir(folder.c_str(), 0700);
-    if (isPrivateFolder(folder))
-        return folder;
-    return {};
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        ((info.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // FNV-1a, 64 bits: stable across runs and builds, unlike std::hash.
@@ -155,6 +177,19 @@ std::uint64_t nameHash(const std::string& name)
         hash *= 1099511628211ull;
     }
     return hash;
+}
+
+// Name -> state of the objects alive in this process. Never destroyed, so
+// that mutexes of static objects can still be released at exit.
+std::mutex& registryMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::map<std::string, std::weak_ptr<impl::SystemMutexName>>& registry()
+{
+    static auto* map = new std::map<std::string, std::weak_ptr<impl::SystemMutexName>>;
+    return *map;
 }
 
 } // namespace
@@ -169,47 +204,73 @@ oxMutexSystem::oxMutexSystem(const char* name)
             c = '/';
     text = "Global\\" + text;
 
-    const std::string folder = lockFolder();
-    if (folder.empty()) {
-        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
-            << "No private folder for the lock file of the system mutex " << text;
-        return;
+    std::string failure;
+    {
+        const std::lock_guard<std::mutex> guard(registryMutex());
+        auto& names = registry();
+        if (auto it = names.find(text); it != names.end()) {
+            mLock = it->second.lock();
+            if (mLock)
+                return;
+        }
+        // Whatever happens below, the objects of this name share one state.
+        auto deleter = [](impl::SystemMutexName* name) {
+            {
+                const std::lock_guard<std::mutex> guard(registryMutex());
+                auto& all = registry();
+                if (auto it = all.find(name->key); it != all.end() && it->second.expired())
+                    all.erase(it);
+            }
+            delete name;
+        };
+        mLock = std::shared_ptr<impl::SystemMutexName>(new impl::SystemMutexName, deleter);
+        mLock->key = text;
+        names[text] = mLock;
+
+        std::string folder;
+        const int folderFd = openLockFolder(folder);
+        if (folderFd < 0) {
+            failure = "No private folder for the lock file of the system mutex " + text;
+        } else {
+            char file[40];
+            std::snprintf(file, sizeof(file), "%016" PRIx64 ".lock", nameHash(text));
+            const std::string path = folder + "/" + file;
+            mLock->fd = openat(folderFd, file, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            close(folderFd);
+            if (mLock->fd < 0) {
+                failure = "Cannot open the lock file " + path + " of the system mutex " + text;
+            } else {
+                mLock->path = path;
+                mLock->removeFile = name == nullptr;
+            }
+        }
     }
-    char file[40];
-    std::snprintf(file, sizeof(file), "/%016" PRIx64 ".lock", nameHash(text));
-    const std::string path = folder + file;
-    mFd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (mFd < 0) {
-        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
-            << "Cannot open the lock file " << path << " of the system mutex " << text;
-        return;
-    }
-    mPath = path;
-    mRemoveFile = name == nullptr;
+    if (!failure.empty())
+        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr) << failure;
 }
 
-oxMutexSystem::~oxMutexSystem()
+oxMutexSystem::~oxMutexSystem() = default;
+
+const std::string& oxMutexSystem::getLockFilePath() const
 {
-    // Nobody else can know an unnamed mutex's file: do not leave it behind.
-    if (mRemoveFile)
-        unlink(mPath.c_str());
-    if (mFd >= 0)
-        close(mFd); // releases a lock still held
+    return mLock->path;
 }
 
 void oxMutexSystem::lock()
 {
-    mLocal.lock();
-    if (mDepth++ == 0 && mFd >= 0) {
-        while (flock(mFd, LOCK_EX) != 0 && errno == EINTR) {}
+    impl::SystemMutexName& state = *mLock;
+    state.local.lock();
+    if (state.depth++ == 0 && state.fd >= 0) {
+        while (flock(state.fd, LOCK_EX) != 0 && errno == EINTR) {}
     }
 }
 
 void oxMutexSystem::unlock()
 {
-    if (--mDepth == 0 && mFd >= 0)
-        flock(mFd, LOCK_UN);
-    mLocal.unlock();
+    impl::SystemMutexName& state = *mLock;
+    if (--state.depth == 0 && state.fd >= 0)
+        flock(state.fd, LOCK_UN);
+    state.local.unlock();
 }
 
 // ---------------------------------------------------------------- lockers

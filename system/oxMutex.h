@@ -67,10 +67,15 @@ private:
     oxNativeMutex mMutex;
 };
 
+namespace impl {
+struct SystemMutexName;
+} // namespace impl
+
 // Named mutex shared by every process of the user on this machine. Backed by
 // flock on a lock file, so the kernel releases it when its holder dies.
-// Recursive for the owning thread; two objects of the same name exclude each
-// other.
+// Recursive for the owning thread through every object of the name, as a
+// named Windows mutex is for its owner through every handle; other threads
+// and processes are excluded until the owner's last unlock.
 class OX_SYSTEM_API oxMutexSystem {
 public:
     // name in UTF-8; null gives a mutex unique to this object.
@@ -84,15 +89,12 @@ public:
     void unlock();
 
     // The lock file that stands for the name (empty when it could not be
-    // opened; the mutex then only excludes threads of this process).
-    const std::string& getLockFilePath() const { return mPath; }
+    // opened; the mutex then only excludes threads of this process). Its
+    // folder depends on the user alone, never on the environment.
+    const std::string& getLockFilePath() const;
 
 private:
-    std::string mPath;
-    int mFd = -1;
-    bool mRemoveFile = false;    // unnamed: the lock file is ours alone
-    std::recursive_mutex mLocal; // threads of this process sharing mFd
-    int mDepth = 0;              // guarded by mLocal
+    std::shared_ptr<impl::SystemMutexName> mLock; // shared by the objects of one name in this process
 };
 
 // Scope lock on an oxMutex.

@@ -33,8 +33,11 @@ void oxProgressNotifier::update()
         for (auto it = mGroups.rbegin(); it != mGroups.rend(); ++it)
             f = f * it->weights[it->currentStep] + it->offsets[it->currentStep];
     }
-    if (f != static_cast<double>(mGlobalProgress)) {
-        mGlobalProgress = static_cast<float>(f);
+    // Compared at the stored precision: most values (0.1, 2/3) are no floats,
+    // and the same progress set twice must notify once.
+    const float progress = static_cast<float>(f);
+    if (progress != mGlobalProgress) {
+        mGlobalProgress = progress;
         onProgressChanged(mGlobalProgress);
     }
 }

@@ -8,6 +8,9 @@
 #include "system/oxTypeName.h"
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -40,7 +43,39 @@ oxThread::~oxThread()
     waitThread(kInfinite);
 }
 
-void oxThread::threadProc(oxThread* self)
+oxThread::RunFunction oxThread::finalRun()
+{
+    // Itanium C++ ABI, as g++ and clang use it on Linux: a pointer to a virtual
+    // member function holds the byte offset of its slot in the virtual table
+    // (plus 1 on x86, where the low bit of the offset marks it virtual; on ARM
+    // the mark is the low bit of the adjustment), and the table's address is
+    // the first word of the object. The slot holds the final overrider, or a
+    // thunk that adjusts the object pointer to it.
+    struct MemberFunctionPointer {
+        std::uintptr_t pointer;
+        std::ptrdiff_t adjustment;
+    };
+    static_assert(sizeof(void(oxThread::*)()) == sizeof(MemberFunctionPointer));
+    static_assert(sizeof(RunFunction) == sizeof(void*));
+    void (oxThread::*member)() = &oxThread::run;
+    MemberFunctionPointer bits;
+    std::memcpy(&bits, &member, sizeof bits);
+#if defined(__arm__) || defined(__aarch64__)
+    const std::uintptr_t slotOffset = bits.pointer;
+    const std::ptrdiff_t adjustment = bits.adjustment >> 1;
+#else
+    const std::uintptr_t slotOffset = bits.pointer - 1;
+    const std::ptrdiff_t adjustment = bits.adjustment;
+#endif
+    const char* object = reinterpret_cast<const char*>(this) + adjustment;
+    const char* table = nullptr;
+    std::memcpy(&table, object, sizeof table);
+    RunFunction function = nullptr;
+    std::memcpy(&function, table + slotOffset, sizeof function);
+    return function;
+}
+
+void oxThread::threadProc(oxThread* self, RunFunction runFunction)
 {
     self->mSystemId.store(static_cast<long>(gettid()));
     self->mSystemId.notify_all();
@@ -49,7 +84,16 @@ void oxThread::threadProc(oxThread* self)
     pthread_setname_np(pthread_self(), debuggerName(self->mName).c_str());
     exception::impl::GiveThreadSignalStack();
 
-    exception::ExecGuardedCode([](void* object) { static_cast<oxThread*>(object)->run(); }, self);
+    struct Call {
+        oxThread* self;
+        RunFunction function;
+    } call{self, runFunction};
+    exception::ExecGuardedCode(
+        [](void* argument) {
+            const Call& c = *static_cast<const Call*>(argument);
+            c.function(c.self);
+        },
+        &call);
     self->mRunning.store(false);
 }
 
@@ -60,8 +104,13 @@ void oxThread::startThread(const char* name)
     mRunning.store(true);
     mSystemId.store(0);
     mNameReady.store(false);
+    // Looked up here, not by the new thread: once startThread has returned the
+    // owner may delete the object, and the base destructor rewrites the
+    // virtual table pointer before it joins, so a late look-up there would
+    // find the pure run() of this class.
+    const RunFunction runFunction = finalRun();
     try {
-        mThread = std::make_unique<std::thread>(&oxThread::threadProc, this);
+        mThread = std::make_unique<std::thread>(&oxThread::threadProc, this, runFunction);
     } catch (...) {
         mRunning.store(false);
         throw;

@@ -16,8 +16,9 @@
 namespace ox {
 
 // Base of the system's background threads. Deleting an oxThread joins its
-// thread; a derived class whose members run() uses must join in its own
-// destructor (waitThread) so they outlive the thread.
+// thread, whatever the derived class holds; a derived class whose members
+// run() uses must still join in its own destructor (waitThread) so they
+// outlive the thread.
 class OX_SYSTEM_API oxThread {
 public:
     // Wait without time-out.
@@ -53,7 +54,10 @@ protected:
     virtual void run() = 0;
 
 private:
-    static void threadProc(oxThread* self);
+    using RunFunction = void (*)(oxThread*);
+    // The final overrider of run() for the object as it is now.
+    RunFunction finalRun();
+    static void threadProc(oxThread* self, RunFunction runFunction);
 
     std::unique_ptr<std::thread> mThread;
     std::string mName;

@@ -275,7 +275,8 @@ public:
     void toFlattenMap(oxVariantMapImpl& target, char separator = '/') const;
 
     // Removes every entry whose "/"-joined path matches the ECMAScript pattern as a whole.
-    // An invalid pattern throws std::regex_error before anything is removed.
+    // An invalid pattern removes nothing; it, and a path on which the matcher
+    // gives up (oxRegExp's work limits), are reported by a WARNING record.
     std::size_t erasePathRegEx(const std::string& pattern, bool ignoreCase = false);
 
 private:

@@ -2,7 +2,6 @@
 #include "system/oxVariantUtils.h"
 
 #include <algorithm>
-#include <regex>
 
 namespace ox {
 
@@ -256,10 +255,9 @@ void oxVariant::oxVariantMapImpl::toFlattenMap(oxVariantMapImpl& target, char se
 
 std::size_t oxVariant::oxVariantMapImpl::erasePathRegEx(const std::string& pattern, bool ignoreCase)
 {
-    auto flags = std::regex::ECMAScript | std::regex::nosubs;
-    if (ignoreCase)
-        flags |= std::regex::icase;
-    const std::regex expression(pattern, flags);
+    oxRegExp expression(pattern, ignoreCase);
+    if (!expression.isValid())
+        return 0;
     return oxVariantUtils::ErasePathRegExImplRecurse(*this, expression, std::string());
 }
 

@@ -2,7 +2,7 @@
 
 namespace ox::oxVariantUtils {
 
-std::size_t ErasePathRegExImplRecurse(oxVariant::oxVariantMapImpl& map, const std::regex& expression,
+std::size_t ErasePathRegExImplRecurse(oxVariant::oxVariantMapImpl& map, oxRegExp& expression,
                                       const std::string& parentPath)
 {
     std::size_t removed = 0;
@@ -10,7 +10,7 @@ std::size_t ErasePathRegExImplRecurse(oxVariant::oxVariantMapImpl& map, const st
     for (auto it = map.begin(); it != map.end();) {
         path = parentPath;
         path += it->first;
-        if (std::regex_match(path, expression)) {
+        if (expression.matchWhole(path)) {
             it = map.erase(it);
             ++removed;
             continue;
@@ -25,7 +25,7 @@ std::size_t ErasePathRegExImplRecurse(oxVariant::oxVariantMapImpl& map, const st
     return removed;
 }
 
-std::size_t ErasePathRegExImplRecurse(oxVariant::oxVariantListImpl& list, const std::regex& expression,
+std::size_t ErasePathRegExImplRecurse(oxVariant::oxVariantListImpl& list, oxRegExp& expression,
                                       const std::string& parentPath)
 {
     std::size_t removed = 0;

@@ -68,7 +68,7 @@ private:
 } // namespace
 
 const oxRtti oxObject::TYPE("oxCore.oxObject", &oxRttiInterface::TYPE);
-uint64_t oxObject::ms_uiNextID = 0;
+std::atomic<uint64_t> oxObject::ms_uiNextID{0};
 oxObject::LockFunction oxObject::mLockFunction = &defaultLock;
 oxObject::UnlockFunction oxObject::mUnlockFunction = &defaultUnlock;
 
@@ -87,14 +87,14 @@ bool oxObject::UnRegisterFactory()
 oxObject::oxObject()
 {
     IdLock lock;
-    mID = ms_uiNextID++;
+    mID = ms_uiNextID.fetch_add(1, std::memory_order_relaxed);
 }
 
 // A copy is a new object: fresh id, no references.
 oxObject::oxObject(const oxObject& other) : oxRttiInterface(other)
 {
     IdLock lock;
-    mID = ms_uiNextID++;
+    mID = ms_uiNextID.fetch_add(1, std::memory_order_relaxed);
 }
 
 void oxObject::DecrementReferences() const

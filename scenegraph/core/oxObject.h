@@ -5,6 +5,7 @@
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/core/oxRttiInterface.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ public:
     virtual void debugObject(int kind) const;
 
     uint64_t GetID() const { return mID; }
-    static uint64_t GetNextID() { return ms_uiNextID; }
+    static uint64_t GetNextID() { return ms_uiNextID.load(std::memory_order_relaxed); }
     void ClearReferences() { mReferences = 0; }
     bool UpdateControllers(double time);
     // No copy is made at this level: always an empty pointer.
@@ -92,7 +93,9 @@ protected:
     oxObject& operator=(const oxObject&) { return *this; }
 
 private:
-    static uint64_t ms_uiNextID;
+    // Atomic so that ids stay unique when objects are made on several threads
+    // before the application installs its lock hooks (the default pair locks nothing).
+    static std::atomic<uint64_t> ms_uiNextID;
     static LockFunction mLockFunction;
     static UnlockFunction mUnlockFunction;
 

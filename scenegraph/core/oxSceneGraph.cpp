@@ -1,11 +1,15 @@
 #include "scenegraph/core/oxSceneGraph.h"
 
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/core/oxObject.h"
 #include "scenegraph/core/oxRttiInterface.h"
 #include "scenegraph/core/oxSceneGraphRegistration.h"
+#include "scenegraph/nodes/oxDescriptionInterface.h"
+#include "scenegraph/resources/oxDynamicLoadingResource.h"
 #include "platform/wm4/Wm4System.h"
 #include "system/LibInitCounter.h"
 
@@ -49,6 +53,8 @@ void initializeOxSceneGraph()
         return;
 
     oxObject::CreateObjectMutex(); // keeps a mutex made earlier
+    oxDescriptionInterface::CreateHashes();
+    oxDynamicLoadingResource::CreateLoadPolicies();
 
     oxRttiInterface::CreateFactoryMap();
     registerSceneGraphFactories();
@@ -63,12 +69,20 @@ void initializeOxSceneGraph()
     oxIoManager::edit().editTextFileManager().registerDriver(sTextDriver.get(), true);
 
     Wm4::System::Initialize();
+
+    // The order gives the resource type bits and handler ids: index buffers 1, vertex buffers 2.
+    oxIndexBuffer::RegisterRequests();
+    oxVertexBuffer::RegisterRequests();
 }
 
 void terminateOxSceneGraph()
 {
     if (!sInitCounter.decrementInitCounter())
         return;
+
+    oxVertexBuffer::UnregisterRequests();
+    oxIndexBuffer::UnregisterRequests();
+    oxDynamicLoadingResource::ClearLoadingPolicies();
 
     for (const auto& driver : sMeshDrivers)
         oxIoManager::edit().editMeshManager().unregisterDriver(driver.get());
@@ -80,8 +94,10 @@ void terminateOxSceneGraph()
     oxIoManager::destroyInstance();
 
     unregisterSceneGraphFactories();
+    oxDynamicLoadingResource::ClearLoadPolicies();
     oxRttiInterface::DestroyFactoryMap();
     Wm4::System::Terminate();
+    oxDescriptionInterface::ClearHashes();
     oxObject::DestroyObjectMutex();
 }
 

@@ -1,10 +1,30 @@
 #include "scenegraph/core/oxSceneGraphRegistration.h"
 
 #include "scenegraph/animation/oxController.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/core/oxCoreSettings.h"
 #include "scenegraph/core/oxObject.h"
 #include "scenegraph/core/oxRttiInterface.h"
 #include "scenegraph/core/oxTSharedArray.h"
+#include "scenegraph/bounds/oxLegacyBoundingVolume.h"
+#include "scenegraph/bounds/oxLegacyBoxBV.h"
+#include "scenegraph/bounds/oxLegacySphereBV.h"
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/metadata/oxMetadataInterface.h"
+#include "scenegraph/camera/oxCameraNode.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxPhysicsSceneParameters.h"
+#include "scenegraph/nodes/oxRenderableSpatial.h"
+#include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/nodes/oxSpatial.h"
+#include "scenegraph/states/oxAlphaState.h"
+#include "scenegraph/states/oxCullState.h"
+#include "scenegraph/states/oxGlobalState.h"
+#include "scenegraph/states/oxPolygonOffsetState.h"
+#include "scenegraph/states/oxStencilState.h"
+#include "scenegraph/states/oxWireframeState.h"
+#include "scenegraph/states/oxZBufferState.h"
 
 namespace ox {
 
@@ -28,49 +48,49 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         // OX_CLASS(oxLightKeyFrameController),
         // OX_CLASS(oxMaterialKeyFrameController),
         // OX_CLASS(oxTextureKeyFrameController),
-        // OX_CLASS(oxGlobalState),
-        // OX_CLASS(oxAlphaState),
-        // OX_CLASS(oxCullState),
-        // OX_CLASS(oxPolygonOffsetState),
-        // OX_CLASS(oxStencilState),
-        // OX_CLASS(oxWireframeState),
-        // OX_CLASS(oxZBufferState),
-        // OX_CLASS(oxLegacyBoundingVolume),
-        // OX_CLASS(oxLegacyBoxBV),
-        // OX_CLASS(oxLegacySphereBV),
-        // OX_CLASS(oxPhysicsSceneParameters),
+        OX_CLASS(oxGlobalState),
+        OX_CLASS(oxAlphaState),
+        OX_CLASS(oxCullState),
+        OX_CLASS(oxPolygonOffsetState),
+        OX_CLASS(oxStencilState),
+        OX_CLASS(oxWireframeState),
+        OX_CLASS(oxZBufferState),
+        OX_CLASS(oxLegacyBoundingVolume),
+        OX_CLASS(oxLegacyBoxBV),
+        OX_CLASS(oxLegacySphereBV),
+        OX_CLASS(oxPhysicsSceneParameters),
         OX_CLASS(oxRttiInterface),
         OX_CLASS(oxObject),
-        // OX_CLASS(oxSpatial),
-        // OX_CLASS(oxRenderableSpatial),
+        OX_CLASS(oxSpatial),
+        OX_CLASS(oxRenderableSpatial),
         // OX_CLASS(oxBaseGeometry),
         // OX_CLASS(oxTriangles),
         // OX_CLASS(oxTriMesh),
         // OX_CLASS(oxGeometry),
         // OX_CLASS(oxGenericGeometry),
-        // OX_CLASS(oxNode),
+        OX_CLASS(oxNode),
         // OX_CLASS(oxLightNode),
         // OX_CLASS(oxBillboardNode),
-        // OX_CLASS(oxCameraNode),
+        OX_CLASS(oxCameraNode),
         // OX_CLASS(oxDummy),
         // OX_CLASS(oxLine),
         // OX_CLASS(oxLODNode),
         // OX_CLASS(oxPoint),
-        // OX_CLASS(oxScene),
+        OX_CLASS(oxScene),
         // OX_CLASS(oxSelectionCube),
         // OX_CLASS(oxXRefNode),
-        // OX_CLASS(oxCamera),
+        OX_CLASS(oxCamera),
         // OX_CLASS(oxImage),
         // OX_CLASS(oxMipMapImage),
-        // OX_CLASS(oxIndexBuffer),
-        // OX_CLASS(oxVertexBuffer),
+        OX_CLASS(oxIndexBuffer),
+        OX_CLASS(oxVertexBuffer),
         // OX_CLASS(oxLight),
         // OX_CLASS(oxTexture),
         // OX_CLASS(oxDynamicTexture),
         // OX_CLASS(oxFalloffTexture),
         // OX_CLASS(oxMixTexture),
         // OX_CLASS(oxCubeTexture),
-        // OX_CLASS(oxMetadataInterface),
+        OX_CLASS(oxMetadataInterface),
         // OX_CLASS(oxSemanticMetaData),
         // OX_CLASS(oxInstanceMetaData),
         // OX_CLASS(oxInstanceDefId),

@@ -1,4 +1,6 @@
 // Feeds arbitrary bytes to the scene-stream reader, with and without a header.
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
 #include "scenegraph/testsupport/oxTestMemoryDevice.h"
@@ -10,12 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
         ox::test::ensureTestFactories();
+        ox::oxDynamicLoadingResource::CreateLoadPolicies();
         // Keep the skip messages off the fuzzer's output.
         std::freopen("/dev/null", "w", stdout);
         return true;
     }();
     (void)ready;
 
+    // Every third input leaves buffer data in the file, as the "load later" policy does.
+    ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxVertexBuffer::TYPE, size % 3 != 0);
+    ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxIndexBuffer::TYPE, size % 3 != 0);
     ox::oxFileStream stream(32 + 8 * int(size % 5));
     ox::test::oxTestMemoryDevice device(reinterpret_cast<const char*>(data), size);
     (void)stream.Load(device, "fuzz.veb"); // only crashes and sanitizer reports count

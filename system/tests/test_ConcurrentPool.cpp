@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -218,6 +220,72 @@ TEST(ConcurrentPool, SecondSubmitterWaitsForTheFirstComputation)
     for (std::size_t i = 1; i < observations.computations.size(); ++i)
         switches += observations.computations[i] != observations.computations[i - 1];
     EXPECT_EQ(switches, 1);
+}
+
+// Throws from the copy that makes the n-th clone, or from prepareSolve, once.
+class ThrowingSolver : public ox::ConcurrentPool::RecursiveSolverInterface<Node, TreeResult, ThrowingSolver> {
+public:
+    struct Plan {
+        int throwAtCopy = -1;
+        bool throwInPrepare = false;
+        int copies = 0;
+    };
+
+    explicit ThrowingSolver(Plan* plan) : mPlan(plan) {}
+    ThrowingSolver(const ThrowingSolver& other) : RecursiveSolverInterface(other), mPlan(other.mPlan)
+    {
+        if (++mPlan->copies == mPlan->throwAtCopy)
+            throw std::runtime_error("copy");
+    }
+
+    void prepareSolve() override
+    {
+        if (std::exchange(mPlan->throwInPrepare, false))
+            throw std::runtime_error("prepare");
+    }
+
+    bool processContents(std::vector<Node*>& batch, std::vector<Node*>&, TreeResult& result)
+    {
+        result.count += batch.size();
+        return true;
+    }
+    void combineResult(TreeResult& combined, const TreeResult& part) { combined.count += part.count; }
+
+private:
+    Plan* mPlan;
+};
+
+TEST(ConcurrentPool, ExceptionFromACloneOrItsPreparationLeavesThePoolFree)
+{
+    const struct {
+        const char* name;
+        ThrowingSolver::Plan plan;
+    } cases[] = {
+        {"copy constructor", {2, false, 0}},
+        {"prepareSolve", {-1, true, 0}},
+    };
+    for (const auto& c : cases) {
+        ox::ConcurrentPool pool(3);
+        ThrowingSolver::Plan plan = c.plan;
+        ThrowingSolver master(&plan);
+        std::vector<Node*> contents = roots(4);
+        EXPECT_THROW((void)pool.execute(contents, master), std::runtime_error) << c.name;
+        for (Node* node : contents) // left with the caller when no computation began
+            delete node;
+
+        // The next computation runs at once, from this thread and from another.
+        contents = roots(5);
+        EXPECT_TRUE(pool.execute(contents, master)) << c.name;
+        EXPECT_EQ(master.getResult().count, 5u) << c.name;
+        bool ok = false;
+        std::thread other([&] {
+            std::vector<Node*> more = roots(6);
+            ok = pool.execute(more, master);
+        });
+        other.join();
+        EXPECT_TRUE(ok) << c.name;
+        EXPECT_EQ(master.getResult().count, 6u) << c.name;
+    }
 }
 
 TEST(ConcurrentPool, ProcessWidePoolExistsDuringTheFullStart)

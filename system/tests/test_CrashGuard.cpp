@@ -1,6 +1,7 @@
 #include "system/oxException.h"
 #include "system/detail/oxLogSignals.h"
 #include "system/oxLog.h"
+#include "system/oxRegExp.h"
 #include "system/oxSystem.h"
 #include "system/oxThread.h"
 
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -219,8 +219,8 @@ TEST_F(CrashSignal, FaultsAreRecordedAndEndTheProcess)
         const std::size_t lineStart = log.rfind("\r\n", at);
         const std::string head = log.substr(lineStart == std::string::npos ? 3 : lineStart + 2,
                                             at - (lineStart == std::string::npos ? 3 : lineStart + 2));
-        EXPECT_TRUE(std::regex_match(head, std::regex("CRITICAL : [A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d "
-                                                      "\\d\\d:\\d\\d:\\d\\d \\d{4} ")))
+        EXPECT_TRUE(
+            ox::oxRegExp("CRITICAL : [A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} ").matchWhole(head))
             << head;
         EXPECT_GT(std::count(log.begin() + static_cast<std::ptrdiff_t>(at), log.end(), '\n'), 3); // stack lines
 

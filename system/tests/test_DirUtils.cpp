@@ -1,4 +1,6 @@
 #include "system/oxDirUtils.h"
+#include "system/oxLog.h"
+#include "system/oxSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -321,6 +323,76 @@ TEST_F(DirUtilsTest, RecursiveWalkSurvivesLinkLoops)
     oxDirUtils::GlobFileAndFolderUtf8(path("d"), &folders, &files, nullptr, oxDirUtils::GlobRecursive);
     EXPECT_TRUE(contains(folders, path("d/s/up"))) << "a link to a folder is a folder";
     EXPECT_EQ(files, (std::vector<std::string>{path("d/s/f")}));
+}
+
+// Records the WARNING texts written while it lives (the system library is
+// started for the scope, so there is a log to write to).
+class WarningCapture {
+public:
+    WarningCapture()
+    {
+        initializeOxSystem(InitType::SystemLight);
+        oxLog::edit().setEchoToConsole(false);
+        oxLog::edit().installCustomHandler(collect, this);
+    }
+    ~WarningCapture() { terminateOxSystem(); }
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+
+    std::vector<std::string> warnings;
+
+private:
+    static void collect(const std::string& text, oxLogType type, const std::string&, void* self)
+    {
+        if (type == oxLogType::WARNING)
+            static_cast<WarningCapture*>(self)->warnings.push_back(text);
+    }
+};
+
+TEST_F(DirUtilsTest, WalkReportsNamesTheOtherFunctionsCannotTake)
+{
+    // Linux names are bytes; these ones no UTF-8 path of this library can reach.
+    ASSERT_EQ(::mkdir(path("d").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(path("d/caf\xE9").c_str(), 0700), 0);
+    writeFile("d/caf\xE9/inside.txt");
+    writeFile("d/bad\xFF.txt");
+    writeFile("d/back\\slash.txt");
+    writeFile("d/bad\xFF.csv"); // filtered out by the extension anyway: not reported
+    ASSERT_EQ(::mkdir(path("d/ok").c_str(), 0700), 0);
+    writeFile("d/ok/caf\xC3\xA9.txt");
+
+    WarningCapture capture;
+    const std::vector<std::string> extensions = {"txt"};
+    std::vector<std::string> folders, files;
+    EXPECT_FALSE(
+        oxDirUtils::GlobFileAndFolderUtf8(path("d"), &folders, &files, &extensions, oxDirUtils::GlobRecursive));
+    EXPECT_EQ(folders, (std::vector<std::string>{path("d/ok")}));
+    EXPECT_EQ(files, (std::vector<std::string>{path("d/ok/caf\xC3\xA9.txt")}));
+    // Whatever the walk hands out, the other functions accept.
+    for (const std::string& folder : folders)
+        EXPECT_TRUE(oxDirUtils::DirExistsUtf8(folder)) << folder;
+    for (const std::string& file : files)
+        EXPECT_TRUE(oxDirUtils::FileExistsUtf8(file)) << file;
+
+    std::sort(capture.warnings.begin(), capture.warnings.end());
+    ASSERT_EQ(capture.warnings.size(), 3u);
+    EXPECT_NE(capture.warnings[0].find(path("d/back\\slash.txt") + "\": its name holds a backslash"), std::string::npos)
+        << capture.warnings[0];
+    EXPECT_NE(capture.warnings[1].find(path("d/bad\\xFF.txt") + "\": its name is not valid UTF-8"), std::string::npos)
+        << capture.warnings[1];
+    EXPECT_NE(capture.warnings[2].find(path("d/caf\\xE9") + "\": its name is not valid UTF-8"), std::string::npos)
+        << capture.warnings[2];
+
+    // A start that is not UTF-8 is reported too, not taken for a missing folder.
+    capture.warnings.clear();
+    RecordingVisitor visitor;
+    EXPECT_FALSE(visitor.visit(path("d/caf\xE9"), true, nullptr));
+    EXPECT_TRUE(visitor.calls.empty());
+    EXPECT_EQ(capture.warnings.size(), 1u);
+
+    // Clearing handles such names as the bytes they are.
+    EXPECT_TRUE(oxDirUtils::ClearFolderUtf8(path("d"), true));
+    EXPECT_FALSE(oxDirUtils::DirExistsUtf8(path("d")));
 }
 
 TEST_F(DirUtilsTest, ClearFolder)

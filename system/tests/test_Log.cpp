@@ -1,4 +1,5 @@
 #include "system/oxLog.h"
+#include "system/oxRegExp.h"
 #include "system/oxSystem.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -124,10 +124,10 @@ TEST_F(LogTest, FileStartsWithBomAndHoldsCrLfLines)
 
     std::string bytes = readFile(mPath);
     ASSERT_EQ(bytes.compare(0, 3, kBom), 0);
-    std::regex line("WARNING\\(net\\) : (Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
-                    "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} retry\r\n"
-                    "CRITICAL : [A-Za-z]{3} [A-Za-z]{3} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} \r\n");
-    EXPECT_TRUE(std::regex_match(bytes.substr(3), line)) << bytes;
+    ox::oxRegExp line("WARNING\\(net\\) : (Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
+                      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} retry\r\n"
+                      "CRITICAL : [A-Za-z]{3} [A-Za-z]{3} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} \r\n");
+    EXPECT_TRUE(line.matchWhole(bytes.substr(3))) << bytes;
 
     // The handler gets the bare text with its type and category.
     ASSERT_EQ(mCaptured.size(), 2u);
@@ -191,7 +191,7 @@ TEST(LogWithoutLogger, RecordsGoToStandardOutputUnfiltered)
     testing::internal::CaptureStdout();
     oxLogObject(oxLogType::DEBUG, "x", oxLog::msInstance, nullptr) << "hello";
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(out, std::regex("DEBUG\\(x\\) : .{24} hello\n"))) << out;
+    EXPECT_TRUE(ox::oxRegExp("DEBUG\\(x\\) : .{24} hello\n").matchWhole(out)) << out;
 }
 
 TEST_F(LogTest, ConsoleEchoFollowsTheInstallFlags)
@@ -370,7 +370,7 @@ TEST(LogConcurrency, ThreadsAndProcessesAppendWholeLines)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     std::map<std::string, int> nextRecord; // writer -> next expected record number
-    const std::regex line("INFO\\(mt\\) : .{24} writer (\\w+/\\d) record (\\d+) padding-padding-padding");
+    ox::oxRegExp line("INFO\\(mt\\) : .{24} writer (\\w+/\\d) record (\\d+) padding-padding-padding");
     int total = 0;
     // Oldest backup first, so every writer's records come in order.
     std::vector<std::string> files;
@@ -383,8 +383,8 @@ TEST(LogConcurrency, ThreadsAndProcessesAppendWholeLines)
     EXPECT_GT(files.size(), 2u);
     for (const std::string& file : files) {
         for (const std::string& text : fileLines(file)) {
-            std::smatch match;
-            ASSERT_TRUE(std::regex_match(text, match, line)) << file << ": " << text;
+            std::vector<std::string> match;
+            ASSERT_TRUE(line.matchWhole(text, &match)) << file << ": " << text;
             EXPECT_EQ(std::stoi(match[2]), nextRecord[match[1]]++) << match[1];
             ++total;
         }

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <csignal>
 #include <fcntl.h>
+#include <memory>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -263,6 +266,138 @@ TEST(oxMutexSystem, HolderThatDiesReleasesIt)
     mutex.lock(); // would block forever if the lock survived its holder
     mutex.unlock();
     SUCCEED();
+}
+
+// Waits for the child for up to the given time; a child still running then is
+// killed and counts as failed.
+bool childSucceeds(pid_t pid, int seconds)
+{
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return false;
+}
+
+TEST(oxMutexSystemNames, OneThreadMayLockTwoObjectsOfOneName)
+{
+    // In a child, so that a deadlock ends as a failure rather than a hang.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ox::oxMutexSystem a("oxtest/two-objects");
+        ox::oxMutexSystem b("oxtest\\two-objects");
+        a.lock();
+        b.lock();
+        b.unlock();
+        a.unlock();
+        _exit(0);
+    }
+    EXPECT_TRUE(childSucceeds(pid, 20));
+}
+
+TEST(oxMutexSystemNames, RecursionCountsAcrossObjectsOfOneName)
+{
+    auto a = std::make_unique<ox::oxMutexSystem>("oxtest/recursion");
+    ox::oxMutexSystem b("oxtest/recursion");
+    ox::oxMutexSystem c("oxtest/recursion");
+    a->lock();
+    b.lock();
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        ox::oxMutexSystemLocker locker(c);
+        taken = true;
+    });
+    a->unlock();
+    a.reset(); // the name stays held through b
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(taken.load());
+    b.unlock();
+    other.join();
+    EXPECT_TRUE(taken.load());
+}
+
+// Writes one byte and reads one byte through pipes; false on any failure.
+bool send(int fd, char c)
+{
+    return write(fd, &c, 1) == 1;
+}
+char receive(int fd)
+{
+    char c = 0;
+    return read(fd, &c, 1) == 1 ? c : '\0';
+}
+
+TEST(oxMutexSystemNames, LockFileDependsOnTheUserAloneNotOnTheEnvironment)
+{
+    char runtime[] = "/tmp/oxtest-runtime-XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    struct Child {
+        const char* runtimeDir;
+        int toChild[2];
+        int fromChild[2];
+        pid_t pid;
+    } children[2] = {{runtime, {}, {}, -1}, {nullptr, {}, {}, -1}};
+
+    // Child 0 (with XDG_RUNTIME_DIR) takes the lock and holds it until told;
+    // child 1 (without) tries when told and reports when it got in.
+    for (int i = 0; i < 2; ++i) {
+        Child& child = children[i];
+        ASSERT_EQ(pipe(child.toChild), 0);
+        ASSERT_EQ(pipe(child.fromChild), 0);
+        child.pid = fork();
+        ASSERT_GE(child.pid, 0);
+        if (child.pid == 0) {
+            if (child.runtimeDir)
+                setenv("XDG_RUNTIME_DIR", child.runtimeDir, 1);
+            else
+                unsetenv("XDG_RUNTIME_DIR");
+            ox::oxMutexSystem mutex("oxtest/environment");
+            const std::string path = mutex.getLockFilePath() + "\n";
+            if (write(child.fromChild[1], path.data(), path.size()) != static_cast<ssize_t>(path.size()))
+                _exit(1);
+            if (i == 0) {
+                mutex.lock();
+                send(child.fromChild[1], 'L');
+                receive(child.toChild[0]);
+            } else {
+                receive(child.toChild[0]);
+                mutex.lock();
+                send(child.fromChild[1], 'L');
+            }
+            mutex.unlock();
+            _exit(0);
+        }
+        close(child.toChild[0]);
+        close(child.fromChild[1]);
+    }
+
+    std::string paths[2];
+    for (int i = 0; i < 2; ++i)
+        for (char c; (c = receive(children[i].fromChild[0])) != '\n' && c != '\0';)
+            paths[i] += c;
+    EXPECT_FALSE(paths[0].empty());
+    EXPECT_EQ(paths[0], paths[1]);
+    EXPECT_EQ(paths[0].rfind(runtime, 0), std::string::npos) << paths[0];
+
+    EXPECT_EQ(receive(children[0].fromChild[0]), 'L');
+    send(children[1].toChild[1], 'G');
+    pollfd waiting{children[1].fromChild[0], POLLIN, 0};
+    EXPECT_EQ(poll(&waiting, 1, 300), 0) << "the second process got in while the first held the lock";
+    send(children[0].toChild[1], 'U');
+    EXPECT_EQ(receive(children[1].fromChild[0]), 'L');
+
+    for (Child& child : children) {
+        EXPECT_TRUE(childSucceeds(child.pid, 20));
+        close(child.toChild[1]);
+        close(child.fromChild[0]);
+    }
+    rmdir((std::string(runtime) + "/oxMutex").c_str());
+    rmdir(runtime);
 }
 
 TEST(oxSemaphore, AcquireWaitsForEnoughResources)

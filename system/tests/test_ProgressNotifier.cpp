@@ -117,11 +117,22 @@ TEST(oxProgressNotifier, ProgressIsClampedAsDocumented)
 
 TEST(oxProgressNotifier, SameProgressNotifiesOnce)
 {
-    RecordingNotifier notifier;
-    notifier.changes.clear();
-    notifier.setCurrentStepProgress(0.5);
-    notifier.setCurrentStepProgress(0.5);
-    EXPECT_EQ(notifier.changes, std::vector<float>{0.5f});
+    // Most values are not floats: the stored progress must be compared at its own precision.
+    const struct {
+        double maximum;
+        double progress;
+    } cases[] = {{1.0, 0.5}, {1.0, 0.3}, {1.0, 0.1}, {3.0, 2.0}, {7.0, 1.0}};
+    for (const auto& c : cases) {
+        RecordingNotifier notifier;
+        notifier.setCurrentStepMaxProgress(c.maximum);
+        notifier.changes.clear();
+        notifier.setCurrentStepProgress(c.progress);
+        notifier.setCurrentStepProgress(c.progress);
+        notifier.changeCurrentStep(c.maximum, 0); // progress back to 0: a change
+        notifier.setCurrentStepProgress(c.progress);
+        const float expected = static_cast<float>(c.progress / c.maximum);
+        EXPECT_EQ(notifier.changes, (std::vector<float>{expected, 0.0f, expected})) << c.progress << "/" << c.maximum;
+    }
 }
 
 TEST(oxProgressNotifier, CancellationFromEverySource)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <vector>
@@ -145,6 +146,44 @@ TEST(oxThread, JoiningItselfRaisesTheDeadlockError)
     thread.startThread("self");
     ASSERT_TRUE(thread.waitThread());
     EXPECT_TRUE(thread.mRaised);
+}
+
+std::atomic<int> gBareRuns{0};
+
+// Holds nothing of its own, so nothing in it joins: only the base destructor does.
+class BareThread : public ox::oxThread {
+protected:
+    void run() override { ++gBareRuns; }
+};
+
+// The thread is not the first base: run() is reached through an adjusting thunk.
+struct OtherBase {
+    virtual ~OtherBase() = default;
+    virtual int other() { return 1; }
+    int mOther = 7;
+};
+class SecondBaseThread : public OtherBase, public ox::oxThread {
+protected:
+    void run() override { gBareRuns += mOther == 7 ? 1 : 1000; }
+};
+
+template <class Thread>
+int startAndDeleteAtOnce(int rounds, const char* name)
+{
+    gBareRuns = 0;
+    for (int i = 0; i < rounds; ++i) {
+        auto thread = std::make_unique<Thread>();
+        thread->startThread(name);
+    }
+    return gBareRuns.load();
+}
+
+TEST(oxThread, StartedThenDeletedAtOnceRunsTheDerivedBody)
+{
+    constexpr int kRounds = 300;
+    EXPECT_EQ(startAndDeleteAtOnce<BareThread>(kRounds, "bare"), kRounds);
+    EXPECT_EQ(startAndDeleteAtOnce<BareThread>(kRounds, nullptr), kRounds);
+    EXPECT_EQ(startAndDeleteAtOnce<SecondBaseThread>(kRounds, "second"), kRounds);
 }
 
 // ---------------------------------------------------------------- oxWorkThread

@@ -1,10 +1,10 @@
 #include "system/oxVariant.h"
 #include "system/tests/oxVariantTestPrint.h"
+#include "system/oxRegExp.h"
 #include "system/oxVariantUtils.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 using ox::oxVariant;
@@ -269,6 +269,29 @@ TEST(VariantMap, ErasePathRegEx)
     }
 }
 
+TEST(VariantMap, ErasePathRegExOnHostileKeysEndsWithoutCrashing)
+{
+    // Keys come from metadata, INI and JSON files; the matcher must not spend
+    // a stack frame per character.
+    std::string ab;
+    for (int i = 0; i < 10000; ++i)
+        ab += "ab";
+    const struct {
+        std::string key;
+        const char* pattern;
+    } cases[] = {
+        {std::string(30000, 'a'), "a.*"},
+        {ab, "(a|b)*"},
+    };
+    for (const auto& c : cases) {
+        oxVariantMapImpl map;
+        map[c.key] = oxVariant(1);
+        map["keep"] = oxVariant(2);
+        EXPECT_EQ(map.erasePathRegEx(c.pattern), 1u) << c.pattern;
+        EXPECT_EQ(map.size(), 1u) << c.pattern;
+    }
+}
+
 TEST(VariantMap, ErasePathRegExThroughLists)
 {
     // List positions do not appear in paths; list elements themselves are never removed.
@@ -280,16 +303,16 @@ TEST(VariantMap, ErasePathRegExThroughLists)
               mapOf({{"l", listOf({mapOf({{"y", oxVariant(2)}}), oxVariant("x"), listOf({mapOf({})})})}}).getMap());
 
     oxVariantListImpl list = listOf({oxVariant("keep"), mapOf({{"k", oxVariant(1)}})}).getList();
-    const std::regex anything(".*");
+    ox::oxRegExp anything(".*");
     EXPECT_EQ(ox::oxVariantUtils::ErasePathRegExImplRecurse(list, anything, "p/"), 1u);
     EXPECT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0], oxVariant("keep"));
 }
 
-TEST(VariantMap, InvalidPatternThrowsBeforeRemoving)
+TEST(VariantMap, InvalidPatternRemovesNothing)
 {
     oxVariantMapImpl map = mapOf({{"a", oxVariant(1)}}).getMap();
-    EXPECT_THROW(map.erasePathRegEx("a(("), std::regex_error);
+    EXPECT_EQ(map.erasePathRegEx("a(("), 0u);
     EXPECT_EQ(map.size(), 1u);
 }
 

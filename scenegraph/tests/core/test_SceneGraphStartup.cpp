@@ -1,3 +1,5 @@
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/io/oxIoManager.h"
@@ -53,7 +55,29 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
     for (const oxClassRegistration& entry : sceneGraphClassRegistrations())
         classes.push_back(entry.className);
     // The classes built so far, in their places of the full order.
-    std::vector<std::string> expected{"oxController", "oxRttiInterface", "oxObject"};
+    std::vector<std::string> expected{"oxController",
+                                      "oxGlobalState",
+                                      "oxAlphaState",
+                                      "oxCullState",
+                                      "oxPolygonOffsetState",
+                                      "oxStencilState",
+                                      "oxWireframeState",
+                                      "oxZBufferState",
+                                      "oxLegacyBoundingVolume",
+                                      "oxLegacyBoxBV",
+                                      "oxLegacySphereBV",
+                                      "oxPhysicsSceneParameters",
+                                      "oxRttiInterface",
+                                      "oxObject",
+                                      "oxSpatial",
+                                      "oxRenderableSpatial",
+                                      "oxNode",
+                                      "oxCameraNode",
+                                      "oxScene",
+                                      "oxCamera",
+                                      "oxIndexBuffer",
+                                      "oxVertexBuffer",
+                                      "oxMetadataInterface"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
     expected.push_back("oxCoreSettings");
@@ -66,10 +90,37 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
     ASSERT_FALSE(sceneGraphInitCounter().isInitialized());
     initializeOxSceneGraph();
 
-    std::set<std::string> expected{"oxCore.oxController", "oxCore.oxRttiInterface", "oxCore.oxObject",
-                                   "oxCore.oxCoreSettings"};
+    std::set<std::string> expected{"oxCore.oxController",   "oxCore.oxRttiInterface", "oxCore.oxObject",
+                                   "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer",   "oxCore.oxVertexBuffer"};
+    // Legacy bounds are read under their older type names too.
+    for (const char* name : {"oxGlobalState",
+                             "oxAlphaState",
+                             "oxCullState",
+                             "oxPolygonOffsetState",
+                             "oxStencilState",
+                             "oxWireframeState",
+                             "oxZBufferState",
+                             "oxLegacyBoundingVolume",
+                             "oxLegacyBoxBV",
+                             "oxBoxBV",
+                             "oxLegacySphereBV",
+                             "oxSphereBV",
+                             "oxPhysicsSceneParameters",
+                             "oxSpatial",
+                             "oxRenderableSpatial",
+                             "oxNode",
+                             "oxCameraNode",
+                             "oxScene",
+                             "oxCamera",
+                             "oxMetadataInterface"})
+        expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);
+    // Resource type bits and handler ids come from the registration order.
+    EXPECT_EQ(oxIndexBuffer::GetResourceType(), 1u);
+    EXPECT_EQ(oxIndexBuffer::GetResourceHandlerType(), 1u);
+    EXPECT_EQ(oxVertexBuffer::GetResourceType(), 2u);
+    EXPECT_EQ(oxVertexBuffer::GetResourceHandlerType(), 2u);
 
     ASSERT_NE(oxIoManager::msInstance, nullptr);
     ASSERT_NE(sceneGraphFileStreamMeshDriver(), nullptr);

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "scenegraph/resources/oxRequestInterfaceForDynamicResource.h"
+#include "scenegraph/resources/oxResourceFileReader.h"
+
+#include <memory>
+
+namespace ox::detail {
+
+// The CPU load and delete requests of vertex and index buffers differ only in
+// their buffer and handler classes. Buffer offers rawData (the data pointer,
+// null when out of core), replaceRawData (frees the old array unless it is the
+// new one) and getCPUSize; Handler offers setBufferHandler(const Buffer&),
+// getResourceFilePath and getStreamOffset.
+
+// The CPU requests of one buffer class: a load meets a queued load of its
+// class as a duplicate and a queued delete as its cancellation, and the
+// other way round.
+template <class Buffer>
+class oxBufferCPURequest : public oxRequestInterfaceForDynamicResource {
+public:
+    RequestCompareType compare(oxRequestInterface* queued) override
+    {
+        const auto* other = dynamic_cast<const oxBufferCPURequest*>(queued);
+        if (!other)
+            return RCT_UNRELATED;
+        return other->isLoad() == isLoad() ? RCT_ALREADY_QUEUED : RCT_CANCEL_BOTH;
+    }
+    virtual bool isLoad() const = 0;
+
+protected:
+    explicit oxBufferCPURequest(oxResourceRequestClientInterface* client)
+        : oxRequestInterfaceForDynamicResource(client, SchedulingPolicy())
+    {}
+};
+
+template <class Buffer, class Handler>
+class oxBufferCPULoadRequest : public oxBufferCPURequest<Buffer> {
+    using Base = oxBufferCPURequest<Buffer>;
+
+public:
+    // Takes over (without owning) the data the buffer holds already, so that
+    // executing the request does not read anything.
+    oxBufferCPULoadRequest(Buffer* buffer, oxResourceRequestClientInterface* client) : Base(client)
+    {
+        this->setID(buffer->getResourceID());
+        mHandler.setBufferHandler(*buffer);
+        mBorrowed = buffer->rawData();
+    }
+    oxBufferCPULoadRequest(uint64_t resourceId, oxResourceRequestClientInterface* client, const Handler* handler)
+        : Base(client)
+    {
+        this->setID(resourceId);
+        if (handler)
+            mHandler.setBufferHandler(*handler);
+    }
+
+    void execute(oxRC_WorkingThreadContext*) override
+    {
+        if (mBorrowed || mOwned) {
+            mStatus = oxRequestInterfaceForDynamicResource::LS_DONE;
+            return;
+        }
+        mStatus = oxReadResourceBlock(mHandler.getResourceFilePath(), mHandler.getStreamOffset(), mHandler.getCPUSize(),
+                                      0, mOwned);
+    }
+
+    bool isLoad() const override { return true; }
+    uint64_t getThreadCPUMemoryAllocation() const override { return mHandler.getCPUSize(); }
+    // A cancelled load still finishes its read; the scheduler drops the result.
+    void cancelRequest() override {}
+
+    // Without the client that knows the live resource for the id, the result
+    // has nowhere to go: it is dropped with the request.
+    bool finalizeRequest(oxEngineInterface*) override { return true; }
+
+    bool finalizeDynamicResourceRequest(oxDynamicLoadingResource* resource, bool, bool) override
+    {
+        Buffer* buffer = dynamic_cast<Buffer*>(resource);
+        if (!buffer)
+            return true;
+        apply(*buffer);
+        return true;
+    }
+
+    // Hands the data over to the buffer. Data of another size than the buffer
+    // now declares (it was resized meanwhile) is dropped rather than
+    // installed: the buffer would read or write past its array.
+    void apply(Buffer& buffer)
+    {
+        if (mBorrowed) {
+            // The buffer's own array: nothing to hand over. Should the buffer
+            // have replaced it meanwhile, the old pointer is gone and must not
+            // come back.
+            mBorrowed = nullptr;
+            return;
+        }
+        if (!mOwned || uint64_t(buffer.getCPUSize()) != mHandler.getCPUSize())
+            return;
+        buffer.replaceRawData(mOwned.release());
+    }
+
+    const Handler& getHandler() const { return mHandler; }
+    int32_t getStatus() const { return mStatus; }
+    const char* getData() const { return mBorrowed ? mBorrowed : mOwned.get(); }
+
+private:
+    Handler mHandler;
+    char* mBorrowed = nullptr;      // the buffer's own data, not ours to free
+    std::unique_ptr<char[]> mOwned; // what execute read
+    int32_t mStatus = oxRequestInterfaceForDynamicResource::LS_NOT_EXECUTED;
+};
+
+template <class Buffer>
+class oxBufferCPUDeleteRequest : public oxBufferCPURequest<Buffer> {
+    using Base = oxBufferCPURequest<Buffer>;
+
+public:
+    // Deletes sort before loads of the same level.
+    static constexpr int32_t kDeletePriorityLevel = 10;
+
+    oxBufferCPUDeleteRequest(Buffer* buffer, oxResourceRequestClientInterface* client) : Base(client)
+    {
+        this->setID(buffer->getResourceID());
+        this->setRequestPriority(oxRequestInterface::RequestPriority(0.0f, kDeletePriorityLevel));
+    }
+    oxBufferCPUDeleteRequest(uint64_t resourceId, oxResourceRequestClientInterface* client) : Base(client)
+    {
+        this->setID(resourceId);
+        this->setRequestPriority(oxRequestInterface::RequestPriority(0.0f, kDeletePriorityLevel));
+    }
+
+    void execute(oxRC_WorkingThreadContext*) override {}
+    bool isLoad() const override { return false; }
+
+    void cancelRequest() override {}
+    bool finalizeRequest(oxEngineInterface*) override { return true; }
+
+    // Frees the data only when it can come back from a file, unless forced.
+    bool finalizeDynamicResourceRequest(oxDynamicLoadingResource* resource, bool, bool force) override
+    {
+        Buffer* buffer = dynamic_cast<Buffer*>(resource);
+        if (buffer && (force || !buffer->getResourceFilePath().empty()))
+            buffer->replaceRawData(nullptr);
+        return true;
+    }
+};
+
+} // namespace ox::detail

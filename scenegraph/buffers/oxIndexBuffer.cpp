@@ -1,0 +1,341 @@
+#include "scenegraph/buffers/oxIndexBuffer.h"
+
+#include "scenegraph/buffers/oxIndexBufferCPUDeleteRequest.h"
+#include "scenegraph/buffers/oxIndexBufferCPULoadRequest.h"
+#include "scenegraph/buffers/oxIndexBufferHandler.h"
+#include "scenegraph/core/oxLink.h"
+#include "scenegraph/engine/oxRendererInterface.h"
+#include "scenegraph/stream/oxBaseStream.h"
+#include "system/oxLog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace ox {
+
+OX_IMPLEMENT_RTTI(oxIndexBuffer, "oxCore.oxIndexBuffer", oxObject)
+OX_IMPLEMENT_FACTORY(oxIndexBuffer)
+
+uint32_t oxIndexBuffer::msIndexBufferID = 0;
+uint32_t oxIndexBuffer::msIndexBufferHandlerID = 0;
+
+namespace {
+
+// The offset arrived with 4.02, the entry type with 5.02.
+constexpr uint32_t kOffsetVersion = 0x00040002;
+constexpr uint32_t kTypeVersion = 0x00050002;
+
+int entrySize(int32_t type)
+{
+    return type == oxIndexBuffer::IBT_32 ? 4 : 2;
+}
+
+// Entry arrays stay below 2 GiB so that every byte size fits the 32-bit sizes
+// of the resource interface.
+bool fitsEntries(int64_t count, int32_t type, const char* what)
+{
+    if (count >= 0 && count * entrySize(type) <= std::numeric_limits<int32_t>::max())
+        return true;
+    oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+        << "oxIndexBuffer: " << what << " of " << std::to_string(count)
+        << " entries refused: index buffers hold less than 2 GiB";
+    return false;
+}
+
+} // namespace
+
+oxIndexBuffer::oxIndexBuffer() = default;
+
+oxIndexBuffer::oxIndexBuffer(int count, IndexBufferType type) : mType(type)
+{
+    if (!fitsEntries(count, type, "a size"))
+        return;
+    mCount = count;
+    if (count > 0)
+        mData = new char[byteSize()]();
+}
+
+oxIndexBuffer::oxIndexBuffer(const oxIndexBuffer* other)
+    : mCount(other->mCount), mOffset(other->mOffset), mType(other->mType)
+{
+    if (mCount > 0) {
+        mData = new char[byteSize()]();
+        if (other->mData)
+            std::memcpy(mData, other->mData, byteSize());
+    }
+}
+
+oxIndexBuffer::~oxIndexBuffer()
+{
+    if (getReleaseFunction())
+        release();
+    delete[] mData;
+}
+
+void oxIndexBuffer::becomeEmpty()
+{
+    delete[] mData;
+    mData = nullptr;
+    mCount = 0;
+}
+
+void oxIndexBuffer::replaceRawData(char* data)
+{
+    if (data != mData)
+        delete[] mData;
+    mData = data;
+}
+
+bool oxIndexBuffer::resizeIndexBuffer(int count)
+{
+    if (!fitsEntries(count, mType, "a resize"))
+        return false;
+    const size_t bytes = size_t(count) * size_t(GetEntrySize());
+    char* data = nullptr;
+    if (bytes > 0) {
+        // A failed growth leaves the buffer as it was: its count never
+        // claims entries that were not allocated.
+        data = count > mCount ? new (std::nothrow) char[bytes]() : new char[bytes]();
+        if (!data)
+            return false;
+        if (mData)
+            std::memcpy(data, mData, std::min<size_t>(bytes, byteSize()));
+    }
+    delete[] mData;
+    mData = data;
+    mCount = count;
+    return true;
+}
+
+bool oxIndexBuffer::ConvertToShort()
+{
+    if (isGPUResident()) {
+        std::fputs("cannot convert iBuffer if already loaded\n", stdout);
+        return false;
+    }
+    if (mType != IBT_32)
+        return true;
+    if (mCount > 0 && !mData)
+        return false; // nothing to convert while the entries are out of core
+    std::unique_ptr<char[]> shorts(mCount > 0 ? new char[size_t(mCount) * 2] : nullptr);
+    for (int i = 0; i < mCount; ++i) {
+        const uint32_t value = uint32_t(getData()[i]);
+        if (value >= 65536)
+            return false;
+        const uint16_t entry = uint16_t(value);
+        std::memcpy(shorts.get() + 2 * size_t(i), &entry, 2);
+    }
+    delete[] mData;
+    mData = shorts.release();
+    mType = IBT_16;
+    return true;
+}
+
+bool oxIndexBuffer::swapIndexBuffer(oxIndexBuffer& other)
+{
+    if (isGPUResident() || other.isGPUResident())
+        return false;
+    std::swap(mCount, other.mCount);
+    std::swap(mOffset, other.mOffset);
+    std::swap(mType, other.mType);
+    std::swap(mData, other.mData);
+    swapFileInfos(other);
+    return true;
+}
+
+oxDynamicLoadingResourceHandler* oxIndexBuffer::createHandler() const
+{
+    return new oxIndexBufferHandler(*this);
+}
+
+bool oxIndexBuffer::RegisterRequests()
+{
+    if (msIndexBufferID == 0) {
+        msIndexBufferID = GetNextResourceIdentifier();
+        msIndexBufferHandlerID = GetNextHandlerIdentifier();
+    }
+    return RegisterCPURequestBuilder(msIndexBufferHandlerID, &CreateIndexBufferCPULoadRequest,
+                                     &CreateIndexBufferCPUDeleteRequest, &CreateIndexBufferCPULoadRequestResource,
+                                     &CreateIndexBufferCPUDeleteRequestResource);
+}
+
+bool oxIndexBuffer::UnregisterRequests()
+{
+    return msIndexBufferHandlerID != 0 && UnregisterRequestBuilder(msIndexBufferHandlerID);
+}
+
+oxRequestInterfaceForDynamicResource*
+oxIndexBuffer::CreateIndexBufferCPULoadRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                               const oxDynamicLoadingResourceHandler* handler)
+{
+    return new oxIndexBufferCPULoadRequest(resourceId, client, dynamic_cast<const oxIndexBufferHandler*>(handler));
+}
+
+oxRequestInterfaceForDynamicResource*
+oxIndexBuffer::CreateIndexBufferCPUDeleteRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                                 const oxDynamicLoadingResourceHandler*)
+{
+    return new oxIndexBufferCPUDeleteRequest(resourceId, client);
+}
+
+oxRequestInterfaceForDynamicResource*
+oxIndexBuffer::CreateIndexBufferCPULoadRequestResource(oxDynamicLoadingResource* resource,
+                                                       oxResourceRequestClientInterface* client)
+{
+    auto* buffer = dynamic_cast<oxIndexBuffer*>(resource);
+    return buffer ? new oxIndexBufferCPULoadRequest(buffer, client) : nullptr;
+}
+
+oxRequestInterfaceForDynamicResource*
+oxIndexBuffer::CreateIndexBufferCPUDeleteRequestResource(oxDynamicLoadingResource* resource,
+                                                         oxResourceRequestClientInterface* client)
+{
+    auto* buffer = dynamic_cast<oxIndexBuffer*>(resource);
+    return buffer ? new oxIndexBufferCPUDeleteRequest(buffer, client) : nullptr;
+}
+
+bool oxIndexBuffer::CloneIndexBuffer(oxRttiInterface*& target, bool copy) const
+{
+    if (!target)
+        target = new oxIndexBuffer;
+    else if (!target->IsDerived(TYPE))
+        return false;
+    auto* clone = static_cast<oxIndexBuffer*>(target);
+    oxObject::Clone(target);
+    clone->mCount = mCount;
+    clone->mOffset = mOffset;
+    clone->mType = mType;
+    if (!copy) {
+        // Whatever the target held no longer matches the sizes it now declares.
+        clone->replaceRawData(nullptr);
+        return true;
+    }
+
+    auto* self = const_cast<oxIndexBuffer*>(this);
+    const bool wasResident = isCPUResident();
+    if (!wasResident)
+        oxRendererInterface::LoadCPUData(self);
+    char* data = byteSize() > 0 ? new char[byteSize()]() : nullptr;
+    if (data && mData)
+        std::memcpy(data, mData, byteSize());
+    clone->replaceRawData(data);
+    if (!wasResident)
+        oxRendererInterface::DeleteCPUData(self, false);
+    return true;
+}
+
+bool oxIndexBuffer::Equals(const oxRttiInterface* other) const
+{
+    if (!other || !other->IsDerived(TYPE) || !oxObject::Equals(other))
+        return false;
+    const auto* buffer = static_cast<const oxIndexBuffer*>(other);
+    if (mCount != buffer->mCount || mOffset != buffer->mOffset || mType != buffer->mType)
+        return false;
+    if (byteSize() == 0)
+        return true;
+
+    auto* self = const_cast<oxIndexBuffer*>(this);
+    auto* that = const_cast<oxIndexBuffer*>(buffer);
+    const bool selfResident = isCPUResident();
+    const bool thatResident = buffer->isCPUResident();
+    if (!selfResident)
+        oxRendererInterface::LoadCPUData(self);
+    if (!thatResident)
+        oxRendererInterface::LoadCPUData(that);
+    const bool equal = mData && buffer->mData && std::memcmp(mData, buffer->mData, byteSize()) == 0;
+    if (!selfResident)
+        oxRendererInterface::DeleteCPUData(self, false);
+    if (!thatResident)
+        oxRendererInterface::DeleteCPUData(that, false);
+    return equal;
+}
+
+int oxIndexBuffer::GetDiskUsed(const oxBaseStream& stream) const
+{
+    int64_t size = oxObject::GetDiskUsed(stream) + 12 + int64_t(byteSize());
+    if (!stream.IsVersionAtLeast(kOffsetVersion))
+        size -= 4;
+    if (!stream.IsVersionAtLeast(kTypeVersion))
+        size -= 4;
+    return int(size);
+}
+
+void oxIndexBuffer::Save(oxBaseStream& stream) const
+{
+    auto* self = const_cast<oxIndexBuffer*>(this);
+    const bool wasResident = isCPUResident();
+    if (!wasResident)
+        oxRendererInterface::LoadCPUData(self);
+
+    oxObject::Save(stream);
+    stream.Write(int32_t(mCount));
+    if (stream.IsVersionAtLeast(kTypeVersion))
+        stream.Write(int32_t(mType));
+    const uint32_t bytes = byteSize();
+    if (mData || bytes == 0) {
+        self->storeStreamInfo(stream);
+        stream.Write(int(bytes), mData);
+    } else {
+        // As for vertex buffers: exactly the declared bytes, the stream
+        // marked failed, the old source kept.
+        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+            << "oxIndexBuffer::Save: the entries of buffer " << std::to_string(GetID())
+            << " could not be read back from \"" << getResourceFilePath() << "\"; zeros written";
+        stream.setStreamError();
+        const std::vector<char> zeros(std::min<size_t>(bytes, 1 << 16), 0);
+        for (int64_t left = bytes; left > 0; left -= int64_t(zeros.size()))
+            stream.Write(int(std::min<int64_t>(left, int64_t(zeros.size()))), zeros.data());
+    }
+    if (stream.IsVersionAtLeast(kOffsetVersion))
+        stream.Write(int32_t(mOffset));
+
+    if (!wasResident && getResourceState() != DRS_CONTROLLED && isCPUResident())
+        oxRendererInterface::DeleteCPUData(self, false);
+}
+
+void oxIndexBuffer::Load(oxBaseStream& stream, oxLink* link)
+{
+    oxObject::Load(stream, link);
+    becomeEmpty();
+    mOffset = 0;
+
+    int32_t count = 0;
+    int32_t type = IBT_32;
+    stream.Read(count);
+    if (stream.IsVersionAtLeast(kTypeVersion))
+        stream.Read(type);
+    mType = type == IBT_32 ? IBT_32 : IBT_16;
+    if (!stream.CheckRemaining(count, uint64_t(GetEntrySize())))
+        return;
+    // Entries too large to hold are skipped with the offset, so that the
+    // records after them still load.
+    const bool holdable = fitsEntries(count, mType, "a stored size");
+    const uint64_t bytes = uint64_t(count) * uint64_t(GetEntrySize());
+    if (holdable)
+        mCount = count;
+
+    storeStreamInfo(stream);
+    const bool withOffset = stream.IsVersionAtLeast(kOffsetVersion);
+    if (holdable && hasToLoad()) {
+        if (bytes > 0) {
+            mData = new char[size_t(bytes)];
+            stream.Read(int(bytes), mData);
+        }
+        if (withOffset)
+            stream.Read(mOffset);
+    } else {
+        // The offset is skipped with the entries: a buffer left out of core
+        // keeps the offset 0, as readers of such buffers expect.
+        const uint64_t skip = bytes + (withOffset ? 4 : 0);
+        if (stream.CheckRemaining(int64_t(skip), 1))
+            stream.Skip(skip);
+    }
+    if (stream.HasReadFailed())
+        becomeEmpty();
+}
+
+} // namespace ox

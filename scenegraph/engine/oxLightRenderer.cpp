@@ -1,0 +1,7 @@
+#include "scenegraph/engine/oxLightRenderer.h"
+
+namespace ox {
+
+int oxLightRenderer::sNbBonds = 0;
+
+} // namespace ox

@@ -1,0 +1,427 @@
+#include "scenegraph/nodes/oxSpatial.h"
+
+#include "scenegraph/bounds/oxCuller.h"
+#include "scenegraph/bounds/oxLegacyBoundingVolume.h"
+#include "scenegraph/metadata/oxMetadataInterface.h"
+#include "scenegraph/states/oxGlobalState.h"
+#include "scenegraph/stream/oxBaseStream.h"
+
+#include <memory>
+
+namespace ox {
+
+OX_IMPLEMENT_RTTI(oxSpatial, "oxCore.oxSpatial", oxObject)
+OX_IMPLEMENT_ABSTRACT_FACTORY(oxSpatial)
+
+namespace {
+
+constexpr uint32_t kVersion500 = 0x50000;
+constexpr uint32_t kVersion501 = 0x50001;
+constexpr uint32_t kVersion512 = 0x5000C;
+constexpr uint32_t kVersion606 = 0x60006;
+constexpr int kOldMetadataSlots = 10;
+
+} // namespace
+
+oxSpatial::oxSpatial() = default;
+
+oxSpatial::~oxSpatial() = default;
+
+oxGenericTransformation<float>& oxSpatial::editLocalTransform(bool mark)
+{
+    if (mark)
+        setDirty(0, true, false);
+    return mLocal;
+}
+
+oxGenericTransformation<float>& oxSpatial::editWorldTransform(bool mark)
+{
+    if (mark)
+        setDirty(0, true, false);
+    return mWorld;
+}
+
+void oxSpatial::setCullingMode(int mode)
+{
+    if (mode != getCullingMode()) {
+        static constexpr uint32_t kBits[3] = {SF_CULLING_BY_BOUND, SF_CULLING_HIDDEN, SF_CULLING_SHOWN};
+        if (mode >= 0 && mode <= 2) {
+            mDirtyFlags |= kBits[mode];
+            mUpdateFlags |= mDirtyFlags;
+            if (mParent)
+                mParent->setDirtyUp(mDirtyFlags);
+        }
+    }
+    mStateBits = (mStateBits & ~kCullingMask) | (uint32_t(mode) & kCullingMask);
+}
+
+void oxSpatial::forceIgnore(bool ignore, bool mark, bool all)
+{
+    mStateBits = ignore ? (mStateBits | kIgnoreBit) : (mStateBits & ~kIgnoreBit);
+    if (mark)
+        setDirty(0, true, all);
+}
+
+void oxSpatial::setSpatialControlled(bool controlled)
+{
+    mStateBits = controlled ? (mStateBits | kControlledBit) : (mStateBits & ~kControlledBit);
+}
+
+void oxSpatial::setDirtyUp(uint32_t bits)
+{
+    for (oxSpatial* node = this; node; node = node->mParent)
+        node->orFlags(bits);
+}
+
+void oxSpatial::setDirty(uint32_t bits, bool down, bool all)
+{
+    if (down)
+        setDirtyDown(all);
+    mDirtyFlags |= bits;
+    mUpdateFlags |= mDirtyFlags;
+    if (mParent)
+        mParent->setDirtyUp(mDirtyFlags);
+}
+
+uint32_t oxSpatial::setDirtyDown(bool)
+{
+    return 0;
+}
+
+void oxSpatial::Clean_Flags()
+{
+    mDirtyFlags = 0;
+    mUpdateFlags = 0;
+}
+
+void oxSpatial::setMetadata(oxMetadataInterface* metadata)
+{
+    if (!metadata)
+        return;
+    const int32_t id = metadata->MetadataType;
+    size_t insertAt = 0;
+    for (size_t i = 0; i < mMetadata.size(); ++i) {
+        oxMetadataInterface* entry = mMetadata[i].get();
+        if (!entry)
+            continue;
+        if (entry->MetadataType == id) {
+            mMetadata[i] = metadata;
+            return;
+        }
+        if (entry->MetadataType < id)
+            insertAt = i + 1;
+    }
+    mMetadata.insert(mMetadata.begin() + std::ptrdiff_t(insertAt), oxPointer<oxMetadataInterface>(metadata));
+}
+
+void oxSpatial::copyMdPtrToSpatial(oxSpatial* other, bool clearFirst) const
+{
+    if (!other || other == this)
+        return;
+    if (clearFirst)
+        other->clearAllMetadatas();
+    for (const oxPointer<oxMetadataInterface>& entry : mMetadata)
+        if (entry)
+            other->setMetadata(entry.get());
+}
+
+void oxSpatial::clearAllMetadatas()
+{
+    mMetadata.clear();
+}
+
+oxMetadataInterface* oxSpatial::getMetadata(uint32_t index) const
+{
+    return index < mMetadata.size() ? mMetadata[index].get() : nullptr;
+}
+
+oxMetadataInterface* oxSpatial::findMetadata(int32_t typeId) const
+{
+    for (const oxPointer<oxMetadataInterface>& entry : mMetadata)
+        if (entry && entry->MetadataType == typeId)
+            return entry.get();
+    return nullptr;
+}
+
+void oxSpatial::UpdateWorldData()
+{
+    if (mStateBits & (kIgnoreBit | kControlledBit))
+        return;
+    if (mParent)
+        mWorld.Product(mParent->mWorld, mLocal);
+    else
+        mWorld = mLocal;
+}
+
+void oxSpatial::UpdateWorldData_Flags()
+{
+    oxSpatial::UpdateWorldData();
+}
+
+void oxSpatial::UpdateGS(bool initiator)
+{
+    UpdateWorldData();
+    UpdateWorldBound();
+    if (initiator && mParent) {
+        mParent->UpdateWorldBound();
+        mParent->PropagateBoundToRoot();
+    }
+}
+
+void oxSpatial::PropagateBoundToRoot()
+{
+    for (oxSpatial* node = mParent; node; node = node->mParent)
+        node->UpdateWorldBound();
+}
+
+void oxSpatial::UpdateBS()
+{
+    UpdateWorldBound();
+    if (mParent) {
+        mParent->UpdateWorldBound();
+        mParent->PropagateBoundToRoot();
+    }
+}
+
+void oxSpatial::UpdateGS_Flags()
+{
+    if (mUpdateFlags & SF_WORLD_DATA) {
+        UpdateWorldData_Flags();
+        UpdateWorldBound();
+    } else if (mUpdateFlags & SF_WORLD_BOUND) {
+        // The bit came up from a descendant whose bound changed: follow the
+        // marked path down first, or this bound would merge stale ones.
+        UpdateMarkedBounds();
+        UpdateWorldBound();
+    }
+    mUpdateFlags &= ~uint32_t(SF_WORLD_DATA | SF_WORLD_BOUND);
+}
+
+void oxSpatial::OnGetVisibleSet(oxCuller& culler, bool noCull, bool flag)
+{
+    const int mode = getCullingMode();
+    if (isIgnored() || mode == CULLING_HIDDEN)
+        return;
+    const uint32_t planeState = culler.GetPlaneState();
+    if (noCull || mode == CULLING_SHOWN || culler.IsVisible(mWorldBound))
+        GetVisibleSet(culler, mode == CULLING_SHOWN ? true : noCull, flag);
+    culler.SetPlaneState(planeState);
+}
+
+void oxSpatial::setGlobalState(oxGlobalState*)
+{}
+
+oxGlobalState* oxSpatial::getGlobalState(int) const
+{
+    return nullptr;
+}
+
+int oxSpatial::getGlobalStateQuantity() const
+{
+    return 0;
+}
+
+oxRttiCustomSpatialInformation* oxSpatial::findOrCreateInformation(oxBaseStream& stream) const
+{
+    if (oxRttiCustomInformation* found = stream.getInformations(this))
+        return dynamic_cast<oxRttiCustomSpatialInformation*>(found);
+    auto created = std::make_unique<oxRttiCustomSpatialInformation>();
+    if (!stream.registerInformations(this, created.get()))
+        return nullptr;
+    return created.release();
+}
+
+bool oxSpatial::Register(oxBaseStream& stream) const
+{
+    if (!oxObject::Register(stream))
+        return false;
+    if (!stream.IsVersionAtLeast(kVersion606)) {
+        if (oxRttiCustomSpatialInformation* information = findOrCreateInformation(stream)) {
+            information->mBoundingVolume = mWorldBound.createLegacyVolume();
+            if (information->mBoundingVolume)
+                information->mBoundingVolume->Register(stream);
+            information->mGlobalStateCount = getGlobalStateQuantity();
+            for (int i = 0; i < information->mGlobalStateCount; ++i)
+                if (oxGlobalState* state = getGlobalState(i))
+                    state->Register(stream);
+        }
+    }
+    if (stream.IsVersionAtLeast(kVersion501))
+        for (const oxPointer<oxMetadataInterface>& entry : mMetadata)
+            if (entry)
+                entry->Register(stream);
+    return true;
+}
+
+void oxSpatial::Save(oxBaseStream& stream) const
+{
+    oxObject::Save(stream);
+    stream.Write(mLocal);
+    stream.Write(mWorld);
+    stream.Write(int32_t(getCullingMode()));
+    if (stream.IsVersionAtLeast(kVersion606)) {
+        mWorldBound.writeToStream(stream);
+    } else {
+        const oxRttiCustomSpatialInformation* information =
+            dynamic_cast<const oxRttiCustomSpatialInformation*>(stream.getInformations(this));
+        stream.Write(false);
+        stream.Write(false);
+        stream.Write(static_cast<const oxRttiInterface*>(information ? information->mBoundingVolume.get() : nullptr));
+        const int32_t count = information ? information->mGlobalStateCount : 0;
+        stream.Write(count);
+        for (int32_t i = 0; i < count; ++i)
+            stream.Write(static_cast<const oxRttiInterface*>(getGlobalState(i)));
+    }
+    if (!stream.IsVersionAtLeast(kVersion512))
+        stream.Write(int32_t(0));
+    if (!stream.IsVersionAtLeast(kVersion501))
+        stream.Write(0.0f);
+    if (stream.IsVersionAtLeast(kVersion501) && !stream.IsVersionAtLeast(kVersion512 + 1)) {
+        // Ten fixed slots; later entries do not fit the older record.
+        for (int i = 0; i < kOldMetadataSlots; ++i)
+            stream.Write(static_cast<const oxRttiInterface*>(i < int(mMetadata.size()) ? mMetadata[i].get() : nullptr));
+    } else if (stream.IsVersionAtLeast(kVersion512 + 1)) {
+        stream.Write(uint32_t(mMetadata.size()));
+        for (const oxPointer<oxMetadataInterface>& entry : mMetadata)
+            stream.Write(static_cast<const oxRttiInterface*>(entry.get()));
+    }
+}
+
+int oxSpatial::GetDiskUsed(const oxBaseStream& stream) const
+{
+    int size = oxObject::GetDiskUsed(stream) + 130;
+    if (stream.IsVersionAtLeast(kVersion606)) {
+        size += mWorldBound.getDiskUsed(stream, (mStateBits & kBoxBoundBit) != 0);
+    } else {
+        const oxRttiCustomSpatialInformation* information =
+            dynamic_cast<const oxRttiCustomSpatialInformation*>(stream.getInformations(this));
+        size += 14 + 8 * (information ? information->mGlobalStateCount : 0);
+    }
+    if (!stream.IsVersionAtLeast(kVersion512))
+        size += 4;
+    if (!stream.IsVersionAtLeast(kVersion501))
+        size += 4;
+    if (stream.IsVersionAtLeast(kVersion501) && !stream.IsVersionAtLeast(kVersion512 + 1))
+        size += 8 * kOldMetadataSlots;
+    else if (stream.IsVersionAtLeast(kVersion512 + 1))
+        size += 4 + 8 * int(mMetadata.size());
+    return size;
+}
+
+void oxSpatial::Load(oxBaseStream& stream, oxLink* link)
+{
+    oxObject::Load(stream, link);
+    stream.Read(mLocal);
+    stream.Read(mWorld);
+    int32_t mode = 0;
+    stream.Read(mode);
+    mStateBits = (mStateBits & ~kCullingMask) | (uint32_t(mode) & kCullingMask);
+
+    if (stream.IsVersionAtLeast(kVersion606)) {
+        const bool box = mWorldBound.readFromStream(stream);
+        mStateBits = box ? (mStateBits | kBoxBoundBit) : (mStateBits & ~kBoxBoundBit);
+    } else {
+        oxRttiCustomSpatialInformation* information = findOrCreateInformation(stream);
+        bool ignored[2] = {false, false};
+        stream.Read(2, ignored);
+        oxRttiInterface* id = nullptr;
+        stream.Read(id);
+        stream.addObjectReference(link, id);
+        int32_t count = 0;
+        stream.Read(count);
+        if (!stream.CheckRemaining(count, 8))
+            count = 0;
+        if (information)
+            information->mGlobalStateCount = count;
+        for (int32_t i = 0; i < count; ++i) {
+            stream.Read(id);
+            // Without a record to count them the link ids cannot be matched in Link.
+            if (information)
+                stream.addObjectReference(link, id);
+        }
+    }
+    if (!stream.IsVersionAtLeast(kVersion512)) {
+        int32_t count = 0;
+        stream.Read(count);
+        if (stream.CheckRemaining(count, 8))
+            stream.Skip(uint64_t(count) * 8);
+    }
+    if (!stream.IsVersionAtLeast(kVersion501)) {
+        float ignored = 0.0f;
+        stream.Read(ignored);
+    }
+    uint32_t metadataCount = 0;
+    if (stream.IsVersionAtLeast(kVersion501) && !stream.IsVersionAtLeast(kVersion512 + 1)) {
+        metadataCount = kOldMetadataSlots;
+    } else if (stream.IsVersionAtLeast(kVersion512 + 1)) {
+        stream.Read(metadataCount);
+        if (!stream.CheckRemaining(int64_t(metadataCount), 8))
+            metadataCount = 0;
+    }
+    mMetadata.assign(metadataCount, oxPointer<oxMetadataInterface>());
+    for (uint32_t i = 0; i < metadataCount; ++i) {
+        oxRttiInterface* id = nullptr;
+        stream.Read(id);
+        stream.addObjectReference(link, id);
+    }
+}
+
+void oxSpatial::Link(oxBaseStream& stream, oxLink* link)
+{
+    oxObject::Link(stream, link);
+    if (!stream.IsVersionAtLeast(kVersion606)) {
+        mWorldBound.assign(stream.ResolveLink<oxLegacyBoundingVolume>(link));
+        const oxRttiCustomSpatialInformation* information =
+            dynamic_cast<const oxRttiCustomSpatialInformation*>(stream.getInformations(this));
+        const int32_t count = information ? information->mGlobalStateCount : 0;
+        for (int32_t i = 0; i < count; ++i)
+            setGlobalState(stream.ResolveLink<oxGlobalState>(link));
+    }
+    if (stream.IsVersionAtLeast(kVersion501)) {
+        const size_t count = mMetadata.size();
+        std::vector<oxMetadataInterface*> found;
+        found.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            if (oxMetadataInterface* metadata = stream.ResolveLink<oxMetadataInterface>(link))
+                found.push_back(metadata);
+        mMetadata.clear();
+        for (oxMetadataInterface* metadata : found)
+            setMetadata(metadata);
+    }
+}
+
+bool oxSpatial::PostLink()
+{
+    for (const oxPointer<oxMetadataInterface>& entry : mMetadata)
+        if (entry)
+            entry->updateMetaData(this);
+    return true;
+}
+
+bool oxSpatial::Equals(const oxRttiInterface* other) const
+{
+    if (!other || !other->IsDerived(TYPE) || !oxObject::Equals(other))
+        return false;
+    const oxSpatial* spatial = static_cast<const oxSpatial*>(other);
+    return mLocal.Equals(spatial->mLocal) && mWorld.Equals(spatial->mWorld) &&
+           getCullingMode() == spatial->getCullingMode();
+}
+
+bool oxSpatial::Clone(oxRttiInterface*& target) const
+{
+    if (!target || !target->IsDerived(TYPE))
+        return false;
+    if (!oxObject::Clone(target))
+        return false;
+    oxSpatial* spatial = static_cast<oxSpatial*>(target);
+    spatial->mLocal = mLocal;
+    spatial->mWorld = mWorld;
+    spatial->mStateBits = (spatial->mStateBits & ~kCullingMask) | (mStateBits & kCullingMask);
+    spatial->mWorldBound.copyFrom(mWorldBound);
+    spatial->mParent = nullptr;
+    if (spatial != this)
+        spatial->mMetadata = mMetadata;
+    return true;
+}
+
+} // namespace ox

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "system/oxSystemApi.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct pcre2_real_code_8;
+struct pcre2_real_match_data_8;
+struct pcre2_real_match_context_8;
+
+namespace ox {
+
+// A regular expression in the ECMAScript syntax callers write ("a/.*",
+// "(Sun|Mon) \\d{4}"), matched byte by byte. The matcher keeps its
+// backtracking state on the heap and gives up after a bounded amount of work,
+// so a hostile subject (keys and texts read from files) can neither overflow
+// the stack nor hold a thread for long: a pattern that does not compile, or a
+// match that passes the limits, is a failed match with a WARNING record.
+// One object is used by one thread at a time.
+class OX_SYSTEM_API oxRegExp {
+public:
+    // Backtracking points one match may start, and how deep they may nest.
+    static constexpr unsigned int kMatchLimit = 1000000;
+    static constexpr unsigned int kDepthLimit = 100000;
+    // Heap for the backtracking state of one match, in KiB.
+    static constexpr unsigned int kHeapLimitKiB = 64 * 1024;
+
+    explicit oxRegExp(std::string_view pattern, bool ignoreCase = false);
+    ~oxRegExp();
+
+    oxRegExp(const oxRegExp&) = delete;
+    oxRegExp& operator=(const oxRegExp&) = delete;
+
+    // False when the pattern did not compile; getError then says why.
+    [[nodiscard]] bool isValid() const { return mCode != nullptr; }
+    const std::string& getError() const { return mError; }
+    const std::string& getPattern() const { return mPattern; }
+
+    // True when the pattern matches the whole subject. groups, when given,
+    // receives the whole match and then each capture group (empty when unset).
+    [[nodiscard]] bool matchWhole(std::string_view subject, std::vector<std::string>* groups = nullptr);
+
+private:
+    struct Deleter {
+        void operator()(pcre2_real_code_8* code) const;
+        void operator()(pcre2_real_match_data_8* data) const;
+        void operator()(pcre2_real_match_context_8* context) const;
+    };
+
+    std::string mPattern;
+    std::string mError;
+    std::unique_ptr<pcre2_real_code_8, Deleter> mCode;
+    std::unique_ptr<pcre2_real_match_data_8, Deleter> mMatchData;
+    std::unique_ptr<pcre2_real_match_context_8, Deleter> mMatchContext;
+};
+
+} // namespace ox

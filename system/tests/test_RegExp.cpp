@@ -1,0 +1,112 @@
+#include "system/oxLog.h"
+#include "system/oxRegExp.h"
+#include "system/oxSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ox;
+
+namespace {
+
+// Starts the system library so that the matcher's WARNING records can be seen.
+class RegExpTest : public ::testing::Test {
+protected:
+    std::vector<std::string> mWarnings;
+
+    void SetUp() override
+    {
+        initializeOxSystem(InitType::SystemLight);
+        oxLog::edit().setEchoToConsole(false);
+        oxLog::edit().installCustomHandler(collect, this);
+    }
+    void TearDown() override { terminateOxSystem(); }
+
+private:
+    static void collect(const std::string& text, oxLogType type, const std::string&, void* self)
+    {
+        if (type == oxLogType::WARNING)
+            static_cast<RegExpTest*>(self)->mWarnings.push_back(text);
+    }
+};
+
+} // namespace
+
+TEST_F(RegExpTest, EcmaScriptPatternsMatchWholeTexts)
+{
+    const struct {
+        const char* name;
+        const char* pattern;
+        bool ignoreCase;
+        std::string subject;
+        bool matches;
+    } cases[] = {
+        {"whole text only", "a", false, "ab", false},
+        {"prefix needs the rest", "a/.*", false, "a/b/c", true},
+        {"alternation backtracks to the end", "a|ab", false, "ab", true},
+        {"ignore case", "A/B", true, "a/b", true},
+        {"case matters", "A/B", false, "a/b", false},
+        {"dot stops at LF", "a.b", false, "a\nb", false},
+        {"dot stops at CR", "a.b", false, "a\rb", false},
+        {"dollar only at the very end", "a$", false, "a\n", false},
+        {"classes and counts", "\\w+ \\d{4}", false, "May 2024", true},
+        {"empty class matches nothing", "a[]", false, "a", false},
+        {"negated empty class matches anything", "[^]", false, "\n", true},
+        {"unset group reference matches empty", "(a)?\\1b", false, "b", true},
+        {"\\u escape", "\\u0041", false, "A", true},
+        {"bytes that are not UTF-8", "caf.", false, "caf\xE9", true},
+    };
+    for (const auto& c : cases) {
+        oxRegExp expression(c.pattern, c.ignoreCase);
+        ASSERT_TRUE(expression.isValid()) << c.name << ": " << expression.getError();
+        EXPECT_EQ(expression.matchWhole(c.subject), c.matches) << c.name;
+    }
+    EXPECT_TRUE(mWarnings.empty());
+}
+
+TEST_F(RegExpTest, GroupsAreHandedOut)
+{
+    oxRegExp expression("writer (\\w+/\\d) record (\\d+)(x)?");
+    std::vector<std::string> groups;
+    ASSERT_TRUE(expression.matchWhole("writer t/3 record 42", &groups));
+    EXPECT_EQ(groups, (std::vector<std::string>{"writer t/3 record 42", "t/3", "42", ""}));
+    EXPECT_FALSE(expression.matchWhole("writer t/3 record", &groups));
+    EXPECT_TRUE(groups.empty());
+}
+
+TEST_F(RegExpTest, InvalidPatternFailsEveryMatchWithOneWarning)
+{
+    oxRegExp expression("a((");
+    EXPECT_FALSE(expression.isValid());
+    EXPECT_FALSE(expression.getError().empty());
+    EXPECT_FALSE(expression.matchWhole("a(("));
+    ASSERT_EQ(mWarnings.size(), 1u);
+    EXPECT_NE(mWarnings[0].find("a(("), std::string::npos) << mWarnings[0];
+}
+
+TEST_F(RegExpTest, WorkBeyondTheLimitsIsAFailedMatchWithAWarning)
+{
+    std::string ab;
+    for (int i = 0; i < 100000; ++i)
+        ab += "ab";
+    const struct {
+        const char* name;
+        const char* pattern;
+        std::string subject;
+    } cases[] = {
+        {"exponential backtracking", "(a*)*b", std::string(40, 'a') + "bx"},
+        {"one backtracking point per character", "(a|b)*", ab},
+    };
+    for (const auto& c : cases) {
+        mWarnings.clear();
+        oxRegExp expression(c.pattern);
+        ASSERT_TRUE(expression.isValid()) << c.name;
+        EXPECT_FALSE(expression.matchWhole(c.subject)) << c.name;
+        ASSERT_EQ(mWarnings.size(), 1u) << c.name;
+        EXPECT_NE(mWarnings[0].find("limit"), std::string::npos) << c.name << ": " << mWarnings[0];
+        // The limits belong to one match, not to the object.
+        EXPECT_TRUE(expression.matchWhole("ab")) << c.name;
+    }
+}

@@ -18,15 +18,17 @@ EnumHelperInterface::EnumHelperInterface(const std::string& text, const NameTabl
     }
 }
 
-EnumHelperInterface::EnumHelperInterface(int value, const NameTable& table, const std::string& enumName)
-    : mValue(value)
+EnumHelperInterface::EnumHelperInterface(int value, const NameTable& table, const std::string& enumName) : mValue(value)
 {
     mValid = ToString(value, table, mText);
     if (!mValid)
         mText = "Unknown enum value (" + oxStringUtils::fromInt(value, 1) + ") of " + enumName;
 }
 
-EnumHelperInterface::operator std::string() const { return mText + " (" + oxStringUtils::fromInt(mValue, 1) + ")"; }
+EnumHelperInterface::operator std::string() const
+{
+    return mText + " (" + oxStringUtils::fromInt(mValue, 1) + ")";
+}
 
 void EnumHelperInterface::__GetEnumToStringMap(NameTable& table, const std::string& enumeratorList)
 {

@@ -9,13 +9,17 @@ namespace ox {
 oxCsvFileWriter::oxCsvFileWriter(const std::string& folder, const std::string& baseName, uint32_t maxRowsPerFile,
                                  char columnSeparator, char stringDelimiter, const std::string& lineEnd,
                                  bool writeByteOrderMark)
-    : mFolder(folder), mBaseName(baseName), mMaxRows(maxRowsPerFile < 2 ? 1 : maxRowsPerFile),
+    : mFolder(folder),
+      mBaseName(baseName),
+      mMaxRows(maxRowsPerFile < 2 ? 1 : maxRowsPerFile),
       mStream(std::make_unique<oxCsvStream>(nullptr, columnSeparator, stringDelimiter, lineEnd)),
       mWriteByteOrderMark(writeByteOrderMark)
-{
-}
+{}
 
-oxCsvFileWriter::~oxCsvFileWriter() { finalizeCurrentFile(); }
+oxCsvFileWriter::~oxCsvFileWriter()
+{
+    finalizeCurrentFile();
+}
 
 void oxCsvFileWriter::finalizeCurrentFile()
 {

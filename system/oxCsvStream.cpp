@@ -7,8 +7,7 @@ namespace ox {
 
 oxCsvStream::oxCsvStream(oxIoDevice* device, char columnSeparator, char stringDelimiter, const std::string& lineEnd)
     : mLineEnd(lineEnd), mDevice(device), mSeparator(columnSeparator), mDelimiter(stringDelimiter)
-{
-}
+{}
 
 void oxCsvStream::setDevice(oxIoDevice* device)
 {

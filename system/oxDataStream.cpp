@@ -14,11 +14,15 @@ namespace {
 // Bytes read per step for a length that came from the data itself.
 constexpr uint64_t kFirstChunk = 64 * 1024;
 
-void reverse(unsigned char* bytes, int width) { std::reverse(bytes, bytes + width); }
+void reverse(unsigned char* bytes, int width)
+{
+    std::reverse(bytes, bytes + width);
+}
 
 } // namespace
 
-oxDataStream::oxDataStream(oxIoDevice* device, Endianness endianness) : mDevice(device), mEndianness(endianness) {}
+oxDataStream::oxDataStream(oxIoDevice* device, Endianness endianness) : mDevice(device), mEndianness(endianness)
+{}
 
 bool oxDataStream::writeBytes(const void* value, int width)
 {
@@ -60,17 +64,50 @@ oxDataStream& oxDataStream::readValue(T& value)
     return *this;
 }
 
-oxDataStream& oxDataStream::operator<<(bool value) { return writeValue<unsigned char>(value ? 0xFF : 0x00); }
-oxDataStream& oxDataStream::operator<<(char value) { return writeValue(value); }
-oxDataStream& oxDataStream::operator<<(unsigned char value) { return writeValue(value); }
-oxDataStream& oxDataStream::operator<<(short value) { return writeValue(value); }
-oxDataStream& oxDataStream::operator<<(unsigned short value) { return writeValue(value); }
-oxDataStream& oxDataStream::operator<<(int value) { return writeValue(value); }
-oxDataStream& oxDataStream::operator<<(unsigned int value) { return writeValue(value); }
-oxDataStream& oxDataStream::operator<<(int64_t value) { return writeValue(value); }
-oxDataStream& oxDataStream::operator<<(uint64_t value) { return writeValue(value); }
-oxDataStream& oxDataStream::operator<<(float value) { return writeValue(value); }
-oxDataStream& oxDataStream::operator<<(double value) { return writeValue(value); }
+oxDataStream& oxDataStream::operator<<(bool value)
+{
+    return writeValue<unsigned char>(value ? 0xFF : 0x00);
+}
+oxDataStream& oxDataStream::operator<<(char value)
+{
+    return writeValue(value);
+}
+oxDataStream& oxDataStream::operator<<(unsigned char value)
+{
+    return writeValue(value);
+}
+oxDataStream& oxDataStream::operator<<(short value)
+{
+    return writeValue(value);
+}
+oxDataStream& oxDataStream::operator<<(unsigned short value)
+{
+    return writeValue(value);
+}
+oxDataStream& oxDataStream::operator<<(int value)
+{
+    return writeValue(value);
+}
+oxDataStream& oxDataStream::operator<<(unsigned int value)
+{
+    return writeValue(value);
+}
+oxDataStream& oxDataStream::operator<<(int64_t value)
+{
+    return writeValue(value);
+}
+oxDataStream& oxDataStream::operator<<(uint64_t value)
+{
+    return writeValue(value);
+}
+oxDataStream& oxDataStream::operator<<(float value)
+{
+    return writeValue(value);
+}
+oxDataStream& oxDataStream::operator<<(double value)
+{
+    return writeValue(value);
+}
 
 oxDataStream& oxDataStream::operator<<(const std::string& value)
 {
@@ -100,16 +137,46 @@ oxDataStream& oxDataStream::operator>>(bool& value)
     return *this;
 }
 
-oxDataStream& oxDataStream::operator>>(char& value) { return readValue(value); }
-oxDataStream& oxDataStream::operator>>(unsigned char& value) { return readValue(value); }
-oxDataStream& oxDataStream::operator>>(short& value) { return readValue(value); }
-oxDataStream& oxDataStream::operator>>(unsigned short& value) { return readValue(value); }
-oxDataStream& oxDataStream::operator>>(int& value) { return readValue(value); }
-oxDataStream& oxDataStream::operator>>(unsigned int& value) { return readValue(value); }
-oxDataStream& oxDataStream::operator>>(int64_t& value) { return readValue(value); }
-oxDataStream& oxDataStream::operator>>(uint64_t& value) { return readValue(value); }
-oxDataStream& oxDataStream::operator>>(float& value) { return readValue(value); }
-oxDataStream& oxDataStream::operator>>(double& value) { return readValue(value); }
+oxDataStream& oxDataStream::operator>>(char& value)
+{
+    return readValue(value);
+}
+oxDataStream& oxDataStream::operator>>(unsigned char& value)
+{
+    return readValue(value);
+}
+oxDataStream& oxDataStream::operator>>(short& value)
+{
+    return readValue(value);
+}
+oxDataStream& oxDataStream::operator>>(unsigned short& value)
+{
+    return readValue(value);
+}
+oxDataStream& oxDataStream::operator>>(int& value)
+{
+    return readValue(value);
+}
+oxDataStream& oxDataStream::operator>>(unsigned int& value)
+{
+    return readValue(value);
+}
+oxDataStream& oxDataStream::operator>>(int64_t& value)
+{
+    return readValue(value);
+}
+oxDataStream& oxDataStream::operator>>(uint64_t& value)
+{
+    return readValue(value);
+}
+oxDataStream& oxDataStream::operator>>(float& value)
+{
+    return readValue(value);
+}
+oxDataStream& oxDataStream::operator>>(double& value)
+{
+    return readValue(value);
+}
 
 template <class Buffer>
 void oxDataStream::readSized(Buffer& buffer)
@@ -179,7 +246,10 @@ uint64_t oxDataStream::readRawBytes(char* destination, uint64_t count)
     return got;
 }
 
-bool isNumber(double value) { return !std::isnan(value); }
+bool isNumber(double value)
+{
+    return !std::isnan(value);
+}
 
 bool isFiniteNumber(double value)
 {

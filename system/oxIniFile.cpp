@@ -16,7 +16,10 @@ namespace ox {
 
 namespace {
 
-oxLogObject warning() { return oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr); }
+oxLogObject warning()
+{
+    return oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr);
+}
 
 std::string trimmed(const std::string& text)
 {
@@ -124,8 +127,8 @@ bool appendEntry(std::string& out, const std::string& key, const oxVariant& valu
         break;
     }
     default:
-        warning() << "saveVariantToIni unsupported variant type (" << static_cast<int>(value.getType())
-                  << ") for key " << key;
+        warning() << "saveVariantToIni unsupported variant type (" << static_cast<int>(value.getType()) << ") for key "
+                  << key;
         return false;
     }
     out += key;

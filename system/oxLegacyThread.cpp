@@ -13,8 +13,11 @@ namespace ox {
 std::atomic<unsigned> oxLegacyThread::msNbThreads{0};
 
 oxLegacyThread::oxLegacyThread(oxRunnable* runnable)
-    : mRunnable(runnable), mAliveValue(std::make_unique<bool>(false)), mAlive(mAliveValue.get()),
-      mEndRequestValue(std::make_unique<bool>(false)), mEndRequest(mEndRequestValue.get())
+    : mRunnable(runnable),
+      mAliveValue(std::make_unique<bool>(false)),
+      mAlive(mAliveValue.get()),
+      mEndRequestValue(std::make_unique<bool>(false)),
+      mEndRequest(mEndRequestValue.get())
 {
     ++msNbThreads;
 }
@@ -156,7 +159,10 @@ void oxLegacyThread::destroy()
     end(false);
 }
 
-void oxLegacyThread::yield() { std::this_thread::yield(); }
+void oxLegacyThread::yield()
+{
+    std::this_thread::yield();
+}
 
 void oxLegacyThread::sleep(int ms)
 {

@@ -26,7 +26,10 @@ bool stillAtPath(int fd, const std::string& path)
 
 } // namespace
 
-oxLockFile::~oxLockFile() { releaseLock(true); }
+oxLockFile::~oxLockFile()
+{
+    releaseLock(true);
+}
 
 oxLockFile::oxLockFile(oxLockFile&& other) noexcept
     : mPath(std::move(other.mPath)), mHandle(std::exchange(other.mHandle, -1))

@@ -9,7 +9,10 @@ namespace ox {
 
 namespace {
 
-float truncated(float value) { return std::floor(value * 1000.0f) / 1000.0f; }
+float truncated(float value)
+{
+    return std::floor(value * 1000.0f) / 1000.0f;
+}
 
 std::string localeSeparator()
 {

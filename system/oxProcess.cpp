@@ -9,7 +9,8 @@
 
 namespace ox {
 
-oxProcess::oxProcess() : mRecord(std::make_unique<Record>()) {}
+oxProcess::oxProcess() : mRecord(std::make_unique<Record>())
+{}
 
 oxProcess::~oxProcess()
 {
@@ -41,7 +42,10 @@ bool oxProcess::hasCrashed()
     return (mRecord->flags & Record::Crashed) != 0;
 }
 
-uint32_t oxProcess::getPid() const { return mRecord->attached ? static_cast<uint32_t>(mRecord->pid) : 0; }
+uint32_t oxProcess::getPid() const
+{
+    return mRecord->attached ? static_cast<uint32_t>(mRecord->pid) : 0;
+}
 
 bool oxProcess::setWorkingDirectory(const std::string& folder)
 {
@@ -61,16 +65,28 @@ bool oxProcess::setProcessEnvironmentUtf8(const std::vector<std::string>& enviro
     return true;
 }
 
-const std::string& oxProcess::getWorkingDirectoryUtf8() const { return mRecord->workingDirectory; }
-const std::string& oxProcess::getProgramUtf8() const { return mRecord->program; }
-const std::vector<std::string>& oxProcess::getArgumentsUtf8() const { return mRecord->arguments; }
+const std::string& oxProcess::getWorkingDirectoryUtf8() const
+{
+    return mRecord->workingDirectory;
+}
+const std::string& oxProcess::getProgramUtf8() const
+{
+    return mRecord->program;
+}
+const std::vector<std::string>& oxProcess::getArgumentsUtf8() const
+{
+    return mRecord->arguments;
+}
 
 void oxProcess::getProcessEnvironmentUtf8(std::vector<std::string>& environment) const
 {
     environment = mRecord->environment;
 }
 
-bool oxProcess::setWorkingSetMaxSize(uint64_t) { return false; }
+bool oxProcess::setWorkingSetMaxSize(uint64_t)
+{
+    return false;
+}
 
 bool oxProcess::resetState()
 {
@@ -101,8 +117,7 @@ int32_t oxProcess::ExecUtf8(const std::string& program, const std::vector<std::s
 {
     oxProcess process;
     (void)process.setWorkingDirectory(workingDirectory);
-    if (!process.startProcess(program, arguments, resolve, ProcessPriority::Inherit) ||
-        process.hasFailedToStart()) {
+    if (!process.startProcess(program, arguments, resolve, ProcessPriority::Inherit) || process.hasFailedToStart()) {
         if (error)
             *error = "Fail to start process";
         return -1;

@@ -31,8 +31,8 @@ public:
     // then tells the same). With resolve, a relative program path is taken from
     // the current folder when a file exists there; a bare name is otherwise
     // looked up in PATH.
-    [[nodiscard]] bool startProcess(const std::string& program, const std::vector<std::string>& arguments,
-                                    bool resolve, ProcessPriority priority);
+    [[nodiscard]] bool startProcess(const std::string& program, const std::vector<std::string>& arguments, bool resolve,
+                                    ProcessPriority priority);
     // True once the program is seen ended (or none runs); false on time-out.
     bool waitForFinished(uint32_t ms);
 
@@ -64,8 +64,7 @@ public:
     // -1 not started, -2 time-out (the program is killed and reaped), -3 ended
     // by a signal, otherwise the exit code.
     static int32_t ExecUtf8(const std::string& program, const std::vector<std::string>& arguments,
-                            const std::string& workingDirectory, bool resolve, uint32_t timeoutMs,
-                            std::string* error);
+                            const std::string& workingDirectory, bool resolve, uint32_t timeoutMs, std::string* error);
     static bool StartDetachedUtf8(const std::string& program, const std::vector<std::string>& arguments,
                                   const std::string& workingDirectory, bool resolve);
     static bool StartDetachedUtf8(const std::string& commandLine);

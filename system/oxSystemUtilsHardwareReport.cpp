@@ -87,7 +87,10 @@ std::string formatMagnitude(double v)
 
 } // namespace
 
-std::string impl::ByteSizeText(uint64_t bytes) { return formatMagnitude(static_cast<double>(bytes)); }
+std::string impl::ByteSizeText(uint64_t bytes)
+{
+    return formatMagnitude(static_cast<double>(bytes));
+}
 
 std::string impl::SignedByteSizeText(int64_t bytes)
 {

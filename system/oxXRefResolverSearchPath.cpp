@@ -36,8 +36,7 @@ class XRefResolverFileSystemVisitor : public oxDirUtils::FileSystemVisitor {
 public:
     XRefResolverFileSystemVisitor(oxXRefResolverSearchPath& resolver, uint64_t maxFiles)
         : mResolver(resolver), mMaxFiles(maxFiles)
-    {
-    }
+    {}
     uint64_t count() const { return mCount; }
 
 protected:

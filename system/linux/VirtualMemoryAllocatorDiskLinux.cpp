@@ -8,13 +8,16 @@
 
 namespace ox {
 
-VirtualMemoryAllocatorDisk::~VirtualMemoryAllocatorDisk() { freeMemory(); }
+VirtualMemoryAllocatorDisk::~VirtualMemoryAllocatorDisk()
+{
+    freeMemory();
+}
 
 VirtualMemoryAllocatorDisk::VirtualMemoryAllocatorDisk(VirtualMemoryAllocatorDisk&& other) noexcept
-    : mAllocated(std::exchange(other.mAllocated, false)), mBlock(std::exchange(other.mBlock, nullptr)),
+    : mAllocated(std::exchange(other.mAllocated, false)),
+      mBlock(std::exchange(other.mBlock, nullptr)),
       mSize(std::exchange(other.mSize, 0))
-{
-}
+{}
 
 VirtualMemoryAllocatorDisk& VirtualMemoryAllocatorDisk::operator=(VirtualMemoryAllocatorDisk&& other) noexcept
 {

@@ -76,7 +76,10 @@ bool fillAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
-int newSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
+int newSocket()
+{
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
 
 // 0 connected, else the errno of the attempt.
 int tryConnect(int fd, const sockaddr_un& address)
@@ -134,7 +137,10 @@ oxNamedPipe::oxNamedPipe() : mConnection(std::make_unique<Connection>())
     mSendBuffer.reserve(10240);
 }
 
-oxNamedPipe::~oxNamedPipe() { closeNamedPipe(); }
+oxNamedPipe::~oxNamedPipe()
+{
+    closeNamedPipe();
+}
 
 void oxNamedPipe::setHandle(int handle)
 {
@@ -253,7 +259,10 @@ uint64_t oxNamedPipe::writeNamedPipeData(const char* source, uint64_t count)
     return n;
 }
 
-bool oxNamedPipe::hasPendingWrite() const { return !mSendBuffer.empty() || !mConnection->sendStaging.empty(); }
+bool oxNamedPipe::hasPendingWrite() const
+{
+    return !mSendBuffer.empty() || !mConnection->sendStaging.empty();
+}
 
 namespace {
 bool resizeBound(std::vector<char>& buffer, uint64_t size, uint64_t& maximum)
@@ -273,8 +282,14 @@ bool resizeBound(std::vector<char>& buffer, uint64_t size, uint64_t& maximum)
 }
 } // namespace
 
-bool oxNamedPipe::setMaxReadBufferSize(uint64_t size) { return resizeBound(mReceiveBuffer, size, mMaxReceiveSize); }
-bool oxNamedPipe::setMaxWriteBufferSize(uint64_t size) { return resizeBound(mSendBuffer, size, mMaxSendSize); }
+bool oxNamedPipe::setMaxReadBufferSize(uint64_t size)
+{
+    return resizeBound(mReceiveBuffer, size, mMaxReceiveSize);
+}
+bool oxNamedPipe::setMaxWriteBufferSize(uint64_t size)
+{
+    return resizeBound(mSendBuffer, size, mMaxSendSize);
+}
 
 int oxNamedPipe::getReadEvent() const
 {
@@ -286,10 +301,22 @@ int oxNamedPipe::getWriteEvent() const
     return mConnection->fd >= 0 && !mConnection->sendStaging.empty() ? mConnection->fd : kInvalidEvent;
 }
 
-bool oxNamedPipe::isConnected() const { return mConnection->fd >= 0; }
-bool oxNamedPipe::isReadChannelClosed() const { return (mConnection->flags & ReceiveClosed) != 0; }
-bool oxNamedPipe::isWriteChannelClosed() const { return (mConnection->flags & SendClosed) != 0; }
-bool oxNamedPipe::hasWriteFailed() const { return (mConnection->flags & SendFailed) != 0; }
+bool oxNamedPipe::isConnected() const
+{
+    return mConnection->fd >= 0;
+}
+bool oxNamedPipe::isReadChannelClosed() const
+{
+    return (mConnection->flags & ReceiveClosed) != 0;
+}
+bool oxNamedPipe::isWriteChannelClosed() const
+{
+    return (mConnection->flags & SendClosed) != 0;
+}
+bool oxNamedPipe::hasWriteFailed() const
+{
+    return (mConnection->flags & SendFailed) != 0;
+}
 
 void oxNamedPipe::closeNamedPipe()
 {
@@ -311,7 +338,10 @@ void oxNamedPipe::closeNamedPipe()
 
 oxNamedPipeServer::oxNamedPipeServer() = default;
 
-oxNamedPipeServer::~oxNamedPipeServer() { closeNamedPipeServer(); }
+oxNamedPipeServer::~oxNamedPipeServer()
+{
+    closeNamedPipeServer();
+}
 
 bool oxNamedPipeServer::listenUtf8(const std::string& name)
 {

@@ -113,8 +113,7 @@ void releaseProcessHandle(oxProcess::Record& record)
     if (record.attached && record.child && record.state == oxProcess::ProcessState::Running) {
         const pid_t pid = record.pid;
         std::thread([pid] {
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         }).detach();
     }
     detachRecord(record);
@@ -207,8 +206,8 @@ bool oxProcess::startProcess(const std::string& program, const std::vector<std::
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
     // Descriptors of this process (sockets, lock files) must not leak into the child.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    const std::string folder = r.workingDirectory.empty() ? std::string()
-                                                           : oxDirUtils::GetAbsolutePathUtf8(r.workingDirectory);
+    const std::string folder =
+        r.workingDirectory.empty() ? std::string() : oxDirUtils::GetAbsolutePathUtf8(r.workingDirectory);
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawnattr_t attributes;

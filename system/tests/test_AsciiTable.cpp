@@ -9,7 +9,8 @@ using ox::AsciiTableBuilder;
 TEST(AsciiTableRendering, FramesRowsAndPadsCells)
 {
     AsciiTableBuilder table;
-    table << "a" << "bb" << AsciiTableBuilder::EndOfRow() << "ccc";
+    table << "a"
+          << "bb" << AsciiTableBuilder::EndOfRow() << "ccc";
     const std::string expected = "┌─────┬────┐\n│ a   │ bb │\n├─────┼────┤\n│ ccc │    │\n└─────┴────┘";
     EXPECT_EQ(table.toString(), expected);
     EXPECT_EQ(table.toString(), expected) << "rendering twice gives the same text";

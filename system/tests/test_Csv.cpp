@@ -69,8 +69,8 @@ TEST(CsvStreamWriting, QuotingSeparatorsAndLineEnds)
     stream.setDevice(&device);
     stream << static_cast<const char*>(nullptr);
     EXPECT_EQ(stream.getNextCellColIndex(), 0u);
-    stream << std::string() << std::string("line\nbreak") << "cr\r" << oxCsvStream::EndOfRow() << oxCsvStream::EndOfRow()
-           << 'A' << true << 1.0 / 3.0 << 1234.5 << -7 << uint64_t(18446744073709551615ull);
+    stream << std::string() << std::string("line\nbreak") << "cr\r" << oxCsvStream::EndOfRow()
+           << oxCsvStream::EndOfRow() << 'A' << true << 1.0 / 3.0 << 1234.5 << -7 << uint64_t(18446744073709551615ull);
     // The empty row leaves no line of its own.
     EXPECT_EQ(bytes.str(), ",\"line\nbreak\",\"cr\r\"\r\n65,true,0.333,1.23e+03,-7,18446744073709551615");
     EXPECT_EQ(stream.getNextCellRowIndex(), 2u);
@@ -138,7 +138,8 @@ TEST_F(CsvFiles, ZeroRowsPerFileBehavesAsOneAndAMissingFolderFailsOnce)
 TEST_F(CsvFiles, ReadingRulesAndTypeGuessing)
 {
     oxCsvFileReader reader;
-    reader.setFileName(write("rules.csv", "a,\"b,c\",\"say \"\"hi\"\"\"\nx,,y\n\n12,0x1F,2.5,\"3,5\",t\"ex\"t\r\nx,,y,"));
+    reader.setFileName(
+        write("rules.csv", "a,\"b,c\",\"say \"\"hi\"\"\"\nx,,y\n\n12,0x1F,2.5,\"3,5\",t\"ex\"t\r\nx,,y,"));
     ASSERT_TRUE(reader.parseCsvFile()) << reader.getLastError();
     const auto& table = reader.getTable();
     ASSERT_EQ(table.size(), 5u);

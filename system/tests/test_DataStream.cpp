@@ -66,7 +66,9 @@ TEST(DataStreamEncoding, BothByteOrders)
         {"string", "03 00 00 00 61 62 63", "00 00 00 03 61 62 63", [](oxDataStream& s) { s << std::string("abc"); }},
         {"empty string", "00 00 00 00", "00 00 00 00", [](oxDataStream& s) { s << std::string(); }},
         {"bytes", "02 00 00 00 00 FF", "00 00 00 02 00 FF",
-         [](oxDataStream& s) { s << std::vector<char>{0, static_cast<char>(0xFF)}; }},
+         [](oxDataStream& s) {
+             s << std::vector<char>{0, static_cast<char>(0xFF)};
+         }},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(hexOf(encode(oxDataStream::LittleEndian, row.write)), row.little) << "case " << row.name;
@@ -80,9 +82,8 @@ TEST(DataStreamEncoding, RoundTripInBothOrders)
         std::stringstream bytes;
         ox::oxIoDeviceStdStreamProxy device(&bytes, &bytes);
         oxDataStream out(&device, order);
-        out << 'x' << static_cast<unsigned char>(200) << short(-300) << -70000 << 4000000000u
-            << int64_t(-1234567890123) << uint64_t(18000000000000000000ull) << 2.5f << -0.125
-            << std::string("h\0llo", 5) << true;
+        out << 'x' << static_cast<unsigned char>(200) << short(-300) << -70000 << 4000000000u << int64_t(-1234567890123)
+            << uint64_t(18000000000000000000ull) << 2.5f << -0.125 << std::string("h\0llo", 5) << true;
         ASSERT_TRUE(out.isOk());
 
         oxDataStream in(&device, order);
@@ -163,8 +164,7 @@ TEST(DataStreamFailures, RawTransfersAndMissingDevice)
     oxDataStream odd(nullptr);
     odd.setEndianness(static_cast<oxDataStream::Endianness>(7));
     EXPECT_EQ(odd.getEndianness(), 7);
-    EXPECT_EQ(hexOf(encode(static_cast<oxDataStream::Endianness>(7), [](oxDataStream& s) { s << 1u; })),
-              "01 00 00 00");
+    EXPECT_EQ(hexOf(encode(static_cast<oxDataStream::Endianness>(7), [](oxDataStream& s) { s << 1u; })), "01 00 00 00");
 }
 
 TEST(DataStreamNumbers, NumberChecks)

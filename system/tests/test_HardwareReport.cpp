@@ -28,9 +28,11 @@ TEST(HardwareReportTexts, ByteSizes)
         const char* text;
     };
     const Row rows[] = {
-        {8589934592ull, "8G"}, {2684354560ull, "2.5G"}, {536870912ull, "512M"}, {1536, "1.5k"},
-        {1000, "1000"},        {0, "0"},                {1023, "1023"},        {1024, "1k"},
-        {1048575, "1024k"},    {107331915776ull, "100G"}, // 99.96 GiB
+        {8589934592ull, "8G"},  {2684354560ull, "2.5G"},
+        {536870912ull, "512M"}, {1536, "1.5k"},
+        {1000, "1000"},         {0, "0"},
+        {1023, "1023"},         {1024, "1k"},
+        {1048575, "1024k"},     {107331915776ull, "100G"}, // 99.96 GiB
     };
     for (const Row& row : rows)
         EXPECT_EQ(ox::impl::ByteSizeText(row.bytes), row.text) << "bytes " << row.bytes;
@@ -65,8 +67,8 @@ TEST(HardwareReportTexts, ProcessorAndAdapterMaps)
 
 TEST(HardwareReportSources, LinuxClassesFromPreparedFiles)
 {
-    const std::filesystem::path dmi = std::filesystem::path(::testing::TempDir()) /
-                                      ("oxdmi_" + std::to_string(::getpid()));
+    const std::filesystem::path dmi =
+        std::filesystem::path(::testing::TempDir()) / ("oxdmi_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dmi);
     std::ofstream(dmi / "sys_vendor") << "Maker Inc.\n";
     std::ofstream(dmi / "product_name") << "Box 9\n";
@@ -131,8 +133,8 @@ TEST_F(HardwareReport, KeysTypesAndRepeatedCalls)
 
     const oxVariant wmicValue = report.getValue("Wmic");
     const Map& wmic = wmicValue.getMap();
-    for (const char* key : {"Win32_VideoController", "Win32_ComputerSystem", "Win32_OperatingSystem",
-                            "Win32_Processor", "Win32_DesktopMonitor"})
+    for (const char* key : {"Win32_VideoController", "Win32_ComputerSystem", "Win32_OperatingSystem", "Win32_Processor",
+                            "Win32_DesktopMonitor"})
         EXPECT_EQ(wmic.getValue(key).getType(), oxVariant::LIST) << key;
     const oxVariant systems = wmic.getValue("Win32_ComputerSystem");
     for (const oxVariant& system : systems.getList())

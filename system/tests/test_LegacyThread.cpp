@@ -92,7 +92,7 @@ TEST(LegacyThreadLifecycle, CountsFlagsAndRefusals)
         EXPECT_FALSE(a.isAlive());
         EXPECT_EQ(a.getId(), 0u);
         ASSERT_TRUE(b.create(CreateRunning)); // no runnable: the thread ends at once
-        b.suspend();                           // running: refused with a CRITICAL record
+        b.suspend();                          // running: refused with a CRITICAL record
         EXPECT_FALSE(b.isSuspended());
     }
     EXPECT_EQ(oxLegacyThread::getNbThreads(), before);

@@ -14,7 +14,10 @@ namespace {
 using ox::oxNamedPipe;
 using ox::oxNamedPipeServer;
 
-std::string uniqueName(const char* what) { return std::string("ox test/") + what + "_" + std::to_string(::getpid()); }
+std::string uniqueName(const char* what)
+{
+    return std::string("ox test/") + what + "_" + std::to_string(::getpid());
+}
 
 // Pumps both ends until pred holds or about 5 s have passed.
 template <class Pred>

@@ -40,7 +40,9 @@ TEST(NumberFormatSeparators, GroupsOfThreeWithWholeSeparators)
     EXPECT_EQ(ox::oxMathUtils::FormatIntegerSeparator(1000), "1,000");
     EXPECT_EQ(ox::oxMathUtils::FormatIntegerSeparator(4294967295u), "4,294,967,295");
     // A narrow no-break space, as French locales use: three bytes, kept whole.
-    EXPECT_EQ(ox::impl::FormatIntegerWithSeparator(1234567, "\xE2\x80\xAF"), "1\xE2\x80\xAF" "234\xE2\x80\xAF" "567");
+    EXPECT_EQ(ox::impl::FormatIntegerWithSeparator(1234567, "\xE2\x80\xAF"), "1\xE2\x80\xAF"
+                                                                             "234\xE2\x80\xAF"
+                                                                             "567");
     EXPECT_EQ(ox::impl::FormatIntegerWithSeparator(123456, "."), "123.456");
 }
 

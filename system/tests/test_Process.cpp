@@ -77,8 +77,8 @@ TEST(ProcessStart, ArgumentsArriveUnchanged)
 {
     const std::string out = tempPath("args");
     const std::string tricky = "a \"quoted\" b; rm -rf x & 'y' \\ $HOME `z`";
-    EXPECT_EQ(oxProcess::ExecUtf8("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"", "sh", tricky, out}, "", false,
-                                  5000, nullptr),
+    EXPECT_EQ(oxProcess::ExecUtf8("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"", "sh", tricky, out}, "", false, 5000,
+                                  nullptr),
               0);
     EXPECT_EQ(readFile(out), tricky);
     std::remove(out.c_str());
@@ -90,10 +90,9 @@ TEST(ProcessStart, WorkingDirectoryEnvironmentAndNoStandardStreams)
     oxProcess process;
     ASSERT_TRUE(process.setWorkingDirectory("/"));
     ASSERT_TRUE(process.setProcessEnvironmentUtf8({"OX_PROBE=v a;l"}));
-    ASSERT_TRUE(process.startProcess("/bin/sh",
-                                     {"-c", "printf '%s|%s|' \"$PWD\" \"$OX_PROBE\" > \"$1\"; read x; echo $? >> \"$1\"",
-                                      "sh", out},
-                                     false, oxProcess::ProcessPriority::Low));
+    ASSERT_TRUE(process.startProcess(
+        "/bin/sh", {"-c", "printf '%s|%s|' \"$PWD\" \"$OX_PROBE\" > \"$1\"; read x; echo $? >> \"$1\"", "sh", out},
+        false, oxProcess::ProcessPriority::Low));
     EXPECT_FALSE(process.setWorkingDirectory("/tmp")) << "a running process keeps its settings";
     EXPECT_FALSE(process.startProcess("/bin/true", {}, false, oxProcess::ProcessPriority::Normal));
     ASSERT_TRUE(process.waitForFinished(5000));

@@ -9,7 +9,8 @@
 #include <mutex>
 #include <thread>
 
-enum oxThreadCreationFlag { CreateRunning = 0, CreateSuspended = 1 };
+// A fixed underlying type: callers may pass values outside the list, which create nothing.
+enum oxThreadCreationFlag : int { CreateRunning = 0, CreateSuspended = 1 };
 
 namespace ox {
 

@@ -11,6 +11,64 @@ namespace {
 
 using ox::oxLockFile;
 
+
+// A lock holder in another process, driven by one-letter commands over pipes:
+// 'e'/'s' take an exclusive/shared lock, 'r'/'k' release removing/keeping the
+// file. Each answer is '1'/'0' for the result and '1'/'0' for the existed flag.
+class RemoteHolder {
+public:
+    explicit RemoteHolder(const std::string& file)
+    {
+        if (::pipe(mToChild) != 0 || ::pipe(mToParent) != 0)
+            return;
+        mPid = ::fork();
+        if (mPid == 0) {
+            // Only the ends this side uses stay open, so that the parent's close ends the loop.
+            ::close(mToChild[1]);
+            ::close(mToParent[0]);
+            oxLockFile lock;
+            char command;
+            while (::read(mToChild[0], &command, 1) == 1) {
+                bool existed = false;
+                bool result = false;
+                if (command == 'e' || command == 's')
+                    result = lock.takeLockUtf8(file, &existed,
+                                               command == 'e' ? oxLockFile::Exclusive : oxLockFile::Shared);
+                else
+                    result = lock.releaseLock(command == 'r');
+                const char answer[2] = {result ? '1' : '0', existed ? '1' : '0'};
+                if (::write(mToParent[1], answer, 2) != 2)
+                    break;
+            }
+            ::_exit(0);
+        }
+        ::close(mToChild[0]);
+        ::close(mToParent[1]);
+        mToChild[0] = mToParent[1] = -1;
+    }
+    ~RemoteHolder()
+    {
+        ::close(mToChild[1]);
+        ::close(mToParent[0]);
+        int status = 0;
+        if (mPid > 0)
+            ::waitpid(mPid, &status, 0);
+    }
+    // "10": succeeded, the file did not exist before.
+    std::string send(char command)
+    {
+        char answer[2] = {'?', '?'};
+        if (::write(mToChild[1], &command, 1) != 1 || ::read(mToParent[0], answer, 2) != 2)
+            return "??";
+        return std::string(answer, 2);
+    }
+
+private:
+    int mToChild[2] = {-1, -1};
+    int mToParent[2] = {-1, -1};
+    pid_t mPid = -1;
+};
+
 class LockFiles : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,6 +104,48 @@ TEST_F(LockFiles, BothSequencesInOneProcess)
     EXPECT_TRUE(oxLockFile::UnitTestUtf8(mFolder.string()));
     EXPECT_FALSE(std::filesystem::exists(mFolder / "file_ex.lock"));
     EXPECT_FALSE(std::filesystem::exists(mFolder / "file_shared.lock"));
+}
+
+TEST_F(LockFiles, SequencesWithOneHolderInAnotherProcess)
+{
+    bool existed = false;
+    {
+        // Exclusive sequence, B in the other process.
+        oxLockFile a;
+        RemoteHolder b(mFile);
+        ASSERT_TRUE(a.takeLockUtf8(mFile, nullptr, oxLockFile::Exclusive));
+        EXPECT_EQ(b.send('e'), "01");
+        ASSERT_TRUE(a.releaseLock(true));
+        EXPECT_EQ(b.send('e'), "10");
+        EXPECT_EQ(b.send('k'), "10");
+        ASSERT_TRUE(a.takeLockUtf8(mFile, &existed, oxLockFile::Exclusive));
+        EXPECT_TRUE(existed);
+        ASSERT_TRUE(a.releaseLock(true));
+    }
+    {
+        // Shared sequence, B in the other process, A and D here.
+        oxLockFile a;
+        oxLockFile d;
+        RemoteHolder b(mFile);
+        EXPECT_EQ(b.send('e'), "10");
+        EXPECT_FALSE(a.takeLockUtf8(mFile, nullptr, oxLockFile::Shared));
+        EXPECT_EQ(b.send('r'), "10");
+        ASSERT_TRUE(a.takeLockUtf8(mFile, &existed, oxLockFile::Shared));
+        EXPECT_FALSE(existed);
+        EXPECT_EQ(b.send('e').front(), '0');
+        ASSERT_TRUE(d.takeLockUtf8(mFile, &existed, oxLockFile::Shared));
+        EXPECT_TRUE(existed);
+        EXPECT_EQ(b.send('e').front(), '0');
+        a.releaseLock(true);
+        EXPECT_EQ(b.send('e').front(), '0') << "D still holds the file";
+        ASSERT_TRUE(a.takeLockUtf8(mFile, &existed, oxLockFile::Shared));
+        EXPECT_TRUE(existed);
+        a.releaseLock(true);
+        d.releaseLock(true);
+        EXPECT_EQ(b.send('e'), "10");
+        EXPECT_EQ(b.send('r'), "10");
+        EXPECT_FALSE(std::filesystem::exists(mFile));
+    }
 }
 
 TEST_F(LockFiles, ExclusiveAcrossProcesses)
@@ -90,12 +190,14 @@ TEST_F(LockFiles, SharedAcrossProcessesAndRemovalByTheLastHolder)
     ASSERT_EQ(::pipe(toParent), 0);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::close(toChild[1]); // a parent that stops early then ends this child's wait
         oxLockFile other;
         bool flag = false;
         char ok = other.takeLockUtf8(mFile, &flag, oxLockFile::Shared) && flag ? 'y' : 'n';
         (void)!::write(toParent[1], &ok, 1);
         char go;
-        (void)!::read(toChild[0], &go, 1);
+        if (::read(toChild[0], &go, 1) != 1)
+            ::_exit(1);
         // The parent released asking for removal: the file must still be here for us.
         ok = std::filesystem::exists(mFile) ? 'y' : 'n';
         other.releaseLock(true);

@@ -208,7 +208,13 @@ bool LoadIniFile(const std::string& pathUtf8, oxVariant::oxVariantMapImpl& map)
             text = text.substr(1, text.size() - 2);
         text = unescape(text);
         const std::string path = prefix + key;
-        if (map.findPath(path)) {
+        // A value on the way would be replaced by a map: a clash like a duplicate.
+        bool clash = map.findPath(path) != nullptr;
+        for (size_t slash = path.find('/'); !clash && slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            const oxVariant* step = map.findPath(path.substr(0, slash));
+            clash = step && step->getType() != oxVariant::MAP;
+        }
+        if (clash) {
             warning() << "Duplicated key at line (" << index << ") " << line << " in Ini file";
             continue;
         }

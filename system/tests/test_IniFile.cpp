@@ -64,6 +64,10 @@ TEST_F(IniFiles, ReadingTypesSectionsAndRejectedLines)
     EXPECT_FALSE(map.findPath("net/comment"));
     EXPECT_FALSE(map.findPath("net/bad line"));
 
+    Map clash;
+    ASSERT_TRUE(ox::LoadIniFile(write("clash.ini", "a=1\n[a]\nb=2\n"), clash));
+    EXPECT_EQ(clash.getValuePath("a"), oxVariant(1)) << "a value is not turned into a section";
+
     Map none;
     EXPECT_FALSE(ox::LoadIniFile((mFolder / "missing.ini").string(), none));
 

@@ -11,7 +11,6 @@ namespace {
 
 using ox::oxLockFile;
 
-
 // A lock holder in another process, driven by one-letter commands over pipes:
 // 'e'/'s' take an exclusive/shared lock, 'r'/'k' release removing/keeping the
 // file. Each answer is '1'/'0' for the result and '1'/'0' for the existed flag.
@@ -32,8 +31,8 @@ public:
                 bool existed = false;
                 bool result = false;
                 if (command == 'e' || command == 's')
-                    result = lock.takeLockUtf8(file, &existed,
-                                               command == 'e' ? oxLockFile::Exclusive : oxLockFile::Shared);
+                    result =
+                        lock.takeLockUtf8(file, &existed, command == 'e' ? oxLockFile::Exclusive : oxLockFile::Shared);
                 else
                     result = lock.releaseLock(command == 'r');
                 const char answer[2] = {result ? '1' : '0', existed ? '1' : '0'};

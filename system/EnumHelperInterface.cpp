@@ -35,9 +35,9 @@ void EnumHelperInterface::__GetEnumToStringMap(NameTable& table, const std::stri
     std::map<std::string, int> known;
     bool erroneous = false;
     int next = 0;
-    for (std::string piece : oxStringUtils::Split(enumeratorList, ',', true)) {
-        oxStringUtils::trim(piece);
-        const std::vector<std::string> parts = oxStringUtils::Split(piece, '=', true);
+    for (std::string item : oxStringUtils::Split(enumeratorList, ',', true)) {
+        oxStringUtils::trim(item);
+        const std::vector<std::string> parts = oxStringUtils::Split(item, '=', true);
         std::string name = parts.empty() ? std::string() : parts[0];
         oxStringUtils::trim(name);
         if (parts.empty() || name.empty() || parts.size() > 2) {
@@ -101,11 +101,11 @@ bool EnumHelperInterface::FromString(const std::string& text, const NameTable& t
     if (text.empty())
         return true;
     bool all = true;
-    for (const std::string& piece : oxStringUtils::Split(text, '|', false)) {
+    for (const std::string& item : oxStringUtils::Split(text, '|', false)) {
         bool matched = false;
         for (const auto& [key, names] : table) {
             for (const std::string& name : names) {
-                if (name == piece) {
+                if (name == item) {
                     out |= key;
                     matched = true;
                     break;

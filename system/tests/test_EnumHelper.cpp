@@ -29,7 +29,7 @@ TEST(EnumHelperTable, BuiltFromTheEnumeratorList)
         const char* name;
         const char* list;
     };
-    const Row faulty[] = {{"two equals", "A = 1 = 2"}, {"blank piece", "A, , B"}, {"unknown name", "A = Other, B"}};
+    const Row faulty[] = {{"two equals", "A = 1 = 2"}, {"blank entry", "A, , B"}, {"unknown name", "A = Other, B"}};
     for (const Row& row : faulty) {
         Table table{{9, {"Old"}}};
         ox::EnumHelperInterface::__GetEnumToStringMap(table, row.list);

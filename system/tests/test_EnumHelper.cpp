@@ -56,7 +56,7 @@ TEST(EnumHelperConversion, ValuesTextsAndFlags)
 
     EXPECT_EQ(ColorHelper("A|B", flags).getVal(), 3);
     const ColorHelper blanks("A | B", flags);
-    EXPECT_FALSE(blanks.isValid()) << "pieces keep their blanks";
+    EXPECT_FALSE(blanks.isValid()) << "names keep their blanks";
     EXPECT_EQ(blanks.getVal(), 0);
     EXPECT_EQ(blanks.getStringVal(), "Unknown enum value (A | B) of Color");
     const ColorHelper empty("", flags);

@@ -71,16 +71,16 @@ std::string readWholeFile(const std::string& path)
 
 std::vector<std::string> splitNulSeparated(const std::string& text)
 {
-    std::vector<std::string> pieces;
+    std::vector<std::string> fields;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\0', start);
         if (end == std::string::npos)
             end = text.size();
-        pieces.emplace_back(text, start, end - start);
+        fields.emplace_back(text, start, end - start);
         start = end + 1;
     }
-    return pieces;
+    return fields;
 }
 
 bool readLink(const std::string& path, std::string& target)

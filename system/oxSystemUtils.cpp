@@ -124,6 +124,7 @@ void oxSystemUtils::TerminateSystemUtils()
 {
     if (!gInfo)
         return;
+    impl::ClearWmicInfo();
     gInfo->adapters = {};
     delete gInfo;
     gInfo = nullptr;

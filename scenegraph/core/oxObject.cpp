@@ -190,10 +190,10 @@ void oxObject::Save(oxBaseStream& stream) const
         stream.Write(static_cast<const oxRttiInterface*>(GetController(i)));
 }
 
-int oxObject::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxObject::GetDiskUsed(const oxBaseStream& stream) const
 {
-    return oxRttiInterface::GetDiskUsed(stream) + static_cast<int>(GetName().size()) + 4 + 4 +
-           8 * GetControllerQuantity();
+    return oxRttiInterface::GetDiskUsed(stream) + int64_t(GetName().size()) + 4 + 4 +
+           8 * int64_t(GetControllerQuantity());
 }
 
 bool oxObject::Equals(const oxRttiInterface* other) const

@@ -4,6 +4,7 @@
 #include "scenegraph/core/oxObject.h"
 #include "system/oxLog.h"
 
+#include <climits>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -467,14 +468,24 @@ void oxBaseStream::cancelStreamLoaders()
 
 // Memory save and load.
 
-uint64_t oxBaseStream::registerTopLevelObjects()
+bool oxBaseStream::registerTopLevelObjects(uint64_t& size)
 {
+    size = 0;
     for (oxRttiInterface* object : mTopLevel)
         object->Register(*this);
-    uint64_t size = uint64_t(kTopLevelLength + 4) * mTopLevel.size();
-    for (const oxRttiInterface* object : mOrdered)
-        size += uint64_t(object->GetDiskUsed(*this));
-    return size;
+    uint64_t total = uint64_t(kTopLevelLength + 4) * mTopLevel.size();
+    for (const oxRttiInterface* object : mOrdered) {
+        const int64_t record = object->GetDiskUsed(*this);
+        if (record < 0 || record > kMaxRecordSize) {
+            oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+                << "Scene stream '" << mFileName << "': the record of " << object->GetType().GetName() << " is "
+                << record << " bytes, more than a record can hold (" << kMaxRecordSize << "); nothing saved";
+            return false;
+        }
+        total += uint64_t(record);
+    }
+    size = total;
+    return true;
 }
 
 void oxBaseStream::writeRecords()
@@ -502,7 +513,12 @@ bool oxBaseStream::writeRecordsInto(char* buffer, uint64_t size)
 bool oxBaseStream::Save(char*& buffer, uint64_t& size)
 {
     clearObjectMap();
-    const uint64_t total = registerTopLevelObjects();
+    uint64_t total = 0;
+    if (!registerTopLevelObjects(total)) {
+        buffer = nullptr;
+        size = 0;
+        return false;
+    }
     char* data = new (std::nothrow) char[total];
     if (!data) {
         std::cerr << "Critical : oxBaseStream::Save, cannot allocate " << total << " bytes for file save" << std::endl;
@@ -524,11 +540,23 @@ bool oxBaseStream::Save(char*& buffer, uint64_t& size)
 int oxBaseStream::initializeClientBufferSave()
 {
     clearObjectMap();
-    return static_cast<int>(registerTopLevelObjects());
+    uint64_t total = 0;
+    if (!registerTopLevelObjects(total))
+        return -1;
+    if (total > uint64_t(INT_MAX)) {
+        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+            << "Scene stream '" << mFileName << "': " << total
+            << " bytes of records do not fit a client buffer; nothing saved";
+        return -1;
+    }
+    return static_cast<int>(total);
 }
 
 bool oxBaseStream::finalizeClientBufferSave(char* buffer, int size)
 {
+    // The answer of a refused initializeClientBufferSave.
+    if (size < 0)
+        return false;
     mBuffer = buffer;
     mBufferSize = size > 0 ? uint64_t(size) : 0;
     mBufferNext = 0;

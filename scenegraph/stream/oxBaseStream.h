@@ -54,6 +54,9 @@ class oxGenericTransformation;
 class oxBaseStream {
 public:
     static const char* const ms_acTopLevel; // "Top Level"
+    // Largest record a save writes: from 6.00 a record carries its size in an
+    // int32, and readers take no array of more bytes at any version.
+    static constexpr int64_t kMaxRecordSize = INT32_MAX;
 
     explicit oxBaseStream(oxCatalog<oxImage>* images = nullptr);
     oxBaseStream(const oxBaseStream&) = delete;
@@ -248,6 +251,9 @@ public:
 
     // Whole save to, and load from, a memory buffer (no header). The caller
     // sets the version first. A saved buffer is allocated with new char[].
+    // A record larger than kMaxRecordSize fails the save before anything is
+    // allocated or written, with a CRITICAL record; so does, for the client
+    // buffer (-1 from initializeClientBufferSave), a total beyond an int.
     bool Save(char*& buffer, uint64_t& size);
     int initializeClientBufferSave();
     bool finalizeClientBufferSave(char* buffer, int size);
@@ -288,8 +294,10 @@ protected:
     void deleteLinks();
     // Objects of the last load that nothing references, deleted by the caller.
     std::vector<oxRttiInterface*> collectUnreferencedObjects() const;
-    // Registration pass; answers the byte size of the records.
-    uint64_t registerTopLevelObjects();
+    // Registration pass; size receives the byte size of the records. False,
+    // with a CRITICAL record, when a record cannot be written (larger than
+    // kMaxRecordSize, or a negative size).
+    bool registerTopLevelObjects(uint64_t& size);
     void writeRecords();
     // Marks the stream failed; logs once per operation.
     void markReadFailure(const char* what);

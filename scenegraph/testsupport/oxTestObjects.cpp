@@ -72,9 +72,9 @@ void oxTestNode::Save(oxBaseStream& stream) const
         stream.Write(static_cast<const oxRttiInterface*>(child.get()));
 }
 
-int oxTestNode::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxTestNode::GetDiskUsed(const oxBaseStream& stream) const
 {
-    int size = oxObject::GetDiskUsed(stream) + 4 + 4 + 8 * childCount();
+    int64_t size = oxObject::GetDiskUsed(stream) + 4 + 4 + 8 * int64_t(childCount());
     if (stream.IsVersionAtLeast(kWeightVersion))
         size += 4;
     return size;
@@ -87,7 +87,7 @@ void oxTestBadSizeObject::Save(oxBaseStream& stream) const
         stream.Write(static_cast<unsigned char>(0xAB));
 }
 
-int oxTestBadSizeObject::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxTestBadSizeObject::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxObject::GetDiskUsed(stream) + mDeclared;
 }

@@ -337,12 +337,14 @@ void oxBaseStream::registerLink(oxRttiInterface* id, oxLink* link)
     // every null reference into a reference to itself.
     if (!id)
         return;
-    mLinkMap[id].object = link->getObject();
+    LinkEntry& entry = mLinkMap[id];
+    entry.object = link->getObject();
+    entry.link = link;
 }
 
-void oxBaseStream::addObjectReference(oxLink* link, oxRttiInterface* id)
+void oxBaseStream::addObjectReference(oxLink* link, oxRttiInterface* id, oxLinkKind kind)
 {
-    link->addInterface(id);
+    link->addInterface(id, kind);
     mLinkMap[id].count += 1;
 }
 
@@ -376,6 +378,65 @@ void oxBaseStream::removeUnreferencedObjects()
             it = mLinkMap.erase(it);
         else
             ++it;
+    }
+}
+
+void oxBaseStream::refuseOwningCycles()
+{
+    // Depth-first over the owning references, from every loaded object in
+    // load order (the top-level objects of a sound file come first, so the
+    // walk follows the tree as it was saved). A reference to an object on
+    // the current path closes a cycle; refusing exactly those leaves no
+    // cycle. The path is an explicit stack: a hostile file may nest as deep
+    // as it likes.
+    struct Step {
+        oxLink* link;
+        int next;
+    };
+    std::vector<Step> path;
+    uint64_t refused = 0;
+    const oxRttiInterface* firstFrom = nullptr;
+    const oxRttiInterface* firstTo = nullptr;
+    for (uint64_t i = 0; i < mLinks.size(); ++i) {
+        if (mLinks[i]->mWalk != 0)
+            continue;
+        mLinks[i]->mWalk = 1;
+        path.push_back({mLinks[i], 0});
+        while (!path.empty()) {
+            oxLink* link = path.back().link;
+            if (path.back().next == link->getIdCount()) {
+                link->mWalk = 2;
+                path.pop_back();
+                continue;
+            }
+            const int at = path.back().next++;
+            oxRttiInterface* id = link->getIdAt(at);
+            if (!id || !link->isOwning(at))
+                continue;
+            auto it = mLinkMap.find(id);
+            if (it == mLinkMap.end() || !it->second.link)
+                continue;
+            oxLink* target = it->second.link;
+            if (target->mWalk == 1) {
+                link->refuse(at);
+                if (refused++ == 0) {
+                    firstFrom = link->getObject();
+                    firstTo = target->getObject();
+                }
+            } else if (target->mWalk == 0) {
+                target->mWalk = 1;
+                path.push_back({target, 0});
+            }
+        }
+    }
+    for (uint64_t i = 0; i < mLinks.size(); ++i)
+        mLinks[i]->mWalk = 0;
+    if (refused != 0) {
+        oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+            << "Scene stream '" << mFileName << "': " << refused
+            << " reference(s) would make an object its own owner, the first from "
+            << (firstFrom ? firstFrom->GetType().GetName() : "?") << " to "
+            << (firstTo ? firstTo->GetType().GetName() : "?") << "; left null";
     }
 }
 
@@ -641,6 +702,7 @@ bool oxBaseStream::Load(char* buffer, uint64_t size)
 
     removeUnreferencedObjects();
     if (ok) {
+        refuseOwningCycles();
         for (uint64_t i = 0; i < mLinks.size(); ++i)
             if (oxRttiInterface* object = mLinks[i]->getObject())
                 object->Link(*this, mLinks[i]);

@@ -229,7 +229,19 @@ public:
     oxRttiInterface* GetOrderedObject(int index) const;
 
     // Link machinery of a load.
-    void addObjectReference(oxLink* link, oxRttiInterface* id);
+    //
+    // Every reference a Load reads goes to addObjectReference, as owning
+    // unless declared weak. Before the link pass the load walks the owning
+    // references and refuses each one that would make an object its own
+    // owner, directly or through others (a node listed as its own child, two
+    // nodes each other's child, controllers of each other): one WARNING record
+    // for the load, and the reference resolves to null in Link. So no object
+    // of a load can keep itself alive once the caller lets go of the results.
+    // A class that stores a reference without holding it (a parent, the
+    // object a controller drives) must declare it oxLinkKind::Weak, or a
+    // sound reference back up the tree would be dropped; and a Link must take
+    // its ids through ResolveLink or getFromMapAndRemove(link->getLinkID()).
+    void addObjectReference(oxLink* link, oxRttiInterface* id, oxLinkKind kind = oxLinkKind::Owning);
     oxRttiInterface* getFromMapAndRemove(oxRttiInterface* id);
     // Resolves the link's next id and checks the object against T: an object
     // of another type resolves to null, with a warning.
@@ -279,6 +291,7 @@ protected:
     struct LinkEntry {
         int32_t count = 0;
         oxRttiInterface* object = nullptr;
+        oxLink* link = nullptr;
     };
 
     // Raw transfers of elementSize * count bytes; every typed operation ends here.
@@ -286,6 +299,9 @@ protected:
     virtual void writeRaw(int elementSize, int count, const void* source);
 
     void removeUnreferencedObjects();
+    // Refuses the owning references that close a cycle (see addObjectReference);
+    // run after removeUnreferencedObjects, before the link pass.
+    void refuseOwningCycles();
     uint64_t getLinkSize() const { return mLinks.size(); }
     oxLink* getLinkFromOffset(uint64_t index) const { return mLinks[index]; }
     void clearObjectMap();

@@ -120,6 +120,24 @@ private:
     int64_t mDeclared;
 };
 
+// Watches an object without holding it, the way a parent pointer or a
+// controller's target does: a weak reference. Record after the oxObject part:
+// the link id of the watched object.
+class oxTestObserver : public oxTestNamed<oxObject> {
+    OX_DECLARE_RTTI
+public:
+    void Load(oxBaseStream& stream, oxLink* link) override;
+    void Link(oxBaseStream& stream, oxLink* link) override;
+    void Save(oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override;
+
+    oxObject* watched() const { return mWatched; }
+    void watch(oxObject* object) { mWatched = object; }
+
+private:
+    oxObject* mWatched = nullptr;
+};
+
 // PostLink answers false.
 class oxTestPostLinkFails : public oxTestNamed<oxObject> {
     OX_DECLARE_RTTI

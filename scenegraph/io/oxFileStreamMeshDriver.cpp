@@ -52,6 +52,24 @@ FileHeader readFileHeader(const std::string& fileName, oxStreamVersion& version)
     return FileHeader::Stream;
 }
 
+std::string versionText(const oxStreamVersion& version)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%d.%02d", version.GetMajor(), version.GetMinor());
+    return text;
+}
+
+void prepareSave(oxFileStream& stream, const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
+                 oxProgressNotifierInterface* notifier, const oxStreamVersion& version)
+{
+    stream.SetVersion(version);
+    stream.setFilenameToLoad(fileName);
+    stream.setNotifierInterface(notifier);
+    // InsertTopLevel skips null and a second occurrence of an object.
+    for (const oxPointer<oxObject>& object : objects)
+        stream.InsertTopLevel(object.get());
+}
+
 std::string fileNameOption(const oxVariantMapImpl& options)
 {
     auto it = options.find(oxFileStreamMeshDriver::sOptionFileName);
@@ -155,16 +173,6 @@ bool oxFileStreamMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, c
     return loadFromDevice(out, device, fileName, notifier, images);
 }
 
-void oxFileStreamMeshDriver::prepareSave(oxFileStream& stream, const std::vector<oxPointer<oxObject>>& objects,
-                                         oxProgressNotifierInterface* notifier, const oxStreamVersion& version)
-{
-    stream.SetVersion(version);
-    stream.setNotifierInterface(notifier);
-    // InsertTopLevel skips null and a second occurrence of an object.
-    for (const oxPointer<oxObject>& object : objects)
-        stream.InsertTopLevel(object.get());
-}
-
 bool oxFileStreamMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
                                         oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
                                         bool append)
@@ -175,12 +183,13 @@ bool oxFileStreamMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& 
     }
     if (!device.good())
         return false;
+    const std::string fileName = fileNameOption(options);
     oxFileStream stream(mWriteBufferSize);
-    prepareSave(stream, objects, notifier, GetVersionFromOptions(options));
+    prepareSave(stream, objects, fileName, notifier, GetVersionFromOptions(options));
     // Records without a header are readable only after one: with nothing
     // before the write position, the header is written.
     const bool noHeader = append && device.tellp() != 0;
-    return stream.Save(device, fileNameOption(options), noHeader);
+    return stream.Save(device, fileName, noHeader);
 }
 
 bool oxFileStreamMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
@@ -207,8 +216,7 @@ bool oxFileStreamMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& 
             if (hasVersionOptions(options) && version != existing) {
                 oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
                     << "oxFileStreamMeshDriver::saveMeshes : " << fileName << " is written in version "
-                    << existing.GetMajor() << "." << existing.GetMinor() << ", not "
-                    << version.GetMajor() << "." << version.GetMinor() << "; nothing appended";
+                    << versionText(existing) << ", not " << versionText(version) << "; nothing appended";
                 return false;
             }
             version = existing;
@@ -216,7 +224,7 @@ bool oxFileStreamMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& 
         }
     }
     oxFileStream stream(mWriteBufferSize);
-    prepareSave(stream, objects, notifier, version);
+    prepareSave(stream, objects, fileName, notifier, version);
     // Opening the file empties it: a save that is going to be refused must
     // be refused before.
     if (!stream.CanSave(noHeader))

@@ -10,7 +10,6 @@
 namespace ox {
 
 class oxDataStreamLoader;
-class oxFileStream;
 class oxRtti;
 
 // Mesh driver of the binary scene stream ("veb", "vab", "oxs", "fx"): reads
@@ -62,8 +61,6 @@ public:
 private:
     bool loadFromDevice(std::vector<oxPointer<oxObject>>& out, oxIoDevice& device, const std::string& fileName,
                         oxProgressNotifierInterface* notifier, oxCatalog<oxImage>& images);
-    void prepareSave(oxFileStream& stream, const std::vector<oxPointer<oxObject>>& objects,
-                     oxProgressNotifierInterface* notifier, const oxStreamVersion& version);
 
     int mReadBufferSize = kDefaultBufferSize;
     int mWriteBufferSize = kDefaultBufferSize;

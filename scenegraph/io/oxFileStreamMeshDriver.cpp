@@ -207,8 +207,7 @@ bool oxFileStreamMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& 
         const FileHeader header = readFileHeader(fileName, existing);
         if (header == FileHeader::Foreign) {
             oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
-                << "oxFileStreamMeshDriver::saveMeshes : " << fileName
-                << " is not a scene stream; nothing appended";
+                << "oxFileStreamMeshDriver::saveMeshes : " << fileName << " is not a scene stream; nothing appended";
             return false;
         }
         if (header == FileHeader::Stream) {

@@ -18,8 +18,7 @@ protected:
     static void SetUpTestSuite() { ensureTestFactories(); }
 
     // Saves the objects at the version; the device keeps what was written.
-    bool save(const std::vector<oxObject*>& objects, oxStreamVersion version, bool noHeader,
-              oxTestMemoryDevice& device)
+    bool save(const std::vector<oxObject*>& objects, oxStreamVersion version, bool noHeader, oxTestMemoryDevice& device)
     {
         oxFileStream stream(64);
         stream.SetVersion(version);

@@ -116,28 +116,8 @@ void oxFileStream::readData(int elementSize, int count, void* destination)
         mUnread = 0;
         return;
     }
-    char* target = static_cast<char*>(destination);
-    const uint64_t buffered = bufferedBytes();
-    if (n > buffered && n - buffered >= uint64_t(mFileBufferSize)) {
-        // Bulk data (vertex and index arrays) goes from the device straight to
-        // its place: passing it through the buffer would copy every byte once
-        // more. The buffer is left drained, so the next read refills it.
-        std::memcpy(target, mPosition, buffered);
-        const uint64_t direct = n - buffered;
-        mRemaining -= n;
-        mBufferNext += n;
-        mPosition = mBufferEnd;
-        if (mReadDevice->readBytes(target + buffered, direct) != direct) {
-            setStreamError();
-            mRemaining = 0;
-            mUnread = 0;
-            mPosition = mFileBuffer;
-            return;
-        }
-        mUnread -= direct;
-        return;
-    }
     mRemaining -= n;
+    char* target = static_cast<char*>(destination);
     uint64_t available = uint64_t(mBufferEnd - mPosition);
     while (n > available) {
         std::memcpy(target, mPosition, available);
@@ -166,15 +146,6 @@ void oxFileStream::writeData(int elementSize, int count, const void* source)
     uint64_t n = uint64_t(elementSize) * uint64_t(count);
     const char* from = static_cast<const char*>(source);
     uint64_t room = uint64_t(mBufferEnd - mPosition);
-    if (n > room && n >= uint64_t(mFileBufferSize)) {
-        // Bulk data is written from where it lies, after what is buffered,
-        // instead of being copied through the buffer block by block.
-        writeBuffer();
-        if (mWriteDevice->writeBytes(from, n) != n || mWriteDevice->hasError())
-            setStreamError();
-        mBufferNext += n;
-        return;
-    }
     while (n > room) {
         std::memcpy(mPosition, from, room);
         mPosition = mBufferEnd;

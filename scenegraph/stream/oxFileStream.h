@@ -11,9 +11,7 @@ class oxIoDevice;
 
 // The scene stream over a byte device with a buffer of its own: reads the
 // device in blocks of the buffer size and serves the typed reads from there;
-// gathers the typed writes and writes whole blocks. A transfer of a buffer's
-// size or more (bulk arrays) goes between the device and the caller's memory
-// directly, without a copy through the buffer.
+// gathers the typed writes and writes whole blocks.
 class oxFileStream : public oxStream {
 public:
     // bufferSize is rounded down to a multiple of 8 (with a warning on standard

@@ -162,11 +162,11 @@ TEST(FileStream, SaveWritesThroughShortDevicesAsFailures)
     EXPECT_FALSE(stream.Save(broken, "x", false));
 }
 
-TEST(FileStream, BulkArraysBypassTheBufferWithTheSameBytes)
+TEST(FileStream, ArraysAroundTheBufferSizeKeepTheirBytes)
 {
     // Arrays below, at and well beyond the 64-byte buffer, between small
-    // values that stay in the buffer: the file holds exactly the memory
-    // save's bytes after the header, and loads back.
+    // values: the file holds exactly the memory save's bytes after the
+    // header, and loads back.
     ensureTestFactories();
     std::vector<oxPointer<oxFloatArray>> arrays;
     for (int count : {3, 15, 16, 17, 40, 1000}) {
@@ -200,7 +200,7 @@ TEST(FileStream, BulkArraysBypassTheBufferWithTheSameBytes)
     for (int i = 0; i < reader.GetObjectCount(); ++i)
         EXPECT_TRUE(arrays[size_t(i)]->Equals(reader.GetObjectAt(i))) << "array " << i;
 
-    // A device that fails inside a direct transfer fails the save or the load.
+    // A device that fails inside a large transfer fails the save or the load.
     oxTestMemoryDevice shortWrite;
     shortWrite.setWriteLimit(device.bytes().size() - 100);
     EXPECT_FALSE(file.Save(shortWrite, "bulk.veb", false));

@@ -23,7 +23,9 @@ namespace {
 constexpr int kArrays = 64;
 constexpr int kVertices = 349525; // 4 MiB of Vector3<float> per array, 256 MiB in all
 constexpr size_t kBytesPerArray = sizeof(Wm4::Vector3<float>) * size_t(kVertices);
-constexpr int kIterations = 8;
+// Saves are short and vary most with the machine's load: more of them.
+constexpr int kSaveIterations = 16;
+constexpr int kLoadIterations = 6;
 
 using Clock = std::chrono::steady_clock;
 
@@ -195,5 +197,5 @@ void BM_SceneStreamLoad(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SceneStreamSave)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneStreamLoad)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneStreamSave)->UseManualTime()->Iterations(kSaveIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneStreamLoad)->UseManualTime()->Iterations(kLoadIterations)->Unit(benchmark::kMillisecond);

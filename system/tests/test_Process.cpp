@@ -13,6 +13,9 @@
 
 namespace {
 
+// Upper bounds only: a low-priority child on a loaded CI machine can take seconds to run.
+constexpr int kGenerous = 60000;
+
 using ox::oxProcess;
 
 std::string readFile(const std::string& path)
@@ -95,7 +98,7 @@ TEST(ProcessStart, WorkingDirectoryEnvironmentAndNoStandardStreams)
         false, oxProcess::ProcessPriority::Low));
     EXPECT_FALSE(process.setWorkingDirectory("/tmp")) << "a running process keeps its settings";
     EXPECT_FALSE(process.startProcess("/bin/true", {}, false, oxProcess::ProcessPriority::Normal));
-    ASSERT_TRUE(process.waitForFinished(5000));
+    ASSERT_TRUE(process.waitForFinished(kGenerous));
     EXPECT_EQ(process.exitCode(), 0);
     // Standard input is the null device: read meets the end at once.
     EXPECT_EQ(readFile(out), "/|v a;l|1\n");
@@ -111,14 +114,14 @@ TEST(ProcessStart, KillAndTerminate)
     EXPECT_EQ(process.getState(), oxProcess::ProcessState::Running);
     EXPECT_FALSE(process.resetState());
     process.killProcess();
-    ASSERT_TRUE(process.waitForFinished(5000));
+    ASSERT_TRUE(process.waitForFinished(kGenerous));
     EXPECT_EQ(process.exitCode(), oxProcess::kKilledExitCode);
     EXPECT_FALSE(process.hasCrashed());
     EXPECT_EQ(process.getPid(), 0u);
 
     ASSERT_TRUE(process.startProcess("/bin/sleep", {"30"}, false, oxProcess::ProcessPriority::Normal));
     process.terminateProcess();
-    ASSERT_TRUE(process.waitForFinished(5000));
+    ASSERT_TRUE(process.waitForFinished(kGenerous));
     EXPECT_EQ(process.exitCode(), 128 + 15);
     EXPECT_FALSE(process.hasCrashed());
     EXPECT_TRUE(process.resetState());

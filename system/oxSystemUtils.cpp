@@ -2,6 +2,7 @@
 
 #include "system/oxLog.h"
 #include "system/oxStringUtils.h"
+#include "system/detail/oxWmicInfo.h"
 #include "system/linux/detail/oxSystemUtilsLinux.h"
 
 #include <locale.h>
@@ -123,6 +124,7 @@ void oxSystemUtils::TerminateSystemUtils()
 {
     if (!gInfo)
         return;
+    impl::ClearWmicInfo();
     gInfo->adapters = {};
     gInfo.reset();
 }

@@ -72,6 +72,9 @@ public:
         // Reads the CPUID leaves and XCR0 of this processor (empty on other architectures).
         static Registers ReadRegisters();
 
+        // The processor part of the hardware report; instruction sets sorted by text.
+        oxVariant::oxVariantMapImpl toVariantMap() const;
+
         std::string mVendor = "n/a";
         std::string mBrand = "n/a";
         std::set<InstructionSet> mInstructionSets;
@@ -84,6 +87,9 @@ public:
     };
 
     struct DirectXDeviceInfo {
+        // The adapter part of the hardware report.
+        oxVariant::oxVariantMapImpl toVariantMap() const;
+
         std::string mDescription;
         uint64_t mDedicatedVideoMemory = 0;
         uint64_t mDedicatedSystemMemory = 0;
@@ -122,6 +128,15 @@ public:
     // value and an empty MAP for a whole key.
     static const oxVariant GetRegistryValue(const std::string& root, const std::string& keyPath,
                                             const std::string& valueName);
+
+    // Describes the machine under fixed keys ("CPU", "RAM", "LogicalCore", "OS",
+    // "DirectX Devices", "Wmic", "Registry", "Country", "thirdparty"); other
+    // keys of the map stay. The anonymous form leaves out user, domain and
+    // computer names. Not to be run on two threads at once.
+    static void GenerateHardwareReport(oxVariant::oxVariantMapImpl& report, bool anonymous);
+    // The system-information classes and properties ("Win32_ComputerSystem",
+    // ...) as far as Linux can fill them; gathered once per start-up.
+    static const oxVariant::oxVariantMapImpl& GetWmicInfo(bool anonymous);
 
     static void Rand(char* buffer, uint64_t count);
     static void SetRandGenerator(RandGeneratorFunction generator);

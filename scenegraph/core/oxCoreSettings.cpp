@@ -161,18 +161,18 @@ void oxCoreSettings::Save(oxBaseStream& stream) const
     }
 }
 
-int oxCoreSettings::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxCoreSettings::GetDiskUsed(const oxBaseStream& stream) const
 {
-    int size = oxObject::GetDiskUsed(stream);
+    int64_t size = oxObject::GetDiskUsed(stream);
     size += 4;
     for (const LightItem& item : mLightItems)
-        size += static_cast<int>(item.lightName.size()) + 17;
+        size += int64_t(item.lightName.size()) + 17;
     size += 4;
     for (const std::string& item : mGlowingItems)
-        size += static_cast<int>(item.size()) + 4;
+        size += int64_t(item.size()) + 4;
     size += 25 + 4;
     for (const RTTItem& item : mRTTItems)
-        size += static_cast<int>(item.objectName.size() + item.cameraName.size()) + 20;
+        size += int64_t(item.objectName.size() + item.cameraName.size()) + 20;
     size += 36;
     if (stream.IsVersionAtLeast(kShadowModesVersion))
         size += 8;

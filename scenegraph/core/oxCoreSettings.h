@@ -99,7 +99,7 @@ public:
 
     void Load(oxBaseStream& stream, oxLink* link) override;
     void Save(oxBaseStream& stream) const override;
-    int GetDiskUsed(const oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override;
     // Any two settings objects are equal: the values take no part.
     bool Equals(const oxRttiInterface* other) const override;
     // A null target gets a new default object; no value is copied.

@@ -3,11 +3,14 @@
 #include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/animation/oxController.h"
 #include "system/oxDirUtils.h"
+#include "system/oxLog.h"
 #include "system/oxMutex.h"
 
-#include <fstream>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ox {
 
@@ -206,10 +209,10 @@ void oxObject::Save(oxBaseStream& stream) const
         stream.Write(static_cast<const oxRttiInterface*>(GetController(i)));
 }
 
-int oxObject::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxObject::GetDiskUsed(const oxBaseStream& stream) const
 {
-    return oxRttiInterface::GetDiskUsed(stream) + static_cast<int>(GetName().size()) + 4 + 4 +
-           8 * GetControllerQuantity();
+    return oxRttiInterface::GetDiskUsed(stream) + int64_t(GetName().size()) + 4 + 4 +
+           8 * int64_t(GetControllerQuantity());
 }
 
 bool oxObject::Equals(const oxRttiInterface* other) const
@@ -280,19 +283,63 @@ oxPointer<oxObject> oxObject::Copy(bool) const
 
 std::string oxObject::DebugLogPath()
 {
-    // The debug log lies in the temporary folder (a fixed drive path elsewhere).
+    // The temporary folder is shared by every user: the log lies in a folder
+    // of this user's own there, where nobody else can plant the file or a
+    // link in its place (a fixed drive path elsewhere).
     std::string folder = oxDirUtils::GetTempFolderUtf8();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    return folder + "log.txt";
+    return folder + "oxDebug-" + std::to_string(::geteuid()) + "/log.txt";
 }
+
+namespace {
+
+// Only this user may create, replace or rename entries in the folder.
+bool isPrivateFolder(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+}
+
+void reportDebugLogRefused(const std::string& path, const char* why)
+{
+    oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+        << "The debug log " << path << " is not written: " << why;
+}
+
+} // namespace
 
 void oxObject::debugObject(int kind) const
 {
     static std::mutex appendMutex;
     std::lock_guard<std::mutex> guard(appendMutex);
-    std::ofstream out(DebugLogPath(), std::ios::app);
-    out << "debug type " << kind << ' ' << mID << '\n';
+    const std::string path = DebugLogPath();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    ::mkdir(folder.c_str(), 0700);
+    if (!isPrivateFolder(folder)) {
+        reportDebugLogRefused(path, "its folder is not private to the user");
+        return;
+    }
+    // No link is followed, and a planted FIFO must not block the caller.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        reportDebugLogRefused(path, "it cannot be opened as a file");
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        reportDebugLogRefused(path, "it is not a regular file of the user");
+        return;
+    }
+    // One write per line: appends of other processes never cut into it.
+    const std::string line = "debug type " + std::to_string(kind) + ' ' + std::to_string(mID) + '\n';
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+    if (written != static_cast<ssize_t>(line.size()))
+        reportDebugLogRefused(path, "the line could not be written");
 }
 
 } // namespace ox

@@ -35,7 +35,7 @@ public:
     bool PostLink() override;
     bool Register(oxBaseStream& stream) const override;
     void Save(oxBaseStream& stream) const override;
-    int GetDiskUsed(const oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override;
     bool Equals(const oxRttiInterface* other) const override;
     bool Clone(oxRttiInterface*& target) const override;
 
@@ -56,7 +56,9 @@ public:
     virtual void SetName(const std::string& name) = 0;
     virtual const std::string& GetName() const = 0;
 
-    // Appends "debug type <kind> <id>" to the debug log file.
+    // Appends "debug type <kind> <id>" to the debug log file, a file of mode
+    // 0600 in a folder private to the user; a link, or a folder others can
+    // write to, is not written through (a WARNING record instead).
     virtual void debugObject(int kind) const;
 
     uint64_t GetID() const { return mID; }
@@ -80,7 +82,8 @@ public:
     static void DestroyObjectMutex();
     static bool HasObjectMutex();
 
-    // Path of the file debugObject appends to.
+    // Path of the file debugObject appends to: "oxDebug-<user id>/log.txt" in
+    // the temporary folder.
     static std::string DebugLogPath();
 
     static oxRttiInterface* Factory(oxBaseStream& stream);

@@ -88,13 +88,14 @@ void oxRttiInterface::Save(oxBaseStream& stream) const
 {
     stream.Write(GetType().GetName());
     if (stream.IsVersionAtLeast(oxStreamVersion600))
+        // The save checked every record against the 32 bits of this field first.
         stream.Write(int32_t(GetDiskUsed(stream)));
     stream.Write(this);
 }
 
-int oxRttiInterface::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxRttiInterface::GetDiskUsed(const oxBaseStream& stream) const
 {
-    int size = static_cast<int>(std::strlen(GetType().GetName())) + 12;
+    int64_t size = int64_t(std::strlen(GetType().GetName())) + 12;
     if (stream.IsVersionAtLeast(oxStreamVersion600))
         size += 4;
     return size;

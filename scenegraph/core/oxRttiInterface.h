@@ -4,6 +4,7 @@
 
 #include "scenegraph/core/oxRtti.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,13 +36,15 @@ public:
     virtual int GetReferences() const { return 1; }
 
     // Stream protocol: every class calls its base first, then handles its own
-    // fields. GetDiskUsed answers exactly the bytes Save writes.
+    // fields. GetDiskUsed answers exactly the bytes Save writes, counted in 64
+    // bits so that a record too large for the format is seen before a save
+    // writes anything (saves refuse records past 2^31 - 1 bytes).
     virtual void Load(oxBaseStream& stream, oxLink* link);
     virtual void Link(oxBaseStream& stream, oxLink* link);
     virtual bool PostLink();
     virtual bool Register(oxBaseStream& stream) const;
     virtual void Save(oxBaseStream& stream) const;
-    virtual int GetDiskUsed(const oxBaseStream& stream) const;
+    virtual int64_t GetDiskUsed(const oxBaseStream& stream) const;
 
     virtual bool Equals(const oxRttiInterface* other) const;
     virtual bool Clone(oxRttiInterface*& target) const;

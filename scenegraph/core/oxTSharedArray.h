@@ -157,9 +157,9 @@ public:
         if (mQuantity > 0)
             stream.Write(mQuantity, static_cast<const T*>(mData.get()));
     }
-    int GetDiskUsed(const oxBaseStream& stream) const override
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override
     {
-        return oxObject::GetDiskUsed(stream) + 4 + (mQuantity > 0 ? mQuantity * int(sizeof(T)) : 0);
+        return oxObject::GetDiskUsed(stream) + 4 + (mQuantity > 0 ? int64_t(mQuantity) * int64_t(sizeof(T)) : 0);
     }
 
     bool Equals(const oxRttiInterface* other) const override

@@ -29,12 +29,16 @@ bool oxCoreTextDriver::readTextFile(std::string& text, const std::string& fileNa
 
     // Rows end at "\n" or "\r\n"; a row must leave room for its line end in a
     // buffer of kMaxRowLength + 1 characters.
+    const size_t maxRow = static_cast<size_t>(kMaxRowLength);
     std::string row;
     while (true) {
         row.clear();
         bool lineEnd = false;
         char c;
-        while (file.get(c)) {
+        // One character past the limit already fails the row, whatever
+        // follows: stop there, or a file without line ends (a device that
+        // never ends) is read until memory runs out.
+        while (row.size() <= maxRow && file.get(c)) {
             if (c == '\n') {
                 lineEnd = true;
                 break;
@@ -43,7 +47,6 @@ bool oxCoreTextDriver::readTextFile(std::string& text, const std::string& fileNa
         }
         if (lineEnd && !row.empty() && row.back() == '\r')
             row.pop_back();
-        const size_t maxRow = static_cast<size_t>(kMaxRowLength);
         if (row.size() > maxRow || (row.size() == maxRow && lineEnd)) {
             oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
                 << "Error reading " << fileName << "Too many characters in row\n";

@@ -2,6 +2,7 @@
 
 #include "scenegraph/stream/oxFileStream.h"
 #include "system/oxIoDeviceStdStreamProxy.h"
+#include "system/oxLog.h"
 #include "system/oxSystem.h"
 
 #include <algorithm>
@@ -17,6 +18,57 @@ const std::string oxFileStreamMeshDriver::sOptionVersionMinor = "versionMinor";
 namespace {
 
 const char* const kEmptySaveMessage = "oxFileStreamMeshDriver::saveMeshes : Saving empty vector is not supported\n";
+
+bool hasVersionOptions(const oxVariantMapImpl& options)
+{
+    return options.find(oxFileStreamMeshDriver::sOptionVersionMajor) != options.end() &&
+           options.find(oxFileStreamMeshDriver::sOptionVersionMinor) != options.end();
+}
+
+enum class FileHeader { Empty, Stream, Foreign };
+
+// What a file holds before an append: nothing (or no file), a scene stream
+// whose header the reader takes (its version in version), or anything else.
+FileHeader readFileHeader(const std::string& fileName, oxStreamVersion& version)
+{
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file)
+        return FileHeader::Empty;
+    char text[oxStreamVersion::LENGTH_V4] = {};
+    file.read(text, sizeof(text));
+    const int got = static_cast<int>(file.gcount());
+    if (got == 0)
+        return FileHeader::Empty;
+    // The reader's own rules: a header of 9 or 28 bytes, NUL included, and a
+    // version it reads.
+    const int length = oxBaseStream::getVersionSize(text, got);
+    if (length != oxStreamVersion::LENGTH_V6 && length != oxStreamVersion::LENGTH_V4)
+        return FileHeader::Foreign;
+    if (text[length - 1] != '\0')
+        return FileHeader::Foreign;
+    version = oxStreamVersion(text, length);
+    if (!version.IsValid() || version.GetPacked() > oxStreamVersionNewest)
+        return FileHeader::Foreign;
+    return FileHeader::Stream;
+}
+
+std::string versionText(const oxStreamVersion& version)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%d.%02d", version.GetMajor(), version.GetMinor());
+    return text;
+}
+
+void prepareSave(oxFileStream& stream, const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
+                 oxProgressNotifierInterface* notifier, const oxStreamVersion& version)
+{
+    stream.SetVersion(version);
+    stream.setFilenameToLoad(fileName);
+    stream.setNotifierInterface(notifier);
+    // InsertTopLevel skips null and a second occurrence of an object.
+    for (const oxPointer<oxObject>& object : objects)
+        stream.InsertTopLevel(object.get());
+}
 
 std::string fileNameOption(const oxVariantMapImpl& options)
 {
@@ -121,19 +173,6 @@ bool oxFileStreamMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, c
     return loadFromDevice(out, device, fileName, notifier, images);
 }
 
-bool oxFileStreamMeshDriver::saveToDevice(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
-                                          const std::string& fileName, oxProgressNotifierInterface* notifier,
-                                          const oxVariantMapImpl& options, bool append)
-{
-    oxFileStream stream(mWriteBufferSize);
-    stream.SetVersion(GetVersionFromOptions(options));
-    stream.setNotifierInterface(notifier);
-    // InsertTopLevel skips null and a second occurrence of an object.
-    for (const oxPointer<oxObject>& object : objects)
-        stream.InsertTopLevel(object.get());
-    return stream.Save(device, fileName, append);
-}
-
 bool oxFileStreamMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
                                         oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
                                         bool append)
@@ -144,7 +183,13 @@ bool oxFileStreamMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& 
     }
     if (!device.good())
         return false;
-    return saveToDevice(objects, device, fileNameOption(options), notifier, options, append);
+    const std::string fileName = fileNameOption(options);
+    oxFileStream stream(mWriteBufferSize);
+    prepareSave(stream, objects, fileName, notifier, GetVersionFromOptions(options));
+    // Records without a header are readable only after one: with nothing
+    // before the write position, the header is written.
+    const bool noHeader = append && device.tellp() != 0;
+    return stream.Save(device, fileName, noHeader);
 }
 
 bool oxFileStreamMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
@@ -155,12 +200,40 @@ bool oxFileStreamMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& 
         std::fputs(kEmptySaveMessage, stdout);
         return false;
     }
+    oxStreamVersion version = GetVersionFromOptions(options);
+    bool noHeader = false;
+    if (append) {
+        oxStreamVersion existing;
+        const FileHeader header = readFileHeader(fileName, existing);
+        if (header == FileHeader::Foreign) {
+            oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+                << "oxFileStreamMeshDriver::saveMeshes : " << fileName << " is not a scene stream; nothing appended";
+            return false;
+        }
+        if (header == FileHeader::Stream) {
+            // Appended records are read with the version of the file's header.
+            if (hasVersionOptions(options) && version != existing) {
+                oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+                    << "oxFileStreamMeshDriver::saveMeshes : " << fileName << " is written in version "
+                    << versionText(existing) << ", not " << versionText(version) << "; nothing appended";
+                return false;
+            }
+            version = existing;
+            noHeader = true;
+        }
+    }
+    oxFileStream stream(mWriteBufferSize);
+    prepareSave(stream, objects, fileName, notifier, version);
+    // Opening the file empties it: a save that is going to be refused must
+    // be refused before.
+    if (!stream.CanSave(noHeader))
+        return false;
     std::ofstream file(fileName,
                        append ? std::ios::binary | std::ios::app | std::ios::ate : std::ios::binary | std::ios::trunc);
     if (!file)
         return false;
     oxIoDeviceStdStreamProxy device(nullptr, &file);
-    return saveToDevice(objects, device, fileName, notifier, options, append);
+    return stream.Save(device, fileName, noHeader);
 }
 
 } // namespace ox

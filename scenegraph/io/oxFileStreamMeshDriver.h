@@ -48,7 +48,14 @@ public:
     [[nodiscard]] bool loadMeshes(std::vector<oxPointer<oxObject>>& out, const std::string& fileName,
                                   oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
                                   oxCatalog<oxImage>& images) override;
-    // append writes a further stream, without header, after the existing bytes.
+    // append writes a further stream, without header, after the existing
+    // bytes; with nothing before it (no file, an empty file, a device at
+    // position 0) the stream gets its header. Appending by file name reads
+    // the file's header first: the records are written in its version (a
+    // different version named in the options refuses the save), and a file
+    // that is not a scene stream is left alone (false). Every refusal, the
+    // version or a record too large among them, comes before the file is
+    // opened, so that a refused save never empties its target.
     [[nodiscard]] bool saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
                                   oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
                                   bool append) override;
@@ -60,9 +67,6 @@ private:
     [[nodiscard]] bool loadFromDevice(std::vector<oxPointer<oxObject>>& out, oxIoDevice& device,
                                       const std::string& fileName, oxProgressNotifierInterface* notifier,
                                       oxCatalog<oxImage>& images);
-    [[nodiscard]] bool saveToDevice(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
-                                    const std::string& fileName, oxProgressNotifierInterface* notifier,
-                                    const oxVariantMapImpl& options, bool append);
 
     int mReadBufferSize = kDefaultBufferSize;
     int mWriteBufferSize = kDefaultBufferSize;

@@ -4,6 +4,7 @@
 #include "scenegraph/core/oxObject.h"
 #include "system/oxLog.h"
 
+#include <climits>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -337,12 +338,14 @@ void oxBaseStream::registerLink(oxRttiInterface* id, oxLink* link)
     // every null reference into a reference to itself.
     if (!id)
         return;
-    mLinkMap[id].object = link->getObject();
+    LinkEntry& entry = mLinkMap[id];
+    entry.object = link->getObject();
+    entry.link = link;
 }
 
-void oxBaseStream::addObjectReference(oxLink* link, oxRttiInterface* id)
+void oxBaseStream::addObjectReference(oxLink* link, oxRttiInterface* id, oxLinkKind kind)
 {
-    link->addInterface(id);
+    link->addInterface(id, kind);
     mLinkMap[id].count += 1;
 }
 
@@ -376,6 +379,65 @@ void oxBaseStream::removeUnreferencedObjects()
             it = mLinkMap.erase(it);
         else
             ++it;
+    }
+}
+
+void oxBaseStream::refuseOwningCycles()
+{
+    // Depth-first over the owning references, from every loaded object in
+    // load order (the top-level objects of a sound file come first, so the
+    // walk follows the tree as it was saved). A reference to an object on
+    // the current path closes a cycle; refusing exactly those leaves no
+    // cycle. The path is an explicit stack: a hostile file may nest as deep
+    // as it likes.
+    struct Step {
+        oxLink* link;
+        int next;
+    };
+    std::vector<Step> path;
+    uint64_t refused = 0;
+    const oxRttiInterface* firstFrom = nullptr;
+    const oxRttiInterface* firstTo = nullptr;
+    for (uint64_t i = 0; i < mLinks.size(); ++i) {
+        if (mLinks[i]->mWalk != 0)
+            continue;
+        mLinks[i]->mWalk = 1;
+        path.push_back({mLinks[i].get(), 0});
+        while (!path.empty()) {
+            oxLink* link = path.back().link;
+            if (path.back().next == link->getIdCount()) {
+                link->mWalk = 2;
+                path.pop_back();
+                continue;
+            }
+            const int at = path.back().next++;
+            oxRttiInterface* id = link->getIdAt(at);
+            if (!id || !link->isOwning(at))
+                continue;
+            auto it = mLinkMap.find(id);
+            if (it == mLinkMap.end() || !it->second.link)
+                continue;
+            oxLink* target = it->second.link;
+            if (target->mWalk == 1) {
+                link->refuse(at);
+                if (refused++ == 0) {
+                    firstFrom = link->getObject();
+                    firstTo = target->getObject();
+                }
+            } else if (target->mWalk == 0) {
+                target->mWalk = 1;
+                path.push_back({target, 0});
+            }
+        }
+    }
+    for (uint64_t i = 0; i < mLinks.size(); ++i)
+        mLinks[i]->mWalk = 0;
+    if (refused != 0) {
+        oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+            << "Scene stream '" << mFileName << "': " << refused
+            << " reference(s) would make an object its own owner, the first from "
+            << (firstFrom ? firstFrom->GetType().GetName() : "?") << " to "
+            << (firstTo ? firstTo->GetType().GetName() : "?") << "; left null";
     }
 }
 
@@ -468,14 +530,24 @@ void oxBaseStream::cancelStreamLoaders()
 
 // Memory save and load.
 
-uint64_t oxBaseStream::registerTopLevelObjects()
+bool oxBaseStream::registerTopLevelObjects(uint64_t& size)
 {
+    size = 0;
     for (oxRttiInterface* object : mTopLevel)
         object->Register(*this);
-    uint64_t size = uint64_t(kTopLevelLength + 4) * mTopLevel.size();
-    for (const oxRttiInterface* object : mOrdered)
-        size += uint64_t(object->GetDiskUsed(*this));
-    return size;
+    uint64_t total = uint64_t(kTopLevelLength + 4) * mTopLevel.size();
+    for (const oxRttiInterface* object : mOrdered) {
+        const int64_t record = object->GetDiskUsed(*this);
+        if (record < 0 || record > kMaxRecordSize) {
+            oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+                << "Scene stream '" << mFileName << "': the record of " << object->GetType().GetName() << " is "
+                << record << " bytes, more than a record can hold (" << kMaxRecordSize << "); nothing saved";
+            return false;
+        }
+        total += uint64_t(record);
+    }
+    size = total;
+    return true;
 }
 
 void oxBaseStream::writeRecords()
@@ -503,7 +575,12 @@ bool oxBaseStream::writeRecordsInto(char* buffer, uint64_t size)
 bool oxBaseStream::Save(char*& buffer, uint64_t& size)
 {
     clearObjectMap();
-    const uint64_t total = registerTopLevelObjects();
+    uint64_t total = 0;
+    if (!registerTopLevelObjects(total)) {
+        buffer = nullptr;
+        size = 0;
+        return false;
+    }
     std::unique_ptr<char[]> data(new (std::nothrow) char[total]);
     if (!data) {
         std::cerr << "Critical : oxBaseStream::Save, cannot allocate " << total << " bytes for file save" << std::endl;
@@ -524,11 +601,23 @@ bool oxBaseStream::Save(char*& buffer, uint64_t& size)
 int oxBaseStream::initializeClientBufferSave()
 {
     clearObjectMap();
-    return static_cast<int>(registerTopLevelObjects());
+    uint64_t total = 0;
+    if (!registerTopLevelObjects(total))
+        return -1;
+    if (total > uint64_t(INT_MAX)) {
+        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+            << "Scene stream '" << mFileName << "': " << total
+            << " bytes of records do not fit a client buffer; nothing saved";
+        return -1;
+    }
+    return static_cast<int>(total);
 }
 
 bool oxBaseStream::finalizeClientBufferSave(char* buffer, int size)
 {
+    // The answer of a refused initializeClientBufferSave.
+    if (size < 0)
+        return false;
     mBuffer = buffer;
     mBufferSize = size > 0 ? uint64_t(size) : 0;
     mBufferNext = 0;
@@ -613,6 +702,7 @@ bool oxBaseStream::Load(char* buffer, uint64_t size)
 
     removeUnreferencedObjects();
     if (ok) {
+        refuseOwningCycles();
         for (uint64_t i = 0; i < mLinks.size(); ++i)
             if (oxRttiInterface* object = mLinks[i]->getObject())
                 object->Link(*this, mLinks[i].get());

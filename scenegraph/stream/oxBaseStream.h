@@ -57,6 +57,9 @@ class oxGenericTransformation;
 class OX_SCENEGRAPH_API oxBaseStream {
 public:
     static const char* const ms_acTopLevel; // "Top Level"
+    // Largest record a save writes: from 6.00 a record carries its size in an
+    // int32, and readers take no array of more bytes at any version.
+    static constexpr int64_t kMaxRecordSize = INT32_MAX;
 
     explicit oxBaseStream(oxCatalog<oxImage>* images = nullptr);
     oxBaseStream(const oxBaseStream&) = delete;
@@ -229,7 +232,19 @@ public:
     oxRttiInterface* GetOrderedObject(int index) const;
 
     // Link machinery of a load.
-    void addObjectReference(oxLink* link, oxRttiInterface* id);
+    //
+    // Every reference a Load reads goes to addObjectReference, as owning
+    // unless declared weak. Before the link pass the load walks the owning
+    // references and refuses each one that would make an object its own
+    // owner, directly or through others (a node listed as its own child, two
+    // nodes each other's child, controllers of each other): one WARNING record
+    // for the load, and the reference resolves to null in Link. So no object
+    // of a load can keep itself alive once the caller lets go of the results.
+    // A class that stores a reference without holding it (a parent, the
+    // object a controller drives) must declare it oxLinkKind::Weak, or a
+    // sound reference back up the tree would be dropped; and a Link must take
+    // its ids through ResolveLink or getFromMapAndRemove(link->getLinkID()).
+    void addObjectReference(oxLink* link, oxRttiInterface* id, oxLinkKind kind = oxLinkKind::Owning);
     oxRttiInterface* getFromMapAndRemove(oxRttiInterface* id);
     // Resolves the link's next id and checks the object against T: an object
     // of another type resolves to null, with a warning.
@@ -251,6 +266,9 @@ public:
 
     // Whole save to, and load from, a memory buffer (no header). The caller
     // sets the version first. A saved buffer is allocated with new char[].
+    // A record larger than kMaxRecordSize fails the save before anything is
+    // allocated or written, with a CRITICAL record; so does, for the client
+    // buffer (-1 from initializeClientBufferSave), a total beyond an int.
     [[nodiscard]] bool Save(char*& buffer, uint64_t& size);
     int initializeClientBufferSave();
     [[nodiscard]] bool finalizeClientBufferSave(char* buffer, int size);
@@ -276,6 +294,7 @@ protected:
     struct LinkEntry {
         int32_t count = 0;
         oxRttiInterface* object = nullptr;
+        oxLink* link = nullptr;
     };
 
     // Raw transfers of elementSize * count bytes; every typed operation ends here.
@@ -283,6 +302,9 @@ protected:
     virtual void writeRaw(int elementSize, int count, const void* source);
 
     void removeUnreferencedObjects();
+    // Refuses the owning references that close a cycle (see addObjectReference);
+    // run after removeUnreferencedObjects, before the link pass.
+    void refuseOwningCycles();
     uint64_t getLinkSize() const { return mLinks.size(); }
     oxLink* getLinkFromOffset(uint64_t index) const { return mLinks[index].get(); }
     void clearObjectMap();
@@ -291,8 +313,10 @@ protected:
     void deleteLinks();
     // Objects of the last load that nothing references, deleted by the caller.
     std::vector<oxRttiInterface*> collectUnreferencedObjects() const;
-    // Registration pass; answers the byte size of the records.
-    uint64_t registerTopLevelObjects();
+    // Registration pass; size receives the byte size of the records. False,
+    // with a CRITICAL record, when a record cannot be written (larger than
+    // kMaxRecordSize, or a negative size).
+    bool registerTopLevelObjects(uint64_t& size);
     void writeRecords();
     // Marks the stream failed; logs once per operation.
     void markReadFailure(const char* what);

@@ -59,24 +59,69 @@ void oxStream::writeRaw(int elementSize, int count, const void* source)
     writele(elementSize, count, source);
 }
 
+namespace {
+
+std::string versionText(const oxStreamVersion& version)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%d.%02d", version.GetMajor(), version.GetMinor());
+    return text;
+}
+
+} // namespace
+
+bool oxStream::checkVersionToWrite(bool noHeader, char (&header)[oxStreamVersion::LENGTH_V6])
+{
+    const oxStreamVersion version = GetVersion();
+    // Readers refuse anything newer, and a class cannot know what fields a
+    // newer version would give it.
+    if (version.GetPacked() > oxStreamVersionNewest) {
+        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+            << "Scene stream '" << mFileName << "': version " << versionText(version)
+            << " is newer than this library writes (" << versionText(oxStreamVersion::fromPacked(oxStreamVersionNewest))
+            << "); nothing saved";
+        return false;
+    }
+    if (noHeader)
+        return true;
+    if (version.GetMajor() < 6) {
+        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr) << "Too old version to save file stream";
+        return false;
+    }
+    // The header must read back as the version the records are written in:
+    // a text cut to the 9 bytes of the field ("VEB 6.100" as "VEB 6.10")
+    // would be read with the wrong version gates.
+    char text[32] = {};
+    std::snprintf(text, sizeof(text), "VEB %01d.%02d", version.GetMajor(), version.GetMinor());
+    const size_t length = std::strlen(text) + 1;
+    if (length > sizeof(header) || oxStreamVersion(text, int(length)) != version) {
+        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+            << "Scene stream '" << mFileName << "': version " << versionText(version)
+            << " cannot be written in the header; nothing saved";
+        return false;
+    }
+    std::memcpy(header, text, length);
+    return true;
+}
+
+bool oxStream::CanSave(bool noHeader)
+{
+    clearObjectMap();
+    char header[oxStreamVersion::LENGTH_V6] = {};
+    uint64_t size = 0;
+    return checkVersionToWrite(noHeader, header) && registerTopLevelObjects(size);
+}
+
 bool oxStream::save(bool noHeader)
 {
-    for (oxRttiInterface* object : mTopLevel)
-        object->Register(*this);
+    // Everything that can refuse the save is checked before the first byte.
+    char header[oxStreamVersion::LENGTH_V6] = {};
+    uint64_t size = 0;
+    if (!checkVersionToWrite(noHeader, header) || !registerTopLevelObjects(size))
+        return false;
 
     if (!noHeader) {
         mBufferNext = 0;
-        const oxStreamVersion version = GetVersion();
-        if (version.GetMajor() < 6) {
-            oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
-                << "Too old version to save file stream";
-            return false;
-        }
-        // The header field is 9 bytes: longer texts are cut, as the format allows.
-        char text[32] = {};
-        std::snprintf(text, sizeof(text), "VEB %01d.%02d", version.GetMajor(), version.GetMinor());
-        char header[oxStreamVersion::LENGTH_V6] = {};
-        std::memcpy(header, text, sizeof(header) - 1);
         const int length = static_cast<int>(std::strlen(header)) + 1;
         writeNullTerminatedString(length, header);
         mBufferNext += uint64_t(length);
@@ -96,7 +141,7 @@ bool oxStream::save(bool noHeader)
         // The record size written into the stream must be the truth, or
         // readers that skip the record land in the middle of the next one.
         const uint64_t written = mBufferNext - start;
-        const int declared = object->GetDiskUsed(*this);
+        const int64_t declared = object->GetDiskUsed(*this);
         if (written != uint64_t(declared)) {
             std::cerr << "The record of " << object->GetType().GetName() << " is " << written << " bytes but declares "
                       << declared << " (GetDiskUsed)" << std::endl;
@@ -176,6 +221,7 @@ bool oxStream::load()
 
     removeUnreferencedObjects();
     if (!mStreamError) {
+        refuseOwningCycles();
         for (uint64_t i = 0; i < getLinkSize(); ++i)
             if (oxRttiInterface* object = getLinkFromOffset(i)->getObject())
                 object->Link(*this, getLinkFromOffset(i));

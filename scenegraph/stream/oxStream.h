@@ -37,11 +37,21 @@ public:
 
     bool hasStreamError() const { return mStreamError; }
 
+    // The checks that refuse a save, run without writing anything: the version
+    // (never newer than the newest this library reads; with a header, 6.00 or
+    // later and a header that reads back as the same version), then the
+    // registration pass and every record's size (oxBaseStream::kMaxRecordSize).
+    // False with a CRITICAL record. Save runs them itself before its first
+    // byte; a caller that empties its target before saving calls this first.
+    [[nodiscard]] bool CanSave(bool noHeader);
+
     using oxBaseStream::Load;
     using oxBaseStream::Save;
 
 protected:
     [[nodiscard]] bool save(bool noHeader);
+    // Fills header with the text and NUL to write (unless noHeader).
+    bool checkVersionToWrite(bool noHeader, char (&header)[oxStreamVersion::LENGTH_V6]);
     [[nodiscard]] bool load();
     void clearStreamError()
     {

@@ -10,6 +10,8 @@ OX_IMPLEMENT_RTTI(oxTestNode, "oxTest.oxTestNode", oxObject)
 OX_IMPLEMENT_FACTORY(oxTestNode)
 OX_IMPLEMENT_RTTI(oxTestBadSizeObject, "oxTest.oxTestBadSizeObject", oxObject)
 OX_IMPLEMENT_FACTORY(oxTestBadSizeObject)
+OX_IMPLEMENT_RTTI(oxTestObserver, "oxTest.oxTestObserver", oxObject)
+OX_IMPLEMENT_FACTORY(oxTestObserver)
 OX_IMPLEMENT_RTTI(oxTestPostLinkFails, "oxTest.oxTestPostLinkFails", oxObject)
 OX_IMPLEMENT_FACTORY(oxTestPostLinkFails)
 
@@ -72,9 +74,9 @@ void oxTestNode::Save(oxBaseStream& stream) const
         stream.Write(static_cast<const oxRttiInterface*>(child.get()));
 }
 
-int oxTestNode::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxTestNode::GetDiskUsed(const oxBaseStream& stream) const
 {
-    int size = oxObject::GetDiskUsed(stream) + 4 + 4 + 8 * childCount();
+    int64_t size = oxObject::GetDiskUsed(stream) + 4 + 4 + 8 * int64_t(childCount());
     if (stream.IsVersionAtLeast(kWeightVersion))
         size += 4;
     return size;
@@ -87,9 +89,34 @@ void oxTestBadSizeObject::Save(oxBaseStream& stream) const
         stream.Write(static_cast<unsigned char>(0xAB));
 }
 
-int oxTestBadSizeObject::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxTestBadSizeObject::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxObject::GetDiskUsed(stream) + mDeclared;
+}
+
+void oxTestObserver::Load(oxBaseStream& stream, oxLink* link)
+{
+    oxObject::Load(stream, link);
+    oxRttiInterface* id = nullptr;
+    stream.Read(id);
+    stream.addObjectReference(link, id, oxLinkKind::Weak);
+}
+
+void oxTestObserver::Link(oxBaseStream& stream, oxLink* link)
+{
+    oxObject::Link(stream, link);
+    mWatched = stream.ResolveLink<oxObject>(link);
+}
+
+void oxTestObserver::Save(oxBaseStream& stream) const
+{
+    oxObject::Save(stream);
+    stream.Write(static_cast<const oxRttiInterface*>(mWatched));
+}
+
+int64_t oxTestObserver::GetDiskUsed(const oxBaseStream& stream) const
+{
+    return oxObject::GetDiskUsed(stream) + 8;
 }
 
 void registerTestTypes()
@@ -97,6 +124,7 @@ void registerTestTypes()
     oxFakeController::RegisterFactory();
     oxTestNode::RegisterFactory();
     oxTestBadSizeObject::RegisterFactory();
+    oxTestObserver::RegisterFactory();
     oxTestPostLinkFails::RegisterFactory();
 }
 
@@ -105,6 +133,7 @@ void unregisterTestTypes()
     oxFakeController::UnRegisterFactory();
     oxTestNode::UnRegisterFactory();
     oxTestBadSizeObject::UnRegisterFactory();
+    oxTestObserver::UnRegisterFactory();
     oxTestPostLinkFails::UnRegisterFactory();
 }
 

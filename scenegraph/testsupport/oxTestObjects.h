@@ -82,7 +82,7 @@ public:
     void Link(oxBaseStream& stream, oxLink* link) override;
     bool Register(oxBaseStream& stream) const override;
     void Save(oxBaseStream& stream) const override;
-    int GetDiskUsed(const oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override;
 
     int value() const { return mValue; }
     void setValue(int value) { mValue = value; }
@@ -106,17 +106,36 @@ private:
     std::vector<oxPointer<oxObject>> mChildren;
 };
 
-// Writes `written` bytes after its oxObject part but declares `declared`.
+// Writes `written` bytes after its oxObject part but declares `declared`
+// (which may be far more than a record can hold, without the bytes).
 class oxTestBadSizeObject : public oxTestNamed<oxObject> {
     OX_DECLARE_RTTI
 public:
-    explicit oxTestBadSizeObject(int written = 1, int declared = 0) : mWritten(written), mDeclared(declared) {}
+    explicit oxTestBadSizeObject(int written = 1, int64_t declared = 0) : mWritten(written), mDeclared(declared) {}
     void Save(oxBaseStream& stream) const override;
-    int GetDiskUsed(const oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override;
 
 private:
     int mWritten;
-    int mDeclared;
+    int64_t mDeclared;
+};
+
+// Watches an object without holding it, the way a parent pointer or a
+// controller's target does: a weak reference. Record after the oxObject part:
+// the link id of the watched object.
+class oxTestObserver : public oxTestNamed<oxObject> {
+    OX_DECLARE_RTTI
+public:
+    void Load(oxBaseStream& stream, oxLink* link) override;
+    void Link(oxBaseStream& stream, oxLink* link) override;
+    void Save(oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override;
+
+    oxObject* watched() const { return mWatched; }
+    void watch(oxObject* object) { mWatched = object; }
+
+private:
+    oxObject* mWatched = nullptr;
 };
 
 // PostLink answers false.

@@ -192,3 +192,16 @@ TEST(PlainTextDriver, RowLengthLimit)
 
     EXPECT_FALSE(driver.readTextFile(text, writeTempFile("2047lf.txt", row2047 + "\r\n")));
 }
+
+TEST(PlainTextDriver, EndlessRowStopsAtTheLimit)
+{
+    // A row without end must not be read on until memory runs out.
+    ox::test::oxTestLogCapture log;
+    oxCoreTextDriver driver;
+    std::string text = "old";
+    EXPECT_FALSE(driver.readTextFile(text, "/dev/zero"));
+    EXPECT_EQ(text, "");
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].type, oxLogType::WARNING);
+    EXPECT_EQ(log.records()[0].text, "Error reading /dev/zeroToo many characters in row\n");
+}

@@ -1,9 +1,11 @@
 #include "scenegraph/stream/oxFileStream.h"
+#include "scenegraph/core/oxTSharedArray.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
 #include "scenegraph/testsupport/oxTestMemoryDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace ox;
@@ -158,4 +160,53 @@ TEST(FileStream, SaveWritesThroughShortDevicesAsFailures)
     oxTestMemoryDevice broken;
     broken.setError(true);
     EXPECT_FALSE(stream.Save(broken, "x", false));
+}
+
+TEST(FileStream, ArraysAroundTheBufferSizeKeepTheirBytes)
+{
+    // Arrays below, at and well beyond the 64-byte buffer, between small
+    // values: the file holds exactly the memory save's bytes after the
+    // header, and loads back.
+    ensureTestFactories();
+    std::vector<oxPointer<oxFloatArray>> arrays;
+    for (int count : {3, 15, 16, 17, 40, 1000}) {
+        float* data = new float[size_t(count)];
+        for (int i = 0; i < count; ++i)
+            data[i] = float(count * 1000 + i);
+        arrays.emplace_back(new oxFloatArray(count, data));
+    }
+    oxBaseStream memory;
+    memory.SetVersion(oxStreamVersion(6, 30));
+    oxFileStream file(64);
+    file.SetVersion(oxStreamVersion(6, 30));
+    for (const auto& array : arrays) {
+        memory.InsertTopLevel(array.get());
+        file.InsertTopLevel(array.get());
+    }
+    char* buffer = nullptr;
+    uint64_t size = 0;
+    ASSERT_TRUE(memory.Save(buffer, size));
+    const std::vector<char> expected(buffer, buffer + size);
+    delete[] buffer;
+    oxTestMemoryDevice device;
+    ASSERT_TRUE(file.Save(device, "bulk.veb", false));
+    ASSERT_EQ(device.bytes().size(), 9 + expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), device.bytes().begin() + 9));
+
+    oxFileStream reader(64);
+    oxTestMemoryDevice input(device.bytes());
+    ASSERT_TRUE(reader.Load(input, "bulk.veb"));
+    ASSERT_EQ(reader.GetObjectCount(), int(arrays.size()));
+    for (int i = 0; i < reader.GetObjectCount(); ++i)
+        EXPECT_TRUE(arrays[size_t(i)]->Equals(reader.GetObjectAt(i))) << "array " << i;
+
+    // A device that fails inside a large transfer fails the save or the load.
+    oxTestMemoryDevice shortWrite;
+    shortWrite.setWriteLimit(device.bytes().size() - 100);
+    EXPECT_FALSE(file.Save(shortWrite, "bulk.veb", false));
+    std::vector<char> cut = device.bytes();
+    cut.resize(cut.size() - 100);
+    oxTestMemoryDevice liar(cut);
+    liar.setPhantomTail(100);
+    EXPECT_FALSE(reader.Load(liar, "bulk.veb"));
 }

@@ -1,0 +1,272 @@
+#include "system/oxIniFile.h"
+
+#include "system/oxDirUtils.h"
+#include "system/oxLog.h"
+#include "system/oxVariantNumberText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+
+namespace ox {
+
+namespace {
+
+oxLogObject warning()
+{
+    return oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr);
+}
+
+std::string trimmed(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string unescape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            const char next = text[i + 1];
+            const char* decoded = nullptr;
+            switch (next) {
+            case '\\': decoded = "\\"; break;
+            case 'n': decoded = "\n"; break;
+            case 'r': decoded = "\r"; break;
+            case 't': decoded = "\t"; break;
+            case '"': decoded = "\""; break;
+            default: break;
+            }
+            if (decoded) {
+                out += decoded;
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The type a bare (unquoted) value reads as.
+oxVariant typedValue(const std::string& text)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "true")
+        return oxVariant(true);
+    if (lower == "false")
+        return oxVariant(false);
+    if (!text.empty()) {
+        int64_t integer = 0;
+        if (variantText::parseInteger(text, integer))
+            return oxVariant(integer);
+        double real = 0;
+        if (variantText::parseReal(text, real))
+            return oxVariant(real);
+    }
+    return oxVariant(text);
+}
+
+std::string escape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '"': out += "\\\""; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+bool appendEntry(std::string& out, const std::string& key, const oxVariant& value)
+{
+    if (key.empty() || key.find_first_of("=\r\n") != std::string::npos) {
+        warning() << "saveVariantToIni invalid key " << key;
+        return false;
+    }
+    std::string text;
+    switch (value.getType()) {
+    case oxVariant::INTEGER:
+    case oxVariant::BOOL: text = value.toString(); break;
+    case oxVariant::REAL: {
+        // The shortest text that reads back to the same double, kept apart from integers.
+        text = variantText::formatRealRoundTrip(value.toReal());
+        int64_t integer = 0;
+        if (variantText::parseInteger(text, integer))
+            text += ".0";
+        break;
+    }
+    case oxVariant::STRING: {
+        const std::string& raw = value.getString();
+        text = escape(raw);
+        // Quoted when the bare text would come back changed: another type,
+        // trimmed blanks, or quotes of its own.
+        const bool quote = raw.find('"') != std::string::npos || trimmed(raw) != raw ||
+                           typedValue(unescape(text)).getType() != oxVariant::STRING;
+        if (quote)
+            text = "\"" + text + "\"";
+        break;
+    }
+    default:
+        warning() << "saveVariantToIni unsupported variant type (" << static_cast<int>(value.getType()) << ") for key "
+                  << key;
+        return false;
+    }
+    out += key;
+    out += '=';
+    out += text;
+    out += '\n';
+    return true;
+}
+
+bool appendFlattened(std::string& out, const oxVariant::oxVariantMapImpl& map)
+{
+    oxVariant::oxVariantMapImpl flat;
+    map.toFlattenMap(flat);
+    for (const auto& [key, value] : flat)
+        if (!appendEntry(out, key, value))
+            return false;
+    return true;
+}
+
+bool writeWhole(const std::string& path, const std::string& text)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok)
+            done += static_cast<size_t>(written);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}
+
+} // namespace
+
+bool LoadIniFile(const std::string& pathUtf8, oxVariant::oxVariantMapImpl& map)
+{
+    std::ifstream in(pathUtf8, std::ios::binary);
+    if (!in.is_open())
+        return false;
+    std::string prefix;
+    std::string raw;
+    for (uint64_t index = 0; std::getline(in, raw); ++index) {
+        const std::string line = trimmed(raw);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            const std::string name = line.substr(1, line.size() - 2);
+            prefix = name == "General" ? std::string() : name + "/";
+            continue;
+        }
+        if (line.empty() || line.front() == ';')
+            continue;
+        const size_t equal = line.find('=');
+        if (equal == std::string::npos) {
+            warning() << "Invalid line (" << index << ") " << line << " in Ini file";
+            continue;
+        }
+        const std::string key = trimmed(line.substr(0, equal));
+        if (key.empty()) {
+            warning() << "Invalid key at line (" << index << ") " << line << " in Ini file";
+            continue;
+        }
+        std::string text = trimmed(line.substr(equal + 1));
+        const bool quoted = text.size() >= 2 && text.front() == '"' && text.back() == '"';
+        if (quoted)
+            text = text.substr(1, text.size() - 2);
+        text = unescape(text);
+        const std::string path = prefix + key;
+        // A value on the way would be replaced by a map: a clash like a duplicate.
+        bool clash = map.findPath(path) != nullptr;
+        for (size_t slash = path.find('/'); !clash && slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            const oxVariant* step = map.findPath(path.substr(0, slash));
+            clash = step && step->getType() != oxVariant::MAP;
+        }
+        if (clash) {
+            warning() << "Duplicated key at line (" << index << ") " << line << " in Ini file";
+            continue;
+        }
+        map.editValuePath(path) = quoted ? oxVariant(text) : typedValue(text);
+    }
+    return true;
+}
+
+bool SaveIniFile(const std::string& pathUtf8, const oxVariant::oxVariantMapImpl& map, bool merge)
+{
+    oxVariant::oxVariantMapImpl merged;
+    const oxVariant::oxVariantMapImpl* toWrite = &map;
+    if (merge && oxDirUtils::FileExistsUtf8(pathUtf8)) {
+        oxVariant::oxVariantMapImpl loaded;
+        if (!LoadIniFile(pathUtf8, loaded)) {
+            warning() << "Fail to load " << pathUtf8;
+            return false;
+        }
+        oxVariant::oxVariantMapImpl loadedFlat;
+        loaded.toFlattenMap(loadedFlat);
+        for (const auto& [key, value] : loadedFlat)
+            merged.editValuePath(key) = value;
+        // Values the given map holds at a key replace whatever the file had there.
+        oxVariant::oxVariantMapImpl givenFlat;
+        map.toFlattenMap(givenFlat);
+        for (const auto& [key, value] : givenFlat)
+            merged.editValuePath(key) = value;
+        toWrite = &merged;
+    }
+
+    // The whole text is built first: an unsupported value fails before the file is touched.
+    std::string text = "[General]\n";
+    for (const auto& [key, value] : *toWrite) {
+        if (value.getType() != oxVariant::MAP) {
+            if (!appendEntry(text, key, value))
+                return false;
+        } else if (key == "General" && !appendFlattened(text, value.getMap())) {
+            return false;
+        }
+    }
+    for (const auto& [key, value] : *toWrite) {
+        if (value.getType() != oxVariant::MAP || key == "General")
+            continue;
+        if (key.find_first_of("]\r\n") != std::string::npos) {
+            warning() << "saveVariantToIni invalid key " << key;
+            return false;
+        }
+        text += "\n[" + key + "]\n";
+        if (!appendFlattened(text, value.getMap()))
+            return false;
+    }
+    return writeWhole(pathUtf8, text);
+}
+
+} // namespace ox

@@ -190,7 +190,7 @@ void oxLegacyBoxBV::Save(oxBaseStream& stream) const
     stream.Write(3, mBox.Extent);
 }
 
-int oxLegacyBoxBV::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxLegacyBoxBV::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxLegacyBoundingVolume::GetDiskUsed(stream) + 60;
 }

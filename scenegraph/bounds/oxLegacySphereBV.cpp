@@ -187,7 +187,7 @@ void oxLegacySphereBV::Save(oxBaseStream& stream) const
     stream.Write(mSphere.Radius);
 }
 
-int oxLegacySphereBV::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxLegacySphereBV::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxLegacyBoundingVolume::GetDiskUsed(stream) + 16;
 }

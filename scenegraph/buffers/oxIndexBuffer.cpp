@@ -254,14 +254,14 @@ bool oxIndexBuffer::Equals(const oxRttiInterface* other) const
     return equal;
 }
 
-int oxIndexBuffer::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxIndexBuffer::GetDiskUsed(const oxBaseStream& stream) const
 {
     int64_t size = oxObject::GetDiskUsed(stream) + 12 + int64_t(byteSize());
     if (!stream.IsVersionAtLeast(kOffsetVersion))
         size -= 4;
     if (!stream.IsVersionAtLeast(kTypeVersion))
         size -= 4;
-    return int(size);
+    return size;
 }
 
 void oxIndexBuffer::Save(oxBaseStream& stream) const

@@ -75,7 +75,7 @@ public:
     // oxObject
     void Load(oxBaseStream& stream, oxLink* link) override;
     void Save(oxBaseStream& stream) const override;
-    int GetDiskUsed(const oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override;
     bool PostLink() override { return true; }
     // Identical entries, count, offset and type (no tolerance). Entries out of
     // core are read back for the comparison.

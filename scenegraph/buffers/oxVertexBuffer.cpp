@@ -308,7 +308,7 @@ bool oxVertexBuffer::Equals(const oxRttiInterface* other) const
     return equal;
 }
 
-int oxVertexBuffer::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxVertexBuffer::GetDiskUsed(const oxBaseStream& stream) const
 {
     int64_t size = oxObject::GetDiskUsed(stream) + int64_t(mDataSize) +
                    4 * (7 + mAttributes.GetMaxColors() + mAttributes.GetMaxTCoords());
@@ -320,7 +320,7 @@ int oxVertexBuffer::GetDiskUsed(const oxBaseStream& stream) const
             sets += mAttributes.GetMaxSets(family);
         size += 4 * (6 + sets);
     }
-    return int(size);
+    return size;
 }
 
 void oxVertexBuffer::Save(oxBaseStream& stream) const

@@ -85,7 +85,7 @@ public:
     // oxObject
     void Load(oxBaseStream& stream, oxLink* link) override;
     void Save(oxBaseStream& stream) const override;
-    int GetDiskUsed(const oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override;
     bool PostLink() override { return true; }
     // Same layout and sizes, and floats within 0.0001 word by word (every
     // word read as a float). Data out of core is read back for the comparison.

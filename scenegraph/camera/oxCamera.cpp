@@ -354,7 +354,7 @@ void oxCamera::Save(oxBaseStream& stream) const
     }
 }
 
-int oxCamera::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxCamera::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxObject::GetDiskUsed(stream) + (stream.IsVersionAtLeast(kVersion602) ? 73 : 96);
 }

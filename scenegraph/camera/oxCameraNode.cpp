@@ -238,7 +238,7 @@ void oxCameraNode::Save(oxBaseStream& stream) const
         stream.Write(int32_t(mConvention));
 }
 
-int oxCameraNode::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxCameraNode::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxNode::GetDiskUsed(stream) + (stream.IsVersionAtLeast(kVersion514) ? 12 : 8);
 }

@@ -55,7 +55,7 @@ public:
     void Link(oxBaseStream& stream, oxLink* link) override;
     bool Register(oxBaseStream& stream) const override;
     void Save(oxBaseStream& stream) const override;
-    int GetDiskUsed(const oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override;
     bool Equals(const oxRttiInterface* other) const override;
     bool Clone(oxRttiInterface*& target) const override;
 

@@ -395,7 +395,7 @@ void oxNode::Save(oxBaseStream& stream) const
         stream.Write(static_cast<const oxRttiInterface*>(mChildren[size_t(i)].get()));
 }
 
-int oxNode::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxNode::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxSpatial::GetDiskUsed(stream) + 4 + 8 * mChildCount;
 }

@@ -23,7 +23,7 @@ void oxPhysicsSceneParameters::Save(oxBaseStream& stream) const
     stream.Write(mGravity);
 }
 
-int oxPhysicsSceneParameters::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxPhysicsSceneParameters::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxObject::GetDiskUsed(stream) + 20;
 }

@@ -135,9 +135,9 @@ void oxScene::Save(oxBaseStream& stream) const
     }
 }
 
-int oxScene::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxScene::GetDiskUsed(const oxBaseStream& stream) const
 {
-    int size = oxNode::GetDiskUsed(stream) + 12;
+    int64_t size = oxNode::GetDiskUsed(stream) + 12;
     if (stream.IsVersionAtLeast(kVersion410 + 1))
         size += 12;
     if (stream.IsVersionAtLeast(kVersion500 + 1))

@@ -287,9 +287,9 @@ void oxSpatial::Save(oxBaseStream& stream) const
     }
 }
 
-int oxSpatial::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxSpatial::GetDiskUsed(const oxBaseStream& stream) const
 {
-    int size = oxObject::GetDiskUsed(stream) + 130;
+    int64_t size = oxObject::GetDiskUsed(stream) + 130;
     if (stream.IsVersionAtLeast(kVersion606)) {
         size += mWorldBound.getDiskUsed(stream, (mStateBits & kBoxBoundBit) != 0);
     } else {

@@ -59,7 +59,7 @@ void oxAlphaState::Save(oxBaseStream& stream) const
     stream.Write(mReference);
 }
 
-int oxAlphaState::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxAlphaState::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxGlobalState::GetDiskUsed(stream) + 18;
 }

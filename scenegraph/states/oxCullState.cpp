@@ -32,7 +32,7 @@ void oxCullState::Save(oxBaseStream& stream) const
     stream.Write(int32_t(mCullFace));
 }
 
-int oxCullState::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxCullState::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxGlobalState::GetDiskUsed(stream) + 9;
 }

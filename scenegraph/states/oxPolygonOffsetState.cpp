@@ -29,7 +29,7 @@ void oxPolygonOffsetState::Save(oxBaseStream& stream) const
     stream.Write(mBias);
 }
 
-int oxPolygonOffsetState::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxPolygonOffsetState::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxGlobalState::GetDiskUsed(stream) + 11;
 }

@@ -31,7 +31,7 @@ public:
 
     void Load(oxBaseStream& stream, oxLink* link) override;
     void Save(oxBaseStream& stream) const override;
-    int GetDiskUsed(const oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override;
     bool Equals(const oxRttiInterface* other) const override;
     bool Clone(oxRttiInterface*& target) const override;
 

@@ -48,7 +48,7 @@ void oxStencilState::Save(oxBaseStream& stream) const
     stream.Write(int32_t(mOnZPass));
 }
 
-int oxStencilState::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxStencilState::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxGlobalState::GetDiskUsed(stream) + 29;
 }

@@ -21,7 +21,7 @@ void oxWireframeState::Save(oxBaseStream& stream) const
     stream.Write(mEnabled);
 }
 
-int oxWireframeState::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxWireframeState::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxGlobalState::GetDiskUsed(stream) + 1;
 }

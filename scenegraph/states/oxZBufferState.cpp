@@ -30,7 +30,7 @@ void oxZBufferState::Save(oxBaseStream& stream) const
     stream.Write(int32_t(mCompare));
 }
 
-int oxZBufferState::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxZBufferState::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxGlobalState::GetDiskUsed(stream) + 6;
 }

@@ -83,7 +83,7 @@ void oxTestLeaf::Save(oxBaseStream& stream) const
     stream.Write(static_cast<const oxRttiInterface*>(mBuffer.get()));
 }
 
-int oxTestLeaf::GetDiskUsed(const oxBaseStream& stream) const
+int64_t oxTestLeaf::GetDiskUsed(const oxBaseStream& stream) const
 {
     return oxRenderableSpatial::GetDiskUsed(stream) + 4 + int(mName.size()) + 24 + 8;
 }

@@ -49,7 +49,7 @@ public:
     void Link(oxBaseStream& stream, oxLink* link) override;
     bool Register(oxBaseStream& stream) const override;
     void Save(oxBaseStream& stream) const override;
-    int GetDiskUsed(const oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override;
     bool Equals(const oxRttiInterface* other) const override;
 
     int boundUpdates() const { return mBoundUpdates; }
@@ -87,7 +87,7 @@ public:
 
     void Load(oxBaseStream& stream, oxLink* link) override;
     void Save(oxBaseStream& stream) const override;
-    int GetDiskUsed(const oxBaseStream& stream) const override { return oxMetadataInterface::GetDiskUsed(stream) + 4; }
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override { return oxMetadataInterface::GetDiskUsed(stream) + 4; }
     bool Equals(const oxRttiInterface* other) const override
     {
         return oxMetadataInterface::Equals(other) && other->IsDerived(TYPE) &&

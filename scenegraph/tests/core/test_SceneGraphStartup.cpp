@@ -93,25 +93,10 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
     std::set<std::string> expected{"oxCore.oxController",   "oxCore.oxRttiInterface", "oxCore.oxObject",
                                    "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer",   "oxCore.oxVertexBuffer"};
     // Legacy bounds are read under their older type names too.
-    for (const char* name : {"oxGlobalState",
-                             "oxAlphaState",
-                             "oxCullState",
-                             "oxPolygonOffsetState",
-                             "oxStencilState",
-                             "oxWireframeState",
-                             "oxZBufferState",
-                             "oxLegacyBoundingVolume",
-                             "oxLegacyBoxBV",
-                             "oxBoxBV",
-                             "oxLegacySphereBV",
-                             "oxSphereBV",
-                             "oxPhysicsSceneParameters",
-                             "oxSpatial",
-                             "oxRenderableSpatial",
-                             "oxNode",
-                             "oxCameraNode",
-                             "oxScene",
-                             "oxCamera",
+    for (const char* name : {"oxGlobalState", "oxAlphaState", "oxCullState", "oxPolygonOffsetState", "oxStencilState",
+                             "oxWireframeState", "oxZBufferState", "oxLegacyBoundingVolume", "oxLegacyBoxBV", "oxBoxBV",
+                             "oxLegacySphereBV", "oxSphereBV", "oxPhysicsSceneParameters", "oxSpatial",
+                             "oxRenderableSpatial", "oxNode", "oxCameraNode", "oxScene", "oxCamera",
                              "oxMetadataInterface"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());

@@ -7,6 +7,8 @@
 #include "scenegraph/core/oxObject.h"
 #include "scenegraph/core/oxRttiInterface.h"
 #include "scenegraph/core/oxTSharedArray.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/images/oxMipMapImage.h"
 
 namespace ox {
 
@@ -61,8 +63,8 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         // OX_CLASS(oxSelectionCube),
         // OX_CLASS(oxXRefNode),
         // OX_CLASS(oxCamera),
-        // OX_CLASS(oxImage),
-        // OX_CLASS(oxMipMapImage),
+        OX_CLASS(oxImage),
+        OX_CLASS(oxMipMapImage),
         OX_CLASS(oxIndexBuffer),
         OX_CLASS(oxVertexBuffer),
         // OX_CLASS(oxLight),

@@ -1,5 +1,6 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/images/oxMipMapImage.h"
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/io/oxIoManager.h"
@@ -55,7 +56,8 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
     for (const oxClassRegistration& entry : sceneGraphClassRegistrations())
         classes.push_back(entry.className);
     // The classes built so far, in their places of the full order.
-    std::vector<std::string> expected{"oxController", "oxRttiInterface", "oxObject", "oxIndexBuffer", "oxVertexBuffer"};
+    std::vector<std::string> expected{"oxController", "oxRttiInterface", "oxObject",     "oxImage",
+                                      "oxMipMapImage", "oxIndexBuffer",   "oxVertexBuffer"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
     expected.push_back("oxCoreSettings");
@@ -69,7 +71,8 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
     initializeOxSceneGraph();
 
     std::set<std::string> expected{"oxCore.oxController",   "oxCore.oxRttiInterface", "oxCore.oxObject",
-                                   "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer",   "oxCore.oxVertexBuffer"};
+                                   "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer",   "oxCore.oxVertexBuffer",
+                                   "oxCore.oxImage",        "oxCore.oxMipMapImage"};
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);
     // Resource type bits and handler ids come from the registration order.
@@ -77,6 +80,10 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
     EXPECT_EQ(oxIndexBuffer::GetResourceHandlerType(), 1u);
     EXPECT_EQ(oxVertexBuffer::GetResourceType(), 2u);
     EXPECT_EQ(oxVertexBuffer::GetResourceHandlerType(), 2u);
+    EXPECT_EQ(oxImage::GetResourceType(), 4u);
+    EXPECT_EQ(oxImage::GetResourceHandlerType(), 3u);
+    EXPECT_EQ(oxMipMapImage::GetResourceType(), 4u);
+    EXPECT_EQ(oxMipMapImage::GetResourceHandlerType(), 4u);
 
     ASSERT_NE(oxIoManager::msInstance, nullptr);
     ASSERT_NE(sceneGraphFileStreamMeshDriver(), nullptr);

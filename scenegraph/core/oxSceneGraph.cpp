@@ -4,6 +4,7 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/images/oxMipMapImage.h"
+#include "scenegraph/textures/oxTexture.h"
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/io/oxIoManager.h"
@@ -82,7 +83,8 @@ void initializeOxSceneGraph()
     oxVertexBuffer::RegisterRequests();
     oxImage::RegisterRequests();
     oxMipMapImage::RegisterRequests();
-    // Not built yet: RegisterRequests of oxTexture, oxCubeTexture.
+    oxTexture::RegisterRequests();
+    // Not built yet: RegisterRequests of oxCubeTexture.
     // Not built yet: oxAutoRotationSystem::Initialize();
 }
 
@@ -93,7 +95,8 @@ void terminateOxSceneGraph()
 
     oxVertexBuffer::UnregisterRequests();
     oxIndexBuffer::UnregisterRequests();
-    // Not built yet: UnregisterRequestBuilder of texture, cube texture.
+    // Not built yet: UnregisterRequestBuilder of cube texture.
+    oxTexture::UnregisterRequests();
     oxMipMapImage::UnregisterRequests();
     oxImage::UnregisterRequests();
     oxDynamicLoadingResource::ClearLoadingPolicies();

@@ -9,6 +9,7 @@
 #include "scenegraph/core/oxTSharedArray.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/images/oxMipMapImage.h"
+#include "scenegraph/textures/oxTexture.h"
 
 namespace ox {
 
@@ -68,7 +69,7 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxIndexBuffer),
         OX_CLASS(oxVertexBuffer),
         // OX_CLASS(oxLight),
-        // OX_CLASS(oxTexture),
+        OX_CLASS(oxTexture),
         // OX_CLASS(oxDynamicTexture),
         // OX_CLASS(oxFalloffTexture),
         // OX_CLASS(oxMixTexture),

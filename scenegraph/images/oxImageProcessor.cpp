@@ -1,6 +1,7 @@
 #include "scenegraph/images/oxImageProcessor.h"
 
 #include "scenegraph/engine/oxRendererInterface.h"
+#include "scenegraph/textures/oxTexture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,6 +103,15 @@ bool oxImageProcessor::IsBinaryImage(const oxImage* image, float threshold, floa
                 found += intermediate(p[b]);
     }
     return float(found) / float(count) <= ratio;
+}
+
+} // namespace ox
+
+namespace ox {
+
+bool oxImageProcessor::IsBinaryImage(const oxPointer<oxTexture>& texture, float threshold, float ratio)
+{
+    return texture && IsBinaryImage(texture->GetImage(), threshold, ratio);
 }
 
 } // namespace ox

@@ -1,6 +1,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/images/oxMipMapImage.h"
+#include "scenegraph/textures/oxTexture.h"
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/io/oxIoManager.h"
@@ -57,7 +58,8 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
         classes.push_back(entry.className);
     // The classes built so far, in their places of the full order.
     std::vector<std::string> expected{"oxController", "oxRttiInterface", "oxObject",     "oxImage",
-                                      "oxMipMapImage", "oxIndexBuffer",   "oxVertexBuffer"};
+                                      "oxMipMapImage", "oxIndexBuffer",   "oxVertexBuffer",
+                                      "oxTexture"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
     expected.push_back("oxCoreSettings");
@@ -72,7 +74,7 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
 
     std::set<std::string> expected{"oxCore.oxController",   "oxCore.oxRttiInterface", "oxCore.oxObject",
                                    "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer",   "oxCore.oxVertexBuffer",
-                                   "oxCore.oxImage",        "oxCore.oxMipMapImage"};
+                                   "oxCore.oxImage",        "oxCore.oxMipMapImage",  "oxCore.oxTexture"};
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);
     // Resource type bits and handler ids come from the registration order.
@@ -84,6 +86,8 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
     EXPECT_EQ(oxImage::GetResourceHandlerType(), 3u);
     EXPECT_EQ(oxMipMapImage::GetResourceType(), 4u);
     EXPECT_EQ(oxMipMapImage::GetResourceHandlerType(), 4u);
+    EXPECT_EQ(oxTexture::GetResourceType(), 8u);
+    EXPECT_EQ(oxTexture::GetResourceHandlerType(), 5u);
 
     ASSERT_NE(oxIoManager::msInstance, nullptr);
     ASSERT_NE(sceneGraphFileStreamMeshDriver(), nullptr);

@@ -4,6 +4,7 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/images/oxMipMapImage.h"
+#include "scenegraph/textures/oxCubeTexture.h"
 #include "scenegraph/textures/oxTexture.h"
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
@@ -84,7 +85,7 @@ void initializeOxSceneGraph()
     oxImage::RegisterRequests();
     oxMipMapImage::RegisterRequests();
     oxTexture::RegisterRequests();
-    // Not built yet: RegisterRequests of oxCubeTexture.
+    oxCubeTexture::RegisterRequests();
     // Not built yet: oxAutoRotationSystem::Initialize();
 }
 
@@ -95,7 +96,7 @@ void terminateOxSceneGraph()
 
     oxVertexBuffer::UnregisterRequests();
     oxIndexBuffer::UnregisterRequests();
-    // Not built yet: UnregisterRequestBuilder of cube texture.
+    oxCubeTexture::UnregisterRequests();
     oxTexture::UnregisterRequests();
     oxMipMapImage::UnregisterRequests();
     oxImage::UnregisterRequests();

@@ -9,6 +9,10 @@
 #include "scenegraph/core/oxTSharedArray.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/images/oxMipMapImage.h"
+#include "scenegraph/textures/oxCubeTexture.h"
+#include "scenegraph/textures/oxDynamicTexture.h"
+#include "scenegraph/textures/oxFalloffTexture.h"
+#include "scenegraph/textures/oxMixTexture.h"
 #include "scenegraph/textures/oxTexture.h"
 
 namespace ox {
@@ -70,10 +74,10 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxVertexBuffer),
         // OX_CLASS(oxLight),
         OX_CLASS(oxTexture),
-        // OX_CLASS(oxDynamicTexture),
-        // OX_CLASS(oxFalloffTexture),
-        // OX_CLASS(oxMixTexture),
-        // OX_CLASS(oxCubeTexture),
+        OX_CLASS(oxDynamicTexture),
+        OX_CLASS(oxFalloffTexture),
+        OX_CLASS(oxMixTexture),
+        OX_CLASS(oxCubeTexture),
         // OX_CLASS(oxMetadataInterface),
         // OX_CLASS(oxSemanticMetaData),
         // OX_CLASS(oxInstanceMetaData),

@@ -1,6 +1,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/images/oxMipMapImage.h"
+#include "scenegraph/textures/oxCubeTexture.h"
 #include "scenegraph/textures/oxTexture.h"
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
@@ -57,9 +58,9 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
     for (const oxClassRegistration& entry : sceneGraphClassRegistrations())
         classes.push_back(entry.className);
     // The classes built so far, in their places of the full order.
-    std::vector<std::string> expected{"oxController", "oxRttiInterface", "oxObject",     "oxImage",
-                                      "oxMipMapImage", "oxIndexBuffer",   "oxVertexBuffer",
-                                      "oxTexture"};
+    std::vector<std::string> expected{"oxController",     "oxRttiInterface",  "oxObject",       "oxImage",
+                                      "oxMipMapImage",    "oxIndexBuffer",    "oxVertexBuffer", "oxTexture",
+                                      "oxDynamicTexture", "oxFalloffTexture", "oxMixTexture",   "oxCubeTexture"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
     expected.push_back("oxCoreSettings");
@@ -72,9 +73,11 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
     ASSERT_FALSE(sceneGraphInitCounter().isInitialized());
     initializeOxSceneGraph();
 
-    std::set<std::string> expected{"oxCore.oxController",   "oxCore.oxRttiInterface", "oxCore.oxObject",
-                                   "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer",   "oxCore.oxVertexBuffer",
-                                   "oxCore.oxImage",        "oxCore.oxMipMapImage",  "oxCore.oxTexture"};
+    std::set<std::string> expected{"oxCore.oxController",     "oxCore.oxRttiInterface",  "oxCore.oxObject",
+                                   "oxCore.oxCoreSettings",   "oxCore.oxIndexBuffer",    "oxCore.oxVertexBuffer",
+                                   "oxCore.oxImage",          "oxCore.oxMipMapImage",    "oxCore.oxTexture",
+                                   "oxCore.oxDynamicTexture", "oxCore.oxFalloffTexture", "oxCore.oxMixTexture",
+                                   "oxCore.oxCubeTexture"};
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);
     // Resource type bits and handler ids come from the registration order.
@@ -88,6 +91,8 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
     EXPECT_EQ(oxMipMapImage::GetResourceHandlerType(), 4u);
     EXPECT_EQ(oxTexture::GetResourceType(), 8u);
     EXPECT_EQ(oxTexture::GetResourceHandlerType(), 5u);
+    EXPECT_EQ(oxCubeTexture::GetResourceType(), 8u);
+    EXPECT_EQ(oxCubeTexture::GetResourceHandlerType(), 6u);
 
     ASSERT_NE(oxIoManager::msInstance, nullptr);
     ASSERT_NE(sceneGraphFileStreamMeshDriver(), nullptr);

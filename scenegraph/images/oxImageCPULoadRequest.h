@@ -1,0 +1,16 @@
+#pragma once
+
+#include "scenegraph/buffers/detail/oxBufferCPURequests.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/images/oxImageHandler.h"
+
+namespace ox {
+
+// Reads an image's pixels back from its stream file (with the image's 4
+// spare bytes) and hands them to the image.
+class oxImageCPULoadRequest : public detail::oxBufferCPULoadRequest<oxImage, oxImageHandler, 4> {
+public:
+    using oxBufferCPULoadRequest::oxBufferCPULoadRequest;
+};
+
+} // namespace ox

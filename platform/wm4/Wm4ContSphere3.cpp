@@ -61,10 +61,9 @@ Sphere3<Real> MergeSpheres(const Sphere3<Real>& sphere0, const Sphere3<Real>& sp
     }
     Real length = Math<Real>::Sqrt(sqrLength);
     Sphere3<Real> merged;
-    merged.Center = sphere0.Center;
-    if (length > Math<Real>::ZERO_TOLERANCE) {
-        merged.Center += diff * ((length + radiusDiff) / (Real(2) * length));
-    }
+    // length > |radiusDiff| >= 0 here, however close the centres: move towards sphere 1 so
+    // that the merge holds it too.
+    merged.Center = sphere0.Center + diff * ((length + radiusDiff) / (Real(2) * length));
     merged.Radius = Real(0.5) * (length + sphere0.Radius + sphere1.Radius);
     return merged;
 }

@@ -149,6 +149,11 @@ TEST(Wm4Containment, MergeSpheres)
     EXPECT_DOUBLE_EQ(merged.Center[0], 1.5);
     // Same centre: the larger radius.
     EXPECT_EQ(MergeSpheres(Sphere3d(Vector3d::ONE, 2), Sphere3d(Vector3d::ONE, 1)).Radius, 2.0);
+    // Millimetre spheres half a micron apart: the merge holds both.
+    Sphere3f a(Vector3f(0, 0, 0), 1e-3f), b(Vector3f(5e-7f, 0, 0), 1.0002e-3f);
+    Sphere3f both = MergeSpheres(a, b);
+    EXPECT_LE((b.Center - both.Center).Length() + b.Radius, both.Radius * (1 + 1e-6f));
+    EXPECT_LE((a.Center - both.Center).Length() + a.Radius, both.Radius * (1 + 1e-6f));
 }
 
 TEST(Wm4Containment, OrthogonalLineFitFindsTheLine)

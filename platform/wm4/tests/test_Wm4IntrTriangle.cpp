@@ -222,6 +222,52 @@ TEST(IntrTriangle3Triangle3, StaticTestAndFindMatchEdgeCrossingReference)
     EXPECT_LT(meet, checked - 2000);
 }
 
+// The answer must not depend on the units: the same random configurations
+// scaled from tenths of a millimetre to kilometres meet exactly as often.
+TEST(IntrTriangle3Triangle3, StaticTestDoesNotDependOnTheScale)
+{
+    for (double scale : {1e-4, 1e-3, 1.0, 1e3}) {
+        Random random(29);
+        int meet = 0, checked = 0;
+        for (int n = 0; n < 3000; ++n) {
+            Triangle3f a = random.Triangle<float>(1.0 * scale, 1.5 * scale);
+            Triangle3f b = random.Triangle<float>(1.0 * scale, 1.5 * scale);
+            double margin;
+            bool expected = ReferenceTrianglesMeet(ToDouble(a), ToDouble(b), margin);
+            if (margin < 1e-4 * scale)
+                continue;
+            ++checked;
+            IntrTriangle3Triangle3f query(a, b);
+            ASSERT_EQ(expected, query.Test()) << "scale " << scale << " case " << n;
+            ASSERT_EQ(expected, query.Find()) << "scale " << scale << " case " << n;
+            ASSERT_EQ(expected, IntrTriangle3Triangle3f(b, a).Test()) << "scale " << scale << " case " << n;
+            meet += expected ? 1 : 0;
+            for (int i = 0; i < query.GetQuantity(); ++i) {
+                EXPECT_LT(a.DistanceTo(query.GetPoint(i)), 1e-4f * float(scale)) << n;
+                EXPECT_LT(b.DistanceTo(query.GetPoint(i)), 1e-4f * float(scale)) << n;
+            }
+        }
+        EXPECT_GT(meet, 200) << "scale " << scale;
+        EXPECT_LT(meet, checked - 200) << "scale " << scale;
+    }
+
+    // A millimetre triangle far from a metre one does not meet it, however
+    // short its normal; and two parallel ones a micron apart do not either.
+    Triangle3f big(Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0));
+    Triangle3f tiny(Vector3f(5, 5, 5), Vector3f(5.001f, 5, 5), Vector3f(5, 5.001f, 5.0005f));
+    IntrTriangle3Triangle3f apart(tiny, big);
+    EXPECT_FALSE(apart.Test());
+    EXPECT_FALSE(apart.Find());
+    EXPECT_FALSE(IntrTriangle3Triangle3f(big, tiny).Find());
+    Triangle3f mm(Vector3f(0, 0, 0), Vector3f(1e-3f, 0, 0), Vector3f(0, 1e-3f, 0));
+    IntrTriangle3Triangle3f stacked(mm, Moved(mm, Vector3f(1e-4f, 1e-4f, 1e-6f)));
+    EXPECT_FALSE(stacked.Test());
+    EXPECT_FALSE(stacked.Find());
+    IntrTriangle3Triangle3f overlapping(mm, Moved(mm, Vector3f(1e-4f, 1e-4f, 0)));
+    EXPECT_TRUE(overlapping.Find());
+    EXPECT_GE(overlapping.GetQuantity(), 3);
+}
+
 TEST(IntrTriangle3Triangle3, CrossingTrianglesGiveTheIntersectionSegment)
 {
     // b lies in the plane x = 0.25 and cuts a from y = 0 to its hypotenuse at y = 0.75.

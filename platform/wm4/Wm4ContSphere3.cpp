@@ -30,10 +30,8 @@ Sphere3<Real> ContSphereAverage(int quantity, const Vector3<Real>* points, int s
     if (quantity <= 0 || points == nullptr) {
         return Sphere3<Real>();
     }
-    Vector3<Real> center = Vector3<Real>::ZERO;
-    for (int i = 0; i < quantity; ++i)
-        center += StridedPoint(points, stride, i);
-    center *= Real(1) / Real(quantity);
+    const Vector3<double> mean = StridedMean(points, stride, quantity);
+    const Vector3<Real> center = Vector3<Real>(Real(mean[0]), Real(mean[1]), Real(mean[2]));
     Real maxSqrDistance = Real(0);
     for (int i = 0; i < quantity; ++i) {
         Real sqrDistance = (StridedPoint(points, stride, i) - center).SquaredLength();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <vector>
 
+#include "platform/wm4/Wm4ApprGaussPointsFit3.h"
 #include "platform/wm4/Wm4ApprLineFit3.h"
 #include "platform/wm4/Wm4ContBox3.h"
 #include "platform/wm4/Wm4ContSphere3.h"
@@ -61,6 +64,44 @@ TEST(Wm4Containment, FitsOverStridedPointsContainEveryPoint)
             EXPECT_NEAR(oriented.Axis[0].Cross(oriented.Axis[1]).Dot(oriented.Axis[2]), 1.0f, 1e-5f);
         }
     }
+}
+
+// A part placed hundreds of metres from the origin: the mean of its points
+// must not drift by the rounding of a float running sum.
+TEST(Wm4Containment, FitsFarFromTheOriginSumInDouble)
+{
+    const Vector3f centre(3e5f, -3e5f, 1e5f);
+    std::mt19937 rng(18);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    std::vector<Vector3f> cube(20000);
+    for (Vector3f& p : cube)
+        p = centre + Vector3f(u(rng), u(rng), u(rng));
+    long double mean[3] = {0, 0, 0};
+    for (const Vector3f& p : cube)
+        for (int k = 0; k < 3; ++k)
+            mean[k] += p[k];
+    const Vector3f exactMean(float(mean[0] / cube.size()), float(mean[1] / cube.size()), float(mean[2] / cube.size()));
+
+    // A float keeps 1/32 at these coordinates: the centre may be off by that rounding, not more.
+    Box3f gauss = GaussPointsFit3(int(cube.size()), cube.data());
+    EXPECT_LT((gauss.Center - exactMean).Length(), 0.05f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(gauss.Extent[i], 1.0f / 12.0f, 0.01f) << "variance along axis " << i;
+    Sphere3f average = ContSphereAverage(int(cube.size()), cube.data());
+    EXPECT_LT((average.Center - exactMean).Length(), 0.05f);
+    EXPECT_LT(average.Radius, 0.87f + 0.05f);
+    EXPECT_GT(average.Radius, 0.8f);
+
+    // Points along a line through the same place.
+    Vector3f direction(1.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f);
+    std::uniform_real_distribution<float> along(-50.0f, 50.0f), noise(-0.01f, 0.01f);
+    std::vector<Vector3f> rod(20000);
+    for (Vector3f& p : rod)
+        p = centre + direction * along(rng) + Vector3f(noise(rng), noise(rng), noise(rng));
+    Line3f line = OrthogonalLineFit3(int(rod.size()), rod.data());
+    EXPECT_NEAR(std::fabs(line.Direction.Dot(direction)), 1.0f, 1e-5f);
+    Vector3f off = line.Origin - centre;
+    EXPECT_LT((off - direction * off.Dot(direction)).Length(), 0.05f);
 }
 
 TEST(Wm4Containment, PackedAndStridedGiveTheSameResult)

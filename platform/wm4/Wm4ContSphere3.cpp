@@ -4,6 +4,17 @@
 
 namespace Wm4 {
 
+namespace {
+
+// The distance exactly as InSphere measures it.
+template <class Real>
+Real DistanceToCenter(const Vector3<Real>& point, const Sphere3<Real>& sphere)
+{
+    return (point - sphere.Center).Length();
+}
+
+} // namespace
+
 template <class Real>
 Sphere3<Real> ContSphereOfAABB(int quantity, const Vector3<Real>* points, int stride)
 {
@@ -21,7 +32,15 @@ Sphere3<Real> ContSphereOfAABB(int quantity, const Vector3<Real>* points, int st
         }
     }
     Vector3<Real> half = (max - min) * Real(0.5);
-    return Sphere3<Real>((max + min) * Real(0.5), half.Length());
+    Sphere3<Real> sphere((max + min) * Real(0.5), half.Length());
+    // The rounded centre and half diagonal can leave a corner point just
+    // outside: grow to the farthest point as InSphere measures it.
+    for (int i = 0; i < quantity; ++i) {
+        const Real distance = DistanceToCenter(StridedPoint(points, stride, i), sphere);
+        if (distance > sphere.Radius)
+            sphere.Radius = distance;
+    }
+    return sphere;
 }
 
 template <class Real>
@@ -32,19 +51,19 @@ Sphere3<Real> ContSphereAverage(int quantity, const Vector3<Real>* points, int s
     }
     const Vector3<double> mean = StridedMean(points, stride, quantity);
     const Vector3<Real> center = Vector3<Real>(Real(mean[0]), Real(mean[1]), Real(mean[2]));
-    Real maxSqrDistance = Real(0);
+    Sphere3<Real> sphere(center, Real(0));
     for (int i = 0; i < quantity; ++i) {
-        Real sqrDistance = (StridedPoint(points, stride, i) - center).SquaredLength();
-        if (sqrDistance > maxSqrDistance)
-            maxSqrDistance = sqrDistance;
+        const Real distance = DistanceToCenter(StridedPoint(points, stride, i), sphere);
+        if (distance > sphere.Radius)
+            sphere.Radius = distance;
     }
-    return Sphere3<Real>(center, Math<Real>::Sqrt(maxSqrDistance));
+    return sphere;
 }
 
 template <class Real>
 bool InSphere(const Vector3<Real>& point, const Sphere3<Real>& sphere)
 {
-    return (point - sphere.Center).Length() <= sphere.Radius;
+    return DistanceToCenter(point, sphere) <= sphere.Radius;
 }
 
 template <class Real>

@@ -104,6 +104,49 @@ TEST(Wm4Containment, FitsFarFromTheOriginSumInDouble)
     EXPECT_LT((off - direction * off.Dot(direction)).Length(), 0.05f);
 }
 
+// Every fit holds every point it was built from by the layer's own tests, with
+// no extra margin: culling and picking trust these volumes exactly.
+template <class Real>
+void CheckFitsHoldTheirOwnPoints(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), exponent(-3.0, 5.0);
+    std::uniform_int_distribution<int> sizes(1, 40);
+    int outside[4] = {0, 0, 0, 0};
+    for (int cloud = 0; cloud < 1500; ++cloud) {
+        const double scale = std::pow(10.0, exponent(rng));
+        const Vector3<Real> offset(Real(unit(rng) * scale * 100), Real(unit(rng) * scale * 100), Real(unit(rng) * scale));
+        const Vector3<Real> stretch(Real(unit(rng)), Real(unit(rng) * 0.1), Real(unit(rng) * 0.01));
+        std::vector<Vector3<Real>> points(size_t(sizes(rng)));
+        for (Vector3<Real>& p : points) {
+            const double t = unit(rng);
+            p = offset + Vector3<Real>(Real((t + stretch[0] * unit(rng)) * scale), Real((t * 0.5 + unit(rng)) * scale),
+                                       Real((stretch[2] * unit(rng) - t) * scale));
+        }
+        const int count = int(points.size());
+        const Box3<Real> oriented = ContOrientedBox(count, points.data());
+        const Box3<Real> aligned = ContAlignedBox(count, points.data());
+        const Sphere3<Real> ofBox = ContSphereOfAABB(count, points.data());
+        const Sphere3<Real> average = ContSphereAverage(count, points.data());
+        for (const Vector3<Real>& p : points) {
+            outside[0] += InBox(p, oriented) ? 0 : 1;
+            outside[1] += InBox(p, aligned) ? 0 : 1;
+            outside[2] += InSphere(p, ofBox) ? 0 : 1;
+            outside[3] += InSphere(p, average) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(0, outside[0]) << "ContOrientedBox";
+    EXPECT_EQ(0, outside[1]) << "ContAlignedBox";
+    EXPECT_EQ(0, outside[2]) << "ContSphereOfAABB";
+    EXPECT_EQ(0, outside[3]) << "ContSphereAverage";
+}
+
+TEST(Wm4Containment, FitsHoldTheirOwnPoints)
+{
+    CheckFitsHoldTheirOwnPoints<float>(19);
+    CheckFitsHoldTheirOwnPoints<double>(20);
+}
+
 TEST(Wm4Containment, PackedAndStridedGiveTheSameResult)
 {
     std::mt19937 rng(1);

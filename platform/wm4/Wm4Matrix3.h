@@ -326,8 +326,7 @@ Matrix3<Real> Matrix3<Real>::Inverse() const
     const Real* m = m_afEntry;
     Real det = m[0] * inv.m_afEntry[0] + m[1] * inv.m_afEntry[3] + m[2] * inv.m_afEntry[6];
     auto mag = [](Real x) { return Math<Real>::FAbs(x); };
-    Real scale = mag(m[0]) * (mag(m[4] * m[8]) + mag(m[5] * m[7])) +
-                 mag(m[1]) * (mag(m[5] * m[6]) + mag(m[3] * m[8])) +
+    Real scale = mag(m[0]) * (mag(m[4] * m[8]) + mag(m[5] * m[7])) + mag(m[1]) * (mag(m[5] * m[6]) + mag(m[3] * m[8])) +
                  mag(m[2]) * (mag(m[3] * m[7]) + mag(m[4] * m[6]));
     if (!(mag(det) > Math<Real>::ZERO_TOLERANCE * scale)) {
         return ZERO;

@@ -276,7 +276,7 @@ Matrix4<Real> Matrix4<Real>::Inverse() const
     auto absMinor = [&](int p, int q, int r, int s) { return mag(m[p] * m[q]) + mag(m[r] * m[s]); };
     const Real absA[6] = {absMinor(0, 5, 1, 4), absMinor(0, 6, 2, 4), absMinor(0, 7, 3, 4),
                           absMinor(1, 6, 2, 5), absMinor(1, 7, 3, 5), absMinor(2, 7, 3, 6)};
-    const Real absB[6] = {absMinor(8, 13, 9, 12),  absMinor(8, 14, 10, 12),  absMinor(8, 15, 11, 12),
+    const Real absB[6] = {absMinor(8, 13, 9, 12),  absMinor(8, 14, 10, 12), absMinor(8, 15, 11, 12),
                           absMinor(9, 14, 10, 13), absMinor(9, 15, 11, 13), absMinor(10, 15, 11, 14)};
     Real scale = Real(0);
     for (int i = 0; i < 6; ++i)

@@ -115,7 +115,8 @@ void CheckFitsHoldTheirOwnPoints(unsigned seed)
     int outside[4] = {0, 0, 0, 0};
     for (int cloud = 0; cloud < 1500; ++cloud) {
         const double scale = std::pow(10.0, exponent(rng));
-        const Vector3<Real> offset(Real(unit(rng) * scale * 100), Real(unit(rng) * scale * 100), Real(unit(rng) * scale));
+        const Vector3<Real> offset(Real(unit(rng) * scale * 100), Real(unit(rng) * scale * 100),
+                                   Real(unit(rng) * scale));
         const Vector3<Real> stretch(Real(unit(rng)), Real(unit(rng) * 0.1), Real(unit(rng) * 0.01));
         std::vector<Vector3<Real>> points(size_t(sizes(rng)));
         for (Vector3<Real>& p : points) {

@@ -163,14 +163,14 @@ TEST(IntrRay3Triangle3, HitsBothFacesAndNotBehindOrAlongThePlane)
         bool ray, line;
         float t;
     } cases[] = {
-        {{0.25f, 0.25f, 1}, {0, 0, -1}, true, true, 1.0f},       // onto the front face
-        {{0.25f, 0.25f, -2}, {0, 0, 0.5f}, true, true, 4.0f},    // onto the back face, unnormalised direction
-        {{0.25f, 0.25f, 1}, {0, 0, 1}, false, true, -1.0f},      // triangle behind the ray origin
-        {{0.25f, 0.25f, 0}, {1, 0, 0}, false, false, 0.0f},      // in the plane: parallel, no hit
-        {{0.25f, 0.25f, 1}, {0, 0, -1e-9f}, true, true, 1e9f},   // a short direction is a direction
-        {{0.25f, 0.25f, 1}, {1, 0, -1e-7f}, false, false, 0},    // 1e-7 rad off the plane: parallel
-        {{0.0f, 0.0f, 1}, {0, 0, -1}, true, true, 1.0f},         // a corner counts
-        {{0.8f, 0.8f, 1}, {0, 0, -1}, false, false, 0.0f},       // beyond the hypotenuse
+        {{0.25f, 0.25f, 1}, {0, 0, -1}, true, true, 1.0f},     // onto the front face
+        {{0.25f, 0.25f, -2}, {0, 0, 0.5f}, true, true, 4.0f},  // onto the back face, unnormalised direction
+        {{0.25f, 0.25f, 1}, {0, 0, 1}, false, true, -1.0f},    // triangle behind the ray origin
+        {{0.25f, 0.25f, 0}, {1, 0, 0}, false, false, 0.0f},    // in the plane: parallel, no hit
+        {{0.25f, 0.25f, 1}, {0, 0, -1e-9f}, true, true, 1e9f}, // a short direction is a direction
+        {{0.25f, 0.25f, 1}, {1, 0, -1e-7f}, false, false, 0},  // 1e-7 rad off the plane: parallel
+        {{0.0f, 0.0f, 1}, {0, 0, -1}, true, true, 1.0f},       // a corner counts
+        {{0.8f, 0.8f, 1}, {0, 0, -1}, false, false, 0.0f},     // beyond the hypotenuse
     };
     for (const Case& c : cases) {
         IntrRay3Triangle3f ray(Ray3f(c.origin, c.direction), tri);

@@ -12,6 +12,7 @@
 #include "system/oxTypeName.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace ox {
@@ -370,6 +371,215 @@ void oxEngineInterface::onRenderingModeChange(RenderingMode mode)
     if (mPipeline)
         (void)mPipeline->activateConfiguration(mode.getName(), true);
     newPipeline();
+}
+
+} // namespace ox
+
+namespace ox {
+
+namespace {
+
+// A scene or node without extent (empty, or a single point) is framed as if
+// it had this radius, so that near and far stay usable distances.
+constexpr float kMinFramingRadius = 1.0f;
+constexpr float kGeometricTolerance = 1e-6f;
+
+float framingRadius(float radius)
+{
+    return radius > kGeometricTolerance ? radius : kMinFramingRadius;
+}
+
+} // namespace
+
+void oxEngineInterface::setCameraPerspective(bool perspective, bool notify)
+{
+    if (mCameraNode && mCameraNode->getCamera())
+        mCameraNode->editCamera(notify, notify)->setPerspective(perspective);
+}
+
+void oxEngineInterface::setCameraFrustum(float rMin, float rMax, float uMin, float uMax, float dMin, float dMax,
+                                         bool notify)
+{
+    if (mCameraNode && mCameraNode->getCamera())
+        mCameraNode->editCamera(notify, notify)->SetFrustum(rMin, rMax, uMin, uMax, dMin, dMax);
+}
+
+void oxEngineInterface::setCameraFrustum(float degrees, float aspect, float dMin, float dMax, bool notify)
+{
+    if (!mCameraNode || !mCameraNode->getCamera() || !mCameraNode->getCamera()->isPerspective())
+        return;
+    const float h = std::tan(degrees * 0.5f * float(M_PI) / 180.0f) * dMin;
+    setCameraFrustum(-h * aspect, h * aspect, -h, h, dMin, dMax, notify);
+}
+
+void oxEngineInterface::setCameraNearFar(float dMin, float dMax, bool notify)
+{
+    if (!mCameraNode || !mCameraNode->getCamera())
+        return;
+    const oxCamera* camera = mCameraNode->getCamera();
+    const float oldNear = camera->GetDMin();
+    const bool perspective = camera->isPerspective();
+    if (perspective && (dMin == 0.0f || oldNear == 0.0f))
+        return;
+    if (dMin == oldNear && dMax == camera->GetDMax())
+        return;
+    const float scale = perspective ? dMin / oldNear : 1.0f;
+    oxCamera* edited = mCameraNode->editCamera(notify, notify);
+    edited->SetFrustum(edited->GetRMin() * scale, edited->GetRMax() * scale, edited->GetUMin() * scale,
+                       edited->GetUMax() * scale, dMin, dMax);
+}
+
+void oxEngineInterface::setCameraLocation(const Wm4::Vector3<float>& location, bool local, bool notify)
+{
+    if (!mCameraNode)
+        return;
+    if (local) {
+        mCameraNode->setLocalTranslate(location, notify);
+        return;
+    }
+    const oxSpatial* parent = mCameraNode->getParent();
+    const Wm4::Vector3<float> inParent = parent ? parent->getWorldTransform().ApplyInverse(location, true) : location;
+    mCameraNode->editLocalTransform(false).SetTranslate(inParent);
+    if (notify) {
+        mCameraNode->setDirtyDown(false);
+        mCameraNode->setDirtyUp(mCameraNode->getDirtinessFlags());
+    }
+}
+
+void oxEngineInterface::setCameraAxis(const Wm4::Vector3<float>& direction, const Wm4::Vector3<float>& up,
+                                      const Wm4::Vector3<float>& right, bool local, bool notify)
+{
+    if (!mCameraNode)
+        return;
+    Wm4::Vector3<float> d = direction, u = up, r = right;
+    const oxSpatial* parent = mCameraNode->getParent();
+    if (!local && parent) {
+        d = parent->getWorldTransform().ApplyInverse(direction, false);
+        u = parent->getWorldTransform().ApplyInverse(up, false);
+        r = parent->getWorldTransform().ApplyInverse(right, false);
+    }
+    mCameraNode->setLocalDVector(d, false);
+    mCameraNode->setLocalUVector(u, false);
+    mCameraNode->setLocalRVector(r, notify);
+}
+
+void oxEngineInterface::setCameraFrame(const Wm4::Vector3<float>& location, const Wm4::Vector3<float>& direction,
+                                       const Wm4::Vector3<float>& up, const Wm4::Vector3<float>& right, bool local,
+                                       bool notify)
+{
+    setCameraLocation(location, local, false);
+    setCameraAxis(direction, up, right, local, notify);
+}
+
+void oxEngineInterface::centerCamera(oxSpatial* node, bool notify, const Wm4::Vector3<float>& direction,
+                                     const Wm4::Vector3<float>& up, int width, int height,
+                                     const Wm4::Vector3<float>&, bool fitFrustum)
+{
+    if (!mCameraNode || !mCameraNode->getCamera() || !node)
+        return;
+    Wm4::Vector3<float> d = direction;
+    d.Normalize();
+    const float r = framingRadius(node->getWorldBound().getRadius());
+    const Wm4::Vector3<float> c = node->getWorldBound().getCenter();
+    const Wm4::Vector3<float> location = c - d * (r * 1.3f);
+    const Wm4::Vector3<float> right = d.Cross(up);
+    const Wm4::Vector3<float> cameraUp = right.Cross(d);
+    if (mCameraNode->getCamera()->isPerspective()) {
+        setCameraLocation(location, false, false);
+        if (!fitFrustum) {
+            setCameraAxis(d, cameraUp, right, false, notify);
+            return;
+        }
+        setCameraAxis(d, cameraUp, right, false, false);
+        float fov = 0.0f, aspect = 1.0f, oldNear = 0.0f, oldFar = 0.0f;
+        if (!mCameraNode->getCamera()->GetFrustum(fov, aspect, oldNear, oldFar))
+            return;
+        const float farDistance = std::max(r * 2.0f * 2.5f, 1e-9f);
+        setCameraFrustum(fov, aspect, farDistance / 500.0f, farDistance, notify);
+        return;
+    }
+    setCameraLocation(location, false, false);
+    setCameraAxis(d, cameraUp, right, false, false);
+    if (width == -1 || height == -1) {
+        width = mViewportSize[0];
+        height = mViewportSize[1];
+    }
+    const float w = float(width), h = float(height);
+    float rightHalf = r, upHalf = r;
+    if (w > h)
+        rightHalf = h > 0.0f ? r * w / h : r;
+    else
+        upHalf = w > 0.0f ? r * h / w : r;
+    setCameraFrustum(-rightHalf, rightHalf, -upHalf, upHalf, 0.001f, r * 5.0f, notify);
+}
+
+void oxEngineInterface::centerCamera(bool notify, Wm4::Vector3<float> direction, Wm4::Vector3<float> up)
+{
+    if (!mCameraNode || !mCameraNode->getCamera() || !mScene)
+        return;
+    const float r = framingRadius(mScene->getWorldBound().getRadius());
+    const Wm4::Vector3<float> c = mScene->getWorldBound().getCenter();
+    const Wm4::Vector3<float> location = c - direction * r;
+    float fov = 0.0f, aspect = 1.0f, oldNear = 0.0f, oldFar = 0.0f;
+    const bool symmetric = mCameraNode->getCamera()->GetFrustum(fov, aspect, oldNear, oldFar);
+    const float farDistance = std::max(r * 2.0f * 2.5f, 1e-9f);
+    const float nearDistance = r / 500.0f;
+    Wm4::Vector3<float> right = direction.Cross(up);
+    right.Normalize();
+    setCameraLocation(location, false, false);
+    setCameraAxis(direction, up, right, false, false);
+    if (symmetric)
+        setCameraFrustum(fov, aspect, nearDistance, farDistance, notify);
+    std::cout << "Center the camera\n"
+              << "\tNew position :(" << location[0] << ";" << location[1] << ";" << location[2] << ")\n"
+              << "\tNew near :" << nearDistance << ", Old near :" << oldNear << "\n"
+              << "\tNew far :" << farDistance << ", Old far :" << oldFar << "\n";
+}
+
+void oxEngineInterface::adaptCameraToScene(bool notify)
+{
+    if (!mCameraNode || !mCameraNode->getCamera() || !mScene)
+        return;
+    // Lights are not part of this tree yet, so the farthest light reach is 0
+    // and the scene radius decides alone.
+    const float lightReach = 0.0f;
+    float fov = 0.0f, aspect = 1.0f, nearDistance = 0.0f, farDistance = 0.0f;
+    if (!mCameraNode->getCamera()->GetFrustum(fov, aspect, nearDistance, farDistance))
+        return;
+    const float reach = std::max(lightReach, mScene->getWorldBound().getRadius());
+    setCameraFrustum(fov, aspect, nearDistance, reach * 2.0f * 2.5f, notify);
+}
+
+oxCameraNode* oxEngineInterface::findSceneCamera(const std::string& name) const
+{
+    for (oxCameraNode* node : mScene->getCameraNodes(true))
+        if (node->GetName() == name)
+            return node;
+    return nullptr;
+}
+
+bool oxEngineInterface::gotoCamera(const std::string& name, bool notify)
+{
+    if (!mScene || !mCameraNode)
+        return false;
+    oxCameraNode* node = findSceneCamera(name);
+    if (!node || !node->getCamera())
+        return false;
+    const oxCamera* camera = node->getCamera();
+    setCameraLocation(camera->GetLocation(), false, false);
+    setCameraAxis(camera->GetDVector(), camera->GetUVector(), camera->GetRVector(), false, notify);
+    return true;
+}
+
+bool oxEngineInterface::selectCamera(const std::string& name)
+{
+    if (!mScene || !mCameraNode)
+        return false;
+    oxCameraNode* node = findSceneCamera(name);
+    if (!node)
+        return false;
+    setCameraNode(node);
+    return true;
 }
 
 } // namespace ox

@@ -5,6 +5,7 @@
 #include "system/oxTimer.h"
 #include "platform/wm4/Wm4ColorRGBA.h"
 #include "platform/wm4/Wm4Vector2.h"
+#include "platform/wm4/Wm4Vector3.h"
 
 #include <cstdint>
 #include <string>
@@ -51,6 +52,13 @@ public:
     virtual void setViewport(const Wm4::Vector2<int>& origin, const Wm4::Vector2<int>& size);
     virtual void getViewport(int& width, int& height) const;
     virtual void getViewport(Wm4::Vector2<int>& origin, Wm4::Vector2<int>& size) const;
+    // Framing of a node (location 1.3 radii back along the unit direction)
+    // and of the whole scene; both do nothing without a camera node.
+    virtual void centerCamera(oxSpatial* node, bool notify, const Wm4::Vector3<float>& direction,
+                              const Wm4::Vector3<float>& up, int width, int height, const Wm4::Vector3<float>& ignored,
+                              bool fitFrustum);
+    virtual void centerCamera(bool notify, Wm4::Vector3<float> direction, Wm4::Vector3<float> up);
+    virtual void adaptCameraToScene(bool notify);
     [[nodiscard]] virtual bool loadCoreSettings(const std::string& fileName) = 0;
     virtual bool getPickedItem(int x, int y, oxCoreGPUPickingListener* listener, bool, bool, void* userData) const;
     virtual bool setRenderingMode(std::string name);
@@ -69,6 +77,24 @@ public:
     const oxGenericRenderingContext* getRenderingContext() const { return mRenderingContext; }
     oxCamera::ConstantFovPolicy getConstantFovOrientation() const { return mConstantFovOrientation; }
     void setConstantFovOrientation(oxCamera::ConstantFovPolicy policy) { mConstantFovOrientation = policy; }
+
+    // Camera placement; nothing without a camera node. notify marks the node
+    // as changed so that the scene and the engine see it.
+    void setCameraPerspective(bool perspective, bool notify);
+    void setCameraFrustum(float rMin, float rMax, float uMin, float uMax, float dMin, float dMax, bool notify);
+    // Perspective cameras only.
+    void setCameraFrustum(float degrees, float aspect, float dMin, float dMax, bool notify);
+    // A perspective camera keeps its field of view.
+    void setCameraNearFar(float dMin, float dMax, bool notify);
+    void setCameraLocation(const Wm4::Vector3<float>& location, bool local, bool notify);
+    void setCameraAxis(const Wm4::Vector3<float>& direction, const Wm4::Vector3<float>& up,
+                       const Wm4::Vector3<float>& right, bool local, bool notify);
+    void setCameraFrame(const Wm4::Vector3<float>& location, const Wm4::Vector3<float>& direction,
+                        const Wm4::Vector3<float>& up, const Wm4::Vector3<float>& right, bool local, bool notify);
+    // Copies the frame of the first scene camera node of that name.
+    bool gotoCamera(const std::string& name, bool notify);
+    // Makes the first scene camera node of that name the engine's.
+    bool selectCamera(const std::string& name);
 
     oxGenericPassPipeline* getPipeline() const { return mPipeline; }
     // Returns the previous pipeline, which the caller then owns.
@@ -142,6 +168,7 @@ private:
     void refreshScene();
     void runControllers(bool timed, int level);
     void updateCamera();
+    oxCameraNode* findSceneCamera(const std::string& name) const;
 
     bool mUseViewGlContext = false;
     RenderingMode mRenderingMode;

@@ -32,6 +32,7 @@ public:
     void setModified() { mModified = true; }
     const std::list<std::string>& getStatsResult() const { return mResultLines; }
     const std::list<std::string>& getMeasureLines() const { return mMeasureLines; }
+    size_t getPendingCsvLineCount() const { return mPendingCsvLines.size(); }
     void draw(ox3DViewCoreInterface* view);
 
     void startUpdateScene() { mMeasureLines.clear(); }
@@ -47,11 +48,21 @@ public:
         addStats("Controller", name, timeMs, extra);
     }
 
+    // On: level 3 until switched off, one line per frame from the next frame.
+    // Off: what is pending is written, the file closed, the level restored.
+    void setCSVOutput(bool on, const std::string& fileName);
+
     // Time as the overlay shows it: truncated to hundredths, 3 significant
     // digits, classic locale.
     static std::string FormatTime(float timeMs);
 
 private:
+    void computeStats(oxEngineInterface* engine);
+    void updateSceneStatistics(const oxSpatial* node);
+    void flushPendingCsvLines();
+
+    static constexpr size_t kCsvBatch = 25;
+
     std::list<std::string> mPendingCsvLines;
     std::string mCsvHeader;
     std::string mCsvLine;

@@ -2,6 +2,7 @@
 
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/engine/ox3DViewCoreInterface.h"
+#include "scenegraph/engine/oxCoreCameraFrame.h"
 #include "scenegraph/engine/oxGenericControllerInterface.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/engine/oxGenericRenderingContext.h"
@@ -469,6 +470,13 @@ void oxEngineInterface::setCameraFrame(const Wm4::Vector3<float>& location, cons
 {
     setCameraLocation(location, local, false);
     setCameraAxis(direction, up, right, local, notify);
+}
+
+void oxEngineInterface::setCameraFrame(const oxCoreCameraFrame& frame, bool local, bool notify)
+{
+    Wm4::Vector3<float> direction, up, right;
+    frame.getCamVectors(direction, up, right);
+    setCameraFrame(frame.mPosition, direction, up, right, local, notify);
 }
 
 void oxEngineInterface::centerCamera(oxSpatial* node, bool notify, const Wm4::Vector3<float>& direction,

@@ -15,6 +15,7 @@ namespace ox {
 
 class ox3DViewCoreInterface;
 class oxCameraNode;
+class oxCoreCameraFrame;
 class oxCoreGPUPickingListener;
 class oxGenericControllerInterface;
 class oxGenericPassPipeline;
@@ -91,6 +92,7 @@ public:
                        const Wm4::Vector3<float>& right, bool local, bool notify);
     void setCameraFrame(const Wm4::Vector3<float>& location, const Wm4::Vector3<float>& direction,
                         const Wm4::Vector3<float>& up, const Wm4::Vector3<float>& right, bool local, bool notify);
+    void setCameraFrame(const oxCoreCameraFrame& frame, bool local, bool notify);
     // Copies the frame of the first scene camera node of that name.
     bool gotoCamera(const std::string& name, bool notify);
     // Makes the first scene camera node of that name the engine's.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+namespace ox {
+
+class oxSpatial;
+
+// Receives the result of a picking request an engine answers later.
+class oxCoreGPUPickingListener {
+public:
+    virtual ~oxCoreGPUPickingListener() = default;
+    virtual void onObjectPicked(const std::vector<std::pair<oxSpatial*, float>>& hits, int x, int y, void* userData) = 0;
+
+protected:
+    oxCoreGPUPickingListener() = default;
+};
+
+} // namespace ox

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ox {
+
+class oxEngineInterface;
+
+// Per-engine state handed to controllers and passes each frame.
+class oxGenericRenderingContext {
+public:
+    oxGenericRenderingContext() = default;
+    oxGenericRenderingContext(const oxGenericRenderingContext&) = default;
+    oxGenericRenderingContext& operator=(const oxGenericRenderingContext&) = default;
+    virtual ~oxGenericRenderingContext() = default;
+
+    // Elapsed time becomes the milliseconds since the previous call.
+    void beforeControllerUpdate();
+
+    std::string mConfigurationName;
+    int64_t mLastTime = 0;
+    int64_t mElapsedTime = 0;
+    oxEngineInterface* mEngine = nullptr;
+    bool mFrameFlag = false;
+};
+
+} // namespace ox

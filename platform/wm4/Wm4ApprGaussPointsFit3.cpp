@@ -12,23 +12,21 @@ Box3<Real> GaussPointsFit3(int quantity, const Vector3<Real>* points, int stride
     if (quantity <= 0 || points == nullptr) {
         return box;
     }
-    Vector3<Real> mean = Vector3<Real>::ZERO;
-    for (int i = 0; i < quantity; ++i)
-        mean += StridedPoint(points, stride, i);
-    const Real invQuantity = Real(1) / Real(quantity);
-    mean *= invQuantity;
-
-    Real sxx = 0, sxy = 0, sxz = 0, syy = 0, syz = 0, szz = 0;
+    // Sums, covariance and eigen decomposition in double whatever the point type.
+    const Vector3<double> mean = StridedMean(points, stride, quantity);
+    double sxx = 0, sxy = 0, sxz = 0, syy = 0, syz = 0, szz = 0;
     for (int i = 0; i < quantity; ++i) {
-        Vector3<Real> d = StridedPoint(points, stride, i) - mean;
-        sxx += d[0] * d[0];
-        sxy += d[0] * d[1];
-        sxz += d[0] * d[2];
-        syy += d[1] * d[1];
-        syz += d[1] * d[2];
-        szz += d[2] * d[2];
+        const Vector3<Real>& p = StridedPoint(points, stride, i);
+        const double dx = double(p[0]) - mean[0], dy = double(p[1]) - mean[1], dz = double(p[2]) - mean[2];
+        sxx += dx * dx;
+        sxy += dx * dy;
+        sxz += dx * dz;
+        syy += dy * dy;
+        syz += dy * dz;
+        szz += dz * dz;
     }
-    Eigen<Real> solver(3);
+    const double invQuantity = 1.0 / double(quantity);
+    Eigen<double> solver(3);
     solver(0, 0) = sxx * invQuantity;
     solver(0, 1) = solver(1, 0) = sxy * invQuantity;
     solver(0, 2) = solver(2, 0) = sxz * invQuantity;
@@ -37,10 +35,12 @@ Box3<Real> GaussPointsFit3(int quantity, const Vector3<Real>* points, int stride
     solver(2, 2) = szz * invQuantity;
     solver.IncrSortEigenStuff3();
 
-    box.Center = mean;
+    box.Center = Vector3<Real>(Real(mean[0]), Real(mean[1]), Real(mean[2]));
     for (int i = 0; i < 3; ++i) {
-        box.Extent[i] = solver.GetEigenvalue(i);
-        solver.GetEigenvector(i, box.Axis[i]);
+        box.Extent[i] = Real(solver.GetEigenvalue(i));
+        Vector3<double> axis;
+        solver.GetEigenvector(i, axis);
+        box.Axis[i] = Vector3<Real>(Real(axis[0]), Real(axis[1]), Real(axis[2]));
     }
     return box;
 }

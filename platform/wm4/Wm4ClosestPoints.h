@@ -9,6 +9,20 @@
 // points it reports.
 namespace Wm4::ClosestPoints {
 
+// The point a + u (b - a), exactly a at u = 0 and exactly b at u = 1, so that
+// ends that coincide measure exactly zero.
+template <class Real>
+Vector3<Real> PointAt(const Vector3<Real>& a, const Vector3<Real>& b, Real u)
+{
+    if (u == Real(0)) {
+        return a;
+    }
+    if (u == Real(1)) {
+        return b;
+    }
+    return a + (b - a) * u;
+}
+
 // Point p against segment a + u (b - a), u in [0, 1].
 template <class Real>
 Real PointSegment(const Vector3<Real>& p, const Vector3<Real>& a, const Vector3<Real>& b, Real& u)
@@ -24,7 +38,7 @@ Real PointSegment(const Vector3<Real>& p, const Vector3<Real>& a, const Vector3<
             u = Real(1);
         }
     }
-    return (a + ab * u - p).SquaredLength();
+    return (PointAt(a, b, u) - p).SquaredLength();
 }
 
 // Point p against triangle v0 v1 v2; bary are the weights of the closest point.
@@ -80,41 +94,76 @@ Real PointTriangle(const Vector3<Real>& p, const Vector3<Real>& v0, const Vector
 }
 
 // Segment p0 + u (p1 - p0) against segment q0 + v (q1 - q0), u, v in [0, 1].
+//
+// The squared distance is a convex quadratic over the square of (u, v): its
+// minimum is the free minimum of the two lines when that lies inside the
+// square, else on an edge of the square, that is an end of one segment against
+// the other segment. The candidates (the point of segment p at the free
+// minimum against segment q, and the four ends against the other segment) are
+// all measured and the smallest wins, so no case analysis can be tipped over
+// by rounding.
+//
+// The free minimum comes from N = D0 x D1 rather than from a c - b^2, which
+// cancels to noise for nearly parallel segments; when N itself is rounding the
+// lines have no meaningful free minimum and the ends decide (any point of an
+// overlap is then as close as the ends, up to rounding). Measuring the ends
+// also makes ends that coincide exactly measure exactly zero.
+//
+// SegmentSegmentFreeMinimum measures the first candidate alone (MAX_REAL when
+// the free minimum is outside segment p or the lines are parallel), for
+// callers that measure every end themselves.
+template <class Real>
+Real SegmentSegmentFreeMinimum(const Vector3<Real>& p0, const Vector3<Real>& p1, const Vector3<Real>& q0,
+                               const Vector3<Real>& q1, Real& u, Real& v)
+{
+    const Vector3<Real> d0 = p1 - p0, d1 = q1 - q0;
+    const Vector3<Real> n = d0.Cross(d1);
+    const Real n2 = n.SquaredLength();
+    const Real noise = Real(8) * Math<Real>::EPSILON;
+    if (n2 > noise * noise * d0.SquaredLength() * d1.SquaredLength()) {
+        // u of the free minimum, and the point of segment q closest to P(u):
+        // for nearly parallel lines u is only known to a few digits, but the
+        // distance from P(u) to q hardly changes along them.
+        const Real freeU = (q0 - p0).Cross(d1).Dot(n) / n2;
+        if (freeU >= Real(0) && freeU <= Real(1)) {
+            u = freeU;
+            return PointSegment(PointAt(p0, p1, u), q0, q1, v);
+        }
+    }
+    return Math<Real>::MAX_REAL;
+}
+
 template <class Real>
 Real SegmentSegment(const Vector3<Real>& p0, const Vector3<Real>& p1, const Vector3<Real>& q0, const Vector3<Real>& q1,
                     Real& u, Real& v)
 {
-    Vector3<Real> d0 = p1 - p0, d1 = q1 - q0, r = p0 - q0;
-    Real a = d0.SquaredLength(), c = d1.SquaredLength();
-    Real e = d1.Dot(r);
-    auto clamp01 = [](Real x) { return x < Real(0) ? Real(0) : (x > Real(1) ? Real(1) : x); };
+    Real best = SegmentSegmentFreeMinimum(p0, p1, q0, q1, u, v);
 
-    if (a == Real(0)) {
+    // Each end against the other segment; only strictly better candidates
+    // replace the free minimum.
+    Real t;
+    Real dist = PointSegment(p0, q0, q1, t);
+    if (dist < best) {
+        best = dist;
         u = Real(0);
-        v = c > Real(0) ? clamp01(e / c) : Real(0);
-    } else {
-        Real d = d0.Dot(r);
-        if (c == Real(0)) {
-            v = Real(0);
-            u = clamp01(-d / a);
-        } else {
-            // The squared distance is a convex quadratic in (u, v): take the
-            // free minimum's u clamped (any u for parallel segments), the best v
-            // for it, and when v had to be clamped the best u for that v.
-            Real b = d0.Dot(d1);
-            Real det = a * c - b * b;
-            u = det > Math<Real>::ZERO_TOLERANCE * a * c ? clamp01((b * e - c * d) / det) : Real(0);
-            v = (b * u + e) / c;
-            if (v < Real(0)) {
-                v = Real(0);
-                u = clamp01(-d / a);
-            } else if (v > Real(1)) {
-                v = Real(1);
-                u = clamp01((b - d) / a);
-            }
-        }
+        v = t;
     }
-    return (p0 + d0 * u - q0 - d1 * v).SquaredLength();
+    if (best > Real(0) && (dist = PointSegment(p1, q0, q1, t)) < best) {
+        best = dist;
+        u = Real(1);
+        v = t;
+    }
+    if (best > Real(0) && (dist = PointSegment(q0, p0, p1, t)) < best) {
+        best = dist;
+        u = t;
+        v = Real(0);
+    }
+    if (best > Real(0) && (dist = PointSegment(q1, p0, p1, t)) < best) {
+        best = dist;
+        u = t;
+        v = Real(1);
+    }
+    return best;
 }
 
 // Where segment p0 + u (p1 - p0) crosses the plane of triangle v0 v1 v2
@@ -240,12 +289,14 @@ Real TriangleTriangle(const Vector3<Real> a[3], const Vector3<Real> b[3], Real b
             }
         }
     }
+    // The corners above measured every end of every edge against the other
+    // triangle, so the edge pairs only add their free minima.
     for (int i = 0; i < 3; ++i) {
         int i1 = (i + 1) % 3;
         for (int j = 0; j < 3; ++j) {
             int j1 = (j + 1) % 3;
             Real u, v;
-            Real dist = SegmentSegment(a[i], a[i1], b[j], b[j1], u, v);
+            Real dist = SegmentSegmentFreeMinimum(a[i], a[i1], b[j], b[j1], u, v);
             if (dist < best) {
                 best = dist;
                 baryA[i] = Real(1) - u;

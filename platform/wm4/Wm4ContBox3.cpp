@@ -8,6 +8,35 @@
 
 namespace Wm4 {
 
+namespace {
+
+// |(point - centre) . axis| exactly as InBox computes it.
+template <class Real>
+Real Projection(const Vector3<Real>& point, const Box3<Real>& box, int axis)
+{
+    const Vector3<Real> diff = point - box.Center;
+    return Math<Real>::FAbs(diff.Dot(box.Axis[axis]));
+}
+
+// Rounding the centre and the extents can leave a source point a few units in
+// the last place outside the box it was fitted to. Each extent grows to the
+// largest projection measured the way InBox measures, so every source point
+// tests inside without a margin of the caller's.
+template <class Real>
+void GrowToHold(Box3<Real>& box, int quantity, const Vector3<Real>* points, int stride)
+{
+    for (int i = 0; i < quantity; ++i) {
+        const Vector3<Real>& p = StridedPoint(points, stride, i);
+        for (int j = 0; j < 3; ++j) {
+            const Real projection = Projection(p, box, j);
+            if (projection > box.Extent[j])
+                box.Extent[j] = projection;
+        }
+    }
+}
+
+} // namespace
+
 template <class Real>
 Box3<Real> ContAlignedBox(int quantity, const Vector3<Real>* points, int stride)
 {
@@ -29,6 +58,7 @@ Box3<Real> ContAlignedBox(int quantity, const Vector3<Real>* points, int stride)
     Vector3<Real> half = (max - min) * Real(0.5);
     for (int j = 0; j < 3; ++j)
         box.Extent[j] = half[j];
+    GrowToHold(box, quantity, points, stride);
     return box;
 }
 
@@ -58,15 +88,15 @@ Box3<Real> ContOrientedBox(int quantity, const Vector3<Real>* points, int stride
         box.Center += box.Axis[j] * (Real(0.5) * (min[j] + max[j]));
         box.Extent[j] = Real(0.5) * (max[j] - min[j]);
     }
+    GrowToHold(box, quantity, points, stride);
     return box;
 }
 
 template <class Real>
 bool InBox(const Vector3<Real>& point, const Box3<Real>& box, Real epsilon)
 {
-    Vector3<Real> diff = point - box.Center;
     for (int i = 0; i < 3; ++i) {
-        if (Math<Real>::FAbs(diff.Dot(box.Axis[i])) > box.Extent[i] + epsilon) {
+        if (Projection(point, box, i) > box.Extent[i] + epsilon) {
             return false;
         }
     }

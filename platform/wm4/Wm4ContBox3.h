@@ -7,6 +7,8 @@ namespace Wm4 {
 
 // The fits read `quantity` points starting at `points`, one every `stride` bytes
 // (sizeof(Vector3) for a packed array). An empty input gives the default box.
+// Every point a box was fitted to tests inside it with InBox and no epsilon:
+// the extents absorb the rounding of the centre.
 
 // Smallest box with the world axes containing the points.
 template <class Real>

@@ -4,6 +4,17 @@
 
 namespace Wm4 {
 
+namespace {
+
+// The distance exactly as InSphere measures it.
+template <class Real>
+Real DistanceToCenter(const Vector3<Real>& point, const Sphere3<Real>& sphere)
+{
+    return (point - sphere.Center).Length();
+}
+
+} // namespace
+
 template <class Real>
 Sphere3<Real> ContSphereOfAABB(int quantity, const Vector3<Real>* points, int stride)
 {
@@ -21,7 +32,15 @@ Sphere3<Real> ContSphereOfAABB(int quantity, const Vector3<Real>* points, int st
         }
     }
     Vector3<Real> half = (max - min) * Real(0.5);
-    return Sphere3<Real>((max + min) * Real(0.5), half.Length());
+    Sphere3<Real> sphere((max + min) * Real(0.5), half.Length());
+    // The rounded centre and half diagonal can leave a corner point just
+    // outside: grow to the farthest point as InSphere measures it.
+    for (int i = 0; i < quantity; ++i) {
+        const Real distance = DistanceToCenter(StridedPoint(points, stride, i), sphere);
+        if (distance > sphere.Radius)
+            sphere.Radius = distance;
+    }
+    return sphere;
 }
 
 template <class Real>
@@ -30,23 +49,21 @@ Sphere3<Real> ContSphereAverage(int quantity, const Vector3<Real>* points, int s
     if (quantity <= 0 || points == nullptr) {
         return Sphere3<Real>();
     }
-    Vector3<Real> center = Vector3<Real>::ZERO;
-    for (int i = 0; i < quantity; ++i)
-        center += StridedPoint(points, stride, i);
-    center *= Real(1) / Real(quantity);
-    Real maxSqrDistance = Real(0);
+    const Vector3<double> mean = StridedMean(points, stride, quantity);
+    const Vector3<Real> center = Vector3<Real>(Real(mean[0]), Real(mean[1]), Real(mean[2]));
+    Sphere3<Real> sphere(center, Real(0));
     for (int i = 0; i < quantity; ++i) {
-        Real sqrDistance = (StridedPoint(points, stride, i) - center).SquaredLength();
-        if (sqrDistance > maxSqrDistance)
-            maxSqrDistance = sqrDistance;
+        const Real distance = DistanceToCenter(StridedPoint(points, stride, i), sphere);
+        if (distance > sphere.Radius)
+            sphere.Radius = distance;
     }
-    return Sphere3<Real>(center, Math<Real>::Sqrt(maxSqrDistance));
+    return sphere;
 }
 
 template <class Real>
 bool InSphere(const Vector3<Real>& point, const Sphere3<Real>& sphere)
 {
-    return (point - sphere.Center).Length() <= sphere.Radius;
+    return DistanceToCenter(point, sphere) <= sphere.Radius;
 }
 
 template <class Real>
@@ -61,10 +78,9 @@ Sphere3<Real> MergeSpheres(const Sphere3<Real>& sphere0, const Sphere3<Real>& sp
     }
     Real length = Math<Real>::Sqrt(sqrLength);
     Sphere3<Real> merged;
-    merged.Center = sphere0.Center;
-    if (length > Math<Real>::ZERO_TOLERANCE) {
-        merged.Center += diff * ((length + radiusDiff) / (Real(2) * length));
-    }
+    // length > |radiusDiff| >= 0 here, however close the centres: move towards sphere 1 so
+    // that the merge holds it too.
+    merged.Center = sphere0.Center + diff * ((length + radiusDiff) / (Real(2) * length));
     merged.Radius = Real(0.5) * (length + sphere0.Radius + sphere1.Radius);
     return merged;
 }

@@ -7,8 +7,10 @@ namespace Wm4 {
 
 // The fits read `quantity` points starting at `points`, one every `stride` bytes
 // (sizeof(Vector3) for a packed array). An empty input gives the default sphere.
+// Every point a sphere was fitted to tests inside it with InSphere.
 
-// Centre of the axis-aligned bounds, radius half their diagonal.
+// Centre of the axis-aligned bounds, radius half their diagonal (or the
+// distance to the farthest point, when rounding puts that beyond).
 template <class Real>
 WM4_FOUNDATION_API Sphere3<Real> ContSphereOfAABB(int quantity, const Vector3<Real>* points,
                                                   int stride = sizeof(Vector3<Real>));

@@ -9,7 +9,7 @@ namespace Wm4 {
 // Distance between two segments (Origin + s * Direction, |s| <= Extent).
 // GetSegment0Parameter and GetSegment1Parameter give s of the closest points.
 // Zero-length and parallel segments are fine; for parallel ones any closest
-// pair may be reported.
+// pair may be reported. Ends that coincide exactly give exactly 0.
 template <class Real>
 class DistSegment3Segment3 : public Distance<Real, Vector3<Real>> {
 public:
@@ -44,8 +44,8 @@ private:
         Vector3<Real> q0 = segment1.GetNegEnd(), q1 = segment1.GetPosEnd();
         Real u, v;
         Real sqrDistance = ClosestPoints::SegmentSegment(p0, p1, q0, q1, u, v);
-        this->m_kClosestPoint0 = p0 + (p1 - p0) * u;
-        this->m_kClosestPoint1 = q0 + (q1 - q0) * v;
+        this->m_kClosestPoint0 = ClosestPoints::PointAt(p0, p1, u);
+        this->m_kClosestPoint1 = ClosestPoints::PointAt(q0, q1, v);
         m_fSegment0Parameter = segment0.Extent * (Real(2) * u - Real(1));
         m_fSegment1Parameter = segment1.Extent * (Real(2) * v - Real(1));
         return sqrDistance;

@@ -6,10 +6,12 @@
 
 namespace Wm4 {
 
-// Line against plane. A line with |Direction . Normal| <= ZERO_TOLERANCE is
-// taken as parallel: it meets the plane only when its origin lies within
-// ZERO_TOLERANCE of it (type IT_LINE, parameter 0). Otherwise the hit is at
-// GetLineT (point = origin + t * direction; t may be negative).
+// Line against plane (unit normal). A line whose direction makes an angle
+// below ZERO_TOLERANCE with the plane (|Direction . Normal| <= ZERO_TOLERANCE
+// |Direction|) is taken as parallel: it meets the plane only when its origin
+// lies on it up to the rounding of the distance (type IT_LINE, parameter 0).
+// Otherwise the hit is at GetLineT (point = origin + t * direction; t may be
+// negative). Neither test depends on the units of the scene.
 template <class Real>
 class IntrLine3Plane3 : public Intersector<Real, Vector3<Real>> {
 public:
@@ -23,11 +25,11 @@ public:
     bool Test() override
     {
         Real DdN = m_kLine.Direction.Dot(m_kPlane.Normal);
-        if (Math<Real>::FAbs(DdN) > Math<Real>::ZERO_TOLERANCE) {
+        if (Crosses(DdN)) {
             this->m_iIntersectionType = this->IT_POINT;
             return true;
         }
-        if (Math<Real>::FAbs(m_kPlane.DistanceTo(m_kLine.Origin)) <= Math<Real>::ZERO_TOLERANCE) {
+        if (OnPlane(m_kPlane.DistanceTo(m_kLine.Origin))) {
             this->m_iIntersectionType = this->IT_LINE;
             return true;
         }
@@ -38,12 +40,12 @@ public:
     {
         Real DdN = m_kLine.Direction.Dot(m_kPlane.Normal);
         Real signedDistance = m_kPlane.DistanceTo(m_kLine.Origin);
-        if (Math<Real>::FAbs(DdN) > Math<Real>::ZERO_TOLERANCE) {
+        if (Crosses(DdN)) {
             m_fLineT = -signedDistance / DdN;
             this->m_iIntersectionType = this->IT_POINT;
             return true;
         }
-        if (Math<Real>::FAbs(signedDistance) <= Math<Real>::ZERO_TOLERANCE) {
+        if (OnPlane(signedDistance)) {
             m_fLineT = Real(0);
             this->m_iIntersectionType = this->IT_LINE;
             return true;
@@ -55,6 +57,19 @@ public:
     Real GetLineT() const { return m_fLineT; }
 
 private:
+    bool Crosses(Real DdN) const
+    {
+        return Math<Real>::FAbs(DdN) > Math<Real>::ZERO_TOLERANCE * m_kLine.Direction.Length();
+    }
+    // Within the rounding of Normal . Origin - Constant, measured by the size of its terms.
+    bool OnPlane(Real signedDistance) const
+    {
+        Real size = Math<Real>::FAbs(m_kPlane.Constant);
+        for (int i = 0; i < 3; ++i)
+            size += Math<Real>::FAbs(m_kPlane.Normal[i] * m_kLine.Origin[i]);
+        return Math<Real>::FAbs(signedDistance) <= Math<Real>::ZERO_TOLERANCE * size;
+    }
+
     Line3<Real> m_kLine;
     Plane3<Real> m_kPlane;
     Real m_fLineT = Real(0);

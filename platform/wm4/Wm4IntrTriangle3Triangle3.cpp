@@ -237,20 +237,29 @@ int IntrTriangle3Triangle3<Real>::Intersect(const Triangle3<Real>& triangle0, co
         point[0] = v0[0] * bary0[0] + v0[1] * bary0[1] + v0[2] * bary0[2];
         return 1;
     }
-    n0.Normalize();
+    // However short, a normal that is not zero has a direction: a small triangle
+    // is a triangle, not a plane that holds everything.
+    n0 /= n0.Length();
 
-    // Signed distances of triangle 1 to the plane of triangle 0, with a
-    // tolerance that follows the size of the coordinates.
+    // Signed distances of triangle 1 to the plane of triangle 0. Rounding moves
+    // them by a few units of the largest difference of coordinates involved, so
+    // the tolerance follows the size of both triangles and of the gap between
+    // them, never the units of the scene.
     Real dist[3];
-    Real scale = Real(1);
-    for (int i = 0; i < 3; ++i) {
-        Vector3<Real> d = v1[i] - v0[0];
-        dist[i] = n0.Dot(d);
+    Real scale = Real(0);
+    auto grow = [&scale](const Vector3<Real>& d) {
         for (int k = 0; k < 3; ++k) {
             Real a = Math<Real>::FAbs(d[k]);
             if (a > scale)
                 scale = a;
         }
+    };
+    grow(v0[1] - v0[0]);
+    grow(v0[2] - v0[0]);
+    for (int i = 0; i < 3; ++i) {
+        Vector3<Real> d = v1[i] - v0[0];
+        dist[i] = n0.Dot(d);
+        grow(d);
     }
     Real tolerance = Math<Real>::ZERO_TOLERANCE * scale;
     int positive = 0, negative = 0, zero = 0;

@@ -5,9 +5,12 @@
 // - Matrix3 multiplies column vectors (M * v); the renderer uses Matrix4 with
 //   row vectors (p * M) so that a translation lives in row 3.
 // - Quaternion components are ordered (w, x, y, z).
-// - Vector::Normalize returns the former length; a vector shorter than
-//   ZERO_TOLERANCE becomes the zero vector and 0 is returned.
-// - Matrix3/Matrix4 Inverse give the zero matrix when |det| <= ZERO_TOLERANCE.
+// - Vector::Normalize returns the former length; a vector of length 0, or whose
+//   reciprocal length is not finite, becomes the zero vector and 0 is returned.
+// - Matrix2/3/4 Inverse give the zero matrix when the determinant is lost in the
+//   cancellation of its terms (|det| <= ZERO_TOLERANCE times the sum of their
+//   absolute values): scene coordinates may be in any unit, so no tolerance that
+//   sees them is absolute.
 // - GMatrix inversion is Gauss-Jordan with full pivoting and reports failure.
 
 #include <cfloat>

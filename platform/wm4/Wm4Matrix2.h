@@ -115,11 +115,13 @@ public:
     Matrix2 Transpose() const { return Matrix2(m_afEntry[0], m_afEntry[2], m_afEntry[1], m_afEntry[3]); }
     Real Determinant() const { return m_afEntry[0] * m_afEntry[3] - m_afEntry[1] * m_afEntry[2]; }
     Matrix2 Adjoint() const { return Matrix2(m_afEntry[3], -m_afEntry[1], -m_afEntry[2], m_afEntry[0]); }
-    // Zero matrix when |det| <= ZERO_TOLERANCE.
+    // The zero matrix when the determinant is lost in the cancellation of its two
+    // terms, whatever the scale of the entries (see Matrix3::Inverse).
     Matrix2 Inverse() const
     {
         Real det = Determinant();
-        if (Math<Real>::FAbs(det) <= Math<Real>::ZERO_TOLERANCE) {
+        Real scale = Math<Real>::FAbs(m_afEntry[0] * m_afEntry[3]) + Math<Real>::FAbs(m_afEntry[1] * m_afEntry[2]);
+        if (!(Math<Real>::FAbs(det) > Math<Real>::ZERO_TOLERANCE * scale)) {
             return ZERO;
         }
         return Adjoint() * (Real(1) / det);

@@ -187,7 +187,10 @@ public:
     Matrix3 TransposeTimes(const Matrix3& m) const { return Transpose() * m; }       // M^T * m
     Matrix3 TimesTranspose(const Matrix3& m) const { return *this * m.Transpose(); } // M * m^T
 
-    // Zero matrix when |det| <= ZERO_TOLERANCE.
+    // The zero matrix for a singular matrix: one whose determinant is lost in the
+    // cancellation of its six terms (|det| <= ZERO_TOLERANCE * sum of their
+    // absolute values). Scaling rows or columns does not change that verdict, so
+    // a placement in millimetres inverts as well as the same one in metres.
     Matrix3 Inverse() const;
     Matrix3 Adjoint() const;
     Real Determinant() const
@@ -320,8 +323,12 @@ template <class Real>
 Matrix3<Real> Matrix3<Real>::Inverse() const
 {
     Matrix3 inv = Adjoint();
-    Real det = m_afEntry[0] * inv.m_afEntry[0] + m_afEntry[1] * inv.m_afEntry[3] + m_afEntry[2] * inv.m_afEntry[6];
-    if (Math<Real>::FAbs(det) <= Math<Real>::ZERO_TOLERANCE) {
+    const Real* m = m_afEntry;
+    Real det = m[0] * inv.m_afEntry[0] + m[1] * inv.m_afEntry[3] + m[2] * inv.m_afEntry[6];
+    auto mag = [](Real x) { return Math<Real>::FAbs(x); };
+    Real scale = mag(m[0]) * (mag(m[4] * m[8]) + mag(m[5] * m[7])) + mag(m[1]) * (mag(m[5] * m[6]) + mag(m[3] * m[8])) +
+                 mag(m[2]) * (mag(m[3] * m[7]) + mag(m[4] * m[6]));
+    if (!(mag(det) > Math<Real>::ZERO_TOLERANCE * scale)) {
         return ZERO;
     }
     Real invDet = Real(1) / det;
@@ -345,19 +352,23 @@ void Matrix3<Real>::QDUDecomposition(Matrix3& q, Matrix3& d, Matrix3& u) const
 {
     Vector3<Real> c[3] = {GetColumn(0), GetColumn(1), GetColumn(2)};
     Vector3<Real> qc[3];
-    // A column that depends on the previous ones leaves no direction of its own: complete
-    // the basis instead so that Q stays a rotation and D gets a zero entry.
+    // A column that depends on the previous ones leaves no direction of its own
+    // (what is left is rounding, relative to the column's length): complete the
+    // basis instead so that Q stays a rotation and D gets a zero entry.
+    auto independent = [&c](Vector3<Real>& residual, int i) {
+        return residual.Normalize() > Math<Real>::ZERO_TOLERANCE * c[i].Length();
+    };
     qc[0] = c[0];
     if (qc[0].Normalize() == Real(0)) {
         qc[0] = Vector3<Real>::UNIT_X;
     }
     qc[1] = c[1] - qc[0] * qc[0].Dot(c[1]);
-    if (qc[1].Normalize() == Real(0)) {
+    if (!independent(qc[1], 1)) {
         Vector3<Real> other;
         Vector3<Real>::GenerateComplementBasis(qc[1], other, qc[0]);
     }
     qc[2] = c[2] - qc[0] * qc[0].Dot(c[2]) - qc[1] * qc[1].Dot(c[2]);
-    if (qc[2].Normalize() == Real(0)) {
+    if (!independent(qc[2], 2)) {
         qc[2] = qc[0].Cross(qc[1]);
     }
     q = Matrix3(qc[0], qc[1], qc[2], true);

@@ -165,7 +165,10 @@ public:
     Matrix4 TransposeTimes(const Matrix4& m) const { return Transpose() * m; }
     Matrix4 TimesTranspose(const Matrix4& m) const { return *this * m.Transpose(); }
 
-    // Zero matrix when |det| <= ZERO_TOLERANCE.
+    // The zero matrix when the determinant is lost in the cancellation of its 24
+    // terms, whatever the scale of the entries (see Matrix3::Inverse). The
+    // translation of an affine matrix takes no part in its determinant, so it
+    // does not make a small linear part look singular either.
     Matrix4 Inverse() const;
     Matrix4 Adjoint() const;
     Real Determinant() const;
@@ -267,7 +270,18 @@ Matrix4<Real> Matrix4<Real>::Inverse() const
     Real a[6], b[6];
     Minors(a, b);
     Real det = a[0] * b[5] - a[1] * b[4] + a[2] * b[3] + a[3] * b[2] - a[4] * b[1] + a[5] * b[0];
-    if (Math<Real>::FAbs(det) <= Math<Real>::ZERO_TOLERANCE) {
+    // The same expansion over absolute values sums the absolute values of all the terms.
+    const Real* m = m_afEntry;
+    auto mag = [](Real x) { return Math<Real>::FAbs(x); };
+    auto absMinor = [&](int p, int q, int r, int s) { return mag(m[p] * m[q]) + mag(m[r] * m[s]); };
+    const Real absA[6] = {absMinor(0, 5, 1, 4), absMinor(0, 6, 2, 4), absMinor(0, 7, 3, 4),
+                          absMinor(1, 6, 2, 5), absMinor(1, 7, 3, 5), absMinor(2, 7, 3, 6)};
+    const Real absB[6] = {absMinor(8, 13, 9, 12),  absMinor(8, 14, 10, 12), absMinor(8, 15, 11, 12),
+                          absMinor(9, 14, 10, 13), absMinor(9, 15, 11, 13), absMinor(10, 15, 11, 14)};
+    Real scale = Real(0);
+    for (int i = 0; i < 6; ++i)
+        scale += absA[i] * absB[5 - i];
+    if (!(mag(det) > Math<Real>::ZERO_TOLERANCE * scale)) {
         return ZERO;
     }
     Matrix4 inv = AdjointFrom(a, b);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 #include "platform/wm4/Wm4Matrix3.h"
 
 namespace Wm4 {
@@ -29,11 +31,9 @@ public:
     Real Z() const { return m_afTuple[3]; }
     Real& Z() { return m_afTuple[3]; }
 
-    bool operator==(const Quaternion& q) const
-    {
-        return m_afTuple[0] == q.m_afTuple[0] && m_afTuple[1] == q.m_afTuple[1] && m_afTuple[2] == q.m_afTuple[2] &&
-               m_afTuple[3] == q.m_afTuple[3];
-    }
+    // The stored bytes compared: +0 and -0 differ, a not-a-number equals its
+    // own bit pattern. Frames compare their orientations this way.
+    bool operator==(const Quaternion& q) const { return std::memcmp(m_afTuple, q.m_afTuple, sizeof(m_afTuple)) == 0; }
     bool operator!=(const Quaternion& q) const { return !(*this == q); }
 
     Quaternion operator+(const Quaternion& q) const

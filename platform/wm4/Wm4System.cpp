@@ -1,5 +1,6 @@
 #include "platform/wm4/Wm4System.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -43,6 +44,20 @@ size_t System::Write4le(char* target, int quantity, const void* source)
 size_t System::Write8le(char* target, int quantity, const void* source)
 {
     return copyElements(target, source, quantity, 8);
+}
+
+void System::SwapBytes(int size, void* value)
+{
+    SwapBytes(size, 1, value);
+}
+
+void System::SwapBytes(int size, int quantity, void* values)
+{
+    if (size < 2 || quantity <= 0 || !values)
+        return;
+    auto* item = static_cast<unsigned char*>(values);
+    for (int i = 0; i < quantity; ++i, item += size)
+        std::reverse(item, item + size);
 }
 
 void* System::Memcpy(void* target, size_t targetSize, const void* source, size_t sourceSize)

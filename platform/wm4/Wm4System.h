@@ -21,6 +21,12 @@ public:
     static size_t Write4le(char* target, int quantity, const void* source);
     static size_t Write8le(char* target, int quantity, const void* source);
 
+    // Reverses the byte order of one item of `size` bytes, or of each of
+    // `quantity` consecutive items, in place. Any size works; sizes below 2,
+    // empty runs and null pointers change nothing.
+    static void SwapBytes(int size, void* value);
+    static void SwapBytes(int size, int quantity, void* values);
+
     // Copies min(sourceSize, targetSize) bytes; answers the target.
     static void* Memcpy(void* target, size_t targetSize, const void* source, size_t sourceSize);
 };

@@ -80,17 +80,20 @@ public:
     Real SquaredLength() const { return m_afTuple[0] * m_afTuple[0] + m_afTuple[1] * m_afTuple[1]; }
     Real Dot(const Vector2& v) const { return m_afTuple[0] * v[0] + m_afTuple[1] * v[1]; }
 
-    // Returns the former length; a vector shorter than ZERO_TOLERANCE becomes zero and 0 is returned.
+    // Returns the former length. Only a vector whose length is 0, or whose
+    // reciprocal length is not finite (denormal, not a number), becomes zero and
+    // gives 0: a short vector of a millimetre-scale scene keeps its direction.
     Real Normalize()
     {
         Real length = Length();
-        if (length > Math<Real>::ZERO_TOLERANCE) {
-            Real inv = Real(1) / length;
-            m_afTuple[0] *= inv;
-            m_afTuple[1] *= inv;
+        Real inv = Real(1) / length;
+        if (length > Real(0) && std::isfinite(inv)) {
+            for (Real& c : m_afTuple)
+                c *= inv;
         } else {
             length = Real(0);
-            m_afTuple[0] = m_afTuple[1] = Real(0);
+            for (Real& c : m_afTuple)
+                c = Real(0);
         }
         return length;
     }
@@ -109,9 +112,11 @@ public:
     static void Orthonormalize(Vector2& u, Vector2& v)
     {
         u.Normalize();
-        Real dot = u.Dot(v);
-        v -= u * dot;
-        v.Normalize();
+        const Real vLength = v.Length();
+        v -= u * u.Dot(v);
+        // What is left of a v parallel to u is rounding: zero, not a direction.
+        if (!(v.Normalize() > Math<Real>::ZERO_TOLERANCE * vLength))
+            v = ZERO;
     }
     // U is V turned a quarter clockwise; V is normalised first unless already unit.
     static void GenerateOrthonormalBasis(Vector2& u, Vector2& v, bool unitLengthV)

@@ -103,18 +103,20 @@ public:
     }
     Real Dot(const Vector3& v) const { return m_afTuple[0] * v[0] + m_afTuple[1] * v[1] + m_afTuple[2] * v[2]; }
 
-    // Returns the former length; a vector shorter than ZERO_TOLERANCE becomes zero and 0 is returned.
+    // Returns the former length. Only a vector whose length is 0, or whose
+    // reciprocal length is not finite (denormal, not a number), becomes zero and
+    // gives 0: a short vector of a millimetre-scale scene keeps its direction.
     Real Normalize()
     {
         Real length = Length();
-        if (length > Math<Real>::ZERO_TOLERANCE) {
-            Real inv = Real(1) / length;
-            m_afTuple[0] *= inv;
-            m_afTuple[1] *= inv;
-            m_afTuple[2] *= inv;
+        Real inv = Real(1) / length;
+        if (length > Real(0) && std::isfinite(inv)) {
+            for (Real& c : m_afTuple)
+                c *= inv;
         } else {
             length = Real(0);
-            m_afTuple[0] = m_afTuple[1] = m_afTuple[2] = Real(0);
+            for (Real& c : m_afTuple)
+                c = Real(0);
         }
         return length;
     }
@@ -136,17 +138,22 @@ public:
     void GetBarycentrics(const Vector3& v0, const Vector3& v1, const Vector3& v2, const Vector3& v3,
                          Real bary[4]) const;
 
-    // Gram-Schmidt: u normalised, v made orthonormal to u, w to both.
+    // Gram-Schmidt: u normalised, v made orthonormal to u, w to both. A vector
+    // that depends on the previous ones (what is left of it is rounding, relative
+    // to its own length) becomes zero.
     static void Orthonormalize(Vector3& u, Vector3& v, Vector3& w)
     {
         u.Normalize();
-        Real dot0 = u.Dot(v);
-        v -= u * dot0;
-        v.Normalize();
+        const Real vLength = v.Length();
+        v -= u * u.Dot(v);
+        if (!(v.Normalize() > Math<Real>::ZERO_TOLERANCE * vLength))
+            v = ZERO;
+        const Real wLength = w.Length();
+        Real dot0 = u.Dot(w);
         Real dot1 = v.Dot(w);
-        dot0 = u.Dot(w);
         w -= u * dot0 + v * dot1;
-        w.Normalize();
+        if (!(w.Normalize() > Math<Real>::ZERO_TOLERANCE * wLength))
+            w = ZERO;
     }
     static void Orthonormalize(Vector3* v) { Orthonormalize(v[0], v[1], v[2]); }
 
@@ -230,7 +237,13 @@ void Vector3<Real>::GetBarycentrics(const Vector3& v0, const Vector3& v1, const 
     Vector3 e0 = v0 - v3, e1 = v1 - v3, e2 = v2 - v3, d = *this - v3;
     Vector3 e1xe2 = e1.Cross(e2);
     Real det = e0.Dot(e1xe2);
-    if (Math<Real>::FAbs(det) <= Math<Real>::ZERO_TOLERANCE) {
+    // Flat when the volume is lost in the cancellation of its terms, whatever the units.
+    Real scale = Real(0);
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3, k = (i + 2) % 3;
+        scale += Math<Real>::FAbs(e0[i]) * (Math<Real>::FAbs(e1[j] * e2[k]) + Math<Real>::FAbs(e1[k] * e2[j]));
+    }
+    if (!(Math<Real>::FAbs(det) > Math<Real>::ZERO_TOLERANCE * scale)) {
         bary[0] = bary[1] = bary[2] = bary[3] = Real(0);
         return;
     }

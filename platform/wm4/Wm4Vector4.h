@@ -99,18 +99,20 @@ public:
         return m_afTuple[0] * v[0] + m_afTuple[1] * v[1] + m_afTuple[2] * v[2] + m_afTuple[3] * v[3];
     }
 
-    // Returns the former length; a vector shorter than ZERO_TOLERANCE becomes zero and 0 is returned.
+    // Returns the former length. Only a vector whose length is 0, or whose
+    // reciprocal length is not finite (denormal, not a number), becomes zero and
+    // gives 0: a short vector of a millimetre-scale scene keeps its direction.
     Real Normalize()
     {
         Real length = Length();
-        if (length > Math<Real>::ZERO_TOLERANCE) {
-            Real inv = Real(1) / length;
-            for (int i = 0; i < 4; ++i)
-                m_afTuple[i] *= inv;
+        Real inv = Real(1) / length;
+        if (length > Real(0) && std::isfinite(inv)) {
+            for (Real& c : m_afTuple)
+                c *= inv;
         } else {
             length = Real(0);
-            for (int i = 0; i < 4; ++i)
-                m_afTuple[i] = Real(0);
+            for (Real& c : m_afTuple)
+                c = Real(0);
         }
         return length;
     }

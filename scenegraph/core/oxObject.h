@@ -141,3 +141,31 @@ private:
     {                                                   \
         return sEmptyString;                            \
     }
+
+// For named objects that are never animated (images, textures): no
+// controllers. Place in a public section.
+#define OX_NO_CONTROLLERS()                             \
+    int GetControllerQuantity() const override          \
+    {                                                   \
+        return 0;                                       \
+    }                                                   \
+    ox::oxController* GetController(int) const override \
+    {                                                   \
+        return nullptr;                                 \
+    }                                                   \
+    void SetControllerQuantity(int) override            \
+    {}                                                  \
+    bool SetController(int, ox::oxController*) override \
+    {                                                   \
+        return false;                                   \
+    }                                                   \
+    bool AttachController(ox::oxController*) override   \
+    {                                                   \
+        return false;                                   \
+    }                                                   \
+    bool DetachController(ox::oxController*) override   \
+    {                                                   \
+        return false;                                   \
+    }                                                   \
+    void DetachAllControllers() override                \
+    {}

@@ -61,6 +61,9 @@ void oxRttiInterface::Load(oxBaseStream& stream, oxLink* link)
     if (stream.IsVersionAtLeast(oxStreamVersion600)) {
         int32_t recordSize = 0;
         stream.Read(recordSize);
+        stream.SetLoadingRecordSize(recordSize);
+    } else {
+        stream.SetLoadingRecordSize(-1);
     }
     oxRttiInterface* oldId = nullptr;
     stream.Read(oldId);

@@ -2,6 +2,10 @@
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/images/oxMipMapImage.h"
+#include "scenegraph/textures/oxCubeTexture.h"
+#include "scenegraph/textures/oxTexture.h"
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/io/oxIoManager.h"
@@ -70,9 +74,14 @@ void initializeOxSceneGraph()
 
     Wm4::System::Initialize();
 
-    // The order gives the resource type bits and handler ids: index buffers 1, vertex buffers 2.
+    // The order gives the resource type bits and handler ids: index buffers 1, vertex buffers 2,
+    // images bit 4 and handler 3, mip-mapped images the image bit and handler 4.
     oxIndexBuffer::RegisterRequests();
     oxVertexBuffer::RegisterRequests();
+    oxImage::RegisterRequests();
+    oxMipMapImage::RegisterRequests();
+    oxTexture::RegisterRequests();
+    oxCubeTexture::RegisterRequests();
 }
 
 void terminateOxSceneGraph()
@@ -82,6 +91,10 @@ void terminateOxSceneGraph()
 
     oxVertexBuffer::UnregisterRequests();
     oxIndexBuffer::UnregisterRequests();
+    oxCubeTexture::UnregisterRequests();
+    oxTexture::UnregisterRequests();
+    oxMipMapImage::UnregisterRequests();
+    oxImage::UnregisterRequests();
     oxDynamicLoadingResource::ClearLoadingPolicies();
 
     for (const auto& driver : sMeshDrivers)

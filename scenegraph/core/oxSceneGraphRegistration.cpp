@@ -25,6 +25,13 @@
 #include "scenegraph/states/oxStencilState.h"
 #include "scenegraph/states/oxWireframeState.h"
 #include "scenegraph/states/oxZBufferState.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/images/oxMipMapImage.h"
+#include "scenegraph/textures/oxCubeTexture.h"
+#include "scenegraph/textures/oxDynamicTexture.h"
+#include "scenegraph/textures/oxFalloffTexture.h"
+#include "scenegraph/textures/oxMixTexture.h"
+#include "scenegraph/textures/oxTexture.h"
 
 namespace ox {
 
@@ -80,16 +87,16 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         // OX_CLASS(oxSelectionCube),
         // OX_CLASS(oxXRefNode),
         OX_CLASS(oxCamera),
-        // OX_CLASS(oxImage),
-        // OX_CLASS(oxMipMapImage),
+        OX_CLASS(oxImage),
+        OX_CLASS(oxMipMapImage),
         OX_CLASS(oxIndexBuffer),
         OX_CLASS(oxVertexBuffer),
         // OX_CLASS(oxLight),
-        // OX_CLASS(oxTexture),
-        // OX_CLASS(oxDynamicTexture),
-        // OX_CLASS(oxFalloffTexture),
-        // OX_CLASS(oxMixTexture),
-        // OX_CLASS(oxCubeTexture),
+        OX_CLASS(oxTexture),
+        OX_CLASS(oxDynamicTexture),
+        OX_CLASS(oxFalloffTexture),
+        OX_CLASS(oxMixTexture),
+        OX_CLASS(oxCubeTexture),
         OX_CLASS(oxMetadataInterface),
         // OX_CLASS(oxSemanticMetaData),
         // OX_CLASS(oxInstanceMetaData),

@@ -18,6 +18,7 @@
 // record writer of the test support rebuilds such inputs readably).
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/images/oxMipMapImage.h"
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
 #include "scenegraph/testsupport/oxTestMemoryDevice.h"
@@ -40,9 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)ready;
 
-    // Every third input leaves buffer data in the file, as the "load later" policy does.
+    // Every third input leaves buffer and pixel data in the file, as the "load later" policy does.
+    // Images, textures and their special kinds are in the registration table the factories come from.
     ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxVertexBuffer::TYPE, size % 3 != 0);
     ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxIndexBuffer::TYPE, size % 3 != 0);
+    ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxImage::TYPE, size % 3 != 0);
+    ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxMipMapImage::TYPE, size % 3 != 0);
     ox::oxFileStream stream(32 + 8 * int(size % 5));
     ox::test::oxTestMemoryDevice device(reinterpret_cast<const char*>(data), size);
     (void)stream.Load(device, "fuzz.veb"); // only crashes and sanitizer reports count

@@ -87,6 +87,8 @@ public:
     void setDirty(uint32_t bits, bool down, bool all);
     void setDirtyUp(uint32_t bits);
     virtual void Clean_Flags();
+    // Drops bits from the accumulated flags once an engine has refreshed them.
+    void clearUpdateFlags(uint32_t bits) { mUpdateFlags &= ~bits; }
     // ORs the node kind's own bits (and a group's subtree) into the flags and
     // answers the dirty flags.
     virtual uint32_t setDirtyDown(bool all);
@@ -135,7 +137,6 @@ protected:
         mDirtyFlags |= bits;
         mUpdateFlags |= bits;
     }
-    void clearUpdateFlags(uint32_t bits) { mUpdateFlags &= ~bits; }
     // Brings the bounds of the marked descendants up to date before this
     // node's own bound is recomputed; a leaf has none.
     virtual void UpdateMarkedBounds() {}

@@ -219,6 +219,11 @@ public:
     oxStreamVersion GetVersion() const { return oxStreamVersion::fromPacked(mVersion); }
     void SetVersion(const oxStreamVersion& version) { mVersion = version.GetPacked(); }
     bool IsVersionAtLeast(uint32_t packed) const { return mVersion >= packed; }
+    // The size field of the record being loaded (6.00 and later), so that a
+    // reader can tell whether a record carries fields its writer may have left
+    // out; -1 before 6.00.
+    int64_t GetLoadingRecordSize() const { return mLoadingRecordSize; }
+    void SetLoadingRecordSize(int64_t size) { mLoadingRecordSize = size; }
 
     // Top-level objects, each holding one reference.
     bool InsertTopLevel(oxRttiInterface* object);
@@ -338,6 +343,7 @@ protected:
 
     uint32_t mVersion = 0;
     std::unique_ptr<oxCatalog<oxImage>> mImgCatalog;
+    int64_t mLoadingRecordSize = -1;
     std::vector<oxRttiInterface*> mTopLevel;
     std::vector<const oxRttiInterface*> mOrdered;
     std::set<const oxRttiInterface*> mRegistered;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <vector>
 
+#include "platform/wm4/Wm4ApprGaussPointsFit3.h"
 #include "platform/wm4/Wm4ApprLineFit3.h"
 #include "platform/wm4/Wm4ContBox3.h"
 #include "platform/wm4/Wm4ContSphere3.h"
@@ -61,6 +64,88 @@ TEST(Wm4Containment, FitsOverStridedPointsContainEveryPoint)
             EXPECT_NEAR(oriented.Axis[0].Cross(oriented.Axis[1]).Dot(oriented.Axis[2]), 1.0f, 1e-5f);
         }
     }
+}
+
+// A part placed hundreds of metres from the origin: the mean of its points
+// must not drift by the rounding of a float running sum.
+TEST(Wm4Containment, FitsFarFromTheOriginSumInDouble)
+{
+    const Vector3f centre(3e5f, -3e5f, 1e5f);
+    std::mt19937 rng(18);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    std::vector<Vector3f> cube(20000);
+    for (Vector3f& p : cube)
+        p = centre + Vector3f(u(rng), u(rng), u(rng));
+    long double mean[3] = {0, 0, 0};
+    for (const Vector3f& p : cube)
+        for (int k = 0; k < 3; ++k)
+            mean[k] += p[k];
+    const Vector3f exactMean(float(mean[0] / cube.size()), float(mean[1] / cube.size()), float(mean[2] / cube.size()));
+
+    // A float keeps 1/32 at these coordinates: the centre may be off by that rounding, not more.
+    Box3f gauss = GaussPointsFit3(int(cube.size()), cube.data());
+    EXPECT_LT((gauss.Center - exactMean).Length(), 0.05f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(gauss.Extent[i], 1.0f / 12.0f, 0.01f) << "variance along axis " << i;
+    Sphere3f average = ContSphereAverage(int(cube.size()), cube.data());
+    EXPECT_LT((average.Center - exactMean).Length(), 0.05f);
+    EXPECT_LT(average.Radius, 0.87f + 0.05f);
+    EXPECT_GT(average.Radius, 0.8f);
+
+    // Points along a line through the same place.
+    Vector3f direction(1.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f);
+    std::uniform_real_distribution<float> along(-50.0f, 50.0f), noise(-0.01f, 0.01f);
+    std::vector<Vector3f> rod(20000);
+    for (Vector3f& p : rod)
+        p = centre + direction * along(rng) + Vector3f(noise(rng), noise(rng), noise(rng));
+    Line3f line = OrthogonalLineFit3(int(rod.size()), rod.data());
+    EXPECT_NEAR(std::fabs(line.Direction.Dot(direction)), 1.0f, 1e-5f);
+    Vector3f off = line.Origin - centre;
+    EXPECT_LT((off - direction * off.Dot(direction)).Length(), 0.05f);
+}
+
+// Every fit holds every point it was built from by the layer's own tests, with
+// no extra margin: culling and picking trust these volumes exactly.
+template <class Real>
+void CheckFitsHoldTheirOwnPoints(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), exponent(-3.0, 5.0);
+    std::uniform_int_distribution<int> sizes(1, 40);
+    int outside[4] = {0, 0, 0, 0};
+    for (int cloud = 0; cloud < 1500; ++cloud) {
+        const double scale = std::pow(10.0, exponent(rng));
+        const Vector3<Real> offset(Real(unit(rng) * scale * 100), Real(unit(rng) * scale * 100),
+                                   Real(unit(rng) * scale));
+        const Vector3<Real> stretch(Real(unit(rng)), Real(unit(rng) * 0.1), Real(unit(rng) * 0.01));
+        std::vector<Vector3<Real>> points(size_t(sizes(rng)));
+        for (Vector3<Real>& p : points) {
+            const double t = unit(rng);
+            p = offset + Vector3<Real>(Real((t + stretch[0] * unit(rng)) * scale), Real((t * 0.5 + unit(rng)) * scale),
+                                       Real((stretch[2] * unit(rng) - t) * scale));
+        }
+        const int count = int(points.size());
+        const Box3<Real> oriented = ContOrientedBox(count, points.data());
+        const Box3<Real> aligned = ContAlignedBox(count, points.data());
+        const Sphere3<Real> ofBox = ContSphereOfAABB(count, points.data());
+        const Sphere3<Real> average = ContSphereAverage(count, points.data());
+        for (const Vector3<Real>& p : points) {
+            outside[0] += InBox(p, oriented) ? 0 : 1;
+            outside[1] += InBox(p, aligned) ? 0 : 1;
+            outside[2] += InSphere(p, ofBox) ? 0 : 1;
+            outside[3] += InSphere(p, average) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(0, outside[0]) << "ContOrientedBox";
+    EXPECT_EQ(0, outside[1]) << "ContAlignedBox";
+    EXPECT_EQ(0, outside[2]) << "ContSphereOfAABB";
+    EXPECT_EQ(0, outside[3]) << "ContSphereAverage";
+}
+
+TEST(Wm4Containment, FitsHoldTheirOwnPoints)
+{
+    CheckFitsHoldTheirOwnPoints<float>(19);
+    CheckFitsHoldTheirOwnPoints<double>(20);
 }
 
 TEST(Wm4Containment, PackedAndStridedGiveTheSameResult)
@@ -149,6 +234,11 @@ TEST(Wm4Containment, MergeSpheres)
     EXPECT_DOUBLE_EQ(merged.Center[0], 1.5);
     // Same centre: the larger radius.
     EXPECT_EQ(MergeSpheres(Sphere3d(Vector3d::ONE, 2), Sphere3d(Vector3d::ONE, 1)).Radius, 2.0);
+    // Millimetre spheres half a micron apart: the merge holds both.
+    Sphere3f a(Vector3f(0, 0, 0), 1e-3f), b(Vector3f(5e-7f, 0, 0), 1.0002e-3f);
+    Sphere3f both = MergeSpheres(a, b);
+    EXPECT_LE((b.Center - both.Center).Length() + b.Radius, both.Radius * (1 + 1e-6f));
+    EXPECT_LE((a.Center - both.Center).Length() + a.Radius, both.Radius * (1 + 1e-6f));
 }
 
 TEST(Wm4Containment, OrthogonalLineFitFindsTheLine)

@@ -111,6 +111,104 @@ TEST(DistSegment3Segment3, ParallelNearParallelAndDegenerateSegments)
     }
 }
 
+namespace {
+
+using Long3 = Vector3<long double>;
+
+Long3 ToLong(const Vector3f& v)
+{
+    return Long3(v[0], v[1], v[2]);
+}
+
+Long3 ToLong(const Vector3d& v)
+{
+    return Long3(v[0], v[1], v[2]);
+}
+
+long double PointSegmentLong(const Long3& p, const Long3& a, const Long3& b)
+{
+    Long3 ab = b - a;
+    long double len2 = ab.SquaredLength();
+    long double t = len2 > 0 ? std::clamp((p - a).Dot(ab) / len2, 0.0L, 1.0L) : 0.0L;
+    return (a + ab * t - p).Length();
+}
+
+// Distance between segments p and q in extended precision: the free minimum
+// when it lies inside both, else the best of the four ends against the other.
+long double SegmentSegmentLong(const Long3& p0, const Long3& p1, const Long3& q0, const Long3& q1)
+{
+    long double best = std::min({PointSegmentLong(p0, q0, q1), PointSegmentLong(p1, q0, q1),
+                                 PointSegmentLong(q0, p0, p1), PointSegmentLong(q1, p0, p1)});
+    Long3 d0 = p1 - p0, d1 = q1 - q0, r = p0 - q0;
+    long double a = d0.SquaredLength(), b = d0.Dot(d1), c = d1.SquaredLength(), d = d0.Dot(r), e = d1.Dot(r);
+    long double det = a * c - b * b;
+    if (det > 0) {
+        long double u = (b * e - c * d) / det, v = (a * e - b * d) / det;
+        if (u >= 0 && u <= 1 && v >= 0 && v <= 1)
+            best = std::min(best, (p0 + d0 * u - q0 - d1 * v).Length());
+    }
+    return best;
+}
+
+template <class Real>
+void CheckNearParallelSegments()
+{
+    const double precision = sizeof(Real) == sizeof(float) ? 1e-6 : 1e-14;
+    Random random(sizeof(Real) == sizeof(float) ? 47 : 48);
+    int sharedEnds = 0;
+    for (int n = 0; n < 3000; ++n) {
+        // Two segments from nearby starts, 1e-7 to 1e-2 rad apart.
+        Vector3<Real> start = random.Point<Real>(10.0);
+        Vector3<Real> axis = random.UnitVector<Real>();
+        Vector3<Real> side = axis.Cross(random.UnitVector<Real>());
+        side.Normalize();
+        Real angle = Real(std::pow(10.0, random.Uniform(-7, -2)));
+        Vector3<Real> direction0 = axis, direction1 = axis + side * angle;
+        direction1.Normalize();
+        Real extent0 = Real(random.Uniform(0.5, 5)), extent1 = Real(random.Uniform(0.5, 5));
+        bool shared = random.Index(2) == 0;
+        Vector3<Real> start1 = shared ? start : start + random.Point<Real>(0.01);
+        Segment3<Real> s0(start + direction0 * extent0, direction0, extent0);
+        Segment3<Real> s1(start1 + direction1 * extent1, direction1, extent1);
+        if (random.Index(2) == 0)
+            s1.Direction = -s1.Direction, s1.Origin = start1 - s1.Direction * extent1;
+
+        DistSegment3Segment3<Real> query(s0, s1);
+        Real distance = query.Get();
+        const Vector3<Real> ends[4] = {s0.GetNegEnd(), s0.GetPosEnd(), s1.GetNegEnd(), s1.GetPosEnd()};
+        if (ends[0] == ends[2] || ends[0] == ends[3]) {
+            // Ends that coincide exactly measure exactly zero.
+            ++sharedEnds;
+            ASSERT_EQ(Real(0), distance) << "case " << n << ", angle " << angle;
+            EXPECT_EQ(query.GetClosestPoint0(), query.GetClosestPoint1()) << "case " << n;
+            continue;
+        }
+        long double reference = SegmentSegmentLong(ToLong(ends[0]), ToLong(ends[1]), ToLong(ends[2]), ToLong(ends[3]));
+        ASSERT_NEAR(double(reference), double(distance), precision * 20.0) << "case " << n << ", angle " << angle;
+        EXPECT_NEAR(double(distance), double((query.GetClosestPoint0() - query.GetClosestPoint1()).Length()),
+                    precision * 20.0);
+    }
+    EXPECT_GT(sharedEnds, 200);
+}
+
+} // namespace
+
+// Nearly parallel segments have no well-defined free minimum: the closest pair
+// is at an end of one of them, found exactly, and shared ends give exactly 0.
+TEST(DistSegment3Segment3, NearParallelSegmentsMeasureTheirClosestEnds)
+{
+    CheckNearParallelSegments<float>();
+    CheckNearParallelSegments<double>();
+
+    // Two edges from one corner, 5e-4 rad apart.
+    Segment3f edge0(Vector3f(1, 0, 0), Vector3f(1, 0, 0), 1.0f);
+    Vector3f turned(std::cos(5e-4f), std::sin(5e-4f), 0);
+    Segment3f edge1(turned, turned, 1.0f);
+    ASSERT_EQ(edge0.GetNegEnd(), edge1.GetNegEnd());
+    EXPECT_EQ(0.0f, DistSegment3Segment3f(edge0, edge1).Get());
+    EXPECT_EQ(0.0f, DistSegment3Segment3f(edge1, edge0).Get());
+}
+
 TEST(DistSegment3Segment3, TimedFormMovesBothSegments)
 {
     Segment3f s0(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), s1(Vector3f(0, 5, 1), Vector3f(1, 5, 1));

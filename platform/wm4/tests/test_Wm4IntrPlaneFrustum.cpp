@@ -64,6 +64,36 @@ TEST(IntrLine3Plane3, ParallelLinesAndTheVertexSideRule)
     EXPECT_FLOAT_EQ(2.5f, down.GetRayT());
 }
 
+// Whether a line runs along the plane is a matter of angle and of rounding,
+// never of the length of its direction or of the units of the scene.
+TEST(IntrLine3Plane3, ParallelIsAnAngleNotALength)
+{
+    // A short direction that crosses the plane steeply.
+    Plane3f plane(Vector3f::UNIT_Z, 2.0f);
+    IntrLine3Plane3f shortStep(Line3f(Vector3f(0, 0, 3), Vector3f(0, 1e-7f, -1e-7f)), plane);
+    ASSERT_TRUE(shortStep.Find());
+    EXPECT_EQ(IntrLine3Plane3f::IT_POINT, shortStep.GetIntersectionType());
+    EXPECT_NEAR(1e7f, shortStep.GetLineT(), 1.0f);
+    EXPECT_TRUE(shortStep.Test());
+
+    // A millimetre scene: a line parallel to the plane half a micron above it is apart.
+    Plane3f floor(Vector3f::UNIT_Z, 0.0f);
+    IntrLine3Plane3f above(Line3f(Vector3f(1e-3f, 2e-3f, 5e-7f), Vector3f(1e-3f, 0, 0)), floor);
+    EXPECT_FALSE(above.Test());
+    EXPECT_FALSE(above.Find());
+    IntrLine3Plane3f on(Line3f(Vector3f(1e-3f, 2e-3f, 0), Vector3f(1e-3f, 0, 0)), floor);
+    ASSERT_TRUE(on.Find());
+    EXPECT_EQ(IntrLine3Plane3f::IT_LINE, on.GetIntersectionType());
+
+    // Far from the origin, a line in the plane stays in it although rounding moves it off by an ulp.
+    Vector3f normal(0.6f, 0.0f, 0.8f);
+    Vector3f point(1e5f, 3e5f, -2e5f);
+    Plane3f tilted(normal, point);
+    IntrLine3Plane3f along(Line3f(point, Vector3f(0.8f, 0.0f, -0.6f)), tilted);
+    ASSERT_TRUE(along.Find());
+    EXPECT_EQ(IntrLine3Plane3f::IT_LINE, along.GetIntersectionType());
+}
+
 namespace {
 
 Frustum3d RandomFrustum(Random& random)

@@ -37,6 +37,11 @@ Vector3d ToDouble(const Vector3f& v)
     return Vector3d(v[0], v[1], v[2]);
 }
 
+Vector3f ToFloat(const Vector3d& v)
+{
+    return Vector3f(float(v[0]), float(v[1]), float(v[2]));
+}
+
 Triangle3d ToDouble(const Triangle3f& t)
 {
     return Triangle3d(ToDouble(t.V[0]), ToDouble(t.V[1]), ToDouble(t.V[2]));
@@ -158,13 +163,14 @@ TEST(IntrRay3Triangle3, HitsBothFacesAndNotBehindOrAlongThePlane)
         bool ray, line;
         float t;
     } cases[] = {
-        {{0.25f, 0.25f, 1}, {0, 0, -1}, true, true, 1.0f},       // onto the front face
-        {{0.25f, 0.25f, -2}, {0, 0, 0.5f}, true, true, 4.0f},    // onto the back face, unnormalised direction
-        {{0.25f, 0.25f, 1}, {0, 0, 1}, false, true, -1.0f},      // triangle behind the ray origin
-        {{0.25f, 0.25f, 0}, {1, 0, 0}, false, false, 0.0f},      // in the plane: parallel, no hit
-        {{0.25f, 0.25f, 1}, {1e-9f, 0, 1e-9f}, false, false, 0}, // |D . N| below the zero tolerance
-        {{0.0f, 0.0f, 1}, {0, 0, -1}, true, true, 1.0f},         // a corner counts
-        {{0.8f, 0.8f, 1}, {0, 0, -1}, false, false, 0.0f},       // beyond the hypotenuse
+        {{0.25f, 0.25f, 1}, {0, 0, -1}, true, true, 1.0f},     // onto the front face
+        {{0.25f, 0.25f, -2}, {0, 0, 0.5f}, true, true, 4.0f},  // onto the back face, unnormalised direction
+        {{0.25f, 0.25f, 1}, {0, 0, 1}, false, true, -1.0f},    // triangle behind the ray origin
+        {{0.25f, 0.25f, 0}, {1, 0, 0}, false, false, 0.0f},    // in the plane: parallel, no hit
+        {{0.25f, 0.25f, 1}, {0, 0, -1e-9f}, true, true, 1e9f}, // a short direction is a direction
+        {{0.25f, 0.25f, 1}, {1, 0, -1e-7f}, false, false, 0},  // 1e-7 rad off the plane: parallel
+        {{0.0f, 0.0f, 1}, {0, 0, -1}, true, true, 1.0f},       // a corner counts
+        {{0.8f, 0.8f, 1}, {0, 0, -1}, false, false, 0.0f},     // beyond the hypotenuse
     };
     for (const Case& c : cases) {
         IntrRay3Triangle3f ray(Ray3f(c.origin, c.direction), tri);
@@ -175,6 +181,51 @@ TEST(IntrRay3Triangle3, HitsBothFacesAndNotBehindOrAlongThePlane)
             EXPECT_FLOAT_EQ(c.t, line.GetLineT());
         }
     }
+}
+
+// Parallel is a matter of the angle between the direction and the plane, not
+// of the lengths of the direction or of the triangle's normal.
+TEST(IntrRay3Triangle3, ParallelIsAnAngleNotALength)
+{
+    // A unit ray through a triangle with legs of half a millimetre.
+    Triangle3f small(Vector3f(0, 0, 0), Vector3f(5e-4f, 0, 0), Vector3f(0, 5e-4f, 0));
+    IntrRay3Triangle3f through(Ray3f(Vector3f(1e-4f, 1e-4f, 1), Vector3f(0, 0, -1)), small);
+    ASSERT_TRUE(through.Find());
+    EXPECT_FLOAT_EQ(1.0f, through.GetRayT());
+    EXPECT_NEAR(0.2f, through.GetTriB1(), 1e-5f);
+    EXPECT_TRUE(IntrLine3Triangle3f(Line3f(Vector3f(1e-4f, 1e-4f, 1), Vector3f(0, 0, 1)), small).Test());
+    // Slanted, in millimetres throughout.
+    IntrRay3Triangle3f slanted(Ray3f(Vector3f(0, 0, 1e-3f), Vector3f(1e-4f, 1e-4f, -1e-3f)), small);
+    ASSERT_TRUE(slanted.Find());
+    EXPECT_FLOAT_EQ(1.0f, slanted.GetRayT());
+
+    // Lines in the plane of a large triangle, a fifth of its size beside it: the
+    // determinant and the weights are all rounding, and must not make a hit.
+    Random random(41);
+    int hits = 0;
+    for (double size : {10.0, 1000.0}) {
+        for (int n = 0; n < 1000; ++n) {
+            Triangle3f tri = random.Triangle<float>(0.0, size);
+            Triangle3d exact = ToDouble(tri);
+            Vector3d edge = exact.V[1] - exact.V[0];
+            Vector3d normal = edge.Cross(exact.V[2] - exact.V[0]);
+            Vector3d outward = normal.Cross(edge);
+            if (outward.Dot(exact.V[2] - exact.V[0]) > 0)
+                outward = -outward;
+            outward.Normalize();
+            Vector3d origin = exact.V[0] + outward * (0.19 * edge.Length()) + edge * random.Uniform(-1, 1);
+            const Line3f line(ToFloat(origin), ToFloat(edge));
+            IntrLine3Triangle3f query(line, tri);
+            hits += query.Find() ? 1 : 0;
+            hits += query.Test() ? 1 : 0;
+            hits += IntrRay3Triangle3f(Ray3f(line.Origin, line.Direction), tri).Find() ? 1 : 0;
+        }
+    }
+    // Collinear corners: a ray through the segment they span does not hit.
+    Triangle3f flat(Vector3f(0, 0, 0), Vector3f(1, 1, 1), Vector3f(3, 3, 3));
+    for (const Vector3f& direction : {Vector3f(0.1f, -0.7f, 0.3f), Vector3f(-0.3f, 0.11f, 0.9f)})
+        hits += IntrRay3Triangle3f(Ray3f(Vector3f(2, 2, 2) - direction, direction), flat).Find() ? 1 : 0;
+    EXPECT_EQ(0, hits);
 }
 
 TEST(IntrRay3Triangle3, BaseTestIgnoresADerivedFind)
@@ -220,6 +271,52 @@ TEST(IntrTriangle3Triangle3, StaticTestAndFindMatchEdgeCrossingReference)
     EXPECT_GT(checked, 15000);
     EXPECT_GT(meet, 2000);
     EXPECT_LT(meet, checked - 2000);
+}
+
+// The answer must not depend on the units: the same random configurations
+// scaled from tenths of a millimetre to kilometres meet exactly as often.
+TEST(IntrTriangle3Triangle3, StaticTestDoesNotDependOnTheScale)
+{
+    for (double scale : {1e-4, 1e-3, 1.0, 1e3}) {
+        Random random(29);
+        int meet = 0, checked = 0;
+        for (int n = 0; n < 3000; ++n) {
+            Triangle3f a = random.Triangle<float>(1.0 * scale, 1.5 * scale);
+            Triangle3f b = random.Triangle<float>(1.0 * scale, 1.5 * scale);
+            double margin;
+            bool expected = ReferenceTrianglesMeet(ToDouble(a), ToDouble(b), margin);
+            if (margin < 1e-4 * scale)
+                continue;
+            ++checked;
+            IntrTriangle3Triangle3f query(a, b);
+            ASSERT_EQ(expected, query.Test()) << "scale " << scale << " case " << n;
+            ASSERT_EQ(expected, query.Find()) << "scale " << scale << " case " << n;
+            ASSERT_EQ(expected, IntrTriangle3Triangle3f(b, a).Test()) << "scale " << scale << " case " << n;
+            meet += expected ? 1 : 0;
+            for (int i = 0; i < query.GetQuantity(); ++i) {
+                EXPECT_LT(a.DistanceTo(query.GetPoint(i)), 1e-4f * float(scale)) << n;
+                EXPECT_LT(b.DistanceTo(query.GetPoint(i)), 1e-4f * float(scale)) << n;
+            }
+        }
+        EXPECT_GT(meet, 200) << "scale " << scale;
+        EXPECT_LT(meet, checked - 200) << "scale " << scale;
+    }
+
+    // A millimetre triangle far from a metre one does not meet it, however
+    // short its normal; and two parallel ones a micron apart do not either.
+    Triangle3f big(Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0));
+    Triangle3f tiny(Vector3f(5, 5, 5), Vector3f(5.001f, 5, 5), Vector3f(5, 5.001f, 5.0005f));
+    IntrTriangle3Triangle3f apart(tiny, big);
+    EXPECT_FALSE(apart.Test());
+    EXPECT_FALSE(apart.Find());
+    EXPECT_FALSE(IntrTriangle3Triangle3f(big, tiny).Find());
+    Triangle3f mm(Vector3f(0, 0, 0), Vector3f(1e-3f, 0, 0), Vector3f(0, 1e-3f, 0));
+    IntrTriangle3Triangle3f stacked(mm, Moved(mm, Vector3f(1e-4f, 1e-4f, 1e-6f)));
+    EXPECT_FALSE(stacked.Test());
+    EXPECT_FALSE(stacked.Find());
+    IntrTriangle3Triangle3f overlapping(mm, Moved(mm, Vector3f(1e-4f, 1e-4f, 0)));
+    EXPECT_TRUE(overlapping.Find());
+    EXPECT_GE(overlapping.GetQuantity(), 3);
 }
 
 TEST(IntrTriangle3Triangle3, CrossingTrianglesGiveTheIntersectionSegment)

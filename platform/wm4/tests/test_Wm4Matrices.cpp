@@ -57,17 +57,56 @@ TEST(Wm4Matrices, DeterminantMatchesInverseScale)
     EXPECT_FLOAT_EQ(a.Determinant(), 1.0f);
 }
 
-TEST(Wm4Matrices, SingularOrTinyDeterminantGivesZeroMatrix)
+TEST(Wm4Matrices, SingularMatricesGiveZeroMatrix)
 {
     Matrix3f rankTwo(1, 2, 3, 2, 4, 6, 0, 1, 1);
     EXPECT_EQ(rankTwo.Inverse(), Matrix3f::ZERO);
-    // det = 1e-7 is inside the float tolerance: still treated as singular.
-    Matrix3f tiny(1e-3f, 0, 0, 0, 1e-2f, 0, 0, 0, 1e-2f);
-    EXPECT_EQ(tiny.Inverse(), Matrix3f::ZERO);
+    // Dependent up to rounding: the determinant is lost in the cancellation of its terms.
+    Matrix3f rounded(1, 2, 3, 4, 5, 6, 7, 8, 9);
+    EXPECT_EQ(rounded.Inverse(), Matrix3f::ZERO);
+    EXPECT_EQ((rounded * 1e-3f).Inverse(), Matrix3f::ZERO);
     Matrix4f flat(false);
     flat(2, 2) = 0.0f;
     EXPECT_EQ(flat.Inverse(), Matrix4f::ZERO);
     EXPECT_EQ(Matrix2d(1, 2, 2, 4).Inverse(), Matrix2d::ZERO);
+    EXPECT_EQ(Matrix2f(1e-3f, 2e-3f, 2e-3f, 4e-3f).Inverse(), Matrix2f::ZERO);
+}
+
+// Singularity is a property of the shape of a matrix, not of its units: a
+// placement in millimetres inverts as well as the same one in metres.
+TEST(Wm4Matrices, InverseDoesNotDependOnTheScaleOfTheEntries)
+{
+    std::mt19937 rng(4321);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (float scale : {1e-4f, 1e-3f, 1.0f, 1e3f, 1e4f}) {
+        for (int trial = 0; trial < 50; ++trial) {
+            Matrix3f m3;
+            for (int i = 0; i < 9; ++i)
+                ((float*)m3)[i] = u(rng);
+            Matrix4f m4(false); // affine, row-vector layout: translation in row 3
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    m4(r, c) = m3(r, c) * scale;
+            for (int c = 0; c < 3; ++c)
+                m4(3, c) = 1e5f * u(rng);
+            Matrix2f m2(u(rng), u(rng), u(rng), u(rng));
+            if (std::fabs(m3.Determinant()) < 0.05f || std::fabs(m2.Determinant()) < 0.05f)
+                continue;
+            Matrix3f s3 = m3 * scale;
+            EXPECT_LT(MaxDiffFromIdentity(s3 * s3.Inverse(), 3), 1e-3) << "scale " << scale;
+            // The linear block is exact to the float precision; the translation row
+            // cancels values of the size of the translation.
+            const Matrix4f back = m4.Inverse() * m4;
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(back(r, c), r == c ? 1.0f : 0.0f, r < 3 ? 1e-3f : 2e-6f * 1e5f) << "scale " << scale;
+            Matrix2f s2 = m2 * scale;
+            EXPECT_LT(MaxDiffFromIdentity(s2 * s2.Inverse(), 2), 1e-3) << "scale " << scale;
+        }
+    }
+    // A flat but regular placement: one axis squeezed a million times.
+    Matrix3f squeezed(1.0f, 1.0f, 1e-6f);
+    EXPECT_EQ(squeezed.Inverse(), Matrix3f(1.0f, 1.0f, 1e6f));
 }
 
 TEST(Wm4Matrices, TranslationInRowThreeMovesRowVector)

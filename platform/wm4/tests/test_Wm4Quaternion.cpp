@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "platform/wm4/Wm4Quaternion.h"
@@ -29,6 +30,18 @@ TEST(Wm4Quaternion, ComponentsAreWXYZ)
     EXPECT_NEAR(q[0], 0.0f, 1e-7f); // w
     EXPECT_FLOAT_EQ(q[3], 1.0f);    // z
     EXPECT_EQ(Quaternionf::IDENTITY, Quaternionf(1, 0, 0, 0));
+}
+
+// Equality is identity of the stored bytes: callers compare frames bit for bit.
+TEST(Wm4Quaternion, EqualityComparesTheStoredBytes)
+{
+    EXPECT_EQ(Quaternionf(1, 0, 0, 0), Quaternionf(1, 0, 0, 0));
+    EXPECT_NE(Quaternionf(1, 0, 0, 0), Quaternionf(1, -0.0f, 0, 0));
+    EXPECT_NE(Quaterniond(-0.0, 0, 0, 1), Quaterniond(0, 0, 0, 1));
+    EXPECT_NE(Quaternionf(1, 0, 0, 0), Quaternionf(1, 1e-45f, 0, 0));
+    const float nan = std::nanf("");
+    EXPECT_EQ(Quaternionf(nan, 0, 0, 0), Quaternionf(nan, 0, 0, 0));
+    EXPECT_FALSE(Quaternionf(nan, 0, 0, 0) != Quaternionf(nan, 0, 0, 0));
 }
 
 TEST(Wm4Quaternion, RotationMatrixRoundTrip)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <random>
 
 #include "platform/wm4/Wm4Box2.h"
@@ -107,6 +109,55 @@ TEST(Wm4ValueTypes, TriangleDistanceAgainstSampling)
     // Degenerate triangle (all points equal).
     Triangle3d point(Vector3d::ONE, Vector3d::ONE, Vector3d::ONE);
     EXPECT_DOUBLE_EQ(point.DistanceTo(Vector3d(1, 1, 3)), 2.0);
+}
+
+namespace {
+
+// Point/triangle distance in extended precision: the projection when it falls
+// inside, else the nearest edge.
+long double ReferencePointTriangle(const Vector3f& point, const Triangle3f& tri)
+{
+    using L = Vector3<long double>;
+    auto wide = [](const Vector3f& v) { return L(v[0], v[1], v[2]); };
+    const L p = wide(point), v[3] = {wide(tri.V[0]), wide(tri.V[1]), wide(tri.V[2])};
+    const L n = (v[1] - v[0]).Cross(v[2] - v[0]);
+    bool inside = n.SquaredLength() > 0;
+    for (int i = 0; i < 3 && inside; ++i)
+        inside = (v[(i + 1) % 3] - v[i]).Cross(p - v[i]).Dot(n) >= 0;
+    if (inside)
+        return std::fabs((p - v[0]).Dot(n)) / n.Length();
+    long double best = 1e300L;
+    for (int i = 0; i < 3; ++i) {
+        const L a = v[i], ab = v[(i + 1) % 3] - a;
+        const long double len2 = ab.SquaredLength();
+        const long double t = len2 > 0 ? std::clamp((p - a).Dot(ab) / len2, 0.0L, 1.0L) : 0.0L;
+        best = std::min(best, (a + ab * t - p).Length());
+    }
+    return best;
+}
+
+} // namespace
+
+// Slivers (one corner within a hair of the opposite edge) are common in
+// tessellated CAD surfaces; the distance must stay exact to float rounding.
+TEST(Wm4ValueTypes, TriangleDistanceOfSlivers)
+{
+    std::mt19937 rng(20);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f), e(-7.0f, -2.0f);
+    double worst = 0.0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const Vector3f a(u(rng), u(rng), u(rng)), b(u(rng), u(rng), u(rng));
+        const Vector3f side = (b - a).Cross(Vector3f(u(rng), u(rng), u(rng)));
+        const float t = 0.5f * (u(rng) + 1.0f);
+        const Vector3f c = a + (b - a) * t + side * std::pow(10.0f, e(rng));
+        const Triangle3f sliver(a, b, c);
+        const Vector3f point = a + (b - a) * (0.5f * (u(rng) + 1.0f)) + Vector3f(u(rng), u(rng), u(rng)) * 0.1f;
+        const long double reference = ReferencePointTriangle(point, sliver);
+        const double error = std::fabs(double(sliver.DistanceTo(point)) - double(reference));
+        worst = std::max(worst, error / (1e-3 + double(reference)));
+        ASSERT_LT(error, 1e-6 + 1e-5 * double(reference)) << "trial " << trial;
+    }
+    EXPECT_LT(worst, 1e-3);
 }
 
 TEST(Wm4ValueTypes, Box2Corners)

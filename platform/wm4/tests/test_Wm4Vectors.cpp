@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "platform/wm4/Wm4Vector2.h"
@@ -18,10 +19,23 @@ TEST(Wm4Vectors, NormalizeReturnsFormerLengthAndKeepsZeroZero)
     EXPECT_EQ(zero.Normalize(), 0.0f);
     EXPECT_EQ(zero, Vector3f::ZERO);
 
-    // Below the tolerance a vector counts as zero rather than blowing up.
-    Vector3d tiny(1e-9, 0, 0);
-    EXPECT_EQ(tiny.Normalize(), 0.0);
-    EXPECT_EQ(tiny, Vector3d::ZERO);
+    // Short vectors keep their direction: a millimetre-scale cross product is a normal like any other.
+    Vector3f tiny(3e-7f, 0, 4e-7f);
+    EXPECT_FLOAT_EQ(tiny.Normalize(), 5e-7f);
+    EXPECT_NEAR((tiny - Vector3f(0.6f, 0, 0.8f)).Length(), 0.0f, 1e-6f);
+    // Only a vector whose reciprocal length is not finite becomes zero.
+    Vector3f denormal(1e-39f, 0, 0);
+    EXPECT_EQ(denormal.Normalize(), 0.0f);
+    EXPECT_EQ(denormal, Vector3f::ZERO);
+    Vector3d notANumber(std::nan(""), 0, 0);
+    EXPECT_EQ(notANumber.Normalize(), 0.0);
+    EXPECT_EQ(notANumber, Vector3d::ZERO);
+    Vector2d tiny2(0, 1e-12);
+    EXPECT_EQ(tiny2.Normalize(), 1e-12);
+    EXPECT_EQ(tiny2, Vector2d(0, 1));
+    Vector4f tiny4(0, 0, 0, -1e-8f);
+    EXPECT_EQ(tiny4.Normalize(), 1e-8f);
+    EXPECT_EQ(tiny4, Vector4f(0, 0, 0, -1));
 
     Vector2f v2(0, -2);
     EXPECT_FLOAT_EQ(v2.Normalize(), 2.0f);
@@ -107,4 +121,17 @@ TEST(Wm4Vectors, BarycentricsOfTetrahedron)
     EXPECT_NEAR(bary[1], 0.1, 1e-12);
     EXPECT_NEAR(bary[2], 0.2, 1e-12);
     EXPECT_NEAR(bary[3], 0.3, 1e-12);
+
+    // The same tetrahedron in millimetres of a metre-sized scene.
+    const float mm = 1e-3f;
+    float small[4];
+    Vector3f(0.1f * mm, 0.2f * mm, 0.3f * mm)
+        .GetBarycentrics(Vector3f::ZERO, Vector3f(mm, 0, 0), Vector3f(0, mm, 0), Vector3f(0, 0, mm), small);
+    EXPECT_NEAR(small[0], 0.4f, 1e-5f);
+    EXPECT_NEAR(small[3], 0.3f, 1e-5f);
+
+    // A flat one has no weights.
+    Vector3d(0.1, 0.2, 0.0).GetBarycentrics(v0, v1, v2, Vector3d(0.5, 0.5, 0), bary);
+    EXPECT_EQ(bary[0], 0.0);
+    EXPECT_EQ(bary[3], 0.0);
 }

@@ -7,10 +7,11 @@
 
 namespace ox::detail {
 
-// The CPU load and delete requests of vertex and index buffers differ only in
-// their buffer and handler classes. Buffer offers rawData (the data pointer,
-// null when out of core), replaceRawData (frees the old array unless it is the
-// new one) and getCPUSize; Handler offers setBufferHandler(const Buffer&),
+// The CPU load and delete requests of vertex buffers, index buffers and images
+// differ only in their resource and handler classes and in the spare bytes an
+// image keeps after its pixels. Buffer offers rawData (the data pointer, null
+// when out of core), replaceRawData (frees the old array unless it is the new
+// one) and getCPUSize; Handler offers setBufferHandler(const Buffer&),
 // getResourceFilePath and getStreamOffset.
 
 // The CPU requests of one buffer class: a load meets a queued load of its
@@ -34,7 +35,7 @@ protected:
     {}
 };
 
-template <class Buffer, class Handler>
+template <class Buffer, class Handler, uint64_t SpareBytes = 0>
 class oxBufferCPULoadRequest : public oxBufferCPURequest<Buffer> {
     using Base = oxBufferCPURequest<Buffer>;
 
@@ -62,7 +63,7 @@ public:
             return;
         }
         mStatus = oxReadResourceBlock(mHandler.getResourceFilePath(), mHandler.getStreamOffset(), mHandler.getCPUSize(),
-                                      0, mOwned);
+                                      SpareBytes, mOwned);
     }
 
     bool isLoad() const override { return true; }

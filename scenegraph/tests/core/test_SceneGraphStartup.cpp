@@ -1,5 +1,8 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/images/oxMipMapImage.h"
+#include "scenegraph/textures/oxCubeTexture.h"
+#include "scenegraph/textures/oxTexture.h"
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/io/oxIoManager.h"
@@ -75,8 +78,15 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxCameraNode",
                                       "oxScene",
                                       "oxCamera",
+                                      "oxImage",
+                                      "oxMipMapImage",
                                       "oxIndexBuffer",
                                       "oxVertexBuffer",
+                                      "oxTexture",
+                                      "oxDynamicTexture",
+                                      "oxFalloffTexture",
+                                      "oxMixTexture",
+                                      "oxCubeTexture",
                                       "oxMetadataInterface"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
@@ -97,7 +107,8 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxWireframeState", "oxZBufferState", "oxLegacyBoundingVolume", "oxLegacyBoxBV", "oxBoxBV",
                              "oxLegacySphereBV", "oxSphereBV", "oxPhysicsSceneParameters", "oxSpatial",
                              "oxRenderableSpatial", "oxNode", "oxCameraNode", "oxScene", "oxCamera",
-                             "oxMetadataInterface"})
+                             "oxMetadataInterface", "oxImage", "oxMipMapImage", "oxTexture", "oxDynamicTexture",
+                             "oxFalloffTexture", "oxMixTexture", "oxCubeTexture"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);
@@ -106,6 +117,14 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
     EXPECT_EQ(oxIndexBuffer::GetResourceHandlerType(), 1u);
     EXPECT_EQ(oxVertexBuffer::GetResourceType(), 2u);
     EXPECT_EQ(oxVertexBuffer::GetResourceHandlerType(), 2u);
+    EXPECT_EQ(oxImage::GetResourceType(), 4u);
+    EXPECT_EQ(oxImage::GetResourceHandlerType(), 3u);
+    EXPECT_EQ(oxMipMapImage::GetResourceType(), 4u);
+    EXPECT_EQ(oxMipMapImage::GetResourceHandlerType(), 4u);
+    EXPECT_EQ(oxTexture::GetResourceType(), 8u);
+    EXPECT_EQ(oxTexture::GetResourceHandlerType(), 5u);
+    EXPECT_EQ(oxCubeTexture::GetResourceType(), 8u);
+    EXPECT_EQ(oxCubeTexture::GetResourceHandlerType(), 6u);
 
     ASSERT_NE(oxIoManager::msInstance, nullptr);
     ASSERT_NE(sceneGraphFileStreamMeshDriver(), nullptr);

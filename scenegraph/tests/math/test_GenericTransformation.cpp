@@ -420,6 +420,56 @@ TEST(GenericTransformation, DegenerateInversesGiveDegenerateValues)
     EXPECT_EQ(oxGenericTransformation<float>().ApplyNormal(Vector3<float>(0, 3, 4)), Vector3<float>(0, 0.6f, 0.8f));
 }
 
+// A shear scaled to millimetres has a determinant near 1e-9: it is as regular
+// as the same placement in metres, and every inverse path must treat it so.
+template <class T>
+void checkMillimetreScaleGeneralForm()
+{
+    const T s = T(0.001);
+    const Matrix3<T> shear(1, T(0.3), 0, 0, 1, T(-0.2), T(0.1), 0, 1);
+    const Matrix3<T> m = rotation<T>(1, -2, 3, T(0.9)) * shear * s;
+    const oxGenericTransformation<T> t = general<T>(m, Vector3<T>(T(12.5), T(-3), T(0.75)));
+    ASSERT_FALSE(t.IsRSMatrix());
+
+    const Vector3<T> local(T(250), T(-125), T(500));
+    const Vector3<T> world = t.ApplyForward(local, true);
+    const T tolerance = T(sizeof(T) == sizeof(float) ? 1e-3 : 1e-9) * local.Length();
+
+    oxGenericTransformation<T> inverse;
+    t.Inverse(inverse);
+    EXPECT_LT((inverse.ApplyForward(world, true) - local).Length(), tolerance);
+    EXPECT_LT((t.ApplyInverse(world, true) - local).Length(), tolerance);
+    Vector3<T> back;
+    t.ApplyInverse(1, &world, &back);
+    EXPECT_LT((back - local).Length(), tolerance);
+    const Vector3<T> direction(T(1), T(2), T(-1));
+    EXPECT_LT((t.InvertVector(t.ApplyForward(direction, false)) - direction).Length(),
+              T(sizeof(T) == sizeof(float) ? 1e-4 : 1e-12));
+
+    // The image of a normal is perpendicular to the images of the surface's tangents.
+    const Vector3<T> a(1, 0, 0), b(T(0.5), 1, T(0.25));
+    const Vector3<T> normal = t.ApplyNormal(a.Cross(b));
+    EXPECT_NEAR(double(normal.Length()), 1.0, 1e-5);
+    Vector3<T> imageA = t.ApplyForward(a, false), imageB = t.ApplyForward(b, false);
+    imageA.Normalize();
+    imageB.Normalize();
+    EXPECT_NEAR(double(normal.Dot(imageA)), 0.0, 1e-5);
+    EXPECT_NEAR(double(normal.Dot(imageB)), 0.0, 1e-5);
+
+    // The image of a plane holds the images of its points.
+    const Plane3<T> plane(Vector3<T>(0, T(0.6), T(0.8)), local);
+    const Plane3<T> image = t.ApplyForward(plane);
+    EXPECT_NEAR(double(image.Normal.Length()), 1.0, 1e-5);
+    for (const Vector3<T>& p : {local, local + a.Cross(plane.Normal) * T(40), local + b.Cross(plane.Normal) * T(-70)})
+        EXPECT_NEAR(double(image.DistanceTo(t.ApplyForward(p, true))), 0.0, 1e-5);
+}
+
+TEST(GenericTransformation, MillimetreScaleGeneralFormInverts)
+{
+    checkMillimetreScaleGeneralForm<float>();
+    checkMillimetreScaleGeneralForm<double>();
+}
+
 TEST(GenericTransformation, PlanesUnderUniformScaleAreNotRenormalised)
 {
     oxGenericTransformation<float> t;

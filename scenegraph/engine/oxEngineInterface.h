@@ -1,0 +1,201 @@
+#pragma once
+
+#include "scenegraph/core/oxSceneGraphApi.h"
+
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/engine/RenderingMode.h"
+#include "system/oxTimer.h"
+#include "platform/wm4/Wm4ColorRGBA.h"
+#include "platform/wm4/Wm4Vector2.h"
+#include "platform/wm4/Wm4Vector3.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ox {
+
+class ox3DViewCoreInterface;
+class oxCameraNode;
+class oxCoreCameraFrame;
+class oxCoreGPUPickingListener;
+class oxGenericControllerInterface;
+class oxGenericPassPipeline;
+class oxGenericRenderingContext;
+class oxHardwareRendererInterface;
+class oxImage;
+class oxScene;
+class oxSpatial;
+class oxStatisticsCollector;
+class oxVisibleSetProducer;
+
+// Abstract rendering engine: holds the scene, the camera node, the context
+// and viewport sizes, the controllers, the pass pipeline and the statistics
+// collector, and decides on each tick whether a frame must be computed at
+// all. Concrete engines draw. GUI thread only.
+class OX_SCENEGRAPH_API oxEngineInterface {
+public:
+    oxEngineInterface();
+    virtual ~oxEngineInterface();
+    oxEngineInterface(const oxEngineInterface&) = delete;
+    oxEngineInterface& operator=(const oxEngineInterface&) = delete;
+
+    virtual void newPipeline();
+    virtual void setCoreNumber(uint32_t) {}
+    virtual void setResolutions(int, int, int, int) {}
+    virtual bool needOpenGL() const = 0;
+    virtual void setScene(oxScene* scene);
+    virtual void computeScene() {}
+    virtual void tagAnimatedObject(const std::string&) {}
+    virtual void setCameraNode(oxCameraNode* cameraNode);
+    virtual bool isReady() const = 0;
+    virtual void resizeContext(const Wm4::Vector2<int>& size);
+    virtual void getContextSize(int& width, int& height) const;
+    virtual const Wm4::Vector2<int>& getContextSize() const;
+    virtual void setViewport(const Wm4::Vector2<int>& origin, const Wm4::Vector2<int>& size);
+    virtual void getViewport(int& width, int& height) const;
+    virtual void getViewport(Wm4::Vector2<int>& origin, Wm4::Vector2<int>& size) const;
+    // Framing of a node (location 1.3 radii back along the unit direction)
+    // and of the whole scene; both do nothing without a camera node.
+    virtual void centerCamera(oxSpatial* node, bool notify, const Wm4::Vector3<float>& direction,
+                              const Wm4::Vector3<float>& up, int width, int height, const Wm4::Vector3<float>& ignored,
+                              bool fitFrustum);
+    virtual void centerCamera(bool notify, Wm4::Vector3<float> direction, Wm4::Vector3<float> up);
+    virtual void adaptCameraToScene(bool notify);
+    [[nodiscard]] virtual bool loadCoreSettings(const std::string& fileName) = 0;
+    virtual bool getPickedItem(int x, int y, oxCoreGPUPickingListener* listener, bool, bool, void* userData) const;
+    virtual bool setRenderingMode(std::string name);
+    virtual void updateRenderingModes();
+    virtual void requestRedraw();
+    virtual void initializeEngine() = 0;
+    [[nodiscard]] virtual bool screenShot(oxImage*& image);
+
+    oxScene* getScene() const { return mScene; }
+    oxCameraNode* getCameraNode() const { return mCameraNode; }
+    const oxCamera* getCamera() const;
+    void setView(ox3DViewCoreInterface* view) { mView = view; }
+    ox3DViewCoreInterface* getView() const { return mView; }
+    bool hasView() const { return mView != nullptr; }
+    oxGenericRenderingContext* editRenderingContext() { return mRenderingContext; }
+    const oxGenericRenderingContext* getRenderingContext() const { return mRenderingContext; }
+    oxCamera::ConstantFovPolicy getConstantFovOrientation() const { return mConstantFovOrientation; }
+    void setConstantFovOrientation(oxCamera::ConstantFovPolicy policy) { mConstantFovOrientation = policy; }
+
+    // Camera placement; nothing without a camera node. notify marks the node
+    // as changed so that the scene and the engine see it.
+    void setCameraPerspective(bool perspective, bool notify);
+    void setCameraFrustum(float rMin, float rMax, float uMin, float uMax, float dMin, float dMax, bool notify);
+    // Perspective cameras only.
+    void setCameraFrustum(float degrees, float aspect, float dMin, float dMax, bool notify);
+    // A perspective camera keeps its field of view.
+    void setCameraNearFar(float dMin, float dMax, bool notify);
+    void setCameraLocation(const Wm4::Vector3<float>& location, bool local, bool notify);
+    void setCameraAxis(const Wm4::Vector3<float>& direction, const Wm4::Vector3<float>& up,
+                       const Wm4::Vector3<float>& right, bool local, bool notify);
+    void setCameraFrame(const Wm4::Vector3<float>& location, const Wm4::Vector3<float>& direction,
+                        const Wm4::Vector3<float>& up, const Wm4::Vector3<float>& right, bool local, bool notify);
+    void setCameraFrame(const oxCoreCameraFrame& frame, bool local, bool notify);
+    // Copies the frame of the first scene camera node of that name.
+    bool gotoCamera(const std::string& name, bool notify);
+    // Makes the first scene camera node of that name the engine's.
+    bool selectCamera(const std::string& name);
+
+    oxGenericPassPipeline* getPipeline() const { return mPipeline; }
+    // Returns the previous pipeline, which the caller then owns.
+    oxGenericPassPipeline* setPipeline(oxGenericPassPipeline* pipeline);
+    oxStatisticsCollector* getStatCollector() const { return mStatCollector; }
+    void getAllVisibleSetProducers(std::vector<oxVisibleSetProducer*>& out);
+    void clearAllVisibleSetProducers(bool release);
+
+    const Wm4::ColorRGBA& getBackgroundColor() const { return mBackgroundColor; }
+    void setBackgroundColor(const Wm4::ColorRGBA& color) { mBackgroundColor = color; }
+    bool getWireframe() const { return mWireframe; }
+    void setWireframe(bool wireframe) { mWireframe = wireframe; }
+    bool getBackFaceCulling() const { return mBackFaceCulling; }
+    void setBackFaceCulling(bool culling) { mBackFaceCulling = culling; }
+    bool isUseViewGlContext() const { return mUseViewGlContext; }
+    void setUseViewGlContext(bool use) { mUseViewGlContext = use; }
+    bool isComputeFrameOnlyIfPreviousWasConsumed() const { return mComputeFrameOnlyIfPreviousWasConsumed; }
+    void setComputeFrameOnlyIfPreviousWasConsumed(bool only) { mComputeFrameOnlyIfPreviousWasConsumed = only; }
+    int getNbDrawAfterLastChange() const { return mNbDrawAfterLastChange; }
+    void setNbDrawAfterLastChange(int count) { mNbDrawAfterLastChange = count; }
+    bool isEnabled() const { return mEnabled; }
+    void setEnabled(bool enabled) { mEnabled = enabled; }
+    // True once frames have been skipped for more than 250 ms.
+    bool isRecyclingLastDraw() const;
+    Stamp generateStamp() { return mStampGenerator.generateStamp(); }
+
+    // Not owned; kept sorted by ascending priority.
+    void installController(oxGenericControllerInterface* controller);
+    void removeController(oxGenericControllerInterface* controller);
+    void clearControllers();
+    const std::vector<oxGenericControllerInterface*>& getControllers() const { return mControllers; }
+
+    // Installs the process-wide hardware renderer on behalf of this engine,
+    // which then releases it when destroyed, unless another engine has
+    // installed its own in the meantime.
+    void installHardwareRenderer(oxHardwareRendererInterface* renderer);
+
+    void updateEngine();
+    void drawOneFrame();
+    void restorePreviousFrame();
+
+    RenderingMode getRenderingMode() const { return mRenderingMode; }
+    const std::vector<RenderingMode>& getRenderingModeList() const { return mRenderingModeList; }
+    void setNextRenderingMode();
+
+protected:
+    virtual void storeGLAttribs() {}
+    virtual void restoreGLAttribs() {}
+    virtual void privateUpdateScene() {}
+
+public:
+    virtual void privateRestorePreviousFrame() = 0;
+
+protected:
+    virtual bool preDraw() { return true; }
+    virtual void privateDraw() = 0;
+    virtual void postDraw() {}
+    virtual void onRenderingModeChange(RenderingMode mode);
+
+    void updateScene();
+    void clearRenderingMode();
+    void addRenderingMode(RenderingMode mode);
+
+    std::vector<oxGenericControllerInterface*> mControllers;
+    oxScene* mScene = nullptr;
+    oxCameraNode* mCameraNode = nullptr;
+    Wm4::ColorRGBA mBackgroundColor{0.0f, 0.0f, 0.0f, 1.0f};
+    oxGenericRenderingContext* mRenderingContext = nullptr;
+
+private:
+    void refreshScene();
+    void runControllers(bool timed, int level);
+    void updateCamera();
+    oxCameraNode* findSceneCamera(const std::string& name) const;
+
+    bool mUseViewGlContext = false;
+    RenderingMode mRenderingMode;
+    std::vector<RenderingMode> mRenderingModeList;
+    ox3DViewCoreInterface* mView = nullptr;
+    Wm4::Vector2<int> mContextSize{800, 600};
+    Wm4::Vector2<int> mViewportSize{800, 600};
+    Wm4::Vector2<int> mViewportOrigin{0, 0};
+    oxCamera::ConstantFovPolicy mConstantFovOrientation = oxCamera::KEEP_VERTICAL_FOV;
+    oxGenericPassPipeline* mPipeline;
+    oxStatisticsCollector* mStatCollector;
+    oxTimer mRecyclingTimer{false};
+    int32_t mNbDrawAfterLastChange = -1;
+    int32_t mDrawCount = 0;
+    bool mEnabled = true;
+    bool mComputeFrameOnlyIfPreviousWasConsumed = true;
+    bool mPreviousFrameConsumed = true;
+    bool mWireframe = false;
+    bool mBackFaceCulling = true;
+    bool mRedrawRequested = true;
+    bool mRecyclingLastDraw = false;
+    StampGenerator mStampGenerator;
+    oxHardwareRendererInterface* mInstalledHardwareRenderer = nullptr;
+};
+
+} // namespace ox

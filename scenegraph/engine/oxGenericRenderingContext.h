@@ -1,0 +1,30 @@
+#pragma once
+
+#include "scenegraph/core/oxSceneGraphApi.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ox {
+
+class oxEngineInterface;
+
+// Per-engine state handed to controllers and passes each frame.
+class OX_SCENEGRAPH_API oxGenericRenderingContext {
+public:
+    oxGenericRenderingContext() = default;
+    oxGenericRenderingContext(const oxGenericRenderingContext&) = default;
+    oxGenericRenderingContext& operator=(const oxGenericRenderingContext&) = default;
+    virtual ~oxGenericRenderingContext() = default;
+
+    // Elapsed time becomes the milliseconds since the previous call.
+    void beforeControllerUpdate();
+
+    std::string mConfigurationName;
+    int64_t mLastTime = 0;
+    int64_t mElapsedTime = 0;
+    oxEngineInterface* mEngine = nullptr;
+    bool mFrameFlag = false;
+};
+
+} // namespace ox

@@ -1,0 +1,205 @@
+#include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/engine/oxRendererInterface.h"
+#include "scenegraph/images/oxImageProcessor.h"
+#include "scenegraph/images/oxMipMapImage.h"
+#include "scenegraph/images/oxMipMapImageCPULoadRequest.h"
+#include "scenegraph/images/oxMipMapImageHandler.h"
+#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "scenegraph/testsupport/oxTestRecordWriter.h"
+#include "scenegraph/testsupport/oxTestStreamFiles.h"
+#include "scenegraph/testsupport/oxTestTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace ox;
+using namespace ox::test;
+
+namespace {
+
+constexpr uint32_t kV630 = 0x6001E;
+
+oxPointer<oxImage> filled(oxImage* image, unsigned char first)
+{
+    image->AllocateData();
+    for (uint32_t i = 0; i < image->byteSize(); ++i)
+        image->GetData()[i] = static_cast<unsigned char>(first + i);
+    return image;
+}
+
+oxPointer<oxMipMapImage> chain()
+{
+    oxPointer<oxMipMapImage> image = new oxMipMapImage(oxImage::IT_RGBA8888, 4, 4, "chain");
+    filled(image.get(), 0);
+    image->addMipMapLevel(filled(new oxImage(oxImage::IT_RGBA8888, 2, 2, nullptr, "chain1"), 100));
+    image->addMipMapLevel(filled(new oxImage(oxImage::IT_RGBA8888, 1, 1, nullptr, "chain2"), 200));
+    return image;
+}
+
+std::vector<unsigned char> bytesOf(const oxImage& image)
+{
+    return {image.GetData(), image.GetData() + image.byteSize()};
+}
+
+} // namespace
+
+class MipMapImageTest : public ::testing::Test {
+protected:
+    void SetUp() override { initializeOxSceneGraph(); }
+    void TearDown() override
+    {
+        oxDynamicLoadingResource::ClearLoadingPolicies();
+        terminateOxSceneGraph();
+    }
+
+    oxTestLogCapture log;
+    oxTestTempDir dir;
+};
+
+TEST_F(MipMapImageTest, SizesAndResidenceCountEveryLevel)
+{
+    oxPointer<oxMipMapImage> image = chain();
+    EXPECT_EQ(image->getMaxLevel(), 2);
+    EXPECT_EQ(image->getCPUSize(), 84u);
+    EXPECT_TRUE(image->isCPUResident());
+    image->getMipMapImage(0)->replaceRawData(nullptr);
+    EXPECT_FALSE(image->isCPUResident());
+
+    // Each handler entry is exactly its own level, the total their sum.
+    const oxMipMapImageHandler handler(*chain());
+    ASSERT_EQ(handler.getLevelCount(), 3);
+    EXPECT_EQ(handler.getLevel(0).getCPUSize(), 64u);
+    EXPECT_EQ(handler.getLevel(1).getCPUSize(), 16u);
+    EXPECT_EQ(handler.getLevel(2).getCPUSize(), 4u);
+    EXPECT_EQ(handler.getCPUSize(), 84u);
+
+    // A clone has the full size only.
+    oxRttiInterface* target = nullptr;
+    ASSERT_TRUE(chain()->Clone(target));
+    oxPointer<oxMipMapImage> clone = static_cast<oxMipMapImage*>(target);
+    EXPECT_EQ(clone->getMaxLevel(), 0);
+    EXPECT_TRUE(clone->Equals(chain().get()));
+}
+
+TEST_F(MipMapImageTest, LevelsRoundTripAndReloadEachWithItsOwnBytes)
+{
+    oxPointer<oxMipMapImage> original = chain();
+    original->addMipMapLevel(nullptr);
+    const std::string path = dir.file("mip.veb");
+    ASSERT_TRUE(saveStreamFile(path, {original.get()}, kV630));
+
+    oxDynamicLoadingResource::SetLoadPolicy(oxMipMapImage::TYPE, false);
+    oxDynamicLoadingResource::SetLoadPolicy(oxImage::TYPE, false);
+    std::vector<oxPointer<oxObject>> objects = loadStreamFile(path);
+    ASSERT_EQ(objects.size(), 1u);
+    oxPointer<oxMipMapImage> loaded = oxStaticCast<oxMipMapImage>(objects[0].get());
+    ASSERT_NE(loaded.get(), nullptr);
+    ASSERT_EQ(loaded->getMaxLevel(), 3);
+    ASSERT_NE(loaded->getMipMapImage(0).get(), nullptr);
+    ASSERT_NE(loaded->getMipMapImage(1).get(), nullptr);
+    EXPECT_EQ(loaded->getMipMapImage(2).get(), nullptr);
+    EXPECT_FALSE(loaded->isCPUResident());
+    EXPECT_EQ(loaded->getCPUSize(), 84u);
+
+    oxRendererInterface::LoadCPUData(loaded.get());
+    ASSERT_TRUE(loaded->isCPUResident());
+    EXPECT_EQ(bytesOf(*loaded), bytesOf(*original));
+    EXPECT_EQ(bytesOf(*loaded->getMipMapImage(0)), bytesOf(*original->getMipMapImage(0)));
+    EXPECT_EQ(bytesOf(*loaded->getMipMapImage(1)), bytesOf(*original->getMipMapImage(1)));
+
+    oxRendererInterface::DeleteCPUData(loaded.get(), false);
+    EXPECT_FALSE(loaded->oxImage::isCPUResident());
+    EXPECT_FALSE(loaded->getMipMapImage(1)->isCPUResident());
+}
+
+TEST_F(MipMapImageTest, ALevelNamingAMipMappedImageIsDropped)
+{
+    // The image lists itself as its own level: a cycle no count would free.
+    oxTestRecordWriter w(kV630);
+    w.header("VEB 6.30");
+    w.topLevel();
+    w.record("oxCore.oxMipMapImage", 0x20, [](oxTestRecordWriter& r) {
+        r.objectPart("self", {});
+        for (int32_t v : {int32_t(oxImage::IT_RGB888), 2, 1, 1, 1, 1})
+            r.i32(v);
+        r.u8(1);
+        r.u8(2);
+        r.u8(3);
+        r.i32(1);
+        r.u64(0x20);
+    });
+    bool ok = false;
+    std::vector<oxPointer<oxObject>> objects = loadStreamBytes(w.bytes(), &ok);
+    ASSERT_EQ(objects.size(), 1u);
+    auto* image = oxStaticCast<oxMipMapImage>(objects[0].get());
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->getMaxLevel(), 1);
+    EXPECT_EQ(image->getMipMapImage(0).get(), nullptr);
+}
+
+class ImageProcessorTest : public MipMapImageTest {};
+
+TEST_F(ImageProcessorTest, RGBToRGBAAddsOpaqueAlphaAndBackRestores)
+{
+    oxPointer<oxImage> image = new oxImage(oxImage::IT_RGB888, 2, 1, nullptr, "c");
+    image->AllocateData();
+    const unsigned char rgb[] = {10, 20, 30, 40, 50, 60};
+    std::memcpy(image->GetData(), rgb, 6);
+    oxImageProcessor::convertTo(image, oxImage::IT_RGBA8888);
+    EXPECT_EQ(image->GetFormat(), oxImage::IT_RGBA8888);
+    EXPECT_EQ(bytesOf(*image), (std::vector<unsigned char>{10, 20, 30, 255, 40, 50, 60, 255}));
+    oxImageProcessor::convertTo(image, oxImage::IT_RGB888);
+    EXPECT_EQ(bytesOf(*image), (std::vector<unsigned char>(rgb, rgb + 6)));
+
+    oxPointer<oxImage> dxt = new oxImage(oxImage::IT_DXT1, 4, 4, nullptr, "d");
+    dxt->AllocateData();
+    unsigned char* before = dxt->GetData();
+    oxImageProcessor::convertTo(dxt, oxImage::IT_RGBA8888);
+    EXPECT_EQ(dxt->GetFormat(), oxImage::IT_DXT1);
+    EXPECT_EQ(dxt->GetData(), before);
+}
+
+TEST_F(ImageProcessorTest, ConversionsStayWithinThePixelsTheImageHolds)
+{
+    // Bounds claiming more than the quantity (a damaged or hand-edited
+    // image): the conversion is sized from the quantity and reads no further.
+    oxPointer<oxImage> image = new oxImage(oxImage::IT_RGB888, 2, 1, nullptr, "c");
+    image->AllocateData();
+    std::memset(image->GetData(), 7, 6);
+    image->SetQuantity(2);
+    image->SetBound(0, 64);
+    image->SetQuantity(2);
+    oxImageProcessor::convertTo(image, oxImage::IT_RGBA8888);
+    EXPECT_EQ(image->getCPUSize(), 8u);
+    EXPECT_EQ(image->GetData()[7], 255);
+    oxImageProcessor::ConvertColorToGrayMap(image);
+    EXPECT_TRUE(oxImageProcessor::IsGrayMap(image));
+}
+
+TEST_F(ImageProcessorTest, GreyAndBinaryTests)
+{
+    oxPointer<oxImage> image = new oxImage(oxImage::IT_RGBA8888, 1, 1, nullptr, "g");
+    image->AllocateData();
+    const unsigned char pixel[] = {100, 200, 50, 77};
+    std::memcpy(image->GetData(), pixel, 4);
+    EXPECT_FALSE(oxImageProcessor::IsGrayMap(image));
+    oxImageProcessor::ConvertColorToGrayMap(image);
+    EXPECT_EQ(bytesOf(*image), (std::vector<unsigned char>{153, 153, 153, 77}));
+    EXPECT_TRUE(oxImageProcessor::IsGrayMap(image));
+    EXPECT_TRUE(oxImageProcessor::IsGrayMap(new oxImage(oxImage::IT_RED8UI, 1, 1, nullptr, "r")));
+
+    for (int intermediate : {5, 6}) {
+        oxImage alpha(oxImage::IT_RGBA8888, 10, 10, nullptr, "a");
+        alpha.AllocateData();
+        for (int i = 0; i < 100; ++i) {
+            unsigned char* p = alpha.GetData() + 4 * i;
+            p[0] = p[1] = p[2] = 128; // colour bytes are not tested
+            p[3] = i < intermediate ? 128 : (i % 2 ? 0 : 255);
+        }
+        EXPECT_EQ(oxImageProcessor::IsBinaryImage(&alpha, 10.0f, 0.05f), intermediate == 5)
+            << intermediate << " intermediate values";
+    }
+    EXPECT_FALSE(oxImageProcessor::IsBinaryImage(static_cast<const oxImage*>(nullptr), 10.0f, 0.05f));
+}

@@ -72,8 +72,11 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxSpatial",
                                       "oxRenderableSpatial",
                                       "oxNode",
+                                      "oxBillboardNode",
                                       "oxCameraNode",
+                                      "oxDummy",
                                       "oxScene",
+                                      "oxXRefNode",
                                       "oxCamera",
                                       "oxIndexBuffer",
                                       "oxVertexBuffer",
@@ -97,7 +100,7 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxWireframeState", "oxZBufferState", "oxLegacyBoundingVolume", "oxLegacyBoxBV", "oxBoxBV",
                              "oxLegacySphereBV", "oxSphereBV", "oxPhysicsSceneParameters", "oxSpatial",
                              "oxRenderableSpatial", "oxNode", "oxCameraNode", "oxScene", "oxCamera",
-                             "oxMetadataInterface"})
+                             "oxMetadataInterface", "oxBillboardNode", "oxDummy", "oxXRefNode"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);

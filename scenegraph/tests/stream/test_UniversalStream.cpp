@@ -90,11 +90,12 @@ protected:
         return root;
     }
 
+    // Saves the fixture's one scene: link ids are object addresses, so only
+    // saves of the same objects compare byte for byte.
     std::vector<char> save(const oxUniversalStream::Chain& chain)
     {
-        oxPointer<oxTestNode> root = makeScene();
         stream.setSaveDelegableChain(chain);
-        stream.InsertTopLevel(root.get());
+        stream.InsertTopLevel(scene.get());
         oxTestMemoryDevice target;
         EXPECT_TRUE(stream.Save(target, "ignored.vub", false));
         stream.RemoveAllToLevel();
@@ -118,6 +119,7 @@ protected:
     CodingDevice xorWriter{CodingDevice::Xor, 0xA7, oxIoDeviceDelegable::DelegableWrite};
     CodingDevice xorReader{CodingDevice::Xor, 0xA7, oxIoDeviceDelegable::DelegableRead};
     oxUniversalStream stream;
+    oxPointer<oxTestNode> scene = makeScene();
 };
 
 } // namespace
@@ -312,4 +314,28 @@ TEST_F(UniversalStreamTest, EmptyChainHeaderSizeMustMatchTheData)
     oxTestMemoryDevice trailing(bytes);
     ASSERT_TRUE(stream.Load(trailing, "")) << "bytes behind the inner stream are not read";
     expectScene(stream);
+}
+
+TEST_F(UniversalStreamTest, FlippedBytesNeverLeaveADelegationOpen)
+{
+    const std::vector<char> good = save({kAddType, kXorType});
+    ASSERT_GT(good.size(), 40u);
+    uint32_t seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<char> bytes = good;
+        for (int flips = 0; flips < 1 + round % 3; ++flips) {
+            seed = seed * 1664525u + 1013904223u;
+            bytes[(seed >> 8) % bytes.size()] ^= char(1u << (seed % 8));
+        }
+        const int begunBefore = addReader.begins + xorReader.begins;
+        const int endedBefore = addReader.endCount() + xorReader.endCount();
+        oxTestMemoryDevice input(bytes);
+        if (!stream.Load(input, "")) {
+            EXPECT_EQ(stream.GetObjectCount(), 0) << "round " << round;
+        }
+        EXPECT_EQ(addReader.begins + xorReader.begins - begunBefore,
+                  addReader.endCount() + xorReader.endCount() - endedBefore)
+            << "round " << round;
+        stream.RemoveAllToLevel();
+    }
 }

@@ -13,11 +13,14 @@
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/metadata/oxMetadataInterface.h"
 #include "scenegraph/camera/oxCameraNode.h"
+#include "scenegraph/nodes/oxBillboardNode.h"
+#include "scenegraph/nodes/oxDummy.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxPhysicsSceneParameters.h"
 #include "scenegraph/nodes/oxRenderableSpatial.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/nodes/oxSpatial.h"
+#include "scenegraph/nodes/oxXRefNode.h"
 #include "scenegraph/states/oxAlphaState.h"
 #include "scenegraph/states/oxCullState.h"
 #include "scenegraph/states/oxGlobalState.h"
@@ -77,15 +80,15 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         // OX_CLASS(oxGenericGeometry),
         OX_CLASS(oxNode),
         // OX_CLASS(oxLightNode),
-        // OX_CLASS(oxBillboardNode),
+        OX_CLASS(oxBillboardNode),
         OX_CLASS(oxCameraNode),
-        // OX_CLASS(oxDummy),
+        OX_CLASS(oxDummy),
         // OX_CLASS(oxLine),
         // OX_CLASS(oxLODNode),
         // OX_CLASS(oxPoint),
         OX_CLASS(oxScene),
         // OX_CLASS(oxSelectionCube),
-        // OX_CLASS(oxXRefNode),
+        OX_CLASS(oxXRefNode),
         OX_CLASS(oxCamera),
         OX_CLASS(oxImage),
         OX_CLASS(oxMipMapImage),

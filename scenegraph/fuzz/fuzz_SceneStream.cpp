@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the scene-stream reader, with and without a header.
+// Feeds arbitrary bytes to the scene-stream reader, with and without a header,
+// and to the universal-stream reader.
 //
 // Build it apart with clang (the instrumented objects must not mix with g++'s):
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -20,6 +21,8 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/images/oxMipMapImage.h"
 #include "scenegraph/stream/oxFileStream.h"
+#include "scenegraph/stream/oxUniversalStream.h"
+#include "scenegraph/testsupport/oxTestDelegatingDevice.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
 #include "scenegraph/testsupport/oxTestMemoryDevice.h"
 
@@ -50,6 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ox::oxFileStream stream(32 + 8 * int(size % 5));
     ox::test::oxTestMemoryDevice device(reinterpret_cast<const char*>(data), size);
     (void)stream.Load(device, "fuzz.veb"); // only crashes and sanitizer reports count
+
+    // The same bytes as a universal stream, its header's chain able to name
+    // one pass-through layer.
+    static ox::test::oxTestDelegatingDevice layer(ox::oxIoDeviceDelegable::DelegableRead, 0x7F01);
+    ox::oxUniversalStream universal;
+    (void)universal.registerIoDeviceDelegable(&layer);
+    ox::test::oxTestMemoryDevice universalDevice(reinterpret_cast<const char*>(data), size);
+    (void)universal.Load(universalDevice, "fuzz.vub");
 
     ox::oxBaseStream memory;
     memory.SetVersion(ox::oxStreamVersion(6, size % 2 ? 30 : 0));

@@ -75,8 +75,11 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxSpatial",
                                       "oxRenderableSpatial",
                                       "oxNode",
+                                      "oxBillboardNode",
                                       "oxCameraNode",
+                                      "oxDummy",
                                       "oxScene",
+                                      "oxXRefNode",
                                       "oxCamera",
                                       "oxImage",
                                       "oxMipMapImage",
@@ -108,7 +111,8 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxLegacySphereBV", "oxSphereBV", "oxPhysicsSceneParameters", "oxSpatial",
                              "oxRenderableSpatial", "oxNode", "oxCameraNode", "oxScene", "oxCamera",
                              "oxMetadataInterface", "oxImage", "oxMipMapImage", "oxTexture", "oxDynamicTexture",
-                             "oxFalloffTexture", "oxMixTexture", "oxCubeTexture"})
+                             "oxFalloffTexture", "oxMixTexture", "oxCubeTexture", "oxBillboardNode", "oxDummy",
+                             "oxXRefNode"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/io/oxCoreMeshDriver.h"
 
 #include <memory>
@@ -13,7 +15,7 @@ class oxUniversalStream;
 // Mesh driver of "vub" universal streams. It keeps one stream for every call;
 // the application registers its delegating devices and the chain to save
 // with through editStream.
-class oxUniversalStreamMeshDriver : public oxCoreMeshDriver {
+class OX_SCENEGRAPH_API oxUniversalStreamMeshDriver : public oxCoreMeshDriver {
 public:
     oxUniversalStreamMeshDriver();
     ~oxUniversalStreamMeshDriver() override;

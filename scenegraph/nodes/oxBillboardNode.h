@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/nodes/oxNode.h"
 
@@ -10,7 +12,7 @@ class oxCamera;
 // A group node that turns its subtree about its own model Y axis to face a
 // camera. The turn is applied by the full world-data update only
 // (UpdateWorldData, UpdateGS); the flag-driven update leaves it as it is.
-class oxBillboardNode : public oxNode {
+class OX_SCENEGRAPH_API oxBillboardNode : public oxNode {
     OX_DECLARE_RTTI
 public:
     explicit oxBillboardNode(oxCamera* camera = nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/nodes/oxSpatial.h"
 
@@ -14,7 +16,7 @@ class oxController;
 // A placeholder in the tree: a name, controllers and transforms, but no
 // children, no geometry and no bound of its own; it is never drawn. Its
 // stream record is the spatial part alone.
-class oxDummy : public oxSpatial {
+class OX_SCENEGRAPH_API oxDummy : public oxSpatial {
     OX_DECLARE_RTTI
 public:
     oxDummy();

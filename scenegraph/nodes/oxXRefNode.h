@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/nodes/oxNode.h"
 
 #include <string>
@@ -10,7 +12,7 @@ namespace ox {
 // UTF-8 path, and whether that content has been loaded under the node. The
 // node never sets the flag itself; whoever loads the content does. The flag is
 // not streamed, compared or cloned.
-class oxXRefNode : public oxNode {
+class OX_SCENEGRAPH_API oxXRefNode : public oxNode {
     OX_DECLARE_RTTI
 public:
     oxXRefNode();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenegraph/core/oxSceneGraphApi.h"
+
 #include "scenegraph/stream/oxStream.h"
 #include "system/oxIoDevice.h"
 
@@ -15,7 +17,7 @@ namespace ox {
 // the innermost layer; behind it lies the encoded scene stream, "VEB" header
 // included. The stream never owns the devices: they are registered by the
 // application and must outlive every load, save and conversion using them.
-class oxUniversalStream : public oxStream {
+class OX_SCENEGRAPH_API oxUniversalStream : public oxStream {
 public:
     using DelegableType = int32_t;
     using Chain = std::vector<DelegableType>;

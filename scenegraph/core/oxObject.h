@@ -108,40 +108,6 @@ private:
 
 } // namespace ox
 
-// For objects that are never animated or named (settings, arrays, metadata,
-// legacy states): no controllers and an empty name. Place in a public section.
-#define OX_NO_CONTROLLERS_NO_NAME()                     \
-    int GetControllerQuantity() const override          \
-    {                                                   \
-        return 0;                                       \
-    }                                                   \
-    ox::oxController* GetController(int) const override \
-    {                                                   \
-        return nullptr;                                 \
-    }                                                   \
-    void SetControllerQuantity(int) override            \
-    {}                                                  \
-    bool SetController(int, ox::oxController*) override \
-    {                                                   \
-        return false;                                   \
-    }                                                   \
-    bool AttachController(ox::oxController*) override   \
-    {                                                   \
-        return false;                                   \
-    }                                                   \
-    bool DetachController(ox::oxController*) override   \
-    {                                                   \
-        return false;                                   \
-    }                                                   \
-    void DetachAllControllers() override                \
-    {}                                                  \
-    void SetName(const std::string&) override           \
-    {}                                                  \
-    const std::string& GetName() const override         \
-    {                                                   \
-        return sEmptyString;                            \
-    }
-
 // For named objects that are never animated (images, textures): no
 // controllers. Place in a public section.
 #define OX_NO_CONTROLLERS()                             \
@@ -169,3 +135,14 @@ private:
     }                                                   \
     void DetachAllControllers() override                \
     {}
+
+// For objects that are never animated or named (settings, arrays, metadata,
+// legacy states): no controllers and an empty name. Place in a public section.
+#define OX_NO_CONTROLLERS_NO_NAME()             \
+    OX_NO_CONTROLLERS()                         \
+    void SetName(const std::string&) override   \
+    {}                                          \
+    const std::string& GetName() const override \
+    {                                           \
+        return sEmptyString;                    \
+    }

@@ -1,30 +1,56 @@
-# ox_add_test_dir(DIR <folder> LIBS <targets...>)
-# Each test_*.cpp in the folder becomes one GoogleTest executable, so a broken
-# suite never hides the others; every test case is registered with CTest.
-# Tests find their fixtures through OX_TESTDATA_DIR (source paths in __FILE__
-# are relative once ccache rewrites them).
-function(ox_add_test_dir)
-  cmake_parse_arguments(ARG "" "DIR;PREFIX" "LIBS;EXTRA_SOURCES" ${ARGN})
-  file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${ARG_DIR}/test_*.cpp)
-  foreach(src IN LISTS test_sources)
-    get_filename_component(name ${src} NAME_WE)
-    set(target ${ARG_PREFIX}_${name})
-    add_executable(${target} ${src} ${ARG_EXTRA_SOURCES})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300
-                 ENVIRONMENT "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata;ASAN_OPTIONS=detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0;UBSAN_OPTIONS=print_stacktrace=1")
-  endforeach()
+# Test programs, test support and benchmarks of a library, built the same way
+# for every library so that a new one adds three lines to its CMakeLists.txt.
+
+# ox_add_test_support(<name> [LINKS <targets...>])
+# Every .cpp under the current folder's testsupport/ becomes one static
+# library of test doubles and helpers. It links no library of the system
+# itself: the library's own test program brings the library's objects, the
+# programs of higher libraries the shared library, and one copy of each stays.
+function(ox_add_test_support name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testsupport/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} GTest::gtest Threads::Threads)
 endfunction()
 
-# ox_add_benchmark(<name> <sources...> LIBS <targets...>)
-function(ox_add_benchmark name)
+# ox_add_test_program(<library> [LIBS <targets...>])
+# Every tests/**/test_*.cpp of the current folder goes into one GoogleTest
+# program, <library>_tests, linked with the library's objects
+# (<library>_objects) so tests reach internals the shared library does not
+# export; LIBS adds test support and what the objects need. Each case is still
+# registered with CTest on its own and runs in its own process, so a case that
+# crashes, or leaves the library started, cannot spoil another. Tests find
+# their fixtures through OX_TESTDATA_DIR (source paths in __FILE__ are relative
+# once ccache rewrites them).
+function(ox_add_test_program library)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
-  add_dependencies(benchmarks ${name})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
+  set(target ${library}_tests)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${library}_objects ${ARG_LIBS} GTest::gtest GTest::gtest_main
+                                          Threads::Threads)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300
+               ENVIRONMENT "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata;ASAN_OPTIONS=detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
+
+# ox_add_benchmarks(<library>)
+# Every bench/bench_*.cpp of the current folder becomes one Google Benchmark
+# program linked with the library's shared library, as a user of the library
+# would link it; `make bench` builds them all.
+function(ox_add_benchmarks library)
+  if(NOT OX_BUILD_BENCH)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/bench_*.cpp)
+  foreach(src IN LISTS sources)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE ${library} benchmark::benchmark benchmark::benchmark_main)
+    add_dependencies(benchmarks ${name})
+  endforeach()
 endfunction()
 
 # ox_collect_sources(<var> <dir>)

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the scene-stream reader, with and without a header.
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 
 #include <cstdint>
 #include <cstdio>

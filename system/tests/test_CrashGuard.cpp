@@ -2,6 +2,8 @@
 #include "system/oxLog.h"
 #include "system/oxSystem.h"
 #include "system/oxThread.h"
+#include "system/testsupport/oxTestLogText.h"
+#include "system/testsupport/oxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <cstdint>
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -175,15 +176,12 @@ protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "fast"); // the child must see our paths
-        mFolder = fs::temp_directory_path() / ("oxCrashGuard_" + std::to_string(getpid()));
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
-        mLog = (mFolder / "log.txt").string();
-        mSystemLog = (mFolder / "system.txt").string();
+        ASSERT_FALSE(mFolder.path().empty());
+        mLog = mFolder.file("log.txt");
+        mSystemLog = mFolder.file("system.txt");
     }
-    void TearDown() override { fs::remove_all(mFolder); }
 
-    fs::path mFolder;
+    const ox::test::oxTestTempDir mFolder{"oxCrashGuard"};
     std::string mLog;
     std::string mSystemLog;
 };
@@ -218,9 +216,7 @@ TEST_F(CrashSignal, FaultsAreRecordedAndEndTheProcess)
         const std::size_t lineStart = log.rfind("\r\n", at);
         const std::string head = log.substr(lineStart == std::string::npos ? 3 : lineStart + 2,
                                             at - (lineStart == std::string::npos ? 3 : lineStart + 2));
-        EXPECT_TRUE(std::regex_match(head, std::regex("CRITICAL : [A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d "
-                                                      "\\d\\d:\\d\\d:\\d\\d \\d{4} ")))
-            << head;
+        EXPECT_EQ(ox::test::logLineText(head, "CRITICAL"), "") << head;
         EXPECT_GT(std::count(log.begin() + static_cast<std::ptrdiff_t>(at), log.end(), '\n'), 3); // stack lines
 
         // The system-log copy, from the source "oxSystem".

@@ -1,6 +1,8 @@
 #include "system/oxSystem.h"
 #include "system/oxThread.h"
 
+#include "system/testsupport/oxTestFullStart.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,13 +12,10 @@
 
 namespace oxtest {
 
-// Locks and threads are meant to be made after a full start.
-class FullStart : public ::testing::Environment {
-public:
-    void SetUp() override { ox::initializeOxSystem(ox::InitType::SystemFull); }
-    void TearDown() override { ox::terminateOxSystem(); }
-};
-[[maybe_unused]] ::testing::Environment* const kFullStart = ::testing::AddGlobalTestEnvironment(new FullStart);
+// Locks, threads and pools are meant to be made after a full start.
+using oxThread = ox::test::oxTestFullStart;
+using oxWorkThread = ox::test::oxTestFullStart;
+using oxThreadPeriodicalUpdater = ox::test::oxTestFullStart;
 
 // Runs until released; records what it saw from inside.
 class GatedThread : public ox::oxThread {
@@ -55,7 +54,7 @@ void waitUntilNotRunning(const ox::oxThread& thread)
         ox::oxThread::msleep(1);
 }
 
-TEST(oxThread, NeverStartedThread)
+TEST_F(oxThread, NeverStartedThread)
 {
     GatedThread thread;
     EXPECT_TRUE(thread.isFinished());
@@ -66,7 +65,7 @@ TEST(oxThread, NeverStartedThread)
     EXPECT_TRUE(thread.getThreadName().empty());
 }
 
-TEST(oxThread, LifecycleFromStartToJoinAndRestart)
+TEST_F(oxThread, LifecycleFromStartToJoinAndRestart)
 {
     GatedThread thread;
     thread.startThread("gated");
@@ -91,7 +90,7 @@ TEST(oxThread, LifecycleFromStartToJoinAndRestart)
     EXPECT_EQ(thread.mRuns.load(), 2);
 }
 
-TEST(oxThread, NamedThreadCarriesItsNameAndId)
+TEST_F(oxThread, NamedThreadCarriesItsNameAndId)
 {
     GatedThread thread;
     thread.startThread("loader");
@@ -103,7 +102,7 @@ TEST(oxThread, NamedThreadCarriesItsNameAndId)
     EXPECT_EQ(thread.mSystemName, "loader " + id.substr(0, 15 - 7));
 }
 
-TEST(oxThread, UnnamedThreadCarriesItsClassName)
+TEST_F(oxThread, UnnamedThreadCarriesItsClassName)
 {
     GatedThread thread;
     thread.startThread(nullptr);
@@ -114,7 +113,7 @@ TEST(oxThread, UnnamedThreadCarriesItsClassName)
     EXPECT_EQ(thread.mSystemName, "oxtest::GatedTh"); // the kernel keeps 15 bytes
 }
 
-TEST(oxThread, SystemNameIsCutOnACharacterBoundary)
+TEST_F(oxThread, SystemNameIsCutOnACharacterBoundary)
 {
     GatedThread thread;
     thread.startThread("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"); // 8 x e-acute
@@ -124,7 +123,7 @@ TEST(oxThread, SystemNameIsCutOnACharacterBoundary)
     EXPECT_EQ(thread.getThreadName().substr(0, 16), "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");
 }
 
-TEST(oxThread, JoiningItselfRaisesTheDeadlockError)
+TEST_F(oxThread, JoiningItselfRaisesTheDeadlockError)
 {
     class SelfJoin : public ox::oxThread {
     public:
@@ -191,7 +190,7 @@ private:
     std::vector<int> mProcessed;
 };
 
-TEST(oxWorkThread, JobsWaitForEndWakeThenRunInOrder)
+TEST_F(oxWorkThread, JobsWaitForEndWakeThenRunInOrder)
 {
     std::vector<RecordingJob> jobs;
     for (int i = 0; i < 5; ++i)
@@ -217,7 +216,7 @@ TEST(oxWorkThread, JobsWaitForEndWakeThenRunInOrder)
     EXPECT_TRUE(worker.isFinished());
 }
 
-TEST(oxWorkThread, ClearJobsCallsOnDeleteOncePerQueuedJob)
+TEST_F(oxWorkThread, ClearJobsCallsOnDeleteOncePerQueuedJob)
 {
     std::vector<int> deleted;
     RecordingJob a(1, &deleted), b(2, &deleted), c(3, &deleted);
@@ -236,7 +235,7 @@ TEST(oxWorkThread, ClearJobsCallsOnDeleteOncePerQueuedJob)
     EXPECT_TRUE(worker.processed().empty());
 }
 
-TEST(oxWorkThread, StopRequestedWhileAJobRunsEndsTheThread)
+TEST_F(oxWorkThread, StopRequestedWhileAJobRunsEndsTheThread)
 {
     RecordingJob job(7);
     RecordingWorkThread worker;
@@ -256,7 +255,7 @@ TEST(oxWorkThread, StopRequestedWhileAJobRunsEndsTheThread)
     EXPECT_EQ(worker.processed(), std::vector<int>{7});
 }
 
-TEST(oxWorkThread, DeletingARunningWorkThreadStopsIt)
+TEST_F(oxWorkThread, DeletingARunningWorkThreadStopsIt)
 {
     std::vector<RecordingJob> jobs{RecordingJob(1), RecordingJob(2)};
     auto* worker = new RecordingWorkThread;
@@ -292,7 +291,7 @@ void callB(void* data)
     static_cast<RoundLog*>(data)->calls.push_back('B');
 }
 
-TEST(oxThreadPeriodicalUpdater, PeriodIsAtLeastOneSecond)
+TEST_F(oxThreadPeriodicalUpdater, PeriodIsAtLeastOneSecond)
 {
     const struct {
         unsigned int seconds;
@@ -305,7 +304,7 @@ TEST(oxThreadPeriodicalUpdater, PeriodIsAtLeastOneSecond)
     }
 }
 
-TEST(oxThreadPeriodicalUpdater, AddingCallsAtOnceRemovingTakesOneEntryStoppingCallsOnceMore)
+TEST_F(oxThreadPeriodicalUpdater, AddingCallsAtOnceRemovingTakesOneEntryStoppingCallsOnceMore)
 {
     RoundLog log;
     {

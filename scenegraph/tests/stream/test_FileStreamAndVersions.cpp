@@ -1,6 +1,6 @@
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 
 #include <gtest/gtest.h>
 

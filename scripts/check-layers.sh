@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Fails when a library includes a header of a library above it. Every file in
+# a library's folder counts, its tests, test support, benchmarks and fuzz
+# targets included: they may use their own library and the ones below.
+#
+#   scripts/check-layers.sh [source-tree]
+#
+# `make test` runs it through CTest.
+set -euo pipefail
+
+ROOT=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+
+# One line per library, lowest layers first: the library's folder, then the
+# folders of the libraries it may include (its own is always allowed).
+# A new library adds one line, e.g.
+#   rendering       scenegraph system platform/wm4
+LAYERS='
+platform/wm4
+system
+scenegraph      system platform/wm4
+'
+
+declare -A allowed=()
+libraries=()
+while read -r library below; do
+    [[ -n "$library" ]] || continue
+    libraries+=("$library")
+    allowed[$library]=" $library $below "
+done <<<"$LAYERS"
+
+# Sets OWNER to the library owning a path relative to the tree: the longest
+# library folder that is a prefix of it (empty for none).
+owner_of() {
+    local path=$1 library
+    OWNER=""
+    for library in "${libraries[@]}"; do
+        if [[ "$path" == "$library/"* && ${#library} -gt ${#OWNER} ]]; then
+            OWNER=$library
+        fi
+    done
+}
+
+failures=0
+for library in "${libraries[@]}"; do
+    [[ -d "$ROOT/$library" ]] || continue
+    # file:line:include-path for every #include "..." or <...> of the library's files.
+    while IFS=: read -r file line included; do
+        relative=${file#"$ROOT/"}
+        folder=${relative%/*}
+        # An include is found beside the including file first, then from the tree's root.
+        if [[ -e "$ROOT/$folder/$included" ]]; then
+            target="$folder/$included"
+            if [[ "$target" == *..* ]]; then
+                target=$(realpath -m --relative-to="$ROOT" "$ROOT/$target")
+            fi
+        elif [[ -e "$ROOT/$included" ]]; then
+            target=$included
+        else
+            continue # a system or third-party header
+        fi
+        # A file of a library nested in this one's folder answers to its own line.
+        owner_of "$relative"
+        [[ "$OWNER" == "$library" ]] || continue
+        owner_of "$target"
+        owner=$OWNER
+        if [[ -n "$owner" && "${allowed[$library]}" != *" $owner "* ]]; then
+            echo "$relative:$line: includes \"$included\" of $owner, which $library may not include (it may include:${allowed[$library]% })"
+            failures=$((failures + 1))
+        fi
+    done < <(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.inl' \
+        '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+[">]' "$ROOT/$library" |
+        sed -E 's/^([^:]*):([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+)[">].*/\1:\2:\3/')
+done
+
+if ((failures > 0)); then
+    echo "$failures include(s) point to a higher layer" >&2
+    exit 1
+fi
+echo "layers: no include points upward"

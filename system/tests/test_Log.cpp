@@ -84,10 +84,7 @@ protected:
         log().installCustomHandler(captureHandler, &mCaptured);
         log().setEchoToConsole(false);
     }
-    void TearDown() override
-    {
-        terminateOxSystem();
-    }
+    void TearDown() override { terminateOxSystem(); }
     static oxLog& log() { return oxLog::edit(); }
     void record(oxLogType type, const char* category, const std::string& text)
     {

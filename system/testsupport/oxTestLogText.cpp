@@ -24,7 +24,7 @@ bool isLogTimeStamp(std::string_view text)
         return false;
     for (size_t i = 0; i < kStampShape.size(); ++i) {
         const char shape = kStampShape[i];
-        const bool fits = shape == '9'                  ? std::isdigit(static_cast<unsigned char>(text[i])) != 0
+        const bool fits = shape == '9'                   ? std::isdigit(static_cast<unsigned char>(text[i])) != 0
                           : shape == ' ' || shape == ':' ? text[i] == shape
                                                          : true;
         if (!fits)

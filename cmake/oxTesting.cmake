@@ -1,6 +1,57 @@
 # Test programs, test support and benchmarks of a library, built the same way
 # for every library so that a new one adds three lines to its CMakeLists.txt.
 
+# Test code is compiled for a quick build, not for speed: the libraries keep
+# the build type's optimisation and debug information, test programs and test
+# support only keep line tables for a readable backtrace. Debug builds (the
+# sanitizer build among them) keep full debug information everywhere.
+set(OX_TEST_COMPILE_OPTIONS "-O0;-g1" CACHE STRING "Compile options of test code outside Debug builds")
+
+# Most of a test file's compile time goes into GoogleTest's and the standard
+# headers, so the test files of a library are compiled in batches (unity
+# build): the headers are read once per batch instead of once per file. The
+# price: helpers in a test file's anonymous namespace must not repeat a name
+# that another test file of the same library uses. OFF compiles file by file.
+option(OX_TEST_UNITY "Compile each library's test files in batches" ON)
+set(OX_TEST_UNITY_BATCH 8 CACHE STRING "Test files per batch of the unity build")
+
+# A precompiled header of the standard headers most library sources include.
+# One header serves every library (their compile options are the same); the
+# fuzz build instruments one library differently, which a shared header cannot
+# follow. Test programs take none: with batches it would not pay for itself.
+option(OX_PCH "Precompile the standard headers common to the library sources" ON)
+if(OX_BUILD_FUZZ)
+  set(OX_PCH OFF)
+endif()
+set(OX_PCH_HEADERS
+    <algorithm> <atomic> <cstdint> <cstdlib> <cstring> <fstream> <functional> <map> <memory> <mutex> <set>
+    <sstream> <string> <utility> <vector>)
+
+# ox_precompile_headers(<target>): the shared precompiled header of the libraries.
+function(ox_precompile_headers target)
+  if(NOT OX_PCH)
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY OX_PCH_OWNER)
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${OX_PCH_HEADERS})
+    set_property(GLOBAL PROPERTY OX_PCH_OWNER ${target})
+  endif()
+endfunction()
+
+# ox_test_target(<target>): the lean options and batches of test code.
+function(ox_test_target target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${OX_TEST_COMPILE_OPTIONS}>)
+  if(OX_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OX_TEST_UNITY_BATCH})
+    # GCC takes the included test files for headers and warns about every
+    # fixture of an anonymous namespace, which is right in a source file.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # ox_add_test_support(<name> [LINKS <targets...>])
 # Every .cpp under the current folder's testsupport/ becomes one static
 # library of test doubles and helpers. It links no library of the system
@@ -11,6 +62,7 @@ function(ox_add_test_support name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testsupport/*.cpp)
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} GTest::gtest Threads::Threads)
+  ox_test_target(${name})
 endfunction()
 
 # ox_add_test_program(<library> [LIBS <targets...>])
@@ -29,6 +81,7 @@ function(ox_add_test_program library)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${library}_objects ${ARG_LIBS} GTest::gtest GTest::gtest_main
                                           Threads::Threads)
+  ox_test_target(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -71,6 +124,7 @@ endfunction()
 function(ox_add_library name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
   add_library(${name}_objects OBJECT ${ARG_UNPARSED_ARGUMENTS})
+  ox_precompile_headers(${name}_objects)
   target_link_libraries(${name}_objects PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})

@@ -11,18 +11,15 @@ set(OX_TEST_COMPILE_OPTIONS "-O0;-g1" CACHE STRING "Compile options of test code
 # headers, so the test files of a library are compiled in batches (unity
 # build): the headers are read once per batch instead of once per file. The
 # price: helpers in a test file's anonymous namespace must not repeat a name
-# that another test file of the same library uses. OFF compiles file by file.
+# that another test file of the same library uses, and a file's `using
+# namespace` reaches the files after it in the batch. OFF compiles file by file.
 option(OX_TEST_UNITY "Compile each library's test files in batches" ON)
 set(OX_TEST_UNITY_BATCH 8 CACHE STRING "Test files per batch of the unity build")
 
 # A precompiled header of the standard headers most library sources include.
-# One header serves every library (their compile options are the same); the
-# fuzz build instruments one library differently, which a shared header cannot
-# follow. Test programs take none: with batches it would not pay for itself.
+# One header serves every library (their compile options are the same). Test
+# programs take none: with batches it would not pay for itself.
 option(OX_PCH "Precompile the standard headers common to the library sources" ON)
-if(OX_BUILD_FUZZ)
-  set(OX_PCH OFF)
-endif()
 set(OX_PCH_HEADERS
     <algorithm> <atomic> <cstdint> <cstdlib> <cstring> <fstream> <functional> <map> <memory> <mutex> <set>
     <sstream> <string> <utility> <vector>)

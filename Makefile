@@ -14,6 +14,9 @@ endif
 
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
+# Room for the normal and sanitizer builds of several branches at once; the
+# default 5 GB keeps less than that and evicts what the next build needs.
+export CCACHE_MAXSIZE ?= 20G
 
 .PHONY: all deps configure build test bench format clean
 
@@ -31,6 +34,7 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# The benchmarks of every library (each library's bench/ folder).
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 

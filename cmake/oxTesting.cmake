@@ -1,30 +1,106 @@
-# ox_add_test_dir(DIR <folder> LIBS <targets...>)
-# Each test_*.cpp in the folder becomes one GoogleTest executable, so a broken
-# suite never hides the others; every test case is registered with CTest.
-# Tests find their fixtures through OX_TESTDATA_DIR (source paths in __FILE__
-# are relative once ccache rewrites them).
-function(ox_add_test_dir)
-  cmake_parse_arguments(ARG "" "DIR;PREFIX" "LIBS;EXTRA_SOURCES" ${ARGN})
-  file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${ARG_DIR}/test_*.cpp)
-  foreach(src IN LISTS test_sources)
-    get_filename_component(name ${src} NAME_WE)
-    set(target ${ARG_PREFIX}_${name})
-    add_executable(${target} ${src} ${ARG_EXTRA_SOURCES})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300
-                 ENVIRONMENT "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata;ASAN_OPTIONS=detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0;UBSAN_OPTIONS=print_stacktrace=1")
-  endforeach()
+# Test programs, test support and benchmarks of a library, built the same way
+# for every library so that a new one adds three lines to its CMakeLists.txt.
+
+# Test code is compiled for a quick build, not for speed: the libraries keep
+# the build type's optimisation and debug information, test programs and test
+# support only keep line tables for a readable backtrace. Debug builds (the
+# sanitizer build among them) keep full debug information everywhere.
+set(OX_TEST_COMPILE_OPTIONS "-O0;-g1" CACHE STRING "Compile options of test code outside Debug builds")
+
+# Most of a test file's compile time goes into GoogleTest's and the standard
+# headers, so the test files of a library are compiled in batches (unity
+# build): the headers are read once per batch instead of once per file. The
+# price: helpers in a test file's anonymous namespace must not repeat a name
+# that another test file of the same library uses, and a file's `using
+# namespace` reaches the files after it in the batch. OFF compiles file by file.
+option(OX_TEST_UNITY "Compile each library's test files in batches" ON)
+set(OX_TEST_UNITY_BATCH 8 CACHE STRING "Test files per batch of the unity build")
+
+# A precompiled header of the standard headers most library sources include.
+# One header serves every library (their compile options are the same). Test
+# programs take none: with batches it would not pay for itself.
+option(OX_PCH "Precompile the standard headers common to the library sources" ON)
+set(OX_PCH_HEADERS
+    <algorithm> <atomic> <cstdint> <cstdlib> <cstring> <fstream> <functional> <map> <memory> <mutex> <set>
+    <sstream> <string> <utility> <vector>)
+
+# ox_precompile_headers(<target>): the shared precompiled header of the libraries.
+function(ox_precompile_headers target)
+  if(NOT OX_PCH)
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY OX_PCH_OWNER)
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${OX_PCH_HEADERS})
+    set_property(GLOBAL PROPERTY OX_PCH_OWNER ${target})
+  endif()
 endfunction()
 
-# ox_add_benchmark(<name> <sources...> LIBS <targets...>)
-function(ox_add_benchmark name)
+# ox_test_target(<target>): the lean options and batches of test code.
+function(ox_test_target target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:${OX_TEST_COMPILE_OPTIONS}>)
+  if(OX_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OX_TEST_UNITY_BATCH})
+    # GCC takes the included test files for headers and warns about every
+    # fixture of an anonymous namespace, which is right in a source file.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
+# ox_add_test_support(<name> [LINKS <targets...>])
+# Every .cpp under the current folder's testsupport/ becomes one static
+# library of test doubles and helpers. It links no library of the system
+# itself: the library's own test program brings the library's objects, the
+# programs of higher libraries the shared library, and one copy of each stays.
+function(ox_add_test_support name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testsupport/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} GTest::gtest Threads::Threads)
+  ox_test_target(${name})
+endfunction()
+
+# ox_add_test_program(<library> [LIBS <targets...>])
+# Every tests/**/test_*.cpp of the current folder goes into one GoogleTest
+# program, <library>_tests, linked with the library's objects
+# (<library>_objects) so tests reach internals the shared library does not
+# export; LIBS adds test support and what the objects need. Each case is still
+# registered with CTest on its own and runs in its own process, so a case that
+# crashes, or leaves the library started, cannot spoil another. Tests find
+# their fixtures through OX_TESTDATA_DIR (source paths in __FILE__ are relative
+# once ccache rewrites them).
+function(ox_add_test_program library)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
-  add_dependencies(benchmarks ${name})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
+  set(target ${library}_tests)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${library}_objects ${ARG_LIBS} GTest::gtest GTest::gtest_main
+                                          Threads::Threads)
+  ox_test_target(${target})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300
+               ENVIRONMENT "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata;ASAN_OPTIONS=detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
+
+# ox_add_benchmarks(<library>)
+# Every bench/bench_*.cpp of the current folder becomes one Google Benchmark
+# program linked with the library's shared library, as a user of the library
+# would link it; `make bench` builds them all.
+function(ox_add_benchmarks library)
+  if(NOT OX_BUILD_BENCH)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/bench_*.cpp)
+  foreach(src IN LISTS sources)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE ${library} benchmark::benchmark benchmark::benchmark_main)
+    add_dependencies(benchmarks ${name})
+  endforeach()
 endfunction()
 
 # ox_collect_sources(<var> <dir>)
@@ -45,6 +121,7 @@ endfunction()
 function(ox_add_library name)
   cmake_parse_arguments(ARG "" "" "PUBLIC_LINKS;PRIVATE_LINKS" ${ARGN})
   add_library(${name}_objects OBJECT ${ARG_UNPARSED_ARGUMENTS})
+  ox_precompile_headers(${name}_objects)
   target_link_libraries(${name}_objects PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})

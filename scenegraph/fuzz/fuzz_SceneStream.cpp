@@ -22,9 +22,9 @@
 #include "scenegraph/images/oxMipMapImage.h"
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/stream/oxUniversalStream.h"
-#include "scenegraph/testsupport/oxTestDelegatingDevice.h"
+#include "system/testsupport/oxTestDelegatingDevice.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 
 #include <cstdint>
 #include <cstdio>

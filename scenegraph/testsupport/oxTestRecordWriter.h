@@ -8,6 +8,19 @@
 
 namespace ox::test {
 
+// Stream versions the tests write and read, named after the writer release
+// (kV630 is "VEB 6.30").
+inline constexpr uint32_t kV401 = 0x40001;
+inline constexpr uint32_t kV402 = 0x40002;
+inline constexpr uint32_t kV403 = 0x40003;
+inline constexpr uint32_t kV404 = 0x40004;
+inline constexpr uint32_t kV501 = 0x50001;
+inline constexpr uint32_t kV502 = 0x50002;
+inline constexpr uint32_t kV520 = 0x50014;
+inline constexpr uint32_t kV600 = 0x60000;
+inline constexpr uint32_t kV620 = 0x60014;
+inline constexpr uint32_t kV630 = 0x6001E;
+
 // Builds scene-stream bytes field by field, the way a writer of a given version
 // laid them out, so that tests can feed old or damaged streams to the readers.
 //

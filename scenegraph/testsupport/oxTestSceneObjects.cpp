@@ -5,7 +5,7 @@
 #include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 
 #include <cmath>

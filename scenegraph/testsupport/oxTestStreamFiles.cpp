@@ -1,7 +1,7 @@
 #include "scenegraph/testsupport/oxTestStreamFiles.h"
 
 #include "scenegraph/stream/oxFileStream.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 #include "system/oxIoDeviceStdStreamProxy.h"
 
 #include <fstream>

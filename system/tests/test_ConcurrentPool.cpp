@@ -1,6 +1,8 @@
 #include "system/ConcurrentPool.h"
 #include "system/oxSystem.h"
 
+#include "system/testsupport/oxTestFullStart.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +16,8 @@
 
 namespace {
 
-class FullStart : public ::testing::Environment {
-public:
-    void SetUp() override { ox::initializeOxSystem(ox::InitType::SystemFull); }
-    void TearDown() override { ox::terminateOxSystem(); }
-};
-[[maybe_unused]] ::testing::Environment* const kFullStart = ::testing::AddGlobalTestEnvironment(new FullStart);
+// Locks, threads and pools are meant to be made after a full start.
+using ConcurrentPool = ox::test::oxTestFullStart;
 
 // A node of a ternary tree; processing it yields its children.
 struct Node {
@@ -104,7 +102,7 @@ TreeResult runTree(unsigned int workers, int rootCount, int maxDepth)
     return result;
 }
 
-TEST(ConcurrentPool, WorkerCountIsAtLeastOne)
+TEST_F(ConcurrentPool, WorkerCountIsAtLeastOne)
 {
     const struct {
         unsigned int asked;
@@ -114,7 +112,7 @@ TEST(ConcurrentPool, WorkerCountIsAtLeastOne)
         EXPECT_EQ(ox::ConcurrentPool(c.asked).getWorkerCount(), c.got) << c.asked;
 }
 
-TEST(ConcurrentPool, RecursiveBatchesGiveTheSameResultWithOneAndManyWorkers)
+TEST_F(ConcurrentPool, RecursiveBatchesGiveTheSameResultWithOneAndManyWorkers)
 {
     const TreeResult one = runTree(1, 5, 6);
     std::uint64_t expectedCount = 0;
@@ -132,7 +130,7 @@ TEST(ConcurrentPool, RecursiveBatchesGiveTheSameResultWithOneAndManyWorkers)
     }
 }
 
-TEST(ConcurrentPool, OneWorkerTakesAllPendingContentsAtOnce)
+TEST_F(ConcurrentPool, OneWorkerTakesAllPendingContentsAtOnce)
 {
     const TreeResult result = runTree(1, 4, 2);
     // 4 roots, then their 12 children, then their 36 children, depth first
@@ -140,7 +138,7 @@ TEST(ConcurrentPool, OneWorkerTakesAllPendingContentsAtOnce)
     EXPECT_EQ(result.batches, (std::vector<std::size_t>{4, 12, 36}));
 }
 
-TEST(ConcurrentPool, BatchesSpreadTheWorkOverTheSolvers)
+TEST_F(ConcurrentPool, BatchesSpreadTheWorkOverTheSolvers)
 {
     ox::ConcurrentPool pool(4);
     Observations observations;
@@ -156,7 +154,7 @@ TEST(ConcurrentPool, BatchesSpreadTheWorkOverTheSolvers)
     EXPECT_EQ(observations.prepared.load(), 4);
 }
 
-TEST(ConcurrentPool, EmptyContentsSucceedAtOnce)
+TEST_F(ConcurrentPool, EmptyContentsSucceedAtOnce)
 {
     ox::ConcurrentPool pool(3);
     Observations observations;
@@ -166,7 +164,7 @@ TEST(ConcurrentPool, EmptyContentsSucceedAtOnce)
     EXPECT_EQ(master.getResult().count, 0u);
 }
 
-TEST(ConcurrentPool, FalseFromProcessContentsStopsTheComputation)
+TEST_F(ConcurrentPool, FalseFromProcessContentsStopsTheComputation)
 {
     ox::ConcurrentPool pool(1);
     Observations observations;
@@ -184,7 +182,7 @@ TEST(ConcurrentPool, FalseFromProcessContentsStopsTheComputation)
     EXPECT_LE(stopping.getResult().batches.size(), 4u); // at most one per solver
 }
 
-TEST(ConcurrentPool, MasterIsReusedWithFreshResults)
+TEST_F(ConcurrentPool, MasterIsReusedWithFreshResults)
 {
     ox::ConcurrentPool pool(3);
     Observations observations;
@@ -198,7 +196,7 @@ TEST(ConcurrentPool, MasterIsReusedWithFreshResults)
     EXPECT_EQ(firstCount, 2u * (1 + 3 + 9));
 }
 
-TEST(ConcurrentPool, SecondSubmitterWaitsForTheFirstComputation)
+TEST_F(ConcurrentPool, SecondSubmitterWaitsForTheFirstComputation)
 {
     ox::ConcurrentPool pool(3);
     Observations observations;
@@ -255,7 +253,7 @@ private:
     Plan* mPlan;
 };
 
-TEST(ConcurrentPool, ExceptionFromACloneOrItsPreparationLeavesThePoolFree)
+TEST_F(ConcurrentPool, ExceptionFromACloneOrItsPreparationLeavesThePoolFree)
 {
     const struct {
         const char* name;
@@ -288,7 +286,7 @@ TEST(ConcurrentPool, ExceptionFromACloneOrItsPreparationLeavesThePoolFree)
     }
 }
 
-TEST(ConcurrentPool, ProcessWidePoolExistsDuringTheFullStart)
+TEST_F(ConcurrentPool, ProcessWidePoolExistsDuringTheFullStart)
 {
     ox::ConcurrentPool* pool = ox::concurrent::GetConcurrentPoolPointer();
     ASSERT_NE(pool, nullptr);

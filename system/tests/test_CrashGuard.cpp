@@ -4,6 +4,8 @@
 #include "system/oxRegExp.h"
 #include "system/oxSystem.h"
 #include "system/oxThread.h"
+#include "system/testsupport/oxTestLogText.h"
+#include "system/testsupport/oxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +25,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Record {
+struct CriticalRecord {
     std::string text;
     std::string where; // "log" or the system-log source
 };
 
-std::vector<Record> gRecords;
+std::vector<CriticalRecord> gCriticalRecords;
 
 void logHandler(const std::string& text, oxLogType type, const std::string&, void*)
 {
     if (type == oxLogType::CRITICAL)
-        gRecords.push_back({text, "log"});
+        gCriticalRecords.push_back({text, "log"});
 }
 
 // Guarded code runs with a started logger and a readable system log.
@@ -41,12 +43,12 @@ class CrashGuard : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gRecords.clear();
+        gCriticalRecords.clear();
         initializeOxSystem(InitType::SystemLight);
         oxLog::edit().installCustomHandler(logHandler, nullptr);
         oxLog::setSystemLogSink([](const std::string& source, oxLogType type, const std::string& text) {
             if (type == oxLogType::CRITICAL)
-                gRecords.push_back({text, source});
+                gCriticalRecords.push_back({text, source});
         });
     }
     void TearDown() override
@@ -67,7 +69,7 @@ TEST_F(CrashGuard, NormalReturnWritesNothing)
     exception::ExecGuardedCode([](void* p) { *static_cast<int*>(p) = 7; }, &value);
     EXPECT_EQ(gSeen, 1);
     EXPECT_EQ(value, 7);
-    EXPECT_TRUE(gRecords.empty());
+    EXPECT_TRUE(gCriticalRecords.empty());
 }
 
 TEST_F(CrashGuard, ThrownValuesAreLoggedTwiceAndRaisedAgain)
@@ -84,18 +86,18 @@ TEST_F(CrashGuard, ThrownValuesAreLoggedTwiceAndRaisedAgain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
-        gRecords.clear();
+        gCriticalRecords.clear();
         try {
             exception::ExecGuardedCode(c.body, nullptr);
             ADD_FAILURE() << "nothing raised";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), c.raised);
         }
-        ASSERT_EQ(gRecords.size(), 2u);
-        EXPECT_EQ(gRecords[0].where, "oxSystem"); // the system log first
-        EXPECT_EQ(gRecords[0].text, c.logged);
-        EXPECT_EQ(gRecords[1].where, "log");
-        EXPECT_EQ(gRecords[1].text, c.logged);
+        ASSERT_EQ(gCriticalRecords.size(), 2u);
+        EXPECT_EQ(gCriticalRecords[0].where, "oxSystem"); // the system log first
+        EXPECT_EQ(gCriticalRecords[0].text, c.logged);
+        EXPECT_EQ(gCriticalRecords[1].where, "log");
+        EXPECT_EQ(gCriticalRecords[1].text, c.logged);
     }
 }
 
@@ -103,8 +105,8 @@ TEST_F(CrashGuard, DisabledCriticalRecordsStillReachTheSystemLog)
 {
     oxLog::edit().setLogTypeEnabled(oxLogType::CRITICAL, false);
     EXPECT_THROW(exception::ExecGuardedCode([] { throw 1; }), exception::GuardedCodeError);
-    ASSERT_EQ(gRecords.size(), 1u);
-    EXPECT_EQ(gRecords[0].where, "oxSystem");
+    ASSERT_EQ(gCriticalRecords.size(), 1u);
+    EXPECT_EQ(gCriticalRecords[0].where, "oxSystem");
 }
 
 // --- the crash signal handler ---
@@ -154,12 +156,6 @@ void faultStackOverflowInThread()
     thread.waitThread();
 }
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A full start with a log file and the system-log copy sent to a file, then
 // the fault. Runs in the death-test child.
 void crashWithRecords(const std::string& logPath, const std::string& systemLogPath, void (*fault)())
@@ -176,15 +172,12 @@ protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "fast"); // the child must see our paths
-        mFolder = fs::temp_directory_path() / ("oxCrashGuard_" + std::to_string(getpid()));
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
-        mLog = (mFolder / "log.txt").string();
-        mSystemLog = (mFolder / "system.txt").string();
+        ASSERT_FALSE(mFolder.path().empty());
+        mLog = mFolder.file("log.txt");
+        mSystemLog = mFolder.file("system.txt");
     }
-    void TearDown() override { fs::remove_all(mFolder); }
 
-    fs::path mFolder;
+    const ox::test::oxTestTempDir mFolder{"oxCrashGuard"};
     std::string mLog;
     std::string mSystemLog;
 };
@@ -213,19 +206,17 @@ TEST_F(CrashSignal, FaultsAreRecordedAndEndTheProcess)
                     "CRITICAL : .* " + text + "\n\tPID [0-9]+ TID [0-9]+\n");
 
         // The log file: a CR LF record with the line head, then the stack.
-        const std::string log = readFile(mLog);
+        const std::string log = ox::test::oxTestTempDir::read(mLog);
         const std::size_t at = log.find(text + "\r\n\tPID ");
         ASSERT_NE(at, std::string::npos) << log;
         const std::size_t lineStart = log.rfind("\r\n", at);
         const std::string head = log.substr(lineStart == std::string::npos ? 3 : lineStart + 2,
                                             at - (lineStart == std::string::npos ? 3 : lineStart + 2));
-        EXPECT_TRUE(
-            ox::oxRegExp("CRITICAL : [A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} ").matchWhole(head))
-            << head;
+        EXPECT_EQ(ox::test::logLineText(head, "CRITICAL"), "") << head;
         EXPECT_GT(std::count(log.begin() + static_cast<std::ptrdiff_t>(at), log.end(), '\n'), 3); // stack lines
 
         // The system-log copy, from the source "oxSystem".
-        EXPECT_EQ(readFile(mSystemLog).find("oxSystem: " + text + "\n\tPID "), 0u);
+        EXPECT_EQ(ox::test::oxTestTempDir::read(mSystemLog).find("oxSystem: " + text + "\n\tPID "), 0u);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "system/oxDirUtils.h"
 #include "system/oxLog.h"
 #include "system/oxSystem.h"
+#include "system/testsupport/oxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,28 +20,13 @@ using namespace ox;
 
 namespace {
 
-// A fresh folder per test under /tmp, removed afterwards.
+// A fresh folder per test, removed afterwards (read-only modes included).
 class DirUtilsTest : public ::testing::Test {
 protected:
-    std::string root;
+    ox::test::oxTestTempDir folder{"oxDirUtilsTest"};
+    const std::string root = folder.path();
 
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/oxDirUtilsTest.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override
-    {
-        // Undo read-only modes before removal.
-        std::error_code error;
-        for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            if (!it->is_symlink())
-                ::chmod(it->path().c_str(), 0700);
-        }
-        std::filesystem::remove_all(root, error);
-    }
+    void SetUp() override { ASSERT_FALSE(root.empty()); }
 
     std::string path(const std::string& relative) const { return root + "/" + relative; }
 

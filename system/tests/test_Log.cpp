@@ -1,15 +1,21 @@
 #include "system/oxLog.h"
 #include "system/oxRegExp.h"
 #include "system/oxSystem.h"
+#include "system/testsupport/oxTestLogText.h"
+#include "system/testsupport/oxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -73,19 +79,13 @@ protected:
     {
         setenv("TZ", "CET-1", 1); // one hour east of UTC, no summer time
         tzset();
-        mFolder = fs::temp_directory_path() / ("oxLogTest_" + std::to_string(getpid()));
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
+        ASSERT_FALSE(mFolder.empty());
         mPath = (mFolder / "log.txt").string();
         initializeOxSystem(InitType::SystemLight);
         log().installCustomHandler(captureHandler, &mCaptured);
         log().setEchoToConsole(false);
     }
-    void TearDown() override
-    {
-        terminateOxSystem();
-        fs::remove_all(mFolder);
-    }
+    void TearDown() override { terminateOxSystem(); }
     static oxLog& log() { return oxLog::edit(); }
     void record(oxLogType type, const char* category, const std::string& text)
     {
@@ -93,7 +93,8 @@ protected:
     }
     std::string backup(int n) const { return mPath + "_" + std::to_string(n) + ".back"; }
 
-    fs::path mFolder;
+    const ox::test::oxTestTempDir mDir{"oxLogTest"};
+    const fs::path mFolder = mDir.path();
     std::string mPath;
     std::vector<Captured> mCaptured;
 };
@@ -124,10 +125,10 @@ TEST_F(LogTest, FileStartsWithBomAndHoldsCrLfLines)
 
     std::string bytes = readFile(mPath);
     ASSERT_EQ(bytes.compare(0, 3, kBom), 0);
-    ox::oxRegExp line("WARNING\\(net\\) : (Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
-                      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} retry\r\n"
-                      "CRITICAL : [A-Za-z]{3} [A-Za-z]{3} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} \r\n");
-    EXPECT_TRUE(line.matchWhole(bytes.substr(3))) << bytes;
+    const std::vector<std::string> lines = fileLines(mPath);
+    ASSERT_EQ(lines.size(), 2u) << bytes;
+    EXPECT_EQ(ox::test::logLineText(lines[0], "WARNING(net)"), "retry") << bytes;
+    EXPECT_EQ(ox::test::logLineText(lines[1], "CRITICAL"), "") << bytes;
 
     // The handler gets the bare text with its type and category.
     ASSERT_EQ(mCaptured.size(), 2u);
@@ -191,7 +192,7 @@ TEST(LogWithoutLogger, RecordsGoToStandardOutputUnfiltered)
     testing::internal::CaptureStdout();
     oxLogObject(oxLogType::DEBUG, "x", oxLog::msInstance, nullptr) << "hello";
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(ox::oxRegExp("DEBUG\\(x\\) : .{24} hello\n").matchWhole(out)) << out;
+    EXPECT_EQ(ox::test::logLineText(out, "DEBUG(x)"), "hello\n") << out;
 }
 
 TEST_F(LogTest, ConsoleEchoFollowsTheInstallFlags)
@@ -332,6 +333,32 @@ void writeRecords(const std::string& process, int threads, int count)
         worker.join();
 }
 
+// A line of writeRecords: "INFO(mt) : <time> writer <process>/<thread> record
+// <number> padding-padding-padding", split into its writer and number.
+bool splitRecord(const std::string& line, std::string& writer, int& record)
+{
+    constexpr std::string_view kWriter = "writer ", kRecord = " record ", kTail = " padding-padding-padding";
+    const std::optional<std::string_view> text = ox::test::logLineText(line, "INFO(mt)");
+    if (!text || !text->starts_with(kWriter) || !text->ends_with(kTail))
+        return false;
+    const std::string_view body = text->substr(kWriter.size(), text->size() - kWriter.size() - kTail.size());
+    const size_t split = body.find(kRecord);
+    if (split == std::string_view::npos)
+        return false;
+    const std::string_view name = body.substr(0, split);
+    const std::string_view number = body.substr(split + kRecord.size());
+    auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    if (name.size() < 3 || name[name.size() - 2] != '/' || !isDigit(name.back()) ||
+        !std::all_of(name.begin(), name.end() - 2, isWordChar))
+        return false;
+    if (number.empty() || number.size() > 9 || !std::all_of(number.begin(), number.end(), isDigit))
+        return false;
+    writer = name;
+    record = std::stoi(std::string(number));
+    return true;
+}
+
 } // namespace
 
 // Two processes with several threads each append to one rotating log: every
@@ -340,10 +367,9 @@ TEST(LogConcurrency, ThreadsAndProcessesAppendWholeLines)
 {
     setenv("TZ", "UTC0", 1);
     tzset();
-    const fs::path folder = fs::temp_directory_path() / ("oxLogConcurrency_" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const std::string path = (folder / "shared.log").string();
+    const ox::test::oxTestTempDir folder("oxLogConcurrency");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string path = folder.file("shared.log");
     const int kThreads = 3;
     const int kCount = 300;
 
@@ -370,7 +396,6 @@ TEST(LogConcurrency, ThreadsAndProcessesAppendWholeLines)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     std::map<std::string, int> nextRecord; // writer -> next expected record number
-    ox::oxRegExp line("INFO\\(mt\\) : .{24} writer (\\w+/\\d) record (\\d+) padding-padding-padding");
     int total = 0;
     // Oldest backup first, so every writer's records come in order.
     std::vector<std::string> files;
@@ -383,12 +408,12 @@ TEST(LogConcurrency, ThreadsAndProcessesAppendWholeLines)
     EXPECT_GT(files.size(), 2u);
     for (const std::string& file : files) {
         for (const std::string& text : fileLines(file)) {
-            std::vector<std::string> match;
-            ASSERT_TRUE(line.matchWhole(text, &match)) << file << ": " << text;
-            EXPECT_EQ(std::stoi(match[2]), nextRecord[match[1]]++) << match[1];
+            std::string writer;
+            int record = -1;
+            ASSERT_TRUE(splitRecord(text, writer, record)) << file << ": " << text;
+            EXPECT_EQ(record, nextRecord[writer]++) << writer;
             ++total;
         }
     }
     EXPECT_EQ(total, 2 * kThreads * kCount);
-    fs::remove_all(folder);
 }

@@ -2,6 +2,9 @@
 
 #include "system/oxSystem.h"
 
+#include "system/testsupport/oxTestFullStart.h"
+#include "system/testsupport/oxTestTempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,13 +22,13 @@
 
 namespace {
 
-// Locks and threads are meant to be made after a full start.
-class FullStart : public ::testing::Environment {
-public:
-    void SetUp() override { ox::initializeOxSystem(ox::InitType::SystemFull); }
-    void TearDown() override { ox::terminateOxSystem(); }
-};
-[[maybe_unused]] ::testing::Environment* const kFullStart = ::testing::AddGlobalTestEnvironment(new FullStart);
+// Locks, threads and pools are meant to be made after a full start.
+using oxMutex = ox::test::oxTestFullStart;
+using oxMutexLocker = ox::test::oxTestFullStart;
+using oxMutex2 = ox::test::oxTestFullStart;
+using oxMutexSystem = ox::test::oxTestFullStart;
+using oxSemaphore = ox::test::oxTestFullStart;
+using oxMutexSystemNames = ox::test::oxTestFullStart;
 
 template <class Function>
 bool onOtherThread(Function function)
@@ -46,7 +49,7 @@ bool otherThreadCanLock(ox::oxMutex& mutex)
     });
 }
 
-TEST(oxMutex, IsRecursiveAndHeldUntilTheLastUnlock)
+TEST_F(oxMutex, IsRecursiveAndHeldUntilTheLastUnlock)
 {
     ox::oxMutex mutex;
     mutex.lock();
@@ -57,7 +60,7 @@ TEST(oxMutex, IsRecursiveAndHeldUntilTheLastUnlock)
     EXPECT_TRUE(otherThreadCanLock(mutex));
 }
 
-TEST(oxMutex, ExcludesOtherThreads)
+TEST_F(oxMutex, ExcludesOtherThreads)
 {
     ox::oxMutex mutex;
     long counter = 0;
@@ -74,7 +77,7 @@ TEST(oxMutex, ExcludesOtherThreads)
     EXPECT_EQ(counter, 80000);
 }
 
-TEST(oxMutexLocker, LocksOnlyWhenAskedAndReleasesOnlyWhatItHolds)
+TEST_F(oxMutexLocker, LocksOnlyWhenAskedAndReleasesOnlyWhatItHolds)
 {
     ox::oxMutex mutex;
     {
@@ -96,7 +99,7 @@ TEST(oxMutexLocker, LocksOnlyWhenAskedAndReleasesOnlyWhatItHolds)
     EXPECT_TRUE(otherThreadCanLock(mutex));
 }
 
-TEST(oxMutex2, RecursiveWithTimedTryLock)
+TEST_F(oxMutex2, RecursiveWithTimedTryLock)
 {
     ox::oxMutex2 mutex;
     mutex.lock();
@@ -112,7 +115,7 @@ TEST(oxMutex2, RecursiveWithTimedTryLock)
     }));
 }
 
-TEST(oxMutex2, AbandonedMutexReportsFalseOnceAndStaysUsable)
+TEST_F(oxMutex2, AbandonedMutexReportsFalseOnceAndStaysUsable)
 {
     for (unsigned int ms : {50u, ox::oxMutex2::kInfinite}) {
         ox::oxMutex2 mutex;
@@ -129,7 +132,7 @@ TEST(oxMutex2, AbandonedMutexReportsFalseOnceAndStaysUsable)
     }
 }
 
-TEST(oxMutex2, InfiniteTryLockWaitsForTheOwner)
+TEST_F(oxMutex2, InfiniteTryLockWaitsForTheOwner)
 {
     ox::oxMutex2 mutex;
     mutex.lock();
@@ -146,7 +149,7 @@ TEST(oxMutex2, InfiniteTryLockWaitsForTheOwner)
     EXPECT_TRUE(taken.load());
 }
 
-TEST(oxMutexSystem, BackslashesAndSlashesNameTheSameMutex)
+TEST_F(oxMutexSystem, BackslashesAndSlashesNameTheSameMutex)
 {
     ox::oxMutexSystem a("oxtest\\mutex\\same");
     ox::oxMutexSystem b("oxtest/mutex/same");
@@ -168,7 +171,7 @@ TEST(oxMutexSystem, BackslashesAndSlashesNameTheSameMutex)
     EXPECT_EQ(access(a.getLockFilePath().c_str(), F_OK), 0);
 }
 
-TEST(oxMutexSystem, LockFolderIsPrivateToTheUser)
+TEST_F(oxMutexSystem, LockFolderIsPrivateToTheUser)
 {
     ox::oxMutexSystem mutex("oxtest/folder");
     const std::string path = mutex.getLockFilePath();
@@ -180,7 +183,7 @@ TEST(oxMutexSystem, LockFolderIsPrivateToTheUser)
     EXPECT_EQ(info.st_uid, geteuid());
 }
 
-TEST(oxMutexSystem, RecursiveForTheOwnerAndExcludesAnotherObjectOfTheName)
+TEST_F(oxMutexSystem, RecursiveForTheOwnerAndExcludesAnotherObjectOfTheName)
 {
     ox::oxMutexSystem a("oxtest/exclusion");
     ox::oxMutexSystem b("oxtest\\exclusion");
@@ -220,11 +223,11 @@ void incrementFileCounter(const std::string& file, int times)
     }
 }
 
-TEST(oxMutexSystem, ExcludesOtherProcesses)
+TEST_F(oxMutexSystem, ExcludesOtherProcesses)
 {
-    char folder[] = "/tmp/oxtest-mutex-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string file = std::string(folder) + "/counter";
+    const ox::test::oxTestTempDir folder("oxtest-mutex");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string file = folder.file("counter");
 
     std::vector<pid_t> children;
     for (int c = 0; c < 3; ++c) {
@@ -247,11 +250,9 @@ TEST(oxMutexSystem, ExcludesOtherProcesses)
     EXPECT_EQ(std::fscanf(in, "%d", &value), 1);
     std::fclose(in);
     EXPECT_EQ(value, 450);
-    std::remove(file.c_str());
-    rmdir(folder);
 }
 
-TEST(oxMutexSystem, HolderThatDiesReleasesIt)
+TEST_F(oxMutexSystem, HolderThatDiesReleasesIt)
 {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -283,7 +284,7 @@ bool childSucceeds(pid_t pid, int seconds)
     return false;
 }
 
-TEST(oxMutexSystemNames, OneThreadMayLockTwoObjectsOfOneName)
+TEST_F(oxMutexSystemNames, OneThreadMayLockTwoObjectsOfOneName)
 {
     // In a child, so that a deadlock ends as a failure rather than a hang.
     const pid_t pid = fork();
@@ -300,7 +301,7 @@ TEST(oxMutexSystemNames, OneThreadMayLockTwoObjectsOfOneName)
     EXPECT_TRUE(childSucceeds(pid, 20));
 }
 
-TEST(oxMutexSystemNames, RecursionCountsAcrossObjectsOfOneName)
+TEST_F(oxMutexSystemNames, RecursionCountsAcrossObjectsOfOneName)
 {
     auto a = std::make_unique<ox::oxMutexSystem>("oxtest/recursion");
     ox::oxMutexSystem b("oxtest/recursion");
@@ -332,7 +333,7 @@ char receive(int fd)
     return read(fd, &c, 1) == 1 ? c : '\0';
 }
 
-TEST(oxMutexSystemNames, LockFileDependsOnTheUserAloneNotOnTheEnvironment)
+TEST_F(oxMutexSystemNames, LockFileDependsOnTheUserAloneNotOnTheEnvironment)
 {
     char runtime[] = "/tmp/oxtest-runtime-XXXXXX";
     ASSERT_NE(mkdtemp(runtime), nullptr);
@@ -400,7 +401,7 @@ TEST(oxMutexSystemNames, LockFileDependsOnTheUserAloneNotOnTheEnvironment)
     rmdir(runtime);
 }
 
-TEST(oxSemaphore, AcquireWaitsForEnoughResources)
+TEST_F(oxSemaphore, AcquireWaitsForEnoughResources)
 {
     ox::oxSemaphore semaphore(2);
     semaphore.acquire(2);
@@ -423,7 +424,7 @@ TEST(oxSemaphore, AcquireWaitsForEnoughResources)
     EXPECT_EQ(semaphore.getNoResources(), 3u);
 }
 
-TEST(oxSemaphore, ManyProducersAndConsumersBalance)
+TEST_F(oxSemaphore, ManyProducersAndConsumersBalance)
 {
     ox::oxSemaphore semaphore(0);
     std::vector<std::thread> threads;

@@ -1,6 +1,8 @@
 #include "system/oxProgressNotifier.h"
 #include "system/oxSystem.h"
 
+#include "system/testsupport/oxTestFullStart.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,12 +11,12 @@
 
 namespace {
 
-class FullStart : public ::testing::Environment {
-public:
-    void SetUp() override { ox::initializeOxSystem(ox::InitType::SystemFull); }
-    void TearDown() override { ox::terminateOxSystem(); }
-};
-[[maybe_unused]] ::testing::Environment* const kFullStart = ::testing::AddGlobalTestEnvironment(new FullStart);
+// Locks, threads and pools are meant to be made after a full start.
+using oxProgressNotifier = ox::test::oxTestFullStart;
+using oxProgressNotifierGroupCloser = ox::test::oxTestFullStart;
+using oxProgressNotifierConsoleView = ox::test::oxTestFullStart;
+using oxProgressNotifierThreadSafeProxy = ox::test::oxTestFullStart;
+using oxProgressMonitorable = ox::test::oxTestFullStart;
 
 class RecordingNotifier : public ox::oxProgressNotifier {
 public:
@@ -25,7 +27,7 @@ protected:
     void onProgressChanged(float progress) override { changes.push_back(progress); }
 };
 
-TEST(oxProgressNotifier, FreshNotifierIsAtZeroAndEndingTheRootGivesOne)
+TEST_F(oxProgressNotifier, FreshNotifierIsAtZeroAndEndingTheRootGivesOne)
 {
     RecordingNotifier notifier;
     EXPECT_EQ(notifier.getGlobalProgress(), 0.0f);
@@ -43,7 +45,7 @@ TEST(oxProgressNotifier, FreshNotifierIsAtZeroAndEndingTheRootGivesOne)
     EXPECT_EQ(notifier.changes, (std::vector<float>{1.0f, 0.0f}));
 }
 
-TEST(oxProgressNotifier, NestedWeightedGroupsFoldIntoOneValue)
+TEST_F(oxProgressNotifier, NestedWeightedGroupsFoldIntoOneValue)
 {
     RecordingNotifier notifier;
     notifier.beginStepGroup(2, 10.0, nullptr);
@@ -72,7 +74,7 @@ TEST(oxProgressNotifier, NestedWeightedGroupsFoldIntoOneValue)
     EXPECT_EQ(notifier.getGlobalProgress(), 1.0f);
 }
 
-TEST(oxProgressNotifier, DegenerateGroupsHaveOneStep)
+TEST_F(oxProgressNotifier, DegenerateGroupsHaveOneStep)
 {
     const struct {
         std::vector<double> weights;
@@ -95,7 +97,7 @@ TEST(oxProgressNotifier, DegenerateGroupsHaveOneStep)
     EXPECT_EQ(notifier.getGlobalProgress(), 0.5f);
 }
 
-TEST(oxProgressNotifier, ProgressIsClampedAsDocumented)
+TEST_F(oxProgressNotifier, ProgressIsClampedAsDocumented)
 {
     RecordingNotifier notifier;
     notifier.setCurrentStepMaxProgress(4.0);
@@ -115,7 +117,7 @@ TEST(oxProgressNotifier, ProgressIsClampedAsDocumented)
     EXPECT_EQ(notifier.getGlobalProgress(), -0.5f);
 }
 
-TEST(oxProgressNotifier, SameProgressNotifiesOnce)
+TEST_F(oxProgressNotifier, SameProgressNotifiesOnce)
 {
     // Most values are not floats: the stored progress must be compared at its own precision.
     const struct {
@@ -135,7 +137,7 @@ TEST(oxProgressNotifier, SameProgressNotifiesOnce)
     }
 }
 
-TEST(oxProgressNotifier, CancellationFromEverySource)
+TEST_F(oxProgressNotifier, CancellationFromEverySource)
 {
     bool external = false;
     ox::oxProgressNotifier parent;
@@ -159,7 +161,7 @@ TEST(oxProgressNotifier, CancellationFromEverySource)
     EXPECT_FALSE(notifier.shouldCancel());
 }
 
-TEST(oxProgressNotifierGroupCloser, EndsItsGroupUnlessForgiven)
+TEST_F(oxProgressNotifierGroupCloser, EndsItsGroupUnlessForgiven)
 {
     RecordingNotifier notifier;
     {
@@ -181,7 +183,7 @@ TEST(oxProgressNotifierGroupCloser, EndsItsGroupUnlessForgiven)
     EXPECT_EQ(notifier.getGlobalProgress(), 0.5f); // the group stayed open
 }
 
-TEST(oxProgressNotifierGroupCloser, ReusedCloserEndsTheOldGroupNotTheNewOne)
+TEST_F(oxProgressNotifierGroupCloser, ReusedCloserEndsTheOldGroupNotTheNewOne)
 {
     RecordingNotifier notifier;
     notifier.beginStepGroup(2, 1.0, nullptr);
@@ -200,7 +202,7 @@ TEST(oxProgressNotifierGroupCloser, ReusedCloserEndsTheOldGroupNotTheNewOne)
     EXPECT_EQ(notifier.getGlobalProgress(), 0.5f);
 }
 
-TEST(oxProgressNotifierConsoleView, PrintsTheBarWhenThePercentChanges)
+TEST_F(oxProgressNotifierConsoleView, PrintsTheBarWhenThePercentChanges)
 {
     testing::internal::CaptureStdout();
     {
@@ -212,7 +214,7 @@ TEST(oxProgressNotifierConsoleView, PrintsTheBarWhenThePercentChanges)
     EXPECT_EQ(out, "\r[          ] 0/100  \r[====      ] 42/100  ");
 }
 
-TEST(oxProgressNotifierThreadSafeProxy, SerialisesCallsFromManyThreads)
+TEST_F(oxProgressNotifierThreadSafeProxy, SerialisesCallsFromManyThreads)
 {
     RecordingNotifier notifier;
     ox::oxProgressNotifierThreadSafeProxy proxy(&notifier);
@@ -240,7 +242,7 @@ TEST(oxProgressNotifierThreadSafeProxy, SerialisesCallsFromManyThreads)
     EXPECT_EQ(maximum, 1.0); // back in the root group: the closer ended it through the proxy
 }
 
-TEST(oxProgressMonitorable, ForwardsOnlyWhenANotifierIsSet)
+TEST_F(oxProgressMonitorable, ForwardsOnlyWhenANotifierIsSet)
 {
     ox::oxProgressMonitorable monitorable;
     monitorable.setProgressValue(0.5f);

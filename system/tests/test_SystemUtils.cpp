@@ -1,6 +1,7 @@
 #include "system/oxStringUtils.h"
 #include "system/oxSystemUtils.h"
 #include "system/linux/detail/oxSystemUtilsLinux.h"
+#include "system/testsupport/oxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +210,8 @@ TEST_F(SystemUtils, ProgramPathAndCommandLine)
     const std::string exe = std::filesystem::canonical("/proc/self/exe").string();
     const std::string folder = oxSystemUtils::GetProgramBinPath();
     EXPECT_EQ(folder, exe.substr(0, exe.rfind('/') + 1));
-    EXPECT_NE(arguments[0].find("test_SystemUtils"), std::string::npos) << arguments[0];
+    const std::string program = exe.substr(exe.rfind('/') + 1);
+    EXPECT_NE(arguments[0].find(program), std::string::npos) << arguments[0];
 }
 
 TEST_F(SystemUtils, Clocks)
@@ -325,8 +327,9 @@ TEST(SystemUtilsLinux, OsReleaseAndText)
 TEST(SystemUtilsLinux, DrmAdaptersFromSysfsFolder)
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("ox_drm_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    const ox::test::oxTestTempDir folder("ox_drm");
+    const fs::path root = folder.path();
+    ASSERT_FALSE(root.empty());
     auto write = [](const fs::path& file, const std::string& text) {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << text;
@@ -349,5 +352,4 @@ TEST(SystemUtilsLinux, DrmAdaptersFromSysfsFolder)
     EXPECT_EQ(adapters[2].mDescription, "i915 8086:46A6");
     EXPECT_EQ(adapters[2].mDedicatedVideoMemory, 0ull);
     EXPECT_TRUE(ox::impl::ReadDrmAdapters((root / "missing").string()).empty());
-    fs::remove_all(root);
 }

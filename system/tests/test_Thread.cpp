@@ -1,6 +1,8 @@
 #include "system/oxSystem.h"
 #include "system/oxThread.h"
 
+#include "system/testsupport/oxTestFullStart.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,13 +13,10 @@
 
 namespace oxtest {
 
-// Locks and threads are meant to be made after a full start.
-class FullStart : public ::testing::Environment {
-public:
-    void SetUp() override { ox::initializeOxSystem(ox::InitType::SystemFull); }
-    void TearDown() override { ox::terminateOxSystem(); }
-};
-[[maybe_unused]] ::testing::Environment* const kFullStart = ::testing::AddGlobalTestEnvironment(new FullStart);
+// Locks, threads and pools are meant to be made after a full start.
+using oxThread = ox::test::oxTestFullStart;
+using oxWorkThread = ox::test::oxTestFullStart;
+using oxThreadPeriodicalUpdater = ox::test::oxTestFullStart;
 
 // Runs until released; records what it saw from inside.
 class GatedThread : public ox::oxThread {
@@ -56,7 +55,7 @@ void waitUntilNotRunning(const ox::oxThread& thread)
         ox::oxThread::msleep(1);
 }
 
-TEST(oxThread, NeverStartedThread)
+TEST_F(oxThread, NeverStartedThread)
 {
     GatedThread thread;
     EXPECT_TRUE(thread.isFinished());
@@ -67,7 +66,7 @@ TEST(oxThread, NeverStartedThread)
     EXPECT_TRUE(thread.getThreadName().empty());
 }
 
-TEST(oxThread, LifecycleFromStartToJoinAndRestart)
+TEST_F(oxThread, LifecycleFromStartToJoinAndRestart)
 {
     GatedThread thread;
     thread.startThread("gated");
@@ -92,7 +91,7 @@ TEST(oxThread, LifecycleFromStartToJoinAndRestart)
     EXPECT_EQ(thread.mRuns.load(), 2);
 }
 
-TEST(oxThread, NamedThreadCarriesItsNameAndId)
+TEST_F(oxThread, NamedThreadCarriesItsNameAndId)
 {
     GatedThread thread;
     thread.startThread("loader");
@@ -104,7 +103,7 @@ TEST(oxThread, NamedThreadCarriesItsNameAndId)
     EXPECT_EQ(thread.mSystemName, "loader " + id.substr(0, 15 - 7));
 }
 
-TEST(oxThread, UnnamedThreadCarriesItsClassName)
+TEST_F(oxThread, UnnamedThreadCarriesItsClassName)
 {
     GatedThread thread;
     thread.startThread(nullptr);
@@ -115,7 +114,7 @@ TEST(oxThread, UnnamedThreadCarriesItsClassName)
     EXPECT_EQ(thread.mSystemName, "oxtest::GatedTh"); // the kernel keeps 15 bytes
 }
 
-TEST(oxThread, SystemNameIsCutOnACharacterBoundary)
+TEST_F(oxThread, SystemNameIsCutOnACharacterBoundary)
 {
     GatedThread thread;
     thread.startThread("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"); // 8 x e-acute
@@ -125,7 +124,7 @@ TEST(oxThread, SystemNameIsCutOnACharacterBoundary)
     EXPECT_EQ(thread.getThreadName().substr(0, 16), "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");
 }
 
-TEST(oxThread, JoiningItselfRaisesTheDeadlockError)
+TEST_F(oxThread, JoiningItselfRaisesTheDeadlockError)
 {
     class SelfJoin : public ox::oxThread {
     public:
@@ -178,7 +177,7 @@ int startAndDeleteAtOnce(int rounds, const char* name)
     return gBareRuns.load();
 }
 
-TEST(oxThread, StartedThenDeletedAtOnceRunsTheDerivedBody)
+TEST_F(oxThread, StartedThenDeletedAtOnceRunsTheDerivedBody)
 {
     constexpr int kRounds = 300;
     EXPECT_EQ(startAndDeleteAtOnce<BareThread>(kRounds, "bare"), kRounds);
@@ -230,7 +229,7 @@ private:
     std::vector<int> mProcessed;
 };
 
-TEST(oxWorkThread, JobsWaitForEndWakeThenRunInOrder)
+TEST_F(oxWorkThread, JobsWaitForEndWakeThenRunInOrder)
 {
     std::vector<RecordingJob> jobs;
     for (int i = 0; i < 5; ++i)
@@ -256,7 +255,7 @@ TEST(oxWorkThread, JobsWaitForEndWakeThenRunInOrder)
     EXPECT_TRUE(worker.isFinished());
 }
 
-TEST(oxWorkThread, ClearJobsCallsOnDeleteOncePerQueuedJob)
+TEST_F(oxWorkThread, ClearJobsCallsOnDeleteOncePerQueuedJob)
 {
     std::vector<int> deleted;
     RecordingJob a(1, &deleted), b(2, &deleted), c(3, &deleted);
@@ -275,7 +274,7 @@ TEST(oxWorkThread, ClearJobsCallsOnDeleteOncePerQueuedJob)
     EXPECT_TRUE(worker.processed().empty());
 }
 
-TEST(oxWorkThread, StopRequestedWhileAJobRunsEndsTheThread)
+TEST_F(oxWorkThread, StopRequestedWhileAJobRunsEndsTheThread)
 {
     RecordingJob job(7);
     RecordingWorkThread worker;
@@ -295,7 +294,7 @@ TEST(oxWorkThread, StopRequestedWhileAJobRunsEndsTheThread)
     EXPECT_EQ(worker.processed(), std::vector<int>{7});
 }
 
-TEST(oxWorkThread, DeletingARunningWorkThreadStopsIt)
+TEST_F(oxWorkThread, DeletingARunningWorkThreadStopsIt)
 {
     std::vector<RecordingJob> jobs{RecordingJob(1), RecordingJob(2)};
     auto* worker = new RecordingWorkThread;
@@ -331,7 +330,7 @@ void callB(void* data)
     static_cast<RoundLog*>(data)->calls.push_back('B');
 }
 
-TEST(oxThreadPeriodicalUpdater, PeriodIsAtLeastOneSecond)
+TEST_F(oxThreadPeriodicalUpdater, PeriodIsAtLeastOneSecond)
 {
     const struct {
         unsigned int seconds;
@@ -344,7 +343,7 @@ TEST(oxThreadPeriodicalUpdater, PeriodIsAtLeastOneSecond)
     }
 }
 
-TEST(oxThreadPeriodicalUpdater, AddingCallsAtOnceRemovingTakesOneEntryStoppingCallsOnceMore)
+TEST_F(oxThreadPeriodicalUpdater, AddingCallsAtOnceRemovingTakesOneEntryStoppingCallsOnceMore)
 {
     RoundLog log;
     {

@@ -1,6 +1,7 @@
 #include "system/oxVariant.h"
 #include "system/oxStringUtils.h"
 #include "system/tests/oxVariantTestPrint.h"
+#include "system/testsupport/oxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -348,16 +349,14 @@ struct CommaDecimal : std::numpunct<char> {
 
 // Numbers in the C library's LC_NUMERIC read and print with a decimal comma:
 // an installed locale, else a tiny one compiled into a temporary folder.
-bool selectCommaNumericLocale(std::string& localeFolder)
+bool selectCommaNumericLocale(const std::string& localeFolder)
 {
     for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
         if (std::setlocale(LC_NUMERIC, name))
             return true;
     }
-    char folder[] = "/tmp/oxVariantLocaleXXXXXX";
-    if (!mkdtemp(folder))
+    if (localeFolder.empty())
         return false;
-    localeFolder = folder;
     {
         std::ofstream source(localeFolder + "/comma.src");
         source << "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
@@ -388,8 +387,8 @@ TEST(VariantConversion, FormattingIgnoresTheGlobalStreamLocale)
 TEST(VariantConversion, ParsingIgnoresTheUserLocale)
 {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string localeFolder;
-    const bool selected = selectCommaNumericLocale(localeFolder);
+    const ox::test::oxTestTempDir localeFolder("oxVariantLocale");
+    const bool selected = selectCommaNumericLocale(localeFolder.path());
     if (selected) {
         ASSERT_EQ(*std::localeconv()->decimal_point, ',');
         EXPECT_EQ(oxVariant("1.5").toReal(), 1.5);
@@ -403,8 +402,6 @@ TEST(VariantConversion, ParsingIgnoresTheUserLocale)
     }
     std::setlocale(LC_NUMERIC, previous.c_str());
     unsetenv("LOCPATH");
-    if (!localeFolder.empty())
-        std::filesystem::remove_all(localeFolder);
     if (!selected)
         GTEST_SKIP() << "no locale with a decimal comma could be set";
 }

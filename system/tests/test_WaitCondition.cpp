@@ -3,6 +3,8 @@
 
 #include "system/oxSystem.h"
 
+#include "system/testsupport/oxTestFullStart.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,15 +13,10 @@
 
 namespace {
 
-// Locks and threads are meant to be made after a full start.
-class FullStart : public ::testing::Environment {
-public:
-    void SetUp() override { ox::initializeOxSystem(ox::InitType::SystemFull); }
-    void TearDown() override { ox::terminateOxSystem(); }
-};
-[[maybe_unused]] ::testing::Environment* const kFullStart = ::testing::AddGlobalTestEnvironment(new FullStart);
+// Locks, threads and pools are meant to be made after a full start.
+using oxWaitCondition = ox::test::oxTestFullStart;
 
-TEST(oxWaitCondition, TimeOutGivesFalseAndKeepsTheMutexHeld)
+TEST_F(oxWaitCondition, TimeOutGivesFalseAndKeepsTheMutexHeld)
 {
     ox::oxMutex mutex;
     ox::oxWaitCondition condition;
@@ -36,13 +33,13 @@ TEST(oxWaitCondition, TimeOutGivesFalseAndKeepsTheMutexHeld)
     mutex.unlock();
 }
 
-TEST(oxWaitCondition, NullMutexIsRefused)
+TEST_F(oxWaitCondition, NullMutexIsRefused)
 {
     ox::oxWaitCondition condition;
     EXPECT_FALSE(condition.wait(nullptr, 0));
 }
 
-TEST(oxWaitCondition, WakeOneWithoutWaiterLeavesNothingBehind)
+TEST_F(oxWaitCondition, WakeOneWithoutWaiterLeavesNothingBehind)
 {
     ox::oxMutex mutex;
     ox::oxWaitCondition condition;
@@ -52,7 +49,7 @@ TEST(oxWaitCondition, WakeOneWithoutWaiterLeavesNothingBehind)
     EXPECT_FALSE(condition.wait(&mutex, 30));
 }
 
-TEST(oxWaitCondition, InfiniteWaitEndsOnWakeUp)
+TEST_F(oxWaitCondition, InfiniteWaitEndsOnWakeUp)
 {
     ox::oxMutex mutex;
     ox::oxWaitCondition condition;
@@ -80,7 +77,7 @@ TEST(oxWaitCondition, InfiniteWaitEndsOnWakeUp)
     EXPECT_TRUE(result);
 }
 
-TEST(oxWaitCondition, WakeAllReleasesEveryWaiter)
+TEST_F(oxWaitCondition, WakeAllReleasesEveryWaiter)
 {
     ox::oxMutex mutex;
     ox::oxWaitCondition condition;
@@ -113,7 +110,7 @@ TEST(oxWaitCondition, WakeAllReleasesEveryWaiter)
     EXPECT_EQ(released.load(), 3);
 }
 
-TEST(oxWaitCondition, ImplementationChoiceKeepsWorking)
+TEST_F(oxWaitCondition, ImplementationChoiceKeepsWorking)
 {
     ox::oxWaitCondition::FindBestImplementation();
     ox::oxMutex mutex;

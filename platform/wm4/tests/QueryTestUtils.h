@@ -117,4 +117,20 @@ double SampledPointTriangle(const Vector3<Real>& p, const Triangle3<Real>& t, in
     return best;
 }
 
+// The double-precision copy of a float input, for reference computations.
+inline Wm4::Vector3d ToDouble(const Wm4::Vector3f& v)
+{
+    return Wm4::Vector3d(v[0], v[1], v[2]);
+}
+
+inline Wm4::Vector3f ToFloat(const Wm4::Vector3d& v)
+{
+    return Wm4::Vector3f(float(v[0]), float(v[1]), float(v[2]));
+}
+
+inline Wm4::Triangle3d ToDouble(const Wm4::Triangle3f& t)
+{
+    return Wm4::Triangle3d(ToDouble(t.V[0]), ToDouble(t.V[1]), ToDouble(t.V[2]));
+}
+
 } // namespace QueryTest

@@ -10,18 +10,9 @@
 
 using namespace Wm4;
 using QueryTest::Random;
+using QueryTest::ToDouble;
 
 namespace {
-
-Vector3d ToDouble(const Vector3f& v)
-{
-    return Vector3d(v[0], v[1], v[2]);
-}
-
-Triangle3d ToDouble(const Triangle3f& t)
-{
-    return Triangle3d(ToDouble(t.V[0]), ToDouble(t.V[1]), ToDouble(t.V[2]));
-}
 
 Segment3f RandomSegment(Random& random, double range, double maxExtent)
 {

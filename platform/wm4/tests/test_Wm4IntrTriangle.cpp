@@ -10,6 +10,8 @@
 
 using namespace Wm4;
 using QueryTest::Random;
+using QueryTest::ToDouble;
+using QueryTest::ToFloat;
 
 namespace {
 
@@ -30,21 +32,6 @@ bool ReferenceHit(const Vector3f& origin, const Vector3f& direction, const Trian
     b2 = e1.Dot(rhs.Cross(nd)) / det;
     t = e1.Dot(e2.Cross(rhs)) / det;
     return true;
-}
-
-Vector3d ToDouble(const Vector3f& v)
-{
-    return Vector3d(v[0], v[1], v[2]);
-}
-
-Vector3f ToFloat(const Vector3d& v)
-{
-    return Vector3f(float(v[0]), float(v[1]), float(v[2]));
-}
-
-Triangle3d ToDouble(const Triangle3f& t)
-{
-    return Triangle3d(ToDouble(t.V[0]), ToDouble(t.V[1]), ToDouble(t.V[2]));
 }
 
 // Whether segment p0 p1 crosses the triangle, in double, and how far from

@@ -17,7 +17,7 @@ Quaterniond RandomUnit(std::mt19937& rng)
     return q;
 }
 
-double Distance(const Quaterniond& a, const Quaterniond& b)
+double QuaternionDistance(const Quaterniond& a, const Quaterniond& b)
 {
     return (a - b).Length();
 }
@@ -54,7 +54,7 @@ TEST(Wm4Quaternion, RotationMatrixRoundTrip)
         EXPECT_NEAR(rot.Determinant(), 1.0, 1e-12);
         Quaterniond back(rot);
         // q and -q are the same rotation.
-        double err = std::min(Distance(back, q), Distance(back, -q));
+        double err = std::min(QuaternionDistance(back, q), QuaternionDistance(back, -q));
         EXPECT_LT(err, 1e-12);
         // The matrix rotates as the quaternion does: q v q*.
         Vector3d v(0.3, -1.2, 2.0);
@@ -68,7 +68,7 @@ TEST(Wm4Quaternion, RotationMatrixRoundTrip)
         Matrix3d rot;
         q.ToRotationMatrix(rot);
         back.FromRotationMatrix(rot);
-        EXPECT_LT(std::min(Distance(back, q), Distance(back, -q)), 1e-12);
+        EXPECT_LT(std::min(QuaternionDistance(back, q), QuaternionDistance(back, -q)), 1e-12);
     }
 }
 
@@ -116,7 +116,7 @@ TEST(Wm4Quaternion, SlerpTakesTheArcItIsGiven)
     longWay.Slerp(0.5, p, -q);
     shortWay.Slerp(0.5, p, q);
     Quaterniond expected(Vector3d::UNIT_Y, 0.2);
-    EXPECT_LT(Distance(shortWay, expected), 1e-12);
+    EXPECT_LT(QuaternionDistance(shortWay, expected), 1e-12);
     // Long way round: half of 2*PI - 0.4 in the negative sense, a turn by PI - 0.2 about -Y.
     Vector3d axis;
     double angle;
@@ -129,7 +129,7 @@ TEST(Wm4Quaternion, SlerpTakesTheArcItIsGiven)
         target = -target;
     Quaterniond fixed;
     fixed.Slerp(0.5, p, target);
-    EXPECT_LT(Distance(fixed, expected), 1e-12);
+    EXPECT_LT(QuaternionDistance(fixed, expected), 1e-12);
 }
 
 TEST(Wm4Quaternion, AlignTurnsFirstVectorOntoSecond)

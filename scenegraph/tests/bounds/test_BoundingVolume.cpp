@@ -4,7 +4,7 @@
 #include "scenegraph/core/oxTSharedArray.h"
 #include "scenegraph/math/oxGenericTransformation.h"
 #include "scenegraph/stream/oxBaseStream.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 #include "scenegraph/testsupport/oxTestSceneObjects.h"
 #include "platform/wm4/Wm4Math.h"

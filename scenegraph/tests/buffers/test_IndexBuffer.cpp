@@ -3,10 +3,12 @@
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/resources/oxResourceIdentifier.h"
 #include "scenegraph/stream/oxBaseStream.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 #include "scenegraph/testsupport/oxTestStreamFiles.h"
-#include "scenegraph/testsupport/oxTestTempDir.h"
+#include "system/testsupport/oxTestTempDir.h"
+
+#include "scenegraph/testsupport/oxTestResourceIdentifier.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +20,13 @@ using namespace ox::test;
 
 namespace {
 
-constexpr uint32_t kV401 = 0x40001;
-constexpr uint32_t kV402 = 0x40002;
-constexpr uint32_t kV501 = 0x50001;
-constexpr uint32_t kV502 = 0x50002;
-constexpr uint32_t kV630 = 0x6001E;
+using ox::test::kV401;
+using ox::test::kV402;
+using ox::test::kV501;
+using ox::test::kV502;
+using ox::test::kV630;
 
-struct FakeIdentifier : oxResourceIdentifier {};
+using ox::test::FakeIdentifier;
 
 oxPointer<oxIndexBuffer> make(std::initializer_list<int> entries)
 {

@@ -6,10 +6,12 @@
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/resources/oxResourceIdentifier.h"
 #include "scenegraph/stream/oxBaseStream.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 #include "scenegraph/testsupport/oxTestStreamFiles.h"
-#include "scenegraph/testsupport/oxTestTempDir.h"
+#include "system/testsupport/oxTestTempDir.h"
+
+#include "scenegraph/testsupport/oxTestResourceIdentifier.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +23,11 @@ using namespace ox::test;
 
 namespace {
 
-constexpr uint32_t kV403 = 0x40003;
-constexpr uint32_t kV404 = 0x40004;
-constexpr uint32_t kV501 = 0x50001;
-constexpr uint32_t kV502 = 0x50002;
-constexpr uint32_t kV630 = 0x6001E;
+using ox::test::kV403;
+using ox::test::kV404;
+using ox::test::kV501;
+using ox::test::kV502;
+using ox::test::kV630;
 
 oxAttributes positionNormal()
 {
@@ -45,7 +47,7 @@ void fill(oxVertexBuffer& buffer, float base = 1.0f)
     }
 }
 
-struct FakeIdentifier : oxResourceIdentifier {};
+using ox::test::FakeIdentifier;
 
 int sReleased = 0;
 void countRelease(oxBindable*)

@@ -2,7 +2,7 @@
 #include "scenegraph/core/oxCoreSettings.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 #include "scenegraph/testsupport/oxTestObjects.h"
 
 #include <gtest/gtest.h>

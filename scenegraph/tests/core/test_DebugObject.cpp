@@ -1,7 +1,7 @@
 #include "scenegraph/core/oxObject.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "scenegraph/testsupport/oxTestObjects.h"
-#include "scenegraph/testsupport/oxTestTempDir.h"
+#include "system/testsupport/oxTestTempDir.h"
 
 #include <gtest/gtest.h>
 

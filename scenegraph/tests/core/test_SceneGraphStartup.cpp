@@ -10,7 +10,7 @@
 #include "scenegraph/core/oxRttiInterface.h"
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/core/oxSceneGraphRegistration.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "system/LibInitCounter.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
 #include "scenegraph/testsupport/oxTestSceneObjects.h"
-#include "scenegraph/testsupport/oxTestTempDir.h"
+#include "system/testsupport/oxTestTempDir.h"
 
 #include <gtest/gtest.h>
 

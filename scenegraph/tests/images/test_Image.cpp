@@ -4,10 +4,10 @@
 #include "scenegraph/images/oxImageCPULoadRequest.h"
 #include "scenegraph/images/oxImageHandler.h"
 #include "scenegraph/stream/oxBaseStream.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 #include "scenegraph/testsupport/oxTestStreamFiles.h"
-#include "scenegraph/testsupport/oxTestTempDir.h"
+#include "system/testsupport/oxTestTempDir.h"
 
 #include "platform/wm4/Wm4ColorRGBA.h"
 
@@ -20,7 +20,7 @@ using namespace ox::test;
 
 namespace {
 
-constexpr uint32_t kV630 = 0x6001E;
+using ox::test::kV630;
 
 oxPointer<oxImage> makeImage(oxImage::FormatMode format, int width, int height, const std::string& name,
                              std::initializer_list<int> bytes = {})

@@ -4,10 +4,10 @@
 #include "scenegraph/images/oxMipMapImage.h"
 #include "scenegraph/images/oxMipMapImageCPULoadRequest.h"
 #include "scenegraph/images/oxMipMapImageHandler.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 #include "scenegraph/testsupport/oxTestStreamFiles.h"
-#include "scenegraph/testsupport/oxTestTempDir.h"
+#include "system/testsupport/oxTestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using namespace ox::test;
 
 namespace {
 
-constexpr uint32_t kV630 = 0x6001E;
+using ox::test::kV630;
 
 oxPointer<oxImage> filled(oxImage* image, unsigned char first)
 {

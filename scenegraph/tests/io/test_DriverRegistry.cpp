@@ -1,9 +1,9 @@
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxErrorMessage.h"
 #include "scenegraph/io/oxTemplateManager.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "scenegraph/testsupport/oxTestMeshDriver.h"
-#include "scenegraph/testsupport/oxTestTempDir.h"
+#include "system/testsupport/oxTestTempDir.h"
 
 #include <gtest/gtest.h>
 

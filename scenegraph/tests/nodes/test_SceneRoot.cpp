@@ -5,7 +5,7 @@
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxAlphaState.h"
 #include "scenegraph/stream/oxFileStream.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 #include "scenegraph/testsupport/oxTestSceneObjects.h"
 #include "platform/wm4/Wm4Matrix3.h"

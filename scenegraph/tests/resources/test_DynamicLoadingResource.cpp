@@ -6,9 +6,11 @@
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/requests/oxRC_WorkingThreadContext.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "scenegraph/testsupport/oxTestStreamFiles.h"
-#include "scenegraph/testsupport/oxTestTempDir.h"
+#include "system/testsupport/oxTestTempDir.h"
+
+#include "scenegraph/testsupport/oxTestRecordWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,7 @@ using namespace ox::test;
 
 namespace {
 
-constexpr uint32_t kV630 = 0x6001E;
+using ox::test::kV630;
 // A handler id no resource class takes.
 constexpr uint32_t kSpareHandler = 977;
 

@@ -1,7 +1,7 @@
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/core/oxTSharedArray.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 #include "scenegraph/testsupport/oxTestObjects.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 
@@ -12,7 +12,7 @@ using namespace ox::test;
 
 namespace {
 
-constexpr uint32_t kV630 = 0x6001E;
+using ox::test::kV630;
 
 // A hostile file must not leave objects that keep each other alive once the
 // caller lets go of everything: the node counter comes back to where it was.

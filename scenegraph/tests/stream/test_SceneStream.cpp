@@ -1,7 +1,7 @@
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/core/oxTSharedArray.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 #include "scenegraph/testsupport/oxTestObjects.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 
@@ -15,10 +15,10 @@ using namespace ox::test;
 
 namespace {
 
-constexpr uint32_t kV520 = 0x50014;
-constexpr uint32_t kV600 = 0x60000;
-constexpr uint32_t kV620 = 0x60014;
-constexpr uint32_t kV630 = 0x6001E;
+using ox::test::kV520;
+using ox::test::kV600;
+using ox::test::kV620;
+using ox::test::kV630;
 
 uint64_t idOf(const oxRttiInterface* object)
 {

@@ -2,7 +2,7 @@
 // seeds load, and every truncation and byte flip of them fails cleanly.
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 #include "scenegraph/testsupport/oxTestObjects.h"
 
 #include <gtest/gtest.h>

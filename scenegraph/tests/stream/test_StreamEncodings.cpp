@@ -1,7 +1,7 @@
 #include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/math/oxGenericTransformation.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 
 #include "platform/wm4/Wm4Plane3.h"
 

@@ -1,8 +1,8 @@
 #include "scenegraph/stream/oxUniversalStream.h"
-#include "scenegraph/testsupport/oxTestDelegatingDevice.h"
+#include "system/testsupport/oxTestDelegatingDevice.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 #include "scenegraph/testsupport/oxTestObjects.h"
 
 #include <gtest/gtest.h>

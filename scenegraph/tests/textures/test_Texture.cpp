@@ -5,10 +5,10 @@
 #include "scenegraph/images/oxImageProcessor.h"
 #include "scenegraph/images/oxMipMapImage.h"
 #include "scenegraph/stream/oxBaseStream.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 #include "scenegraph/testsupport/oxTestStreamFiles.h"
-#include "scenegraph/testsupport/oxTestTempDir.h"
+#include "system/testsupport/oxTestTempDir.h"
 #include "scenegraph/textures/oxDataLoader.h"
 #include "scenegraph/textures/oxPhysicalTextureId.h"
 #include "scenegraph/textures/oxTexture.h"
@@ -24,7 +24,7 @@ using namespace ox::test;
 
 namespace {
 
-constexpr uint32_t kV630 = 0x6001E;
+using ox::test::kV630;
 
 struct FakeRenderer : oxHardwareRendererInterface {
     bool deleteGPUData(oxDynamicLoadingResource*) override { return true; }

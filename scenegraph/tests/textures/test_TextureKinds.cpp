@@ -3,15 +3,17 @@
 #include "scenegraph/images/oxMipMapImage.h"
 #include "scenegraph/resources/oxResourceIdentifier.h"
 #include "scenegraph/stream/oxBaseStream.h"
-#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 #include "scenegraph/testsupport/oxTestStreamFiles.h"
-#include "scenegraph/testsupport/oxTestTempDir.h"
+#include "system/testsupport/oxTestTempDir.h"
 #include "scenegraph/textures/oxCubeTexture.h"
 #include "scenegraph/textures/oxCubeTextureHandler.h"
 #include "scenegraph/textures/oxDynamicTexture.h"
 #include "scenegraph/textures/oxFalloffTexture.h"
 #include "scenegraph/textures/oxMixTexture.h"
+
+#include "scenegraph/testsupport/oxTestResourceIdentifier.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +25,9 @@ using namespace ox::test;
 
 namespace {
 
-constexpr uint32_t kV630 = 0x6001E;
+using ox::test::kV630;
 
-struct FakeIdentifier : oxResourceIdentifier {};
+using ox::test::FakeIdentifier;
 
 oxPointer<oxMipMapImage> face(const std::string& name, unsigned char fill)
 {

@@ -1,4 +1,4 @@
-#include "scenegraph/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestLogCapture.h"
 
 namespace ox::test {
 

@@ -1,4 +1,4 @@
-#include "scenegraph/testsupport/oxTestMemoryDevice.h"
+#include "system/testsupport/oxTestMemoryDevice.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "scenegraph/testsupport/oxTestDelegatingDevice.h"
+#include "system/testsupport/oxTestDelegatingDevice.h"
 
 namespace ox::test {
 

@@ -21,7 +21,13 @@
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/nodes/oxSpatial.h"
 #include "scenegraph/nodes/oxXRefNode.h"
+#include "scenegraph/geometry/oxBaseGeometry.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/geometry/oxTriMesh.h"
+#include "scenegraph/geometry/oxTriangles.h"
 #include "scenegraph/states/oxAlphaState.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/states/oxCullState.h"
 #include "scenegraph/states/oxGlobalState.h"
 #include "scenegraph/states/oxPolygonOffsetState.h"
@@ -73,10 +79,10 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxObject),
         OX_CLASS(oxSpatial),
         OX_CLASS(oxRenderableSpatial),
-        // OX_CLASS(oxBaseGeometry),
-        // OX_CLASS(oxTriangles),
-        // OX_CLASS(oxTriMesh),
-        // OX_CLASS(oxGeometry),
+        OX_CLASS(oxBaseGeometry),
+        OX_CLASS(oxTriangles),
+        OX_CLASS(oxTriMesh),
+        OX_CLASS(oxGeometry),
         // OX_CLASS(oxGenericGeometry),
         OX_CLASS(oxNode),
         // OX_CLASS(oxLightNode),
@@ -110,8 +116,8 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         // OX_CLASS(oxCommonInterface),
         // OX_CLASS(oxDecalMetadata),
         // OX_CLASS(oxMultiScreenMetaData),
-        // OX_CLASS(oxMaterialState),
-        // OX_CLASS(oxTextureState),
+        OX_CLASS(oxMaterialState),
+        OX_CLASS(oxTextureState),
 
         // Shared arrays, registered under their type names.
         OX_CLASS(oxVector4fArray),

@@ -403,8 +403,10 @@ void oxImage::loadImagePart(oxBaseStream& stream, oxLink* link)
         mQuantity = 0;
         return;
     }
-    // The first image of a name is the one textures of that name find.
+    // The first image of a name is the one the catalog gives; textures of the
+    // stream bind to the last image of their name read before them.
     stream.GetImgCatalog().Insert(this);
+    stream.noteImageRead(this);
 }
 
 } // namespace ox

@@ -21,7 +21,7 @@ public:
     RequestCompareType compare(oxRequestInterface* queued) override;
     void execute(oxRC_WorkingThreadContext*) override {}
     void cancelRequest() override {}
-    bool finalizeRequest(oxEngineInterface*) override { return true; }
+    bool finalizeRequest(oxEngineInterface*) override;
     bool finalizeDynamicResourceRequest(oxDynamicLoadingResource* resource, bool apply, bool force) override;
 };
 

@@ -32,7 +32,7 @@ public:
     void execute(oxRC_WorkingThreadContext*) override;
     uint64_t getThreadCPUMemoryAllocation() const override { return mHandler.getCPUSize(); }
     void cancelRequest() override {}
-    bool finalizeRequest(oxEngineInterface*) override { return true; }
+    bool finalizeRequest(oxEngineInterface*) override;
     bool finalizeDynamicResourceRequest(oxDynamicLoadingResource* resource, bool apply, bool force) override;
 
     const oxMipMapImageHandler& getHandler() const { return mHandler; }

@@ -1,4 +1,5 @@
 #include "scenegraph/images/oxMipMapImage.h"
+#include "scenegraph/requests/oxCoreResourceRequestInterface.h"
 #include "scenegraph/images/oxMipMapImageCPUDeleteRequest.h"
 #include "scenegraph/images/oxMipMapImageCPULoadRequest.h"
 #include "scenegraph/resources/oxResourceFileReader.h"
@@ -110,6 +111,11 @@ void handOver(oxImage& image, std::unique_ptr<char[]>& data, uint64_t readSize)
 
 } // namespace
 
+bool oxMipMapImageCPULoadRequest::finalizeRequest(oxEngineInterface*)
+{
+    return oxCoreResourceRequestInterface::finalizeThroughEmitter(*this, true);
+}
+
 bool oxMipMapImageCPULoadRequest::finalizeDynamicResourceRequest(oxDynamicLoadingResource* resource, bool apply, bool)
 {
     auto* image = dynamic_cast<oxMipMapImage*>(resource);
@@ -153,6 +159,11 @@ oxMipMapImageCPUDeleteRequest::oxMipMapImageCPUDeleteRequest(uint64_t resourceId
 oxRequestInterface::RequestCompareType oxMipMapImageCPUDeleteRequest::compare(oxRequestInterface* queued)
 {
     return compareMipRequests(false, queued);
+}
+
+bool oxMipMapImageCPUDeleteRequest::finalizeRequest(oxEngineInterface*)
+{
+    return oxCoreResourceRequestInterface::finalizeThroughEmitter(*this, false);
 }
 
 bool oxMipMapImageCPUDeleteRequest::finalizeDynamicResourceRequest(oxDynamicLoadingResource* resource, bool, bool force)

@@ -241,7 +241,8 @@ bool oxSpatial::Register(oxBaseStream& stream) const
             if (information->mBoundingVolume)
                 information->mBoundingVolume->Register(stream);
             information->mGlobalStateCount = getGlobalStateQuantity();
-            for (int i = 0; i < information->mGlobalStateCount; ++i)
+            // Global-state indices count from 1 (geometry answers null for 0).
+            for (int i = 1; i <= information->mGlobalStateCount; ++i)
                 if (oxGlobalState* state = getGlobalState(i))
                     state->Register(stream);
         }
@@ -269,7 +270,7 @@ void oxSpatial::Save(oxBaseStream& stream) const
         stream.Write(static_cast<const oxRttiInterface*>(information ? information->mBoundingVolume.get() : nullptr));
         const int32_t count = information ? information->mGlobalStateCount : 0;
         stream.Write(count);
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 1; i <= count; ++i)
             stream.Write(static_cast<const oxRttiInterface*>(getGlobalState(i)));
     }
     if (!stream.IsVersionAtLeast(kVersion512))

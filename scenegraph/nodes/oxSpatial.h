@@ -137,6 +137,10 @@ protected:
         mDirtyFlags |= bits;
         mUpdateFlags |= bits;
     }
+    // The bound-form flag that reading a bound answers (it decides the size of
+    // records from 6.06 to 6.27); geometry keeps the flag of its model bound here.
+    bool hasBoxBoundForm() const { return (mStateBits & kBoxBoundBit) != 0; }
+    void setBoxBoundForm(bool box) { mStateBits = box ? (mStateBits | kBoxBoundBit) : (mStateBits & ~kBoxBoundBit); }
     // Brings the bounds of the marked descendants up to date before this
     // node's own bound is recomputed; a leaf has none.
     virtual void UpdateMarkedBounds() {}

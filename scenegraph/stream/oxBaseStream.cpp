@@ -1,5 +1,7 @@
 #include "scenegraph/stream/oxBaseStream.h"
 
+#include "scenegraph/images/oxImage.h"
+
 #include "scenegraph/stream/oxDataStreamLoader.h"
 #include "scenegraph/core/oxObject.h"
 #include "system/oxLog.h"
@@ -452,6 +454,9 @@ void oxBaseStream::clearObjectMap()
     mLinkMap.clear();
     mOrdered.clear();
     mRegistered.clear();
+    mLastImageOfName.clear();
+    mTextureImages.clear();
+    mPlaceAfter.clear();
     clearCustomInformations();
 }
 
@@ -535,6 +540,7 @@ bool oxBaseStream::registerTopLevelObjects(uint64_t& size)
     size = 0;
     for (oxRttiInterface* object : mTopLevel)
         object->Register(*this);
+    applyRecordPlacement();
     uint64_t total = uint64_t(kTopLevelLength + 4) * mTopLevel.size();
     for (const oxRttiInterface* object : mOrdered) {
         const int64_t record = object->GetDiskUsed(*this);
@@ -548,6 +554,75 @@ bool oxBaseStream::registerTopLevelObjects(uint64_t& size)
     }
     size = total;
     return true;
+}
+
+void oxBaseStream::placeRecordAfter(const oxRttiInterface* object, const oxRttiInterface* anchor)
+{
+    if (object && anchor && object != anchor)
+        mPlaceAfter[object] = anchor;
+}
+
+void oxBaseStream::applyRecordPlacement()
+{
+    if (mPlaceAfter.empty())
+        return;
+    // Placed records leave their place and follow their anchor, in their
+    // registration order; an anchor that is itself placed carries its
+    // followers along. An anchor that is not written leaves the record where
+    // it was.
+    std::set<const oxRttiInterface*> written(mOrdered.begin(), mOrdered.end());
+    std::map<const oxRttiInterface*, std::vector<const oxRttiInterface*>> followers;
+    std::vector<const oxRttiInterface*> roots;
+    for (const oxRttiInterface* object : mOrdered) {
+        auto it = mPlaceAfter.find(object);
+        if (it != mPlaceAfter.end() && written.count(it->second) != 0)
+            followers[it->second].push_back(object);
+        else
+            roots.push_back(object);
+    }
+    std::vector<const oxRttiInterface*> ordered;
+    ordered.reserve(mOrdered.size());
+    std::set<const oxRttiInterface*> placed;
+    std::vector<const oxRttiInterface*> pending;
+    for (const oxRttiInterface* root : roots) {
+        pending.push_back(root);
+        while (!pending.empty()) {
+            const oxRttiInterface* object = pending.back();
+            pending.pop_back();
+            if (!placed.insert(object).second)
+                continue;
+            ordered.push_back(object);
+            auto it = followers.find(object);
+            if (it != followers.end())
+                pending.insert(pending.end(), it->second.rbegin(), it->second.rend());
+        }
+    }
+    // Followers of a cycle of anchors have no root: keep them, in order.
+    for (const oxRttiInterface* object : mOrdered)
+        if (placed.insert(object).second)
+            ordered.push_back(object);
+    mOrdered.swap(ordered);
+}
+
+void oxBaseStream::noteImageRead(oxImage* image)
+{
+    if (image)
+        mLastImageOfName[image->GetName()] = image;
+}
+
+void oxBaseStream::noteTextureRead(const oxRttiInterface* texture, const std::string& name)
+{
+    auto it = mLastImageOfName.find(name);
+    if (texture && it != mLastImageOfName.end())
+        mTextureImages[texture] = {name, it->second};
+}
+
+oxImage* oxBaseStream::FindTextureImage(const oxRttiInterface* texture, const std::string& name) const
+{
+    auto it = mTextureImages.find(texture);
+    if (it != mTextureImages.end() && it->second.first == name)
+        return it->second.second;
+    return mImgCatalog->Lookup(name);
 }
 
 void oxBaseStream::writeRecords()

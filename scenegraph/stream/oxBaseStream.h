@@ -280,6 +280,24 @@ public:
     [[nodiscard]] bool Load(char* buffer, uint64_t size);
 
     oxCatalog<oxImage>& GetImgCatalog() { return *mImgCatalog; }
+
+    // Binding of textures to images by name. Several images of one stream may
+    // share a name (drivers name them "img" by default), so the catalog alone,
+    // which keeps the first image of a name, would hand every texture of that
+    // name the same image. A save therefore writes each named texture right
+    // after its image, and a load binds a texture to the image of its name
+    // read last before the texture's record; the catalog serves the rest.
+    //
+    // Save side: writes the record of object right after that of anchor
+    // (both registered); called from Register.
+    void placeRecordAfter(const oxRttiInterface* object, const oxRttiInterface* anchor);
+    // Load side: an image record was read (after its name).
+    void noteImageRead(oxImage* image);
+    // Load side: a texture record of that name was read.
+    void noteTextureRead(const oxRttiInterface* texture, const std::string& name);
+    // The image a texture of that name binds to at link time: the one noted
+    // for it under the same name, else the catalog's; null when neither.
+    oxImage* FindTextureImage(const oxRttiInterface* texture, const std::string& name) const;
     uint64_t GetBufferSize() const { return mBufferSize; }
     uint64_t GetBufferNext() const { return mBufferNext; }
     static int getVersionSize(const char* text, int length);
@@ -322,6 +340,8 @@ protected:
     // with a CRITICAL record, when a record cannot be written (larger than
     // kMaxRecordSize, or a negative size).
     bool registerTopLevelObjects(uint64_t& size);
+    // Moves the records placed with placeRecordAfter behind their anchors.
+    void applyRecordPlacement();
     void writeRecords();
     // Marks the stream failed; logs once per operation.
     void markReadFailure(const char* what);
@@ -343,6 +363,9 @@ protected:
 
     uint32_t mVersion = 0;
     std::unique_ptr<oxCatalog<oxImage>> mImgCatalog;
+    std::map<std::string, oxImage*> mLastImageOfName;
+    std::map<const oxRttiInterface*, std::pair<std::string, oxImage*>> mTextureImages;
+    std::map<const oxRttiInterface*, const oxRttiInterface*> mPlaceAfter;
     int64_t mLoadingRecordSize = -1;
     std::vector<oxRttiInterface*> mTopLevel;
     std::vector<const oxRttiInterface*> mOrdered;

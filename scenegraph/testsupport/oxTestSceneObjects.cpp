@@ -101,6 +101,7 @@ bool oxTestLeaf::Equals(const oxRttiInterface* other) const
 template <int Id>
 const oxRtti oxTestMetadata<Id>::TYPE(Id == 1   ? "oxTest.oxTestMetadataA"
                                       : Id == 3 ? "oxTest.oxTestMetadataB"
+                                      : Id == 7 ? "oxTest.oxTestMetadataDecal"
                                                 : "oxTest.oxTestMetadataC",
                                       &oxMetadataInterface::TYPE);
 
@@ -129,6 +130,7 @@ void oxTestMetadata<Id>::Save(oxBaseStream& stream) const
 template class oxTestMetadata<1>;
 template class oxTestMetadata<3>;
 template class oxTestMetadata<-3>;
+template class oxTestMetadata<7>;
 
 void ensureSceneTestFactories()
 {

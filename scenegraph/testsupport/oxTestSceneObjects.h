@@ -87,7 +87,10 @@ public:
 
     void Load(oxBaseStream& stream, oxLink* link) override;
     void Save(oxBaseStream& stream) const override;
-    int64_t GetDiskUsed(const oxBaseStream& stream) const override { return oxMetadataInterface::GetDiskUsed(stream) + 4; }
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override
+    {
+        return oxMetadataInterface::GetDiskUsed(stream) + 4;
+    }
     bool Equals(const oxRttiInterface* other) const override
     {
         return oxMetadataInterface::Equals(other) && other->IsDerived(TYPE) &&
@@ -102,6 +105,8 @@ private:
 using oxTestMetadataA = oxTestMetadata<1>;
 using oxTestMetadataB = oxTestMetadata<3>;
 using oxTestMetadataC = oxTestMetadata<-3>;
+// The type id of decal metadata.
+using oxTestMetadataDecal = oxTestMetadata<7>;
 
 // The core and test factories plus the scene test classes; safe to call repeatedly.
 void ensureSceneTestFactories();

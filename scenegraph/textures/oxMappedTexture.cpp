@@ -71,7 +71,8 @@ void oxMappedTexture::Link(oxBaseStream& stream, oxLink* link)
             continue;
         // An unnamed map, or one whose name the catalog lacks, keeps the
         // image it has rather than losing it.
-        if (oxImage* image = (*map)->GetName().empty() ? nullptr : stream.GetImgCatalog().Lookup((*map)->GetName()))
+        if (oxImage* image =
+                (*map)->GetName().empty() ? nullptr : stream.FindTextureImage(map->get(), (*map)->GetName()))
             (*map)->SetImage(image);
     }
 }

@@ -231,7 +231,13 @@ bool oxTexture::Register(oxBaseStream& stream) const
 {
     if (mImage)
         mImage->Register(stream);
-    return oxObject::Register(stream);
+    if (!oxObject::Register(stream))
+        return false;
+    // A texture finds its image again by name, as the last image of that name
+    // before its own record (see oxBaseStream::FindTextureImage).
+    if (mImage && !mName.empty() && mImage->GetName() == mName)
+        stream.placeRecordAfter(this, mImage.get());
+    return true;
 }
 
 int64_t oxTexture::GetDiskUsed(const oxBaseStream& stream) const
@@ -286,6 +292,7 @@ void oxTexture::Save(oxBaseStream& stream) const
 void oxTexture::Load(oxBaseStream& stream, oxLink* link)
 {
     oxObject::Load(stream, link);
+    stream.noteTextureRead(this, mName);
     int32_t type = 0;
     int32_t filter = mFilterType;
     int32_t wrap[3] = {mWrapType[0], mWrapType[1], mWrapType[2]};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenegraph/requests/oxCoreResourceRequestInterface.h"
 #include "scenegraph/resources/oxRequestInterfaceForDynamicResource.h"
 #include "scenegraph/resources/oxResourceFileReader.h"
 
@@ -28,6 +29,15 @@ public:
         return other->isLoad() == isLoad() ? RCT_ALREADY_QUEUED : RCT_CANCEL_BOTH;
     }
     virtual bool isLoad() const = 0;
+
+    // Main thread: applies the result to the live resource of the request's
+    // id, which the emitting client knows; the geometries that use it are
+    // marked so that they notice. Without a live resource the result is
+    // dropped with the request.
+    bool finalizeRequest(oxEngineInterface*) override
+    {
+        return oxCoreResourceRequestInterface::finalizeThroughEmitter(*this, isLoad());
+    }
 
 protected:
     explicit oxBufferCPURequest(oxResourceRequestClientInterface* client)
@@ -70,10 +80,6 @@ public:
     uint64_t getThreadCPUMemoryAllocation() const override { return mHandler.getCPUSize(); }
     // A cancelled load still finishes its read; the scheduler drops the result.
     void cancelRequest() override {}
-
-    // Without the client that knows the live resource for the id, the result
-    // has nowhere to go: it is dropped with the request.
-    bool finalizeRequest(oxEngineInterface*) override { return true; }
 
     bool finalizeDynamicResourceRequest(oxDynamicLoadingResource* resource, bool, bool) override
     {
@@ -135,7 +141,6 @@ public:
     bool isLoad() const override { return false; }
 
     void cancelRequest() override {}
-    bool finalizeRequest(oxEngineInterface*) override { return true; }
 
     // Frees the data only when it can come back from a file, unless forced.
     bool finalizeDynamicResourceRequest(oxDynamicLoadingResource* resource, bool, bool force) override

@@ -74,6 +74,10 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxObject",
                                       "oxSpatial",
                                       "oxRenderableSpatial",
+                                      "oxBaseGeometry",
+                                      "oxTriangles",
+                                      "oxTriMesh",
+                                      "oxGeometry",
                                       "oxNode",
                                       "oxBillboardNode",
                                       "oxCameraNode",
@@ -90,7 +94,9 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxFalloffTexture",
                                       "oxMixTexture",
                                       "oxCubeTexture",
-                                      "oxMetadataInterface"};
+                                      "oxMetadataInterface",
+                                      "oxMaterialState",
+                                      "oxTextureState"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
     expected.push_back("oxCoreSettings");
@@ -106,13 +112,42 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
     std::set<std::string> expected{"oxCore.oxController",   "oxCore.oxRttiInterface", "oxCore.oxObject",
                                    "oxCore.oxCoreSettings", "oxCore.oxIndexBuffer",   "oxCore.oxVertexBuffer"};
     // Legacy bounds are read under their older type names too.
-    for (const char* name : {"oxGlobalState", "oxAlphaState", "oxCullState", "oxPolygonOffsetState", "oxStencilState",
-                             "oxWireframeState", "oxZBufferState", "oxLegacyBoundingVolume", "oxLegacyBoxBV", "oxBoxBV",
-                             "oxLegacySphereBV", "oxSphereBV", "oxPhysicsSceneParameters", "oxSpatial",
-                             "oxRenderableSpatial", "oxNode", "oxCameraNode", "oxScene", "oxCamera",
-                             "oxMetadataInterface", "oxImage", "oxMipMapImage", "oxTexture", "oxDynamicTexture",
-                             "oxFalloffTexture", "oxMixTexture", "oxCubeTexture", "oxBillboardNode", "oxDummy",
-                             "oxXRefNode"})
+    for (const char* name : {"oxGlobalState",
+                             "oxAlphaState",
+                             "oxCullState",
+                             "oxPolygonOffsetState",
+                             "oxStencilState",
+                             "oxWireframeState",
+                             "oxZBufferState",
+                             "oxLegacyBoundingVolume",
+                             "oxLegacyBoxBV",
+                             "oxBoxBV",
+                             "oxLegacySphereBV",
+                             "oxSphereBV",
+                             "oxPhysicsSceneParameters",
+                             "oxSpatial",
+                             "oxRenderableSpatial",
+                             "oxNode",
+                             "oxCameraNode",
+                             "oxScene",
+                             "oxCamera",
+                             "oxMetadataInterface",
+                             "oxImage",
+                             "oxMipMapImage",
+                             "oxTexture",
+                             "oxDynamicTexture",
+                             "oxFalloffTexture",
+                             "oxMixTexture",
+                             "oxCubeTexture",
+                             "oxBillboardNode",
+                             "oxDummy",
+                             "oxXRefNode",
+                             "oxMaterialState",
+                             "oxTextureState",
+                             "oxBaseGeometry",
+                             "oxTriangles",
+                             "oxTriMesh",
+                             "oxGeometry"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);

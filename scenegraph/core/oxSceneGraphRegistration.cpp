@@ -22,6 +22,7 @@
 #include "scenegraph/nodes/oxSpatial.h"
 #include "scenegraph/nodes/oxXRefNode.h"
 #include "scenegraph/geometry/oxBaseGeometry.h"
+#include "scenegraph/geometry/oxGenericGeometry.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/geometry/oxTriMesh.h"
 #include "scenegraph/geometry/oxTriangles.h"
@@ -83,7 +84,7 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxTriangles),
         OX_CLASS(oxTriMesh),
         OX_CLASS(oxGeometry),
-        // OX_CLASS(oxGenericGeometry),
+        OX_CLASS(oxGenericGeometry),
         OX_CLASS(oxNode),
         // OX_CLASS(oxLightNode),
         OX_CLASS(oxBillboardNode),

@@ -78,6 +78,7 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxTriangles",
                                       "oxTriMesh",
                                       "oxGeometry",
+                                      "oxGenericGeometry",
                                       "oxNode",
                                       "oxBillboardNode",
                                       "oxCameraNode",
@@ -147,7 +148,8 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxBaseGeometry",
                              "oxTriangles",
                              "oxTriMesh",
-                             "oxGeometry"})
+                             "oxGeometry",
+                             "oxGenericGeometry"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);

@@ -320,3 +320,43 @@ TEST_F(GeometryDescriptionTest, EqualKeysShareAHashIdAndTwelveSlotsAreNotPadded)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GeometryDescriptionTest, FlagsTravelAsTheRecordSays)
+{
+    auto vertices = ox::test::makeTestVertices({V3(0, 0, 0), V3(1, 0, 0), V3(0, 1, 0)}, positionsOnly());
+    oxPointer<DescribedGeometry> geometry = new DescribedGeometry(vertices, ox::test::makeTestIndices({0, 1, 2}));
+    geometry->setBone(true);
+    geometry->setDiscard(false);
+    geometry->setPicked(true);
+    geometry->setExcludedCutPlaneFlags(0x8001);
+    geometry->setVertexColorBlend(0.5f);
+    EXPECT_EQ(geometry->getExcludedCutPlaneFlags(), 0x8001);
+    EXPECT_TRUE(geometry->isBone());
+
+    ox::oxRttiInterface* target = nullptr;
+    ASSERT_TRUE(geometry->Clone(target));
+    oxPointer<oxGeometry> clone = static_cast<oxGeometry*>(target);
+    EXPECT_TRUE(clone->isBone());
+    EXPECT_FALSE(clone->isDiscard());
+    EXPECT_FALSE(clone->isPicked());
+    EXPECT_EQ(clone->getExcludedCutPlaneFlags(), 0);
+    EXPECT_EQ(clone->getVertexColorBlend(), 0.0f);
+
+    for (uint32_t version : {ox::test::kV630, ox::test::kV600}) {
+        bool ok = false;
+        auto loaded = ox::test::loadStreamBytes(ox::test::saveStreamBytes({geometry.get()}, version, &ok), &ok);
+        ASSERT_TRUE(ok) << std::hex << version;
+        ASSERT_EQ(loaded.size(), 1u);
+        auto* back = dynamic_cast<oxGeometry*>(loaded[0].get());
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->isBone()) << std::hex << version;
+        EXPECT_FALSE(back->isDiscard()) << std::hex << version;
+        EXPECT_FALSE(back->isPicked()) << std::hex << version;
+        // Loading marks the mesh so that its description is rebuilt.
+        EXPECT_NE(back->getDirtinessFlags() & ox::SF_MATERIAL, 0u);
+    }
+}
+
+} // namespace

@@ -26,6 +26,8 @@
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/geometry/oxTriMesh.h"
 #include "scenegraph/geometry/oxTriangles.h"
+#include "scenegraph/lights/oxLight.h"
+#include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/states/oxAlphaState.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/states/oxTextureState.h"
@@ -86,7 +88,7 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxGeometry),
         OX_CLASS(oxGenericGeometry),
         OX_CLASS(oxNode),
-        // OX_CLASS(oxLightNode),
+        OX_CLASS(oxLightNode),
         OX_CLASS(oxBillboardNode),
         OX_CLASS(oxCameraNode),
         OX_CLASS(oxDummy),
@@ -101,7 +103,7 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxMipMapImage),
         OX_CLASS(oxIndexBuffer),
         OX_CLASS(oxVertexBuffer),
-        // OX_CLASS(oxLight),
+        OX_CLASS(oxLight),
         OX_CLASS(oxTexture),
         OX_CLASS(oxDynamicTexture),
         OX_CLASS(oxFalloffTexture),

@@ -80,6 +80,7 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxGeometry",
                                       "oxGenericGeometry",
                                       "oxNode",
+                                      "oxLightNode",
                                       "oxBillboardNode",
                                       "oxCameraNode",
                                       "oxDummy",
@@ -90,6 +91,7 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxMipMapImage",
                                       "oxIndexBuffer",
                                       "oxVertexBuffer",
+                                      "oxLight",
                                       "oxTexture",
                                       "oxDynamicTexture",
                                       "oxFalloffTexture",
@@ -149,7 +151,9 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxTriangles",
                              "oxTriMesh",
                              "oxGeometry",
-                             "oxGenericGeometry"})
+                             "oxGenericGeometry",
+                             "oxLight",
+                             "oxLightNode"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);

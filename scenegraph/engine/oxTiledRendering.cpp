@@ -33,28 +33,20 @@ unsigned int ceilDiv(unsigned int a, unsigned int b)
 unsigned int log2Samples(oxTiledRendering::SuperSamplingMode mode)
 {
     switch (mode) {
-    case oxTiledRendering::SSM_4:
-        return 2;
-    case oxTiledRendering::SSM_8:
-        return 3;
-    case oxTiledRendering::SSM_16:
-        return 4;
-    default:
-        return 0;
+    case oxTiledRendering::SSM_4: return 2;
+    case oxTiledRendering::SSM_8: return 3;
+    case oxTiledRendering::SSM_16: return 4;
+    default: return 0;
     }
 }
 
 const unsigned int* jitterOrder(oxTiledRendering::SuperSamplingMode mode)
 {
     switch (mode) {
-    case oxTiledRendering::SSM_4:
-        return kJitter4;
-    case oxTiledRendering::SSM_8:
-        return kJitter8;
-    case oxTiledRendering::SSM_16:
-        return kJitter16;
-    default:
-        return nullptr;
+    case oxTiledRendering::SSM_4: return kJitter4;
+    case oxTiledRendering::SSM_8: return kJitter8;
+    case oxTiledRendering::SSM_16: return kJitter16;
+    default: return nullptr;
     }
 }
 

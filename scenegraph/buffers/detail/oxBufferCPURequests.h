@@ -38,15 +38,13 @@ private:
 // resource (null for a resource of another class).
 template <class Resource, class LoadRequest, class DeleteRequest, class Handler>
 struct oxCPURequestBuilders {
-    static oxRequestInterfaceForDynamicResource* loadById(uint64_t resourceId,
-                                                          oxResourceRequestClientInterface* client,
+    static oxRequestInterfaceForDynamicResource* loadById(uint64_t resourceId, oxResourceRequestClientInterface* client,
                                                           const oxDynamicLoadingResourceHandler* handler)
     {
         return new LoadRequest(resourceId, client, dynamic_cast<const Handler*>(handler));
     }
-    static oxRequestInterfaceForDynamicResource* deleteById(uint64_t resourceId,
-                                                            oxResourceRequestClientInterface* client,
-                                                            const oxDynamicLoadingResourceHandler*)
+    static oxRequestInterfaceForDynamicResource*
+    deleteById(uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler*)
     {
         return new DeleteRequest(resourceId, client);
     }

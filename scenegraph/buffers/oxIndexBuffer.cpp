@@ -1,10 +1,11 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 
+#include "scenegraph/buffers/detail/oxBufferData.h"
+
 #include "scenegraph/buffers/oxIndexBufferCPUDeleteRequest.h"
 #include "scenegraph/buffers/oxIndexBufferCPULoadRequest.h"
 #include "scenegraph/buffers/oxIndexBufferHandler.h"
 #include "scenegraph/core/oxLink.h"
-#include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/stream/oxBaseStream.h"
 #include "system/oxLog.h"
 
@@ -55,39 +56,31 @@ oxIndexBuffer::oxIndexBuffer(int count, IndexBufferType type) : mType(type)
     if (!fitsEntries(count, type, "a size"))
         return;
     mCount = count;
-    if (count > 0)
-        mData = new char[byteSize()]();
+    mData = detail::copyDataBlock(nullptr, byteSize());
 }
 
 oxIndexBuffer::oxIndexBuffer(const oxIndexBuffer* other)
     : mCount(other->mCount), mOffset(other->mOffset), mType(other->mType)
 {
-    if (mCount > 0) {
-        mData = new char[byteSize()]();
-        if (other->mData)
-            std::memcpy(mData, other->mData, byteSize());
-    }
+    mData = detail::copyDataBlock(other->mData.get(), byteSize());
 }
 
 oxIndexBuffer::~oxIndexBuffer()
 {
     if (getReleaseFunction())
         release();
-    delete[] mData;
 }
 
 void oxIndexBuffer::becomeEmpty()
 {
-    delete[] mData;
-    mData = nullptr;
+    mData.reset();
     mCount = 0;
 }
 
 void oxIndexBuffer::replaceRawData(char* data)
 {
-    if (data != mData)
-        delete[] mData;
-    mData = data;
+    if (data != mData.get())
+        mData.reset(data);
 }
 
 bool oxIndexBuffer::resizeIndexBuffer(int count)
@@ -95,18 +88,17 @@ bool oxIndexBuffer::resizeIndexBuffer(int count)
     if (!fitsEntries(count, mType, "a resize"))
         return false;
     const size_t bytes = size_t(count) * size_t(GetEntrySize());
-    char* data = nullptr;
+    std::unique_ptr<char[]> data;
     if (bytes > 0) {
         // A failed growth leaves the buffer as it was: its count never
         // claims entries that were not allocated.
-        data = count > mCount ? new (std::nothrow) char[bytes]() : new char[bytes]();
+        data.reset(count > mCount ? new (std::nothrow) char[bytes]() : new char[bytes]());
         if (!data)
             return false;
         if (mData)
-            std::memcpy(data, mData, std::min<size_t>(bytes, byteSize()));
+            std::memcpy(data.get(), mData.get(), std::min<size_t>(bytes, byteSize()));
     }
-    delete[] mData;
-    mData = data;
+    mData = std::move(data);
     mCount = count;
     return true;
 }
@@ -129,8 +121,7 @@ bool oxIndexBuffer::ConvertToShort()
         const uint16_t entry = uint16_t(value);
         std::memcpy(shorts.get() + 2 * size_t(i), &entry, 2);
     }
-    delete[] mData;
-    mData = shorts.release();
+    mData = std::move(shorts);
     mType = IBT_16;
     return true;
 }
@@ -152,15 +143,20 @@ oxDynamicLoadingResourceHandler* oxIndexBuffer::createHandler() const
     return new oxIndexBufferHandler(*this);
 }
 
+namespace {
+
+using IndexBufferBuilders = detail::oxCPURequestBuilders<oxIndexBuffer, oxIndexBufferCPULoadRequest,
+                                                         oxIndexBufferCPUDeleteRequest, oxIndexBufferHandler>;
+
+} // namespace
+
 bool oxIndexBuffer::RegisterRequests()
 {
     if (msIndexBufferID == 0) {
         msIndexBufferID = GetNextResourceIdentifier();
         msIndexBufferHandlerID = GetNextHandlerIdentifier();
     }
-    return RegisterCPURequestBuilder(msIndexBufferHandlerID, &CreateIndexBufferCPULoadRequest,
-                                     &CreateIndexBufferCPUDeleteRequest, &CreateIndexBufferCPULoadRequestResource,
-                                     &CreateIndexBufferCPUDeleteRequestResource);
+    return IndexBufferBuilders::registerFor(msIndexBufferHandlerID);
 }
 
 bool oxIndexBuffer::UnregisterRequests()
@@ -172,30 +168,28 @@ oxRequestInterfaceForDynamicResource*
 oxIndexBuffer::CreateIndexBufferCPULoadRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
                                                const oxDynamicLoadingResourceHandler* handler)
 {
-    return new oxIndexBufferCPULoadRequest(resourceId, client, dynamic_cast<const oxIndexBufferHandler*>(handler));
+    return IndexBufferBuilders::loadById(resourceId, client, handler);
 }
 
 oxRequestInterfaceForDynamicResource*
 oxIndexBuffer::CreateIndexBufferCPUDeleteRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
-                                                 const oxDynamicLoadingResourceHandler*)
+                                                 const oxDynamicLoadingResourceHandler* handler)
 {
-    return new oxIndexBufferCPUDeleteRequest(resourceId, client);
+    return IndexBufferBuilders::deleteById(resourceId, client, handler);
 }
 
 oxRequestInterfaceForDynamicResource*
 oxIndexBuffer::CreateIndexBufferCPULoadRequestResource(oxDynamicLoadingResource* resource,
                                                        oxResourceRequestClientInterface* client)
 {
-    auto* buffer = dynamic_cast<oxIndexBuffer*>(resource);
-    return buffer ? new oxIndexBufferCPULoadRequest(buffer, client) : nullptr;
+    return IndexBufferBuilders::loadFor(resource, client);
 }
 
 oxRequestInterfaceForDynamicResource*
 oxIndexBuffer::CreateIndexBufferCPUDeleteRequestResource(oxDynamicLoadingResource* resource,
                                                          oxResourceRequestClientInterface* client)
 {
-    auto* buffer = dynamic_cast<oxIndexBuffer*>(resource);
-    return buffer ? new oxIndexBufferCPUDeleteRequest(buffer, client) : nullptr;
+    return IndexBufferBuilders::deleteFor(resource, client);
 }
 
 bool oxIndexBuffer::CloneIndexBuffer(oxRttiInterface*& target, bool copy) const
@@ -215,16 +209,8 @@ bool oxIndexBuffer::CloneIndexBuffer(oxRttiInterface*& target, bool copy) const
         return true;
     }
 
-    auto* self = const_cast<oxIndexBuffer*>(this);
-    const bool wasResident = isCPUResident();
-    if (!wasResident)
-        oxRendererInterface::LoadCPUData(self);
-    char* data = byteSize() > 0 ? new char[byteSize()]() : nullptr;
-    if (data && mData)
-        std::memcpy(data, mData, byteSize());
-    clone->replaceRawData(data);
-    if (!wasResident)
-        oxRendererInterface::DeleteCPUData(self, false);
+    const detail::oxCPUDataScope resident(this);
+    clone->mData = detail::copyDataBlock(mData.get(), byteSize());
     return true;
 }
 
@@ -238,20 +224,9 @@ bool oxIndexBuffer::Equals(const oxRttiInterface* other) const
     if (byteSize() == 0)
         return true;
 
-    auto* self = const_cast<oxIndexBuffer*>(this);
-    auto* that = const_cast<oxIndexBuffer*>(buffer);
-    const bool selfResident = isCPUResident();
-    const bool thatResident = buffer->isCPUResident();
-    if (!selfResident)
-        oxRendererInterface::LoadCPUData(self);
-    if (!thatResident)
-        oxRendererInterface::LoadCPUData(that);
-    const bool equal = mData && buffer->mData && std::memcmp(mData, buffer->mData, byteSize()) == 0;
-    if (!selfResident)
-        oxRendererInterface::DeleteCPUData(self, false);
-    if (!thatResident)
-        oxRendererInterface::DeleteCPUData(that, false);
-    return equal;
+    const detail::oxCPUDataScope selfResident(this);
+    const detail::oxCPUDataScope thatResident(buffer);
+    return mData && buffer->mData && std::memcmp(mData.get(), buffer->mData.get(), byteSize()) == 0;
 }
 
 int64_t oxIndexBuffer::GetDiskUsed(const oxBaseStream& stream) const
@@ -266,35 +241,15 @@ int64_t oxIndexBuffer::GetDiskUsed(const oxBaseStream& stream) const
 
 void oxIndexBuffer::Save(oxBaseStream& stream) const
 {
-    auto* self = const_cast<oxIndexBuffer*>(this);
-    const bool wasResident = isCPUResident();
-    if (!wasResident)
-        oxRendererInterface::LoadCPUData(self);
-
+    const detail::oxCPUDataScope resident(this);
     oxObject::Save(stream);
     stream.Write(int32_t(mCount));
     if (stream.IsVersionAtLeast(kTypeVersion))
         stream.Write(int32_t(mType));
-    const uint32_t bytes = byteSize();
-    if (mData || bytes == 0) {
-        self->storeStreamInfo(stream);
-        stream.Write(int(bytes), mData);
-    } else {
-        // As for vertex buffers: exactly the declared bytes, the stream
-        // marked failed, the old source kept.
-        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
-            << "oxIndexBuffer::Save: the entries of buffer " << std::to_string(GetID())
-            << " could not be read back from \"" << getResourceFilePath() << "\"; zeros written";
-        stream.setStreamError();
-        const std::vector<char> zeros(std::min<size_t>(bytes, 1 << 16), 0);
-        for (int64_t left = bytes; left > 0; left -= int64_t(zeros.size()))
-            stream.Write(int(std::min<int64_t>(left, int64_t(zeros.size()))), zeros.data());
-    }
+    detail::writeDataBlock(stream, *const_cast<oxIndexBuffer*>(this), mData.get(), byteSize(),
+                           "oxIndexBuffer::Save: the entries of buffer", GetID());
     if (stream.IsVersionAtLeast(kOffsetVersion))
         stream.Write(int32_t(mOffset));
-
-    if (!wasResident && getResourceState() != DRS_CONTROLLED && isCPUResident())
-        oxRendererInterface::DeleteCPUData(self, false);
 }
 
 void oxIndexBuffer::Load(oxBaseStream& stream, oxLink* link)
@@ -321,10 +276,7 @@ void oxIndexBuffer::Load(oxBaseStream& stream, oxLink* link)
     storeStreamInfo(stream);
     const bool withOffset = stream.IsVersionAtLeast(kOffsetVersion);
     if (holdable && hasToLoad()) {
-        if (bytes > 0) {
-            mData = new char[size_t(bytes)];
-            stream.Read(int(bytes), mData);
-        }
+        mData = detail::readDataBlock(stream, uint32_t(bytes));
         if (withOffset)
             stream.Read(mOffset);
     } else {

@@ -7,6 +7,7 @@
 #include "scenegraph/resources/oxDynamicLoadingResource.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace ox {
 
@@ -34,12 +35,17 @@ public:
     // No bounds checks: i is below the count, the entries are 32-bit and in memory.
     int operator[](int i) const { return getData()[i]; }
     int& operator[](int i) { return getData()[i]; }
-    int* getData() { return reinterpret_cast<int*>(mData); }
-    const int* getData() const { return reinterpret_cast<const int*>(mData); }
-    uint16_t* GetShortData() { return reinterpret_cast<uint16_t*>(mData); }
-    const uint16_t* GetShortData() const { return reinterpret_cast<const uint16_t*>(mData); }
-    // Takes the array (new[] of at least the byte size); the old one is not freed.
-    void setData(int* data) { mData = reinterpret_cast<char*>(data); }
+    int* getData() { return reinterpret_cast<int*>(mData.get()); }
+    const int* getData() const { return reinterpret_cast<const int*>(mData.get()); }
+    uint16_t* GetShortData() { return reinterpret_cast<uint16_t*>(mData.get()); }
+    const uint16_t* GetShortData() const { return reinterpret_cast<const uint16_t*>(mData.get()); }
+    // Takes the array (new char[] of at least the byte size); the old one is
+    // not freed: whoever handed it in or took it out still owns it.
+    void setData(int* data)
+    {
+        (void)mData.release();
+        mData.reset(reinterpret_cast<char*>(data));
+    }
 
     int GetIndexQuantity() const { return mCount; }
     // Only the count: no reallocation.
@@ -58,7 +64,9 @@ public:
     // Refused when either side is on the GPU.
     bool swapIndexBuffer(oxIndexBuffer& other);
 
-    char* rawData() const { return mData; }
+    // Data pointer hand-over for the CPU requests: frees the current array
+    // unless it is the given one.
+    char* rawData() const { return mData.get(); }
     void replaceRawData(char* data);
 
     // oxDynamicLoadingResource
@@ -112,8 +120,8 @@ private:
     static uint32_t msIndexBufferID;
     static uint32_t msIndexBufferHandlerID;
 
-    // Allocated as char[]; viewed as int32 or uint16 entries.
-    char* mData = nullptr;
+    // Viewed as int32 or uint16 entries.
+    std::unique_ptr<char[]> mData;
     int32_t mCount = 0;
     int32_t mOffset = 0;
     IndexBufferType mType = IBT_32;

@@ -4,17 +4,14 @@
 
 namespace ox {
 
+oxIndexBufferHandler::oxIndexBufferHandler(const oxIndexBuffer& buffer)
+{
+    setBufferHandler(buffer);
+}
+
 uint32_t oxIndexBufferHandler::getResourceHandlerType() const
 {
     return oxIndexBuffer::GetResourceHandlerType();
-}
-
-void oxIndexBufferHandler::setBufferHandler(const oxIndexBuffer& buffer)
-{
-    setCPUSize(buffer.getCPUSize());
-    setGPUSize(buffer.getGPUSize());
-    mStreamOffset = buffer.getStreamOffset();
-    mResourceFilePath = buffer.getResourceFilePath();
 }
 
 } // namespace ox

@@ -4,7 +4,7 @@
 #include "scenegraph/buffers/oxVertexBufferCPULoadRequest.h"
 #include "scenegraph/buffers/oxVertexBufferHandler.h"
 #include "scenegraph/core/oxLink.h"
-#include "scenegraph/engine/oxRendererInterface.h"
+#include "scenegraph/buffers/detail/oxBufferData.h"
 #include "scenegraph/stream/oxBaseStream.h"
 #include "system/oxLog.h"
 
@@ -88,8 +88,7 @@ oxVertexBuffer::oxVertexBuffer(const oxAttributes& attributes, int count)
     }
     mVertexCount = count;
     mDataSize = int32_t(bytes);
-    if (mDataSize > 0)
-        mData = new char[size_t(mDataSize)]();
+    mData = detail::copyDataBlock(nullptr, size_t(mDataSize));
 }
 
 oxVertexBuffer::oxVertexBuffer(const oxVertexBuffer* other)
@@ -103,11 +102,9 @@ oxVertexBuffer::oxVertexBuffer(const oxVertexBuffer* other)
         return;
     }
     mDataSize = int32_t(bytes);
-    if (mDataSize > 0) {
-        mData = new char[size_t(mDataSize)]();
-        if (other->mData)
-            std::memcpy(mData, other->mData, size_t(std::min(mDataSize, other->mDataSize)));
-    }
+    mData = detail::copyDataBlock(nullptr, size_t(mDataSize));
+    if (mData && other->mData)
+        std::memcpy(mData.get(), other->mData.get(), size_t(std::min(mDataSize, other->mDataSize)));
 }
 
 oxVertexBuffer::~oxVertexBuffer()
@@ -115,22 +112,19 @@ oxVertexBuffer::~oxVertexBuffer()
     // The renderer frees its GPU copy first.
     if (getReleaseFunction())
         release();
-    delete[] mData;
 }
 
 void oxVertexBuffer::becomeEmpty()
 {
-    delete[] mData;
-    mData = nullptr;
+    mData.reset();
     mVertexCount = 0;
     mDataSize = 0;
 }
 
 void oxVertexBuffer::replaceRawData(char* data)
 {
-    if (data != mData)
-        delete[] mData;
-    mData = data;
+    if (data != mData.get())
+        mData.reset(data);
 }
 
 bool oxVertexBuffer::resizeVertexBuffer(int count)
@@ -138,11 +132,10 @@ bool oxVertexBuffer::resizeVertexBuffer(int count)
     const int64_t bytes = int64_t(mVertexSize) * count;
     if (count < 0 || !fitsDataSize(bytes, "a resize"))
         return false;
-    char* data = bytes > 0 ? new char[size_t(bytes)]() : nullptr;
+    std::unique_ptr<char[]> data = detail::copyDataBlock(nullptr, size_t(bytes));
     if (mData && data)
-        std::memcpy(data, mData, size_t(std::min<int64_t>(bytes, mDataSize)));
-    delete[] mData;
-    mData = data;
+        std::memcpy(data.get(), mData.get(), size_t(std::min<int64_t>(bytes, mDataSize)));
+    mData = std::move(data);
     mVertexCount = count;
     mDataSize = int32_t(bytes);
     return true;
@@ -154,8 +147,7 @@ bool oxVertexBuffer::setVertexFormat(const oxAttributes& attributes, int count)
         return false;
     mAttributes = attributes;
     mVertexSize = attributes.GetChannelQuantityByte();
-    delete[] mData;
-    mData = nullptr;
+    mData.reset();
     mDataSize = 0;
     mVertexCount = 0;
     return resizeVertexBuffer(count);
@@ -189,15 +181,20 @@ oxDynamicLoadingResourceHandler* oxVertexBuffer::createHandler() const
     return new oxVertexBufferHandler(*this);
 }
 
+namespace {
+
+using VertexBufferBuilders = detail::oxCPURequestBuilders<oxVertexBuffer, oxVertexBufferCPULoadRequest,
+                                                          oxVertexBufferCPUDeleteRequest, oxVertexBufferHandler>;
+
+} // namespace
+
 bool oxVertexBuffer::RegisterRequests()
 {
     if (msVertexBufferID == 0) {
         msVertexBufferID = GetNextResourceIdentifier();
         msVertexBufferHandlerID = GetNextHandlerIdentifier();
     }
-    return RegisterCPURequestBuilder(msVertexBufferHandlerID, &CreateVertexBufferCPULoadRequest,
-                                     &CreateVertexBufferCPUDeleteRequest, &CreateVertexBufferCPULoadRequestResource,
-                                     &CreateVertexBufferCPUDeleteRequestResource);
+    return VertexBufferBuilders::registerFor(msVertexBufferHandlerID);
 }
 
 bool oxVertexBuffer::UnregisterRequests()
@@ -209,30 +206,28 @@ oxRequestInterfaceForDynamicResource*
 oxVertexBuffer::CreateVertexBufferCPULoadRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
                                                  const oxDynamicLoadingResourceHandler* handler)
 {
-    return new oxVertexBufferCPULoadRequest(resourceId, client, dynamic_cast<const oxVertexBufferHandler*>(handler));
+    return VertexBufferBuilders::loadById(resourceId, client, handler);
 }
 
 oxRequestInterfaceForDynamicResource*
 oxVertexBuffer::CreateVertexBufferCPUDeleteRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
-                                                   const oxDynamicLoadingResourceHandler*)
+                                                   const oxDynamicLoadingResourceHandler* handler)
 {
-    return new oxVertexBufferCPUDeleteRequest(resourceId, client);
+    return VertexBufferBuilders::deleteById(resourceId, client, handler);
 }
 
 oxRequestInterfaceForDynamicResource*
 oxVertexBuffer::CreateVertexBufferCPULoadRequestResource(oxDynamicLoadingResource* resource,
                                                          oxResourceRequestClientInterface* client)
 {
-    auto* buffer = dynamic_cast<oxVertexBuffer*>(resource);
-    return buffer ? new oxVertexBufferCPULoadRequest(buffer, client) : nullptr;
+    return VertexBufferBuilders::loadFor(resource, client);
 }
 
 oxRequestInterfaceForDynamicResource*
 oxVertexBuffer::CreateVertexBufferCPUDeleteRequestResource(oxDynamicLoadingResource* resource,
                                                            oxResourceRequestClientInterface* client)
 {
-    auto* buffer = dynamic_cast<oxVertexBuffer*>(resource);
-    return buffer ? new oxVertexBufferCPUDeleteRequest(buffer, client) : nullptr;
+    return VertexBufferBuilders::deleteFor(resource, client);
 }
 
 bool oxVertexBuffer::CloneVertexBuffer(oxRttiInterface*& target, bool copy) const
@@ -253,16 +248,8 @@ bool oxVertexBuffer::CloneVertexBuffer(oxRttiInterface*& target, bool copy) cons
         return true;
     }
 
-    auto* self = const_cast<oxVertexBuffer*>(this);
-    const bool wasResident = isCPUResident();
-    if (!wasResident)
-        oxRendererInterface::LoadCPUData(self);
-    char* data = mDataSize > 0 ? new char[size_t(mDataSize)]() : nullptr;
-    if (data && mData)
-        std::memcpy(data, mData, size_t(mDataSize));
-    clone->replaceRawData(data);
-    if (!wasResident)
-        oxRendererInterface::DeleteCPUData(self, false);
+    const detail::oxCPUDataScope resident(this);
+    clone->mData = detail::copyDataBlock(mData.get(), size_t(mDataSize));
     return true;
 }
 
@@ -276,14 +263,8 @@ bool oxVertexBuffer::Equals(const oxRttiInterface* other) const
         return false;
 
     // Out-of-core sides are read back for the comparison and dropped again.
-    auto* self = const_cast<oxVertexBuffer*>(this);
-    auto* that = const_cast<oxVertexBuffer*>(buffer);
-    const bool selfResident = isCPUResident();
-    const bool thatResident = buffer->isCPUResident();
-    if (!selfResident)
-        oxRendererInterface::LoadCPUData(self);
-    if (!thatResident)
-        oxRendererInterface::LoadCPUData(that);
+    const detail::oxCPUDataScope selfResident(this);
+    const detail::oxCPUDataScope thatResident(buffer);
     bool equal = true;
     if (mDataSize > 0) {
         if (!mData || !buffer->mData) {
@@ -293,18 +274,14 @@ bool oxVertexBuffer::Equals(const oxRttiInterface* other) const
             for (int w = 0; w < words && equal; ++w) {
                 float a = 0.0f;
                 float b = 0.0f;
-                std::memcpy(&a, mData + 4 * w, 4);
-                std::memcpy(&b, buffer->mData + 4 * w, 4);
+                std::memcpy(&a, mData.get() + 4 * w, 4);
+                std::memcpy(&b, buffer->mData.get() + 4 * w, 4);
                 // Identical words are equal even when they read as NaN (user
                 // channels hold integers that may).
                 equal = std::memcmp(&a, &b, 4) == 0 || std::fabs(a - b) <= 0.0001f;
             }
         }
     }
-    if (!selfResident)
-        oxRendererInterface::DeleteCPUData(self, false);
-    if (!thatResident)
-        oxRendererInterface::DeleteCPUData(that, false);
     return equal;
 }
 
@@ -325,32 +302,15 @@ int64_t oxVertexBuffer::GetDiskUsed(const oxBaseStream& stream) const
 
 void oxVertexBuffer::Save(oxBaseStream& stream) const
 {
-    auto* self = const_cast<oxVertexBuffer*>(this);
-    const bool wasResident = isCPUResident();
-    if (!wasResident)
-        oxRendererInterface::LoadCPUData(self);
-
+    const detail::oxCPUDataScope resident(this);
     oxObject::Save(stream);
     const bool bytes = stream.IsVersionAtLeast(kUserChannelsVersion);
     stream.Write(int32_t(bytes ? mVertexSize : mVertexSize / 4));
     stream.Write(int32_t(mVertexCount));
     stream.Write(int32_t(bytes ? mDataSize : mDataSize / 4));
 
-    if (mData || mDataSize == 0) {
-        self->storeStreamInfo(stream);
-        stream.Write(mDataSize, mData);
-    } else {
-        // The data could not be read back: the record still holds exactly the
-        // declared bytes so that the stream stays readable, the stream is
-        // marked failed, and the buffer keeps pointing at its old source.
-        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
-            << "oxVertexBuffer::Save: the data of buffer " << std::to_string(GetID())
-            << " could not be read back from \"" << getResourceFilePath() << "\"; zeros written";
-        stream.setStreamError();
-        const std::vector<char> zeros(size_t(std::min(mDataSize, 1 << 16)), 0);
-        for (int32_t left = mDataSize; left > 0; left -= int32_t(zeros.size()))
-            stream.Write(std::min<int32_t>(left, int32_t(zeros.size())), zeros.data());
-    }
+    detail::writeDataBlock(stream, *const_cast<oxVertexBuffer*>(this), mData.get(), uint32_t(mDataSize),
+                           "oxVertexBuffer::Save: the data of buffer", GetID());
 
     stream.Write(int32_t(mAttributes.GetPositionChannels()));
     const bool extra = stream.IsVersionAtLeast(kExtraChannelsVersion);
@@ -371,9 +331,6 @@ void oxVertexBuffer::Save(oxBaseStream& stream) const
     if (bytes)
         for (oxAttributes::Channel family : kUserFamilies)
             writeSetCounts(stream, mAttributes, family);
-
-    if (!wasResident && getResourceState() != DRS_CONTROLLED && isCPUResident())
-        oxRendererInterface::DeleteCPUData(self, false);
 }
 
 void oxVertexBuffer::Load(oxBaseStream& stream, oxLink* link)
@@ -398,10 +355,7 @@ void oxVertexBuffer::Load(oxBaseStream& stream, oxLink* link)
 
     storeStreamInfo(stream);
     if (holdable && hasToLoad()) {
-        if (bytes > 0) {
-            mData = new char[size_t(bytes)];
-            stream.Read(int(bytes), mData);
-        }
+        mData = detail::readDataBlock(stream, uint32_t(bytes));
     } else {
         stream.Skip(uint64_t(bytes));
     }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 namespace ox {
 
@@ -49,10 +50,15 @@ public:
     // The data size in bytes.
     int GetChannelQuantityByte() const { return mDataSize; }
 
-    char* getDataByte() { return mData; }
-    const char* getDataByte() const { return mData; }
-    // Takes the array (new char[] of at least the data size); the old one is not freed.
-    void setDataByte(char* data) { mData = data; }
+    char* getDataByte() { return mData.get(); }
+    const char* getDataByte() const { return mData.get(); }
+    // Takes the array (new char[] of at least the data size); the old one is
+    // not freed: whoever handed it in or took it out still owns it.
+    void setDataByte(char* data)
+    {
+        (void)mData.release();
+        mData.reset(data);
+    }
     // Only the count: the array and the data size stay (shortening in place).
     void SetVertexQuantity(int count) { mVertexCount = count; }
     // Keeps the common bytes, zero-fills new ones. The data must be in memory.
@@ -68,7 +74,7 @@ public:
 
     // Data pointer hand-over for the CPU requests: frees the current array
     // unless it is the given one.
-    char* rawData() const { return mData; }
+    char* rawData() const { return mData.get(); }
     void replaceRawData(char* data);
 
     // oxDynamicLoadingResource
@@ -276,7 +282,7 @@ public:
 private:
     char* element(oxAttributes::Channel channel, int set, int i) const
     {
-        return mData + ptrdiff_t(i) * mVertexSize + mAttributes.OffsetByteUnchecked(channel, set);
+        return mData.get() + ptrdiff_t(i) * mVertexSize + mAttributes.OffsetByteUnchecked(channel, set);
     }
     float* tuple(oxAttributes::Channel channel, int set, int i) const;
     // Frees the data and leaves an empty buffer of this layout; for sizes that
@@ -286,7 +292,7 @@ private:
     static uint32_t msVertexBufferID;
     static uint32_t msVertexBufferHandlerID;
 
-    char* mData = nullptr;
+    std::unique_ptr<char[]> mData;
     oxAttributes mAttributes;
     int32_t mVertexSize = 0;
     int32_t mVertexCount = 0;

@@ -18,7 +18,7 @@ float* oxVertexBuffer::tuple(oxAttributes::Channel channel, int set, int i) cons
 {
     if (i < 0 || i >= mVertexCount || mAttributes.GetChannels(channel, set) <= 0)
         return nullptr;
-    return reinterpret_cast<float*>(mData + ptrdiff_t(i) * mVertexSize + mAttributes.GetOffsetByte(channel, set));
+    return reinterpret_cast<float*>(mData.get() + ptrdiff_t(i) * mVertexSize + mAttributes.GetOffsetByte(channel, set));
 }
 
 bool oxVertexBuffer::copyVertex(const oxVertexBuffer* source, int sourceIndex, int targetIndex)

@@ -4,17 +4,14 @@
 
 namespace ox {
 
+oxVertexBufferHandler::oxVertexBufferHandler(const oxVertexBuffer& buffer)
+{
+    setBufferHandler(buffer);
+}
+
 uint32_t oxVertexBufferHandler::getResourceHandlerType() const
 {
     return oxVertexBuffer::GetResourceHandlerType();
-}
-
-void oxVertexBufferHandler::setBufferHandler(const oxVertexBuffer& buffer)
-{
-    setCPUSize(buffer.getCPUSize());
-    setGPUSize(buffer.getGPUSize());
-    mStreamOffset = buffer.getStreamOffset();
-    mResourceFilePath = buffer.getResourceFilePath();
 }
 
 } // namespace ox

@@ -2,9 +2,7 @@
 
 #include "scenegraph/core/oxSceneGraphApi.h"
 
-#include "scenegraph/resources/oxDynamicLoadingResourceHandler.h"
-
-#include <string>
+#include "scenegraph/buffers/detail/oxBufferCPURequests.h"
 
 namespace ox {
 
@@ -12,22 +10,15 @@ class oxVertexBuffer;
 
 // What a CPU request needs to read a vertex buffer back: its size and where
 // its data block lies in which stream file.
-class OX_SCENEGRAPH_API oxVertexBufferHandler : public oxDynamicLoadingResourceHandler {
+class OX_SCENEGRAPH_API oxVertexBufferHandler : public detail::oxStreamSourceHandler<oxVertexBuffer> {
 public:
     oxVertexBufferHandler() = default;
-    explicit oxVertexBufferHandler(const oxVertexBuffer& buffer) { setBufferHandler(buffer); }
+    explicit oxVertexBufferHandler(const oxVertexBuffer& buffer);
 
     uint32_t getResourceHandlerType() const override;
 
-    void setBufferHandler(const oxVertexBuffer& buffer);
+    using oxStreamSourceHandler::setBufferHandler;
     void setBufferHandler(const oxVertexBufferHandler& other) { *this = other; }
-
-    uint64_t getStreamOffset() const { return mStreamOffset; }
-    const std::string& getResourceFilePath() const { return mResourceFilePath; }
-
-private:
-    uint64_t mStreamOffset = 0;
-    std::string mResourceFilePath;
 };
 
 } // namespace ox

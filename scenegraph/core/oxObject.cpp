@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,12 +168,19 @@ void oxObject::Load(oxBaseStream& stream, oxLink* link)
     stream.Read(quantity);
     if (!stream.CheckRemaining(quantity, 8))
         return;
-    SetControllerQuantity(quantity);
-    for (int32_t i = 0; i < quantity; ++i) {
+    // The check above trusts the size the stream states, which damage can
+    // reach (a universal stream reads it from its own header): the slots grow
+    // only with the references that really arrive.
+    std::vector<oxRttiInterface*> ids;
+    for (int32_t i = 0; i < quantity && !stream.HasReadFailed(); ++i) {
         oxRttiInterface* id = nullptr;
         stream.Read(id);
-        stream.addObjectReference(link, id);
+        if (!stream.HasReadFailed())
+            ids.push_back(id);
     }
+    SetControllerQuantity(int(ids.size()));
+    for (oxRttiInterface* id : ids)
+        stream.addObjectReference(link, id);
 }
 
 void oxObject::Link(oxBaseStream& stream, oxLink* link)

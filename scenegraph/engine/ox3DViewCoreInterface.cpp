@@ -10,4 +10,10 @@ bool ox3DViewCoreInterface::screenShotInternal(oxImage*& image)
     return engine && engine->screenShot(image);
 }
 
+bool ox3DViewCoreInterface::screenShotInternal(const std::string& fileName)
+{
+    oxEngineInterface* engine = getEngine();
+    return engine && engine->screenShot(fileName);
+}
+
 } // namespace ox

@@ -34,6 +34,8 @@ protected:
     ox3DViewCoreInterface() = default;
     // False without an engine; the caller owns the image.
     [[nodiscard]] bool screenShotInternal(oxImage*& image);
+    // False without an engine; otherwise the engine saves its screenshot.
+    [[nodiscard]] bool screenShotInternal(const std::string& fileName);
 };
 
 } // namespace ox

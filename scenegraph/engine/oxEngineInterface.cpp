@@ -7,7 +7,10 @@
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/engine/oxGenericRenderingContext.h"
 #include "scenegraph/engine/oxRendererInterface.h"
+#include "scenegraph/engine/oxHardwareRendererInterface.h"
 #include "scenegraph/engine/oxStatisticsCollector.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "system/oxSystemUtils.h"
 #include "system/oxTypeName.h"
@@ -30,12 +33,11 @@ oxEngineInterface::~oxEngineInterface()
     mRenderingContext = nullptr;
     mControllers.clear();
     delete mPipeline;
+    // The renderer was built with the statistics collector and may still
+    // report to it while it shuts down; the passes, which may still use the
+    // renderer, are gone already.
+    releaseHardwareRenderer();
     delete mStatCollector;
-    // Only the renderer this engine installed, and only while it is still the
-    // installed one: another engine may have replaced it since. Finalising and
-    // deleting it belongs to the renderer's own interface.
-    if (mInstalledHardwareRenderer && oxRendererInterface::GetHardwareRenderer() == mInstalledHardwareRenderer)
-        oxRendererInterface::SetHardwareRenderer(nullptr);
     if (mCameraNode)
         mCameraNode->DecrementReferences();
     if (mScene)
@@ -44,8 +46,22 @@ oxEngineInterface::~oxEngineInterface()
 
 void oxEngineInterface::installHardwareRenderer(oxHardwareRendererInterface* renderer)
 {
+    if (renderer != mInstalledHardwareRenderer.get())
+        releaseHardwareRenderer();
     oxRendererInterface::SetHardwareRenderer(renderer);
-    mInstalledHardwareRenderer = renderer;
+    mInstalledHardwareRenderer.reset(renderer);
+}
+
+void oxEngineInterface::releaseHardwareRenderer()
+{
+    if (!mInstalledHardwareRenderer)
+        return;
+    // Only this engine's own renderer: another engine may have installed its
+    // renderer since, and that one stays installed.
+    if (oxRendererInterface::GetHardwareRenderer() == mInstalledHardwareRenderer.get())
+        oxRendererInterface::SetHardwareRenderer(nullptr);
+    mInstalledHardwareRenderer->finalizeHardwareRenderer();
+    mInstalledHardwareRenderer.reset();
 }
 
 void oxEngineInterface::newPipeline()
@@ -134,6 +150,16 @@ void oxEngineInterface::requestRedraw()
 bool oxEngineInterface::screenShot(oxImage*&)
 {
     return false;
+}
+
+bool oxEngineInterface::screenShot(const std::string& fileName)
+{
+    oxImage* shot = nullptr;
+    const bool taken = screenShot(shot);
+    const std::unique_ptr<oxImage> image(shot);
+    if (!taken || !image || !oxIoManager::msInstance)
+        return false;
+    return oxIoManager::get().getImageIOManager().saveImage(*image, fileName);
 }
 
 oxGenericPassPipeline* oxEngineInterface::setPipeline(oxGenericPassPipeline* pipeline)

@@ -10,6 +10,7 @@
 #include "platform/wm4/Wm4Vector3.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,12 @@ public:
     virtual void updateRenderingModes();
     virtual void requestRedraw();
     virtual void initializeEngine() = 0;
+    // The caller owns the image; false in the base.
     [[nodiscard]] virtual bool screenShot(oxImage*& image);
+    // Saves the screenshot through the image drivers, the format chosen by the
+    // file's extension; false when there is no screenshot, no I/O manager or
+    // the save fails.
+    [[nodiscard]] bool screenShot(const std::string& fileName);
 
     oxScene* getScene() const { return mScene; }
     oxCameraNode* getCameraNode() const { return mCameraNode; }
@@ -132,8 +138,10 @@ public:
     const std::vector<oxGenericControllerInterface*>& getControllers() const { return mControllers; }
 
     // Installs the process-wide hardware renderer on behalf of this engine,
-    // which then releases it when destroyed, unless another engine has
-    // installed its own in the meantime.
+    // which owns it from then on: it is finalised and deleted with the engine
+    // (or when the engine installs another). The process-wide pointer is
+    // reset only while it still designates this engine's renderer, so that
+    // destroying one engine leaves the renderer of another in place.
     void installHardwareRenderer(oxHardwareRendererInterface* renderer);
 
     void updateEngine();
@@ -195,7 +203,8 @@ private:
     bool mRedrawRequested = true;
     bool mRecyclingLastDraw = false;
     StampGenerator mStampGenerator;
-    oxHardwareRendererInterface* mInstalledHardwareRenderer = nullptr;
+    std::unique_ptr<oxHardwareRendererInterface> mInstalledHardwareRenderer;
+    void releaseHardwareRenderer();
 };
 
 } // namespace ox

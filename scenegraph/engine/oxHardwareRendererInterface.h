@@ -24,6 +24,10 @@ public:
     oxHardwareRendererInterface(const oxHardwareRendererInterface&) = delete;
     oxHardwareRendererInterface& operator=(const oxHardwareRendererInterface&) = delete;
 
+    // Start-up and shut-down of the device side; nothing here. The engine
+    // that installed a renderer finalises it before deleting it.
+    virtual void initializeHardwareRenderer() {}
+    virtual void finalizeHardwareRenderer() {}
     virtual bool deleteGPUData(oxDynamicLoadingResource* resource) = 0;
     virtual bool loadGPUData(oxDynamicLoadingResource* resource, bool now) = 0;
 

@@ -1,5 +1,6 @@
 #include "scenegraph/images/oxMipMapImage.h"
 
+#include "scenegraph/buffers/detail/oxBufferCPURequests.h"
 #include "scenegraph/core/oxLink.h"
 #include "scenegraph/images/oxMipMapImageCPUDeleteRequest.h"
 #include "scenegraph/images/oxMipMapImageCPULoadRequest.h"
@@ -52,13 +53,18 @@ bool oxMipMapImage::isCPUResident() const
     return true;
 }
 
+namespace {
+
+using MipMapImageBuilders = detail::oxCPURequestBuilders<oxMipMapImage, oxMipMapImageCPULoadRequest,
+                                                         oxMipMapImageCPUDeleteRequest, oxMipMapImageHandler>;
+
+} // namespace
+
 bool oxMipMapImage::RegisterRequests()
 {
     if (msMipMapImageHandlerID == 0)
         msMipMapImageHandlerID = GetNextHandlerIdentifier();
-    return RegisterCPURequestBuilder(msMipMapImageHandlerID, &CreateMipmapImageCPULoadRequest,
-                                     &CreateMipmapImageCPUDeleteRequest, &CreateMipmapImageCPULoadRequestResource,
-                                     &CreateMipmapImageCPUDeleteRequestResource);
+    return MipMapImageBuilders::registerFor(msMipMapImageHandlerID);
 }
 
 bool oxMipMapImage::UnregisterRequests()
@@ -70,30 +76,28 @@ oxRequestInterfaceForDynamicResource*
 oxMipMapImage::CreateMipmapImageCPULoadRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
                                                const oxDynamicLoadingResourceHandler* handler)
 {
-    return new oxMipMapImageCPULoadRequest(resourceId, client, dynamic_cast<const oxMipMapImageHandler*>(handler));
+    return MipMapImageBuilders::loadById(resourceId, client, handler);
 }
 
 oxRequestInterfaceForDynamicResource*
 oxMipMapImage::CreateMipmapImageCPUDeleteRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
-                                                 const oxDynamicLoadingResourceHandler*)
+                                                 const oxDynamicLoadingResourceHandler* handler)
 {
-    return new oxMipMapImageCPUDeleteRequest(resourceId, client);
+    return MipMapImageBuilders::deleteById(resourceId, client, handler);
 }
 
 oxRequestInterfaceForDynamicResource*
 oxMipMapImage::CreateMipmapImageCPULoadRequestResource(oxDynamicLoadingResource* resource,
                                                        oxResourceRequestClientInterface* client)
 {
-    auto* image = dynamic_cast<oxMipMapImage*>(resource);
-    return image ? new oxMipMapImageCPULoadRequest(image, client) : nullptr;
+    return MipMapImageBuilders::loadFor(resource, client);
 }
 
 oxRequestInterfaceForDynamicResource*
 oxMipMapImage::CreateMipmapImageCPUDeleteRequestResource(oxDynamicLoadingResource* resource,
                                                          oxResourceRequestClientInterface* client)
 {
-    auto* image = dynamic_cast<oxMipMapImage*>(resource);
-    return image ? new oxMipMapImageCPUDeleteRequest(image, client) : nullptr;
+    return MipMapImageBuilders::deleteFor(resource, client);
 }
 
 bool oxMipMapImage::Register(oxBaseStream& stream) const

@@ -6,6 +6,7 @@
 #include "scenegraph/core/oxObject.h"
 #include "system/oxLog.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <iostream>
@@ -117,8 +118,20 @@ bool oxBaseStream::readCheckedString(std::string& value)
         value.clear();
         return false;
     }
-    value.resize(size_t(length));
-    Read(length, value.data());
+    // The remaining size need not be the truth either: a universal stream
+    // takes it from its own header, which damage reaches as well. So the text
+    // grows only as its bytes arrive, and a false length costs the bytes that
+    // are really there, not an allocation of up to 2 GiB.
+    constexpr int32_t kChunk = 1 << 16;
+    value.clear();
+    for (int32_t done = 0; done < length && !mReadFailed;) {
+        const int32_t chunk = std::min(kChunk, length - done);
+        value.resize(size_t(done) + size_t(chunk));
+        Read(chunk, value.data() + done);
+        done += chunk;
+    }
+    if (mReadFailed)
+        value.clear();
     return !mReadFailed;
 }
 

@@ -49,7 +49,13 @@ void oxStream::readRaw(int elementSize, int count, void* destination)
         markReadFailure("read beyond the end of the data");
         return;
     }
+    // The remaining size is what the stream's header claims; only the device
+    // knows where the data really ends. Its failure must reach the callers
+    // that test HasReadFailed, or a damaged length keeps them reading.
+    const bool failedBefore = hasStreamError();
     readle(elementSize, count, destination);
+    if (!failedBefore && hasStreamError())
+        markReadFailure("the data ended before its stated size");
 }
 
 void oxStream::writeRaw(int elementSize, int count, const void* source)

@@ -89,7 +89,9 @@ public:
         mText = lines;
     }
     bool screenShot(oxImage*& image) override { return screenShotInternal(image); }
-    bool screenShot(const std::string&) override { return false; }
+    bool screenShot(const std::string& fileName) override { return screenShotInternal(fileName); }
+    // The protected helper, for tests.
+    bool saveScreenShot(const std::string& fileName) { return screenShotInternal(fileName); }
 
     oxEngineInterface* mEngine = nullptr;
     bool mVisible = true;

@@ -1,12 +1,73 @@
 #pragma once
 
 #include "scenegraph/requests/oxCoreResourceRequestInterface.h"
+#include "scenegraph/resources/oxDynamicLoadingResource.h"
+#include "scenegraph/resources/oxDynamicLoadingResourceHandler.h"
 #include "scenegraph/resources/oxRequestInterfaceForDynamicResource.h"
 #include "scenegraph/resources/oxResourceFileReader.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace ox::detail {
+
+// Where a resource's block lies for a CPU request to read it back: its size
+// and its place in which stream file. The handler classes of vertex and
+// index buffers derive from it and name their handler type.
+template <class Resource>
+class oxStreamSourceHandler : public oxDynamicLoadingResourceHandler {
+public:
+    void setBufferHandler(const Resource& resource)
+    {
+        this->setCPUSize(resource.getCPUSize());
+        this->setGPUSize(resource.getGPUSize());
+        mStreamOffset = resource.getStreamOffset();
+        mResourceFilePath = resource.getResourceFilePath();
+    }
+
+    uint64_t getStreamOffset() const { return mStreamOffset; }
+    const std::string& getResourceFilePath() const { return mResourceFilePath; }
+
+private:
+    uint64_t mStreamOffset = 0;
+    std::string mResourceFilePath;
+};
+
+// The four CPU request builders a resource class registers for its handler
+// id: by resource id with the handler the id's request needs, and for a live
+// resource (null for a resource of another class).
+template <class Resource, class LoadRequest, class DeleteRequest, class Handler>
+struct oxCPURequestBuilders {
+    static oxRequestInterfaceForDynamicResource* loadById(uint64_t resourceId, oxResourceRequestClientInterface* client,
+                                                          const oxDynamicLoadingResourceHandler* handler)
+    {
+        return new LoadRequest(resourceId, client, dynamic_cast<const Handler*>(handler));
+    }
+    static oxRequestInterfaceForDynamicResource*
+    deleteById(uint64_t resourceId, oxResourceRequestClientInterface* client, const oxDynamicLoadingResourceHandler*)
+    {
+        return new DeleteRequest(resourceId, client);
+    }
+    static oxRequestInterfaceForDynamicResource* loadFor(oxDynamicLoadingResource* resource,
+                                                         oxResourceRequestClientInterface* client)
+    {
+        auto* typed = dynamic_cast<Resource*>(resource);
+        return typed ? new LoadRequest(typed, client) : nullptr;
+    }
+    static oxRequestInterfaceForDynamicResource* deleteFor(oxDynamicLoadingResource* resource,
+                                                           oxResourceRequestClientInterface* client)
+    {
+        auto* typed = dynamic_cast<Resource*>(resource);
+        return typed ? new DeleteRequest(typed, client) : nullptr;
+    }
+    // False, changing nothing, when the builders were registered already.
+    static bool registerFor(uint32_t handlerId)
+    {
+        return oxDynamicLoadingResource::RegisterCPURequestBuilder(handlerId, &loadById, &deleteById, &loadFor,
+                                                                   &deleteFor);
+    }
+};
 
 // The CPU load and delete requests of vertex buffers, index buffers and images
 // differ only in their resource and handler classes and in the spare bytes an

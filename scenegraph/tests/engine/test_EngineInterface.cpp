@@ -2,15 +2,21 @@
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/engine/oxGenericRenderingContext.h"
+#include "scenegraph/engine/oxHardwareRendererInterface.h"
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/engine/oxStatisticsCollector.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
 #include "scenegraph/testsupport/oxTestSceneObjects.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace ox;
 using namespace ox::test;
@@ -249,23 +255,170 @@ TEST_F(EngineInterface, PickingAndScreenshotAreUnavailableInTheBase)
     EXPECT_FALSE(mView.screenShot(image));
 }
 
-TEST(EngineHardwareRenderer, OnlyTheInstallingEngineReleasesTheRenderer)
+namespace {
+
+// Notes its start, shut-down and deletion in a shared journal.
+class JournalRenderer : public oxHardwareRendererInterface {
+public:
+    JournalRenderer(std::string name, std::vector<std::string>& journal) : mName(std::move(name)), mJournal(journal) {}
+    ~JournalRenderer() override { mJournal.push_back(mName + ":deleted"); }
+    void initializeHardwareRenderer() override { mJournal.push_back(mName + ":initialized"); }
+    void finalizeHardwareRenderer() override { mJournal.push_back(mName + ":finalized"); }
+    bool deleteGPUData(oxDynamicLoadingResource*) override { return false; }
+    bool loadGPUData(oxDynamicLoadingResource*, bool) override { return false; }
+
+private:
+    std::string mName;
+    std::vector<std::string>& mJournal;
+};
+
+// Hands out a copy of a fixed image, or fails.
+class ShootingEngine : public oxTestEngine {
+public:
+    using oxEngineInterface::screenShot;
+    bool screenShot(oxImage*& image) override
+    {
+        ++mShots;
+        if (!mCanShoot)
+            return false;
+        auto* data = new unsigned char[2 * 2 * 4 + 4]();
+        data[0] = 42;
+        image = new oxImage(oxImage::IT_RGBA8888, 2, 2, data, "shot");
+        return true;
+    }
+    bool mCanShoot = true;
+    int mShots = 0;
+};
+
+// Records what it was asked to save.
+class RecordingImageDriver : public oxCoreImageIODriver {
+public:
+    HandleRequestResult canLoad(const std::pair<oxIoDevice*, std::string>&, const oxVariantMapImpl&) const override
+    {
+        return CANNOT_HANDLE;
+    }
+    HandleRequestResult canSave(const std::string& extension, const oxVariantMapImpl&) const override
+    {
+        return extension == "png" ? PREFERRED : CANNOT_HANDLE;
+    }
+    bool loadImage(oxPointer<oxImage>&, const std::string&, const std::string&, oxImageFormatMode) const override
+    {
+        return false;
+    }
+    bool saveImage(const oxImage& image, const std::string& fileName) const override
+    {
+        mSaved.push_back(fileName);
+        mFirstByte = image.GetData()[0];
+        return mSucceeds;
+    }
+    bool mSucceeds = true;
+    mutable std::vector<std::string> mSaved;
+    mutable int mFirstByte = -1;
+};
+
+} // namespace
+
+TEST(EngineHardwareRenderer, AnEngineFinalisesAndDeletesOnlyItsOwnRenderer)
 {
-    auto* first = reinterpret_cast<oxHardwareRendererInterface*>(0x1000);
-    auto* second = reinterpret_cast<oxHardwareRendererInterface*>(0x2000);
+    std::vector<std::string> journal;
     {
         oxTestEngine a;
         {
             oxTestEngine b;
-            a.installHardwareRenderer(first);
-            b.installHardwareRenderer(second);
+            a.installHardwareRenderer(new JournalRenderer("first", journal));
+            b.installHardwareRenderer(new JournalRenderer("second", journal));
+            oxRendererInterface::InitializeRenderer();
         }
+        EXPECT_EQ(journal, (std::vector<std::string>{"second:initialized", "second:finalized", "second:deleted"}));
         EXPECT_EQ(oxRendererInterface::GetHardwareRenderer(), nullptr) << "b released its own renderer";
-        a.installHardwareRenderer(first);
+        journal.clear();
+        a.installHardwareRenderer(new JournalRenderer("third", journal));
+        EXPECT_EQ(journal, (std::vector<std::string>{"first:finalized", "first:deleted"}))
+            << "an engine that installs another renderer releases its previous one";
+        journal.clear();
         {
             oxTestEngine bystander;
         }
-        EXPECT_EQ(oxRendererInterface::GetHardwareRenderer(), first) << "an engine that installed none keeps it";
+        EXPECT_TRUE(journal.empty()) << "an engine that installed none leaves the renderer alone";
+        ASSERT_NE(oxRendererInterface::GetHardwareRenderer(), nullptr);
+        oxRendererInterface::FinalizeRenderer();
+        EXPECT_EQ(journal, std::vector<std::string>{"third:finalized"});
+        journal.clear();
     }
+    EXPECT_EQ(journal, (std::vector<std::string>{"third:finalized", "third:deleted"}));
     EXPECT_EQ(oxRendererInterface::GetHardwareRenderer(), nullptr);
+    oxRendererInterface::InitializeRenderer();
+    oxRendererInterface::FinalizeRenderer();
+}
+
+TEST(EngineHardwareRenderer, AReplacedRendererIsStillDeletedByItsEngine)
+{
+    std::vector<std::string> journal;
+    auto* stranger = new JournalRenderer("stranger", journal);
+    {
+        oxTestEngine a;
+        a.installHardwareRenderer(new JournalRenderer("own", journal));
+        oxRendererInterface::SetHardwareRenderer(stranger);
+    }
+    EXPECT_EQ(journal, (std::vector<std::string>{"own:finalized", "own:deleted"}));
+    EXPECT_EQ(oxRendererInterface::GetHardwareRenderer(), stranger);
+    oxRendererInterface::SetHardwareRenderer(nullptr);
+    delete stranger;
+}
+
+class EngineScreenShotFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oxIoManager::createInstance();
+        oxIoManager::edit().editImageIOManager().registerDriver(&mDriver, true);
+    }
+    void TearDown() override
+    {
+        oxIoManager::edit().editImageIOManager().unregisterDriver(&mDriver);
+        oxIoManager::destroyInstance();
+    }
+    RecordingImageDriver mDriver;
+    ShootingEngine mEngine;
+    oxTestView mView;
+};
+
+TEST_F(EngineScreenShotFile, SavesTheEngineImageByExtension)
+{
+    EXPECT_TRUE(mEngine.screenShot(std::string("shot.png")));
+    EXPECT_EQ(mDriver.mSaved, std::vector<std::string>{"shot.png"});
+    EXPECT_EQ(mDriver.mFirstByte, 42);
+
+    EXPECT_FALSE(mEngine.screenShot(std::string("shot.bmp"))) << "no driver for the extension";
+    mDriver.mSucceeds = false;
+    EXPECT_FALSE(mEngine.screenShot(std::string("failed.png"))) << "a failed save is a failure";
+    mDriver.mSucceeds = true;
+    mEngine.mCanShoot = false;
+    mDriver.mSaved.clear();
+    EXPECT_FALSE(mEngine.screenShot(std::string("none.png")));
+    EXPECT_TRUE(mDriver.mSaved.empty()) << "nothing to save";
+
+    oxTestEngine base;
+    EXPECT_FALSE(static_cast<oxEngineInterface&>(base).screenShot(std::string("base.png")));
+    EXPECT_TRUE(mDriver.mSaved.empty()) << "the base has no screenshot";
+}
+
+TEST_F(EngineScreenShotFile, ViewsReachTheEngineScreenshot)
+{
+    EXPECT_FALSE(mView.saveScreenShot("view.png")) << "no engine attached";
+    oxImage* image = nullptr;
+    EXPECT_FALSE(mView.screenShot(image));
+    mView.setEngine(&mEngine);
+    EXPECT_TRUE(mView.saveScreenShot("view.png"));
+    EXPECT_EQ(mDriver.mSaved, std::vector<std::string>{"view.png"});
+    ASSERT_TRUE(mView.screenShot(image));
+    const std::unique_ptr<oxImage> owned(image);
+    EXPECT_EQ(owned->GetData()[0], 42);
+}
+
+TEST(EngineScreenShotWithoutIo, FailsWithoutTheIoManager)
+{
+    ShootingEngine engine;
+    EXPECT_FALSE(engine.screenShot(std::string("shot.png")));
+    EXPECT_EQ(engine.mShots, 1);
 }

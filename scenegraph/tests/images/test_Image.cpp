@@ -262,8 +262,9 @@ TEST_F(ImageTest, DamagedSizesAllocateAndReadNothing)
         for (int i = 0; i < stream.GetObjectCount(); ++i) {
             auto* image = oxStaticCast<oxImage>(stream.GetObjectAt(i));
             ASSERT_NE(image, nullptr);
-            if (row.streamFails)
+            if (row.streamFails) {
                 EXPECT_FALSE(image->isCPUResident()) << row.name;
+            }
             EXPECT_GE(image->GetQuantity(), 0) << row.name;
             EXPECT_EQ(image->getCPUSize(), 0u) << row.name;
         }

@@ -19,7 +19,7 @@ protected:
 
     oxFileStreamMeshDriver driver;
     oxCatalog<oxImage> images{"images"};
-    const oxVariantMapImpl noOptions;
+    const oxVariantMapImpl noOptions{};
 };
 
 class CountingLoader : public oxDataStreamLoader {

@@ -339,3 +339,28 @@ TEST_F(UniversalStreamTest, FlippedBytesNeverLeaveADelegationOpen)
         stream.RemoveAllToLevel();
     }
 }
+
+TEST_F(UniversalStreamTest, DataEndingBeforeItsStatedSizeFailsTheRecordReads)
+{
+    // Behind layers the stated inner size cannot be checked against the file:
+    // the reads themselves must report that the data ended, or a loader that
+    // tests HasReadFailed keeps going on a count that damage made huge.
+    const std::vector<char> good = save({kAddType, kXorType});
+    struct Case {
+        const char* name;
+        size_t cut;
+        uint64_t statedSize;
+    };
+    const Case cases[] = {
+        {"the last bytes missing", 6, readAt<uint64_t>(good, 8)},
+        {"a stated size of a terabyte", 6, uint64_t(1) << 40},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> bytes(good.begin(), good.end() - std::ptrdiff_t(c.cut));
+        std::memcpy(bytes.data() + 8, &c.statedSize, sizeof(c.statedSize));
+        oxTestMemoryDevice input(bytes);
+        EXPECT_FALSE(stream.Load(input, "")) << "case " << c.name;
+        EXPECT_TRUE(stream.HasReadFailed()) << "case " << c.name;
+        EXPECT_EQ(stream.GetObjectCount(), 0) << "case " << c.name;
+    }
+}

@@ -1,0 +1,65 @@
+#include "scenegraph/buffers/detail/oxBufferData.h"
+
+#include "scenegraph/engine/oxRendererInterface.h"
+#include "scenegraph/resources/oxDynamicLoadingResource.h"
+#include "scenegraph/stream/oxBaseStream.h"
+#include "system/oxLog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ox::detail {
+
+oxCPUDataScope::oxCPUDataScope(const oxDynamicLoadingResource* resource)
+    : mResource(const_cast<oxDynamicLoadingResource*>(resource)), mWasResident(resource->isCPUResident())
+{
+    if (!mWasResident)
+        oxRendererInterface::LoadCPUData(mResource);
+}
+
+oxCPUDataScope::~oxCPUDataScope()
+{
+    // DeleteCPUData leaves controlled and non-resident resources alone.
+    if (!mWasResident)
+        oxRendererInterface::DeleteCPUData(mResource, false);
+}
+
+std::unique_ptr<char[]> copyDataBlock(const char* data, size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    std::unique_ptr<char[]> copy(new char[bytes]());
+    if (data)
+        std::memcpy(copy.get(), data, bytes);
+    return copy;
+}
+
+void writeDataBlock(oxBaseStream& stream, oxDynamicLoadingResource& resource, const char* data, uint32_t bytes,
+                    const char* what, uint64_t id)
+{
+    if (data || bytes == 0) {
+        resource.storeStreamInfo(stream);
+        stream.Write(int(bytes), data);
+        return;
+    }
+    oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+        << what << " " << std::to_string(id) << " could not be read back from \"" << resource.getResourceFilePath()
+        << "\"; zeros written";
+    stream.setStreamError();
+    const std::vector<char> zeros(std::min<size_t>(bytes, 1 << 16), 0);
+    for (int64_t left = bytes; left > 0; left -= int64_t(zeros.size()))
+        stream.Write(int(std::min<int64_t>(left, int64_t(zeros.size()))), zeros.data());
+}
+
+std::unique_ptr<char[]> readDataBlock(oxBaseStream& stream, uint32_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    std::unique_ptr<char[]> data(new char[bytes]);
+    stream.Read(int(bytes), data.get());
+    return data;
+}
+
+} // namespace ox::detail

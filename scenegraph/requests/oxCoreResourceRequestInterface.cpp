@@ -8,7 +8,8 @@
 
 namespace ox {
 
-oxCoreResourceRequestInterface::oxCoreResourceRequestInterface(bool option) : mClientFlags(option ? CF_OPTION : 0)
+oxCoreResourceRequestInterface::oxCoreResourceRequestInterface(bool option)
+    : mClientFlags(option ? uint32_t(CF_OPTION) : 0u)
 {}
 
 oxCoreResourceRequestInterface::~oxCoreResourceRequestInterface() = default;

@@ -1,6 +1,9 @@
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/images/oxImage.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/testsupport/oxTestRecordWriter.h"
+#include "scenegraph/testsupport/oxTestStreamFiles.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/testsupport/oxTestMeshes.h"
@@ -357,6 +360,72 @@ TEST_F(GeometryDescriptionTest, FlagsTravelAsTheRecordSays)
         // Loading marks the mesh so that its description is rebuilt.
         EXPECT_NE(back->getDirtinessFlags() & ox::SF_MATERIAL, 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+unsigned char firstPixelOf(const oxTexture* texture)
+{
+    return texture && texture->GetImage() && texture->GetImage()->GetData() ? texture->GetImage()->GetData()[0] : 0;
+}
+
+// A textured scene whose images share the default name: each map finds its
+// own image again, through the state and through the fall-off and mix maps.
+TEST_F(GeometryDescriptionTest, TexturedSceneWithMixAndFalloffMapsRoundTrips)
+{
+    auto image = [](unsigned char fill) {
+        oxPointer<ox::oxImage> made = new ox::oxImage(ox::oxImage::IT_RGB888, 1, 1, nullptr, "img");
+        made->AllocateData();
+        made->GetData()[0] = fill;
+        return made;
+    };
+    oxPointer<ox::oxImage> a = image(10), b = image(20), c = image(30);
+    auto texture = [](ox::oxImage* over) {
+        return oxPointer<oxTexture>(new oxTexture(nullptr, over, oxTexture::CT_NONE, false));
+    };
+    oxPointer<ox::oxFalloffTexture> falloff = new ox::oxFalloffTexture;
+    falloff->getMap1() = texture(b);
+    falloff->getMap2() = texture(c);
+    oxPointer<ox::oxMixTexture> mix = new ox::oxMixTexture;
+    mix->getMap1() = texture(c);
+    mix->getMap2() = texture(a);
+    mix->getMixMap() = texture(b);
+    auto vertices = ox::test::makeTestVertices({V3(0, 0, 0), V3(1, 0, 0), V3(0, 1, 0)}, normalsAndCoordinates());
+    oxPointer<DescribedGeometry> geometry = new DescribedGeometry(vertices, ox::test::makeTestIndices({0, 1, 2}));
+    addTextures(*geometry, {texture(a).get(), falloff.get(), mix.get()});
+    geometry->setMaterialState(new ox::oxMaterialState, false);
+    oxPointer<ox::oxNode> root = new ox::oxNode;
+    root->attachChild(geometry);
+
+    bool ok = false;
+    const std::vector<char> bytes = ox::test::saveStreamBytes({root.get()}, ox::test::kV630, &ok);
+    ASSERT_TRUE(ok);
+    auto loaded = ox::test::loadStreamBytes(bytes, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(loaded.size(), 1u);
+    auto* node = dynamic_cast<ox::oxNode*>(loaded[0].get());
+    ASSERT_NE(node, nullptr);
+    auto* back = dynamic_cast<oxGeometry*>(node->getChild(0));
+    ASSERT_NE(back, nullptr);
+    const ox::oxTextureState* state = back->getTextureState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->getNbTexture(), 3u);
+    EXPECT_EQ(firstPixelOf(state->getTexture(0)), 10);
+    const auto* falloffBack = dynamic_cast<const ox::oxFalloffTexture*>(state->getTexture(1));
+    const auto* mixBack = dynamic_cast<const ox::oxMixTexture*>(state->getTexture(2));
+    ASSERT_NE(falloffBack, nullptr);
+    ASSERT_NE(mixBack, nullptr);
+    EXPECT_EQ(firstPixelOf(falloffBack->getMap1().get()), 20);
+    EXPECT_EQ(firstPixelOf(falloffBack->getMap2().get()), 30);
+    EXPECT_EQ(firstPixelOf(mixBack->getMap1().get()), 30);
+    EXPECT_EQ(firstPixelOf(mixBack->getMap2().get()), 10);
+    EXPECT_EQ(firstPixelOf(mixBack->getMixMap().get()), 20);
+    EXPECT_TRUE(falloffBack->Equals(falloff));
+    EXPECT_TRUE(mixBack->Equals(mix));
+    // Saved again, the scene takes as many bytes (link ids are addresses).
+    EXPECT_EQ(ox::test::saveStreamBytes({node}, ox::test::kV630, &ok).size(), bytes.size());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "scenegraph/engine/oxRendererInterface.h"
 
+#include "scenegraph/engine/oxHardwareRendererInterface.h"
 #include "scenegraph/resources/oxDynamicLoadingResource.h"
 #include "scenegraph/resources/oxRequestInterfaceForDynamicResource.h"
 
@@ -8,6 +9,18 @@
 namespace ox {
 
 oxHardwareRendererInterface* oxRendererInterface::msHardwareRenderer = nullptr;
+
+void oxRendererInterface::InitializeRenderer()
+{
+    if (msHardwareRenderer)
+        msHardwareRenderer->initializeHardwareRenderer();
+}
+
+void oxRendererInterface::FinalizeRenderer()
+{
+    if (msHardwareRenderer)
+        msHardwareRenderer->finalizeHardwareRenderer();
+}
 
 oxDynamicLoadingResourceHandler::ReturnCode oxRendererInterface::LoadCPUData(oxDynamicLoadingResource* resource)
 {

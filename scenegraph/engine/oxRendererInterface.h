@@ -18,6 +18,9 @@ public:
     // Setting does not delete a previous renderer.
     static void SetHardwareRenderer(oxHardwareRendererInterface* renderer) { msHardwareRenderer = renderer; }
     static oxHardwareRendererInterface* GetHardwareRenderer() { return msHardwareRenderer; }
+    // Both do nothing without a renderer.
+    static void InitializeRenderer();
+    static void FinalizeRenderer();
 
     // Nothing for a resource the resource controller controls or whose data
     // is in memory; otherwise its CPU load request is built, executed and

@@ -1,4 +1,5 @@
 #include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/animation/oxAutoRotationSystem.h"
 #include "scenegraph/bounds/oxBoxBVTree.h"
 #include "scenegraph/bounds/oxSphereBVTree.h"
 
@@ -77,6 +78,7 @@ void initializeOxSceneGraph()
     Wm4::System::Initialize();
     oxBoxBVTree::RegisterInitialize();
     oxSphereBVTree::RegisterInitialize();
+    oxAutoRotationSystem::Initialize();
 
     // The order gives the resource type bits and handler ids: index buffers 1, vertex buffers 2,
     // images bit 4 and handler 3, mip-mapped images the image bit and handler 4.

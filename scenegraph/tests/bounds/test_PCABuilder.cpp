@@ -1,5 +1,6 @@
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/math/oxPCABuilder.h"
+#include "scenegraph/math/oxTesselatedPCABuilder.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +97,26 @@ TEST_F(PCABuilderTest, EmptyMergedAndFilteredBuilders)
         b.addSpatial(root.get(), mask & 1, mask & 2);
         EXPECT_NEAR(b.getSurface(), cube * (((mask & 1) ? 1 : 0) + ((mask & 2) ? 1 : 0)), 1e-4) << mask;
     }
+}
+
+TEST_F(PCABuilderTest, TesselatedBuilderCountsCornersEvenOfDegenerateTriangles)
+{
+    // A degenerate triangle adds no area but three points.
+    ox::oxPointer<ox::oxGeometry> line = ox::test::makeTriangleGeometry({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2});
+    ox::oxPCABuilder area;
+    ox::oxTesselatedPCABuilder points;
+    area.addGeometry(line.get());
+    points.addGeometry(line.get());
+    EXPECT_EQ(area.getSurface(), 0.0);
+    EXPECT_EQ(points.getNbPoints(), 3u);
+    PcaVec3 centre, a0, a1, a2, values;
+    ASSERT_TRUE(points.computePCA(centre, a0, a1, a2, values));
+    EXPECT_NEAR((centre - PcaVec3(1, 0, 0)).Length(), 0.0f, 1e-6f);
+    pcaSameLine(a2, PcaVec3(1, 0, 0), "spread");
+    EXPECT_NEAR(values[2], 2.0f / 3.0f, 1e-5f);
+    ox::oxTesselatedPCABuilder none;
+    EXPECT_FALSE(none.computePCA(centre, a0, a1, a2, values));
+    none.addBuilder(points);
+    none.addTriMesh(line->getVertexBuffer(), line->getIndexBuffer(), ox::oxGenericTransformation<float>());
+    EXPECT_EQ(none.getNbPoints(), 6u);
 }

@@ -1,4 +1,7 @@
 #include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/animation/oxAutoRotationSystem.h"
+#include "scenegraph/bounds/oxBoxBVTree.h"
+#include "scenegraph/bounds/oxSphereBVTree.h"
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -73,6 +76,9 @@ void initializeOxSceneGraph()
     oxIoManager::edit().editTextFileManager().registerDriver(sTextDriver.get(), true);
 
     Wm4::System::Initialize();
+    oxBoxBVTree::RegisterInitialize();
+    oxSphereBVTree::RegisterInitialize();
+    oxAutoRotationSystem::Initialize();
 
     // The order gives the resource type bits and handler ids: index buffers 1, vertex buffers 2,
     // images bit 4 and handler 3, mip-mapped images the image bit and handler 4.

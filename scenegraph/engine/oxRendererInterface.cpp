@@ -1,7 +1,6 @@
 #include "scenegraph/engine/oxRendererInterface.h"
 
 #include "scenegraph/engine/oxHardwareRendererInterface.h"
-
 #include "scenegraph/resources/oxDynamicLoadingResource.h"
 #include "scenegraph/resources/oxRequestInterfaceForDynamicResource.h"
 

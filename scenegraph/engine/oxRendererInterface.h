@@ -18,7 +18,7 @@ public:
     // Setting does not delete a previous renderer.
     static void SetHardwareRenderer(oxHardwareRendererInterface* renderer) { msHardwareRenderer = renderer; }
     static oxHardwareRendererInterface* GetHardwareRenderer() { return msHardwareRenderer; }
-    // Nothing without a renderer.
+    // Both do nothing without a renderer.
     static void InitializeRenderer();
     static void FinalizeRenderer();
 

@@ -1,12 +1,19 @@
 #include "scenegraph/math/oxPCABuilder.h"
 
+#include "scenegraph/bounds/detail/oxCPUDataLease.h"
+#include "scenegraph/bounds/oxBoundingVolume.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriangles.h"
+#include "scenegraph/nodes/oxSceneGraphVisitor.h"
+#include "scenegraph/nodes/oxSpatial.h"
 
 #include "platform/wm4/Wm4Eigen.h"
 #include "platform/wm4/Wm4Matrix3.h"
 #include "platform/wm4/Wm4Triangle3.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace ox {
 
@@ -14,12 +21,94 @@ void oxPCABuilder::addGeometry(const oxTriangles* geometry, const oxGenericTrans
 {
     if (!geometry)
         return;
+    // Copies loaded for this call go again before it returns.
+    detail::oxCPUDataLease vertexCopy(geometry->getVertexBuffer());
+    detail::oxCPUDataLease indexCopy(geometry->getIndexBuffer());
     Wm4::Triangle3<float> triangle;
     for (int t = 0; t < geometry->GetTriangleQuantity(); ++t)
         if (geometry->GetModelTriangle(t, triangle))
             addTriangle(transformation.ApplyForward(triangle.V[0], true),
                         transformation.ApplyForward(triangle.V[1], true),
                         transformation.ApplyForward(triangle.V[2], true));
+}
+
+void oxPCABuilder::addGeometry(const oxTriangles* geometry)
+{
+    if (geometry)
+        addGeometry(geometry, geometry->getWorldTransform());
+}
+
+void oxPCABuilder::addTriMesh(oxVertexBuffer* vertices, oxIndexBuffer* indices,
+                              const oxGenericTransformation<float>& transformation)
+{
+    if (!vertices || !indices)
+        return;
+    detail::oxCPUDataLease indexCopy(indices);
+    detail::oxCPUDataLease vertexCopy(vertices);
+    int stride = 0;
+    const char* positions = oxBoundingVolume::residentPositions(vertices, stride);
+    if (!positions || !indices->isCPUResident() || !indices->rawData())
+        return;
+    const int vertexCount = vertices->GetVertexQuantity();
+    const bool wide = indices->GetIndexType() == oxIndexBuffer::IBT_32;
+    auto index = [&](int i) { return wide ? indices->getData()[i] : int(indices->GetShortData()[i]); };
+    auto read = [&](int v) {
+        float p[3];
+        std::memcpy(p, positions + ptrdiff_t(v) * stride, sizeof(p));
+        return transformation.ApplyForward(Wm4::Vector3<float>(p[0], p[1], p[2]), true);
+    };
+    const int triangles = indices->GetIndexQuantity() / 3;
+    for (int t = 0; t < triangles; ++t) {
+        const int a = index(3 * t), b = index(3 * t + 1), c = index(3 * t + 2);
+        // Indices outside the buffer would read past its data.
+        if (unsigned(a) >= unsigned(vertexCount) || unsigned(b) >= unsigned(vertexCount) ||
+            unsigned(c) >= unsigned(vertexCount))
+            continue;
+        addTriangle(read(a), read(b), read(c));
+    }
+}
+
+namespace {
+
+class oxPCAFunctor : public oxSceneGraphVisitor::Functor {
+public:
+    oxPCAFunctor(oxPCABuilder& builder, bool neverDrawn, bool forcedIgnored)
+        : mBuilder(builder), mNeverDrawn(neverDrawn), mForcedIgnored(forcedIgnored)
+    {
+    }
+    bool acceptObject(oxSpatial* spatial) override
+    {
+        if (spatial->isIgnored() && !mForcedIgnored)
+            return false;
+        return mNeverDrawn || spatial->getCullingMode() != oxSpatial::CULLING_HIDDEN;
+    }
+    void onObject(oxSpatial* spatial) override
+    {
+        if (auto* geometry = oxStaticCast<oxTriangles>(spatial))
+            mBuilder.addGeometry(geometry, geometry->getWorldTransform());
+    }
+
+private:
+    oxPCABuilder& mBuilder;
+    bool mNeverDrawn;
+    bool mForcedIgnored;
+};
+
+} // namespace
+
+void oxPCABuilder::addSpatial(oxSpatial* spatial, bool includeNeverDrawn, bool includeForcedIgnored)
+{
+    oxPCAFunctor functor(*this, includeNeverDrawn, includeForcedIgnored);
+    oxSceneGraphVisitor(functor).preApply(spatial);
+}
+
+void oxPCABuilder::addBuilder(const oxPCABuilder& other)
+{
+    mArea += other.mArea;
+    for (int k = 0; k < 3; ++k)
+        mFirst[k] += other.mFirst[k];
+    for (int e = 0; e < 6; ++e)
+        mSecond[e] += other.mSecond[e];
 }
 
 void oxPCABuilder::addTriangle(const Wm4::Vector3<float>& p0, const Wm4::Vector3<float>& p1,

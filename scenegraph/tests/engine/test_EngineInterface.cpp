@@ -9,6 +9,7 @@
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
+#include "scenegraph/testsupport/oxTestHardwareRenderer.h"
 #include "scenegraph/testsupport/oxTestSceneObjects.h"
 
 #include <gtest/gtest.h>
@@ -258,14 +259,12 @@ TEST_F(EngineInterface, PickingAndScreenshotAreUnavailableInTheBase)
 namespace {
 
 // Notes its start, shut-down and deletion in a shared journal.
-class JournalRenderer : public oxHardwareRendererInterface {
+class JournalRenderer : public ox::test::oxTestHardwareRenderer {
 public:
     JournalRenderer(std::string name, std::vector<std::string>& journal) : mName(std::move(name)), mJournal(journal) {}
     ~JournalRenderer() override { mJournal.push_back(mName + ":deleted"); }
     void initializeHardwareRenderer() override { mJournal.push_back(mName + ":initialized"); }
     void finalizeHardwareRenderer() override { mJournal.push_back(mName + ":finalized"); }
-    bool deleteGPUData(oxDynamicLoadingResource*) override { return false; }
-    bool loadGPUData(oxDynamicLoadingResource*, bool) override { return false; }
 
 private:
     std::string mName;

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include "scenegraph/testsupport/oxTestHardwareRenderer.h"
+
 #include <memory>
 
 using namespace ox;
@@ -26,10 +28,7 @@ namespace {
 
 using ox::test::kV630;
 
-struct FakeRenderer : oxHardwareRendererInterface {
-    bool deleteGPUData(oxDynamicLoadingResource*) override { return true; }
-    bool loadGPUData(oxDynamicLoadingResource*, bool) override { return true; }
-};
+using FakeRenderer = ox::test::oxTestHardwareRenderer;
 
 oxPointer<oxImage> rgba(int width, int height, const char* name)
 {

@@ -1,0 +1,132 @@
+#include "scenegraph/bounds/oxPicker.h"
+
+#include "scenegraph/bounds/IntrRay3CullTriangle3f.h"
+#include "scenegraph/bounds/detail/oxCPUDataLease.h"
+#include "scenegraph/bounds/oxBoundingVolume.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/geometry/oxTriangles.h"
+#include "scenegraph/nodes/oxNode.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ox {
+
+const oxPickRecord oxPicker::ms_kInvalid;
+
+void oxPicker::Execute(oxSpatial* root, const Wm4::Vector3<float>& origin, const Wm4::Vector3<float>& direction,
+                       float tMin, float tMax, bool trimeshOnly)
+{
+    Origin = origin;
+    Direction = direction;
+    TMin = tMin;
+    TMax = tMax;
+    Records.clear();
+    if (trimeshOnly)
+        ExecuteRecursiveTrimeshOnly(root);
+    else
+        ExecuteRecursive(root);
+}
+
+void oxPicker::ExecuteRecursive(oxSpatial* spatial)
+{
+    if (!spatial || spatial->isIgnored() ||
+        (IgnoreCullAlways && spatial->getCullingMode() == oxSpatial::CULLING_HIDDEN))
+        return;
+    searchSpatial(spatial);
+}
+
+void oxPicker::ExecuteRecursiveTrimeshOnly(oxSpatial* spatial)
+{
+    if (spatial)
+        searchSpatial(spatial);
+}
+
+void oxPicker::searchSpatial(oxSpatial* spatial)
+{
+    if (auto* node = oxStaticCast<oxNode>(spatial)) {
+        if (node->getWorldBound().testIntersection(Origin, Direction, TMin, TMax))
+            for (int i = 0; i < node->getNbChildren(); ++i)
+                if (oxSpatial* child = node->getChild(i))
+                    ExecuteRecursive(child);
+        return;
+    }
+    if (auto* geometry = oxStaticCast<oxTriangles>(spatial))
+        if (geometry->getWorldBound().testIntersection(Origin, Direction, TMin, TMax))
+            searchTriangles(geometry);
+}
+
+void oxPicker::searchTriangles(oxTriangles* geometry)
+{
+    // Copies loaded for this pick go again when the geometry is done.
+    detail::oxCPUDataLease vertices(geometry->getVertexBuffer());
+    detail::oxCPUDataLease indices(geometry->getIndexBuffer());
+    int stride = 0;
+    const char* positions = oxBoundingVolume::residentPositions(geometry->getVertexBuffer(), stride);
+    const oxIndexBuffer* list = geometry->getIndexBuffer();
+    if (!positions || !list || !list->isCPUResident())
+        return;
+    const int vertexCount = geometry->getVertexBuffer()->GetVertexQuantity();
+    const oxGenericTransformation<float>& world = geometry->getWorldTransform();
+    const Wm4::Ray3<float> ray(world.ApplyInverse(Origin, true), world.InvertVector(Direction));
+    auto read = [&](int v) {
+        float p[3];
+        std::memcpy(p, positions + ptrdiff_t(v) * stride, sizeof(p));
+        return Wm4::Vector3<float>(p[0], p[1], p[2]);
+    };
+    const int quantity = geometry->GetTriangleQuantity();
+    for (int i = 0; i < quantity; ++i) {
+        int v0 = 0, v1 = 0, v2 = 0;
+        if (!geometry->GetTriangle(i, v0, v1, v2))
+            continue;
+        if (unsigned(v0) >= unsigned(vertexCount) || unsigned(v1) >= unsigned(vertexCount) ||
+            unsigned(v2) >= unsigned(vertexCount))
+            continue;
+        IntrRay3CullTriangle3f query(ray, Wm4::Triangle3<float>(read(v0), read(v1), read(v2)), IgnoreBackfacing);
+        if (!query.Find())
+            continue;
+        const float t = query.GetRayT();
+        if (t < TMin || t > TMax)
+            continue;
+        oxPickRecord record;
+        record.Intersected = geometry;
+        record.T = t;
+        record.Triangle = i;
+        record.Bary0 = query.GetTriB0();
+        record.Bary1 = query.GetTriB1();
+        record.Bary2 = query.GetTriB2();
+        Records.push_back(record);
+    }
+}
+
+const oxPickRecord& oxPicker::GetClosestToZero() const
+{
+    if (Records.empty())
+        return ms_kInvalid;
+    size_t best = 0;
+    for (size_t i = 1; i < Records.size(); ++i)
+        if (std::fabs(Records[i].T) < std::fabs(Records[best].T))
+            best = i;
+    return Records[best];
+}
+
+const oxPickRecord& oxPicker::GetClosestNonnegative() const
+{
+    const oxPickRecord* best = nullptr;
+    for (const oxPickRecord& record : Records)
+        if (record.T >= 0.0f && (!best || record.T < best->T))
+            best = &record;
+    return best ? *best : ms_kInvalid;
+}
+
+const oxPickRecord& oxPicker::GetClosestNonpositive() const
+{
+    const oxPickRecord* best = nullptr;
+    for (const oxPickRecord& record : Records)
+        if (record.T <= 0.0f && (!best || record.T > best->T))
+            best = &record;
+    return best ? *best : ms_kInvalid;
+}
+
+} // namespace ox

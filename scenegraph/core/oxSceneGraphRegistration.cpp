@@ -1,5 +1,6 @@
 #include "scenegraph/core/oxSceneGraphRegistration.h"
 
+#include "scenegraph/animation/oxBillBoardController.h"
 #include "scenegraph/animation/oxController.h"
 #include "scenegraph/animation/oxKeyframeController.h"
 #include "scenegraph/animation/oxTextureKeyFrameController.h"
@@ -55,7 +56,7 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
     static const std::vector<oxClassRegistration> table = {
         OX_CLASS(oxController),
         OX_CLASS(oxKeyframeController),
-        // OX_CLASS(oxBillBoardController),
+        OX_CLASS(oxBillBoardController),
         // OX_CLASS(oxSkinControllerBase),
         // OX_CLASS(oxLightKeyFrameController),
         // OX_CLASS(oxMaterialKeyFrameController),

@@ -67,6 +67,7 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
     // The classes built so far, in their places of the full order.
     std::vector<std::string> expected{"oxController",
                                       "oxKeyframeController",
+                                      "oxBillBoardController",
                                       "oxTextureKeyFrameController",
                                       "oxGlobalState",
                                       "oxAlphaState",
@@ -121,7 +122,7 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxRenderableSpatial", "oxNode", "oxCameraNode", "oxScene", "oxCamera",
                              "oxMetadataInterface", "oxImage", "oxMipMapImage", "oxTexture", "oxDynamicTexture",
                              "oxFalloffTexture", "oxMixTexture", "oxCubeTexture", "oxBillboardNode", "oxDummy",
-                             "oxXRefNode", "oxKeyframeController",
+                             "oxXRefNode", "oxKeyframeController", "oxBillBoardController",
                              "oxTextureKeyFrameController"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());

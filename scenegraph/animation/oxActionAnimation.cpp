@@ -25,8 +25,8 @@ struct ActionEntry {
 // controllers join them once their classes exist.
 bool isCollected(const oxController* controller)
 {
-    return controller &&
-           (controller->IsDerived(oxKeyframeController::TYPE) || controller->IsDerived(oxTextureKeyFrameController::TYPE));
+    return controller && (controller->IsDerived(oxKeyframeController::TYPE) ||
+                          controller->IsDerived(oxTextureKeyFrameController::TYPE));
 }
 
 // Brings a looping time back into (0, duration]. A controller without a
@@ -59,7 +59,8 @@ struct oxActionAnimation::Private {
     ElapsedSource elapsed;
 };
 
-oxActionAnimation::oxActionAnimation() : mPrivate(std::make_unique<Private>()) {}
+oxActionAnimation::oxActionAnimation() : mPrivate(std::make_unique<Private>())
+{}
 
 oxActionAnimation::~oxActionAnimation() = default;
 
@@ -149,9 +150,7 @@ void oxActionAnimation::gotoTime(int position)
         const double duration = entry.controller->maxTime;
         double t = 0.0;
         switch (mPrivate->animationType) {
-        case AT_LOOP:
-            t = wrap(duration * p * speed, duration);
-            break;
+        case AT_LOOP: t = wrap(duration * p * speed, duration); break;
         case AT_FORWARD:
             t = duration * p * speed;
             if (t > duration) {
@@ -201,9 +200,7 @@ double oxActionAnimation::updateAnimationTimes(double maxStep)
         const double duration = entry.controller->maxTime;
         double t = entry.time;
         switch (mPrivate->animationType) {
-        case AT_LOOP:
-            t = wrap(entry.time + seconds, duration);
-            break;
+        case AT_LOOP: t = wrap(entry.time + seconds, duration); break;
         case AT_FORWARD:
         case AT_BACKWARD: {
             // A controller without a positive duration is at its end already.

@@ -61,7 +61,7 @@ void oxAnimation::deriveFrames()
     uint32_t count = 0;
     if (frames > 0.0)
         count = frames >= double(std::numeric_limits<uint32_t>::max()) ? std::numeric_limits<uint32_t>::max()
-                                                                      : uint32_t(frames);
+                                                                       : uint32_t(frames);
     mFrameCount = mLastFrame = count;
 }
 
@@ -201,8 +201,9 @@ void oxAnimation::updateAnimationTimes()
 {
     double maxStep = 0.0;
     if (mFrameCount > 0)
-        maxStep = (mReversed ? double(mCurrentFrame) - double(mFirstFrame) : double(mLastFrame) - double(mCurrentFrame)) /
-                  double(mFrameCount);
+        maxStep =
+            (mReversed ? double(mCurrentFrame) - double(mFirstFrame) : double(mLastFrame) - double(mCurrentFrame)) /
+            double(mFrameCount);
     mLastPosition = float(mAction.updateAnimationTimes(maxStep));
 }
 

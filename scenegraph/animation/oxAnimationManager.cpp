@@ -15,7 +15,8 @@
 
 namespace ox {
 
-oxAnimationManager::oxAnimationManager(oxEngineInterface* engine) : mEngine(engine) {}
+oxAnimationManager::oxAnimationManager(oxEngineInterface* engine) : mEngine(engine)
+{}
 
 oxAnimationManager::~oxAnimationManager()
 {
@@ -140,8 +141,7 @@ void oxAnimationManager::updateController(oxGenericRenderingContext*)
     for (const auto& [spatial, animation] : entries) {
         const int applied = animation->updateAnimation();
         if (statistics && applied > 0) {
-            text << (spatial ? spatial->GetName() : std::string()) << " [Anim:"
-                 << applied << "],";
+            text << (spatial ? spatial->GetName() : std::string()) << " [Anim:" << applied << "],";
             ++updatedCount;
         }
     }

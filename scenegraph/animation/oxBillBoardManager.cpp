@@ -23,7 +23,8 @@ constexpr uint32_t kCameraMovedFlags = SF_CAMERA_NODE | SF_CAMERA_NODE_ALL;
 
 } // namespace
 
-oxBillBoardManager::oxBillBoardManager(oxEngineInterface* engine) : mEngine(engine) {}
+oxBillBoardManager::oxBillBoardManager(oxEngineInterface* engine) : mEngine(engine)
+{}
 
 oxBillBoardManager::~oxBillBoardManager() = default;
 
@@ -106,8 +107,7 @@ void oxBillBoardManager::updateController(oxGenericRenderingContext*)
     text << ")";
     timer.stop();
     std::ostringstream stats;
-    stats << "Update " << updated << " animations in " << float(timer.getElapsedTimeInMilliSec()) << "ms"
-          << text.str();
+    stats << "Update " << updated << " animations in " << float(timer.getElapsedTimeInMilliSec()) << "ms" << text.str();
     mBillboardStats = stats.str();
 }
 

@@ -194,12 +194,10 @@ bool oxKeyframeController::Register(oxBaseStream& stream) const
 {
     if (!oxController::Register(stream))
         return false;
-    for (const oxObject* array : {static_cast<const oxObject*>(translationTimes.get()),
-                                  static_cast<const oxObject*>(translationData.get()),
-                                  static_cast<const oxObject*>(rotationTimes.get()),
-                                  static_cast<const oxObject*>(rotationData.get()),
-                                  static_cast<const oxObject*>(scaleTimes.get()),
-                                  static_cast<const oxObject*>(scaleData.get())})
+    for (const oxObject* array :
+         {static_cast<const oxObject*>(translationTimes.get()), static_cast<const oxObject*>(translationData.get()),
+          static_cast<const oxObject*>(rotationTimes.get()), static_cast<const oxObject*>(rotationData.get()),
+          static_cast<const oxObject*>(scaleTimes.get()), static_cast<const oxObject*>(scaleData.get())})
         if (array)
             array->Register(stream);
     return true;
@@ -246,9 +244,9 @@ oxObject* oxKeyframeController::GetObjectByName(const std::string& name)
 {
     if (oxObject* found = oxController::GetObjectByName(name))
         return found;
-    for (oxObject* found : {findByName(translationTimes, name), findByName(translationData, name),
-                            findByName(rotationTimes, name), findByName(rotationData, name),
-                            findByName(scaleTimes, name), findByName(scaleData, name)})
+    for (oxObject* found :
+         {findByName(translationTimes, name), findByName(translationData, name), findByName(rotationTimes, name),
+          findByName(rotationData, name), findByName(scaleTimes, name), findByName(scaleData, name)})
         if (found)
             return found;
     return nullptr;
@@ -257,9 +255,10 @@ oxObject* oxKeyframeController::GetObjectByName(const std::string& name)
 void oxKeyframeController::GetAllObjectsByName(const std::string& name, std::vector<oxObject*>& objects)
 {
     oxController::GetAllObjectsByName(name, objects);
-    for (oxObject* array : {static_cast<oxObject*>(translationTimes.get()), static_cast<oxObject*>(translationData.get()),
-                            static_cast<oxObject*>(rotationTimes.get()), static_cast<oxObject*>(rotationData.get()),
-                            static_cast<oxObject*>(scaleTimes.get()), static_cast<oxObject*>(scaleData.get())})
+    for (oxObject* array :
+         {static_cast<oxObject*>(translationTimes.get()), static_cast<oxObject*>(translationData.get()),
+          static_cast<oxObject*>(rotationTimes.get()), static_cast<oxObject*>(rotationData.get()),
+          static_cast<oxObject*>(scaleTimes.get()), static_cast<oxObject*>(scaleData.get())})
         if (array)
             array->GetAllObjectsByName(name, objects);
 }
@@ -268,9 +267,10 @@ oxObject* oxKeyframeController::GetObjectByID(uint32_t id)
 {
     if (oxObject* found = oxController::GetObjectByID(id))
         return found;
-    for (oxObject* array : {static_cast<oxObject*>(translationTimes.get()), static_cast<oxObject*>(translationData.get()),
-                            static_cast<oxObject*>(rotationTimes.get()), static_cast<oxObject*>(rotationData.get()),
-                            static_cast<oxObject*>(scaleTimes.get()), static_cast<oxObject*>(scaleData.get())})
+    for (oxObject* array :
+         {static_cast<oxObject*>(translationTimes.get()), static_cast<oxObject*>(translationData.get()),
+          static_cast<oxObject*>(rotationTimes.get()), static_cast<oxObject*>(rotationData.get()),
+          static_cast<oxObject*>(scaleTimes.get()), static_cast<oxObject*>(scaleData.get())})
         if (array)
             if (oxObject* found = array->GetObjectByID(id))
                 return found;

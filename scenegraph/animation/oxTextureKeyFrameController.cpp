@@ -71,8 +71,7 @@ bool oxTextureKeyFrameController::Update(double applicationTime)
     for (int channel = 0; channel < CHANNEL_COUNT; ++channel) {
         const oxFloatArray* t = mTimes[channel].get();
         const oxVector2fArray* v = mData[channel].get();
-        if (!t || !v || t->GetQuantity() <= 0 || !t->GetData() || !v->GetData() ||
-            v->GetQuantity() < t->GetQuantity())
+        if (!t || !v || t->GetQuantity() <= 0 || !t->GetData() || !v->GetData() || v->GetQuantity() < t->GetQuantity())
             continue;
         float u = 0.0f;
         int i0 = 0;

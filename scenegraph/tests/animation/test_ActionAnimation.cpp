@@ -70,7 +70,8 @@ TEST(ActionCollection, FindsKeyframeKindsDepthFirst)
     oxActionAnimation empty;
     empty.setControlledSpatial(a);
     EXPECT_EQ(empty.getNbSpatialControlled(), 1);
-    empty.setControlledSpatial(new oxNode);
+    oxPointer<oxNode> bare = new oxNode;
+    empty.setControlledSpatial(bare.get());
     EXPECT_EQ(empty.getNbSpatialControlled(), 0);
     EXPECT_EQ(empty.getMaxAnimationTime(), -1.0);
     EXPECT_FALSE(empty.isAnimationActive());

@@ -113,29 +113,37 @@ TEST(BillBoardStream, RoundTripKeepsCameraFlagAndAxis)
     test::ensureSceneTestFactories();
     BillboardRig rig(Vector3<float>(10, 0, 0), Vector3<float>(0, 3, 0));
     rig.controller->maxTime = 2.0;
-    {
+    // No version gate: every version writes and reads the same form.
+    oxPointer<oxBillBoardController> back;
+    for (uint32_t version : {test::kV403, test::kV520, kV630}) {
+        SCOPED_TRACE(testing::Message() << std::hex << "version " << version);
         oxBaseStream save;
-        save.SetVersion(oxStreamVersion::fromPacked(kV630));
+        save.SetVersion(oxStreamVersion::fromPacked(version));
         EXPECT_EQ(rig.controller->GetDiskUsed(save) - rig.controller->oxObject::GetDiskUsed(save), 66);
         save.InsertTopLevel(rig.root.get());
         char* buffer = nullptr;
         uint64_t size = 0;
         ASSERT_TRUE(save.Save(buffer, size)) << "records fill their declared size";
+        std::vector<char> bytes(buffer, buffer + size);
         delete[] buffer;
+
+        oxBaseStream load;
+        load.SetVersion(oxStreamVersion::fromPacked(version));
+        ASSERT_TRUE(load.Load(bytes.data(), bytes.size()));
+        ASSERT_EQ(load.GetObjectCount(), 1);
+        oxPointer<oxNode> root = oxStaticCast<oxNode>(load.GetObjectAt(0));
+        load.RemoveAllToLevel();
+        ASSERT_NE(root.get(), nullptr);
+        oxNode* object = oxStaticCast<oxNode>(root->getChild(0));
+        ASSERT_NE(object, nullptr);
+        back = oxStaticCast<oxBillBoardController>(object->GetController(0));
+        ASSERT_NE(back.get(), nullptr);
+        EXPECT_EQ(back->cameraNode(), root->getChild(1));
+        EXPECT_TRUE(back->isAxisLocked());
+        EXPECT_EQ(back->getBlockAxe(), Vector3<float>(0, 3, 0));
+        EXPECT_EQ(back->maxTime, 2.0);
+        EXPECT_TRUE(back->Equals(rig.controller));
     }
-    std::vector<oxPointer<oxObject>> loaded;
-    ASSERT_TRUE(test::loadStream(test::saveStream({rig.root.get()}, kV630), loaded));
-    oxNode* root = oxStaticCast<oxNode>(loaded.at(0).get());
-    ASSERT_NE(root, nullptr);
-    oxNode* object = oxStaticCast<oxNode>(root->getChild(0));
-    ASSERT_NE(object, nullptr);
-    oxBillBoardController* back = oxStaticCast<oxBillBoardController>(object->GetController(0));
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->cameraNode(), root->getChild(1));
-    EXPECT_TRUE(back->isAxisLocked());
-    EXPECT_EQ(back->getBlockAxe(), Vector3<float>(0, 3, 0));
-    EXPECT_EQ(back->maxTime, 2.0);
-    EXPECT_TRUE(back->Equals(rig.controller));
 
     oxRttiInterface* copy = nullptr;
     ASSERT_TRUE(back->Clone(copy));

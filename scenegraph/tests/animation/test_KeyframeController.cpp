@@ -236,32 +236,39 @@ TEST(KeyframeStream, RoundTripKeepsSettingsAndSharing)
     c.rotationData = test::makeQuaternionArray({{1, 0, 0, 0}, {0, 1, 0, 0}});
     c.Update(1.0);
 
-    const std::vector<char> bytes = saveControllerRecords(rig.node.get(), kV630);
-    ASSERT_FALSE(bytes.empty()) << "records fill exactly their declared size";
-    {
+    // The form has no version gate: every version writes and reads it alike.
+    for (uint32_t version : {test::kV403, test::kV520, kV630}) {
+        SCOPED_TRACE(testing::Message() << std::hex << "version " << version);
         oxBaseStream sizes;
-        sizes.SetVersion(oxStreamVersion::fromPacked(kV630));
+        sizes.SetVersion(oxStreamVersion::fromPacked(version));
         EXPECT_EQ(c.GetDiskUsed(sizes) - c.oxObject::GetDiskUsed(sizes), 93);
-    }
+        std::vector<char> bytes = saveControllerRecords(rig.node.get(), version);
+        ASSERT_FALSE(bytes.empty()) << "records fill exactly their declared size";
 
-    std::vector<oxPointer<oxObject>> loaded;
-    ASSERT_TRUE(test::loadStream(test::saveStream({rig.node.get()}, kV630), loaded));
-    ASSERT_EQ(loaded.size(), 1u);
-    oxNode* node = oxStaticCast<oxNode>(loaded[0].get());
-    ASSERT_NE(node, nullptr);
-    ASSERT_EQ(node->GetControllerQuantity(), 1);
-    oxKeyframeController* back = oxStaticCast<oxKeyframeController>(node->GetController(0));
-    ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(back->Equals(&c));
-    EXPECT_EQ(back->repeatType, oxController::RT_CYCLE);
-    EXPECT_EQ(back->phase, 0.25);
-    EXPECT_FALSE(back->active);
-    EXPECT_EQ(back->GetObject(), node);
-    EXPECT_EQ(back->getLastApplicationTime(), oxController::kForceUpdate) << "not streamed";
-    ASSERT_NE(back->translationTimes.get(), nullptr);
-    EXPECT_EQ(back->translationTimes.get(), back->rotationTimes.get()) << "sharing kept";
-    EXPECT_EQ(back->scaleTimes.get(), nullptr);
-    EXPECT_TRUE(back->translationData->Equals(c.translationData.get()));
+        oxBaseStream load;
+        load.SetVersion(oxStreamVersion::fromPacked(version));
+        ASSERT_TRUE(load.Load(bytes.data(), bytes.size()));
+        ASSERT_EQ(load.GetObjectCount(), 1);
+        oxPointer<oxNode> node = oxStaticCast<oxNode>(load.GetObjectAt(0));
+        load.RemoveAllToLevel();
+        ASSERT_NE(node.get(), nullptr);
+        ASSERT_EQ(node->GetControllerQuantity(), 1);
+        oxKeyframeController* back = oxStaticCast<oxKeyframeController>(node->GetController(0));
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->Equals(&c));
+        EXPECT_EQ(back->repeatType, oxController::RT_CYCLE);
+        EXPECT_EQ(back->minTime, 0.5);
+        EXPECT_EQ(back->phase, 0.25);
+        EXPECT_EQ(back->frequency, 2.0);
+        EXPECT_FALSE(back->active);
+        EXPECT_EQ(back->GetObject(), node.get());
+        EXPECT_EQ(back->getLastApplicationTime(), oxController::kForceUpdate) << "not streamed";
+        ASSERT_NE(back->translationTimes.get(), nullptr);
+        EXPECT_EQ(back->translationTimes.get(), back->rotationTimes.get()) << "sharing kept";
+        EXPECT_EQ(back->scaleTimes.get(), nullptr);
+        EXPECT_TRUE(back->translationData->Equals(c.translationData.get()));
+        EXPECT_TRUE(back->rotationData->Equals(c.rotationData.get()));
+    }
 }
 
 // A record written field by field; its arrays named by links of the wrong

@@ -31,17 +31,20 @@ oxBillBoardManager::~oxBillBoardManager() = default;
 void oxBillBoardManager::clearController()
 {
     mBillboards.clear();
+    mCameraNodes.clear();
 }
 
 void oxBillBoardManager::addBillBoard(oxBillBoardController* controller)
 {
-    if (controller)
-        mBillboards.emplace_back(controller);
+    if (!controller)
+        return;
+    mBillboards.emplace_back(controller);
+    mCameraNodes.emplace_back(controller->cameraNode());
 }
 
 void oxBillBoardManager::updateBillBoardObjects()
 {
-    mBillboards.clear();
+    clearController();
     if (!mEngine || !mEngine->getScene())
         return;
     oxBillBoardControllerVisitor functor(this);
@@ -83,8 +86,11 @@ void oxBillBoardManager::updateController(oxGenericRenderingContext*)
     int updated = 0;
     for (size_t i = 0; i < mBillboards.size();) {
         oxBillBoardController* controller = mBillboards[i].get();
+        // A camera node given since the list was built is not held here:
+        // such a billboard waits for the next rebuild.
         oxCameraNode* cameraNode = controller->cameraNode();
-        if (!cameraNode || !(cameraNode->getDirtinessFlags() & kCameraMovedFlags)) {
+        if (!cameraNode || cameraNode != mCameraNodes[i].get() ||
+            !(cameraNode->getDirtinessFlags() & kCameraMovedFlags)) {
             ++i;
             continue;
         }
@@ -92,6 +98,7 @@ void oxBillBoardManager::updateController(oxGenericRenderingContext*)
         // test per billboard.
         if (!inScene(*controller)) {
             mBillboards.erase(mBillboards.begin() + long(i));
+            mCameraNodes.erase(mCameraNodes.begin() + long(i));
             continue;
         }
         ++i;

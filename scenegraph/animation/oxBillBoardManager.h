@@ -11,14 +11,16 @@
 namespace ox {
 
 class oxBillBoardController;
+class oxCameraNode;
 class oxEngineInterface;
 
 // Engine controller that finds the billboard controllers of the engine's
 // scene and forces their update in frames where their camera node moved.
 // The list is rebuilt when the scene root is marked with a bound or
-// controller change. It holds a reference on each listed controller, and a
-// controller whose spatial has left the scene is dropped before it is used:
-// a removed node is never turned, whatever flags its removal left.
+// controller change. It holds a reference on each listed controller and on
+// its camera node, and a controller whose spatial has left the scene is
+// dropped before it is used: a removed node is never turned, whatever flags
+// its removal left, and a removed camera node is never read after it is freed.
 class OX_SCENEGRAPH_API oxBillBoardManager : public oxGenericControllerInterface {
 public:
     explicit oxBillBoardManager(oxEngineInterface* engine);
@@ -42,6 +44,8 @@ private:
     bool inScene(const oxBillBoardController& controller) const;
 
     std::vector<oxPointer<oxBillBoardController>> mBillboards;
+    // The camera node of each listed controller when it was listed.
+    std::vector<oxPointer<oxCameraNode>> mCameraNodes;
     std::string mBillboardStats;
     oxEngineInterface* mEngine;
 };

@@ -302,6 +302,14 @@ TEST_F(BillBoardManagerScene, ListNeverHoldsARemovedNode)
     ASSERT_EQ(mManager.getBillBoards().size(), 1u);
     EXPECT_EQ(mManager.getBillBoards()[0]->GetObject(), stays);
 
+    // The camera node removed (and released by the scene): the manager still
+    // reads it safely.
+    drawn();
+    oxCameraNode* camera = mCamera;
+    ASSERT_TRUE(mScene->removeChild(camera));
+    mEngine.updateEngine();
+    EXPECT_EQ(mManager.getBillBoards().size(), 1u);
+
     mManager.clearController();
     EXPECT_TRUE(mManager.getBillBoards().empty());
 }

@@ -1,6 +1,9 @@
 #include "scenegraph/core/oxSceneGraphRegistration.h"
 
+#include "scenegraph/animation/oxBillBoardController.h"
 #include "scenegraph/animation/oxController.h"
+#include "scenegraph/animation/oxKeyframeController.h"
+#include "scenegraph/animation/oxTextureKeyFrameController.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/core/oxCoreSettings.h"
@@ -61,12 +64,12 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
 {
     static const std::vector<oxClassRegistration> table = {
         OX_CLASS(oxController),
-        // OX_CLASS(oxKeyframeController),
-        // OX_CLASS(oxBillBoardController),
+        OX_CLASS(oxKeyframeController),
+        OX_CLASS(oxBillBoardController),
         // OX_CLASS(oxSkinControllerBase),
         // OX_CLASS(oxLightKeyFrameController),
         // OX_CLASS(oxMaterialKeyFrameController),
-        // OX_CLASS(oxTextureKeyFrameController),
+        OX_CLASS(oxTextureKeyFrameController),
         OX_CLASS(oxGlobalState),
         OX_CLASS(oxAlphaState),
         OX_CLASS(oxCullState),

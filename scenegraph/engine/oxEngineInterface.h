@@ -20,6 +20,8 @@ class ox3DViewCoreInterface;
 class oxCameraNode;
 class oxCoreCameraFrame;
 class oxCoreGPUPickingListener;
+class oxAnimationInterface;
+class oxAnimationManager;
 class oxGenericControllerInterface;
 class oxGenericPassPipeline;
 class oxGenericRenderingContext;
@@ -131,6 +133,15 @@ public:
     bool isRecyclingLastDraw() const;
     Stamp generateStamp() { return mStampGenerator.generateStamp(); }
 
+    // One animation of the manager for each animated part of the scene: a
+    // node carrying controllers gets one (its subtree none of its own);
+    // nothing without a scene or a manager.
+    void buildDefaultAnimations(std::vector<oxAnimationInterface*>& out, oxAnimationManager* manager);
+    // Drops the trailing run of repeated keys that every key array of a
+    // node's keyframe controllers shares, shortening each controller's
+    // duration once in proportion; nothing without a scene.
+    void optimizeControllers();
+
     // Not owned; kept sorted by ascending priority.
     void installController(oxGenericControllerInterface* controller);
     void removeController(oxGenericControllerInterface* controller);
@@ -181,6 +192,9 @@ private:
     void runControllers(bool timed, int level);
     void updateCamera();
     oxCameraNode* findSceneCamera(const std::string& name) const;
+    static void buildDefaultAnimations(std::vector<oxAnimationInterface*>& out, oxAnimationManager* manager,
+                                       oxSpatial* node);
+    static void optimizeControllers(oxSpatial* node);
 
     bool mUseViewGlContext = false;
     RenderingMode mRenderingMode;

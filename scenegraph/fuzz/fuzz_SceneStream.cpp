@@ -14,7 +14,7 @@
 //   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 //     build-fuzz/scenegraph/oxSceneGraph_fuzz_SceneStream \
 //       -dict=scenegraph/fuzz/fuzz_SceneStream.dict -max_len=4096 -max_total_time=600 -rss_limit_mb=2048 \
-//       /tmp/ox-fuzz-corpus testdata/scenegraph/stream-corpus
+//       /tmp/ox-fuzz-corpus testdata/scenegraph/stream-corpus testdata/scenegraph/stream-corpus/controllers
 // A finding is replayed by passing the crash file alone; add it as a test (the
 // record writer of the test support rebuilds such inputs readably).
 #include "scenegraph/buffers/oxIndexBuffer.h"

@@ -51,11 +51,18 @@ private:
     std::vector<oxPointer<oxController>> mControllers;
 };
 
-// A controller that counts its updates and answers a set result.
+// A controller that counts its updates and answers a set result. Its record
+// is the oxObject part alone (name and controller links), without the timing
+// fields of real controllers, so that object-model tests can build it by hand.
 class oxFakeController : public oxTestNamed<oxController> {
     OX_DECLARE_RTTI
 public:
     bool Update(double time) override;
+    void Load(oxBaseStream& stream, oxLink* link) override { oxObject::Load(stream, link); }
+    void Link(oxBaseStream& stream, oxLink* link) override { oxObject::Link(stream, link); }
+    bool Register(oxBaseStream& stream) const override { return oxObject::Register(stream); }
+    void Save(oxBaseStream& stream) const override { oxObject::Save(stream); }
+    int64_t GetDiskUsed(const oxBaseStream& stream) const override { return oxObject::GetDiskUsed(stream); }
     int updateCount() const { return mUpdates; }
     double lastTime() const { return mLastTime; }
     void setUpdateResult(bool changed) { mResult = changed; }

@@ -41,6 +41,13 @@ std::set<std::string> factoryNames()
 
 class SceneGraphStartupTest : public ::testing::Test {
 protected:
+    // Suites that ran before in the same program may have left the test
+    // factories registered outside a start of the library.
+    void SetUp() override
+    {
+        if (!sceneGraphInitCounter().isInitialized())
+            oxRttiInterface::DestroyFactoryMap();
+    }
     void TearDown() override
     {
         while (sceneGraphInitCounter().isInitialized())
@@ -59,6 +66,9 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
         classes.push_back(entry.className);
     // The classes built so far, in their places of the full order.
     std::vector<std::string> expected{"oxController",
+                                      "oxKeyframeController",
+                                      "oxBillBoardController",
+                                      "oxTextureKeyFrameController",
                                       "oxGlobalState",
                                       "oxAlphaState",
                                       "oxCullState",
@@ -153,7 +163,10 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxGeometry",
                              "oxGenericGeometry",
                              "oxLight",
-                             "oxLightNode"})
+                             "oxLightNode",
+                             "oxKeyframeController",
+                             "oxBillBoardController",
+                             "oxTextureKeyFrameController"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);

@@ -32,14 +32,14 @@ bool load(const std::vector<char>& bytes, int* topLevel = nullptr)
     return ok;
 }
 
-} // namespace
-
-TEST(StreamCorpus, SeedsLoadAndDamagedCopiesFailCleanly)
+// Loads every seed of a folder (subfolders aside), then every truncation
+// and byte flip of it; answers the number of seeds.
+int replayCorpusFolder(const std::filesystem::path& folder)
 {
-    test::ensureTestFactories();
-    const int live = test::oxTestNode::liveCount();
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpusFolder())) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (!entry.is_regular_file())
+            continue;
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ++files;
@@ -57,6 +57,24 @@ TEST(StreamCorpus, SeedsLoadAndDamagedCopiesFailCleanly)
             }
         testing::internal::GetCapturedStdout();
     }
-    EXPECT_GE(files, 4);
+    return files;
+}
+
+} // namespace
+
+TEST(StreamCorpus, SeedsLoadAndDamagedCopiesFailCleanly)
+{
+    test::ensureTestFactories();
+    const int live = test::oxTestNode::liveCount();
+    EXPECT_GE(replayCorpusFolder(corpusFolder()), 4);
     EXPECT_EQ(test::oxTestNode::liveCount(), live);
+}
+
+// The controller seeds have their own test: the replay is quadratic in a
+// seed's size, and one test over every seed outlasts the per-test limit of
+// a sanitizer build.
+TEST(StreamCorpus, ControllerSeedsLoadAndDamagedCopiesFailCleanly)
+{
+    test::ensureTestFactories();
+    EXPECT_GE(replayCorpusFolder(corpusFolder() / "controllers"), 2);
 }

@@ -1,0 +1,121 @@
+#include "scenegraph/animation/oxBillBoardManager.h"
+
+#include "scenegraph/animation/oxBillBoardController.h"
+#include "scenegraph/animation/oxBillBoardControllerVisitor.h"
+#include "scenegraph/camera/oxCameraNode.h"
+#include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/engine/oxStatisticsCollector.h"
+#include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/nodes/oxSceneGraphVisitor.h"
+
+#include "system/oxTimer.h"
+
+#include <sstream>
+
+namespace ox {
+
+namespace {
+
+// A change of the tree's structure or of its controllers.
+constexpr uint32_t kRebuildFlags = SF_WORLD_BOUND | SF_CONTROLLER;
+// The bits a camera node receives when it moves.
+constexpr uint32_t kCameraMovedFlags = SF_CAMERA_NODE | SF_CAMERA_NODE_ALL;
+
+} // namespace
+
+oxBillBoardManager::oxBillBoardManager(oxEngineInterface* engine) : mEngine(engine)
+{}
+
+oxBillBoardManager::~oxBillBoardManager() = default;
+
+void oxBillBoardManager::clearController()
+{
+    mBillboards.clear();
+    mCameraNodes.clear();
+}
+
+void oxBillBoardManager::addBillBoard(oxBillBoardController* controller)
+{
+    if (!controller)
+        return;
+    mBillboards.emplace_back(controller);
+    mCameraNodes.emplace_back(controller->cameraNode());
+}
+
+void oxBillBoardManager::updateBillBoardObjects()
+{
+    clearController();
+    if (!mEngine || !mEngine->getScene())
+        return;
+    oxBillBoardControllerVisitor functor(this);
+    oxSceneGraphVisitor visitor(functor);
+    visitor.preApply(mEngine->getScene());
+}
+
+bool oxBillBoardManager::inScene(const oxBillBoardController& controller) const
+{
+    const oxSpatial* scene = mEngine ? mEngine->getScene() : nullptr;
+    const oxSpatial* spatial = oxStaticCast<oxSpatial>(controller.GetObject());
+    if (!scene || !spatial)
+        return false;
+    for (const oxSpatial* s = spatial; s; s = s->getParent())
+        if (s == scene)
+            return true;
+    return false;
+}
+
+void oxBillBoardManager::updateController(oxGenericRenderingContext*)
+{
+    oxScene* scene = mEngine ? mEngine->getScene() : nullptr;
+    if (!scene)
+        return;
+    // The root's own flags stay set until the frame is drawn; the engine
+    // clears the bound bit of the accumulated ones before the controllers
+    // run. Both are read, so that neither path misses a change.
+    if ((scene->getDirtinessFlags() | scene->getUpdateFlags()) & kRebuildFlags)
+        updateBillBoardObjects();
+
+    const oxStatisticsCollector* collector = mEngine->getStatCollector();
+    const bool statistics = collector && collector->getInfoLevel() != oxStatisticsCollector::NONE;
+    oxHighResTimer timer;
+    if (statistics)
+        timer.start();
+    std::ostringstream text;
+    if (statistics)
+        text << "(";
+    int updated = 0;
+    for (size_t i = 0; i < mBillboards.size();) {
+        oxBillBoardController* controller = mBillboards[i].get();
+        // A camera node given since the list was built is not held here:
+        // such a billboard waits for the next rebuild.
+        oxCameraNode* cameraNode = controller->cameraNode();
+        if (!cameraNode || cameraNode != mCameraNodes[i].get() ||
+            !(cameraNode->getDirtinessFlags() & kCameraMovedFlags)) {
+            ++i;
+            continue;
+        }
+        // Only in frames that turn billboards: a still camera costs one flag
+        // test per billboard.
+        if (!inScene(*controller)) {
+            mBillboards.erase(mBillboards.begin() + long(i));
+            mCameraNodes.erase(mCameraNodes.begin() + long(i));
+            continue;
+        }
+        ++i;
+        controller->Update(oxController::kForceUpdate);
+        if (statistics) {
+            const oxObject* object = controller->GetObject();
+            text << (object ? object->GetName() : std::string()) << " [BillBoard],";
+            ++updated;
+        }
+    }
+    if (!statistics)
+        return;
+    text << ")";
+    timer.stop();
+    std::ostringstream stats;
+    stats << "Update " << updated << " animations in " << float(timer.getElapsedTimeInMilliSec()) << "ms" << text.str();
+    mBillboardStats = stats.str();
+}
+
+} // namespace ox

@@ -12,6 +12,7 @@
 #include "scenegraph/bounds/oxLegacySphereBV.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/metadata/oxMetadataInterface.h"
+#include "scenegraph/metadata/oxSemanticMetaData.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/nodes/oxBillboardNode.h"
 #include "scenegraph/nodes/oxDummy.h"
@@ -101,7 +102,7 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxMixTexture),
         OX_CLASS(oxCubeTexture),
         OX_CLASS(oxMetadataInterface),
-        // OX_CLASS(oxSemanticMetaData),
+        OX_CLASS(oxSemanticMetaData),
         // OX_CLASS(oxInstanceMetaData),
         // OX_CLASS(oxInstanceDefId),
         // OX_CLASS(oxWorldUnitsMetaData),

@@ -12,6 +12,8 @@
 #include "scenegraph/bounds/oxLegacySphereBV.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/metadata/oxMetadataInterface.h"
+#include "scenegraph/metadata/oxInstanceDefId.h"
+#include "scenegraph/metadata/oxInstanceMetaData.h"
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/nodes/oxBillboardNode.h"
@@ -103,8 +105,8 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxCubeTexture),
         OX_CLASS(oxMetadataInterface),
         OX_CLASS(oxSemanticMetaData),
-        // OX_CLASS(oxInstanceMetaData),
-        // OX_CLASS(oxInstanceDefId),
+        OX_CLASS(oxInstanceMetaData),
+        OX_CLASS(oxInstanceDefId),
         // OX_CLASS(oxWorldUnitsMetaData),
         // OX_CLASS(oxAnnotationMetaData),
         // OX_CLASS(oxAnnotationView),

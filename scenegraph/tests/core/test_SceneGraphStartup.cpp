@@ -91,7 +91,9 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxMixTexture",
                                       "oxCubeTexture",
                                       "oxMetadataInterface",
-                                      "oxSemanticMetaData"};
+                                      "oxSemanticMetaData",
+                                      "oxInstanceMetaData",
+                                      "oxInstanceDefId"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
     expected.push_back("oxCoreSettings");
@@ -113,7 +115,7 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxRenderableSpatial", "oxNode", "oxCameraNode", "oxScene", "oxCamera",
                              "oxMetadataInterface", "oxImage", "oxMipMapImage", "oxTexture", "oxDynamicTexture",
                              "oxFalloffTexture", "oxMixTexture", "oxCubeTexture", "oxBillboardNode", "oxDummy",
-                             "oxXRefNode", "oxSemanticMetaData"})
+                             "oxXRefNode", "oxSemanticMetaData", "oxInstanceMetaData", "oxInstanceDefId"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);

@@ -93,7 +93,11 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxMetadataInterface",
                                       "oxSemanticMetaData",
                                       "oxInstanceMetaData",
-                                      "oxInstanceDefId"};
+                                      "oxInstanceDefId",
+                                      "oxWorldUnitsMetaData",
+                                      "oxCommonInterface",
+                                      "oxDecalMetadata",
+                                      "oxMultiScreenMetaData"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
     expected.push_back("oxCoreSettings");
@@ -115,7 +119,8 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxRenderableSpatial", "oxNode", "oxCameraNode", "oxScene", "oxCamera",
                              "oxMetadataInterface", "oxImage", "oxMipMapImage", "oxTexture", "oxDynamicTexture",
                              "oxFalloffTexture", "oxMixTexture", "oxCubeTexture", "oxBillboardNode", "oxDummy",
-                             "oxXRefNode", "oxSemanticMetaData", "oxInstanceMetaData", "oxInstanceDefId"})
+                             "oxXRefNode", "oxSemanticMetaData", "oxInstanceMetaData", "oxInstanceDefId",
+                             "oxWorldUnitsMetaData", "oxCommonInterface", "oxDecalMetadata", "oxMultiScreenMetaData"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);

@@ -140,8 +140,7 @@ struct oxTriangulationTask {
 
 class oxPolygonTriangulator {
 public:
-    oxPolygonTriangulator(const std::vector<Vector3<float>>& points, int* output)
-        : mPoints(points), mOutput(output)
+    oxPolygonTriangulator(const std::vector<Vector3<float>>& points, int* output) : mPoints(points), mOutput(output)
     {
         fitPlane();
     }

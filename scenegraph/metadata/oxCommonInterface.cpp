@@ -7,7 +7,8 @@ namespace ox {
 OX_IMPLEMENT_RTTI(oxCommonInterface, "oxCore.oxCommonInterface", oxMetadataInterface)
 OX_IMPLEMENT_FACTORY(oxCommonInterface)
 
-oxCommonInterface::oxCommonInterface() : oxMetadataInterface(MetadataTypeId) {}
+oxCommonInterface::oxCommonInterface() : oxMetadataInterface(MetadataTypeId)
+{}
 
 oxCommonInterface::~oxCommonInterface() = default;
 

@@ -20,7 +20,8 @@ bool oxDecalMetadata::Decal::operator==(const Decal& other) const
     return kind == other.kind && name == other.name;
 }
 
-oxDecalMetadata::oxDecalMetadata() : oxMetadataInterface(MetadataTypeId) {}
+oxDecalMetadata::oxDecalMetadata() : oxMetadataInterface(MetadataTypeId)
+{}
 
 oxDecalMetadata::~oxDecalMetadata() = default;
 
@@ -48,16 +49,19 @@ const oxDecalMetadata::Decal& oxDecalMetadata::getDecal(int index) const
     return mDecals[size_t(index)];
 }
 
-void oxDecalMetadata::Load(oxBaseStream&, oxLink*) {}
+void oxDecalMetadata::Load(oxBaseStream&, oxLink*)
+{}
 
-void oxDecalMetadata::Link(oxBaseStream&, oxLink*) {}
+void oxDecalMetadata::Link(oxBaseStream&, oxLink*)
+{}
 
 bool oxDecalMetadata::Register(oxBaseStream&) const
 {
     return true;
 }
 
-void oxDecalMetadata::Save(oxBaseStream&) const {}
+void oxDecalMetadata::Save(oxBaseStream&) const
+{}
 
 int64_t oxDecalMetadata::GetDiskUsed(const oxBaseStream&) const
 {

@@ -31,7 +31,8 @@ void saveInts(oxBaseStream& stream, const std::vector<int32_t>& values)
 
 } // namespace
 
-oxMultiScreenMetaData::oxMultiScreenMetaData() : oxMetadataInterface(MetadataTypeId) {}
+oxMultiScreenMetaData::oxMultiScreenMetaData() : oxMetadataInterface(MetadataTypeId)
+{}
 
 oxMultiScreenMetaData::~oxMultiScreenMetaData() = default;
 

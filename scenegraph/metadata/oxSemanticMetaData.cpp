@@ -111,21 +111,11 @@ void loadVariant(oxBaseStream& stream, oxVariant& value, int depth)
         value = flag;
         break;
     }
-    case oxVariant::VEC2D:
-        loadDoubles(stream, value, 2);
-        break;
-    case oxVariant::VEC3D:
-        loadDoubles(stream, value, 3);
-        break;
-    case oxVariant::VEC4D:
-        loadDoubles(stream, value, 4);
-        break;
-    case oxVariant::MAT3D:
-        loadDoubles(stream, value, 9);
-        break;
-    case oxVariant::MAT4D:
-        loadDoubles(stream, value, 16);
-        break;
+    case oxVariant::VEC2D: loadDoubles(stream, value, 2); break;
+    case oxVariant::VEC3D: loadDoubles(stream, value, 3); break;
+    case oxVariant::VEC4D: loadDoubles(stream, value, 4); break;
+    case oxVariant::MAT3D: loadDoubles(stream, value, 9); break;
+    case oxVariant::MAT4D: loadDoubles(stream, value, 16); break;
     case oxVariant::STRINGLIST: {
         std::vector<std::string>& strings = value.setType(oxVariant::STRINGLIST).editStringList();
         if (!carriesStringListsAndMaps(stream))
@@ -182,7 +172,8 @@ void loadVariant(oxBaseStream& stream, oxVariant& value, int depth)
 
 } // namespace
 
-oxSemanticMetaData::oxSemanticMetaData() : oxMetadataInterface(MetadataTypeId) {}
+oxSemanticMetaData::oxSemanticMetaData() : oxMetadataInterface(MetadataTypeId)
+{}
 
 oxSemanticMetaData::~oxSemanticMetaData() = default;
 
@@ -200,24 +191,15 @@ void oxSemanticMetaData::addAndDestroy(const std::string& name, oxVariant& value
 int64_t oxSemanticMetaData::GetDiskUsedVariant(const oxBaseStream& stream, const oxVariant& value)
 {
     switch (value.getType()) {
-    case oxVariant::INTEGER:
-        return carriesWideIntegersAndLists(stream) ? 12 : 8;
-    case oxVariant::REAL:
-        return 12;
-    case oxVariant::STRING:
-        return 4 + stringSize(value.getString());
-    case oxVariant::BOOL:
-        return 5;
-    case oxVariant::VEC2D:
-        return 4 + 2 * 8;
-    case oxVariant::VEC3D:
-        return 4 + 3 * 8;
-    case oxVariant::VEC4D:
-        return 4 + 4 * 8;
-    case oxVariant::MAT3D:
-        return 4 + 9 * 8;
-    case oxVariant::MAT4D:
-        return 4 + 16 * 8;
+    case oxVariant::INTEGER: return carriesWideIntegersAndLists(stream) ? 12 : 8;
+    case oxVariant::REAL: return 12;
+    case oxVariant::STRING: return 4 + stringSize(value.getString());
+    case oxVariant::BOOL: return 5;
+    case oxVariant::VEC2D: return 4 + 2 * 8;
+    case oxVariant::VEC3D: return 4 + 3 * 8;
+    case oxVariant::VEC4D: return 4 + 4 * 8;
+    case oxVariant::MAT3D: return 4 + 9 * 8;
+    case oxVariant::MAT4D: return 4 + 16 * 8;
     case oxVariant::STRINGLIST: {
         if (!carriesStringListsAndMaps(stream))
             return 4;
@@ -242,8 +224,7 @@ int64_t oxSemanticMetaData::GetDiskUsedVariant(const oxBaseStream& stream, const
             size += GetDiskUsedVariant(stream, item);
         return size;
     }
-    default:
-        return 4;
+    default: return 4;
     }
 }
 
@@ -258,30 +239,14 @@ void oxSemanticMetaData::SaveVariant(oxBaseStream& stream, const oxVariant& valu
         else
             stream.Write(int32_t(uint32_t(uint64_t(value.toInteger()))));
         break;
-    case oxVariant::REAL:
-        stream.Write(value.toReal());
-        break;
-    case oxVariant::STRING:
-        stream.Write(value.getString());
-        break;
-    case oxVariant::BOOL:
-        stream.Write(value.toBool());
-        break;
-    case oxVariant::VEC2D:
-        stream.Write(2, value.getVec2d());
-        break;
-    case oxVariant::VEC3D:
-        stream.Write(3, value.getVec3d());
-        break;
-    case oxVariant::VEC4D:
-        stream.Write(4, value.getVec4d());
-        break;
-    case oxVariant::MAT3D:
-        stream.Write(9, value.getMat3d());
-        break;
-    case oxVariant::MAT4D:
-        stream.Write(16, value.getMat4d());
-        break;
+    case oxVariant::REAL: stream.Write(value.toReal()); break;
+    case oxVariant::STRING: stream.Write(value.getString()); break;
+    case oxVariant::BOOL: stream.Write(value.toBool()); break;
+    case oxVariant::VEC2D: stream.Write(2, value.getVec2d()); break;
+    case oxVariant::VEC3D: stream.Write(3, value.getVec3d()); break;
+    case oxVariant::VEC4D: stream.Write(4, value.getVec4d()); break;
+    case oxVariant::MAT3D: stream.Write(9, value.getMat3d()); break;
+    case oxVariant::MAT4D: stream.Write(16, value.getMat4d()); break;
     case oxVariant::STRINGLIST:
         if (carriesStringListsAndMaps(stream)) {
             const std::vector<std::string>& strings = value.getStringList();
@@ -308,8 +273,7 @@ void oxSemanticMetaData::SaveVariant(oxBaseStream& stream, const oxVariant& valu
                 SaveVariant(stream, item);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -7,7 +7,8 @@ namespace ox {
 OX_IMPLEMENT_RTTI(oxWorldUnitsMetaData, "oxCore.oxWorldUnitsMetaData", oxMetadataInterface)
 OX_IMPLEMENT_FACTORY(oxWorldUnitsMetaData)
 
-oxWorldUnitsMetaData::oxWorldUnitsMetaData(double value) : oxMetadataInterface(MetadataTypeId), mValue(value) {}
+oxWorldUnitsMetaData::oxWorldUnitsMetaData(double value) : oxMetadataInterface(MetadataTypeId), mValue(value)
+{}
 
 oxWorldUnitsMetaData::~oxWorldUnitsMetaData() = default;
 

@@ -30,7 +30,8 @@ std::vector<TriangulationTriple> triangulationTriples(const std::vector<int>& ou
 
 double triangulationSignedArea(const Vector3<float>& a, const Vector3<float>& b, const Vector3<float>& c)
 {
-    return 0.5 * ((double(b.X()) - a.X()) * (double(c.Y()) - a.Y()) - (double(b.Y()) - a.Y()) * (double(c.X()) - a.X()));
+    return 0.5 *
+           ((double(b.X()) - a.X()) * (double(c.Y()) - a.Y()) - (double(b.Y()) - a.Y()) * (double(c.X()) - a.X()));
 }
 
 double triangulationPolygonArea(const std::vector<Vector3<float>>& points)
@@ -85,9 +86,13 @@ TEST(TriangulatePolygon, TableOfShapes)
         {"convex pentagon counter-clockwise", triangulationPentagon(false), true, {{0, 1, 2}, {0, 2, 3}, {3, 4, 0}}},
         {"convex pentagon clockwise", triangulationPentagon(true), true, {{0, 1, 2}, {0, 2, 3}, {3, 4, 0}}},
         {"bow-tie", triangulationPlanar({{0, 0}, {1, 1}, {1, 0}, {0, 1}}), false, {{0, 1, 2}, {2, 3, 0}}},
-        {"collinear vertex", triangulationPlanar({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}}), true,
+        {"collinear vertex",
+         triangulationPlanar({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}}),
+         true,
          {{1, 2, 3}, {0, 1, 3}, {3, 4, 0}}},
-        {"L-shape", triangulationPlanar({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}), true,
+        {"L-shape",
+         triangulationPlanar({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}),
+         true,
          {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {4, 5, 0}}},
     };
     for (const Row& row : rows) {
@@ -101,8 +106,8 @@ TEST(TriangulatePolygon, TableOfShapes)
             points[size_t(polygon[k])] = row.points[k];
         }
         std::vector<int> output(3 * (n - 2), -1);
-        EXPECT_EQ(oxMeshUtils::TriangulatePolygon(points.data(), unsigned(points.size()), polygon.data(),
-                                                  output.data(), unsigned(n)),
+        EXPECT_EQ(oxMeshUtils::TriangulatePolygon(points.data(), unsigned(points.size()), polygon.data(), output.data(),
+                                                  unsigned(n)),
                   row.simple)
             << "case " << row.name;
         std::vector<TriangulationTriple> expected;
@@ -181,34 +186,47 @@ TEST(TriangulatePolygon, RandomSimplePolygonsGiveTrianglesThatCoverThemExactly)
 {
     std::mt19937 random(20261213);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto area3 = [](const Vector3<double>& a, const Vector3<double>& b, const Vector3<double>& c) {
+        return 0.5 * (b - a).Cross(c - a).Length();
+    };
     for (int trial = 0; trial < 400; ++trial) {
-        // A star-shaped outline: increasing angles with random radii.
+        // A star-shaped outline (increasing angles, random radii), in a
+        // random plane for every other trial.
         const unsigned n = 3 + unsigned(random() % 150);
         std::vector<double> angles(n);
         for (double& angle : angles)
             angle = unit(random);
         std::sort(angles.begin(), angles.end());
+        Vector3<float> axis(float(unit(random)) + 0.1f, float(unit(random)), float(unit(random)));
+        axis.Normalize();
+        const Wm4::Matrix3<float> rotation(axis, trial % 2 ? float(3.0 * unit(random)) : 0.0f);
         std::vector<Vector3<float>> points;
         for (double t : angles) {
             const double angle = 2.0 * std::numbers::pi * (t + double(points.size())) / double(n);
             const double radius = 0.2 + unit(random);
-            points.emplace_back(float(radius * std::cos(angle)), float(radius * std::sin(angle)), 0.0f);
+            points.push_back(rotation *
+                             Vector3<float>(float(radius * std::cos(angle)), float(radius * std::sin(angle)), 0.0f));
         }
-        if (trial % 2)
+        if (trial % 4 >= 2)
             std::reverse(points.begin(), points.end());
+        std::vector<Vector3<double>> exact;
+        for (const Vector3<float>& p : points)
+            exact.emplace_back(p.X(), p.Y(), p.Z());
+        Vector3<double> normal(0.0, 0.0, 0.0);
+        for (size_t i = 0; i < n; ++i)
+            normal += exact[i].Cross(exact[(i + 1) % n]);
+        const double outline = 0.5 * normal.Length();
+
         const std::vector<int> polygon = triangulationIota(n);
         std::vector<int> output(3 * (n - 2), -1);
-        EXPECT_TRUE(
-            oxMeshUtils::TriangulatePolygon(points.data(), n, polygon.data(), output.data(), n))
+        EXPECT_TRUE(oxMeshUtils::TriangulatePolygon(points.data(), n, polygon.data(), output.data(), n))
             << "trial " << trial;
-        const double outline = triangulationPolygonArea(points);
         double covered = 0.0;
         for (const TriangulationTriple& t : triangulationTriples(output)) {
             ASSERT_TRUE(t[0] >= 0 && t[1] >= 0 && t[2] >= 0 && t[0] < int(n) && t[1] < int(n) && t[2] < int(n))
                 << "trial " << trial;
-            covered += std::fabs(triangulationSignedArea(points[size_t(t[0])], points[size_t(t[1])], points[size_t(t[2])]));
+            covered += area3(exact[size_t(t[0])], exact[size_t(t[1])], exact[size_t(t[2])]);
         }
-        EXPECT_NEAR(covered, std::fabs(outline), 1e-4 * std::fabs(outline)) << "trial " << trial << ", " << n
-                                                                               << " corners";
+        EXPECT_NEAR(covered, outline, 1e-4 * outline) << "trial " << trial << ", " << n << " corners";
     }
 }

@@ -63,7 +63,8 @@ TEST(WorldUnitsMetaData, DefaultsToMillimetresAndStoresEightBytes)
     oxPointer<oxWorldUnitsMetaData> units = new oxWorldUnitsMetaData;
     EXPECT_EQ(units->GetMetadataType(), 2);
     EXPECT_EQ(units->getValue(), 0.001);
-    const std::vector<char> body = furtherRecordBody(test::saveStream({units.get()}, kV630), "oxCore.oxWorldUnitsMetaData");
+    const std::vector<char> body =
+        furtherRecordBody(test::saveStream({units.get()}, kV630), "oxCore.oxWorldUnitsMetaData");
     ASSERT_EQ(body.size(), 8u);
     double stored = 0.0;
     std::memcpy(&stored, body.data(), 8);

@@ -106,8 +106,7 @@ TEST(SemanticVariantForm, SizesAndRoundTripsAtEachVersionGate)
         {"mat3", oxVariant(d, 9), kV630, 76, oxVariant(d, 9)},
         {"mat4", oxVariant(d, 16), kV630, 132, oxVariant(d, 16)},
         {"string list", semanticStrings({"a", "bc"}), kSemanticV608, 19, semanticStrings({"a", "bc"})},
-        {"string list before 6.08", semanticStrings({"a", "bc"}), kSemanticV607, 4,
-         oxVariant(oxVariant::STRINGLIST)},
+        {"string list before 6.08", semanticStrings({"a", "bc"}), kSemanticV607, 4, oxVariant(oxVariant::STRINGLIST)},
         {"map", oxVariant(nested), kSemanticV608, 8 + 5 + 8, oxVariant(nested)},
         {"map before 6.08", oxVariant(nested), kSemanticV607, 4, oxVariant(oxVariant::MAP)},
         {"list", oxVariant(list), kSemanticV612, 8 + 12 + 9, oxVariant(list)},
@@ -348,7 +347,8 @@ TEST(SemanticMetaDataObject, TravelsWithItsNode)
     ASSERT_EQ(loaded.size(), 1u);
     oxNode* back = oxStaticCast<oxNode>(loaded[0].get());
     ASSERT_NE(back, nullptr);
-    oxSemanticMetaData* found = oxStaticCast<oxSemanticMetaData>(back->findMetadata(oxSemanticMetaData::MetadataTypeId));
+    oxSemanticMetaData* found =
+        oxStaticCast<oxSemanticMetaData>(back->findMetadata(oxSemanticMetaData::MetadataTypeId));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->get().getValue("Material"), oxVariant("Steel"));
 }

@@ -3,7 +3,7 @@
 #include "scenegraph/animation/oxAnimationManager.h"
 #include "scenegraph/animation/oxController.h"
 #include "scenegraph/io/oxIoManager.h"
-#include "scenegraph/nodes/oxMeshUtils.h"
+#include "scenegraph/meshalgo/oxMeshUtils.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
 

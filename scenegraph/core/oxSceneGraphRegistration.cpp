@@ -15,6 +15,13 @@
 #include "scenegraph/bounds/oxLegacySphereBV.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/metadata/oxMetadataInterface.h"
+#include "scenegraph/metadata/oxCommonInterface.h"
+#include "scenegraph/metadata/oxDecalMetadata.h"
+#include "scenegraph/metadata/oxInstanceDefId.h"
+#include "scenegraph/metadata/oxInstanceMetaData.h"
+#include "scenegraph/metadata/oxMultiScreenMetaData.h"
+#include "scenegraph/metadata/oxSemanticMetaData.h"
+#include "scenegraph/metadata/oxWorldUnitsMetaData.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/nodes/oxBillboardNode.h"
 #include "scenegraph/nodes/oxDummy.h"
@@ -113,15 +120,15 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxMixTexture),
         OX_CLASS(oxCubeTexture),
         OX_CLASS(oxMetadataInterface),
-        // OX_CLASS(oxSemanticMetaData),
-        // OX_CLASS(oxInstanceMetaData),
-        // OX_CLASS(oxInstanceDefId),
-        // OX_CLASS(oxWorldUnitsMetaData),
+        OX_CLASS(oxSemanticMetaData),
+        OX_CLASS(oxInstanceMetaData),
+        OX_CLASS(oxInstanceDefId),
+        OX_CLASS(oxWorldUnitsMetaData),
         // OX_CLASS(oxAnnotationMetaData),
         // OX_CLASS(oxAnnotationView),
-        // OX_CLASS(oxCommonInterface),
-        // OX_CLASS(oxDecalMetadata),
-        // OX_CLASS(oxMultiScreenMetaData),
+        OX_CLASS(oxCommonInterface),
+        OX_CLASS(oxDecalMetadata),
+        OX_CLASS(oxMultiScreenMetaData),
         OX_CLASS(oxMaterialState),
         OX_CLASS(oxTextureState),
 

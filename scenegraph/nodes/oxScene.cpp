@@ -1,7 +1,7 @@
 #include "scenegraph/nodes/oxScene.h"
 
 #include "scenegraph/camera/oxCameraNode.h"
-#include "scenegraph/nodes/oxMeshUtils.h"
+#include "scenegraph/meshalgo/oxMeshUtils.h"
 #include "scenegraph/nodes/oxPhysicsSceneParameters.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
 #include "scenegraph/stream/oxBaseStream.h"

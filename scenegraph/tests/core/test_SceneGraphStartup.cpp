@@ -108,6 +108,13 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxMixTexture",
                                       "oxCubeTexture",
                                       "oxMetadataInterface",
+                                      "oxSemanticMetaData",
+                                      "oxInstanceMetaData",
+                                      "oxInstanceDefId",
+                                      "oxWorldUnitsMetaData",
+                                      "oxCommonInterface",
+                                      "oxDecalMetadata",
+                                      "oxMultiScreenMetaData",
                                       "oxMaterialState",
                                       "oxTextureState"};
     for (const std::string& name : kArrayTypeNames)
@@ -166,7 +173,14 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxLightNode",
                              "oxKeyframeController",
                              "oxBillBoardController",
-                             "oxTextureKeyFrameController"})
+                             "oxTextureKeyFrameController",
+                             "oxSemanticMetaData",
+                             "oxInstanceMetaData",
+                             "oxInstanceDefId",
+                             "oxWorldUnitsMetaData",
+                             "oxCommonInterface",
+                             "oxDecalMetadata",
+                             "oxMultiScreenMetaData"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);

@@ -13,7 +13,7 @@ using Wm4::Vector3;
 
 namespace {
 
-void expectNear(const Vector3<float>& a, const Vector3<float>& b, const std::string& what)
+void expectNearCameraNode(const Vector3<float>& a, const Vector3<float>& b, const std::string& what)
 {
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(a[i], b[i], 1e-5f) << what << " component " << i;
@@ -29,23 +29,23 @@ Vector3<float> column(const oxGenericTransformation<float>& t, int c)
 TEST(CameraNodeFrame, ConventionsCoupleTheLocalRotationAndTheCamera)
 {
     oxPointer<oxCameraNode> minusZ = new oxCameraNode(new oxCamera, oxCameraNode::FACING_MINUS_Z);
-    expectNear(column(minusZ->getLocalTransform(), 0), {1, 0, 0}, "convention 1 column 0");
-    expectNear(column(minusZ->getLocalTransform(), 2), {0, 0, 1}, "convention 1 column 2");
+    expectNearCameraNode(column(minusZ->getLocalTransform(), 0), {1, 0, 0}, "convention 1 column 0");
+    expectNearCameraNode(column(minusZ->getLocalTransform(), 2), {0, 0, 1}, "convention 1 column 2");
 
     oxPointer<oxCameraNode> alongX = new oxCameraNode(new oxCamera, oxCameraNode::FACING_X);
-    expectNear(column(alongX->getLocalTransform(), 0), {0, 0, -1}, "convention 0 column 0");
-    expectNear(column(alongX->getLocalTransform(), 2), {1, 0, 0}, "convention 0 column 2");
+    expectNearCameraNode(column(alongX->getLocalTransform(), 0), {0, 0, -1}, "convention 0 column 0");
+    expectNearCameraNode(column(alongX->getLocalTransform(), 2), {1, 0, 0}, "convention 0 column 2");
 
     minusZ->setLocalDVector(Vector3<float>(0, 0, -1), false);
-    expectNear(column(minusZ->getLocalTransform(), 2), {0, 0, 1}, "negated D in column 2");
-    expectNear(minusZ->getLocalDVector(), {0, 0, -1}, "D read back");
+    expectNearCameraNode(column(minusZ->getLocalTransform(), 2), {0, 0, 1}, "negated D in column 2");
+    expectNearCameraNode(minusZ->getLocalDVector(), {0, 0, -1}, "D read back");
 
     oxPointer<oxCameraNode> other = new oxCameraNode(nullptr, static_cast<oxCameraNode::FacingConvention>(2));
     other->Clean_Flags();
     const oxGenericTransformation<float> before = other->getLocalTransform();
     other->setLocalRVector(Vector3<float>(5, 5, 5), true);
-    expectNear(other->getLocalRVector(), {0, 0, 0}, "unknown convention reads zero");
-    expectNear(column(other->getLocalTransform(), 0), column(before, 0), "nothing written");
+    expectNearCameraNode(other->getLocalRVector(), {0, 0, 0}, "unknown convention reads zero");
+    expectNearCameraNode(column(other->getLocalTransform(), 0), column(before, 0), "nothing written");
     EXPECT_NE(other->getDirtinessFlags(), 0u) << "still marked";
 }
 
@@ -59,10 +59,10 @@ TEST(CameraNodeFrame, WorldUpdatesCopyTheFrameAndOnlyTheIncrementalOneRefreshesM
     root->editLocalTransform(true).SetTranslate(Vector3<float>(0, 0, 4));
 
     root->UpdateGS(true);
-    expectNear(camera->GetDVector(), {1, 0, 0}, "D");
-    expectNear(camera->GetUVector(), {0, 1, 0}, "U");
-    expectNear(camera->GetRVector(), {0, 0, 1}, "R");
-    expectNear(camera->GetLocation(), {0, 0, 4}, "location from the parent");
+    expectNearCameraNode(camera->GetDVector(), {1, 0, 0}, "D");
+    expectNearCameraNode(camera->GetUVector(), {0, 1, 0}, "U");
+    expectNearCameraNode(camera->GetRVector(), {0, 0, 1}, "R");
+    expectNearCameraNode(camera->GetLocation(), {0, 0, 4}, "location from the parent");
     EXPECT_EQ(camera->getView()(3, 3), 0.0f) << "the full update leaves the matrices";
 
     root->UpdateGS_Flags();

@@ -90,7 +90,8 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxFalloffTexture",
                                       "oxMixTexture",
                                       "oxCubeTexture",
-                                      "oxMetadataInterface"};
+                                      "oxMetadataInterface",
+                                      "oxAnnotationView"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
     expected.push_back("oxCoreSettings");
@@ -112,7 +113,7 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxRenderableSpatial", "oxNode", "oxCameraNode", "oxScene", "oxCamera",
                              "oxMetadataInterface", "oxImage", "oxMipMapImage", "oxTexture", "oxDynamicTexture",
                              "oxFalloffTexture", "oxMixTexture", "oxCubeTexture", "oxBillboardNode", "oxDummy",
-                             "oxXRefNode"})
+                             "oxXRefNode", "oxAnnotationView"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);

@@ -1,6 +1,7 @@
 #include "scenegraph/core/oxSceneGraphRegistration.h"
 
 #include "scenegraph/animation/oxController.h"
+#include "scenegraph/annotation/oxAnnotationMetaData.h"
 #include "scenegraph/annotation/oxAnnotationView.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -106,7 +107,7 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         // OX_CLASS(oxInstanceMetaData),
         // OX_CLASS(oxInstanceDefId),
         // OX_CLASS(oxWorldUnitsMetaData),
-        // OX_CLASS(oxAnnotationMetaData),
+        OX_CLASS(oxAnnotationMetaData),
         OX_CLASS(oxAnnotationView),
         // OX_CLASS(oxCommonInterface),
         // OX_CLASS(oxDecalMetadata),

@@ -91,6 +91,7 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxMixTexture",
                                       "oxCubeTexture",
                                       "oxMetadataInterface",
+                                      "oxAnnotationMetaData",
                                       "oxAnnotationView"};
     for (const std::string& name : kArrayTypeNames)
         expected.push_back(name.substr(std::string("oxCore.").size()));
@@ -113,7 +114,7 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxRenderableSpatial", "oxNode", "oxCameraNode", "oxScene", "oxCamera",
                              "oxMetadataInterface", "oxImage", "oxMipMapImage", "oxTexture", "oxDynamicTexture",
                              "oxFalloffTexture", "oxMixTexture", "oxCubeTexture", "oxBillboardNode", "oxDummy",
-                             "oxXRefNode", "oxAnnotationView"})
+                             "oxXRefNode", "oxAnnotationMetaData", "oxAnnotationView"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);

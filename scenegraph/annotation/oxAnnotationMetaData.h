@@ -40,6 +40,9 @@ public:
     const std::vector<oxPointer<oxAnnotationView>>& getViews() const { return mViews; }
     std::vector<oxPointer<oxAnnotationView>>& editViews() { return mViews; }
 
+    // Appends the demonstration views, placed from position on.
+    void fillWithTestSample(const Wm4::Vector3<float>& position);
+
 private:
     std::vector<oxPointer<oxAnnotationView>> mViews;
 };

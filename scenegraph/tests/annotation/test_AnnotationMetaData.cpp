@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace ox;
 using namespace ox::test;
 
@@ -162,4 +164,62 @@ TEST_F(AnnotationMetaData, CopiesAndClonesHoldNewViewsAndAnnotations)
     oxPointer<oxNode> node(new oxNode);
     oxRttiInterface* other = node.get();
     EXPECT_FALSE(source->Clone(other));
+}
+
+TEST_F(AnnotationMetaData, SampleViewsShowEveryFeature)
+{
+    oxAnnotationMetaData metadata;
+    metadata.fillWithTestSample(Wm4::Vector3<float>(0, 0, 0));
+    ASSERT_EQ(metadata.getViews().size(), 28u);
+    EXPECT_EQ(metadata.getViews()[0]->name, "Measures");
+    EXPECT_EQ(metadata.getViews()[3]->name, "top\nX\nbottom");
+    EXPECT_EQ(metadata.getViews()[26]->name, "Arial");
+    EXPECT_EQ(metadata.getViews()[27]->origin, Wm4::Vector3<float>(0, 3400, 0));
+
+    std::set<std::string> numbers;
+    size_t leaderTexts = 0;
+    for (size_t k = 6; k < 26; ++k) {
+        EXPECT_EQ(metadata.getViews()[k]->name, "Leaders " + std::to_string(k - 6));
+        for (const auto& annotation : metadata.getViews()[k]->annotations) {
+            numbers.insert(annotation->GetName());
+            EXPECT_EQ(annotation->getLeaders().size(), 4u);
+            ++leaderTexts;
+        }
+    }
+    EXPECT_EQ(leaderTexts, 4000u);
+    EXPECT_EQ(numbers.size(), 4000u);
+    EXPECT_TRUE(numbers.count("0") && numbers.count("3999"));
+
+    const auto& arial = static_cast<const oxAnnotationText&>(*metadata.getViews()[26]->annotations[0]);
+    ASSERT_EQ(arial.lines.size(), 21u);
+    const std::string sample = arial.lines[0][0].getText();
+    EXPECT_EQ(sample.size(), 5u + 96u);
+    EXPECT_EQ(sample.back(), char(127));
+    EXPECT_TRUE(arial.lines[20][0].getTextProperties()->isPropertySet(oxAnnotationText::TextProperties::BOLD));
+
+    metadata.fillWithTestSample(Wm4::Vector3<float>(0, 0, 0));
+    ASSERT_EQ(metadata.getViews().size(), 56u);
+    EXPECT_NE(metadata.getViews()[28].get(), metadata.getViews()[0].get());
+    EXPECT_EQ(metadata.getViews()[29]->name, "Shapes");
+}
+
+TEST_F(AnnotationMetaData, SampleShapesKeepTheirAlternatingOrderThroughTheStream)
+{
+    oxPointer<oxAnnotationMetaData> metadata(new oxAnnotationMetaData);
+    metadata->fillWithTestSample(Wm4::Vector3<float>(0, 0, 0));
+    bool saved = false;
+    const std::vector<char> bytes = saveStreamBytes({metadata.get()}, kV630, &saved);
+    ASSERT_TRUE(saved);
+    bool loaded = false;
+    const auto top = loadStreamBytes(bytes, &loaded);
+    ASSERT_TRUE(loaded);
+    const oxAnnotationMetaData* back = oxStaticCast<oxAnnotationMetaData>(top.at(0).get());
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->getViews().size(), 28u);
+    const auto& shapes = back->getViews()[1]->annotations;
+    ASSERT_EQ(shapes.size(), 28u);
+    for (size_t i = 0; i < shapes.size(); ++i)
+        EXPECT_EQ(shapes[i]->getAnnotationType(),
+                  i % 2 == 0 ? oxAnnotationInterface::TYPE_TEXT : oxAnnotationInterface::TYPE_RASTER)
+            << "annotation " << i;
 }

@@ -187,11 +187,13 @@ void oxAnnotationView::Save(oxBaseStream& stream) const
 
 void oxAnnotationView::Load(oxBaseStream& stream, oxLink* link)
 {
+    // The object part is read at every version: it hands the link to the
+    // stream, which then owns the view and frees it with the failed load.
+    oxObject::Load(stream, link);
     if (!stream.IsVersionAtLeast(kVersion613)) {
         annotation::detail::markStreamFailed(stream);
         return;
     }
-    oxObject::Load(stream, link);
     const int64_t recordSize = stream.GetLoadingRecordSize();
     stream.Read(origin);
     stream.Read(normal);

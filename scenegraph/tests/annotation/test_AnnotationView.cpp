@@ -249,6 +249,25 @@ TEST_F(AnnotationView, DamagedCountsAndOrderRecordsFailTheLoad)
     }
 }
 
+TEST_F(AnnotationView, StreamsOlderThanSixThirteenHaveNoViews)
+{
+    // The view made for the record must go with the failed load (the
+    // sanitizer build reports it otherwise).
+    oxTestLogCapture log;
+    oxTestRecordWriter w(kV600);
+    w.header("VEB 6.00");
+    w.topLevel();
+    w.record("oxCore.oxAnnotationView", 0x10, [](oxTestRecordWriter& r) {
+        r.objectPart("v", {});
+        for (int i = 0; i < 9; ++i)
+            r.f32(0.0f);
+        r.u32(0);
+    });
+    bool ok = true;
+    EXPECT_TRUE(loadStreamBytes(w.bytes(), &ok).empty());
+    EXPECT_FALSE(ok);
+}
+
 TEST_F(AnnotationView, VariantFormReadsBackWhatItWrites)
 {
     const oxPointer<oxAnnotationView> view = mixedView();

@@ -4,6 +4,8 @@
 #include "scenegraph/animation/oxController.h"
 #include "scenegraph/animation/oxKeyframeController.h"
 #include "scenegraph/animation/oxTextureKeyFrameController.h"
+#include "scenegraph/annotation/oxAnnotationMetaData.h"
+#include "scenegraph/annotation/oxAnnotationView.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/core/oxCoreSettings.h"
@@ -124,8 +126,8 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxInstanceMetaData),
         OX_CLASS(oxInstanceDefId),
         OX_CLASS(oxWorldUnitsMetaData),
-        // OX_CLASS(oxAnnotationMetaData),
-        // OX_CLASS(oxAnnotationView),
+        OX_CLASS(oxAnnotationMetaData),
+        OX_CLASS(oxAnnotationView),
         OX_CLASS(oxCommonInterface),
         OX_CLASS(oxDecalMetadata),
         OX_CLASS(oxMultiScreenMetaData),

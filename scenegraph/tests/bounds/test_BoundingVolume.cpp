@@ -29,7 +29,7 @@ oxBoundingVolume boxAt(const Vector3<float>& center, const Vector3<float>& exten
     return bound;
 }
 
-void expectNear(const Vector3<float>& actual, const Vector3<float>& expected, const char* what)
+void expectNearBounds(const Vector3<float>& actual, const Vector3<float>& expected, const char* what)
 {
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << " component " << i;
@@ -101,22 +101,22 @@ TEST(BoundingVolumeValue, UnionCopiesOrMergesValidVolumesOnly)
     const oxBoundingVolume a = boxAt({0, 0, 0}, {1, 1, 1});
     empty.growToContain(a);
     EXPECT_EQ(empty.getRadius(), a.getRadius());
-    expectNear(empty.getCenter(), a.getCenter(), "copied centre");
+    expectNearBounds(empty.getCenter(), a.getCenter(), "copied centre");
 
     oxBoundingVolume b = boxAt({4, 0, 0}, {1, 1, 1});
     oxBoundingVolume merged = a;
     merged.growToContain(b);
-    expectNear(merged.getCenter(), {2, 0, 0}, "centre");
-    expectNear(merged.getExtent(), {3, 1, 1}, "extent");
+    expectNearBounds(merged.getCenter(), {2, 0, 0}, "centre");
+    expectNearBounds(merged.getExtent(), {3, 1, 1}, "extent");
     EXPECT_NEAR(merged.getRadius(), std::sqrt(11.0f), 1e-5f);
 
     oxBoundingVolume unchanged = a;
     unchanged.growToContain(oxBoundingVolume());
-    expectNear(unchanged.getExtent(), {1, 1, 1}, "extent after empty union");
+    expectNearBounds(unchanged.getExtent(), {1, 1, 1}, "extent after empty union");
 
     oxBoundingVolume target = b;
     target.copyFrom(oxBoundingVolume());
-    expectNear(target.getCenter(), {4, 0, 0}, "copyFrom of an invalid source");
+    expectNearBounds(target.getCenter(), {4, 0, 0}, "copyFrom of an invalid source");
 }
 
 TEST(BoundingVolumeValue, TransformGivesTheAxisAlignedBoxAroundTheImage)
@@ -128,18 +128,18 @@ TEST(BoundingVolumeValue, TransformGivesTheAxisAlignedBoxAroundTheImage)
     oxBoundingVolume target;
     unit.transformBy(rotate, target);
     const float s = std::sqrt(0.5f);
-    expectNear(target.getCenter(), {s, s, 3}, "rotated centre");
-    expectNear(target.getExtent(), {std::sqrt(2.0f), std::sqrt(2.0f), 1}, "rotated extent");
+    expectNearBounds(target.getCenter(), {s, s, 3}, "rotated centre");
+    expectNearBounds(target.getExtent(), {std::sqrt(2.0f), std::sqrt(2.0f), 1}, "rotated extent");
 
     oxGenericTransformation<float> scale;
     scale.SetScale(Vector3<float>(2, 1, 1));
     oxBoundingVolume scaled;
     boxAt({0, 0, 0}, {1, 1, 1}).transformBy(scale, scaled);
-    expectNear(scaled.getExtent(), {2, 1, 1}, "non-uniform scale");
+    expectNearBounds(scaled.getExtent(), {2, 1, 1}, "non-uniform scale");
 
     oxBoundingVolume kept = unit;
     oxBoundingVolume().transformBy(rotate, kept);
-    expectNear(kept.getCenter(), {1, 0, 0}, "invalid source leaves the target");
+    expectNearBounds(kept.getCenter(), {1, 0, 0}, "invalid source leaves the target");
 }
 
 TEST(BoundingVolumeValue, PlaneSideAndIntersectionQueries)
@@ -178,12 +178,12 @@ TEST(BoundingVolumeValue, ComputedFromResidentPositionsOnly)
     oxPointer<oxVertexBuffer> buffer = makePositionBuffer({{-1, 0, 2}, {3, 4, 2}, {1, -2, 6}});
     oxBoundingVolume bound;
     bound.computeFromData(buffer.get());
-    expectNear(bound.getCenter(), {1, 1, 4}, "centre");
-    expectNear(bound.getExtent(), {2, 3, 2}, "extent");
+    expectNearBounds(bound.getCenter(), {1, 1, 4}, "centre");
+    expectNearBounds(bound.getExtent(), {2, 3, 2}, "extent");
 
     const oxBoundingVolume before = bound;
     bound.computeFromData(static_cast<const oxVertexBuffer*>(nullptr));
-    expectNear(bound.getCenter(), before.getCenter(), "null buffer");
+    expectNearBounds(bound.getCenter(), before.getCenter(), "null buffer");
 
     // Data released by the resource controller: nothing to read.
     char* data = buffer->rawData();
@@ -205,7 +205,7 @@ TEST(BoundingVolumeValue, ComputedFromResidentPositionsOnly)
         });
     oxPointer<oxObject> keep = points;
     bound.computeFromData(points);
-    expectNear(bound.getCenter(), {1, 1, 1}, "point array");
+    expectNearBounds(bound.getCenter(), {1, 1, 1}, "point array");
 }
 
 TEST(BoundingVolumeStream, InlineRecordsOfEveryForm)
@@ -220,7 +220,7 @@ TEST(BoundingVolumeStream, InlineRecordsOfEveryForm)
     InlineRead read = readInline(0x6000A, sphere.bytes());
     EXPECT_FALSE(read.result);
     EXPECT_FALSE(read.failed);
-    expectNear(read.bound.getExtent(), {2, 2, 2}, "sphere extents");
+    expectNearBounds(read.bound.getExtent(), {2, 2, 2}, "sphere extents");
     EXPECT_NEAR(read.bound.getRadius(), 2.0f * std::sqrt(3.0f), 1e-5f);
 
     oxTestRecordWriter box(0x6000A);
@@ -229,7 +229,7 @@ TEST(BoundingVolumeStream, InlineRecordsOfEveryForm)
         box.f32(v);
     read = readInline(0x6000A, box.bytes());
     EXPECT_TRUE(read.result);
-    expectNear(read.bound.getCenter(), {1, 2, 3}, "box centre");
+    expectNearBounds(read.bound.getCenter(), {1, 2, 3}, "box centre");
     EXPECT_FLOAT_EQ(read.bound.getRadius(), 3.0f);
 
     // 6.28: the radius is taken as stored.
@@ -296,17 +296,17 @@ TEST(BoundingVolumeLegacy, ConversionsBothWays)
     oxBoundingVolume fromSphere;
     oxPointer<oxLegacySphereBV> sphere = new oxLegacySphereBV(Wm4::Sphere3<float>(Vector3<float>(0, 0, 0), 2.0f));
     fromSphere.assign(sphere.get());
-    expectNear(fromSphere.getExtent(), {2, 2, 2}, "sphere to box");
+    expectNearBounds(fromSphere.getExtent(), {2, 2, 2}, "sphere to box");
     EXPECT_NEAR(fromSphere.getRadius(), std::sqrt(12.0f), 1e-5f);
 
     oxPointer<oxLegacyBoxBV> box = new oxLegacyBoxBV;
     box->SetCenter(Vector3<float>(5, 0, 0));
     oxBoundingVolume fromBox;
     fromBox.assign(box.get());
-    expectNear(fromBox.getCenter(), {5, 0, 0}, "box centre");
+    expectNearBounds(fromBox.getCenter(), {5, 0, 0}, "box centre");
     EXPECT_NEAR(fromBox.getRadius(), std::sqrt(3.0f), 1e-5f);
 
     oxBoundingVolume kept = bound;
     kept.assign(nullptr);
-    expectNear(kept.getCenter(), {1, 2, 3}, "null legacy volume");
+    expectNearBounds(kept.getCenter(), {1, 2, 3}, "null legacy volume");
 }

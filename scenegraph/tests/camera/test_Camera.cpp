@@ -17,13 +17,13 @@ using Wm4::Vector4;
 
 namespace {
 
-void expectNear(const Vector3<float>& a, const Vector3<float>& b, const std::string& what, float tolerance = 1e-5f)
+void expectNearCamera(const Vector3<float>& a, const Vector3<float>& b, const std::string& what, float tolerance = 1e-5f)
 {
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(a[i], b[i], tolerance) << what << " component " << i;
 }
 
-void expectNear(const Vector4<float>& a, const Vector4<float>& b, const std::string& what)
+void expectNearCamera(const Vector4<float>& a, const Vector4<float>& b, const std::string& what)
 {
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(a[i], b[i], 1e-5f) << what << " component " << i;
@@ -48,7 +48,7 @@ TEST(CameraMatrices, DefaultCameraMapsNearAndFarToMinusOneAndOne)
 {
     oxPointer<oxCamera> camera = new oxCamera;
     camera->updateMatrices();
-    expectNear(apply(Vector3<float>(0, 0, -1), camera->getView()), Vector4<float>(0, 0, 1, 1), "eye of (0,0,-1)");
+    expectNearCamera(apply(Vector3<float>(0, 0, -1), camera->getView()), Vector4<float>(0, 0, 1, 1), "eye of (0,0,-1)");
     const Vector4<float> nearClip = Vector4<float>(0, 0, 1, 1) * camera->getProjection();
     const Vector4<float> farClip = Vector4<float>(0, 0, 2, 1) * camera->getProjection();
     EXPECT_NEAR(nearClip[2] / nearClip[3], -1.0f, 1e-6f);
@@ -70,8 +70,8 @@ TEST(CameraMatrices, MovedFrameAndAsymmetricFrustaAgainstHandValues)
         SCOPED_TRACE(perspective ? "perspective" : "orthographic");
         camera->setPerspective(perspective);
         camera->updateMatrices();
-        expectNear(apply(Vector3<float>(4, 2, 3), camera->getView()), Vector4<float>(0, 0, 3, 1), "on the axis");
-        expectNear(apply(Vector3<float>(1, 1, 5), camera->getView()), Vector4<float>(1, 2, 0, 1), "beside the eye");
+        expectNearCamera(apply(Vector3<float>(4, 2, 3), camera->getView()), Vector4<float>(0, 0, 3, 1), "on the axis");
+        expectNearCamera(apply(Vector3<float>(1, 1, 5), camera->getView()), Vector4<float>(1, 2, 0, 1), "beside the eye");
         expectIdentity(camera->getView() * camera->getViewInverse(), "view x inverse");
         expectIdentity(camera->getProjection() * camera->getProjectionInverse(), "projection x inverse");
         const Matrix4<float> product = camera->getView() * camera->getProjection();
@@ -105,18 +105,18 @@ TEST(CameraPickRays, RaysPassThroughTheNearPlanePointTheyProject)
     oxPointer<oxCamera> camera = new oxCamera;
     Vector3<float> origin, direction;
     ASSERT_TRUE(camera->getPickRay(0.5f, 0.5f, origin, direction));
-    expectNear(origin, {0, 0, -1}, "centre origin");
-    expectNear(direction, {0, 0, -1}, "centre direction");
+    expectNearCamera(origin, {0, 0, -1}, "centre origin");
+    expectNearCamera(direction, {0, 0, -1}, "centre direction");
 
     const Vector3<float> keptOrigin = origin;
     EXPECT_FALSE(camera->getPickRay(1.5f, 0.5f, origin, direction));
-    expectNear(origin, keptOrigin, "refused ray leaves the outputs");
+    expectNearCamera(origin, keptOrigin, "refused ray leaves the outputs");
 
     ASSERT_TRUE(camera->getPickRay(0, 0, 100, 100, origin, direction));
-    expectNear(origin, {-0.495f, 0.495f, -1.0f}, "pixel (0,0) is the top-left");
+    expectNearCamera(origin, {-0.495f, 0.495f, -1.0f}, "pixel (0,0) is the top-left");
     Vector3<float> unit(-0.495f, 0.495f, -1.0f);
     unit.Normalize();
-    expectNear(direction, unit, "perspective direction");
+    expectNearCamera(direction, unit, "perspective direction");
 
     // Through the matrices the ray's origin is back at its normalised coordinates.
     camera->SetFrame(Vector3<float>(5, 0, 0), Vector3<float>(0, 0, 1), Vector3<float>(0, 1, 0),
@@ -130,7 +130,7 @@ TEST(CameraPickRays, RaysPassThroughTheNearPlanePointTheyProject)
 
     camera->setPerspective(false);
     ASSERT_TRUE(camera->getPickRay(0.2f, 0.9f, origin, direction));
-    expectNear(direction, {0, 0, 1}, "orthographic rays follow D");
+    expectNearCamera(direction, {0, 0, 1}, "orthographic rays follow D");
 }
 
 TEST(CameraFrustum, FieldOfViewRulesAndTheirAsymmetricFallbacks)
@@ -169,12 +169,12 @@ TEST(CameraFrame, AxesAreReorthonormalisedOnlyWhenSkewed)
 {
     oxPointer<oxCamera> camera = new oxCamera;
     camera->SetAxes(Vector3<float>(0, 0, -1), Vector3<float>(0, 1, 0), Vector3<float>(-1, 0, 0));
-    expectNear(camera->GetRVector(), {-1, 0, 0}, "left-handed frame kept");
+    expectNearCamera(camera->GetRVector(), {-1, 0, 0}, "left-handed frame kept");
 
     camera->SetAxes(Vector3<float>(0, 0, -2), Vector3<float>(0, 1, 0.5f), Vector3<float>(1, 0, 0.2f));
-    expectNear(camera->GetDVector(), {0, 0, -1}, "D normalised");
-    expectNear(camera->GetUVector(), {0, 1, 0}, "U rebuilt");
-    expectNear(camera->GetRVector(), {1, 0, 0}, "R rebuilt");
+    expectNearCamera(camera->GetDVector(), {0, 0, -1}, "D normalised");
+    expectNearCamera(camera->GetUVector(), {0, 1, 0}, "U rebuilt");
+    expectNearCamera(camera->GetRVector(), {1, 0, 0}, "R rebuilt");
 }
 
 TEST(CameraStream, VersionsAndCloneCarryWhatTheyShould)

@@ -112,6 +112,8 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxInstanceMetaData",
                                       "oxInstanceDefId",
                                       "oxWorldUnitsMetaData",
+                                      "oxAnnotationMetaData",
+                                      "oxAnnotationView",
                                       "oxCommonInterface",
                                       "oxDecalMetadata",
                                       "oxMultiScreenMetaData",
@@ -180,7 +182,9 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxWorldUnitsMetaData",
                              "oxCommonInterface",
                              "oxDecalMetadata",
-                             "oxMultiScreenMetaData"})
+                             "oxMultiScreenMetaData",
+                             "oxAnnotationMetaData",
+                             "oxAnnotationView"})
         expected.insert(std::string("oxCore.") + name);
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);

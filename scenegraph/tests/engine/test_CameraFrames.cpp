@@ -11,7 +11,7 @@ using Wm4::Vector3;
 
 namespace {
 
-void expectNear(const Vector3<float>& a, const Vector3<float>& b, const char* what)
+void expectNearFrames(const Vector3<float>& a, const Vector3<float>& b, const char* what)
 {
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(a[i], b[i], 1e-5f) << what << " component " << i;
@@ -29,18 +29,18 @@ TEST(CameraFrames, VectorsSurviveTheQuaternionAndCopies)
     for (const oxCoreCameraFrame* f : {&frame, &copy}) {
         Vector3<float> d, u, r;
         f->getCamVectors(d, u, r);
-        expectNear(d, Vector3<float>(0, 0, -1), "direction");
-        expectNear(u, Vector3<float>(0, 1, 0), "up");
-        expectNear(r, Vector3<float>(1, 0, 0), "right");
-        expectNear(f->mPosition, Vector3<float>(1, 2, 3), "position");
+        expectNearFrames(d, Vector3<float>(0, 0, -1), "direction");
+        expectNearFrames(u, Vector3<float>(0, 1, 0), "up");
+        expectNearFrames(r, Vector3<float>(1, 0, 0), "right");
+        expectNearFrames(f->mPosition, Vector3<float>(1, 2, 3), "position");
     }
 
     ox::test::oxTestEngine engine;
     oxPointer<oxCameraNode> node = new oxCameraNode(new oxCamera);
     engine.setCameraNode(node.get());
     engine.setCameraFrame(frame, true, false);
-    expectNear(node->getLocalTranslate(), Vector3<float>(1, 2, 3), "node location");
-    expectNear(node->getLocalDVector(), Vector3<float>(0, 0, -1), "node direction");
+    expectNearFrames(node->getLocalTranslate(), Vector3<float>(1, 2, 3), "node location");
+    expectNearFrames(node->getLocalDVector(), Vector3<float>(0, 0, -1), "node direction");
     engine.setCameraNode(nullptr);
 }
 
@@ -55,8 +55,8 @@ TEST(CameraFrames, StereoEyesConvergeAtTheFocalDistance)
     stereo.updateCameras(&centre);
     const oxCamera& left = stereo.getLeftCamera();
     const oxCamera& right = stereo.getRightCamera();
-    expectNear(left.GetLocation(), Vector3<float>(0.05f, 0, 0), "left location");
-    expectNear(right.GetLocation(), Vector3<float>(-0.05f, 0, 0), "right location");
+    expectNearFrames(left.GetLocation(), Vector3<float>(0.05f, 0, 0), "left location");
+    expectNearFrames(right.GetLocation(), Vector3<float>(-0.05f, 0, 0), "right location");
     EXPECT_NEAR(left.GetRMin(), -0.55f, 1e-5f);
     EXPECT_NEAR(left.GetRMax(), 0.45f, 1e-5f);
     EXPECT_NEAR(right.GetRMin(), -0.45f, 1e-5f);

@@ -97,7 +97,7 @@ constexpr T tolerance()
 }
 
 template <class T, class U>
-void expectNear(const Vector3<T>& actual, const Vector3<U>& expected, const std::string& what)
+void expectNearTransformation(const Vector3<T>& actual, const Vector3<U>& expected, const std::string& what)
 {
     for (int i = 0; i < 3; ++i) {
         const double scale = std::max(1.0, std::fabs(double(expected[i])));
@@ -141,19 +141,19 @@ TYPED_TEST(GenericTransformationTable, ForwardInverseAndBatchFormsAgree)
         for (size_t i = 0; i < points.size(); ++i) {
             const Vector3<T>& x = points[i];
             const Vector3<T> image = tr.ApplyForward(x, true);
-            expectNear(image, reference(tr, x), name + " forward");
+            expectNearTransformation(image, reference(tr, x), name + " forward");
             expectBitEqual(forward[i], image, name + " batch forward");
             expectBitEqual(directions[i], tr.ApplyForward(x, false), name + " batch direction");
-            expectNear(tr.ApplyForward(x, false) + tr.GetTranslate() * T(tr.IsIdentity() ? 0 : 1), image,
+            expectNearTransformation(tr.ApplyForward(x, false) + tr.GetTranslate() * T(tr.IsIdentity() ? 0 : 1), image,
                        name + " direction");
 
-            expectNear(tr.ApplyInverse(image, true), x, name + " inverse point");
+            expectNearTransformation(tr.ApplyInverse(image, true), x, name + " inverse point");
             expectBitEqual(back[i], tr.ApplyInverse(image, true), name + " batch inverse");
-            expectNear(tr.InvertVector(tr.ApplyForward(x, false)), x, name + " inverse direction");
-            expectNear(inverse.ApplyForward(image, true), x, name + " Inverse()");
+            expectNearTransformation(tr.InvertVector(tr.ApplyForward(x, false)), x, name + " inverse direction");
+            expectNearTransformation(inverse.ApplyForward(image, true), x, name + " Inverse()");
 
             const Wm4::Vector4<T> row = Wm4::Vector4<T>(x[0], x[1], x[2], 1) * h;
-            expectNear(Vector3<T>(row[0], row[1], row[2]), image, name + " homogeneous");
+            expectNearTransformation(Vector3<T>(row[0], row[1], row[2]), image, name + " homogeneous");
             EXPECT_EQ(row[3], T(1)) << name;
         }
     }
@@ -168,7 +168,7 @@ TYPED_TEST(GenericTransformationTable, ProductComposesEveryPair)
             oxGenericTransformation<T> ab;
             ab.Product(a, b);
             for (const Vector3<T>& x : samplePoints<T>())
-                expectNear(ab.ApplyForward(x, true), reference(a, b.ApplyForward(x, true)), nameA + " after " + nameB);
+                expectNearTransformation(ab.ApplyForward(x, true), reference(a, b.ApplyForward(x, true)), nameA + " after " + nameB);
 
             // Composing into one of the operands gives the same placement (the
             // general form keeps the target's unused scale field).
@@ -222,7 +222,7 @@ TYPED_TEST(GenericTransformationTable, DecomposingTheHomogeneousMatrixKeepsThePl
         columns.FromHomogeneousMatrix(h.Transpose(), false);
         EXPECT_TRUE(rows == columns) << name;
         for (const Vector3<T>& x : samplePoints<T>())
-            expectNear(rows.ApplyForward(x, true), reference(tr, x), name);
+            expectNearTransformation(rows.ApplyForward(x, true), reference(tr, x), name);
         // Decomposed rotations are proper: mirrors land in the scale.
         if (rows.IsRSMatrix()) {
             EXPECT_GT(rows.GetMatrix().Determinant(), T(0)) << name;

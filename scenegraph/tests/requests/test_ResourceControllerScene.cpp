@@ -1,6 +1,10 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/engine/oxGenericPass.h"
+#include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/engine/oxVisibleSetProducer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
+#include "scenegraph/requests/oxBasicResourceController.h"
 #include "scenegraph/requests/oxCoreResourceRequestInterface.h"
 #include "scenegraph/requests/oxResourceController.h"
 #include "scenegraph/resources/oxDynamicLoadingResourceHandler.h"
@@ -101,6 +105,18 @@ public:
     SceneRcMesh(ox::oxVertexBuffer* vertices, ox::oxIndexBuffer* indices) : oxTriMesh(vertices, indices, false, -2) {}
 };
 
+// A pass whose visible set the test fills.
+class SceneRcProducerPass : public ox::oxGenericPass, public ox::oxVisibleSetProducer {
+public:
+    SceneRcProducerPass() : oxGenericPass("visible") {}
+    void setCurrentContext(ox::oxGenericRenderingContext*) override {}
+    void run() override {}
+    const std::vector<ox::oxRenderableSpatial*>& getVisibleSet() const override { return mSet; }
+    std::vector<ox::oxRenderableSpatial*>& editVisibleSet() override { return mSet; }
+    uint32_t getResourceValidationMask() const override { return 0; }
+    std::vector<ox::oxRenderableSpatial*> mSet;
+};
+
 class ResourceControllerSceneTest : public ox::test::oxTestFullStart {
 protected:
     void SetUp() override { ox::initializeOxSceneGraph(); }
@@ -189,6 +205,42 @@ TEST_F(ResourceControllerSceneTest, LoadLaterBuffersComeBackByteIdenticalUnderAS
     controller.getThreadMemoryInfo(current, max);
     EXPECT_EQ(current, 0u);
     controller.endProcessing();
+}
+
+// Without threads, the basic controller loads what the visible geometries
+// lack on the main thread, from the stream file, and marks the geometry.
+TEST_F(ResourceControllerSceneTest, BasicControllerLoadsTheVisibleSetAtOnce)
+{
+    using V3 = Wm4::Vector3<float>;
+    auto original = ox::test::makeTestVertices({V3(1, 2, 3), V3(4, 5, 6), V3(7, 8, 9)}, ox::test::oxTestMeshLayout{});
+    const std::string path = dir.file("basic.veb");
+    ASSERT_TRUE(ox::test::saveStreamFile(path, {original.get()}, ox::test::kV630));
+    ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxVertexBuffer::TYPE, false);
+    bool ok = false;
+    auto objects = ox::test::loadStreamFile(path, &ok);
+    ASSERT_TRUE(ok);
+    oxPointer<ox::oxVertexBuffer> buffer = dynamic_cast<ox::oxVertexBuffer*>(objects.at(0).get());
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_FALSE(buffer->isCPUResident());
+    oxPointer<SceneRcMesh> mesh = new SceneRcMesh(buffer, ox::test::makeTestIndices({0, 1, 2}));
+    mesh->Clean_Flags();
+
+    auto* pipeline = new ox::oxGenericPassPipeline;
+    auto* pass = new SceneRcProducerPass;
+    pass->mSet.push_back(mesh.get());
+    ox::oxGenericPassPipeline::Configuration configuration("basic");
+    configuration.pushPass(pass);
+    ASSERT_TRUE(pipeline->addConfiguration(configuration, false));
+    pipeline->activateConfiguration("basic", false);
+    ox::test::oxTestEngine engine;
+    delete engine.setPipeline(pipeline);
+
+    ox::oxBasicResourceController controller(&engine);
+    controller.updateController(nullptr);
+    ASSERT_TRUE(buffer->isCPUResident());
+    EXPECT_EQ(std::memcmp(buffer->getDataByte(), original->getDataByte(), original->getCPUSize()), 0);
+    EXPECT_NE(mesh->getDirtinessFlags() & ox::SF_MATERIAL, 0u);
+    pass->mSet.clear();
 }
 
 } // namespace

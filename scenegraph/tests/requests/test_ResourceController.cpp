@@ -163,15 +163,24 @@ public:
         mJournal.note("client deleted");
     }
 
-    ScriptedRcRequest* add(std::string name, uint64_t id, RcKind kind, uint64_t bytes = 0,
-                           oxRequestInterface::ThreadingPolicy threading = oxRequestInterface::TP_WORKER_THREAD,
-                           oxRequestInterface::ExecutionPolicy execution = oxRequestInterface::EP_FINALIZE_ON_PICK)
+    void add(std::string name, uint64_t id, RcKind kind, uint64_t bytes = 0,
+             oxRequestInterface::ThreadingPolicy threading = oxRequestInterface::TP_WORKER_THREAD,
+             oxRequestInterface::ExecutionPolicy execution = oxRequestInterface::EP_FINALIZE_ON_PICK)
+    {
+        addSetUp({}, std::move(name), id, kind, bytes, threading, execution);
+    }
+    // The setup runs before the scheduler can see the request.
+    void addSetUp(const std::function<void(ScriptedRcRequest&)>& setup, std::string name, uint64_t id, RcKind kind,
+                  uint64_t bytes = 0,
+                  oxRequestInterface::ThreadingPolicy threading = oxRequestInterface::TP_WORKER_THREAD,
+                  oxRequestInterface::ExecutionPolicy execution = oxRequestInterface::EP_FINALIZE_ON_PICK)
     {
         auto* request = new ScriptedRcRequest(this, mJournal, std::move(name), id, kind, bytes, threading, execution);
+        if (setup)
+            setup(*request);
         std::lock_guard<std::mutex> lock(mMutex);
         mWaiting.push_back(request);
         mHasWork = true;
-        return request;
     }
 
     void schedulingthread_buildRequests(RequestList& requests) override
@@ -330,7 +339,7 @@ TEST_F(ResourceControllerTest, DeleteCancelsARunningLoad)
 {
     start();
     RcGate gate;
-    client->add("load", 3, RcKind::Load, 64)->mGate = &gate;
+    client->addSetUp([&](ScriptedRcRequest& r) { r.mGate = &gate; }, "load", 3, RcKind::Load, 64);
     ASSERT_TRUE(frameUntil([&] { return journal.count("execute load") == 1; }));
     EXPECT_EQ(memory(), 64u);
     client->add("delete", 3, RcKind::Delete);
@@ -398,8 +407,8 @@ TEST_F(ResourceControllerTest, FinalisationStopsWhenTheFrameBudgetIsSpent)
         scheduler.debugSetBlockFinalize(true);
         controller->setMaxFinalizeRequestDurationPerFrame(row.budgetMs);
         for (int i = 0; i < 12; ++i)
-            client->add("r" + std::to_string(i), uint64_t(i), RcKind::Load, 0, oxRequestInterface::TP_MAIN_THREAD)
-                ->mAdvanceClock = [&] { now += 4; };
+            client->addSetUp([&](ScriptedRcRequest& r) { r.mAdvanceClock = [&] { now += 4; }; },
+                             "r" + std::to_string(i), uint64_t(i), RcKind::Load, 0, oxRequestInterface::TP_MAIN_THREAD);
         ASSERT_TRUE(frameUntil([&] { return counts().finalize == 12; }));
         scheduler.debugSetBlockFinalize(false);
         scheduler.finalizeRequests(&engine, row.budgetMs);
@@ -420,8 +429,10 @@ TEST_F(ResourceControllerTest, FailingFinalisationIsBoundedAndBlocksNothing)
     start();
     controller->editRCSchedulerThread().setMaxFinalizeAttempts(5);
     controller->editRCSchedulerThread().debugSetBlockFinalize(true);
-    client->add("stuck", 1, RcKind::Load, 0, oxRequestInterface::TP_MAIN_THREAD)->mFailures = -1;
-    client->add("slow", 2, RcKind::Load, 0, oxRequestInterface::TP_MAIN_THREAD)->mFailures = 2;
+    client->addSetUp([](ScriptedRcRequest& r) { r.mFailures = -1; }, "stuck", 1, RcKind::Load, 0,
+                     oxRequestInterface::TP_MAIN_THREAD);
+    client->addSetUp([](ScriptedRcRequest& r) { r.mFailures = 2; }, "slow", 2, RcKind::Load, 0,
+                     oxRequestInterface::TP_MAIN_THREAD);
     client->add("fine", 3, RcKind::Load, 0, oxRequestInterface::TP_MAIN_THREAD);
     ASSERT_TRUE(frameUntil([&] { return counts().finalize == 3; }));
     controller->editRCSchedulerThread().debugSetBlockFinalize(false);
@@ -475,7 +486,8 @@ TEST_F(ResourceControllerTest, FlushReleasesEveryRequestAndItsMemory)
 TEST_F(ResourceControllerTest, NothingOutlivesTheDeletedClient)
 {
     start(2);
-    client->add("stuck", 1, RcKind::Load, 0, oxRequestInterface::TP_MAIN_THREAD)->mFailures = -1;
+    client->addSetUp([](ScriptedRcRequest& r) { r.mFailures = -1; }, "stuck", 1, RcKind::Load, 0,
+                     oxRequestInterface::TP_MAIN_THREAD);
     ASSERT_TRUE(frameUntil([&] { return journal.count("fail stuck") >= 1; }));
     controller->editRCSchedulerThread().debugSetBlockFinalize(true);
     client->add("finished", 2, RcKind::Load, 10);
@@ -497,8 +509,8 @@ TEST_F(ResourceControllerTest, PauseResumeAndStopNeverDeadlock)
     start(3);
     controller->setMaxThreadMemory(300);
     for (int i = 0; i < 60; ++i) {
-        auto* request = client->add("r" + std::to_string(i), uint64_t(i), RcKind::Load, 40 + i);
-        request->mExecuteMs = i % 3;
+        client->addSetUp([i](ScriptedRcRequest& r) { r.mExecuteMs = i % 3; }, "r" + std::to_string(i), uint64_t(i),
+                         RcKind::Load, 40 + i);
     }
     ASSERT_TRUE(frameUntil([&] { return journal.count("execute r5") == 1; }));
     controller->pause();
@@ -524,7 +536,8 @@ TEST_F(ResourceControllerTest, PauseResumeAndStopNeverDeadlock)
     EXPECT_EQ(memory(), 0u);
 
     for (int i = 100; i < 140; ++i)
-        client->add("late" + std::to_string(i), uint64_t(i), RcKind::Load, 50)->mExecuteMs = 1;
+        client->addSetUp([](ScriptedRcRequest& r) { r.mExecuteMs = 1; }, "late" + std::to_string(i), uint64_t(i),
+                         RcKind::Load, 50);
     controller->updateController(nullptr);
     controller.reset(); // stops and joins with requests queued and running
     int finished = 0;

@@ -470,15 +470,9 @@ oxRequestInterface* oxRC_SchedulerThread::nextRequest(oxMutex& workerLock, bool&
         mPendingQueue.unlock();
         for (oxRequestInterface* request : unthreaded) {
             switch (request->getSchedulingPolicy().getExecutionPolicy()) {
-            case oxRequestInterface::EP_FINALIZE_FIRST:
-                mFirstFinalizeQueue.pushRequest(request);
-                break;
-            case oxRequestInterface::EP_FINALIZE_DEFERRED:
-                mDeferredQueue.pushRequest(request);
-                break;
-            default:
-                mFinalizeQueue.pushRequest(request);
-                break;
+            case oxRequestInterface::EP_FINALIZE_FIRST: mFirstFinalizeQueue.pushRequest(request); break;
+            case oxRequestInterface::EP_FINALIZE_DEFERRED: mDeferredQueue.pushRequest(request); break;
+            default: mFinalizeQueue.pushRequest(request); break;
             }
         }
         mDeferredQueue.unlock();
@@ -514,14 +508,9 @@ void oxRC_SchedulerThread::onRequestFinished(oxRequestInterface* request)
     mWorkerQueue.removeRequest(found);
     FinalizeQueue* target = &mFinalizeQueue;
     switch (request->getSchedulingPolicy().getExecutionPolicy()) {
-    case oxRequestInterface::EP_FINALIZE_FIRST:
-        target = &mFirstFinalizeQueue;
-        break;
-    case oxRequestInterface::EP_FINALIZE_DEFERRED:
-        target = &mDeferredQueue;
-        break;
-    default:
-        break;
+    case oxRequestInterface::EP_FINALIZE_FIRST: target = &mFirstFinalizeQueue; break;
+    case oxRequestInterface::EP_FINALIZE_DEFERRED: target = &mDeferredQueue; break;
+    default: break;
     }
     target->lock();
     mWorkerQueue.unlock();

@@ -7,8 +7,12 @@ namespace ox {
 
 oxRC_WorkingThread::oxRC_WorkingThread(oxRC_SchedulerThread* scheduler, bool& workersStop, bool& workersEnabled,
                                        oxMutex& workerLock, oxWaitCondition& workerCondition)
-    : mScheduler(scheduler), mContext(std::make_unique<oxRC_WorkingThreadContext>()), mWorkerLock(&workerLock),
-      mWorkerCondition(&workerCondition), mWorkersStop(&workersStop), mWorkersEnabled(&workersEnabled)
+    : mScheduler(scheduler),
+      mContext(std::make_unique<oxRC_WorkingThreadContext>()),
+      mWorkerLock(&workerLock),
+      mWorkerCondition(&workerCondition),
+      mWorkersStop(&workersStop),
+      mWorkersEnabled(&workersEnabled)
 {}
 
 oxRC_WorkingThread::~oxRC_WorkingThread()

@@ -85,8 +85,11 @@ public:
     ScriptedRcRequest(ox::oxResourceRequestClientInterface* client, RcJournal& journal, std::string name, uint64_t id,
                       RcKind kind, uint64_t bytes = 0, ThreadingPolicy threading = TP_WORKER_THREAD,
                       ExecutionPolicy execution = EP_FINALIZE_ON_PICK)
-        : oxRequestInterface(client, SchedulingPolicy(execution, threading)), mJournal(journal),
-          mName(std::move(name)), mKind(kind), mBytes(bytes)
+        : oxRequestInterface(client, SchedulingPolicy(execution, threading)),
+          mJournal(journal),
+          mName(std::move(name)),
+          mKind(kind),
+          mBytes(bytes)
     {
         setID(id);
     }
@@ -322,8 +325,8 @@ TEST_F(ResourceControllerTest, NewRequestsMergeWithPendingOnes)
         ASSERT_TRUE(frameUntil([&] { return counts().pending == 1; }));
         client->add("second", 7, row.second, 50);
         ASSERT_TRUE(frameUntil([&] {
-            return counts().pending == row.pendingAfter &&
-                   journal.count(row.dropped.back()) == 1 && journal.count(row.dropped.front()) == 1;
+            return counts().pending == row.pendingAfter && journal.count(row.dropped.back()) == 1 &&
+                   journal.count(row.dropped.front()) == 1;
         }));
         EXPECT_EQ(journal.count("execute first"), 0);
         EXPECT_EQ(memory(), 100u);
@@ -462,8 +465,7 @@ TEST_F(ResourceControllerTest, FlushReleasesEveryRequestAndItsMemory)
     client->add("pending", 4, RcKind::Load, 50);
     client->add("deferred", 2, RcKind::Load, 0, oxRequestInterface::TP_MAIN_THREAD,
                 oxRequestInterface::EP_FINALIZE_DEFERRED);
-    client->add("first", 3, RcKind::Load, 0, oxRequestInterface::TP_MAIN_THREAD,
-                oxRequestInterface::EP_FINALIZE_FIRST);
+    client->add("first", 3, RcKind::Load, 0, oxRequestInterface::TP_MAIN_THREAD, oxRequestInterface::EP_FINALIZE_FIRST);
     ASSERT_TRUE(frameUntil([&] {
         const RcCounts c = counts();
         return c.pending == 1 && c.deferred == 1 && c.first == 1;

@@ -1,5 +1,7 @@
 # Top-level entry points: `make` builds, `make test` builds and runs every test.
 # `make test SANITIZE=1` does the same under AddressSanitizer and UBSan.
+# `make test SANITIZE=thread` builds and runs only the threaded tests (CTest
+# label "threaded") under ThreadSanitizer.
 
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
@@ -7,6 +9,13 @@ JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
 BUILD_DIR ?= build-asan
 CMAKE_FLAGS += -DOX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+else ifeq ($(SANITIZE),thread)
+BUILD_DIR ?= build-tsan
+CMAKE_FLAGS += -DOX_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=Debug
+BUILD_TARGET := --target threaded_tests
+TEST_FLAGS := -L threaded
+# The whole threaded run is bounded, not only each case.
+TEST_LIMIT := timeout 1200
 else
 BUILD_DIR ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -29,10 +38,10 @@ configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) $(BUILD_TARGET)
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	@cd $(BUILD_DIR) && $(TEST_LIMIT) ctest --output-on-failure -j $(JOBS) --timeout 300 $(TEST_FLAGS)
 
 # The benchmarks of every library (each library's bench/ folder).
 bench: configure
@@ -42,4 +51,4 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	@rm -rf build build-asan
+	@rm -rf build build-asan build-tsan

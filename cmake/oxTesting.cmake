@@ -62,7 +62,7 @@ function(ox_add_test_support name)
   ox_test_target(${name})
 endfunction()
 
-# ox_add_test_program(<library> [LIBS <targets...>])
+# ox_add_test_program(<library> [LIBS <targets...>] [THREADED <gtest patterns...>])
 # Every tests/**/test_*.cpp of the current folder goes into one GoogleTest
 # program, <library>_tests, linked with the library's objects
 # (<library>_objects) so tests reach internals the shared library does not
@@ -70,20 +70,41 @@ endfunction()
 # registered with CTest on its own and runs in its own process, so a case that
 # crashes, or leaves the library started, cannot spoil another. Tests find
 # their fixtures through OX_TESTDATA_DIR (source paths in __FILE__ are relative
-# once ccache rewrites them).
+# once ccache rewrites them). THREADED names the suites that run threads of
+# their own ("Suite.*"): their cases carry the CTest label "threaded", the
+# target threaded_tests builds the programs that have some, and a
+# ThreadSanitizer build (OX_SANITIZE_THREAD) registers only them.
 function(ox_add_test_program library)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;THREADED" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   set(target ${library}_tests)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${library}_objects ${ARG_LIBS} GTest::gtest GTest::gtest_main
                                           Threads::Threads)
   ox_test_target(${target})
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300
-               ENVIRONMENT "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata;ASAN_OPTIONS=detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0;UBSAN_OPTIONS=print_stacktrace=1")
+  set(environment "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata;ASAN_OPTIONS=detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  if(ARG_THREADED)
+    list(JOIN ARG_THREADED ":" threaded)
+    if(NOT TARGET threaded_tests)
+      add_custom_target(threaded_tests)
+    endif()
+    add_dependencies(threaded_tests ${target})
+    gtest_discover_tests(${target}
+      TEST_FILTER "${threaded}"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300 LABELS threaded ENVIRONMENT "${environment}")
+    set(others "-${threaded}")
+  else()
+    set(others "*")
+  endif()
+  if(NOT OX_SANITIZE_THREAD)
+    gtest_discover_tests(${target}
+      TEST_FILTER "${others}"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300 ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # ox_add_benchmarks(<library>)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sched.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -103,7 +104,25 @@ bool oxMutex2::tryLock(unsigned int ms)
             deadline.tv_sec += 1;
             deadline.tv_nsec -= 1000000000L;
         }
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer (GCC 12) does not intercept pthread_mutex_clocklock:
+        // a lock taken that way is invisible to it, and every access under it
+        // looks like a race. Poll with the intercepted trylock instead.
+        for (;;) {
+            result = pthread_mutex_trylock(mMutex.get());
+            if (result != EBUSY)
+                break;
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec)) {
+                result = ETIMEDOUT;
+                break;
+            }
+            sched_yield();
+        }
+#else
         result = pthread_mutex_clocklock(mMutex.get(), CLOCK_MONOTONIC, &deadline);
+#endif
     }
     if (result == EOWNERDEAD) {
         // Abandoned: report "not acquired", but do not keep a lock the caller

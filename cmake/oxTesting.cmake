@@ -71,19 +71,43 @@ endfunction()
 # crashes, or leaves the library started, cannot spoil another. Tests find
 # their fixtures through OX_TESTDATA_DIR (source paths in __FILE__ are relative
 # once ccache rewrites them).
+#
+# GL_SUITES <filter>: the suites matching the GoogleTest filter (for example
+# "GL*") draw with OpenGL. They run one at a time under their own X server
+# (`xvfb-run -a`), carry the CTest label `gl`, and fail when no context can be
+# made; the other suites run as usual, without an X server.
 function(ox_add_test_program library)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "GL_SUITES" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   set(target ${library}_tests)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${library}_objects ${ARG_LIBS} GTest::gtest GTest::gtest_main
                                           Threads::Threads)
   ox_test_target(${target})
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300
-               ENVIRONMENT "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata;ASAN_OPTIONS=detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0;UBSAN_OPTIONS=print_stacktrace=1")
+  set(environment "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata;ASAN_OPTIONS=detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0;UBSAN_OPTIONS=print_stacktrace=1")
+  if(ARG_GL_SUITES)
+    # The emulator is read when the tests are declared: only this declaration
+    # runs its cases (and their listing) through xvfb-run.
+    find_program(OX_XVFB_RUN xvfb-run REQUIRED)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${OX_XVFB_RUN} -a)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${ARG_GL_SUITES}"
+      TEST_LIST ${target}_GL_TESTS
+      PROPERTIES TIMEOUT 300 LABELS gl RUN_SERIAL TRUE ENVIRONMENT "${environment}")
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR "")
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-${ARG_GL_SUITES}"
+      PROPERTIES TIMEOUT 300 ENVIRONMENT "${environment}")
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300 ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # ox_add_benchmarks(<library>)

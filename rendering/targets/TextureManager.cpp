@@ -81,7 +81,8 @@ struct TextureManager::Impl {
             glTexParameteri(descriptor.target, GL_TEXTURE_MIN_FILTER, GLint(descriptor.minFilter));
         glTexParameteri(descriptor.target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(descriptor.target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        if (descriptor.maxLevel != 0) {
+        // No image means no level range either: GL refuses a maximum level of -1.
+        if (descriptor.maxLevel != 0 && descriptor.maxLevel != TextureDescriptor::kNoImage) {
             glTexParameteri(descriptor.target, GL_TEXTURE_BASE_LEVEL, 0);
             glTexParameteri(descriptor.target, GL_TEXTURE_MAX_LEVEL, GLint(descriptor.maxLevel));
         }

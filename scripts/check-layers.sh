@@ -14,11 +14,13 @@ ROOT=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 # folders of the libraries it may include (its own is always allowed).
 # A new library adds one line, e.g.
 #   rendering       scenegraph system platform/wm4
+drivers/txtdrivers scenegraph system platform/wm4
 LAYERS='
 platform/wm4
 system
 scenegraph      system platform/wm4
 rendering       scenegraph system platform/wm4
+drivers/txtdrivers scenegraph system platform/wm4
 '
 
 declare -A allowed=()

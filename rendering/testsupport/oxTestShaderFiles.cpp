@@ -1,7 +1,9 @@
 #include "rendering/testsupport/oxTestShaderFiles.h"
 
 #include "scenegraph/io/oxCoreTextDriver.h"
+#include "scenegraph/io/oxCoreMaterialDriver.h"
 #include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxMaterialManager.h"
 #include "scenegraph/io/oxTextFileManager.h"
 
 namespace ox::test {
@@ -24,19 +26,64 @@ public:
     mutable std::map<std::string, int> mReads;
 };
 
-oxTestShaderFiles::oxTestShaderFiles() : mDriver(std::make_unique<Driver>(mFiles))
+class oxTestShaderFiles::MaterialDriver : public oxCoreMaterialDriver {
+public:
+    explicit MaterialDriver(const std::map<std::string, std::vector<oxMaterialInfo::Material>>& materials)
+        : mMaterials(materials)
+    {
+    }
+    HandleRequestResult canLoad(const std::string& extension, const oxVariantMapImpl&) const override
+    {
+        return extension == "xml" ? PREFERRED : CANNOT_HANDLE;
+    }
+    HandleRequestResult canSave(const std::string&, const oxVariantMapImpl&) const override { return CANNOT_HANDLE; }
+    bool parseMaterialInfo(oxMaterialInfo* info, const std::string& fileName) const override
+    {
+        auto it = mMaterials.find(fileName);
+        if (it == mMaterials.end())
+            return false;
+        for (const oxMaterialInfo::Material& material : it->second)
+            info->putNewMaterial(material);
+        return true;
+    }
+
+private:
+    const std::map<std::string, std::vector<oxMaterialInfo::Material>>& mMaterials;
+};
+
+oxMaterialInfo::Material oxTestShaderFiles::glslMaterial(const std::string& name, const std::string& vertex,
+                                                         const std::string& fragment,
+                                                         const std::list<std::string>& defines)
+{
+    oxMaterialInfo::Pass pass;
+    pass.vertexShader = vertex;
+    pass.pixelShader = fragment;
+    pass.typeShader = "glsl";
+    pass.defines = defines;
+    oxMaterialInfo::Material material;
+    material.name = name;
+    material.techniques["geForce7600_GL"].name = "geForce7600_GL";
+    material.techniques["geForce7600_GL"].passes.push_back(pass);
+    return material;
+}
+
+oxTestShaderFiles::oxTestShaderFiles()
+    : mDriver(std::make_unique<Driver>(mFiles)), mMaterialDriver(std::make_unique<MaterialDriver>(mMaterials))
 {
     if (!oxIoManager::msInstance) {
         oxIoManager::createInstance();
         mOwnsIoManager = true;
     }
     oxIoManager::edit().editTextFileManager().registerDriver(mDriver.get(), true);
+    oxIoManager::edit().editMaterialManager().registerDriver(mMaterialDriver.get(), true);
 }
 
 oxTestShaderFiles::~oxTestShaderFiles()
 {
-    if (oxIoManager::msInstance)
+    if (oxIoManager::msInstance) {
         oxIoManager::edit().editTextFileManager().unregisterDriver(mDriver.get());
+        oxIoManager::edit().editMaterialManager().unregisterDriver(mMaterialDriver.get());
+    }
     if (mOwnsIoManager)
         oxIoManager::destroyInstance();
 }

@@ -14,7 +14,6 @@ ROOT=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 # folders of the libraries it may include (its own is always allowed).
 # A new library adds one line, e.g.
 #   rendering       scenegraph system platform/wm4
-drivers/txtdrivers scenegraph system platform/wm4
 LAYERS='
 platform/wm4
 system

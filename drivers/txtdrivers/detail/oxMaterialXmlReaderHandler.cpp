@@ -47,7 +47,7 @@ bool oxMaterialXmlReaderHandler::startElement(const std::string& name,
     if (it == mKinds.end())
         return true;
     oxMaterialInfo::Pass* pass = mPass.get();
-    switch (it->second) {
+    switch (Kind(it->second)) {
     case kRoot: {
         const std::string version = attribute(attributes, "version");
         if (!version.empty() && version != "1.0") {
@@ -125,7 +125,7 @@ bool oxMaterialXmlReaderHandler::endElement(const std::string& name)
     auto it = mKinds.find(name);
     if (it == mKinds.end())
         return true;
-    switch (it->second) {
+    switch (Kind(it->second)) {
     case kMaterial:
         if (mMaterial) {
             mTarget->putNewMaterial(std::move(*mMaterial));

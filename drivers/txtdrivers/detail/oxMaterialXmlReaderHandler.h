@@ -44,7 +44,9 @@ private:
     };
 
     oxMaterialInfo* mTarget;
-    std::map<std::string, Kind> mKinds;
+    // Kinds as plain ints: a map instantiated over a type of this namespace
+    // would leave the library among the standard templates' exports.
+    std::map<std::string, int> mKinds;
     std::string mError;
     std::unique_ptr<oxMaterialInfo::Material> mMaterial;
     std::unique_ptr<oxMaterialInfo::Technique> mTechnique;

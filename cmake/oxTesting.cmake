@@ -73,7 +73,8 @@ endfunction()
 # once ccache rewrites them).
 #
 # GL_SUITES <filter>: the suites matching the GoogleTest filter (for example
-# "GL*") draw with OpenGL. They run one at a time under their own X server
+# "GL*") draw with OpenGL. They run one at a time (a resource lock: the other
+# tests go on beside them), each under its own X server
 # (`xvfb-run -a`), carry the CTest label `gl`, and fail when no context can be
 # made; the other suites run as usual, without an X server.
 function(ox_add_test_program library)
@@ -95,7 +96,7 @@ function(ox_add_test_program library)
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "${ARG_GL_SUITES}"
       TEST_LIST ${target}_GL_TESTS
-      PROPERTIES TIMEOUT 300 LABELS gl RUN_SERIAL TRUE ENVIRONMENT "${environment}")
+      PROPERTIES TIMEOUT 300 LABELS gl RESOURCE_LOCK gl ENVIRONMENT "${environment}")
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR "")
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST

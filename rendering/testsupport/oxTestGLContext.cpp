@@ -15,26 +15,15 @@ namespace {
 
 using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
 
-// Kept for the whole program: the context belongs to the process, and each
-// CTest case is a process of its own.
+// Kept for the whole program and never torn down: each CTest case is a
+// process of its own, and closing the display would unload the GL driver
+// before the leak check, which then takes the driver's own caches for leaks.
 struct GLState {
     Display* display = nullptr;
     GLXPbuffer pbuffer = 0;
     GLXContext context = nullptr;
     std::string error;
     bool tried = false;
-
-    ~GLState()
-    {
-        if (!display)
-            return;
-        glXMakeContextCurrent(display, None, None, nullptr);
-        if (context)
-            glXDestroyContext(display, context);
-        if (pbuffer)
-            glXDestroyPbuffer(display, pbuffer);
-        XCloseDisplay(display);
-    }
 
     bool create()
     {
@@ -97,8 +86,8 @@ struct GLState {
 
 GLState& state()
 {
-    static GLState instance;
-    return instance;
+    static GLState* const instance = new GLState;
+    return *instance;
 }
 
 } // namespace

@@ -62,7 +62,7 @@ function(ox_add_test_support name)
   ox_test_target(${name})
 endfunction()
 
-# ox_add_test_program(<library> [LIBS <targets...>] [THREADED <gtest patterns...>])
+# ox_add_test_program(<library> [LIBS <targets...>] [THREADED <gtest patterns...>] [GL_SUITES <filter>])
 # Every tests/**/test_*.cpp of the current folder goes into one GoogleTest
 # program, <library>_tests, linked with the library's objects
 # (<library>_objects) so tests reach internals the shared library does not
@@ -70,12 +70,19 @@ endfunction()
 # registered with CTest on its own and runs in its own process, so a case that
 # crashes, or leaves the library started, cannot spoil another. Tests find
 # their fixtures through OX_TESTDATA_DIR (source paths in __FILE__ are relative
-# once ccache rewrites them). THREADED names the suites that run threads of
-# their own ("Suite.*"): their cases carry the CTest label "threaded", the
-# target threaded_tests builds the programs that have some, and a
-# ThreadSanitizer build (OX_SANITIZE_THREAD) registers only them.
+# once ccache rewrites them).
+#
+# THREADED names the suites that run threads of their own ("Suite.*"): their
+# cases carry the CTest label "threaded", the target threaded_tests builds the
+# programs that have some, and a ThreadSanitizer build (OX_SANITIZE_THREAD)
+# registers only them.
+#
+# GL_SUITES <filter>: the suites matching the GoogleTest filter (for example
+# "GL*") draw with OpenGL. They run one at a time (a resource lock: the other
+# tests go on beside them), each under its own X server (`xvfb-run -a`), carry
+# the CTest label `gl`, and fail when no context can be made.
 function(ox_add_test_program library)
-  cmake_parse_arguments(ARG "" "" "LIBS;THREADED" ${ARGN})
+  cmake_parse_arguments(ARG "" "GL_SUITES" "LIBS;THREADED" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   set(target ${library}_tests)
   add_executable(${target} ${sources})
@@ -83,6 +90,7 @@ function(ox_add_test_program library)
                                           Threads::Threads)
   ox_test_target(${target})
   set(environment "OX_TESTDATA_DIR=${PROJECT_SOURCE_DIR}/testdata;ASAN_OPTIONS=detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  set(excluded "")
   if(ARG_THREADED)
     list(JOIN ARG_THREADED ":" threaded)
     if(NOT TARGET threaded_tests)
@@ -91,20 +99,40 @@ function(ox_add_test_program library)
     add_dependencies(threaded_tests ${target})
     gtest_discover_tests(${target}
       TEST_FILTER "${threaded}"
+      TEST_LIST ${target}_THREADED_TESTS
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 300 LABELS threaded ENVIRONMENT "${environment}")
-    set(others "-${threaded}")
+    list(APPEND excluded ${ARG_THREADED})
+  endif()
+  if(OX_SANITIZE_THREAD)
+    return()
+  endif()
+  if(ARG_GL_SUITES)
+    # The emulator is read when the tests are declared: only this declaration
+    # runs its cases (and their listing) through xvfb-run.
+    find_program(OX_XVFB_RUN xvfb-run REQUIRED)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${OX_XVFB_RUN} -a)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${ARG_GL_SUITES}"
+      TEST_LIST ${target}_GL_TESTS
+      PROPERTIES TIMEOUT 300 LABELS gl RESOURCE_LOCK gl ENVIRONMENT "${environment}")
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR "")
+    list(APPEND excluded ${ARG_GL_SUITES})
+  endif()
+  if(excluded)
+    list(JOIN excluded ":" negative)
+    set(others "-${negative}")
   else()
     set(others "*")
   endif()
-  if(NOT OX_SANITIZE_THREAD)
-    gtest_discover_tests(${target}
-      TEST_FILTER "${others}"
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 ENVIRONMENT "${environment}")
-  endif()
+  gtest_discover_tests(${target}
+    TEST_FILTER "${others}"
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "${environment}")
 endfunction()
 
 # ox_add_benchmarks(<library>)

@@ -15,6 +15,7 @@
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/nodes/oxBillboardNode.h"
 #include "scenegraph/nodes/oxDummy.h"
+#include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxPhysicsSceneParameters.h"
 #include "scenegraph/nodes/oxRenderableSpatial.h"
@@ -93,7 +94,7 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxCameraNode),
         OX_CLASS(oxDummy),
         // OX_CLASS(oxLine),
-        // OX_CLASS(oxLODNode),
+        OX_CLASS(oxLODNode),
         // OX_CLASS(oxPoint),
         OX_CLASS(oxScene),
         // OX_CLASS(oxSelectionCube),

@@ -10,6 +10,8 @@
 #include "scenegraph/core/oxRttiInterface.h"
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/core/oxSceneGraphRegistration.h"
+#include "scenegraph/testsupport/oxTestObjects.h"
+#include "scenegraph/testsupport/oxTestSceneObjects.h"
 #include "system/testsupport/oxTestLogCapture.h"
 #include "system/LibInitCounter.h"
 
@@ -41,6 +43,16 @@ std::set<std::string> factoryNames()
 
 class SceneGraphStartupTest : public ::testing::Test {
 protected:
+    // Suites that ran earlier in this program leave their test types in the
+    // factory map; the expected sets below hold the library's own only.
+    void SetUp() override
+    {
+        ox::test::unregisterTestTypes();
+        ox::test::oxTestLeaf::UnRegisterFactory();
+        ox::test::oxTestMetadataA::UnRegisterFactory();
+        ox::test::oxTestMetadataB::UnRegisterFactory();
+        ox::test::oxTestMetadataC::UnRegisterFactory();
+    }
     void TearDown() override
     {
         while (sceneGraphInitCounter().isInitialized())
@@ -84,6 +96,7 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxBillboardNode",
                                       "oxCameraNode",
                                       "oxDummy",
+                                      "oxLODNode",
                                       "oxScene",
                                       "oxXRefNode",
                                       "oxCamera",
@@ -145,6 +158,7 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxBillboardNode",
                              "oxDummy",
                              "oxXRefNode",
+                             "oxLODNode",
                              "oxMaterialState",
                              "oxTextureState",
                              "oxBaseGeometry",

@@ -25,6 +25,9 @@
 #include "scenegraph/geometry/oxBaseGeometry.h"
 #include "scenegraph/geometry/oxGenericGeometry.h"
 #include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/geometry/oxLine.h"
+#include "scenegraph/geometry/oxPoint.h"
+#include "scenegraph/geometry/oxSelectionCube.h"
 #include "scenegraph/geometry/oxTriMesh.h"
 #include "scenegraph/geometry/oxTriangles.h"
 #include "scenegraph/lights/oxLight.h"
@@ -93,11 +96,11 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxBillboardNode),
         OX_CLASS(oxCameraNode),
         OX_CLASS(oxDummy),
-        // OX_CLASS(oxLine),
+        OX_CLASS(oxLine),
         OX_CLASS(oxLODNode),
-        // OX_CLASS(oxPoint),
+        OX_CLASS(oxPoint),
         OX_CLASS(oxScene),
-        // OX_CLASS(oxSelectionCube),
+        OX_CLASS(oxSelectionCube),
         OX_CLASS(oxXRefNode),
         OX_CLASS(oxCamera),
         OX_CLASS(oxImage),

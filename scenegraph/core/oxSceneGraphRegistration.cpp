@@ -14,6 +14,7 @@
 #include "scenegraph/metadata/oxMetadataInterface.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/nodes/oxBillboardNode.h"
+#include "scenegraph/nodes/oxCutPlane.h"
 #include "scenegraph/nodes/oxDummy.h"
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
@@ -96,6 +97,7 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxBillboardNode),
         OX_CLASS(oxCameraNode),
         OX_CLASS(oxDummy),
+        OX_CLASS(oxCutPlane),
         OX_CLASS(oxLine),
         OX_CLASS(oxLODNode),
         OX_CLASS(oxPoint),

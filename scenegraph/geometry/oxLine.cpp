@@ -42,7 +42,8 @@ oxLine::oxLine(oxVertexBuffer* vertices, oxIndexBuffer* indices, bool strip) : m
     setIndexBuffer(indices);
 }
 
-oxLine::oxLine(uint32_t count) : oxLine(int(count), int(count), true) {}
+oxLine::oxLine(uint32_t count) : oxLine(int(count), int(count), true)
+{}
 
 oxLine::oxLine(int vertexCount, int indexCount, bool strip) : mStrip(strip)
 {

@@ -96,8 +96,13 @@ bool oxPoint::Register(oxBaseStream& stream) const
 void oxPoint::Save(oxBaseStream& stream) const
 {
     oxBaseGeometry::Save(stream);
-    const float values[7] = {mVisibleColor.R(), mVisibleColor.G(), mVisibleColor.B(), mHiddenColor.R(),
-                             mHiddenColor.G(),  mHiddenColor.B(),  mWidth};
+    const float values[7] = {mVisibleColor.R(),
+                             mVisibleColor.G(),
+                             mVisibleColor.B(),
+                             mHiddenColor.R(),
+                             mHiddenColor.G(),
+                             mHiddenColor.B(),
+                             mWidth};
     stream.Write(7, values);
 }
 

@@ -7,7 +7,8 @@ namespace ox {
 OX_IMPLEMENT_RTTI(oxCutPlane, "oxCore.oxCutPlane", oxSpatial)
 OX_IMPLEMENT_FACTORY(oxCutPlane)
 
-oxCutPlane::oxCutPlane(uint16_t id) : mId(id) {}
+oxCutPlane::oxCutPlane(uint16_t id) : mId(id)
+{}
 
 oxCutPlane::~oxCutPlane() = default;
 
@@ -25,7 +26,8 @@ int oxCutPlane::ComputeBitIndexFromCutPlaneId(uint32_t id)
            ((id & 0xccccccccu) ? 2 : 0) | ((id & 0xaaaaaaaau) ? 1 : 0);
 }
 
-void oxCutPlane::GetVisibleSet(oxCuller&, bool, bool) {}
+void oxCutPlane::GetVisibleSet(oxCuller&, bool, bool)
+{}
 
 uint32_t oxCutPlane::setDirtyDown(bool all)
 {
@@ -33,7 +35,8 @@ uint32_t oxCutPlane::setDirtyDown(bool all)
     return getDirtinessFlags();
 }
 
-void oxCutPlane::UpdateWorldBound() {}
+void oxCutPlane::UpdateWorldBound()
+{}
 
 void oxCutPlane::Load(oxBaseStream& stream, oxLink* link)
 {

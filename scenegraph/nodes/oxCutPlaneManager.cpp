@@ -80,8 +80,7 @@ void oxCutPlaneManager::removeCutPlane(uint16_t id, oxScene* scene)
     mUsedIds = uint16_t(mUsedIds & ~id);
     // The next plane to take this id must not join the removed one's group.
     mGroups[size_t(oxCutPlane::ComputeBitIndexFromCutPlaneId(id))] = 0;
-    editMasks(scene,
-              [id](uint16_t mask) { return uint16_t(mask & ~id); });
+    editMasks(scene, [id](uint16_t mask) { return uint16_t(mask & ~id); });
 }
 
 uint32_t oxCutPlaneManager::groupCutPlanes(const std::vector<oxPointer<oxCutPlane>>& planes)

@@ -16,9 +16,9 @@ namespace {
 // Exposes the steps so that a shortened level list can be driven directly.
 class GridProbe : public oxDynamic2DGrid {
 public:
-    using oxDynamic2DGrid::oxDynamic2DGrid;
     using oxDynamic2DGrid::buildLines;
     using oxDynamic2DGrid::computeLevelOffsets;
+    using oxDynamic2DGrid::oxDynamic2DGrid;
 };
 
 oxCamera gridCameraAt(const Vector3<float>& location)

@@ -23,7 +23,8 @@ namespace {
 Vector3<float> overlayPosition(const oxVertexBuffer& buffer, int i)
 {
     float p[3];
-    std::memcpy(p, buffer.getDataByte() + i * buffer.GetVertexSizeByte() + buffer.GetAttributes().GetPositionOffsetByte(),
+    std::memcpy(p,
+                buffer.getDataByte() + i * buffer.GetVertexSizeByte() + buffer.GetAttributes().GetPositionOffsetByte(),
                 sizeof(p));
     return Vector3<float>(p[0], p[1], p[2]);
 }
@@ -103,8 +104,10 @@ TEST(OverlayPoint, ConstructionFillsIndicesAndZeroNormals)
     points->addNormal(5, Vector3<float>(0, 0, 1));
     EXPECT_EQ(overlayPosition(*vertices, 4), Vector3<float>(1, 2, 3));
     float normal[3];
-    std::memcpy(normal, vertices->getDataByte() + 4 * vertices->GetVertexSizeByte() +
-                            vertices->GetAttributes().GetNormalOffsetByte(), sizeof(normal));
+    std::memcpy(normal,
+                vertices->getDataByte() + 4 * vertices->GetVertexSizeByte() +
+                    vertices->GetAttributes().GetNormalOffsetByte(),
+                sizeof(normal));
     EXPECT_EQ(normal[2], 1.0f);
     std::memcpy(normal, vertices->getDataByte() + vertices->GetAttributes().GetNormalOffsetByte(), sizeof(normal));
     EXPECT_EQ(normal[0] + normal[1] + normal[2], 0.0f);
@@ -119,8 +122,10 @@ TEST(OverlaySelectionCube, GeometryFaceNumbersAndDefaults)
     EXPECT_EQ(vertices->getResourceState(), oxDynamicLoadingResource::DRS_UNCONTROLLED);
     EXPECT_EQ(overlayPosition(*vertices, 13), Vector3<float>(1, -1, 1));
     int32_t face = -1;
-    std::memcpy(&face, vertices->getDataByte() + 13 * vertices->GetVertexSizeByte() +
-                           vertices->GetAttributes().GetTCoordOffsetByte(0), sizeof(face));
+    std::memcpy(&face,
+                vertices->getDataByte() + 13 * vertices->GetVertexSizeByte() +
+                    vertices->GetAttributes().GetTCoordOffsetByte(0),
+                sizeof(face));
     EXPECT_EQ(face, 3);
     ASSERT_EQ(cube->getIndexBuffer()->GetIndexQuantity(), 36);
     EXPECT_EQ((*cube->getIndexBuffer())[35], 23);

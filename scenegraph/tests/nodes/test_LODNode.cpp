@@ -78,8 +78,12 @@ TEST(LODNodeSelection, ChildFollowsDistanceOverFarDistance)
         int child;
     };
     const Case cases[] = {
-        {"near third", 50.0f, 0}, {"middle third", 150.0f, 1}, {"far third", 250.0f, 2},
-        {"at the far distance", 300.0f, 2}, {"beyond the far distance", 1000.0f, 2}, {"on the node", 0.0f, 0},
+        {"near third", 50.0f, 0},
+        {"middle third", 150.0f, 1},
+        {"far third", 250.0f, 2},
+        {"at the far distance", 300.0f, 2},
+        {"beyond the far distance", 1000.0f, 2},
+        {"on the node", 0.0f, 0},
     };
     for (const Case& row : cases) {
         LodRig rig;

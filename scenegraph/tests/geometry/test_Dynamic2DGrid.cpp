@@ -1,6 +1,8 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/engine/oxHardwareRendererInterface.h"
+#include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/geometry/oxDynamic2DGrid.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,45 @@ oxCamera gridCameraAt(const Vector3<float>& location)
     return camera;
 }
 
+// Counts the GPU copies dropped: one per rewritten buffer.
+struct GridCountingRenderer : oxHardwareRendererInterface {
+    bool deleteGPUData(oxDynamicLoadingResource*) override
+    {
+        ++dropped;
+        return true;
+    }
+    bool loadGPUData(oxDynamicLoadingResource*, bool) override { return true; }
+    int dropped = 0;
+};
+
+// Installs the renderer for one scope so that no other test sees it.
+struct GridRendererScope {
+    explicit GridRendererScope(oxHardwareRendererInterface* renderer)
+        : mPrevious(oxRendererInterface::GetHardwareRenderer())
+    {
+        oxRendererInterface::SetHardwareRenderer(renderer);
+    }
+    ~GridRendererScope() { oxRendererInterface::SetHardwareRenderer(mPrevious); }
+    GridRendererScope(const GridRendererScope&) = delete;
+    GridRendererScope& operator=(const GridRendererScope&) = delete;
+    oxHardwareRendererInterface* mPrevious;
+};
+
 } // namespace
+
+TEST(Dynamic2DGrid, TheSameCameraTwiceRewritesTheBuffersOnce)
+{
+    oxPointer<oxDynamic2DGrid> grid = new oxDynamic2DGrid;
+    GridCountingRenderer renderer;
+    GridRendererScope scope(&renderer);
+    const oxCamera camera = gridCameraAt(Vector3<float>(10.0f, 1.0f, 2.0f));
+    grid->refreshGeometry(&camera);
+    EXPECT_EQ(renderer.dropped, 2) << "vertex and index buffer";
+    const oxVertexBuffer* vertices = grid->getVertexBuffer();
+    grid->refreshGeometry(&camera);
+    EXPECT_EQ(renderer.dropped, 2);
+    EXPECT_EQ(grid->getVertexBuffer(), vertices);
+}
 
 TEST(Dynamic2DGrid, ConstructionClampsAndFillsTheStartBuffers)
 {

@@ -26,7 +26,9 @@
 #include "scenegraph/metadata/oxWorldUnitsMetaData.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/nodes/oxBillboardNode.h"
+#include "scenegraph/nodes/oxCutPlane.h"
 #include "scenegraph/nodes/oxDummy.h"
+#include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxPhysicsSceneParameters.h"
 #include "scenegraph/nodes/oxRenderableSpatial.h"
@@ -36,6 +38,9 @@
 #include "scenegraph/geometry/oxBaseGeometry.h"
 #include "scenegraph/geometry/oxGenericGeometry.h"
 #include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/geometry/oxLine.h"
+#include "scenegraph/geometry/oxPoint.h"
+#include "scenegraph/geometry/oxSelectionCube.h"
 #include "scenegraph/geometry/oxTriMesh.h"
 #include "scenegraph/geometry/oxTriangles.h"
 #include "scenegraph/lights/oxLight.h"
@@ -104,11 +109,12 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxBillboardNode),
         OX_CLASS(oxCameraNode),
         OX_CLASS(oxDummy),
-        // OX_CLASS(oxLine),
-        // OX_CLASS(oxLODNode),
-        // OX_CLASS(oxPoint),
+        OX_CLASS(oxCutPlane),
+        OX_CLASS(oxLine),
+        OX_CLASS(oxLODNode),
+        OX_CLASS(oxPoint),
         OX_CLASS(oxScene),
-        // OX_CLASS(oxSelectionCube),
+        OX_CLASS(oxSelectionCube),
         OX_CLASS(oxXRefNode),
         OX_CLASS(oxCamera),
         OX_CLASS(oxImage),

@@ -10,6 +10,8 @@
 #include "scenegraph/core/oxRttiInterface.h"
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/core/oxSceneGraphRegistration.h"
+#include "scenegraph/testsupport/oxTestObjects.h"
+#include "scenegraph/testsupport/oxTestSceneObjects.h"
 #include "system/testsupport/oxTestLogCapture.h"
 #include "system/LibInitCounter.h"
 
@@ -94,7 +96,12 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
                                       "oxBillboardNode",
                                       "oxCameraNode",
                                       "oxDummy",
+                                      "oxCutPlane",
+                                      "oxLine",
+                                      "oxLODNode",
+                                      "oxPoint",
                                       "oxScene",
+                                      "oxSelectionCube",
                                       "oxXRefNode",
                                       "oxCamera",
                                       "oxImage",
@@ -164,6 +171,11 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxBillboardNode",
                              "oxDummy",
                              "oxXRefNode",
+                             "oxLODNode",
+                             "oxCutPlane",
+                             "oxLine",
+                             "oxPoint",
+                             "oxSelectionCube",
                              "oxMaterialState",
                              "oxTextureState",
                              "oxBaseGeometry",

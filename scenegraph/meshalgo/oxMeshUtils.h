@@ -65,6 +65,21 @@ public:
     // finite; never a non-finite component from a finite input.
     static Wm4::Vector3<float> NormalizedOrZero(const Wm4::Vector3<float>& v);
 
+    // All geometries below root (ignored subtrees skipped, hidden ones
+    // walked) as one new, unreferenced mesh of positions and face normals:
+    // model-space positions closer than the box diagonal times
+    // toleranceRatio are fused, transitively, into one vertex at their mean;
+    // the index lists follow in walk order, degenerate triangles included.
+    static oxGeometry* MergeNodeGeometries(oxPointer<oxSpatial> root, float toleranceRatio);
+    // The clustering step of MergeNodeGeometries: clusterOf[i] receives the
+    // cluster number of point i, clusters being the connected components of
+    // "closer than tolerance", numbered in order of the point each cluster
+    // was gathered into.
+    // Returns the cluster count. No fusion for a tolerance of zero or less
+    // or a non-finite one.
+    static int ClusterPositions(const std::vector<Wm4::Vector3<float>>& points, float tolerance,
+                                std::vector<int>& clusterOf);
+
     // Cuts a planar or nearly planar polygon of n >= 3 corners, given as
     // indices into the vertex buffer (only positions are read), into n - 2
     // triangles written to output (3 (n - 2) indices, each triangle wound

@@ -59,11 +59,16 @@ void sortByHash(const std::vector<uint32_t>& hashes, std::vector<int>& order, st
 int oxMeshUtils::ClusterPositions(const std::vector<Vec3>& points, float tolerance, std::vector<int>& clusterOf)
 {
     const int n = int(points.size());
+    // Each cluster's members form a singly linked list (next, with the head
+    // at the representative and a tail for appending): a merge relabels the
+    // absorbed list and splices it on, with no allocation per cluster.
     std::vector<int> representative(static_cast<size_t>(n));
-    std::vector<std::vector<int>> members(static_cast<size_t>(n));
+    std::vector<int> next(static_cast<size_t>(n), -1);
+    std::vector<int> tail(static_cast<size_t>(n));
+    std::vector<char> absorbed(static_cast<size_t>(n), 0);
     for (int i = 0; i < n; ++i) {
         representative[size_t(i)] = i;
-        members[size_t(i)].push_back(i);
+        tail[size_t(i)] = i;
     }
     const double g = double(tolerance);
     if (n > 1 && g > 0.0 && std::isfinite(g)) {
@@ -100,12 +105,11 @@ int oxMeshUtils::ClusterPositions(const std::vector<Vec3>& points, float toleran
                         const double dist2 = double(d.X()) * d.X() + double(d.Y()) * d.Y() + double(d.Z()) * d.Z();
                         if (!(dist2 < g2))
                             continue;
-                        for (int m : members[size_t(rb)])
+                        for (int m = rb; m >= 0; m = next[size_t(m)])
                             representative[size_t(m)] = ra;
-                        auto& into = members[size_t(ra)];
-                        into.insert(into.end(), members[size_t(rb)].begin(), members[size_t(rb)].end());
-                        members[size_t(rb)].clear();
-                        members[size_t(rb)].shrink_to_fit();
+                        next[size_t(tail[size_t(ra)])] = rb;
+                        tail[size_t(ra)] = tail[size_t(rb)];
+                        absorbed[size_t(rb)] = 1;
                     }
                 }
                 start = end;
@@ -115,7 +119,7 @@ int oxMeshUtils::ClusterPositions(const std::vector<Vec3>& points, float toleran
     std::vector<int> numberOf(static_cast<size_t>(n), -1);
     int clusters = 0;
     for (int i = 0; i < n; ++i)
-        if (!members[size_t(i)].empty())
+        if (!absorbed[size_t(i)])
             numberOf[size_t(i)] = clusters++;
     clusterOf.resize(size_t(n));
     for (int i = 0; i < n; ++i)

@@ -10,15 +10,76 @@
 namespace Wm4 {
 template <class Real>
 class Vector3;
+template <class Real>
+class Sphere3;
 } // namespace Wm4
 
 namespace ox {
 
+class oxBoundingVolume;
+class oxGeometry;
+class oxTriMesh;
+class oxTriangles;
 class oxVertexBuffer;
 
 // Static services on scene meshes, shared by the mesh algorithms.
 class OX_SCENEGRAPH_API oxMeshUtils {
 public:
+    // Copies one vertex between two layouts: for each channel both layouts
+    // carry (position, blend weight, blend indices, normal, colour sets 0 and
+    // 1, fog, point size, every common texture-coordinate set, tangent,
+    // bitangent) the smaller component count; destination floats beyond it
+    // keep their values. Colour sets from the third on and the user channels
+    // are not copied. False, nothing copied, for a null buffer or an index
+    // outside either buffer.
+    static bool CopyVertexData(const oxVertexBuffer* source, oxVertexBuffer* destination, int sourceIndex,
+                               int destinationIndex);
+    // Compares every attribute but the position of vertices a and b (valid
+    // indices): normals by the cosine threshold (ignored at -1 or less; by
+    // tuple equality unless they have three components), the others as tuples
+    // within 1e-5.
+    static bool VerticesHaveSimilarAttrib(const oxVertexBuffer* buffer, int a, int b, float normalCosine);
+    static bool VerticesHaveSimilarNormal(const oxVertexBuffer* buffer, int a, int b, float normalCosine);
+    // Adds each face normal weighted by the corner angle to the normals
+    // already stored, then normalises: pass zeroed normals for face normals
+    // alone. Nothing without a normal channel.
+    static void RecomputeNormals(oxTriMesh& mesh);
+    // Tangents (and bitangents when present) from texture-coordinate set
+    // `set`, each vertex taking the first non-zero tangent of the triangles
+    // that use it. On failure error is 1 (no tangent channel), 2 (positions or
+    // normals not of three floats), 3 (no such two-float set) or 4 (tangent
+    // not of three floats), a DEBUG log record says why and nothing changes.
+    static bool CreateTangentSpaceUsingTCoord(oxTriangles* mesh, int set, int& error);
+    // A new, unreferenced buffer holding the mesh's vertices in world space
+    // (positions transformed, normals, tangents and bitangents by the inverse
+    // transpose and renormalised). Null when the mesh has no vertex data in memory.
+    static oxVertexBuffer* CreateBakedVBuffer(oxTriMesh* mesh);
+    // Centre = mean position, radius = largest distance to it (at least one vertex).
+    static Wm4::Sphere3<float> ComputeSphereAverageFromData(const oxVertexBuffer* buffer);
+    static void computeAABB(Wm4::Vector3<float>& centre, Wm4::Vector3<float>& halfExtents,
+                            const oxBoundingVolume& bound);
+    // Drops triangle `face` by moving the later indices down; nothing for a
+    // null geometry or a face outside the triangle count.
+    static void RemoveFace(oxGeometry* geometry, int face);
+    // Zero for a zero-length vector or one whose reciprocal length is not
+    // finite; never a non-finite component from a finite input.
+    static Wm4::Vector3<float> NormalizedOrZero(const Wm4::Vector3<float>& v);
+
+    // All geometries below root (ignored subtrees skipped, hidden ones
+    // walked) as one new, unreferenced mesh of positions and face normals:
+    // model-space positions closer than the box diagonal times
+    // toleranceRatio are fused, transitively, into one vertex at their mean;
+    // the index lists follow in walk order, degenerate triangles included.
+    static oxGeometry* MergeNodeGeometries(oxPointer<oxSpatial> root, float toleranceRatio);
+    // The clustering step of MergeNodeGeometries: clusterOf[i] receives the
+    // cluster number of point i, clusters being the connected components of
+    // "closer than tolerance", numbered in order of the point each cluster
+    // was gathered into.
+    // Returns the cluster count. No fusion for a tolerance of zero or less
+    // or a non-finite one.
+    static int ClusterPositions(const std::vector<Wm4::Vector3<float>>& points, float tolerance,
+                                std::vector<int>& clusterOf);
+
     // Cuts a planar or nearly planar polygon of n >= 3 corners, given as
     // indices into the vertex buffer (only positions are read), into n - 2
     // triangles written to output (3 (n - 2) indices, each triangle wound

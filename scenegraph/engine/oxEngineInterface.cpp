@@ -11,7 +11,11 @@
 #include "scenegraph/engine/oxStatisticsCollector.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/lights/oxLight.h"
+#include "scenegraph/lights/oxLightNode.h"
+#include "scenegraph/meshalgo/oxMeshUtils.h"
 #include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/nodes/oxSceneGraphVisitor.h"
 #include "system/oxSystemUtils.h"
 #include "system/oxTypeName.h"
 
@@ -574,9 +578,17 @@ void oxEngineInterface::adaptCameraToScene(bool notify)
 {
     if (!mCameraNode || !mCameraNode->getCamera() || !mScene)
         return;
-    // Lights are not part of this tree yet, so the farthest light reach is 0
-    // and the scene radius decides alone.
-    const float lightReach = 0.0f;
+    // A light whose far attenuation is switched on lights up to its far end:
+    // the far plane must reach that far, or the lit region is clipped.
+    std::vector<oxLightNode*> lightNodes;
+    oxMeshUtils::GetNodeFunctor<oxLightNode> collect(lightNodes, false, true);
+    oxSceneGraphVisitor(collect).preApply(mScene);
+    float lightReach = 0.0f;
+    for (const oxLightNode* lightNode : lightNodes) {
+        const oxLight* light = lightNode->GetLight();
+        if (light && !light->isIgnored() && light->getFarOn() != 0.0f)
+            lightReach = std::max(lightReach, light->getFarAttenuationEnd());
+    }
     float fov = 0.0f, aspect = 1.0f, nearDistance = 0.0f, farDistance = 0.0f;
     if (!mCameraNode->getCamera()->GetFrustum(fov, aspect, nearDistance, farDistance))
         return;

@@ -77,6 +77,11 @@ public:
     // file's extension; false when there is no screenshot, no I/O manager or
     // the save fails.
     [[nodiscard]] bool screenShot(const std::string& fileName);
+    // Frees the CPU copies of the vertex and index data of every ignored
+    // geometry of node's subtree (ignored on itself or through an ancestor).
+    // Only data that can be read back from its file is freed, and never
+    // data the resource controller manages.
+    void releaseUselessResources(oxSpatial* node);
 
     oxScene* getScene() const { return mScene; }
     oxCameraNode* getCameraNode() const { return mCameraNode; }

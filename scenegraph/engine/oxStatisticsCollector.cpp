@@ -2,7 +2,9 @@
 
 #include "scenegraph/engine/ox3DViewCoreInterface.h"
 #include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/geometry/oxTriangles.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "system/oxMathUtilsFormat.h"
 #include "system/oxStringUtils.h"
@@ -109,9 +111,13 @@ void oxStatisticsCollector::setCSVOutput(bool on, const std::string& fileName)
 
 void oxStatisticsCollector::updateSceneStatistics(const oxSpatial* node)
 {
-    // Triangle geometry is counted once the geometry classes exist; groups
-    // are counted with their children.
-    if (const oxNode* group = oxStaticCast<oxNode>(node)) {
+    if (const oxTriangles* triangles = oxStaticCast<oxTriangles>(node)) {
+        ++mNodeCount;
+        ++mGeodeCount;
+        mTriangleCount += triangles->GetTriangleQuantity();
+        if (const oxVertexBuffer* vertices = triangles->getVertexBuffer())
+            mVertexCount += vertices->GetVertexQuantity();
+    } else if (const oxNode* group = oxStaticCast<oxNode>(node)) {
         ++mNodeCount;
         for (int i = 0; i < group->getNbChildren(); ++i)
             if (const oxSpatial* child = group->getChild(i))

@@ -1,5 +1,7 @@
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/camera/oxCameraNode.h"
+#include "scenegraph/lights/oxLight.h"
+#include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
 #include "scenegraph/testsupport/oxTestSceneObjects.h"
@@ -142,4 +144,33 @@ TEST_F(EngineCamera, NamedCamerasTakeTheFirstVisited)
     EXPECT_TRUE(mEngine.selectCamera("top"));
     EXPECT_EQ(mEngine.getCameraNode(), first);
     mEngine.setCameraNode(nullptr);
+}
+
+TEST_F(EngineCamera, FarPlaneReachesTheFarthestSwitchedOnLight)
+{
+    oxPointer<oxScene> scene = new oxScene;
+    scene->editWorldBound().setCenter(Vector3<float>(0, 0, 0));
+    scene->editWorldBound().setBoxExtent(Vector3<float>(10.0f, 0, 0));
+    auto addLight = [](oxNode* parent, float farOn, float farEnd) {
+        auto* light = new oxLight(oxLight::LT_POINT);
+        light->setFarOn(farOn);
+        light->setFarAttenuationEnd(farEnd);
+        auto* node = new oxLightNode(light);
+        parent->attachChild(node);
+        return node;
+    };
+    oxLightNode* reaching = addLight(scene.get(), 1.0f, 40.0f);
+    addLight(scene.get(), 0.0f, 1000.0f); // far attenuation switched off
+    addLight(scene.get(), 1.0f, 2000.0f)->GetLight()->forceIgnore(true);
+    auto* ignoredGroup = new oxNode;
+    scene->attachChild(ignoredGroup);
+    ignoredGroup->forceIgnore(true, false, false);
+    addLight(ignoredGroup, 1.0f, 3000.0f);
+    mEngine.setScene(scene.get());
+
+    mEngine.adaptCameraToScene(false);
+    EXPECT_FLOAT_EQ(camera().GetDMax(), 200.0f) << "5 times the farthest light end";
+    reaching->GetLight()->setFarAttenuationEnd(4.0f);
+    mEngine.adaptCameraToScene(false);
+    EXPECT_FLOAT_EQ(camera().GetDMax(), 50.0f) << "a light inside the scene leaves the radius to decide";
 }

@@ -1,10 +1,12 @@
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/engine/oxStatisticsCollector.h"
+#include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
 #include "scenegraph/testsupport/oxTestSceneObjects.h"
+#include "scenegraph/testsupport/oxTestSpatialScenes.h"
 #include "system/testsupport/oxTestTempDir.h"
 
 #include <gtest/gtest.h>
@@ -141,4 +143,23 @@ TEST_F(StatisticsCollector, UnwritableCsvFileKeepsNothingPending)
     EXPECT_EQ(mCollector->getPendingCsvLineCount(), 0u);
     mCollector->setCSVOutput(false, "");
     EXPECT_EQ(mCollector->getInfoLevel(), oxStatisticsCollector::NONE);
+}
+
+TEST_F(StatisticsCollector, SceneCountsTakeInTriangleGeometry)
+{
+    std::vector<Wm4::Vector3<float>> positions;
+    std::vector<int> indices;
+    for (int i = 0; i < 3600; ++i) {
+        positions.emplace_back(float(i), float(i % 3), 0.0f);
+        indices.push_back(i);
+    }
+    oxPointer<oxGeometry> big = makeTriangleGeometry(positions, indices);
+    oxPointer<oxGeometry> small = makeTriangleGeometry({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    static_cast<oxNode*>(mScene->getChild(0))->attachChild(small.get());
+    mScene->attachChild(big.get());
+    mCollector->setInfoLevel(oxStatisticsCollector::BASIC);
+    tick(1);
+    const std::vector<std::string> lines(mCollector->getStatsResult().begin(), mCollector->getStatsResult().end());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "Loaded scene 1,201 tris, 3,603 vertices in 4 nodes (2 geodes)");
 }

@@ -3,6 +3,8 @@
 #include "scenegraph/animation/oxBillBoardController.h"
 #include "scenegraph/animation/oxController.h"
 #include "scenegraph/animation/oxKeyframeController.h"
+#include "scenegraph/animation/oxLightKeyFrameController.h"
+#include "scenegraph/animation/oxMaterialKeyFrameController.h"
 #include "scenegraph/animation/oxTextureKeyFrameController.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -74,8 +76,8 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxKeyframeController),
         OX_CLASS(oxBillBoardController),
         // OX_CLASS(oxSkinControllerBase),
-        // OX_CLASS(oxLightKeyFrameController),
-        // OX_CLASS(oxMaterialKeyFrameController),
+        OX_CLASS(oxLightKeyFrameController),
+        OX_CLASS(oxMaterialKeyFrameController),
         OX_CLASS(oxTextureKeyFrameController),
         OX_CLASS(oxGlobalState),
         OX_CLASS(oxAlphaState),

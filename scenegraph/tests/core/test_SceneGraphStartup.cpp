@@ -68,6 +68,8 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
     std::vector<std::string> expected{"oxController",
                                       "oxKeyframeController",
                                       "oxBillBoardController",
+                                      "oxLightKeyFrameController",
+                                      "oxMaterialKeyFrameController",
                                       "oxTextureKeyFrameController",
                                       "oxGlobalState",
                                       "oxAlphaState",
@@ -182,6 +184,9 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxDecalMetadata",
                              "oxMultiScreenMetaData"})
         expected.insert(std::string("oxCore.") + name);
+    // These two keep the older prefix of their stream type names.
+    expected.insert("ox.oxLightKeyFrameController");
+    expected.insert("ox.oxMaterialKeyFrameController");
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);
     // Resource type bits and handler ids come from the registration order.

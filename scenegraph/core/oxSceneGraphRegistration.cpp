@@ -5,6 +5,7 @@
 #include "scenegraph/animation/oxKeyframeController.h"
 #include "scenegraph/animation/oxLightKeyFrameController.h"
 #include "scenegraph/animation/oxMaterialKeyFrameController.h"
+#include "scenegraph/animation/oxSkinControllerBase.h"
 #include "scenegraph/animation/oxTextureKeyFrameController.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -75,7 +76,7 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxController),
         OX_CLASS(oxKeyframeController),
         OX_CLASS(oxBillBoardController),
-        // OX_CLASS(oxSkinControllerBase),
+        OX_CLASS(oxSkinControllerBase),
         OX_CLASS(oxLightKeyFrameController),
         OX_CLASS(oxMaterialKeyFrameController),
         OX_CLASS(oxTextureKeyFrameController),

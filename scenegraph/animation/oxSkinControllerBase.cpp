@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ox {
 
@@ -238,7 +239,8 @@ bool oxSkinControllerBase::Update(double applicationTime)
         Vector3<float> tangent(0, 0, 0);
         Vector3<float> bitangent(0, 0, 0);
         for (const Bone& influence : mVertexToBones[size_t(i)]) {
-            const oxNode* bone = mBones[influence.boneIndex];
+            // Bones are absent until a load is linked.
+            const oxNode* bone = influence.boneIndex < mBones.size() ? mBones[influence.boneIndex] : nullptr;
             if (!bone)
                 continue;
             position += bone->getWorldTransform().ApplyForward(influence.offset, true) * influence.weight;
@@ -281,7 +283,9 @@ void oxSkinControllerBase::Load(oxBaseStream& stream, oxLink* link)
     // bytes (a weight and an offset) and each bone 8 (its link id); all of it
     // must still be in the stream before anything is allocated.
     const int64_t cells = int64_t(vertices) * int64_t(bones);
-    if (!stream.CheckRemaining(vertices < 0 || bones < 0 ? -1 : cells * 2 + bones, 8))
+    // The offsets are read in one call counted in int.
+    const bool representable = vertices >= 0 && bones >= 0 && cells <= std::numeric_limits<int>::max();
+    if (!stream.CheckRemaining(representable ? cells * 2 + bones : -1, 8))
         return;
     mVertexQuantity = vertices;
     mBoneQuantity = bones;

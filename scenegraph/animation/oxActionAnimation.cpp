@@ -1,8 +1,13 @@
 #include "scenegraph/animation/oxActionAnimation.h"
 
 #include "scenegraph/animation/oxKeyframeController.h"
+#include "scenegraph/animation/oxLightKeyFrameController.h"
+#include "scenegraph/animation/oxMaterialKeyFrameController.h"
 #include "scenegraph/animation/oxTextureKeyFrameController.h"
+#include "scenegraph/geometry/oxBaseGeometry.h"
 #include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/nodes/oxSpatial.h"
 
 #include "system/oxTimer.h"
@@ -21,12 +26,13 @@ struct ActionEntry {
     oxController* controller = nullptr;
 };
 
-// The controller kinds an animation plays. Light and material keyframe
-// controllers join them once their classes exist.
+// The controller kinds an animation plays.
 bool isCollected(const oxController* controller)
 {
     return controller && (controller->IsDerived(oxKeyframeController::TYPE) ||
-                          controller->IsDerived(oxTextureKeyFrameController::TYPE));
+                          controller->IsDerived(oxMaterialKeyFrameController::TYPE) ||
+                          controller->IsDerived(oxTextureKeyFrameController::TYPE) ||
+                          controller->IsDerived(oxLightKeyFrameController::TYPE));
 }
 
 // Brings a looping time back into (0, duration]. A controller without a
@@ -277,10 +283,27 @@ void oxActionAnimation::collectOwnControllers(oxSpatial* spatial)
     }
 }
 
-void oxActionAnimation::initSpatialGlobalState(oxSpatial*)
+void oxActionAnimation::initSpatialGlobalState(oxSpatial* spatial)
 {
-    // Material and texture states belong to geometries, which the library
-    // does not have yet: nothing to collect from them until it does.
+    oxBaseGeometry* geometry = oxStaticCast<oxBaseGeometry>(spatial);
+    if (!geometry)
+        return;
+    // A reference on each state while it is scanned: an entry's spatial is
+    // the geometry, which keeps its states alive from then on.
+    if (oxPointer<oxMaterialState> material = geometry->editMaterialState(false)) {
+        for (int i = 0; i < material->GetControllerQuantity(); ++i) {
+            oxController* controller = material->GetController(i);
+            if (controller && controller->IsDerived(oxMaterialKeyFrameController::TYPE))
+                addEntry(spatial, controller);
+        }
+    }
+    if (oxPointer<oxTextureState> texture = geometry->editTextureState(false)) {
+        for (int i = 0; i < texture->GetControllerQuantity(); ++i) {
+            oxController* controller = texture->GetController(i);
+            if (controller && controller->IsDerived(oxTextureKeyFrameController::TYPE))
+                addEntry(spatial, controller);
+        }
+    }
 }
 
 void oxActionAnimation::initNodeRecurse(oxNode* node)

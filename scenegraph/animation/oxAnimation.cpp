@@ -1,7 +1,9 @@
 #include "scenegraph/animation/oxAnimation.h"
 
+
 #include "scenegraph/animation/oxAnimationManager.h"
 #include "scenegraph/animation/oxController.h"
+#include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/meshalgo/oxMeshUtils.h"
 #include "scenegraph/nodes/oxNode.h"
@@ -299,8 +301,10 @@ bool oxAnimation::applyFileAnimation(oxNode* fileNode, oxNode* ownNode)
         oxSpatial* q = ownNode->getChild(i);
         if (!q)
             continue;
-        // Geometries among siblings are never matched; the geometry classes
-        // are not in the library yet, so every child is a candidate for now.
+        // A geometry among siblings is never matched: only a geometry that is
+        // its parent's only child stands for that parent's shape.
+        if (ownCount > 1 && q->IsDerived(oxGeometry::TYPE))
+            continue;
         oxSpatial* match = nullptr;
         const int fileCount = fileNode->getNbChildren();
         for (int j = 0; j < fileCount && !match; ++j) {

@@ -1,6 +1,7 @@
 #include "scenegraph/animation/oxTextureKeyFrameController.h"
 
 #include "scenegraph/animation/detail/oxKeySearch.h"
+#include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/textures/oxMixTexture.h"
 #include "scenegraph/textures/oxTexture.h"
@@ -80,9 +81,9 @@ bool oxTextureKeyFrameController::Update(double applicationTime)
         values[channel] = getCoef(Channel(channel), u, i0, i1);
         present[channel] = true;
     }
-    const int slots = getTextureSlotCount();
-    for (int slot = 0; slot < slots; ++slot)
-        applyToTexture(getTextureSlot(slot), present, values);
+    if (oxTextureState* state = oxStaticCast<oxTextureState>(GetObject()))
+        for (unsigned slot = 0; slot < state->getNbTexture(); ++slot)
+            applyToTexture((*state)[slot].get(), present, values);
     return true;
 }
 

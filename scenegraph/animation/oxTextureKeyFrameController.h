@@ -17,7 +17,8 @@ class oxTexture;
 // textures), each a times array and a values array with its own key search.
 // Streams of version 4.11 and later carry the opacity channel; older ones
 // leave it absent. A channel whose values are fewer than its times, or whose
-// times are empty, is skipped.
+// times are empty, is skipped; a controlled object that is not a texture
+// state is left alone.
 class OX_SCENEGRAPH_API oxTextureKeyFrameController : public oxController {
     OX_DECLARE_RTTI
 public:
@@ -59,12 +60,6 @@ protected:
     Wm4::Vector2<float> getCoef(Channel channel, float u, int i0, int i1) const;
     void GetKeyInfo(float controlTime, int quantity, const float* times, int& lastIndex, float& normTime, int& i0,
                     int& i1) const;
-
-    // The texture slots of the controlled object. The texture state class is
-    // not in the library yet: until it is, the controller has no slots to
-    // write and only evaluates its channels.
-    virtual int getTextureSlotCount() const { return 0; }
-    virtual oxTexture* getTextureSlot(int) const { return nullptr; }
 
 private:
     oxPointer<oxFloatArray> mTimes[CHANNEL_COUNT];

@@ -3,6 +3,9 @@
 #include "scenegraph/animation/oxBillBoardController.h"
 #include "scenegraph/animation/oxController.h"
 #include "scenegraph/animation/oxKeyframeController.h"
+#include "scenegraph/animation/oxLightKeyFrameController.h"
+#include "scenegraph/animation/oxMaterialKeyFrameController.h"
+#include "scenegraph/animation/oxSkinControllerBase.h"
 #include "scenegraph/animation/oxTextureKeyFrameController.h"
 #include "scenegraph/annotation/oxAnnotationMetaData.h"
 #include "scenegraph/annotation/oxAnnotationView.h"
@@ -80,9 +83,9 @@ const std::vector<oxClassRegistration>& sceneGraphClassRegistrations()
         OX_CLASS(oxController),
         OX_CLASS(oxKeyframeController),
         OX_CLASS(oxBillBoardController),
-        // OX_CLASS(oxSkinControllerBase),
-        // OX_CLASS(oxLightKeyFrameController),
-        // OX_CLASS(oxMaterialKeyFrameController),
+        OX_CLASS(oxSkinControllerBase),
+        OX_CLASS(oxLightKeyFrameController),
+        OX_CLASS(oxMaterialKeyFrameController),
         OX_CLASS(oxTextureKeyFrameController),
         OX_CLASS(oxGlobalState),
         OX_CLASS(oxAlphaState),

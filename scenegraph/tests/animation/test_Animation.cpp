@@ -2,11 +2,13 @@
 #include "scenegraph/animation/oxAnimationManager.h"
 #include "scenegraph/animation/oxKeyframeController.h"
 #include "scenegraph/engine/oxStatisticsCollector.h"
+#include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/testsupport/oxTestAnimation.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
 #include "scenegraph/testsupport/oxTestMeshDriver.h"
+#include "scenegraph/testsupport/oxTestMeshes.h"
 #include "scenegraph/testsupport/oxTestSceneObjects.h"
 
 #include <gtest/gtest.h>
@@ -297,5 +299,50 @@ TEST_F(AnimationFiles, RefusedFilesLeaveTheAnimationAsItWas)
         EXPECT_EQ(mNode->GetController(0), before) << "case " << row.name;
         EXPECT_EQ(a->frameCount(), 100u) << "case " << row.name;
         EXPECT_EQ(a->getAction().getController(0), before) << "case " << row.name;
+    }
+}
+
+namespace {
+
+class FileMatchMesh : public oxGeometry {
+public:
+    explicit FileMatchMesh(const char* name)
+        : oxGeometry(test::makeTestVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, test::oxTestMeshLayout{}),
+                     test::makeTestIndices({0, 1, 2}), false, -2)
+    {
+        SetName(name);
+    }
+};
+
+} // namespace
+
+// A geometry stands for its parent's shape only when it is the only child;
+// among siblings it would take a node's controllers by a name it shares.
+TEST_F(AnimationFiles, GeometriesAmongSiblingsAreNeverMatched)
+{
+    for (bool withSibling : {true, false}) {
+        oxPointer<oxNode> owner = new oxNode;
+        FileMatchMesh* mesh = new FileMatchMesh("Arm_mesh");
+        owner->attachChild(mesh);
+        oxNode* sibling = nullptr;
+        if (withSibling) {
+            sibling = new oxNode;
+            sibling->SetName("Arm_1");
+            owner->attachChild(sibling);
+        }
+        oxNode* top = new oxNode;
+        top->SetName("Top");
+        oxNode* arm = new oxNode;
+        arm->SetName("Arm");
+        attachTimed(arm, 3.0);
+        top->attachChild(arm);
+        fileWith(top);
+
+        oxAnimation* a = animate(owner.get());
+        ASSERT_TRUE(a->loadAnimationFromFile("arm.anim")) << "sibling " << withSibling;
+        EXPECT_EQ(mesh->GetControllerQuantity(), withSibling ? 0 : 1) << "sibling " << withSibling;
+        if (sibling)
+            EXPECT_EQ(sibling->GetControllerQuantity(), 1);
+        mManager.destroyAnimation(owner.get());
     }
 }

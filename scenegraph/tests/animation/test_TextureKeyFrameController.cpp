@@ -1,4 +1,5 @@
 #include "scenegraph/animation/oxTextureKeyFrameController.h"
+#include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/testsupport/oxTestAnimation.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
@@ -18,16 +19,6 @@ namespace {
 
 using Channel = oxTextureKeyFrameController::Channel;
 
-// Slots given by the test, as a texture state would give them.
-class SlotTextureController : public oxTextureKeyFrameController {
-public:
-    std::vector<oxPointer<oxTexture>> slots;
-
-protected:
-    int getTextureSlotCount() const override { return int(slots.size()); }
-    oxTexture* getTextureSlot(int index) const override { return slots[size_t(index)].get(); }
-};
-
 oxTexture* textureOfType(int type)
 {
     oxTexture* texture = new oxTexture;
@@ -45,8 +36,10 @@ void giveChannel(oxTextureKeyFrameController& c, Channel channel, float offset)
 
 TEST(TextureKeyFrameUpdate, EachChannelMovesItsOwnTextures)
 {
-    SlotTextureController c;
+    oxTextureKeyFrameController c;
     c.maxTime = 2.0;
+    oxPointer<oxTextureState> state = new oxTextureState;
+    c.SetObject(state.get());
     oxTexture* diffuse = textureOfType(oxTexture::DIFFUSE);
     diffuse->setSubTexType(oxTexture::MIX_FIRST); // a sub type does not matter
     oxTexture* opacity = textureOfType(oxTexture::OPACITY);
@@ -54,7 +47,8 @@ TEST(TextureKeyFrameUpdate, EachChannelMovesItsOwnTextures)
     mix->setBaseTexType(oxTexture::DIFFUSE);
     mix->getMap1() = textureOfType(oxTexture::DIFFUSE);
     mix->getMap2() = textureOfType(oxTexture::DIFFUSE);
-    c.slots = {diffuse, opacity, mix, nullptr};
+    for (oxTexture* texture : {diffuse, opacity, static_cast<oxTexture*>(mix), static_cast<oxTexture*>(nullptr)})
+        state->addTexture(texture);
 
     giveChannel(c, oxTextureKeyFrameController::DIFFUSE_UV, 2.0f);
     giveChannel(c, oxTextureKeyFrameController::OPACITY_UV, 4.0f);

@@ -70,6 +70,9 @@ TEST_F(SceneGraphStartupTest, RegistrationTableKeepsTheFixedOrder)
     std::vector<std::string> expected{"oxController",
                                       "oxKeyframeController",
                                       "oxBillBoardController",
+                                      "oxSkinControllerBase",
+                                      "oxLightKeyFrameController",
+                                      "oxMaterialKeyFrameController",
                                       "oxTextureKeyFrameController",
                                       "oxGlobalState",
                                       "oxAlphaState",
@@ -187,6 +190,7 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxLightNode",
                              "oxKeyframeController",
                              "oxBillBoardController",
+                             "oxSkinControllerBase",
                              "oxTextureKeyFrameController",
                              "oxSemanticMetaData",
                              "oxInstanceMetaData",
@@ -198,6 +202,9 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
                              "oxAnnotationMetaData",
                              "oxAnnotationView"})
         expected.insert(std::string("oxCore.") + name);
+    // These two keep the older prefix of their stream type names.
+    expected.insert("ox.oxLightKeyFrameController");
+    expected.insert("ox.oxMaterialKeyFrameController");
     expected.insert(kArrayTypeNames.begin(), kArrayTypeNames.end());
     EXPECT_EQ(factoryNames(), expected);
     // Resource type bits and handler ids come from the registration order.

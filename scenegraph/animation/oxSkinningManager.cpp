@@ -1,0 +1,137 @@
+#include "scenegraph/animation/oxSkinningManager.h"
+
+#include "scenegraph/animation/oxSkinControllerBase.h"
+#include "scenegraph/animation/oxSkinControllerVisitor.h"
+#include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/engine/oxStatisticsCollector.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/nodes/oxSceneGraphVisitor.h"
+
+#include "system/oxTimer.h"
+
+#include <sstream>
+
+namespace ox {
+
+namespace {
+
+// A change of the tree's structure or of its controllers.
+constexpr uint32_t kRebuildFlags = SF_WORLD_BOUND | SF_CONTROLLER;
+// The bits a bone carries when it has moved: a geometry bone gets both, a
+// plain node only the world data bit, and a skin on plain nodes must follow.
+constexpr uint32_t kBoneMovedFlags = SF_WORLD_DATA | SF_GEOMETRY;
+
+} // namespace
+
+oxSkinningManager::oxSkinningManager(oxEngineInterface* engine) : mEngine(engine)
+{}
+
+oxSkinningManager::~oxSkinningManager() = default;
+
+oxSkinControllerBase* oxSkinningManager::getSkin(int index) const
+{
+    return index >= 0 && index < int(mSkins.size()) ? mSkins[size_t(index)].controller.get() : nullptr;
+}
+
+void oxSkinningManager::clearController()
+{
+    mSkins.clear();
+}
+
+void oxSkinningManager::addSkin(oxSkinControllerBase* controller)
+{
+    if (!controller)
+        return;
+    Entry entry;
+    entry.controller = controller;
+    for (int b = 0; b < controller->GetBoneQuantity(); ++b)
+        entry.bones.emplace_back(controller->GetBone(b));
+    mSkins.push_back(std::move(entry));
+}
+
+void oxSkinningManager::updateSkinningObjects()
+{
+    clearController();
+    if (!mEngine || !mEngine->getScene())
+        return;
+    oxSkinControllerVisitor functor(this);
+    oxSceneGraphVisitor visitor(functor);
+    visitor.preApply(mEngine->getScene());
+}
+
+bool oxSkinningManager::inScene(const oxSkinControllerBase& controller) const
+{
+    const oxSpatial* scene = mEngine ? mEngine->getScene() : nullptr;
+    const oxSpatial* spatial = oxStaticCast<oxSpatial>(controller.GetObject());
+    if (!scene || !spatial)
+        return false;
+    for (const oxSpatial* s = spatial; s; s = s->getParent())
+        if (s == scene)
+            return true;
+    return false;
+}
+
+void oxSkinningManager::updateController(oxGenericRenderingContext*)
+{
+    oxScene* scene = mEngine ? mEngine->getScene() : nullptr;
+    if (!scene)
+        return;
+    // As for billboards: the root's own flags stay set until the frame is
+    // drawn and the engine clears the bound bit of the accumulated ones before
+    // the controllers run; both are read so that neither path misses a change.
+    if ((scene->getDirtinessFlags() | scene->getUpdateFlags()) & kRebuildFlags)
+        updateSkinningObjects();
+    const oxStatisticsCollector* collector = mEngine->getStatCollector();
+    const bool statistics = collector && collector->getInfoLevel() != oxStatisticsCollector::NONE;
+    oxHighResTimer timer;
+    if (statistics)
+        timer.start();
+    std::ostringstream text;
+    if (statistics)
+        text << "(";
+    int updated = 0;
+    for (size_t i = 0; i < mSkins.size();) {
+        Entry& entry = mSkins[i];
+        oxSkinControllerBase* controller = entry.controller.get();
+        // Bones given since the list was built are not held here: such a skin
+        // waits for the next rebuild.
+        bool bonesHeld = int(entry.bones.size()) == controller->GetBoneQuantity();
+        for (size_t b = 0; bonesHeld && b < entry.bones.size(); ++b)
+            bonesHeld = entry.bones[b].get() == controller->GetBone(int(b));
+        if (!bonesHeld) {
+            ++i;
+            continue;
+        }
+        for (const oxPointer<oxNode>& bone : entry.bones)
+            if (bone && (bone->getDirtinessFlags() & kBoneMovedFlags))
+                entry.needsUpdate = true;
+        if (!entry.needsUpdate) {
+            ++i;
+            continue;
+        }
+        if (!inScene(*controller)) {
+            mSkins.erase(mSkins.begin() + long(i));
+            continue;
+        }
+        ++i;
+        if (oxSpatial* skinned = oxStaticCast<oxSpatial>(controller->GetObject()))
+            skinned->setDirtyUp(skinned->setDirtyDown(false));
+        controller->Update(oxController::kForceUpdate);
+        entry.needsUpdate = false;
+        if (statistics) {
+            const oxObject* object = controller->GetObject();
+            text << (object ? object->GetName() : std::string()) << " [Skin],";
+            ++updated;
+        }
+    }
+    if (!statistics)
+        return;
+    text << ")";
+    timer.stop();
+    std::ostringstream stats;
+    stats << "Update " << updated << " animations in " << float(timer.getElapsedTimeInMilliSec()) << "ms" << text.str();
+    mStats = stats.str();
+}
+
+} // namespace ox

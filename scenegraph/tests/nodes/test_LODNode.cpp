@@ -190,8 +190,10 @@ TEST(LODNodeChildren, AttachByLevelOnlyAndRemoveKeepsTheSlots)
     EXPECT_EQ(lod->getChild(3), child.get());
     EXPECT_EQ(child->getParent(), lod.get());
 
-    lod->attachLODChild(-1, new oxNode);
+    oxPointer<oxNode> refused = new oxNode;
+    lod->attachLODChild(-1, refused.get());
     EXPECT_EQ(lod->getNbChildren(), 4);
+    EXPECT_EQ(refused->getParent(), nullptr);
     oxPointer<oxNode> adopted = new oxNode;
     oxPointer<oxNode> other = new oxNode;
     other->attachChild(adopted.get());

@@ -352,7 +352,8 @@ TEST_F(ResourceControllerTest, DeleteCancelsARunningLoad)
     gate.open();
     ASSERT_TRUE(frameUntil([&] { return journal.count("dropped load") == 1; }));
     EXPECT_EQ(journal.count("finalize load"), 0);
-    EXPECT_FALSE(controller->isWorking());
+    // The scheduler may still be closing the pass that dropped the load.
+    EXPECT_TRUE(frameUntil([&] { return !controller->isWorking(); }));
 }
 
 // A request finished by a worker and waiting for the main thread is dropped
@@ -493,7 +494,12 @@ TEST_F(ResourceControllerTest, NothingOutlivesTheDeletedClient)
     ASSERT_TRUE(frameUntil([&] { return journal.count("fail stuck") >= 1; }));
     controller->editRCSchedulerThread().debugSetBlockFinalize(true);
     client->add("finished", 2, RcKind::Load, 10);
-    ASSERT_TRUE(frameUntil([&] { return counts().finalize == 1; }));
+    // The set-aside request may already count as waiting for finalisation:
+    // wait until the worker has handed "finished" over as well.
+    ASSERT_TRUE(frameUntil([&] {
+        const RcCounts c = counts();
+        return journal.count("execute finished") == 1 && c.pending == 0 && c.worker == 0 && c.finalize >= 1;
+    }));
     controller->endProcessing();
     const auto events = journal.events();
     ASSERT_FALSE(events.empty());

@@ -45,6 +45,9 @@ public:
 
     oxVertexBuffer* getVertexBuffer() const { return mVertexBuffer.get(); }
     oxIndexBuffer* getIndexBuffer() const { return mIndexBuffer.get(); }
+    // The geometry takes a reference on the new buffer, then drops the old one.
+    void setVertexBuffer(oxVertexBuffer* buffer);
+    void setIndexBuffer(oxIndexBuffer* buffer);
     const Wm4::Matrix4<float>& getWorldMatrix() const { return mWorldMatrix; }
     const oxBoundingVolume& getModelBound() const { return mModelBound; }
     oxBoundingVolume& editModelBound() { return mModelBound; }
@@ -115,8 +118,6 @@ protected:
     virtual int64_t oxBaseGeometryGetDiskUsed(const oxBaseStream& stream) const;
     virtual bool oxBaseGeometryRegister(oxBaseStream& stream) const;
 
-    void setVertexBuffer(oxVertexBuffer* buffer);
-    void setIndexBuffer(oxIndexBuffer* buffer);
     void markMaterialDirty();
     uint8_t mGeometryType = GT_MESH;
 

@@ -61,6 +61,14 @@ public:
     // Drops triangle `face` by moving the later indices down; nothing for a
     // null geometry or a face outside the triangle count.
     static void RemoveFace(oxGeometry* geometry, int face);
+    // Replaces the mesh's vertex buffer by one of positions, normals and an
+    // RGB colour set 0 per vertex. A vertex's score s is minus its distance in
+    // front of the last face plane of the reference (in face order) that it
+    // lies strictly in front of; a vertex in front of none takes the largest
+    // score met so far. Green when s < 0.2 x the largest score, else red.
+    // Faces of the reference without area have no plane; nothing happens when
+    // either mesh cannot be read.
+    static void ComputeError(oxTriMesh* mesh, oxTriMesh* reference);
     // Zero for a zero-length vector or one whose reciprocal length is not
     // finite; never a non-finite component from a finite input.
     static Wm4::Vector3<float> NormalizedOrZero(const Wm4::Vector3<float>& v);

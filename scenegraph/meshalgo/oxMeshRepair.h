@@ -133,8 +133,7 @@ protected:
                                            std::set<std::pair<int, int>>& edges, bool vertexMode,
                                            const std::vector<std::set<int>>& exclusion);
     static void UpdateBoundaryDistance(std::vector<MeasureData>& measures, const oxTriMesh* mesh, bool vertexMode,
-                                       std::vector<std::set<int>>& exclusion, int v, int w,
-                                       std::pair<int, int> edge);
+                                       std::vector<std::set<int>>& exclusion, int v, int w, std::pair<int, int> edge);
 
     // Edge-connected parts in order of their lowest face, breadth first.
     static void DetectConnexPart(const std::vector<_FaceStruct>& faces, std::vector<std::vector<_FaceStruct>>& parts,

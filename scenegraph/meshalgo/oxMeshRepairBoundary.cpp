@@ -197,8 +197,8 @@ void oxMeshRepair::MergeVertexEdge(int v, std::pair<int, int> edge, oxTriMesh* m
     const detail::oxRepairAccess access(static_cast<const oxTriMesh*>(mesh));
     const int e0 = edge.first;
     const int e1 = edge.second;
-    if (!access.usable() || v < 0 || v >= access.vertexCount() || e0 < 0 || e0 >= access.vertexCount() ||
-        e1 < 0 || e1 >= access.vertexCount())
+    if (!access.usable() || v < 0 || v >= access.vertexCount() || e0 < 0 || e0 >= access.vertexCount() || e1 < 0 ||
+        e1 >= access.vertexCount())
         return;
     if (move) {
         Vec3 foot = access.position(v);
@@ -275,9 +275,8 @@ void oxMeshRepair::InitializeBoundaryDistance(const oxTriMesh* mesh, std::vector
     std::stable_sort(measures.begin(), measures.end());
 }
 
-void oxMeshRepair::UpdateBoundaryDistance(std::vector<MeasureData>& measures, const oxTriMesh* mesh,
-                                          bool vertexMode, std::vector<std::set<int>>& exclusion, int v, int w,
-                                          std::pair<int, int> edge)
+void oxMeshRepair::UpdateBoundaryDistance(std::vector<MeasureData>& measures, const oxTriMesh* mesh, bool vertexMode,
+                                          std::vector<std::set<int>>& exclusion, int v, int w, std::pair<int, int> edge)
 {
     const detail::oxVertexView view(mesh ? mesh->getVertexBuffer() : nullptr);
     const int e0 = edge.first;

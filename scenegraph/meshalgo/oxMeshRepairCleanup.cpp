@@ -74,8 +74,7 @@ void oxMeshRepair::WeldVertices(oxTriMesh* mesh, bool /*report*/, float toleranc
         for (;;) {
             int b = -1;
             for (int candidate : neighbours[size_t(j)]) {
-                if (candidate != j &&
-                    squaredDistance(positions[size_t(candidate)], positions[size_t(j)]) < threshold) {
+                if (candidate != j && squaredDistance(positions[size_t(candidate)], positions[size_t(j)]) < threshold) {
                     b = candidate;
                     break;
                 }

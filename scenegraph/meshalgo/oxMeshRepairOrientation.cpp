@@ -79,8 +79,8 @@ bool hasSameDirectedEdge(const int* e, const int* h)
 
 } // namespace
 
-void oxMeshRepair::DetectConnexPart(const std::vector<_FaceStruct>& faces,
-                                    std::vector<std::vector<_FaceStruct>>& parts, bool report)
+void oxMeshRepair::DetectConnexPart(const std::vector<_FaceStruct>& faces, std::vector<std::vector<_FaceStruct>>& parts,
+                                    bool report)
 {
     if (faces.empty())
         return;

@@ -15,8 +15,8 @@ namespace ox::test {
 
 // A geometry over new buffers with its model bound computed from the
 // positions (normals left zero unless set afterwards).
-oxPointer<oxGeometry> makeRepairMesh(const std::vector<Wm4::Vector3<float>>& positions,
-                                     const std::vector<int>& indices, const oxTestMeshLayout& layout = {});
+oxPointer<oxGeometry> makeRepairMesh(const std::vector<Wm4::Vector3<float>>& positions, const std::vector<int>& indices,
+                                     const oxTestMeshLayout& layout = {});
 std::vector<int> repairMeshIndices(const oxTriMesh& mesh);
 std::vector<Wm4::Vector3<float>> repairMeshPositions(const oxTriMesh& mesh);
 

@@ -59,7 +59,9 @@ TEST_F(MeshRepairBoundaryTest, BoundaryEdgesAreTheOnesAnOddNumberOfFacesUse)
     const Row rows[] = {
         {"one face", {0, 1, 2}, {{0, 1}, {0, 2}, {1, 2}}},
         {"closed cube", repairCubeFaces(), {}},
-        {"three faces on one edge", {0, 1, 2, 1, 0, 3, 0, 1, 4}, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}}},
+        {"three faces on one edge",
+         {0, 1, 2, 1, 0, 3, 0, 1, 4},
+         {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}}},
         {"degenerate face only", {0, 0, 1}, {}},
     };
     for (const Row& row : rows) {

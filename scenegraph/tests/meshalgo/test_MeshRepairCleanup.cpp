@@ -48,8 +48,8 @@ void expectCleanupMarker(const ox::oxVertexBuffer& vb, int i, float marker, cons
 TEST_F(MeshRepairCleanupTest, WeldingCollapsesShortEdgesAndKeepsEveryChannel)
 {
     // A strip of two faces whose vertices 1 and 2 lie 0.001 apart.
-    auto mesh = makeRepairMesh({{0, 0, 0}, {1, 0, 0}, {1, 0.001f, 0}, {0, 1, 0}, {2, 1, 0}}, {0, 1, 3, 1, 2, 4, 2, 4, 3},
-                               kCleanupRichLayout);
+    auto mesh = makeRepairMesh({{0, 0, 0}, {1, 0, 0}, {1, 0.001f, 0}, {0, 1, 0}, {2, 1, 0}},
+                               {0, 1, 3, 1, 2, 4, 2, 4, 3}, kCleanupRichLayout);
     for (int i = 0; i < 5; ++i)
         markCleanupVertex(*mesh->getVertexBuffer(), i, float(i));
     oxMeshRepair::WeldVertices(mesh.get(), false, 0.01f);
@@ -68,8 +68,8 @@ TEST_F(MeshRepairCleanupTest, WeldingCollapsesShortEdgesAndKeepsEveryChannel)
 TEST_F(MeshRepairCleanupTest, WeldingOnlyJoinsVerticesSharingAnEdge)
 {
     // Two separate faces touching at one point (vertices 0 and 3).
-    auto mesh = makeRepairMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {-1, 0, 0}, {0, -1, 0}},
-                               {0, 1, 2, 3, 4, 5});
+    auto mesh =
+        makeRepairMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {-1, 0, 0}, {0, -1, 0}}, {0, 1, 2, 3, 4, 5});
     oxMeshRepair::WeldVertices(mesh.get(), false, 0.1f);
     EXPECT_EQ(repairMeshIndices(*mesh), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(mesh->getVertexBuffer()->GetVertexQuantity(), 6);
@@ -95,8 +95,7 @@ TEST_F(MeshRepairCleanupTest, AMeshOfDegenerateFacesEndsEmpty)
     auto flat = makeRepairMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 0, 1, 2, 1, 2});
     ::testing::internal::CaptureStdout();
     oxMeshRepair::RemoveDegeneratedFaces(flat.get(), true);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Empty trimesh\nNumber of degenerated face removed: 2\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Empty trimesh\nNumber of degenerated face removed: 2\n");
     EXPECT_TRUE(repairMeshIndices(*flat).empty());
 }
 
@@ -111,8 +110,7 @@ TEST_F(MeshRepairCleanupTest, DegenerateMeansARepeatedCornerNotAFlatFace)
 
 TEST_F(MeshRepairCleanupTest, IsolatedVerticesGoAndTheOthersKeepOrderAndChannels)
 {
-    auto mesh = makeRepairMesh({{0, 0, 0}, {9, 9, 9}, {1, 0, 0}, {8, 8, 8}, {0, 1, 0}}, {4, 0, 2},
-                               kCleanupRichLayout);
+    auto mesh = makeRepairMesh({{0, 0, 0}, {9, 9, 9}, {1, 0, 0}, {8, 8, 8}, {0, 1, 0}}, {4, 0, 2}, kCleanupRichLayout);
     for (int i = 0; i < 5; ++i)
         markCleanupVertex(*mesh->getVertexBuffer(), i, float(i));
     ::testing::internal::CaptureStdout();

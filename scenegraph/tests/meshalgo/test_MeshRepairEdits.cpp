@@ -45,10 +45,8 @@ TEST_F(MeshRepairEditsTest, RightOrderFindsAFaceInEitherWindingAndNamesTheStored
         int expected[3];
     };
     const Row rows[] = {
-        {"stored as is", {0, 1, 2}, true, {0, 1, 2}},
-        {"rotation", {2, 0, 1}, true, {2, 0, 1}},
-        {"reversed", {1, 0, 2}, true, {0, 1, 2}},
-        {"reversed rotation", {0, 3, 2}, true, {3, 0, 2}},
+        {"stored as is", {0, 1, 2}, true, {0, 1, 2}}, {"rotation", {2, 0, 1}, true, {2, 0, 1}},
+        {"reversed", {1, 0, 2}, true, {0, 1, 2}},     {"reversed rotation", {0, 3, 2}, true, {3, 0, 2}},
         {"absent", {1, 2, 3}, false, {1, 2, 3}},
     };
     for (const Row& row : rows) {

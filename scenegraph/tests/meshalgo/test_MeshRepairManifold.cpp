@@ -32,8 +32,8 @@ std::vector<ManifoldVec3> manifoldConePositions(int cones)
     for (int c = 0; c < cones; ++c) {
         for (int k = 0; k < 4; ++k) {
             const float a = float(k) * 1.5707964f;
-            const ManifoldVec3 side = c == 2 ? ManifoldVec3(0, std::cos(a), std::sin(a))
-                                             : ManifoldVec3(std::cos(a), std::sin(a), 0);
+            const ManifoldVec3 side =
+                c == 2 ? ManifoldVec3(0, std::cos(a), std::sin(a)) : ManifoldVec3(std::cos(a), std::sin(a), 0);
             positions.push_back(axes[c] + side * 0.5f);
         }
     }
@@ -45,8 +45,8 @@ TEST_F(MeshRepairManifoldTest, EveryFanBeyondTheFirstMovesWholeToItsOwnVertex)
     // Cone 0 wound (0, d, o) with d < o, cone 1 mostly the other way round,
     // cone 2 mixed: whatever the winding, a fan moves as a whole.
     const std::vector<int> faces = {
-        0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1,     // fan of the smallest neighbour: stays
-        0, 6, 5, 0, 7, 6, 0, 8, 7, 0, 5, 8,     // second fan
+        0, 1, 2,  0, 2,  3,  0, 3,  4,  0, 4, 1,  // fan of the smallest neighbour: stays
+        0, 6, 5,  0, 7,  6,  0, 8,  7,  0, 5, 8,  // second fan
         0, 9, 10, 0, 11, 10, 0, 11, 12, 0, 9, 12, // third fan
     };
     auto mesh = makeRepairMesh(manifoldConePositions(3), faces, {true, false, 1, 0});

@@ -2,11 +2,14 @@
 
 #include "scenegraph/core/oxSceneGraphApi.h"
 
-#include "platform/wm4/Wm4Vector3.h"
-
 #include <set>
 #include <utility>
 #include <vector>
+
+namespace Wm4 {
+template <class Real>
+class Vector3;
+} // namespace Wm4
 
 namespace ox {
 

@@ -3,6 +3,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
+#include "system/oxLog.h"
 
 #include <cstring>
 #include <iostream>
@@ -55,7 +56,8 @@ void oxRepairAccess::check(const char* operation)
     }
     if (problem) {
         if (operation)
-            std::cerr << operation << " '" << mMesh->GetName() << "' skipped: " << problem << "\n";
+            oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+                << operation << " '" << mMesh->GetName() << "' skipped: " << problem;
         return;
     }
     mUsable = true;

@@ -4,6 +4,7 @@
 #include "scenegraph/meshalgo/oxMeshRepair.h"
 #include "scenegraph/meshalgo/detail/oxRepairGeometry.h"
 #include "scenegraph/testsupport/oxTestRepairMeshes.h"
+#include "system/testsupport/oxTestLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -146,13 +147,12 @@ TEST_F(MeshRepairEditsTest, AMeshWithAnIndexPastItsVerticesIsLeftAlone)
 {
     auto mesh = makeRepairMesh(kEditsSquare, {0, 1, 2, 0, 2, 9});
     const std::vector<int> before = repairMeshIndices(*mesh);
-    ::testing::internal::CaptureStderr();
+    ox::test::oxTestLogCapture log;
     oxMeshRepair::RemoveDegeneratedFaces(mesh.get(), false);
     oxMeshRepair::RemoveNonManifoldEdges(mesh.get(), false);
     oxMeshRepair::RemoveFlipFace(mesh.get(), false);
     oxMeshRepair::WeldVertices(mesh.get(), false, 10.0f);
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("an index outside the vertex buffer"), std::string::npos);
+    EXPECT_EQ(log.count("an index outside the vertex buffer"), 4);
     EXPECT_EQ(repairMeshIndices(*mesh), before);
     EXPECT_EQ(mesh->getVertexBuffer()->GetVertexQuantity(), 4);
     EXPECT_TRUE(oxMeshRepair::FindBoundary(mesh.get()).empty());

@@ -20,6 +20,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -88,47 +90,80 @@ std::vector<ox::LightingDataSource> gbufferSources()
     return sources;
 }
 
-// A one-pixel RGBA32F frame buffer, cleared to -1 so that a discarded
-// fragment shows.
-class FloatPixel {
+// RGBA32F colour targets, cleared to -1 so that a discarded fragment shows.
+// Made before the textures of unit 0, whose 2D binding it clears.
+class FloatTarget {
 public:
-    FloatPixel()
+    explicit FloatTarget(int width = 1, int height = 1, int attachments = 1)
     {
-        glGenTextures(1, &mColor);
-        glBindTexture(GL_TEXTURE_2D, mColor);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 1, 1, 0, GL_RGBA, GL_FLOAT, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        mColors.resize(std::size_t(attachments));
+        glGenTextures(attachments, mColors.data());
         glGenFramebuffers(1, &mFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mColor, 0);
-        glViewport(0, 0, 1, 1);
+        std::vector<GLenum> buffers;
+        for (int i = 0; i < attachments; ++i) {
+            glBindTexture(GL_TEXTURE_2D, mColors[std::size_t(i)]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_TEXTURE_2D,
+                                   mColors[std::size_t(i)], 0);
+            buffers.push_back(GLenum(GL_COLOR_ATTACHMENT0 + i));
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDrawBuffers(attachments, buffers.data());
+        glViewport(0, 0, width, height);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
     }
-    ~FloatPixel()
+    ~FloatTarget()
     {
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &mFramebuffer);
-        glDeleteTextures(1, &mColor);
+        glDeleteTextures(GLsizei(mColors.size()), mColors.data());
     }
-    FloatPixel(const FloatPixel&) = delete;
-    FloatPixel& operator=(const FloatPixel&) = delete;
+    FloatTarget(const FloatTarget&) = delete;
+    FloatTarget& operator=(const FloatTarget&) = delete;
 
     void clear()
     {
         glClearColor(-1.0f, -1.0f, -1.0f, -1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    std::array<float, 4> read() const
+    std::array<float, 4> read(int x = 0, int y = 0, int attachment = 0) const
     {
         std::array<float, 4> pixel{};
-        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_FLOAT, pixel.data());
+        glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + attachment));
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, pixel.data());
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
         return pixel;
     }
 
 private:
     GLuint mFramebuffer = 0;
-    GLuint mColor = 0;
+    std::vector<GLuint> mColors;
+};
+
+// An RGBA32F image (rows bottom to top) bound on the unit, sampled nearest.
+class FloatImage {
+public:
+    FloatImage(int width, int height, const std::vector<std::array<float, 4>>& texels, GLenum unit)
+    {
+        glGenTextures(1, &mName);
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, mName);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glActiveTexture(GL_TEXTURE0);
+    }
+    ~FloatImage() { glDeleteTextures(1, &mName); }
+    FloatImage(const FloatImage&) = delete;
+    FloatImage& operator=(const FloatImage&) = delete;
+
+private:
+    GLuint mName = 0;
 };
 
 // A 1 x 1 RGBA32F texture bound on the unit.
@@ -183,6 +218,24 @@ struct CutPlaneRow {
     int excluded;
     int quantity; // -1: every plane
     bool survives;
+};
+
+struct GBufferPixelRow {
+    const char* name;
+    const char* base;
+    std::string defines;
+    std::function<void(const ox::oxShader*)> setup;
+    int attachment;
+    int channel;
+    float expected; // -1: the fragment is discarded
+};
+
+struct EdgeRow {
+    const char* name;
+    float leftNormalDegrees;
+    bool leftIsBackground;
+    bool centreIsBackground;
+    std::array<float, 4> expected;
 };
 
 struct SwitchRow {
@@ -371,7 +424,7 @@ TEST_F(GLShaderLibrary, LightAttenuationEdgesRenderWithoutNaN)
          1.0f},
     };
     ox::oxGLPrimitives primitives;
-    FloatPixel target;
+    FloatTarget target;
     FloatTexel normal({0, 0, 1, 0}, 1);
     for (const LightPixelRow& row : rows) {
         ox::oxPointer<ox::oxLight> light(new ox::oxLight(row.type));
@@ -418,7 +471,7 @@ TEST_F(GLShaderLibrary, AmbientPassKeepsTheBackgroundAlpha)
     const ox::oxShader* shader = library.manager.createShader("ambientBackground", "brdfAmbiantPass", defines, 0);
     ASSERT_TRUE(usable(shader)) << library.warnings();
     ox::oxGLPrimitives primitives;
-    FloatPixel target;
+    FloatTarget target;
     FloatTexel position({0.3f, 0.2f, 0.0f, 1}, 0);
     FloatTexel colour({0.25f, 0.5f, 0.75f, 1}, 1);
     glUseProgram(shader->getProgId());
@@ -461,7 +514,7 @@ TEST_F(GLShaderLibrary, CutPlanesDiscardByPlaneAndByGroup)
     ASSERT_TRUE(usable(plain)) << library.warnings();
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     ox::oxGLPrimitives primitives;
-    FloatPixel target;
+    FloatTarget target;
     auto draw = [&](const ox::oxShader* shader, const CutPlaneRow& row) {
         glUseProgram(shader->getProgId());
         for (const char* matrix : {"TransMatrix", "ViewMatrix", "WorldMatrix", "InvTransViewMatrix"})
@@ -486,6 +539,204 @@ TEST_F(GLShaderLibrary, CutPlanesDiscardByPlaneAndByGroup)
         EXPECT_EQ(draw(grouped, row), row.survives) << "case " << row.name;
     // Without groups every plane cuts on its own.
     EXPECT_FALSE(draw(plain, rows[4])) << "ungrouped";
+    glUseProgram(0);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+TEST_F(GLShaderLibrary, GBufferAndPickingSwitchesRenderTheirEdges)
+{
+    ShippedShaderLibrary library;
+    ox::oxShaderMgr& manager = library.manager;
+    auto set1f = [](const char* name, float value) {
+        return [=](const ox::oxShader* shader) { glUniform1f(uniformAt(shader, name), value); };
+    };
+    FloatTexel white({1, 1, 1, 1}, 5);
+    std::unique_ptr<FloatTexel> opacityTexel;
+    auto opacity = [&opacityTexel](float mean) {
+        return [&opacityTexel, mean](const ox::oxShader* shader) {
+            opacityTexel = std::make_unique<FloatTexel>(std::array<float, 4>{mean, mean, mean, 1}, 3);
+            glUniform1i(uniformAt(shader, "OpacityMap"), 3);
+            glUniform1i(uniformAt(shader, "NormalMap"), 5);
+            glUniform1f(uniformAt(shader, "OpacityAmount"), 1);
+        };
+    };
+    // Decal `inside` projects the fragment into its texture, the others off it.
+    auto decals = [](int inside) {
+        return [=](const ox::oxShader* shader) {
+            glUniform1f(uniformAt(shader, "DecalNumber"), 11);
+            for (int i = 0; i < 11; ++i) {
+                float matrix[16] = {};
+                const float at = i == inside ? 0.5f : 2.0f;
+                matrix[12] = at;
+                matrix[13] = at;
+                matrix[14] = 0.5f;
+                matrix[15] = 1;
+                const std::string decal = "decalList[" + std::to_string(i) + "].";
+                glUniformMatrix4fv(uniformAt(shader, decal + "ToTextureMatrix"), 1, GL_FALSE, matrix);
+                glUniform1i(uniformAt(shader, decal + "decalTexture"), 5);
+            }
+        };
+    };
+    const GBufferPixelRow rows[] = {
+        {"opacity mean 0.5 stays in the G-buffer", "GBuffer", "#define OPACITY_MAP\n", opacity(0.5f), 0, 3, 0.5f},
+        {"opacity mean 0.14 leaves the G-buffer", "GBuffer", "#define OPACITY_MAP\n", opacity(0.14f), 0, 3, -1},
+        {"opacity mean 0.5 is picked", "Picking", "#define OPACITY_MAP\n", opacity(0.5f), 0, 0, 0.25f},
+        {"opacity mean 0.14 is not picked", "Picking", "#define OPACITY_MAP\n", opacity(0.14f), 0, 0, -1},
+        {"alpha below 1 leaves the G-buffer", "GBuffer", "#define ALPHA\n",
+         [](const ox::oxShader* shader) { glUniform4f(uniformAt(shader, "diffuseMat"), 0.2f, 0.4f, 0.6f, 0.99f); }, 0,
+         3, -1},
+        {"vertex colour 0.5 keeps the surface normal", "GBuffer", "#define VERTEX_COLOR\n",
+         set1f("VertexColorBlendAmount", 0.5f), 0, 2, -1},
+        {"vertex colour 0.6 faces the camera", "GBuffer", "#define VERTEX_COLOR\n",
+         set1f("VertexColorBlendAmount", 0.6f), 0, 2, 1},
+        {"vertex colour blends the colour", "GBuffer", "#define VERTEX_COLOR\n", set1f("VertexColorBlendAmount", 0.6f),
+         2, 0, 0.68f},
+        {"the tenth decal is applied", "GBuffer", "#define DECALS\n", decals(9), 2, 0, 1},
+        {"the eleventh decal is never applied", "GBuffer", "#define DECALS\n", decals(10), 2, 0, 0.2f},
+        {"glow and picked flags", "GBuffer", "#define PICKED\n", set1f("glow", 12.0f), 1, 3, 6},
+        {"no glow bit", "GBuffer", "", set1f("glow", 3.0f), 1, 3, 0},
+        {"ghost shininess", "GBuffer", "#define MATERIAL_GHOST\n", set1f("glow", 0), 0, 3, 60},
+        {"self-illumination from the emissive colour", "GBuffer", "",
+         [](const ox::oxShader* shader) { glUniform4f(uniformAt(shader, "emissiveMat"), 0.3f, 0.3f, 0.3f, 1); }, 2, 3,
+         0.297f},
+    };
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ox::oxGLPrimitives primitives;
+    FloatTarget target(1, 1, 3);
+    int index = 0;
+    for (const GBufferPixelRow& row : rows) {
+        const ox::oxShader* shader =
+            manager.createShader(std::string(row.base) + "Pixel" + std::to_string(index++), row.base, row.defines, 0);
+        ASSERT_TRUE(usable(shader)) << "case " << row.name << "\n" << library.warnings();
+        const GLuint program = shader->getProgId();
+        glUseProgram(program);
+        for (const char* matrix : {"TransMatrix", "ViewMatrix", "WorldMatrix", "InvTransViewMatrix"})
+            glUniformMatrix4fv(uniformAt(shader, matrix), 1, GL_FALSE, identity);
+        glUniform4f(uniformAt(shader, "diffuseMat"), 0.2f, 0.4f, 0.6f, 1);
+        glUniform4f(uniformAt(shader, "specularMat"), 0, 0, 0, 0.5f);
+        glUniform4f(uniformAt(shader, "emissiveMat"), 0, 0, 0, 0);
+        glUniform4f(uniformAt(shader, "ObjectId"), 0.25f, 0.5f, 0.75f, 1);
+        glUniform2f(uniformAt(shader, "rviewport"), 1, 1);
+        row.setup(shader);
+        for (const auto& [attribute, value] : {std::pair{"vertexNormal", std::array<float, 4>{0, 0, 1, 0}},
+                                               {"vertexTCoord0", {0.5f, 0.5f, 0, 0}},
+                                               {"vertexColor0", {1, 0, 0, 1}}})
+            if (const GLint location = glGetAttribLocation(program, attribute); location >= 0)
+                glVertexAttrib4fv(GLuint(location), value.data());
+        target.clear();
+        primitives.drawQuad(glGetAttribLocation(program, "vertexPosition"), -1, 1, -1, 1, 0);
+        EXPECT_NEAR(target.read(0, 0, row.attachment)[std::size_t(row.channel)], row.expected, 1e-5)
+            << "case " << row.name;
+    }
+    glUseProgram(0);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+TEST_F(GLShaderLibrary, EdgeHighlightFindsFacesMeetingAtThirtyDegrees)
+{
+    ShippedShaderLibrary library;
+    ox::oxLightingDataHelper lightingData(false);
+    std::vector<ox::LightingDataSource> sources(3);
+    sources[0].textureId = 1;
+    sources[0].descriptors = {{"ReconstructedDepth", "rgb"}};
+    sources[1].textureId = 2;
+    sources[1].descriptors = {{"Normal", "rgb"}};
+    sources[2].textureId = 3;
+    sources[2].descriptors = {{"OutTexture", "rgba"}};
+    ASSERT_TRUE(lightingData.computeShaderCodeFromLightingData(sources));
+    std::string defines;
+    lightingData.addLightingDataShaderCommands(defines);
+    const ox::oxShader* shader =
+        library.manager.createShader("edgeHighlightBasic", "edgeHighlight", defines + "#define EH_BASIC\n", 0);
+    ASSERT_TRUE(usable(shader)) << library.warnings();
+
+    const std::array<float, 4> edge = {1, 0, 0, 1};
+    const std::array<float, 4> image = {0, 0, 1, 1};
+    const EdgeRow rows[] = {
+        {"flat", 0, false, false, image},
+        {"29 degrees", 29, false, false, image},
+        {"31 degrees", 31, false, false, edge},
+        {"background neighbour", 0, true, false, edge},
+        {"background centre", 0, false, true, image},
+    };
+    ox::oxGLPrimitives primitives;
+    FloatTarget target(3, 3);
+    for (const EdgeRow& row : rows) {
+        // A plane facing the eye at depth 5, 0.1 apart per texel; the left
+        // neighbour's normal turned about y.
+        std::vector<std::array<float, 4>> positions, normals, colours(9, image);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x) {
+                positions.push_back({0.1f * float(x), 0.1f * float(y), -5, 1});
+                normals.push_back({0, 0, -1, 0});
+            }
+        const float angle = row.leftNormalDegrees * 3.14159265f / 180.0f;
+        normals[3] = {std::sin(angle), 0, -std::cos(angle), 0};
+        if (row.leftIsBackground)
+            positions[3][2] = 0;
+        if (row.centreIsBackground)
+            positions[4][2] = 0;
+        FloatImage positionImage(3, 3, positions, 1);
+        FloatImage normalImage(3, 3, normals, 2);
+        FloatImage colourImage(3, 3, colours, 3);
+        glUseProgram(shader->getProgId());
+        for (int i = 0; i < 3; ++i)
+            glUniform1i(uniformAt(shader, "LightingTexture" + std::to_string(i)), i + 1);
+        glUniform2f(uniformAt(shader, "viewportInv"), 1.0f / 3, 1.0f / 3);
+        glUniform2f(uniformAt(shader, "nearFar"), 1, 100);
+        glUniform1f(uniformAt(shader, "pixelViewSizeAtNear"), 1);
+        glUniform3f(uniformAt(shader, "edgeColor"), 1, 0, 0);
+        target.clear();
+        drawScreen(shader, primitives);
+        const std::array<float, 4> centre = target.read(1, 1);
+        for (std::size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(centre[c], row.expected[c], 1e-5) << "case " << row.name << " channel " << c;
+    }
+    glUseProgram(0);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+TEST_F(GLShaderLibrary, DashesAlternateEveryHundredthOfTheWindow)
+{
+    ShippedShaderLibrary library;
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float line[6] = {-1, 0, 0, 1, 0, 0};
+    // 200 pixels span the window: the dash parameter of pixel i is
+    // (i + 0.5) / 200, so two pixels on, two off.
+    FloatTarget target(200, 1);
+    FloatTexel background({1, 1, 1, 1}, 0);
+    struct DashRow {
+        const char* program;
+        std::vector<int> on;
+        std::vector<int> off;
+    };
+    const DashRow rows[] = {
+        {"linesDash", {0, 1, 4, 5, 100, 101}, {2, 3, 6, 7, 102, 103}},
+        // Over the background the line is visible, hence solid.
+        {"linesDashDepth", {0, 1, 2, 3, 102}, {}},
+        {"lines", {0, 2, 3, 199}, {}},
+    };
+    for (const DashRow& row : rows) {
+        const ox::oxShader* shader = library.manager.get(row.program);
+        ASSERT_TRUE(usable(shader)) << row.program;
+        const GLuint program = shader->getProgId();
+        glUseProgram(program);
+        for (const char* matrix : {"TransMatrix", "TransNearMatrix", "MVMatrix"})
+            glUniformMatrix4fv(uniformAt(shader, matrix), 1, GL_FALSE, identity);
+        glUniform3f(uniformAt(shader, "edgeColor"), 0.5f, 0.25f, 1);
+        glUniform1i(uniformAt(shader, "DepthTexture"), 0);
+        target.clear();
+        const GLint position = glGetAttribLocation(program, "vertexPosition");
+        ASSERT_GE(position, 0);
+        glEnableVertexAttribArray(GLuint(position));
+        glVertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 0, line);
+        glDrawArrays(GL_LINES, 0, 2);
+        glDisableVertexAttribArray(GLuint(position));
+        for (int x : row.on)
+            EXPECT_EQ(target.read(x, 0)[1], 0.25f) << row.program << " pixel " << x;
+        for (int x : row.off)
+            EXPECT_EQ(target.read(x, 0)[1], -1.0f) << row.program << " pixel " << x;
+    }
     glUseProgram(0);
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }

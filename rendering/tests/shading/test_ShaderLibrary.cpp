@@ -740,3 +740,67 @@ TEST_F(GLShaderLibrary, DashesAlternateEveryHundredthOfTheWindow)
     glUseProgram(0);
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
+
+TEST_F(GLShaderLibrary, IlluminationModelsWithZeroShininess)
+{
+    ShippedShaderLibrary library;
+    ox::oxShaderMgr& manager = library.manager;
+    const ox::oxPhongIlluminationModel phong;
+    const ox::oxBRDFIlluminationModel brdf;
+    ox::oxLightingDataHelper lightingData(false);
+    std::vector<ox::LightingDataSource> sources(3);
+    sources[0].textureId = 1;
+    sources[0].descriptors = {{"Normal", "rgb"}, {"Shininess", "a"}};
+    sources[1].textureId = 2;
+    sources[1].descriptors = {{"Color", "rgb"}, {"SI", "a"}};
+    sources[2].textureId = 3;
+    sources[2].descriptors = {{"Specular", "rgb"}};
+    ASSERT_TRUE(lightingData.computeShaderCodeFromLightingData(sources));
+    struct ModelRow {
+        const char* name;
+        const ox::oxIlluminationModelBuilderInterface* model;
+        float shininess;
+        float red;
+        float alpha;
+    };
+    // Light, eye and normal in a line: n.l = n.v = n.h = h.v = 1, so the
+    // Fresnel term is the specular colour 0.2 and the visibility term 1. BRDF
+    // diffuse: colour 0.5 x (1 - 0.6 x 0.33333) = 0.4; specular: D x 0.2 with
+    // D = (g + 2) / 8, glossiness g = 2 at shininess 0 and 8 at shininess 20.
+    const ModelRow rows[] = {
+        {"phong, shininess 0", &phong, 0, 1, 0},
+        {"phong, shininess 10", &phong, 10, 1, 1},
+        {"brdf, shininess 0", &brdf, 0, 0.5f, 1},
+        {"brdf, shininess 20", &brdf, 20, 0.65f, 1},
+    };
+    FloatTarget target;
+    FloatTexel position({0, 0, -2, 1}, 0);
+    FloatTexel colour({0.5f, 0.5f, 0.5f, 0}, 2);
+    FloatTexel specular({0.2f, 0.2f, 0.2f, 0}, 3);
+    ox::oxGLPrimitives primitives;
+    for (const ModelRow& row : rows) {
+        ox::oxPointer<ox::oxLight> light(new ox::oxLight(ox::oxLight::LT_POINT));
+        light->setDiffuseUsed(true);
+        light->setSpecularUsed(true);
+        light->setFarOn(0);
+        const ox::oxShader* shader = manager.getLightBasedShader(light.get(), false, row.model, &lightingData);
+        ASSERT_TRUE(usable(shader)) << "case " << row.name;
+        FloatTexel normal({0, 0, 1, row.shininess}, 1);
+        glUseProgram(shader->getProgId());
+        glUniform1i(uniformAt(shader, "DepthMap"), 0);
+        glUniform1i(uniformAt(shader, "LightingTexture0"), 1);
+        glUniform1i(uniformAt(shader, "LightingTexture1"), 2);
+        glUniform1i(uniformAt(shader, "LightingTexture2"), 3);
+        glUniform2f(uniformAt(shader, "rviewport"), 1.0f, 1.0f);
+        glUniform3f(uniformAt(shader, "uLight.LightPosition"), 0, 0, 0);
+        glUniform3f(uniformAt(shader, "uLight.LightDiffuseColor"), 1, 1, 1);
+        glUniform1f(uniformAt(shader, "uLight.LightIntensity"), 1);
+        target.clear();
+        drawScreen(shader, primitives);
+        const std::array<float, 4> pixel = target.read();
+        EXPECT_NEAR(pixel[0], row.red, 1e-4) << "case " << row.name;
+        EXPECT_NEAR(pixel[3], row.alpha, 1e-4) << "case " << row.name;
+    }
+    glUseProgram(0);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}

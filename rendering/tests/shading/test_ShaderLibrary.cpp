@@ -412,6 +412,16 @@ TEST_F(GLShaderLibrary, LightAttenuationEdgesRenderWithoutNaN)
          false,
          0.999f,
          1.0f},
+        // 20 degrees off the axis: aperture 2 x 20 degrees, 0.198 rad past the hot
+        // spot, fall-off 1 / 0.5 rad, times the cosine 0.9397.
+        {"spot off its axis in the fall-off",
+         ox::oxLight::LT_SPOT,
+         {0, 0, 0},
+         {0.72794f, 0, -2},
+         {2, 2, 6, 0.5f},
+         false,
+         0.866f,
+         0.56733f},
         {"spot exactly at the cutoff", ox::oxLight::LT_SPOT, {0, 0, 0}, {0, 0, -2}, {0, 2, 6, 10}, false, 1.0f, -1.0f},
         {"spot with equal far ends", ox::oxLight::LT_SPOT, {0, 0, 0}, {0, 0, -2}, {0, 3, 3, 10}, true, 0.5f, -1.0f},
         {"directional over the background",

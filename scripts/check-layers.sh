@@ -18,8 +18,8 @@ LAYERS='
 platform/wm4
 system
 scenegraph      system platform/wm4
-rendering       scenegraph system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
+rendering       scenegraph system platform/wm4 drivers/txtdrivers
 '
 
 declare -A allowed=()

@@ -1,8 +1,16 @@
 #include "rendering/device/oxGLPrimitives.h"
 
+#include "scenegraph/buffers/oxAttributes.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/core/oxPointer.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/meshalgo/oxStandardMesh.h"
+
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace ox {
@@ -36,6 +44,10 @@ struct oxGLPrimitives::Impl {
     float texturedCorners[20] = {};
     ShapeBuffers unitQuad;
     ShapeBuffers cone;
+    ShapeBuffers sphere;
+    ShapeBuffers halfSphere;
+    ShapeBuffers cylinder;
+    ShapeBuffers disk;
     uint32_t uploads = 0;
 
     void upload(GLenum target, GLuint buffer, GLsizeiptr bytes, const void* data)
@@ -44,6 +56,45 @@ struct oxGLPrimitives::Impl {
         glBufferDataARB(target, bytes, data, GL_STATIC_DRAW_ARB);
         ++uploads;
     }
+
+    // The builder's positions and triangles into the shape's buffers; the
+    // geometry goes when the builder's result is released.
+    void createFromMesh(ShapeBuffers& shape, oxGeometry* (*build)(oxStandardMesh&, int))
+    {
+        oxAttributes layout;
+        layout.SetPositionChannels(3);
+        oxStandardMesh builder(layout, false, nullptr);
+        const oxPointer<oxGeometry> geometry = build(builder, tessellation);
+        std::vector<float> positions;
+        std::vector<uint32_t> indices;
+        if (geometry && geometry->getVertexBuffer() && geometry->getIndexBuffer()) {
+            const oxVertexBuffer& vertices = *geometry->getVertexBuffer();
+            const oxIndexBuffer& triangles = *geometry->getIndexBuffer();
+            const int stride = vertices.GetVertexSizeByte();
+            const int offset = vertices.GetAttributes().GetPositionOffsetByte();
+            positions.resize(std::size_t(vertices.GetVertexQuantity()) * 3);
+            for (int v = 0; v < vertices.GetVertexQuantity(); ++v)
+                std::memcpy(&positions[std::size_t(v) * 3], vertices.getDataByte() + std::size_t(v) * stride + offset,
+                            3 * sizeof(float));
+            indices.resize(std::size_t(triangles.GetIndexQuantity()));
+            for (int i = 0; i < triangles.GetIndexQuantity(); ++i)
+                indices[std::size_t(i)] =
+                    uint32_t(triangles.GetIndexType() == oxIndexBuffer::IBT_32 ? triangles.getData()[i]
+                                                                               : triangles.GetShortData()[i]);
+        }
+        create(shape, GLsizeiptr(positions.size() * sizeof(float)), positions.data(),
+               GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GLsizei(indices.size()));
+    }
+
+    void drawMesh(ShapeBuffers& shape, oxGeometry* (*build)(oxStandardMesh&, int))
+    {
+        if (!shape.created)
+            createFromMesh(shape, build);
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, shape.vertices);
+        drawPositions(shape, -1, GL_UNSIGNED_INT);
+    }
+
+    int32_t tessellation = 20;
 
     void create(ShapeBuffers& shape, GLsizeiptr vertexBytes, const void* vertices, GLsizeiptr indexBytes,
                 const void* indices, GLsizei indexCount)
@@ -105,6 +156,10 @@ oxGLPrimitives::~oxGLPrimitives()
     mImpl->texturedQuad.release();
     mImpl->unitQuad.release();
     mImpl->cone.release();
+    mImpl->sphere.release();
+    mImpl->halfSphere.release();
+    mImpl->cylinder.release();
+    mImpl->disk.release();
 }
 
 uint32_t oxGLPrimitives::getUploadCount() const
@@ -206,6 +261,34 @@ void oxGLPrimitives::drawUnitCone()
     }
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, d.cone.vertices);
     Impl::drawPositions(d.cone, -1, GL_UNSIGNED_INT);
+}
+
+} // namespace ox
+
+namespace ox {
+
+void oxGLPrimitives::drawUnitSphere()
+{
+    mImpl->tessellation = mTessellation;
+    mImpl->drawMesh(mImpl->sphere, [](oxStandardMesh& m, int n) { return m.Sphere(n, n, 1.0f); });
+}
+
+void oxGLPrimitives::drawUnitHalfSphere()
+{
+    mImpl->tessellation = mTessellation;
+    mImpl->drawMesh(mImpl->halfSphere, [](oxStandardMesh& m, int n) { return m.HalfSphere(n, n, 1.0f); });
+}
+
+void oxGLPrimitives::drawUnitCylinder()
+{
+    mImpl->tessellation = mTessellation;
+    mImpl->drawMesh(mImpl->cylinder, [](oxStandardMesh& m, int n) { return m.Cylinder(n, n, 1.0f, 1.0f, false); });
+}
+
+void oxGLPrimitives::drawUnitDisk()
+{
+    mImpl->tessellation = mTessellation;
+    mImpl->drawMesh(mImpl->disk, [](oxStandardMesh& m, int n) { return m.Disk(n, n, 1.0f); });
 }
 
 } // namespace ox

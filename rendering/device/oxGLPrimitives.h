@@ -8,10 +8,10 @@
 namespace ox {
 
 // The fixed shapes that passes draw again and again: screen quads (plain or
-// textured) and the unit cone used as a light volume. Each shape lives in its
-// own vertex and index buffer, made on its first draw on the current context;
-// the screen quads keep their corners so that drawing the same quad every
-// frame uploads nothing after the first time. Destroying the primitives
+// textured) and the unit shapes used as light volumes and gizmo bodies. Each
+// shape lives in its own vertex and index buffer, made on its first draw on
+// the current context; the screen quads keep their corners so that drawing
+// the same quad every frame uploads nothing after the first time. Destroying the primitives
 // deletes their buffers, so it must happen while their context is current.
 // A location of -1 draws positions through the fixed-function vertex array.
 class OX_RENDERING_API oxGLPrimitives {
@@ -33,6 +33,15 @@ public:
     void drawUnitQuad(int32_t positionLocation);
     // Apex at the origin, base of radius 1 in the plane z = 1.
     void drawUnitCone();
+    // Radius 1 around the origin, `getTessellation` subdivisions each way;
+    // drawn through the fixed-function vertex array.
+    void drawUnitSphere();
+    // The y >= 0 half, closed by its flat face.
+    void drawUnitHalfSphere();
+    // Along z, centred, height 1, with caps.
+    void drawUnitCylinder();
+    // In the plane z = 0, facing +z.
+    void drawUnitDisk();
 
     // GL buffer uploads so far (for the tests of the upload rule).
     uint32_t getUploadCount() const;

@@ -1,5 +1,7 @@
 #include "rendering/shading/oxShaderMgr.h"
 
+#include "rendering/lighting/oxLightingDataHelper.h"
+#include "rendering/shading/oxIlluminationModelBuilderInterface.h"
 #include "rendering/shading/oxShader.h"
 #include "rendering/shading/oxShaderMetadata.h"
 
@@ -329,6 +331,62 @@ oxShader* oxShaderMgr::getItemBasedPassShader(uint32_t index, const oxRenderable
     return shader;
 }
 
+std::string oxShaderMgr::getLightsShaderDefineString(const oxLight* light)
+{
+    std::string defines;
+    // A NaN switch counts as on, as any value other than 0 does.
+    if (light->getFarOn() != 0.0f)
+        defines += "#define FAR_ATTENUATION\n";
+    if (light->getDiffuseUsed())
+        defines += "#define DIFFUSE_USED\n";
+    if (light->getSpecularUsed())
+        defines += "#define SPECULAR_USED\n";
+    return defines;
+}
+
+oxShader* oxShaderMgr::getLightBasedShader(oxLight* light, bool /*flag*/,
+                                           const oxIlluminationModelBuilderInterface* model,
+                                           const oxLightingDataHelper* lightingData)
+{
+    if (!light)
+        return nullptr;
+    auto cached = mLightCache.find(light);
+    if (cached != mLightCache.end())
+        return cached->second.shader;
+    auto baseName = mLightShaderNames.find(light->getType());
+    if (baseName == mLightShaderNames.end())
+        return nullptr;
+    std::string name = baseName->second;
+    if (light->getType() == oxLight::LT_DIRECTIONAL && light->getIsCascaded())
+        name += "cascaded";
+    if (light->getFarOn() != 0.0f)
+        name += "_farAttenuation";
+    if (light->getDiffuseUsed())
+        name += "_DiffuseUsed";
+    if (light->getSpecularUsed())
+        name += "_SpecularUsed";
+    if (model)
+        name += model->getModelName();
+    if (lightingData)
+        name += lightingData->getLightDataDescription();
+
+    oxShader* shader = get(name);
+    if (!shader) {
+        std::string defines = getLightsShaderDefineString(light);
+        if (lightingData)
+            lightingData->addLightingDataShaderCommands(defines);
+        if (model)
+            defines += model->getShaderCode();
+        oxShader* base = get(baseName->second);
+        if (defines.empty())
+            shader = base;
+        else if (base)
+            shader = create(name, defines, base, 0);
+    }
+    mLightCache[light] = LightVariant{oxPointer<oxLight>(light), shader};
+    return shader;
+}
+
 void oxShaderMgr::recompileAllShaders()
 {
     const std::string prefix = debugPrefix();
@@ -383,6 +441,9 @@ void oxShaderMgr::forgetShaders(const std::vector<oxShader*>& removed)
             mPassShaders[i] = nullptr;
             mPassCaches[i].clear();
         }
+    // Forgotten, not cached as null: the next request builds the variant again.
+    for (auto it = mLightCache.begin(); it != mLightCache.end();)
+        it = gone(it->second.shader) ? mLightCache.erase(it) : std::next(it);
     if (gone(mCurrent))
         mCurrent = mDefault.get();
     // A pending switch stays pending: the next activation still unbinds first.

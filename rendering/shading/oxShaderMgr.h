@@ -2,7 +2,9 @@
 
 #include "rendering/oxRenderingApi.h"
 
+#include "scenegraph/core/oxPointer.h"
 #include "scenegraph/io/oxMaterialInfo.h"
+#include "scenegraph/lights/oxLight.h"
 
 #include <cstdint>
 #include <map>
@@ -12,13 +14,15 @@
 
 namespace ox {
 
+class oxIlluminationModelBuilderInterface;
+class oxLightingDataHelper;
 class oxRenderableSpatial;
 class oxShader;
 
 // The registry of every GLSL program of the OpenGL device. It reads material
 // descriptions and builds one base shader per material, derives variants
-// (per object, per pass) by putting define lines in front of a base shader's
-// texts, keeps the current shader for the passes, and recompiles in debug
+// (per object, per pass, per light) by putting define lines in front of a
+// base shader's texts, keeps the current shader for the passes, and recompiles in debug
 // mode or when a shader file changed. The manager owns every shader. GL
 // thread only.
 //
@@ -84,6 +88,18 @@ public:
     uint32_t registerItemBasedPassShader(const std::string& name);
     oxShader* getItemBasedPassShader(uint32_t index, const oxRenderableSpatial* renderable);
 
+    // The variant of the base shader of the light's type for this light, its
+    // illumination model and lighting data; built on first request and kept
+    // for the light (a null answer too) until `clearLightBasedShaders`. The
+    // cache holds a reference on the light, so that another light made at
+    // the same address never finds this one's variant. `flag` is unused.
+    oxShader* getLightBasedShader(oxLight* light, bool flag, const oxIlluminationModelBuilderInterface* model,
+                                  const oxLightingDataHelper* lightingData);
+    // Empties the light variant cache; the variants stay registered.
+    void clearLightBasedShaders() { mLightCache.clear(); }
+    void setLightShaderFromType(oxLight::LightType type, const std::string& name) { mLightShaderNames[type] = name; }
+    const std::map<oxLight::LightType, std::string>& getLightShaderNames() const { return mLightShaderNames; }
+
     void setDebugMode(bool on) { mDebugMode = on; }
     bool getDebugMode() const { return mDebugMode; }
     void addDebugDefine(const std::string& define) { mDebugDefines.push_back(define); }
@@ -96,7 +112,16 @@ public:
     void cleanCustomMap(bool releaseContext);
     void destroyShaderMap();
 
+protected:
+    // The defines of the light's attenuation, diffuse and specular use.
+    static std::string getLightsShaderDefineString(const oxLight* light);
+
 private:
+    struct LightVariant {
+        oxPointer<oxLight> light;
+        oxShader* shader = nullptr;
+    };
+
     std::string debugPrefix() const;
     // Forgets every reference to the shaders about to be deleted.
     void forgetShaders(const std::vector<oxShader*>& removed);
@@ -112,6 +137,9 @@ private:
     std::vector<std::unique_ptr<oxMaterialInfo>> mMaterialInfos;
     std::vector<std::map<uint32_t, oxShader*>> mPassCaches;
     std::vector<oxShader*> mPassShaders;
+    std::map<const oxLight*, LightVariant> mLightCache;
+    std::map<oxLight::LightType, std::string> mLightShaderNames = {
+        {oxLight::LT_DIRECTIONAL, "directional"}, {oxLight::LT_POINT, "point"}, {oxLight::LT_SPOT, "spot"}};
     bool mCheckCompile = false;
     bool mCheckLink = true;
     bool mCheckValidate = false;

@@ -184,3 +184,58 @@ TEST_F(GLPrimitives, UnitConeSeenFromItsApexFillsTheUnitDisk)
     EXPECT_EQ(at(15, 15), 0) << "outside the circle";
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
+
+namespace {
+
+struct UnitShapeRow {
+    const char* name;
+    void (ox::oxGLPrimitives::*draw)();
+    bool sideView; // seen along x instead of along z
+    std::vector<std::pair<int, int>> inside;
+    std::vector<std::pair<int, int>> outside;
+};
+
+} // namespace
+
+TEST_F(GLPrimitives, UnitShapesCoverTheirOutlines)
+{
+    // Pixel centres of the 16 x 16 target: x = (i + 0.5) / 8 - 1.
+    const UnitShapeRow rows[] = {
+        {"sphere", &ox::oxGLPrimitives::drawUnitSphere, false, {{8, 8}, {1, 8}, {8, 14}}, {{0, 0}, {15, 15}, {1, 1}}},
+        {"half sphere",
+         &ox::oxGLPrimitives::drawUnitHalfSphere,
+         false,
+         {{8, 8}, {1, 9}, {8, 14}},
+         {{8, 3}, {1, 6}, {0, 15}}},
+        {"disk", &ox::oxGLPrimitives::drawUnitDisk, false, {{8, 8}, {1, 8}, {8, 1}}, {{0, 0}, {15, 15}}},
+        {"cylinder along its axis", &ox::oxGLPrimitives::drawUnitCylinder, false, {{8, 8}, {1, 8}}, {{0, 0}, {15, 15}}},
+        // Rotated so that the axis is vertical: |x| <= 1, |y| <= 0.5.
+        {"cylinder from the side",
+         &ox::oxGLPrimitives::drawUnitCylinder,
+         true,
+         {{1, 8}, {14, 4}, {8, 11}},
+         {{8, 13}, {8, 2}}},
+    };
+    ox::test::oxTestFramebuffer target(16, 16);
+    ox::oxGLPrimitives primitives;
+    for (const UnitShapeRow& row : rows) {
+        resetFixedFunction();
+        // Depths of -1 and 1 would lie on the clipping planes: look half as deep.
+        glScalef(1.0f, 1.0f, 0.5f);
+        if (row.sideView)
+            glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+        target.clear(0, 0, 0, 0);
+        glColor4ub(255, 255, 255, 255);
+        (primitives.*row.draw)();
+        const std::vector<uint8_t> pixels = target.readPixels();
+        auto at = [&](std::pair<int, int> p) { return pixels[(std::size_t(p.second) * 16 + p.first) * 4]; };
+        for (const auto& p : row.inside)
+            EXPECT_EQ(at(p), 255) << "case " << row.name << ": " << p.first << "," << p.second << " inside";
+        for (const auto& p : row.outside)
+            EXPECT_EQ(at(p), 0) << "case " << row.name << ": " << p.first << "," << p.second << " outside";
+    }
+    const uint32_t uploads = primitives.getUploadCount();
+    primitives.drawUnitSphere();
+    EXPECT_EQ(primitives.getUploadCount(), uploads) << "a shape is uploaded once";
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}

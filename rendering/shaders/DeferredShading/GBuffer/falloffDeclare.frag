@@ -1,0 +1,38 @@
+#ifdef TEMPLATE_FALLOFF_MAP
+uniform float TEMPLATE_FalloffAmount1;
+uniform float TEMPLATE_FalloffAmount2;
+uniform vec3 TEMPLATE_FalloffColor1;
+uniform vec3 TEMPLATE_FalloffColor2;
+uniform int TEMPLATE_FalloffChannelFirst;
+uniform int TEMPLATE_FalloffChannelSecond;
+#ifdef TEMPLATE_FALLOFFMAP1
+uniform sampler2D TEMPLATE_FalloffFirstMap;
+uniform vec2 TEMPLATE_FalloffUVOffsetFirst;
+#if defined(TEMPLATE_FALLOFFMAP1_SPHERICAL_TEX_COORD)
+#define TEMPLATE_FALLOFFMAP1_COORD gSphericalCoord
+#elif defined(TEMPLATE_FALLOFFMAP1_MAP_CHANNEL_1)
+#define TEMPLATE_FALLOFFMAP1_COORD vTexCoord1
+#elif defined(TEMPLATE_FALLOFFMAP1_MAP_CHANNEL_2)
+#define TEMPLATE_FALLOFFMAP1_COORD vTexCoord2
+#elif defined(TEMPLATE_FALLOFFMAP1_MAP_CHANNEL_0)
+#define TEMPLATE_FALLOFFMAP1_COORD vTexCoord0
+#else
+#define TEMPLATE_FALLOFFMAP1_COORD gGeneratedCoord
+#endif
+#endif
+#ifdef TEMPLATE_FALLOFFMAP2
+uniform sampler2D TEMPLATE_FalloffSecondMap;
+uniform vec2 TEMPLATE_FalloffUVOffsetSecond;
+#if defined(TEMPLATE_FALLOFFMAP2_SPHERICAL_TEX_COORD)
+#define TEMPLATE_FALLOFFMAP2_COORD gSphericalCoord
+#elif defined(TEMPLATE_FALLOFFMAP2_MAP_CHANNEL_1)
+#define TEMPLATE_FALLOFFMAP2_COORD vTexCoord1
+#elif defined(TEMPLATE_FALLOFFMAP2_MAP_CHANNEL_2)
+#define TEMPLATE_FALLOFFMAP2_COORD vTexCoord2
+#elif defined(TEMPLATE_FALLOFFMAP2_MAP_CHANNEL_0)
+#define TEMPLATE_FALLOFFMAP2_COORD vTexCoord0
+#else
+#define TEMPLATE_FALLOFFMAP2_COORD gGeneratedCoord
+#endif
+#endif
+#endif

@@ -1,0 +1,46 @@
+#version 130
+#define SPOT
+#include "DeferredShading/Light/LightStruct.inc"
+#include "DeferredShading/Light/LightingComputation.inc"
+#include "DeferredShading/Light/shadowSpot.inc"
+#ifdef LIGHTING_DATA
+LIGHTING_DATA_DECLARE_INTERFACE
+#endif
+
+uniform sampler2D DepthMap;
+uniform vec2 rviewport;
+uniform Light uLight;
+out vec4 oFinalColor;
+
+void main()
+{
+    vec2 texCoord = gl_FragCoord.xy * rviewport;
+    vec4 position = texture(DepthMap, texCoord);
+    vec3 P = position.xyz;
+    float lShadowCoeff = 1.0;
+#ifdef SHADOW_MAP
+    lShadowCoeff = computeShadow(P);
+    if (lShadowCoeff == 0.0)
+        discard;
+#endif
+#if defined(OX_DEBUG_MODE) && defined(OX_DEBUG_OVERLIGHTING)
+    oFinalColor = vec4(0.05, 0.0, 0.0, 0.0);
+    return;
+#endif
+#ifdef LIGHTING_DATA
+    vec3 lColor = getColor(texCoord);
+    vec3 lNormal = getNormal(texCoord);
+    float lSI = getSI(texCoord);
+    float lShininess = getShininess(texCoord);
+    vec3 lSpecular = getSpecular(texCoord);
+    float lFlags = getFlags(texCoord);
+#ifdef ILLUMINATION_MODEL
+ILLUMINATION_TEMPLATE
+#else
+    oFinalColor = vec4(0.0);
+#endif
+#else
+    // Missing G-buffer inputs show.
+    oFinalColor = vec4(1.0, 0.0, 0.0, 1.0);
+#endif
+}

@@ -14,12 +14,15 @@ ROOT=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 # folders of the libraries it may include (its own is always allowed).
 # A new library adds one line, e.g.
 #   rendering       scenegraph system platform/wm4
+# A tests folder with a line of its own may also reach a sibling library, for
+# tests that read shipped data through that library's real driver.
 LAYERS='
 platform/wm4
 system
 scenegraph      system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
-rendering       scenegraph system platform/wm4 drivers/txtdrivers
+rendering       scenegraph system platform/wm4
+rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
 '
 
 declare -A allowed=()

@@ -85,12 +85,14 @@ std::vector<uint32_t> walkFace(const std::map<uint32_t, std::vector<uint32_t>>& 
 
 } // namespace
 
-oxConvexHull::oxConvexHull() : mPlanes(std::make_unique<PlaneList>()) {}
+oxConvexHull::oxConvexHull() : mPlanes(std::make_unique<PlaneList>())
+{}
 
 oxConvexHull::~oxConvexHull() = default;
 
 oxConvexHull::oxConvexHull(const oxConvexHull& other)
-    : mAngleTolerance(other.mAngleTolerance), mDistanceTolerance(other.mDistanceTolerance),
+    : mAngleTolerance(other.mAngleTolerance),
+      mDistanceTolerance(other.mDistanceTolerance),
       mPlanes(std::make_unique<PlaneList>(*other.mPlanes))
 {}
 
@@ -134,7 +136,7 @@ oxPointer<oxTriMesh> oxConvexHull::computeMesh(double offset, double halfSize) c
         }
     }
 
-    std::vector<Vec4d> plane{Vec4d(-1, 0, 0, h), Vec4d(1, 0, 0, h), Vec4d(0, -1, 0, h),
+    std::vector<Vec4d> plane{Vec4d(-1, 0, 0, h), Vec4d(1, 0, 0, h),  Vec4d(0, -1, 0, h),
                              Vec4d(0, 1, 0, h),  Vec4d(0, 0, -1, h), Vec4d(0, 0, 1, h)};
     plane.insert(plane.end(), planes.begin(), planes.end());
     for (Vec4d& p : plane)
@@ -143,9 +145,8 @@ oxPointer<oxTriMesh> oxConvexHull::computeMesh(double offset, double halfSize) c
     std::vector<Vec3d> vertex;
     for (int k = 0; k < 8; ++k)
         vertex.emplace_back((k & 1) ? h : -h, (k & 2) ? h : -h, (k & 4) ? h : -h);
-    std::vector<HullEdge> edges{{3, 5, 0, 1}, {2, 5, 2, 3}, {3, 4, 4, 5}, {2, 4, 6, 7},
-                                {1, 5, 0, 2}, {0, 5, 1, 3}, {1, 4, 4, 6}, {0, 4, 5, 7},
-                                {1, 3, 0, 4}, {0, 3, 1, 5}, {1, 2, 2, 6}, {0, 2, 3, 7}};
+    std::vector<HullEdge> edges{{3, 5, 0, 1}, {2, 5, 2, 3}, {3, 4, 4, 5}, {2, 4, 6, 7}, {1, 5, 0, 2}, {0, 5, 1, 3},
+                                {1, 4, 4, 6}, {0, 4, 5, 7}, {1, 3, 0, 4}, {0, 3, 1, 5}, {1, 2, 2, 6}, {0, 2, 3, 7}};
 
     // A face crossed by a convex cut gets exactly two new vertices, so its
     // pending slot is empty again when the plane is done.

@@ -35,12 +35,12 @@ inline oxDepthMapMatrices makeDepthMapMatrices(const oxCamera& camera, bool pers
     Wm4::Matrix4<double> projection;
     if (perspective)
         projection = Wm4::Matrix4<double>(2.0 * n / (rr - l), 0.0, 0.0, 0.0, 0.0, 2.0 * n / (t - b), 0.0, 0.0,
-                                          -(rr + l) / (rr - l), -(t + b) / (t - b), (f + n) / (f - n), 1.0, 0.0,
-                                          0.0, -2.0 * f * n / (f - n), 0.0);
+                                          -(rr + l) / (rr - l), -(t + b) / (t - b), (f + n) / (f - n), 1.0, 0.0, 0.0,
+                                          -2.0 * f * n / (f - n), 0.0);
     else
-        projection = Wm4::Matrix4<double>(2.0 / (rr - l), 0.0, 0.0, 0.0, 0.0, 2.0 / (t - b), 0.0, 0.0, 0.0, 0.0,
-                                          2.0 / (f - n), 0.0, -(rr + l) / (rr - l), -(t + b) / (t - b),
-                                          -(f + n) / (f - n), 1.0);
+        projection =
+            Wm4::Matrix4<double>(2.0 / (rr - l), 0.0, 0.0, 0.0, 0.0, 2.0 / (t - b), 0.0, 0.0, 0.0, 0.0, 2.0 / (f - n),
+                                 0.0, -(rr + l) / (rr - l), -(t + b) / (t - b), -(f + n) / (f - n), 1.0);
     oxDepthMapMatrices result;
     result.viewProjection = view * projection;
     result.inverse = result.viewProjection.Inverse();

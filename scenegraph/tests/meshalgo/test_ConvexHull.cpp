@@ -124,7 +124,8 @@ TEST_F(ConvexHullTest, HalfSpacesCutTheCubeIntoClosedOutwardMeshes)
             centre += v / double(positions.size());
         const std::vector<int> t = ox::test::hullIndices(*mesh);
         for (size_t i = 0; i < t.size(); i += 3) {
-            const ChVec3 &a = positions[size_t(t[i])], &b = positions[size_t(t[i + 1])], &d = positions[size_t(t[i + 2])];
+            const ChVec3 &a = positions[size_t(t[i])], &b = positions[size_t(t[i + 1])],
+                         &d = positions[size_t(t[i + 2])];
             EXPECT_GE((b - a).Cross(d - a).Dot(a - centre), -1e-9) << c.name << " triangle " << i / 3;
         }
     }
@@ -146,7 +147,7 @@ TEST_F(ConvexHullTest, TolerancesMergePlanesAndWeldShortEdges)
 {
     oxConvexHull hull;
     hull.pushPlane(ChVec3(0, 0, -1), 0.0);
-    hull.pushPlane(ChVec3(0, 0, -1), 0.3); // looser than the first: z < 0.3
+    hull.pushPlane(ChVec3(0, 0, -1), 0.3);       // looser than the first: z < 0.3
     hull.pushPlane(ChVec3(-1, -1, 0), 1.999999); // shaves a sliver off one edge
     const oxPointer<oxTriMesh> exact = hull.computeMesh(0.0, 1.0);
     EXPECT_EQ(exact->getVertexBuffer()->GetVertexQuantity(), 10);
@@ -199,7 +200,8 @@ TEST_F(ConvexHullTest, PointSetHullsOfSimpleSolids)
         EXPECT_DOUBLE_EQ(oxConvexHull::ComputePointSetConvexHull(points, planes, 0.0), std::sqrt(3.0));
         ASSERT_EQ(planes.size(), 4u);
         const double s = 1.0 / std::sqrt(3.0);
-        for (const ChPlane& expected : {ChPlane(1, 0, 0, 0), ChPlane(0, 1, 0, 0), ChPlane(0, 0, 1, 0), ChPlane(-s, -s, -s, s)}) {
+        for (const ChPlane& expected :
+             {ChPlane(1, 0, 0, 0), ChPlane(0, 1, 0, 0), ChPlane(0, 0, 1, 0), ChPlane(-s, -s, -s, s)}) {
             const bool found = std::any_of(planes.begin(), planes.end(), [&](const ChPlane& p) {
                 return std::abs(p.X() - expected.X()) < 1e-12 && std::abs(p.Y() - expected.Y()) < 1e-12 &&
                        std::abs(p.Z() - expected.Z()) < 1e-12 && std::abs(p.W() - expected.W()) < 1e-12;
@@ -248,14 +250,16 @@ TEST_F(ConvexHullTest, SeededCloudsLieInsideSupportingPlanesAndMatchTheTrueVolum
         double noise;
     };
     const Cloud clouds[] = {
-        {"box cloud", 11u, 40, false, 0.0},  {"sphere shell", 12u, 40, true, 0.0},
-        {"larger box cloud", 13u, 60, false, 0.0}, {"jittered", 14u, 50, false, 1e-7},
+        {"box cloud", 11u, 40, false, 0.0},
+        {"sphere shell", 12u, 40, true, 0.0},
+        {"larger box cloud", 13u, 60, false, 0.0},
+        {"jittered", 14u, 50, false, 1e-7},
     };
     for (const Cloud& cloud : clouds) {
         const std::vector<ChVec3> points = convexSeededCloud(cloud.seed, cloud.count, cloud.sphere);
         std::list<ChPlane> planes;
-        const double diagonal = oxConvexHull::ComputePointSetConvexHull({points.begin(), points.end()}, planes,
-                                                                         cloud.noise);
+        const double diagonal =
+            oxConvexHull::ComputePointSetConvexHull({points.begin(), points.end()}, planes, cloud.noise);
         ASSERT_GE(planes.size(), 4u) << cloud.name;
         const double eps = 1e-6 * diagonal;
         for (const ChPlane& plane : planes) {
@@ -305,7 +309,7 @@ TEST_F(ConvexHullTest, DepthMapPointsTakeTheFarthestSampleOfEachBlock)
 
     // The farthest sample of a block decides: negative there, nothing.
     std::vector<double> mixed(16, 0.5);
-    mixed[0] = 0.9;  // farther, positive: chosen
+    mixed[0] = 0.9;   // farther, positive: chosen
     mixed[10] = -0.5; // nearer: never chosen, its block still gives a point
     oxConvexHull::ComputePointSetFromDepthMap(mixed, *camera, 2, points);
     EXPECT_EQ(points.size(), 4u);

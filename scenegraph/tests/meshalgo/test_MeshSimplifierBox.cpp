@@ -54,7 +54,7 @@ oxPointer<oxGeometry> simplifierMesh(const std::vector<SbVec3>& positions)
 TEST_F(MeshSimplifierBoxTest, AxisAlignedBoxArithmetic)
 {
     const SbBox unit = simplifierBox(SbVec3(1, 2, 3), 1, 2, 3);
-    EXPECT_TRUE(oxMeshSimplifierBox::InAABB(SbVec3(2, 2, 3), unit));   // on a face
+    EXPECT_TRUE(oxMeshSimplifierBox::InAABB(SbVec3(2, 2, 3), unit)); // on a face
     EXPECT_FALSE(oxMeshSimplifierBox::InAABB(SbVec3(2.001f, 2, 3), unit));
     EXPECT_FALSE(oxMeshSimplifierBox::InAABB(SbVec3(0, 0, 0), oxMeshSimplifierBox::EmptyAABB()));
 
@@ -72,10 +72,10 @@ TEST_F(MeshSimplifierBoxTest, AxisAlignedBoxArithmetic)
     expectBox(merged, SbVec3(2.5f, 0, 0), SbVec3(3.5f, 1, 1), "disjoint");
     EXPECT_EQ(merged.Axis[0], SbVec3(0, 1, 0));
     // An empty box adds nothing, on either side.
-    expectBox(oxMeshSimplifierBox::MergeAABB(unit, oxMeshSimplifierBox::EmptyAABB()), SbVec3(1, 2, 3),
-              SbVec3(1, 2, 3), "empty second");
-    expectBox(oxMeshSimplifierBox::MergeAABB(oxMeshSimplifierBox::EmptyAABB(), unit), SbVec3(1, 2, 3),
-              SbVec3(1, 2, 3), "empty first");
+    expectBox(oxMeshSimplifierBox::MergeAABB(unit, oxMeshSimplifierBox::EmptyAABB()), SbVec3(1, 2, 3), SbVec3(1, 2, 3),
+              "empty second");
+    expectBox(oxMeshSimplifierBox::MergeAABB(oxMeshSimplifierBox::EmptyAABB(), unit), SbVec3(1, 2, 3), SbVec3(1, 2, 3),
+              "empty first");
 }
 
 TEST_F(MeshSimplifierBoxTest, PointSetsAndBuffers)
@@ -120,10 +120,10 @@ TEST_F(MeshSimplifierBoxTest, SceneBoxesNeverAnswerWithAnEarlierCall)
     inner->editLocalTransform(true).SetTranslate(SbVec3(0, 0, 10));
     root->UpdateGS(true);
 
-    expectBox(oxMeshSimplifierBox::GetAABBFromSceneGraph(root.get(), false), SbVec3(2.5f, 0, 1),
-              SbVec3(2.5f, 1, 1), "model space");
-    expectBox(oxMeshSimplifierBox::GetAABBFromSceneGraph(root.get(), true), SbVec3(2.5f, 0, 6),
-              SbVec3(2.5f, 1, 6), "world space");
+    expectBox(oxMeshSimplifierBox::GetAABBFromSceneGraph(root.get(), false), SbVec3(2.5f, 0, 1), SbVec3(2.5f, 1, 1),
+              "model space");
+    expectBox(oxMeshSimplifierBox::GetAABBFromSceneGraph(root.get(), true), SbVec3(2.5f, 0, 6), SbVec3(2.5f, 1, 6),
+              "world space");
 
     oxPointer<oxNode> bare = new oxNode();
     bare->attachChild(new oxNode());
@@ -166,9 +166,11 @@ TEST_F(MeshSimplifierBoxTest, ProxyGeometries)
             EXPECT_EQ(quad->getVertexBuffer()->Normal3(i), c.normal) << c.name;
             const SbVec3 p = quad->getVertexBuffer()->Position3(i);
             EXPECT_EQ(p[c.flatAxis], box.Center[c.flatAxis]) << c.name;
-            for (int k = 0; k < 3; ++k)
-                if (k != c.flatAxis)
+            for (int k = 0; k < 3; ++k) {
+                if (k != c.flatAxis) {
                     EXPECT_EQ(std::abs(p[k] - box.Center[k]), box.Extent[k]) << c.name;
+                }
+            }
         }
     }
 

@@ -135,9 +135,9 @@ TEST_F(SceneMergerTest, NothingToMergeFailsAndLeavesTheOutputAlone)
         const char* name;
         oxNode* root;
     };
-    for (const Case& c : {Case{"null root", nullptr}, Case{"no mesh", empty.get()},
-                          Case{"mesh without vertices", withEmptyMesh.get()},
-                          Case{"mesh without indices", withoutIndices.get()}}) {
+    for (const Case& c :
+         {Case{"null root", nullptr}, Case{"no mesh", empty.get()}, Case{"mesh without vertices", withEmptyMesh.get()},
+          Case{"mesh without indices", withoutIndices.get()}}) {
         oxGeometry* out = reinterpret_cast<oxGeometry*>(&empty);
         EXPECT_FALSE(oxSceneMerger::CreateFusionNode(out, c.root, true)) << c.name;
         EXPECT_EQ(out, reinterpret_cast<oxGeometry*>(&empty)) << c.name;

@@ -174,6 +174,19 @@ TEST_F(GenericHullTest, EverythingFarGivesTheSphereOfTheRadius)
     EXPECT_EQ(std::count(t.begin(), t.end(), apex), 0);
     for (int v = 0; v < apex; ++v)
         EXPECT_NEAR((hull->getVertexBuffer()->Position3(v) - centre).Length(), radius + margin, 1e-3f);
+    // Every pixel of a block ties at the radius: the first one visited, the
+    // block's lowest column and row, gives the vertex (face 1 looks along +X
+    // with right +Z and up +Y).
+    for (int j = 0; j <= g; ++j)
+        for (int i = 0; i <= g; ++i) {
+            const double xn = (2.0 * i * step + 1.0) / res - 1.0, yn = (2.0 * j * step + 1.0) / res - 1.0;
+            GhVec3d expected(1.0, yn, xn);
+            expected.Normalize();
+            const GhVec3 p = hull->getVertexBuffer()->Position3((g + 1) * (g + 1) + j * (g + 1) + i) - centre;
+            GhVec3d got(p.X(), p.Y(), p.Z());
+            got.Normalize();
+            EXPECT_NEAR((got - expected).Length(), 0.0, 1e-5) << i << " " << j;
+        }
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(boxMin[k], centre[k] - radius - margin, 0.3f);
         EXPECT_NEAR(boxMax[k], centre[k] + radius + margin, 0.3f);

@@ -161,7 +161,7 @@ oxPointer<oxTriMesh> oxConvexHull::computeMesh(double offset, double halfSize) c
         const double onPlane = 1e-12 * h * std::sqrt(p.X() * p.X() + p.Y() * p.Y() + p.Z() * p.Z());
         const auto side = [&p, onPlane](const Vec3d& v) {
             const double s = p.X() * v.X() + p.Y() * v.Y() + p.Z() * v.Z() + p.W();
-            return s > onPlane ? s : std::min(s, 0.0);
+            return s > onPlane ? s : (s <= 0.0 ? s : 0.0); // NaN: outside
         };
         kept.clear();
         added.clear();

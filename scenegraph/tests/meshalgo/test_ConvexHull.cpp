@@ -141,6 +141,10 @@ TEST_F(ConvexHullTest, EmptyRegionsAndBadHalfSizesGiveEmptyMeshes)
         EXPECT_EQ(mesh->getVertexBuffer()->GetVertexQuantity(), 0) << half;
         EXPECT_EQ(mesh->GetTriangleQuantity(), 0) << half;
     }
+    // A plane that is not a number keeps nothing rather than making NaN vertices.
+    oxConvexHull broken;
+    broken.pushPlane(ChVec3(std::nan(""), 0, 0), 1.0);
+    EXPECT_EQ(broken.computeMesh(0.0, 1.0)->getVertexBuffer()->GetVertexQuantity(), 0);
 }
 
 TEST_F(ConvexHullTest, TolerancesMergePlanesAndWeldShortEdges)

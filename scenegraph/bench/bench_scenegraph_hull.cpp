@@ -1,0 +1,155 @@
+// The hull pipeline on a 128 x 128 depth cube map of a room with a ball
+// (49k triangles before simplification), and point-set convex hulls.
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/geometry/oxTriMesh.h"
+#include "scenegraph/meshalgo/oxConvexHull.h"
+#include "scenegraph/meshalgo/oxGenericHull.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <list>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Vec3 = Wm4::Vector3<float>;
+using Vec3d = Wm4::Vector3<double>;
+
+constexpr int kRes = 128;
+
+struct CubeMap {
+    std::array<ox::oxPointer<ox::oxCamera>, 6> cameras;
+    std::array<ox::oxGenericHull::tDepthFace, 6> faces;
+};
+
+double roomWithBall(const Vec3d& o, const Vec3d& dir)
+{
+    const Vec3d low(-3, -2, -2), high(5, 2, 4), ball(2, 0, 1);
+    double s = 1e30;
+    for (int k = 0; k < 3; ++k) {
+        if (dir[k] > 0.0)
+            s = std::min(s, (high[k] - o[k]) / dir[k]);
+        else if (dir[k] < 0.0)
+            s = std::min(s, (low[k] - o[k]) / dir[k]);
+    }
+    const Vec3d oc = o - ball;
+    const double a = dir.Dot(dir), b = oc.Dot(dir), c = oc.Dot(oc) - 0.64;
+    const double disc = b * b - a * c;
+    if (disc >= 0.0 && (-b - std::sqrt(disc)) / a > 0.0)
+        s = std::min(s, (-b - std::sqrt(disc)) / a);
+    return s;
+}
+
+const CubeMap& cubeMap()
+{
+    static const CubeMap map = [] {
+        const Vec3 d[6] = {Vec3(-1, 0, 0), Vec3(1, 0, 0), Vec3(0, 0, -1), Vec3(0, 0, 1), Vec3(0, -1, 0), Vec3(0, 1, 0)};
+        const Vec3 u[6] = {Vec3(0, 1, 0), Vec3(0, 1, 0), Vec3(0, 1, 0), Vec3(0, 1, 0), Vec3(0, 0, -1), Vec3(0, 0, 1)};
+        const double n = 0.1, f = 100.0;
+        CubeMap out;
+        for (int face = 0; face < 6; ++face) {
+            const Vec3 r = d[face].Cross(u[face]);
+            out.cameras[size_t(face)] = new ox::oxCamera();
+            out.cameras[size_t(face)]->SetFrame(Vec3(0.5f, 0.2f, -0.3f), d[face], u[face], r);
+            out.cameras[size_t(face)]->SetFrustum(-0.1f, 0.1f, -0.1f, 0.1f, 0.1f, 100.0f);
+            std::vector<double> depth(size_t(kRes * kRes));
+            for (int y = 0; y < kRes; ++y)
+                for (int x = 0; x < kRes; ++x) {
+                    const double xn = (2.0 * x + 1.0) / kRes - 1.0, yn = (2.0 * y + 1.0) / kRes - 1.0;
+                    const Vec3d ray = Vec3d(r.X(), r.Y(), r.Z()) * xn +
+                                      Vec3d(u[face].X(), u[face].Y(), u[face].Z()) * yn +
+                                      Vec3d(d[face].X(), d[face].Y(), d[face].Z());
+                    const double s = std::min(roomWithBall(Vec3d(0.5, 0.2, -0.3), ray), f);
+                    depth[size_t(y * kRes + x)] = (f + n) / (f - n) - 2.0 * f * n / ((f - n) * s);
+                }
+            out.faces[size_t(face)] = {out.cameras[size_t(face)].get(), depth};
+        }
+        return out;
+    }();
+    return map;
+}
+
+const ox::oxGenericHull::tConeHull kCone{Vec3(0, 1, 0), 6.0f, 3.14159265f};
+
+void BM_ComputeHullFromDepthCubeMap(benchmark::State& state)
+{
+    ox::initializeOxSceneGraph();
+    Vec3 low, high;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ox::oxGenericHull::ComputeHullFromDepthCubeMap(cubeMap().faces.data(), 2, kCone, 0.05f, low, high));
+    ox::terminateOxSceneGraph();
+}
+BENCHMARK(BM_ComputeHullFromDepthCubeMap)->Unit(benchmark::kMillisecond);
+
+void BM_SimplifyHull(benchmark::State& state)
+{
+    ox::initializeOxSceneGraph();
+    Vec3 low, high;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ox::oxPointer<ox::oxTriMesh> hull =
+            ox::oxGenericHull::ComputeHullFromDepthCubeMap(cubeMap().faces.data(), 2, kCone, 0.05f, low, high);
+        state.ResumeTiming();
+        ox::oxGenericHull::SimplifyHull(hull.get(), Vec3(0.5f, 0.2f, -0.3f));
+        state.counters["triangles"] = hull->GetTriangleQuantity();
+    }
+    ox::terminateOxSceneGraph();
+}
+BENCHMARK(BM_SimplifyHull)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectMeshOntoDepthMap(benchmark::State& state)
+{
+    ox::initializeOxSceneGraph();
+    Vec3 low, high;
+    ox::oxPointer<ox::oxTriMesh> hull =
+        ox::oxGenericHull::ComputeHullFromDepthCubeMap(cubeMap().faces.data(), 2, kCone, 0.05f, low, high);
+    ox::oxGenericHull::SimplifyHull(hull.get(), Vec3(0.5f, 0.2f, -0.3f));
+    for (auto _ : state)
+        ox::oxGenericHull::ProjectMeshOntoDepthMap(cubeMap().faces.data(), kCone, hull.get(), low, high, 0.0f);
+    ox::terminateOxSceneGraph();
+}
+BENCHMARK(BM_ProjectMeshOntoDepthMap)->Unit(benchmark::kMillisecond);
+
+void BM_PointSetConvexHull(benchmark::State& state)
+{
+    std::mt19937 random(5u);
+    std::normal_distribution<double> coordinate;
+    std::list<Vec3d> points;
+    for (int i = 0; i < state.range(0); ++i)
+        points.emplace_back(coordinate(random), coordinate(random), coordinate(random));
+    for (auto _ : state) {
+        std::list<Wm4::Vector4<double>> planes;
+        ox::oxConvexHull::ComputePointSetConvexHull(points, planes, 1e-9);
+        state.counters["planes"] = double(planes.size());
+    }
+}
+BENCHMARK(BM_PointSetConvexHull)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ConvexHullMesh(benchmark::State& state)
+{
+    ox::initializeOxSceneGraph();
+    std::mt19937 random(6u);
+    std::normal_distribution<double> coordinate;
+    std::list<Vec3d> points;
+    for (int i = 0; i < 2000; ++i)
+        points.emplace_back(coordinate(random), coordinate(random), coordinate(random));
+    std::list<Wm4::Vector4<double>> planes;
+    ox::oxConvexHull::ComputePointSetConvexHull(points, planes, 0.0);
+    ox::oxConvexHull hull;
+    hull.splicePlaneList(planes);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hull.computeMesh(0.0, 10.0));
+    state.counters["planes"] = double(hull.getPlanes().size());
+    ox::terminateOxSceneGraph();
+}
+BENCHMARK(BM_ConvexHullMesh)->Unit(benchmark::kMillisecond);
+
+} // namespace

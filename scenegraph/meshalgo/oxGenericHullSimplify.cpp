@@ -4,6 +4,7 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
 #include "scenegraph/meshalgo/oxMeshUtils.h"
+#include "system/oxLog.h"
 
 #include "platform/wm4/Wm4Eigen.h"
 #include "platform/wm4/Wm4Matrix3.h"
@@ -432,7 +433,8 @@ private:
         for (size_t k = 0; k < kept.size(); ++k)
             (*indices)[int(k)] = number[size_t(kept[k])];
         if (!mVertices.swapVertexBuffer(*vertices) || !mMesh.getIndexBuffer()->swapIndexBuffer(*indices))
-            std::cerr << "oxGenericHull::SimplifyHull : buffers on the graphics card are not replaced" << std::endl;
+            oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+                << "oxGenericHull::SimplifyHull : buffers on the graphics card are not replaced";
     }
 
     oxTriMesh& mMesh;

@@ -23,8 +23,8 @@ class OX_SCENEGRAPH_API oxPicker {
 public:
     oxPicker() = default;
 
-    void Execute(oxSpatial* root, const Wm4::Vector3<float>& origin, const Wm4::Vector3<float>& direction,
-                 float tMin, float tMax, bool trimeshOnly = false);
+    void Execute(oxSpatial* root, const Wm4::Vector3<float>& origin, const Wm4::Vector3<float>& direction, float tMin,
+                 float tMax, bool trimeshOnly = false);
 
     // ms_kInvalid (no object) when no record qualifies; ties go to the first found.
     const oxPickRecord& GetClosestToZero() const;
@@ -45,10 +45,17 @@ public:
     static const oxPickRecord ms_kInvalid;
 
 private:
+    struct Candidate {
+        int triangle, v0, v1, v2;
+    };
+
     void ExecuteRecursive(oxSpatial* spatial);
     void ExecuteRecursiveTrimeshOnly(oxSpatial* spatial);
     void searchSpatial(oxSpatial* spatial);
     void searchTriangles(oxTriangles* geometry);
+
+    // Scratch of searchTriangles, kept to spare an allocation per geometry.
+    std::vector<Candidate> mCandidates;
 };
 
 } // namespace ox

@@ -19,6 +19,13 @@ class oxTriangles;
 // linear component follows the bounds: tMin = -MAX_REAL a line, tMin = 0 and
 // tMax = MAX_REAL a ray, a finite tMax a segment. CPU copies that a pick
 // loads are freed again before Execute returns.
+//
+// The first pick that reaches a triangle geometry leaves a box tree of its
+// triangles in it (model space, no vertex data), used by every later pick
+// until the geometry's bound is recomputed (UpdateModelBound, UpdateMS) or a
+// buffer is replaced: whoever edits vertex or index data in place recomputes
+// the bound, as culling and picking need anyway. A pick thus writes to the
+// geometries it reaches: two pickers must not search one scene at once.
 class OX_SCENEGRAPH_API oxPicker {
 public:
     oxPicker() = default;

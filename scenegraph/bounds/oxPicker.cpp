@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ox {
 
@@ -120,7 +121,11 @@ void oxPicker::searchTriangles(oxTriangles* geometry)
     // together, and tried in triangle order, the order of a plain scan on
     // which the queries' tie rule depends.
     mCandidates.clear();
-    geometry->mPickTree->forEachCandidate(ray.Origin, ray.Direction, std::max(TMin, 0.0f), TMax,
+    // (A NaN bound lets every t through the range test of a hit, so it must not
+    // narrow the walk either.)
+    const float low = TMin > 0.0f ? TMin : 0.0f;
+    const float high = std::isnan(TMax) ? std::numeric_limits<float>::infinity() : TMax;
+    geometry->mPickTree->forEachCandidate(ray.Origin, ray.Direction, low, high,
                                           [this](const detail::oxTriangleTree::Entry& e) {
                                               mCandidates.push_back({e.triangle, e.v[0], e.v[1], e.v[2]});
                                           });

@@ -5,6 +5,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
 
 #include <cmath>
@@ -340,6 +341,13 @@ void oxAutoRotationSystem::AddAutoRotationSystem(oxSpatial* spatial, oxAutoRotat
         if (auto* md = oxStaticCast<oxAutoRotationSystemMD>(
                 geometry->findMetadata(oxAutoRotationSystemMD::MetadataTypeId)))
             target.addTransformedSystem(md->getAutoRotationSystem(), geometry->getWorldTransform());
+        return;
+    }
+    // Only the finest level of a level-of-detail node counts: the others are
+    // coarser copies of the same surface.
+    if (auto* lod = oxStaticCast<oxLODNode>(spatial)) {
+        if (lod->getNbChildren() > 0)
+            AddAutoRotationSystem(lod->getChild(0), target);
         return;
     }
     if (auto* node = oxStaticCast<oxNode>(spatial))

@@ -1,8 +1,9 @@
 // Picking and culling on generated scenes.
 // - Pick latency on a 1,000,000-triangle scene (1000 meshes of 1000 small
 //   triangles on a 10x10x10 lattice), against Embree 3 single-ray queries on
-//   the same world-space triangles; Embree's BVH build is timed apart. The
-//   ratio counter is our pick time over Embree's.
+//   the same world-space triangles; Embree's BVH build is timed apart, and so
+//   is our first pass over the rays, which builds the meshes' triangle trees.
+//   The ratio counter is our pick time over Embree's.
 // - The culler on a generated assembly of 100,000 geometry nodes (five levels
 //   of ten children) along a camera path circling it: one frame per iteration.
 #include "scenegraph/bounds/oxCuller.h"
@@ -103,11 +104,45 @@ PickScene& pickScene()
     return scene;
 }
 
+// One pass over every ray: the picker builds the triangle tree of each mesh
+// a ray reaches on its first visit, and keeps it until the mesh changes.
+void pickAllRays(PickScene& s, ox::oxPicker& picker)
+{
+    for (size_t r = 0; r < s.origins.size(); ++r) {
+        picker.Execute(s.root.get(), s.origins[r], s.directions[r], 0.0f, Wm4::Math<float>::MAX_REAL);
+        benchmark::DoNotOptimize(picker.GetClosestNonnegative().T);
+    }
+}
+
+// The first pass after every mesh changed: the trees are built on the way.
+// Per pick; the counter gives the whole pass.
+void BM_PickOxFirstPass(benchmark::State& state)
+{
+    PickScene& s = pickScene();
+    ox::oxPicker picker;
+    picker.ignoreBackfacingTriangles(false);
+    double total = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (ox::oxGeometry* mesh : s.meshes)
+            mesh->UpdateModelBound();
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        pickAllRays(s, picker);
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["pass_ms"] = total / double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.origins.size()));
+}
+BENCHMARK(BM_PickOxFirstPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Picks once every tree stands.
 void BM_PickOx(benchmark::State& state)
 {
     PickScene& s = pickScene();
     ox::oxPicker picker;
     picker.ignoreBackfacingTriangles(false);
+    pickAllRays(s, picker);
     size_t r = 0, hits = 0;
     for (auto _ : state) {
         picker.Execute(s.root.get(), s.origins[r], s.directions[r], 0.0f, Wm4::Math<float>::MAX_REAL);
@@ -207,6 +242,7 @@ void BM_PickRatioOxOverEmbree(benchmark::State& state)
     buildEmbree(e, s);
     ox::oxPicker picker;
     picker.ignoreBackfacingTriangles(false);
+    pickAllRays(s, picker);
     double ours = 0.0, theirs = 0.0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();

@@ -85,6 +85,10 @@ void oxCuller::Insert(oxRenderableSpatial* renderable)
 
 bool oxCuller::IsVisible(const oxBoundingVolume& bound)
 {
+    // Deep inside the frustum every plane is off already: nothing to read.
+    const uint32_t used = mPlaneQuantity >= 32 ? 0xFFFFFFFFu : (1u << mPlaneQuantity) - 1u;
+    if ((mPlaneState & used) == 0)
+        return true;
     for (int i = mPlaneQuantity - 1; i >= 0; --i) {
         const uint32_t bit = 1u << i;
         if (!(mPlaneState & bit))

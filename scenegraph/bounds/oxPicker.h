@@ -19,12 +19,19 @@ class oxTriangles;
 // linear component follows the bounds: tMin = -MAX_REAL a line, tMin = 0 and
 // tMax = MAX_REAL a ray, a finite tMax a segment. CPU copies that a pick
 // loads are freed again before Execute returns.
+//
+// The first pick that reaches a triangle geometry leaves a box tree of its
+// triangles in it (model space, no vertex data), used by every later pick
+// until the geometry's bound is recomputed (UpdateModelBound, UpdateMS) or a
+// buffer is replaced: whoever edits vertex or index data in place recomputes
+// the bound, as culling and picking need anyway. A pick thus writes to the
+// geometries it reaches: two pickers must not search one scene at once.
 class OX_SCENEGRAPH_API oxPicker {
 public:
     oxPicker() = default;
 
-    void Execute(oxSpatial* root, const Wm4::Vector3<float>& origin, const Wm4::Vector3<float>& direction,
-                 float tMin, float tMax, bool trimeshOnly = false);
+    void Execute(oxSpatial* root, const Wm4::Vector3<float>& origin, const Wm4::Vector3<float>& direction, float tMin,
+                 float tMax, bool trimeshOnly = false);
 
     // ms_kInvalid (no object) when no record qualifies; ties go to the first found.
     const oxPickRecord& GetClosestToZero() const;
@@ -45,10 +52,17 @@ public:
     static const oxPickRecord ms_kInvalid;
 
 private:
+    struct Candidate {
+        int triangle, v0, v1, v2;
+    };
+
     void ExecuteRecursive(oxSpatial* spatial);
     void ExecuteRecursiveTrimeshOnly(oxSpatial* spatial);
     void searchSpatial(oxSpatial* spatial);
     void searchTriangles(oxTriangles* geometry);
+
+    // Scratch of searchTriangles, kept to spare an allocation per geometry.
+    std::vector<Candidate> mCandidates;
 };
 
 } // namespace ox

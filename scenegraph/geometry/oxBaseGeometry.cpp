@@ -1,5 +1,6 @@
 #include "scenegraph/geometry/oxBaseGeometry.h"
 
+#include "scenegraph/bounds/detail/oxTriangleTree.h"
 #include "scenegraph/bounds/oxCuller.h"
 #include "scenegraph/bounds/oxLegacyBoundingVolume.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
@@ -55,11 +56,13 @@ oxBaseGeometry::~oxBaseGeometry()
 void oxBaseGeometry::setVertexBuffer(oxVertexBuffer* buffer)
 {
     mVertexBuffer = buffer;
+    mPickTree.reset();
 }
 
 void oxBaseGeometry::setIndexBuffer(oxIndexBuffer* buffer)
 {
     mIndexBuffer = buffer;
+    mPickTree.reset();
 }
 
 void oxBaseGeometry::markMaterialDirty()
@@ -145,6 +148,7 @@ void oxBaseGeometry::UpdateWorldBound()
 void oxBaseGeometry::UpdateModelBound()
 {
     mModelBound.computeFromDataBox(mVertexBuffer.get());
+    mPickTree.reset();
 }
 
 void oxBaseGeometry::UpdateMS(bool normals, bool invert, int tangentMode)

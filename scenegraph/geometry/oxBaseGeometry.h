@@ -11,6 +11,7 @@
 #include "platform/wm4/Wm4Matrix4.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ class oxLegacyBoundingVolume;
 class oxMaterialState;
 class oxTextureState;
 class oxVertexBuffer;
+namespace detail {
+class oxTriangleTree;
+}
 
 // Record a stream attaches to a geometry while it saves or loads a version
 // older than 6.06: the spatial's record plus the legacy form of the model bound.
@@ -82,6 +86,8 @@ public:
     // Bound, then the invert pass alone, or normals and a tangent space
     // (tangentMode >= -1; see oxTriangles).
     virtual void UpdateMS(bool normals, bool invert, int tangentMode);
+    // Also drops the picker's triangle tree: whoever changed the vertex data
+    // recomputes the bound, so this is where the tree goes stale.
     virtual void UpdateModelBound();
     virtual void UpdateModelNormals() {}
     virtual void UpdateModelTangentSpace(int) {}
@@ -132,6 +138,9 @@ private:
     detail::oxControllerList mControllers;
     bool mCastShadow = false;
     bool mReceiveShadow = false;
+    // Built by the picker on the first pick that reaches the geometry.
+    std::unique_ptr<detail::oxTriangleTree> mPickTree;
+    friend class oxPicker;
 };
 
 } // namespace ox

@@ -5,6 +5,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriangles.h"
+#include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
 #include "scenegraph/nodes/oxSpatial.h"
 
@@ -74,8 +75,7 @@ class oxPCAFunctor : public oxSceneGraphVisitor::Functor {
 public:
     oxPCAFunctor(oxPCABuilder& builder, bool neverDrawn, bool forcedIgnored)
         : mBuilder(builder), mNeverDrawn(neverDrawn), mForcedIgnored(forcedIgnored)
-    {
-    }
+    {}
     bool acceptObject(oxSpatial* spatial) override
     {
         if (spatial->isIgnored() && !mForcedIgnored)
@@ -84,8 +84,15 @@ public:
     }
     void onObject(oxSpatial* spatial) override
     {
-        if (auto* geometry = oxStaticCast<oxTriangles>(spatial))
-            mBuilder.addGeometry(geometry, geometry->getWorldTransform());
+        auto* geometry = oxStaticCast<oxTriangles>(spatial);
+        if (!geometry)
+            return;
+        // The coarser levels of a level-of-detail node repeat the surface of
+        // its finest one: counted too, they would weigh the object several times.
+        if (auto* lod = oxStaticCast<oxLODNode>(geometry->getParent()))
+            if (lod->getNbChildren() == 0 || lod->getChild(0) != geometry)
+                return;
+        mBuilder.addGeometry(geometry, geometry->getWorldTransform());
     }
 
 private:

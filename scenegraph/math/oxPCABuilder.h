@@ -34,7 +34,8 @@ public:
     // With the geometry's own world transformation.
     void addGeometry(const oxTriangles* geometry);
     // Every triangle geometry of the subtree in world space; never-drawn and
-    // forced-ignored subtrees only when asked for.
+    // forced-ignored subtrees only when asked for. Of the geometries directly
+    // under a level-of-detail node only its finest level (slot 0) counts.
     void addSpatial(oxSpatial* spatial, bool includeNeverDrawn, bool includeForcedIgnored);
     void addTriangle(const Wm4::Vector3<float>& p0, const Wm4::Vector3<float>& p1, const Wm4::Vector3<float>& p2);
     void addBuilder(const oxPCABuilder& other);

@@ -30,6 +30,7 @@ public:
     // Triangles as the geometry gives them (GetTriangle); nothing for null.
     void addGeometry(const oxTriangles* geometry, const oxGenericTransformation<float>& transformation);
     void addGeometry(const oxTriangles* geometry);
+    // Every level of a level-of-detail node counts here.
     void addSpatial(oxSpatial* spatial, bool includeNeverDrawn, bool includeForcedIgnored);
     void addPoint(const Wm4::Vector3<float>& point);
     void addBuilder(const oxTesselatedPCABuilder& other);

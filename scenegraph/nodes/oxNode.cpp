@@ -11,7 +11,10 @@ namespace ox {
 OX_IMPLEMENT_RTTI(oxNode, "oxCore.oxNode", oxSpatial)
 OX_IMPLEMENT_FACTORY(oxNode)
 
-oxNode::oxNode() = default;
+oxNode::oxNode()
+{
+    markAsGroup();
+}
 
 oxNode::~oxNode()
 {
@@ -348,6 +351,29 @@ void oxNode::UpdateWorldBound()
 
 void oxNode::GetVisibleSet(oxCuller& culler, bool noCull, bool flag)
 {
+    // The walk is bound by memory latency, not by arithmetic: two levels of
+    // the subtree are asked for before it is entered, each level's lines
+    // together, so that the misses overlap instead of following one another.
+    const oxPointer<oxSpatial>* children = mChildren.data();
+    const int count = mChildCount;
+    for (int i = 0; i < count; ++i)
+        if (const oxSpatial* child = children[i].get())
+            child->prefetchForCulling();
+    for (int i = 0; i < count; ++i)
+        if (const oxSpatial* child = children[i].get(); child && child->isMarkedGroup())
+            __builtin_prefetch(&static_cast<const oxNode*>(child)->mChildren);
+    for (int i = 0; i < count; ++i)
+        if (const oxSpatial* child = children[i].get(); child && child->isMarkedGroup())
+            __builtin_prefetch(static_cast<const oxNode*>(child)->mChildren.data());
+    for (int i = 0; i < count; ++i) {
+        const oxSpatial* child = children[i].get();
+        if (!child || !child->isMarkedGroup())
+            continue;
+        const auto* group = static_cast<const oxNode*>(child);
+        for (int k = 0; k < group->mChildCount; ++k)
+            if (const oxSpatial* grandchild = group->mChildren[size_t(k)].get())
+                grandchild->prefetchForCulling();
+    }
     for (int i = 0; i < mChildCount; ++i)
         if (oxSpatial* child = mChildren[size_t(i)].get())
             child->OnGetVisibleSet(culler, noCull, flag);

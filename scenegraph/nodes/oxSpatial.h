@@ -78,6 +78,8 @@ public:
     int getCullingMode() const { return int(mStateBits & kCullingMask); }
     void setCullingMode(int mode);
     bool isIgnored() const { return (mStateBits & kIgnoreBit) != 0; }
+    // True for group nodes (oxNode and derived).
+    bool isMarkedGroup() const { return (mStateBits & kGroupBit) != 0; }
     void forceIgnore(bool ignore, bool mark, bool all);
     bool isSpatialControlled() const { return (mStateBits & kControlledBit) != 0; }
     void setSpatialControlled(bool controlled);
@@ -112,6 +114,13 @@ public:
 
     // Culling entry the culler calls on every node.
     void OnGetVisibleSet(oxCuller& culler, bool noCull, bool flag);
+    // Asks for the lines a culling walk reads of this spatial, so that a group
+    // fetches all its children at once instead of one after the other.
+    void prefetchForCulling() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(reinterpret_cast<const char*>(&mWorldBound) + sizeof(mWorldBound) - 1);
+    }
     virtual void GetVisibleSet(oxCuller& culler, bool noCull, bool flag) = 0;
 
     // Spatials keep no global state; geometry does.
@@ -141,6 +150,9 @@ protected:
     // records from 6.06 to 6.27); geometry keeps the flag of its model bound here.
     bool hasBoxBoundForm() const { return (mStateBits & kBoxBoundBit) != 0; }
     void setBoxBoundForm(bool box) { mStateBits = box ? (mStateBits | kBoxBoundBit) : (mStateBits & ~kBoxBoundBit); }
+    // Set once by the group node class: lets a culling walk tell groups from
+    // leaves by the line it reads anyway, without a call through the vtable.
+    void markAsGroup() { mStateBits |= kGroupBit; }
     // Brings the bounds of the marked descendants up to date before this
     // node's own bound is recomputed; a leaf has none.
     virtual void UpdateMarkedBounds() {}
@@ -150,17 +162,20 @@ private:
     static constexpr uint32_t kIgnoreBit = 0x4;
     static constexpr uint32_t kControlledBit = 0x8;
     static constexpr uint32_t kBoxBoundBit = 0x10;
+    static constexpr uint32_t kGroupBit = 0x20;
 
     oxRttiCustomSpatialInformation* findOrCreateInformation(oxBaseStream& stream) const;
 
+    // What a culling walk reads of every node comes first, beside the vtable
+    // pointer: the walk touches the whole tree each frame, mostly from memory.
+    uint32_t mStateBits = 0;
+    oxBoundingVolume mWorldBound;
     oxSpatial* mParent = nullptr;
     std::vector<oxPointer<oxMetadataInterface>> mMetadata;
-    oxBoundingVolume mWorldBound;
     oxGenericTransformation<float> mLocal;
     oxGenericTransformation<float> mWorld;
     uint32_t mDirtyFlags = SF_WORLD_DATA;
     uint32_t mUpdateFlags = SF_WORLD_DATA;
-    uint32_t mStateBits = 0;
 };
 
 } // namespace ox

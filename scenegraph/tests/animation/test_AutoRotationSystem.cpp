@@ -1,6 +1,7 @@
 #include "scenegraph/animation/oxAutoRotationSystem.h"
 #include "scenegraph/animation/oxAutoRotationSystemMD.h"
 #include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
@@ -124,4 +125,39 @@ TEST_F(AutoRotationTest, MetadataOfASceneAndItsStreamRecord)
                             m->getAutoRotationSystem() == md->getAutoRotationSystem());
     }
     ox::oxAutoRotationSystemMD::UnRegisterFactory();
+}
+
+TEST_F(AutoRotationTest, LevelOfDetailNodesAddOnlyTheirFinestLevel)
+{
+    // Slot 0 is itself a level-of-detail node whose slot 0 is the box: the
+    // walk keeps to the finest level at every depth. The coarser levels are
+    // rotated so that counting them would change the sums.
+    std::mt19937 rng(1431);
+    ox::oxPointer<ox::oxNode> root = new ox::oxNode();
+    ox::oxPointer<ox::oxLODNode> outer = new ox::oxLODNode();
+    ox::oxPointer<ox::oxLODNode> inner = new ox::oxLODNode();
+    ox::oxPointer<ox::oxGeometry> fine = ox::test::makeBoxGeometry(ArVec3(2, 1, 1));
+    ox::oxPointer<ox::oxGeometry> coarse = ox::test::makeBoxGeometry(ArVec3(2, 1, 1));
+    ox::oxPointer<ox::oxGeometry> coarser = ox::test::makeBoxGeometry(ArVec3(2, 1, 1));
+    coarse->editLocalTransform(true).SetRotate(ox::test::randomRotation(rng));
+    coarser->editLocalTransform(true).SetRotate(ox::test::randomRotation(rng));
+    fine->editLocalTransform(true).SetTranslate(ArVec3(4, 0, 0));
+    inner->attachLODChild(0, fine.get());
+    inner->attachLODChild(1, coarse.get());
+    outer->attachLODChild(0, inner.get());
+    outer->attachLODChild(2, coarser.get());
+    root->attachChild(outer.get());
+    root->UpdateGS(true);
+
+    ox::oxAutoRotationSystem fromRoot, fromFine;
+    ox::oxAutoRotationSystem::AddAutoRotationSystem(root.get(), fromRoot);
+    ox::oxAutoRotationSystem::AddAutoRotationSystem(fine.get(), fromFine);
+    EXPECT_NE(fromFine, ox::oxAutoRotationSystem());
+    EXPECT_EQ(fromRoot, fromFine);
+
+    // An empty finest slot adds nothing, whatever the other levels hold.
+    ox::oxPointer<ox::oxSpatial> removed = outer->removeLODChild(0);
+    ox::oxAutoRotationSystem none;
+    ox::oxAutoRotationSystem::AddAutoRotationSystem(root.get(), none);
+    EXPECT_EQ(none, ox::oxAutoRotationSystem());
 }

@@ -1,10 +1,13 @@
 #include "scenegraph/bounds/oxCuller.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/nodes/oxLODNode.h"
+#include "scenegraph/nodes/oxLODPolicy.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -15,7 +18,7 @@ using CrVec3 = Wm4::Vector3<float>;
 // hidden and ignored subtrees are left out, a shown node lets its subtree in
 // untested, every other node's bound must pass all planes.
 void crReference(ox::oxSpatial* spatial, const ox::oxCuller& culler, bool noCull,
-                 std::vector<const ox::oxSpatial*>& out)
+                 std::vector<const ox::oxSpatial*>& out, const ox::oxLODPolicy* policy = nullptr)
 {
     const int mode = spatial->getCullingMode();
     if (spatial->isIgnored() || mode == ox::oxSpatial::CULLING_HIDDEN)
@@ -23,10 +26,14 @@ void crReference(ox::oxSpatial* spatial, const ox::oxCuller& culler, bool noCull
     if (!noCull && mode != ox::oxSpatial::CULLING_SHOWN && !culler.isVisibleNoHierachy(spatial->getWorldBound()))
         return;
     const bool below = noCull || mode == ox::oxSpatial::CULLING_SHOWN;
-    if (auto* node = ox::oxStaticCast<ox::oxNode>(spatial)) {
+    if (auto* lod = ox::oxStaticCast<ox::oxLODNode>(spatial)) {
+        // Only the level the policy picks, and nothing without a policy.
+        if (ox::oxSpatial* chosen = policy ? policy->selectItem(lod, culler.GetCamera()) : nullptr)
+            crReference(chosen, culler, below, out, policy);
+    } else if (auto* node = ox::oxStaticCast<ox::oxNode>(spatial)) {
         for (int i = 0; i < node->getNbChildren(); ++i)
             if (ox::oxSpatial* child = node->getChild(i))
-                crReference(child, culler, below, out);
+                crReference(child, culler, below, out, policy);
     } else {
         out.push_back(spatial);
     }
@@ -38,6 +45,27 @@ bool crHiddenPath(const ox::oxSpatial* spatial)
         if (spatial->isIgnored() || spatial->getCullingMode() == ox::oxSpatial::CULLING_HIDDEN)
             return true;
     return false;
+}
+
+// Picks for each level-of-detail node the level the test set for it this
+// frame: -1 for none, and a level may name an empty slot.
+class CrLevelPolicy : public ox::oxLODPolicy {
+public:
+    ox::oxSpatial* selectItem(ox::oxLODNode* node, const ox::oxCamera*) const override
+    {
+        auto it = levels.find(node);
+        return it == levels.end() || it->second < 0 ? nullptr : node->getChild(it->second);
+    }
+    std::map<const ox::oxLODNode*, int> levels;
+};
+
+void crLookAtOrigin(ox::oxCamera& camera, const CrVec3& eye)
+{
+    CrVec3 d = -eye;
+    d.Normalize();
+    CrVec3 r = d.Cross(CrVec3::UNIT_Y);
+    r.Normalize();
+    camera.SetFrame(eye, d, r.Cross(d), r);
 }
 
 } // namespace
@@ -99,4 +127,79 @@ TEST_F(CullerReferenceTest, VisibleSetMatchesANodeByNodeReferenceAlongACameraPat
         seen += int(got.size());
     }
     EXPECT_GT(seen, 24);
+}
+
+TEST_F(CullerReferenceTest, LevelOfDetailNodesWalkOnlyThePolicysLevel)
+{
+    // Level-of-detail nodes spread over an assembly, each with a single
+    // geometry at level 0, a group of three at level 1, nothing at level 2 and
+    // a geometry at level 3; some nested in the level 1 group of another.
+    ox::test::oxTestAssembly scene = ox::test::makeAssembly(1405, 3, 4, 8, 30.0f);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> near(-6.0f, 6.0f);
+    std::uniform_int_distribution<size_t> group(0, scene.groups.size() - 1);
+    std::vector<ox::oxLODNode*> lods;
+    std::vector<std::vector<const ox::oxSpatial*>> levelLeaves;
+    auto leaf = [&](std::vector<const ox::oxSpatial*>& leaves) {
+        ox::oxPointer<ox::oxGeometry> g = ox::test::makeTriangleSoup(rng, 6, 1.5f);
+        g->editLocalTransform(true).SetTranslate(CrVec3(near(rng), near(rng), near(rng)));
+        leaves.push_back(g.get());
+        return g;
+    };
+    for (int k = 0; k < 40; ++k) {
+        ox::oxPointer<ox::oxLODNode> lod = new ox::oxLODNode();
+        std::vector<const ox::oxSpatial*> leaves;
+        lod->attachLODChild(0, leaf(leaves).get());
+        ox::oxPointer<ox::oxNode> middle = new ox::oxNode();
+        for (int i = 0; i < 3; ++i)
+            middle->attachChild(leaf(leaves).get());
+        lod->attachLODChild(1, middle.get());
+        lod->attachLODChild(3, leaf(leaves).get());
+        lod->editLocalTransform(true).SetTranslate(CrVec3(near(rng), near(rng), near(rng)) * 3.0f);
+        if (k % 5 == 4)
+            static_cast<ox::oxNode*>(lods[size_t(k - 1)]->getChild(1))->attachChild(lod.get());
+        else
+            scene.groups[group(rng)]->attachChild(lod.get());
+        lods.push_back(lod.get());
+        levelLeaves.push_back(leaves);
+    }
+    scene.root->UpdateGS(true);
+
+    ox::oxPointer<ox::oxCamera> camera = new ox::oxCamera;
+    ox::oxCuller culler;
+    CrLevelPolicy policy;
+    std::uniform_int_distribution<int> level(-1, 3);
+    int fromLevels = 0;
+    for (int frame = 0; frame < 16; ++frame) {
+        const float a = 0.4f * float(frame);
+        crLookAtOrigin(*camera, CrVec3(50.0f * std::cos(a), 8.0f, 50.0f * std::sin(a)));
+        camera->SetFrustum(-0.5f, 0.5f, -0.4f, 0.4f, 1.0f, 90.0f);
+        for (ox::oxLODNode* lod : lods)
+            policy.levels[lod] = level(rng);
+        // Every fourth frame without a policy: no level of any node is walked.
+        ox::oxLODPolicy* used = frame % 4 == 3 ? nullptr : &policy;
+        culler.SetCamera(camera.get());
+        culler.ComputeVisibleSet(scene.root.get(), used, false);
+        EXPECT_EQ(culler.getLODPolicy(), nullptr);
+        std::vector<const ox::oxSpatial*> want;
+        crReference(scene.root.get(), culler, false, want, used);
+        const std::vector<ox::oxRenderableSpatial*>& got = culler.GetVisibleSet();
+        ASSERT_EQ(got.size(), want.size()) << "frame " << frame;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(static_cast<const ox::oxSpatial*>(got[i]), want[i]) << "frame " << frame;
+        // A leaf of a level the policy did not pick is never collected.
+        std::set<const ox::oxSpatial*> gotSet(got.begin(), got.end());
+        for (size_t k = 0; k < lods.size(); ++k) {
+            const int chosen = used ? policy.levels[lods[k]] : -1;
+            const std::vector<const ox::oxSpatial*>& leaves = levelLeaves[k];
+            for (size_t i = 0; i < leaves.size(); ++i) {
+                const int leafLevel = i == 0 ? 0 : (i < 4 ? 1 : 3);
+                if (gotSet.count(leaves[i])) {
+                    EXPECT_EQ(leafLevel, chosen) << "frame " << frame << " node " << k;
+                    ++fromLevels;
+                }
+            }
+        }
+    }
+    EXPECT_GT(fromLevels, 20);
 }

@@ -1,6 +1,7 @@
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/math/oxPCABuilder.h"
 #include "scenegraph/math/oxTesselatedPCABuilder.h"
+#include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 
 #include <gtest/gtest.h>
@@ -119,4 +120,31 @@ TEST_F(PCABuilderTest, TesselatedBuilderCountsCornersEvenOfDegenerateTriangles)
     none.addBuilder(points);
     none.addTriMesh(line->getVertexBuffer(), line->getIndexBuffer(), ox::oxGenericTransformation<float>());
     EXPECT_EQ(none.getNbPoints(), 6u);
+}
+
+TEST_F(PCABuilderTest, LevelOfDetailNodesGiveOnlyTheirFinestLevelToTheAreaBuilder)
+{
+    // Levels of surface 24 (slot 0) and 96 (slot 1): the area builder sees the
+    // first alone, the point builder both (12 triangles of 3 corners each).
+    ox::oxPointer<ox::oxNode> root = new ox::oxNode();
+    ox::oxPointer<ox::oxLODNode> lod = new ox::oxLODNode();
+    ox::oxPointer<ox::oxGeometry> fine = ox::test::makeBoxGeometry(PcaVec3(1, 1, 1));
+    ox::oxPointer<ox::oxGeometry> coarse = ox::test::makeBoxGeometry(PcaVec3(2, 2, 2));
+    lod->attachLODChild(0, fine.get());
+    lod->attachLODChild(1, coarse.get());
+    root->attachChild(lod.get());
+    root->UpdateGS(true);
+    ox::oxPCABuilder area;
+    ox::oxTesselatedPCABuilder points;
+    area.addSpatial(root.get(), false, false);
+    points.addSpatial(root.get(), false, false);
+    EXPECT_NEAR(area.getSurface(), 24.0, 1e-4);
+    EXPECT_EQ(points.getNbPoints(), 72u);
+
+    // With slot 0 emptied, no level is the finest one any more.
+    ox::oxPointer<ox::oxSpatial> removed = lod->removeLODChild(0);
+    root->UpdateGS(true);
+    ox::oxPCABuilder none;
+    none.addSpatial(root.get(), false, false);
+    EXPECT_EQ(none.getSurface(), 0.0);
 }

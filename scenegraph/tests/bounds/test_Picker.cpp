@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -52,6 +53,78 @@ PkHit pkBruteForce(const std::vector<ox::oxGeometry*>& geometries, const PkVec3&
         }
     }
     return best;
+}
+
+// Reference records: the same walk and bound tests as the picker, then every
+// triangle of a reached geometry in index order, found with the same float
+// intersector. The picker's tree may only skip triangles this would not record.
+void pkScan(ox::oxSpatial* spatial, const ox::oxPicker& p, std::vector<ox::oxPickRecord>& out, bool root = true)
+{
+    if (!spatial)
+        return;
+    if (!root && (spatial->isIgnored() || (p.IgnoreCullAlways && spatial->getCullingMode() == 1)))
+        return;
+    if (!spatial->getWorldBound().testIntersection(p.Origin, p.Direction, p.TMin, p.TMax))
+        return;
+    if (auto* node = ox::oxStaticCast<ox::oxNode>(spatial)) {
+        for (int i = 0; i < node->getNbChildren(); ++i)
+            pkScan(node->getChild(i), p, out, false);
+        return;
+    }
+    auto* geometry = ox::oxStaticCast<ox::oxTriangles>(spatial);
+    if (!geometry)
+        return;
+    const ox::oxGenericTransformation<float>& world = geometry->getWorldTransform();
+    const Wm4::Ray3<float> ray(world.ApplyInverse(p.Origin, true), world.InvertVector(p.Direction));
+    for (int i = 0; i < geometry->GetTriangleQuantity(); ++i) {
+        Wm4::Triangle3<float> tri;
+        if (!geometry->GetModelTriangle(i, tri))
+            continue;
+        ox::IntrRay3CullTriangle3f query(ray, tri, p.IgnoreBackfacing);
+        if (!query.Find() || query.GetRayT() < p.TMin || query.GetRayT() > p.TMax)
+            continue;
+        ox::oxPickRecord r;
+        r.Intersected = geometry;
+        r.T = query.GetRayT();
+        r.Triangle = i;
+        r.Bary0 = query.GetTriB0();
+        r.Bary1 = query.GetTriB1();
+        r.Bary2 = query.GetTriB2();
+        out.push_back(r);
+    }
+}
+
+// A height field of n x n quads over [-1, 1]^2, vertices shared between
+// neighbouring triangles, so that rays can be aimed at shared edges and corners.
+ox::oxPointer<ox::oxGeometry> pkHeightField(std::mt19937& rng, int n)
+{
+    std::uniform_real_distribution<float> height(-0.2f, 0.2f);
+    std::vector<PkVec3> p;
+    std::vector<int> indices;
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            p.emplace_back(-1.0f + 2.0f * float(x) / float(n), -1.0f + 2.0f * float(y) / float(n), height(rng));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    return ox::test::makeTriangleGeometry(p, indices);
+}
+
+void pkExpectSameRecords(const ox::oxPicker& picker, const std::vector<ox::oxPickRecord>& want, const char* what,
+                         int row)
+{
+    ASSERT_EQ(picker.Records.size(), want.size()) << what << " " << row;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const ox::oxPickRecord& got = picker.Records[i];
+        EXPECT_EQ(got.Intersected.get(), want[i].Intersected.get()) << what << " " << row;
+        EXPECT_EQ(got.Triangle, want[i].Triangle) << what << " " << row;
+        // Bit for bit: NaN never arises here, so == on floats is exact.
+        EXPECT_EQ(got.T, want[i].T) << what << " " << row;
+        EXPECT_EQ(got.Bary1, want[i].Bary1) << what << " " << row;
+        EXPECT_EQ(got.Bary2, want[i].Bary2) << what << " " << row;
+    }
 }
 
 } // namespace
@@ -96,7 +169,8 @@ TEST_F(PickerTest, NearestHitMatchesABruteForceScan)
             EXPECT_NEAR(got.T, want.t, 1e-4 * (1.0 + want.t)) << "ray " << ray;
             const PkVec3 point = origin + dir * got.T;
             Wm4::Triangle3<float> tri;
-            ASSERT_TRUE(static_cast<const ox::oxTriangles*>(got.Intersected.get())->GetWorldTriangle(got.Triangle, tri));
+            ASSERT_TRUE(
+                static_cast<const ox::oxTriangles*>(got.Intersected.get())->GetWorldTriangle(got.Triangle, tri));
             const PkVec3 fromBary = tri.V[0] * got.Bary0 + tri.V[1] * got.Bary1 + tri.V[2] * got.Bary2;
             EXPECT_NEAR((fromBary - point).Length(), 0.0f, 1e-3f) << "ray " << ray;
         }
@@ -175,4 +249,121 @@ TEST_F(PickerTest, CopiesLoadedForAPickAreReleased)
     EXPECT_EQ(picker.Records.size(), 1u);
     EXPECT_FALSE(loaded->getVertexBuffer()->isCPUResident());
     EXPECT_FALSE(loaded->getIndexBuffer()->isCPUResident());
+    // The second pick reads the copies back for the tree the first one built.
+    picker.Execute(loaded, PkVec3(0.2f, 0.2f, 2), PkVec3(0, 0, -1), 0.0f, Wm4::Math<float>::MAX_REAL);
+    ASSERT_EQ(picker.Records.size(), 1u);
+    EXPECT_FLOAT_EQ(picker.Records[0].T, 2.0f);
+    picker.Execute(loaded, PkVec3(0.8f, 0.8f, 2), PkVec3(0, 0, -1), 0.0f, Wm4::Math<float>::MAX_REAL);
+    EXPECT_TRUE(picker.Records.empty());
+    EXPECT_FALSE(loaded->getVertexBuffer()->isCPUResident());
+    EXPECT_FALSE(loaded->getIndexBuffer()->isCPUResident());
+}
+
+TEST_F(PickerTest, RecordsEqualAScanOfEveryTriangleForRaysLinesAndSegments)
+{
+    // Meshes of thousands of triangles, rotated and scaled, among an
+    // assembly: rays aimed at shared corners and edges, rays from inside the
+    // meshes, grazing rays, lines and segments.
+    ox::test::oxTestAssembly scene = ox::test::makeAssembly(1407, 2, 3, 40, 6.0f);
+    std::mt19937 rng(123);
+    std::vector<ox::oxGeometry*> fields;
+    for (int k = 0; k < 3; ++k) {
+        ox::oxPointer<ox::oxGeometry> field = pkHeightField(rng, 30);
+        field->editLocalTransform(true).SetRotate(ox::test::randomRotation(rng));
+        field->editLocalTransform(true).SetUniformScale(2.0f + float(k));
+        field->editLocalTransform(true).SetTranslate(PkVec3(3.0f * float(k) - 3.0f, 0.5f, 0.0f));
+        scene.root->attachChild(field.get());
+        fields.push_back(field.get());
+    }
+    ox::oxPointer<ox::oxGeometry> soup = ox::test::makeTriangleSoup(rng, 3000, 4.0f);
+    scene.root->attachChild(soup.get());
+    scene.root->UpdateGS(true);
+
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> corner(0, 30);
+    const float big = Wm4::Math<float>::MAX_REAL;
+    ox::oxPicker picker;
+    int recorded = 0;
+    for (int row = 0; row < 400; ++row) {
+        const int kind = row % 4;
+        PkVec3 origin(unit(rng) * 12.0f, unit(rng) * 12.0f, unit(rng) * 12.0f);
+        PkVec3 target;
+        if (kind == 0 || kind == 1) {
+            // A grid corner (kind 0) or the middle of a shared edge (kind 1).
+            ox::oxGeometry* field = fields[size_t(row) % fields.size()];
+            const ox::oxVertexBuffer* v = field->getVertexBuffer();
+            const int at = corner(rng) * 31 + std::min(corner(rng), 29);
+            PkVec3 local = v->Position3(at);
+            if (kind == 1)
+                local = (local + v->Position3(at + 1)) * 0.5f;
+            target = field->getWorldTransform().ApplyForward(local, true);
+        } else if (kind == 2) {
+            // From inside the soup.
+            origin = PkVec3(unit(rng), unit(rng), unit(rng)) * 3.0f;
+            target = origin + PkVec3(unit(rng), unit(rng), unit(rng));
+        } else {
+            // Nearly in the plane of a field: grazing incidence.
+            ox::oxGeometry* field = fields[size_t(row / 4) % fields.size()];
+            origin = field->getWorldTransform().ApplyForward(PkVec3(-1.5f, unit(rng), 0.01f * unit(rng)), true);
+            target = field->getWorldTransform().ApplyForward(PkVec3(1.5f, unit(rng), 0.0f), true);
+        }
+        const PkVec3 dir = target - origin;
+        picker.ignoreBackfacingTriangles(row % 3 == 0);
+        struct Bounds {
+            const char* name;
+            float tMin, tMax;
+        };
+        for (const Bounds& b : {Bounds{"ray", 0.0f, big}, Bounds{"line", -big, big}, Bounds{"segment", 0.3f, 0.9f}}) {
+            picker.Execute(scene.root.get(), origin, dir, b.tMin, b.tMax);
+            std::vector<ox::oxPickRecord> want;
+            pkScan(scene.root.get(), picker, want);
+            pkExpectSameRecords(picker, want, b.name, row);
+            recorded += int(want.size());
+        }
+    }
+    EXPECT_GT(recorded, 800);
+}
+
+TEST_F(PickerTest, EditedMeshesArePickedAsTheyNowStand)
+{
+    // A pick builds the mesh's tree; moving the triangles afterwards (and
+    // recomputing the bound, as every writer of vertex data does) must not
+    // leave the picker answering from the old positions.
+    std::mt19937 rng(31);
+    ox::oxPointer<ox::oxNode> root = new ox::oxNode();
+    ox::oxPointer<ox::oxGeometry> field = pkHeightField(rng, 20);
+    root->attachChild(field.get());
+    root->UpdateGS(true);
+    ox::oxPicker picker;
+    const float big = Wm4::Math<float>::MAX_REAL;
+    auto pickDown = [&](float x, float y) {
+        picker.Execute(root.get(), PkVec3(x, y, 5.0f), PkVec3(0, 0, -1), 0.0f, big);
+        std::vector<ox::oxPickRecord> want;
+        pkScan(root.get(), picker, want);
+        pkExpectSameRecords(picker, want, "pick", int(x * 100));
+        return picker.GetClosestNonnegative();
+    };
+    ASSERT_NE(pickDown(0.1f, 0.1f).Intersected.get(), nullptr);
+
+    // Shift the whole field by 3 along x.
+    ox::oxVertexBuffer* vertices = field->getVertexBuffer();
+    for (int v = 0; v < vertices->GetVertexQuantity(); ++v)
+        vertices->Position3(v).X() += 3.0f;
+    field->UpdateMS(false, false, -2);
+    root->UpdateGS(true);
+    EXPECT_EQ(pickDown(0.1f, 0.1f).Intersected.get(), nullptr) << "the field has gone from here";
+    const ox::oxPickRecord moved = pickDown(3.1f, 0.1f);
+    ASSERT_NE(moved.Intersected.get(), nullptr);
+    EXPECT_NEAR(moved.T, 5.0f, 0.25f);
+
+    // Fewer triangles: the index count shrinks, nothing past it is searched.
+    ox::oxIndexBuffer* indices = field->getIndexBuffer();
+    indices->SetIndexQuantity(6);
+    field->UpdateMS(false, false, -2);
+    root->UpdateGS(true);
+    picker.Execute(root.get(), PkVec3(4.9f, 0.9f, 5.0f), PkVec3(0, 0, -1), 0.0f, big);
+    EXPECT_TRUE(picker.Records.empty());
+    const ox::oxPickRecord first = pickDown(2.0f + 0.01f, -1.0f + 0.04f);
+    ASSERT_NE(first.Intersected.get(), nullptr);
+    EXPECT_LT(first.Triangle, 2);
 }

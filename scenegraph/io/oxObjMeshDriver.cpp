@@ -1,12 +1,16 @@
 #include "scenegraph/io/oxObjMeshDriver.h"
 
 #include "scenegraph/io/detail/oxObjReader.h"
+#include "scenegraph/io/detail/oxObjWriter.h"
+#include "scenegraph/nodes/oxSpatial.h"
+#include "system/oxStringUtils.h"
 
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/textures/oxTexture.h"
 #include "system/oxDirUtils.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace ox {
 
@@ -16,7 +20,7 @@ oxObjMeshDriver::oxObjMeshDriver()
     mSaveExtensions = {"obj"};
 
     mObjStatements = {
-        {"v", OBJ_VERTEX},     {"vn", OBJ_NORMAL}, {"vt", OBJ_TCOORD}, {"mtllib", OBJ_MTLLIB},
+        {"v", OBJ_VERTEX},      {"vn", OBJ_NORMAL}, {"vt", OBJ_TCOORD}, {"mtllib", OBJ_MTLLIB},
         {"usemtl", OBJ_USEMTL}, {"g", OBJ_GROUP},   {"f", OBJ_FACE},    {"s", OBJ_SMOOTHING},
     };
     mMtlStatements = {
@@ -45,12 +49,8 @@ oxObjMeshDriver::oxObjMeshDriver()
     // The writer exports the coordinates of the best-ranked texture of a
     // material: what a viewer without multi-texturing shows first wins.
     mTextureUsageRanks = {
-        {oxTexture::DIFFUSE, 10},
-        {oxTexture::BUMP, 9},
-        {oxTexture::OPACITY, 8},
-        {oxTexture::SELF_ILLUM, 7},
-        {oxTexture::SPECULAR, 6},
-        {oxTexture::SPECULAR_LEVEL, 5},
+        {oxTexture::DIFFUSE, 10},   {oxTexture::BUMP, 9},     {oxTexture::OPACITY, 8},
+        {oxTexture::SELF_ILLUM, 7}, {oxTexture::SPECULAR, 6}, {oxTexture::SPECULAR_LEVEL, 5},
         {oxTexture::REFLECTION, 4},
     };
     for (int32_t usage : {0x800, 0x100, 0x200, 0x400, 0x1000, 0x80, 0, 0xFF, 0xFF00})
@@ -95,11 +95,27 @@ bool oxObjMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, const st
     return loaded;
 }
 
-bool oxObjMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>&, const std::string&,
-                                 oxProgressNotifierInterface*, const oxVariantMapImpl&, bool)
+bool oxObjMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
+                                 oxProgressNotifierInterface* notifier, const oxVariantMapImpl&, bool append)
 {
     publishMessages({});
-    return false;
+    if (objects.size() != 1)
+        return false;
+    if (append) {
+        std::cout << "oxObjMeshDriver::saveMeshes : appending is not supported\n";
+        return false;
+    }
+    // Nothing to write is a failure, not an empty file reported as saved.
+    const oxPointer<oxObject> object = objects[0];
+    if (!object || !object->IsDerived(oxSpatial::TYPE))
+        return false;
+    std::vector<oxErrorMessage> messages;
+    detail::oxObjWriter writer(*this, messages);
+    const std::string utf8Name =
+        oxStringUtils::convertCharset(fileName, oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8);
+    const bool saved = writer.save(static_cast<oxSpatial*>(object.get()), utf8Name, notifier);
+    publishMessages(std::move(messages));
+    return saved;
 }
 
 void oxObjMeshDriver::addNodeInBetween(bool add)

@@ -9,8 +9,8 @@
 
 namespace ox::test {
 
-oxTestPngImageDriver::HandleRequestResult oxTestPngImageDriver::canLoad(
-    const std::pair<oxIoDevice*, std::string>& request, const oxVariantMapImpl&) const
+oxTestPngImageDriver::HandleRequestResult
+oxTestPngImageDriver::canLoad(const std::pair<oxIoDevice*, std::string>& request, const oxVariantMapImpl&) const
 {
     return !request.first && request.second == "png" ? PREFERRED : CANNOT_HANDLE;
 }
@@ -21,8 +21,8 @@ oxTestPngImageDriver::HandleRequestResult oxTestPngImageDriver::canSave(const st
     return extension == "png" ? PREFERRED : CANNOT_HANDLE;
 }
 
-bool oxTestPngImageDriver::loadImage(oxPointer<oxImage>& out, const std::string& fileName,
-                                     const std::string& imageName, oxImageFormatMode) const
+bool oxTestPngImageDriver::loadImage(oxPointer<oxImage>& out, const std::string& fileName, const std::string& imageName,
+                                     oxImageFormatMode) const
 {
     png_image image;
     std::memset(&image, 0, sizeof(image));

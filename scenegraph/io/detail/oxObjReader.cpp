@@ -159,7 +159,9 @@ oxObjLineSource::Result oxObjLineSource::next(char* line, size_t capacity, size_
 // ---------------------------------------------------------------------------
 
 oxObjReader::oxObjReader(const oxObjMeshDriver& driver, std::vector<oxErrorMessage>& messages)
-    : mDriver(driver), mMessages(messages), mSettings(driver.getSettings()),
+    : mDriver(driver),
+      mMessages(messages),
+      mSettings(driver.getSettings()),
       mLine(new char[oxObjMeshDriver::kLineBufferSize])
 {
     mTokens.reserve(16);
@@ -277,8 +279,8 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
         }
     }
 
-    const std::string folder = oxStringUtils::convertCharset(oxStringUtils::ExtractFolder(path), oxStringUtils::CHARSET_SYSTEM,
-                                                              oxStringUtils::CHARSET_UTF8);
+    const std::string folder = oxStringUtils::convertCharset(
+        oxStringUtils::ExtractFolder(path), oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8);
     mCurrentMaterialName.clear();
     importMaterials(folder, images);
 
@@ -297,8 +299,8 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
     }
 
     oxPointer<oxNode> root = new oxNode;
-    root->SetName(oxStringUtils::convertCharset(oxStringUtils::ExtractFileBaseName(fileName), oxStringUtils::CHARSET_SYSTEM,
-                                                oxStringUtils::CHARSET_UTF8));
+    root->SetName(oxStringUtils::convertCharset(oxStringUtils::ExtractFileBaseName(fileName),
+                                                oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8));
     const double perGroup = mGroups.empty() ? 0.0 : fileSize / double(mGroups.size());
     while (!mGroups.empty()) {
         auto first = mGroups.begin();
@@ -349,18 +351,10 @@ bool oxObjReader::handleObjLine(char* line, size_t length)
     }
     bool stored = true;
     switch (found->second) {
-    case oxObjMeshDriver::OBJ_VERTEX:
-        parseVertex(mPositions, oxObjVertex{0.0f, 0.0f, 0.0f}, 3, stored);
-        break;
-    case oxObjMeshDriver::OBJ_NORMAL:
-        parseVertex(mNormals, oxObjVertex{1.0f, 0.0f, 0.0f}, 4, stored);
-        break;
-    case oxObjMeshDriver::OBJ_TCOORD:
-        parseTexCoord(stored);
-        break;
-    case oxObjMeshDriver::OBJ_MTLLIB:
-        parseMtlLib(raw.data(), raw.size());
-        break;
+    case oxObjMeshDriver::OBJ_VERTEX: parseVertex(mPositions, oxObjVertex{0.0f, 0.0f, 0.0f}, 3, stored); break;
+    case oxObjMeshDriver::OBJ_NORMAL: parseVertex(mNormals, oxObjVertex{1.0f, 0.0f, 0.0f}, 4, stored); break;
+    case oxObjMeshDriver::OBJ_TCOORD: parseTexCoord(stored); break;
+    case oxObjMeshDriver::OBJ_MTLLIB: parseMtlLib(raw.data(), raw.size()); break;
     case oxObjMeshDriver::OBJ_USEMTL:
         if (mTokens.size() < 2)
             error(7, mLineNumber);
@@ -373,19 +367,15 @@ bool oxObjReader::handleObjLine(char* line, size_t length)
         else
             setCurrentGeometry(mTokens[1]);
         break;
-    case oxObjMeshDriver::OBJ_FACE:
-        parseFace();
-        break;
-    case oxObjMeshDriver::OBJ_SMOOTHING:
-        break;
+    case oxObjMeshDriver::OBJ_FACE: parseFace(); break;
+    case oxObjMeshDriver::OBJ_SMOOTHING: break;
     }
     if (!stored)
         error(15, mLineNumber);
     return stored;
 }
 
-void oxObjReader::parseVertex(oxObjChunkVector<oxObjVertex>& store, const oxObjVertex& fallback, int code,
-                              bool& stored)
+void oxObjReader::parseVertex(oxObjChunkVector<oxObjVertex>& store, const oxObjVertex& fallback, int code, bool& stored)
 {
     oxObjVertex value;
     // A bad line still yields a value, so that later indices keep their meaning.

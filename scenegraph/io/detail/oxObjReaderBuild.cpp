@@ -83,7 +83,8 @@ oxPointer<oxGeometry> oxObjReader::buildGeometry(const std::string& name, Group&
     int tangentMode = -2;
     if (textures)
         for (unsigned i = 0; i < textures->getNbTexture(); ++i)
-            if (const oxTexture* texture = textures->getTexture(i); texture && texture->getBaseTexType() == oxTexture::BUMP)
+            if (const oxTexture* texture = textures->getTexture(i);
+                texture && texture->getBaseTexType() == oxTexture::BUMP)
                 tangentMode = -1;
 
     const oxObjFaceType type = group.faceType;

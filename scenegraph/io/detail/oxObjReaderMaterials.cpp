@@ -181,42 +181,18 @@ void oxObjReader::handleMtlLine(int64_t line)
             mCurrentMaterial = &mMaterials[mCurrentMaterialName];
         }
         break;
-    case oxObjMeshDriver::MTL_AMBIENT:
-        colour(21, &oxMaterialState::setAmbient, false);
-        break;
-    case oxObjMeshDriver::MTL_DIFFUSE:
-        colour(22, &oxMaterialState::setDiffuse, false);
-        break;
-    case oxObjMeshDriver::MTL_SPECULAR:
-        colour(23, &oxMaterialState::setSpecular, true);
-        break;
-    case oxObjMeshDriver::MTL_EMISSIVE:
-        colour(24, &oxMaterialState::setEmissive, false);
-        break;
-    case oxObjMeshDriver::MTL_SPECULAR_LEVEL:
-        value(25, &oxMaterialState::setShininess);
-        break;
-    case oxObjMeshDriver::MTL_ALPHA:
-        value(26, &oxMaterialState::setAlpha);
-        break;
-    case oxObjMeshDriver::MTL_DIFFUSE_MAP:
-        map(27, oxTexture::DIFFUSE);
-        break;
-    case oxObjMeshDriver::MTL_SPECULAR_MAP:
-        map(32, oxTexture::SPECULAR);
-        break;
-    case oxObjMeshDriver::MTL_EMISSIVE_MAP:
-        map(34, oxTexture::SELF_ILLUM);
-        break;
-    case oxObjMeshDriver::MTL_SPECULAR_LEVEL_MAP:
-        map(33, oxTexture::SPECULAR_LEVEL);
-        break;
-    case oxObjMeshDriver::MTL_OPACITY_MAP:
-        map(31, oxTexture::OPACITY);
-        break;
-    case oxObjMeshDriver::MTL_BUMP_MAP:
-        map(30, oxTexture::BUMP);
-        break;
+    case oxObjMeshDriver::MTL_AMBIENT: colour(21, &oxMaterialState::setAmbient, false); break;
+    case oxObjMeshDriver::MTL_DIFFUSE: colour(22, &oxMaterialState::setDiffuse, false); break;
+    case oxObjMeshDriver::MTL_SPECULAR: colour(23, &oxMaterialState::setSpecular, true); break;
+    case oxObjMeshDriver::MTL_EMISSIVE: colour(24, &oxMaterialState::setEmissive, false); break;
+    case oxObjMeshDriver::MTL_SPECULAR_LEVEL: value(25, &oxMaterialState::setShininess); break;
+    case oxObjMeshDriver::MTL_ALPHA: value(26, &oxMaterialState::setAlpha); break;
+    case oxObjMeshDriver::MTL_DIFFUSE_MAP: map(27, oxTexture::DIFFUSE); break;
+    case oxObjMeshDriver::MTL_SPECULAR_MAP: map(32, oxTexture::SPECULAR); break;
+    case oxObjMeshDriver::MTL_EMISSIVE_MAP: map(34, oxTexture::SELF_ILLUM); break;
+    case oxObjMeshDriver::MTL_SPECULAR_LEVEL_MAP: map(33, oxTexture::SPECULAR_LEVEL); break;
+    case oxObjMeshDriver::MTL_OPACITY_MAP: map(31, oxTexture::OPACITY); break;
+    case oxObjMeshDriver::MTL_BUMP_MAP: map(30, oxTexture::BUMP); break;
     case oxObjMeshDriver::MTL_REFLECTION_MAP:
         if (count < 4) {
             error(29, line);
@@ -229,8 +205,7 @@ void oxObjReader::handleMtlLine(int64_t line)
         setMtlMap(mTokens[3], oxTexture::REFLECTION, 29, line);
         break;
     case oxObjMeshDriver::MTL_LIGHT_TYPE:
-    case oxObjMeshDriver::MTL_DISCARD:
-        break;
+    case oxObjMeshDriver::MTL_DISCARD: break;
     }
 }
 
@@ -263,8 +238,8 @@ void oxObjReader::buildAllTextures(const std::string& folder, oxCatalog<oxImage>
                 continue;
             auto known = imageOfPath.find(path);
             if (known == imageOfPath.end()) {
-                const std::string imageName = oxObjMeshDriver::GetUniqueName(oxStringUtils::ExtractFileBaseName(path),
-                                                                             usedNames);
+                const std::string imageName =
+                    oxObjMeshDriver::GetUniqueName(oxStringUtils::ExtractFileBaseName(path), usedNames);
                 oxPointer<oxImage> image;
                 if (!loader.loadImage(image, path, imageName, oxImageFormatMode(36)) || !image)
                     continue;

@@ -142,8 +142,8 @@ TEST_F(ObjMaterialsTest, TexturesAreSharedNamedAndKeptInTheModelFolder)
 
 TEST_F(ObjMaterialsTest, MissingOrEscapingLibrariesLeaveTheDefaultMaterial)
 {
-    const oxTestObjLoad missing = loadObjFile(driver, dir.write("a.obj", "mtllib none.mtl\n" + kObjMtlTriangle +
-                                                                              "usemtl x\nf 1 2 3\n"));
+    const oxTestObjLoad missing =
+        loadObjFile(driver, dir.write("a.obj", "mtllib none.mtl\n" + kObjMtlTriangle + "usemtl x\nf 1 2 3\n"));
     ASSERT_TRUE(missing.ok);
     ASSERT_EQ(missing.codes(), std::vector<int64_t>{17});
     EXPECT_EQ(missing.messages[0].text, dir.path() + "/none.mtl");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,9 +38,10 @@ public:
     void markDirty() { mDirty = true; }
     bool isOnDisk() const { return mOnDisk; }
 
+    // The block is left uninitialised: every slot is written before it is read.
     [[nodiscard]] bool allocate()
     {
-        mData.reset(new (std::nothrow) T[mCapacity]);
+        mData.reset(static_cast<T*>(::operator new[](size_t(mCapacity) * sizeof(T), std::nothrow)));
         return mData != nullptr;
     }
 
@@ -103,7 +105,12 @@ private:
 
     uint64_t mCapacity;
     uint64_t mUsed = 0;
-    std::unique_ptr<T[]> mData;
+    struct FreeBlock {
+        void operator()(T* block) const { ::operator delete[](block); }
+    };
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>, "pages hold plain bytes");
+
+    std::unique_ptr<T, FreeBlock> mData;
     std::string mFileName;
     bool mDirty = true;
     bool mOnDisk = false;

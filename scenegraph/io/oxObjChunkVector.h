@@ -54,6 +54,20 @@ public:
     [[nodiscard]] bool pushBack(const T& value)
     {
         const uint64_t page = mCount >> kPageShift;
+        // Appending into the page filled last, still in memory and most
+        // recently used: no bookkeeping.
+        if (page + 1 == mPages.size()) {
+            oxObjChunk<T>& last = *mPages.back();
+            if (last.hasData() && (!mOutOfCore || (last.mInList && last.mListEntry == mResident.begin()))) {
+                const uint64_t offset = mCount & (kPageSize - 1);
+                last.data()[offset] = value;
+                if (offset + 1 > last.used())
+                    last.setUsed(offset + 1);
+                last.markDirty();
+                ++mCount;
+                return true;
+            }
+        }
         if (page >= mPages.size()) {
             if (mOutOfCore && page > 0 && !mPages[page - 1]->writeFile())
                 return false;
@@ -99,6 +113,24 @@ public:
             return mZero;
         }
         return *element;
+    }
+
+    // Calls visit(index, element) for every element in order, one page at a
+    // time; false when a page cannot be brought back (visit then stopped).
+    template <class Visit>
+    bool forEach(Visit&& visit)
+    {
+        uint64_t index = 0;
+        for (uint64_t page = 0; page < mPages.size() && index < mCount; ++page) {
+            if (!makeResident(page))
+                return false;
+            oxObjChunk<T>& chunk = *mPages[page];
+            const T* data = chunk.data();
+            const uint64_t used = std::min<uint64_t>(chunk.used(), mCount - index);
+            for (uint64_t offset = 0; offset < used; ++offset, ++index)
+                visit(index, data[offset]);
+        }
+        return index == mCount;
     }
 
     // Takes back the elements from count on (a face whose triangles could

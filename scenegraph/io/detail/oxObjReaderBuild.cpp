@@ -9,6 +9,7 @@
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace ox::detail {
@@ -30,7 +31,15 @@ class oxObjCornerTable {
 public:
     static constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();
 
-    oxObjCornerTable() : mSlots(1024, kEmpty) {}
+    // expected: about how many distinct corners will come, to size the table once.
+    explicit oxObjCornerTable(uint64_t expected)
+    {
+        size_t slots = 1024;
+        while (slots < 2 * expected)
+            slots *= 2;
+        mSlots.assign(slots, kEmpty);
+        mCorners.reserve(size_t(expected));
+    }
 
     uint32_t insert(const oxObjFaceOffset& corner)
     {
@@ -101,36 +110,28 @@ oxPointer<oxGeometry> oxObjReader::buildGeometry(const std::string& name, Group&
         return nullptr;
     const uint64_t triangles = cornerCount / 3;
 
-    // Take the polygon marks off the corners, one bit per triangle kept aside.
-    std::vector<uint64_t> marks;
-    if (group.polygons > 0) {
-        marks.assign((triangles + 63) / 64, 0);
-        for (uint64_t k = 0; k < triangles; ++k) {
-            bool ok = false;
-            const oxObjFaceOffset& corner = group.faces.get(3 * k, ok);
-            if (!ok)
-                return nullptr;
-            if (corner.position & kBuildMark) {
-                group.faces.at(3 * k, ok).position &= ~kBuildMark;
-                marks[k >> 6] |= uint64_t(1) << (k & 63);
-            }
-        }
-    }
-
     // One vertex per distinct (position, normal, texture coordinate), read in
-    // file order so that an out-of-core store visits each page once.
+    // file order so that an out-of-core store visits each page once. The
+    // polygon marks come off the corners on the way, one bit per triangle.
+    std::vector<uint64_t> marks;
+    if (group.polygons > 0)
+        marks.assign((triangles + 63) / 64, 0);
     oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(cornerCount), oxIndexBuffer::IBT_32);
     int* index = indices->getData();
     if (!index)
         return nullptr;
-    oxObjCornerTable table;
-    for (uint64_t c = 0; c < cornerCount; ++c) {
-        bool ok = false;
-        const oxObjFaceOffset& corner = group.faces.get(c, ok);
-        if (!ok)
-            return nullptr;
+    const uint64_t coordinates = std::max({mPositions.size(), mNormals.size(), mTCoords.size()});
+    oxObjCornerTable table(std::min(cornerCount, coordinates));
+    const bool read = group.faces.forEach([&](uint64_t c, oxObjFaceOffset corner) {
+        if (corner.position & kBuildMark) {
+            corner.position &= ~kBuildMark;
+            const uint64_t k = c / 3;
+            marks[k >> 6] |= uint64_t(1) << (k & 63);
+        }
         index[c] = int(table.insert(corner));
-    }
+    });
+    if (!read)
+        return nullptr;
     // The corners are in the table now: the pages can go.
     group.faces.clear();
 

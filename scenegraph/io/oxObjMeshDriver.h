@@ -21,8 +21,10 @@ class oxMaterialState;
 // geometry per group, and writes a subtree back as OBJ, MTL and PNG files.
 // One instance serves every load and save of the process: the state of a
 // load or save lives in an object of its own, so loads and saves may run at
-// the same time on different threads. Only the settings and the messages of
-// the last finished load or save are shared, both under a lock.
+// the same time on different threads. The settings are shared under a lock;
+// each load or save hands its messages to the driver as it ends, so with
+// several at once getLastErrorsAndWarnings gives those of whichever ended
+// last, and is read while no other load or save of the driver ends.
 class OX_SCENEGRAPH_API oxObjMeshDriver : public oxCoreMeshDriver {
 public:
     // What a line of an OBJ file does, chosen by its first word.

@@ -305,3 +305,36 @@ TEST_F(ObjConcurrentLoads, OneDriverServesLoadsOnSeveralThreads)
     }
     EXPECT_FALSE(pagesLeft());
 }
+
+TEST_F(ObjReadingTest, GroupReenteredOnAPageBoundaryContinuesWhereItStopped)
+{
+    // Group "a" ends exactly on a page boundary (32768 triangles are 98304
+    // corners, three pages), is left, and gets more faces later.
+    std::string obj;
+    for (int i = 1; i <= 100; ++i)
+        obj += "v " + std::to_string(i) + " " + std::to_string(i % 7) + " 0\n";
+    auto faces = [&obj](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            obj += "f " + std::to_string(i % 98 + 1) + " " + std::to_string(i % 98 + 2) + " " +
+                   std::to_string(i % 98 + 3) + "\n";
+    };
+    obj += "g a\n";
+    faces(0, 32768);
+    obj += "g b\n";
+    faces(5, 10);
+    obj += "g a\n";
+    faces(7, 300);
+    const std::string path = dir.write("reentry.obj", obj);
+    driver.setUseOutOfCore(false);
+    const oxTestObjLoad inMemory = loadObjFile(driver, path);
+    driver.setUseOutOfCore(true);
+    driver.setNbMaxPagesInMemory(1, 1);
+    const oxTestObjLoad paged = loadObjFile(driver, path);
+    ASSERT_TRUE(inMemory.ok);
+    ASSERT_TRUE(paged.ok);
+    ASSERT_NE(paged.geometry("a"), nullptr);
+    EXPECT_EQ(paged.geometry("a")->getIndexBuffer()->GetIndexQuantity(), 3 * (32768 + 300));
+    EXPECT_TRUE(objTriangleCorners(*inMemory.geometry("a")) == objTriangleCorners(*paged.geometry("a")));
+    EXPECT_TRUE(objTriangleCorners(*inMemory.geometry("b")) == objTriangleCorners(*paged.geometry("b")));
+    EXPECT_FALSE(pagesLeft());
+}

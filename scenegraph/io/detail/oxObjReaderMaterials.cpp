@@ -64,7 +64,7 @@ std::string oxObjReader::resolveModelFile(const std::string& folder, const std::
     const std::filesystem::path normal = relative.lexically_normal();
     // A model names files beside it; a path out of its folder could make a
     // downloaded model read any file of the user.
-    if (slashed.empty() || relative.is_absolute() || slashed[0] == '/' ||
+    if (slashed.empty() || slashed.find('\0') != std::string::npos || relative.is_absolute() || slashed[0] == '/' ||
         (!normal.empty() && *normal.begin() == "..")) {
         oxLogObject(oxLogType::WARNING, "", oxLog::msInstance, nullptr)
             << "OBJ file names a file outside its folder, not opened : " << name;

@@ -157,3 +157,14 @@ TEST_F(ObjMaterialsTest, MissingOrEscapingLibrariesLeaveTheDefaultMaterial)
     EXPECT_EQ(escaping.codes(), std::vector<int64_t>{17});
     EXPECT_EQ(escaping.geometries().at(0)->getMaterialState()->GetName(), "default_obj_material");
 }
+
+TEST_F(ObjMaterialsTest, OverLongMtlLineEndsThatLibraryWithAnError)
+{
+    const oxTestObjLoad result = load("newmtl a\nKd 1 0 0\n# " + std::string(2100, 'x') + "\nKd 0 1 0\n",
+                                      kObjMtlTriangle + "usemtl a\nf 1 2 3\n");
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(result.codes(), std::vector<int64_t>{16});
+    EXPECT_EQ(result.messages[0].line, 2);
+    EXPECT_TRUE(result.geometries().at(0)->getMaterialState()->getDiffuse().Equals(Wm4::ColorRGB(1, 0, 0)))
+        << "nothing after the cut line is taken for the material";
+}

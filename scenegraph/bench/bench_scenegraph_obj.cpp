@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #if OX_BENCH_WITH_TINYOBJLOADER
 #include <tiny_obj_loader.h>
@@ -26,9 +27,10 @@ namespace {
 
 constexpr int kSide = 1000; // 1000 x 1000 quads cut into 2 000 000 triangles
 
-const std::string& objFile()
+// Written for each benchmark and removed after it: 170 MB of scratch.
+std::string objFile()
 {
-    static const std::string path = [] {
+    return [] {
         const std::string file = (std::filesystem::temp_directory_path() / "oxbench_grid_2m.obj").string();
         std::ofstream out(file, std::ios::binary);
         std::string text;
@@ -55,7 +57,6 @@ const std::string& objFile()
         out << text;
         return file;
     }();
-    return path;
 }
 
 // Peak resident memory since the last reset, in MiB (Linux).
@@ -96,8 +97,19 @@ double residentMiB()
     return 0.0;
 }
 
+// CPU time of the process (user and system), in ms: steadier than wall time
+// on a shared machine.
+double cpuMilliseconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 struct LoadFigures {
     double milliseconds = 0.0;
+    double cpuMilliseconds = 0.0;
     double peakMiB = 0.0;
 };
 
@@ -107,8 +119,10 @@ LoadFigures measure(Load&& load)
     resetPeakMemory();
     const double before = residentMiB();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuMilliseconds();
     load();
     LoadFigures figures;
+    figures.cpuMilliseconds = cpuMilliseconds() - cpuStart;
     figures.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     figures.peakMiB = peakMemoryMiB() - before;
     return figures;
@@ -116,7 +130,7 @@ LoadFigures measure(Load&& load)
 
 void BM_ObjLoad2MTriangles(benchmark::State& state)
 {
-    const std::string& path = objFile();
+    const std::string path = objFile();
     ox::initializeOxSceneGraph();
     ox::oxObjMeshDriver driver;
     driver.setUseOutOfCore(state.range(0) != 0);
@@ -142,14 +156,18 @@ void BM_ObjLoad2MTriangles(benchmark::State& state)
 #endif
     }
     state.counters["ours_ms"] = ours.milliseconds;
+    state.counters["ours_cpu_ms"] = ours.cpuMilliseconds;
     state.counters["ours_peak_MiB"] = ours.peakMiB;
 #if OX_BENCH_WITH_TINYOBJLOADER
     state.counters["tinyobj_ms"] = tiny.milliseconds;
+    state.counters["tinyobj_cpu_ms"] = tiny.cpuMilliseconds;
     state.counters["tinyobj_peak_MiB"] = tiny.peakMiB;
+    state.counters["cpu_ratio"] = ours.cpuMilliseconds / tiny.cpuMilliseconds;
     state.counters["time_ratio"] = ours.milliseconds / tiny.milliseconds;
     state.counters["memory_ratio"] = ours.peakMiB / tiny.peakMiB;
 #endif
     ox::terminateOxSceneGraph();
+    std::filesystem::remove(path);
 }
 // Argument: 0 in memory, 1 out of core with the default page limits.
 BENCHMARK(BM_ObjLoad2MTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

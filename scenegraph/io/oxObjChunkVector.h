@@ -69,8 +69,6 @@ public:
             }
         }
         if (page >= mPages.size()) {
-            if (mOutOfCore && page > 0 && !mPages[page - 1]->writeFile())
-                return false;
             auto chunk = std::make_unique<oxObjChunk<T>>(kPageSize, fileNameOf(page));
             if (!chunk->allocate())
                 return false;

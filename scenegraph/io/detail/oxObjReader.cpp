@@ -126,9 +126,10 @@ bool oxObjLineSource::fill()
     }
 }
 
-oxObjLineSource::Result oxObjLineSource::next(char* line, size_t capacity, size_t& length)
+oxObjLineSource::Result oxObjLineSource::next(char* line, size_t capacity, char*& text, size_t& length)
 {
     length = 0;
+    text = line;
     for (;;) {
         if (mBegin == mEnd && !fill()) {
             if (mError)
@@ -138,17 +139,24 @@ oxObjLineSource::Result oxObjLineSource::next(char* line, size_t capacity, size_
             line[length] = '\0';
             return length + 1 >= capacity ? Result::TOO_LONG : Result::LINE;
         }
-        const char* start = mBuffer.get() + mBegin;
+        char* start = mBuffer.get() + mBegin;
         const size_t available = mEnd - mBegin;
-        const char* feed = static_cast<const char*>(std::memchr(start, '\n', available));
+        char* feed = static_cast<char*>(std::memchr(start, '\n', available));
         const size_t take = feed ? size_t(feed - start) : available;
         const size_t end = feed ? 1 : 0;
         if (length + take + end + 1 >= capacity)
             return Result::TOO_LONG;
-        std::memcpy(line + length, start, take);
-        length += take;
         mBegin += take + end;
         mConsumed += take + end;
+        if (feed && length == 0) {
+            // The whole line is in the buffer: parse it there.
+            *feed = '\0';
+            text = start;
+            length = take;
+            return Result::LINE;
+        }
+        std::memcpy(line + length, start, take);
+        length += take;
         if (feed) {
             line[length] = '\0';
             return Result::LINE;
@@ -249,10 +257,10 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
 
     Clock::time_point nextReport = Clock::now() + std::chrono::milliseconds(500);
     uint64_t reported = 0;
-    char* line = mLine.get();
     for (;;) {
         size_t length = 0;
-        const oxObjLineSource::Result result = source.next(line, oxObjMeshDriver::kLineBufferSize, length);
+        char* line = nullptr;
+        const oxObjLineSource::Result result = source.next(mLine.get(), oxObjMeshDriver::kLineBufferSize, line, length);
         if (result == oxObjLineSource::Result::END)
             break;
         if (result == oxObjLineSource::Result::TOO_LONG) {

@@ -39,10 +39,11 @@ public:
     uint64_t position() const { return mConsumed; }
 
     enum class Result { LINE, END, TOO_LONG, FAILED };
-    // Copies the next line, its line feed left out, into line (capacity
-    // bytes, NUL-terminated). TOO_LONG when the line with its line feed takes
-    // capacity - 1 bytes or more.
-    Result next(char* line, size_t capacity, size_t& length);
+    // The next line, its line feed left out, NUL-terminated and writable:
+    // text points into the read buffer when the line lies there whole, else
+    // into line (capacity bytes) where it was gathered. TOO_LONG when the line
+    // with its line feed takes capacity - 1 bytes or more.
+    Result next(char* line, size_t capacity, char*& text, size_t& length);
 
 private:
     bool fill();
@@ -113,7 +114,7 @@ private:
     // Materials.
     void importMaterials(const std::string& folder, oxCatalog<oxImage>& images);
     bool importMaterial(const std::string& path);
-    void handleMtlLine(int64_t line);
+    void handleMtlLine(char* text, int64_t line);
     Material* needMaterial(int code, int64_t line);
     void setMtlMap(const std::string& file, int32_t usage, int missingCode, int64_t line);
     void buildAllTextures(const std::string& folder, oxCatalog<oxImage>& images);

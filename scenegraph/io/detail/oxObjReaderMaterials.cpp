@@ -100,17 +100,17 @@ bool oxObjReader::importMaterial(const std::string& path)
     mLineNumber = 0;
     mCurrentMaterial = &mMaterials[std::string()];
     mCurrentMaterialName.clear();
-    char* line = mLine.get();
     for (;;) {
         size_t length = 0;
-        const oxObjLineSource::Result result = source.next(line, oxObjMeshDriver::kLineBufferSize, length);
+        char* line = nullptr;
+        const oxObjLineSource::Result result = source.next(mLine.get(), oxObjMeshDriver::kLineBufferSize, line, length);
         if (result == oxObjLineSource::Result::END || result == oxObjLineSource::Result::FAILED)
             break;
         if (result == oxObjLineSource::Result::TOO_LONG) {
             error(16, mLineNumber);
             break;
         }
-        handleMtlLine(mLineNumber);
+        handleMtlLine(line, mLineNumber);
         ++mLineNumber;
     }
     return true;
@@ -129,9 +129,9 @@ oxObjReader::Material* oxObjReader::needMaterial(int code, int64_t line)
     return mCurrentMaterial;
 }
 
-void oxObjReader::handleMtlLine(int64_t line)
+void oxObjReader::handleMtlLine(char* text, int64_t line)
 {
-    tokenizeMtl(mLine.get(), mTokens);
+    tokenizeMtl(text, mTokens);
     if (mTokens.empty() || mTokens[0][0] == '#')
         return;
     const auto& table = mDriver.getMtlStatements();

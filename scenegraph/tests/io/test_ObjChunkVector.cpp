@@ -45,17 +45,23 @@ TEST(ObjChunkVector, InMemoryStoreWritesNoFile)
     EXPECT_FALSE(ok) << "past the end";
 }
 
-TEST(ObjChunkVector, CompletedPagesReachTheirFilesAndTheLastOnlyOnSync)
+TEST(ObjChunkVector, PagesReachTheirFilesWhenDroppedOrSynced)
 {
     ox::test::oxTestTempDir dir;
     oxObjChunkVector<oxObjVertex> store(dir.path() + "/vertices_%d.dat");
     store.setUseOutOfCore(true);
+    store.setNbMaxPagesInMemory(2);
     for (uint64_t i = 0; i <= kObjPage; ++i)
         ASSERT_TRUE(store.pushBack(objVertexOf(i)));
-    EXPECT_EQ(std::filesystem::file_size(dir.file("vertices_0.dat")), kObjPage * sizeof(oxObjVertex));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("vertices_1.dat")));
+    // Pages that stay in memory cost no writing.
+    EXPECT_EQ(objFilesIn(dir.path()), 0u);
+    for (uint64_t i = 0; i < kObjPage; ++i)
+        ASSERT_TRUE(store.pushBack(objVertexOf(i)));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("vertices_0.dat")), kObjPage * sizeof(oxObjVertex))
+        << "the least recently used page was written as it was dropped";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("vertices_2.dat")));
     EXPECT_TRUE(store.syncLastPage());
-    EXPECT_EQ(std::filesystem::file_size(dir.file("vertices_1.dat")), sizeof(oxObjVertex));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("vertices_2.dat")), sizeof(oxObjVertex));
     store.clear();
     EXPECT_EQ(objFilesIn(dir.path()), 0u) << "clear deletes every page file";
     EXPECT_EQ(store.size(), 0u);
@@ -136,9 +142,12 @@ TEST(ObjChunkVector, PageFileIsNotWrittenThroughALink)
     std::filesystem::create_symlink(target, dir.file("vertices_0.dat"));
     oxObjChunkVector<oxObjVertex> store(dir.path() + "/vertices_%d.dat");
     store.setUseOutOfCore(true);
-    for (uint64_t i = 0; i < kObjPage; ++i)
-        ASSERT_TRUE(store.pushBack(objVertexOf(i)));
-    EXPECT_FALSE(store.pushBack(objVertexOf(0))) << "the full page cannot be written through the link";
-    EXPECT_EQ(store.size(), kObjPage);
+    store.setNbMaxPagesInMemory(1);
+    for (uint64_t i = 0; i <= kObjPage; ++i)
+        ASSERT_TRUE(store.pushBack(objVertexOf(i + 1)));
     EXPECT_EQ(ox::test::oxTestTempDir::read(target), "keep");
+    // The page that could not be written keeps its data rather than lose it.
+    bool ok = false;
+    EXPECT_EQ(store.get(5, ok).x, 6.0f);
+    EXPECT_TRUE(ok);
 }

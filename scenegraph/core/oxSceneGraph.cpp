@@ -12,6 +12,7 @@
 #include "scenegraph/io/oxCoreTextDriver.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxObjMeshDriver.h"
 #include "scenegraph/core/oxObject.h"
 #include "scenegraph/core/oxRttiInterface.h"
 #include "scenegraph/core/oxSceneGraphRegistration.h"
@@ -46,6 +47,11 @@ oxFileStreamMeshDriver* sceneGraphFileStreamMeshDriver()
     return sMeshDrivers.empty() ? nullptr : static_cast<oxFileStreamMeshDriver*>(sMeshDrivers.front().get());
 }
 
+oxObjMeshDriver* sceneGraphObjMeshDriver()
+{
+    return sMeshDrivers.size() < 2 ? nullptr : static_cast<oxObjMeshDriver*>(sMeshDrivers[1].get());
+}
+
 oxCoreTextDriver* sceneGraphTextDriver()
 {
     return sTextDriver.get();
@@ -68,6 +74,7 @@ void initializeOxSceneGraph()
 
     oxIoManager::createInstance();
     sMeshDrivers.push_back(std::make_unique<oxFileStreamMeshDriver>());
+    sMeshDrivers.push_back(std::make_unique<oxObjMeshDriver>());
     // Each driver is appended, the last one first: a driver added after the
     // scene-stream driver is asked before it.
     for (auto driver = sMeshDrivers.rbegin(); driver != sMeshDrivers.rend(); ++driver)

@@ -5,6 +5,7 @@
 namespace ox {
 
 class oxFileStreamMeshDriver;
+class oxObjMeshDriver;
 class oxCoreTextDriver;
 
 class LibInitCounter;
@@ -20,6 +21,7 @@ OX_SCENEGRAPH_API LibInitCounter& sceneGraphInitCounter();
 
 // The drivers the library owns and registers itself; null while stopped.
 OX_SCENEGRAPH_API oxFileStreamMeshDriver* sceneGraphFileStreamMeshDriver();
+OX_SCENEGRAPH_API oxObjMeshDriver* sceneGraphObjMeshDriver();
 OX_SCENEGRAPH_API oxCoreTextDriver* sceneGraphTextDriver();
 
 } // namespace ox

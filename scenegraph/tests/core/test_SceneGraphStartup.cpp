@@ -7,6 +7,7 @@
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/core/oxObject.h"
+#include "scenegraph/io/oxObjMeshDriver.h"
 #include "scenegraph/core/oxRttiInterface.h"
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/core/oxSceneGraphRegistration.h"
@@ -223,9 +224,10 @@ TEST_F(SceneGraphStartupTest, FirstStartFillsFactoriesAndDriverRegistries)
 
     ASSERT_NE(oxIoManager::msInstance, nullptr);
     ASSERT_NE(sceneGraphFileStreamMeshDriver(), nullptr);
-    // The OBJ driver will stand before the scene-stream driver once it exists.
+    // The OBJ driver is registered first, so it stands before the scene-stream driver.
+    ASSERT_NE(sceneGraphObjMeshDriver(), nullptr);
     EXPECT_EQ(oxIoManager::get().getMeshManager().getDrivers(),
-              std::vector<oxCoreMeshDriver*>{sceneGraphFileStreamMeshDriver()});
+              (std::vector<oxCoreMeshDriver*>{sceneGraphObjMeshDriver(), sceneGraphFileStreamMeshDriver()}));
     ASSERT_EQ(oxIoManager::get().getTextFileManager().getDrivers().size(), 1u);
     EXPECT_EQ(oxIoManager::get().getTextFileManager().getDrivers()[0], sceneGraphTextDriver());
     EXPECT_TRUE(oxObject::HasObjectMutex());
@@ -241,7 +243,7 @@ TEST_F(SceneGraphStartupTest, OnlyTheOutermostPairDoesTheWork)
     initializeOxSceneGraph();
     EXPECT_EQ(oxIoManager::msInstance.get(), manager);
     EXPECT_EQ(sceneGraphFileStreamMeshDriver(), driver);
-    EXPECT_EQ(oxIoManager::get().getMeshManager().getDrivers().size(), 1u);
+    EXPECT_EQ(oxIoManager::get().getMeshManager().getDrivers().size(), 2u);
 
     terminateOxSceneGraph();
     EXPECT_EQ(oxIoManager::msInstance.get(), manager);
@@ -251,6 +253,7 @@ TEST_F(SceneGraphStartupTest, OnlyTheOutermostPairDoesTheWork)
     EXPECT_EQ(oxIoManager::msInstance, nullptr);
     EXPECT_EQ(oxRttiInterface::ms_pkFactory, nullptr);
     EXPECT_EQ(sceneGraphFileStreamMeshDriver(), nullptr);
+    EXPECT_EQ(sceneGraphObjMeshDriver(), nullptr);
     EXPECT_EQ(sceneGraphTextDriver(), nullptr);
     EXPECT_FALSE(oxObject::HasObjectMutex());
     // Shutting down unregistered every built-in driver cleanly.
@@ -265,7 +268,7 @@ TEST_F(SceneGraphStartupTest, RestartsAfterAFullStop)
     initializeOxSceneGraph();
     EXPECT_EQ(factoryNames(), firstNames);
     ASSERT_NE(oxIoManager::msInstance, nullptr);
-    EXPECT_EQ(oxIoManager::get().getMeshManager().getDrivers().size(), 1u);
+    EXPECT_EQ(oxIoManager::get().getMeshManager().getDrivers().size(), 2u);
     EXPECT_EQ(oxIoManager::get().getTextFileManager().getDrivers().size(), 1u);
 }
 
@@ -284,5 +287,6 @@ TEST_F(SceneGraphStartupTest, StreamRegistryLoadsThroughTheBuiltInDriver)
     oxVariantMapImpl options;
     oxCoreMeshDriver* chosen = oxIoManager::get().getMeshManager().getFirstLoadDriver({nullptr, "veb"}, options);
     EXPECT_EQ(chosen, sceneGraphFileStreamMeshDriver());
-    EXPECT_EQ(oxIoManager::get().getMeshManager().getFirstLoadDriver({nullptr, "obj"}, options), nullptr);
+    EXPECT_EQ(oxIoManager::get().getMeshManager().getFirstLoadDriver({nullptr, "obj"}, options),
+              sceneGraphObjMeshDriver());
 }

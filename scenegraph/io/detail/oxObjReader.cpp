@@ -1,0 +1,575 @@
+#include "scenegraph/io/detail/oxObjReader.h"
+
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "system/oxDirUtils.h"
+#include "system/oxProgressNotifier.h"
+#include "system/oxStringUtils.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ox::detail {
+
+namespace {
+
+constexpr int64_t kPolygonMark = int64_t(1) << 62;
+
+bool isSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Splits in place; the tokens point into line.
+void tokenize(char* line, std::vector<char*>& tokens)
+{
+    tokens.clear();
+    char* c = line;
+    while (*c) {
+        while (*c && isSeparator(*c))
+            ++c;
+        if (!*c)
+            break;
+        tokens.push_back(c);
+        while (*c && !isSeparator(*c))
+            ++c;
+        if (*c)
+            *c++ = '\0';
+    }
+}
+
+// The whole text must be the number. A leading '+' is taken as the classic
+// conversions take it.
+bool parseReal(const char* first, const char* last, double& value)
+{
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-' && first[1] != '+')
+        ++first;
+    if (first == last)
+        return false;
+    const auto result = std::from_chars(first, last, value);
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+bool parseReal(const char* token, float& value)
+{
+    double real = 0.0;
+    if (!parseReal(token, token + std::strlen(token), real))
+        return false;
+    value = float(real);
+    return true;
+}
+
+// Decimal only: exporters write "010" meaning ten.
+bool parseIndex(const char* first, const char* last, int64_t& value)
+{
+    if (first == last) {
+        value = 0;
+        return true;
+    }
+    if (*first == '+' && last - first > 1 && first[1] != '-' && first[1] != '+')
+        ++first;
+    const auto result = std::from_chars(first, last, value, 10);
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+oxObjLineSource::~oxObjLineSource()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+}
+
+bool oxObjLineSource::open(const std::string& path, size_t bufferSize)
+{
+    mFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (mFd < 0)
+        return false;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    mFileSize = error ? 0 : uint64_t(size);
+    mBuffer.reset(new char[bufferSize]);
+    mBufferSize = bufferSize;
+    return true;
+}
+
+bool oxObjLineSource::fill()
+{
+    mBegin = mEnd = 0;
+    if (mEof || mError || mFd < 0)
+        return false;
+    for (;;) {
+        const ssize_t got = ::read(mFd, mBuffer.get(), mBufferSize);
+        if (got > 0) {
+            mEnd = size_t(got);
+            return true;
+        }
+        if (got == 0) {
+            mEof = true;
+            return false;
+        }
+        if (errno != EINTR) {
+            mError = true;
+            return false;
+        }
+    }
+}
+
+oxObjLineSource::Result oxObjLineSource::next(char* line, size_t capacity, char*& text, size_t& length)
+{
+    length = 0;
+    text = line;
+    for (;;) {
+        if (mBegin == mEnd && !fill()) {
+            if (mError)
+                return Result::FAILED;
+            if (length == 0)
+                return Result::END;
+            line[length] = '\0';
+            return length + 1 >= capacity ? Result::TOO_LONG : Result::LINE;
+        }
+        char* start = mBuffer.get() + mBegin;
+        const size_t available = mEnd - mBegin;
+        char* feed = static_cast<char*>(std::memchr(start, '\n', available));
+        const size_t take = feed ? size_t(feed - start) : available;
+        const size_t end = feed ? 1 : 0;
+        if (length + take + end + 1 >= capacity)
+            return Result::TOO_LONG;
+        mBegin += take + end;
+        mConsumed += take + end;
+        if (feed && length == 0) {
+            // The whole line is in the buffer: parse it there.
+            *feed = '\0';
+            text = start;
+            length = take;
+            return Result::LINE;
+        }
+        std::memcpy(line + length, start, take);
+        length += take;
+        if (feed) {
+            line[length] = '\0';
+            return Result::LINE;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+oxObjReader::oxObjReader(const oxObjMeshDriver& driver, std::vector<oxErrorMessage>& messages)
+    : mDriver(driver),
+      mMessages(messages),
+      mSettings(driver.getSettings()),
+      mLine(new char[oxObjMeshDriver::kLineBufferSize])
+{
+    mTokens.reserve(16);
+    mCorners.reserve(16);
+    for (auto* store : {&mPositions, &mNormals})
+        store->setNbMaxPagesInMemory(mSettings.coordinatePages);
+    mTCoords.setNbMaxPagesInMemory(mSettings.coordinatePages);
+}
+
+oxObjReader::~oxObjReader()
+{
+    mGroups.clear();
+    mPositions.clear();
+    mNormals.clear();
+    mTCoords.clear();
+    removePageFolder();
+}
+
+void oxObjReader::error(int64_t code, int64_t line, const std::string& text)
+{
+    mMessages.emplace_back(code, line, text);
+}
+
+bool oxObjReader::makePageFolder()
+{
+    std::string parent = mSettings.tempFolder.empty() ? oxDirUtils::GetTempFolderUtf8() : mSettings.tempFolder;
+    while (parent.size() > 1 && parent.back() == '/')
+        parent.pop_back();
+    // mkdtemp creates the folder exclusively with mode 0700: no other user can
+    // place or swap a page file, and two loads never meet.
+    std::string pattern = parent + "/oxObjPages_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data()))
+        return false;
+    mPageFolder = buffer.data();
+    mPositions.setFileNamePattern(mPageFolder + "/vertices_%d.dat");
+    mNormals.setFileNamePattern(mPageFolder + "/normals_%d.dat");
+    mTCoords.setFileNamePattern(mPageFolder + "/TCoords_%d.dat");
+    for (auto* store : {&mPositions, &mNormals})
+        store->setUseOutOfCore(true);
+    mTCoords.setUseOutOfCore(true);
+    return true;
+}
+
+void oxObjReader::removePageFolder()
+{
+    if (mPageFolder.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(mPageFolder, ignored);
+    mPageFolder.clear();
+}
+
+bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string& fileName,
+                       oxProgressNotifierInterface* notifier, oxCatalog<oxImage>& images)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point loadStart = Clock::now();
+
+    mDefaultMaterial = mDriver.cloneDefaultMaterial();
+    if (!mDefaultMaterial) {
+        error(12, -1);
+        return false;
+    }
+
+    std::string path = fileName;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    oxObjLineSource source;
+    if (!source.open(path, oxObjMeshDriver::kReadBufferSize)) {
+        error(12, -1);
+        return false;
+    }
+    if (mSettings.outOfCore && !makePageFolder()) {
+        error(15, -1, "no private folder for the page files");
+        return false;
+    }
+
+    oxProgressNotifierGroupCloser closer;
+    const double fileSize = double(source.fileSize());
+    if (notifier)
+        notifier->beginStepGroup(1, 2.0 * fileSize, &closer);
+
+    setCurrentGeometry(mSettings.defaultGeometryName);
+
+    Clock::time_point nextReport = Clock::now() + std::chrono::milliseconds(500);
+    uint64_t reported = 0;
+    for (;;) {
+        size_t length = 0;
+        char* line = nullptr;
+        const oxObjLineSource::Result result = source.next(mLine.get(), oxObjMeshDriver::kLineBufferSize, line, length);
+        if (result == oxObjLineSource::Result::END)
+            break;
+        if (result == oxObjLineSource::Result::TOO_LONG) {
+            // A cut line would silently change the model: the load fails.
+            error(1, mLineNumber);
+            return false;
+        }
+        if (result == oxObjLineSource::Result::FAILED) {
+            error(12, mLineNumber);
+            return false;
+        }
+        if (!handleObjLine(line, length))
+            return false;
+        ++mLineNumber;
+        if ((mLineNumber & 1023) == 0 && Clock::now() >= nextReport) {
+            const uint64_t position = source.position();
+            if (notifier) {
+                notifier->incrementCurrentStepProgress(double(position - reported));
+                if (notifier->shouldCancel())
+                    return false;
+            }
+            reported = position;
+            nextReport = Clock::now() + std::chrono::milliseconds(500);
+        }
+    }
+
+    const std::string folder = oxStringUtils::convertCharset(
+        oxStringUtils::ExtractFolder(path), oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8);
+    mCurrentMaterialName.clear();
+    importMaterials(folder, images);
+
+    (void)mPositions.syncLastPage();
+    (void)mNormals.syncLastPage();
+    (void)mTCoords.syncLastPage();
+    uint64_t largest = 0;
+    for (auto& [name, group] : mGroups) {
+        (void)group->faces.syncLastPage();
+        largest = std::max(largest, group->faces.size());
+    }
+    mTokens = std::vector<char*>();
+    if (largest == 0) {
+        error(13, -1);
+        return false;
+    }
+
+    oxPointer<oxNode> root = new oxNode;
+    root->SetName(oxStringUtils::convertCharset(oxStringUtils::ExtractFileBaseName(fileName),
+                                                oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8));
+    const double perGroup = mGroups.empty() ? 0.0 : fileSize / double(mGroups.size());
+    while (!mGroups.empty()) {
+        auto first = mGroups.begin();
+        if (first->second->faces.size() > 0) {
+            oxPointer<oxGeometry> geometry = buildGeometry(first->first, *first->second);
+            if (geometry) {
+                if (mSettings.addNodeInBetween) {
+                    oxPointer<oxNode> holder = new oxNode;
+                    holder->SetName(first->first);
+                    holder->attachChild(geometry.get());
+                    root->attachChild(holder.get());
+                } else {
+                    root->attachChild(geometry.get());
+                }
+            }
+            if (notifier) {
+                notifier->incrementCurrentStepProgress(perGroup);
+                if (notifier->shouldCancel())
+                    return false;
+            }
+        }
+        if (mCurrentGroup == first->second.get())
+            mCurrentGroup = nullptr;
+        mGroups.erase(first);
+    }
+
+    out.push_back(oxPointer<oxObject>(root.get()));
+    const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - loadStart).count();
+    std::cout << "Time to parse file " << elapsed << std::endl;
+    root->UpdateGS_Flags();
+    return true;
+}
+
+bool oxObjReader::handleObjLine(char* line, size_t length)
+{
+    // mtllib names may hold blanks: keep the line before it is cut up.
+    std::string raw;
+    if (length >= 6 && std::memcmp(line, "mtllib", 6) == 0)
+        raw.assign(line, length);
+    tokenize(line, mTokens);
+    if (mTokens.empty() || mTokens[0][0] == '#')
+        return true;
+    const auto& table = mDriver.getObjStatements();
+    const auto found = table.find(std::string_view(mTokens[0]));
+    if (found == table.end()) {
+        error(2, mLineNumber, mTokens[0]);
+        return true;
+    }
+    bool stored = true;
+    switch (found->second) {
+    case oxObjMeshDriver::OBJ_VERTEX: parseVertex(mPositions, oxObjVertex{0.0f, 0.0f, 0.0f}, 3, stored); break;
+    case oxObjMeshDriver::OBJ_NORMAL: parseVertex(mNormals, oxObjVertex{1.0f, 0.0f, 0.0f}, 4, stored); break;
+    case oxObjMeshDriver::OBJ_TCOORD: parseTexCoord(stored); break;
+    case oxObjMeshDriver::OBJ_MTLLIB: parseMtlLib(raw.data(), raw.size()); break;
+    case oxObjMeshDriver::OBJ_USEMTL:
+        if (mTokens.size() < 2)
+            error(7, mLineNumber);
+        else
+            setCurrentMaterial(mTokens[1]);
+        break;
+    case oxObjMeshDriver::OBJ_GROUP:
+        if (mTokens.size() < 2)
+            error(8, mLineNumber);
+        else
+            setCurrentGeometry(mTokens[1]);
+        break;
+    case oxObjMeshDriver::OBJ_FACE: parseFace(); break;
+    case oxObjMeshDriver::OBJ_SMOOTHING: break;
+    }
+    if (!stored)
+        error(15, mLineNumber);
+    return stored;
+}
+
+void oxObjReader::parseVertex(oxObjChunkVector<oxObjVertex>& store, const oxObjVertex& fallback, int code, bool& stored)
+{
+    oxObjVertex value;
+    // A bad line still yields a value, so that later indices keep their meaning.
+    if (mTokens.size() < 4 || !parseReal(mTokens[1], value.x) || !parseReal(mTokens[2], value.y) ||
+        !parseReal(mTokens[3], value.z)) {
+        error(code, mLineNumber);
+        value = fallback;
+    }
+    stored = store.pushBack(value);
+}
+
+void oxObjReader::parseTexCoord(bool& stored)
+{
+    oxObjTCoord value;
+    float* components[3] = {&value.u, &value.v, &value.w};
+    bool bad = mTokens.size() < 2;
+    for (size_t i = 1; i < mTokens.size() && i <= 3 && !bad; ++i) {
+        if (parseReal(mTokens[i], *components[i - 1])) {
+            ++value.count;
+        } else if (mTokens[i][0] == '#') {
+            break;
+        } else {
+            bad = true;
+        }
+    }
+    if (bad || value.count == 0) {
+        error(5, mLineNumber);
+        value = oxObjTCoord{0.0f, 0.0f, 0.0f, 2};
+    }
+    stored = mTCoords.pushBack(value);
+}
+
+void oxObjReader::parseMtlLib(const char* line, size_t length)
+{
+    std::string text(line, length);
+    oxStringUtils::trim(text);
+    if (mTokens.size() < 2 || text.size() < 8 || text.compare(0, 7, "mtllib ") != 0) {
+        error(6, mLineNumber);
+        return;
+    }
+    mLibraries.push_back(text.substr(7));
+}
+
+void oxObjReader::parseFace()
+{
+    if (mTokens.size() < 3) {
+        error(9, mLineNumber);
+        return;
+    }
+    mCorners.clear();
+    size_t formPieces = 0;
+    bool formMiddleEmpty = false;
+    oxObjFaceType type = OBJ_FACE_V;
+    for (size_t t = 1; t < mTokens.size(); ++t) {
+        const char* piece[3] = {nullptr, nullptr, nullptr};
+        const char* pieceEnd[3] = {nullptr, nullptr, nullptr};
+        size_t pieces = 0;
+        const char* c = mTokens[t];
+        const char* start = c;
+        for (;; ++c) {
+            if (*c == '/' || *c == '\0') {
+                if (pieces == 3) {
+                    error(9, mLineNumber);
+                    return;
+                }
+                piece[pieces] = start;
+                pieceEnd[pieces] = c;
+                ++pieces;
+                if (*c == '\0')
+                    break;
+                start = c + 1;
+            }
+        }
+        const bool middleEmpty = pieces == 3 && piece[1] == pieceEnd[1];
+        if (t == 1) {
+            formPieces = pieces;
+            formMiddleEmpty = middleEmpty;
+            type = pieces == 1   ? OBJ_FACE_V
+                   : pieces == 2 ? OBJ_FACE_V_VT
+                   : middleEmpty ? OBJ_FACE_V_VN
+                                 : OBJ_FACE_V_VT_VN;
+        } else if (pieces != formPieces || middleEmpty != formMiddleEmpty) {
+            error(9, mLineNumber);
+            return;
+        }
+        int64_t values[3] = {0, 0, 0};
+        for (size_t p = 0; p < pieces; ++p)
+            if (!parseIndex(piece[p], pieceEnd[p], values[p])) {
+                error(9, mLineNumber);
+                return;
+            }
+        Corner corner;
+        corner.position = values[0];
+        if (type == OBJ_FACE_V_VT || type == OBJ_FACE_V_VT_VN)
+            corner.tcoord = values[1];
+        if (type == OBJ_FACE_V_VN || type == OBJ_FACE_V_VT_VN)
+            corner.normal = values[2];
+        mCorners.push_back(corner);
+    }
+    addFace(mCorners, type);
+}
+
+void oxObjReader::setCurrentGeometry(const std::string& name)
+{
+    auto [it, inserted] = mGroups.try_emplace(name);
+    Group* selected = nullptr;
+    if (inserted) {
+        it->second = std::make_unique<Group>();
+        selected = it->second.get();
+        selected->material = mCurrentMaterialName;
+        selected->faces.setNbMaxPagesInMemory(mSettings.facePages);
+        if (!mPageFolder.empty()) {
+            selected->faces.setUseOutOfCore(true);
+            selected->faces.setFileNamePattern(mPageFolder + "/faces" + std::to_string(mGroups.size()) + "_%d.dat");
+        }
+    } else {
+        selected = it->second.get();
+    }
+    // The group left gives its memory back; appending to it later reads its
+    // last page in again.
+    if (mCurrentGroup && mCurrentGroup != selected)
+        (void)mCurrentGroup->faces.flushAll();
+    mCurrentGroup = selected;
+}
+
+void oxObjReader::setCurrentMaterial(const std::string& name)
+{
+    mCurrentMaterialName = name;
+    if (mCurrentGroup)
+        mCurrentGroup->material = name;
+}
+
+bool oxObjReader::resolve(int64_t index, uint64_t count, int64_t& resolved) const
+{
+    if (index < 0)
+        resolved = int64_t(count) + index;
+    else
+        resolved = index > 0 ? index - 1 : 0;
+    // Before the first element, or where the polygon mark lives: such an
+    // index would be taken for a mark and pair the wrong triangles.
+    return resolved >= 0 && resolved < kPolygonMark;
+}
+
+void oxObjReader::addFace(const std::vector<Corner>& corners, oxObjFaceType faceType)
+{
+    if (corners.size() < 3)
+        return;
+    const size_t triangles = corners.size() - 2;
+    Group& group = *mCurrentGroup;
+    if (group.faceType == OBJ_FACE_NONE)
+        group.faceType = faceType;
+    if (group.faceType != faceType) {
+        for (size_t k = 0; k < triangles; ++k)
+            error(0, mLineNumber);
+        return;
+    }
+    std::vector<Corner>& resolved = mCorners;
+    if (&resolved != &corners)
+        resolved = corners;
+    for (Corner& corner : resolved) {
+        if (!resolve(corner.position, mPositions.size(), corner.position) ||
+            !resolve(corner.normal, mNormals.size(), corner.normal) ||
+            !resolve(corner.tcoord, mTCoords.size(), corner.tcoord)) {
+            error(9, mLineNumber);
+            return;
+        }
+    }
+    // The triangles of a face go in whole or not at all, so that the marks
+    // of a polygon always come in pairs.
+    const uint64_t before = group.faces.size();
+    const bool polygon = triangles > 1;
+    for (size_t k = 0; k < triangles; ++k) {
+        const Corner* fan[3] = {&resolved[0], &resolved[k + 1], &resolved[k + 2]};
+        for (int c = 0; c < 3; ++c) {
+            oxObjFaceOffset offset{fan[c]->position, fan[c]->normal, fan[c]->tcoord};
+            if (c == 0 && polygon && (k == 0 || k + 1 == triangles))
+                offset.position |= kPolygonMark;
+            if (!group.faces.pushBack(offset)) {
+                group.faces.truncate(before);
+                error(14, mLineNumber);
+                return;
+            }
+        }
+    }
+    if (polygon)
+        ++group.polygons;
+}
+
+} // namespace ox::detail

@@ -1,0 +1,153 @@
+#include "scenegraph/io/oxObjChunkVector.h"
+#include "scenegraph/io/oxObjElements.h"
+#include "system/testsupport/oxTestTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace ox;
+
+namespace {
+
+constexpr uint64_t kObjPage = oxObjChunkVector<oxObjVertex>::kPageSize;
+
+oxObjVertex objVertexOf(uint64_t i)
+{
+    return {float(i), float(i) * 2.0f, -float(i)};
+}
+
+size_t objFilesIn(const std::string& folder)
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(ObjChunkVector, InMemoryStoreWritesNoFile)
+{
+    ox::test::oxTestTempDir dir;
+    oxObjChunkVector<oxObjVertex> store(dir.path() + "/vertices_%d.dat");
+    for (uint64_t i = 0; i < 2 * kObjPage + 5; ++i)
+        ASSERT_TRUE(store.pushBack(objVertexOf(i)));
+    store.setNbMaxPagesInMemory(1);
+    EXPECT_TRUE(store.syncLastPage());
+    EXPECT_EQ(store.pageCount(), 3u);
+    EXPECT_EQ(store.residentPageCount(), 0u);
+    EXPECT_EQ(objFilesIn(dir.path()), 0u);
+    bool ok = false;
+    EXPECT_EQ(store.get(kObjPage + 3, ok).x, float(kObjPage + 3));
+    EXPECT_TRUE(ok);
+    store.get(2 * kObjPage + 5, ok);
+    EXPECT_FALSE(ok) << "past the end";
+}
+
+TEST(ObjChunkVector, PagesReachTheirFilesWhenDroppedOrSynced)
+{
+    ox::test::oxTestTempDir dir;
+    oxObjChunkVector<oxObjVertex> store(dir.path() + "/vertices_%d.dat");
+    store.setUseOutOfCore(true);
+    store.setNbMaxPagesInMemory(2);
+    for (uint64_t i = 0; i <= kObjPage; ++i)
+        ASSERT_TRUE(store.pushBack(objVertexOf(i)));
+    // Pages that stay in memory cost no writing.
+    EXPECT_EQ(objFilesIn(dir.path()), 0u);
+    for (uint64_t i = 0; i < kObjPage; ++i)
+        ASSERT_TRUE(store.pushBack(objVertexOf(i)));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("vertices_0.dat")), kObjPage * sizeof(oxObjVertex))
+        << "the least recently used page was written as it was dropped";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("vertices_2.dat")));
+    EXPECT_TRUE(store.syncLastPage());
+    EXPECT_EQ(std::filesystem::file_size(dir.file("vertices_2.dat")), sizeof(oxObjVertex));
+    store.clear();
+    EXPECT_EQ(objFilesIn(dir.path()), 0u) << "clear deletes every page file";
+    EXPECT_EQ(store.size(), 0u);
+}
+
+TEST(ObjChunkVector, OnePageLimitReadsBackEveryPageAndKeepsChanges)
+{
+    ox::test::oxTestTempDir dir;
+    {
+        oxObjChunkVector<oxObjFaceOffset> store(dir.path() + "/faces1_%d.dat");
+        store.setUseOutOfCore(true);
+        store.setNbMaxPagesInMemory(1);
+        const uint64_t count = 3 * kObjPage + 17;
+        for (uint64_t i = 0; i < count; ++i)
+            ASSERT_TRUE(store.pushBack({int64_t(i), int64_t(i) + 1, int64_t(i) + 2}));
+        EXPECT_EQ(store.residentPageCount(), 1u);
+
+        // Change one element of every page, then visit the pages in another
+        // order: each change survives its page being dropped and read back.
+        bool ok = false;
+        for (uint64_t page = 0; page < 4; ++page) {
+            store.at(page * kObjPage + 1, ok).position = -7;
+            ASSERT_TRUE(ok);
+        }
+        for (uint64_t i : {uint64_t(0), count - 1, kObjPage * 2 + 1, kObjPage + 1, uint64_t(1)}) {
+            const oxObjFaceOffset& corner = store.get(i, ok);
+            ASSERT_TRUE(ok) << i;
+            EXPECT_EQ(corner.position, i % kObjPage == 1 ? -7 : int64_t(i)) << i;
+            EXPECT_EQ(corner.tcoord, int64_t(i) + 2) << i;
+            EXPECT_LE(store.residentPageCount(), 1u);
+        }
+    }
+    EXPECT_EQ(objFilesIn(dir.path()), 0u) << "the store's end deletes its page files";
+}
+
+TEST(ObjChunkVector, TruncateTakesBackAcrossAPageBoundary)
+{
+    ox::test::oxTestTempDir dir;
+    oxObjChunkVector<oxObjTCoord> store(dir.path() + "/TCoords_%d.dat");
+    store.setUseOutOfCore(true);
+    store.setNbMaxPagesInMemory(1);
+    for (uint64_t i = 0; i < kObjPage + 2; ++i)
+        ASSERT_TRUE(store.pushBack({float(i), 0.0f, 0.0f, 2}));
+    store.truncate(kObjPage - 1);
+    EXPECT_EQ(store.size(), kObjPage - 1);
+    EXPECT_EQ(store.pageCount(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("TCoords_1.dat")));
+    // Appending goes on in the page that was written out and dropped.
+    ASSERT_TRUE(store.pushBack({5.0f, 0.0f, 0.0f, 1}));
+    ASSERT_TRUE(store.pushBack({6.0f, 0.0f, 0.0f, 1}));
+    bool ok = false;
+    EXPECT_EQ(store.get(kObjPage - 1, ok).u, 5.0f);
+    EXPECT_EQ(store.get(kObjPage, ok).u, 6.0f);
+    EXPECT_EQ(store.get(kObjPage - 2, ok).u, float(kObjPage - 2));
+    EXPECT_TRUE(ok);
+}
+
+TEST(ObjChunkVector, MissingPageFileAnswersFalseWithAZeroElement)
+{
+    ox::test::oxTestTempDir dir;
+    oxObjChunkVector<oxObjVertex> store(dir.path() + "/vertices_%d.dat");
+    store.setUseOutOfCore(true);
+    store.setNbMaxPagesInMemory(1);
+    for (uint64_t i = 0; i < kObjPage + 1; ++i)
+        ASSERT_TRUE(store.pushBack(objVertexOf(i + 1)));
+    std::filesystem::remove(dir.file("vertices_0.dat"));
+    bool ok = true;
+    EXPECT_EQ(store.get(3, ok).x, 0.0f);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(store.get(kObjPage, ok).x, float(kObjPage + 1)) << "the resident page still answers";
+    EXPECT_TRUE(ok);
+}
+
+TEST(ObjChunkVector, PageFileIsNotWrittenThroughALink)
+{
+    ox::test::oxTestTempDir dir;
+    const std::string target = dir.write("target", "keep");
+    std::filesystem::create_symlink(target, dir.file("vertices_0.dat"));
+    oxObjChunkVector<oxObjVertex> store(dir.path() + "/vertices_%d.dat");
+    store.setUseOutOfCore(true);
+    store.setNbMaxPagesInMemory(1);
+    for (uint64_t i = 0; i <= kObjPage; ++i)
+        ASSERT_TRUE(store.pushBack(objVertexOf(i + 1)));
+    EXPECT_EQ(ox::test::oxTestTempDir::read(target), "keep");
+    // The page that could not be written keeps its data rather than lose it.
+    bool ok = false;
+    EXPECT_EQ(store.get(5, ok).x, 6.0f);
+    EXPECT_TRUE(ok);
+}

@@ -1,0 +1,170 @@
+#include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxObjMeshDriver.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/states/oxTextureState.h"
+#include "scenegraph/testsupport/oxTestObjFiles.h"
+#include "scenegraph/testsupport/oxTestPngImageDriver.h"
+#include "scenegraph/textures/oxTexture.h"
+#include "system/testsupport/oxTestLogCapture.h"
+#include "system/testsupport/oxTestTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace ox;
+using ox::test::loadObjFile;
+using ox::test::oxTestObjLoad;
+
+namespace {
+
+class ObjMaterialsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        initializeOxSceneGraph();
+        oxIoManager::edit().editImageIOManager().registerDriver(&png, true);
+        driver.setUseOutOfCore(false);
+    }
+    void TearDown() override
+    {
+        oxIoManager::edit().editImageIOManager().unregisterDriver(&png);
+        terminateOxSceneGraph();
+    }
+
+    void writePng(const std::string& relative, unsigned char shade)
+    {
+        const std::string path = dir.file(relative);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        auto* pixels = new unsigned char[12];
+        for (int i = 0; i < 12; ++i)
+            pixels[i] = static_cast<unsigned char>(shade + i);
+        oxPointer<oxImage> image = new oxImage(oxImage::IT_RGB888, 2, 2, pixels, "x");
+        ASSERT_TRUE(png.saveImage(*image, path));
+    }
+
+    oxTestObjLoad load(const std::string& mtl, const std::string& obj)
+    {
+        dir.write("m.mtl", mtl);
+        return loadObjFile(driver, dir.write("m.obj", "mtllib m.mtl\n" + obj));
+    }
+
+    static const oxTexture* textureOf(const oxGeometry* geometry, int usage)
+    {
+        const oxTextureState* state = geometry ? geometry->getTextureState() : nullptr;
+        for (unsigned i = 0; state && i < state->getNbTexture(); ++i)
+            if (state->getTexture(i) && state->getTexture(i)->getBaseTexType() == usage)
+                return state->getTexture(i);
+        return nullptr;
+    }
+
+    ox::test::oxTestTempDir dir;
+    ox::test::oxTestPngImageDriver png;
+    oxObjMeshDriver driver;
+};
+
+const std::string kObjMtlTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+
+} // namespace
+
+TEST_F(ObjMaterialsTest, ColoursAndTheirErrors)
+{
+    const oxTestObjLoad result = load("Kd 1 0 0\n"
+                                      "newmtl\nKd 0 1 0\n"
+                                      "newmtl shiny part\nKs 0.5 0.5 0.5\nNs 40\nd 0.25\nKd 1\n"
+                                      "Ka 0.1 0.2 0.3\nKe 0 0 1\nillum 2\nTr 0.5\nbump x.png\nmap_Ka a.png\n"
+                                      "map_Bump b.png\n",
+                                      kObjMtlTriangle + "g first\nf 1 2 3\ng second\nusemtl shiny\nf 1 2 3\n");
+    ASSERT_TRUE(result.ok);
+    std::vector<std::pair<int64_t, int64_t>> messages;
+    for (const auto& message : result.messages)
+        messages.emplace_back(message.code, message.line);
+    EXPECT_EQ(messages, (std::vector<std::pair<int64_t, int64_t>>{{20, 1}, {22, 2}, {22, 7}, {19, 14}}));
+
+    const oxMaterialState* red = result.geometry("first")->getMaterialState();
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->GetName(), "");
+    EXPECT_TRUE(red->getDiffuse().Equals(Wm4::ColorRGB(1, 0, 0)));
+
+    const oxMaterialState* shiny = result.geometry("second")->getMaterialState();
+    ASSERT_NE(shiny, nullptr);
+    EXPECT_EQ(shiny->GetName(), "shiny");
+    EXPECT_TRUE(shiny->getSpecular().Equals(Wm4::ColorRGB(0.5f, 0.5f, 0.5f)));
+    EXPECT_EQ(shiny->getSpecularLevel(), 1.0f);
+    EXPECT_EQ(shiny->getShininess(), 40.0f);
+    EXPECT_EQ(shiny->getAlpha(), 0.25f);
+    EXPECT_TRUE(shiny->getAmbient().Equals(Wm4::ColorRGB(0.1f, 0.2f, 0.3f)));
+    EXPECT_TRUE(shiny->getEmissive().Equals(Wm4::ColorRGB(0, 0, 1)));
+    EXPECT_TRUE(shiny->getDiffuse().Equals(oxMaterialState().getDiffuse())) << "Kd 1 changed nothing";
+}
+
+TEST_F(ObjMaterialsTest, TexturesAreSharedNamedAndKeptInTheModelFolder)
+{
+    writePng("textures/wood.png", 10);
+    writePng("other/wood.png", 20);
+    writePng("env.png", 30);
+    writePng("second.png", 40);
+    ox::test::oxTestLogCapture log;
+    const oxTestObjLoad result =
+        load("newmtl a\nmap_Kd textures\\wood.png\nmap_Kd second.png\nrefl -type cube_top env.png\n"
+             "map_bump ../outside.png\nmap_d /etc/passwd\n"
+             "newmtl b\nmap_Kd textures/wood.png\nmap_Ks -s 2 2 1 other/wood.png\nmap_Ns other/wood.png\n",
+             kObjMtlTriangle + "g ga\nusemtl a\nf 1 2 3\ng gb\nusemtl b\nf 1 2 3\n");
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.codes(), (std::vector<int64_t>{18, 28}));
+    EXPECT_EQ(result.messages[0].text, "second.png");
+
+    const oxGeometry* a = result.geometry("ga");
+    const oxGeometry* b = result.geometry("gb");
+    ASSERT_NE(textureOf(a, oxTexture::DIFFUSE), nullptr);
+    ASSERT_NE(textureOf(b, oxTexture::DIFFUSE), nullptr);
+    EXPECT_NE(textureOf(a, oxTexture::DIFFUSE), textureOf(b, oxTexture::DIFFUSE));
+    EXPECT_EQ(textureOf(a, oxTexture::DIFFUSE)->GetImage(), textureOf(b, oxTexture::DIFFUSE)->GetImage())
+        << "one image per file, one texture per use";
+    EXPECT_EQ(textureOf(a, oxTexture::DIFFUSE)->GetImage()->GetName(), "wood");
+    EXPECT_EQ(textureOf(a, oxTexture::DIFFUSE)->GetChannel(), 1);
+    ASSERT_NE(textureOf(a, oxTexture::REFLECTION), nullptr);
+    EXPECT_EQ(textureOf(a, oxTexture::BUMP), nullptr) << "a path out of the folder is not opened";
+    EXPECT_EQ(textureOf(a, oxTexture::OPACITY), nullptr) << "an absolute path is not opened";
+    EXPECT_EQ(textureOf(b, oxTexture::SPECULAR), nullptr) << "map options are taken as the file name";
+    ASSERT_NE(textureOf(b, oxTexture::SPECULAR_LEVEL), nullptr);
+    EXPECT_EQ(textureOf(b, oxTexture::SPECULAR_LEVEL)->GetImage()->GetName(), "wood_0");
+
+    EXPECT_EQ(result.images->GetQuantity(), 3);
+    EXPECT_NE(result.images->Lookup("wood"), nullptr);
+    EXPECT_NE(result.images->Lookup("wood_0"), nullptr);
+    EXPECT_NE(result.images->Lookup("env"), nullptr);
+    EXPECT_GE(log.count("outside its folder"), 2);
+}
+
+TEST_F(ObjMaterialsTest, MissingOrEscapingLibrariesLeaveTheDefaultMaterial)
+{
+    const oxTestObjLoad missing =
+        loadObjFile(driver, dir.write("a.obj", "mtllib none.mtl\n" + kObjMtlTriangle + "usemtl x\nf 1 2 3\n"));
+    ASSERT_TRUE(missing.ok);
+    ASSERT_EQ(missing.codes(), std::vector<int64_t>{17});
+    EXPECT_EQ(missing.messages[0].text, dir.path() + "/none.mtl");
+    EXPECT_EQ(missing.geometries().at(0)->getMaterialState()->GetName(), "default_obj_material");
+
+    std::filesystem::create_directory(dir.file("inner"));
+    dir.write("outer.mtl", "newmtl x\nKd 1 0 0\n");
+    const oxTestObjLoad escaping = loadObjFile(
+        driver, dir.write("inner/b.obj", "mtllib ../outer.mtl\n" + kObjMtlTriangle + "usemtl x\nf 1 2 3\n"));
+    ASSERT_TRUE(escaping.ok);
+    EXPECT_EQ(escaping.codes(), std::vector<int64_t>{17});
+    EXPECT_EQ(escaping.geometries().at(0)->getMaterialState()->GetName(), "default_obj_material");
+}
+
+TEST_F(ObjMaterialsTest, OverLongMtlLineEndsThatLibraryWithAnError)
+{
+    const oxTestObjLoad result = load("newmtl a\nKd 1 0 0\n# " + std::string(2100, 'x') + "\nKd 0 1 0\n",
+                                      kObjMtlTriangle + "usemtl a\nf 1 2 3\n");
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(result.codes(), std::vector<int64_t>{16});
+    EXPECT_EQ(result.messages[0].line, 2);
+    EXPECT_TRUE(result.geometries().at(0)->getMaterialState()->getDiffuse().Equals(Wm4::ColorRGB(1, 0, 0)))
+        << "nothing after the cut line is taken for the material";
+}

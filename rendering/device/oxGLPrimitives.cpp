@@ -1,5 +1,10 @@
 #include "rendering/device/oxGLPrimitives.h"
 
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/meshalgo/oxStandardMesh.h"
+
 #include <GL/glew.h>
 
 #include <cmath>
@@ -36,7 +41,38 @@ struct oxGLPrimitives::Impl {
     float texturedCorners[20] = {};
     ShapeBuffers unitQuad;
     ShapeBuffers cone;
+    ShapeBuffers sphere;
+    ShapeBuffers halfSphere;
+    ShapeBuffers cylinder;
+    ShapeBuffers disk;
     uint32_t uploads = 0;
+
+    // Positions and indices of a built mesh go to the GPU; the mesh is freed.
+    template <class Build>
+    void drawBuilt(ShapeBuffers& shape, Build build)
+    {
+        if (!shape.created) {
+            oxAttributes layout;
+            layout.SetPositionChannels(3);
+            oxStandardMesh builder(layout, false, nullptr);
+            oxPointer<oxGeometry> mesh = build(builder);
+            if (!mesh || !mesh->getVertexBuffer() || !mesh->getIndexBuffer())
+                return;
+            const oxVertexBuffer& vertices = *mesh->getVertexBuffer();
+            std::vector<float> positions;
+            positions.reserve(std::size_t(vertices.GetVertexQuantity()) * 3);
+            for (int i = 0; i < vertices.GetVertexQuantity(); ++i) {
+                const float* p = vertices.PositionTuple(i);
+                positions.insert(positions.end(), {p[0], p[1], p[2]});
+            }
+            const oxIndexBuffer& indices = *mesh->getIndexBuffer();
+            create(shape, GLsizeiptr(positions.size() * sizeof(float)), positions.data(),
+                   GLsizeiptr(std::size_t(indices.GetIndexQuantity()) * sizeof(uint32_t)), indices.getData(),
+                   GLsizei(indices.GetIndexQuantity()));
+        }
+        glBindBufferARB(GL_ARRAY_BUFFER_ARB, shape.vertices);
+        drawPositions(shape, -1, GL_UNSIGNED_INT);
+    }
 
     void upload(GLenum target, GLuint buffer, GLsizeiptr bytes, const void* data)
     {
@@ -105,6 +141,10 @@ oxGLPrimitives::~oxGLPrimitives()
     mImpl->texturedQuad.release();
     mImpl->unitQuad.release();
     mImpl->cone.release();
+    mImpl->sphere.release();
+    mImpl->halfSphere.release();
+    mImpl->cylinder.release();
+    mImpl->disk.release();
 }
 
 uint32_t oxGLPrimitives::getUploadCount() const
@@ -206,6 +246,30 @@ void oxGLPrimitives::drawUnitCone()
     }
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, d.cone.vertices);
     Impl::drawPositions(d.cone, -1, GL_UNSIGNED_INT);
+}
+
+void oxGLPrimitives::drawUnitSphere()
+{
+    const int n = mTessellation;
+    mImpl->drawBuilt(mImpl->sphere, [n](oxStandardMesh& b) { return b.Sphere(n, n, 1.0f); });
+}
+
+void oxGLPrimitives::drawUnitHalfSphere()
+{
+    const int n = mTessellation;
+    mImpl->drawBuilt(mImpl->halfSphere, [n](oxStandardMesh& b) { return b.HalfSphere(n, n, 1.0f); });
+}
+
+void oxGLPrimitives::drawUnitCylinder()
+{
+    const int n = mTessellation;
+    mImpl->drawBuilt(mImpl->cylinder, [n](oxStandardMesh& b) { return b.Cylinder(n, n, 1.0f, 1.0f, false); });
+}
+
+void oxGLPrimitives::drawUnitDisk()
+{
+    const int n = mTessellation;
+    mImpl->drawBuilt(mImpl->disk, [n](oxStandardMesh& b) { return b.Disk(n, n, 1.0f); });
 }
 
 } // namespace ox

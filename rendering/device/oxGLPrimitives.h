@@ -33,6 +33,13 @@ public:
     void drawUnitQuad(int32_t positionLocation);
     // Apex at the origin, base of radius 1 in the plane z = 1.
     void drawUnitCone();
+    // Radius 1 around the origin (the half-sphere: its y >= 0 half, closed).
+    void drawUnitSphere();
+    void drawUnitHalfSphere();
+    // Radius 1, height 1 along z, centred, with caps.
+    void drawUnitCylinder();
+    // Radius 1, facing +z.
+    void drawUnitDisk();
 
     // GL buffer uploads so far (for the tests of the upload rule).
     uint32_t getUploadCount() const;

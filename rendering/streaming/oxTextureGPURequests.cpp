@@ -114,6 +114,10 @@ bool oxTextureGPULoadRequest::finalizeDynamicResourceRequest(oxDynamicLoadingRes
     const int dimension = int(mHandler.dimension);
     const int mips = int(mHandler.mipNumber);
     const unsigned char* data = plainData(mInner.get());
+    // An image that never left memory is read by no request built from an
+    // identifier: its own pixels go up then.
+    if (!data && texture->GetImage() && texture->GetImage()->isCPUResident())
+        data = reinterpret_cast<const unsigned char*>(texture->GetImage()->rawData());
     uint32_t name = 0;
     bool finished = false;
     if (dimension == 1 || dimension == 3) {

@@ -116,19 +116,26 @@ public:
     {
         auto* buffer = dynamic_cast<Buffer*>(resource);
         oxGLRenderer* renderer = currentGLRenderer();
-        if (!buffer || !this->getData() || !renderer || buffer->isGPUResident()) {
+        // A request built from an identifier reads nothing for a buffer whose
+        // data never left memory: that data is what goes up then.
+        const char* data = this->getData();
+        uint64_t total = this->getHandler().getCPUSize();
+        if (!data && buffer && buffer->isCPUResident()) {
+            data = buffer->rawData();
+            total = buffer->getCPUSize();
+        }
+        if (!buffer || !data || !renderer || buffer->isGPUResident()) {
             if (!buffer || !buffer->isGPUResident())
                 oxGPULoadListener::Notify(this->getEmitter(), this->getID());
             return true;
         }
-        const uint64_t total = this->getHandler().getCPUSize();
         const uint64_t remaining = total - std::min<uint64_t>(mOffset, total);
         if (remaining >= kMaxUploadSize) {
-            upload(*renderer, total, mOffset, kMaxUploadSize);
+            upload(*renderer, data, total, mOffset, kMaxUploadSize);
             mOffset += uint32_t(kMaxUploadSize);
             return false;
         }
-        upload(*renderer, total, mOffset, remaining);
+        upload(*renderer, data, total, mOffset, remaining);
         mOffset = 0;
         if (mName == 0) {
             oxGPULoadListener::Notify(this->getEmitter(), this->getID());
@@ -151,12 +158,12 @@ public:
     uint32_t getUploadedOffset() const { return mOffset; }
 
 private:
-    void upload(oxGLRenderer& renderer, uint64_t total, uint64_t offset, uint64_t size)
+    void upload(oxGLRenderer& renderer, const char* data, uint64_t total, uint64_t offset, uint64_t size)
     {
         if (Vertex)
-            renderer.onLoadVBuffer(mName, this->getData(), std::size_t(total), std::size_t(offset), std::size_t(size));
+            renderer.onLoadVBuffer(mName, data, std::size_t(total), std::size_t(offset), std::size_t(size));
         else
-            renderer.onLoadIBuffer(mName, this->getData(), std::size_t(total), std::size_t(offset), std::size_t(size));
+            renderer.onLoadIBuffer(mName, data, std::size_t(total), std::size_t(offset), std::size_t(size));
     }
 
     uint32_t mName = 0;

@@ -4,7 +4,9 @@
 #include "rendering/shading/oxShader.h"
 #include "rendering/shading/oxShaderMgr.h"
 #include "rendering/targets/TextureManager.h"
+#include "rendering/targets/FrameBufferObject.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
+#include "rendering/testsupport/oxTestShaderFiles.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
@@ -327,4 +329,61 @@ TEST_F(GLRenderer, BufferUploadsReplaceOnlyTheChangedRange)
     EXPECT_EQ(none, 0u) << "no data, no vertex buffer";
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDeleteBuffers(1, &name);
+}
+
+TEST_F(GLRenderer, FinalPassCopiesATextureIntoAFrameBufferAndStartUpFindsTheFilters)
+{
+    ox::test::oxTestShaderFiles files;
+    files.set("sh/Generic/final.vert", "#version 120\n"
+                                       "attribute vec3 vertexPosition;\n"
+                                       "attribute vec2 vertexTCoord0;\n"
+                                       "varying vec2 uv;\n"
+                                       "void main() { uv = vertexTCoord0; gl_Position = vec4(vertexPosition, 1.0); }\n");
+    files.set("sh/Generic/final.frag", "#version 120\n"
+                                       "uniform sampler2D DiffuseMap;\n"
+                                       "varying vec2 uv;\n"
+                                       "void main() { gl_FragColor = texture2D(DiffuseMap, uv); }\n");
+    files.setMaterials("lib.xml",
+                       {ox::test::oxTestShaderFiles::glslMaterial("FinalPass", "Generic/final.vert", "Generic/final.frag"),
+                        ox::test::oxTestShaderFiles::glslMaterial("Copy", "Generic/final.vert", "Generic/final.frag")});
+    ox::oxShaderMgr* shaders = mRenderer->getShaderManager();
+    shaders->setShaderPath("sh/");
+    shaders->parseXML("lib.xml");
+    mRenderer->initializeHardwareRenderer();
+    ASSERT_NE(shaders->get("FinalPass"), nullptr);
+    EXPECT_EQ(mRenderer->getFilterPrograms().singles[ox::oxGLFilterPrograms::COPY], shaders->get("Copy"));
+    EXPECT_EQ(mRenderer->getFilterPrograms().singles[ox::oxGLFilterPrograms::COPY_2D], nullptr);
+
+    // A green source texture, drawn into a 4 x 4 target.
+    const ox::TextureDescriptor colour(ox::TM_DYNAMIC, 4, 4, false, GL_TEXTURE_2D, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
+                                       GL_NEAREST, GL_NEAREST, 0);
+    ox::TextureReference source = mRenderer->getTextureManager()->requestTexture(colour);
+    const std::vector<uint8_t> green(64, 0);
+    std::vector<uint8_t> texels = green;
+    for (std::size_t i = 1; i < texels.size(); i += 4)
+        texels[i] = 255;
+    glBindTexture(GL_TEXTURE_2D, source.getTextureId());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ox::FBODescriptor description(4, 4, GL_TEXTURE_2D);
+    description.editColorDescriptors().emplace_back(ox::TM_DYNAMIC, false, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE,
+                                                    GL_NEAREST, GL_NEAREST, 0);
+    description.editColorDescriptors().back().lockName = "SHOWN";
+    description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, false, GL_DEPTH_COMPONENT24,
+                                                          GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 0, 0, 0));
+    ox::FrameBufferObject target(false);
+    target.setDescriptor(description);
+    mContext.setContextSize(Wm4::Vector2<int>(4, 4));
+    mContext.setViewport(Wm4::Vector2<int>(4, 4), true, Wm4::Vector2<int>(0, 0));
+    ASSERT_TRUE(mRenderer->renderToScreenBuffer(&mContext, source, &target));
+    std::vector<uint8_t> read(64, 0);
+    glBindTexture(GL_TEXTURE_2D, target.getBoundTexture(0).getTextureId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(read, texels);
+    GLint program = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(program, 0);
+    glEnable(GL_DEPTH_TEST);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
 }

@@ -1,4 +1,6 @@
 #include "rendering/device/oxGLResourceIdentifier.h"
+#include "rendering/streaming/GLResourceUploader.h"
+#include "rendering/streaming/GeometryUploader.h"
 #include "rendering/streaming/oxGPULoadListener.h"
 #include "rendering/streaming/oxGPURequestBuilders.h"
 #include "rendering/streaming/oxIndexBufferGPUDeleteRequest.h"
@@ -10,6 +12,7 @@
 #include "rendering/testsupport/oxTestGLRenderer.h"
 
 #include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/textures/oxTexture.h"
 #include "system/oxSystem.h"
@@ -154,4 +157,53 @@ TEST_F(GLGPURequests, ALoadThatUploadsNothingTellsItsClient)
     EXPECT_TRUE(load.finalizeDynamicResourceRequest(vertices.get(), false, false));
     EXPECT_FALSE(vertices->isGPUResident());
     EXPECT_EQ(client.failed, std::vector<uint64_t>{vertices->getResourceID()});
+}
+
+TEST_F(GLGPURequests, UploadersSendBuffersInBoundedFragments)
+{
+    ox::oxAttributes layout;
+    layout.SetPositionChannels(3);
+    ox::oxPointer<ox::oxVertexBuffer> vertices = new ox::oxVertexBuffer(layout, 9); // 108 bytes
+    for (int i = 0; i < 27; ++i)
+        reinterpret_cast<float*>(vertices->getDataByte())[i] = float(i);
+    ox::GLResourceUploader uploader;
+    bool failed = false;
+    EXPECT_EQ(uploader.uploadFragment(40, failed), 0u) << "idle";
+    uploader.reset(vertices.get());
+    EXPECT_EQ(uploader.getState(), ox::GLResourceUploader::S_READY);
+    std::vector<uint64_t> fragments;
+    while (uploader.getState() != ox::GLResourceUploader::S_DONE && fragments.size() < 10)
+        fragments.push_back(uploader.uploadFragment(40, failed));
+    EXPECT_EQ(fragments, (std::vector<uint64_t>{40, 40, 28}));
+    EXPECT_FALSE(failed);
+    ASSERT_TRUE(vertices->isGPUResident());
+    std::vector<float> read(27, -1.0f);
+    glBindBuffer(GL_ARRAY_BUFFER, ox::oxGLResourceIdentifier::NameOf(vertices->getIdentifier()));
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, 108, read.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    EXPECT_EQ(read[26], 26.0f);
+    EXPECT_EQ(read[10], 10.0f);
+    uploader.reset(vertices.get());
+    EXPECT_EQ(uploader.getState(), ox::GLResourceUploader::S_DONE) << "a resident buffer is not sent twice";
+
+    ox::oxPointer<ox::oxGeometry> geometry =
+        new ox::oxGeometry(ox::oxPointer<ox::oxVertexBuffer>(new ox::oxVertexBuffer(layout, 9)).get(),
+                           ox::oxPointer<ox::oxIndexBuffer>(new ox::oxIndexBuffer(9, ox::oxIndexBuffer::IBT_32)).get(),
+                           false, -2);
+    ox::GeometryUploader geometryUploader;
+    EXPECT_EQ(geometryUploader.uploadFragment(100), 0u) << "no geometry";
+    geometryUploader.attachToGeometry(geometry.get());
+    uint64_t total = 0;
+    int calls = 0;
+    while (!geometryUploader.getDrawableGeometry() && calls < 10) {
+        const uint64_t sent = geometryUploader.uploadFragment(50);
+        EXPECT_LE(sent, 50u);
+        total += sent;
+        ++calls;
+    }
+    EXPECT_EQ(geometryUploader.getDrawableGeometry(), geometry.get());
+    EXPECT_EQ(total, 108u + 36u);
+    EXPECT_TRUE(geometry->getVertexBuffer()->isGPUResident());
+    EXPECT_TRUE(geometry->getIndexBuffer()->isGPUResident());
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
 }

@@ -70,20 +70,38 @@ bool oxCubeTextureGPULoadRequest::finalizeDynamicResourceRequest(oxDynamicLoadin
         return true;
     }
     // Only levels that every face holds go up: a face with fewer levels
-    // must not send a null pointer for the others' last level.
-    int levels = mFaces[0].getNbMipMaps();
-    for (const oxMipMapImageCPULoadRequest& face : mFaces)
-        levels = std::min(levels, face.getNbMipMaps());
+    // must not send a null pointer for the others' last level. A face whose
+    // pixels never left memory was read by no request: its own go up.
+    auto faceLevels = [&](int face) {
+        const int read = mFaces[std::size_t(face)].getNbMipMaps();
+        if (read > 0)
+            return read;
+        return texture->getCubeImage(face) ? 1 : 0;
+    };
+    auto levelData = [&](int face, int level) -> const unsigned char* {
+        const oxMipMapImageCPULoadRequest& request = mFaces[std::size_t(face)];
+        if (level < request.getNbMipMaps() && request.getData(level))
+            return reinterpret_cast<const unsigned char*>(request.getData(level));
+        const oxImage* image = texture->getCubeImage(face).get();
+        if (image && level > 0) {
+            const auto* chain = dynamic_cast<const oxMipMapImage*>(image);
+            image = chain && level - 1 < chain->getMaxLevel() ? chain->getMipMapImage(level - 1).get() : nullptr;
+        }
+        return image && image->isCPUResident() ? reinterpret_cast<const unsigned char*>(image->rawData()) : nullptr;
+    };
+    int levels = faceLevels(0);
+    for (int face = 1; face < 6; ++face)
+        levels = std::min(levels, faceLevels(face));
     const oxImage* first = texture->getCubeImage(0).get();
     bool complete = levels > 0 && first;
     std::vector<std::vector<const unsigned char*>> data(6);
     const unsigned char* const* faces[6] = {};
-    for (std::size_t face = 0; face < 6 && complete; ++face) {
+    for (int face = 0; face < 6 && complete; ++face) {
         for (int level = 0; level < levels; ++level) {
-            data[face].push_back(reinterpret_cast<const unsigned char*>(mFaces[face].getData(level)));
-            complete = complete && data[face].back();
+            data[std::size_t(face)].push_back(levelData(face, level));
+            complete = complete && data[std::size_t(face)].back();
         }
-        faces[face] = data[face].data();
+        faces[face] = data[std::size_t(face)].data();
     }
     uint32_t name = 0;
     if (complete) {

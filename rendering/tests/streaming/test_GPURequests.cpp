@@ -14,6 +14,8 @@
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/images/oxImage.h"
+#include "scenegraph/images/oxMipMapImage.h"
+#include "scenegraph/textures/oxCubeTexture.h"
 #include "scenegraph/textures/oxTexture.h"
 #include "system/oxSystem.h"
 
@@ -205,5 +207,43 @@ TEST_F(GLGPURequests, UploadersSendBuffersInBoundedFragments)
     EXPECT_EQ(total, 108u + 36u);
     EXPECT_TRUE(geometry->getVertexBuffer()->isGPUResident());
     EXPECT_TRUE(geometry->getIndexBuffer()->isGPUResident());
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+TEST_F(GLGPURequests, CubeMapWithAMipChainIsCompleteAndKeepsItsFaces)
+{
+    ox::oxCubeTexture::Faces faces;
+    for (int face = 0; face < 6; ++face) {
+        ox::oxPointer<ox::oxMipMapImage> image = new ox::oxMipMapImage(ox::oxImage::IT_RGBA8888, 2, 2, "face");
+        char* pixels = new char[16];
+        for (int i = 0; i < 16; ++i)
+            pixels[i] = char(face * 16 + i);
+        image->replaceRawData(pixels);
+        auto* level = new unsigned char[4]{uint8_t(face), 1, 2, 3};
+        image->addMipMapLevel(new ox::oxImage(ox::oxImage::IT_RGBA8888, 1, 1, level, "level"));
+        faces[std::size_t(face)] = image.get();
+    }
+    ox::oxPointer<ox::oxCubeTexture> cube = new ox::oxCubeTexture("sky", faces);
+    cube->SetFilterType(ox::oxTexture::LINEAR_LINEAR);
+    cube->updatePhysicalID();
+    ASSERT_TRUE(cube->GetPhysicalId());
+    mRenderer->loadGPUData(cube.get(), true);
+    ASSERT_TRUE(cube->isGPUResident());
+    const GLuint name = ox::oxGLResourceIdentifier::NameOf(cube->getIdentifier());
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    GLint maxLevel = -1;
+    glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    EXPECT_EQ(maxLevel, 1) << "the chain ends at the last level uploaded";
+    for (int face = 0; face < 6; ++face) {
+        std::vector<uint8_t> top(16), last(4);
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, GL_UNSIGNED_BYTE, top.data());
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 1, GL_RGBA, GL_UNSIGNED_BYTE, last.data());
+        EXPECT_EQ(top[15], face * 16 + 15) << "face " << face;
+        EXPECT_EQ(last[0], face) << "face " << face;
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    mRenderer->deleteGPUData(cube.get());
+    EXPECT_FALSE(cube->isGPUResident());
+    EXPECT_FALSE(glIsTexture(name));
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }

@@ -222,8 +222,12 @@ void oxGLRenderer::bindVertexBuffer(const oxResourceIdentifier* identifier)
 
 void oxGLRenderer::enableVBuffer(oxVertexBuffer* buffer)
 {
-    if (!buffer)
+    // Attribute offsets without a bound buffer would be read as client
+    // addresses by the next draw.
+    if (!buffer || !buffer->getIdentifier()) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
         return;
+    }
     bindVertexBuffer(buffer->getIdentifier());
     enableVBufferStatesOnly(buffer->GetAttributes(), mShaderMgr ? mShaderMgr->getCurrent() : nullptr, 0);
 }
@@ -283,7 +287,9 @@ void oxGLRenderer::addTriangles(uint32_t primitive, int32_t indexCount)
 void oxGLRenderer::drawGeometry(uint32_t primitive, oxVertexBuffer* vertices, oxIndexBuffer* indices,
                                 uint32_t instances)
 {
-    if (!indices)
+    // Buffers not on the GPU cannot be drawn: the index offset would be read
+    // as a client address.
+    if (!indices || !indices->getIdentifier() || (vertices && !vertices->getIdentifier()))
         return;
     const bool vertexColor = mVertexColorDiffuse && vertices && vertices->GetAttributes().HasColor(0);
     if (vertexColor)

@@ -59,7 +59,8 @@ void oxBatchRenderContext::draw(oxOpenGLPassRenderingContext* context, DrawCallb
     oxVertexBuffer* last = nullptr;
     for (oxRenderableSpatial* object : mObjects) {
         auto* geometry = oxStaticCast<oxGeometry>(object);
-        if (!geometry)
+        // Objects whose vertices are not on the GPU yet wait for the streaming.
+        if (!geometry || !geometry->getVertexBuffer() || !geometry->getVertexBuffer()->getIdentifier())
             continue;
         unsigned int counter = 0;
         last = geometry->getVertexBuffer();

@@ -130,6 +130,13 @@ TEST_F(GLRenderer, InstancedDrawsAndPairDrawsReachTheScreen)
     EXPECT_TRUE(redAt(instanced, 8, 1, 4));
     EXPECT_FALSE(redAt(instanced, 8, 6, 4));
 
+    // Buffers that are not on the GPU draw nothing rather than read client memory.
+    ox::oxPointer<ox::oxVertexBuffer> local = new ox::oxVertexBuffer(vertices->GetAttributes(), 8);
+    ox::oxPointer<ox::oxIndexBuffer> localIndices = new ox::oxIndexBuffer(6, ox::oxIndexBuffer::IBT_32);
+    mRenderer->enableVBuffer(local.get());
+    mRenderer->drawGeometry(GL_TRIANGLES, local.get(), localIndices.get(), 1);
+    mRenderer->disableVBuffer(local.get());
+
     indices->SetOffset(6);
     mRenderer->drawGeometry(vertices, indices, GL_TRIANGLES);
     mContext.mShaderMgr->desactivateCurrent();

@@ -77,8 +77,16 @@ public:
         mMaxMemory = bytes;
         mAccumulatedFlags |= 0x4;
     }
-    int64_t getMaxMemory() const { return mMaxMemory; }
-    int64_t getCurrentMemory() const { return mCurrentMemory; }
+    int64_t getMaxMemory() const
+    {
+        oxMutexLocker locker(mClientLock);
+        return mMaxMemory;
+    }
+    int64_t getCurrentMemory() const
+    {
+        oxMutexLocker locker(mClientLock);
+        return mCurrentMemory;
+    }
     // Change flags of the scene root met elsewhere than on the engine's scene.
     void noteChangeFlags(uint32_t flags) { mAccumulatedFlags |= flags; }
     // Milliseconds of a monotonic clock; tests give their own.
@@ -212,6 +220,7 @@ public:
         bool sizeMismatch = false, residencyMismatch = false, notDeletable = false;
         int64_t sum = 0;
         int64_t current = 0;
+        int64_t budget = 0;
         {
             oxMutexLocker locker(mClientLock);
             for (const auto& [id, record] : mResources) {
@@ -227,6 +236,7 @@ public:
                     notDeletable = true;
             }
             current = mCurrentMemory;
+            budget = mMaxMemory;
         }
         if (sizeMismatch)
             std::cout << "One handler has its size mismatch with its resource" << std::endl;
@@ -236,7 +246,7 @@ public:
             std::cout << "One handler is not deletable" << std::endl;
         if (sum != current)
             std::cout << "Memory calculation is innacurate" << std::endl;
-        std::cout << "Memory :" << sum / 1048576 << " / " << (mMaxMemory >> 20) << std::endl;
+        std::cout << "Memory :" << sum / 1048576 << " / " << (budget >> 20) << std::endl;
         return !sizeMismatch && !residencyMismatch && !notDeletable && sum == current;
     }
 

@@ -394,3 +394,59 @@ TEST_F(GLRenderer, FinalPassCopiesATextureIntoAFrameBufferAndStartUpFindsTheFilt
     glEnable(GL_DEPTH_TEST);
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
+
+TEST_F(GLRenderer, WorldPositionsAreDrawnFromTheDepthTextureWithTheViewportMapping)
+{
+    ox::test::oxTestShaderFiles files;
+    files.set("sh/Generic/position.vert",
+              "#version 120\n"
+              "attribute vec3 vertexPosition;\n"
+              "attribute vec2 vertexTCoord0;\n"
+              "varying vec2 uv;\n"
+              "void main() { uv = vertexTCoord0; gl_Position = vec4(vertexPosition, 1.0); }\n");
+    files.set("sh/Generic/position.frag",
+              "#version 120\n"
+              "uniform sampler2D DepthMap;\n"
+              "uniform mat4 viewportToTextureMatrix;\n"
+              "uniform mat4 cameraProjectionInverse;\n"
+              "varying vec2 uv;\n"
+              "void main() { gl_FragColor = vec4(texture2D(DepthMap, uv).r, viewportToTextureMatrix[3][0],\n"
+              "                                  viewportToTextureMatrix[0][0], cameraProjectionInverse[3][3]); }\n");
+    files.setMaterials("lib.xml", {ox::test::oxTestShaderFiles::glslMaterial("computePosition", "Generic/position.vert",
+                                                                             "Generic/position.frag")});
+    mRenderer->getShaderManager()->setShaderPath("sh/");
+    mRenderer->getShaderManager()->parseAndAnalyzeXML("lib.xml");
+    ASSERT_NE(mRenderer->getShaderManager()->get("computePosition"), nullptr);
+
+    ox::TextureManager& pool = *mRenderer->getTextureManager();
+    const ox::TextureDescriptor depthDescription(ox::TM_DYNAMIC, 4, 4, false, GL_TEXTURE_2D, GL_RGBA8, GL_RGBA,
+                                                 GL_UNSIGNED_BYTE, GL_NEAREST, GL_NEAREST, 0);
+    ox::TextureReference depth = pool.requestTexture(depthDescription);
+    const std::vector<uint8_t> half(64, 128);
+    glBindTexture(GL_TEXTURE_2D, depth.getTextureId());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, half.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    ox::FBODescriptor description(4, 4, GL_TEXTURE_2D);
+    description.editColorDescriptors().emplace_back(ox::TM_DYNAMIC, false, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST,
+                                                    GL_NEAREST, 0);
+    description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, false, GL_DEPTH_COMPONENT24,
+                                                          GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 0, 0, 0));
+    ox::FrameBufferObject target(false);
+    target.setDescriptor(description);
+    target.lockTextures();
+    // The right half of a 4 x 4 context.
+    mContext.setContextSize(Wm4::Vector2<int>(4, 4));
+    mContext.setViewport(Wm4::Vector2<int>(2, 4), true, Wm4::Vector2<int>(2, 0));
+    mRenderer->computeWorldPositions(&mContext, &target, depth);
+    std::vector<float> read(64, -1.0f);
+    glBindTexture(GL_TEXTURE_2D, target.getBoundTexture(0).getTextureId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, read.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_NEAR(read[0], 128.0f / 255.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(read[1], 0.5f) << "origin x over the context width";
+    EXPECT_FLOAT_EQ(read[2], 0.5f) << "viewport width over the context width";
+    EXPECT_EQ(pool.requestTexture(depthDescription).getTextureId(), depth.getTextureId())
+        << "the depth texture went back to the pool";
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}

@@ -94,9 +94,11 @@ void forEachAttribute(const oxAttributes& layout, const oxShader* program, Visit
 } // namespace
 
 oxGLRenderer::oxGLRenderer(oxStatisticsCollector* statistics)
-    : oxHardwareRendererInterface(statistics), mShaderMgr(std::make_unique<oxShaderMgr>()),
+    : oxHardwareRendererInterface(statistics),
+      mShaderMgr(std::make_unique<oxShaderMgr>()),
       mMemoryObserver(std::make_unique<oxGLMemoryObserver>()),
-      mPrimitives(std::make_unique<oxGLPrimitives>()), mFilters(std::make_unique<oxGLFilterPrograms>())
+      mPrimitives(std::make_unique<oxGLPrimitives>()),
+      mFilters(std::make_unique<oxGLFilterPrograms>())
 {
     mTextureMgr = std::make_unique<TextureManager>(mMemoryObserver.get());
 }
@@ -267,8 +269,7 @@ void oxGLRenderer::enableVBufferStatesOnly(const oxAttributes& layout, const oxS
 void oxGLRenderer::disableVBufferStatesOnly(const oxAttributes& layout, const oxShader* program)
 {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    forEachAttribute(layout, program,
-                     [](GLuint location, int, int, GLenum) { glDisableVertexAttribArray(location); });
+    forEachAttribute(layout, program, [](GLuint location, int, int, GLenum) { glDisableVertexAttribArray(location); });
 }
 
 void oxGLRenderer::addTriangles(uint32_t primitive, int32_t indexCount)
@@ -328,8 +329,8 @@ void oxGLRenderer::drawGeometry(oxBaseGeometry* geometry, unsigned int instances
 {
     if (!geometry || geometry->getGeometryType() >= 7)
         return;
-    drawGeometry(ms_aeObjectType[geometry->getGeometryType()], geometry->getVertexBuffer(),
-                 geometry->getIndexBuffer(), instances);
+    drawGeometry(ms_aeObjectType[geometry->getGeometryType()], geometry->getVertexBuffer(), geometry->getIndexBuffer(),
+                 instances);
 }
 
 void oxGLRenderer::drawGenericGeometryImplementation(oxOpenGLPassRenderingContext* context, oxGeometry* geometry,
@@ -386,8 +387,8 @@ oxShader* oxGLRenderer::contextProgram(const oxOpenGLPassRenderingContext* conte
     return context && context->mShaderMgr ? context->mShaderMgr->getCurrent() : nullptr;
 }
 
-void oxGLRenderer::drawQuadWith(oxShader* program, float x0, float x1, float y0, float y1, float s0, float s1,
-                                float t0, float t1)
+void oxGLRenderer::drawQuadWith(oxShader* program, float x0, float x1, float y0, float y1, float s0, float s1, float t0,
+                                float t1)
 {
     mPrimitives->drawTexturedQuad(locationOf(program, oxShader::VERTEX_POSITION),
                                   locationOf(program, oxShader::VERTEX_TCOORD0), x0, x1, y0, y1, s0, s1, t0, t1);
@@ -413,21 +414,21 @@ void oxGLRenderer::drawRectangle(oxShader* program, float x0, float x1, float y0
     glEnd();
 }
 
-void oxGLRenderer::drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0,
-                                       float y1, float s0, float s1, float t0, float t1)
+void oxGLRenderer::drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1,
+                                       float s0, float s1, float t0, float t1)
 {
     drawRectangle(contextProgram(context), x0, x1, y0, y1, s0, s1, t0, t1);
 }
 
-void oxGLRenderer::drawScreenRectangle(oxShaderMgr* shaders, float x0, float x1, float y0, float y1,
-                                       int textureWidth, int textureHeight, bool normalized)
+void oxGLRenderer::drawScreenRectangle(oxShaderMgr* shaders, float x0, float x1, float y0, float y1, int textureWidth,
+                                       int textureHeight, bool normalized)
 {
     drawRectangle(shaders ? shaders->getCurrent() : nullptr, x0, x1, y0, y1, 0.0f,
                   normalized ? 1.0f : float(textureWidth), 0.0f, normalized ? 1.0f : float(textureHeight));
 }
 
-void oxGLRenderer::drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0,
-                                       float y1, bool normalized)
+void oxGLRenderer::drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1,
+                                       bool normalized)
 {
     const float s1 = normalized || !context ? 1.0f : float(context->getViewportWidth());
     const float t1 = normalized || !context ? 1.0f : float(context->getViewportHeight());

@@ -106,8 +106,8 @@ public:
 
     // Screen rectangles (immediate mode) and quads (shared buffers), in
     // normalised device coordinates.
-    void drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1,
-                             float s0, float s1, float t0, float t1) override;
+    void drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1, float s0,
+                             float s1, float t0, float t1) override;
     void drawScreenRectangle(oxShaderMgr* shaders, float x0, float x1, float y0, float y1, int textureWidth,
                              int textureHeight, bool normalized) override;
     void drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1,
@@ -141,13 +141,13 @@ public:
                                          const int32_t* sizes, int dimension, int maxMipLevel, float anisotropy,
                                          const Wm4::ColorRGBA& border, const oxTexture::WrapType* wraps,
                                          oxTexture::FilterType filter);
-    void onLoad2DTextureWithAutomaticMipMaping(uint32_t& name, oxImage::FormatMode format,
-                                               const unsigned char* pixels, const int32_t* sizes, int dimension,
-                                               int maxMipLevel, float anisotropy, const Wm4::ColorRGBA& border,
-                                               const oxTexture::WrapType* wraps, oxTexture::FilterType filter);
+    void onLoad2DTextureWithAutomaticMipMaping(uint32_t& name, oxImage::FormatMode format, const unsigned char* pixels,
+                                               const int32_t* sizes, int dimension, int maxMipLevel, float anisotropy,
+                                               const Wm4::ColorRGBA& border, const oxTexture::WrapType* wraps,
+                                               oxTexture::FilterType filter);
     void onLoad2DTextureWithManualMipMaping(uint32_t& name, oxImage::FormatMode format,
-                                            const unsigned char* const* levels, int lastLevel,
-                                            const int32_t* sizes, int dimension, int maxMipLevel, float anisotropy,
+                                            const unsigned char* const* levels, int lastLevel, const int32_t* sizes,
+                                            int dimension, int maxMipLevel, float anisotropy,
                                             const Wm4::ColorRGBA& border, const oxTexture::WrapType* wraps,
                                             oxTexture::FilterType filter);
     void onLoad1D3DTexture(uint32_t& name, oxImage::FormatMode format, const unsigned char* pixels,
@@ -161,10 +161,10 @@ public:
                            oxTexture::FilterType filter);
     void uploadImageWithManualMipMap(oxImage::FormatMode format, const unsigned char* const* levels, int lastLevel,
                                      const int32_t* sizes, uint32_t target, uint32_t name);
-    void TexImage2D(uint32_t name, uint32_t target, int level, int internalFormat, int width, int height,
-                    int border, uint32_t format, uint32_t type, const void* pixels);
-    void TexImage2D(uint32_t name, uint32_t target, int level, int internalFormat, int width, int height,
-                    int border, uint32_t format, uint32_t type, const void* pixels, uint32_t bytesPerPixel);
+    void TexImage2D(uint32_t name, uint32_t target, int level, int internalFormat, int width, int height, int border,
+                    uint32_t format, uint32_t type, const void* pixels);
+    void TexImage2D(uint32_t name, uint32_t target, int level, int internalFormat, int width, int height, int border,
+                    uint32_t format, uint32_t type, const void* pixels, uint32_t bytesPerPixel);
     void deleteTextures(int count, const uint32_t* names);
     void enableTexture(const oxTexture* texture, const unsigned int& unit) override;
     void disableTexture() override;
@@ -202,8 +202,8 @@ protected:
                           const Wm4::ColorRGBA& border, oxTexture::FilterType filter, float anisotropy);
     void uploadImageWithoutMipMap(oxImage::FormatMode format, const unsigned char* pixels, const int32_t* sizes,
                                   uint32_t target, uint32_t name);
-    void uploadImageWithAutomaticMipMap(oxImage::FormatMode format, const unsigned char* pixels,
-                                        const int32_t* sizes, uint32_t target, uint32_t name);
+    void uploadImageWithAutomaticMipMap(oxImage::FormatMode format, const unsigned char* pixels, const int32_t* sizes,
+                                        uint32_t target, uint32_t name);
 
 private:
     void setWrapModes(uint32_t target, int axes, const oxTexture::WrapType* wraps);

@@ -83,8 +83,7 @@ bool oxGLRenderer::loadGPUData(oxDynamicLoadingResource* resource, bool keepCPUD
     request->execute(nullptr);
     // Large buffers go up in pieces, one per call: a synchronous load takes
     // them all, or the request would be deleted with a half-filled buffer.
-    while (!request->finalizeDynamicResourceRequest(resource, keepCPUData, false)) {
-    }
+    while (!request->finalizeDynamicResourceRequest(resource, keepCPUData, false)) {}
     request->onFinished(false);
     return false;
 }

@@ -199,8 +199,7 @@ void oxGLRenderer::onLoad2DTextureWithoutMipMaping(uint32_t& name, oxImage::Form
 void oxGLRenderer::onLoad2DTextureWithAutomaticMipMaping(uint32_t& name, oxImage::FormatMode format,
                                                          const unsigned char* pixels, const int32_t* sizes,
                                                          int dimension, int maxMipLevel, float anisotropy,
-                                                         const Wm4::ColorRGBA& border,
-                                                         const oxTexture::WrapType* wraps,
+                                                         const Wm4::ColorRGBA& border, const oxTexture::WrapType* wraps,
                                                          oxTexture::FilterType filter)
 {
     const GLenum target = GLenum(ms_aeSamplerTypes[std::clamp(dimension, 1, 3) - 1]);
@@ -213,8 +212,7 @@ void oxGLRenderer::onLoad2DTextureWithManualMipMaping(uint32_t& name, oxImage::F
                                                       const unsigned char* const* levels, int lastLevel,
                                                       const int32_t* sizes, int dimension, int maxMipLevel,
                                                       float anisotropy, const Wm4::ColorRGBA& border,
-                                                      const oxTexture::WrapType* wraps,
-                                                      oxTexture::FilterType filter)
+                                                      const oxTexture::WrapType* wraps, oxTexture::FilterType filter)
 {
     const GLenum target = GLenum(ms_aeSamplerTypes[std::clamp(dimension, 1, 3) - 1]);
     setTexParameters(name, target, ms_aeImageComponents[format], maxMipLevel, border, filter, anisotropy);
@@ -250,12 +248,8 @@ void oxGLRenderer::onLoad1D3DTexture(uint32_t& name, oxImage::FormatMode format,
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
         break;
     }
-    case 2:
-        setTexParameters(name, target, internal, maxMipLevel, border, filter, anisotropy);
-        break;
-    default:
-        std::cerr << "oxTexture type not taken into account" << std::endl;
-        return;
+    case 2: setTexParameters(name, target, internal, maxMipLevel, border, filter, anisotropy); break;
+    default: std::cerr << "oxTexture type not taken into account" << std::endl; return;
     }
     setWrapModes(target, dimension, wraps);
 }
@@ -265,8 +259,7 @@ void oxGLRenderer::onLoadCubeTexture(uint32_t& name, oxImage::FormatMode format,
                                      int wrapCount, int maxMipLevel, float anisotropy, const Wm4::ColorRGBA& border,
                                      const oxTexture::WrapType* wraps, oxTexture::FilterType filter)
 {
-    setTexParameters(name, GL_TEXTURE_CUBE_MAP, ms_aeImageComponents[format], maxMipLevel, border, filter,
-                     anisotropy);
+    setTexParameters(name, GL_TEXTURE_CUBE_MAP, ms_aeImageComponents[format], maxMipLevel, border, filter, anisotropy);
     for (int face = 0; face < 6; ++face)
         uploadImageWithManualMipMap(format, faces ? faces[face] : nullptr, lastLevel, sizes,
                                     GL_TEXTURE_CUBE_MAP_POSITIVE_X + uint32_t(face), name);

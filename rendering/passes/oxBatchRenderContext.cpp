@@ -23,8 +23,7 @@ namespace ox {
 
 namespace {
 
-void bindVertices(oxHardwareRendererInterface* renderer, oxGLRenderer* gl, oxShaderMgr* shaders,
-                  oxVertexBuffer* buffer)
+void bindVertices(oxHardwareRendererInterface* renderer, oxGLRenderer* gl, oxShaderMgr* shaders, oxVertexBuffer* buffer)
 {
     if (!buffer)
         return;

@@ -11,8 +11,8 @@ oxOpenGLPassRenderingContext::oxOpenGLPassRenderingContext() = default;
 
 oxOpenGLPassRenderingContext::oxOpenGLPassRenderingContext(const oxOpenGLPassRenderingContext& other) = default;
 
-oxOpenGLPassRenderingContext& oxOpenGLPassRenderingContext::operator=(const oxOpenGLPassRenderingContext& other) =
-    default;
+oxOpenGLPassRenderingContext&
+oxOpenGLPassRenderingContext::operator=(const oxOpenGLPassRenderingContext& other) = default;
 
 oxOpenGLPassRenderingContext::~oxOpenGLPassRenderingContext() = default;
 

@@ -12,8 +12,7 @@ struct UberLightDataPackage;
 class OX_RENDERING_API oxTransparencyPassBatchData : public oxBatchData {
 public:
     explicit oxTransparencyPassBatchData(UberLightDataPackage* package) : oxBatchData(BT_TRANSPARENCY), mData(package)
-    {
-    }
+    {}
 
     // Not owned.
     UberLightDataPackage* getTransparentData() const { return mData; }

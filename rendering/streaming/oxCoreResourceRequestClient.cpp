@@ -22,8 +22,7 @@ oxRequestInterfaceForDynamicResource* oxGPUMemoryPolicy::DeleteNow(oxDynamicLoad
 
 oxCoreResourceRequestClient::oxCoreResourceRequestClient(bool purgeEmptiesVisibleSets)
     : oxResourceRequestClientTemplate(purgeEmptiesVisibleSets)
-{
-}
+{}
 
 oxCoreResourceRequestClient::~oxCoreResourceRequestClient() = default;
 

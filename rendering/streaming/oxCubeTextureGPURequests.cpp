@@ -25,8 +25,7 @@ oxCubeTextureGPULoadRequest::oxCubeTextureGPULoadRequest(oxCubeTexture* texture,
             mFaces[std::size_t(face)].setHandler(*image);
 }
 
-oxCubeTextureGPULoadRequest::oxCubeTextureGPULoadRequest(uint64_t resourceId,
-                                                         oxResourceRequestClientInterface* client,
+oxCubeTextureGPULoadRequest::oxCubeTextureGPULoadRequest(uint64_t resourceId, oxResourceRequestClientInterface* client,
                                                          const oxDynamicLoadingResourceHandler* handler)
     : oxRequestInterfaceForDynamicResource(client, SchedulingPolicy(EP_FINALIZE_FIRST, TP_WORKER_THREAD))
 {
@@ -59,8 +58,8 @@ bool oxCubeTextureGPULoadRequest::finalizeRequest(oxEngineInterface*)
     return finalizeDynamicResourceRequest(detail::liveResource(*this), false, false);
 }
 
-bool oxCubeTextureGPULoadRequest::finalizeDynamicResourceRequest(oxDynamicLoadingResource* resource,
-                                                                 bool keepCPUData, bool forceCPUFree)
+bool oxCubeTextureGPULoadRequest::finalizeDynamicResourceRequest(oxDynamicLoadingResource* resource, bool keepCPUData,
+                                                                 bool forceCPUFree)
 {
     auto* texture = dynamic_cast<oxCubeTexture*>(resource);
     oxGLRenderer* renderer = detail::currentGLRenderer();
@@ -107,15 +106,13 @@ bool oxCubeTextureGPULoadRequest::finalizeDynamicResourceRequest(oxDynamicLoadin
     if (complete) {
         std::vector<int32_t> sizes;
         for (int level = 0; level < levels; ++level)
-            sizes.insert(sizes.end(), {std::max(first->GetBound(0) >> level, 1),
-                                       std::max(first->GetBound(1) >> level, 1), 1});
-        const oxTexture::WrapType wraps[3] = {oxTexture::WrapType(mHandler.wrapS),
-                                              oxTexture::WrapType(mHandler.wrapT),
+            sizes.insert(sizes.end(),
+                         {std::max(first->GetBound(0) >> level, 1), std::max(first->GetBound(1) >> level, 1), 1});
+        const oxTexture::WrapType wraps[3] = {oxTexture::WrapType(mHandler.wrapS), oxTexture::WrapType(mHandler.wrapT),
                                               oxTexture::WrapType(mHandler.wrapR)};
         const auto format = oxImage::FormatMode(std::min<uint32_t>(mHandler.format, oxImage::IT_QUANTITY - 1));
-        renderer->onLoadCubeTexture(name, format, faces, levels - 1, sizes.data(),
-                                    std::max(int(mHandler.dimension), 2), int(mHandler.extraLevels),
-                                    mHandler.anisotropy, mHandler.borderColor, wraps,
+        renderer->onLoadCubeTexture(name, format, faces, levels - 1, sizes.data(), std::max(int(mHandler.dimension), 2),
+                                    int(mHandler.extraLevels), mHandler.anisotropy, mHandler.borderColor, wraps,
                                     oxTexture::FilterType(mHandler.filter));
     }
     if (name) {
@@ -159,8 +156,8 @@ bool oxCubeTextureGPUDeleteRequest::finalizeRequest(oxEngineInterface*)
     return finalizeDynamicResourceRequest(detail::liveResource(*this), false, false);
 }
 
-bool oxCubeTextureGPUDeleteRequest::finalizeDynamicResourceRequest(oxDynamicLoadingResource* resource,
-                                                                   bool keepCPUData, bool forceCPUFree)
+bool oxCubeTextureGPUDeleteRequest::finalizeDynamicResourceRequest(oxDynamicLoadingResource* resource, bool keepCPUData,
+                                                                   bool forceCPUFree)
 {
     auto* texture = dynamic_cast<oxCubeTexture*>(resource);
     if (!texture)

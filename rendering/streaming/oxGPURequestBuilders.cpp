@@ -97,9 +97,8 @@ bool registerGPURequestBuilders()
     all = oxDynamicLoadingResource::RegisterGPURequestBuilder(oxTexture::GetResourceHandlerType(), &textureLoadById,
                                                               &textureDeleteById, &textureLoad, &textureDelete) &&
           all;
-    all = oxDynamicLoadingResource::RegisterGPURequestBuilder(oxCubeTexture::GetResourceHandlerType(),
-                                                              &cubeLoadById, &cubeDeleteById, &cubeLoad,
-                                                              &cubeDelete) &&
+    all = oxDynamicLoadingResource::RegisterGPURequestBuilder(oxCubeTexture::GetResourceHandlerType(), &cubeLoadById,
+                                                              &cubeDeleteById, &cubeLoad, &cubeDelete) &&
           all;
     return all;
 }

@@ -102,12 +102,18 @@ public:
         return mResources.size();
     }
 
-    static int64_t getMemory(const oxDynamicLoadingResource* resource) { return resource ? Policy::Size(*resource) : 0; }
+    static int64_t getMemory(const oxDynamicLoadingResource* resource)
+    {
+        return resource ? Policy::Size(*resource) : 0;
+    }
     static int64_t getMemory(const oxDynamicLoadingResourceHandler* handler)
     {
         return handler ? Policy::Size(*handler) : 0;
     }
-    static bool isResident(const oxDynamicLoadingResource* resource) { return resource && Policy::IsResident(*resource); }
+    static bool isResident(const oxDynamicLoadingResource* resource)
+    {
+        return resource && Policy::IsResident(*resource);
+    }
     static bool isResident(const oxSharedInfos& infos) { return (infos.flags & oxSharedInfos::GPU_RESIDENT) != 0; }
 
     bool mainthread_retrieveData(oxEngineInterface* engine) override
@@ -135,7 +141,8 @@ public:
                 mVisibleKeys.clear();
                 mGroups.clear();
                 mClientFlags &= ~uint32_t(CF_HAS_WORK);
-                oxLogObject(oxLogType::DEBUG, "", oxLog::msInstance, nullptr) << "Resource controller stopped : too long";
+                oxLogObject(oxLogType::DEBUG, "", oxLog::msInstance, nullptr)
+                    << "Resource controller stopped : too long";
                 return false;
             }
             mAccumulatedFlags &= ~flags;
@@ -383,7 +390,8 @@ private:
                 record = mResources.emplace(resourceId, ResourceRecord()).first;
                 oxSharedInfos& infos = record->second.infos;
                 infos.handler = std::move(handler);
-                infos.flags = oxSharedInfos::SEEN | ((resource->getResourceType() & 0x3F) << oxSharedInfos::TYPE_SHIFT) |
+                infos.flags = oxSharedInfos::SEEN |
+                              ((resource->getResourceType() & 0x3F) << oxSharedInfos::TYPE_SHIFT) |
                               (isResident(resource) ? uint32_t(oxSharedInfos::GPU_RESIDENT) : 0u) |
                               (resource->isCPUResident() ? uint32_t(oxSharedInfos::CPU_RESIDENT) : 0u);
                 addMemory(infos);
@@ -438,8 +446,7 @@ private:
         }
         for (uint64_t id : failed) {
             auto record = mResources.find(id);
-            if (record == mResources.end() || !isResident(record->second.infos) ||
-                isResident(record->second.resource))
+            if (record == mResources.end() || !isResident(record->second.infos) || isResident(record->second.resource))
                 continue;
             record->second.infos.flags &= ~uint32_t(oxSharedInfos::GPU_RESIDENT);
             mCurrentMemory -= getMemory(record->second.infos.handler.get());

@@ -152,9 +152,7 @@ bool oxTextureGPULoadRequest::finalizeDynamicResourceRequest(oxDynamicLoadingRes
                                                                 mHandler.anisotropy, mHandler.borderColor, wraps,
                                                                 filter);
             break;
-        default:
-            finished = true;
-            break;
+        default: finished = true; break;
         }
     } else {
         std::cout << "texture dimension not supported" << std::endl;

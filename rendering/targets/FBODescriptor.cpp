@@ -23,10 +23,12 @@ void FBOColorDescriptor::copyToTextureDescriptor(TextureDescriptor& target) cons
 }
 
 FBODescriptor::FBODescriptor(const FBODescriptor& other)
-    : mWidth(other.mWidth), mHeight(other.mHeight), mTarget(other.mTarget), mColors(other.mColors),
+    : mWidth(other.mWidth),
+      mHeight(other.mHeight),
+      mTarget(other.mTarget),
+      mColors(other.mColors),
       mDepth(other.mDepth ? std::make_unique<FBOColorDescriptor>(*other.mDepth) : nullptr)
-{
-}
+{}
 
 FBODescriptor& FBODescriptor::operator=(const FBODescriptor& other)
 {

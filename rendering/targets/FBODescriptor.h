@@ -18,10 +18,15 @@ struct OX_RENDERING_API FBOColorDescriptor {
     FBOColorDescriptor() = default;
     FBOColorDescriptor(TextureMode mode, bool contextSized, uint32_t internalFormat, uint32_t format, uint32_t type,
                        uint32_t magFilter, uint32_t minFilter, uint32_t maxLevel)
-        : mode(mode), contextSized(contextSized), internalFormat(internalFormat), format(format), type(type),
-          magFilter(magFilter), minFilter(minFilter), maxLevel(maxLevel)
-    {
-    }
+        : mode(mode),
+          contextSized(contextSized),
+          internalFormat(internalFormat),
+          format(format),
+          type(type),
+          magFilter(magFilter),
+          minFilter(minFilter),
+          maxLevel(maxLevel)
+    {}
 
     bool operator==(const FBOColorDescriptor& other) const;
     bool operator!=(const FBOColorDescriptor& other) const { return !(*this == other); }

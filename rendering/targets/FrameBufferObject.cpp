@@ -26,7 +26,8 @@ uint32_t nameOf(const TextureReference& texture)
 
 } // namespace
 
-FrameBufferObject::FrameBufferObject(bool readBack) : mDescriptor(0, 0, GL_TEXTURE_2D), mReadBack(readBack) {}
+FrameBufferObject::FrameBufferObject(bool readBack) : mDescriptor(0, 0, GL_TEXTURE_2D), mReadBack(readBack)
+{}
 
 FrameBufferObject::~FrameBufferObject()
 {
@@ -109,15 +110,15 @@ bool FrameBufferObject::computeFBO()
     mPrevious = TextureSet();
 
     for (std::size_t i = 0; i < mAttached.colors.size(); ++i)
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), target,
-                               nameOf(mAttached.colors[i]), 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), target, nameOf(mAttached.colors[i]),
+                               0);
     if (mReadBack && !mAttached.colors.empty() && mAttached.colors.front().isValid()) {
         // The buffer holds the texture as it is read back: in its own format
         // and type, whatever its internal format.
         const TextureDescriptor& first = mAttached.colors.front().getDescriptor();
-        mPixelBuffer = std::make_unique<oxPixelBufferObject>(oxPixelBufferObject::PixelSize(first.format, first.type),
-                                                             mDescriptor.getWidth(), mDescriptor.getHeight(),
-                                                             GL_STREAM_READ);
+        mPixelBuffer =
+            std::make_unique<oxPixelBufferObject>(oxPixelBufferObject::PixelSize(first.format, first.type),
+                                                  mDescriptor.getWidth(), mDescriptor.getHeight(), GL_STREAM_READ);
     }
     if (mAttached.depth.isValid()) {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, nameOf(mAttached.depth), 0);
@@ -175,8 +176,7 @@ TextureReference FrameBufferObject::getBoundTexture(std::size_t index) const
 
 const void* FrameBufferObject::beginReadContent()
 {
-    if (!mPixelBuffer || !mPixelBuffer->hasStorage() || mAttached.colors.empty() ||
-        !mAttached.colors.front().isValid())
+    if (!mPixelBuffer || !mPixelBuffer->hasStorage() || mAttached.colors.empty() || !mAttached.colors.front().isValid())
         return nullptr;
     const TextureReference& first = mAttached.colors.front();
     const TextureDescriptor& description = first.getDescriptor();
@@ -203,8 +203,7 @@ bool FrameBufferObject::Check()
 {
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     switch (status) {
-    case GL_FRAMEBUFFER_COMPLETE:
-        return true;
+    case GL_FRAMEBUFFER_COMPLETE: return true;
     case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
         std::cerr << "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT" << std::endl;
         break;
@@ -223,12 +222,8 @@ bool FrameBufferObject::Check()
     case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
         std::cerr << "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER_EXT" << std::endl;
         break;
-    case GL_FRAMEBUFFER_UNSUPPORTED:
-        std::cerr << "GL_FRAMEBUFFER_UNSUPPORTED_EXT" << std::endl;
-        break;
-    default:
-        std::cerr << "GL_FRAMEBUFFER error" << std::endl;
-        break;
+    case GL_FRAMEBUFFER_UNSUPPORTED: std::cerr << "GL_FRAMEBUFFER_UNSUPPORTED_EXT" << std::endl; break;
+    default: std::cerr << "GL_FRAMEBUFFER error" << std::endl; break;
     }
     return false;
 }

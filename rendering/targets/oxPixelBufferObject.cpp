@@ -112,35 +112,24 @@ int32_t oxPixelBufferObject::PixelSize(uint32_t format, uint32_t type)
     case GL_UNSIGNED_INT_8_8_8_8:
     case GL_UNSIGNED_INT_8_8_8_8_REV:
     case GL_UNSIGNED_INT_2_10_10_10_REV:
-    case GL_UNSIGNED_INT_10F_11F_11F_REV:
-        return 4;
+    case GL_UNSIGNED_INT_10F_11F_11F_REV: return 4;
     case GL_UNSIGNED_SHORT_5_6_5:
     case GL_UNSIGNED_SHORT_5_5_5_1:
-    case GL_UNSIGNED_SHORT_4_4_4_4:
-        return 2;
-    case GL_FLOAT_32_UNSIGNED_INT_24_8_REV:
-        return 8;
-    default:
-        break;
+    case GL_UNSIGNED_SHORT_4_4_4_4: return 2;
+    case GL_FLOAT_32_UNSIGNED_INT_24_8_REV: return 8;
+    default: break;
     }
     int32_t component = 0;
     switch (type) {
     case GL_BYTE:
-    case GL_UNSIGNED_BYTE:
-        component = 1;
-        break;
+    case GL_UNSIGNED_BYTE: component = 1; break;
     case GL_SHORT:
     case GL_UNSIGNED_SHORT:
-    case GL_HALF_FLOAT:
-        component = 2;
-        break;
+    case GL_HALF_FLOAT: component = 2; break;
     case GL_INT:
     case GL_UNSIGNED_INT:
-    case GL_FLOAT:
-        component = 4;
-        break;
-    default:
-        return -1;
+    case GL_FLOAT: component = 4; break;
+    default: return -1;
     }
     switch (format) {
     case GL_RED:
@@ -151,22 +140,17 @@ int32_t oxPixelBufferObject::PixelSize(uint32_t format, uint32_t type)
     case GL_INTENSITY:
     case GL_DEPTH_COMPONENT:
     case GL_STENCIL_INDEX:
-    case GL_RED_INTEGER:
-        return component;
+    case GL_RED_INTEGER: return component;
     case GL_RG:
     case GL_LUMINANCE_ALPHA:
-    case GL_RG_INTEGER:
-        return 2 * component;
+    case GL_RG_INTEGER: return 2 * component;
     case GL_RGB:
     case GL_BGR:
-    case GL_RGB_INTEGER:
-        return 3 * component;
+    case GL_RGB_INTEGER: return 3 * component;
     case GL_RGBA:
     case GL_BGRA:
-    case GL_RGBA_INTEGER:
-        return 4 * component;
-    default:
-        return -1;
+    case GL_RGBA_INTEGER: return 4 * component;
+    default: return -1;
     }
 }
 

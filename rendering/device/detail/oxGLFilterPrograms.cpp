@@ -18,9 +18,18 @@ const char* const kGaussianNames[oxGLFilterPrograms::GL_LIST_QUANTITY][oxGLFilte
 };
 
 const char* const kSingleNames[oxGLFilterPrograms::SINGLE_QUANTITY] = {
-    "MedianBlurVertical",   "MedianBlurVerticalRect", "MedianBlurHorizontal", "MedianBlurHorizontalRect",
-    "MedianBlurCubeXPLUS",  "MedianBlurCubeXMINUS",   "MedianBlurCubeYMINUS", "MedianBlurCubeYPLUS",
-    "MedianBlurCubeZPLUS",  "MedianBlurCubeZMINUS",   "Copy",                 "Copy2D",
+    "MedianBlurVertical",
+    "MedianBlurVerticalRect",
+    "MedianBlurHorizontal",
+    "MedianBlurHorizontalRect",
+    "MedianBlurCubeXPLUS",
+    "MedianBlurCubeXMINUS",
+    "MedianBlurCubeYMINUS",
+    "MedianBlurCubeYPLUS",
+    "MedianBlurCubeZPLUS",
+    "MedianBlurCubeZMINUS",
+    "Copy",
+    "Copy2D",
 };
 
 } // namespace

@@ -209,7 +209,8 @@ TEST_F(GLRenderer, GenericGeometryDrawsEveryBufferBetweenOneBeforeAndOneAfter)
     paintRed(*program);
     // Bottom-left quarter in triangles, bottom-right as a quad, top-left and
     // top-right as two quad strips.
-    const std::vector<float> corners = {-1, -1, 0, 0, -1, 0, 1, -1, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 1, 0, 0, 1, 0, 1, 1, 0};
+    const std::vector<float> corners = {-1, -1, 0, 0, -1, 0, 1, -1, 0, -1, 0, 0, 0, 0,
+                                        0,  1,  0, 0, -1, 1, 0, 0,  1, 0,  1, 1, 0};
     ox::oxPointer<ox::oxVertexBuffer> vertices = ox::test::makeUploadedPositions(*mRenderer, corners);
     ox::oxPointer<ox::oxIndexBuffer> triangles = ox::test::makeUploadedIndices(*mRenderer, {0, 1, 4, 0, 4, 3}, true);
     ox::oxPointer<ox::oxIndexBuffer> quads = ox::test::makeUploadedIndices(*mRenderer, {1, 2, 5, 4}, true);
@@ -341,18 +342,19 @@ TEST_F(GLRenderer, BufferUploadsReplaceOnlyTheChangedRange)
 TEST_F(GLRenderer, FinalPassCopiesATextureIntoAFrameBufferAndStartUpFindsTheFilters)
 {
     ox::test::oxTestShaderFiles files;
-    files.set("sh/Generic/final.vert", "#version 120\n"
-                                       "attribute vec3 vertexPosition;\n"
-                                       "attribute vec2 vertexTCoord0;\n"
-                                       "varying vec2 uv;\n"
-                                       "void main() { uv = vertexTCoord0; gl_Position = vec4(vertexPosition, 1.0); }\n");
+    files.set("sh/Generic/final.vert",
+              "#version 120\n"
+              "attribute vec3 vertexPosition;\n"
+              "attribute vec2 vertexTCoord0;\n"
+              "varying vec2 uv;\n"
+              "void main() { uv = vertexTCoord0; gl_Position = vec4(vertexPosition, 1.0); }\n");
     files.set("sh/Generic/final.frag", "#version 120\n"
                                        "uniform sampler2D DiffuseMap;\n"
                                        "varying vec2 uv;\n"
                                        "void main() { gl_FragColor = texture2D(DiffuseMap, uv); }\n");
-    files.setMaterials("lib.xml",
-                       {ox::test::oxTestShaderFiles::glslMaterial("FinalPass", "Generic/final.vert", "Generic/final.frag"),
-                        ox::test::oxTestShaderFiles::glslMaterial("Copy", "Generic/final.vert", "Generic/final.frag")});
+    files.setMaterials(
+        "lib.xml", {ox::test::oxTestShaderFiles::glslMaterial("FinalPass", "Generic/final.vert", "Generic/final.frag"),
+                    ox::test::oxTestShaderFiles::glslMaterial("Copy", "Generic/final.vert", "Generic/final.frag")});
     ox::oxShaderMgr* shaders = mRenderer->getShaderManager();
     shaders->setShaderPath("sh/");
     shaders->parseXML("lib.xml");

@@ -202,8 +202,8 @@ TEST_F(GLTextureUploads, MipChainsOneAndThreeDimensionsAndCubesKeepTheirTexels)
     const int32_t volumeSizes[3] = {3, 2, 2};
     const std::vector<uint8_t> volume = sourceTexels(Image::IT_RGB888, 12);
     uint32_t threeD = 0;
-    mRenderer->onLoad1D3DTexture(threeD, Image::IT_RGB888, volume.data(), volumeSizes, 3, 0, 1.0f, kBorder,
-                                 kClampWraps, ox::oxTexture::NEAREST);
+    mRenderer->onLoad1D3DTexture(threeD, Image::IT_RGB888, volume.data(), volumeSizes, 3, 0, 1.0f, kBorder, kClampWraps,
+                                 ox::oxTexture::NEAREST);
     EXPECT_EQ(compareTexels(Image::IT_RGB888, volume, readLevel(GL_TEXTURE_3D, 0, Image::IT_RGB888, 36)), "");
     glGetTexParameteriv(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, &value);
     EXPECT_EQ(value, GL_CLAMP_TO_EDGE);

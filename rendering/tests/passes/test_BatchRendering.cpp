@@ -125,12 +125,12 @@ TEST_F(GLBatchRendering, EachObjectIsDrawnBetweenItsCallbacksWithItsOwnCounter)
     ASSERT_EQ(program->getUniformLocation("paint"), 0) << "the callbacks paint through location 0";
     const std::vector<float> left = {-1, -1, 0, 0, -1, 0, 0, 1, 0, -1, 1, 0};
     const std::vector<float> right = {0, -1, 0, 1, -1, 0, 1, 1, 0, 0, 1, 0};
-    ox::oxPointer<ox::oxGeometry> a = new ox::oxGeometry(ox::test::makeUploadedPositions(*mRenderer, left).get(),
-                                                         ox::test::makeUploadedIndices(*mRenderer, {0, 1, 2, 0, 2, 3}, true).get(),
-                                                         false, -2);
-    ox::oxPointer<ox::oxGeometry> b = new ox::oxGeometry(ox::test::makeUploadedPositions(*mRenderer, right).get(),
-                                                         ox::test::makeUploadedIndices(*mRenderer, {0, 1, 2, 0, 2, 3}, true).get(),
-                                                         false, -2);
+    ox::oxPointer<ox::oxGeometry> a =
+        new ox::oxGeometry(ox::test::makeUploadedPositions(*mRenderer, left).get(),
+                           ox::test::makeUploadedIndices(*mRenderer, {0, 1, 2, 0, 2, 3}, true).get(), false, -2);
+    ox::oxPointer<ox::oxGeometry> b =
+        new ox::oxGeometry(ox::test::makeUploadedPositions(*mRenderer, right).get(),
+                           ox::test::makeUploadedIndices(*mRenderer, {0, 1, 2, 0, 2, 3}, true).get(), false, -2);
     a->SetName("a");
     b->SetName("b");
     ox::oxBatchRenderContext batch;

@@ -188,10 +188,9 @@ TEST_F(GLGPURequests, UploadersSendBuffersInBoundedFragments)
     uploader.reset(vertices.get());
     EXPECT_EQ(uploader.getState(), ox::GLResourceUploader::S_DONE) << "a resident buffer is not sent twice";
 
-    ox::oxPointer<ox::oxGeometry> geometry =
-        new ox::oxGeometry(ox::oxPointer<ox::oxVertexBuffer>(new ox::oxVertexBuffer(layout, 9)).get(),
-                           ox::oxPointer<ox::oxIndexBuffer>(new ox::oxIndexBuffer(9, ox::oxIndexBuffer::IBT_32)).get(),
-                           false, -2);
+    ox::oxPointer<ox::oxGeometry> geometry = new ox::oxGeometry(
+        ox::oxPointer<ox::oxVertexBuffer>(new ox::oxVertexBuffer(layout, 9)).get(),
+        ox::oxPointer<ox::oxIndexBuffer>(new ox::oxIndexBuffer(9, ox::oxIndexBuffer::IBT_32)).get(), false, -2);
     ox::GeometryUploader geometryUploader;
     EXPECT_EQ(geometryUploader.uploadFragment(100), 0u) << "no geometry";
     geometryUploader.attachToGeometry(geometry.get());

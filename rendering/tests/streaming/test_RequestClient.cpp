@@ -89,8 +89,7 @@ protected:
             const bool isDelete = request->getRequestPriority().level > 0;
             (isDelete ? made.deletes : made.loads).push_back(request->getID());
             request->execute(nullptr);
-            while (!request->finalizeRequest(nullptr)) {
-            }
+            while (!request->finalizeRequest(nullptr)) {}
             request->onFinished(false);
         }
         // What finalisation marked dirty asks for the next gathering.

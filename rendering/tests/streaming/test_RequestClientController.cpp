@@ -70,8 +70,8 @@ public:
     bool finalizeRequest(ox::oxEngineInterface*) override
     {
         auto* client = dynamic_cast<ox::oxCoreResourceRequestInterface*>(getEmitter());
-        return finalizeDynamicResourceRequest(client ? client->getDynamicResourceFromID(getID(), true) : nullptr,
-                                              false, false);
+        return finalizeDynamicResourceRequest(client ? client->getDynamicResourceFromID(getID(), true) : nullptr, false,
+                                              false);
     }
     bool finalizeDynamicResourceRequest(ox::oxDynamicLoadingResource* resource, bool, bool) override
     {

@@ -452,3 +452,46 @@ TEST_F(GLRenderer, WorldPositionsAreDrawnFromTheDepthTextureWithTheViewportMappi
         << "the depth texture went back to the pool";
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
+
+TEST_F(GLRenderer, IntegerUserAttributesKeepIntegersAndDivisorsAreSet)
+{
+    auto program =
+        ox::test::makeProgram("integers",
+                              "#version 130\n"
+                              "in vec3 vertexPosition;\n"
+                              "in ivec2 vertexUserInt0;\n"
+                              "flat out ivec2 carried;\n"
+                              "void main() { carried = vertexUserInt0; gl_Position = vec4(vertexPosition, 1.0); }\n",
+                              "#version 130\n"
+                              "flat in ivec2 carried;\n"
+                              "void main() { gl_FragColor = vec4(float(carried.x)); }\n");
+    ASSERT_TRUE(program);
+    ox::oxAttributes layout;
+    layout.SetPositionChannels(3);
+    layout.SetUserIntChannels(0, 2);
+    const GLint position = program->getAttribLocation(ox::oxShader::VERTEX_POSITION);
+    const GLint user = program->getAttribLocation(ox::oxShader::VERTEX_USER_INT0);
+    ASSERT_NE(user, -1);
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    mRenderer->enableVBufferStatesOnly(layout, program.get(), 2);
+    GLint integer = 0, divisor = 0, size = 0, offset = 0;
+    glGetVertexAttribiv(GLuint(user), GL_VERTEX_ATTRIB_ARRAY_INTEGER, &integer);
+    glGetVertexAttribiv(GLuint(user), GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
+    glGetVertexAttribiv(GLuint(user), GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+    EXPECT_EQ(integer, GL_TRUE) << "no conversion to float";
+    EXPECT_EQ(divisor, 2);
+    EXPECT_EQ(size, 2);
+    GLvoid* pointer = nullptr;
+    glGetVertexAttribPointerv(GLuint(user), GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+    offset = GLint(reinterpret_cast<std::intptr_t>(pointer));
+    EXPECT_EQ(offset, layout.GetUserIntOffsetByte(0));
+    glGetVertexAttribiv(GLuint(position), GL_VERTEX_ATTRIB_ARRAY_INTEGER, &integer);
+    EXPECT_EQ(integer, GL_FALSE);
+    mRenderer->disableVBufferStatesOnly(layout, program.get());
+    glVertexAttribDivisor(GLuint(user), 0);
+    glVertexAttribDivisor(GLuint(position), 0);
+    glDeleteBuffers(1, &buffer);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}

@@ -81,7 +81,7 @@ bool oxGLRenderer::loadGPUData(oxDynamicLoadingResource* resource, bool keepCPUD
     if (!request)
         return false;
     request->execute(nullptr);
-    // Large buffers go up in pieces, one per call: a synchronous load takes
+    // Large buffers go up in chunks, one per call: a synchronous load takes
     // them all, or the request would be deleted with a half-filled buffer.
     while (!request->finalizeDynamicResourceRequest(resource, keepCPUData, false)) {}
     request->onFinished(false);

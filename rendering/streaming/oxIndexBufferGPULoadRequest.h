@@ -8,7 +8,7 @@
 namespace ox {
 
 // Reads index-buffer bytes on a worker (or takes those in memory) and
-// uploads them on the main thread, in pieces for very large buffers.
+// uploads them on the main thread, in chunks for very large buffers.
 class OX_RENDERING_API oxIndexBufferGPULoadRequest
     : public detail::oxBufferGPULoadRequest<oxIndexBuffer, oxIndexBufferCPULoadRequest, oxIndexBufferHandler, false> {
 public:

@@ -15,7 +15,7 @@
 
 namespace ox::detail {
 
-// Buffers go to the GPU in pieces of at most this many bytes, one piece per
+// Buffers go to the GPU in chunks of at most this many bytes, one chunk per
 // finalisation call.
 constexpr uint64_t kMaxUploadSize = 1048576000;
 

@@ -91,6 +91,12 @@ public:
     void noteChangeFlags(uint32_t flags) { mAccumulatedFlags |= flags; }
     // Milliseconds of a monotonic clock; tests give their own.
     void setClock(Clock clock) { mClock = std::move(clock); }
+    // Visible keys gathered and not yet turned into requests by the scheduler.
+    bool hasWaitingFrameData() const
+    {
+        oxMutexLocker locker(mClientLock);
+        return !mVisibleKeys.empty();
+    }
     std::size_t getRenderableQuantity() const
     {
         oxMutexLocker locker(mClientLock);

@@ -151,13 +151,15 @@ TEST_F(RequestClientController, ResidencyFollowsARandomVisibilityScriptUnderTheB
     ox::oxResourceController controller(&engine, 2);
     controller.startProcessing({client});
 
-    // Frames until the controller has had nothing to do for a while.
+    // Frames until neither the client nor the controller has had anything to
+    // do for a while: the client holds gathered keys until the scheduler has
+    // turned them into requests, which the controller then counts.
     auto settle = [&] {
         int idle = 0;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (idle < 30 && std::chrono::steady_clock::now() < limit) {
             controller.updateController(nullptr);
-            idle = controller.isWorking() ? 0 : idle + 1;
+            idle = controller.isWorking() || client->hasWaitingFrameData() ? 0 : idle + 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "rendering/oxRenderingApi.h"
+#include "rendering/device/oxGLConfiguration.h"
+#include "rendering/device/oxGLPrimitives.h"
+
+#include "scenegraph/engine/oxHardwareRendererInterface.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/textures/oxTexture.h"
+
+#include "platform/wm4/Wm4ColorRGBA.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ox {
+
+class FrameBufferObject;
+class TextureManager;
+class TextureReference;
+class oxAttributes;
+class oxGLMemoryObserver;
+class oxResourceIdentifier;
+class oxShader;
+class oxShaderMgr;
+struct oxGLFilterPrograms;
+
+// The OpenGL hardware renderer: the one object through which the render
+// passes bind buffers, textures and programs and draw. It owns the shader
+// manager, the texture pool, the memory observer and the record of the
+// context's capabilities, caches a little GL state (viewport, colour mask)
+// and moves resource data to the GPU. Everything runs on the thread that
+// owns the context. The engine creates it (no GL call), starts it once a
+// context is current and finalises it before deleting it.
+//
+// The caches only see changes made through this class: code that calls
+// glViewport or glColorMask itself must use the force forms afterwards.
+class OX_RENDERING_API oxGLRenderer : public oxHardwareRendererInterface {
+public:
+    // Indexed by oxImage::FormatMode (IT_QUANTITY entries).
+    static const uint32_t ms_aeImageComponents[oxImage::IT_QUANTITY];
+    static const uint32_t ms_aeImageFormats[oxImage::IT_QUANTITY];
+    static const uint32_t ms_aeImageTypes[oxImage::IT_QUANTITY];
+    static const uint32_t ms_aeNoBytesPerPixel[oxImage::IT_QUANTITY];
+    static const uint32_t ms_aeTextureMipmap[oxTexture::MAX_FILTER_TYPES];
+    static const uint32_t ms_aeWrapMode[oxTexture::MAX_WRAP_TYPES];
+    static const int32_t ms_aeSamplerTypes[6];
+    static const uint32_t ms_aeWrapParameters[3];
+    // By oxBaseGeometry geometry type 0 to 6.
+    static const uint32_t ms_aeObjectType[7];
+    static uint32_t sValidCutPlanesMask;
+
+    explicit oxGLRenderer(oxStatisticsCollector* statistics);
+    ~oxGLRenderer() override;
+
+    oxShaderMgr* getShaderManager() const { return mShaderMgr.get(); }
+    TextureManager* getTextureManager() const { return mTextureMgr.get(); }
+    const oxGLConfiguration& getGLConfiguration() const { return mConfiguration; }
+    oxGLMemoryObserver* getGLMemoryObserver() const { return mMemoryObserver.get(); }
+    const oxGLFilterPrograms& getFilterPrograms() const { return *mFilters; }
+    int32_t getMaxElementsVertices() const { return mMaxElementsVertices; }
+    int32_t getMaxElementsIndices() const { return mMaxElementsIndices; }
+    bool isVertexColorDiffuse() const { return mVertexColorDiffuse; }
+    // Null when no GL renderer is installed.
+    static oxShaderMgr* GetShaderManager();
+    static TextureManager* GetTextureManager();
+
+    // Device start-up and shut-down.
+    void initializeHardwareRenderer() override;
+    void finalizeHardwareRenderer() override;
+
+    // GL state caches.
+    void setGlViewport(int x, int y, int width, int height);
+    void forceGlViewport(int x, int y, int width, int height);
+    void getGlViewport(int& x, int& y, int& width, int& height) const;
+    void setGlColorMask(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+    void forceGlColorMask(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+
+    // Buffers and vertex attributes.
+    void enableVBuffer(oxVertexBuffer* buffer) override;
+    void disableVBuffer(oxVertexBuffer* buffer) override;
+    void enableIBuffer(oxIndexBuffer* buffer) override;
+    void disableIBuffer() override;
+    void bindVertexBuffer(const oxResourceIdentifier* identifier);
+    // Only the attributes that both the layout and the program have are
+    // touched; a null program touches none.
+    void enableVBufferStatesOnly(const oxAttributes& layout, const oxShader* program, uint32_t divisor);
+    void disableVBufferStatesOnly(const oxAttributes& layout, const oxShader* program);
+
+    // Drawing with the buffers already bound.
+    void drawGeometry(uint32_t primitive, oxVertexBuffer* vertices, oxIndexBuffer* indices, uint32_t instances);
+    void drawGlElements(uint32_t primitive, uint32_t indexType, int32_t count, std::size_t byteOffset,
+                        uint32_t instances);
+    // Loads, binds, draws and unbinds one pair.
+    void drawGeometry(oxPointer<oxVertexBuffer>& vertices, oxPointer<oxIndexBuffer>& indices,
+                      unsigned int primitive) override;
+    void drawGeometry(oxBaseGeometry* geometry, unsigned int instances) override;
+    // Triangles, then quads, then each quad strip; the caller binds the vertices.
+    void drawGenericGeometryImplementation(oxOpenGLPassRenderingContext* context, oxGeometry* geometry,
+                                           unsigned int& counter, DrawCallback before, DrawCallback after,
+                                           oxBatchData* batch) override;
+    void renderCylinder() override;
+    void renderCone() override;
+    void renderSphere() override;
+    void renderHalfSphere() override;
+
+    // Screen rectangles (immediate mode) and quads (shared buffers), in
+    // normalised device coordinates.
+    void drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1, float s0,
+                             float s1, float t0, float t1) override;
+    void drawScreenRectangle(oxShaderMgr* shaders, float x0, float x1, float y0, float y1, int textureWidth,
+                             int textureHeight, bool normalized) override;
+    void drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1,
+                             bool normalized) override;
+    void drawQuad(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1, float z) override;
+    void drawFullScreenTextureQuad(oxOpenGLPassRenderingContext* context) override;
+    void drawSubScreenTextureQuad(oxOpenGLPassRenderingContext* context, const Wm4::Vector2<int>& size,
+                                  const Wm4::Vector2<int>& origin, const Wm4::Vector2<int>& total) override;
+    void drawFullScreenSubTextureQuad(oxOpenGLPassRenderingContext* context, const Wm4::Vector2<int>& size,
+                                      const Wm4::Vector2<int>& origin, const Wm4::Vector2<int>& total) override;
+    void drawTexturedQuad(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1,
+                          bool normalized) override;
+    void drawFullScreenQuad(oxOpenGLPassRenderingContext* context) override;
+    void drawSubScreenQuad(oxOpenGLPassRenderingContext* context, const Wm4::Vector2<int>& size,
+                           const Wm4::Vector2<int>& origin, const Wm4::Vector2<int>& total) override;
+    // Callers draw the shapes through renderCylinder and its like.
+    oxGLPrimitives* getPrimitives() { return nullptr; }
+    void setVertexColorDiffuse(bool on) { mVertexColorDiffuse = on; }
+
+    // Draws the texture over the viewport with "FinalPass", into the frame
+    // buffer when one is given. False, drawing nothing, without a shader
+    // manager, a texture or that program.
+    bool renderToScreenBuffer(oxOpenGLPassRenderingContext* context, const TextureReference& texture,
+                              FrameBufferObject* target);
+    // World positions rebuilt from the depth texture into the frame buffer.
+    void computeWorldPositions(oxOpenGLPassRenderingContext* context, FrameBufferObject* target,
+                               TextureReference& depth);
+
+    // Texture uploads. Sizes are (width, height, depth) triples per level.
+    void onLoad2DTextureWithoutMipMaping(uint32_t& name, oxImage::FormatMode format, const unsigned char* pixels,
+                                         const int32_t* sizes, int dimension, int maxMipLevel, float anisotropy,
+                                         const Wm4::ColorRGBA& border, const oxTexture::WrapType* wraps,
+                                         oxTexture::FilterType filter);
+    void onLoad2DTextureWithAutomaticMipMaping(uint32_t& name, oxImage::FormatMode format, const unsigned char* pixels,
+                                               const int32_t* sizes, int dimension, int maxMipLevel, float anisotropy,
+                                               const Wm4::ColorRGBA& border, const oxTexture::WrapType* wraps,
+                                               oxTexture::FilterType filter);
+    void onLoad2DTextureWithManualMipMaping(uint32_t& name, oxImage::FormatMode format,
+                                            const unsigned char* const* levels, int lastLevel, const int32_t* sizes,
+                                            int dimension, int maxMipLevel, float anisotropy,
+                                            const Wm4::ColorRGBA& border, const oxTexture::WrapType* wraps,
+                                            oxTexture::FilterType filter);
+    void onLoad1D3DTexture(uint32_t& name, oxImage::FormatMode format, const unsigned char* pixels,
+                           const int32_t* sizes, int dimension, int maxMipLevel, float anisotropy,
+                           const Wm4::ColorRGBA& border, const oxTexture::WrapType* wraps,
+                           oxTexture::FilterType filter);
+    // Six faces in GL order, each an array of lastLevel + 1 level pointers.
+    void onLoadCubeTexture(uint32_t& name, oxImage::FormatMode format, const unsigned char* const* const* faces,
+                           int lastLevel, const int32_t* sizes, int wrapCount, int maxMipLevel, float anisotropy,
+                           const Wm4::ColorRGBA& border, const oxTexture::WrapType* wraps,
+                           oxTexture::FilterType filter);
+    void uploadImageWithManualMipMap(oxImage::FormatMode format, const unsigned char* const* levels, int lastLevel,
+                                     const int32_t* sizes, uint32_t target, uint32_t name);
+    void TexImage2D(uint32_t name, uint32_t target, int level, int internalFormat, int width, int height, int border,
+                    uint32_t format, uint32_t type, const void* pixels);
+    void TexImage2D(uint32_t name, uint32_t target, int level, int internalFormat, int width, int height, int border,
+                    uint32_t format, uint32_t type, const void* pixels, uint32_t bytesPerPixel);
+    void deleteTextures(int count, const uint32_t* names);
+    void enableTexture(const oxTexture* texture, const unsigned int& unit) override;
+    void disableTexture() override;
+    // Byte sizes; the buffer stays bound. A name of 0 creates the buffer.
+    void onLoadVBuffer(uint32_t& name, const void* data, std::size_t total, std::size_t offset, std::size_t size);
+    void onLoadIBuffer(uint32_t& name, const void* data, std::size_t total, std::size_t offset, std::size_t size);
+    // Synchronous load or delete of an uncontrolled resource through its GPU
+    // request; both answer false.
+    bool loadGPUData(oxDynamicLoadingResource* resource, bool keepCPUData) override;
+    bool deleteGPUData(oxDynamicLoadingResource* resource) override;
+    bool releaseVBuffer(oxBindable* bindable) override;
+    bool releaseIBuffer(oxBindable* bindable) override;
+    bool releaseTexture(oxBindable* bindable) override;
+    bool releaseLight(oxBindable*) override { return false; }
+    // Through the installed renderer; false without one.
+    static bool ReleaseVBuffer(oxBindable* bindable);
+    static bool ReleaseIBuffer(oxBindable* bindable);
+    static bool ReleaseTexture(oxBindable* bindable);
+    static bool ReleaseLight(oxBindable* bindable);
+    // Release functions of the bindable form (oxBindable::ReleaseFunction).
+    static void ReleaseVBufferFunction(oxBindable* bindable) { ReleaseVBuffer(bindable); }
+    static void ReleaseIBufferFunction(oxBindable* bindable) { ReleaseIBuffer(bindable); }
+    static void ReleaseTextureFunction(oxBindable* bindable) { ReleaseTexture(bindable); }
+
+    // S3TC byte size of one level: whole 4 x 4 blocks, partial ones counted whole.
+    static uint32_t CompressedImageSize(oxImage::FormatMode format, int width, int height);
+    static bool IsCompressed(oxImage::FormatMode format)
+    {
+        return format == oxImage::IT_DXT1 || format == oxImage::IT_DXT1_ALPHA || format == oxImage::IT_DXT5;
+    }
+
+protected:
+    void enableVertexColor(bool on);
+    void setTexParameters(uint32_t& name, uint32_t target, uint32_t internalFormat, int maxMipLevel,
+                          const Wm4::ColorRGBA& border, oxTexture::FilterType filter, float anisotropy);
+    void uploadImageWithoutMipMap(oxImage::FormatMode format, const unsigned char* pixels, const int32_t* sizes,
+                                  uint32_t target, uint32_t name);
+    void uploadImageWithAutomaticMipMap(oxImage::FormatMode format, const unsigned char* pixels, const int32_t* sizes,
+                                        uint32_t target, uint32_t name);
+
+private:
+    void setWrapModes(uint32_t target, int axes, const oxTexture::WrapType* wraps);
+    // The program the quads of a context draw with: its manager's current one.
+    static oxShader* contextProgram(const oxOpenGLPassRenderingContext* context);
+    void drawQuadWith(oxShader* program, float x0, float x1, float y0, float y1, float s0, float s1, float t0,
+                      float t1);
+    void drawRectangle(oxShader* program, float x0, float x1, float y0, float y1, float s0, float s1, float t0,
+                       float t1);
+    void addTriangles(uint32_t primitive, int32_t indexCount);
+
+    std::unique_ptr<oxShaderMgr> mShaderMgr;
+    std::unique_ptr<TextureManager> mTextureMgr;
+    std::unique_ptr<oxGLMemoryObserver> mMemoryObserver;
+    oxGLConfiguration mConfiguration;
+    int32_t mMaxElementsVertices = 0x100000;
+    int32_t mMaxElementsIndices = 0x100000;
+    // 0x10: no mask given to GL yet, so the first call always reaches it.
+    uint8_t mColorMask = 0x10;
+    int32_t mViewport[4] = {0, 0, 0, 0};
+    bool mVertexColorDiffuse = false;
+    std::unique_ptr<oxGLPrimitives> mPrimitives;
+    std::unique_ptr<oxGLFilterPrograms> mFilters;
+};
+
+} // namespace ox

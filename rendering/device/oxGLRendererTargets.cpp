@@ -1,0 +1,91 @@
+#include "rendering/device/oxGLRenderer.h"
+
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/shading/oxShader.h"
+#include "rendering/shading/oxShaderMgr.h"
+#include "rendering/targets/FrameBufferObject.h"
+#include "rendering/targets/TextureManager.h"
+
+#include "scenegraph/camera/oxCamera.h"
+
+#include <GL/glew.h>
+
+namespace ox {
+
+bool oxGLRenderer::renderToScreenBuffer(oxOpenGLPassRenderingContext* context, const TextureReference& texture,
+                                        FrameBufferObject* target)
+{
+    if (!context || !context->mShaderMgr || !texture.isValid())
+        return false;
+    oxShaderMgr* shaders = context->mShaderMgr;
+    glDisable(GL_DEPTH_TEST);
+    if (!shaders->use("FinalPass"))
+        return false;
+    shaders->activateCurrent();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture.getTextureId());
+    const int32_t unit = 0;
+    shaders->getCurrent()->setUniformNameScalari("DiffuseMap", &unit, 1);
+    if (target)
+        target->beginCapture(false, 0);
+    drawFullScreenSubTextureQuad(context, context->getViewportSize(), context->getViewportOrigin(),
+                                 context->getContextSize());
+    if (target)
+        target->endCapture();
+    shaders->desactivateCurrent();
+    return true;
+}
+
+void oxGLRenderer::computeWorldPositions(oxOpenGLPassRenderingContext* context, FrameBufferObject* target,
+                                         TextureReference& depth)
+{
+    glDisable(GL_DEPTH_TEST);
+    if (target)
+        target->bindFBO(true, GL_COLOR_BUFFER_BIT);
+    // Without the program nothing is drawn: the default one would write
+    // colours where positions are expected.
+    if (mShaderMgr && mShaderMgr->use("computePosition")) {
+        mShaderMgr->activateCurrent();
+        oxShader* program = mShaderMgr->getCurrent();
+        if (depth.isValid()) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(depth.getDescriptor().target, depth.getTextureId());
+            const int32_t unit = 0;
+            program->setUniformNameScalari("DepthMap", &unit, 1);
+        }
+        if (context && context->getCamera()) {
+            const Wm4::Matrix4<float>& inverse = context->getCamera()->getProjectionInverse();
+            program->setUniformNameMatrix4f("cameraProjectionInverse", static_cast<const float*>(inverse), 1, false);
+        }
+        if (context && context->getContextWidth() > 0 && context->getContextHeight() > 0) {
+            const float width = float(context->getContextWidth());
+            const float height = float(context->getContextHeight());
+            const float matrix[16] = {float(context->getViewportWidth()) / width,
+                                      0.0f,
+                                      0.0f,
+                                      0.0f,
+                                      0.0f,
+                                      float(context->getViewportHeight()) / height,
+                                      0.0f,
+                                      0.0f,
+                                      0.0f,
+                                      0.0f,
+                                      1.0f,
+                                      0.0f,
+                                      float(context->getViewportOrigin().X()) / width,
+                                      float(context->getViewportOrigin().Y()) / height,
+                                      0.0f,
+                                      1.0f};
+            program->setUniformNameMatrix4f("viewportToTextureMatrix", matrix, 1, false);
+        }
+        drawFullScreenTextureQuad(context);
+        mShaderMgr->desactivateCurrent();
+    }
+    if (target)
+        target->unbindFBO();
+    glEnable(GL_DEPTH_TEST);
+    if (mTextureMgr)
+        mTextureMgr->releaseTexture(depth);
+}
+
+} // namespace ox

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "rendering/oxRenderingApi.h"
+
+#include "scenegraph/core/oxPointer.h"
+#include "scenegraph/engine/oxGenericRenderingContext.h"
+
+#include "platform/wm4/Wm4ColorRGB.h"
+#include "platform/wm4/Wm4ColorRGBA.h"
+#include "platform/wm4/Wm4Vector2.h"
+
+namespace ox {
+
+class oxCamera;
+class oxCubeTexture;
+class oxScene;
+class oxShaderMgr;
+class TextureManager;
+
+// What every OpenGL pass draws with: the renderer's managers, the scene, the
+// camera and the viewport of the frame. The engine owns one and refreshes it
+// before each frame; passes read the plain members directly.
+class OX_RENDERING_API oxOpenGLPassRenderingContext : public oxGenericRenderingContext {
+public:
+    oxOpenGLPassRenderingContext();
+    oxOpenGLPassRenderingContext(const oxOpenGLPassRenderingContext& other);
+    oxOpenGLPassRenderingContext& operator=(const oxOpenGLPassRenderingContext& other);
+    ~oxOpenGLPassRenderingContext() override;
+
+    oxCamera* getCamera() const { return mCamera; }
+    // Not reference counted: the camera belongs to the scene.
+    void setCamera(oxCamera* camera) { mCamera = camera; }
+    const Wm4::ColorRGBA& getClearColor() const { return mClearColor; }
+
+    int getViewportWidth() const { return mViewportSize.X(); }
+    int getViewportHeight() const { return mViewportSize.Y(); }
+    const Wm4::Vector2<int>& getViewportOrigin() const { return mViewportOrigin; }
+    const Wm4::Vector2<int>& getViewportSize() const { return mViewportSize; }
+    const Wm4::Vector2<float>& getViewportSizeInverse() const { return mViewportSizeInverse; }
+    // Also sets the GL viewport through the installed GL renderer, which skips
+    // the call when nothing changed.
+    void setViewport(const Wm4::Vector2<int>& size, bool linkedToRenderer, const Wm4::Vector2<int>& origin);
+
+    void setContextSize(const Wm4::Vector2<int>& size) { mContextSize = size; }
+    const Wm4::Vector2<int>& getContextSize() const { return mContextSize; }
+    int getContextWidth() const { return mContextSize.X(); }
+    int getContextHeight() const { return mContextSize.Y(); }
+    bool isViewportLinkedToRenderer() const { return mViewportLinked; }
+
+    oxShaderMgr* mShaderMgr = nullptr;
+    oxScene* mScene = nullptr;
+    TextureManager* mTextureMgr = nullptr;
+    oxPointer<oxCubeTexture> mEnvironmentMap;
+    float mGamma = 1.0f;
+    Wm4::ColorRGB mAmbientColor{0.0f, 0.0f, 0.0f};
+    Wm4::ColorRGBA mClearColor{0.0f, 0.0f, 0.0f, 1.0f};
+    bool mWireframe = false;
+    bool mBackFaceCulling = true;
+
+private:
+    oxCamera* mCamera = nullptr;
+    Wm4::Vector2<int> mViewportOrigin{0, 0};
+    Wm4::Vector2<int> mViewportSize{800, 600};
+    Wm4::Vector2<int> mContextSize{800, 600};
+    Wm4::Vector2<float> mViewportSizeInverse{1.0f / 800.0f, 1.0f / 600.0f};
+    bool mViewportLinked = false;
+};
+
+} // namespace ox

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "rendering/oxRenderingApi.h"
+
+#include <cstdint>
+
+namespace ox {
+
+class oxResourceRequestClientInterface;
+
+// What a GPU load request tells the client that emitted it when it finishes
+// without uploading anything (the data could not be read, the resource or
+// the renderer is gone): the client counted the resource as resident when it
+// built the request and must take that back, or the resource would never be
+// asked for again. Main thread.
+class OX_RENDERING_API oxGPULoadListener {
+public:
+    virtual ~oxGPULoadListener() = default;
+    virtual void mainthread_onLoadWithoutUpload(uint64_t resourceId) = 0;
+
+    // Tells the emitter when it listens.
+    static void Notify(oxResourceRequestClientInterface* emitter, uint64_t resourceId);
+};
+
+} // namespace ox

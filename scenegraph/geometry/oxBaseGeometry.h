@@ -45,6 +45,10 @@ public:
 
     oxVertexBuffer* getVertexBuffer() const { return mVertexBuffer.get(); }
     oxIndexBuffer* getIndexBuffer() const { return mIndexBuffer.get(); }
+    // For a renderer that rebuilds the buffer in another layout (GPU
+    // skinning); the caller releases the old buffer's GPU copy and marks the
+    // geometry so that the new one is uploaded.
+    void replaceVertexBuffer(oxVertexBuffer* buffer) { setVertexBuffer(buffer); }
     const Wm4::Matrix4<float>& getWorldMatrix() const { return mWorldMatrix; }
     const oxBoundingVolume& getModelBound() const { return mModelBound; }
     oxBoundingVolume& editModelBound() { return mModelBound; }

@@ -1,5 +1,6 @@
 #include "rendering/oxRenderingRegistration.h"
 
+#include "rendering/device/oxSkinController.h"
 #include "rendering/shading/oxShaderMetadata.h"
 
 namespace ox {
@@ -17,7 +18,7 @@ const std::vector<oxClassRegistration>& renderingClassRegistrations()
 {
     static const std::vector<oxClassRegistration> table = {
         OX_CLASS(oxShaderMetadata),
-        // OX_CLASS(oxSkinController),
+        OX_CLASS(oxSkinController),
     };
     return table;
 }

@@ -68,7 +68,7 @@ oxMaterialInfo::Material oxTestShaderFiles::glslMaterial(const std::string& name
 }
 
 oxTestShaderFiles::oxTestShaderFiles()
-    : mDriver(std::make_unique<Driver>(mFiles)), mMaterialDriver(std::make_unique<MaterialDriver>(mMaterials))
+    : mMaterialDriver(std::make_unique<MaterialDriver>(mMaterials)), mDriver(std::make_unique<Driver>(mFiles))
 {
     if (!oxIoManager::msInstance) {
         oxIoManager::createInstance();

@@ -160,6 +160,7 @@ bool oxSkinControllerBase::initialize()
     target->editWorldTransform(true).MakeIdentity();
     target->setSpatialControlled(true);
     mNormalRotWorldMatrices.assign(size_t(mBoneQuantity), Matrix3<float>(true));
+    mPositionXFormWorldMatrices.assign(size_t(mBoneQuantity), Wm4::Matrix4<float>(true));
     return initPoseMatrices();
 }
 
@@ -198,11 +199,21 @@ bool oxSkinControllerBase::initPoseMatrices()
     return true;
 }
 
+void oxSkinControllerBase::updatePositionXFormWorldMatrices()
+{
+    mPositionXFormWorldMatrices.resize(size_t(mBoneQuantity), Wm4::Matrix4<float>(true));
+    for (int b = 0; b < mBoneQuantity; ++b)
+        if (const oxNode* bone = mBones.size() > size_t(b) ? mBones[size_t(b)] : nullptr)
+            // The row-vector homogeneous form is, entry for entry, the
+            // column-major array of the column-vector matrix.
+            bone->getWorldTransform().GetHomogeneous(mPositionXFormWorldMatrices[size_t(b)]);
+}
+
 void oxSkinControllerBase::updateNormalRotWorldMatrices()
 {
     mNormalRotWorldMatrices.resize(size_t(mBoneQuantity), Matrix3<float>(true));
     for (int b = 0; b < mBoneQuantity; ++b) {
-        if (!mBones[size_t(b)] || size_t(b) >= mPoseMatrices.size())
+        if (size_t(b) >= mBones.size() || !mBones[size_t(b)] || size_t(b) >= mPoseMatrices.size())
             continue;
         oxGenericTransformation<float> inverse;
         mBones[size_t(b)]->getWorldTransform().Inverse(inverse);
@@ -219,6 +230,7 @@ bool oxSkinControllerBase::Update(double applicationTime)
     oxBaseGeometry* target = geometry();
     if (!target || mNeedsInitialization)
         return true;
+    updatePositionXFormWorldMatrices();
     updateNormalRotWorldMatrices();
     oxPointer<oxVertexBuffer> vb = target->getVertexBuffer();
     if (!vb)

@@ -5,6 +5,7 @@
 #include "scenegraph/animation/oxController.h"
 
 #include "platform/wm4/Wm4Matrix3.h"
+#include "platform/wm4/Wm4Matrix4.h"
 #include "platform/wm4/Wm4Vector3.h"
 
 #include <cstdint>
@@ -66,11 +67,22 @@ public:
     // Installed into oxGeometry: whether a controller skins on the GPU.
     static bool isGPUSkinning(const oxController& controller);
 
+    // The per-bone matrices of the last update, one entry per bone, laid out
+    // for upload as a palette. Position matrices: the bone's world
+    // transformation, 16 floats in column-major order of the column-vector
+    // matrix (so row r of the Wm4 matrix is column r: the linear part's
+    // columns, then the translation with 1). Normal matrices N carry a bind
+    // normal n as N^T n. A bone that is null keeps zero matrices, which move
+    // nothing, as on the CPU.
+    const std::vector<Wm4::Matrix4<float>>& positionXFormWorldMatrices() const { return mPositionXFormWorldMatrices; }
+    const std::vector<Wm4::Matrix3<float>>& normalRotWorldMatrices() const { return mNormalRotWorldMatrices; }
+
 protected:
     oxSkinControllerBase();
 
     bool initialize();
     bool initPoseMatrices();
+    void updatePositionXFormWorldMatrices();
     void updateNormalRotWorldMatrices();
     uint64_t buildVertexToBonesMap();
     virtual void hideBoneGeodes();
@@ -90,6 +102,7 @@ protected:
     std::vector<Wm4::Vector3<float>> mBindTangents;
     std::vector<Wm4::Vector3<float>> mBindBitangents;
     std::vector<Wm4::Matrix3<float>> mNormalRotWorldMatrices;
+    std::vector<Wm4::Matrix4<float>> mPositionXFormWorldMatrices;
 };
 
 } // namespace ox

@@ -1,9 +1,10 @@
 #include "scenegraph/annotation/oxAnnotationInterface.h"
 
-#include "scenegraph/annotation/detail/oxAnnotationVariantStream.h"
+#include "scenegraph/annotation/detail/oxAnnotationStreamFailure.h"
 #include "scenegraph/annotation/oxAnnotationRaster.h"
 #include "scenegraph/annotation/oxAnnotationText.h"
 #include "scenegraph/math/oxGenericTransformation.h"
+#include "scenegraph/metadata/oxSemanticMetaData.h"
 #include "scenegraph/stream/oxBaseStream.h"
 
 #include <cmath>
@@ -227,7 +228,7 @@ int64_t oxAnnotationInterface::getDiskUsed(const oxBaseStream& stream) const
             if (entry.annotation)
                 size += entry.annotation->getDiskUsed(stream);
         }
-        size += annotation::detail::diskUsedVariantMap(stream, mMetadata);
+        size += oxSemanticMetaData::GetDiskUsedVariantMap(stream, mMetadata);
     }
     return size;
 }
@@ -260,7 +261,7 @@ void oxAnnotationInterface::save(oxBaseStream& stream) const
         if (entry.annotation)
             entry.annotation->save(stream);
     }
-    annotation::detail::saveVariantMap(stream, mMetadata);
+    oxSemanticMetaData::SaveVariantMap(stream, mMetadata);
 }
 
 void oxAnnotationInterface::load(oxBaseStream& stream)
@@ -295,7 +296,7 @@ void oxAnnotationInterface::load(oxBaseStream& stream)
     loadSubAnnots(stream);
     if (stream.HasReadFailed())
         return;
-    annotation::detail::loadVariantMap(stream, mMetadata);
+    oxSemanticMetaData::LoadVariantMap(stream, mMetadata);
 }
 
 void oxAnnotationInterface::loadSubAnnots(oxBaseStream& stream)

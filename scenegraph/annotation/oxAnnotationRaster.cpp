@@ -1,6 +1,6 @@
 #include "scenegraph/annotation/oxAnnotationRaster.h"
 
-#include "scenegraph/annotation/detail/oxAnnotationVariantStream.h"
+#include "scenegraph/annotation/detail/oxAnnotationStreamFailure.h"
 #include "scenegraph/annotation/detail/oxAnnotationVariantText.h"
 #include "scenegraph/stream/oxBaseStream.h"
 

@@ -1,10 +1,11 @@
 #include "scenegraph/annotation/oxAnnotationView.h"
 
-#include "scenegraph/annotation/detail/oxAnnotationVariantStream.h"
+#include "scenegraph/annotation/detail/oxAnnotationStreamFailure.h"
 #include "scenegraph/annotation/detail/oxAnnotationVariantText.h"
 #include "scenegraph/annotation/oxAnnotationRaster.h"
 #include "scenegraph/annotation/oxAnnotationText.h"
 #include "scenegraph/math/oxGenericTransformation.h"
+#include "scenegraph/metadata/oxSemanticMetaData.h"
 #include "scenegraph/stream/oxBaseStream.h"
 
 #include "platform/wm4/Wm4Matrix3.h"
@@ -139,7 +140,7 @@ int64_t oxAnnotationView::GetDiskUsed(const oxBaseStream& stream) const
         size += annotation->getDiskUsed(stream);
     }
     if (stream.IsVersionAtLeast(kVersion627)) {
-        size += annotation::detail::diskUsedVariantMap(stream, metadata);
+        size += oxSemanticMetaData::GetDiskUsedVariantMap(stream, metadata);
         if (!isGroupedByKind())
             size += 4 + int64_t(annotations.size());
     }
@@ -176,7 +177,7 @@ void oxAnnotationView::Save(oxBaseStream& stream) const
                 annotation->save(stream);
     if (!stream.IsVersionAtLeast(kVersion627))
         return;
-    annotation::detail::saveVariantMap(stream, metadata);
+    oxSemanticMetaData::SaveVariantMap(stream, metadata);
     if (isGroupedByKind())
         return;
     stream.Write(texts + rasters);
@@ -219,7 +220,7 @@ void oxAnnotationView::Load(oxBaseStream& stream, oxLink* link)
     }
     if (!stream.IsVersionAtLeast(kVersion627))
         return;
-    annotation::detail::loadVariantMap(stream, metadata);
+    oxSemanticMetaData::LoadVariantMap(stream, metadata);
     if (!stream.HasReadFailed())
         loadKindOrder(stream, recordSize, texts, rasters);
 }

@@ -5,6 +5,7 @@
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
 #include "scenegraph/nodes/oxSpatial.h"
 
+#include <string>
 #include <vector>
 
 namespace Wm4 {
@@ -12,12 +13,24 @@ template <class Real>
 class Vector3;
 template <class Real>
 class Sphere3;
+template <class Real>
+class Frustum3;
+template <class Real>
+class Box3;
 } // namespace Wm4
 
 namespace ox {
 
+class oxBaseGeometry;
 class oxBoundingVolume;
+class oxCamera;
 class oxGeometry;
+class oxImage;
+class oxLight;
+class oxLODNode;
+class oxNode;
+class oxRenderableSpatial;
+class oxTexture;
 class oxTriMesh;
 class oxTriangles;
 class oxVertexBuffer;
@@ -105,6 +118,87 @@ public:
     // pointCount points.
     static bool TriangulatePolygon(const Wm4::Vector3<float>* points, unsigned pointCount, const int* polygon,
                                    int* output, unsigned n);
+
+    // --- Scene queries, level-of-detail nodes, light cameras ---
+    // Every walk is the pre-order walk of oxSceneGraphVisitor from the given
+    // node. Texture types are oxTexture::TexType base values.
+
+    // Clear the vector, then collect the nodes of that class (hidden ones
+    // walked; ignored subtrees only with includeIgnored).
+    static void GetMeshes(std::vector<oxRenderableSpatial*>& meshes, oxSpatial* root, bool includeIgnored);
+    static void GetMeshes(std::vector<oxSpatial*>& meshes, oxSpatial* root, bool includeIgnored);
+    static void GetMeshes(std::vector<oxGeometry*>& meshes, oxSpatial* root, bool includeIgnored);
+    static void GetMeshes(std::vector<oxTriMesh*>& meshes, oxSpatial* root, bool includeIgnored);
+    // Append the geometries whose dirtiness flags meet the mask (with) or
+    // miss it (without); a subtree whose root fails the test is not entered.
+    static void GetoxGeometriesWithFlag(oxSpatial* root, std::vector<oxGeometry*>& geometries, uint32_t mask,
+                                        bool unused = false);
+    static void GetoxGeometriesWithoutFlag(oxSpatial* root, std::vector<oxGeometry*>& geometries, uint32_t mask,
+                                           bool unused = false);
+    // Appends the spatials named exactly name (the vector is not cleared).
+    static void GetObjectsByName(const std::string& name, oxNode* root, std::vector<oxSpatial*>& objects,
+                                 bool includeIgnored);
+    // Every slot of the geometry's texture state in order, empty ones as null.
+    static void GetTextures(const oxBaseGeometry* geometry, std::vector<oxTexture*>& textures, int type);
+    // The images of the geometry's textures of that type (16 takes them all);
+    // a mix or fall-off texture gives the images of its two maps.
+    static void GetImages(oxBaseGeometry* geometry, std::vector<oxImage*>& images, int type);
+    static void GetImages(oxSpatial* root, std::vector<oxImage*>& images, bool unused);
+    static void GetImages(const std::vector<oxBaseGeometry*>& geometries, std::vector<oxImage*>& images);
+    // Sets (never clears) the flags: a material alpha below 0.01, an opacity texture.
+    static void hasOpacity(oxGeometry* geometry, bool& transparentMaterial, bool& opacityMap);
+    static bool hasTextureType(oxGeometry* geometry, int type);
+    // The first node from spatial up to the root with a skin or keyframe
+    // controller or one of the names; null if none.
+    static oxSpatial* getFirstAnimatedAncestor(oxSpatial* spatial, const std::vector<std::string>& names);
+    static bool hasGeometricAnimation(const oxSpatial* spatial, const std::vector<std::string>& names);
+    // Makes the materials of the geometries below node emit white.
+    static void selfIlluminate(oxNode* node);
+    // Removes every light node below node.
+    static void stripLights(oxNode* node);
+    // Gives each mesh without a material a default one of diffuse 0.8 grey.
+    static void SetDefaultMaterialState(std::vector<oxTriMesh*>* meshes);
+    // Location, axes and frustum bounds; not the projection kind.
+    static void CopyCamera(oxCamera* destination, const oxCamera* source);
+    static oxLODNode* GetLODParent(oxSpatial* spatial);
+    // The slot of the nearest level-of-detail ancestor through which spatial
+    // hangs below it; 0 without one.
+    static int GetLODLevel(const oxSpatial* spatial);
+    // Removes child from its parent, and a level-of-detail parent left
+    // without children from its own parent.
+    static void removeChildFromLODNode(oxSpatial* child);
+
+    // Whether the light's range may reach the camera frustum (scale widens
+    // the range; clamp limits it to the light's visible depth).
+    static bool intersectionLightCamera(const oxLight* light, const Wm4::Frustum3<float>& frustum,
+                                        const oxCamera& camera, float scale, bool clamp);
+    // Sets a shadow camera looking from the light.
+    static void setToLightCamera(const oxLight* light, oxCamera* lightCamera, const oxCamera* viewCamera, float aspect,
+                                 float scale);
+    // The oriented box around a bounded point or spot light's range; false
+    // (box unchanged) for other lights.
+    static bool computeoxLightOBB(const oxLight* light, Wm4::Box3<float>& box);
+
+    // Collects the geometries whose dirtiness flags meet the mask (withFlag)
+    // or miss it; the same test prunes the walk.
+    class GetoxGeometryTMNodeFunctor : public oxSceneGraphVisitor::Functor {
+    public:
+        GetoxGeometryTMNodeFunctor(std::vector<oxGeometry*>& nodes, uint32_t mask, bool withFlag)
+            : mNodes(nodes), mMask(mask), mWithFlag(withFlag)
+        {}
+        bool acceptObject(oxSpatial* spatial) override
+        {
+            const bool meets = (spatial->getDirtinessFlags() & mMask) != 0;
+            return mWithFlag ? meets : !meets;
+        }
+        void onObject(oxSpatial* spatial) override;
+
+    private:
+        std::vector<oxGeometry*>& mNodes;
+        uint32_t mMask;
+        bool mWithFlag;
+    };
+    // --- end of scene queries ---
 
     // Collects the visited nodes derived from T. Forced-ignored nodes and
     // hidden ones (culling mode 1) are skipped with their subtrees unless the

@@ -283,3 +283,127 @@ TEST_F(SkinningManagerScene, ListNeverHoldsARemovedNode)
     mManager.clearController();
     EXPECT_EQ(mManager.getSkinCount(), 0);
 }
+
+namespace {
+
+// Reaches the protected bone hiding of the base.
+class SkinBoneHider : public oxSkinControllerBase {
+public:
+    using oxSkinControllerBase::oxSkinControllerBase;
+    void hide() { hideBoneGeodes(); }
+};
+
+// A vertex carried by the palette the way a vertex shader reads it: the
+// matrix's 16 floats taken as columns of a column-vector matrix.
+V3 carriedByPalette(const Wm4::Matrix4<float>& m, const V3& offset)
+{
+    const float* c = m; // column c starts at entry 4c
+    V3 out;
+    for (int i = 0; i < 3; ++i)
+        out[i] = c[i] * offset[0] + c[4 + i] * offset[1] + c[8 + i] * offset[2] + c[12 + i];
+    return out;
+}
+
+} // namespace
+
+// The per-bone matrices a GPU skin uploads must reproduce the CPU result:
+// bones with rotation, non-uniform scale and translation, one in general
+// matrix form, vertices blended over both.
+TEST(SkinPalette, BoneMatricesReproduceTheCpuSkinning)
+{
+    const std::vector<V3> rest{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    oxPointer<SkinMesh> mesh = new SkinMesh(rest);
+    const V3 bindNormals[3] = {{1, 0, 0}, {0, 1, 0}, V3(1, 1, 0) / std::sqrt(2.0f)};
+    for (int i = 0; i < 3; ++i)
+        mesh->getVertexBuffer()->Normal3(i) = bindNormals[i];
+    oxPointer<oxNode> a = new oxNode;
+    oxPointer<oxNode> b = new oxNode;
+    std::vector<float> weights{1.0f, 0.0f, 0.25f, 0.75f, 0.5f, 0.5f};
+    std::vector<V3> offsets{{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}};
+    oxPointer<oxSkinControllerBase> skin = new oxSkinControllerBase(3, 2, {a.get(), b.get()}, weights, offsets);
+    mesh->AttachController(skin.get());
+    ASSERT_TRUE(skin->Update(1.0)) << "initialises with both bones at the identity";
+    ASSERT_EQ(skin->positionXFormWorldMatrices().size(), 2u);
+
+    oxGenericTransformation<float>& ta = a->editWorldTransform(true);
+    ta.SetRotate(Wm4::Matrix3<float>(V3(0, 0, 1), float(M_PI / 3)));
+    ta.SetScale(V3(2, 1, 0.5f));
+    ta.SetTranslate(V3(1, -2, 3));
+    Wm4::Matrix3<float> shear(1, 0.5f, 0, 0, 1, 0, 0.25f, 0, 2);
+    oxGenericTransformation<float>& tb = b->editWorldTransform(true);
+    tb.SetMatrix(shear);
+    tb.SetTranslate(V3(-4, 0, 1));
+    ASSERT_TRUE(skin->Update(2.0));
+
+    const std::vector<Wm4::Matrix4<float>>& palette = skin->positionXFormWorldMatrices();
+    const std::vector<Wm4::Matrix3<float>>& normalRot = skin->normalRotWorldMatrices();
+    ASSERT_EQ(palette.size(), 2u);
+    ASSERT_EQ(normalRot.size(), 2u);
+    for (size_t bone = 0; bone < palette.size(); ++bone) {
+        const float* m = palette[bone];
+        EXPECT_EQ(m[3], 0.0f);
+        EXPECT_EQ(m[7], 0.0f);
+        EXPECT_EQ(m[11], 0.0f);
+        EXPECT_EQ(m[15], 1.0f) << "bone " << bone;
+    }
+    for (int v = 0; v < 3; ++v) {
+        V3 position(0, 0, 0);
+        V3 normal(0, 0, 0);
+        for (int bone = 0; bone < 2; ++bone) {
+            const float w = skin->Weight(v, bone);
+            position += carriedByPalette(palette[size_t(bone)], skin->Offset(v, bone)) * w;
+            normal += (normalRot[size_t(bone)].Transpose() * bindNormals[v]) * w;
+        }
+        normal.Normalize();
+        const std::string what = "vertex " + std::to_string(v);
+        expectNear(mesh->getVertexBuffer()->Position3(v), position, (what + " position").c_str());
+        expectNear(mesh->getVertexBuffer()->Normal3(v), normal, (what + " normal").c_str());
+    }
+    // The palette is the bone's own placement, not an arbitrary equivalent.
+    expectNear(carriedByPalette(palette[1], V3(0, 0, 0)), V3(-4, 0, 1), "bone b's translation");
+    expectNear(carriedByPalette(palette[1], V3(1, 0, 0)) - V3(-4, 0, 1), V3(1, 0, 0.25f), "bone b's first column");
+}
+
+TEST(SkinPalette, ANullBoneKeepsZeroMatrices)
+{
+    oxPointer<SkinMesh> mesh = new SkinMesh({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+    oxPointer<oxNode> bone = new oxNode;
+    bone->editWorldTransform(true).SetTranslate(V3(0, 0, 2));
+    oxPointer<oxSkinControllerBase> skin = new oxSkinControllerBase(
+        3, 2, {nullptr, bone.get()}, std::vector<float>(6, 0.5f), std::vector<V3>(6, V3(1, 1, 1)));
+    mesh->AttachController(skin.get());
+    ASSERT_TRUE(skin->Update(1.0));
+    ASSERT_EQ(skin->positionXFormWorldMatrices().size(), 2u);
+    EXPECT_EQ(carriedByPalette(skin->positionXFormWorldMatrices()[0], V3(1, 1, 1)), V3(0, 0, 0))
+        << "a null bone adds nothing on the GPU either";
+    expectNear(mesh->getVertexBuffer()->Position3(0), V3(0.5f, 0.5f, 1.5f), "only the real bone carries");
+}
+
+TEST(SkinPalette, HidingBoneGeometryReachesEveryDepthAndSparesTheSkin)
+{
+    oxPointer<SkinMesh> skinned = new SkinMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    oxPointer<oxNode> root = new oxNode;
+    oxNode* child = new oxNode;
+    oxNode* grandChild = new oxNode;
+    SkinMesh* nearGeometry = new SkinMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    SkinMesh* deepGeometry = new SkinMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    root->attachChild(nearGeometry);
+    root->attachChild(child);
+    child->attachChild(grandChild);
+    grandChild->attachChild(deepGeometry);
+    oxPointer<oxNode> outsider = new oxNode;
+    oxPointer<SkinMesh> elsewhere = new SkinMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    outsider->attachChild(skinned.get());
+    outsider->attachChild(elsewhere.get());
+
+    oxPointer<SkinBoneHider> skin =
+        new SkinBoneHider(3, 2, {root.get(), nullptr}, std::vector<float>(6, 0.5f), std::vector<V3>(6, V3(0, 0, 0)));
+    skinned->AttachController(skin.get());
+    skin->hide();
+    EXPECT_EQ(nearGeometry->getCullingMode(), int(oxSpatial::CULLING_HIDDEN));
+    EXPECT_EQ(deepGeometry->getCullingMode(), int(oxSpatial::CULLING_HIDDEN));
+    EXPECT_EQ(root->getCullingMode(), int(oxSpatial::CULLING_BY_BOUND)) << "nodes are walked, not hidden";
+    EXPECT_EQ(child->getCullingMode(), int(oxSpatial::CULLING_BY_BOUND));
+    EXPECT_EQ(skinned->getCullingMode(), int(oxSpatial::CULLING_BY_BOUND)) << "the skin itself stays drawn";
+    EXPECT_EQ(elsewhere->getCullingMode(), int(oxSpatial::CULLING_BY_BOUND));
+}

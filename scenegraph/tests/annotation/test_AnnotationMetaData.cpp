@@ -3,6 +3,7 @@
 #include "scenegraph/annotation/oxAnnotationMetaData.h"
 #include "scenegraph/annotation/oxAnnotationRaster.h"
 #include "scenegraph/annotation/oxAnnotationText.h"
+#include "scenegraph/metadata/oxSemanticMetaData.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/testsupport/oxTestAnnotations.h"
 #include "scenegraph/testsupport/oxTestBufferStream.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace ox;
@@ -80,6 +82,88 @@ TEST_F(AnnotationMetaData, ViewsStreamAsObjectsOfTheirOwnInOrder)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(viewNames(*back), (std::vector<std::string>{"one", "two", "three"}));
     EXPECT_EQ(back->getViews()[2]->annotations.size(), 1u);
+}
+
+namespace {
+
+// Free metadata with a value of every type the stream carries, the payloads
+// behind each version gate of the variant encoding included.
+oxVariantMapImpl annotationMetaDataEveryValue()
+{
+    oxVariantMapImpl map;
+    const double numbers[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    map["wide"] = oxVariant(int64_t(0x123456789LL));
+    map["negative"] = oxVariant(int64_t(-7));
+    map["real"] = oxVariant(0.125);
+    map["text"] = oxVariant(std::string("bolt M6"));
+    map["flag"] = oxVariant(true);
+    map["vec2"] = oxVariant(numbers, 2);
+    map["vec3"] = oxVariant(numbers, 3);
+    map["vec4"] = oxVariant(numbers, 4);
+    map["mat3"] = oxVariant(numbers, 9);
+    map["mat4"] = oxVariant(numbers, 16);
+    map["strings"] = oxVariant(std::vector<std::string>{"a", "", "c"});
+    oxVariantMapImpl inner;
+    inner["depth"] = oxVariant(int64_t(2));
+    oxVariantListImpl list;
+    list.push_back(oxVariant(inner));
+    list.push_back(oxVariant(std::string("second")));
+    inner["list"] = oxVariant(list);
+    map["map"] = oxVariant(inner);
+    map["list"] = oxVariant(list);
+    return map;
+}
+
+} // namespace
+
+// The free metadata of views and annotations uses the scene stream's variant
+// encoding, the one semantic metadata writes: the bytes are that encoding's,
+// and each holder carries its map from its own version on.
+TEST_F(AnnotationMetaData, FreeMetadataRoundTripsAtEachVersionGate)
+{
+    const oxVariantMapImpl everyValue = annotationMetaDataEveryValue();
+    oxPointer<oxAnnotationMetaData> metadata(new oxAnnotationMetaData);
+    oxPointer<oxAnnotationView> view(new oxAnnotationView);
+    view->name = "tagged";
+    view->metadata = everyValue;
+    oxPointer<oxAnnotationText> text = makeRichText();
+    text->editMetadata() = everyValue;
+    view->annotations.push_back(text.get());
+    metadata->editViews().push_back(view);
+
+    uint64_t written = 0;
+    const std::vector<char> inlineBytes = saveInline(*text, kV630, written);
+    std::vector<char> encoded(1 << 14);
+    oxTestBufferStream encoder(encoded, kV630);
+    oxSemanticMetaData::SaveVariantMap(encoder, everyValue);
+    encoded.resize(encoder.GetBufferNext());
+    EXPECT_NE(std::search(inlineBytes.begin(), inlineBytes.end(), encoded.begin(), encoded.end()), inlineBytes.end())
+        << "an annotation's record holds the semantic encoding of its map";
+    oxPointer<oxAnnotationText> bare = makeRichText();
+    bare->editMetadata().clear();
+    uint64_t bareWritten = 0;
+    EXPECT_EQ(saveInline(*bare, kV630, bareWritten).size() + encoded.size() - 4, inlineBytes.size())
+        << "and nothing else of it";
+
+    for (uint32_t version : {kV621, kV622, kV626, kV627, kV630}) {
+        SCOPED_TRACE(testing::Message() << "version " << std::hex << version);
+        bool saved = false;
+        const std::vector<char> bytes = saveStreamBytes({metadata.get()}, version, &saved);
+        ASSERT_TRUE(saved) << "records fill their declared sizes";
+        bool loaded = false;
+        const auto top = loadStreamBytes(bytes, &loaded);
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(top.size(), 1u);
+        const oxAnnotationMetaData* back = oxStaticCast<oxAnnotationMetaData>(top[0].get());
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->getViews().size(), 1u);
+        const oxAnnotationView& viewBack = *back->getViews()[0];
+        ASSERT_EQ(viewBack.annotations.size(), 1u);
+        const oxVariantMapImpl none;
+        EXPECT_EQ(viewBack.metadata, version >= kV627 ? everyValue : none) << "view metadata from 6.27";
+        EXPECT_EQ(viewBack.annotations[0]->getMetadata(), version >= kV622 ? everyValue : none)
+            << "annotation metadata from 6.22";
+    }
 }
 
 TEST_F(AnnotationMetaData, IdsOfOtherClassesOrUnknownIdsLeaveNoEntry)

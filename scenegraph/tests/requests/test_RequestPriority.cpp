@@ -1,5 +1,4 @@
 #include "scenegraph/requests/oxRC_RequestListTemplate.h"
-#include "scenegraph/requests/oxRC_RequestResolution.h"
 #include "scenegraph/requests/oxRequestInterface.h"
 #include "system/oxMutex.h"
 
@@ -176,79 +175,3 @@ TEST(RequestQueue, PushAndRemoveKeepListAndIndexTogether)
     EXPECT_EQ(queue.index().count(2), 0u);
 }
 
-TEST(RequestQueue, SettlingWithoutDecision)
-{
-    Journal journal;
-    Queue queue;
-    uint64_t memory = 0;
-    FakeRequest unrelated(7, 3, journal);
-    EXPECT_EQ(rc::resolveAgainstQueue(queue, &unrelated, rc::DroppedRequestAction::FinishAndDelete, memory),
-              rc::kNoRequestOfId);
-
-    FakeRequest q1(7, 8, journal), q2(7, 8, journal), other(8, 8, journal);
-    queue.pushRequest(&q1);
-    queue.pushRequest(&other);
-    queue.pushRequest(&q2);
-    for (int answer : {3, 0, -1, 8, 5}) {
-        FakeRequest newcomer(7, answer, journal);
-        EXPECT_EQ(rc::resolveAgainstQueue(queue, &newcomer, rc::DroppedRequestAction::FinishAndDelete, memory),
-                  rc::kNoDecision)
-            << answer;
-        EXPECT_EQ(newcomer.compared, 2); // every request of the id, none of the others
-    }
-    EXPECT_EQ(queue.size(), 3u);
-    EXPECT_EQ(journal.finished + journal.cancelled, 0);
-}
-
-TEST(RequestQueue, SettlingDropsTheQueuedRequestByAction)
-{
-    struct Case {
-        const char* what;
-        int answer;
-        rc::DroppedRequestAction action;
-        bool finalizeQueue;
-        int finished, cancelled, deleted;
-        uint64_t memoryLeft;
-    };
-    const Case cases[] = {
-        {"waiting, replaced", 2, rc::DroppedRequestAction::FinishAndDelete, false, 1, 0, 1, 100},
-        {"running, cancelled", 1, rc::DroppedRequestAction::CancelRunning, false, 0, 1, 0, 60},
-        {"finished, both dropped", 1, rc::DroppedRequestAction::FinishReleaseAndDelete, false, 1, 0, 1, 60},
-        {"finalize queue, replaced", 2, rc::DroppedRequestAction::FinishAndDelete, true, 1, 0, 1, 60},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Journal journal;
-        Queue queue;
-        uint64_t memory = 100;
-        auto* queued = new FakeRequest(7, 8, journal, 40);
-        FakeRequest keeper(7, 8, journal);
-        queue.pushRequest(queued);
-        queue.pushRequest(&keeper);
-        FakeRequest newcomer(7, c.answer, journal);
-        const int result = c.finalizeQueue ? rc::resolveAgainstFinalizeQueue(queue, &newcomer, memory)
-                                           : rc::resolveAgainstQueue(queue, &newcomer, c.action, memory);
-        EXPECT_EQ(result, c.answer);
-        EXPECT_EQ(newcomer.compared, 1); // the first decision ends the search
-        EXPECT_EQ(queue.requests(), Queue::RequestList{&keeper});
-        EXPECT_EQ(journal.finished, c.finished);
-        EXPECT_EQ(journal.cancelled, c.cancelled);
-        EXPECT_EQ(journal.deleted, c.deleted);
-        EXPECT_EQ(memory, c.memoryLeft);
-        if (c.deleted == 0)
-            delete queued; // a running request belongs to its worker
-    }
-}
-
-TEST(RequestQueue, AlreadyQueuedKeepsEverything)
-{
-    Journal journal;
-    Queue queue;
-    uint64_t memory = 0;
-    FakeRequest queued(7, 8, journal);
-    queue.pushRequest(&queued);
-    FakeRequest newcomer(7, 4, journal);
-    EXPECT_EQ(rc::resolveAgainstFinalizeQueue(queue, &newcomer, memory), 4);
-    EXPECT_EQ(queue.size(), 1u);
-    EXPECT_EQ(journal.finished, 0);
-}

@@ -119,8 +119,8 @@ private:
     void setMtlMap(const std::string& file, int32_t usage, int missingCode, int64_t line);
     void buildAllTextures(const std::string& folder, oxCatalog<oxImage>& images);
     // The file a name from the model refers to, or empty (with a warning)
-    // when it is absolute, leaves the folder or is no regular file.
-    std::string resolveModelFile(const std::string& folder, const std::string& name) const;
+    // when it is empty, holds a NUL byte or is no regular file.
+    std::string resolveModelFile(const std::string& folder, const std::string& name, bool mayBeAbsolute) const;
 
     const oxObjMeshDriver& mDriver;
     std::vector<oxErrorMessage>& mMessages;

@@ -56,31 +56,36 @@ bool parseMtlReal(const char* token, float& value)
 
 } // namespace
 
-std::string oxObjReader::resolveModelFile(const std::string& folder, const std::string& name) const
+std::string oxObjReader::resolveModelFile(const std::string& folder, const std::string& name, bool mayBeAbsolute) const
 {
     std::string slashed = name;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    const std::filesystem::path relative(slashed);
-    const std::filesystem::path normal = relative.lexically_normal();
-    // A model names files beside it; a path out of its folder could make a
-    // downloaded model read any file of the user.
-    if (slashed.empty() || slashed.find('\0') != std::string::npos || relative.is_absolute() || slashed[0] == '/' ||
-        (!normal.empty() && *normal.begin() == "..")) {
+    if (slashed.empty() || slashed.find('\0') != std::string::npos) {
         oxLogObject(oxLogType::WARNING, "", oxLog::msInstance, nullptr)
-            << "OBJ file names a file outside its folder, not opened : " << name;
+            << "OBJ file names an empty file name or one holding a NUL byte, not opened";
         return std::string();
     }
-    const std::string full = folder.empty() ? normal.generic_string() : folder + "/" + normal.generic_string();
+    // Material libraries are named from the model's folder; textures may also
+    // be named by an absolute path, as exporters write them.
+    const std::string full =
+        folder.empty() ? slashed
+        : mayBeAbsolute ? oxObjMeshDriver::GetCanonicalName(slashed, folder)
+                        : folder + "/" + slashed;
+    // Only regular files (links followed): a named pipe or a device named by
+    // a model would stall the load or feed it without end.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(full, error)))
+    if (!std::filesystem::is_regular_file(std::filesystem::status(full, error))) {
+        oxLogObject(oxLogType::WARNING, "", oxLog::msInstance, nullptr)
+            << "OBJ file names a file that is missing or not a regular file, not opened : " << name;
         return std::string();
+    }
     return full;
 }
 
 void oxObjReader::importMaterials(const std::string& folder, oxCatalog<oxImage>& images)
 {
     for (const std::string& library : mLibraries) {
-        const std::string path = resolveModelFile(folder, library);
+        const std::string path = resolveModelFile(folder, library, false);
         if (path.empty()) {
             error(17, -1, folder.empty() ? library : folder + "/" + library);
             continue;
@@ -233,7 +238,7 @@ void oxObjReader::buildAllTextures(const std::string& folder, oxCatalog<oxImage>
             continue;
         std::vector<oxPointer<oxTexture>> textures;
         for (const auto& [usage, file] : material.textureFiles) {
-            const std::string path = resolveModelFile(folder, file);
+            const std::string path = resolveModelFile(folder, file, true);
             if (path.empty())
                 continue;
             auto known = imageOfPath.find(path);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 using namespace ox;
@@ -107,10 +109,12 @@ TEST_F(ObjMaterialsTest, TexturesAreSharedNamedAndKeptInTheModelFolder)
     writePng("other/wood.png", 20);
     writePng("env.png", 30);
     writePng("second.png", 40);
+    writePng("textures/opacity.png", 50);
+    ASSERT_EQ(mkfifo(dir.file("pipe.png").c_str(), 0600), 0);
     ox::test::oxTestLogCapture log;
     const oxTestObjLoad result =
         load("newmtl a\nmap_Kd textures\\wood.png\nmap_Kd second.png\nrefl -type cube_top env.png\n"
-             "map_bump ../outside.png\nmap_d /etc/passwd\n"
+             "map_bump pipe.png\nmap_d " + dir.file("textures/opacity.png") + "\n"
              "newmtl b\nmap_Kd textures/wood.png\nmap_Ks -s 2 2 1 other/wood.png\nmap_Ns other/wood.png\n",
              kObjMtlTriangle + "g ga\nusemtl a\nf 1 2 3\ng gb\nusemtl b\nf 1 2 3\n");
     ASSERT_TRUE(result.ok);
@@ -127,20 +131,21 @@ TEST_F(ObjMaterialsTest, TexturesAreSharedNamedAndKeptInTheModelFolder)
     EXPECT_EQ(textureOf(a, oxTexture::DIFFUSE)->GetImage()->GetName(), "wood");
     EXPECT_EQ(textureOf(a, oxTexture::DIFFUSE)->GetChannel(), 1);
     ASSERT_NE(textureOf(a, oxTexture::REFLECTION), nullptr);
-    EXPECT_EQ(textureOf(a, oxTexture::BUMP), nullptr) << "a path out of the folder is not opened";
-    EXPECT_EQ(textureOf(a, oxTexture::OPACITY), nullptr) << "an absolute path is not opened";
+    EXPECT_EQ(textureOf(a, oxTexture::BUMP), nullptr) << "a named pipe is not opened";
+    ASSERT_NE(textureOf(a, oxTexture::OPACITY), nullptr) << "an absolute path is opened";
+    EXPECT_EQ(textureOf(a, oxTexture::OPACITY)->GetImage()->GetName(), "opacity");
     EXPECT_EQ(textureOf(b, oxTexture::SPECULAR), nullptr) << "map options are taken as the file name";
     ASSERT_NE(textureOf(b, oxTexture::SPECULAR_LEVEL), nullptr);
     EXPECT_EQ(textureOf(b, oxTexture::SPECULAR_LEVEL)->GetImage()->GetName(), "wood_0");
 
-    EXPECT_EQ(result.images->GetQuantity(), 3);
+    EXPECT_EQ(result.images->GetQuantity(), 4);
     EXPECT_NE(result.images->Lookup("wood"), nullptr);
     EXPECT_NE(result.images->Lookup("wood_0"), nullptr);
     EXPECT_NE(result.images->Lookup("env"), nullptr);
-    EXPECT_GE(log.count("outside its folder"), 2);
+    EXPECT_EQ(log.count("not a regular file, not opened : pipe.png"), 1);
 }
 
-TEST_F(ObjMaterialsTest, MissingOrEscapingLibrariesLeaveTheDefaultMaterial)
+TEST_F(ObjMaterialsTest, LibrariesAreReadFromAnyFolderButOnlyFromRegularFiles)
 {
     const oxTestObjLoad missing =
         loadObjFile(driver, dir.write("a.obj", "mtllib none.mtl\n" + kObjMtlTriangle + "usemtl x\nf 1 2 3\n"));
@@ -151,11 +156,18 @@ TEST_F(ObjMaterialsTest, MissingOrEscapingLibrariesLeaveTheDefaultMaterial)
 
     std::filesystem::create_directory(dir.file("inner"));
     dir.write("outer.mtl", "newmtl x\nKd 1 0 0\n");
-    const oxTestObjLoad escaping = loadObjFile(
+    const oxTestObjLoad above = loadObjFile(
         driver, dir.write("inner/b.obj", "mtllib ../outer.mtl\n" + kObjMtlTriangle + "usemtl x\nf 1 2 3\n"));
-    ASSERT_TRUE(escaping.ok);
-    EXPECT_EQ(escaping.codes(), std::vector<int64_t>{17});
-    EXPECT_EQ(escaping.geometries().at(0)->getMaterialState()->GetName(), "default_obj_material");
+    ASSERT_TRUE(above.ok);
+    EXPECT_TRUE(above.codes().empty()) << "a library in a folder above the model is read";
+    EXPECT_EQ(above.geometries().at(0)->getMaterialState()->GetName(), "x");
+
+    ASSERT_EQ(mkfifo(dir.file("fifo.mtl").c_str(), 0600), 0);
+    const oxTestObjLoad pipe =
+        loadObjFile(driver, dir.write("c.obj", "mtllib fifo.mtl\n" + kObjMtlTriangle + "usemtl x\nf 1 2 3\n"));
+    ASSERT_TRUE(pipe.ok);
+    EXPECT_EQ(pipe.codes(), std::vector<int64_t>{17}) << "a named pipe is no library";
+    EXPECT_EQ(pipe.geometries().at(0)->getMaterialState()->GetName(), "default_obj_material");
 }
 
 TEST_F(ObjMaterialsTest, OverLongMtlLineEndsThatLibraryWithAnError)

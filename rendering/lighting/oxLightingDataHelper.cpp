@@ -1,5 +1,10 @@
 #include "rendering/lighting/oxLightingDataHelper.h"
 
+#include "rendering/shading/oxShader.h"
+#include "rendering/shading/oxShaderMgr.h"
+
+#include <GL/glew.h>
+
 #include <map>
 
 namespace ox {
@@ -48,19 +53,44 @@ bool oxLightingDataHelper::buildDescription(const std::vector<LightingDataSource
     // Ids and sizes are taken even when the channels stay: binding uses them.
     mSources = sources;
     mScratch.clear();
-    for (const LightingDataSource& source : mSources) {
+    mScratchTextured.clear();
+    for (std::size_t i = 0; i < mSources.size(); ++i) {
+        const LightingDataSource& source = mSources[i];
         if (source.textureId == 0)
             continue;
+        mScratchTextured.push_back(i);
         for (const LightingDataSource::Descriptor& descriptor : source.descriptors)
             mScratch.append(descriptor.name).append(descriptor.channels);
     }
-    if (mScratch == mDescription) {
+    // A source without channels gaining or losing its texture moves the
+    // sampler numbers of the sources after it, which the text embeds.
+    const bool samplersMoved = !mScratch.empty() && mScratchTextured != mTextured;
+    if (mScratch == mDescription && !samplersMoved) {
         mScratch.clear();
+        // Positions added since the text was made get no sampler name, so
+        // they are never bound to a sampler the text does not declare.
+        resizeLightingTextureNames(mSources.size());
         return false;
     }
+    mUsed.assign(mSources.size(), true);
     mDescription.swap(mScratch);
     mScratch.clear();
+    mTextured.swap(mScratchTextured);
+    mSamplerNames.clear();
+    mSizeNames.clear();
+    resizeLightingTextureNames(mSources.size());
+    for (std::size_t k = 0; k < mTextured.size(); ++k) {
+        mSamplerNames[mTextured[k]] = "LightingTexture" + std::to_string(k);
+        mSizeNames[mTextured[k]] = mSamplerNames[mTextured[k]] + "Size";
+    }
     return true;
+}
+
+void oxLightingDataHelper::resizeLightingTextureNames(uint64_t count)
+{
+    mSamplerNames.resize(count);
+    mSizeNames.resize(count);
+    mUsed.resize(count, true);
 }
 
 bool oxLightingDataHelper::computeShaderCodeFromLightingData(const std::vector<LightingDataSource>& sources)
@@ -117,6 +147,7 @@ bool oxLightingDataHelper::computeShaderCodeFromLightingData(const std::vector<L
     }
     mShaderCode.swap(code);
     mDeclareCode.swap(declare);
+    mUniformsDirty = true;
     return true;
 }
 
@@ -127,6 +158,54 @@ void oxLightingDataHelper::addLightingDataShaderCommands(std::string& defines) c
     defines += "#replace(LIGHTING_DATA_DECLARE_INTERFACE," + mDeclareCode + ")\n";
     defines += mShaderCode;
     defines += "#define LIGHTING_DATA\n";
+}
+
+void oxLightingDataHelper::recomputeUniformsIfNeeded(oxShaderMgr* shaderMgr)
+{
+    if (!mCheckUniforms || !mUniformsDirty || !shaderMgr)
+        return;
+    const oxShader* shader = shaderMgr->getCurrent();
+    if (!shader)
+        return;
+    for (std::size_t i = 0; i < mUsed.size(); ++i)
+        mUsed[i] = !mSamplerNames[i].empty() && shader->getUniformLocation(mSamplerNames[i]) >= 0;
+    mUniformsDirty = false;
+}
+
+bool oxLightingDataHelper::isBound(std::size_t source) const
+{
+    return mUsed[source] && mSources[source].textureId != 0 && !mSamplerNames[source].empty();
+}
+
+void oxLightingDataHelper::enableLightingDataUniforms(oxShaderMgr* shaderMgr, unsigned int& unit)
+{
+    recomputeUniformsIfNeeded(shaderMgr);
+    const oxShader* shader = shaderMgr ? shaderMgr->getCurrent() : nullptr;
+    for (std::size_t i = 0; i < mSources.size(); ++i) {
+        if (!isBound(i))
+            continue;
+        const LightingDataSource& source = mSources[i];
+        const int32_t textureUnit = int32_t(unit++);
+        glActiveTexture(GLenum(GL_TEXTURE0 + textureUnit));
+        glBindTexture(GL_TEXTURE_2D, source.textureId);
+        if (!shader)
+            continue;
+        shader->setUniformNameScalari(mSamplerNames[i].c_str(), &textureUnit, 1);
+        if (mSendStorageSize) {
+            const float size[2] = {float(source.width), float(source.height)};
+            shader->setUniformNameVec2f(mSizeNames[i].c_str(), size, 1);
+        }
+    }
+}
+
+void oxLightingDataHelper::disableLightingDataUniforms(unsigned int& unit)
+{
+    for (std::size_t i = 0; i < mSources.size(); ++i) {
+        if (!isBound(i))
+            continue;
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit++));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
 }
 
 } // namespace ox

@@ -133,3 +133,34 @@ TEST(LightingDataHelper, ChannelTypesAndIlluminationModels)
               "#define ILLUMINATION_MODEL\n"
               "#replace(ILLUMINATION_TEMPLATE,#include \"DeferredShading/Light/BRDF/brdf.inc\") \n");
 }
+
+TEST(LightingDataHelper, SamplerNamesFollowTheTextAsTheListChanges)
+{
+    using Names = std::vector<std::string>;
+    ox::oxLightingDataHelper helper(true);
+    ASSERT_TRUE(helper.computeShaderCodeFromLightingData(
+        {gbufferSource(0, {}), gbufferSource(5, {{"Normal", "rgb"}}), gbufferSource(6, {{"Color", "rgb"}})}));
+    EXPECT_EQ(helper.getSamplerNames(), (Names{"", "LightingTexture0", "LightingTexture1"}));
+    EXPECT_EQ(helper.getSizeNames(), (Names{"", "LightingTexture0Size", "LightingTexture1Size"}));
+
+    // Extra sources without a texture leave the text; they get no name, so
+    // they are never bound to a sampler the text does not declare.
+    EXPECT_FALSE(helper.computeShaderCodeFromLightingData({gbufferSource(0, {}), gbufferSource(5, {{"Normal", "rgb"}}),
+                                                           gbufferSource(6, {{"Color", "rgb"}}),
+                                                           gbufferSource(0, {{"SI", "r"}})}));
+    EXPECT_EQ(helper.getSamplerNames(), (Names{"", "LightingTexture0", "LightingTexture1", ""}));
+    EXPECT_EQ(helper.getUsedSources().size(), 4u);
+
+    // A source without channels that gains a texture moves the samplers after
+    // it: same description, new text.
+    EXPECT_TRUE(helper.computeShaderCodeFromLightingData(
+        {gbufferSource(4, {}), gbufferSource(5, {{"Normal", "rgb"}}), gbufferSource(6, {{"Color", "rgb"}})}));
+    EXPECT_EQ(helper.getLightDataDescription(), "NormalrgbColorrgb");
+    EXPECT_EQ(helper.getSamplerNames(), (Names{"LightingTexture0", "LightingTexture1", "LightingTexture2"}));
+    EXPECT_NE(helper.getLightDataShaderCode().find("texture(LightingTexture1, pTexCoord).rgb"), std::string::npos);
+
+    // Without channels anywhere nothing is made, whatever has a texture.
+    ox::oxLightingDataHelper bare(false);
+    EXPECT_FALSE(bare.computeShaderCodeFromLightingData({gbufferSource(4, {})}));
+    EXPECT_EQ(bare.getLightDataShaderCode(), "");
+}

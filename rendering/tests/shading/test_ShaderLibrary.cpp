@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -812,5 +813,171 @@ TEST_F(GLShaderLibrary, IlluminationModelsWithZeroShininess)
         EXPECT_NEAR(pixel[3], row.alpha, 1e-4) << "case " << row.name;
     }
     glUseProgram(0);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+namespace {
+
+struct LitVec {
+    float x, y, z;
+};
+LitVec operator+(LitVec a, LitVec b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+LitVec operator-(LitVec a, LitVec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+LitVec operator*(LitVec a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+LitVec operator*(LitVec a, LitVec b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+float litDot(LitVec a, LitVec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+LitVec litNormalize(LitVec a)
+{
+    return a * (1.0f / std::sqrt(litDot(a, a)));
+}
+
+// The G-buffer of one pixel and a point light without far attenuation.
+struct LitPixel {
+    LitVec position, normal, specular, colour, light, lightColour;
+    float shininess, intensity;
+};
+
+// What the two templates give for the pixel: Phong's diffuse colour with the
+// specular term in alpha, the BRDF's colour with alpha 1.
+std::array<float, 4> phongReference(const LitPixel& p, bool diffuseUsed, bool specularUsed)
+{
+    const LitVec l = litNormalize(p.light - p.position);
+    const float diffuse = diffuseUsed ? std::max(litDot(l, p.normal), 0.0f) : 1.0f;
+    float specular = 0;
+    if (specularUsed && p.shininess > 0) {
+        const LitVec h = litNormalize(l + litNormalize(p.position * -1.0f));
+        specular = std::min(std::pow(std::max(litDot(p.normal, h), 0.0f), p.shininess), 1.0f);
+    }
+    const LitVec c = p.lightColour * (diffuse * p.intensity);
+    return {c.x, c.y, c.z, specular * p.intensity};
+}
+
+std::array<float, 4> brdfReference(const LitPixel& p, bool diffuseUsed, bool specularUsed)
+{
+    const float pi = 3.1415926535f;
+    const LitVec l = litNormalize(p.light - p.position);
+    const LitVec v = litNormalize(p.position * -1.0f);
+    const LitVec h = litNormalize(l + v);
+    const float hv = litDot(h, v);
+    const float nh = std::clamp(litDot(p.normal, h), 0.0f, 1.0f);
+    const float nl = std::clamp(litDot(l, p.normal), 0.0f, 1.0f);
+    const float nv = std::clamp(litDot(p.normal, v), 0.0f, 1.0f);
+    const LitVec fresnel = p.specular + (LitVec{1, 1, 1} - p.specular) * std::pow(1.0f - hv, 5.0f);
+    const float g = std::exp2(p.shininess * 0.1f + 1.0f);
+    const float d = (g + 2.0f) / 8.0f * std::pow(nh, g);
+    const float alpha = 1.0f / std::sqrt(pi / 4.0f * g + pi / 2.0f);
+    const float visibility = 1.0f / ((nl * (1 - alpha) + alpha) * (nv * (1 - alpha) + alpha));
+    const float energy = 1.0f - (p.specular.x + p.specular.y + p.specular.z) * 0.33333f;
+    LitVec c{0, 0, 0};
+    if (diffuseUsed)
+        c = c + p.lightColour * p.colour * (nl * energy);
+    if (specularUsed)
+        c = c + fresnel * (nl * d * visibility);
+    c = c * p.intensity;
+    return {c.x, c.y, c.z, 1.0f};
+}
+
+} // namespace
+
+TEST_F(GLShaderLibrary, IlluminationModelsMatchTheirFormulasThroughBoundLightingData)
+{
+    ShippedShaderLibrary library;
+    ox::oxShaderMgr& manager = library.manager;
+    const ox::oxPhongIlluminationModel phongModel;
+    const ox::oxBRDFIlluminationModel brdfModel;
+    const ox::oxIlluminationModelBuilderInterface* const phong = &phongModel;
+    const ox::oxIlluminationModelBuilderInterface* const brdf = &brdfModel;
+    const LitPixel lit{{0.5f, -0.3f, -2.0f},
+                       litNormalize({0.3f, 0.2f, 1.0f}),
+                       {0.3f, 0.2f, 0.1f},
+                       {0.6f, 0.5f, 0.4f},
+                       {1.0f, 1.0f, 0.0f},
+                       {0.8f, 0.6f, 0.4f},
+                       12.0f,
+                       0.7f};
+    LitPixel away = lit;
+    away.normal = litNormalize(lit.position - lit.light);
+    struct ModelRow {
+        const char* name;
+        bool brdfModel;
+        bool diffuse;
+        bool specular;
+        LitPixel pixel;
+        unsigned int samplers; // the inputs the variant reads, which alone are bound
+    };
+    // Phong reads only normals and shininess; the BRDF reads colours only
+    // for its diffuse term.
+    const ModelRow rows[] = {
+        {"phong, diffuse and specular", false, true, true, lit, 1},
+        {"phong, specular only", false, false, true, lit, 1},
+        {"phong, diffuse only", false, true, false, lit, 1},
+        {"brdf, diffuse and specular", true, true, true, lit, 3},
+        {"brdf, diffuse only", true, true, false, lit, 3},
+        {"brdf, specular only", true, false, true, lit, 2},
+        {"brdf, facing away from the light", true, true, true, away, 3},
+        {"phong, facing away from the light", false, true, true, away, 1},
+    };
+    FloatTarget target;
+    ox::oxGLPrimitives primitives;
+    FloatTexel position({lit.position.x, lit.position.y, lit.position.z, 1}, 0);
+    FloatTexel colour({lit.colour.x, lit.colour.y, lit.colour.z, 0}, 2);
+    FloatTexel specular({lit.specular.x, lit.specular.y, lit.specular.z, 0}, 3);
+    for (const ModelRow& row : rows) {
+        const LitPixel& p = row.pixel;
+        FloatTexel normal({p.normal.x, p.normal.y, p.normal.z, p.shininess}, 1);
+        ox::oxLightingDataHelper lightingData(true);
+        std::vector<ox::LightingDataSource> sources(3);
+        sources[0].textureId = normal.name();
+        sources[0].descriptors = {{"Normal", "rgb"}, {"Shininess", "a"}};
+        sources[1].textureId = colour.name();
+        sources[1].descriptors = {{"Color", "rgb"}};
+        sources[2].textureId = specular.name();
+        sources[2].descriptors = {{"Specular", "rgb"}};
+        ASSERT_TRUE(lightingData.computeShaderCodeFromLightingData(sources));
+        ox::oxPointer<ox::oxLight> light(new ox::oxLight(ox::oxLight::LT_POINT));
+        light->setDiffuseUsed(row.diffuse);
+        light->setSpecularUsed(row.specular);
+        light->setFarOn(0);
+        ox::oxShader* shader =
+            manager.getLightBasedShader(light.get(), false, row.brdfModel ? brdf : phong, &lightingData);
+        ASSERT_TRUE(usable(shader)) << "case " << row.name;
+        manager.use(shader);
+        manager.activateCurrent();
+        // Unit 0 holds the positions; the helper takes the next ones.
+        unsigned int unit = 1;
+        lightingData.enableLightingDataUniforms(&manager, unit);
+        EXPECT_EQ(unit, 1 + row.samplers) << "case " << row.name;
+        glUniform1i(uniformAt(shader, "DepthMap"), 0);
+        glUniform2f(uniformAt(shader, "rviewport"), 1.0f, 1.0f);
+        glUniform3f(uniformAt(shader, "uLight.LightPosition"), p.light.x, p.light.y, p.light.z);
+        glUniform3f(uniformAt(shader, "uLight.LightDiffuseColor"), p.lightColour.x, p.lightColour.y, p.lightColour.z);
+        glUniform1f(uniformAt(shader, "uLight.LightIntensity"), p.intensity);
+        target.clear();
+        drawScreen(shader, primitives);
+        const std::array<float, 4> pixel = target.read();
+        const std::array<float, 4> expected =
+            row.brdfModel ? brdfReference(p, row.diffuse, row.specular) : phongReference(p, row.diffuse, row.specular);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(pixel[std::size_t(c)], expected[std::size_t(c)], 2e-4)
+                << "case " << row.name << ", channel " << c;
+        unit = 1;
+        lightingData.disableLightingDataUniforms(unit);
+        manager.desactivateCurrent();
+    }
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }

@@ -4,6 +4,7 @@
 #include "rendering/testsupport/oxTestGLRenderer.h"
 
 #include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/testsupport/oxTestMeshes.h"
 #include "system/oxSystem.h"

@@ -5,6 +5,7 @@
 #include "scenegraph/geometry/oxTriMesh.h"
 #include "scenegraph/meshalgo/oxConvexHull.h"
 #include "scenegraph/testsupport/oxTestHullChecks.h"
+#include "scenegraph/testsupport/oxTestQhull.h"
 
 #include <gtest/gtest.h>
 
@@ -244,7 +245,7 @@ TEST_F(ConvexHullTest, PointSetHullsOfSimpleSolids)
     }
 }
 
-TEST_F(ConvexHullTest, SeededCloudsLieInsideSupportingPlanesAndMatchTheTrueVolume)
+TEST_F(ConvexHullTest, SeededCloudsLieInsideSupportingPlanesAndMatchQhullsVolume)
 {
     struct Cloud {
         const char* name;
@@ -280,16 +281,23 @@ TEST_F(ConvexHullTest, SeededCloudsLieInsideSupportingPlanesAndMatchTheTrueVolum
         hull.splicePlaneList(planes);
         const oxPointer<oxTriMesh> mesh = hull.computeMesh(0.0, 20.0);
         EXPECT_TRUE(ox::test::hullIsClosed(*mesh)) << cloud.name;
-        EXPECT_NEAR(ox::test::hullSignedVolume(*mesh), bruteForceHullVolume(points), 1e-4) << cloud.name;
+        const double volume = ox::test::hullSignedVolume(*mesh);
+        EXPECT_NEAR(volume, bruteForceHullVolume(points), 1e-4) << cloud.name;
+        EXPECT_NEAR(volume, ox::test::qhullVolume(points), 1e-4) << cloud.name;
     }
 
-    // A big cloud: containment only.
+    // A big cloud: containment, and the volume against Qhull's alone.
     const std::vector<ChVec3> points = convexSeededCloud(15u, 3000, false);
     std::list<ChPlane> planes;
     oxConvexHull::ComputePointSetConvexHull({points.begin(), points.end()}, planes, 0.0);
     for (const ChPlane& plane : planes)
         for (const ChVec3& p : points)
             ASSERT_GE(convexPlaneSide(plane, p), -1e-9);
+    oxConvexHull hull;
+    hull.splicePlaneList(planes);
+    const oxPointer<oxTriMesh> mesh = hull.computeMesh(0.0, 20.0);
+    EXPECT_TRUE(ox::test::hullIsClosed(*mesh));
+    EXPECT_NEAR(ox::test::hullSignedVolume(*mesh), ox::test::qhullVolume(points), 1e-4);
 }
 
 TEST_F(ConvexHullTest, DepthMapPointsTakeTheFarthestSampleOfEachBlock)

@@ -4,6 +4,7 @@
 #include "scenegraph/images/oxImage.h"
 #include "system/testsupport/oxTestLogCapture.h"
 
+#include <QtCore/QMimeData>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtOpenGL/QGLWidget>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -179,6 +181,13 @@ TEST(GLViewFrame, SoftwareFrameIsDrawnFromTheEngineBuffer)
     EXPECT_EQ(shown.pixelColor(4, 4).rgb(), QColor(Qt::blue).rgb());
     EXPECT_EQ(engine.mDraws, 0);
     view->setEngine(nullptr);
+
+    // An OpenGL engine cannot draw with this painter: it is not asked.
+    oxTestGlViewEngine glEngine;
+    view->setEngine(&glEngine);
+    (void)view->grab();
+    EXPECT_EQ(glEngine.mRestores, 0);
+    view->setEngine(nullptr);
 }
 
 TEST(GLViewFrame, ResizeSizesTheEngineAndTheSceneRect)
@@ -217,6 +226,12 @@ public:
             event->accept();
             return true;
         }
+        if (mDropAction != Qt::IgnoreAction &&
+            (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+            static_cast<QDropEvent*>(event)->setDropAction(mDropAction);
+            event->accept();
+            return true;
+        }
         return false;
     }
     int count(QEvent::Type type) const { return int(std::count(mTypes.begin(), mTypes.end(), type)); }
@@ -224,6 +239,8 @@ public:
     std::vector<QEvent::Type> mTypes;
     QPoint mLastPos;
     bool mAcceptKeys = false;
+    // IgnoreAction: drags are left alone.
+    Qt::DropAction mDropAction = Qt::IgnoreAction;
 };
 
 class GLViewInput : public ::testing::Test {
@@ -247,6 +264,21 @@ protected:
         QKeyEvent event(type, Qt::Key_A, Qt::NoModifier, "a");
         QApplication::sendEvent(mView.get(), &event);
         return event.isAccepted();
+    }
+
+    // The acceptance and action of a drag moving over the view, as the view
+    // reports them back to Qt.
+    std::pair<bool, Qt::DropAction> sendDragMove()
+    {
+        QMimeData data;
+        data.setText("part.obj");
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mView->viewport(), &enter);
+        QDragMoveEvent move(QPoint(22, 22), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mView->viewport(), &move);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(mView->viewport(), &leave);
+        return {move.isAccepted(), move.dropAction()};
     }
 
     std::unique_ptr<ox3DView> mView;
@@ -294,6 +326,20 @@ TEST_F(GLViewInput, KeyCountsAsAcceptedOnlyWhenAFilterTakesIt)
     mFilter.mAcceptKeys = true;
     EXPECT_TRUE(sendKey(QEvent::KeyPress));
     EXPECT_TRUE(sendKey(QEvent::KeyRelease));
+}
+
+TEST_F(GLViewInput, DragIsAcceptedOnlyWhenAFilterTakesItWithTheFilterAction)
+{
+    EXPECT_FALSE(sendDragMove().first);
+    EXPECT_EQ(mFilter.count(QEvent::DragEnter), 1);
+    EXPECT_EQ(mFilter.count(QEvent::DragMove), 1);
+    EXPECT_EQ(mFilter.count(QEvent::DragLeave), 1);
+
+    // The filter may choose any action the drag allows, not only the proposed one.
+    mFilter.mDropAction = Qt::MoveAction;
+    const auto [accepted, action] = sendDragMove();
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(action, Qt::MoveAction);
 }
 
 } // namespace

@@ -245,13 +245,17 @@ void ox3DViewPrivateScene::forwardDrag(QGraphicsSceneDragDropEvent* event, QEven
 {
     const QPoint pos = mView->mapFromScene(event->scenePos());
     if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+        // The drag's own actions: when no item takes it, the scene has already
+        // set its current action to IgnoreAction, which would leave a filter
+        // no action to choose.
+        const Qt::DropActions allowed = event->possibleActions();
         std::unique_ptr<QDragMoveEvent> forwarded;
         if (type == QEvent::DragEnter)
-            forwarded = std::make_unique<QDragEnterEvent>(pos, event->dropAction(), event->mimeData(),
-                                                          event->buttons(), event->modifiers());
+            forwarded = std::make_unique<QDragEnterEvent>(pos, allowed, event->mimeData(), event->buttons(),
+                                                          event->modifiers());
         else
-            forwarded = std::make_unique<QDragMoveEvent>(pos, event->dropAction(), event->mimeData(),
-                                                         event->buttons(), event->modifiers(), QEvent::DragMove);
+            forwarded = std::make_unique<QDragMoveEvent>(pos, allowed, event->mimeData(), event->buttons(),
+                                                         event->modifiers(), QEvent::DragMove);
         forwarded->setAccepted(false);
         QCoreApplication::sendEvent(mTarget, forwarded.get());
         if (forwarded->isAccepted()) {

@@ -1,10 +1,13 @@
 #include "glview/testsupport/oxTestGlViewEngine.h"
 #include "glview/view/ox3DView.h"
 
+#include "scenegraph/engine/oxStatisticsCollector.h"
 #include "scenegraph/images/oxImage.h"
 #include "system/testsupport/oxTestLogCapture.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeData>
+#include <QtCore/QThread>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtOpenGL/QGLWidget>
@@ -12,6 +15,7 @@
 #include <QtWidgets/QGraphicsProxyWidget>
 #include <QtWidgets/QGraphicsRectItem>
 #include <QtWidgets/QGraphicsScene>
+#include <QtWidgets/QGraphicsTextItem>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +191,41 @@ TEST(GLViewFrame, SoftwareFrameIsDrawnFromTheEngineBuffer)
     view->setEngine(&glEngine);
     (void)view->grab();
     EXPECT_EQ(glEngine.mRestores, 0);
+    view->setEngine(nullptr);
+}
+
+// The draw interval is measured over more than ten paints and half a second;
+// only a fresh measurement rewrites the statistics text.
+TEST(GLViewFrame, StatisticsTextFollowsMeasurementsOfTheDrawInterval)
+{
+    // Started before the view, whose stopwatch runs from its construction.
+    QElapsedTimer clock;
+    clock.start();
+    auto view = makeShownView(false);
+    oxTestBufferEngine engine;
+    view->setEngine(&engine);
+    engine.getStatCollector()->setInfoLevel(ox::oxStatisticsCollector::FULL);
+    QGraphicsTextItem* text = nullptr;
+    for (QGraphicsItem* item : view->scene()->items())
+        text = text ? text : dynamic_cast<QGraphicsTextItem*>(item);
+    ASSERT_NE(text, nullptr);
+
+    int paints = 0;
+    while (view->getElapsedMsBetweenTwoQtDraw() == 0.0f && clock.elapsed() < 5000) {
+        view->viewport()->repaint();
+        ++paints;
+        QThread::msleep(20);
+    }
+    EXPECT_GT(paints, 10);
+    EXPECT_GT(clock.elapsed(), 500);
+    EXPECT_GT(view->getElapsedMsBetweenTwoQtDraw(), 0.0f);
+    EXPECT_TRUE(text->isVisible());
+    const QString shown = text->toPlainText();
+    EXPECT_TRUE(shown.contains("QGraphicsScene drawn in : ")) << shown.toStdString();
+
+    engine.getStatCollector()->setInfoLevel(ox::oxStatisticsCollector::NONE);
+    view->viewport()->repaint();
+    EXPECT_FALSE(text->isVisible());
     view->setEngine(nullptr);
 }
 

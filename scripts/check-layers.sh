@@ -23,6 +23,7 @@ scenegraph      system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
 rendering       scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
+glview          scenegraph system platform/wm4
 '
 
 declare -A allowed=()

@@ -7,7 +7,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev libembree-dev libmeshoptimizer-dev libpng-dev libtinyobjloader-dev libqhull-dev
   libicu-dev libutfcpp-dev libpcre2-dev libexpat1-dev
-  xvfb xauth
+  xvfb xauth qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
   mesa-utils libgl1-mesa-dri libglew-dev libglu1-mesa-dev libvulkan1 libvulkan-dev mesa-vulkan-drivers
 )
 

@@ -24,13 +24,28 @@ oxCoreMeshDriver::HandleRequestResult oxCoreMeshDriver::canSave(const std::strin
 
 void oxCoreMeshDriver::getLastErrorsAndWarnings(std::vector<oxErrorMessage>& out) const
 {
-    if (&out != &mMessages)
-        out = mMessages;
+    if (&out == &mMessages)
+        return;
+    std::lock_guard<std::mutex> lock(mMessagesMutex);
+    out = mMessages;
+}
+
+void oxCoreMeshDriver::clearErrorMessages()
+{
+    std::lock_guard<std::mutex> lock(mMessagesMutex);
+    mMessages.clear();
 }
 
 void oxCoreMeshDriver::addErrorMessage(int64_t code, int64_t line, const std::string& text)
 {
+    std::lock_guard<std::mutex> lock(mMessagesMutex);
     mMessages.emplace_back(code, line, text);
+}
+
+void oxCoreMeshDriver::setErrorMessages(std::vector<oxErrorMessage> messages)
+{
+    std::lock_guard<std::mutex> lock(mMessagesMutex);
+    mMessages = std::move(messages);
 }
 
 } // namespace ox

@@ -8,6 +8,7 @@
 #include "scenegraph/core/oxObject.h"
 #include "scenegraph/core/oxPointer.h"
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +51,7 @@ public:
     virtual std::vector<std::string> getLoadExtensions() const { return mLoadExtensions; }
     virtual std::vector<std::string> getSaveExtensions() const { return mSaveExtensions; }
 
-    void clearErrorMessages() { mMessages.clear(); }
+    void clearErrorMessages();
     // Replaces out by a copy of the messages, in the order they were added.
     void getLastErrorsAndWarnings(std::vector<oxErrorMessage>& out) const;
 
@@ -58,10 +59,15 @@ protected:
     oxCoreMeshDriver();
 
     void addErrorMessage(int64_t code, int64_t line, const std::string& text);
+    // Replaces the messages at once: a driver serving loads on several
+    // threads publishes each load's list whole when it ends.
+    void setErrorMessages(std::vector<oxErrorMessage> messages);
 
     std::vector<std::string> mLoadExtensions;
     std::vector<std::string> mSaveExtensions;
+    // Only through the functions above, which take the lock.
     std::vector<oxErrorMessage> mMessages;
+    mutable std::mutex mMessagesMutex;
 };
 
 } // namespace ox

@@ -253,8 +253,7 @@ oxPointer<oxMaterialState> oxObjMeshDriver::cloneDefaultMaterial() const
 
 void oxObjMeshDriver::publishMessages(std::vector<oxErrorMessage> messages)
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mMessages = std::move(messages);
+    setErrorMessages(std::move(messages));
 }
 
 std::string oxObjMeshDriver::GetUniqueName(const std::string& name, std::set<std::string>& used)

@@ -1,4 +1,5 @@
 #include "scenegraph/animation/oxBillBoardManager.h"
+#include "scenegraph/animation/detail/oxSceneMembership.h"
 
 #include "scenegraph/animation/oxBillBoardController.h"
 #include "scenegraph/animation/oxBillBoardControllerVisitor.h"
@@ -54,14 +55,7 @@ void oxBillBoardManager::updateBillBoardObjects()
 
 bool oxBillBoardManager::inScene(const oxBillBoardController& controller) const
 {
-    const oxSpatial* scene = mEngine ? mEngine->getScene() : nullptr;
-    const oxSpatial* spatial = oxStaticCast<oxSpatial>(controller.GetObject());
-    if (!scene || !spatial)
-        return false;
-    for (const oxSpatial* s = spatial; s; s = s->getParent())
-        if (s == scene)
-            return true;
-    return false;
+    return detail::isInScene(mEngine ? mEngine->getScene() : nullptr, controller.GetObject());
 }
 
 void oxBillBoardManager::updateController(oxGenericRenderingContext*)

@@ -1,5 +1,6 @@
 #include "scenegraph/animation/oxMaterialKeyFrameController.h"
 
+#include "scenegraph/animation/detail/oxKeyArrayLookup.h"
 #include "scenegraph/animation/detail/oxKeySearch.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/stream/oxBaseStream.h"
@@ -118,41 +119,20 @@ oxObject* oxMaterialKeyFrameController::GetObjectByName(const std::string& name)
 {
     if (oxObject* found = oxController::GetObjectByName(name))
         return found;
-    for (int channel = 0; channel < CHANNEL_COUNT; ++channel) {
-        if (mTimes[channel])
-            if (oxObject* found = mTimes[channel]->GetObjectByName(name))
-                return found;
-        if (mData[channel])
-            if (oxObject* found = mData[channel]->GetObjectByName(name))
-                return found;
-    }
-    return nullptr;
+    return detail::findInKeyArraysByName(name, mTimes, mData);
 }
 
 void oxMaterialKeyFrameController::GetAllObjectsByName(const std::string& name, std::vector<oxObject*>& objects)
 {
     oxController::GetAllObjectsByName(name, objects);
-    for (int channel = 0; channel < CHANNEL_COUNT; ++channel) {
-        if (mTimes[channel])
-            mTimes[channel]->GetAllObjectsByName(name, objects);
-        if (mData[channel])
-            mData[channel]->GetAllObjectsByName(name, objects);
-    }
+    detail::findAllInKeyArraysByName(name, objects, mTimes, mData);
 }
 
 oxObject* oxMaterialKeyFrameController::GetObjectByID(uint32_t id)
 {
     if (oxObject* found = oxController::GetObjectByID(id))
         return found;
-    for (int channel = 0; channel < CHANNEL_COUNT; ++channel) {
-        if (mTimes[channel])
-            if (oxObject* found = mTimes[channel]->GetObjectByID(id))
-                return found;
-        if (mData[channel])
-            if (oxObject* found = mData[channel]->GetObjectByID(id))
-                return found;
-    }
-    return nullptr;
+    return detail::findInKeyArraysByID(id, mTimes, mData);
 }
 
 } // namespace ox

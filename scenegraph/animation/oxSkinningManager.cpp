@@ -1,4 +1,5 @@
 #include "scenegraph/animation/oxSkinningManager.h"
+#include "scenegraph/animation/detail/oxSceneMembership.h"
 
 #include "scenegraph/animation/oxSkinControllerBase.h"
 #include "scenegraph/animation/oxSkinControllerVisitor.h"
@@ -62,14 +63,7 @@ void oxSkinningManager::updateSkinningObjects()
 
 bool oxSkinningManager::inScene(const oxSkinControllerBase& controller) const
 {
-    const oxSpatial* scene = mEngine ? mEngine->getScene() : nullptr;
-    const oxSpatial* spatial = oxStaticCast<oxSpatial>(controller.GetObject());
-    if (!scene || !spatial)
-        return false;
-    for (const oxSpatial* s = spatial; s; s = s->getParent())
-        if (s == scene)
-            return true;
-    return false;
+    return detail::isInScene(mEngine ? mEngine->getScene() : nullptr, controller.GetObject());
 }
 
 void oxSkinningManager::updateController(oxGenericRenderingContext*)

@@ -101,31 +101,8 @@ private:
 // The seven controller operations of an object over its oxControllerList
 // member mControllers. Place in a public section.
 #define OX_CONTROLLER_LIST_OPERATIONS()                                  \
-    int GetControllerQuantity() const override                           \
-    {                                                                    \
-        return mControllers.quantity();                                  \
-    }                                                                    \
-    ox::oxController* GetController(int index) const override            \
-    {                                                                    \
-        return mControllers.at(index);                                   \
-    }                                                                    \
-    void SetControllerQuantity(int quantity) override                    \
-    {                                                                    \
-        mControllers.resize(quantity);                                   \
-    }                                                                    \
-    bool SetController(int index, ox::oxController* controller) override \
-    {                                                                    \
-        return mControllers.set(index, controller);                      \
-    }                                                                    \
+    OX_CONTROLLER_LIST_OPERATIONS_EXCEPT_ATTACH()                        \
     bool AttachController(ox::oxController* controller) override         \
     {                                                                    \
         return mControllers.attach(controller, this);                    \
-    }                                                                    \
-    bool DetachController(ox::oxController* controller) override         \
-    {                                                                    \
-        return mControllers.detach(controller);                          \
-    }                                                                    \
-    void DetachAllControllers() override                                 \
-    {                                                                    \
-        mControllers.detachAll();                                        \
     }

@@ -1,17 +1,15 @@
 #include "scenegraph/animation/oxAnimationManager.h"
+#include "scenegraph/animation/detail/oxManagerUpdateStats.h"
 
 #include "scenegraph/animation/oxAnimation.h"
 #include "scenegraph/animation/oxController.h"
 #include "scenegraph/animation/oxCoreAnimationListener.h"
 #include "scenegraph/animation/oxKeyframeController.h"
 #include "scenegraph/engine/oxEngineInterface.h"
-#include "scenegraph/engine/oxStatisticsCollector.h"
 #include "scenegraph/nodes/oxSpatial.h"
 
-#include "system/oxTimer.h"
-
 #include <algorithm>
-#include <sstream>
+#include <string>
 
 namespace ox {
 
@@ -116,11 +114,7 @@ bool oxAnimationManager::hasAnimation(oxSpatial* spatial)
 
 void oxAnimationManager::updateController(oxGenericRenderingContext*)
 {
-    const oxStatisticsCollector* collector = mEngine ? mEngine->getStatCollector() : nullptr;
-    const bool statistics = collector && collector->getInfoLevel() != oxStatisticsCollector::NONE;
-    oxHighResTimer timer;
-    if (statistics)
-        timer.start();
+    detail::oxManagerUpdateStats stats(mEngine ? mEngine->getStatCollector() : nullptr);
 
     // The map is copied: a listener may create or destroy animations while
     // it is told of a change.
@@ -134,16 +128,10 @@ void oxAnimationManager::updateController(oxGenericRenderingContext*)
 
     for (const auto& [spatial, animation] : entries)
         animation->updateAnimationTimes();
-    std::ostringstream text;
-    int updatedCount = 0;
-    if (statistics)
-        text << "(";
     for (const auto& [spatial, animation] : entries) {
         const int applied = animation->updateAnimation();
-        if (statistics && applied > 0) {
-            text << (spatial ? spatial->GetName() : std::string()) << " [Anim:" << applied << "],";
-            ++updatedCount;
-        }
+        if (stats.enabled() && applied > 0)
+            stats.add(spatial, "Anim:" + std::to_string(applied));
     }
     for (const auto& entry : entries)
         if (alive(entry))
@@ -151,14 +139,8 @@ void oxAnimationManager::updateController(oxGenericRenderingContext*)
     for (const auto& entry : entries)
         if (alive(entry))
             entry.second->triggerFrameChanged();
-    if (!statistics)
-        return;
-    text << ")";
-    timer.stop();
-    std::ostringstream stats;
-    stats << "Update " << updatedCount << " animations in " << float(timer.getElapsedTimeInMilliSec()) << "ms"
-          << text.str();
-    mStats = stats.str();
+    if (stats.enabled())
+        mStats = stats.finish();
 }
 
 void oxAnimationManager::clearController()

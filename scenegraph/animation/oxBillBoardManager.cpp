@@ -1,17 +1,13 @@
 #include "scenegraph/animation/oxBillBoardManager.h"
+#include "scenegraph/animation/detail/oxManagerUpdateStats.h"
 #include "scenegraph/animation/detail/oxSceneMembership.h"
 
 #include "scenegraph/animation/oxBillBoardController.h"
 #include "scenegraph/animation/oxBillBoardControllerVisitor.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/engine/oxEngineInterface.h"
-#include "scenegraph/engine/oxStatisticsCollector.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
-
-#include "system/oxTimer.h"
-
-#include <sstream>
 
 namespace ox {
 
@@ -69,15 +65,7 @@ void oxBillBoardManager::updateController(oxGenericRenderingContext*)
     if ((scene->getDirtinessFlags() | scene->getUpdateFlags()) & kRebuildFlags)
         updateBillBoardObjects();
 
-    const oxStatisticsCollector* collector = mEngine->getStatCollector();
-    const bool statistics = collector && collector->getInfoLevel() != oxStatisticsCollector::NONE;
-    oxHighResTimer timer;
-    if (statistics)
-        timer.start();
-    std::ostringstream text;
-    if (statistics)
-        text << "(";
-    int updated = 0;
+    detail::oxManagerUpdateStats stats(mEngine->getStatCollector());
     for (size_t i = 0; i < mBillboards.size();) {
         oxBillBoardController* controller = mBillboards[i].get();
         // A camera node given since the list was built is not held here:
@@ -97,19 +85,10 @@ void oxBillBoardManager::updateController(oxGenericRenderingContext*)
         }
         ++i;
         controller->Update(oxController::kForceUpdate);
-        if (statistics) {
-            const oxObject* object = controller->GetObject();
-            text << (object ? object->GetName() : std::string()) << " [BillBoard],";
-            ++updated;
-        }
+        stats.add(controller->GetObject(), "BillBoard");
     }
-    if (!statistics)
-        return;
-    text << ")";
-    timer.stop();
-    std::ostringstream stats;
-    stats << "Update " << updated << " animations in " << float(timer.getElapsedTimeInMilliSec()) << "ms" << text.str();
-    mBillboardStats = stats.str();
+    if (stats.enabled())
+        mBillboardStats = stats.finish();
 }
 
 } // namespace ox

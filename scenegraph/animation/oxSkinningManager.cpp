@@ -1,17 +1,13 @@
 #include "scenegraph/animation/oxSkinningManager.h"
+#include "scenegraph/animation/detail/oxManagerUpdateStats.h"
 #include "scenegraph/animation/detail/oxSceneMembership.h"
 
 #include "scenegraph/animation/oxSkinControllerBase.h"
 #include "scenegraph/animation/oxSkinControllerVisitor.h"
 #include "scenegraph/engine/oxEngineInterface.h"
-#include "scenegraph/engine/oxStatisticsCollector.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
-
-#include "system/oxTimer.h"
-
-#include <sstream>
 
 namespace ox {
 
@@ -76,15 +72,7 @@ void oxSkinningManager::updateController(oxGenericRenderingContext*)
     // the controllers run; both are read so that neither path misses a change.
     if ((scene->getDirtinessFlags() | scene->getUpdateFlags()) & kRebuildFlags)
         updateSkinningObjects();
-    const oxStatisticsCollector* collector = mEngine->getStatCollector();
-    const bool statistics = collector && collector->getInfoLevel() != oxStatisticsCollector::NONE;
-    oxHighResTimer timer;
-    if (statistics)
-        timer.start();
-    std::ostringstream text;
-    if (statistics)
-        text << "(";
-    int updated = 0;
+    detail::oxManagerUpdateStats stats(mEngine->getStatCollector());
     for (size_t i = 0; i < mSkins.size();) {
         Entry& entry = mSkins[i];
         oxSkinControllerBase* controller = entry.controller.get();
@@ -113,19 +101,10 @@ void oxSkinningManager::updateController(oxGenericRenderingContext*)
             skinned->setDirtyUp(skinned->setDirtyDown(false));
         controller->Update(oxController::kForceUpdate);
         entry.needsUpdate = false;
-        if (statistics) {
-            const oxObject* object = controller->GetObject();
-            text << (object ? object->GetName() : std::string()) << " [Skin],";
-            ++updated;
-        }
+        stats.add(controller->GetObject(), "Skin");
     }
-    if (!statistics)
-        return;
-    text << ")";
-    timer.stop();
-    std::ostringstream stats;
-    stats << "Update " << updated << " animations in " << float(timer.getElapsedTimeInMilliSec()) << "ms" << text.str();
-    mStats = stats.str();
+    if (stats.enabled())
+        mStats = stats.finish();
 }
 
 } // namespace ox

@@ -39,9 +39,8 @@ class OX_RENDERING_API oxOpenGLPassLightingComposer : public oxOpenGLPass {
 public:
     // Uploads one light's uniforms to the current shader; with skipMaps the
     // input textures are left as they are.
-    using SendFunction = void (oxOpenGLPassLightingComposer::*)(oxOpenGLPassRenderingContext* context,
-                                                                oxLight* light, FrameBufferObject* target,
-                                                                bool skipMaps);
+    using SendFunction = void (oxOpenGLPassLightingComposer::*)(oxOpenGLPassRenderingContext* context, oxLight* light,
+                                                                FrameBufferObject* target, bool skipMaps);
     // Draws one of the renderer's unit volumes.
     using VolumeDrawFunction = void (oxHardwareRendererInterface::*)();
 
@@ -90,8 +89,8 @@ public:
 
     void SendPointLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light, FrameBufferObject* target,
                                 bool skipMaps);
-    void SendDirectionalLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light,
-                                      FrameBufferObject* target, bool skipMaps);
+    void SendDirectionalLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light, FrameBufferObject* target,
+                                      bool skipMaps);
     // What a point light sends, with the direction, the cosine of the cut-off
     // angle and the inverse exponent of the cone.
     void SendSpotLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light, FrameBufferObject* target,

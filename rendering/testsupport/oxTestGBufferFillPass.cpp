@@ -24,13 +24,13 @@ namespace ox::test {
 namespace {
 
 // The published attachment taken by its name, and left published.
-FBOColorDescriptor byName(FBOColorDescriptor description)
+FBOColorDescriptor fillByName(FBOColorDescriptor description)
 {
     description.textureName = description.lockName;
     return description;
 }
 
-void sendMaterial(const oxShader& program, const oxMaterialState* material)
+void fillSendMaterial(const oxShader& program, const oxMaterialState* material)
 {
     float diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float specular[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -81,8 +81,8 @@ void oxTestGBufferFillPass::run()
 
     FBODescriptor description(context->getViewportWidth(), context->getViewportHeight(), mGBuffer->getTarget());
     for (const FBOColorDescriptor& color : mGBuffer->getColorDescriptors())
-        description.editColorDescriptors().push_back(byName(color));
-    description.setDepthDescriptor(byName(*mGBuffer->getDepthDescriptor()));
+        description.editColorDescriptors().push_back(fillByName(color));
+    description.setDepthDescriptor(fillByName(*mGBuffer->getDepthDescriptor()));
     mTarget->setDescriptor(description);
     mTarget->lockTextures();
     mTarget->bindFBO(false, 0);
@@ -114,7 +114,7 @@ void oxTestGBufferFillPass::run()
         program->setUniformNameMatrix4f("ViewMatrix", modelView, 1, false);
         program->setUniformNameMatrix4f("WorldMatrix", world, 1, false);
         program->setUniformNameMatrix4f("InvTransViewMatrix", normals, 1, false);
-        sendMaterial(*program, geometry->getMaterialState());
+        fillSendMaterial(*program, geometry->getMaterialState());
         renderer->drawGeometry(vertices, indices, GL_TRIANGLES);
         ++mDrawn;
     }

@@ -1,6 +1,7 @@
 #include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/shading/oxShaderMgr.h"
+#include "rendering/streaming/oxGPURequestBuilders.h"
 #include "rendering/targets/FrameBufferObject.h"
 #include "rendering/targets/TextureManager.h"
 #include "rendering/testsupport/oxTestDeferredTextures.h"
@@ -66,6 +67,7 @@ protected:
     {
         ox::initializeOxSystem(ox::InitType::SystemFull);
         ox::initializeOxSceneGraph();
+        ox::registerGPURequestBuilders();
         oxTestGLRendererFixture::SetUp();
         mPrograms = std::make_unique<DeferredShippedPrograms>(*mRenderer->getShaderManager());
         mContext.setViewport({kSize, kSize}, true, {0, 0});

@@ -96,10 +96,11 @@ oxGLRenderer* glRenderer()
 } // namespace
 
 oxOpenGLPassLightingComposer::oxOpenGLPassLightingComposer(const std::string& name)
-    : oxOpenGLPass(name), mAccumLightingFBO(new FrameBufferObject(false)),
-      mConvertedPositionsFBO(new FrameBufferObject(false)), mDefaultModel(std::make_unique<oxPhongIlluminationModel>())
-{
-}
+    : oxOpenGLPass(name),
+      mAccumLightingFBO(new FrameBufferObject(false)),
+      mConvertedPositionsFBO(new FrameBufferObject(false)),
+      mDefaultModel(std::make_unique<oxPhongIlluminationModel>())
+{}
 
 oxOpenGLPassLightingComposer::~oxOpenGLPassLightingComposer() = default;
 
@@ -111,16 +112,19 @@ std::string oxOpenGLPassLightingComposer::getStats()
     return text;
 }
 
-void oxOpenGLPassLightingComposer::begin(bool) {}
+void oxOpenGLPassLightingComposer::begin(bool)
+{}
 
 void oxOpenGLPassLightingComposer::end(bool nested, bool finish, bool checkErrors)
 {
     oxOpenGLPass::end(nested, finish, checkErrors);
 }
 
-void oxOpenGLPassLightingComposer::inOutVariableResolution(oxGenericPassPipelineCompileContext*) {}
+void oxOpenGLPassLightingComposer::inOutVariableResolution(oxGenericPassPipelineCompileContext*)
+{}
 
-void oxOpenGLPassLightingComposer::uploadCustomParameters(oxLight*) {}
+void oxOpenGLPassLightingComposer::uploadCustomParameters(oxLight*)
+{}
 
 bool oxOpenGLPassLightingComposer::HasWarnedNoLights()
 {
@@ -135,6 +139,11 @@ bool oxOpenGLPassLightingComposer::updateLightingData(const std::vector<Lighting
     if ((changed || lightsChanged) && context && context->mShaderMgr)
         context->mShaderMgr->clearLightBasedShaders();
     return changed;
+}
+
+void oxOpenGLPassLightingComposer::bindAccumLightingFBOClearingColor()
+{
+    mAccumLightingFBO->bindFBO(true, GL_COLOR_BUFFER_BIT);
 }
 
 bool oxOpenGLPassLightingComposer::makeCurrent(oxShaderMgr* shaderMgr, oxShader* shader)
@@ -198,8 +207,7 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
             ++mSpotCount;
             send = &oxOpenGLPassLightingComposer::SendSpotLightToShader;
             break;
-        default:
-            continue;
+        default: continue;
         }
         const LightVolume volume = ComputeLightVolume(*light, camera);
         if (volume.shape == VolumeShape::None || !renderer) {
@@ -226,8 +234,8 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
             ComputeScreenBounds(scaleMatrix(volume.scale) * translationMatrix(light->getPosition()) * view, camera,
                                 boundsMin, boundsMax);
         }
-        renderLight(context, light, uint32_t(i), shaderMgr, lightShader, mAccumLightingFBO.get(), transform, draw,
-                    send, nullptr, boundsMin, boundsMax);
+        renderLight(context, light, uint32_t(i), shaderMgr, lightShader, mAccumLightingFBO.get(), transform, draw, send,
+                    nullptr, boundsMin, boundsMax);
     }
 
     mAccumLightingFBO->unbindFBO();
@@ -258,10 +266,10 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
 }
 
 void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* context, oxLight* light, uint32_t,
-                                               oxShaderMgr* shaderMgr, oxShader* lightShader,
-                                               FrameBufferObject* target, const Matrix4<float>& transform,
-                                               VolumeDrawFunction drawVolume, SendFunction send, oxBaseGeometry*,
-                                               const Vector2<float>& boundsMin, const Vector2<float>& boundsMax)
+                                               oxShaderMgr* shaderMgr, oxShader* lightShader, FrameBufferObject* target,
+                                               const Matrix4<float>& transform, VolumeDrawFunction drawVolume,
+                                               SendFunction send, oxBaseGeometry*, const Vector2<float>& boundsMin,
+                                               const Vector2<float>& boundsMax)
 {
     if (!mStencilShader && shaderMgr)
         mStencilShader = shaderMgr->get("Stencil");
@@ -312,8 +320,7 @@ void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* con
     ClearLightMaps(light, false);
 }
 
-void oxOpenGLPassLightingComposer::SendMapsToShader(oxOpenGLPassRenderingContext* context, oxLight*,
-                                                    FrameBufferObject*)
+void oxOpenGLPassLightingComposer::SendMapsToShader(oxOpenGLPassRenderingContext* context, oxLight*, FrameBufferObject*)
 {
     oxShaderMgr* shaderMgr = context ? context->mShaderMgr : nullptr;
     unsigned int unit = 0;
@@ -350,8 +357,7 @@ void oxOpenGLPassLightingComposer::ClearLightMaps(oxLight* light, bool skip)
 
 void oxOpenGLPassLightingComposer::SetSamplerShadowMap(oxOpenGLPassRenderingContext*, int, const std::string&,
                                                        oxGenericShadowMap*)
-{
-}
+{}
 
 void oxOpenGLPassLightingComposer::SendLightColorToShader(oxOpenGLPassRenderingContext* context, oxLight* light)
 {
@@ -394,13 +400,12 @@ void oxOpenGLPassLightingComposer::SendPointLightToShader(oxOpenGLPassRenderingC
     }
 }
 
-void oxOpenGLPassLightingComposer::SendDirectionalLightToShader(oxOpenGLPassRenderingContext* context,
-                                                                oxLight* light, FrameBufferObject* target,
-                                                                bool skipMaps)
+void oxOpenGLPassLightingComposer::SendDirectionalLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light,
+                                                                FrameBufferObject* target, bool skipMaps)
 {
     oxShader* shader = context && context->mShaderMgr ? context->mShaderMgr->getCurrent() : nullptr;
-    if (shader && shader->getProgId() != 0xFFFFFFFFu)
-        glUseProgram(shader->getProgId());
+    if (shader)
+        context->mShaderMgr->activateCurrent();
     if (!skipMaps)
         SendMapsToShader(context, light, target);
     const oxCamera* camera = context ? context->getCamera() : nullptr;
@@ -507,8 +512,7 @@ oxOpenGLPassLightingComposer::LightVolume oxOpenGLPassLightingComposer::ComputeL
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return volume;
 }
@@ -531,9 +535,8 @@ void oxOpenGLPassLightingComposer::ComputeVolumeRotation(const Vector3<float>& d
         axis = Vector3<float>(1.0f, 0.0f, 0.0f);
 }
 
-void oxOpenGLPassLightingComposer::ComputeScreenBounds(const Matrix4<float>& scaleTranslateView,
-                                                       const oxCamera& camera, Vector2<float>& boundsMin,
-                                                       Vector2<float>& boundsMax)
+void oxOpenGLPassLightingComposer::ComputeScreenBounds(const Matrix4<float>& scaleTranslateView, const oxCamera& camera,
+                                                       Vector2<float>& boundsMin, Vector2<float>& boundsMax)
 {
     const float big = std::numeric_limits<float>::max();
     float minX = big, minY = big, maxX = -big, maxY = -big;

@@ -39,9 +39,8 @@ class OX_RENDERING_API oxOpenGLPassLightingComposer : public oxOpenGLPass {
 public:
     // Uploads one light's uniforms to the current shader; with skipMaps the
     // input textures are left as they are.
-    using SendFunction = void (oxOpenGLPassLightingComposer::*)(oxOpenGLPassRenderingContext* context,
-                                                                oxLight* light, FrameBufferObject* target,
-                                                                bool skipMaps);
+    using SendFunction = void (oxOpenGLPassLightingComposer::*)(oxOpenGLPassRenderingContext* context, oxLight* light,
+                                                                FrameBufferObject* target, bool skipMaps);
     // Draws one of the renderer's unit volumes.
     using VolumeDrawFunction = void (oxHardwareRendererInterface::*)();
 
@@ -90,8 +89,8 @@ public:
 
     void SendPointLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light, FrameBufferObject* target,
                                 bool skipMaps);
-    void SendDirectionalLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light,
-                                      FrameBufferObject* target, bool skipMaps);
+    void SendDirectionalLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light, FrameBufferObject* target,
+                                      bool skipMaps);
     // What a point light sends, with the direction, the cosine of the cut-off
     // angle and the inverse exponent of the cone.
     void SendSpotLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light, FrameBufferObject* target,
@@ -138,6 +137,10 @@ protected:
     // or the generated text changed; true in the latter case, when the
     // caller must also rebuild its own shaders built on the text.
     bool updateLightingData(const std::vector<LightingDataSource>& sources);
+    // Binds the accumulation buffer for a full-screen step ahead of the
+    // lights (the ambient term) and clears its colour only: its depth holds
+    // the scene depth that the light volumes are marked against.
+    void bindAccumLightingFBOClearingColor();
     oxLightingDataHelper& editLightingData() { return mLightingData; }
     const oxIlluminationModelBuilderInterface* getDefaultIlluminationModel() const { return mDefaultModel.get(); }
 

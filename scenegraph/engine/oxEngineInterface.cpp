@@ -244,11 +244,20 @@ void oxEngineInterface::updateEngine()
         restoreGLAttribs();
     if (statistics) {
         mStatCollector->endDrawFrame(this);
-        if (mView)
+        if (mView && !mRepaintSuppressed)
             mView->redraw();
-    } else if (!mPreviousFrameConsumed && mView && mView->isVisible()) {
+    } else if (!mRepaintSuppressed && !mPreviousFrameConsumed && mView && mView->isVisible()) {
         mView->redraw();
     }
+}
+
+void oxEngineInterface::updateEngineWithoutRepaint()
+{
+    mPreviousFrameConsumed = true;
+    mRepaintSuppressed = true;
+    updateEngine();
+    mRepaintSuppressed = false;
+    mPreviousFrameConsumed = true;
 }
 
 void oxEngineInterface::runControllers(bool timed, int level)

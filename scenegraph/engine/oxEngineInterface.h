@@ -183,6 +183,9 @@ protected:
     virtual void onRenderingModeChange(RenderingMode mode);
 
     void updateScene();
+    // A frame for the caller to show or read back at once: computed even when
+    // the last one was not shown yet, and the view is not asked to paint it.
+    void updateEngineWithoutRepaint();
     void clearRenderingMode();
     void addRenderingMode(RenderingMode mode);
 
@@ -221,6 +224,7 @@ private:
     bool mBackFaceCulling = true;
     bool mRedrawRequested = true;
     bool mRecyclingLastDraw = false;
+    bool mRepaintSuppressed = false;
     StampGenerator mStampGenerator;
     std::unique_ptr<oxHardwareRendererInterface> mInstalledHardwareRenderer;
     void releaseHardwareRenderer();

@@ -1,0 +1,289 @@
+#include "rendering/engine/oxOpenGLEngine.h"
+
+#include "rendering/device/oxGLRenderer.h"
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/passes/oxPassTextures.h"
+#include "rendering/shading/oxShaderMgr.h"
+#include "rendering/targets/TextureManager.h"
+#include "rendering/targets/TextureReference.h"
+
+#include "scenegraph/camera/oxCameraNode.h"
+#include "scenegraph/engine/ox3DViewCoreInterface.h"
+#include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/engine/oxRendererInterface.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/nodes/oxScene.h"
+
+#include "system/oxLog.h"
+
+#include <GL/glew.h>
+
+namespace ox {
+
+oxOpenGLEngine::oxOpenGLEngine(bool)
+{
+    auto* context = new oxOpenGLPassRenderingContext;
+    context->mEngine = this;
+    mRenderingContext = context;
+    installHardwareRenderer(new oxGLRenderer(getStatCollector()));
+    setUseViewGlContext(true);
+}
+
+oxOpenGLEngine::~oxOpenGLEngine()
+{
+    if (mScene) {
+        mScene->DecrementReferences();
+        mScene = nullptr;
+    }
+    if (mCameraNode) {
+        mCameraNode->DecrementReferences();
+        mCameraNode = nullptr;
+    }
+}
+
+oxOpenGLPassRenderingContext* oxOpenGLEngine::getOpenGLContext() const
+{
+    return static_cast<oxOpenGLPassRenderingContext*>(mRenderingContext);
+}
+
+oxGLRenderer* oxOpenGLEngine::GetGLRenderer()
+{
+    return dynamic_cast<oxGLRenderer*>(oxRendererInterface::GetHardwareRenderer());
+}
+
+void oxOpenGLEngine::setScene(oxScene* scene)
+{
+    oxEngineInterface::setScene(scene);
+    if (mScene)
+        requestRedraw();
+}
+
+bool oxOpenGLEngine::isReady() const
+{
+    return mScene && mCameraNode;
+}
+
+void oxOpenGLEngine::makeViewContextCurrent()
+{
+    // Dropping textures deletes GL objects: a resize or a mode change may
+    // come from the GUI while another context, or none, is current.
+    if (getView() && isUseViewGlContext())
+        getView()->makeCurrent();
+}
+
+void oxOpenGLEngine::resizeContext(const Wm4::Vector2<int>& size)
+{
+    oxEngineInterface::resizeContext(size);
+    if (oxGLRenderer* renderer = GetGLRenderer()) {
+        makeViewContextCurrent();
+        renderer->getTextureManager()->clearTexturesOnContextResize();
+    }
+}
+
+bool oxOpenGLEngine::getPickedItem(int, int, oxCoreGPUPickingListener*, bool, bool, void*) const
+{
+    return false;
+}
+
+bool oxOpenGLEngine::setRenderingMode(std::string name)
+{
+    if (oxGLRenderer* renderer = GetGLRenderer()) {
+        makeViewContextCurrent();
+        renderer->getTextureManager()->clearTexturesOnConfChange();
+        renderer->getShaderManager()->clearLightBasedShaders();
+    }
+    return oxEngineInterface::setRenderingMode(std::move(name));
+}
+
+void oxOpenGLEngine::initializeEngine()
+{
+    oxRendererInterface::InitializeRenderer();
+}
+
+void oxOpenGLEngine::setGamma(float gamma)
+{
+    getOpenGLContext()->mGamma = gamma;
+}
+
+float oxOpenGLEngine::getGamma() const
+{
+    return getOpenGLContext()->mGamma;
+}
+
+void oxOpenGLEngine::setShaderXML(const std::string& description, const std::string& shaderRoot)
+{
+    oxGLRenderer* renderer = GetGLRenderer();
+    if (!renderer)
+        return;
+    renderer->getShaderManager()->setShaderPath(shaderRoot);
+    renderer->getShaderManager()->parseXML(description);
+}
+
+void oxOpenGLEngine::setAndParseShaderXML(const std::string& description, const std::string& shaderRoot)
+{
+    oxGLRenderer* renderer = GetGLRenderer();
+    if (!renderer)
+        return;
+    renderer->getShaderManager()->setShaderPath(shaderRoot);
+    renderer->getShaderManager()->parseAndAnalyzeXML(description);
+}
+
+void oxOpenGLEngine::setShadowMapEnable(bool)
+{
+    if (oxGLRenderer* renderer = GetGLRenderer())
+        if (oxShaderMgr* shaders = renderer->getShaderManager())
+            shaders->cleanCustomMap(false);
+}
+
+void oxOpenGLEngine::setLightPassMethod(int)
+{
+    if (mScene)
+        mScene->setDirty(SF_LIGHT, false, false);
+}
+
+void oxOpenGLEngine::storeGLAttribs()
+{
+    glPushAttrib(0xFFFFF);
+    glPushClientAttrib(0xFFFFF);
+    glDisable(GL_BLEND);
+}
+
+void oxOpenGLEngine::restoreGLAttribs()
+{
+    glPopClientAttrib();
+    glPopAttrib();
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+bool oxOpenGLEngine::preDraw()
+{
+    oxGLRenderer* renderer = GetGLRenderer();
+    if (!getPipeline() || !renderer)
+        return false;
+    TextureManager* textures = renderer->getTextureManager();
+    textures->releaseAllDynamicTextures();
+
+    oxOpenGLPassRenderingContext* context = getOpenGLContext();
+    context->mTextureMgr = textures;
+    context->mShaderMgr = renderer->getShaderManager();
+    context->mScene = mScene;
+    if (mScene)
+        context->mAmbientColor = mScene->getAmbiant();
+    context->mWireframe = getWireframe();
+    context->mBackFaceCulling = getBackFaceCulling();
+
+    Wm4::Vector2<int> origin;
+    Wm4::Vector2<int> size;
+    getViewport(origin, size);
+    renderer->forceGlColorMask(1, 1, 1, 1);
+    renderer->forceGlViewport(origin.X(), origin.Y(), size.X(), size.Y());
+
+    // A context that never saw the camera (a new engine, or a camera node set
+    // before the node joined the scene) takes it too: passes assume one.
+    const bool cameraChanged = mScene && (mScene->getDirtinessFlags() & (SF_CAMERA_NODE | SF_CAMERA)) != 0;
+    if (mCameraNode && (cameraChanged || !context->getCamera()))
+        context->setCamera(mCameraNode->editCamera(false, false));
+
+    context->setContextSize(getContextSize());
+    context->setViewport(size, true, origin);
+    return true;
+}
+
+void oxOpenGLEngine::privateDraw()
+{
+    oxOpenGLPassRenderingContext* context = getOpenGLContext();
+    if (context->mScene && getPipeline())
+        getPipeline()->draw(context, false);
+}
+
+TextureReference oxOpenGLEngine::findOutTexture() const
+{
+    oxGLRenderer* renderer = GetGLRenderer();
+    if (!renderer)
+        return TextureReference();
+    int width = 0;
+    int height = 0;
+    getViewport(width, height);
+    TextureReference texture =
+        renderer->getTextureManager()->tryRequestNamedTexture(kOutTextureName, outTextureDescriptor(width, height));
+    if (!texture.isValid() || texture.getTextureId() == 0)
+        return TextureReference();
+    return texture;
+}
+
+bool oxOpenGLEngine::tryToRestorePreviousFrame()
+{
+    const TextureReference texture = findOutTexture();
+    if (!texture.isValid())
+        return false;
+    return GetGLRenderer()->renderToScreenBuffer(getOpenGLContext(), texture, nullptr);
+}
+
+void oxOpenGLEngine::privateRestorePreviousFrame()
+{
+    if (tryToRestorePreviousFrame()) {
+        mMissingFrameLogged = false;
+        return;
+    }
+    // The frame computed here is shown by this very call: asking the view for
+    // another paint would loop for as long as the pipeline leaves no image.
+    updateEngineWithoutRepaint();
+    if (tryToRestorePreviousFrame()) {
+        mMissingFrameLogged = false;
+        return;
+    }
+    if (!mMissingFrameLogged) {
+        mMissingFrameLogged = true;
+        int width = 0;
+        int height = 0;
+        getViewport(width, height);
+        oxLogObject(oxLogType::WARNING, "gl", oxLog::msInstance, nullptr)
+            << "No frame to show: the pipeline left no \"" << kOutTextureName << "\" of " << width << " x "
+            << height << " pixels";
+    }
+}
+
+bool oxOpenGLEngine::screenShot(oxImage*& image)
+{
+    TextureReference texture = findOutTexture();
+    if (!texture.isValid()) {
+        privateRestorePreviousFrame();
+        texture = findOutTexture();
+    }
+    if (!texture.isValid())
+        return false;
+    return DownloadTextureAsRgba(texture, image);
+}
+
+bool oxOpenGLEngine::DownloadTextureAsRgba(const TextureReference& texture, oxImage*& image)
+{
+    if (!texture.isValid())
+        return false;
+    const int width = texture.getDescriptor().width;
+    const int height = texture.getDescriptor().height;
+    if (width <= 0 || height <= 0)
+        return false;
+    const bool fits = image && image->GetFormat() == oxImage::IT_RGBA8888 && image->GetDimension() == 2 &&
+                      image->GetBound(0) == width && image->GetBound(1) == height && image->GetData();
+    if (!fits) {
+        // A counted image belongs to its holders: deleting it would leave
+        // them dangling. The caller's pointer simply moves to the new image.
+        if (image && image->GetReferences() == 0)
+            delete image;
+        image = new oxImage(oxImage::IT_RGBA8888, width, height, new unsigned char[std::size_t(width) * height * 4],
+                            "");
+    }
+    // A bound pack buffer would take the pixels instead of the image.
+    GLint packBuffer = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, texture.getTextureId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->GetData());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
+    return true;
+}
+
+} // namespace ox

@@ -1,0 +1,559 @@
+#include "rendering/passes/oxOpenGLPassLightingComposer.h"
+
+#include "rendering/device/oxGLRenderer.h"
+#include "rendering/lighting/oxPhongIlluminationModel.h"
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/shading/oxShader.h"
+#include "rendering/shading/oxShaderMgr.h"
+#include "rendering/targets/FrameBufferObject.h"
+
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/engine/oxRendererInterface.h"
+#include "scenegraph/lights/oxLight.h"
+#include "scenegraph/nodes/oxScene.h"
+
+#include "system/oxLog.h"
+
+#include "platform/wm4/Wm4Math.h"
+#include "platform/wm4/Wm4Matrix3.h"
+#include "platform/wm4/Wm4Vector4.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ox {
+
+using Wm4::Matrix4;
+using Wm4::Vector2;
+using Wm4::Vector3;
+using Wm4::Vector4;
+
+namespace {
+
+// Process-wide: an empty scene would otherwise log every frame.
+bool sWarnedNoLights = false;
+
+// Root dirty bits that tell of added, removed or changed lights.
+constexpr uint32_t kLightChangeBits = 0x2 | 0x20;
+
+Matrix4<float> scaleMatrix(const Vector3<float>& scale)
+{
+    Matrix4<float> m = Matrix4<float>::IDENTITY;
+    m(0, 0) = scale.X();
+    m(1, 1) = scale.Y();
+    m(2, 2) = scale.Z();
+    return m;
+}
+
+Matrix4<float> translationMatrix(const Vector3<float>& position)
+{
+    Matrix4<float> m = Matrix4<float>::IDENTITY;
+    m(3, 0) = position.X();
+    m(3, 1) = position.Y();
+    m(3, 2) = position.Z();
+    return m;
+}
+
+// For row vectors: v . R turns v by the negated angle about the axis.
+Matrix4<float> rotationMatrix(float angle, const Vector3<float>& axis)
+{
+    Matrix4<float> m = Matrix4<float>::IDENTITY;
+    if (angle == 0.0f)
+        return m;
+    const Wm4::Matrix3<float> column(axis, -angle);
+    // The transpose of the column form: row vector times it equals the
+    // column form applied to the column vector.
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m(r, c) = column(c, r);
+    return m;
+}
+
+Vector3<float> transformPoint(const Vector3<float>& p, const Matrix4<float>& m)
+{
+    const Vector4<float> v = Vector4<float>(p.X(), p.Y(), p.Z(), 1.0f) * m;
+    return Vector3<float>(v.X(), v.Y(), v.Z());
+}
+
+// The direction in view space, normalised over all four components, or zero.
+Vector3<float> viewDirection(const Vector3<float>& d, const Matrix4<float>& view)
+{
+    const Vector4<float> v = Vector4<float>(d.X(), d.Y(), d.Z(), 0.0f) * view;
+    const float length = std::sqrt(v.X() * v.X() + v.Y() * v.Y() + v.Z() * v.Z() + v.W() * v.W());
+    if (length <= Wm4::Math<float>::ZERO_TOLERANCE)
+        return Vector3<float>(0.0f, 0.0f, 0.0f);
+    return Vector3<float>(v.X() / length, v.Y() / length, v.Z() / length);
+}
+
+oxGLRenderer* glRenderer()
+{
+    return dynamic_cast<oxGLRenderer*>(oxRendererInterface::GetHardwareRenderer());
+}
+
+} // namespace
+
+oxOpenGLPassLightingComposer::oxOpenGLPassLightingComposer(const std::string& name)
+    : oxOpenGLPass(name),
+      mAccumLightingFBO(new FrameBufferObject(false)),
+      mConvertedPositionsFBO(new FrameBufferObject(false)),
+      mDefaultModel(std::make_unique<oxPhongIlluminationModel>())
+{}
+
+oxOpenGLPassLightingComposer::~oxOpenGLPassLightingComposer() = default;
+
+std::string oxOpenGLPassLightingComposer::getStats()
+{
+    std::string text = "Send " + std::to_string(mSpotCount) + " spots, " + std::to_string(mOmniCount) + " omni and " +
+                       std::to_string(mDirectionalCount) + " directional lights";
+    mSpotCount = mOmniCount = mDirectionalCount = 0;
+    return text;
+}
+
+void oxOpenGLPassLightingComposer::begin(bool)
+{}
+
+void oxOpenGLPassLightingComposer::end(bool nested, bool finish, bool checkErrors)
+{
+    oxOpenGLPass::end(nested, finish, checkErrors);
+}
+
+void oxOpenGLPassLightingComposer::inOutVariableResolution(oxGenericPassPipelineCompileContext*)
+{}
+
+void oxOpenGLPassLightingComposer::uploadCustomParameters(oxLight*)
+{}
+
+bool oxOpenGLPassLightingComposer::HasWarnedNoLights()
+{
+    return sWarnedNoLights;
+}
+
+bool oxOpenGLPassLightingComposer::updateLightingData(const std::vector<LightingDataSource>& sources)
+{
+    const bool changed = mLightingData.computeShaderCodeFromLightingData(sources);
+    oxOpenGLPassRenderingContext* context = getCurrentContext();
+    const bool lightsChanged = context && context->mScene && (context->mScene->getDirtinessFlags() & kLightChangeBits);
+    if ((changed || lightsChanged) && context && context->mShaderMgr)
+        context->mShaderMgr->clearLightBasedShaders();
+    return changed;
+}
+
+bool oxOpenGLPassLightingComposer::makeCurrent(oxShaderMgr* shaderMgr, oxShader* shader)
+{
+    if (!shaderMgr || !shader || !shaderMgr->use(shader))
+        return false;
+    shaderMgr->activateCurrent();
+    return true;
+}
+
+void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights, bool shadowMap, bool,
+                                                   const oxIlluminationModelBuilderInterface* model, bool clearColor)
+{
+    if (lights.empty()) {
+        if (!sWarnedNoLights) {
+            sWarnedNoLights = true;
+            oxLogObject(oxLogType::DEBUG, "", oxLog::msInstance, nullptr) << "Warning : no lights in frustum";
+        }
+        return;
+    }
+    oxOpenGLPassRenderingContext* context = getCurrentContext();
+    if (!context || !context->mShaderMgr || !context->getCamera())
+        return;
+    oxShaderMgr* shaderMgr = context->mShaderMgr;
+    const oxCamera& camera = *context->getCamera();
+    oxHardwareRendererInterface* renderer = oxRendererInterface::GetHardwareRenderer();
+    // Looked up every frame, not kept across frames: the manager may have
+    // deleted and rebuilt its shaders in between.
+    mStencilShader = shaderMgr->get("Stencil");
+    if (!model)
+        model = mDefaultModel.get();
+
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+    glDisable(GL_CULL_FACE);
+    glClearStencil(0);
+    // Never the depth: the volumes are marked against the scene depth.
+    mAccumLightingFBO->bindFBO(true, GL_STENCIL_BUFFER_BIT | (clearColor ? GL_COLOR_BUFFER_BIT : 0u));
+
+    const Matrix4<float>& view = camera.getView();
+    const Matrix4<float>& projection = camera.getProjection();
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        const oxVisibleLight& entry = lights[i];
+        oxLight* light = entry.light.get();
+        if (!entry.visible || !light || light->getType() == oxLight::LT_AMBIENT || light->getIntensity() == 0.0f)
+            continue;
+        oxShader* lightShader = shaderMgr->getLightBasedShader(light, shadowMap, model, &mLightingData);
+        SendFunction send = nullptr;
+        switch (light->getType()) {
+        case oxLight::LT_DIRECTIONAL:
+            ++mDirectionalCount;
+            send = &oxOpenGLPassLightingComposer::SendDirectionalLightToShader;
+            break;
+        case oxLight::LT_POINT:
+            ++mOmniCount;
+            send = &oxOpenGLPassLightingComposer::SendPointLightToShader;
+            break;
+        case oxLight::LT_SPOT:
+            ++mSpotCount;
+            send = &oxOpenGLPassLightingComposer::SendSpotLightToShader;
+            break;
+        default: continue;
+        }
+        const LightVolume volume = ComputeLightVolume(*light, camera);
+        if (volume.shape == VolumeShape::None || !renderer) {
+            renderFullScreenLight(context, light, shaderMgr, lightShader, send);
+            continue;
+        }
+        float angle = 0.0f;
+        Vector3<float> axis(1.0f, 0.0f, 0.0f);
+        if (volume.alongDirection)
+            ComputeVolumeRotation(light->getDVector(), angle, axis);
+        Matrix4<float> transform;
+        computeMatrix(view, projection, light->getPosition(), angle, axis, transform, volume.scale);
+        Vector2<float> boundsMin(-1.0f, -1.0f);
+        Vector2<float> boundsMax(1.0f, 1.0f);
+        VolumeDrawFunction draw = &oxHardwareRendererInterface::renderSphere;
+        if (volume.shape == VolumeShape::Cylinder) {
+            draw = &oxHardwareRendererInterface::renderCylinder;
+            // The renderer's unit cylinder is centred on the origin; the
+            // light's volume starts at the light.
+            transform = translationMatrix(Vector3<float>(0.0f, 0.0f, 0.5f)) * transform;
+        } else if (volume.shape == VolumeShape::Cone) {
+            draw = &oxHardwareRendererInterface::renderCone;
+        } else if (light->getType() == oxLight::LT_POINT) {
+            ComputeScreenBounds(scaleMatrix(volume.scale) * translationMatrix(light->getPosition()) * view, camera,
+                                boundsMin, boundsMax);
+        }
+        renderLight(context, light, uint32_t(i), shaderMgr, lightShader, mAccumLightingFBO.get(), transform, draw, send,
+                    nullptr, boundsMin, boundsMax);
+    }
+
+    mAccumLightingFBO->unbindFBO();
+    shaderMgr->desactivateCurrent();
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingContext* context, oxLight* light,
+                                                         oxShaderMgr* shaderMgr, oxShader* lightShader,
+                                                         SendFunction send)
+{
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    if (makeCurrent(shaderMgr, lightShader)) {
+        (this->*send)(context, light, mAccumLightingFBO.get(), false);
+        uploadCustomParameters(light);
+        // The whole accumulation buffer, which has the viewport's size,
+        // whatever the viewport's place in the drawing context.
+        if (oxHardwareRendererInterface* renderer = oxRendererInterface::GetHardwareRenderer())
+            renderer->drawQuad(context, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f);
+        ClearLightMaps(light, false);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+}
+
+void oxOpenGLPassLightingComposer::renderLight(oxOpenGLPassRenderingContext* context, oxLight* light, uint32_t,
+                                               oxShaderMgr* shaderMgr, oxShader* lightShader, FrameBufferObject* target,
+                                               const Matrix4<float>& transform, VolumeDrawFunction drawVolume,
+                                               SendFunction send, oxBaseGeometry*, const Vector2<float>& boundsMin,
+                                               const Vector2<float>& boundsMax)
+{
+    if (!mStencilShader && shaderMgr)
+        mStencilShader = shaderMgr->get("Stencil");
+    if (!mStencilShader || !lightShader || !shaderMgr)
+        return;
+    oxHardwareRendererInterface* renderer = oxRendererInterface::GetHardwareRenderer();
+    oxGLRenderer* gl = glRenderer();
+    if (!renderer)
+        return;
+    auto colorWrites = [gl](bool on) {
+        const uint8_t v = on ? 1 : 0;
+        if (gl)
+            gl->setGlColorMask(v, v, v, v);
+        else
+            glColorMask(v, v, v, v);
+    };
+
+    glDisable(GL_BLEND);
+    glEnable(GL_STENCIL_TEST);
+    colorWrites(false);
+    glStencilOpSeparate(GL_BACK, GL_KEEP, GL_INCR_WRAP, GL_KEEP);
+    glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_DECR_WRAP, GL_KEEP);
+    glStencilFunc(GL_ALWAYS, 1, ~0u);
+    makeCurrent(shaderMgr, mStencilShader);
+    mStencilShader->setUniformNameMatrix4f("TransMatrix", static_cast<const float*>(transform), 1, false);
+    (renderer->*drawVolume)();
+
+    colorWrites(true);
+    glStencilFunc(GL_EQUAL, 1, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glEnable(GL_BLEND);
+    makeCurrent(shaderMgr, lightShader);
+    (this->*send)(context, light, target, false);
+    uploadCustomParameters(light);
+    glDisable(GL_DEPTH_TEST);
+    renderer->drawQuad(context, boundsMin.X(), boundsMax.X(), boundsMin.Y(), boundsMax.Y(), -1.0f);
+
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    colorWrites(false);
+    glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+    glStencilFunc(GL_ALWAYS, 1, ~0u);
+    makeCurrent(shaderMgr, mStencilShader);
+    (renderer->*drawVolume)();
+
+    colorWrites(true);
+    glDisable(GL_STENCIL_TEST);
+    ClearLightMaps(light, false);
+}
+
+void oxOpenGLPassLightingComposer::SendMapsToShader(oxOpenGLPassRenderingContext* context, oxLight*, FrameBufferObject*)
+{
+    oxShaderMgr* shaderMgr = context ? context->mShaderMgr : nullptr;
+    unsigned int unit = 0;
+    mLightingData.enableLightingDataUniforms(shaderMgr, unit);
+    const TextureReference positions = mConvertedPositionsFBO->getBoundTexture(0);
+    if (positions.isValid()) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(positions.getDescriptor().target, positions.getTextureId());
+        const int32_t sampler = int32_t(unit);
+        if (shaderMgr && shaderMgr->getCurrent())
+            shaderMgr->getCurrent()->setUniformNameScalari("DepthMap", &sampler, 1);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void oxOpenGLPassLightingComposer::ClearLightMaps(oxLight* light, bool skip)
+{
+    if (skip)
+        return;
+    unsigned int unit = 0;
+    mLightingData.disableLightingDataUniforms(unit);
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (light && light->getIdentifier()) {
+        glActiveTexture(GL_TEXTURE0 + unit + 1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (light->getType() == oxLight::LT_POINT) {
+            glActiveTexture(GL_TEXTURE0 + unit + 2);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        }
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void oxOpenGLPassLightingComposer::SetSamplerShadowMap(oxOpenGLPassRenderingContext*, int, const std::string&,
+                                                       oxGenericShadowMap*)
+{}
+
+void oxOpenGLPassLightingComposer::SendLightColorToShader(oxOpenGLPassRenderingContext* context, oxLight* light)
+{
+    oxShader* shader = context && context->mShaderMgr ? context->mShaderMgr->getCurrent() : nullptr;
+    if (!shader || !light)
+        return;
+    const Wm4::ColorRGB& diffuse = light->getDiffuse();
+    const float color[3] = {diffuse.R(), diffuse.G(), diffuse.B()};
+    shader->setUniformNameVec3f("lightDiffuseColor", color, 1);
+    const float intensity = light->getIntensity();
+    shader->setUniformNameScalarf("lightIntensity", &intensity, 1);
+}
+
+void oxOpenGLPassLightingComposer::SendPointLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light,
+                                                          FrameBufferObject* target, bool skipMaps)
+{
+    if (!skipMaps)
+        SendMapsToShader(context, light, target);
+    oxShader* shader = context && context->mShaderMgr ? context->mShaderMgr->getCurrent() : nullptr;
+    const oxCamera* camera = context ? context->getCamera() : nullptr;
+    if (!shader || !light || !camera)
+        return;
+    const float degrees = Wm4::Math<float>::PI / 180.0f;
+    const Vector2<float>& inverse = context->getViewportSizeInverse();
+    const float rviewport[2] = {inverse.X(), inverse.Y()};
+    shader->setUniformNameVec2f("rviewport", rviewport, 1);
+    const Vector3<float> position = transformPoint(light->getPosition(), camera->getView());
+    shader->setUniformNameVec3f("uLight.LightPosition", static_cast<const float*>(position), 1);
+    const float attenuation[4] = {light->getFalloff() * degrees, light->getFarAttenuationStart(),
+                                  light->getFarAttenuationEnd(), light->getHotSpot() * degrees};
+    shader->setUniformNameVec4f("uLight.AttenuationData", attenuation, 1);
+    const Wm4::ColorRGB& diffuse = light->getDiffuse();
+    const float color[3] = {diffuse.R(), diffuse.G(), diffuse.B()};
+    shader->setUniformNameVec3f("uLight.LightDiffuseColor", color, 1);
+    const float intensity = light->getIntensity();
+    shader->setUniformNameScalarf("uLight.LightIntensity", &intensity, 1);
+    if (light->getCastShadow()) {
+        shader->setUniformNameVec3f("lightPositionNoView", static_cast<const float*>(light->getPosition()), 1);
+        shader->setUniformNameMatrix4f("viewInverse", static_cast<const float*>(camera->getViewInverse()), 1, false);
+    }
+}
+
+void oxOpenGLPassLightingComposer::SendDirectionalLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light,
+                                                                FrameBufferObject* target, bool skipMaps)
+{
+    oxShader* shader = context && context->mShaderMgr ? context->mShaderMgr->getCurrent() : nullptr;
+    if (shader)
+        context->mShaderMgr->activateCurrent();
+    if (!skipMaps)
+        SendMapsToShader(context, light, target);
+    const oxCamera* camera = context ? context->getCamera() : nullptr;
+    if (!shader || !light || !camera)
+        return;
+    const Vector2<float>& inverse = context->getViewportSizeInverse();
+    const float rviewport[2] = {inverse.X(), inverse.Y()};
+    shader->setUniformNameVec2f("rviewport", rviewport, 1);
+    const Vector3<float> position = transformPoint(light->getPosition(), camera->getView());
+    shader->setUniformNameVec3f("uLight.LightPosition", static_cast<const float*>(position), 1);
+    const Vector3<float> direction = viewDirection(light->getDVector(), camera->getView());
+    shader->setUniformNameVec3f("uLight.LightDirection", static_cast<const float*>(direction), 1);
+    // Distances from the light's axis: no conversion.
+    const float attenuation[4] = {light->getFalloff(), light->getFarAttenuationStart(), light->getFarAttenuationEnd(),
+                                  light->getHotSpot()};
+    shader->setUniformNameVec4f("uLight.AttenuationData", attenuation, 1);
+    const Wm4::ColorRGB& diffuse = light->getDiffuse();
+    const float color[3] = {diffuse.R(), diffuse.G(), diffuse.B()};
+    shader->setUniformNameVec3f("uLight.LightDiffuseColor", color, 1);
+    const float intensity = light->getIntensity();
+    shader->setUniformNameScalarf("uLight.LightIntensity", &intensity, 1);
+}
+
+void oxOpenGLPassLightingComposer::SendSpotLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light,
+                                                         FrameBufferObject* target, bool skipMaps)
+{
+    SendPointLightToShader(context, light, target, skipMaps);
+    oxShader* shader = context && context->mShaderMgr ? context->mShaderMgr->getCurrent() : nullptr;
+    const oxCamera* camera = context ? context->getCamera() : nullptr;
+    if (!shader || !light || !camera)
+        return;
+    const Vector3<float> direction = viewDirection(light->getDVector(), camera->getView());
+    shader->setUniformNameVec3f("uLight.LightDirection", static_cast<const float*>(direction), 1);
+    const float cosCutoff = std::cos(light->getAngle());
+    shader->setUniformNameScalarf("uLight.SpotCosCutoff", &cosCutoff, 1);
+    // An exponent of 0 (or less) has no inverse: the cone is then lit evenly.
+    const float inverseExponent = light->getExponent() > 0.0f ? 1.0f / light->getExponent() : 0.0f;
+    shader->setUniformNameScalarf("uLight.SpotExponentInv", &inverseExponent, 1);
+}
+
+void oxOpenGLPassLightingComposer::computeMatrix(const Matrix4<float>& view, const Vector3<float>& position,
+                                                 float angle, const Vector3<float>& axis, Matrix4<float>& out,
+                                                 const Vector3<float>& scale)
+{
+    out = scaleMatrix(scale) * rotationMatrix(angle, axis) * translationMatrix(position) * view;
+}
+
+void oxOpenGLPassLightingComposer::computeMatrix(const Matrix4<float>& view, const Matrix4<float>& projection,
+                                                 const Vector3<float>& position, float angle,
+                                                 const Vector3<float>& axis, Matrix4<float>& out,
+                                                 const Vector3<float>& scale)
+{
+    computeMatrix(view, position, angle, axis, out, scale);
+    out = out * projection;
+}
+
+void oxOpenGLPassLightingComposer::computeBillboardMatrix(const Matrix4<float>& view, const Vector3<float>& position,
+                                                          float, const Vector3<float>&, Matrix4<float>& out,
+                                                          const Vector3<float>& scale)
+{
+    out = translationMatrix(position) * view;
+    const float rows[3][3] = {{0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 0.0f}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            out(r, c) = rows[r][c];
+    out = scaleMatrix(scale) * out;
+}
+
+void oxOpenGLPassLightingComposer::renderLightVolume(oxOpenGLPassRenderingContext*, oxBaseGeometry* geometry)
+{
+    if (oxHardwareRendererInterface* renderer = oxRendererInterface::GetHardwareRenderer(); renderer && geometry)
+        renderer->drawBasicGeometry(geometry);
+}
+
+oxOpenGLPassLightingComposer::LightVolume oxOpenGLPassLightingComposer::ComputeLightVolume(const oxLight& light,
+                                                                                           const oxCamera& camera)
+{
+    LightVolume volume;
+    if (light.getFarOn() == 0.0f)
+        return volume;
+    const float end = light.getFarAttenuationEnd();
+    switch (light.getType()) {
+    case oxLight::LT_DIRECTIONAL:
+        volume.shape = VolumeShape::Cylinder;
+        volume.scale = Vector3<float>(light.getFalloff(), light.getFalloff(), end);
+        volume.alongDirection = true;
+        break;
+    case oxLight::LT_POINT: {
+        const float r = end * 1.05f;
+        volume.shape = VolumeShape::Sphere;
+        volume.scale = Vector3<float>(r, r, r);
+        break;
+    }
+    case oxLight::LT_SPOT: {
+        const float d = end * 1.01f;
+        const float c = std::tan(light.getAngle()) * d * 1.01f;
+        if (c < camera.GetDMax()) {
+            volume.shape = VolumeShape::Cone;
+            volume.scale = Vector3<float>(c, c, d);
+            volume.alongDirection = true;
+        } else {
+            volume.shape = VolumeShape::Sphere;
+            volume.scale = Vector3<float>(d, d, d);
+        }
+        break;
+    }
+    default: break;
+    }
+    return volume;
+}
+
+void oxOpenGLPassLightingComposer::ComputeVolumeRotation(const Vector3<float>& direction, float& angle,
+                                                         Vector3<float>& axis)
+{
+    const Vector3<float> z(0.0f, 0.0f, 1.0f);
+    const float cosine = std::clamp(direction.Dot(z), -1.0f, 1.0f);
+    angle = std::acos(cosine);
+    if (cosine == -1.0f) {
+        axis = Vector3<float>(1.0f, 0.0f, 0.0f);
+        return;
+    }
+    axis = direction.Cross(z);
+    const float length = axis.Length();
+    if (length > 0.0f)
+        axis /= length;
+    else
+        axis = Vector3<float>(1.0f, 0.0f, 0.0f);
+}
+
+void oxOpenGLPassLightingComposer::ComputeScreenBounds(const Matrix4<float>& scaleTranslateView, const oxCamera& camera,
+                                                       Vector2<float>& boundsMin, Vector2<float>& boundsMax)
+{
+    const float big = std::numeric_limits<float>::max();
+    float minX = big, minY = big, maxX = -big, maxY = -big;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector3<float> unit((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
+                                  (corner & 4) ? 1.0f : -1.0f);
+        Vector3<float> v = transformPoint(unit, scaleTranslateView);
+        v.Z() = std::max(v.Z(), camera.GetDMin());
+        const Vector4<float> clip = Vector4<float>(v.X(), v.Y(), v.Z(), 1.0f) * camera.getProjection();
+        float x = big;
+        float y = big;
+        if (clip.W() != 0.0f) {
+            x = clip.X() / clip.W();
+            y = clip.Y() / clip.W();
+        }
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+    boundsMin = Vector2<float>(std::clamp(minX, -1.0f, 1.0f), std::clamp(minY, -1.0f, 1.0f));
+    boundsMax = Vector2<float>(std::clamp(maxX, -1.0f, 1.0f), std::clamp(maxY, -1.0f, 1.0f));
+}
+
+} // namespace ox

@@ -1,0 +1,131 @@
+#include "rendering/passes/oxOpenGLPassLightingComposer.h"
+
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/lights/oxLight.h"
+
+#include "platform/wm4/Wm4Vector4.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using Composer = ox::oxOpenGLPassLightingComposer;
+using Wm4::Vector3;
+
+// At the origin looking down +z, depth 1 to 100.
+void lookDownZ(ox::oxCamera& camera)
+{
+    camera.SetFrame(Vector3<float>(0, 0, 0), Vector3<float>(0, 0, 1), Vector3<float>(0, 1, 0),
+                    Vector3<float>(-1, 0, 0));
+    camera.SetFrustum(-1.0f, 1.0f, -1.0f, 1.0f, 1.0f, 100.0f);
+    camera.updateMatrices();
+}
+
+struct VolumeRow {
+    const char* name;
+    ox::oxLight::LightType type;
+    std::function<void(ox::oxLight&)> setup;
+    Composer::VolumeShape shape;
+    Vector3<float> scale;
+    bool alongDirection;
+};
+
+} // namespace
+
+TEST(LightingComposerVolumes, SizeAndShapeFollowTheLightAndTheFarBound)
+{
+    const float cone = std::tan(0.3f) * 10.1f * 1.01f;
+    const VolumeRow rows[] = {
+        {"point",
+         ox::oxLight::LT_POINT,
+         [](ox::oxLight&) {},
+         Composer::VolumeShape::Sphere,
+         {10.5f, 10.5f, 10.5f},
+         false},
+        {"spot",
+         ox::oxLight::LT_SPOT,
+         [](ox::oxLight& l) { l.setAngle(0.3f); },
+         Composer::VolumeShape::Cone,
+         {cone, cone, 10.1f},
+         true},
+        {"spot whose base reaches the far bound",
+         ox::oxLight::LT_SPOT,
+         [](ox::oxLight& l) { l.setAngle(1.56f); },
+         Composer::VolumeShape::Sphere,
+         {10.1f, 10.1f, 10.1f},
+         false},
+        {"directional",
+         ox::oxLight::LT_DIRECTIONAL,
+         [](ox::oxLight& l) { l.setFalloff(2.0f); },
+         Composer::VolumeShape::Cylinder,
+         {2.0f, 2.0f, 10.0f},
+         true},
+        {"no far attenuation",
+         ox::oxLight::LT_POINT,
+         [](ox::oxLight& l) { l.setFarOn(0.0f); },
+         Composer::VolumeShape::None,
+         {1.0f, 1.0f, 1.0f},
+         false},
+    };
+    ox::oxCamera camera;
+    lookDownZ(camera);
+    for (const VolumeRow& row : rows) {
+        ox::oxPointer<ox::oxLight> light(new ox::oxLight(row.type));
+        light->setFarOn(1.0f);
+        light->setFarAttenuationEnd(10.0f);
+        row.setup(*light);
+        const Composer::LightVolume volume = Composer::ComputeLightVolume(*light, camera);
+        EXPECT_EQ(volume.shape, row.shape) << "case " << row.name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(volume.scale[i], row.scale[i], 1e-4f) << "case " << row.name << ", axis " << i;
+        EXPECT_EQ(volume.alongDirection, row.alongDirection) << "case " << row.name;
+    }
+}
+
+TEST(LightingComposerVolumes, RotationCarriesZOntoTheLightDirection)
+{
+    const Vector3<float> directions[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0}, {0.6f, 0.0f, -0.8f}};
+    for (const Vector3<float>& d : directions) {
+        float angle = 0.0f;
+        Vector3<float> axis;
+        Composer::ComputeVolumeRotation(d, angle, axis);
+        Wm4::Matrix4<float> m;
+        Composer::computeMatrix(Wm4::Matrix4<float>::IDENTITY, Vector3<float>(1, 2, 3), angle, axis, m,
+                                Vector3<float>(2, 2, 2));
+        const Wm4::Vector4<float> tip = Wm4::Vector4<float>(0, 0, 1, 1) * m;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(tip[i], (Vector3<float>(1, 2, 3) + 2.0f * d)[i], 1e-5f)
+                << "direction " << d[0] << " " << d[1] << " " << d[2] << ", axis " << i;
+    }
+    float angle = 0.0f;
+    Vector3<float> axis;
+    Composer::ComputeVolumeRotation(Vector3<float>(0, 0, -1), angle, axis);
+    EXPECT_FLOAT_EQ(angle, Wm4::Math<float>::PI);
+    EXPECT_EQ(axis, Vector3<float>(1, 0, 0));
+}
+
+TEST(LightingComposerVolumes, PointBoundsAreProjectedAndClamped)
+{
+    ox::oxCamera camera;
+    lookDownZ(camera);
+    auto bounds = [&](const Vector3<float>& position, float radius) {
+        Wm4::Matrix4<float> scaleTranslateView;
+        Composer::computeMatrix(camera.getView(), position, 0.0f, Vector3<float>(1, 0, 0), scaleTranslateView,
+                                Vector3<float>(radius, radius, radius));
+        Wm4::Vector2<float> low;
+        Wm4::Vector2<float> high;
+        Composer::ComputeScreenBounds(scaleTranslateView, camera, low, high);
+        return std::make_pair(low, high);
+    };
+    const auto [coverLow, coverHigh] = bounds(Vector3<float>(0, 0, 2), 10.5f);
+    EXPECT_EQ(coverLow, Wm4::Vector2<float>(-1, -1)) << "a volume round the camera covers the screen";
+    EXPECT_EQ(coverHigh, Wm4::Vector2<float>(1, 1));
+    const auto [farLow, farHigh] = bounds(Vector3<float>(0, 0, 50), 1.0f);
+    EXPECT_NEAR(farLow.X(), -1.0f / 49.0f, 1e-5f);
+    EXPECT_NEAR(farLow.Y(), -1.0f / 49.0f, 1e-5f);
+    EXPECT_NEAR(farHigh.X(), 1.0f / 49.0f, 1e-5f);
+    EXPECT_NEAR(farHigh.Y(), 1.0f / 49.0f, 1e-5f);
+}

@@ -1,0 +1,315 @@
+#include "rendering/device/oxGLRenderer.h"
+#include "rendering/engine/oxOpenGLEngine.h"
+#include "rendering/oxRenderingVersion.h"
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/passes/oxPassTextures.h"
+#include "rendering/shading/oxShaderMgr.h"
+#include "rendering/targets/TextureManager.h"
+#include "rendering/testsupport/oxTestFramePass.h"
+#include "rendering/testsupport/oxTestGLContext.h"
+#include "rendering/testsupport/oxTestShaderFiles.h"
+
+#include "scenegraph/camera/oxCameraNode.h"
+#include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/lights/oxLight.h"
+#include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/testsupport/oxTestEngine.h"
+
+#include "system/testsupport/oxTestLogCapture.h"
+
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An OpenGL engine over a scene with one camera node, whose pipeline is one
+// pass publishing a frame of a known colour, on an 8 x 4 viewport.
+class GLOpenGLEngine : public ox::test::oxTestGL {
+protected:
+    void SetUp() override
+    {
+        oxTestGL::SetUp();
+        mFiles = std::make_unique<ox::test::oxTestShaderFiles>();
+        mFiles->set("sh/final.vert", "#version 120\n"
+                                     "attribute vec3 vertexPosition;\n"
+                                     "attribute vec2 vertexTCoord0;\n"
+                                     "varying vec2 uv;\n"
+                                     "void main() { uv = vertexTCoord0; gl_Position = vec4(vertexPosition, 1.0); }\n");
+        mFiles->set("sh/final.frag", "#version 120\n"
+                                     "uniform sampler2D DiffuseMap;\n"
+                                     "varying vec2 uv;\n"
+                                     "void main() { gl_FragColor = texture2D(DiffuseMap, uv); }\n");
+        mFiles->setMaterials("lib.xml",
+                             {ox::test::oxTestShaderFiles::glslMaterial("FinalPass", "final.vert", "final.frag")});
+        mEngine = std::make_unique<ox::oxOpenGLEngine>();
+        mEngine->setShaderXML("lib.xml", "sh/");
+        mEngine->initializeEngine();
+
+        mScene = new ox::oxScene;
+        mCameraNode = new ox::oxCameraNode(new ox::oxCamera);
+        mScene->attachChild(mCameraNode);
+        mEngine->setScene(mScene);
+        mEngine->setCameraNode(mCameraNode);
+
+        mFrame = new ox::test::oxTestFramePass;
+        ox::oxGenericPassPipeline::Configuration standard("standard", "one frame pass");
+        standard.pushPass(mFrame);
+        ASSERT_TRUE(mEngine->getPipeline()->addConfiguration(standard, false));
+        ASSERT_TRUE(mEngine->getPipeline()->activateConfiguration("standard", true));
+        mEngine->updateRenderingModes();
+        resize(8, 4);
+    }
+
+    void TearDown() override
+    {
+        mEngine.reset();
+        mFiles.reset();
+        oxTestGL::TearDown();
+    }
+
+    void resize(int width, int height)
+    {
+        mEngine->resizeContext(Wm4::Vector2<int>(width, height));
+        mEngine->setViewport(Wm4::Vector2<int>(0, 0), Wm4::Vector2<int>(width, height));
+    }
+
+    ox::TextureManager& pool() const { return *ox::oxOpenGLEngine::GetGLRenderer()->getTextureManager(); }
+
+    // RGBA rows of one colour.
+    static std::vector<uint8_t> filled(int width, int height, const std::array<uint8_t, 4>& colour)
+    {
+        std::vector<uint8_t> pixels(std::size_t(width) * height * 4);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = colour[i % 4];
+        return pixels;
+    }
+
+    static std::vector<uint8_t> pixelsOf(const ox::oxImage& image)
+    {
+        return std::vector<uint8_t>(image.GetData(),
+                                    image.GetData() + std::size_t(image.GetBound(0)) * image.GetBound(1) * 4);
+    }
+
+    std::unique_ptr<ox::test::oxTestShaderFiles> mFiles;
+    std::unique_ptr<ox::oxOpenGLEngine> mEngine;
+    ox::oxScene* mScene = nullptr;
+    ox::oxCameraNode* mCameraNode = nullptr;
+    ox::test::oxTestFramePass* mFrame = nullptr;
+};
+
+} // namespace
+
+TEST(RenderingVersion, NumbersAndTextsAgree)
+{
+    using Version = ox::oxRendering::Version;
+    EXPECT_EQ(Version::GetMajor(), 3u);
+    EXPECT_EQ(Version::GetMinor(), 0u);
+    EXPECT_EQ(Version::GetRelease(), 0u);
+    EXPECT_EQ(Version::GetRevision(), 9799u);
+    EXPECT_EQ(Version::GetYear(), 2020);
+    EXPECT_EQ(Version::GetMonth(), 3);
+    EXPECT_STREQ(Version::GetDescStringMajorMinor(true), "3.0");
+    EXPECT_STREQ(Version::GetDescStringMajorMinorRelease(), "3.0.0");
+    EXPECT_STREQ(Version::GetDescStringMajorMinorReleaseRevision(false), "3.0.0.9799");
+    EXPECT_STREQ(Version::GetDescStringMajorMinorReleaseRevisionDate(), "3.0.0.9799 2020-3");
+}
+
+TEST_F(GLOpenGLEngine, AFrameFillsThePassContextFromTheEngine)
+{
+    mScene->setAmbiant(Wm4::ColorRGB(0.25f, 0.5f, 0.75f));
+    mEngine->setWireframe(true);
+    mEngine->setBackFaceCulling(false);
+    mEngine->setGamma(2.2f);
+    mEngine->updateEngine();
+    ASSERT_EQ(mFrame->mRuns, 1);
+
+    const ox::oxOpenGLPassRenderingContext& context = *mEngine->getOpenGLContext();
+    EXPECT_EQ(mFrame->getCurrentContext(), &context);
+    EXPECT_EQ(context.mEngine, mEngine.get());
+    EXPECT_EQ(context.mScene, mScene);
+    EXPECT_EQ(context.getCamera(), mCameraNode->getCamera());
+    EXPECT_EQ(context.mTextureMgr, &pool());
+    EXPECT_EQ(context.mShaderMgr, ox::oxOpenGLEngine::GetGLRenderer()->getShaderManager());
+    EXPECT_EQ(context.mAmbientColor, Wm4::ColorRGB(0.25f, 0.5f, 0.75f));
+    EXPECT_TRUE(context.mWireframe);
+    EXPECT_FALSE(context.mBackFaceCulling);
+    EXPECT_FLOAT_EQ(mEngine->getGamma(), 2.2f);
+    EXPECT_EQ(context.getViewportSize(), Wm4::Vector2<int>(8, 4));
+    EXPECT_EQ(context.getContextSize(), Wm4::Vector2<int>(8, 4));
+    EXPECT_FLOAT_EQ(context.getViewportSizeInverse().X(), 0.125f);
+    EXPECT_FLOAT_EQ(context.getViewportSizeInverse().Y(), 0.25f);
+    EXPECT_TRUE(context.isViewportLinkedToRenderer());
+    EXPECT_TRUE(pool().tryRequestNamedTexture(ox::kOutTextureName, ox::outTextureDescriptor(8, 4)).isValid());
+    EXPECT_EQ(ox::test::takeGLErrors(), "") << "the attribute stack is balanced";
+
+    // Without a pipeline nothing is drawn.
+    ox::oxGenericPassPipeline* pipeline = mEngine->setPipeline(nullptr);
+    mEngine->requestRedraw();
+    mEngine->updateEngine();
+    EXPECT_EQ(mFrame->mRuns, 1);
+    delete mEngine->setPipeline(pipeline);
+}
+
+TEST_F(GLOpenGLEngine, ScreenShotAfterAResizeRendersAFrameOfTheNewSize)
+{
+    mEngine->updateEngine();
+    ox::oxImage* shot = nullptr;
+    ASSERT_TRUE(mEngine->screenShot(shot));
+    std::unique_ptr<ox::oxImage> first(shot);
+    EXPECT_EQ(mFrame->mRuns, 1) << "the frame in place is read back";
+    EXPECT_EQ(first->GetFormat(), ox::oxImage::IT_RGBA8888);
+    EXPECT_EQ(pixelsOf(*first), filled(8, 4, mFrame->mColor));
+
+    resize(6, 2);
+    mFrame->mColor = {200, 100, 50, 255};
+    shot = nullptr;
+    ASSERT_TRUE(mEngine->screenShot(shot));
+    std::unique_ptr<ox::oxImage> second(shot);
+    EXPECT_EQ(mFrame->mRuns, 2) << "the old frame does not fit the new viewport";
+    EXPECT_EQ(second->GetBound(0), 6);
+    EXPECT_EQ(second->GetBound(1), 2);
+    EXPECT_EQ(pixelsOf(*second), filled(6, 2, mFrame->mColor));
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+TEST_F(GLOpenGLEngine, ScreenShotReusesAFittingImageAndReplacesAnyOther)
+{
+    mEngine->updateEngine();
+    struct Case {
+        const char* name;
+        ox::oxImage::FormatMode format;
+        int width;
+        int height;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"same size and format", ox::oxImage::IT_RGBA8888, 8, 4, true},
+        {"other size", ox::oxImage::IT_RGBA8888, 4, 8, false},
+        {"other format", ox::oxImage::IT_RGB888, 8, 4, false},
+    };
+    for (const Case& row : cases) {
+        const std::size_t bytes = std::size_t(row.width) * row.height * 4;
+        ox::oxImage* image = new ox::oxImage(row.format, row.width, row.height, new unsigned char[bytes](), "");
+        ox::oxImage* given = image;
+        const unsigned char* pixels = image->GetData();
+        ASSERT_TRUE(mEngine->screenShot(image)) << "case " << row.name;
+        std::unique_ptr<ox::oxImage> owned(image);
+        // A replaced image is deleted (the leak check sees it), and its
+        // address may come back for the new one: only reuse is told apart.
+        if (row.reused) {
+            EXPECT_EQ(image, given) << "case " << row.name;
+            EXPECT_EQ(image->GetData(), pixels) << "case " << row.name;
+        }
+        EXPECT_EQ(image->GetBound(0), 8) << "case " << row.name;
+        EXPECT_EQ(image->GetBound(1), 4) << "case " << row.name;
+        EXPECT_EQ(image->GetFormat(), ox::oxImage::IT_RGBA8888) << "case " << row.name;
+        EXPECT_EQ(pixelsOf(*image), filled(8, 4, mFrame->mColor)) << "case " << row.name;
+    }
+
+    // An image that others hold is left to them.
+    ox::oxPointer<ox::oxImage> held = new ox::oxImage(ox::oxImage::IT_RGBA8888, 2, 2, new unsigned char[16](), "");
+    ox::oxImage* image = held.get();
+    ASSERT_TRUE(mEngine->screenShot(image));
+    std::unique_ptr<ox::oxImage> owned(image);
+    EXPECT_NE(image, held.get());
+    EXPECT_EQ(held->GetReferences(), 1);
+    EXPECT_EQ(held->GetBound(0), 2);
+    EXPECT_EQ(pixelsOf(*image), filled(8, 4, mFrame->mColor));
+}
+
+TEST_F(GLOpenGLEngine, RestoringAValidFrameDrawsItWithoutRendering)
+{
+    ox::test::oxTestView view;
+    mEngine->setView(&view);
+    mEngine->updateEngine();
+    ASSERT_EQ(mFrame->mRuns, 1);
+    EXPECT_EQ(view.mRedraws, 1) << "a new frame asks for a paint";
+
+    ox::test::oxTestFramebuffer target(8, 4);
+    target.clear(0, 0, 0, 0);
+    mEngine->restorePreviousFrame();
+    EXPECT_EQ(mFrame->mRuns, 1);
+    EXPECT_EQ(target.readPixels(), filled(8, 4, mFrame->mColor));
+    target.clear(0, 0, 0, 0);
+    mEngine->restorePreviousFrame();
+    EXPECT_EQ(mFrame->mRuns, 1) << "repainting renders nothing";
+    EXPECT_EQ(target.readPixels(), filled(8, 4, mFrame->mColor));
+    EXPECT_EQ(view.mRedraws, 1) << "nor asks for another paint";
+    mEngine->setView(nullptr);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+TEST_F(GLOpenGLEngine, AFrameThatNeverFitsIsLoggedOnceAndAsksForNoPaint)
+{
+    ox::test::oxTestLogCapture log;
+    ox::test::oxTestView view;
+    mEngine->setView(&view);
+    mFrame->mForcedWidth = 3;
+    mFrame->mForcedHeight = 3;
+    ox::test::oxTestFramebuffer target(8, 4);
+    target.clear(1, 2, 3, 4);
+    for (int paint = 1; paint <= 3; ++paint) {
+        mEngine->restorePreviousFrame();
+        EXPECT_EQ(mFrame->mRuns, paint) << "one frame per paint, paint " << paint;
+    }
+    EXPECT_EQ(view.mRedraws, 0) << "the paint that rendered the frame was showing it";
+    EXPECT_EQ(log.count("No frame to show"), 1);
+    EXPECT_EQ(target.readPixels(), filled(8, 4, {1, 2, 3, 4})) << "nothing drawn";
+    ox::oxImage* image = nullptr;
+    EXPECT_FALSE(mEngine->screenShot(image));
+    EXPECT_EQ(image, nullptr);
+
+    // Once a frame shows, a later failure is reported again.
+    mFrame->mForcedWidth = 0;
+    mFrame->mForcedHeight = 0;
+    mEngine->restorePreviousFrame();
+    mFrame->mForcedWidth = 3;
+    mEngine->requestRedraw();
+    mEngine->updateEngine();
+    mEngine->restorePreviousFrame();
+    EXPECT_EQ(log.count("No frame to show"), 2);
+    mEngine->setView(nullptr);
+}
+
+TEST_F(GLOpenGLEngine, SetRenderingModeDropsTexturesAndLightShadersEvenForAnUnknownMode)
+{
+    mEngine->updateEngine();
+    ASSERT_GT(pool().getTextureQuantity(), 0u);
+    // The variant cache holds a reference on each light it answered for.
+    ox::oxPointer<ox::oxLight> light = new ox::oxLight(ox::oxLight::LT_POINT);
+    ox::oxShaderMgr& shaders = *ox::oxOpenGLEngine::GetGLRenderer()->getShaderManager();
+    (void)shaders.getLightBasedShader(light.get(), false, nullptr, nullptr);
+    ASSERT_EQ(light->GetReferences(), 2);
+    EXPECT_FALSE(mEngine->setRenderingMode("no such mode"));
+    EXPECT_EQ(pool().getTextureQuantity(), 0u);
+    EXPECT_EQ(light->GetReferences(), 1) << "the light variants are dropped";
+    EXPECT_EQ(mEngine->getRenderingMode().getName(), "standard");
+
+    mEngine->restorePreviousFrame();
+    EXPECT_EQ(mFrame->mRuns, 2) << "the dropped frame is rendered again";
+    ASSERT_GT(pool().getTextureQuantity(), 0u);
+    EXPECT_TRUE(mEngine->setRenderingMode("standard"));
+    EXPECT_EQ(pool().getTextureQuantity(), 0u);
+}
+
+TEST_F(GLOpenGLEngine, ReadinessAndTheInertSwitches)
+{
+    EXPECT_TRUE(mEngine->needOpenGL());
+    EXPECT_TRUE(mEngine->isReady());
+    EXPECT_FALSE(mEngine->getPickedItem(1, 1, nullptr, false, false, nullptr));
+    mScene->Clean_Flags();
+    mEngine->setLightPassMethod(3);
+    EXPECT_EQ(mScene->getDirtinessFlags() & ox::SF_LIGHT, uint32_t(ox::SF_LIGHT));
+    mEngine->setCameraNode(nullptr);
+    EXPECT_FALSE(mEngine->isReady());
+    mEngine->setCameraNode(mCameraNode);
+    mEngine->setScene(nullptr);
+    EXPECT_FALSE(mEngine->isReady());
+}

@@ -1,18 +1,15 @@
+#include "rendering/tests/shading/oxTestShippedShaderLibrary.h"
+
 #include "rendering/device/oxGLPrimitives.h"
 #include "rendering/lighting/oxBRDFIlluminationModel.h"
 #include "rendering/lighting/oxLightingDataHelper.h"
 #include "rendering/lighting/oxPhongIlluminationModel.h"
 #include "rendering/shading/oxShader.h"
 #include "rendering/shading/oxShaderMgr.h"
+#include "rendering/testsupport/oxTestFloatTarget.h"
 #include "rendering/testsupport/oxTestGLContext.h"
 
-#include "drivers/txtdrivers/oxMaterialDriver.h"
-#include "scenegraph/io/oxCoreTextDriver.h"
-#include "scenegraph/io/oxIoManager.h"
-#include "scenegraph/io/oxMaterialManager.h"
-#include "scenegraph/io/oxTextFileManager.h"
 #include "scenegraph/lights/oxLight.h"
-#include "system/testsupport/oxTestLogCapture.h"
 
 #include <GL/glew.h>
 
@@ -25,56 +22,6 @@
 #include <memory>
 
 namespace {
-
-// The shipped shader library read from the source tree through the real
-// text and material XML drivers, with every compile, link and validation
-// check on.
-class ShippedShaderLibrary {
-public:
-    ShippedShaderLibrary()
-    {
-        if (!ox::oxIoManager::msInstance) {
-            ox::oxIoManager::createInstance();
-            mOwnsIoManager = true;
-        }
-        ox::oxIoManager::edit().editTextFileManager().registerDriver(&mTextDriver, true);
-        ox::oxIoManager::edit().editMaterialManager().registerDriver(&mMaterialDriver, true);
-        manager.setShaderPath(OX_SHADER_DIR);
-        manager.setGLSLCompilationCheckFlags(true, true, true);
-        manager.parseAndAnalyzeXML(std::string(OX_SHADER_DIR) + "XML/oxDMShaders.xml");
-    }
-    ~ShippedShaderLibrary()
-    {
-        manager.destroyShaderMap();
-        ox::oxIoManager::edit().editTextFileManager().unregisterDriver(&mTextDriver);
-        ox::oxIoManager::edit().editMaterialManager().unregisterDriver(&mMaterialDriver);
-        if (mOwnsIoManager)
-            ox::oxIoManager::destroyInstance();
-    }
-
-    // The compile and link logs of the failures so far.
-    std::string warnings() const
-    {
-        std::string text;
-        for (const auto& record : log.records())
-            if (record.type != ox::oxLogType::DEBUG)
-                text += record.text + "\n";
-        return text;
-    }
-
-    ox::test::oxTestLogCapture log;
-    ox::oxShaderMgr manager;
-
-private:
-    ox::oxCoreTextDriver mTextDriver;
-    ox::oxMaterialDriver mMaterialDriver;
-    bool mOwnsIoManager = false;
-};
-
-bool usable(const ox::oxShader* shader)
-{
-    return shader && shader->getProgId() != 0xFFFFFFFFu;
-}
 
 // The G-buffer channels as the lighting passes describe them.
 std::vector<ox::LightingDataSource> gbufferSources()
@@ -90,59 +37,6 @@ std::vector<ox::LightingDataSource> gbufferSources()
     sources[3].descriptors = {{"ReconstructedDepth", "rgb"}, {"OutTexture", "rgba"}};
     return sources;
 }
-
-// RGBA32F colour targets, cleared to -1 so that a discarded fragment shows.
-// Made before the textures of unit 0, whose 2D binding it clears.
-class FloatTarget {
-public:
-    explicit FloatTarget(int width = 1, int height = 1, int attachments = 1)
-    {
-        mColors.resize(std::size_t(attachments));
-        glGenTextures(attachments, mColors.data());
-        glGenFramebuffers(1, &mFramebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
-        std::vector<GLenum> buffers;
-        for (int i = 0; i < attachments; ++i) {
-            glBindTexture(GL_TEXTURE_2D, mColors[std::size_t(i)]);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_TEXTURE_2D,
-                                   mColors[std::size_t(i)], 0);
-            buffers.push_back(GLenum(GL_COLOR_ATTACHMENT0 + i));
-        }
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDrawBuffers(attachments, buffers.data());
-        glViewport(0, 0, width, height);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-    }
-    ~FloatTarget()
-    {
-        glDrawBuffer(GL_COLOR_ATTACHMENT0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &mFramebuffer);
-        glDeleteTextures(GLsizei(mColors.size()), mColors.data());
-    }
-    FloatTarget(const FloatTarget&) = delete;
-    FloatTarget& operator=(const FloatTarget&) = delete;
-
-    void clear()
-    {
-        glClearColor(-1.0f, -1.0f, -1.0f, -1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    std::array<float, 4> read(int x = 0, int y = 0, int attachment = 0) const
-    {
-        std::array<float, 4> pixel{};
-        glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + attachment));
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, pixel.data());
-        glReadBuffer(GL_COLOR_ATTACHMENT0);
-        return pixel;
-    }
-
-private:
-    GLuint mFramebuffer = 0;
-    std::vector<GLuint> mColors;
-};
 
 // An RGBA32F image (rows bottom to top) bound on the unit, sampled nearest.
 class FloatImage {
@@ -188,19 +82,6 @@ public:
 private:
     GLuint mName = 0;
 };
-
-GLint uniformAt(const ox::oxShader* shader, const std::string& name)
-{
-    return glGetUniformLocation(shader->getProgId(), name.c_str());
-}
-
-// Over the whole target, with the program's position and texture-coordinate attributes.
-void drawScreen(const ox::oxShader* shader, ox::oxGLPrimitives& primitives)
-{
-    const GLuint program = shader->getProgId();
-    primitives.drawTexturedQuad(glGetAttribLocation(program, "vertexPosition"),
-                                glGetAttribLocation(program, "vertexTCoord0"));
-}
 
 struct LightPixelRow {
     const char* name;
@@ -251,11 +132,11 @@ using GLShaderLibrary = ox::test::oxTestGL;
 
 TEST_F(GLShaderLibrary, EveryProgramOfTheDescriptionCompilesLinksAndValidates)
 {
-    ShippedShaderLibrary library;
+    ox::test::oxTestShippedShaderLibrary library;
     std::vector<std::string> names;
     for (const auto& [name, shader] : library.manager.getShaderMap()) {
         names.push_back(name);
-        EXPECT_TRUE(usable(shader.get())) << name;
+        EXPECT_TRUE(ox::test::isUsableProgram(shader.get())) << name;
     }
     const std::vector<std::string> expected = {"Copy",
                                                "EarlyZPass",
@@ -286,7 +167,7 @@ TEST_F(GLShaderLibrary, EveryProgramOfTheDescriptionCompilesLinksAndValidates)
 
 TEST_F(GLShaderLibrary, LightVariantsCompileForEveryTypeModelAndSwitch)
 {
-    ShippedShaderLibrary library;
+    ox::test::oxTestShippedShaderLibrary library;
     ox::oxShaderMgr& manager = library.manager;
     const ox::oxPhongIlluminationModel phong;
     const ox::oxBRDFIlluminationModel brdf;
@@ -305,7 +186,7 @@ TEST_F(GLShaderLibrary, LightVariantsCompileForEveryTypeModelAndSwitch)
                     light->setSpecularUsed(switches & 4);
                     const ox::oxShader* shader =
                         manager.getLightBasedShader(light.get(), false, model, withData ? &lightingData : nullptr);
-                    EXPECT_TRUE(usable(shader))
+                    EXPECT_TRUE(ox::test::isUsableProgram(shader))
                         << "type " << type << " model " << (model ? model->getModelName() : "none") << " data "
                         << withData << " switches " << switches;
                     ++built;
@@ -319,7 +200,7 @@ TEST_F(GLShaderLibrary, LightVariantsCompileForEveryTypeModelAndSwitch)
 
 TEST_F(GLShaderLibrary, SwitchesOfTheTemplatesCompile)
 {
-    ShippedShaderLibrary library;
+    ox::test::oxTestShippedShaderLibrary library;
     ox::oxShaderMgr& manager = library.manager;
     ox::oxLightingDataHelper lightingData(false);
     ASSERT_TRUE(lightingData.computeShaderCodeFromLightingData(gbufferSources()));
@@ -378,14 +259,14 @@ TEST_F(GLShaderLibrary, SwitchesOfTheTemplatesCompile)
         library.log.clear();
         const std::string name = std::string(row.base) + "Switches" + std::to_string(index++);
         const ox::oxShader* shader = manager.createShader(name, row.base, row.defines, 0);
-        EXPECT_TRUE(usable(shader)) << "case " << row.name << "\n" << library.warnings();
+        EXPECT_TRUE(ox::test::isUsableProgram(shader)) << "case " << row.name << "\n" << library.warnings();
     }
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 
 TEST_F(GLShaderLibrary, LightAttenuationEdgesRenderWithoutNaN)
 {
-    ShippedShaderLibrary library;
+    ox::test::oxTestShippedShaderLibrary library;
     ox::oxShaderMgr& manager = library.manager;
     const ox::oxPhongIlluminationModel phong;
     ox::oxLightingDataHelper lightingData(false);
@@ -425,17 +306,35 @@ TEST_F(GLShaderLibrary, LightAttenuationEdgesRenderWithoutNaN)
          0.56733f},
         {"spot exactly at the cutoff", ox::oxLight::LT_SPOT, {0, 0, 0}, {0, 0, -2}, {0, 2, 6, 10}, false, 1.0f, -1.0f},
         {"spot with equal far ends", ox::oxLight::LT_SPOT, {0, 0, 0}, {0, 0, -2}, {0, 3, 3, 10}, true, 0.5f, -1.0f},
+        // Directional lights fill a cylinder about the axis through the light
+        // position: radius 2 (the fall-off), full strength out to 1 (the hot spot).
         {"directional over the background",
          ox::oxLight::LT_DIRECTIONAL,
          {0, 0, 5},
          {0, 0, 0},
-         {0, 2, 6, 0},
+         {2, 2, 6, 0},
          false,
          0,
          1.0f},
+        {"directional between hot spot and fall-off",
+         ox::oxLight::LT_DIRECTIONAL,
+         {0, 0, 5},
+         {1.5f, 0, -2},
+         {2, 2, 6, 1},
+         false,
+         0,
+         0.5f},
+        {"directional outside its cylinder",
+         ox::oxLight::LT_DIRECTIONAL,
+         {0, 0, 5},
+         {0, 2.5f, -2},
+         {2, 2, 6, 1},
+         false,
+         0,
+         -1.0f},
     };
     ox::oxGLPrimitives primitives;
-    FloatTarget target;
+    ox::test::oxTestFloatTarget target;
     FloatTexel normal({0, 0, 1, 0}, 1);
     for (const LightPixelRow& row : rows) {
         ox::oxPointer<ox::oxLight> light(new ox::oxLight(row.type));
@@ -443,23 +342,23 @@ TEST_F(GLShaderLibrary, LightAttenuationEdgesRenderWithoutNaN)
         light->setSpecularUsed(false);
         light->setFarOn(row.far ? 1.0f : 0.0f);
         const ox::oxShader* shader = manager.getLightBasedShader(light.get(), false, &phong, &lightingData);
-        ASSERT_TRUE(usable(shader)) << "case " << row.name;
+        ASSERT_TRUE(ox::test::isUsableProgram(shader)) << "case " << row.name;
         FloatTexel position({row.position[0], row.position[1], row.position[2], 1}, 0);
         glUseProgram(shader->getProgId());
-        glUniform1i(uniformAt(shader, "DepthMap"), 0);
-        glUniform1i(uniformAt(shader, "LightingTexture0"), 1);
-        glUniform2f(uniformAt(shader, "rviewport"), 1.0f, 1.0f);
-        glUniform3f(uniformAt(shader, "uLight.LightPosition"), row.lightPosition[0], row.lightPosition[1],
+        glUniform1i(ox::test::uniformAt(shader, "DepthMap"), 0);
+        glUniform1i(ox::test::uniformAt(shader, "LightingTexture0"), 1);
+        glUniform2f(ox::test::uniformAt(shader, "rviewport"), 1.0f, 1.0f);
+        glUniform3f(ox::test::uniformAt(shader, "uLight.LightPosition"), row.lightPosition[0], row.lightPosition[1],
                     row.lightPosition[2]);
-        glUniform3f(uniformAt(shader, "uLight.LightDirection"), 0, 0, -1);
-        glUniform3f(uniformAt(shader, "uLight.LightDiffuseColor"), 1, 1, 1);
-        glUniform1f(uniformAt(shader, "uLight.LightIntensity"), 1);
-        glUniform1f(uniformAt(shader, "uLight.SpotCosCutoff"), row.cosCutoff);
-        glUniform1f(uniformAt(shader, "uLight.SpotExponentInv"), 1);
-        glUniform4f(uniformAt(shader, "uLight.AttenuationData"), row.attenuation[0], row.attenuation[1],
+        glUniform3f(ox::test::uniformAt(shader, "uLight.LightDirection"), 0, 0, -1);
+        glUniform3f(ox::test::uniformAt(shader, "uLight.LightDiffuseColor"), 1, 1, 1);
+        glUniform1f(ox::test::uniformAt(shader, "uLight.LightIntensity"), 1);
+        glUniform1f(ox::test::uniformAt(shader, "uLight.SpotCosCutoff"), row.cosCutoff);
+        glUniform1f(ox::test::uniformAt(shader, "uLight.SpotExponentInv"), 1);
+        glUniform4f(ox::test::uniformAt(shader, "uLight.AttenuationData"), row.attenuation[0], row.attenuation[1],
                     row.attenuation[2], row.attenuation[3]);
         target.clear();
-        drawScreen(shader, primitives);
+        ox::test::drawScreen(shader, primitives);
         const std::array<float, 4> pixel = target.read();
         for (float channel : pixel)
             EXPECT_FALSE(std::isnan(channel)) << "case " << row.name;
@@ -471,7 +370,7 @@ TEST_F(GLShaderLibrary, LightAttenuationEdgesRenderWithoutNaN)
 
 TEST_F(GLShaderLibrary, AmbientPassKeepsTheBackgroundAlpha)
 {
-    ShippedShaderLibrary library;
+    ox::test::oxTestShippedShaderLibrary library;
     ox::oxLightingDataHelper lightingData(false);
     ox::LightingDataSource colours;
     colours.textureId = 1;
@@ -480,18 +379,18 @@ TEST_F(GLShaderLibrary, AmbientPassKeepsTheBackgroundAlpha)
     std::string defines;
     lightingData.addLightingDataShaderCommands(defines);
     const ox::oxShader* shader = library.manager.createShader("ambientBackground", "brdfAmbiantPass", defines, 0);
-    ASSERT_TRUE(usable(shader)) << library.warnings();
+    ASSERT_TRUE(ox::test::isUsableProgram(shader)) << library.warnings();
     ox::oxGLPrimitives primitives;
-    FloatTarget target;
+    ox::test::oxTestFloatTarget target;
     FloatTexel position({0.3f, 0.2f, 0.0f, 1}, 0);
     FloatTexel colour({0.25f, 0.5f, 0.75f, 1}, 1);
     glUseProgram(shader->getProgId());
-    glUniform1i(uniformAt(shader, "DepthMap"), 0);
-    glUniform1i(uniformAt(shader, "LightingTexture0"), 1);
-    glUniform1i(uniformAt(shader, "CubeMap"), 2);
-    glUniform1f(uniformAt(shader, "uBGAlpha"), 0.125f);
+    glUniform1i(ox::test::uniformAt(shader, "DepthMap"), 0);
+    glUniform1i(ox::test::uniformAt(shader, "LightingTexture0"), 1);
+    glUniform1i(ox::test::uniformAt(shader, "CubeMap"), 2);
+    glUniform1f(ox::test::uniformAt(shader, "uBGAlpha"), 0.125f);
     target.clear();
-    drawScreen(shader, primitives);
+    ox::test::drawScreen(shader, primitives);
     const std::array<float, 4> pixel = target.read();
     EXPECT_NEAR(pixel[0], 0.25f, 1e-5);
     EXPECT_NEAR(pixel[1], 0.5f, 1e-5);
@@ -503,7 +402,7 @@ TEST_F(GLShaderLibrary, AmbientPassKeepsTheBackgroundAlpha)
 
 TEST_F(GLShaderLibrary, CutPlanesDiscardByPlaneAndByGroup)
 {
-    ShippedShaderLibrary library;
+    ox::test::oxTestShippedShaderLibrary library;
     ox::oxShaderMgr& manager = library.manager;
     // Every fragment of the quad lies at world z = 0; a plane z + w = 0
     // cuts it for w > 0.
@@ -521,24 +420,25 @@ TEST_F(GLShaderLibrary, CutPlanesDiscardByPlaneAndByGroup)
     const ox::oxShader* grouped =
         manager.createShader("GBufferGroupedCuts", "GBuffer", "#define CUT_PLANES\n#define CUT_PLANES_GROUPED\n", 0);
     const ox::oxShader* plain = manager.createShader("GBufferCuts", "GBuffer", "#define CUT_PLANES\n", 0);
-    ASSERT_TRUE(usable(grouped)) << library.warnings();
-    ASSERT_TRUE(usable(plain)) << library.warnings();
+    ASSERT_TRUE(ox::test::isUsableProgram(grouped)) << library.warnings();
+    ASSERT_TRUE(ox::test::isUsableProgram(plain)) << library.warnings();
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     ox::oxGLPrimitives primitives;
-    FloatTarget target;
+    ox::test::oxTestFloatTarget target;
     auto draw = [&](const ox::oxShader* shader, const CutPlaneRow& row) {
         glUseProgram(shader->getProgId());
         for (const char* matrix : {"TransMatrix", "ViewMatrix", "WorldMatrix", "InvTransViewMatrix"})
-            glUniformMatrix4fv(uniformAt(shader, matrix), 1, GL_FALSE, identity);
-        glUniform4f(uniformAt(shader, "specularMat"), 0, 0, 0, 0.5f);
-        glUniform1i(uniformAt(shader, "ExcludedCutPlaneFlags"), row.excluded);
+            glUniformMatrix4fv(ox::test::uniformAt(shader, matrix), 1, GL_FALSE, identity);
+        glUniform4f(ox::test::uniformAt(shader, "specularMat"), 0, 0, 0, 0.5f);
+        glUniform1i(ox::test::uniformAt(shader, "ExcludedCutPlaneFlags"), row.excluded);
         for (std::size_t i = 0; i < row.planes.size(); ++i) {
             const std::string index = "[" + std::to_string(i) + "]";
-            glUniform4f(uniformAt(shader, "CutPlaneEqs" + index), 0, 0, 1, row.planes[i].first);
-            glUniform1i(uniformAt(shader, "CutPlaneId" + index), 1 << i);
-            glUniform1i(uniformAt(shader, "CutPlaneGroupId" + index), row.planes[i].second);
+            glUniform4f(ox::test::uniformAt(shader, "CutPlaneEqs" + index), 0, 0, 1, row.planes[i].first);
+            glUniform1i(ox::test::uniformAt(shader, "CutPlaneId" + index), 1 << i);
+            glUniform1i(ox::test::uniformAt(shader, "CutPlaneGroupId" + index), row.planes[i].second);
         }
-        glUniform1i(uniformAt(shader, "CutPlaneQty"), row.quantity < 0 ? int(row.planes.size()) : row.quantity);
+        glUniform1i(ox::test::uniformAt(shader, "CutPlaneQty"),
+                    row.quantity < 0 ? int(row.planes.size()) : row.quantity);
         const GLint normal = glGetAttribLocation(shader->getProgId(), "vertexNormal");
         if (normal >= 0)
             glVertexAttrib3f(GLuint(normal), 0, 0, 1);
@@ -556,25 +456,25 @@ TEST_F(GLShaderLibrary, CutPlanesDiscardByPlaneAndByGroup)
 
 TEST_F(GLShaderLibrary, GBufferAndPickingSwitchesRenderTheirEdges)
 {
-    ShippedShaderLibrary library;
+    ox::test::oxTestShippedShaderLibrary library;
     ox::oxShaderMgr& manager = library.manager;
     auto set1f = [](const char* name, float value) {
-        return [=](const ox::oxShader* shader) { glUniform1f(uniformAt(shader, name), value); };
+        return [=](const ox::oxShader* shader) { glUniform1f(ox::test::uniformAt(shader, name), value); };
     };
     FloatTexel white({1, 1, 1, 1}, 5);
     std::unique_ptr<FloatTexel> opacityTexel;
     auto opacity = [&opacityTexel](float mean) {
         return [&opacityTexel, mean](const ox::oxShader* shader) {
             opacityTexel = std::make_unique<FloatTexel>(std::array<float, 4>{mean, mean, mean, 1}, 3);
-            glUniform1i(uniformAt(shader, "OpacityMap"), 3);
-            glUniform1i(uniformAt(shader, "NormalMap"), 5);
-            glUniform1f(uniformAt(shader, "OpacityAmount"), 1);
+            glUniform1i(ox::test::uniformAt(shader, "OpacityMap"), 3);
+            glUniform1i(ox::test::uniformAt(shader, "NormalMap"), 5);
+            glUniform1f(ox::test::uniformAt(shader, "OpacityAmount"), 1);
         };
     };
     // Decal `inside` projects the fragment into its texture, the others off it.
     auto decals = [](int inside) {
         return [=](const ox::oxShader* shader) {
-            glUniform1f(uniformAt(shader, "DecalNumber"), 11);
+            glUniform1f(ox::test::uniformAt(shader, "DecalNumber"), 11);
             for (int i = 0; i < 11; ++i) {
                 float matrix[16] = {};
                 const float at = i == inside ? 0.5f : 2.0f;
@@ -583,8 +483,8 @@ TEST_F(GLShaderLibrary, GBufferAndPickingSwitchesRenderTheirEdges)
                 matrix[14] = 0.5f;
                 matrix[15] = 1;
                 const std::string decal = "decalList[" + std::to_string(i) + "].";
-                glUniformMatrix4fv(uniformAt(shader, decal + "ToTextureMatrix"), 1, GL_FALSE, matrix);
-                glUniform1i(uniformAt(shader, decal + "decalTexture"), 5);
+                glUniformMatrix4fv(ox::test::uniformAt(shader, decal + "ToTextureMatrix"), 1, GL_FALSE, matrix);
+                glUniform1i(ox::test::uniformAt(shader, decal + "decalTexture"), 5);
             }
         };
     };
@@ -594,8 +494,10 @@ TEST_F(GLShaderLibrary, GBufferAndPickingSwitchesRenderTheirEdges)
         {"opacity mean 0.5 is picked", "Picking", "#define OPACITY_MAP\n", opacity(0.5f), 0, 0, 0.25f},
         {"opacity mean 0.14 is not picked", "Picking", "#define OPACITY_MAP\n", opacity(0.14f), 0, 0, -1},
         {"alpha below 1 leaves the G-buffer", "GBuffer", "#define ALPHA\n",
-         [](const ox::oxShader* shader) { glUniform4f(uniformAt(shader, "diffuseMat"), 0.2f, 0.4f, 0.6f, 0.99f); }, 0,
-         3, -1},
+         [](const ox::oxShader* shader) {
+             glUniform4f(ox::test::uniformAt(shader, "diffuseMat"), 0.2f, 0.4f, 0.6f, 0.99f);
+         },
+         0, 3, -1},
         {"vertex colour 0.5 keeps the surface normal", "GBuffer", "#define VERTEX_COLOR\n",
          set1f("VertexColorBlendAmount", 0.5f), 0, 2, -1},
         {"vertex colour 0.6 faces the camera", "GBuffer", "#define VERTEX_COLOR\n",
@@ -608,26 +510,28 @@ TEST_F(GLShaderLibrary, GBufferAndPickingSwitchesRenderTheirEdges)
         {"no glow bit", "GBuffer", "", set1f("glow", 3.0f), 1, 3, 0},
         {"ghost shininess", "GBuffer", "#define MATERIAL_GHOST\n", set1f("glow", 0), 0, 3, 60},
         {"self-illumination from the emissive colour", "GBuffer", "",
-         [](const ox::oxShader* shader) { glUniform4f(uniformAt(shader, "emissiveMat"), 0.3f, 0.3f, 0.3f, 1); }, 2, 3,
-         0.297f},
+         [](const ox::oxShader* shader) {
+             glUniform4f(ox::test::uniformAt(shader, "emissiveMat"), 0.3f, 0.3f, 0.3f, 1);
+         },
+         2, 3, 0.297f},
     };
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     ox::oxGLPrimitives primitives;
-    FloatTarget target(1, 1, 3);
+    ox::test::oxTestFloatTarget target(1, 1, 3);
     int index = 0;
     for (const GBufferPixelRow& row : rows) {
         const ox::oxShader* shader =
             manager.createShader(std::string(row.base) + "Pixel" + std::to_string(index++), row.base, row.defines, 0);
-        ASSERT_TRUE(usable(shader)) << "case " << row.name << "\n" << library.warnings();
+        ASSERT_TRUE(ox::test::isUsableProgram(shader)) << "case " << row.name << "\n" << library.warnings();
         const GLuint program = shader->getProgId();
         glUseProgram(program);
         for (const char* matrix : {"TransMatrix", "ViewMatrix", "WorldMatrix", "InvTransViewMatrix"})
-            glUniformMatrix4fv(uniformAt(shader, matrix), 1, GL_FALSE, identity);
-        glUniform4f(uniformAt(shader, "diffuseMat"), 0.2f, 0.4f, 0.6f, 1);
-        glUniform4f(uniformAt(shader, "specularMat"), 0, 0, 0, 0.5f);
-        glUniform4f(uniformAt(shader, "emissiveMat"), 0, 0, 0, 0);
-        glUniform4f(uniformAt(shader, "ObjectId"), 0.25f, 0.5f, 0.75f, 1);
-        glUniform2f(uniformAt(shader, "rviewport"), 1, 1);
+            glUniformMatrix4fv(ox::test::uniformAt(shader, matrix), 1, GL_FALSE, identity);
+        glUniform4f(ox::test::uniformAt(shader, "diffuseMat"), 0.2f, 0.4f, 0.6f, 1);
+        glUniform4f(ox::test::uniformAt(shader, "specularMat"), 0, 0, 0, 0.5f);
+        glUniform4f(ox::test::uniformAt(shader, "emissiveMat"), 0, 0, 0, 0);
+        glUniform4f(ox::test::uniformAt(shader, "ObjectId"), 0.25f, 0.5f, 0.75f, 1);
+        glUniform2f(ox::test::uniformAt(shader, "rviewport"), 1, 1);
         row.setup(shader);
         for (const auto& [attribute, value] : {std::pair{"vertexNormal", std::array<float, 4>{0, 0, 1, 0}},
                                                {"vertexTCoord0", {0.5f, 0.5f, 0, 0}},
@@ -645,7 +549,7 @@ TEST_F(GLShaderLibrary, GBufferAndPickingSwitchesRenderTheirEdges)
 
 TEST_F(GLShaderLibrary, EdgeHighlightFindsFacesMeetingAtThirtyDegrees)
 {
-    ShippedShaderLibrary library;
+    ox::test::oxTestShippedShaderLibrary library;
     ox::oxLightingDataHelper lightingData(false);
     std::vector<ox::LightingDataSource> sources(3);
     sources[0].textureId = 1;
@@ -659,7 +563,7 @@ TEST_F(GLShaderLibrary, EdgeHighlightFindsFacesMeetingAtThirtyDegrees)
     lightingData.addLightingDataShaderCommands(defines);
     const ox::oxShader* shader =
         library.manager.createShader("edgeHighlightBasic", "edgeHighlight", defines + "#define EH_BASIC\n", 0);
-    ASSERT_TRUE(usable(shader)) << library.warnings();
+    ASSERT_TRUE(ox::test::isUsableProgram(shader)) << library.warnings();
 
     const std::array<float, 4> edge = {1, 0, 0, 1};
     const std::array<float, 4> image = {0, 0, 1, 1};
@@ -671,7 +575,7 @@ TEST_F(GLShaderLibrary, EdgeHighlightFindsFacesMeetingAtThirtyDegrees)
         {"background centre", 0, false, true, image},
     };
     ox::oxGLPrimitives primitives;
-    FloatTarget target(3, 3);
+    ox::test::oxTestFloatTarget target(3, 3);
     for (const EdgeRow& row : rows) {
         // A plane facing the eye at depth 5, 0.1 apart per texel; the left
         // neighbour's normal turned about y.
@@ -692,13 +596,13 @@ TEST_F(GLShaderLibrary, EdgeHighlightFindsFacesMeetingAtThirtyDegrees)
         FloatImage colourImage(3, 3, colours, 3);
         glUseProgram(shader->getProgId());
         for (int i = 0; i < 3; ++i)
-            glUniform1i(uniformAt(shader, "LightingTexture" + std::to_string(i)), i + 1);
-        glUniform2f(uniformAt(shader, "viewportInv"), 1.0f / 3, 1.0f / 3);
-        glUniform2f(uniformAt(shader, "nearFar"), 1, 100);
-        glUniform1f(uniformAt(shader, "pixelViewSizeAtNear"), 1);
-        glUniform3f(uniformAt(shader, "edgeColor"), 1, 0, 0);
+            glUniform1i(ox::test::uniformAt(shader, "LightingTexture" + std::to_string(i)), i + 1);
+        glUniform2f(ox::test::uniformAt(shader, "viewportInv"), 1.0f / 3, 1.0f / 3);
+        glUniform2f(ox::test::uniformAt(shader, "nearFar"), 1, 100);
+        glUniform1f(ox::test::uniformAt(shader, "pixelViewSizeAtNear"), 1);
+        glUniform3f(ox::test::uniformAt(shader, "edgeColor"), 1, 0, 0);
         target.clear();
-        drawScreen(shader, primitives);
+        ox::test::drawScreen(shader, primitives);
         const std::array<float, 4> centre = target.read(1, 1);
         for (std::size_t c = 0; c < 4; ++c)
             EXPECT_NEAR(centre[c], row.expected[c], 1e-5) << "case " << row.name << " channel " << c;
@@ -709,12 +613,12 @@ TEST_F(GLShaderLibrary, EdgeHighlightFindsFacesMeetingAtThirtyDegrees)
 
 TEST_F(GLShaderLibrary, DashesAlternateEveryHundredthOfTheWindow)
 {
-    ShippedShaderLibrary library;
+    ox::test::oxTestShippedShaderLibrary library;
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float line[6] = {-1, 0, 0, 1, 0, 0};
     // 200 pixels span the window: the dash parameter of pixel i is
     // (i + 0.5) / 200, so two pixels on, two off.
-    FloatTarget target(200, 1);
+    ox::test::oxTestFloatTarget target(200, 1);
     FloatTexel background({1, 1, 1, 1}, 0);
     struct DashRow {
         const char* program;
@@ -729,13 +633,13 @@ TEST_F(GLShaderLibrary, DashesAlternateEveryHundredthOfTheWindow)
     };
     for (const DashRow& row : rows) {
         const ox::oxShader* shader = library.manager.get(row.program);
-        ASSERT_TRUE(usable(shader)) << row.program;
+        ASSERT_TRUE(ox::test::isUsableProgram(shader)) << row.program;
         const GLuint program = shader->getProgId();
         glUseProgram(program);
         for (const char* matrix : {"TransMatrix", "TransNearMatrix", "MVMatrix"})
-            glUniformMatrix4fv(uniformAt(shader, matrix), 1, GL_FALSE, identity);
-        glUniform3f(uniformAt(shader, "edgeColor"), 0.5f, 0.25f, 1);
-        glUniform1i(uniformAt(shader, "DepthTexture"), 0);
+            glUniformMatrix4fv(ox::test::uniformAt(shader, matrix), 1, GL_FALSE, identity);
+        glUniform3f(ox::test::uniformAt(shader, "edgeColor"), 0.5f, 0.25f, 1);
+        glUniform1i(ox::test::uniformAt(shader, "DepthTexture"), 0);
         target.clear();
         const GLint position = glGetAttribLocation(program, "vertexPosition");
         ASSERT_GE(position, 0);
@@ -754,7 +658,7 @@ TEST_F(GLShaderLibrary, DashesAlternateEveryHundredthOfTheWindow)
 
 TEST_F(GLShaderLibrary, IlluminationModelsWithZeroShininess)
 {
-    ShippedShaderLibrary library;
+    ox::test::oxTestShippedShaderLibrary library;
     ox::oxShaderMgr& manager = library.manager;
     const ox::oxPhongIlluminationModel phong;
     const ox::oxBRDFIlluminationModel brdf;
@@ -784,7 +688,7 @@ TEST_F(GLShaderLibrary, IlluminationModelsWithZeroShininess)
         {"brdf, shininess 0", &brdf, 0, 0.5f, 1},
         {"brdf, shininess 20", &brdf, 20, 0.65f, 1},
     };
-    FloatTarget target;
+    ox::test::oxTestFloatTarget target;
     FloatTexel position({0, 0, -2, 1}, 0);
     FloatTexel colour({0.5f, 0.5f, 0.5f, 0}, 2);
     FloatTexel specular({0.2f, 0.2f, 0.2f, 0}, 3);
@@ -795,19 +699,19 @@ TEST_F(GLShaderLibrary, IlluminationModelsWithZeroShininess)
         light->setSpecularUsed(true);
         light->setFarOn(0);
         const ox::oxShader* shader = manager.getLightBasedShader(light.get(), false, row.model, &lightingData);
-        ASSERT_TRUE(usable(shader)) << "case " << row.name;
+        ASSERT_TRUE(ox::test::isUsableProgram(shader)) << "case " << row.name;
         FloatTexel normal({0, 0, 1, row.shininess}, 1);
         glUseProgram(shader->getProgId());
-        glUniform1i(uniformAt(shader, "DepthMap"), 0);
-        glUniform1i(uniformAt(shader, "LightingTexture0"), 1);
-        glUniform1i(uniformAt(shader, "LightingTexture1"), 2);
-        glUniform1i(uniformAt(shader, "LightingTexture2"), 3);
-        glUniform2f(uniformAt(shader, "rviewport"), 1.0f, 1.0f);
-        glUniform3f(uniformAt(shader, "uLight.LightPosition"), 0, 0, 0);
-        glUniform3f(uniformAt(shader, "uLight.LightDiffuseColor"), 1, 1, 1);
-        glUniform1f(uniformAt(shader, "uLight.LightIntensity"), 1);
+        glUniform1i(ox::test::uniformAt(shader, "DepthMap"), 0);
+        glUniform1i(ox::test::uniformAt(shader, "LightingTexture0"), 1);
+        glUniform1i(ox::test::uniformAt(shader, "LightingTexture1"), 2);
+        glUniform1i(ox::test::uniformAt(shader, "LightingTexture2"), 3);
+        glUniform2f(ox::test::uniformAt(shader, "rviewport"), 1.0f, 1.0f);
+        glUniform3f(ox::test::uniformAt(shader, "uLight.LightPosition"), 0, 0, 0);
+        glUniform3f(ox::test::uniformAt(shader, "uLight.LightDiffuseColor"), 1, 1, 1);
+        glUniform1f(ox::test::uniformAt(shader, "uLight.LightIntensity"), 1);
         target.clear();
-        drawScreen(shader, primitives);
+        ox::test::drawScreen(shader, primitives);
         const std::array<float, 4> pixel = target.read();
         EXPECT_NEAR(pixel[0], row.red, 1e-4) << "case " << row.name;
         EXPECT_NEAR(pixel[3], row.alpha, 1e-4) << "case " << row.name;
@@ -896,7 +800,7 @@ std::array<float, 4> brdfReference(const LitPixel& p, bool diffuseUsed, bool spe
 
 TEST_F(GLShaderLibrary, IlluminationModelsMatchTheirFormulasThroughBoundLightingData)
 {
-    ShippedShaderLibrary library;
+    ox::test::oxTestShippedShaderLibrary library;
     ox::oxShaderMgr& manager = library.manager;
     const ox::oxPhongIlluminationModel phongModel;
     const ox::oxBRDFIlluminationModel brdfModel;
@@ -932,7 +836,7 @@ TEST_F(GLShaderLibrary, IlluminationModelsMatchTheirFormulasThroughBoundLighting
         {"brdf, facing away from the light", true, true, true, away, 3},
         {"phong, facing away from the light", false, true, true, away, 1},
     };
-    FloatTarget target;
+    ox::test::oxTestFloatTarget target;
     ox::oxGLPrimitives primitives;
     FloatTexel position({lit.position.x, lit.position.y, lit.position.z, 1}, 0);
     FloatTexel colour({lit.colour.x, lit.colour.y, lit.colour.z, 0}, 2);
@@ -955,20 +859,21 @@ TEST_F(GLShaderLibrary, IlluminationModelsMatchTheirFormulasThroughBoundLighting
         light->setFarOn(0);
         ox::oxShader* shader =
             manager.getLightBasedShader(light.get(), false, row.brdfModel ? brdf : phong, &lightingData);
-        ASSERT_TRUE(usable(shader)) << "case " << row.name;
+        ASSERT_TRUE(ox::test::isUsableProgram(shader)) << "case " << row.name;
         manager.use(shader);
         manager.activateCurrent();
         // Unit 0 holds the positions; the helper takes the next ones.
         unsigned int unit = 1;
         lightingData.enableLightingDataUniforms(&manager, unit);
         EXPECT_EQ(unit, 1 + row.samplers) << "case " << row.name;
-        glUniform1i(uniformAt(shader, "DepthMap"), 0);
-        glUniform2f(uniformAt(shader, "rviewport"), 1.0f, 1.0f);
-        glUniform3f(uniformAt(shader, "uLight.LightPosition"), p.light.x, p.light.y, p.light.z);
-        glUniform3f(uniformAt(shader, "uLight.LightDiffuseColor"), p.lightColour.x, p.lightColour.y, p.lightColour.z);
-        glUniform1f(uniformAt(shader, "uLight.LightIntensity"), p.intensity);
+        glUniform1i(ox::test::uniformAt(shader, "DepthMap"), 0);
+        glUniform2f(ox::test::uniformAt(shader, "rviewport"), 1.0f, 1.0f);
+        glUniform3f(ox::test::uniformAt(shader, "uLight.LightPosition"), p.light.x, p.light.y, p.light.z);
+        glUniform3f(ox::test::uniformAt(shader, "uLight.LightDiffuseColor"), p.lightColour.x, p.lightColour.y,
+                    p.lightColour.z);
+        glUniform1f(ox::test::uniformAt(shader, "uLight.LightIntensity"), p.intensity);
         target.clear();
-        drawScreen(shader, primitives);
+        ox::test::drawScreen(shader, primitives);
         const std::array<float, 4> pixel = target.read();
         const std::array<float, 4> expected =
             row.brdfModel ? brdfReference(p, row.diffuse, row.specular) : phongReference(p, row.diffuse, row.specular);

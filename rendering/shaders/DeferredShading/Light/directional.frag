@@ -1,5 +1,11 @@
 #version 130
 #extension GL_EXT_gpu_shader4 : enable
+// The light variants carry only the far-attenuation, diffuse and specular
+// switches: without this the program lit like an unattenuated point light at
+// the light's position, ignoring its direction and its cylinder.
+#ifndef DIRECTIONNAL
+#define DIRECTIONNAL
+#endif
 uniform vec3 lightPosition;
 uniform vec3 lightDirection;
 uniform vec3 lightDiffuseColor;

@@ -133,6 +133,8 @@ public:
     bool renderToScreenBuffer(oxOpenGLPassRenderingContext* context, const TextureReference& texture,
                               FrameBufferObject* target);
     // World positions rebuilt from the depth texture into the frame buffer.
+    // An anonymous depth texture goes back to the pool afterwards; one
+    // published under a name stays published.
     void computeWorldPositions(oxOpenGLPassRenderingContext* context, FrameBufferObject* target,
                                TextureReference& depth);
 

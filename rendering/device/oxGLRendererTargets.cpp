@@ -84,7 +84,9 @@ void oxGLRenderer::computeWorldPositions(oxOpenGLPassRenderingContext* context, 
     if (target)
         target->unbindFBO();
     glEnable(GL_DEPTH_TEST);
-    if (mTextureMgr)
+    // A depth texture published under a name (the G-buffer's) is shared
+    // with the passes after this one: releasing it would unpublish it.
+    if (mTextureMgr && depth.isValid() && depth->name.empty())
         mTextureMgr->releaseTexture(depth);
 }
 

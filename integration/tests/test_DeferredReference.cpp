@@ -153,3 +153,31 @@ TEST(DeferredReference, FrameSeesTheNearestBoxThroughPixelCentres)
 }
 
 } // namespace
+
+namespace {
+
+// A directional light shines along its direction inside a cylinder around its
+// axis: full within the hot spot, fading to nothing at the fall-off radius.
+TEST(DeferredReference, DirectionalLightFillsItsCylinder)
+{
+    oxRefLight light;
+    light.type = oxRefLightType::Directional;
+    light.position = Vec3(0.0f, 0.0f, 10.0f);
+    light.direction = Vec3(0.0f, 0.0f, -1.0f);
+    light.hotSpot = 2.0f;
+    light.fallOff = 4.0f;
+    oxRefSurface surface = referenceFloorPoint();
+    const auto at = [&](float x) {
+        surface.position = Vec3(x, 0.0f, 0.0f);
+        return ox::test::referenceLight(light, surface, kReferenceEye, oxRefModel::Phong)[0];
+    };
+    EXPECT_FLOAT_EQ(at(1.0f), 1.0f) << "lit along the direction, not towards the position";
+    EXPECT_FLOAT_EQ(at(3.0f), 0.5f);
+    EXPECT_EQ(at(4.5f), 0.0f);
+    light.farAttenuation = true;
+    light.farStart = 6.0f;
+    light.farEnd = 14.0f;
+    EXPECT_FLOAT_EQ(at(0.0f), 0.5f) << "10 along the axis: halfway through the far attenuation";
+}
+
+} // namespace

@@ -97,6 +97,9 @@ bool oxTestBoxOnPlaneScene::load(const std::string& folder, std::string& error)
 
     directionalLight = addLight(*scene, oxLight::LT_DIRECTIONAL, Vec3(4.0f, 10.0f, 6.0f),
                                 Vec3(-4.0f, -10.0f, -6.0f), Wm4::ColorRGB(0.35f, 0.35f, 0.45f), 1.0f);
+    // Its cylinder is centred on the box and fades out over the floor.
+    directionalLight->setHotSpot(5.0f);
+    directionalLight->setFalloff(9.0f);
 
     spotLight = addLight(*scene, oxLight::LT_SPOT, Vec3(2.5f, 6.0f, 1.0f), Vec3(-1.5f, -6.0f, -0.5f),
                          Wm4::ColorRGB(0.6f, 0.7f, 1.0f), 1.0f);
@@ -126,8 +129,10 @@ oxRefLight referenceLightOf(const oxLight& light)
     out.farAttenuation = light.getFarOn() != 0.0f;
     out.farStart = light.getFarAttenuationStart();
     out.farEnd = light.getFarAttenuationEnd();
-    out.hotSpot = light.getHotSpot() * kDegree;
-    out.fallOff = light.getFalloff() * kDegree;
+    // Angles in degrees for cones, distances from the axis for a directional light.
+    const float unit = light.getType() == oxLight::LT_DIRECTIONAL ? 1.0f : kDegree;
+    out.hotSpot = light.getHotSpot() * unit;
+    out.fallOff = light.getFalloff() * unit;
     out.cosCutoff = light.getCosAngle();
     out.exponentInv = light.getExponent() > 0.0f ? 1.0f / light.getExponent() : 0.0f;
     out.diffuseUsed = light.getDiffuseUsed();

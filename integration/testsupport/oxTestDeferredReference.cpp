@@ -49,12 +49,33 @@ float spotAttenuation(const oxRefLight& light, float distance, float spot)
     return attenuation;
 }
 
+// A directional light shines along its axis through its position: full
+// within the hot-spot radius, fading out to the fall-off radius, and with far
+// attenuation fading along the axis from its start to its end.
+float directionalAttenuation(const oxRefLight& light, const Vec3& position)
+{
+    const Vec3 offset = position - light.position;
+    const float along = light.direction.Dot(offset);
+    const float axisDistance = std::sqrt(std::fabs(offset.Dot(offset) - along * along));
+    if (!(axisDistance < light.fallOff))
+        return 0.0f;
+    float attenuation = 1.0f;
+    if (light.farAttenuation && along > light.farStart)
+        attenuation = light.farEnd == light.farStart
+                          ? 0.0f
+                          : clamp01(1.0f - (along - light.farStart) / (light.farEnd - light.farStart));
+    if (axisDistance >= light.hotSpot && light.fallOff > light.hotSpot)
+        attenuation *= clamp01(1.0f - (axisDistance - light.hotSpot) / (light.fallOff - light.hotSpot));
+    return attenuation;
+}
+
 } // namespace
 
 Vec3 referenceLight(const oxRefLight& light, const oxRefSurface& surface, const Vec3& eye, oxRefModel model)
 {
     const Vec3 toLight = light.position - surface.position;
-    const Vec3 lightVec = safeNormalize(toLight);
+    const Vec3 lightVec =
+        light.type == oxRefLightType::Directional ? light.direction * -1.0f : safeNormalize(toLight);
     float attenuation = 1.0f;
     switch (light.type) {
     case oxRefLightType::Spot: {
@@ -71,7 +92,7 @@ Vec3 referenceLight(const oxRefLight& light, const oxRefSurface& surface, const 
         attenuation =
             light.farAttenuation ? linearFarAttenuation(toLight.Length(), light.farStart, light.farEnd) : 1.0f;
         break;
-    case oxRefLightType::Directional: break;
+    case oxRefLightType::Directional: attenuation = directionalAttenuation(light, surface.position); break;
     }
     if (attenuation == 0.0f)
         return Vec3(0.0f, 0.0f, 0.0f);

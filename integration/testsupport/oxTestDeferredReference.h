@@ -31,7 +31,7 @@ enum class oxRefLightType { Directional, Point, Spot };
 struct oxRefLight {
     oxRefLightType type = oxRefLightType::Point;
     Wm4::Vector3<float> position{0.0f, 0.0f, 0.0f};
-    // Unit vector the light shines along (spot lights).
+    // Unit vector the light shines along (spot and directional lights).
     Wm4::Vector3<float> direction{0.0f, 0.0f, -1.0f};
     Wm4::Vector3<float> colour{1.0f, 1.0f, 1.0f};
     float intensity = 1.0f;
@@ -40,7 +40,8 @@ struct oxRefLight {
     float farEnd = 0.0f;
     // Spot cone: full angles in radians, the side fall-off factor per radian
     // beyond the hot spot, the cosine of the cut-off half angle and the
-    // inverse exponent applied to the spot cosine.
+    // inverse exponent applied to the spot cosine. A directional light takes
+    // hot spot and fall-off as radii of its cylinder around its axis.
     float hotSpot = 0.0f;
     float fallOff = 0.0f;
     float cosCutoff = -1.0f;

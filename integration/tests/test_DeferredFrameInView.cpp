@@ -4,10 +4,12 @@
 #include "glview/oxGlView.h"
 #include "glview/testsupport/oxTestGlViewEngine.h"
 #include "glview/view/ox3DView.h"
+#include "rendering/device/oxGLRenderer.h"
 #include "rendering/engine/oxOpenGLEngine.h"
 #include "rendering/passes/oxLightVisibilityPass.h"
 #include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/shading/oxShaderMgr.h"
 #include "rendering/streaming/oxGPURequestBuilders.h"
 #include "rendering/testsupport/oxTestBRDFPass.h"
 #include "rendering/testsupport/oxTestDeferredTextures.h"
@@ -32,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,7 +155,8 @@ protected:
         configuration.pushPass(new FrameCountingPass(&mFrames));
         ASSERT_TRUE(mPipeline->addConfiguration(configuration, false));
         ASSERT_TRUE(mPipeline->activateConfiguration("deferred", true));
-        mEngine->setPipeline(mPipeline.get());
+        // The engine's own (empty) pipeline comes back: it is the engine's again at the end.
+        mEnginePipeline = mEngine->setPipeline(mPipeline.get());
         mEngine->setScene(mScene.scene.get());
         mEngine->setCameraNode(mScene.cameraNode.get());
         mView->setEngine(mEngine.get());
@@ -164,7 +168,7 @@ protected:
             mView->setEngine(nullptr);
         if (mEngine) {
             mView->makeCurrent();
-            mEngine->setPipeline(nullptr);
+            mEngine->setPipeline(mEnginePipeline);
             mPipeline.reset();
             mEngine->setScene(nullptr);
             mEngine->setCameraNode(nullptr);
@@ -199,6 +203,7 @@ protected:
     std::unique_ptr<ox::ox3DView> mView;
     std::unique_ptr<ox::oxOpenGLEngine> mEngine;
     std::unique_ptr<ox::oxGenericPassPipeline> mPipeline;
+    ox::oxGenericPassPipeline* mEnginePipeline = nullptr;
     int mFrames = 0;
 };
 
@@ -249,6 +254,26 @@ TEST_F(GLEndToEndFrame, ScreenShotAfterAResizeHasTheNewSize)
     const ox::test::oxRefComparison match =
         ox::test::compareFrames(shot, reference(width, height), width, height, 3, false);
     EXPECT_GE(match.matching, 0.99) << "worst difference " << match.worst << "\n" << match.report;
+}
+
+// The engine clears the root's dirty bits after its frame, so the next frame
+// of the unchanged scene keeps its light list and builds no shader.
+TEST_F(GLEndToEndFrame, SecondFrameOfAnUnchangedSceneBuildsNoShader)
+{
+    frameAndPaint();
+    EXPECT_EQ(mScene.scene->getDirtinessFlags() & 0x22u, 0u);
+    const auto programs = [] {
+        std::map<std::string, const ox::oxShader*> out;
+        for (const auto& [name, shader] : ox::oxOpenGLEngine::GetGLRenderer()->getShaderManager()->getShaderMap())
+            out[name] = shader.get();
+        return out;
+    };
+    const std::map<std::string, const ox::oxShader*> first = programs();
+    const int frames = mFrames;
+    mEngine->requestRedraw();
+    frameAndPaint();
+    EXPECT_EQ(mFrames, frames + 1);
+    EXPECT_EQ(programs(), first);
 }
 
 } // namespace

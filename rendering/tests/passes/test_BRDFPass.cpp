@@ -299,9 +299,13 @@ protected:
 TEST_F(GLBRDFPass, ATinyGBufferIsLitAsTheFormulasSay)
 {
     // Directional (whole screen) and point light with far attenuation (its
-    // volume marked in the stencil against the scene depth).
+    // volume marked in the stencil against the scene depth). The directional
+    // light shines along its direction, its cylinder wide enough for the wall.
     const Vec3 sun(-3.0f, 4.0f, 2.0f);
-    addLight(ox::oxLight::LT_DIRECTIONAL, sun, Vec3(0.5f, 0.5f, 0.4f), 0.8f);
+    ox::oxLight* sunLight = addLight(ox::oxLight::LT_DIRECTIONAL, sun, Vec3(0.5f, 0.5f, 0.4f), 0.8f);
+    sunLight->setDirection(-sun);
+    sunLight->setHotSpot(100.0f);
+    sunLight->setFalloff(200.0f);
     const Vec3 lamp(1.0f, -0.5f, -3.5f);
     ox::oxLight* point = addLight(ox::oxLight::LT_POINT, lamp, Vec3(1.0f, 0.8f, 0.6f), 1.0f);
     point->setFarOn(1.0f);
@@ -320,7 +324,8 @@ TEST_F(GLBRDFPass, ATinyGBufferIsLitAsTheFormulasSay)
     ASSERT_EQ(frame.size(), std::size_t(kSize * kSize * 4)) << "no 8-bit frame was published";
 
     const Vec3 ambient(0.2f, 0.3f, 0.4f);
-    const Vec3 sunView = toView(sun);
+    // Lit along the direction: as from a light far back along it.
+    const Vec3 towardSun = toView(sun) - toView(Vec3(0.0f, 0.0f, 0.0f));
     const Vec3 lampView = toView(lamp);
     int lampPixels = 0;
     const std::string mismatches = compareFrame(
@@ -328,7 +333,7 @@ TEST_F(GLBRDFPass, ATinyGBufferIsLitAsTheFormulasSay)
         [&](int x, int y) {
             const Vec3 P = wallPoint(x, y);
             Vec3 colour = brdfAmbient(P, mSurface, ambient, Vec3(0.0f, 0.0f, 0.0f));
-            colour += brdfLight(P, mSurface, sunView, Vec3(0.5f, 0.5f, 0.4f), 0.8f);
+            colour += brdfLight(P, mSurface, P + towardSun * 10.0f, Vec3(0.5f, 0.5f, 0.4f), 0.8f);
             const float distance = (lampView - P).Length();
             const float attenuation = std::clamp(1.0f - (distance - 1.0f) / (3.0f - 1.0f), 0.0f, 1.0f);
             if (attenuation > 0.0f) {

@@ -3,6 +3,7 @@
 #include "rendering/oxRenderingApi.h"
 #include "rendering/device/oxGLConfiguration.h"
 #include "rendering/device/oxGLPrimitives.h"
+#include "rendering/device/UberLightDataPackage.h"
 
 #include "scenegraph/engine/oxHardwareRendererInterface.h"
 #include "scenegraph/images/oxImage.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace ox {
 
@@ -19,10 +21,17 @@ class FrameBufferObject;
 class TextureManager;
 class TextureReference;
 class oxAttributes;
+class oxBatchContexts;
+class oxCutPlane;
+class oxFalloffTexture;
 class oxGLMemoryObserver;
+class oxLight;
+class oxMaterialState;
+class oxMixTexture;
 class oxResourceIdentifier;
 class oxShader;
 class oxShaderMgr;
+class oxTextureState;
 struct oxGLFilterPrograms;
 
 // The OpenGL hardware renderer: the one object through which the render
@@ -191,6 +200,83 @@ public:
     static void ReleaseIBufferFunction(oxBindable* bindable) { ReleaseIBuffer(bindable); }
     static void ReleaseTextureFunction(oxBindable* bindable) { ReleaseTexture(bindable); }
 
+    // Uniforms. Every value goes by name to the current program of the shader
+    // manager named (or, without one, of the installed renderer's manager);
+    // names the program does not use are skipped, matrices go as stored.
+    // A texture unit counter belongs to the caller: each bound texture takes
+    // unit = counter and increments it.
+    using TexturePredicate = bool (*)(oxTexture::TexType baseType);
+    static bool ShouldEnableTexture(oxTexture::TexType) { return true; }
+    // "TransMatrix", "ViewMatrix", "WorldMatrix", "InvTransViewMatrix",
+    // "CameraPos", "VertexColorBlendAmount" and "worldNormalizeValue" of an
+    // oxGeometry; nothing for other renderables.
+    static void SendMatricesAndColorToShader(oxOpenGLPassRenderingContext* context, oxShaderMgr* shaders,
+                                             oxRenderableSpatial* renderable);
+    // "TransMatrix" and "ViewMatrix" of a geometry.
+    static void SendTransMatrix(oxOpenGLPassRenderingContext* context, oxRenderableSpatial* renderable,
+                                oxShaderMgr* shaders);
+    // A null material sends the default grey one.
+    static void SetMaterialToRenderer(oxShaderMgr* shaders, const oxMaterialState* material);
+    static void SetDiffuseToRenderer(oxShaderMgr* shaders, const oxMaterialState* material);
+    // Binds the state's textures the predicate accepts (and the maps of its
+    // mix and fall-off textures) on consecutive units with their uniforms.
+    static void SetTexturesToRenderer(const oxTextureState* textures, unsigned int& counter, TexturePredicate accept);
+    static void EnableTextures(const oxTextureState* textures, unsigned int& counter);
+    // The uniforms of a texture bound on `unit`: sampler, amount, offset and
+    // tiling by its base type, or the names of its role in a compound texture.
+    static void SendTextureToShader(const oxTexture* texture, unsigned int unit, const oxShader* program);
+    // The amount of that base type; answers its prefix ("" for other types,
+    // which send nothing).
+    static const char* SendSubMapAmount(const oxTexture* texture, int baseType, const oxShader* program);
+    static void SendMixTextureToshader(const oxMixTexture* texture, const oxShader* program);
+    static void SendFalloffTextureToshader(const oxFalloffTexture* texture, const oxShader* program);
+    // "DIFFUSE_" to "OPACITY_" for base types 1 to 64; "" otherwise.
+    static const char* GetGlobalTextureTypeName(int baseType);
+    // Binds the palette of a GPU-skinned geometry on the next unit.
+    static void SendSkinningInfo(oxShaderMgr* shaders, unsigned int& counter, oxRenderableSpatial* renderable);
+    // One bit per cut-plane id currently valid; the others are excluded from
+    // every geometry.
+    static void SetValidCutPlanesMask(uint32_t mask) { sValidCutPlanesMask = mask; }
+    static constexpr int kMaxCutPlanes = 16;
+    // The enabled planes in list order, the first kMaxCutPlanes of them (the
+    // shaders' arrays hold no more; the rest are logged and left out).
+    void sendCutPlaneUniforms(oxShaderMgr* shaders, const std::vector<oxCutPlane*>& planes, bool grouped) const;
+
+    // Per-item callbacks of the passes (counter: the texture unit counter).
+    static void PreBasicPass(oxOpenGLPassRenderingContext* context, oxRenderableSpatial* renderable,
+                             unsigned int& counter, oxBatchData* batch);
+    static void PreClassicPass(oxOpenGLPassRenderingContext* context, oxRenderableSpatial* renderable,
+                               unsigned int& counter, oxBatchData* batch);
+    static void PreClassicPassInstanced(oxOpenGLPassRenderingContext* context, oxRenderableSpatial* renderable,
+                                        unsigned int& counter, oxBatchData* batch);
+    static void UberSiPass(oxOpenGLPassRenderingContext* context, oxRenderableSpatial* renderable,
+                           unsigned int& counter, oxBatchData* batch);
+    static void SendLightDataToTransparentShaderUber(oxOpenGLPassRenderingContext* context,
+                                                     oxRenderableSpatial* renderable, unsigned int& counter,
+                                                     oxBatchData* batch);
+    static void SendLightDataToTransparentShaderUberNoOpacity(oxOpenGLPassRenderingContext* context,
+                                                              oxRenderableSpatial* renderable, unsigned int& counter,
+                                                              oxBatchData* batch);
+    static void SubSendLightDataToTransparentShaderUber(oxOpenGLPassRenderingContext*, oxRenderableSpatial*,
+                                                        unsigned int&, oxBatchData*)
+    {}
+
+    // Packs the lights from `first` on (at most ten, at most eight casting
+    // shadows, a shadow-casting point light last) and draws the batches lit
+    // by them. Answers how many entries of the list it took (the caller goes
+    // on at first + that), -1 for an empty list or a first index past it.
+    int32_t drawLightBatch(const std::vector<oxLight*>& lights, std::size_t first,
+                           oxOpenGLPassRenderingContext* context, oxBatchContexts& opaque, oxBatchContexts& transparent,
+                           uint32_t spotPass, uint32_t directionalPass, uint32_t pointPass, bool drawOpaque);
+    // Draws each batch with the item-based program of the light type's pass
+    // (1 directional, 2 point, 3 spot; other types draw nothing), opaque ones
+    // first when asked, then the transparent ones without depth writes.
+    void drawUberLight(int32_t type, UberLightDataPackage& package, oxOpenGLPassRenderingContext* context,
+                       oxBatchContexts& opaque, oxBatchContexts& transparent, uint32_t spotPass,
+                       uint32_t directionalPass, uint32_t pointPass, bool drawOpaque);
+    // The lights of the last drawLightBatch.
+    const UberLightDataPackage& getUberLightPackage() const { return mUberLights; }
+
     // S3TC byte size of one level: whole 4 x 4 blocks, partial ones counted whole.
     static uint32_t CompressedImageSize(oxImage::FormatMode format, int width, int height);
     static bool IsCompressed(oxImage::FormatMode format)
@@ -229,6 +315,10 @@ private:
     bool mVertexColorDiffuse = false;
     std::unique_ptr<oxGLPrimitives> mPrimitives;
     std::unique_ptr<oxGLFilterPrograms> mFilters;
+    UberLightDataPackage mUberLights;
+    // Planes left out at the last report, so that a scene with too many
+    // planes is logged once, not every frame.
+    mutable std::size_t mReportedExtraCutPlanes = 0;
 };
 
 } // namespace ox

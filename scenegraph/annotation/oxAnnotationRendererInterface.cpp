@@ -119,7 +119,9 @@ void oxAnnotationRendererInterface::ViewInstance::updateBoundingVolume(oxPointer
     view->getPlaneTransform(plane);
     oxGenericTransformation<float> placement;
     placement.Product(transformation, plane);
-    local.transformBy(placement, boundingNode->editWorldBound());
+    oxBoundingVolume bound = boundingNode->getWorldBound();
+    local.transformBy(placement, bound);
+    boundingNode->setWorldBound(bound);
 }
 
 // Renderer ----------------------------------------------------------------------------

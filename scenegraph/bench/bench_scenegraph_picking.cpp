@@ -5,7 +5,9 @@
 //   is our first pass over the rays, which builds the meshes' triangle trees.
 //   The ratio counter is our pick time over Embree's.
 // - The culler on a generated assembly of 100,000 geometry nodes (five levels
-//   of ten children) along a camera path circling it: one frame per iteration.
+//   of ten children) along a camera path circling it: one frame per iteration,
+//   for a scene that stands still, one that changes every frame, and the
+//   frame that records the tree again after a change.
 #include "scenegraph/bounds/oxCuller.h"
 #include "scenegraph/bounds/oxPicker.h"
 #include "scenegraph/buffers/oxAttributes.h"
@@ -95,7 +97,7 @@ PickScene& pickScene()
         s.root->UpdateGS(true);
         std::uniform_real_distribution<float> in(0.0f, 27.0f);
         for (int r = 0; r < 1024; ++r) {
-            const Vec3 origin(in(rng) * 3.0f - 27.0f, in(rng) * 3.0f - 27.0f, -40.0f);
+            const Vec3 origin(in(rng)*3.0f - 27.0f, in(rng)*3.0f - 27.0f, -40.0f);
             s.origins.push_back(origin);
             s.directions.push_back(Vec3(in(rng), in(rng), in(rng)) - origin);
         }
@@ -174,8 +176,8 @@ void buildEmbree(EmbreeScene& e, const PickScene& s)
     const size_t triangles = s.meshes.size() * 1000;
     auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
                                                           3 * sizeof(float), triangles * 3));
-    auto* idx = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                                               3 * sizeof(unsigned), triangles));
+    auto* idx = static_cast<unsigned*>(
+        rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), triangles));
     size_t t = 0;
     for (const ox::oxGeometry* mesh : s.meshes)
         for (int i = 0; i < mesh->GetTriangleQuantity(); ++i, ++t) {
@@ -308,6 +310,20 @@ Assembly& assembly()
     return a;
 }
 
+void aimAlongPath(ox::oxCamera& camera, int frame)
+{
+    const float angle = 0.05f * float(frame);
+    const Vec3 eye(900.0f * std::cos(angle), 150.0f, 900.0f * std::sin(angle));
+    Vec3 d = -eye;
+    d.Normalize();
+    Vec3 r = d.Cross(Vec3::UNIT_Y);
+    r.Normalize();
+    camera.SetFrame(eye, d, r.Cross(d), r);
+    camera.SetFrustum(45.0f, 1.5f, 1.0f, 3000.0f);
+}
+
+// A scene that stands still: after its first frames the culler replays its
+// flat record of the tree.
 void BM_Cull100kNodes(benchmark::State& state)
 {
     Assembly& a = assembly();
@@ -316,14 +332,7 @@ void BM_Cull100kNodes(benchmark::State& state)
     int frame = 0;
     size_t visible = 0;
     for (auto _ : state) {
-        const float angle = 0.05f * float(frame++);
-        const Vec3 eye(900.0f * std::cos(angle), 150.0f, 900.0f * std::sin(angle));
-        Vec3 d = -eye;
-        d.Normalize();
-        Vec3 r = d.Cross(Vec3::UNIT_Y);
-        r.Normalize();
-        camera->SetFrame(eye, d, r.Cross(d), r);
-        camera->SetFrustum(45.0f, 1.5f, 1.0f, 3000.0f);
+        aimAlongPath(*camera, frame++);
         culler.SetCamera(camera.get());
         culler.ComputeVisibleSet(a.root.get(), nullptr, false);
         visible += culler.GetVisibleSet().size();
@@ -332,5 +341,47 @@ void BM_Cull100kNodes(benchmark::State& state)
     state.counters["visible_avg"] = double(visible) / double(state.iterations());
 }
 BENCHMARK(BM_Cull100kNodes)->Unit(benchmark::kMillisecond);
+
+// A scene that changes every frame (one culling mode rewritten): the culler
+// walks the nodes and records nothing.
+void BM_Cull100kNodesChanging(benchmark::State& state)
+{
+    Assembly& a = assembly();
+    ox::oxPointer<ox::oxCamera> camera = new ox::oxCamera;
+    ox::oxCuller culler;
+    ox::oxSpatial* first = static_cast<ox::oxNode*>(a.root.get())->getChild(0);
+    int frame = 0;
+    for (auto _ : state) {
+        first->setCullingMode(ox::oxSpatial::CULLING_BY_BOUND);
+        aimAlongPath(*camera, frame++);
+        culler.SetCamera(camera.get());
+        culler.ComputeVisibleSet(a.root.get(), nullptr, false);
+        benchmark::DoNotOptimize(culler.GetVisibleSet().size());
+    }
+}
+BENCHMARK(BM_Cull100kNodesChanging)->Unit(benchmark::kMillisecond);
+
+// The frame that records the tree again after a change (the frames before
+// it, which walk the nodes, are not timed).
+void BM_Cull100kNodesRecording(benchmark::State& state)
+{
+    Assembly& a = assembly();
+    ox::oxPointer<ox::oxCamera> camera = new ox::oxCamera;
+    ox::oxCuller culler;
+    ox::oxSpatial* first = static_cast<ox::oxNode*>(a.root.get())->getChild(0);
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        first->setCullingMode(ox::oxSpatial::CULLING_BY_BOUND);
+        aimAlongPath(*camera, frame++);
+        culler.SetCamera(camera.get());
+        for (int k = 0; k < ox::oxCuller::kStillFramesBeforeRecording; ++k)
+            culler.ComputeVisibleSet(a.root.get(), nullptr, false);
+        state.ResumeTiming();
+        culler.ComputeVisibleSet(a.root.get(), nullptr, false);
+        benchmark::DoNotOptimize(culler.GetVisibleSet().size());
+    }
+}
+BENCHMARK(BM_Cull100kNodesRecording)->Unit(benchmark::kMillisecond);
 
 } // namespace

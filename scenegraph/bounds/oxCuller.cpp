@@ -1,10 +1,12 @@
 #include "scenegraph/bounds/oxCuller.h"
 
+#include "scenegraph/bounds/detail/oxCullingRecord.h"
 #include "scenegraph/bounds/oxBoundingVolume.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/nodes/oxSpatial.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace ox {
 
@@ -70,12 +72,43 @@ void oxCuller::PopPlane()
 void oxCuller::ComputeVisibleSet(oxSpatial* root, oxLODPolicy* policy, bool flag)
 {
     mPolicy = policy;
+    mUsedRecord = false;
     if (mCamera && root) {
         mVisible.clear();
         mPlaneState = 0xFFFFFFFFu;
-        root->OnGetVisibleSet(*this, false, flag);
+        if (!replayRecordedWalk(root, flag))
+            root->OnGetVisibleSet(*this, false, flag);
     }
     mPolicy = nullptr;
+}
+
+bool oxCuller::replayRecordedWalk(oxSpatial* root, bool flag)
+{
+    // A derived culler may collect through its own Insert: it walks the nodes.
+    if (typeid(*this) != typeid(oxCuller))
+        return false;
+    const uint64_t revision = oxSpatial::getCullingRevision();
+    if (!mRecord)
+        mRecord = std::make_unique<detail::oxCullingRecord>();
+    if (!mRecord->matches(root, revision)) {
+        // Recording costs several node walks: a scene that changes every
+        // frame, or every few frames, would pay it again and again. Record
+        // only one that has stood still for a few frames.
+        if (mLastRoot == root && mLastRevision == revision) {
+            ++mStillFrames;
+        } else {
+            mLastRoot = root;
+            mLastRevision = revision;
+            mStillFrames = 0;
+            mRecord->clear();
+        }
+        if (mStillFrames < kStillFramesBeforeRecording)
+            return false;
+        mRecord->build(root, revision);
+    }
+    mRecord->replay(*this, flag);
+    mUsedRecord = true;
+    return true;
 }
 
 void oxCuller::Insert(oxRenderableSpatial* renderable)

@@ -6,9 +6,13 @@
 #include "platform/wm4/Wm4Vector3.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ox {
+namespace detail {
+class oxCullingRecord;
+}
 
 class oxBoundingVolume;
 class oxCamera;
@@ -24,6 +28,8 @@ class oxSpatial;
 class OX_SCENEGRAPH_API oxCuller {
 public:
     static constexpr int kMaxPlanes = 32;
+    // Frames a scene must stand still before its tree is recorded.
+    static constexpr int kStillFramesBeforeRecording = 8;
     enum { PLANE_NEAR = 0, PLANE_FAR, PLANE_BOTTOM, PLANE_TOP, PLANE_LEFT, PLANE_RIGHT, FRUSTUM_PLANES };
 
     oxCuller();
@@ -42,8 +48,12 @@ public:
     uint32_t GetPlaneState() const { return mPlaneState; }
 
     // Walks the subtree from root into the visible set (nothing without a
-    // camera or a root).
+    // camera or a root). A scene that has stood still for a few frames is
+    // walked from a flat record of its tree, dropped whenever the spatials'
+    // culling revision moves; the result is the same as the node walk's.
     void ComputeVisibleSet(oxSpatial* root, oxLODPolicy* policy, bool flag);
+    // Whether the last ComputeVisibleSet replayed a recorded walk.
+    bool usedRecordedWalk() const { return mUsedRecord; }
     void GetVisibleSet(std::vector<oxRenderableSpatial*>& out) const { out = mVisible; }
     const std::vector<oxRenderableSpatial*>& GetVisibleSet() const { return mVisible; }
     std::vector<oxRenderableSpatial*>& GetVisibleSet() { return mVisible; }
@@ -65,6 +75,8 @@ protected:
     void PopPlane();
 
 private:
+    bool replayRecordedWalk(oxSpatial* root, bool flag);
+
     const oxCamera* mCamera = nullptr;
     float mFrustum[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     int mPlaneQuantity = FRUSTUM_PLANES;
@@ -72,6 +84,11 @@ private:
     Wm4::Plane3<float> mPlanes[kMaxPlanes];
     uint32_t mPlaneState = 0xFFFFFFFFu;
     oxLODPolicy* mPolicy = nullptr;
+    std::unique_ptr<detail::oxCullingRecord> mRecord;
+    const oxSpatial* mLastRoot = nullptr;
+    uint64_t mLastRevision = 0;
+    int mStillFrames = 0;
+    bool mUsedRecord = false;
 };
 
 } // namespace ox

@@ -69,20 +69,20 @@ public:
     virtual void renderCone() = 0;
     virtual void renderSphere() = 0;
     virtual void renderHalfSphere() = 0;
-    virtual void drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float y0, float x1, float y1,
-                                     float u0, float v0, float u1, float v1) = 0;
-    virtual void drawScreenRectangle(oxShaderMgr* shaders, float x0, float y0, float x1, float y1, int width,
+    virtual void drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1,
+                                     float s0, float s1, float t0, float t1) = 0;
+    virtual void drawScreenRectangle(oxShaderMgr* shaders, float x0, float x1, float y0, float y1, int width,
                                      int height, bool flag) = 0;
-    virtual void drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float y0, float x1, float y1,
+    virtual void drawScreenRectangle(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1,
                                      bool flag) = 0;
-    virtual void drawQuad(oxOpenGLPassRenderingContext* context, float x0, float y0, float x1, float y1,
+    virtual void drawQuad(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1,
                           float depth) = 0;
     virtual void drawFullScreenTextureQuad(oxOpenGLPassRenderingContext* context) = 0;
     virtual void drawSubScreenTextureQuad(oxOpenGLPassRenderingContext* context, const Wm4::Vector2<int>& a,
                                           const Wm4::Vector2<int>& b, const Wm4::Vector2<int>& c) = 0;
     virtual void drawFullScreenSubTextureQuad(oxOpenGLPassRenderingContext* context, const Wm4::Vector2<int>& a,
                                               const Wm4::Vector2<int>& b, const Wm4::Vector2<int>& c) = 0;
-    virtual void drawTexturedQuad(oxOpenGLPassRenderingContext* context, float x0, float y0, float x1, float y1,
+    virtual void drawTexturedQuad(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1,
                                   bool flag) = 0;
     virtual void drawFullScreenQuad(oxOpenGLPassRenderingContext* context) = 0;
     virtual void drawSubScreenQuad(oxOpenGLPassRenderingContext* context, const Wm4::Vector2<int>& a,

@@ -36,11 +36,15 @@ oxRttiCustomBaseGeometryInformation* geometryInformation(oxBaseStream& stream, c
 
 } // namespace
 
-oxBaseGeometry::oxBaseGeometry() = default;
+oxBaseGeometry::oxBaseGeometry()
+{
+    markAsCullingLeaf();
+}
 
 oxBaseGeometry::oxBaseGeometry(oxVertexBuffer* vertices, oxIndexBuffer* indices)
     : mVertexBuffer(vertices), mIndexBuffer(indices)
 {
+    markAsCullingLeaf();
     mModelBound.computeFromDataBox(vertices);
 }
 
@@ -142,7 +146,9 @@ void oxBaseGeometry::UpdateWorldData_Flags()
 
 void oxBaseGeometry::UpdateWorldBound()
 {
-    mModelBound.transformBoxBy(getWorldTransform(), editWorldBound());
+    oxBoundingVolume bound = getWorldBound();
+    mModelBound.transformBoxBy(getWorldTransform(), bound);
+    setWorldBound(bound);
 }
 
 void oxBaseGeometry::UpdateModelBound()

@@ -17,7 +17,11 @@ OX_IMPLEMENT_FACTORY(oxLODNode)
 
 oxBaseLODPolicy oxLODNode::mBasePolicy;
 
-oxLODNode::oxLODNode() = default;
+oxLODNode::oxLODNode()
+{
+    // The walk asks the culler's policy each frame.
+    markCullingLive();
+}
 
 oxLODNode::~oxLODNode() = default;
 

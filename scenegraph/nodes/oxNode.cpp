@@ -63,6 +63,7 @@ int oxNode::attachChild(oxSpatial* child)
 {
     if (!child || child->getParent() || wouldCycle(child))
         return -1;
+    noteCullingChange();
     const int index = mChildCount;
     mChildren.resize(size_t(index) + 1);
     mChildren[size_t(index)] = child;
@@ -75,6 +76,7 @@ oxPointer<oxSpatial> oxNode::setChild(int index, oxSpatial* child)
 {
     if ((child && (child->getParent() || wouldCycle(child))) || index < 0 || index >= mChildCount)
         return oxPointer<oxSpatial>();
+    noteCullingChange();
     oxPointer<oxSpatial> old = mChildren[size_t(index)];
     if (old) {
         old->setParent(nullptr);
@@ -90,6 +92,7 @@ bool oxNode::replaceChildAt(int index, oxSpatial* child)
 {
     if ((child && (child->getParent() || wouldCycle(child))) || index < 0 || index >= mChildCount)
         return false;
+    noteCullingChange();
     oxPointer<oxSpatial> old = mChildren[size_t(index)];
     if (old)
         release(old.get(), SF_WORLD_BOUND);
@@ -106,6 +109,7 @@ bool oxNode::replaceChild(oxSpatial* oldChild, oxSpatial* child)
     const int index = getChildIndex(oldChild);
     if (index < 0)
         return false;
+    noteCullingChange();
     oxPointer<oxSpatial> keep = oldChild;
     if (oldChild)
         release(oldChild, 0);
@@ -117,6 +121,7 @@ bool oxNode::replaceChild(oxSpatial* oldChild, oxSpatial* child)
 
 void oxNode::eraseSlot(int index)
 {
+    noteCullingChange();
     mChildren.erase(mChildren.begin() + index);
     --mChildCount;
     if (mChildCount == 0)
@@ -150,6 +155,7 @@ oxPointer<oxSpatial> oxNode::removeChildAt(int index)
 
 void oxNode::removeAllChildren()
 {
+    noteCullingChange();
     // Release in slot order, then drop the references together.
     for (int i = 0; i < mChildCount; ++i)
         if (oxSpatial* child = mChildren[size_t(i)].get())
@@ -161,6 +167,7 @@ void oxNode::removeAllChildren()
 
 int oxNode::removeNullChildren(bool recursive, bool shrink)
 {
+    noteCullingChange();
     int removed = 0;
     int kept = 0;
     for (int i = 0; i < mChildCount; ++i) {
@@ -184,6 +191,7 @@ int oxNode::removeNullChildren(bool recursive, bool shrink)
 
 void oxNode::setNbChildren(int count)
 {
+    noteCullingChange();
     if (count < 0)
         count = 0;
     // A child leaving the slots must not keep pointing at this node, or a
@@ -340,13 +348,14 @@ void oxNode::UpdateMarkedBounds()
 
 void oxNode::UpdateWorldBound()
 {
-    oxBoundingVolume& bound = editWorldBound();
+    oxBoundingVolume bound;
     bound.makeEmptyBox();
     for (int i = 0; i < mChildCount; ++i) {
         const oxSpatial* child = mChildren[size_t(i)].get();
         if (child && !child->isIgnored())
             bound.growToContainBox(child->getWorldBound());
     }
+    setWorldBound(bound);
 }
 
 void oxNode::GetVisibleSet(oxCuller& culler, bool noCull, bool flag)

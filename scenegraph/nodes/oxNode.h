@@ -10,6 +10,9 @@
 namespace ox {
 
 class oxController;
+namespace detail {
+class oxCullingRecord;
+}
 
 // Group node: an ordered array of child slots (a slot may be empty). The node
 // holds one reference on each child, and a child's parent pointer is this node
@@ -76,6 +79,9 @@ protected:
     void UpdateMarkedBounds() override;
 
 private:
+    // Records the child slots as the walk reads them.
+    friend class detail::oxCullingRecord;
+
     // True when child is this node or one of its ancestors: adopting it would
     // close a loop that every upward walk (dirty marks, bounds) never leaves,
     // which a damaged stream can ask for.

@@ -6,7 +6,10 @@
 #include "scenegraph/states/oxGlobalState.h"
 #include "scenegraph/stream/oxBaseStream.h"
 
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace ox {
 
@@ -23,9 +26,45 @@ constexpr int kOldMetadataSlots = 10;
 
 } // namespace
 
-oxSpatial::oxSpatial() = default;
+static_assert(std::is_trivially_copyable_v<oxBoundingVolume>, "bounds are compared byte by byte");
 
-oxSpatial::~oxSpatial() = default;
+namespace {
+// One counter for all scenes: a change anywhere drops every recorded walk
+// (cullers walk the nodes until the scenes stand still again), but no change
+// can be missed by a scene that a node left or joined. Nodes are built on
+// loader threads too.
+std::atomic<uint64_t> gCullingRevision{1};
+} // namespace
+
+oxSpatial::oxSpatial()
+{
+    noteCullingChange();
+}
+
+oxSpatial::~oxSpatial()
+{
+    noteCullingChange();
+}
+
+uint64_t oxSpatial::getCullingRevision()
+{
+    return gCullingRevision.load(std::memory_order_relaxed);
+}
+
+void oxSpatial::noteCullingChange()
+{
+    gCullingRevision.fetch_add(1, std::memory_order_relaxed);
+}
+
+void oxSpatial::setWorldBound(const oxBoundingVolume& bound)
+{
+    // Refreshing an unchanged scene rewrites every bound with its own value:
+    // that must not throw away the recorded walks.
+    if (std::memcmp(&bound, &mWorldBound, sizeof(oxBoundingVolume)) == 0)
+        return;
+    noteCullingChange();
+    mWorldBound = bound;
+}
 
 oxGenericTransformation<float>& oxSpatial::editLocalTransform(bool mark)
 {
@@ -43,6 +82,7 @@ oxGenericTransformation<float>& oxSpatial::editWorldTransform(bool mark)
 
 void oxSpatial::setCullingMode(int mode)
 {
+    noteCullingChange();
     if (mode != getCullingMode()) {
         static constexpr uint32_t kBits[3] = {SF_CULLING_BY_BOUND, SF_CULLING_HIDDEN, SF_CULLING_SHOWN};
         if (mode >= 0 && mode <= 2) {
@@ -57,6 +97,7 @@ void oxSpatial::setCullingMode(int mode)
 
 void oxSpatial::forceIgnore(bool ignore, bool mark, bool all)
 {
+    noteCullingChange();
     mStateBits = ignore ? (mStateBits | kIgnoreBit) : (mStateBits & ~kIgnoreBit);
     if (mark)
         setDirty(0, true, all);
@@ -312,6 +353,7 @@ int64_t oxSpatial::GetDiskUsed(const oxBaseStream& stream) const
 void oxSpatial::Load(oxBaseStream& stream, oxLink* link)
 {
     oxObject::Load(stream, link);
+    noteCullingChange();
     stream.Read(mLocal);
     stream.Read(mWorld);
     int32_t mode = 0;
@@ -371,6 +413,7 @@ void oxSpatial::Link(oxBaseStream& stream, oxLink* link)
 {
     oxObject::Link(stream, link);
     if (!stream.IsVersionAtLeast(kVersion606)) {
+        noteCullingChange();
         mWorldBound.assign(stream.ResolveLink<oxLegacyBoundingVolume>(link));
         const oxRttiCustomSpatialInformation* information =
             dynamic_cast<const oxRttiCustomSpatialInformation*>(stream.getInformations(this));
@@ -415,6 +458,7 @@ bool oxSpatial::Clone(oxRttiInterface*& target) const
     if (!oxObject::Clone(target))
         return false;
     oxSpatial* spatial = static_cast<oxSpatial*>(target);
+    noteCullingChange();
     spatial->mLocal = mLocal;
     spatial->mWorld = mWorld;
     spatial->mStateBits = (spatial->mStateBits & ~kCullingMask) | (mStateBits & kCullingMask);

@@ -73,13 +73,31 @@ public:
     oxGenericTransformation<float>& editLocalTransform(bool mark);
     oxGenericTransformation<float>& editWorldTransform(bool mark);
     const oxBoundingVolume& getWorldBound() const { return mWorldBound; }
-    oxBoundingVolume& editWorldBound() { return mWorldBound; }
+    // Counts as a change for culling whether or not the caller then writes;
+    // setWorldBound counts only a bound that differs.
+    oxBoundingVolume& editWorldBound()
+    {
+        noteCullingChange();
+        return mWorldBound;
+    }
+    void setWorldBound(const oxBoundingVolume& bound);
 
     int getCullingMode() const { return int(mStateBits & kCullingMask); }
     void setCullingMode(int mode);
     bool isIgnored() const { return (mStateBits & kIgnoreBit) != 0; }
     // True for group nodes (oxNode and derived).
     bool isMarkedGroup() const { return (mStateBits & kGroupBit) != 0; }
+    // True for geometry, whose walk inserts the node itself and nothing else.
+    bool isCullingLeaf() const { return (mStateBits & kLeafBit) != 0; }
+    // True for groups whose walk reads more than their children (level of
+    // detail): a culler must call their visible-set operation every frame.
+    bool isCullingLive() const { return (mStateBits & kLiveBit) != 0; }
+
+    // Moves on every change, to any spatial, of what a culling walk reads:
+    // world bounds, culling modes, forced-ignore flags, group child slots, and
+    // spatials made or destroyed. A culler keeps a recorded walk only while
+    // it stands still; it never moves back, so an equal value means no change.
+    static uint64_t getCullingRevision();
     void forceIgnore(bool ignore, bool mark, bool all);
     bool isSpatialControlled() const { return (mStateBits & kControlledBit) != 0; }
     void setSpatialControlled(bool controlled);
@@ -121,6 +139,9 @@ public:
         __builtin_prefetch(this);
         __builtin_prefetch(reinterpret_cast<const char*>(&mWorldBound) + sizeof(mWorldBound) - 1);
     }
+    // A class below a group or geometry class that overrides this calls
+    // markCullingLive in its constructors: cullers replay recorded walks of
+    // plain groups and geometry without calling it.
     virtual void GetVisibleSet(oxCuller& culler, bool noCull, bool flag) = 0;
 
     // Spatials keep no global state; geometry does.
@@ -153,6 +174,10 @@ protected:
     // Set once by the group node class: lets a culling walk tell groups from
     // leaves by the line it reads anyway, without a call through the vtable.
     void markAsGroup() { mStateBits |= kGroupBit; }
+    void markAsCullingLeaf() { mStateBits |= kLeafBit; }
+    void markCullingLive() { mStateBits |= kLiveBit; }
+    // Called by every path that changes what a culling walk reads.
+    static void noteCullingChange();
     // Brings the bounds of the marked descendants up to date before this
     // node's own bound is recomputed; a leaf has none.
     virtual void UpdateMarkedBounds() {}
@@ -163,6 +188,8 @@ private:
     static constexpr uint32_t kControlledBit = 0x8;
     static constexpr uint32_t kBoxBoundBit = 0x10;
     static constexpr uint32_t kGroupBit = 0x20;
+    static constexpr uint32_t kLeafBit = 0x40;
+    static constexpr uint32_t kLiveBit = 0x80;
 
     oxRttiCustomSpatialInformation* findOrCreateInformation(oxBaseStream& stream) const;
 

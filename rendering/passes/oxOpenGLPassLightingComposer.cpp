@@ -141,6 +141,11 @@ bool oxOpenGLPassLightingComposer::updateLightingData(const std::vector<Lighting
     return changed;
 }
 
+void oxOpenGLPassLightingComposer::bindAccumLightingFBOClearingColor()
+{
+    mAccumLightingFBO->bindFBO(true, GL_COLOR_BUFFER_BIT);
+}
+
 bool oxOpenGLPassLightingComposer::makeCurrent(oxShaderMgr* shaderMgr, oxShader* shader)
 {
     if (!shaderMgr || !shader || !shaderMgr->use(shader))

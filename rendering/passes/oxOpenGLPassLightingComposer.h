@@ -137,6 +137,10 @@ protected:
     // or the generated text changed; true in the latter case, when the
     // caller must also rebuild its own shaders built on the text.
     bool updateLightingData(const std::vector<LightingDataSource>& sources);
+    // Binds the accumulation buffer for a full-screen step ahead of the
+    // lights (the ambient term) and clears its colour only: its depth holds
+    // the scene depth that the light volumes are marked against.
+    void bindAccumLightingFBOClearingColor();
     oxLightingDataHelper& editLightingData() { return mLightingData; }
     const oxIlluminationModelBuilderInterface* getDefaultIlluminationModel() const { return mDefaultModel.get(); }
 

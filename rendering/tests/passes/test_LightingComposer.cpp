@@ -96,14 +96,18 @@ public:
         mConvertedPositionsFBO->lockTextures();
         mConvertedPositionsFBO->bindFBO(true, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         mConvertedPositionsFBO->unbindFBO();
-        // What an ambient step leaves: colour, and the scene depth.
+        // The scene depth, then what an ambient step leaves: its colour over
+        // the depth it must not clear.
         mAccumLightingFBO->lockTextures();
         mAccumLightingFBO->bindFBO(false, 0);
-        glClearColor(0.25f, 0.25f, 0.25f, 0.75f);
         glClearDepth(mSceneDepth);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT);
         glClearDepth(1.0);
         mAccumLightingFBO->unbindFBO();
+        mAccumLightingFBO->setBackgroundClearColor(Wm4::ColorRGBA(0.25f, 0.25f, 0.25f, 0.75f));
+        bindAccumLightingFBOClearingColor();
+        mAccumLightingFBO->unbindFBO();
+        mAccumLightingFBO->setBackgroundClearColor(Wm4::ColorRGBA(0.0f, 0.0f, 0.0f, 0.5f));
 
         composeLighting(*mLights, false, false, nullptr, mClearColor);
 

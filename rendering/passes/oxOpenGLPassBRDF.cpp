@@ -5,6 +5,7 @@
 #include "rendering/lighting/oxBRDFIlluminationModel.h"
 #include "rendering/lighting/oxEnvironmentMapLoader.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/passes/oxPassTextures.h"
 #include "rendering/shading/oxShader.h"
 #include "rendering/shading/oxShaderMgr.h"
 #include "rendering/targets/FBODescriptor.h"
@@ -97,7 +98,7 @@ void oxOpenGLPassBRDF::describeFrameBuffers(int32_t width, int32_t height)
 
     FBODescriptor accumulation(width, height, GL_TEXTURE_2D);
     FBOColorDescriptor color(TM_DYNAMIC, true, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_NEAREST, GL_NEAREST, 0);
-    color.lockName = "OUT_TEXTURE";
+    color.lockName = kOutTextureName;
     accumulation.editColorDescriptors().push_back(color);
     FBOColorDescriptor depth(gbufferDepth->mode, true, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
                              GL_NEAREST, GL_NEAREST, 0);
@@ -229,7 +230,7 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
 
     // Colour only: the depth attachment is the scene's, which the light
     // volumes are tested against next.
-    mAccumLightingFBO->bindFBO(true, GL_COLOR_BUFFER_BIT);
+    bindAccumLightingFBOClearingColor();
     renderer->drawFullScreenTextureQuad(context);
     mAccumLightingFBO->unbindFBO();
     shaders->desactivateCurrent();

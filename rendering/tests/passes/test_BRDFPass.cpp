@@ -8,6 +8,7 @@
 #include "rendering/targets/FrameBufferObject.h"
 #include "rendering/targets/TextureManager.h"
 #include "rendering/testsupport/oxTestBRDFPass.h"
+#include "rendering/testsupport/oxTestDeferredPipeline.h"
 #include "rendering/testsupport/oxTestDeferredTextures.h"
 #include "rendering/testsupport/oxTestEnvironmentMap.h"
 #include "rendering/testsupport/oxTestGBufferFillPass.h"
@@ -25,6 +26,7 @@
 #include "scenegraph/io/oxMaterialManager.h"
 #include "scenegraph/io/oxTextFileManager.h"
 #include "scenegraph/lights/oxLight.h"
+#include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/meshalgo/oxStandardMesh.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
@@ -43,7 +45,7 @@
 
 namespace {
 
-using Vec3 = Wm4::Vector3<float>;
+using BRDFVec3 = Wm4::Vector3<float>;
 
 // The renderer's shader manager loaded with the shipped programs.
 class BRDFShippedPrograms {
@@ -71,46 +73,46 @@ private:
 
 // What the G-buffer holds for the test wall.
 struct BRDFSurface {
-    Vec3 colour{0.6f, 0.4f, 0.2f};
-    Vec3 specular{0.1f, 0.1f, 0.1f}; // specular colour times level
+    BRDFVec3 colour{0.6f, 0.4f, 0.2f};
+    BRDFVec3 specular{0.1f, 0.1f, 0.1f}; // specular colour times level
     float shininess = 40.0f;
     float selfIllumination = 0.0f;
 };
 
-Vec3 brdfClamp(const Vec3& v)
+BRDFVec3 brdfClamp(const BRDFVec3& v)
 {
-    return Vec3(std::clamp(v.X(), 0.0f, 1.0f), std::clamp(v.Y(), 0.0f, 1.0f), std::clamp(v.Z(), 0.0f, 1.0f));
+    return BRDFVec3(std::clamp(v.X(), 0.0f, 1.0f), std::clamp(v.Y(), 0.0f, 1.0f), std::clamp(v.Z(), 0.0f, 1.0f));
 }
 
-Vec3 brdfMultiply(const Vec3& a, const Vec3& b)
+BRDFVec3 brdfMultiply(const BRDFVec3& a, const BRDFVec3& b)
 {
-    return Vec3(a.X() * b.X(), a.Y() * b.Y(), a.Z() * b.Z());
+    return BRDFVec3(a.X() * b.X(), a.Y() * b.Y(), a.Z() * b.Z());
 }
 
 // The ambient step and one light of the physically based model at a
 // view-space point of the wall, whose view-space normal is (0, 0, -1).
-Vec3 brdfAmbient(const Vec3& P, const BRDFSurface& s, const Vec3& ambient, const Vec3& environment)
+BRDFVec3 brdfAmbient(const BRDFVec3& P, const BRDFSurface& s, const BRDFVec3& ambient, const BRDFVec3& environment)
 {
-    const Vec3 N(0.0f, 0.0f, -1.0f);
-    const Vec3 v = -P / P.Length();
+    const BRDFVec3 N(0.0f, 0.0f, -1.0f);
+    const BRDFVec3 v = -P / P.Length();
     const float gloss = s.shininess * 0.01f;
     const float schlick = std::pow(1.0f - std::clamp(N.Dot(v), 0.0f, 1.0f), 5.0f);
-    Vec3 specular;
+    BRDFVec3 specular;
     for (int c = 0; c < 3; ++c)
         specular[c] = s.specular[c] + (std::max(gloss, s.specular[c]) - s.specular[c]) * schlick;
-    const Vec3 cube = brdfMultiply(specular, environment);
+    const BRDFVec3 cube = brdfMultiply(specular, environment);
     return s.colour * s.selfIllumination +
            (brdfMultiply(ambient, s.colour) + cube) * (1.0f - s.selfIllumination);
 }
 
-Vec3 brdfLight(const Vec3& P, const BRDFSurface& s, const Vec3& lightView, const Vec3& diffuse, float visibility)
+BRDFVec3 brdfLight(const BRDFVec3& P, const BRDFSurface& s, const BRDFVec3& lightView, const BRDFVec3& diffuse, float visibility)
 {
     const float pi = 3.1415926535f;
-    const Vec3 N(0.0f, 0.0f, -1.0f);
-    Vec3 l = lightView - P;
+    const BRDFVec3 N(0.0f, 0.0f, -1.0f);
+    BRDFVec3 l = lightView - P;
     l.Normalize();
-    const Vec3 v = -P / P.Length();
-    Vec3 h = l + v;
+    const BRDFVec3 v = -P / P.Length();
+    BRDFVec3 h = l + v;
     h.Normalize();
     const float hv = h.Dot(v);
     const float nh = std::clamp(N.Dot(h), 0.0f, 1.0f);
@@ -121,7 +123,7 @@ Vec3 brdfLight(const Vec3& P, const BRDFSurface& s, const Vec3& lightView, const
     const float alpha = 1.0f / std::sqrt(pi / 4.0f * g + pi / 2.0f);
     const float V = 1.0f / ((nl * (1.0f - alpha) + alpha) * (nv * (1.0f - alpha) + alpha));
     const float k = 1.0f - (s.specular.X() + s.specular.Y() + s.specular.Z()) * 0.33333f;
-    Vec3 colour;
+    BRDFVec3 colour;
     for (int c = 0; c < 3; ++c) {
         const float F = s.specular[c] + (1.0f - s.specular[c]) * std::pow(1.0f - hv, 5.0f);
         colour[c] = nl * diffuse[c] * k * s.colour[c] + nl * D * V * F;
@@ -161,7 +163,7 @@ protected:
         layout.SetPositionChannels(3);
         layout.SetNormalChannels(3);
         ox::oxGenericTransformation<float> place;
-        place.SetTranslate(Vec3(0.0f, 0.0f, -kWallDepth));
+        place.SetTranslate(BRDFVec3(0.0f, 0.0f, -kWallDepth));
         ox::oxStandardMesh builder(layout, false, &place);
         ox::oxGeometry* wall = builder.Rectangle(2, 2, 4.0f * kWallDepth, 4.0f * kWallDepth);
         wall->setMaterialState(material.get(), false);
@@ -192,19 +194,26 @@ protected:
     void buildPipeline(const std::string& environmentDirectory, bool privatePositions = false)
     {
         mPipeline = std::make_unique<ox::oxGenericPassPipeline>();
-        auto* create = new ox::oxOpenGLPassCreateGBuffer("GBuffer");
-        create->setFormat(ox::test::gbufferFormat());
-        create->setClear(true);
-        mCreate = create;
-        mBRDF = new ox::test::oxTestBRDFPass(environmentDirectory, privatePositions);
-        ox::oxGenericPassPipeline::Configuration configuration("deferred");
-        configuration.pushPass(create);
-        configuration.pushPass(new ox::test::oxTestGBufferFillPass());
-        configuration.pushPass(mBRDF);
-        configuration.pushPass(new ox::test::oxTestOutTextureConversionPass());
         mPipeline->declareGlobalVariable("VisibleLights", "oxVisibleLights", &mLights,
                                          &mPipeline->editGlobalCompileContext());
-        mPipeline->addConfiguration(configuration, false);
+        if (privatePositions) {
+            auto* create = new ox::oxOpenGLPassCreateGBuffer("GBuffer");
+            create->setFormat(ox::test::gbufferFormat());
+            create->setClear(true);
+            mCreate = create;
+            mBRDF = new ox::test::oxTestBRDFPass(environmentDirectory, true);
+            ox::oxGenericPassPipeline::Configuration configuration("deferred");
+            configuration.pushPass(create);
+            configuration.pushPass(new ox::test::oxTestGBufferFillPass());
+            configuration.pushPass(mBRDF);
+            configuration.pushPass(new ox::test::oxTestOutTextureConversionPass());
+            mPipeline->addConfiguration(configuration, false);
+        } else {
+            const ox::test::oxTestDeferredPasses passes =
+                ox::test::addDeferredTestConfiguration(*mPipeline, "deferred", environmentDirectory, false);
+            mCreate = passes.gbuffer;
+            mBRDF = passes.lighting;
+        }
         ASSERT_TRUE(mPipeline->activateConfiguration("deferred", true));
     }
 
@@ -231,24 +240,24 @@ protected:
     }
 
     // View-space point of the wall under the centre of pixel (x, y).
-    Vec3 wallPoint(int x, int y) const
+    BRDFVec3 wallPoint(int x, int y) const
     {
         const Wm4::Matrix4<float>& projection = mCamera->getProjection();
         const float nx = (float(x) + 0.5f) / float(kSize) * 2.0f - 1.0f;
         const float ny = (float(y) + 0.5f) / float(kSize) * 2.0f - 1.0f;
-        return Vec3(nx * kWallDepth / projection(0, 0), ny * kWallDepth / projection(1, 1), kWallDepth);
+        return BRDFVec3(nx * kWallDepth / projection(0, 0), ny * kWallDepth / projection(1, 1), kWallDepth);
     }
 
-    Vec3 toView(const Vec3& world) const
+    BRDFVec3 toView(const BRDFVec3& world) const
     {
         const Wm4::Matrix4<float>& view = mCamera->getView();
-        Vec3 out;
+        BRDFVec3 out;
         for (int c = 0; c < 3; ++c)
             out[c] = world.X() * view(0, c) + world.Y() * view(1, c) + world.Z() * view(2, c) + view(3, c);
         return out;
     }
 
-    ox::oxLight* addLight(ox::oxLight::LightType type, const Vec3& position, const Vec3& diffuse, float intensity)
+    ox::oxLight* addLight(ox::oxLight::LightType type, const BRDFVec3& position, const BRDFVec3& diffuse, float intensity)
     {
         ox::oxPointer<ox::oxLight> light = new ox::oxLight(type);
         light->setPosition(position);
@@ -268,7 +277,7 @@ protected:
         int shown = 0;
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
-                const Vec3 want = brdfClamp(expected(x, y));
+                const BRDFVec3 want = brdfClamp(expected(x, y));
                 const std::size_t at = std::size_t((y * kSize + x) * 4);
                 for (int c = 0; c < 3; ++c) {
                     const int value = int(std::lround(want[c] * 255.0f));
@@ -301,13 +310,13 @@ TEST_F(GLBRDFPass, ATinyGBufferIsLitAsTheFormulasSay)
     // Directional (whole screen) and point light with far attenuation (its
     // volume marked in the stencil against the scene depth). The directional
     // light shines along its direction, its cylinder wide enough for the wall.
-    const Vec3 sun(-3.0f, 4.0f, 2.0f);
-    ox::oxLight* sunLight = addLight(ox::oxLight::LT_DIRECTIONAL, sun, Vec3(0.5f, 0.5f, 0.4f), 0.8f);
+    const BRDFVec3 sun(-3.0f, 4.0f, 2.0f);
+    ox::oxLight* sunLight = addLight(ox::oxLight::LT_DIRECTIONAL, sun, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
     sunLight->setDirection(-sun);
     sunLight->setHotSpot(100.0f);
     sunLight->setFalloff(200.0f);
-    const Vec3 lamp(1.0f, -0.5f, -3.5f);
-    ox::oxLight* point = addLight(ox::oxLight::LT_POINT, lamp, Vec3(1.0f, 0.8f, 0.6f), 1.0f);
+    const BRDFVec3 lamp(1.0f, -0.5f, -3.5f);
+    ox::oxLight* point = addLight(ox::oxLight::LT_POINT, lamp, BRDFVec3(1.0f, 0.8f, 0.6f), 1.0f);
     point->setFarOn(1.0f);
     point->setFarAttenuationStart(1.0f);
     point->setFarAttenuationEnd(3.0f);
@@ -323,22 +332,22 @@ TEST_F(GLBRDFPass, ATinyGBufferIsLitAsTheFormulasSay)
     const std::vector<uint8_t> frame = readFrame(kSize);
     ASSERT_EQ(frame.size(), std::size_t(kSize * kSize * 4)) << "no 8-bit frame was published";
 
-    const Vec3 ambient(0.2f, 0.3f, 0.4f);
+    const BRDFVec3 ambient(0.2f, 0.3f, 0.4f);
     // Lit along the direction: as from a light far back along it.
-    const Vec3 towardSun = toView(sun) - toView(Vec3(0.0f, 0.0f, 0.0f));
-    const Vec3 lampView = toView(lamp);
+    const BRDFVec3 towardSun = toView(sun) - toView(BRDFVec3(0.0f, 0.0f, 0.0f));
+    const BRDFVec3 lampView = toView(lamp);
     int lampPixels = 0;
     const std::string mismatches = compareFrame(
         frame,
         [&](int x, int y) {
-            const Vec3 P = wallPoint(x, y);
-            Vec3 colour = brdfAmbient(P, mSurface, ambient, Vec3(0.0f, 0.0f, 0.0f));
-            colour += brdfLight(P, mSurface, P + towardSun * 10.0f, Vec3(0.5f, 0.5f, 0.4f), 0.8f);
+            const BRDFVec3 P = wallPoint(x, y);
+            BRDFVec3 colour = brdfAmbient(P, mSurface, ambient, BRDFVec3(0.0f, 0.0f, 0.0f));
+            colour += brdfLight(P, mSurface, P + towardSun * 10.0f, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
             const float distance = (lampView - P).Length();
             const float attenuation = std::clamp(1.0f - (distance - 1.0f) / (3.0f - 1.0f), 0.0f, 1.0f);
             if (attenuation > 0.0f) {
                 ++lampPixels;
-                colour += brdfLight(P, mSurface, lampView, Vec3(1.0f, 0.8f, 0.6f), attenuation);
+                colour += brdfLight(P, mSurface, lampView, BRDFVec3(1.0f, 0.8f, 0.6f), attenuation);
             }
             return colour;
         },
@@ -365,11 +374,11 @@ TEST_F(GLBRDFPass, AFlatEnvironmentMapAddsItsColourTimesTheFresnelSpecular)
     EXPECT_FALSE(mBRDF->isUsingFallbackEnvironmentMap());
     const std::vector<uint8_t> frame = readFrame(kSize);
     ASSERT_FALSE(frame.empty());
-    const Vec3 environment(200.0f / 255.0f, 100.0f / 255.0f, 50.0f / 255.0f);
+    const BRDFVec3 environment(200.0f / 255.0f, 100.0f / 255.0f, 50.0f / 255.0f);
     EXPECT_EQ(compareFrame(
                   frame,
                   [&](int x, int y) {
-                      return brdfAmbient(wallPoint(x, y), mSurface, Vec3(0.2f, 0.3f, 0.4f), environment);
+                      return brdfAmbient(wallPoint(x, y), mSurface, BRDFVec3(0.2f, 0.3f, 0.4f), environment);
                   },
                   2),
               "");
@@ -447,7 +456,7 @@ TEST_F(GLBRDFPass, PrivatePositionsArePooledButStillPublishedUnderTheirName)
 
 TEST_F(GLBRDFPass, ATextChangeDropsTheLightVariantsAndFetchesANewAmbientShader)
 {
-    addLight(ox::oxLight::LT_DIRECTIONAL, Vec3(0.0f, 0.0f, 1.0f), Vec3(1.0f, 1.0f, 1.0f), 1.0f);
+    addLight(ox::oxLight::LT_DIRECTIONAL, BRDFVec3(0.0f, 0.0f, 1.0f), BRDFVec3(1.0f, 1.0f, 1.0f), 1.0f);
     buildPipeline(mNoMaps.path());
     drawFrame();
     ox::oxShader* first = mBRDF->getAmbiantShader();
@@ -468,4 +477,84 @@ TEST_F(GLBRDFPass, ATextChangeDropsTheLightVariantsAndFetchesANewAmbientShader)
     ASSERT_TRUE(mBRDF->getAmbiantShader());
     EXPECT_EQ(mBRDF->getAmbiantShader()->getShaderName(), "brdfAmbiantPass" + text);
     EXPECT_TRUE(mRenderer->getShaderManager()->get(variant + text)) << "the light's variant was built again";
+}
+
+TEST_F(GLBRDFPass, PointLightsFadeLinearlyOverTheDistanceAndStepWhenTheirEndsMeet)
+{
+    struct Row {
+        const char* name;
+        float start;
+        float end;
+    };
+    const Row rows[] = {{"linear from 1 to 3", 1.0f, 3.0f}, {"ends meet at 2", 2.0f, 2.0f}};
+    const BRDFVec3 lamp(0.5f, 0.5f, -3.5f);
+    for (const Row& row : rows) {
+        mLights.clear();
+        ox::oxLight* point = addLight(ox::oxLight::LT_POINT, lamp, BRDFVec3(1.0f, 1.0f, 1.0f), 1.0f);
+        point->setFarOn(1.0f);
+        point->setFarAttenuationStart(row.start);
+        point->setFarAttenuationEnd(row.end);
+        buildPipeline(mNoMaps.path());
+        drawFrame();
+        const std::vector<uint8_t> frame = readFrame(kSize);
+        ASSERT_FALSE(frame.empty()) << row.name;
+        const BRDFVec3 lampView = toView(lamp);
+        int lit = 0;
+        int dark = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const BRDFVec3 P = wallPoint(x, y);
+                const float distance = (lampView - P).Length();
+                // The reconstructed depth is 24-bit: a step's edge may fall either way.
+                if (row.start == row.end && std::abs(distance - row.start) < 0.02f)
+                    continue;
+                const float attenuation =
+                    row.start == row.end ? (distance <= row.start ? 1.0f : 0.0f)
+                                         : std::clamp(1.0f - (distance - row.start) / (row.end - row.start), 0.0f, 1.0f);
+                (attenuation > 0.0f ? lit : dark)++;
+                BRDFVec3 expected = brdfAmbient(P, mSurface, BRDFVec3(0.2f, 0.3f, 0.4f), BRDFVec3(0.0f, 0.0f, 0.0f));
+                if (attenuation > 0.0f)
+                    expected += brdfLight(P, mSurface, lampView, BRDFVec3(1.0f, 1.0f, 1.0f), attenuation);
+                expected = brdfClamp(expected);
+                const std::size_t at = std::size_t((y * kSize + x) * 4);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(int(frame[at + std::size_t(c)]), int(std::lround(expected[c] * 255.0f)), 2)
+                        << row.name << " at " << x << "," << y << " channel " << c;
+            }
+        EXPECT_GT(lit, 0) << row.name;
+        EXPECT_GT(dark, 0) << row.name;
+        mPipeline.reset();
+    }
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+TEST_F(GLBRDFPass, WithTheVisibilityPassTheScenesOwnLightsAreComposed)
+{
+    auto* sun = new ox::oxLight(ox::oxLight::LT_DIRECTIONAL);
+    sun->setPosition(BRDFVec3(-3.0f, 4.0f, 2.0f));
+    sun->setDiffuse(Wm4::ColorRGB(0.5f, 0.5f, 0.4f));
+    sun->setIntensity(0.8f);
+    sun->setDiffuseUsed(true);
+    sun->setSpecularUsed(true);
+    mScene->attachChild(new ox::oxLightNode(sun));
+    mScene->UpdateGS(true);
+    mPipeline = std::make_unique<ox::oxGenericPassPipeline>();
+    const ox::test::oxTestDeferredPasses passes =
+        ox::test::addDeferredTestConfiguration(*mPipeline, "withLights", mNoMaps.path(), true);
+    ASSERT_TRUE(mPipeline->activateConfiguration("withLights", true));
+    drawFrame();
+    EXPECT_EQ(passes.lighting->getStats(), "Send 0 spots, 0 omni and 1 directional lights");
+    const std::vector<uint8_t> frame = readFrame(kSize);
+    ASSERT_FALSE(frame.empty());
+    const BRDFVec3 sunView = toView(BRDFVec3(-3.0f, 4.0f, 2.0f));
+    EXPECT_EQ(compareFrame(
+                  frame,
+                  [&](int x, int y) {
+                      const BRDFVec3 P = wallPoint(x, y);
+                      return brdfAmbient(P, mSurface, BRDFVec3(0.2f, 0.3f, 0.4f), BRDFVec3(0.0f, 0.0f, 0.0f)) +
+                             brdfLight(P, mSurface, sunView, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
+                  },
+                  2),
+              "");
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
 }

@@ -7,6 +7,8 @@
 #include "rendering/targets/FBODescriptor.h"
 #include "rendering/targets/FrameBufferObject.h"
 
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/engine/oxRendererInterface.h"

@@ -1,6 +1,7 @@
 #include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
 #include "rendering/passes/oxOpenGLPassFinishRendering.h"
 #include "rendering/passes/oxPassTextures.h"
+#include "rendering/shading/oxShaderMgr.h"
 #include "rendering/targets/TextureManager.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
 #include "rendering/testsupport/oxTestShaderFiles.h"

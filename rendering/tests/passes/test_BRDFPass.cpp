@@ -532,6 +532,10 @@ TEST_F(GLBRDFPass, WithTheVisibilityPassTheScenesOwnLightsAreComposed)
 {
     auto* sun = new ox::oxLight(ox::oxLight::LT_DIRECTIONAL);
     sun->setPosition(BRDFVec3(-3.0f, 4.0f, 2.0f));
+    // Shining along its direction, its cylinder wide enough for the wall.
+    sun->setDirection(BRDFVec3(3.0f, -4.0f, -2.0f));
+    sun->setHotSpot(100.0f);
+    sun->setFalloff(200.0f);
     sun->setDiffuse(Wm4::ColorRGB(0.5f, 0.5f, 0.4f));
     sun->setIntensity(0.8f);
     sun->setDiffuseUsed(true);
@@ -546,13 +550,13 @@ TEST_F(GLBRDFPass, WithTheVisibilityPassTheScenesOwnLightsAreComposed)
     EXPECT_EQ(passes.lighting->getStats(), "Send 0 spots, 0 omni and 1 directional lights");
     const std::vector<uint8_t> frame = readFrame(kSize);
     ASSERT_FALSE(frame.empty());
-    const BRDFVec3 sunView = toView(BRDFVec3(-3.0f, 4.0f, 2.0f));
+    const BRDFVec3 towardSun = toView(BRDFVec3(-3.0f, 4.0f, 2.0f)) - toView(BRDFVec3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(compareFrame(
                   frame,
                   [&](int x, int y) {
                       const BRDFVec3 P = wallPoint(x, y);
                       return brdfAmbient(P, mSurface, BRDFVec3(0.2f, 0.3f, 0.4f), BRDFVec3(0.0f, 0.0f, 0.0f)) +
-                             brdfLight(P, mSurface, sunView, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
+                             brdfLight(P, mSurface, P + towardSun * 10.0f, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
                   },
                   2),
               "");

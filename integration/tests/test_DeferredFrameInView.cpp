@@ -6,11 +6,11 @@
 #include "glview/view/ox3DView.h"
 #include "rendering/device/oxGLRenderer.h"
 #include "rendering/engine/oxOpenGLEngine.h"
+#include "rendering/oxRendering.h"
 #include "rendering/passes/oxLightVisibilityPass.h"
 #include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/shading/oxShaderMgr.h"
-#include "rendering/streaming/oxGPURequestBuilders.h"
 #include "rendering/testsupport/oxTestBRDFPass.h"
 #include "rendering/testsupport/oxTestDeferredTextures.h"
 #include "rendering/testsupport/oxTestGBufferFillPass.h"
@@ -124,8 +124,8 @@ protected:
         ox::test::oxTestApplication();
         mLog = std::make_unique<ox::test::oxTestLogCapture>(ox::InitType::SystemFull);
         ox::initializeOxGlView();
-        // Geometry reaches the GPU through the renderer's load requests.
-        ox::registerGPURequestBuilders();
+        // Without the rendering library's start-up no geometry reaches the GPU.
+        ox::initializeOxRendering();
         ox::oxIoManager::edit().editMaterialManager().registerDriver(&mMaterialDriver, true);
         std::string error;
         ASSERT_TRUE(mScene.load(mFolder.path(), error)) << error;
@@ -177,6 +177,7 @@ protected:
         mView.reset();
         if (ox::oxIoManager::msInstance)
             ox::oxIoManager::edit().editMaterialManager().unregisterDriver(&mMaterialDriver);
+        ox::terminateOxRendering();
         ox::terminateOxGlView();
         mLog.reset();
     }

@@ -353,7 +353,11 @@ void oxEngineInterface::updateCamera()
         const float ratio = (mViewportSize[0] == 0 || mViewportSize[1] == 0)
                                 ? 1.0f
                                 : float(mViewportSize[0]) / float(mViewportSize[1]);
-        mCameraNode->editCamera(false, false)->SetAspectRatio(ratio, mConstantFovOrientation);
+        oxCamera* camera = mCameraNode->editCamera(false, false);
+        camera->SetAspectRatio(ratio, mConstantFovOrientation);
+        // The frame draws with the cached matrices: a resize alone updates no
+        // node, so the projection would keep the old aspect.
+        camera->updateMatrices();
     }
 }
 

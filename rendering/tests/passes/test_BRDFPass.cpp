@@ -308,9 +308,13 @@ protected:
 TEST_F(GLBRDFPass, ATinyGBufferIsLitAsTheFormulasSay)
 {
     // Directional (whole screen) and point light with far attenuation (its
-    // volume marked in the stencil against the scene depth).
+    // volume marked in the stencil against the scene depth). The directional
+    // light shines along its direction, its cylinder wide enough for the wall.
     const BRDFVec3 sun(-3.0f, 4.0f, 2.0f);
-    addLight(ox::oxLight::LT_DIRECTIONAL, sun, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
+    ox::oxLight* sunLight = addLight(ox::oxLight::LT_DIRECTIONAL, sun, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
+    sunLight->setDirection(-sun);
+    sunLight->setHotSpot(100.0f);
+    sunLight->setFalloff(200.0f);
     const BRDFVec3 lamp(1.0f, -0.5f, -3.5f);
     ox::oxLight* point = addLight(ox::oxLight::LT_POINT, lamp, BRDFVec3(1.0f, 0.8f, 0.6f), 1.0f);
     point->setFarOn(1.0f);
@@ -329,7 +333,8 @@ TEST_F(GLBRDFPass, ATinyGBufferIsLitAsTheFormulasSay)
     ASSERT_EQ(frame.size(), std::size_t(kSize * kSize * 4)) << "no 8-bit frame was published";
 
     const BRDFVec3 ambient(0.2f, 0.3f, 0.4f);
-    const BRDFVec3 sunView = toView(sun);
+    // Lit along the direction: as from a light far back along it.
+    const BRDFVec3 towardSun = toView(sun) - toView(BRDFVec3(0.0f, 0.0f, 0.0f));
     const BRDFVec3 lampView = toView(lamp);
     int lampPixels = 0;
     const std::string mismatches = compareFrame(
@@ -337,7 +342,7 @@ TEST_F(GLBRDFPass, ATinyGBufferIsLitAsTheFormulasSay)
         [&](int x, int y) {
             const BRDFVec3 P = wallPoint(x, y);
             BRDFVec3 colour = brdfAmbient(P, mSurface, ambient, BRDFVec3(0.0f, 0.0f, 0.0f));
-            colour += brdfLight(P, mSurface, sunView, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
+            colour += brdfLight(P, mSurface, P + towardSun * 10.0f, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
             const float distance = (lampView - P).Length();
             const float attenuation = std::clamp(1.0f - (distance - 1.0f) / (3.0f - 1.0f), 0.0f, 1.0f);
             if (attenuation > 0.0f) {
@@ -527,6 +532,10 @@ TEST_F(GLBRDFPass, WithTheVisibilityPassTheScenesOwnLightsAreComposed)
 {
     auto* sun = new ox::oxLight(ox::oxLight::LT_DIRECTIONAL);
     sun->setPosition(BRDFVec3(-3.0f, 4.0f, 2.0f));
+    // Shining along its direction, its cylinder wide enough for the wall.
+    sun->setDirection(BRDFVec3(3.0f, -4.0f, -2.0f));
+    sun->setHotSpot(100.0f);
+    sun->setFalloff(200.0f);
     sun->setDiffuse(Wm4::ColorRGB(0.5f, 0.5f, 0.4f));
     sun->setIntensity(0.8f);
     sun->setDiffuseUsed(true);
@@ -541,13 +550,13 @@ TEST_F(GLBRDFPass, WithTheVisibilityPassTheScenesOwnLightsAreComposed)
     EXPECT_EQ(passes.lighting->getStats(), "Send 0 spots, 0 omni and 1 directional lights");
     const std::vector<uint8_t> frame = readFrame(kSize);
     ASSERT_FALSE(frame.empty());
-    const BRDFVec3 sunView = toView(BRDFVec3(-3.0f, 4.0f, 2.0f));
+    const BRDFVec3 towardSun = toView(BRDFVec3(-3.0f, 4.0f, 2.0f)) - toView(BRDFVec3(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(compareFrame(
                   frame,
                   [&](int x, int y) {
                       const BRDFVec3 P = wallPoint(x, y);
                       return brdfAmbient(P, mSurface, BRDFVec3(0.2f, 0.3f, 0.4f), BRDFVec3(0.0f, 0.0f, 0.0f)) +
-                             brdfLight(P, mSurface, sunView, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
+                             brdfLight(P, mSurface, P + towardSun * 10.0f, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
                   },
                   2),
               "");

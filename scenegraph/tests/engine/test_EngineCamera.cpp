@@ -174,3 +174,18 @@ TEST_F(EngineCamera, FarPlaneReachesTheFarthestSwitchedOnLight)
     mEngine.adaptCameraToScene(false);
     EXPECT_FLOAT_EQ(camera().GetDMax(), 50.0f) << "a light inside the scene leaves the radius to decide";
 }
+
+// A frame right after a resize draws with the camera's matrices: they must
+// already carry the new aspect, although no node was updated.
+TEST_F(EngineCamera, ViewportChangeRefreshesTheProjection)
+{
+    mEngine.setViewport(Wm4::Vector2<int>(0, 0), Wm4::Vector2<int>(400, 200));
+    const float width = camera().GetRMax() - camera().GetRMin();
+    EXPECT_FLOAT_EQ(width / (camera().GetUMax() - camera().GetUMin()), 2.0f);
+    EXPECT_FLOAT_EQ(camera().getProjection()[0][0], 2.0f * camera().GetDMin() / width);
+    mEngine.resizeContext(Wm4::Vector2<int>(100, 300));
+    mEngine.setViewport(Wm4::Vector2<int>(0, 0), Wm4::Vector2<int>(100, 300));
+    EXPECT_FLOAT_EQ(camera().getProjection()[1][1],
+                    2.0f * camera().GetDMin() / (camera().GetUMax() - camera().GetUMin()));
+    EXPECT_FLOAT_EQ(camera().getProjection()[0][0] / camera().getProjection()[1][1], 3.0f);
+}

@@ -93,6 +93,27 @@ oxGLRenderer* glRenderer()
     return dynamic_cast<oxGLRenderer*>(oxRendererInterface::GetHardwareRenderer());
 }
 
+void sendColorAndIntensity(oxShader* shader, const oxLight* light, const char* colorName, const char* intensityName)
+{
+    const Wm4::ColorRGB& diffuse = light->getDiffuse();
+    const float color[3] = {diffuse.R(), diffuse.G(), diffuse.B()};
+    shader->setUniformNameVec3f(colorName, color, 1);
+    const float intensity = light->getIntensity();
+    shader->setUniformNameScalarf(intensityName, &intensity, 1);
+}
+
+// What point and directional lights share: the viewport and the light's
+// position in view space.
+void sendViewportAndPosition(oxShader* shader, const oxOpenGLPassRenderingContext* context, const oxLight* light,
+                             const oxCamera* camera)
+{
+    const Vector2<float>& inverse = context->getViewportSizeInverse();
+    const float rviewport[2] = {inverse.X(), inverse.Y()};
+    shader->setUniformNameVec2f("rviewport", rviewport, 1);
+    const Vector3<float> position = transformPoint(light->getPosition(), camera->getView());
+    shader->setUniformNameVec3f("uLight.LightPosition", static_cast<const float*>(position), 1);
+}
+
 } // namespace
 
 oxOpenGLPassLightingComposer::oxOpenGLPassLightingComposer(const std::string& name)
@@ -364,11 +385,7 @@ void oxOpenGLPassLightingComposer::SendLightColorToShader(oxOpenGLPassRenderingC
     oxShader* shader = context && context->mShaderMgr ? context->mShaderMgr->getCurrent() : nullptr;
     if (!shader || !light)
         return;
-    const Wm4::ColorRGB& diffuse = light->getDiffuse();
-    const float color[3] = {diffuse.R(), diffuse.G(), diffuse.B()};
-    shader->setUniformNameVec3f("lightDiffuseColor", color, 1);
-    const float intensity = light->getIntensity();
-    shader->setUniformNameScalarf("lightIntensity", &intensity, 1);
+    sendColorAndIntensity(shader, light, "lightDiffuseColor", "lightIntensity");
 }
 
 void oxOpenGLPassLightingComposer::SendPointLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light,
@@ -381,19 +398,11 @@ void oxOpenGLPassLightingComposer::SendPointLightToShader(oxOpenGLPassRenderingC
     if (!shader || !light || !camera)
         return;
     const float degrees = Wm4::Math<float>::PI / 180.0f;
-    const Vector2<float>& inverse = context->getViewportSizeInverse();
-    const float rviewport[2] = {inverse.X(), inverse.Y()};
-    shader->setUniformNameVec2f("rviewport", rviewport, 1);
-    const Vector3<float> position = transformPoint(light->getPosition(), camera->getView());
-    shader->setUniformNameVec3f("uLight.LightPosition", static_cast<const float*>(position), 1);
+    sendViewportAndPosition(shader, context, light, camera);
     const float attenuation[4] = {light->getFalloff() * degrees, light->getFarAttenuationStart(),
                                   light->getFarAttenuationEnd(), light->getHotSpot() * degrees};
     shader->setUniformNameVec4f("uLight.AttenuationData", attenuation, 1);
-    const Wm4::ColorRGB& diffuse = light->getDiffuse();
-    const float color[3] = {diffuse.R(), diffuse.G(), diffuse.B()};
-    shader->setUniformNameVec3f("uLight.LightDiffuseColor", color, 1);
-    const float intensity = light->getIntensity();
-    shader->setUniformNameScalarf("uLight.LightIntensity", &intensity, 1);
+    sendColorAndIntensity(shader, light, "uLight.LightDiffuseColor", "uLight.LightIntensity");
     if (light->getCastShadow()) {
         shader->setUniformNameVec3f("lightPositionNoView", static_cast<const float*>(light->getPosition()), 1);
         shader->setUniformNameMatrix4f("viewInverse", static_cast<const float*>(camera->getViewInverse()), 1, false);
@@ -411,22 +420,14 @@ void oxOpenGLPassLightingComposer::SendDirectionalLightToShader(oxOpenGLPassRend
     const oxCamera* camera = context ? context->getCamera() : nullptr;
     if (!shader || !light || !camera)
         return;
-    const Vector2<float>& inverse = context->getViewportSizeInverse();
-    const float rviewport[2] = {inverse.X(), inverse.Y()};
-    shader->setUniformNameVec2f("rviewport", rviewport, 1);
-    const Vector3<float> position = transformPoint(light->getPosition(), camera->getView());
-    shader->setUniformNameVec3f("uLight.LightPosition", static_cast<const float*>(position), 1);
+    sendViewportAndPosition(shader, context, light, camera);
     const Vector3<float> direction = viewDirection(light->getDVector(), camera->getView());
     shader->setUniformNameVec3f("uLight.LightDirection", static_cast<const float*>(direction), 1);
     // Distances from the light's axis: no conversion.
     const float attenuation[4] = {light->getFalloff(), light->getFarAttenuationStart(), light->getFarAttenuationEnd(),
                                   light->getHotSpot()};
     shader->setUniformNameVec4f("uLight.AttenuationData", attenuation, 1);
-    const Wm4::ColorRGB& diffuse = light->getDiffuse();
-    const float color[3] = {diffuse.R(), diffuse.G(), diffuse.B()};
-    shader->setUniformNameVec3f("uLight.LightDiffuseColor", color, 1);
-    const float intensity = light->getIntensity();
-    shader->setUniformNameScalarf("uLight.LightIntensity", &intensity, 1);
+    sendColorAndIntensity(shader, light, "uLight.LightDiffuseColor", "uLight.LightIntensity");
 }
 
 void oxOpenGLPassLightingComposer::SendSpotLightToShader(oxOpenGLPassRenderingContext* context, oxLight* light,

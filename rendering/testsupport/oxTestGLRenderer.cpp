@@ -3,11 +3,14 @@
 #include "rendering/device/oxGLResourceIdentifier.h"
 #include "rendering/shading/oxShader.h"
 #include "rendering/shading/oxShaderMgr.h"
+#include "rendering/streaming/oxGPURequestBuilders.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/engine/oxRendererInterface.h"
+#include "system/oxSystem.h"
 
 #include <GL/glew.h>
 
@@ -30,6 +33,21 @@ void oxTestGLRendererFixture::TearDown()
     oxRendererInterface::SetHardwareRenderer(nullptr);
     mRenderer.reset();
     oxTestGL::TearDown();
+}
+
+void oxTestGLRequestFixture::SetUp()
+{
+    initializeOxSystem(InitType::SystemFull);
+    initializeOxSceneGraph();
+    registerGPURequestBuilders();
+    oxTestGLRendererFixture::SetUp();
+}
+
+void oxTestGLRequestFixture::TearDown()
+{
+    oxTestGLRendererFixture::TearDown();
+    terminateOxSceneGraph();
+    terminateOxSystem();
 }
 
 std::unique_ptr<oxShader> makeProgram(const std::string& name, const std::string& vertex, const std::string& fragment)

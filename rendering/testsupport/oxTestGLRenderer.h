@@ -32,6 +32,15 @@ protected:
     oxOpenGLPassRenderingContext mContext;
 };
 
+// The same with the system and scene-graph libraries started and the GPU
+// request builders registered, for tests whose resources reach GL through
+// requests.
+class oxTestGLRequestFixture : public oxTestGLRendererFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 // A program from GLSL 1.20 texts, compiled with every check; null (and a
 // test failure) when it does not build.
 std::unique_ptr<oxShader> makeProgram(const std::string& name, const std::string& vertex, const std::string& fragment);

@@ -358,11 +358,8 @@ void oxNode::UpdateWorldBound()
     setWorldBound(bound);
 }
 
-void oxNode::GetVisibleSet(oxCuller& culler, bool noCull, bool flag)
+void oxNode::prefetchChildrenForCulling() const
 {
-    // The walk is bound by memory latency, not by arithmetic: two levels of
-    // the subtree are asked for before it is entered, each level's lines
-    // together, so that the misses overlap instead of following one another.
     const oxPointer<oxSpatial>* children = mChildren.data();
     const int count = mChildCount;
     for (int i = 0; i < count; ++i)
@@ -383,6 +380,11 @@ void oxNode::GetVisibleSet(oxCuller& culler, bool noCull, bool flag)
             if (const oxSpatial* grandchild = group->mChildren[size_t(k)].get())
                 grandchild->prefetchForCulling();
     }
+}
+
+void oxNode::GetVisibleSet(oxCuller& culler, bool noCull, bool flag)
+{
+    prefetchChildrenForCulling();
     for (int i = 0; i < mChildCount; ++i)
         if (oxSpatial* child = mChildren[size_t(i)].get())
             child->OnGetVisibleSet(culler, noCull, flag);

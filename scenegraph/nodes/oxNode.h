@@ -82,6 +82,12 @@ private:
     // Records the child slots as the walk reads them.
     friend class detail::oxCullingRecord;
 
+    // A culling walk is bound by memory latency, not by arithmetic: two
+    // levels below this node are asked for before it is entered, each level's
+    // lines together, so that the misses overlap instead of following one
+    // another.
+    void prefetchChildrenForCulling() const;
+
     // True when child is this node or one of its ancestors: adopting it would
     // close a loop that every upward walk (dirty marks, bounds) never leaves,
     // which a damaged stream can ask for.

@@ -131,22 +131,7 @@ TEST_F(EnvironmentMapLoader, TheBlackCubeHasSixBlackTexels)
 
 namespace {
 
-class GLEnvironmentMapUpload : public ox::test::oxTestGLRendererFixture {
-protected:
-    void SetUp() override
-    {
-        ox::initializeOxSystem(ox::InitType::SystemFull);
-        ox::initializeOxSceneGraph();
-        ox::registerGPURequestBuilders();
-        oxTestGLRendererFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        oxTestGLRendererFixture::TearDown();
-        ox::terminateOxSceneGraph();
-        ox::terminateOxSystem();
-    }
-};
+using GLEnvironmentMapUpload = ox::test::oxTestGLRequestFixture;
 
 } // namespace
 

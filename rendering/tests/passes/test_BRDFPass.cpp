@@ -7,6 +7,7 @@
 #include "rendering/streaming/oxGPURequestBuilders.h"
 #include "rendering/targets/FrameBufferObject.h"
 #include "rendering/targets/TextureManager.h"
+#include "rendering/tests/shading/oxTestShippedShaderLibrary.h"
 #include "rendering/testsupport/oxTestBRDFPass.h"
 #include "rendering/testsupport/oxTestDeferredPipeline.h"
 #include "rendering/testsupport/oxTestDeferredTextures.h"
@@ -46,30 +47,6 @@
 namespace {
 
 using BRDFVec3 = Wm4::Vector3<float>;
-
-// The renderer's shader manager loaded with the shipped programs.
-class BRDFShippedPrograms {
-public:
-    explicit BRDFShippedPrograms(ox::oxShaderMgr& manager) : mManager(manager)
-    {
-        ox::oxIoManager::edit().editTextFileManager().registerDriver(&mTextDriver, true);
-        ox::oxIoManager::edit().editMaterialManager().registerDriver(&mMaterialDriver, true);
-        manager.setShaderPath(OX_SHADER_DIR);
-        manager.setGLSLCompilationCheckFlags(true, true, false);
-        manager.parseAndAnalyzeXML(std::string(OX_SHADER_DIR) + "XML/oxDMShaders.xml");
-    }
-    ~BRDFShippedPrograms()
-    {
-        mManager.destroyShaderMap();
-        ox::oxIoManager::edit().editTextFileManager().unregisterDriver(&mTextDriver);
-        ox::oxIoManager::edit().editMaterialManager().unregisterDriver(&mMaterialDriver);
-    }
-
-private:
-    ox::oxShaderMgr& mManager;
-    ox::oxCoreTextDriver mTextDriver;
-    ox::oxMaterialDriver mMaterialDriver;
-};
 
 // What the G-buffer holds for the test wall.
 struct BRDFSurface {
@@ -142,7 +119,7 @@ protected:
         ox::initializeOxSceneGraph();
         ox::registerGPURequestBuilders();
         oxTestGLRendererFixture::SetUp();
-        mPrograms = std::make_unique<BRDFShippedPrograms>(*mRenderer->getShaderManager());
+        mPrograms = std::make_unique<ox::test::oxTestShippedPrograms>(*mRenderer->getShaderManager());
         mJpeg = std::make_unique<ox::test::oxTestJpegDriverScope>();
         setSize(kSize);
         mCamera = new ox::oxCamera();
@@ -291,7 +268,7 @@ protected:
         return out.str();
     }
 
-    std::unique_ptr<BRDFShippedPrograms> mPrograms;
+    std::unique_ptr<ox::test::oxTestShippedPrograms> mPrograms;
     std::unique_ptr<ox::test::oxTestJpegDriverScope> mJpeg;
     ox::oxPointer<ox::oxCamera> mCamera;
     ox::oxPointer<ox::oxScene> mScene;

@@ -4,6 +4,7 @@
 #include "rendering/streaming/oxGPURequestBuilders.h"
 #include "rendering/targets/FrameBufferObject.h"
 #include "rendering/targets/TextureManager.h"
+#include "rendering/tests/shading/oxTestShippedShaderLibrary.h"
 #include "rendering/testsupport/oxTestDeferredTextures.h"
 #include "rendering/testsupport/oxTestGBufferFillPass.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
@@ -34,31 +35,6 @@
 
 namespace {
 
-// The renderer's shader manager loaded with the shipped programs, read from
-// the source tree through the real text and material drivers.
-class DeferredShippedPrograms {
-public:
-    explicit DeferredShippedPrograms(ox::oxShaderMgr& manager) : mManager(manager)
-    {
-        ox::oxIoManager::edit().editTextFileManager().registerDriver(&mTextDriver, true);
-        ox::oxIoManager::edit().editMaterialManager().registerDriver(&mMaterialDriver, true);
-        manager.setShaderPath(OX_SHADER_DIR);
-        manager.setGLSLCompilationCheckFlags(true, true, false);
-        manager.parseAndAnalyzeXML(std::string(OX_SHADER_DIR) + "XML/oxDMShaders.xml");
-    }
-    ~DeferredShippedPrograms()
-    {
-        mManager.destroyShaderMap();
-        ox::oxIoManager::edit().editTextFileManager().unregisterDriver(&mTextDriver);
-        ox::oxIoManager::edit().editMaterialManager().unregisterDriver(&mMaterialDriver);
-    }
-
-private:
-    ox::oxShaderMgr& mManager;
-    ox::oxCoreTextDriver mTextDriver;
-    ox::oxMaterialDriver mMaterialDriver;
-};
-
 class GLDeferredTestPasses : public ox::test::oxTestGLRendererFixture {
 protected:
     static constexpr int32_t kSize = 16;
@@ -69,7 +45,7 @@ protected:
         ox::initializeOxSceneGraph();
         ox::registerGPURequestBuilders();
         oxTestGLRendererFixture::SetUp();
-        mPrograms = std::make_unique<DeferredShippedPrograms>(*mRenderer->getShaderManager());
+        mPrograms = std::make_unique<ox::test::oxTestShippedPrograms>(*mRenderer->getShaderManager());
         mContext.setViewport({kSize, kSize}, true, {0, 0});
         mContext.setContextSize({kSize, kSize});
         mCamera = new ox::oxCamera();
@@ -137,7 +113,7 @@ protected:
     std::unique_ptr<ox::oxOpenGLPassCreateGBuffer> mCreate;
     ox::FrameBufferObject* mGBuffer = nullptr;
     ox::oxGenericPassPipelineCompileContext mCompile;
-    std::unique_ptr<DeferredShippedPrograms> mPrograms;
+    std::unique_ptr<ox::test::oxTestShippedPrograms> mPrograms;
 };
 
 } // namespace

@@ -21,6 +21,34 @@
 
 namespace ox::test {
 
+// The shipped programs loaded into a manager the test does not own (the
+// renderer's), for passes that look their programs up there. Validation
+// stays off: a pass binds its samplers only when it draws.
+class oxTestShippedPrograms {
+public:
+    explicit oxTestShippedPrograms(oxShaderMgr& manager) : mManager(manager)
+    {
+        oxIoManager::edit().editTextFileManager().registerDriver(&mTextDriver, true);
+        oxIoManager::edit().editMaterialManager().registerDriver(&mMaterialDriver, true);
+        manager.setShaderPath(OX_SHADER_DIR);
+        manager.setGLSLCompilationCheckFlags(true, true, false);
+        manager.parseAndAnalyzeXML(std::string(OX_SHADER_DIR) + "XML/oxDMShaders.xml");
+    }
+    ~oxTestShippedPrograms()
+    {
+        mManager.destroyShaderMap();
+        oxIoManager::edit().editTextFileManager().unregisterDriver(&mTextDriver);
+        oxIoManager::edit().editMaterialManager().unregisterDriver(&mMaterialDriver);
+    }
+    oxTestShippedPrograms(const oxTestShippedPrograms&) = delete;
+    oxTestShippedPrograms& operator=(const oxTestShippedPrograms&) = delete;
+
+private:
+    oxShaderMgr& mManager;
+    oxCoreTextDriver mTextDriver;
+    oxMaterialDriver mMaterialDriver;
+};
+
 // The shipped shader library read from the source tree through the real
 // text and material XML drivers, with every compile, link and validation
 // check on.

@@ -45,22 +45,7 @@ public:
     std::vector<uint64_t> failed;
 };
 
-class GLGPURequests : public ox::test::oxTestGLRendererFixture {
-protected:
-    void SetUp() override
-    {
-        ox::initializeOxSystem(ox::InitType::SystemFull);
-        ox::initializeOxSceneGraph();
-        ox::registerGPURequestBuilders();
-        oxTestGLRendererFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        oxTestGLRendererFixture::TearDown();
-        ox::terminateOxSceneGraph();
-        ox::terminateOxSystem();
-    }
-};
+using GLGPURequests = ox::test::oxTestGLRequestFixture;
 
 } // namespace
 

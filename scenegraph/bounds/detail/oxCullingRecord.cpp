@@ -64,35 +64,10 @@ void oxCullingRecord::build(oxSpatial* root, uint64_t revision)
         uint32_t entry;
         int next;
     };
-    // Bound by memory latency like the node walk: two levels below a group
-    // are asked for when it is opened, each level's lines together, so that
-    // the misses overlap instead of following one another.
-    auto prefetchChildren = [](const oxNode* node) {
-        const oxPointer<oxSpatial>* children = node->mChildren.data();
-        const int count = node->mChildCount;
-        for (int i = 0; i < count; ++i)
-            if (const oxSpatial* child = children[i].get())
-                child->prefetchForCulling();
-        for (int i = 0; i < count; ++i)
-            if (const oxSpatial* child = children[i].get(); child && child->isMarkedGroup())
-                __builtin_prefetch(&static_cast<const oxNode*>(child)->mChildren);
-        for (int i = 0; i < count; ++i)
-            if (const oxSpatial* child = children[i].get(); child && child->isMarkedGroup())
-                __builtin_prefetch(static_cast<const oxNode*>(child)->mChildren.data());
-        for (int i = 0; i < count; ++i) {
-            const oxSpatial* child = children[i].get();
-            if (!child || !child->isMarkedGroup())
-                continue;
-            const auto* group = static_cast<const oxNode*>(child);
-            for (int k = 0; k < group->mChildCount; ++k)
-                if (const oxSpatial* grandchild = group->mChildren[size_t(k)].get())
-                    grandchild->prefetchForCulling();
-        }
-    };
     std::vector<Open> stack;
     if (open(root)) {
         stack.push_back({static_cast<const oxNode*>(root), 0, 0});
-        prefetchChildren(stack.back().node);
+        stack.back().node->prefetchChildrenForCulling();
     }
     while (!stack.empty()) {
         Open& top = stack.back();
@@ -103,7 +78,7 @@ void oxCullingRecord::build(oxSpatial* root, uint64_t revision)
             if (open(child)) {
                 const auto* group = static_cast<const oxNode*>(child);
                 stack.push_back({group, index, 0});
-                prefetchChildren(group);
+                group->prefetchChildrenForCulling();
             } else if (index < mEntries.size() && !(mEntries[index].flags & kPlain)) {
                 mEntries[parent].flags &= ~kPlain;
             }

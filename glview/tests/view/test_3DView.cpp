@@ -211,7 +211,9 @@ TEST(GLViewFrame, StatisticsTextFollowsMeasurementsOfTheDrawInterval)
     ASSERT_NE(text, nullptr);
 
     int paints = 0;
-    while (view->getElapsedMsBetweenTwoQtDraw() == 0.0f && clock.elapsed() < 5000) {
+    // A loaded machine may map the window late, and repaints of an unmapped
+    // window draw nothing: wait for the measurement, not for a fixed time.
+    while (view->getElapsedMsBetweenTwoQtDraw() == 0.0f && clock.elapsed() < 60000) {
         view->viewport()->repaint();
         ++paints;
         QThread::msleep(20);

@@ -46,11 +46,7 @@ void oxCubeTextureGPULoadRequest::execute(oxRC_WorkingThreadContext* context)
 
 oxRequestInterface::RequestCompareType oxCubeTextureGPULoadRequest::compare(oxRequestInterface* queued)
 {
-    if (dynamic_cast<oxCubeTextureGPULoadRequest*>(queued))
-        return RCT_ALREADY_QUEUED;
-    if (dynamic_cast<oxCubeTextureGPUDeleteRequest*>(queued))
-        return RCT_CANCEL_BOTH;
-    return RCT_UNRELATED;
+    return detail::compareLoadAndDelete<oxCubeTextureGPULoadRequest, oxCubeTextureGPUDeleteRequest>(queued);
 }
 
 bool oxCubeTextureGPULoadRequest::finalizeRequest(oxEngineInterface*)
@@ -144,11 +140,7 @@ oxCubeTextureGPUDeleteRequest::oxCubeTextureGPUDeleteRequest(uint64_t resourceId
 
 oxRequestInterface::RequestCompareType oxCubeTextureGPUDeleteRequest::compare(oxRequestInterface* queued)
 {
-    if (dynamic_cast<oxCubeTextureGPUDeleteRequest*>(queued))
-        return RCT_ALREADY_QUEUED;
-    if (dynamic_cast<oxCubeTextureGPULoadRequest*>(queued))
-        return RCT_CANCEL_BOTH;
-    return RCT_UNRELATED;
+    return detail::compareLoadAndDelete<oxCubeTextureGPUDeleteRequest, oxCubeTextureGPULoadRequest>(queued);
 }
 
 bool oxCubeTextureGPUDeleteRequest::finalizeRequest(oxEngineInterface*)

@@ -79,11 +79,7 @@ void oxTextureGPULoadRequest::execute(oxRC_WorkingThreadContext* context)
 
 oxRequestInterface::RequestCompareType oxTextureGPULoadRequest::compare(oxRequestInterface* queued)
 {
-    if (dynamic_cast<oxTextureGPULoadRequest*>(queued))
-        return RCT_ALREADY_QUEUED;
-    if (dynamic_cast<oxTextureGPUDeleteRequest*>(queued))
-        return RCT_CANCEL_BOTH;
-    return RCT_UNRELATED;
+    return detail::compareLoadAndDelete<oxTextureGPULoadRequest, oxTextureGPUDeleteRequest>(queued);
 }
 
 uint64_t oxTextureGPULoadRequest::getThreadCPUMemoryAllocation() const
@@ -192,11 +188,7 @@ oxTextureGPUDeleteRequest::~oxTextureGPUDeleteRequest() = default;
 
 oxRequestInterface::RequestCompareType oxTextureGPUDeleteRequest::compare(oxRequestInterface* queued)
 {
-    if (dynamic_cast<oxTextureGPUDeleteRequest*>(queued))
-        return RCT_ALREADY_QUEUED;
-    if (dynamic_cast<oxTextureGPULoadRequest*>(queued))
-        return RCT_CANCEL_BOTH;
-    return RCT_UNRELATED;
+    return detail::compareLoadAndDelete<oxTextureGPUDeleteRequest, oxTextureGPULoadRequest>(queued);
 }
 
 bool oxTextureGPUDeleteRequest::finalizeRequest(oxEngineInterface*)

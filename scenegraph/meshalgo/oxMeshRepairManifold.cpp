@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -104,17 +103,7 @@ void oxMeshRepair::RemoveNonManifoldVertices(oxTriMesh* mesh, bool report)
     }
     if (appended.empty())
         return;
-    std::vector<int> sources(static_cast<size_t>(n));
-    std::iota(sources.begin(), sources.end(), 0);
-    sources.insert(sources.end(), appended.begin(), appended.end());
-    if (!access.installVertices(sources)) {
-        // Without the new vertices the renamed corners would point past the
-        // buffer: put them back.
-        for (int i = 0; i < access.indexCount(); ++i) {
-            if (corners[i] >= n)
-                corners[i] = appended[size_t(corners[i] - n)];
-        }
-    }
+    (void)access.appendVertexCopies(appended);
 }
 
 void oxMeshRepair::RemoveNonManifoldEdges(oxTriMesh* mesh, bool report)
@@ -152,16 +141,8 @@ void oxMeshRepair::RemoveNonManifoldEdges(oxTriMesh* mesh, bool report)
                 ++edgeFaces[std::minmax(c[k], c[(k + 1) % 3])];
         }
     }
-    std::vector<int> sources(static_cast<size_t>(n));
-    std::iota(sources.begin(), sources.end(), 0);
-    sources.insert(sources.end(), appended.begin(), appended.end());
-    if (!access.installVertices(sources)) {
-        for (int i = 0; i < access.indexCount(); ++i) {
-            if (corners[i] >= n)
-                corners[i] = appended[size_t(corners[i] - n)];
-        }
+    if (!access.appendVertexCopies(appended))
         return;
-    }
     if (report)
         std::cout << "Number of nonManifold edge detected : " << split;
 }

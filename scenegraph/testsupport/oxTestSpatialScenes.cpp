@@ -2,6 +2,11 @@
 
 #include "scenegraph/testsupport/oxTestMeshes.h"
 
+#include "scenegraph/bounds/oxCuller.h"
+#include "scenegraph/nodes/oxLODNode.h"
+#include "scenegraph/nodes/oxLODPolicy.h"
+#include "scenegraph/nodes/oxRenderableSpatial.h"
+
 #include <cmath>
 
 namespace ox::test {
@@ -99,6 +104,27 @@ oxTestAssembly makeAssembly(uint32_t seed, int depth, int fanOut, int trianglesP
     }
     result.root->UpdateGS(true);
     return result;
+}
+
+void collectCullingReference(oxSpatial* spatial, const oxCuller& culler, bool noCull, const oxLODPolicy* policy,
+                             std::vector<oxRenderableSpatial*>& out)
+{
+    const int mode = spatial->getCullingMode();
+    if (spatial->isIgnored() || mode == oxSpatial::CULLING_HIDDEN)
+        return;
+    if (!noCull && mode != oxSpatial::CULLING_SHOWN && !culler.isVisibleNoHierachy(spatial->getWorldBound()))
+        return;
+    const bool below = noCull || mode == oxSpatial::CULLING_SHOWN;
+    if (auto* lod = oxStaticCast<oxLODNode>(spatial)) {
+        if (oxSpatial* chosen = policy ? policy->selectItem(lod, culler.GetCamera()) : nullptr)
+            collectCullingReference(chosen, culler, below, policy, out);
+    } else if (auto* node = oxStaticCast<oxNode>(spatial)) {
+        for (int i = 0; i < node->getNbChildren(); ++i)
+            if (oxSpatial* child = node->getChild(i))
+                collectCullingReference(child, culler, below, policy, out);
+    } else {
+        out.push_back(static_cast<oxRenderableSpatial*>(spatial));
+    }
 }
 
 } // namespace ox::test

@@ -11,6 +11,12 @@
 #include <random>
 #include <vector>
 
+namespace ox {
+class oxCuller;
+class oxLODPolicy;
+class oxRenderableSpatial;
+} // namespace ox
+
 namespace ox::test {
 
 // A triangle geometry over 3-float positions (no other channel), with its
@@ -33,5 +39,13 @@ struct oxTestAssembly {
     std::vector<oxNode*> groups;
 };
 oxTestAssembly makeAssembly(uint32_t seed, int depth, int fanOut, int trianglesPerLeaf, float spread);
+
+// What a culling walk must collect, decided node by node without the plane
+// state or any recorded walk: hidden and ignored subtrees are left out, a
+// shown node lets its subtree in untested, every other node's bound must pass
+// all planes, and a level-of-detail node gives only the level the policy
+// picks (nothing without a policy).
+void collectCullingReference(oxSpatial* spatial, const oxCuller& culler, bool noCull, const oxLODPolicy* policy,
+                             std::vector<oxRenderableSpatial*>& out);
 
 } // namespace ox::test

@@ -32,6 +32,18 @@ inline oxDynamicLoadingResource* liveResource(const oxRequestInterface& request)
     return client ? client->getDynamicResourceFromID(request.getID(), true) : nullptr;
 }
 
+// A request of the same kind for the resource is already queued; one of the
+// opposite kind cancels it and this one.
+template <class Same, class Opposite>
+oxRequestInterface::RequestCompareType compareLoadAndDelete(oxRequestInterface* queued)
+{
+    if (dynamic_cast<Same*>(queued))
+        return oxRequestInterface::RCT_ALREADY_QUEUED;
+    if (dynamic_cast<Opposite*>(queued))
+        return oxRequestInterface::RCT_CANCEL_BOTH;
+    return oxRequestInterface::RCT_UNRELATED;
+}
+
 template <class Buffer, class Load, class Delete>
 struct oxBufferGPUTraits;
 
@@ -102,11 +114,7 @@ public:
 
     oxRequestInterface::RequestCompareType compare(oxRequestInterface* queued) override
     {
-        if (dynamic_cast<oxBufferGPULoadRequest*>(queued))
-            return oxRequestInterface::RCT_ALREADY_QUEUED;
-        if (dynamic_cast<DeleteRequest*>(queued))
-            return oxRequestInterface::RCT_CANCEL_BOTH;
-        return oxRequestInterface::RCT_UNRELATED;
+        return compareLoadAndDelete<oxBufferGPULoadRequest, DeleteRequest>(queued);
     }
     bool finalizeRequest(oxEngineInterface*) override
     {

@@ -19,12 +19,29 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-using GLRenderer = ox::test::oxTestGLRendererFixture;
+void paintRed(const ox::oxShader& program);
+
+class GLRenderer : public ox::test::oxTestGLRendererFixture {
+protected:
+    // The flat program, current in the shader manager and painting red; null
+    // when it does not build.
+    std::unique_ptr<ox::oxShader> useRedFlatProgram()
+    {
+        auto program = ox::test::makeFlatProgram();
+        if (program) {
+            mContext.mShaderMgr->use(program.get());
+            mContext.mShaderMgr->activateCurrent();
+            paintRed(*program);
+        }
+        return program;
+    }
+};
 
 std::array<GLint, 4> currentViewport()
 {
@@ -86,11 +103,8 @@ TEST_F(GLRenderer, SixteenBitIndicesDrawFromTheirOffset)
     ASSERT_TRUE(target.isComplete());
     target.clear(0, 0, 0, 255);
     mRenderer->forceGlViewport(0, 0, 8, 8);
-    auto program = ox::test::makeFlatProgram();
+    auto program = useRedFlatProgram();
     ASSERT_TRUE(program);
-    mContext.mShaderMgr->use(program.get());
-    mContext.mShaderMgr->activateCurrent();
-    paintRed(*program);
 
     ox::oxPointer<ox::oxVertexBuffer> vertices = ox::test::makeUploadedPositions(*mRenderer, kHalves);
     ox::oxPointer<ox::oxIndexBuffer> indices = ox::test::makeUploadedIndices(*mRenderer, kHalfIndices, false);
@@ -114,11 +128,8 @@ TEST_F(GLRenderer, InstancedDrawsAndPairDrawsReachTheScreen)
     ox::test::oxTestFramebuffer target(8, 8);
     target.clear(0, 0, 0, 255);
     mRenderer->forceGlViewport(0, 0, 8, 8);
-    auto program = ox::test::makeFlatProgram();
+    auto program = useRedFlatProgram();
     ASSERT_TRUE(program);
-    mContext.mShaderMgr->use(program.get());
-    mContext.mShaderMgr->activateCurrent();
-    paintRed(*program);
     ox::oxPointer<ox::oxVertexBuffer> vertices = ox::test::makeUploadedPositions(*mRenderer, kHalves);
     ox::oxPointer<ox::oxIndexBuffer> indices = ox::test::makeUploadedIndices(*mRenderer, kHalfIndices, true);
     indices->SetIndexQuantity(6);
@@ -202,11 +213,8 @@ TEST_F(GLRenderer, GenericGeometryDrawsEveryBufferBetweenOneBeforeAndOneAfter)
     ox::test::oxTestFramebuffer target(8, 8);
     target.clear(0, 0, 0, 255);
     mRenderer->forceGlViewport(0, 0, 8, 8);
-    auto program = ox::test::makeFlatProgram();
+    auto program = useRedFlatProgram();
     ASSERT_TRUE(program);
-    mContext.mShaderMgr->use(program.get());
-    mContext.mShaderMgr->activateCurrent();
-    paintRed(*program);
     // Bottom-left quarter in triangles, bottom-right as a quad, top-left and
     // top-right as two quad strips.
     const std::vector<float> corners = {-1, -1, 0, 0, -1, 0, 1, -1, 0, -1, 0, 0, 0, 0,
@@ -268,11 +276,8 @@ TEST_F(GLRenderer, ScreenQuadsCoverTheirPartOfTheTarget)
     ox::test::oxTestFramebuffer target(8, 8);
     target.clear(0, 0, 0, 255);
     mRenderer->forceGlViewport(0, 0, 8, 8);
-    auto program = ox::test::makeFlatProgram();
+    auto program = useRedFlatProgram();
     ASSERT_TRUE(program);
-    mContext.mShaderMgr->use(program.get());
-    mContext.mShaderMgr->activateCurrent();
-    paintRed(*program);
     // The right half of an 8 x 8 target, as a sub-screen quad.
     mRenderer->drawSubScreenQuad(&mContext, Wm4::Vector2<int>(4, 8), Wm4::Vector2<int>(4, 0), Wm4::Vector2<int>(8, 8));
     std::vector<uint8_t> pixels = target.readPixels();

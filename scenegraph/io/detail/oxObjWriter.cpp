@@ -137,17 +137,17 @@ bool oxObjWriter::saveToObj(oxSpatial* root, const std::string& utf8FileName, ox
         }
     }
     out << "\n";
-    out.flush();
-    if (!out) {
-        error(11);
-        return false;
-    }
-    return true;
+    return flushed(out);
 }
 
 bool oxObjWriter::writeHeader(std::ofstream& out)
 {
     out << "#Exported using oxOBJ exporter\n#\n";
+    return flushed(out);
+}
+
+bool oxObjWriter::flushed(std::ofstream& out)
+{
     out.flush();
     if (!out) {
         error(11);
@@ -183,12 +183,7 @@ bool oxObjWriter::writeMesh(oxTriMesh* mesh, std::ofstream& out, std::set<std::s
     const int quadEntries = quads ? quads->GetIndexQuantity() : 0;
     if (vertexCount <= 0 || (triangleEntries <= 0 && quadEntries <= 0)) {
         out << text;
-        out.flush();
-        if (!out) {
-            error(11);
-            return false;
-        }
-        return true;
+        return flushed(out);
     }
 
     oxDataLoader keepVertices(vertices);
@@ -331,11 +326,8 @@ bool oxObjWriter::writeMesh(oxTriMesh* mesh, std::ofstream& out, std::set<std::s
     if (quadEntries >= 4)
         writeFaces(quadList, 4);
     out << text;
-    out.flush();
-    if (!out) {
-        error(11);
+    if (!flushed(out))
         return false;
-    }
     positionsWritten += used;
     if (writeNormals)
         normalsWritten += used;

@@ -44,6 +44,8 @@ public:
 private:
     bool saveToObj(oxSpatial* root, const std::string& utf8FileName, oxProgressNotifierInterface* progress);
     bool writeHeader(std::ofstream& out);
+    // Flushes what was written; a failed stream records error 11.
+    bool flushed(std::ofstream& out);
     bool writeMesh(oxTriMesh* mesh, std::ofstream& out, std::set<std::string>& groupNames, unsigned& positions,
                    unsigned& normals, unsigned& tcoords);
     bool writeMaterialLibrary(const std::vector<oxTriMesh*>& meshes, const std::string& objFileName,

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <numeric>
 
 namespace ox::detail {
 
@@ -102,6 +103,22 @@ bool oxRepairAccess::installVertices(const std::vector<int>& sources)
     mMesh->setVertexBuffer(fresh.get());
     refresh();
     return true;
+}
+
+bool oxRepairAccess::appendVertexCopies(const std::vector<int>& originals)
+{
+    const int n = vertexCount();
+    std::vector<int> sources(static_cast<size_t>(n));
+    std::iota(sources.begin(), sources.end(), 0);
+    sources.insert(sources.end(), originals.begin(), originals.end());
+    if (installVertices(sources))
+        return true;
+    int* corners = indices();
+    for (int i = 0; i < mIndexCount; ++i) {
+        if (corners[i] >= n)
+            corners[i] = originals[size_t(corners[i] - n)];
+    }
+    return false;
 }
 
 } // namespace ox::detail

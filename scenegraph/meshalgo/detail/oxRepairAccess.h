@@ -47,6 +47,11 @@ public:
     // Installs a new vertex buffer of the same layout holding, in order, a
     // whole copy of each listed old vertex; false when it cannot be allocated.
     bool installVertices(const std::vector<int>& sources);
+    // Appends a copy of each listed old vertex, numbered from the old vertex
+    // count on, which corners already name. When the buffer cannot be
+    // allocated the corners are pointed back at the originals, so none points
+    // past the buffer, and false is returned.
+    bool appendVertexCopies(const std::vector<int>& originals);
 
 private:
     void check(const char* operation);

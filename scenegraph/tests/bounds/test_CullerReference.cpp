@@ -14,31 +14,6 @@ namespace {
 
 using CrVec3 = Wm4::Vector3<float>;
 
-// What the walk must collect, decided node by node without the plane state:
-// hidden and ignored subtrees are left out, a shown node lets its subtree in
-// untested, every other node's bound must pass all planes.
-void crReference(ox::oxSpatial* spatial, const ox::oxCuller& culler, bool noCull,
-                 std::vector<const ox::oxSpatial*>& out, const ox::oxLODPolicy* policy = nullptr)
-{
-    const int mode = spatial->getCullingMode();
-    if (spatial->isIgnored() || mode == ox::oxSpatial::CULLING_HIDDEN)
-        return;
-    if (!noCull && mode != ox::oxSpatial::CULLING_SHOWN && !culler.isVisibleNoHierachy(spatial->getWorldBound()))
-        return;
-    const bool below = noCull || mode == ox::oxSpatial::CULLING_SHOWN;
-    if (auto* lod = ox::oxStaticCast<ox::oxLODNode>(spatial)) {
-        // Only the level the policy picks, and nothing without a policy.
-        if (ox::oxSpatial* chosen = policy ? policy->selectItem(lod, culler.GetCamera()) : nullptr)
-            crReference(chosen, culler, below, out, policy);
-    } else if (auto* node = ox::oxStaticCast<ox::oxNode>(spatial)) {
-        for (int i = 0; i < node->getNbChildren(); ++i)
-            if (ox::oxSpatial* child = node->getChild(i))
-                crReference(child, culler, below, out, policy);
-    } else {
-        out.push_back(spatial);
-    }
-}
-
 bool crHiddenPath(const ox::oxSpatial* spatial)
 {
     for (; spatial; spatial = spatial->getParent())
@@ -112,8 +87,8 @@ TEST_F(CullerReferenceTest, VisibleSetMatchesANodeByNodeReferenceAlongACameraPat
         camera->SetFrustum(-0.4f, 0.4f, -0.3f, 0.3f, 1.0f, 70.0f);
         culler.SetCamera(camera.get());
         culler.ComputeVisibleSet(scene.root.get(), nullptr, false);
-        std::vector<const ox::oxSpatial*> want;
-        crReference(scene.root.get(), culler, false, want);
+        std::vector<ox::oxRenderableSpatial*> want;
+        ox::test::collectCullingReference(scene.root.get(), culler, false, nullptr, want);
         const std::vector<ox::oxRenderableSpatial*>& got = culler.GetVisibleSet();
         ASSERT_EQ(got.size(), want.size()) << "frame " << frame;
         for (size_t i = 0; i < got.size(); ++i)
@@ -181,8 +156,8 @@ TEST_F(CullerReferenceTest, LevelOfDetailNodesWalkOnlyThePolicysLevel)
         culler.SetCamera(camera.get());
         culler.ComputeVisibleSet(scene.root.get(), used, false);
         EXPECT_EQ(culler.getLODPolicy(), nullptr);
-        std::vector<const ox::oxSpatial*> want;
-        crReference(scene.root.get(), culler, false, want, used);
+        std::vector<ox::oxRenderableSpatial*> want;
+        ox::test::collectCullingReference(scene.root.get(), culler, false, used, want);
         const std::vector<ox::oxRenderableSpatial*>& got = culler.GetVisibleSet();
         ASSERT_EQ(got.size(), want.size()) << "frame " << frame;
         for (size_t i = 0; i < got.size(); ++i)

@@ -14,30 +14,6 @@ namespace {
 
 using RecVec3 = Wm4::Vector3<float>;
 
-// Node by node, without the plane state or any record: hidden and ignored
-// subtrees out, shown subtrees in untested, a level-of-detail node's chosen
-// level only.
-void recReference(ox::oxSpatial* spatial, const ox::oxCuller& culler, bool noCull, const ox::oxLODPolicy* policy,
-                  std::vector<ox::oxRenderableSpatial*>& out)
-{
-    const int mode = spatial->getCullingMode();
-    if (spatial->isIgnored() || mode == ox::oxSpatial::CULLING_HIDDEN)
-        return;
-    if (!noCull && mode != ox::oxSpatial::CULLING_SHOWN && !culler.isVisibleNoHierachy(spatial->getWorldBound()))
-        return;
-    const bool below = noCull || mode == ox::oxSpatial::CULLING_SHOWN;
-    if (auto* lod = ox::oxStaticCast<ox::oxLODNode>(spatial)) {
-        if (ox::oxSpatial* chosen = policy ? policy->selectItem(lod, culler.GetCamera()) : nullptr)
-            recReference(chosen, culler, below, policy, out);
-    } else if (auto* node = ox::oxStaticCast<ox::oxNode>(spatial)) {
-        for (int i = 0; i < node->getNbChildren(); ++i)
-            if (ox::oxSpatial* child = node->getChild(i))
-                recReference(child, culler, below, policy, out);
-    } else {
-        out.push_back(static_cast<ox::oxGeometry*>(spatial));
-    }
-}
-
 class RecLevelPolicy : public ox::oxLODPolicy {
 public:
     ox::oxSpatial* selectItem(ox::oxLODNode* node, const ox::oxCamera*) const override { return node->getChild(level); }
@@ -85,7 +61,7 @@ struct RecScene {
     std::vector<ox::oxRenderableSpatial*> reference() const
     {
         std::vector<ox::oxRenderableSpatial*> out;
-        recReference(assembly.root.get(), culler, false, &policy, out);
+        ox::test::collectCullingReference(assembly.root.get(), culler, false, &policy, out);
         return out;
     }
     ox::oxGeometry* visibleGeometry(bool visible) const

@@ -2,6 +2,7 @@
 
 #include "system/oxSystemApi.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -93,11 +94,14 @@ public:
     void closeNamedPipeServer();
 
     // Where the rendezvous of a name lives: a socket in a per-user folder of
-    // mode 0700 (created on demand); empty when no safe folder can be had.
+    // mode 0700 (created on demand), the same whatever the environment; empty
+    // when no safe folder can be had.
     static std::string SocketPathForName(const std::string& name);
 
 private:
-    bool accept();
+    // Accepts while fewer than limit connections are pending; false when the
+    // listening socket broke.
+    bool accept(size_t limit);
 
     int mListenFd = -1;
     int mLockFd = -1;

@@ -36,7 +36,7 @@ bool peerIsSameUser(int fd)
 {
     ucred credentials{};
     socklen_t length = sizeof(credentials);
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::geteuid();
 }
 
 // The folder must be ours and closed to everyone else, or a stranger could
@@ -46,24 +46,27 @@ bool ensurePrivateFolder(const std::string& folder)
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return false;
     if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
         return false;
     return true;
 }
 
+// The same folder for every process of the user, whatever its environment:
+// a server started from a desktop session and a client started from a plain
+// shell must meet.
 std::string privateFolder()
 {
-    const std::string user = std::to_string(::getuid());
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) {
-        const std::string folder = std::string(runtime) + "/oxpipes";
-        if (ensurePrivateFolder(folder))
-            return folder;
-    }
-    const std::string folder = "/tmp/oxpipes-" + user;
+    const std::string folder = "/tmp/oxpipes-" + std::to_string(::geteuid());
     return ensurePrivateFolder(folder) ? folder : std::string();
+}
+
+// The liveness lock of a socket. No socket name ends this way: escaped names
+// hold '%' only before two upper-case hex digits.
+std::string lockPathFor(const std::string& socketPath)
+{
+    return socketPath + "%lock";
 }
 
 bool fillAddress(const std::string& path, sockaddr_un& address)
@@ -353,7 +356,7 @@ bool oxNamedPipeServer::listenUtf8(const std::string& name)
         return false;
     // The lock beside the socket tells a live server from one that died
     // without probing it (a probe would be a connection the server accepts).
-    const int lockFd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int lockFd = ::open(lockPathFor(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd < 0)
         return false;
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
@@ -382,9 +385,9 @@ bool oxNamedPipeServer::listenUtf8(const std::string& name)
     return true;
 }
 
-bool oxNamedPipeServer::accept()
+bool oxNamedPipeServer::accept(size_t limit)
 {
-    for (;;) {
+    while (mPending.size() < limit) {
         const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
@@ -399,6 +402,7 @@ bool oxNamedPipeServer::accept()
         pipe->setHandle(fd);
         mPending.push_back(std::move(pipe));
     }
+    return true;
 }
 
 void oxNamedPipeServer::processPipeServerEvents(int32_t ms)
@@ -406,7 +410,8 @@ void oxNamedPipeServer::processPipeServerEvents(int32_t ms)
     if (!isListening() || static_cast<int64_t>(mPending.size()) >= mMaxPending)
         return;
     pollfd p{mListenFd, POLLIN, 0};
-    if (::poll(&p, 1, std::max(ms, 0)) > 0 && !accept())
+    // Connections beyond the maximum wait in the backlog until room is made.
+    if (::poll(&p, 1, std::max(ms, 0)) > 0 && !accept(static_cast<size_t>(mMaxPending)))
         closeNamedPipeServer();
 }
 
@@ -424,7 +429,8 @@ bool oxNamedPipeServer::waitForNewConnection(int32_t ms, bool* timedOut)
             *timedOut = true;
         return false;
     }
-    if (!accept()) {
+    // The maximum is not consulted here: a waiting caller takes at least one.
+    if (!accept(std::max<size_t>(static_cast<size_t>(std::max(mMaxPending, 0)), 1))) {
         closeNamedPipeServer();
         return false;
     }

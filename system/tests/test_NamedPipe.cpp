@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,85 @@ TEST(NamedPipeServer, ListeningRules)
     oxNamedPipe late;
     EXPECT_FALSE(late.connectToNamedPipeServerUtf8(name));
     EXPECT_TRUE(rival.listenUtf8(name)) << "a closed name is free again";
+}
+
+TEST(NamedPipeServer, NamesThatLookLikeLocksStayApart)
+{
+    // The liveness lock of "x" must not be reachable under any other name.
+    const std::string name = uniqueName("owner");
+    oxNamedPipeServer owner;
+    ASSERT_TRUE(owner.listenUtf8(name));
+    oxNamedPipeServer lookalike;
+    ASSERT_TRUE(lookalike.listenUtf8(name + ".lock"));
+    oxNamedPipe lookalikeClient;
+    ASSERT_TRUE(lookalikeClient.connectToNamedPipeServerUtf8(name + ".lock"));
+    EXPECT_TRUE(lookalike.waitForNewConnection(2000));
+    lookalike.closeNamedPipeServer();
+    oxNamedPipeServer intruder;
+    EXPECT_FALSE(intruder.listenUtf8(name)) << "the owner is alive and keeps its name";
+
+    oxNamedPipe client;
+    ASSERT_TRUE(client.connectToNamedPipeServerUtf8(name)) << "the owner's socket is still in place";
+    EXPECT_TRUE(owner.waitForNewConnection(2000));
+}
+
+TEST(NamedPipeServer, RendezvousIgnoresTheRuntimeFolder)
+{
+    // A server started from a desktop session and a client started from a
+    // plain shell of the same user must meet.
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    char folder[] = "/tmp/oxpipe-runtime-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string name = uniqueName("runtime");
+
+    ::setenv("XDG_RUNTIME_DIR", folder, 1);
+    const std::string withRuntime = oxNamedPipeServer::SocketPathForName(name);
+    oxNamedPipeServer server;
+    const bool listening = server.listenUtf8(name);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string withoutRuntime = oxNamedPipeServer::SocketPathForName(name);
+    oxNamedPipe client;
+    const bool connected = listening && client.connectToNamedPipeServerUtf8(name);
+    if (old)
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    server.closeNamedPipeServer();
+    const std::string cleanup = std::string("rm -rf '") + folder + "'";
+    EXPECT_EQ(std::system(cleanup.c_str()), 0);
+
+    ASSERT_TRUE(listening);
+    EXPECT_EQ(withRuntime, withoutRuntime);
+    EXPECT_TRUE(connected);
+}
+
+TEST(NamedPipeServer, PumpAcceptsNoMoreThanTheMaximum)
+{
+    const std::string name = uniqueName("maximum");
+    oxNamedPipeServer server;
+    ASSERT_TRUE(server.listenUtf8(name));
+    server.setMaxPendingConnections(2);
+    std::vector<std::unique_ptr<oxNamedPipe>> clients;
+    for (int i = 0; i < 5; ++i) {
+        clients.push_back(std::make_unique<oxNamedPipe>());
+        ASSERT_TRUE(clients.back()->connectToNamedPipeServerUtf8(name));
+    }
+    for (int i = 0; i < 20; ++i)
+        server.processPipeServerEvents(5);
+    int pending = 0;
+    while (server.getNextPendingConnection())
+        ++pending;
+    EXPECT_EQ(pending, 2);
+
+    // The rest waited in the backlog and come in as room is made.
+    for (int i = 0; i < 20; ++i)
+        server.processPipeServerEvents(5);
+    pending = 0;
+    while (server.getNextPendingConnection())
+        ++pending;
+    EXPECT_EQ(pending, 2);
+    ASSERT_TRUE(server.waitForNewConnection(1000));
+    EXPECT_TRUE(server.getNextPendingConnection());
+    EXPECT_FALSE(server.getNextPendingConnection());
 }
 
 TEST(NamedPipeBuffers, BoundsFlagsAndEvents)

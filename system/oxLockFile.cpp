@@ -1,5 +1,6 @@
 #include "system/oxLockFile.h"
 
+#include "system/oxLog.h"
 #include "system/oxThread.h"
 
 #include <fcntl.h>
@@ -20,8 +21,18 @@ bool stillAtPath(int fd, const std::string& path)
 {
     struct stat held {};
     struct stat named {};
-    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
+}
+
+// A link is never followed: whoever can plant one would have the taker empty
+// and overwrite the file it names.
+constexpr int kOpenFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+
+void reportLink(const std::string& path)
+{
+    oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+        << "Lock file " << path << " is a symbolic link: the lock is not taken";
 }
 
 } // namespace
@@ -59,13 +70,16 @@ bool oxLockFile::takeLockUtf8(const std::string& path, bool* existed, LockType t
 
     // A few rounds at most: each retry means the file was replaced under us.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int fd = ::open(path.c_str(), kOpenFlags | O_EXCL, 0644);
         if (fd < 0) {
             if (errno == EEXIST && existed)
                 *existed = true;
-            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-            if (fd < 0)
+            fd = ::open(path.c_str(), kOpenFlags, 0644);
+            if (fd < 0) {
+                if (errno == ELOOP)
+                    reportLink(path);
                 return false;
+            }
         }
         if (::flock(fd, operation) != 0) {
             ::close(fd);

@@ -24,6 +24,7 @@ public:
     oxLockFile& operator=(oxLockFile&& other) noexcept;
 
     // Releases (and removes) a lock this object held first, even on the same path.
+    // A symbolic link at path is never followed: the lock fails with a CRITICAL record.
     [[nodiscard]] bool takeLockUtf8(const std::string& path, bool* existed, LockType type);
     // The file is removed only when no other holder still has it.
     bool releaseLock(bool removeFile);

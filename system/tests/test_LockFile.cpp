@@ -1,11 +1,15 @@
 #include "system/oxLockFile.h"
 
+#include "system/testsupport/oxTestLogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -245,6 +249,36 @@ TEST_F(LockFiles, ObjectRules)
         ASSERT_TRUE(scoped.takeLockUtf8((mFolder / "scoped.lock").string(), nullptr, oxLockFile::Shared));
     }
     EXPECT_FALSE(std::filesystem::exists(mFolder / "scoped.lock")) << "the destructor removes its file";
+}
+
+TEST_F(LockFiles, ALinkAtTheLockPathIsRefused)
+{
+    ox::test::oxTestLogCapture log;
+    const std::string victim = (mFolder / "victim.txt").string();
+    std::ofstream(victim, std::ios::binary) << "precious";
+    ASSERT_EQ(::symlink(victim.c_str(), mFile.c_str()), 0);
+    const std::string absent = (mFolder / "absent").string();
+    const std::string dangling = (mFolder / "dangling.lock").string();
+    ASSERT_EQ(::symlink(absent.c_str(), dangling.c_str()), 0);
+
+    for (const std::string& path : {mFile, dangling}) {
+        for (oxLockFile::LockType type : {oxLockFile::Exclusive, oxLockFile::Shared}) {
+            log.clear();
+            oxLockFile lock;
+            EXPECT_FALSE(lock.takeLockUtf8(path, nullptr, type)) << path;
+            EXPECT_FALSE(lock.isLocked());
+            int reports = 0;
+            for (const auto& record : log.records())
+                reports += record.type == ox::oxLogType::CRITICAL && record.text.find(path) != std::string::npos &&
+                           record.text.find("link") != std::string::npos;
+            EXPECT_EQ(reports, 1) << path;
+        }
+    }
+    std::ostringstream content;
+    content << std::ifstream(victim, std::ios::binary).rdbuf();
+    EXPECT_EQ(content.str(), "precious") << "the linked file is not touched";
+    EXPECT_FALSE(std::filesystem::exists(absent)) << "a dangling link creates nothing";
+    EXPECT_TRUE(std::filesystem::is_symlink(mFile)) << "the link is not removed either";
 }
 
 } // namespace

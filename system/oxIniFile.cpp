@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <fstream>
+#include <chrono>
+#include <climits>
+#include <cstdio>
 
 namespace ox {
 
@@ -20,6 +23,10 @@ oxLogObject warning()
 {
     return oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr);
 }
+
+// No INI line comes near this; a longer one means the file is something else,
+// and reading on would hold it all in memory.
+constexpr size_t kMaxLineBytes = 1024 * 1024;
 
 std::string trimmed(const std::string& text)
 {
@@ -97,9 +104,20 @@ std::string escape(const std::string& text)
     return out;
 }
 
+// A key the reader would take back unchanged: it trims blanks, takes a line
+// starting with ';' for a comment and one starting with '[' for a section,
+// and ends the key at the first '='.
+bool keyReadsBack(const std::string& key)
+{
+    if (key.empty() || key.find_first_of(std::string("=\r\n\0", 4)) != std::string::npos)
+        return false;
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    return !blank(key.front()) && !blank(key.back()) && key.front() != ';' && key.front() != '[';
+}
+
 bool appendEntry(std::string& out, const std::string& key, const oxVariant& value)
 {
-    if (key.empty() || key.find_first_of("=\r\n") != std::string::npos) {
+    if (!keyReadsBack(key)) {
         warning() << "saveVariantToIni invalid key " << key;
         return false;
     }
@@ -148,14 +166,71 @@ bool appendFlattened(std::string& out, const oxVariant::oxVariantMapImpl& map)
     return true;
 }
 
+// The file a save must replace: links are followed to the file they name (a
+// dangling one to the file it would name), so the link itself stays.
+bool resolveLinks(const std::string& path, std::string& target)
+{
+    target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0)
+            return errno == ENOENT;
+        if (!S_ISLNK(st.st_mode))
+            return true;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+        const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+        if (length <= 0 || static_cast<size_t>(length) > link.size())
+            return false;
+        link.resize(static_cast<size_t>(length));
+        const size_t slash = target.rfind('/');
+        target = link.front() == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+    }
+    return false;
+}
+
+// A new file beside target, for this process only. An existing file's mode
+// and owner are copied (owner first: a change of owner clears set-id bits);
+// a new one gets 0666 less the umask, as any created file does.
+int createTemporary(const std::string& target, std::string& temporary)
+{
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof(suffix), ".%d.%u.%llx", static_cast<int>(::getpid()), ++counter,
+                      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        temporary = target + suffix;
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        if (replacing) {
+            // Only root may give a file away; others keep the owner they can.
+            (void)::fchown(fd, old.st_uid, old.st_gid);
+            if (::fchmod(fd, old.st_mode & 07777) != 0) {
+                ::close(fd);
+                ::unlink(temporary.c_str());
+                return -1;
+            }
+        }
+        return fd;
+    }
+    return -1;
+}
+
 bool writeWhole(const std::string& path, const std::string& text)
 {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    std::string target;
+    if (!resolveLinks(path, target))
+        return false;
+    std::string temporary;
+    const int fd = createTemporary(target, temporary);
     if (fd < 0)
         return false;
-    struct stat st {};
-    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
     size_t done = 0;
     bool ok = true;
     while (ok && done < text.size()) {
@@ -168,22 +243,91 @@ bool writeWhole(const std::string& path, const std::string& text)
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok)
         ::unlink(temporary.c_str());
     return ok;
 }
 
+// Lines of a regular file, LF-separated, each at most kMaxLineBytes long.
+class IniLineReader {
+public:
+    explicit IniLineReader(int fd) : mFd(fd) {}
+    enum Result { Line, End, TooLong, Failed };
+    Result next(std::string& line)
+    {
+        line.clear();
+        for (;;) {
+            if (mStart == mBuffer.size()) {
+                if (mEnd) {
+                    // The last line may lack its LF.
+                    if (!mPartial)
+                        return End;
+                    mPartial = false;
+                    return Line;
+                }
+                mBuffer.resize(65536);
+                const ssize_t got = ::read(mFd, mBuffer.data(), mBuffer.size());
+                if (got < 0 && errno == EINTR) {
+                    mBuffer.clear();
+                    mStart = 0;
+                    continue;
+                }
+                if (got < 0)
+                    return Failed;
+                mBuffer.resize(static_cast<size_t>(got));
+                mStart = 0;
+                mEnd = got == 0;
+                continue;
+            }
+            const size_t newline = mBuffer.find('\n', mStart);
+            const size_t stop = newline == std::string::npos ? mBuffer.size() : newline;
+            if (line.size() + (stop - mStart) > kMaxLineBytes)
+                return TooLong;
+            line.append(mBuffer, mStart, stop - mStart);
+            mPartial = true;
+            if (newline != std::string::npos) {
+                mStart = newline + 1;
+                mPartial = false;
+                return Line;
+            }
+            mStart = mBuffer.size();
+        }
+    }
+
+private:
+    int mFd;
+    std::string mBuffer;
+    size_t mStart = 0;
+    bool mEnd = false;
+    bool mPartial = false;
+};
+
 } // namespace
 
 bool LoadIniFile(const std::string& pathUtf8, oxVariant::oxVariantMapImpl& map)
 {
-    std::ifstream in(pathUtf8, std::ios::binary);
-    if (!in.is_open())
+    const int fd = ::open(pathUtf8.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    // A device or a folder is no INI file: /dev/zero would be one endless line.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    IniLineReader reader(fd);
     std::string prefix;
     std::string raw;
-    for (uint64_t index = 0; std::getline(in, raw); ++index) {
+    for (uint64_t index = 0;; ++index) {
+        const IniLineReader::Result result = reader.next(raw);
+        if (result == IniLineReader::TooLong)
+            oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+                << "Line (" << index << ") longer than " << kMaxLineBytes << " bytes in Ini file " << pathUtf8;
+        if (result != IniLineReader::Line) {
+            ::close(fd);
+            return result == IniLineReader::End;
+        }
         const std::string line = trimmed(raw);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             const std::string name = line.substr(1, line.size() - 2);
@@ -220,7 +364,6 @@ bool LoadIniFile(const std::string& pathUtf8, oxVariant::oxVariantMapImpl& map)
         }
         map.editValuePath(path) = quoted ? oxVariant(text) : typedValue(text);
     }
-    return true;
 }
 
 bool SaveIniFile(const std::string& pathUtf8, const oxVariant::oxVariantMapImpl& map, bool merge)
@@ -258,7 +401,7 @@ bool SaveIniFile(const std::string& pathUtf8, const oxVariant::oxVariantMapImpl&
     for (const auto& [key, value] : *toWrite) {
         if (value.getType() != oxVariant::MAP || key == "General")
             continue;
-        if (key.find_first_of("]\r\n") != std::string::npos) {
+        if (key.find_first_of(std::string("]\r\n\0", 4)) != std::string::npos) {
             warning() << "saveVariantToIni invalid key " << key;
             return false;
         }

@@ -1,7 +1,10 @@
 #include "system/oxIniFile.h"
 
+#include "system/testsupport/oxTestLogCapture.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -162,6 +165,122 @@ TEST_F(IniFiles, MergeKeepsWhatTheMapDoesNotMention)
     EXPECT_EQ(back.getValuePath("same"), oxVariant(2));
     EXPECT_EQ(back.getValuePath("s/k"), oxVariant("new"));
     EXPECT_EQ(back.getValuePath("s/j"), oxVariant("b"));
+}
+
+TEST_F(IniFiles, KeysTheReaderWouldChangeAreRefused)
+{
+    enum Where { TopLevel, InSection, SectionName };
+    struct Case {
+        const char* name;
+        std::string key;
+        Where where;
+    };
+    const Case cases[] = {
+        {"leading blank", " a", TopLevel},
+        {"trailing blank", "a ", TopLevel},
+        {"tab only", "\t", TopLevel},
+        {"comment mark", ";a", TopLevel},
+        {"section mark", "[a]", TopLevel},
+        {"nul byte", std::string("a\0b", 3), TopLevel},
+        {"line feed", "a\nb", TopLevel},
+        {"blank in a section", "k ", InSection},
+        {"comment mark in a section", ";k", InSection},
+        {"nul byte in a section name", std::string("s\0t", 3), SectionName},
+    };
+    const std::string path = write("keys.ini", "[General]\nold=1\n");
+    for (const Case& row : cases) {
+        Map map;
+        map["fine"] = oxVariant(1);
+        Map section;
+        section[row.where == InSection ? row.key : std::string("k")] = oxVariant(2);
+        if (row.where == TopLevel)
+            map[row.key] = oxVariant(2);
+        else
+            map[row.where == SectionName ? row.key : std::string("s")] = oxVariant(section);
+        EXPECT_FALSE(ox::SaveIniFile(path, map, false)) << "case " << row.name;
+        EXPECT_EQ(read(path), "[General]\nold=1\n") << "case " << row.name;
+    }
+
+    // Blanks and marks inside a key are kept by the reader: such keys are fine.
+    Map inner;
+    inner["a b;c[d]"] = oxVariant(1);
+    ASSERT_TRUE(ox::SaveIniFile(path, inner, false));
+    Map back;
+    ASSERT_TRUE(ox::LoadIniFile(path, back));
+    EXPECT_EQ(back, inner);
+}
+
+TEST_F(IniFiles, OnlyRegularFilesOfBoundedLinesLoad)
+{
+    ox::test::oxTestLogCapture log;
+    Map map;
+    EXPECT_FALSE(ox::LoadIniFile("/dev/zero", map)) << "an endless device is no INI file";
+    EXPECT_FALSE(ox::LoadIniFile(mFolder.string(), map)) << "a folder is no INI file";
+    EXPECT_TRUE(map.empty());
+
+    const std::string huge = write("huge.ini", "a=1\nb=" + std::string(2 * 1024 * 1024, 'x') + "\nc=3\n");
+    log.clear();
+    EXPECT_FALSE(ox::LoadIniFile(huge, map));
+    int errors = 0;
+    for (const auto& record : log.records())
+        errors += record.type == ox::oxLogType::CRITICAL && record.text.find(huge) != std::string::npos;
+    EXPECT_EQ(errors, 1) << "the overlong line is reported with the file";
+
+    // A long line within the bound is read.
+    Map fine;
+    ASSERT_TRUE(ox::LoadIniFile(write("long.ini", "b=" + std::string(500 * 1024, 'y') + "\n"), fine));
+    EXPECT_EQ(fine.getValuePath("b").getString().size(), 500u * 1024);
+}
+
+TEST_F(IniFiles, SaveKeepsModeOwnerAndLinks)
+{
+    Map map;
+    map["token"] = oxVariant("secret");
+
+    // A new file gets what the umask allows, no more.
+    const mode_t old = ::umask(077);
+    const std::string fresh = (mFolder / "fresh.ini").string();
+    const bool saved = ox::SaveIniFile(fresh, map, false);
+    ::umask(old);
+    ASSERT_TRUE(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // An existing file keeps its mode (and, when we may, its owner).
+    const std::string kept = write("kept.ini", "[General]\nold=1\n");
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(kept.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(ox::SaveIniFile(kept, map, false));
+    ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u) << "saving as root leaves the owner in place";
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+
+    // A link stays a link; the file it names gets the content.
+    const std::string target = write("target.ini", "[General]\nold=1\n");
+    const std::string link = (mFolder / "link.ini").string();
+    ASSERT_EQ(::symlink("target.ini", link.c_str()), 0);
+    ASSERT_TRUE(ox::SaveIniFile(link, map, true));
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    Map back;
+    ASSERT_TRUE(ox::LoadIniFile(target, back));
+    EXPECT_EQ(back.getValuePath("token"), oxVariant("secret"));
+    EXPECT_EQ(back.getValuePath("old"), oxVariant(1));
+
+    // A dangling link is saved through too, creating the file it names.
+    const std::string dangling = (mFolder / "dangling.ini").string();
+    ASSERT_EQ(::symlink("made.ini", dangling.c_str()), 0);
+    ASSERT_TRUE(ox::SaveIniFile(dangling, map, false));
+    ASSERT_EQ(::lstat(dangling.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read((mFolder / "made.ini").string()), read(dangling));
 }
 
 } // namespace

@@ -2,11 +2,28 @@
 #include "system/VirtualMemoryAllocatorDisk.h"
 
 #include <sys/mman.h>
+#include <sys/sysinfo.h>
 
 #include <cstdio>
 #include <utility>
 
 namespace ox {
+
+namespace {
+
+// Committed pages must be backed by memory or swap, whatever the overcommit
+// policy lets mmap grant: a larger block can never be touched whole, and the
+// out-of-memory killer, not a null answer, would tell the caller.
+bool fitsInMemoryAndSwap(uint64_t size)
+{
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0)
+        return true; // no figure to refuse with: the mapping decides
+    const uint64_t unit = info.mem_unit == 0 ? 1 : info.mem_unit;
+    return size / unit <= uint64_t(info.totalram) + uint64_t(info.totalswap);
+}
+
+} // namespace
 
 VirtualMemoryAllocatorDisk::~VirtualMemoryAllocatorDisk()
 {
@@ -34,9 +51,12 @@ void* VirtualMemoryAllocatorDisk::allocateMemory(uint64_t size)
 {
     // Forgetting the first block would leak it for the life of the process.
     freeMemory();
-    void* block = size == 0 ? MAP_FAILED
-                            : ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
-                                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // No MAP_NORESERVE: the pages are accounted as committed, so the system's
+    // overcommit rules refuse a block it could not back.
+    void* block =
+        size == 0 || !fitsInMemoryAndSwap(size)
+            ? MAP_FAILED
+            : ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) {
         std::fputs("Allocation failed :", stdout);
         std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,6 +60,23 @@ TEST(PageAllocatorBlocks, RefusedAllocationLeavesTheObjectEmpty)
     EXPECT_EQ(printed, "Allocation failed :");
     EXPECT_FALSE(allocator.isAllocated());
     allocator.freeMemory();
+}
+
+TEST(PageAllocatorBlocks, MoreThanMemoryAndSwapIsRefused)
+{
+    // Twice what the machine has in memory and swap together can never be
+    // committed: the answer must be null at once, not a block whose pages
+    // end in the out-of-memory killer when touched. Nothing is touched here.
+    struct sysinfo info {};
+    ASSERT_EQ(::sysinfo(&info), 0);
+    const uint64_t everything = (uint64_t(info.totalram) + uint64_t(info.totalswap)) * info.mem_unit;
+    VirtualMemoryAllocatorDisk allocator;
+    ::testing::internal::CaptureStdout();
+    void* block = allocator.allocateMemory(2 * everything + (uint64_t(1) << 30));
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(printed, "Allocation failed :");
+    EXPECT_FALSE(allocator.isAllocated());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "system/oxLegacyThread.h"
 
+#include "system/detail/oxFinalOverrider.h"
+
 #include "system/oxLog.h"
 #include "system/oxRunnable.h"
 
@@ -25,12 +27,16 @@ oxLegacyThread::oxLegacyThread(oxRunnable* runnable)
 oxLegacyThread::~oxLegacyThread()
 {
     if (mThread) {
+        bool started;
         bool returned;
         {
             std::lock_guard<std::mutex> locker(mStateMutex);
+            started = mGateOpen;
             returned = mFunctionReturned;
+            // Still at the start gate: the task never begins.
+            mCancelled = !started;
         }
-        if (!returned)
+        if (started && !returned)
             oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
                 << "oxLegacyThread deleted while its thread runs: it is not stopped by force, waiting for its end";
         join();
@@ -72,10 +78,14 @@ bool oxLegacyThread::create(const oxThreadCreationFlag& flag)
         mGateOpen = flag == CreateRunning;
         mFunctionReturned = false;
         mIdPublished = false;
+        mCancelled = false;
     }
     mEndRequest.set(false);
+    // Looked up here, not by the new thread: the owner may delete the object
+    // as soon as create returns, and a derived override must still run.
+    const RunFunction runFunction = impl::finalOverrider<oxLegacyThread>(this, &oxLegacyThread::run);
     try {
-        mThread = std::make_unique<std::thread>(&oxLegacyThread::threadMain, this);
+        mThread = std::make_unique<std::thread>(&oxLegacyThread::threadMain, this, runFunction);
     } catch (const std::system_error&) {
         mThread.reset();
     }
@@ -88,16 +98,19 @@ bool oxLegacyThread::create(const oxThreadCreationFlag& flag)
     return mThread != nullptr;
 }
 
-void oxLegacyThread::threadMain()
+void oxLegacyThread::threadMain(RunFunction runFunction)
 {
+    bool cancelled;
     {
         std::unique_lock<std::mutex> locker(mStateMutex);
         mId = static_cast<unsigned>(::syscall(SYS_gettid));
         mIdPublished = true;
         mStateChanged.notify_all();
         mStateChanged.wait(locker, [this] { return mGateOpen; });
+        cancelled = mCancelled;
     }
-    run();
+    if (!cancelled)
+        runFunction(this);
     {
         std::lock_guard<std::mutex> locker(mStateMutex);
         mFunctionReturned = true;

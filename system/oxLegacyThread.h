@@ -23,8 +23,10 @@ class oxRunnable;
 // task itself reads and writes. A suspended thread waits at a start gate
 // before its task; a thread whose task runs is never suspended or stopped by
 // force (a CRITICAL record says so and the request has no effect): the task
-// ends by polling mustEnd. A derived class whose run uses its own members must
-// call end(true) in its destructor.
+// ends by polling mustEnd. A suspended thread deleted before it was resumed
+// ends without starting its task. A derived class's run is taken at create,
+// so the object may be deleted at once; one whose run uses its own members
+// must still call end(true) in its destructor.
 class OX_SYSTEM_API oxLegacyThread {
 public:
     explicit oxLegacyThread(oxRunnable* runnable = nullptr);
@@ -55,7 +57,9 @@ public:
     static void sleep(int ms);
 
 private:
-    void threadMain();
+    // The final overrider of run(), taken by create.
+    using RunFunction = void (*)(oxLegacyThread*);
+    void threadMain(RunFunction runFunction);
     void join();
 
     std::unique_ptr<std::thread> mThread;
@@ -73,6 +77,7 @@ private:
     bool mGateOpen = false;
     bool mFunctionReturned = false;
     bool mIdPublished = false;
+    bool mCancelled = false; // deleted before the start gate opened
 
     static std::atomic<unsigned> msNbThreads;
 };

@@ -1,6 +1,7 @@
 #include "system/oxThread.h"
 
 #include "system/detail/oxBeforeFullInit.h"
+#include "system/detail/oxFinalOverrider.h"
 #include "system/detail/oxSignalWatchers.h"
 
 #include "system/oxException.h"
@@ -9,8 +10,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -43,38 +42,6 @@ oxThread::~oxThread()
     waitThread(kInfinite);
 }
 
-oxThread::RunFunction oxThread::finalRun()
-{
-    // Itanium C++ ABI, as g++ and clang use it on Linux: a pointer to a virtual
-    // member function holds the byte offset of its slot in the virtual table
-    // (plus 1 on x86, where the low bit of the offset marks it virtual; on ARM
-    // the mark is the low bit of the adjustment), and the table's address is
-    // the first word of the object. The slot holds the final overrider, or a
-    // thunk that adjusts the object pointer to it.
-    struct MemberFunctionPointer {
-        std::uintptr_t pointer;
-        std::ptrdiff_t adjustment;
-    };
-    static_assert(sizeof(void(oxThread::*)()) == sizeof(MemberFunctionPointer));
-    static_assert(sizeof(RunFunction) == sizeof(void*));
-    void (oxThread::*member)() = &oxThread::run;
-    MemberFunctionPointer bits;
-    std::memcpy(&bits, &member, sizeof bits);
-#if defined(__arm__) || defined(__aarch64__)
-    const std::uintptr_t slotOffset = bits.pointer;
-    const std::ptrdiff_t adjustment = bits.adjustment >> 1;
-#else
-    const std::uintptr_t slotOffset = bits.pointer - 1;
-    const std::ptrdiff_t adjustment = bits.adjustment;
-#endif
-    const char* object = reinterpret_cast<const char*>(this) + adjustment;
-    const char* table = nullptr;
-    std::memcpy(&table, object, sizeof table);
-    RunFunction function = nullptr;
-    std::memcpy(&function, table + slotOffset, sizeof function);
-    return function;
-}
-
 void oxThread::threadProc(oxThread* self, RunFunction runFunction)
 {
     self->mSystemId.store(static_cast<long>(gettid()));
@@ -105,10 +72,9 @@ void oxThread::startThread(const char* name)
     mSystemId.store(0);
     mNameReady.store(false);
     // Looked up here, not by the new thread: once startThread has returned the
-    // owner may delete the object, and the base destructor rewrites the
-    // virtual table pointer before it joins, so a late look-up there would
-    // find the pure run() of this class.
-    const RunFunction runFunction = finalRun();
+    // owner may delete the object, and a look-up there would find the pure
+    // run() of this class.
+    const RunFunction runFunction = impl::finalOverrider<oxThread>(this, &oxThread::run);
     try {
         mThread = std::make_unique<std::thread>(&oxThread::threadProc, this, runFunction);
     } catch (...) {

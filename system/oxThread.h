@@ -54,9 +54,8 @@ protected:
     virtual void run() = 0;
 
 private:
+    // The final overrider of run(), taken when the thread starts.
     using RunFunction = void (*)(oxThread*);
-    // The final overrider of run() for the object as it is now.
-    RunFunction finalRun();
     static void threadProc(oxThread* self, RunFunction runFunction);
 
     std::unique_ptr<std::thread> mThread;

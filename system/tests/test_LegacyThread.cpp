@@ -1,10 +1,12 @@
 #include "system/oxLegacyThread.h"
 #include "system/oxRunnable.h"
+#include "system/testsupport/oxTestLogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -31,6 +33,14 @@ class ForgetfulTask : public ox::oxRunnable {
 public:
     void run() override { ++mRuns; }
     std::atomic<int> mRuns{0};
+};
+
+std::atomic<int> gLegacyDerivedRuns{0};
+
+// Overrides run itself and uses no member, so it may be deleted right after create.
+class CountingLegacyThread : public oxLegacyThread {
+public:
+    void run() override { ++gLegacyDerivedRuns; }
 };
 
 TEST(LegacyThreadLifecycle, SuspendedStartWaitsAtTheGate)
@@ -113,6 +123,36 @@ TEST(LegacyThreadLifecycle, DeletingAnAliveThreadWaitsInsteadOfKilling)
         EXPECT_FALSE(thread.isAlive());
     }
     EXPECT_EQ(task.mRuns, 1);
+}
+
+TEST(LegacyThreadLifecycle, ADerivedThreadDeletedAtOnceRunsItsOwnRun)
+{
+    // The base destructor resets the virtual table before it waits: the
+    // override must have been chosen before create returned.
+    gLegacyDerivedRuns = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto thread = std::make_unique<CountingLegacyThread>();
+        ASSERT_TRUE(thread->create(CreateRunning));
+    }
+    EXPECT_EQ(gLegacyDerivedRuns, 200);
+}
+
+TEST(LegacyThreadLifecycle, ASuspendedThreadDeletedUnresumedNeverStarts)
+{
+    ox::test::oxTestLogCapture log;
+    PollingTask task;
+    gLegacyDerivedRuns = 0;
+    {
+        oxLegacyThread thread(&task);
+        task.mThread = &thread;
+        ASSERT_TRUE(thread.create(CreateSuspended));
+        CountingLegacyThread derived;
+        ASSERT_TRUE(derived.create(CreateSuspended));
+    }
+    EXPECT_EQ(task.mRuns, 0);
+    EXPECT_EQ(gLegacyDerivedRuns, 0);
+    for (const auto& record : log.records())
+        EXPECT_NE(record.type, ox::oxLogType::CRITICAL) << record.text;
 }
 
 } // namespace

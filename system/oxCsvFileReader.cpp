@@ -127,6 +127,7 @@ bool oxCsvFileReader::parseNext(bool& done, bool clearTable, uint64_t maxRows)
     done = false;
     uint64_t rowsRead = 0;
     bool inQuotes = false;
+    bool cellQuoted = false; // the current cell opened quotes, even if it holds nothing
     uint32_t previous = 0;
     bool rowPending = false;
     bool fetched = false;
@@ -173,11 +174,14 @@ bool oxCsvFileReader::parseNext(bool& done, bool clearTable, uint64_t maxRows)
             if (!handled) {
                 if (c == delimiter) {
                     inQuotes = true;
+                    cellQuoted = true;
                     c = 0;
                 } else if (c == separator) {
                     finishCell();
+                    cellQuoted = false;
                 } else if (c == '\n') {
                     finishCell();
+                    cellQuoted = false;
                     finishRow();
                     rowPending = false;
                     ++rowsRead;
@@ -213,8 +217,8 @@ bool oxCsvFileReader::parseNext(bool& done, bool clearTable, uint64_t maxRows)
     if (rowPending) {
         // A separator before the end of the file announced one more cell, even an
         // empty one: dropping it would give the last row one column less than
-        // the same row followed by a line end.
-        if (!mCell.empty() || !mRowCellLengths.empty() || previous == separator)
+        // the same row followed by a line end. A quoted empty cell is a cell too.
+        if (!mCell.empty() || !mRowCellLengths.empty() || previous == separator || cellQuoted)
             finishCell();
         if (!mRowCellLengths.empty())
             finishRow();

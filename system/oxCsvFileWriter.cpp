@@ -21,11 +21,40 @@ oxCsvFileWriter::~oxCsvFileWriter()
     finalizeCurrentFile();
 }
 
+void oxCsvFileWriter::fail(const std::string& what)
+{
+    mOk = false;
+    mLastError = what;
+    oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr) << what;
+}
+
 void oxCsvFileWriter::finalizeCurrentFile()
 {
+    // Rows still in the file's buffer reach the disk only now: a full disk
+    // shows here, not while they were written.
+    if (mFile && mFile->is_open()) {
+        mFile->flush();
+        bool lost = !*mFile;
+        mFile->close();
+        lost = lost || mFile->fail();
+        if (lost)
+            fail("Fail to write csv file " + mPath);
+    }
     mStream->setDevice(nullptr);
     mDevice.reset();
     mFile.reset();
+    mPath.clear();
+}
+
+bool oxCsvFileWriter::close()
+{
+    finalizeCurrentFile();
+    return mOk;
+}
+
+bool oxCsvFileWriter::isOk() const
+{
+    return mOk && (!mFile || !mFile->is_open() || *mFile);
 }
 
 oxCsvStream& oxCsvFileWriter::getStream()
@@ -39,6 +68,7 @@ oxCsvStream& oxCsvFileWriter::getStream()
         path += ".csv";
         ++mNextFileIndex;
         mFile = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
+        mPath = path;
         mDevice = std::make_unique<oxIoDeviceStdStreamProxy>(nullptr, mFile.get());
         if (mFile->is_open()) {
             if (mWriteByteOrderMark)
@@ -46,7 +76,7 @@ oxCsvStream& oxCsvFileWriter::getStream()
             mStream->setDevice(mDevice.get());
         } else {
             // The device stays, so the failed file is not retried: every later cell fails.
-            oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr) << "Fail to open csv file " << path;
+            fail("Fail to open csv file " + path);
             mStream->setDevice(nullptr);
         }
     }

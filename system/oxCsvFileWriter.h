@@ -24,9 +24,18 @@ public:
 
     // Opens the next file when the current one is full (or none is open yet).
     oxCsvStream& getStream();
+    // Flushes and closes the current file (the next getStream starts the next
+    // file of the series); answers isOk.
+    [[nodiscard]] bool close();
+    // False once a file could not be opened or some of its rows could not be
+    // written; a full disk shows at the latest when the file is closed.
+    bool isOk() const;
+    // What failed last, naming the file; empty while all is well.
+    const std::string& getLastError() const { return mLastError; }
 
 private:
     void finalizeCurrentFile();
+    void fail(const std::string& what);
 
     std::string mFolder;
     std::string mBaseName;
@@ -36,6 +45,9 @@ private:
     std::unique_ptr<oxIoDeviceStdStreamProxy> mDevice;
     std::unique_ptr<oxCsvStream> mStream;
     bool mWriteByteOrderMark;
+    std::string mPath; // of the current file
+    std::string mLastError;
+    bool mOk = true;
 };
 
 } // namespace ox

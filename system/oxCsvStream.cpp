@@ -34,6 +34,7 @@ void oxCsvStream::writeCell(const char* data, uint64_t length)
     else if (mRow != 0)
         mOk = write(mLineEnd.data(), mLineEnd.size());
     ++mColumn;
+    mFirstCellEmpty = mColumn == 1 && length == 0;
     if (length == 0)
         return;
 
@@ -147,6 +148,12 @@ oxCsvStream& oxCsvStream::operator<<(EndOfRow)
     if (!mDevice) {
         mOk = false;
         return *this;
+    }
+    // A lone empty cell would leave an empty line, or nothing at the end of
+    // the file, which a reader cannot tell from no row: write it quoted.
+    if (mColumn == 1 && mFirstCellEmpty && mOk) {
+        const char quotes[2] = {mDelimiter, mDelimiter};
+        mOk = write(quotes, 2);
     }
     ++mRow;
     mColumn = 0;

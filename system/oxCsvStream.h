@@ -12,8 +12,9 @@ class oxIoDevice;
 
 // Writes cells and row ends as comma-separated text. Cells holding the
 // separator, the string delimiter, CR or LF are quoted (delimiters doubled),
-// so a reader gets the same rows back. The line end goes before each later
-// row's first cell: a file never ends with a line end.
+// so a reader gets the same rows back; a row of one empty cell is written as
+// two delimiters. The line end goes before each later row's first cell: a
+// file never ends with a line end.
 class OX_SYSTEM_API oxCsvStream {
 public:
     struct EndOfRow {};
@@ -59,6 +60,7 @@ private:
     char mSeparator;
     char mDelimiter;
     bool mOk = true;
+    bool mFirstCellEmpty = false;
 };
 
 } // namespace ox

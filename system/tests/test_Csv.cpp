@@ -2,6 +2,7 @@
 #include "system/oxCsvFileWriter.h"
 #include "system/oxCsvStream.h"
 #include "system/oxIoDeviceStdStreamProxy.h"
+#include "system/testsupport/oxTestLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,71 @@ TEST_F(CsvFiles, ZeroRowsPerFileBehavesAsOneAndAMissingFolderFailsOnce)
     stream << "a";
     EXPECT_FALSE(stream.isOk());
     EXPECT_FALSE(broken.getStream().isOk()) << "the failed file is not retried";
+}
+
+TEST_F(CsvFiles, ARowOfOneEmptyCellReadsBackAsARow)
+{
+    {
+        ox::oxCsvFileWriter writer(mFolder.string(), "empty", 100, ',', '"', "\n", false);
+        writer.getStream() << std::string() << oxCsvStream::EndOfRow();
+        writer.getStream() << "a" << oxCsvStream::EndOfRow();
+        writer.getStream() << "" << oxCsvStream::EndOfRow();
+        writer.getStream() << ""
+                           << ""
+                           << "b" << oxCsvStream::EndOfRow();
+        writer.getStream() << std::string() << oxCsvStream::EndOfRow();
+    }
+    EXPECT_EQ(read(path("empty.csv")), "\"\"\na\n\"\"\n,,b\n\"\"");
+    oxCsvFileReader reader(false);
+    reader.setFileName(path("empty.csv"));
+    ASSERT_TRUE(reader.parseCsvFile());
+    EXPECT_EQ(texts(reader), (std::vector<std::vector<std::string>>{{""}, {"a"}, {""}, {"", "", "b"}, {""}}));
+}
+
+TEST_F(CsvFiles, RowsLostOnAFullDiskAreReported)
+{
+    // Every file of the series is the full device: the rows fit in the
+    // stream's buffer and are lost only when it is flushed.
+    ASSERT_EQ(::symlink("/dev/full", path("full.csv").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/full", path("full (1).csv").c_str()), 0);
+    ox::test::oxTestLogCapture log;
+    auto reported = [&](const std::string& file) {
+        int count = 0;
+        for (const auto& record : log.records())
+            count += record.type == ox::oxLogType::CRITICAL && record.text.find(path(file)) != std::string::npos;
+        return count;
+    };
+    {
+        ox::oxCsvFileWriter writer(mFolder.string(), "full", 2, ',', '"', "\n", false);
+        for (int row = 0; row < 2; ++row)
+            writer.getStream() << "cell" << row << oxCsvStream::EndOfRow();
+        EXPECT_TRUE(writer.isOk()) << "nothing has reached the disk yet";
+        // The next row starts the next file: the first one is flushed and checked.
+        writer.getStream() << "next" << oxCsvStream::EndOfRow();
+        EXPECT_FALSE(writer.isOk());
+        EXPECT_NE(writer.getLastError().find(path("full.csv")), std::string::npos) << writer.getLastError();
+        EXPECT_EQ(reported("full.csv"), 1);
+        EXPECT_FALSE(writer.close());
+        EXPECT_NE(writer.getLastError().find(path("full (1).csv")), std::string::npos) << writer.getLastError();
+        EXPECT_EQ(reported("full (1).csv"), 1);
+    }
+    EXPECT_EQ(reported("full (1).csv"), 1) << "a closed file is not reported again";
+
+    // Closing by destruction reports what it lost as well.
+    ASSERT_EQ(::symlink("/dev/full", path("gone.csv").c_str()), 0);
+    {
+        ox::oxCsvFileWriter writer(mFolder.string(), "gone", 10, ',', '"', "\n", false);
+        writer.getStream() << "lost" << oxCsvStream::EndOfRow();
+    }
+    EXPECT_EQ(reported("gone.csv"), 1);
+
+    // A healthy file closes cleanly.
+    ox::oxCsvFileWriter good(mFolder.string(), "good", 10, ',', '"', "\n", false);
+    good.getStream() << "kept" << oxCsvStream::EndOfRow();
+    EXPECT_TRUE(good.close());
+    EXPECT_TRUE(good.isOk());
+    EXPECT_TRUE(good.getLastError().empty());
+    EXPECT_EQ(read(path("good.csv")), "kept");
 }
 
 TEST_F(CsvFiles, ReadingRulesAndTypeGuessing)

@@ -195,6 +195,9 @@ int createTemporary(const std::string& target, std::string& temporary)
 {
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
+    // A device or a pipe (perhaps reached through a link) is not replaced by a file.
+    if (replacing && !S_ISREG(old.st_mode))
+        return -1;
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[48];

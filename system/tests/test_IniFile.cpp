@@ -281,6 +281,16 @@ TEST_F(IniFiles, SaveKeepsModeOwnerAndLinks)
     ASSERT_EQ(::lstat(dangling.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(read((mFolder / "made.ini").string()), read(dangling));
+
+    // Nor is a pipe replaced by a file, directly or through a link.
+    const std::string pipe = (mFolder / "pipe.ini").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string toPipe = (mFolder / "to-pipe.ini").string();
+    ASSERT_EQ(::symlink("pipe.ini", toPipe.c_str()), 0);
+    EXPECT_FALSE(ox::SaveIniFile(pipe, map, false));
+    EXPECT_FALSE(ox::SaveIniFile(toPipe, map, false));
+    ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace ox {
 
@@ -307,12 +308,15 @@ bool oxAnnotationInterface::loadFromVariant(const oxVariantMapImpl& map, const o
     }
 
     const auto metadata = map.find("metadata");
-    if (metadata == map.end())
-        mMetadata.clear();
-    else if (metadata->second.getType() == oxVariant::MAP)
-        mMetadata = metadata->second.getMap();
-    else
-        mMetadata = metadata->second.toMap();
+    mMetadata.clear();
+    if (metadata != map.end()) {
+        oxVariantMapImpl read =
+            metadata->second.getType() == oxVariant::MAP ? metadata->second.getMap() : metadata->second.toMap();
+        if (oxSemanticMetaData::FitsVariantDepth(read))
+            mMetadata = std::move(read);
+        else
+            errors.push_back(annotation::detail::tooDeepMetadataMessage());
+    }
     return true;
 }
 

@@ -332,10 +332,12 @@ oxPointer<oxAnnotationView> oxAnnotationView::FromVariantMap(const oxVariantMapI
 
     if (version.GetPacked() >= kVersion627) {
         const auto it = map.find("metadata");
-        if (it != map.end() && it->second.getType() == oxVariant::MAP)
-            view->metadata = it->second.getMap();
-        else
+        if (it == map.end() || it->second.getType() != oxVariant::MAP)
             errors.emplace_back("invalid 'metadata' field");
+        else if (!oxSemanticMetaData::FitsVariantDepth(it->second.getMap()))
+            errors.push_back(annotation::detail::tooDeepMetadataMessage());
+        else
+            view->metadata = it->second.getMap();
     }
 
     if (version.GetPacked() >= kVersion622) {

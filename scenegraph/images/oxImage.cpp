@@ -1,5 +1,6 @@
 #include "scenegraph/images/oxImage.h"
 
+#include "scenegraph/buffers/detail/oxBufferData.h"
 #include "scenegraph/core/oxLink.h"
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/images/oxImageCPUDeleteRequest.h"
@@ -331,15 +332,28 @@ void oxImage::saveImagePart(oxBaseStream& stream) const
     // become zeros.
     stream.Write(mQuantity);
     const uint32_t bytes = byteSize();
-    if (mData || bytes == 0) {
+    // Pixels the resource controller released stay out of memory (the CPU
+    // load leaves controlled images alone): the save reads them from their
+    // recorded source for itself.
+    std::unique_ptr<char[]> readBack;
+    const char* pixels =
+        mData ? reinterpret_cast<const char*>(mData) : detail::readBackDataBlock(*this, bytes, readBack);
+    if (pixels || bytes == 0) {
         self->storeStreamInfo(stream);
-        stream.Write(int(bytes), reinterpret_cast<const char*>(mData));
+        stream.Write(int(bytes), pixels);
     } else {
-        const bool lost = !getResourceFilePath().empty() && getResourceState() != DRS_CONTROLLED;
-        oxLogObject(lost ? oxLogType::CRITICAL : oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
-            << "oxImage::Save: image \"" << mName << "\" has no pixels in memory; zeros written";
-        if (lost)
+        // Pixels with a source that cannot be read are lost and fail the
+        // save; an image that never had pixels loses nothing. Either way the
+        // record stays the one that Load and GetDiskUsed count.
+        if (!getResourceFilePath().empty()) {
+            oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+                << "oxImage::Save: the pixels of image \"" << mName << "\" could not be read back from \""
+                << getResourceFilePath() << "\"; zeros written";
             stream.setStreamError();
+        } else {
+            oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+                << "oxImage::Save: image \"" << mName << "\" has no pixels in memory; zeros written";
+        }
         const std::vector<char> zeros(std::min<size_t>(bytes, 1 << 16), 0);
         for (int64_t left = bytes; left > 0; left -= int64_t(zeros.size()))
             stream.Write(int(std::min<int64_t>(left, int64_t(zeros.size()))), zeros.data());

@@ -141,13 +141,11 @@ void oxMipMapImage::Load(oxBaseStream& stream, oxLink* link)
 void oxMipMapImage::Link(oxBaseStream& stream, oxLink* link)
 {
     oxImage::Link(stream, link);
-    for (oxPointer<oxImage>& level : mLevels) {
-        oxImage* resolved = stream.ResolveLink<oxImage>(link);
-        // Levels are plain images: a damaged stream naming a mip-mapped image
-        // (this one among them) would make a cycle that Register would follow
-        // without end and that no reference count would free.
-        level = resolved && !resolved->IsDerived(TYPE) ? resolved : nullptr;
-    }
+    // A level may itself be mip-mapped. A damaged stream whose levels lead
+    // back to this image is refused by the load's owning-cycle check, with
+    // its record, before the link pass: what arrives here closes no cycle.
+    for (oxPointer<oxImage>& level : mLevels)
+        level = stream.ResolveLink<oxImage>(link);
 }
 
 bool oxMipMapImage::Equals(const oxRttiInterface* other) const

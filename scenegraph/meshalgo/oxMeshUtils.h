@@ -106,10 +106,13 @@ public:
     // triangles written to output (3 (n - 2) indices, each triangle wound
     // like the polygon). The polygon is projected onto its best-fit plane and
     // ears are clipped there; an outline that crosses itself is split at its
-    // first crossing and each part cut on its own.
+    // first crossing and each part cut on its own. An outline that touches
+    // itself (a corner on another edge or corner, both loops turning the
+    // same way) is split there into its loops, the triangles left over
+    // written with no area at the touching corner.
     //
-    // True when the outline turns exactly once around (a simple polygon);
-    // false otherwise, the output still filled. A polygon that cannot be
+    // True when the outline turns exactly once around (a simple polygon, or
+    // one that only touches itself); false otherwise, the output still filled. A polygon that cannot be
     // placed (no buffer, a corner without a position) is fanned from its
     // first corner and answers false; fewer than three corners write nothing
     // and answer false. output may overlap polygon.

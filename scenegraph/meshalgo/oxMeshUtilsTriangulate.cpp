@@ -1,5 +1,6 @@
 // Polygon triangulation: ear clipping in the polygon's best-fit plane, with
-// self-crossing outlines split at their first crossing.
+// self-crossing outlines split at their first crossing and self-touching ones
+// at the touching corner.
 #include "scenegraph/meshalgo/oxMeshUtils.h"
 
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -9,6 +10,7 @@
 #include "platform/wm4/Wm4Vector3.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -131,6 +133,14 @@ bool strictlyLeft(const Vector2<float>& a, const Vector2<float>& b, const Vector
     return cross(b - a, p - a) > 0.0f;
 }
 
+// An outline cut where it touches itself: its two loops, as positions in
+// outline order, and the triangles of no area that make up the count.
+struct oxTouchingCut {
+    std::vector<unsigned> first;
+    std::vector<unsigned> second;
+    std::vector<std::array<unsigned, 3>> pinch;
+};
+
 // A part still to cut: corner positions (indices into the local point list)
 // and the first output triangle it writes.
 struct oxTriangulationTask {
@@ -245,6 +255,11 @@ private:
         // integer conversion.
         const bool simple = std::trunc(angleSum / (2.0 * std::numbers::pi) + 0.5) == 1.0;
 
+        oxTouchingCut cut;
+        if (simple && findTouching(plane, nonConvex, cut)) {
+            splitAtTouching(corners, cut, task.firstTriangle, pending);
+            return simple;
+        }
         unsigned crossA = 0;
         unsigned crossB = 0;
         if (simple || !findCrossing(plane, crossA, crossB)) {
@@ -286,6 +301,115 @@ private:
             }
         }
         return false;
+    }
+
+    // Twice the signed area of the outline through the given positions.
+    static double doubleArea(const std::vector<Vector2<float>>& plane, const std::vector<unsigned>& positions)
+    {
+        double sum = 0.0;
+        for (size_t k = 0; k < positions.size(); ++k) {
+            const Vector2<float>& a = plane[positions[k]];
+            const Vector2<float>& b = plane[positions[(k + 1) % positions.size()]];
+            sum += double(a.X()) * double(b.Y()) - double(b.X()) * double(a.Y());
+        }
+        return sum;
+    }
+
+    // The loops of an outline of n corners cut at corner t, which lies on
+    // the edge from corner s to s + 1: t, s + 1, ..., t - 1 and t, t + 1,
+    // ..., s. When t lies on corner s itself, s would close the second loop
+    // with an edge of no length and is left out of it.
+    static void touchingLoops(unsigned n, unsigned t, unsigned s, bool onCorner, oxTouchingCut& cut)
+    {
+        const unsigned next = (s + 1) % n;
+        cut.first.assign(1, t);
+        for (unsigned k = next; k != t; k = (k + 1) % n)
+            cut.first.push_back(k);
+        cut.second.clear();
+        for (unsigned k = t, end = onCorner ? s : next; k != end; k = (k + 1) % n)
+            cut.second.push_back(k);
+        cut.pinch.assign(1, {s, next, t});
+        if (onCorner)
+            cut.pinch.push_back({(s + n - 1) % n, s, t});
+    }
+
+    // An outline that turns once may still touch itself: a reflex or straight
+    // corner lying on another edge or on another corner. The ear test sees
+    // nothing blocking there and cuts triangles across the pinch, so such an
+    // outline is cut at the touching corner into its two loops, as a crossing
+    // outline is cut at its crossing. Only a cut into two loops that both run
+    // counter-clockwise is taken: a loop running the other way is a hole
+    // reached through a bridge of doubled edges, which the ears handle.
+    static bool findTouching(const std::vector<Vector2<float>>& plane, const oxPositionBits& nonConvex,
+                             oxTouchingCut& cut)
+    {
+        const unsigned n = unsigned(plane.size());
+        if (n < 5)
+            return false;
+        Vector2<float> low = plane[0];
+        Vector2<float> high = plane[0];
+        for (const Vector2<float>& p : plane) {
+            low = Vector2<float>(std::min(low.X(), p.X()), std::min(low.Y(), p.Y()));
+            high = Vector2<float>(std::max(high.X(), p.X()), std::max(high.Y(), p.Y()));
+        }
+        // What the projection may round away: closer than this is touching.
+        const float tolerance = 1e-5f * (high - low).Length();
+        const float tolerance2 = tolerance * tolerance;
+        for (unsigned w = 0; w < nonConvex.wordCount(); ++w) {
+            uint64_t bits = nonConvex.word(w);
+            while (bits) {
+                const unsigned t = w * 64 + unsigned(std::countr_zero(bits));
+                bits &= bits - 1;
+                const Vector2<float>& point = plane[t];
+                for (unsigned s = 0; s < n; ++s) {
+                    const unsigned next = (s + 1) % n;
+                    if (s == t || next == t)
+                        continue;
+                    const Vector2<float> fromStart = point - plane[s];
+                    const bool onCorner = fromStart.SquaredLength() <= tolerance2;
+                    if (onCorner) {
+                        // A neighbour in the same place is an edge of no
+                        // length, not a touch.
+                        if ((t + 1) % n == s)
+                            continue;
+                    } else {
+                        // The end of an edge is the start of the next one.
+                        if ((point - plane[next]).SquaredLength() <= tolerance2)
+                            continue;
+                        const Vector2<float> edge = plane[next] - plane[s];
+                        const float length2 = edge.SquaredLength();
+                        const float along = fromStart.Dot(edge);
+                        const float across = cross(edge, fromStart);
+                        if (!(along > 0.0f && along < length2) || across * across > tolerance2 * length2)
+                            continue;
+                    }
+                    touchingLoops(n, t, s, onCorner, cut);
+                    if (cut.first.size() >= 3 && cut.second.size() >= 3 && doubleArea(plane, cut.first) > 0.0 &&
+                        doubleArea(plane, cut.second) > 0.0)
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Queues the two loops of a touching outline, the first to be cut first,
+    // and writes the pinch triangles after them.
+    void splitAtTouching(const std::vector<int>& corners, const oxTouchingCut& cut, size_t firstTriangle,
+                         std::vector<oxTriangulationTask>& pending)
+    {
+        auto cornersOf = [&](const std::vector<unsigned>& positions) {
+            std::vector<int> loop(positions.size());
+            for (size_t k = 0; k < positions.size(); ++k)
+                loop[k] = corners[positions[k]];
+            return loop;
+        };
+        const size_t secondTriangle = firstTriangle + cut.first.size() - 2;
+        size_t pinchTriangle = secondTriangle + cut.second.size() - 2;
+        for (const std::array<unsigned, 3>& triangle : cut.pinch)
+            writeTriangle(pinchTriangle++, corners[triangle[0]], corners[triangle[1]], corners[triangle[2]]);
+        pending.push_back({cornersOf(cut.second), secondTriangle});
+        pending.push_back({cornersOf(cut.first), firstTriangle});
     }
 
     // Rotates the list to start at corner i, queues the part before the

@@ -1,6 +1,7 @@
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 
 #include "scenegraph/stream/oxBaseStream.h"
+#include "system/oxLog.h"
 
 #include <utility>
 #include <vector>
@@ -44,6 +45,52 @@ void abandon(oxBaseStream& stream)
     stream.Skip(stream.GetRemainingBytes());
     char past = 0;
     stream.Read(past);
+}
+
+// Whether the non-empty maps and lists of value nest at most levels deep,
+// counting only the kinds the stream carries (the others are written as their
+// code alone). The walk goes no deeper than the limit.
+bool nestsWithin(const oxVariant& value, int levels, bool maps, bool lists)
+{
+    if (value.getType() == oxVariant::MAP && maps) {
+        const oxVariantMapImpl& map = value.getMap();
+        if (map.empty())
+            return true;
+        if (levels == 0)
+            return false;
+        for (const auto& entry : map)
+            if (!nestsWithin(entry.second, levels - 1, maps, lists))
+                return false;
+    } else if (value.getType() == oxVariant::LIST && lists) {
+        const oxVariantListImpl& list = value.getList();
+        if (list.empty())
+            return true;
+        if (levels == 0)
+            return false;
+        for (const oxVariant& item : list)
+            if (!nestsWithin(item, levels - 1, maps, lists))
+                return false;
+    }
+    return true;
+}
+
+// The entries of a map stand one level below it, as loadEntries reads them.
+bool mapNestsWithin(const oxVariantMapImpl& map, int levels, bool maps, bool lists)
+{
+    for (const auto& entry : map)
+        if (!nestsWithin(entry.second, levels - 1, maps, lists))
+            return false;
+    return true;
+}
+
+// The reader refuses what nests deeper than it reads, and then the whole
+// stream with it: such a value must fail the save rather than the next load.
+void refuseTooDeep(oxBaseStream& stream)
+{
+    oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+        << "Scene stream save: a variant value nests maps or lists deeper than " << oxSemanticMetaData::kMaxVariantDepth
+        << " levels, which no reader takes back; the save fails";
+    stream.setStreamError();
 }
 
 void loadVariant(oxBaseStream& stream, oxVariant& value, int depth);
@@ -170,6 +217,55 @@ void loadVariant(oxBaseStream& stream, oxVariant& value, int depth)
         value.clear();
 }
 
+void writeVariant(oxBaseStream& stream, const oxVariant& value)
+{
+    const oxVariant::Type type = value.getType();
+    stream.Write(int32_t(type));
+    switch (type) {
+    case oxVariant::INTEGER:
+        if (carriesWideIntegersAndLists(stream))
+            stream.Write(value.toInteger());
+        else
+            stream.Write(int32_t(uint32_t(uint64_t(value.toInteger()))));
+        break;
+    case oxVariant::REAL: stream.Write(value.toReal()); break;
+    case oxVariant::STRING: stream.Write(value.getString()); break;
+    case oxVariant::BOOL: stream.Write(value.toBool()); break;
+    case oxVariant::VEC2D: stream.Write(2, value.getVec2d()); break;
+    case oxVariant::VEC3D: stream.Write(3, value.getVec3d()); break;
+    case oxVariant::VEC4D: stream.Write(4, value.getVec4d()); break;
+    case oxVariant::MAT3D: stream.Write(9, value.getMat3d()); break;
+    case oxVariant::MAT4D: stream.Write(16, value.getMat4d()); break;
+    case oxVariant::STRINGLIST:
+        if (carriesStringListsAndMaps(stream)) {
+            const std::vector<std::string>& strings = value.getStringList();
+            stream.Write(int32_t(strings.size()));
+            for (const std::string& text : strings)
+                stream.Write(text);
+        }
+        break;
+    case oxVariant::MAP:
+        if (carriesStringListsAndMaps(stream)) {
+            const oxVariantMapImpl& map = value.getMap();
+            stream.Write(int32_t(map.size()));
+            for (const auto& [name, entry] : map) {
+                stream.Write(name);
+                writeVariant(stream, entry);
+            }
+        }
+        break;
+    case oxVariant::LIST:
+        if (carriesWideIntegersAndLists(stream)) {
+            const oxVariantListImpl& list = value.getList();
+            stream.Write(int32_t(list.size()));
+            for (const oxVariant& item : list)
+                writeVariant(stream, item);
+        }
+        break;
+    default: break;
+    }
+}
+
 } // namespace
 
 oxSemanticMetaData::oxSemanticMetaData() : oxMetadataInterface(MetadataTypeId)
@@ -228,53 +324,21 @@ int64_t oxSemanticMetaData::GetDiskUsedVariant(const oxBaseStream& stream, const
     }
 }
 
+bool oxSemanticMetaData::FitsVariantDepth(const oxVariant& value)
+{
+    return nestsWithin(value, kMaxVariantDepth, true, true);
+}
+
+bool oxSemanticMetaData::FitsVariantDepth(const oxVariantMapImpl& map)
+{
+    return mapNestsWithin(map, kMaxVariantDepth, true, true);
+}
+
 void oxSemanticMetaData::SaveVariant(oxBaseStream& stream, const oxVariant& value)
 {
-    const oxVariant::Type type = value.getType();
-    stream.Write(int32_t(type));
-    switch (type) {
-    case oxVariant::INTEGER:
-        if (carriesWideIntegersAndLists(stream))
-            stream.Write(value.toInteger());
-        else
-            stream.Write(int32_t(uint32_t(uint64_t(value.toInteger()))));
-        break;
-    case oxVariant::REAL: stream.Write(value.toReal()); break;
-    case oxVariant::STRING: stream.Write(value.getString()); break;
-    case oxVariant::BOOL: stream.Write(value.toBool()); break;
-    case oxVariant::VEC2D: stream.Write(2, value.getVec2d()); break;
-    case oxVariant::VEC3D: stream.Write(3, value.getVec3d()); break;
-    case oxVariant::VEC4D: stream.Write(4, value.getVec4d()); break;
-    case oxVariant::MAT3D: stream.Write(9, value.getMat3d()); break;
-    case oxVariant::MAT4D: stream.Write(16, value.getMat4d()); break;
-    case oxVariant::STRINGLIST:
-        if (carriesStringListsAndMaps(stream)) {
-            const std::vector<std::string>& strings = value.getStringList();
-            stream.Write(int32_t(strings.size()));
-            for (const std::string& text : strings)
-                stream.Write(text);
-        }
-        break;
-    case oxVariant::MAP:
-        if (carriesStringListsAndMaps(stream)) {
-            const oxVariantMapImpl& map = value.getMap();
-            stream.Write(int32_t(map.size()));
-            for (const auto& [name, entry] : map) {
-                stream.Write(name);
-                SaveVariant(stream, entry);
-            }
-        }
-        break;
-    case oxVariant::LIST:
-        if (carriesWideIntegersAndLists(stream)) {
-            const oxVariantListImpl& list = value.getList();
-            stream.Write(int32_t(list.size()));
-            for (const oxVariant& item : list)
-                SaveVariant(stream, item);
-        }
-        break;
-    default: break;
-    }
+    if (!nestsWithin(value, kMaxVariantDepth, carriesStringListsAndMaps(stream), carriesWideIntegersAndLists(stream)))
+        refuseTooDeep(stream);
+    writeVariant(stream, value);
 }
 
 void oxSemanticMetaData::LoadVariant(oxBaseStream& stream, oxVariant& value)
@@ -292,10 +356,12 @@ int64_t oxSemanticMetaData::GetDiskUsedVariantMap(const oxBaseStream& stream, co
 
 void oxSemanticMetaData::SaveVariantMap(oxBaseStream& stream, const oxVariantMapImpl& map)
 {
+    if (!mapNestsWithin(map, kMaxVariantDepth, carriesStringListsAndMaps(stream), carriesWideIntegersAndLists(stream)))
+        refuseTooDeep(stream);
     stream.Write(uint32_t(map.size()));
     for (const auto& [name, entry] : map) {
         stream.Write(name);
-        SaveVariant(stream, entry);
+        writeVariant(stream, entry);
     }
 }
 

@@ -46,6 +46,13 @@ public:
     void addAndDestroy(const std::string& name, oxVariant& value);
     void clear() { mAttributes.clear(); }
 
+    // Whether LoadVariant, or LoadVariantMap for a map, reads the value back:
+    // non-empty maps and lists nest at most kMaxVariantDepth levels, a map's
+    // own level counted. The Save operations fail the stream for anything
+    // deeper (the record is still written whole).
+    static bool FitsVariantDepth(const oxVariant& value);
+    static bool FitsVariantDepth(const oxVariantMapImpl& map);
+
     // Sizes are exactly what the Save operations write at the stream's version.
     static int64_t GetDiskUsedVariant(const oxBaseStream& stream, const oxVariant& value);
     static void SaveVariant(oxBaseStream& stream, const oxVariant& value);

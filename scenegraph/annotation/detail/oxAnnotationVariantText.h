@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenegraph/metadata/oxSemanticMetaData.h"
 #include "system/oxVariant.h"
 
 #include <string>
@@ -21,6 +22,13 @@ inline bool readBool(const oxVariantMapImpl& map, std::string_view key)
 {
     const auto it = map.find(key);
     return it != map.end() && it->second.toBool();
+}
+
+// Metadata nested deeper than a scene stream reads back is refused on import:
+// the scene holding it could be saved but never loaded again.
+inline std::string tooDeepMetadataMessage()
+{
+    return "'metadata' field nested deeper than " + std::to_string(oxSemanticMetaData::kMaxVariantDepth) + " levels";
 }
 
 } // namespace ox::annotation::detail

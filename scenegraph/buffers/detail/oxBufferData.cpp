@@ -2,6 +2,8 @@
 
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/resources/oxDynamicLoadingResource.h"
+#include "scenegraph/resources/oxRequestInterfaceForDynamicResource.h"
+#include "scenegraph/resources/oxResourceFileReader.h"
 #include "scenegraph/stream/oxBaseStream.h"
 #include "system/oxLog.h"
 
@@ -36,9 +38,26 @@ std::unique_ptr<char[]> copyDataBlock(const char* data, size_t bytes)
     return copy;
 }
 
+const char* readBackDataBlock(const oxDynamicLoadingResource& resource, uint64_t bytes, std::unique_ptr<char[]>& out)
+{
+    out.reset();
+    if (bytes == 0 || resource.getResourceFilePath().empty())
+        return nullptr;
+    if (oxReadResourceBlock(resource.getResourceFilePath(), resource.getStreamOffset(), bytes, 0, out) !=
+        oxRequestInterfaceForDynamicResource::LS_DONE)
+        out.reset();
+    return out.get();
+}
+
 void writeDataBlock(oxBaseStream& stream, oxDynamicLoadingResource& resource, const char* data, uint32_t bytes,
                     const char* what, uint64_t id)
 {
+    // The resource controller keeps what it released out of memory (the CPU
+    // load leaves controlled resources alone): the save reads the block from
+    // its recorded source for itself.
+    std::unique_ptr<char[]> readBack;
+    if (!data)
+        data = readBackDataBlock(resource, bytes, readBack);
     if (data || bytes == 0) {
         resource.storeStreamInfo(stream);
         stream.Write(int(bytes), data);

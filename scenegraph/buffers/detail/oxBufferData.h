@@ -34,8 +34,14 @@ private:
 // null for 0 bytes.
 std::unique_ptr<char[]> copyDataBlock(const char* data, size_t bytes);
 
+// Reads the resource's block of bytes bytes from its recorded source into out,
+// without handing it to the resource; null (out empty) without a source or
+// when the read fails.
+const char* readBackDataBlock(const oxDynamicLoadingResource& resource, uint64_t bytes, std::unique_ptr<char[]>& out);
+
 // Writes the block and records where it lies as the resource's stream source.
-// Data that could not be read back (null with bytes > 0) is written as
+// Null data with bytes > 0 is read from the resource's recorded source for the
+// write (readBackDataBlock). Data that cannot be read back is written as
 // exactly that many zeros, so that the stream stays readable; the stream is
 // marked failed, a CRITICAL record names the resource (what: "oxIndexBuffer::
 // Save: the entries of buffer", for instance), and the resource keeps its old

@@ -5,6 +5,7 @@
 #include "scenegraph/annotation/oxAnnotationText.h"
 #include "scenegraph/annotation/oxAnnotationView.h"
 #include "scenegraph/math/oxGenericTransformation.h"
+#include "scenegraph/metadata/oxSemanticMetaData.h"
 #include "scenegraph/testsupport/oxTestAnnotations.h"
 #include "scenegraph/testsupport/oxTestBufferStream.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace ox;
 using namespace ox::test;
@@ -289,6 +291,61 @@ TEST_F(AnnotationView, VariantFormReadsBackWhatItWrites)
 
 namespace {
 
+// A map whose non-empty maps nest levels deep, itself counted.
+oxVariantMapImpl annotationViewNested(int levels)
+{
+    oxVariantMapImpl map;
+    map["leaf"] = int64_t(1);
+    for (int level = 2; level <= levels; ++level) {
+        oxVariantMapImpl outer;
+        outer["n"] = oxVariant(map);
+        map = std::move(outer);
+    }
+    return map;
+}
+
+} // namespace
+
+// A view that would be saved but never load again is refused by the save,
+// whether its own metadata or an annotation's nests too deep.
+TEST_F(AnnotationView, MetadataNestedPastTheReadersLimitFailsTheSave)
+{
+    oxTestLogCapture log;
+    const int limit = oxSemanticMetaData::kMaxVariantDepth;
+    struct Row {
+        const char* name;
+        bool inAnnotation;
+        int levels;
+        bool saves;
+    };
+    const Row rows[] = {
+        {"view metadata at the limit", false, limit, true},
+        {"view metadata one past", false, limit + 1, false},
+        {"annotation metadata at the limit", true, limit, true},
+        {"annotation metadata one past", true, limit + 1, false},
+    };
+    for (const Row& row : rows) {
+        const oxPointer<oxAnnotationView> view = mixedView();
+        if (row.inAnnotation)
+            view->annotations[1]->editMetadata() = annotationViewNested(row.levels);
+        else
+            view->metadata = annotationViewNested(row.levels);
+        const int before = log.count("deeper than");
+        bool saved = false;
+        const oxPointer<oxAnnotationView> loaded = roundTrip(*view, kV630, &saved);
+        EXPECT_EQ(saved, row.saves) << "case " << row.name;
+        EXPECT_EQ(log.count("deeper than"), before + (row.saves ? 0 : 1)) << "case " << row.name;
+        if (!row.saves)
+            continue;
+        ASSERT_TRUE(loaded) << "case " << row.name;
+        EXPECT_EQ(loaded->metadata, view->metadata) << "case " << row.name;
+        ASSERT_EQ(loaded->annotations.size(), 3u) << "case " << row.name;
+        EXPECT_EQ(loaded->annotations[1]->getMetadata(), view->annotations[1]->getMetadata()) << "case " << row.name;
+    }
+}
+
+namespace {
+
 struct AnnotationViewVariantRow {
     const char* name;
     std::function<void(oxVariantMapImpl&)> change;
@@ -301,6 +358,8 @@ struct AnnotationViewVariantRow {
 
 TEST_F(AnnotationView, VariantDefectsGiveTheirExactMessages)
 {
+    static constexpr int kTooDeep = oxSemanticMetaData::kMaxVariantDepth + 1;
+    static const std::string kTooDeepMessage = "'metadata' field nested deeper than 128 levels";
     oxVariantMapImpl good;
     mixedView()->toVariantMap(good);
     auto numbers = [](std::initializer_list<double> values) {
@@ -323,6 +382,17 @@ TEST_F(AnnotationView, VariantDefectsGiveTheirExactMessages)
          false, {"invalid 'origin' field", "invalid 'normal' field", "invalid 'axis' field"}, 3},
         {"metadata of another kind", [](oxVariantMapImpl& m) { m["metadata"] = "x"; }, false,
          {"invalid 'metadata' field"}, 3},
+        {"metadata nested past the stream's limit",
+         [](oxVariantMapImpl& m) { m["metadata"] = oxVariant(annotationViewNested(kTooDeep)); }, false,
+         {kTooDeepMessage}, 3},
+        {"annotation metadata nested past the stream's limit",
+         [](oxVariantMapImpl& m) {
+             oxVariantMapImpl& first = m["annotations"].editList()[0].editMap();
+             first["metadata"] = oxVariant(annotationViewNested(kTooDeep));
+         },
+         false, {kTooDeepMessage}, 3},
+        {"metadata at the stream's limit",
+         [](oxVariantMapImpl& m) { m["metadata"] = oxVariant(annotationViewNested(kTooDeep - 1)); }, false, {}, 3},
         {"no annotations", [](oxVariantMapImpl& m) { m.remove("annotations"); }, true,
          {"missing 'annotations' field"}, 0},
         {"annotations not a list", [](oxVariantMapImpl& m) { m["annotations"] = "x"; }, true,

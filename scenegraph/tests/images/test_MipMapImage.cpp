@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -114,29 +115,88 @@ TEST_F(MipMapImageTest, LevelsRoundTripAndReloadEachWithItsOwnBytes)
     EXPECT_FALSE(loaded->getMipMapImage(1)->isCPUResident());
 }
 
-TEST_F(MipMapImageTest, ALevelNamingAMipMappedImageIsDropped)
+TEST_F(MipMapImageTest, ALevelThatIsItselfMipMappedRoundTripsWithItsOwnLevels)
 {
-    // The image lists itself as its own level: a cycle no count would free.
-    oxTestRecordWriter w(kV630);
-    w.header("VEB 6.30");
-    w.topLevel();
-    w.record("oxCore.oxMipMapImage", 0x20, [](oxTestRecordWriter& r) {
-        r.objectPart("self", {});
-        for (int32_t v : {int32_t(oxImage::IT_RGB888), 2, 1, 1, 1, 1})
-            r.i32(v);
-        r.u8(1);
-        r.u8(2);
-        r.u8(3);
-        r.i32(1);
-        r.u64(0x20);
-    });
+    oxPointer<oxMipMapImage> inner = new oxMipMapImage(oxImage::IT_RGBA8888, 2, 2, "inner");
+    filled(inner.get(), 50);
+    inner->addMipMapLevel(filled(new oxImage(oxImage::IT_RGBA8888, 1, 1, nullptr, "inner1"), 150));
+    oxPointer<oxMipMapImage> outer = new oxMipMapImage(oxImage::IT_RGBA8888, 4, 4, "outer");
+    filled(outer.get(), 0);
+    outer->addMipMapLevel(inner);
+    outer->addMipMapLevel(filled(new oxImage(oxImage::IT_RGBA8888, 1, 1, nullptr, "outer2"), 200));
+    const std::string path = dir.file("nested.veb");
+    ASSERT_TRUE(saveStreamFile(path, {outer.get()}, kV630));
+
     bool ok = false;
-    std::vector<oxPointer<oxObject>> objects = loadStreamBytes(w.bytes(), &ok);
+    std::vector<oxPointer<oxObject>> objects = loadStreamFile(path, &ok);
+    ASSERT_TRUE(ok);
     ASSERT_EQ(objects.size(), 1u);
-    auto* image = oxStaticCast<oxMipMapImage>(objects[0].get());
-    ASSERT_NE(image, nullptr);
-    ASSERT_EQ(image->getMaxLevel(), 1);
-    EXPECT_EQ(image->getMipMapImage(0).get(), nullptr);
+    auto* loaded = oxStaticCast<oxMipMapImage>(objects[0].get());
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->getMaxLevel(), 2);
+    auto* level = oxStaticCast<oxMipMapImage>(loaded->getMipMapImage(0).get());
+    ASSERT_NE(level, nullptr) << "the mip-mapped level was dropped";
+    EXPECT_EQ(bytesOf(*level), bytesOf(*inner));
+    ASSERT_EQ(level->getMaxLevel(), 1);
+    ASSERT_NE(level->getMipMapImage(0).get(), nullptr);
+    EXPECT_EQ(bytesOf(*level->getMipMapImage(0)), bytesOf(*inner->getMipMapImage(0)));
+    ASSERT_NE(loaded->getMipMapImage(1).get(), nullptr);
+    EXPECT_EQ(bytesOf(*loaded->getMipMapImage(1)), bytesOf(*outer->getMipMapImage(1)));
+    EXPECT_EQ(loaded->getCPUSize(), 64u + 16u + 4u + 4u);
+    EXPECT_EQ(log.count("own owner"), 0);
+}
+
+TEST_F(MipMapImageTest, ALevelClosingACycleIsDroppedWithARecord)
+{
+    // Records of mip-mapped images whose level lists name each other; each
+    // body holds one RGB pixel and the given link ids as its levels.
+    auto mipRecord = [](oxTestRecordWriter& w, const char* name, uint64_t id, const std::vector<uint64_t>& levels) {
+        w.record("oxCore.oxMipMapImage", id, [&](oxTestRecordWriter& r) {
+            r.objectPart(name, {});
+            for (int32_t v : {int32_t(oxImage::IT_RGB888), 2, 1, 1, 1, 1})
+                r.i32(v);
+            r.u8(1);
+            r.u8(2);
+            r.u8(3);
+            r.i32(int32_t(levels.size()));
+            for (uint64_t level : levels)
+                r.u64(level);
+        });
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::pair<uint64_t, std::vector<uint64_t>>> images;
+    };
+    const Row rows[] = {
+        {"its own level", {{0x20, {0x20}}}},
+        {"two images, each the other's level", {{0x20, {0x30}}, {0x30, {0x20}}}},
+        {"three images in a ring", {{0x20, {0x30}}, {0x30, {0x40}}, {0x40, {0x20}}}},
+    };
+    for (const Row& row : rows) {
+        oxTestRecordWriter w(kV630);
+        w.header("VEB 6.30");
+        w.topLevel();
+        for (const auto& [id, levels] : row.images)
+            mipRecord(w, "ring", id, levels);
+        const int before = log.count("own owner");
+        bool ok = false;
+        std::vector<oxPointer<oxObject>> objects = loadStreamBytes(w.bytes(), &ok);
+        ASSERT_EQ(objects.size(), 1u) << "case " << row.name;
+        auto* first = oxStaticCast<oxMipMapImage>(objects[0].get());
+        ASSERT_NE(first, nullptr) << "case " << row.name;
+        // Follow the ring from the top-level image: every link but the one
+        // that would close it stands.
+        size_t links = 0;
+        std::vector<const oxMipMapImage*> seen;
+        for (const oxMipMapImage* at = first; at && at->getMaxLevel() == 1;) {
+            ASSERT_EQ(std::count(seen.begin(), seen.end(), at), 0) << "case " << row.name << ": a cycle was kept";
+            seen.push_back(at);
+            at = oxStaticCast<oxMipMapImage>(at->getMipMapImage(0).get());
+            links += at ? 1 : 0;
+        }
+        EXPECT_EQ(links, row.images.size() - 1) << "case " << row.name;
+        EXPECT_EQ(log.count("own owner"), before + 1) << "case " << row.name;
+    }
 }
 
 class ImageProcessorTest : public MipMapImageTest {};

@@ -71,6 +71,21 @@ std::vector<Vector3<float>> triangulationPentagon(bool clockwise)
     return points;
 }
 
+// A 3m x 6 rectangle with m notches from its top edge, each touching the
+// bottom edge: more corners than one bit-set word holds, area 12m.
+std::vector<Vector3<float>> triangulationComb(int notches)
+{
+    const float width = 3.0f * float(notches);
+    std::vector<Vector3<float>> points = {{0.0f, 0.0f, 0.0f}, {width, 0.0f, 0.0f}, {width, 6.0f, 0.0f}};
+    for (int i = notches - 1; i >= 0; --i) {
+        points.emplace_back(3.0f * float(i) + 2.5f, 6.0f, 0.0f);
+        points.emplace_back(3.0f * float(i) + 1.5f, 0.0f, 0.0f);
+        points.emplace_back(3.0f * float(i) + 0.5f, 6.0f, 0.0f);
+    }
+    points.emplace_back(0.0f, 6.0f, 0.0f);
+    return points;
+}
+
 } // namespace
 
 TEST(TriangulatePolygon, TableOfShapes)
@@ -228,5 +243,54 @@ TEST(TriangulatePolygon, RandomSimplePolygonsGiveTrianglesThatCoverThemExactly)
             covered += area3(exact[size_t(t[0])], exact[size_t(t[1])], exact[size_t(t[2])]);
         }
         EXPECT_NEAR(covered, outline, 1e-4 * outline) << "trial " << trial << ", " << n << " corners";
+    }
+}
+
+// Outlines that touch themselves without crossing: a vertex on another edge,
+// or two corners at one place. Their triangles must cover exactly the outline
+// (no triangle bridging the pinch, none turned against the outline).
+TEST(TriangulatePolygon, SelfTouchingOutlinesAreCoveredExactly)
+{
+    struct Row {
+        const char* name;
+        std::vector<Vector3<float>> points;
+        double area;
+    };
+    const std::vector<Row> rows = {
+        {"notch touching the opposite edge",
+         triangulationPlanar({{0, 0}, {6, 0}, {6, 6}, {4, 6}, {3, 0}, {2, 6}, {0, 6}}), 30.0},
+        {"the same listed from the touching corner",
+         triangulationPlanar({{3, 0}, {2, 6}, {0, 6}, {0, 0}, {6, 0}, {6, 6}, {4, 6}}), 30.0},
+        {"the same clockwise", triangulationPlanar({{0, 6}, {2, 6}, {3, 0}, {4, 6}, {6, 6}, {6, 0}, {0, 0}}), -30.0},
+        {"notch touching a corner of the opposite edge",
+         triangulationPlanar({{0, 0}, {3, 0}, {6, 0}, {6, 6}, {4, 6}, {3, 0}, {2, 6}, {0, 6}}), 30.0},
+        {"two notches touching one edge",
+         triangulationPlanar({{0, 0}, {9, 0}, {9, 6}, {7, 6}, {6, 0}, {5, 6}, {4, 6}, {3, 0}, {2, 6}, {0, 6}}), 42.0},
+        {"notch from the side touching the far edge",
+         triangulationPlanar({{0, 0}, {6, 0}, {6, 2}, {0, 3}, {6, 4}, {6, 6}, {0, 6}}), 30.0},
+        {"two squares sharing a corner",
+         triangulationPlanar({{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}}), 2.0},
+        {"square with a hole through a bridge",
+         triangulationPlanar({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {1, 1}, {1, 3}, {3, 3}, {3, 1}, {1, 1}}), 12.0},
+        {"comb of 30 notches touching one edge", triangulationComb(30), 360.0},
+    };
+    for (const Row& row : rows) {
+        const size_t n = row.points.size();
+        ASSERT_NEAR(triangulationPolygonArea(row.points), row.area, 1e-9) << "case " << row.name;
+        const std::vector<int> polygon = triangulationIota(n);
+        std::vector<int> output(3 * (n - 2), -1);
+        const bool simple =
+            oxMeshUtils::TriangulatePolygon(row.points.data(), unsigned(n), polygon.data(), output.data(), unsigned(n));
+        double covered = 0.0;
+        for (const TriangulationTriple& t : triangulationTriples(output)) {
+            ASSERT_TRUE(t[0] >= 0 && t[1] >= 0 && t[2] >= 0 && t[0] < int(n) && t[1] < int(n) && t[2] < int(n))
+                << "case " << row.name;
+            const double area =
+                triangulationSignedArea(row.points[size_t(t[0])], row.points[size_t(t[1])], row.points[size_t(t[2])]);
+            EXPECT_GE(area * row.area, -1e-9) << "case " << row.name << ": a triangle turned against the outline";
+            covered += std::fabs(area);
+        }
+        EXPECT_NEAR(covered, std::fabs(row.area), 1e-4) << "case " << row.name;
+        EXPECT_TRUE(simple) << "case " << row.name << ": the outline turns once";
     }
 }

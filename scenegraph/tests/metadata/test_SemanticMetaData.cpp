@@ -3,6 +3,7 @@
 #include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 #include "scenegraph/testsupport/oxTestSceneObjects.h"
+#include "system/testsupport/oxTestLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,25 @@ void semanticHeader(oxTestRecordWriter& w, const char* text)
 oxVariant semanticStrings(std::vector<std::string> strings)
 {
     return oxVariant(strings);
+}
+
+// A value whose non-empty containers nest levels deep around one integer:
+// maps only, or maps and lists in turn.
+oxVariant semanticNested(int levels, bool withLists)
+{
+    oxVariant value(int64_t(7));
+    for (int level = 1; level <= levels; ++level) {
+        if (withLists && level % 2 == 0) {
+            oxVariantListImpl list;
+            list.push_back(value);
+            value = oxVariant(list);
+        } else {
+            oxVariantMapImpl map;
+            map["n"] = value;
+            value = oxVariant(map);
+        }
+    }
+    return value;
 }
 
 } // namespace
@@ -296,6 +316,56 @@ TEST(SemanticVariantForm, DamagedCountsAndNestingFailTheLoadCleanly)
     oxPointer<oxSemanticMetaData> deep = semanticLoadFixture(ok);
     ASSERT_NE(deep, nullptr);
     EXPECT_EQ(deep->get().getValue("l").getType(), oxVariant::LIST);
+}
+
+// What the reader refuses must not be written: a scene saved with it would
+// never load again.
+TEST(SemanticVariantForm, SavesFailForNestingTheReaderRefuses)
+{
+    test::ensureSceneTestFactories();
+    test::oxTestLogCapture log;
+    const int limit = oxSemanticMetaData::kMaxVariantDepth;
+    struct Row {
+        const char* name;
+        int levels; // of the attribute map, itself counted
+        bool withLists;
+        bool saves;
+    };
+    const Row rows[] = {
+        {"maps at the limit", limit, false, true},
+        {"maps and lists at the limit", limit, true, true},
+        {"maps one past the limit", limit + 1, false, false},
+        {"maps and lists one past the limit", limit + 1, true, false},
+        {"lists far past the limit", limit + 40, true, false},
+    };
+    for (const Row& row : rows) {
+        const int before = log.count("deeper than");
+        oxPointer<oxSemanticMetaData> metadata = new oxSemanticMetaData;
+        metadata->edit()["deep"] = semanticNested(row.levels - 1, row.withLists);
+        metadata->edit()["flat"] = "kept";
+        EXPECT_EQ(oxSemanticMetaData::FitsVariantDepth(metadata->get()), row.saves) << "case " << row.name;
+        EXPECT_EQ(oxSemanticMetaData::FitsVariantDepth(oxVariant(metadata->get())), row.saves) << "case " << row.name;
+        bool saved = false;
+        const std::vector<char> bytes = test::saveStream({metadata.get()}, kV630, &saved);
+        EXPECT_EQ(saved, row.saves) << "case " << row.name;
+        EXPECT_EQ(log.count("deeper than"), before + (row.saves ? 0 : 1)) << "case " << row.name;
+        if (!saved)
+            continue;
+        std::vector<oxPointer<oxObject>> loaded;
+        ASSERT_TRUE(test::loadStream(bytes, loaded)) << "case " << row.name;
+        ASSERT_EQ(loaded.size(), 1u) << "case " << row.name;
+        EXPECT_EQ(oxStaticCast<oxSemanticMetaData>(loaded[0].get())->get(), metadata->get()) << "case " << row.name;
+    }
+
+    // Before 6.12 lists are written as their code alone: their nesting is no
+    // limit there.
+    oxPointer<oxSemanticMetaData> lists = new oxSemanticMetaData;
+    oxVariantListImpl deepList;
+    deepList.push_back(semanticNested(limit + 10, false));
+    lists->edit()["l"] = oxVariant(deepList);
+    bool saved = false;
+    test::saveStream({lists.get()}, kSemanticV610, &saved);
+    EXPECT_TRUE(saved);
 }
 
 TEST(SemanticMetaDataObject, GathersMovesClonesAndComparesLikeAnyMetadata)

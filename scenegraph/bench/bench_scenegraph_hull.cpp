@@ -1,5 +1,6 @@
 // The hull pipeline on a 128 x 128 depth cube map of a room with a ball
-// (49k triangles before simplification), and point-set convex hulls.
+// (49k triangles before simplification), and point-set convex hulls, those of
+// points on a sphere (every point on the hull) against Qhull's.
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/core/oxSceneGraph.h"
@@ -11,11 +12,18 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <random>
 #include <vector>
+
+// Last: Qhull's headers define many short macros.
+extern "C" {
+#include <libqhull_r/qhull_ra.h>
+}
 
 namespace {
 
@@ -132,6 +140,69 @@ void BM_PointSetConvexHull(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PointSetConvexHull)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+std::list<Vec3d> spherePoints(int count)
+{
+    std::mt19937 random(7u);
+    std::normal_distribution<double> coordinate;
+    std::list<Vec3d> points;
+    while (int(points.size()) < count) {
+        Vec3d p(coordinate(random), coordinate(random), coordinate(random));
+        if (p.Normalize() > 1e-3)
+            points.push_back(p * 10.0);
+    }
+    return points;
+}
+
+// Triangulated hull facets as Qhull builds them ("Qt"); -1 when it fails.
+int qhullFacets(const std::vector<coordT>& coordinates)
+{
+    qhT state;
+    qhT* qh = &state;
+    qh_zero(qh, stderr);
+    char options[] = "qhull Qt";
+    const int failed = qh_new_qhull(qh, 3, int(coordinates.size() / 3), const_cast<coordT*>(coordinates.data()), False,
+                                    options, nullptr, stderr);
+    const int facets = failed ? -1 : qh->num_facets;
+    qh_freeqhull(qh, !qh_ALL);
+    int stillLong = 0, totalLong = 0;
+    qh_memfreeshort(qh, &stillLong, &totalLong);
+    return facets;
+}
+
+// Both hulls of the same sphere points in each iteration, timed apart; the
+// iteration's time is ours, qhull_ms Qhull's and ratio ours / Qhull's.
+void BM_SpherePointHullAgainstQhull(benchmark::State& state)
+{
+    const std::list<Vec3d> points = spherePoints(int(state.range(0)));
+    std::vector<coordT> coordinates;
+    for (const Vec3d& p : points)
+        coordinates.insert(coordinates.end(), {p.X(), p.Y(), p.Z()});
+    double ours = 0.0, theirs = 0.0;
+    size_t planes = 0;
+    int facets = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::list<Wm4::Vector4<double>> list;
+        ox::oxConvexHull::ComputePointSetConvexHull(points, list, 0.0);
+        const auto t1 = std::chrono::steady_clock::now();
+        facets = qhullFacets(coordinates);
+        const auto t2 = std::chrono::steady_clock::now();
+        planes = list.size();
+        const double seconds = std::chrono::duration<double>(t1 - t0).count();
+        ours += seconds;
+        theirs += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(seconds);
+    }
+    state.counters["planes"] = double(planes);
+    state.counters["qhull_facets"] = facets;
+    state.counters["qhull_ms"] = 1e3 * theirs / double(state.iterations());
+    state.counters["ratio"] = ours / theirs;
+    // Every point is a vertex: 2n - 4 triangles for both, or the inputs differ.
+    if (facets != int(2 * points.size() - 4))
+        state.SkipWithError("Qhull did not triangulate every point");
+}
+BENCHMARK(BM_SpherePointHullAgainstQhull)->Arg(10000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ConvexHullMesh(benchmark::State& state)
 {

@@ -170,11 +170,32 @@ int qhullFacets(const std::vector<coordT>& coordinates)
     return facets;
 }
 
-// Both hulls of the same sphere points in each iteration, timed apart; the
-// iteration's time is ours, qhull_ms Qhull's and ratio ours / Qhull's.
-void BM_SpherePointHullAgainstQhull(benchmark::State& state)
+// Faces of a box of nx x ny x nz grid steps sampled on the grid, every face
+// on its own as a tessellated CAD part gives them (edge points repeated).
+std::list<Vec3d> gridBoxPoints(int nx, int ny, int nz)
 {
-    const std::list<Vec3d> points = spherePoints(int(state.range(0)));
+    std::list<Vec3d> points;
+    const int size[3] = {nx, ny, nz};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            for (int i = 0; i <= size[u]; ++i)
+                for (int j = 0; j <= size[v]; ++j) {
+                    Vec3d p;
+                    p[axis] = 0.25 * side * size[axis];
+                    p[u] = 0.25 * i;
+                    p[v] = 0.25 * j;
+                    points.push_back(p);
+                }
+        }
+    return points;
+}
+
+// Both hulls of the same points in each iteration, timed apart; the
+// iteration's time is ours, qhull_ms Qhull's and ratio ours / Qhull's.
+// Returns Qhull's triangle count.
+int hullAgainstQhull(benchmark::State& state, const std::list<Vec3d>& points)
+{
     std::vector<coordT> coordinates;
     for (const Vec3d& p : points)
         coordinates.insert(coordinates.end(), {p.X(), p.Y(), p.Z()});
@@ -194,15 +215,33 @@ void BM_SpherePointHullAgainstQhull(benchmark::State& state)
         theirs += std::chrono::duration<double>(t2 - t1).count();
         state.SetIterationTime(seconds);
     }
+    state.counters["points"] = double(points.size());
     state.counters["planes"] = double(planes);
     state.counters["qhull_facets"] = facets;
     state.counters["qhull_ms"] = 1e3 * theirs / double(state.iterations());
     state.counters["ratio"] = ours / theirs;
+    return facets;
+}
+
+void BM_SpherePointHullAgainstQhull(benchmark::State& state)
+{
+    const std::list<Vec3d> points = spherePoints(int(state.range(0)));
     // Every point is a vertex: 2n - 4 triangles for both, or the inputs differ.
-    if (facets != int(2 * points.size() - 4))
+    if (hullAgainstQhull(state, points) != int(2 * points.size() - 4))
         state.SkipWithError("Qhull did not triangulate every point");
 }
 BENCHMARK(BM_SpherePointHullAgainstQhull)->Arg(10000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Exactly coplanar and repeated points, most of them on the hull's faces.
+void BM_GridBoxHullAgainstQhull(benchmark::State& state)
+{
+    const std::list<Vec3d> points =
+        gridBoxPoints(int(state.range(0)), int(state.range(0)) / 2, int(state.range(0)) / 4);
+    // A box: Qhull merges each face into one facet, two triangles with "Qt".
+    if (hullAgainstQhull(state, points) != 12)
+        state.SkipWithError("Qhull did not find the box");
+}
+BENCHMARK(BM_GridBoxHullAgainstQhull)->Arg(40)->Arg(160)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ConvexHullMesh(benchmark::State& state)
 {

@@ -7,16 +7,9 @@ namespace ox::detail {
 namespace {
 
 // Expansion arithmetic: a number held as a sum of non-overlapping doubles in
-// increasing magnitude, zero terms left out. Every operation below is exact;
-// the sign of an expansion is the sign of its largest term.
-template <int Capacity>
-struct Expansion {
-    double term[Capacity];
-    int size = 0;
-
-    int sign() const { return size == 0 ? 0 : (term[size - 1] > 0.0) - (term[size - 1] < 0.0); }
-};
-
+// increasing magnitude, zero terms left out, in caller-provided arrays sized
+// for the terms that can occur. Every operation below is exact; the sign of
+// an expansion is the sign of its largest term.
 inline void twoSum(double a, double b, double& x, double& y)
 {
     x = a + b;
@@ -31,118 +24,127 @@ inline void fastTwoSum(double a, double b, double& x, double& y)
     y = b - (x - a);
 }
 
-template <int C>
-Expansion<C> difference(double a, double b)
+int sign(const double* e, int n)
 {
-    Expansion<C> e;
-    double x, y;
-    twoSum(a, -b, x, y);
-    if (y != 0.0)
-        e.term[e.size++] = y;
-    if (x != 0.0)
-        e.term[e.size++] = x;
-    return e;
+    return n == 0 ? 0 : (e[n - 1] > 0.0) - (e[n - 1] < 0.0);
 }
 
-template <int C, int A>
-Expansion<C> scale(const Expansion<A>& e, double b)
+// a - b: at most 2 terms.
+int difference(double a, double b, double* h)
 {
-    static_assert(C >= 2 * A);
-    Expansion<C> h;
-    if (e.size == 0 || b == 0.0)
-        return h;
-    double q = e.term[0] * b;
-    double low = std::fma(e.term[0], b, -q);
+    double x, y;
+    twoSum(a, -b, x, y);
+    int n = 0;
+    if (y != 0.0)
+        h[n++] = y;
+    if (x != 0.0)
+        h[n++] = x;
+    return n;
+}
+
+// e * b: at most 2 n terms.
+int scale(const double* e, int n, double b, double* h)
+{
+    if (n == 0 || b == 0.0)
+        return 0;
+    int size = 0;
+    double q = e[0] * b;
+    const double low = std::fma(e[0], b, -q);
     if (low != 0.0)
-        h.term[h.size++] = low;
-    for (int i = 1; i < e.size; ++i) {
-        const double high = e.term[i] * b;
-        const double product = std::fma(e.term[i], b, -high);
+        h[size++] = low;
+    for (int i = 1; i < n; ++i) {
+        const double high = e[i] * b;
+        const double product = std::fma(e[i], b, -high);
         double sum, rest;
         twoSum(q, product, sum, rest);
         if (rest != 0.0)
-            h.term[h.size++] = rest;
+            h[size++] = rest;
         fastTwoSum(high, sum, q, rest);
         if (rest != 0.0)
-            h.term[h.size++] = rest;
+            h[size++] = rest;
     }
     if (q != 0.0)
-        h.term[h.size++] = q;
-    return h;
+        h[size++] = q;
+    return size;
 }
 
-template <int C, int A, int B>
-Expansion<C> sum(const Expansion<A>& e, const Expansion<B>& f)
+// e + f: at most ne + nf terms (Shewchuk's linear expansion sum with zero
+// elimination: merge by magnitude, carrying one running sum).
+int sum(const double* e, int ne, const double* f, int nf, double* h)
 {
-    // The caller sizes C for the terms that can actually occur (at most
-    // e.size + f.size).
-    Expansion<C> h;
-    if (e.size == 0) {
-        for (int i = 0; i < f.size; ++i)
-            h.term[h.size++] = f.term[i];
-        return h;
+    if (ne == 0 || nf == 0) {
+        const double* only = ne == 0 ? f : e;
+        const int n = ne == 0 ? nf : ne;
+        for (int i = 0; i < n; ++i)
+            h[i] = only[i];
+        return n;
     }
-    if (f.size == 0) {
-        for (int i = 0; i < e.size; ++i)
-            h.term[h.size++] = e.term[i];
-        return h;
-    }
-    // Merge by magnitude, carrying one running sum (Shewchuk's linear
-    // expansion sum with zero elimination).
-    int ei = 0, fi = 0;
+    int ei = 0, fi = 0, size = 0;
     const auto takeSmaller = [&]() {
-        if (fi >= f.size || (ei < e.size && std::abs(e.term[ei]) < std::abs(f.term[fi])))
-            return e.term[ei++];
-        return f.term[fi++];
+        if (fi >= nf || (ei < ne && std::abs(e[ei]) < std::abs(f[fi])))
+            return e[ei++];
+        return f[fi++];
     };
     double q = takeSmaller();
-    double next = takeSmaller();
     double rest;
-    fastTwoSum(next, q, q, rest);
+    fastTwoSum(takeSmaller(), q, q, rest);
     if (rest != 0.0)
-        h.term[h.size++] = rest;
-    while (ei < e.size || fi < f.size) {
-        next = takeSmaller();
-        twoSum(q, next, q, rest);
+        h[size++] = rest;
+    while (ei < ne || fi < nf) {
+        twoSum(q, takeSmaller(), q, rest);
         if (rest != 0.0)
-            h.term[h.size++] = rest;
+            h[size++] = rest;
     }
     if (q != 0.0)
-        h.term[h.size++] = q;
-    return h;
+        h[size++] = q;
+    return size;
 }
 
-template <int C, int A>
-Expansion<C> negate(Expansion<A> e)
+// e * f for a two-term f: at most 4 ne terms.
+int product(const double* e, int ne, const double* f, int nf, double* h)
 {
-    Expansion<C> h;
-    for (int i = 0; i < e.size; ++i)
-        h.term[h.size++] = -e.term[i];
-    return h;
+    double low[64], high[64];
+    const int nl = nf > 0 ? scale(e, ne, f[0], low) : 0;
+    const int nh = nf > 1 ? scale(e, ne, f[1], high) : 0;
+    return sum(low, nl, high, nh, h);
 }
 
-template <int C, int A, int B>
-Expansion<C> product(const Expansion<A>& e, const Expansion<B>& f)
-{
-    static_assert(C >= 2 * A * B);
-    Expansion<C> h;
-    for (int j = 0; j < f.size; ++j)
-        h = sum<C>(h, scale<2 * A>(e, f.term[j]));
-    return h;
-}
+// A two-term difference per coordinate.
+struct ExactVector {
+    double term[3][2];
+    int size[3];
 
-using E2 = Expansion<2>;
-
-// u x v . w with every coordinate an exact two-term difference.
-int exactTriple(const E2 u[3], const E2 v[3], const E2 w[3])
-{
-    Expansion<192> total;
-    for (int k = 0; k < 3; ++k) {
-        const int i = (k + 1) % 3, j = (k + 2) % 3;
-        const Expansion<16> minor = sum<16>(product<8>(u[i], v[j]), negate<8>(product<8>(u[j], v[i])));
-        total = sum<192>(total, product<64>(minor, w[k]));
+    ExactVector(const Wm4::Vector3<double>& to, const Wm4::Vector3<double>& from)
+    {
+        for (int k = 0; k < 3; ++k)
+            size[k] = difference(to[k], from[k], term[k]);
     }
-    return total.sign();
+};
+
+// u_i v_j - u_j v_i: at most 16 terms.
+int minor(const ExactVector& u, const ExactVector& v, int i, int j, double* h)
+{
+    double left[8], right[8];
+    const int nl = product(u.term[i], u.size[i], v.term[j], v.size[j], left);
+    const int nr = product(u.term[j], u.size[j], v.term[i], v.size[i], right);
+    for (int k = 0; k < nr; ++k)
+        right[k] = -right[k];
+    return sum(left, nl, right, nr, h);
+}
+
+// (u x v) . w
+int exactTriple(const ExactVector& u, const ExactVector& v, const ExactVector& w)
+{
+    double total[2][192];
+    int size = 0, at = 0;
+    for (int k = 0; k < 3; ++k) {
+        double m[16], term[64];
+        const int nm = minor(u, v, (k + 1) % 3, (k + 2) % 3, m);
+        const int nt = product(m, nm, w.term[k], w.size[k], term);
+        size = sum(total[at], size, term, nt, total[1 - at]);
+        at = 1 - at;
+    }
+    return sign(total[at], size);
 }
 
 } // namespace
@@ -166,10 +168,7 @@ int hullOrient3d(const Wm4::Vector3<double>& a, const Wm4::Vector3<double>& b, c
         return -1;
     if (!std::isfinite(det))
         return 0;
-    const E2 u[3] = {difference<2>(b.X(), a.X()), difference<2>(b.Y(), a.Y()), difference<2>(b.Z(), a.Z())};
-    const E2 v[3] = {difference<2>(c.X(), a.X()), difference<2>(c.Y(), a.Y()), difference<2>(c.Z(), a.Z())};
-    const E2 w[3] = {difference<2>(d.X(), a.X()), difference<2>(d.Y(), a.Y()), difference<2>(d.Z(), a.Z())};
-    return exactTriple(u, v, w);
+    return exactTriple(ExactVector(b, a), ExactVector(c, a), ExactVector(d, a));
 }
 
 int hullOrient2d(double ax, double ay, double bx, double by, double cx, double cy)
@@ -183,9 +182,9 @@ int hullOrient2d(double ax, double ay, double bx, double by, double cx, double c
         return -1;
     if (!std::isfinite(det))
         return 0;
-    const E2 ux = difference<2>(bx, ax), uy = difference<2>(by, ay);
-    const E2 vx = difference<2>(cx, ax), vy = difference<2>(cy, ay);
-    return sum<16>(product<8>(ux, vy), negate<8>(product<8>(uy, vx))).sign();
+    const Wm4::Vector3<double> a(ax, ay, 0.0), b(bx, by, 0.0), c(cx, cy, 0.0);
+    double m[16];
+    return sign(m, minor(ExactVector(b, a), ExactVector(c, a), 0, 1, m));
 }
 
 } // namespace ox::detail

@@ -4,6 +4,7 @@
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/geometry/oxTriMesh.h"
 #include "scenegraph/meshalgo/oxConvexHull.h"
+#include "scenegraph/meshalgo/detail/oxHullPredicates.h"
 #include "scenegraph/testsupport/oxTestHullChecks.h"
 #include "scenegraph/testsupport/oxTestQhull.h"
 
@@ -443,6 +444,37 @@ TEST_F(ConvexHullTest, CoplanarPointsGiveTheirFlatPolygon)
     planes.clear();
     oxConvexHull::ComputePointSetConvexHull(line, planes, 0.0);
     EXPECT_TRUE(planes.empty());
+}
+
+TEST(ConvexHullPredicates, SignsAreExactWhereRoundingWouldGuess)
+{
+    // Integer points on the plane x + 2y + 3z = c and on the line y = 3x + c,
+    // far from the origin: every coordinate and difference is exact, the
+    // products that a plain determinant rounds are not.
+    std::mt19937 random(31u);
+    std::uniform_int_distribution<int64_t> coordinate(-(int64_t(1) << 24), int64_t(1) << 24);
+    const double far = double(int64_t(1) << 26);
+    const auto onPlane = [&] {
+        const double y = double(coordinate(random)), z = double(coordinate(random));
+        return ChVec3(far - 2.0 * y - 3.0 * z, y, z);
+    };
+    int zeros = 0, signs = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        const ChVec3 a = onPlane(), b = onPlane(), c = onPlane(), d = onPlane();
+        zeros += ox::detail::hullOrient3d(a, b, c, d) == 0;
+        // One unit in the last place off the plane along x: the side is the
+        // sign of the normal's x component, exact for these integers.
+        const double nx = (b - a).Cross(c - a).X();
+        const ChVec3 off(std::nextafter(d.X(), INFINITY), d.Y(), d.Z());
+        signs += ox::detail::hullOrient3d(a, b, c, off) == (nx > 0.0) - (nx < 0.0);
+        signs += ox::detail::hullOrient3d(b, a, c, off) == (nx < 0.0) - (nx > 0.0);
+
+        const double x[3] = {double(coordinate(random)), double(coordinate(random)), double(coordinate(random))};
+        EXPECT_EQ(ox::detail::hullOrient2d(x[0], 3.0 * x[0] + far, x[1], 3.0 * x[1] + far, x[2], 3.0 * x[2] + far),
+                  0);
+    }
+    EXPECT_EQ(zeros, 2000);
+    EXPECT_EQ(signs, 4000);
 }
 
 TEST_F(ConvexHullTest, DepthMapPointsTakeTheFarthestSampleOfEachBlock)

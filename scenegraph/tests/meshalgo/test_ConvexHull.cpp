@@ -367,6 +367,13 @@ TEST_F(ConvexHullTest, DegeneratePointSetsGiveClosedHullsHoldingEveryPoint)
 
     const double hexagon = 3.0 * std::sqrt(3.0) / 2.0 * 4.0; // radius 2
     const std::vector<ChVec3> sphere = convexSeededCloud(22u, 2000, true);
+    // Twins closer than the merge distance (1e-4 diagonal) and farther out:
+    // faces through merged twins tilt.
+    std::vector<ChVec3> twins = convexSeededCloud(23u, 300, true);
+    for (size_t i = 0; i < 300; ++i) {
+        const ChVec3 radial = twins[i] - ChVec3(5.0, -2.0, 1.0);
+        twins.push_back(twins[i] + radial * 1e-5 + ChVec3(radial.Y(), -radial.X(), 0.0) * 3e-5);
+    }
     const Case cases[] = {
         {"grid box with repeated points", box, 0.0, 12.0 * 7.0 * 5.0},
         {"grid box far from the origin", shiftedBox, 0.0, 1.2 * 0.7 * 0.5},
@@ -376,6 +383,7 @@ TEST_F(ConvexHullTest, DegeneratePointSetsGiveClosedHullsHoldingEveryPoint)
         {"hexagonal rings", convexRings(6, 5, 2.0, 3.0), 0.0, hexagon * 3.0},
         {"many-sided rings", convexRings(64, 9, 1.5, 4.0), 0.0, -1.0},
         {"sphere", sphere, 0.0, -1.0},
+        {"sphere with near twins", twins, 0.0, -1.0},
     };
     for (const Case& c : cases) {
         // A jitter makes many nearly coincident planes: a few draws of it.
@@ -470,8 +478,7 @@ TEST(ConvexHullPredicates, SignsAreExactWhereRoundingWouldGuess)
         signs += ox::detail::hullOrient3d(b, a, c, off) == (nx < 0.0) - (nx > 0.0);
 
         const double x[3] = {double(coordinate(random)), double(coordinate(random)), double(coordinate(random))};
-        EXPECT_EQ(ox::detail::hullOrient2d(x[0], 3.0 * x[0] + far, x[1], 3.0 * x[1] + far, x[2], 3.0 * x[2] + far),
-                  0);
+        EXPECT_EQ(ox::detail::hullOrient2d(x[0], 3.0 * x[0] + far, x[1], 3.0 * x[1] + far, x[2], 3.0 * x[2] + far), 0);
     }
     EXPECT_EQ(zeros, 2000);
     EXPECT_EQ(signs, 4000);

@@ -1,5 +1,6 @@
 // The hull pipeline on a 128 x 128 depth cube map of a room with a ball
-// (49k triangles before simplification), and point-set convex hulls.
+// (49k triangles before simplification), and point-set convex hulls, those of
+// points on a sphere (every point on the hull) against Qhull's.
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/core/oxSceneGraph.h"
@@ -11,11 +12,18 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <random>
 #include <vector>
+
+// Last: Qhull's headers define many short macros.
+extern "C" {
+#include <libqhull_r/qhull_ra.h>
+}
 
 namespace {
 
@@ -132,6 +140,108 @@ void BM_PointSetConvexHull(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PointSetConvexHull)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+std::list<Vec3d> spherePoints(int count)
+{
+    std::mt19937 random(7u);
+    std::normal_distribution<double> coordinate;
+    std::list<Vec3d> points;
+    while (int(points.size()) < count) {
+        Vec3d p(coordinate(random), coordinate(random), coordinate(random));
+        if (p.Normalize() > 1e-3)
+            points.push_back(p * 10.0);
+    }
+    return points;
+}
+
+// Triangulated hull facets as Qhull builds them ("Qt"); -1 when it fails.
+int qhullFacets(const std::vector<coordT>& coordinates)
+{
+    qhT state;
+    qhT* qh = &state;
+    qh_zero(qh, stderr);
+    char options[] = "qhull Qt";
+    const int failed = qh_new_qhull(qh, 3, int(coordinates.size() / 3), const_cast<coordT*>(coordinates.data()), False,
+                                    options, nullptr, stderr);
+    const int facets = failed ? -1 : qh->num_facets;
+    qh_freeqhull(qh, !qh_ALL);
+    int stillLong = 0, totalLong = 0;
+    qh_memfreeshort(qh, &stillLong, &totalLong);
+    return facets;
+}
+
+// Faces of a box of nx x ny x nz grid steps sampled on the grid, every face
+// on its own as a tessellated CAD part gives them (edge points repeated).
+std::list<Vec3d> gridBoxPoints(int nx, int ny, int nz)
+{
+    std::list<Vec3d> points;
+    const int size[3] = {nx, ny, nz};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            for (int i = 0; i <= size[u]; ++i)
+                for (int j = 0; j <= size[v]; ++j) {
+                    Vec3d p;
+                    p[axis] = 0.25 * side * size[axis];
+                    p[u] = 0.25 * i;
+                    p[v] = 0.25 * j;
+                    points.push_back(p);
+                }
+        }
+    return points;
+}
+
+// Both hulls of the same points in each iteration, timed apart; the
+// iteration's time is ours, qhull_ms Qhull's and ratio ours / Qhull's.
+// Returns Qhull's triangle count.
+int hullAgainstQhull(benchmark::State& state, const std::list<Vec3d>& points)
+{
+    std::vector<coordT> coordinates;
+    for (const Vec3d& p : points)
+        coordinates.insert(coordinates.end(), {p.X(), p.Y(), p.Z()});
+    double ours = 0.0, theirs = 0.0;
+    size_t planes = 0;
+    int facets = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::list<Wm4::Vector4<double>> list;
+        ox::oxConvexHull::ComputePointSetConvexHull(points, list, 0.0);
+        const auto t1 = std::chrono::steady_clock::now();
+        facets = qhullFacets(coordinates);
+        const auto t2 = std::chrono::steady_clock::now();
+        planes = list.size();
+        const double seconds = std::chrono::duration<double>(t1 - t0).count();
+        ours += seconds;
+        theirs += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(seconds);
+    }
+    state.counters["points"] = double(points.size());
+    state.counters["planes"] = double(planes);
+    state.counters["qhull_facets"] = facets;
+    state.counters["qhull_ms"] = 1e3 * theirs / double(state.iterations());
+    state.counters["ratio"] = ours / theirs;
+    return facets;
+}
+
+void BM_SpherePointHullAgainstQhull(benchmark::State& state)
+{
+    const std::list<Vec3d> points = spherePoints(int(state.range(0)));
+    // Every point is a vertex: 2n - 4 triangles for both, or the inputs differ.
+    if (hullAgainstQhull(state, points) != int(2 * points.size() - 4))
+        state.SkipWithError("Qhull did not triangulate every point");
+}
+BENCHMARK(BM_SpherePointHullAgainstQhull)->Arg(10000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Exactly coplanar and repeated points, most of them on the hull's faces.
+void BM_GridBoxHullAgainstQhull(benchmark::State& state)
+{
+    const std::list<Vec3d> points =
+        gridBoxPoints(int(state.range(0)), int(state.range(0)) / 2, int(state.range(0)) / 4);
+    // A box: Qhull merges each face into one facet, two triangles with "Qt".
+    if (hullAgainstQhull(state, points) != 12)
+        state.SkipWithError("Qhull did not find the box");
+}
+BENCHMARK(BM_GridBoxHullAgainstQhull)->Arg(40)->Arg(160)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ConvexHullMesh(benchmark::State& state)
 {

@@ -5,9 +5,11 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace ox {
@@ -83,6 +85,137 @@ std::vector<uint32_t> walkFace(const std::map<uint32_t, std::vector<uint32_t>>& 
     return polygon;
 }
 
+// Cuts the cube [-h, h]^3 by plane[6] onwards (plane[0..5] are its faces)
+// and fans every face polygon, counter-clockwise seen from outside. A vertex
+// within snap * h (in units of the normal's length) of a plane counts as
+// outside it; with skipShallow a plane cutting nothing deeper than that is
+// left out.
+void cutCube(const std::vector<Vec4d>& plane, double h, double snap, bool skipShallow, std::vector<Vec3d>& positions,
+             std::vector<int>& triangles)
+{
+    std::vector<Vec3d> vertex;
+    for (int k = 0; k < 8; ++k)
+        vertex.emplace_back((k & 1) ? h : -h, (k & 2) ? h : -h, (k & 4) ? h : -h);
+    std::vector<HullEdge> edges{{3, 5, 0, 1}, {2, 5, 2, 3}, {3, 4, 4, 5}, {2, 4, 6, 7}, {1, 5, 0, 2}, {0, 5, 1, 3},
+                                {1, 4, 4, 6}, {0, 4, 5, 7}, {1, 3, 0, 4}, {0, 3, 1, 5}, {1, 2, 2, 6}, {0, 2, 3, 7}};
+
+    // A face crossed by a convex cut gets exactly two new vertices, so its
+    // pending slot is empty again when the plane is done.
+    std::vector<int32_t> pending(plane.size(), -1);
+    std::vector<HullEdge> kept, added;
+    for (size_t k = 6; k < plane.size(); ++k) {
+        const Vec4d& p = plane[k];
+        // Vertices within rounding of the plane count as outside, all of
+        // them: planes through existing vertices (every face of a point
+        // set's hull) would otherwise see signs alternate around a face and
+        // cut it into more than one piece.
+        const double onPlane = snap * h * std::sqrt(p.X() * p.X() + p.Y() * p.Y() + p.Z() * p.Z());
+        const auto side = [&p, onPlane](const Vec3d& v) {
+            const double s = p.X() * v.X() + p.Y() * v.Y() + p.Z() * v.Z() + p.W();
+            return s > onPlane ? s : (s <= 0.0 ? s : 0.0); // NaN: outside
+        };
+        if (skipShallow) {
+            bool deep = false;
+            for (const HullEdge& edge : edges)
+                for (uint32_t v : {edge.vertexA, edge.vertexB}) {
+                    const Vec3d& q = vertex[v];
+                    const double s = p.X() * q.X() + p.Y() * q.Y() + p.Z() * q.Z() + p.W();
+                    deep |= !(s >= -onPlane);
+                }
+            if (!deep)
+                continue;
+        }
+        kept.clear();
+        added.clear();
+        for (HullEdge edge : edges) {
+            const double sA = side(vertex[edge.vertexA]);
+            const double sB = side(vertex[edge.vertexB]);
+            if (sA > 0.0 && sB > 0.0) {
+                kept.push_back(edge);
+                continue;
+            }
+            if (sA <= 0.0 && sB <= 0.0)
+                continue;
+            const Vec3d a = vertex[edge.vertexA], b = vertex[edge.vertexB];
+            vertex.push_back((a * sB - b * sA) / (sB - sA));
+            const uint32_t created = uint32_t(vertex.size() - 1);
+            if (sA <= 0.0)
+                edge.vertexA = created;
+            else
+                edge.vertexB = created;
+            kept.push_back(edge);
+            for (uint32_t face : {edge.faceA, edge.faceB}) {
+                if (pending[face] == -1) {
+                    pending[face] = int32_t(created);
+                } else {
+                    added.push_back({face, uint32_t(k), uint32_t(pending[face]), created});
+                    pending[face] = -1;
+                }
+            }
+        }
+        kept.insert(kept.end(), added.begin(), added.end());
+        edges.swap(kept);
+    }
+
+    std::vector<int64_t> number(vertex.size(), -1);
+    for (const HullEdge& edge : edges)
+        number[edge.vertexA] = number[edge.vertexB] = 0;
+    positions.clear();
+    for (size_t v = 0; v < vertex.size(); ++v)
+        if (number[v] == 0) {
+            number[v] = int64_t(positions.size());
+            positions.push_back(vertex[v]);
+        }
+
+    std::vector<std::map<uint32_t, std::vector<uint32_t>>> faces(plane.size());
+    for (const HullEdge& edge : edges) {
+        const uint32_t a = uint32_t(number[edge.vertexA]), b = uint32_t(number[edge.vertexB]);
+        for (uint32_t face : {edge.faceA, edge.faceB}) {
+            faces[face][a].push_back(b);
+            faces[face][b].push_back(a);
+        }
+    }
+
+    triangles.clear();
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if (faces[f].size() < 3)
+            continue;
+        const std::vector<uint32_t> polygon = walkFace(faces[f]);
+        if (polygon.size() < 3)
+            continue;
+        const Vec3d& g = positions[polygon[0]];
+        Vec3d sum(0.0, 0.0, 0.0);
+        for (size_t k = 1; k + 1 < polygon.size(); ++k)
+            sum += (positions[polygon[k + 1]] - g).Cross(positions[polygon[k]] - g);
+        const Vec3d normal(plane[f].X(), plane[f].Y(), plane[f].Z());
+        const bool flip = sum.Dot(normal) < 0.0;
+        for (size_t k = 1; k + 1 < polygon.size(); ++k) {
+            triangles.push_back(int(polygon[0]));
+            triangles.push_back(int(flip ? polygon[k + 1] : polygon[k]));
+            triangles.push_back(int(flip ? polygon[k] : polygon[k + 1]));
+        }
+    }
+}
+
+// Every directed edge used once and its reverse once; nothing at all counts
+// as closed.
+bool isClosedSurface(const std::vector<int>& triangles)
+{
+    std::vector<std::pair<int, int>> edges;
+    edges.reserve(triangles.size());
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+        for (size_t e = 0; e < 3; ++e)
+            edges.emplace_back(triangles[i + e], triangles[i + (e + 1) % 3]);
+    std::sort(edges.begin(), edges.end());
+    for (size_t k = 0; k < edges.size(); ++k) {
+        if (k + 1 < edges.size() && edges[k + 1] == edges[k])
+            return false;
+        if (!std::binary_search(edges.begin(), edges.end(), std::make_pair(edges[k].second, edges[k].first)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 oxConvexHull::oxConvexHull() : mPlanes(std::make_unique<PlaneList>())
@@ -142,97 +275,16 @@ oxPointer<oxTriMesh> oxConvexHull::computeMesh(double offset, double halfSize) c
     for (Vec4d& p : plane)
         p.W() += offset;
 
-    std::vector<Vec3d> vertex;
-    for (int k = 0; k < 8; ++k)
-        vertex.emplace_back((k & 1) ? h : -h, (k & 2) ? h : -h, (k & 4) ? h : -h);
-    std::vector<HullEdge> edges{{3, 5, 0, 1}, {2, 5, 2, 3}, {3, 4, 4, 5}, {2, 4, 6, 7}, {1, 5, 0, 2}, {0, 5, 1, 3},
-                                {1, 4, 4, 6}, {0, 4, 5, 7}, {1, 3, 0, 4}, {0, 3, 1, 5}, {1, 2, 2, 6}, {0, 2, 3, 7}};
-
-    // A face crossed by a convex cut gets exactly two new vertices, so its
-    // pending slot is empty again when the plane is done.
-    std::vector<int32_t> pending(plane.size(), -1);
-    std::vector<HullEdge> kept, added;
-    for (size_t k = 6; k < plane.size(); ++k) {
-        const Vec4d& p = plane[k];
-        // Vertices within rounding of the plane count as outside, all of
-        // them: planes through existing vertices (every face of a point
-        // set's hull) would otherwise see signs alternate around a face and
-        // cut it into more than one piece.
-        const double onPlane = 1e-12 * h * std::sqrt(p.X() * p.X() + p.Y() * p.Y() + p.Z() * p.Z());
-        const auto side = [&p, onPlane](const Vec3d& v) {
-            const double s = p.X() * v.X() + p.Y() * v.Y() + p.Z() * v.Z() + p.W();
-            return s > onPlane ? s : (s <= 0.0 ? s : 0.0); // NaN: outside
-        };
-        kept.clear();
-        added.clear();
-        for (HullEdge edge : edges) {
-            const double sA = side(vertex[edge.vertexA]);
-            const double sB = side(vertex[edge.vertexB]);
-            if (sA > 0.0 && sB > 0.0) {
-                kept.push_back(edge);
-                continue;
-            }
-            if (sA <= 0.0 && sB <= 0.0)
-                continue;
-            const Vec3d a = vertex[edge.vertexA], b = vertex[edge.vertexB];
-            vertex.push_back((a * sB - b * sA) / (sB - sA));
-            const uint32_t created = uint32_t(vertex.size() - 1);
-            if (sA <= 0.0)
-                edge.vertexA = created;
-            else
-                edge.vertexB = created;
-            kept.push_back(edge);
-            for (uint32_t face : {edge.faceA, edge.faceB}) {
-                if (pending[face] == -1) {
-                    pending[face] = int32_t(created);
-                } else {
-                    added.push_back({face, uint32_t(k), uint32_t(pending[face]), created});
-                    pending[face] = -1;
-                }
-            }
-        }
-        kept.insert(kept.end(), added.begin(), added.end());
-        edges.swap(kept);
-    }
-
-    std::vector<int64_t> number(vertex.size(), -1);
-    for (const HullEdge& edge : edges)
-        number[edge.vertexA] = number[edge.vertexB] = 0;
     std::vector<Vec3d> positions;
-    for (size_t v = 0; v < vertex.size(); ++v)
-        if (number[v] == 0) {
-            number[v] = int64_t(positions.size());
-            positions.push_back(vertex[v]);
-        }
-
-    std::vector<std::map<uint32_t, std::vector<uint32_t>>> faces(plane.size());
-    for (const HullEdge& edge : edges) {
-        const uint32_t a = uint32_t(number[edge.vertexA]), b = uint32_t(number[edge.vertexB]);
-        for (uint32_t face : {edge.faceA, edge.faceB}) {
-            faces[face][a].push_back(b);
-            faces[face][b].push_back(a);
-        }
-    }
-
     std::vector<int> triangles;
-    for (size_t f = 0; f < faces.size(); ++f) {
-        if (faces[f].size() < 3)
-            continue;
-        const std::vector<uint32_t> polygon = walkFace(faces[f]);
-        if (polygon.size() < 3)
-            continue;
-        const Vec3d& g = positions[polygon[0]];
-        Vec3d sum(0.0, 0.0, 0.0);
-        for (size_t k = 1; k + 1 < polygon.size(); ++k)
-            sum += (positions[polygon[k + 1]] - g).Cross(positions[polygon[k]] - g);
-        const Vec3d normal(plane[f].X(), plane[f].Y(), plane[f].Z());
-        const bool flip = sum.Dot(normal) < 0.0;
-        for (size_t k = 1; k + 1 < polygon.size(); ++k) {
-            triangles.push_back(int(polygon[0]));
-            triangles.push_back(int(flip ? polygon[k + 1] : polygon[k]));
-            triangles.push_back(int(flip ? polygon[k] : polygon[k + 1]));
-        }
-    }
+    cutCube(plane, h, 1e-12, false, positions, triangles);
+    // Nearly coincident planes, as the hull of jittered points on a common
+    // plane gives by the hundred, can cross a face polygon in more than two
+    // places by rounding and leave it open. Cutting again with a coarser
+    // snap, planes that only graze the shape left out, closes it at a shape
+    // change of the snap's size.
+    for (double snap = 1e-10; !isClosedSurface(triangles) && snap < 1e-5; snap *= 100.0)
+        cutCube(plane, h, snap, true, positions, triangles);
 
     std::vector<int> parent(positions.size());
     for (size_t i = 0; i < parent.size(); ++i)

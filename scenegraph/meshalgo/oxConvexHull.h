@@ -49,19 +49,28 @@ public:
     void setDistanceTolerance(double distance) { mDistanceTolerance = distance; }
 
     // The kept region cut to the cube [-halfSize, halfSize]^3, every plane
-    // moved outward by offset first: a new mesh of positions only, every
-    // triangle counter-clockwise seen from outside. The cube itself without
-    // planes; an empty mesh when nothing is kept or halfSize is not positive.
-    // Never null; the hull is not changed.
+    // moved outward by offset first: a new closed mesh of positions only,
+    // every triangle counter-clockwise seen from outside. The cube itself
+    // without planes; an empty mesh when nothing is kept or halfSize is not
+    // positive. Should rounding on nearly coincident planes leave the mesh
+    // open, it is cut again with vertices within 1e-10, then 1e-8, then 1e-6
+    // times halfSize of a plane taken as on it and planes cutting no deeper
+    // left out. Never null; the hull is not changed.
     oxPointer<oxTriMesh> computeMesh(double offset, double halfSize) const;
 
     // Convex hull of a point cloud by incremental insertion, its faces
-    // appended to planes (the list is not cleared) with inward unit normals.
-    // Each point is first jittered by up to noise/2 times the box diagonal on
-    // every axis, three draws of rand() a point, to break exact coplanarity;
-    // the caller's points are not changed. Vertices closer than 1e-4 diagonal
-    // are merged and sliver faces dropped. Returns the box diagonal of the
-    // points (+inf for none); no plane from fewer than four points.
+    // appended to planes (the list is not cleared) with inward unit normals;
+    // every point is on the inner side of every plane or on it. Each point
+    // is first jittered by up to noise/2 times the box diagonal on every
+    // axis, three draws of rand() a point; the caller's points are not
+    // changed. Side tests are exact, so no jitter is needed for coplanar or
+    // repeated points. Vertices closer than 1e-4 diagonal are merged (a face
+    // tilted by the merge is moved out to keep every point) and sliver faces
+    // dropped. Points all on one plane give that plane both ways and one
+    // plane upright on each edge of their convex polygon: no inside, so
+    // computeMesh keeps nothing of it unless the offset is positive. Returns
+    // the box diagonal of the points (+inf for none); no plane from fewer than
+    // four points or from points on one line.
     static double ComputePointSetConvexHull(const std::list<Wm4::Vector3<double>>& points, PlaneList& planes,
                                             double noise);
     // One point per blockSize x blockSize block of a square depth map seen

@@ -2,13 +2,14 @@
 
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/meshalgo/detail/oxDepthMapMatrices.h"
+#include "scenegraph/meshalgo/detail/oxPointHull.h"
+#include "system/oxLog.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -17,27 +18,6 @@ namespace ox {
 namespace {
 
 using Vec3d = Wm4::Vector3<double>;
-
-struct HullFace {
-    Vec3d normal;
-    double d = 0.0;
-    size_t v[3] = {0, 0, 0};
-    std::vector<size_t> outside;
-
-    double distance(const Vec3d& q) const { return normal.Dot(q) + d; }
-};
-
-HullFace makeFace(const std::vector<Vec3d>& p, size_t i0, size_t i1, size_t i2)
-{
-    HullFace face;
-    face.v[0] = i0;
-    face.v[1] = i1;
-    face.v[2] = i2;
-    face.normal = (p[i1] - p[i0]).Cross(p[i2] - p[i0]);
-    face.normal.Normalize();
-    face.d = -face.normal.Dot(p[i0]);
-    return face;
-}
 
 size_t findPointClass(std::vector<size_t>& parent, size_t v)
 {
@@ -55,6 +35,62 @@ void unitePointClasses(std::vector<size_t>& parent, size_t a, size_t b)
         parent[rb] = ra;
     else if (rb < ra)
         parent[ra] = rb;
+}
+
+void jitterPoints(std::vector<Vec3d>& p, double amplitude)
+{
+    const auto draw = [] { return double(std::rand() % 32768) / 32767.0 - 0.5; };
+    for (Vec3d& q : p) {
+        const double rz = draw(), ry = draw(), rx = draw();
+        // A zero amplitude keeps the points exact, also for an empty box's NaN.
+        if (amplitude != 0.0 && std::isfinite(amplitude)) {
+            q.Z() += rz * amplitude;
+            q.Y() += ry * amplitude;
+            q.X() += rx * amplitude;
+        }
+    }
+}
+
+// The plane both ways and one plane upright on each polygon edge: together
+// they bound exactly the flat polygon, which has no inside of its own.
+void appendFlatPlanes(const std::vector<Vec3d>& p, const detail::oxPointHull& hull, oxConvexHull::PlaneList& planes)
+{
+    Vec3d n = hull.normal;
+    n.Normalize();
+    const Vec3d& origin = p[hull.polygon.front()];
+    planes.push_back(oxConvexHull::Plane(n.X(), n.Y(), n.Z(), -n.Dot(origin)));
+    planes.push_back(oxConvexHull::Plane(-n.X(), -n.Y(), -n.Z(), n.Dot(origin)));
+    for (size_t k = 0; k < hull.polygon.size(); ++k) {
+        const Vec3d& from = p[hull.polygon[k]];
+        const Vec3d& to = p[hull.polygon[(k + 1) % hull.polygon.size()]];
+        // Counter-clockwise around n, the inside is on the left of each edge.
+        Vec3d inward = n.Cross(to - from);
+        inward.Normalize();
+        planes.push_back(oxConvexHull::Plane(inward.X(), inward.Y(), inward.Z(), -inward.Dot(from)));
+    }
+}
+
+// Lowest value of n.x over the hull's vertices, walking from start to a
+// neighbour that is lower while there is one: on a convex surface a vertex
+// with no lower neighbour is the lowest of all.
+double lowestAlong(const std::vector<Vec3d>& p, const std::vector<uint32_t>& first,
+                   const std::vector<uint32_t>& neighbours, const Vec3d& n, uint32_t start)
+{
+    uint32_t at = start;
+    double lowest = n.Dot(p[at]);
+    for (;;) {
+        uint32_t next = at;
+        for (uint32_t k = first[at]; k < first[at + 1]; ++k) {
+            const double s = n.Dot(p[neighbours[k]]);
+            if (s < lowest) {
+                lowest = s;
+                next = neighbours[k];
+            }
+        }
+        if (next == at)
+            return lowest;
+        at = next;
+    }
 }
 
 } // namespace
@@ -75,128 +111,50 @@ double oxConvexHull::ComputePointSetConvexHull(const std::list<Vec3d>& points, P
         diagonal2 += (high[k] - low[k]) * (high[k] - low[k]);
     const double diagonal = std::sqrt(diagonal2);
 
-    const auto draw = [] { return double(std::rand() % 32768) / 32767.0 - 0.5; };
-    for (Vec3d& q : p) {
-        const double rz = draw(), ry = draw(), rx = draw();
-        // A zero amplitude keeps the points exact, also for an empty box's NaN.
-        const double amplitude = noise * diagonal;
-        if (amplitude != 0.0 && std::isfinite(amplitude)) {
-            q.Z() += rz * amplitude;
-            q.Y() += ry * amplitude;
-            q.X() += rx * amplitude;
-        }
-    }
+    jitterPoints(p, noise * diagonal);
     if (count < 4)
         return diagonal;
 
-    size_t b = 1;
-    double best = 0.0;
-    for (size_t i = 1; i < count; ++i) {
-        const double d2 = (p[i] - p[0]).SquaredLength();
-        if (d2 > best) {
-            best = d2;
-            b = i;
-        }
+    detail::oxPointHull hull;
+    // Exact side tests leave the surface closed; should the check still
+    // fail, a jitter far below any modelling tolerance is tried before
+    // giving up.
+    bool built = hull.compute(p);
+    for (double amplitude = 1e-10; !built && amplitude < 1e-6; amplitude *= 10.0) {
+        jitterPoints(p, amplitude * diagonal);
+        built = hull.compute(p);
     }
-    size_t c = 1;
-    best = -inf;
-    for (size_t i = 1; i < count; ++i) {
-        const double d2 = std::min((p[i] - p[0]).SquaredLength(), (p[i] - p[b]).SquaredLength());
-        if (d2 > best) {
-            best = d2;
-            c = i;
-        }
+    if (!built) {
+        oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+            << "oxConvexHull::ComputePointSetConvexHull : the hull of " << count << " points does not close, no plane";
+        return diagonal;
     }
-
-    std::list<HullFace> active, final;
-    active.push_back(makeFace(p, 0, b, c));
-    active.push_back(makeFace(p, 0, c, b));
-    for (size_t i = 1; i < count; ++i) {
-        if (i == b || i == c)
-            continue;
-        if (active.front().distance(p[i]) >= 0.0)
-            active.front().outside.push_back(i);
-        else
-            active.back().outside.push_back(i);
-    }
-
-    std::set<std::pair<size_t, size_t>> horizon;
-    std::vector<size_t> orphans;
-    while (!active.empty()) {
-        HullFace& face = active.front();
-        double farthest = -inf;
-        size_t farthestAt = 0;
-        for (size_t k = 0; k < face.outside.size(); ++k) {
-            const double s = face.distance(p[face.outside[k]]);
-            if (s > farthest) {
-                farthest = s;
-                farthestAt = k;
-            }
-        }
-        if (!(farthest > 0.0)) {
-            face.outside.clear();
-            final.splice(final.end(), active, active.begin());
-            continue;
-        }
-        const size_t q = face.outside[farthestAt];
-        face.outside.erase(face.outside.begin() + std::ptrdiff_t(farthestAt));
-
-        for (auto it = final.begin(); it != final.end();) {
-            if (it->distance(p[q]) >= 0.0)
-                active.splice(active.end(), final, it++);
-            else
-                ++it;
-        }
-        horizon.clear();
-        orphans.clear();
-        for (auto it = active.begin(); it != active.end();) {
-            if (it->distance(p[q]) < 0.0) {
-                ++it;
-                continue;
-            }
-            for (int e = 0; e < 3; ++e) {
-                const size_t from = it->v[e], to = it->v[(e + 1) % 3];
-                const auto reverse = horizon.find({to, from});
-                if (reverse != horizon.end())
-                    horizon.erase(reverse);
-                else
-                    horizon.insert({from, to});
-            }
-            orphans.insert(orphans.end(), it->outside.begin(), it->outside.end());
-            it = active.erase(it);
-        }
-        for (const auto& [from, to] : horizon) {
-            active.push_back(makeFace(p, from, to, q));
-            HullFace& created = active.back();
-            size_t keep = 0;
-            for (size_t orphan : orphans) {
-                if (created.distance(p[orphan]) > 0.0)
-                    created.outside.push_back(orphan);
-                else
-                    orphans[keep++] = orphan;
-            }
-            orphans.resize(keep);
-        }
+    if (hull.shape == detail::oxPointHull::Shape::Flat) {
+        appendFlatPlanes(p, hull, planes);
+        return diagonal;
     }
 
     std::vector<size_t> parent(count);
     for (size_t i = 0; i < count; ++i)
         parent[i] = i;
     const double tolerance = diagonal * 1e-4;
-    for (const HullFace& face : final) {
-        const size_t r0 = findPointClass(parent, face.v[0]), r1 = findPointClass(parent, face.v[1]),
-                     r2 = findPointClass(parent, face.v[2]);
+    for (const auto& face : hull.triangles) {
+        const size_t r0 = findPointClass(parent, face[0]), r1 = findPointClass(parent, face[1]),
+                     r2 = findPointClass(parent, face[2]);
         if (r0 == r1 || r1 == r2 || r0 == r2)
             continue;
         for (int e = 0; e < 3; ++e) {
-            const size_t a = face.v[e], c2 = face.v[(e + 1) % 3];
+            const size_t a = face[size_t(e)], c2 = face[size_t((e + 1) % 3)];
             if ((p[c2] - p[a]).Length() < tolerance)
                 unitePointClasses(parent, a, c2);
         }
     }
-    for (const HullFace& face : final) {
-        const size_t r0 = findPointClass(parent, face.v[0]), r1 = findPointClass(parent, face.v[1]),
-                     r2 = findPointClass(parent, face.v[2]);
+
+    // Vertex neighbours, built the first time a merged face needs them.
+    std::vector<uint32_t> first, neighbours;
+    for (const auto& face : hull.triangles) {
+        const size_t r0 = findPointClass(parent, face[0]), r1 = findPointClass(parent, face[1]),
+                     r2 = findPointClass(parent, face[2]);
         if (r0 == r1 || r1 == r2 || r0 == r2)
             continue;
         const Vec3d &p0 = p[r0], &p1 = p[r1], &p2 = p[r2];
@@ -206,7 +164,26 @@ double oxConvexHull::ComputePointSetConvexHull(const std::list<Vec3d>& points, P
         if (!(area / (longest * longest) >= 0.01))
             continue;
         const Vec3d n = cross * (-1.0 / area);
-        planes.push_back(Plane(n.X(), n.Y(), n.Z(), -n.Dot(p0)));
+        double d = -n.Dot(p0);
+        if (r0 != face[0] || r1 != face[1] || r2 != face[2]) {
+            // A face through merged vertices is tilted: keep every point on
+            // its inner side by moving it out to the lowest vertex it cuts off.
+            if (first.empty()) {
+                first.assign(count + 1, 0);
+                for (const auto& t : hull.triangles)
+                    for (uint32_t v : t)
+                        ++first[v + 1];
+                for (size_t i = 0; i < count; ++i)
+                    first[i + 1] += first[i];
+                neighbours.resize(first[count]);
+                std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+                for (const auto& t : hull.triangles)
+                    for (int e = 0; e < 3; ++e)
+                        neighbours[fill[t[size_t(e)]]++] = t[size_t((e + 1) % 3)];
+            }
+            d = std::max(d, -lowestAlong(p, first, neighbours, n, face[0]));
+        }
+        planes.push_back(Plane(n.X(), n.Y(), n.Z(), d));
     }
     return diagonal;
 }

@@ -4,6 +4,7 @@
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/geometry/oxTriMesh.h"
 #include "scenegraph/meshalgo/oxConvexHull.h"
+#include "scenegraph/meshalgo/detail/oxHullPredicates.h"
 #include "scenegraph/testsupport/oxTestHullChecks.h"
 #include "scenegraph/testsupport/oxTestQhull.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <list>
 #include <random>
 #include <string>
@@ -298,6 +300,188 @@ TEST_F(ConvexHullTest, SeededCloudsLieInsideSupportingPlanesAndMatchQhullsVolume
     const oxPointer<oxTriMesh> mesh = hull.computeMesh(0.0, 20.0);
     EXPECT_TRUE(ox::test::hullIsClosed(*mesh));
     EXPECT_NEAR(ox::test::hullSignedVolume(*mesh), ox::test::qhullVolume(points), 1e-4);
+}
+
+// Faces of the box [0, sx] x [0, sy] x [0, sz] sampled on a grid of step 1,
+// as a tessellated CAD part gives them: points of edges and corners repeat
+// on every face they belong to.
+std::vector<ChVec3> convexGridBox(int sx, int sy, int sz)
+{
+    std::vector<ChVec3> points;
+    const int size[3] = {sx, sy, sz};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            for (int i = 0; i <= size[u]; ++i)
+                for (int j = 0; j <= size[v]; ++j) {
+                    ChVec3 p;
+                    p[axis] = side * size[axis];
+                    p[u] = i;
+                    p[v] = j;
+                    points.push_back(p);
+                }
+        }
+    return points;
+}
+
+// Rings of a regular polygon at several heights, each ring exactly flat.
+std::vector<ChVec3> convexRings(int sides, int rings, double radius, double height)
+{
+    std::vector<ChVec3> points;
+    for (int r = 0; r < rings; ++r)
+        for (int k = 0; k < sides; ++k) {
+            const double angle = 2.0 * 3.141592653589793 * k / sides;
+            points.emplace_back(radius * std::cos(angle), radius * std::sin(angle), height * r / (rings - 1));
+        }
+    return points;
+}
+
+TEST_F(ConvexHullTest, DegeneratePointSetsGiveClosedHullsHoldingEveryPoint)
+{
+    struct Case {
+        const char* name;
+        std::vector<ChVec3> points;
+        double noise;
+        double volume; // negative: Qhull's
+    };
+    std::vector<ChVec3> cornersRepeated;
+    for (int k = 0; k < 8; ++k)
+        for (int r = 0; r < 40; ++r)
+            cornersRepeated.emplace_back(k & 1, (k >> 1) & 1, (k >> 2) & 1);
+    for (const ChVec3& p : convexSeededCloud(21u, 200, false))
+        cornersRepeated.push_back((p - ChVec3(5.0, -2.0, 1.0)) / 6.5 + ChVec3(0.5, 0.5, 0.5));
+
+    // A grid on z = 0 with a few points above it, two of them on one
+    // vertical plane with grid points.
+    std::vector<ChVec3> gridAndApexes;
+    for (int i = 0; i <= 30; ++i)
+        for (int j = 0; j <= 20; ++j)
+            gridAndApexes.emplace_back(i * 0.5, j * 0.5, 0.0);
+    gridAndApexes.insert(gridAndApexes.end(), {ChVec3(3, 3, 4), ChVec3(3, 7, 4), ChVec3(12, 5, 2.5), ChVec3(3, 3, 4)});
+
+    std::vector<ChVec3> box = convexGridBox(12, 7, 5);
+    std::vector<ChVec3> shiftedBox;
+    for (const ChVec3& p : box)
+        shiftedBox.push_back(p * 0.1 + ChVec3(1000.3, -20.7, 3.1));
+    box.insert(box.end(), box.begin(), box.begin() + 100);
+
+    const double hexagon = 3.0 * std::sqrt(3.0) / 2.0 * 4.0; // radius 2
+    const std::vector<ChVec3> sphere = convexSeededCloud(22u, 2000, true);
+    // Twins closer than the merge distance (1e-4 diagonal) and farther out:
+    // faces through merged twins tilt.
+    std::vector<ChVec3> twins = convexSeededCloud(23u, 300, true);
+    for (size_t i = 0; i < 300; ++i) {
+        const ChVec3 radial = twins[i] - ChVec3(5.0, -2.0, 1.0);
+        twins.push_back(twins[i] + radial * 1e-5 + ChVec3(radial.Y(), -radial.X(), 0.0) * 3e-5);
+    }
+    const Case cases[] = {
+        {"grid box with repeated points", box, 0.0, 12.0 * 7.0 * 5.0},
+        {"grid box far from the origin", shiftedBox, 0.0, 1.2 * 0.7 * 0.5},
+        {"grid box jittered", convexGridBox(24, 14, 10), 1e-9, 24.0 * 14.0 * 10.0},
+        {"grid with points above", gridAndApexes, 0.0, -1.0},
+        {"cube corners repeated", cornersRepeated, 0.0, 1.0},
+        {"hexagonal rings", convexRings(6, 5, 2.0, 3.0), 0.0, hexagon * 3.0},
+        {"many-sided rings", convexRings(64, 9, 1.5, 4.0), 0.0, -1.0},
+        {"sphere", sphere, 0.0, -1.0},
+        {"sphere with near twins", twins, 0.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        // A jitter makes many nearly coincident planes: a few draws of it.
+        for (unsigned seed = 1; seed <= (c.noise > 0.0 ? 20u : 1u); ++seed) {
+            std::srand(seed);
+            std::list<ChPlane> planes;
+            const double diagonal =
+                oxConvexHull::ComputePointSetConvexHull({c.points.begin(), c.points.end()}, planes, c.noise);
+            ASSERT_GE(planes.size(), 4u) << c.name;
+            const double eps = 1e-9 * diagonal + 2.0 * c.noise * diagonal;
+            size_t outside = 0;
+            for (const ChPlane& plane : planes)
+                for (const ChVec3& p : c.points)
+                    outside += convexPlaneSide(plane, p) < -eps;
+            EXPECT_EQ(outside, 0u) << c.name << ", seed " << seed;
+
+            ChVec3 centre(0, 0, 0);
+            for (const ChVec3& p : c.points)
+                centre += p / double(c.points.size());
+            oxConvexHull hull;
+            for (const ChPlane& plane : planes)
+                hull.pushPlane(ChVec3(plane.X(), plane.Y(), plane.Z()),
+                               plane.W() + plane.X() * centre.X() + plane.Y() * centre.Y() + plane.Z() * centre.Z());
+            const oxPointer<oxTriMesh> mesh = hull.computeMesh(0.0, diagonal);
+            EXPECT_TRUE(ox::test::hullIsClosed(*mesh)) << c.name << ", seed " << seed;
+            std::vector<ChVec3> centred;
+            for (const ChVec3& p : c.points)
+                centred.push_back(p - centre);
+            const double reference = c.volume > 0.0 ? c.volume : ox::test::qhullVolume(centred);
+            EXPECT_NEAR(ox::test::hullSignedVolume(*mesh), reference, 1e-5 * reference) << c.name << ", seed " << seed;
+        }
+    }
+}
+
+TEST_F(ConvexHullTest, CoplanarPointsGiveTheirFlatPolygon)
+{
+    // A rectangle of 5 |u| x 3 on a tilted plane sampled on a grid, every
+    // point repeated; the coordinates are exact, so the points are exactly
+    // coplanar.
+    const ChVec3 origin(1, 2, 3), u(1.0, 0.0, 0.5), v(0.0, 1.0, 0.0);
+    std::list<ChVec3> points;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 6; ++j)
+            for (int r = 0; r < 2; ++r)
+                points.push_back(origin + u * (0.5 * i) + v * (0.5 * j));
+    std::list<ChPlane> planes;
+    oxConvexHull::ComputePointSetConvexHull(points, planes, 0.0);
+    // The plane both ways and one upright plane per side of the rectangle.
+    ASSERT_EQ(planes.size(), 6u);
+    for (const ChPlane& plane : planes)
+        for (const ChVec3& p : points)
+            EXPECT_GE(convexPlaneSide(plane, p), -1e-12);
+    oxConvexHull hull;
+    hull.splicePlaneList(planes);
+    // Nothing inside a flat polygon; moved out by 0.5 it is a box one unit
+    // larger on every axis.
+    EXPECT_EQ(hull.computeMesh(0.0, 20.0)->GetTriangleQuantity(), 0);
+    const oxPointer<oxTriMesh> slab = hull.computeMesh(0.5, 20.0);
+    EXPECT_TRUE(ox::test::hullIsClosed(*slab));
+    EXPECT_NEAR(ox::test::hullSignedVolume(*slab), (5.0 * u.Length() + 1.0) * 4.0 * 1.0, 1e-4);
+
+    // Points on one line span no plane: no plane, like fewer than four.
+    std::list<ChVec3> line;
+    for (int i = 0; i < 10; ++i)
+        line.push_back(origin + u * double(i % 5));
+    planes.clear();
+    oxConvexHull::ComputePointSetConvexHull(line, planes, 0.0);
+    EXPECT_TRUE(planes.empty());
+}
+
+TEST(ConvexHullPredicates, SignsAreExactWhereRoundingWouldGuess)
+{
+    // Integer points on the plane x + 2y + 3z = c and on the line y = 3x + c,
+    // far from the origin: every coordinate and difference is exact, the
+    // products that a plain determinant rounds are not.
+    std::mt19937 random(31u);
+    std::uniform_int_distribution<int64_t> coordinate(-(int64_t(1) << 24), int64_t(1) << 24);
+    const double far = double(int64_t(1) << 26);
+    const auto onPlane = [&] {
+        const double y = double(coordinate(random)), z = double(coordinate(random));
+        return ChVec3(far - 2.0 * y - 3.0 * z, y, z);
+    };
+    int zeros = 0, signs = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        const ChVec3 a = onPlane(), b = onPlane(), c = onPlane(), d = onPlane();
+        zeros += ox::detail::hullOrient3d(a, b, c, d) == 0;
+        // One unit in the last place off the plane along x: the side is the
+        // sign of the normal's x component, exact for these integers.
+        const double nx = (b - a).Cross(c - a).X();
+        const ChVec3 off(std::nextafter(d.X(), INFINITY), d.Y(), d.Z());
+        signs += ox::detail::hullOrient3d(a, b, c, off) == (nx > 0.0) - (nx < 0.0);
+        signs += ox::detail::hullOrient3d(b, a, c, off) == (nx < 0.0) - (nx > 0.0);
+
+        const double x[3] = {double(coordinate(random)), double(coordinate(random)), double(coordinate(random))};
+        EXPECT_EQ(ox::detail::hullOrient2d(x[0], 3.0 * x[0] + far, x[1], 3.0 * x[1] + far, x[2], 3.0 * x[2] + far), 0);
+    }
+    EXPECT_EQ(zeros, 2000);
+    EXPECT_EQ(signs, 4000);
 }
 
 TEST_F(ConvexHullTest, DepthMapPointsTakeTheFarthestSampleOfEachBlock)

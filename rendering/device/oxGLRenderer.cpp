@@ -1,6 +1,7 @@
 #include "rendering/device/oxGLRenderer.h"
 
 #include "rendering/device/detail/oxGLFilterPrograms.h"
+#include "rendering/device/oxGLErrors.h"
 #include "rendering/device/oxGLMemoryObserver.h"
 #include "rendering/device/oxGLResourceIdentifier.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
@@ -15,6 +16,7 @@
 #include "scenegraph/engine/oxStatisticsCollector.h"
 #include "scenegraph/geometry/oxGenericGeometry.h"
 #include "scenegraph/textures/oxPhysicalTextureId.h"
+#include "system/oxLog.h"
 
 #include <GL/glew.h>
 
@@ -124,12 +126,31 @@ TextureManager* oxGLRenderer::GetTextureManager()
 
 void oxGLRenderer::initializeHardwareRenderer()
 {
+    // A finalised renderer started again gets new managers: drawing after a
+    // restart must not meet a missing shader manager or pool.
+    if (!mShaderMgr)
+        mShaderMgr = std::make_unique<oxShaderMgr>();
+    if (!mTextureMgr)
+        mTextureMgr = std::make_unique<TextureManager>(mMemoryObserver.get());
+    // GLEW loads its entry points from the current context: a start before
+    // any context exists fails, and must not keep the next start, with a
+    // context, from trying again. Until one succeeds every GL call past 1.1
+    // would go through a null pointer, so nothing else here runs.
     static bool glewStarted = false;
     if (!glewStarted) {
-        glewStarted = true;
         glewExperimental = GL_TRUE;
-        if (glewInit() != GLEW_OK)
+        const GLenum status = glewInit();
+        if (status != GLEW_OK) {
             std::cerr << "bad glew init" << std::endl;
+            oxLogObject(oxLogType::CRITICAL, "gl", oxLog::msInstance, nullptr)
+                << "The OpenGL renderer cannot start GLEW ("
+                << reinterpret_cast<const char*>(glewGetErrorString(status))
+                << "): is an OpenGL context current? It tries again at its next start";
+            return;
+        }
+        glewStarted = true;
+        // glewInit may leave an error behind; it belongs to no caller.
+        oxGL::ClearErrors();
     }
     (void)mConfiguration.initializeGLConfiguration();
     GLint value = 0;
@@ -137,12 +158,6 @@ void oxGLRenderer::initializeHardwareRenderer()
     mMaxElementsVertices = value;
     glGetIntegerv(GL_MAX_ELEMENTS_INDICES, &value);
     mMaxElementsIndices = value;
-    // A finalised renderer started again gets new managers: drawing after a
-    // restart must not meet a missing shader manager or pool.
-    if (!mShaderMgr)
-        mShaderMgr = std::make_unique<oxShaderMgr>();
-    if (!mTextureMgr)
-        mTextureMgr = std::make_unique<TextureManager>(mMemoryObserver.get());
     mShaderMgr->analyseMaterialInfos();
     mFilters->lookUp(mShaderMgr.get());
 }

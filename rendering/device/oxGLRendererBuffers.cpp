@@ -1,5 +1,6 @@
 #include "rendering/device/oxGLRenderer.h"
 
+#include "rendering/device/detail/oxGLEntryPoints.h"
 #include "rendering/device/oxGLMemoryObserver.h"
 #include "rendering/device/oxGLResourceIdentifier.h"
 
@@ -25,6 +26,8 @@ oxGLRenderer* installedRenderer()
 void loadBuffer(GLenum target, uint32_t& name, const void* data, std::size_t total, std::size_t offset,
                 std::size_t size)
 {
+    if (!detail::glEntryPointsLoaded("buffer objects", glGenBuffers, glBindBuffer, glBufferData, glBufferSubData))
+        return;
     const char* bytes = static_cast<const char*>(data);
     if (name != 0) {
         glBindBuffer(target, name);

@@ -5,9 +5,10 @@
 namespace ox {
 
 // The intensity formats travel as luminance: drivers refuse GL_INTENSITY as a
-// transfer format and would leave the texture empty. Packed and 24-bit
-// depth data use types that read exactly the bytes an image holds (24-bit
-// depth is widened to 32 bits before it goes up).
+// transfer format and would leave the texture empty. Packed data uses types
+// that read exactly the bytes an image holds. A depth image holds one 32-bit
+// float a pixel whatever its precision: 16 and 24 bits name only the texture
+// GL keeps.
 const uint32_t oxGLRenderer::ms_aeImageComponents[oxImage::IT_QUANTITY] = {
     GL_RGB8,
     GL_RGBA8,
@@ -93,8 +94,8 @@ const uint32_t oxGLRenderer::ms_aeImageTypes[oxImage::IT_QUANTITY] = {
     GL_UNSIGNED_BYTE,
     GL_UNSIGNED_BYTE,
     GL_UNSIGNED_SHORT_5_5_5_1,
-    GL_UNSIGNED_SHORT,
-    GL_UNSIGNED_INT,
+    GL_FLOAT,
+    GL_FLOAT,
     GL_FLOAT,
     GL_UNSIGNED_BYTE,
     GL_UNSIGNED_BYTE,
@@ -126,7 +127,7 @@ const uint32_t oxGLRenderer::ms_aeImageTypes[oxImage::IT_QUANTITY] = {
 };
 
 const uint32_t oxGLRenderer::ms_aeNoBytesPerPixel[oxImage::IT_QUANTITY] = {
-    3, 4, 0, 0, 0, 2, 2, 3, 4, 3, 4, 12, 16, 6, 8, 6, 8, 16, 8, 16, 1, 2, 2, 4, 1, 2, 4, 1, 2, 4, 1, 2, 4, 4, 0, 0,
+    3, 4, 0, 0, 0, 2, 4, 4, 4, 3, 4, 12, 16, 6, 8, 6, 8, 16, 8, 16, 1, 2, 2, 4, 1, 2, 4, 1, 2, 4, 1, 2, 4, 4, 0, 0,
 };
 
 const uint32_t oxGLRenderer::ms_aeTextureMipmap[oxTexture::MAX_FILTER_TYPES] = {

@@ -9,43 +9,10 @@
 
 #include <algorithm>
 #include <iostream>
-#include <vector>
 
 namespace ox {
 
 namespace {
-
-// The pixels as they go to GL. 24-bit depth has no GL transfer type of its
-// own: each value is widened to a normalised 32-bit one, so that no upload
-// reads past the image.
-class UploadPixels {
-public:
-    UploadPixels(oxImage::FormatMode format, const unsigned char* pixels, const int32_t* size)
-        : mData(pixels), mBytesPerPixel(oxGLRenderer::ms_aeNoBytesPerPixel[format])
-    {
-        if (format != oxImage::IT_DEPTH24 || !pixels)
-            return;
-        const std::size_t count =
-            std::size_t(std::max(size[0], 0)) * std::size_t(std::max(size[1], 1)) * std::size_t(std::max(size[2], 1));
-        mWidened.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const unsigned char* p = pixels + 3 * i;
-            const uint32_t value = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
-            // The top byte repeated below keeps 0 and the maximum exact.
-            mWidened[i] = (value << 8) | (value >> 16);
-        }
-        mData = reinterpret_cast<const unsigned char*>(mWidened.data());
-        mBytesPerPixel = 4;
-    }
-
-    const unsigned char* data() const { return mData; }
-    uint32_t bytesPerPixel() const { return mBytesPerPixel; }
-
-private:
-    const unsigned char* mData;
-    uint32_t mBytesPerPixel;
-    std::vector<uint32_t> mWidened;
-};
 
 // Unpacks tightly packed rows whatever the context's alignment, for the
 // uploads that cannot go row by row.
@@ -136,9 +103,8 @@ void oxGLRenderer::uploadImageWithoutMipMap(oxImage::FormatMode format, const un
                                GLsizei(CompressedImageSize(format, sizes[0], sizes[1])), pixels);
         return;
     }
-    const UploadPixels upload(format, pixels, sizes);
     TexImage2D(name, target, 0, GLint(internal), sizes[0], sizes[1], 0, ms_aeImageFormats[format],
-               ms_aeImageTypes[format], upload.data(), upload.bytesPerPixel());
+               ms_aeImageTypes[format], pixels, ms_aeNoBytesPerPixel[format]);
 }
 
 void oxGLRenderer::uploadImageWithAutomaticMipMap(oxImage::FormatMode format, const unsigned char* pixels,
@@ -151,16 +117,15 @@ void oxGLRenderer::uploadImageWithAutomaticMipMap(oxImage::FormatMode format, co
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
         return;
     }
-    const UploadPixels upload(format, pixels, sizes);
     const GLenum internal = ms_aeImageComponents[format];
     if (GLEW_VERSION_3_0) {
         TexImage2D(name, target, 0, GLint(internal), sizes[0], sizes[1], 0, ms_aeImageFormats[format],
-                   ms_aeImageTypes[format], upload.data(), upload.bytesPerPixel());
+                   ms_aeImageTypes[format], pixels, ms_aeNoBytesPerPixel[format]);
         glGenerateMipmap(target);
     } else {
         const PackedRows packed;
         gluBuild2DMipmaps(target, GLint(internal), sizes[0], sizes[1], ms_aeImageFormats[format],
-                          ms_aeImageTypes[format], upload.data());
+                          ms_aeImageTypes[format], pixels);
     }
 }
 
@@ -177,9 +142,8 @@ void oxGLRenderer::uploadImageWithManualMipMap(oxImage::FormatMode format, const
                                    GLsizei(CompressedImageSize(format, size[0], size[1])), levels[level]);
             continue;
         }
-        const UploadPixels upload(format, levels[level], size);
         TexImage2D(name, target, level, GLint(internal), size[0], size[1], 0, ms_aeImageFormats[format],
-                   ms_aeImageTypes[format], upload.data(), upload.bytesPerPixel());
+                   ms_aeImageTypes[format], levels[level], ms_aeNoBytesPerPixel[format]);
     }
 }
 
@@ -228,15 +192,22 @@ void oxGLRenderer::onLoad1D3DTexture(uint32_t& name, oxImage::FormatMode format,
                                      oxTexture::FilterType filter)
 {
     const GLenum internal = ms_aeImageComponents[format];
-    const UploadPixels upload(format, pixels, sizes);
     GLenum target = GL_TEXTURE_2D;
     switch (dimension) {
     case 1: {
         target = GL_TEXTURE_1D;
         setTexParameters(name, target, internal, maxMipLevel, border, filter, anisotropy);
         const PackedRows packed;
-        gluBuild1DMipmaps(target, GLint(internal), sizes[0], ms_aeImageFormats[format], ms_aeImageTypes[format],
-                          upload.data());
+        // GLU would scale a line that is not a power of two to one that is:
+        // the texels would no longer be those of the image.
+        if (GLEW_VERSION_3_0) {
+            glTexImage1D(target, 0, GLint(internal), sizes[0], 0, ms_aeImageFormats[format], ms_aeImageTypes[format],
+                         pixels);
+            glGenerateMipmap(target);
+        } else {
+            gluBuild1DMipmaps(target, GLint(internal), sizes[0], ms_aeImageFormats[format], ms_aeImageTypes[format],
+                              pixels);
+        }
         break;
     }
     case 3: {
@@ -244,7 +215,7 @@ void oxGLRenderer::onLoad1D3DTexture(uint32_t& name, oxImage::FormatMode format,
         setTexParameters(name, target, internal, maxMipLevel, border, filter, anisotropy);
         const PackedRows packed;
         glTexImage3D(target, 0, GLint(internal), sizes[0], sizes[1], sizes[2], 0, ms_aeImageFormats[format],
-                     ms_aeImageTypes[format], upload.data());
+                     ms_aeImageTypes[format], pixels);
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
         break;
     }

@@ -1,5 +1,6 @@
 #include "rendering/shading/oxShader.h"
 
+#include "rendering/device/detail/oxGLEntryPoints.h"
 #include "rendering/targets/TextureManager.h"
 
 #include "scenegraph/io/oxIoManager.h"
@@ -152,7 +153,8 @@ bool oxShader::loadFromSourceCode(const std::string& vertexText, const std::stri
                                   const std::string& fragmentText, oxShaderMgr*, bool checkCompile, bool checkLink,
                                   bool checkValidate, const oxShader* parent)
 {
-    if (!glCreateProgram)
+    if (!detail::glEntryPointsLoaded("shader programs", glCreateProgram, glCreateShader, glShaderSource,
+                                     glCompileShader, glAttachShader, glLinkProgram, glUseProgram))
         return false;
     const GLuint program = glCreateProgram();
     if (program == 0)
@@ -457,12 +459,14 @@ void oxShader::activate() const
 {
     // A shader without a program binds none rather than handing GL the
     // invalid name -1, which would leave the previous program drawing.
-    glUseProgram(mProgramId == kNone ? 0 : mProgramId);
+    if (detail::glEntryPointsLoaded("shader programs", glUseProgram))
+        glUseProgram(mProgramId == kNone ? 0 : mProgramId);
 }
 
 void oxShader::release()
 {
-    glUseProgram(0);
+    if (detail::glEntryPointsLoaded("shader programs", glUseProgram))
+        glUseProgram(0);
 }
 
 void oxShader::BindOnly(int unit, int target, int texture)

@@ -96,15 +96,17 @@ public:
     // The system's preprocessor: define injection, #include expansion with
     // REPLACE and DEFAULTSHADER, #replace, and the #version line moved to the
     // top. `sourceName` names the text in log records (the shader name when
-    // empty). An unreadable include, a self-include or include cycle (past
-    // kMaxExpansionPasses passes or kMaxExpandedSize bytes) leaves the text
-    // exactly as passed in, with a log record naming the include.
+    // empty). An unreadable include, an include that names a file it was
+    // itself brought in by (a self-include or include cycle), a text that
+    // grows past kMaxExpandedSize bytes, or one whose #replace lines still
+    // bring back directives after kMaxExpansionPasses passes, leaves the text
+    // exactly as passed in, with a log record.
     void preprocess(std::string& text, const std::list<std::string>* defines, const std::string& basePath,
                     oxShader* targetShader, const std::string& sourceName = std::string());
     // Moves the first #version line to the top (an empty first line when there is none).
     static void checkVersionString(std::string& text);
-    static constexpr int kMaxExpansionPasses = 32;
-    static constexpr std::size_t kMaxExpandedSize = std::size_t(1) << 20;
+    static constexpr int kMaxExpansionPasses = 1024;
+    static constexpr std::size_t kMaxExpandedSize = std::size_t(16) << 20;
 
     // True without a pass or listed varyings; otherwise the program's varyings
     // must equal the listed ones, in order.

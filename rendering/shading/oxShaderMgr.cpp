@@ -54,11 +54,10 @@ void oxShaderMgr::parseXML(const std::string& xmlName)
     if (it != mMaterialInfos.end()) {
         // Shaders built from the replaced description must not keep its passes.
         std::set<const oxMaterialInfo::Pass*> passes;
-        for (int i = 0; i < int((*it)->getMaterialQuantity()); ++i)
-            if (oxMaterialInfo::Material* material = (*it)->getMaterial(i))
-                for (const auto& [name, technique] : material->techniques)
-                    for (const oxMaterialInfo::Pass& pass : technique.passes)
-                        passes.insert(&pass);
+        for (const auto& [materialName, material] : (*it)->getMaterials())
+            for (const auto& [name, technique] : material.techniques)
+                for (const oxMaterialInfo::Pass& pass : technique.passes)
+                    passes.insert(&pass);
         for (const auto& [name, shader] : mShaders)
             if (passes.count(shader->getMaterialInfo()))
                 shader->clearMaterialInfo();
@@ -83,19 +82,18 @@ void oxShaderMgr::analyseMaterialInfos()
 
 void oxShaderMgr::analyseMaterialInfo(oxMaterialInfo& info)
 {
-    for (int i = 0; i < int(info.getMaterialQuantity()); ++i) {
-        oxMaterialInfo::Material* material = info.getMaterial(i);
-        if (!material)
-            continue;
-        auto technique = material->techniques.find("geForce7600_GL");
+    // One walk in name order: fetching each material by its position would
+    // walk the map from its start every time.
+    for (const auto& [name, material] : info.getMaterials()) {
+        auto technique = material.techniques.find("geForce7600_GL");
         // A material without the technique, or a technique without a pass, has no shader.
-        if (technique == material->techniques.end() || technique->second.passes.empty())
+        if (technique == material.techniques.end() || technique->second.passes.empty())
             continue;
-        initializeShaders(technique->second.passes.front(), *material);
+        initializeShaders(technique->second.passes.front(), material);
     }
 }
 
-void oxShaderMgr::initializeShaders(const oxMaterialInfo::Pass& pass, oxMaterialInfo::Material& material)
+void oxShaderMgr::initializeShaders(const oxMaterialInfo::Pass& pass, const oxMaterialInfo::Material& material)
 {
     std::string type = pass.typeShader;
     oxStringUtils::toUpper(type);

@@ -52,7 +52,7 @@ public:
     void analyseMaterialInfo(oxMaterialInfo& info);
     void analyseMaterialInfos();
     // Builds and registers the base shader of one material.
-    void initializeShaders(const oxMaterialInfo::Pass& pass, oxMaterialInfo::Material& material);
+    void initializeShaders(const oxMaterialInfo::Pass& pass, const oxMaterialInfo::Material& material);
     void setGLSLCompilationCheckFlags(bool compile, bool link, bool validate);
 
     oxShader* get(const std::string& name) const;

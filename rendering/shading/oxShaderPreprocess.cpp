@@ -5,7 +5,11 @@
 #include "system/oxLog.h"
 #include "system/oxStringUtils.h"
 
+#include <algorithm>
 #include <iostream>
+#include <map>
+#include <set>
+#include <vector>
 
 namespace ox {
 
@@ -33,6 +37,28 @@ bool readShaderFile(const std::string& path, std::string& text)
 void warn(const std::string& text)
 {
     oxLogObject(oxLogType::WARNING, "gl", oxLog::msInstance, nullptr) << text;
+}
+
+void fail(const std::string& text)
+{
+    oxLogObject(oxLogType::CRITICAL, "gl", oxLog::msInstance, nullptr) << text;
+}
+
+// The files an include line was brought in by, outermost first, each once.
+using IncludeStack = std::vector<std::string>;
+
+void addToStack(IncludeStack& stack, const std::string& path)
+{
+    if (std::find(stack.begin(), stack.end(), path) == stack.end())
+        stack.push_back(path);
+}
+
+std::string joinStack(const IncludeStack& stack, const std::string& last)
+{
+    std::string joined;
+    for (const std::string& path : stack)
+        joined += path + " -> ";
+    return joined + last;
 }
 
 } // namespace
@@ -72,16 +98,27 @@ void oxShader::preprocess(std::string& text, const std::list<std::string>* defin
             warn("Malformed shader directive left in place in '" + source + "': " + line);
     };
 
-    std::string lastInclude;
+    // Each include line met in an included text remembers the files it came
+    // through; one naming any of them would bring itself in again for ever.
+    // Lines of the caller's text came through none. A line met in several
+    // places remembers them all: one cyclic place is enough, as every
+    // occurrence of a line is expanded at once.
+    std::map<std::string, IncludeStack> stacks;
+    auto tooLarge = [&](const std::string& where) {
+        if (working.size() <= kMaxExpandedSize)
+            return false;
+        fail("Shader text '" + source + "' grows past " + std::to_string(kMaxExpandedSize) +
+             " bytes while its directives are expanded (at " + where + "): it is left unexpanded");
+        return true;
+    };
+
     bool metDirective = true;
     for (int pass = 0; metDirective; ++pass) {
-        // A file that includes itself twice doubles the text at every pass.
-        if (pass == kMaxExpansionPasses || working.size() > kMaxExpandedSize) {
-            // Only a self-include or an include cycle keeps bringing in new
-            // directives: stop and hand the text back untouched, as for an
-            // unreadable include.
-            warn("Shader include expansion stopped after " + std::to_string(pass) + " passes in '" +
-                 source + "' at include \"" + lastInclude + "\" (an include cycle)");
+        // Cycles of includes are caught by their stack; this only ends a text
+        // whose #replace lines keep bringing back include lines.
+        if (pass == kMaxExpansionPasses) {
+            fail("Shader text '" + source + "' still has directives after " + std::to_string(pass) +
+                 " expansion passes: it is left unexpanded");
             return;
         }
         metDirective = false;
@@ -120,7 +157,6 @@ void oxShader::preprocess(std::string& text, const std::list<std::string>* defin
                 mIncludeFiles.insert(includeName);
                 if (targetShader)
                     targetShader->mIncludeFiles.insert(includeName);
-                lastInclude = includeName;
                 for (const std::string& argument : arguments) {
                     if (trimmed(argument.substr(0, argument.find('('))) != "DEFAULTSHADER")
                         continue;
@@ -133,6 +169,14 @@ void oxShader::preprocess(std::string& text, const std::list<std::string>* defin
                     // Without its quotes.
                     substitute = substitute.size() >= 2 ? substitute.substr(1, substitute.size() - 2) : std::string();
                     path = basePath + substitute;
+                }
+                IncludeStack stack;
+                if (auto known = stacks.find(line); known != stacks.end())
+                    stack = known->second;
+                if (std::find(stack.begin(), stack.end(), path) != stack.end()) {
+                    fail("Shader include cycle in '" + source + "': " + joinStack(stack, path) +
+                         "; the text is left unexpanded");
+                    return;
                 }
                 std::string fileText;
                 if (!readShaderFile(path, fileText)) {
@@ -152,7 +196,16 @@ void oxShader::preprocess(std::string& text, const std::list<std::string>* defin
                     oxStringUtils::replace(to, ")", "");
                     oxStringUtils::replace(fileText, trimmed(from), trimmed(to));
                 }
+                stack.push_back(path);
+                for (const std::string& included : oxStringUtils::Split(fileText, '\n'))
+                    if (isDirective(trimmed(included), "#include")) {
+                        IncludeStack& known = stacks[included];
+                        for (const std::string& file : stack)
+                            addToStack(known, file);
+                    }
                 oxStringUtils::replace(working, line, fileText);
+                if (tooLarge("include \"" + includeName + "\""))
+                    return;
             } else if (isDirective(trimmedLine, "#replace")) {
                 const std::size_t open = line.find('(');
                 const std::size_t close = line.rfind(')');
@@ -167,6 +220,20 @@ void oxShader::preprocess(std::string& text, const std::list<std::string>* defin
                 const std::string value = trimmed(line.substr(comma + 1, close - comma - 1));
                 oxStringUtils::replace(working, line, "");
                 oxStringUtils::replace(working, name, value);
+                // Include lines the replacement rewrote keep where they came from.
+                if (!name.empty()) {
+                    std::map<std::string, IncludeStack> renamed;
+                    for (auto& [known, stack] : stacks) {
+                        std::string rewritten = known;
+                        oxStringUtils::replace(rewritten, name, value);
+                        IncludeStack& target = renamed[rewritten];
+                        for (const std::string& file : stack)
+                            addToStack(target, file);
+                    }
+                    stacks = std::move(renamed);
+                }
+                if (tooLarge("#replace of " + name))
+                    return;
             }
         }
     }

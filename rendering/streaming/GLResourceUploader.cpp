@@ -1,5 +1,6 @@
 #include "rendering/streaming/GLResourceUploader.h"
 
+#include "rendering/device/detail/oxGLEntryPoints.h"
 #include "rendering/device/oxGLRenderer.h"
 #include "rendering/device/oxGLResourceIdentifier.h"
 
@@ -57,6 +58,10 @@ uint64_t GLResourceUploader::uploadFragment(uint64_t maxBytes, bool& failed)
     const uint64_t size = vertex ? mVertices->getCPUSize() : mIndices->getCPUSize();
     const char* data = vertex ? mVertices->rawData() : mIndices->rawData();
     if (!data) {
+        failed = true;
+        return 0;
+    }
+    if (!detail::glEntryPointsLoaded("buffer objects", glGenBuffers, glBindBuffer, glBufferData, glBufferSubData)) {
         failed = true;
         return 0;
     }

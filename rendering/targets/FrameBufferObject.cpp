@@ -1,5 +1,6 @@
 #include "rendering/targets/FrameBufferObject.h"
 
+#include "rendering/device/detail/oxGLEntryPoints.h"
 #include "rendering/device/oxGLRenderer.h"
 #include "rendering/targets/TextureManager.h"
 #include "rendering/targets/oxPixelBufferObject.h"
@@ -22,6 +23,13 @@ oxGLRenderer* installedRenderer()
 uint32_t nameOf(const TextureReference& texture)
 {
     return texture.isValid() ? texture.getTextureId() : 0u;
+}
+
+bool frameBufferCallsLoaded()
+{
+    return detail::glEntryPointsLoaded("frame buffer objects", glGenFramebuffers, glBindFramebuffer,
+                                       glFramebufferTexture2D, glDrawBuffers, glCheckFramebufferStatus,
+                                       glDeleteFramebuffers);
 }
 
 } // namespace
@@ -67,6 +75,11 @@ void FrameBufferObject::lockTextures()
     const std::vector<FBOColorDescriptor>& colors = mDescriptor.getColorDescriptors();
     if (mDescriptor.getWidth() == 0 || mDescriptor.getHeight() == 0 || !depth || colors.empty())
         return;
+    // Without frame buffer calls nothing is taken from the pool: the textures
+    // would count as attached, and a later capture, with the calls loaded,
+    // would never build the frame buffer.
+    if (!frameBufferCallsLoaded())
+        return;
     TextureManager* manager = oxGLRenderer::GetTextureManager();
     if (!manager)
         return;
@@ -95,7 +108,7 @@ void FrameBufferObject::lockTextures()
 
 bool FrameBufferObject::computeFBO()
 {
-    if (!installedRenderer())
+    if (!installedRenderer() || !frameBufferCallsLoaded())
         return false;
     ++mBuildCount;
     if (!mFrameBuffer)
@@ -136,6 +149,8 @@ bool FrameBufferObject::computeFBO()
 
 void FrameBufferObject::bindFBO(bool clear, uint32_t mask)
 {
+    if (!frameBufferCallsLoaded())
+        return;
     glBindFramebuffer(GL_FRAMEBUFFER, mFrameBuffer);
     glDrawBuffers(GLsizei(mDrawBuffers.size()), mDrawBuffers.data());
     if (oxGLRenderer* renderer = installedRenderer()) {
@@ -150,6 +165,8 @@ void FrameBufferObject::bindFBO(bool clear, uint32_t mask)
 
 void FrameBufferObject::unbindFBO()
 {
+    if (!frameBufferCallsLoaded())
+        return;
     glBindFramebuffer(GL_FRAMEBUFFER, GetDefaultFrameBuffer());
     if (oxGLRenderer* renderer = installedRenderer())
         renderer->setGlViewport(mSavedViewport[0], mSavedViewport[1], mSavedViewport[2], mSavedViewport[3]);

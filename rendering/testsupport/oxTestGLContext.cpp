@@ -71,17 +71,25 @@ struct GLState {
             error = "the context cannot be made current";
             return false;
         }
+        return true;
+    }
+
+    bool startGlew()
+    {
         glewExperimental = GL_TRUE;
         const GLenum glew = glewInit();
         if (glew != GLEW_OK) {
             error = std::string("glewInit: ") + reinterpret_cast<const char*>(glewGetErrorString(glew));
             return false;
         }
+        glewStarted = true;
         // glewInit may leave an error behind on some drivers.
         while (glGetError() != GL_NO_ERROR) {
         }
         return true;
     }
+
+    bool glewStarted = false;
 };
 
 GLState& state()
@@ -92,7 +100,7 @@ GLState& state()
 
 } // namespace
 
-bool oxTestGLContext::makeCurrent(std::string& error)
+bool oxTestGLContext::makeCurrent(std::string& error, bool startGlew)
 {
     GLState& gl = state();
     if (!gl.tried && !gl.create()) {
@@ -105,6 +113,10 @@ bool oxTestGLContext::makeCurrent(std::string& error)
     }
     if (!glXMakeContextCurrent(gl.display, gl.pbuffer, gl.pbuffer, gl.context)) {
         error = "the context cannot be made current";
+        return false;
+    }
+    if (startGlew && !gl.glewStarted && !gl.startGlew()) {
+        error = gl.error;
         return false;
     }
     return true;

@@ -15,9 +15,11 @@ namespace ox::test {
 // pixel buffer itself.
 class oxTestGLContext {
 public:
-    // Makes the context current, creating it on first call. False, with the
-    // reason in `error`, when no context can be had.
-    static bool makeCurrent(std::string& error);
+    // Makes the context current, creating it on first call, and starts GLEW
+    // on it unless `startGlew` is false (for the tests of code that must
+    // start GLEW itself: the program has then never loaded GLEW's entry
+    // points). False, with the reason in `error`, when no context can be had.
+    static bool makeCurrent(std::string& error, bool startGlew = true);
     // Leaves no context current (for the tests of "no context" behaviour).
     static void release();
 };

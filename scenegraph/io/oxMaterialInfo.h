@@ -46,7 +46,10 @@ public:
     uint64_t getMaterialQuantity() const { return mMaterials.size(); }
     bool getMaterial(const std::string& name, Material& out) const;
     // The material at that position in name order; null when out of range.
+    // Walks the materials from the first: a loop over every material takes
+    // getMaterials instead.
     Material* getMaterial(int index);
+    const std::map<std::string, Material>& getMaterials() const { return mMaterials; }
     bool deleteMaterial(const std::string& name);
     // Erases every material; the file name stays.
     void deleteAll() { mMaterials.clear(); }

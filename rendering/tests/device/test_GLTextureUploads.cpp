@@ -21,10 +21,15 @@ const ox::oxTexture::WrapType kClampWraps[3] = {ox::oxTexture::CLAMP_EDGE, ox::o
                                                 ox::oxTexture::CLAMP_EDGE};
 const Wm4::ColorRGBA kBorder(0.0f, 0.0f, 0.0f, 0.0f);
 
+bool isDepthFormat(Image::FormatMode format)
+{
+    return format == Image::IT_DEPTH16 || format == Image::IT_DEPTH24 || format == Image::IT_DEPTH32;
+}
+
 // Bytes of one texel as the image holds it.
 uint32_t sourceBytes(Image::FormatMode format)
 {
-    return ox::oxGLRenderer::ms_aeNoBytesPerPixel[format];
+    return uint32_t(Image::GetBytesPerPixel(format));
 }
 
 // Texels whose values survive their format: normal halves, floats in [0, 1]
@@ -33,7 +38,7 @@ std::vector<uint8_t> sourceTexels(Image::FormatMode format, int texels)
 {
     const uint32_t type = ox::oxGLRenderer::ms_aeImageTypes[format];
     std::vector<uint8_t> out(std::size_t(texels) * sourceBytes(format));
-    if (type == GL_FLOAT) {
+    if (type == GL_FLOAT || isDepthFormat(format)) {
         auto* f = reinterpret_cast<float*>(out.data());
         for (std::size_t i = 0; i < out.size() / 4; ++i)
             f[i] = float(i % 17) / 16.0f;
@@ -48,12 +53,17 @@ std::vector<uint8_t> sourceTexels(Image::FormatMode format, int texels)
     return out;
 }
 
+// Depth reads back as the floats a depth image holds, everything else in
+// the renderer's own transfer format.
 std::vector<uint8_t> readLevel(uint32_t target, int level, Image::FormatMode format, std::size_t bytes)
 {
     std::vector<uint8_t> out(bytes + 64, 0xEE);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(target, level, ox::oxGLRenderer::ms_aeImageFormats[format], ox::oxGLRenderer::ms_aeImageTypes[format],
-                  out.data());
+    if (isDepthFormat(format))
+        glGetTexImage(target, level, GL_DEPTH_COMPONENT, GL_FLOAT, out.data());
+    else
+        glGetTexImage(target, level, ox::oxGLRenderer::ms_aeImageFormats[format],
+                      ox::oxGLRenderer::ms_aeImageTypes[format], out.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     return out;
 }
@@ -64,24 +74,15 @@ std::string compareTexels(Image::FormatMode format, const std::vector<uint8_t>& 
                           const std::vector<uint8_t>& read)
 {
     const uint32_t type = ox::oxGLRenderer::ms_aeImageTypes[format];
-    if (format == Image::IT_DEPTH24) {
-        // Read back as 32-bit values: their top 24 bits are the source.
-        for (std::size_t i = 0; i < source.size() / 3; ++i) {
-            const uint32_t expected = source[3 * i] | (source[3 * i + 1] << 8) | (source[3 * i + 2] << 16);
-            uint32_t value = 0;
-            std::memcpy(&value, &read[4 * i], 4);
-            if (std::abs(int64_t(value >> 8) - int64_t(expected)) > 1)
-                return "texel " + std::to_string(i);
-        }
-        return "";
-    }
-    if (format == Image::IT_DEPTH32) {
+    if (isDepthFormat(format)) {
+        // Within one step of the depth texture's precision.
+        const float step = format == Image::IT_DEPTH16 ? 1.0f / 65535.0f : 1e-6f;
         for (std::size_t i = 0; i < source.size() / 4; ++i) {
             float a = 0, b = 0;
             std::memcpy(&a, &source[4 * i], 4);
             std::memcpy(&b, &read[4 * i], 4);
-            if (std::fabs(a - b) > 1e-6f)
-                return "texel " + std::to_string(i);
+            if (std::fabs(a - b) > step)
+                return "texel " + std::to_string(i) + ": " + std::to_string(b) + " for " + std::to_string(a);
         }
         return "";
     }
@@ -136,7 +137,7 @@ TEST_F(GLTextureUploads, EveryUploadableFormatReadsBackAsItWasGiven)
             const std::vector<uint8_t> source = sourceTexels(format, 15);
             mRenderer->onLoad2DTextureWithoutMipMaping(name, format, source.data(), sizes, 2, 0, 1.0f, kBorder,
                                                        kClampWraps, ox::oxTexture::NEAREST);
-            const std::size_t readBytes = format == Image::IT_DEPTH24 ? 60 : source.size();
+            const std::size_t readBytes = source.size();
             const std::vector<uint8_t> read = readLevel(GL_TEXTURE_2D, 0, format, readBytes);
             EXPECT_EQ(compareTexels(format, source, read), "") << label;
             EXPECT_EQ(read[readBytes], 0xEE) << label << ": nothing written past the image";
@@ -192,13 +193,20 @@ TEST_F(GLTextureUploads, MipChainsOneAndThreeDimensionsAndCubesKeepTheirTexels)
     EXPECT_EQ(value, GL_NEAREST);
     mRenderer->deleteTextures(1, &floats);
 
-    // 1D (a full chain through GLU) and 3D with odd rows.
-    const int32_t lineSizes[3] = {8, 1, 1};
-    const std::vector<uint8_t> line = sourceTexels(Image::IT_RGBA8888, 8);
+    // 1D with a full chain, at its own size (7 is no power of two), and 3D
+    // with odd rows.
+    const int32_t lineSizes[3] = {7, 1, 1};
+    const std::vector<uint8_t> line = sourceTexels(Image::IT_RGBA8888, 7);
     uint32_t oneD = 0;
     mRenderer->onLoad1D3DTexture(oneD, Image::IT_RGBA8888, line.data(), lineSizes, 1, 0, 1.0f, kBorder, kClampWraps,
-                                 ox::oxTexture::LINEAR);
-    EXPECT_EQ(compareTexels(Image::IT_RGBA8888, line, readLevel(GL_TEXTURE_1D, 0, Image::IT_RGBA8888, 32)), "");
+                                 ox::oxTexture::LINEAR_LINEAR);
+    glGetTexLevelParameteriv(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH, &value);
+    EXPECT_EQ(value, 7);
+    const std::vector<uint8_t> lineRead = readLevel(GL_TEXTURE_1D, 0, Image::IT_RGBA8888, 28);
+    EXPECT_EQ(compareTexels(Image::IT_RGBA8888, line, lineRead), "");
+    EXPECT_EQ(lineRead[28], 0xEE);
+    glGetTexLevelParameteriv(GL_TEXTURE_1D, 2, GL_TEXTURE_WIDTH, &value);
+    EXPECT_EQ(value, 1) << "the chain goes down to one texel";
     const int32_t volumeSizes[3] = {3, 2, 2};
     const std::vector<uint8_t> volume = sourceTexels(Image::IT_RGB888, 12);
     uint32_t threeD = 0;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -107,14 +110,24 @@ TEST(ShaderPreprocessor, CyclesAndMalformedDirectivesEndWithARecordNamingTheFile
     files.set("s/double.inc", "#include \"double.inc\"\n#include \"double.inc\"\n");
     files.set("s/ping.inc", "#include \"pong.inc\"\n");
     files.set("s/pong.inc", "#include \"ping.inc\"\n");
-    for (const char* name : {"self.inc", "double.inc", "ping.inc"}) {
+    // A #replace that turns an include line brought in by a file into one
+    // naming that file.
+    files.set("s/renamed.inc", "#include \"step.inc\"\n#replace(NEXT, renamed)\n");
+    files.set("s/step.inc", "#include \"NEXT.inc\"\n");
+    const std::pair<const char*, const char*> cycles[] = {
+        {"self.inc", "s/self.inc -> s/self.inc"},
+        {"double.inc", "s/double.inc -> s/double.inc"},
+        {"ping.inc", "s/ping.inc -> s/pong.inc -> s/ping.inc"},
+        {"renamed.inc", "s/renamed.inc -> s/step.inc -> s/renamed.inc"},
+    };
+    for (const auto& [name, stack] : cycles) {
         ox::oxShader shader("cyclic");
         const std::string original = std::string("#include \"") + name + "\"\nmain";
         std::string text = original;
         shader.preprocess(text, nullptr, "s/", nullptr, "stage.vert");
         EXPECT_EQ(text, original) << name;
         EXPECT_EQ(log.count("stage.vert"), 1) << name;
-        EXPECT_GE(log.count(".inc\" (an include cycle)"), 1) << name;
+        EXPECT_EQ(log.count(std::string("Shader include cycle in 'stage.vert': ") + stack), 1) << name;
         log.clear();
     }
 
@@ -124,6 +137,51 @@ TEST(ShaderPreprocessor, CyclesAndMalformedDirectivesEndWithARecordNamingTheFile
     shader.preprocess(text, nullptr, "s/", nullptr, "broken.frag");
     EXPECT_EQ(text, "\n#include\n#include <b.inc>\n#replace(N 5)\n#replace N, 5\nx = N;\n\n2");
     EXPECT_EQ(log.count("Malformed shader directive left in place in 'broken.frag'"), 4);
+}
+
+TEST(ShaderPreprocessor, OnlyTheExpandedSizeIsBoundedNotTheSizeOfLegitimateTexts)
+{
+    ox::test::oxTestLogCapture log;
+    ox::test::oxTestShaderFiles files;
+    // A table of 1.25 MiB, included from two files that one shader includes
+    // both (the same file twice is no cycle), in a shader of 1.5 MiB.
+    std::string table;
+    while (table.size() < (std::size_t(5) << 18))
+        table += "const float t" + std::to_string(table.size()) + " = 0.5;\n";
+    files.set("big/table.inc", table);
+    files.set("big/left.inc", "LEFT\n#include \"table.inc\"\n");
+    files.set("big/right.inc", "RIGHT\n#include \"table.inc\"\n");
+    std::string body;
+    while (body.size() < (std::size_t(3) << 19))
+        body += "// a long comment line of a generated shader, one of many\n";
+    const std::list<std::string> defines{"LARGE 1"};
+    ox::oxShader shader("large");
+    std::string text = "#version 130\n#include \"left.inc\"\n#include \"right.inc\"\n" + body + "void main() {}\n";
+    shader.preprocess(text, &defines, "big/", nullptr, "large.frag");
+    EXPECT_EQ(text.compare(0, 29, "#version 130\n#define LARGE 1\n"), 0) << text.substr(0, 60);
+    EXPECT_NE(text.find("LEFT\n" + table), std::string::npos);
+    EXPECT_NE(text.find("RIGHT\n" + table), std::string::npos);
+    EXPECT_EQ(text.find("#include"), std::string::npos);
+    EXPECT_EQ(shader.getIncludeFiles(), (std::set<std::string>{"left.inc", "right.inc", "table.inc"}));
+    EXPECT_EQ(log.records().size(), 0u);
+
+    // Each level includes the next twice: 64 KiB at the bottom of ten levels
+    // would make 64 MiB.
+    files.set("grow/l10.inc", std::string(std::size_t(1) << 16, 'x') + "\n");
+    for (int level = 0; level < 10; ++level) {
+        const std::string next = "l" + std::to_string(level + 1) + ".inc";
+        files.set("grow/l" + std::to_string(level) + ".inc",
+                  "#include \"" + next + "\" REPLACE(y, z)\n#include \"" + next + "\" REPLACE(y, w)\n");
+    }
+    const std::string original = "#include \"l0.inc\"\nmain";
+    std::string growing = original;
+    ox::oxShader grown("grown");
+    grown.preprocess(growing, &defines, "grow/", nullptr, "grown.vert");
+    EXPECT_EQ(growing, original);
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].type, ox::oxLogType::CRITICAL);
+    EXPECT_NE(log.records()[0].text.find("Shader text 'grown.vert' grows past 16777216 bytes"), std::string::npos)
+        << log.records()[0].text;
 }
 
 TEST(ShaderPreprocessor, VersionCheckAloneMovesTheLine)

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +105,31 @@ TEST_F(GLGPURequests, TextureLoadsThroughItsImageAndDeletesItsGLTexture)
     EXPECT_FALSE(texture->isGPUResident());
     EXPECT_FALSE(glIsTexture(name));
     EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+TEST_F(GLGPURequests, DepthImagesGoUpAsTheFloatsTheyHold)
+{
+    const float depths[4] = {0.7037f, 0.0f, 1.0f, 0.25f};
+    for (const auto& [format, step] : {std::pair{ox::oxImage::IT_DEPTH16, 1.0f / 65535.0f},
+                                       std::pair{ox::oxImage::IT_DEPTH24, 1.0f / 16777215.0f}}) {
+        const std::string label = ox::oxImage::GetFormatName(format);
+        auto* pixels = new unsigned char[sizeof(depths)];
+        std::memcpy(pixels, depths, sizeof(depths));
+        ox::oxPointer<ox::oxImage> image = new ox::oxImage(format, 2, 2, pixels, "depth");
+        ox::oxPointer<ox::oxTexture> texture = new ox::oxTexture("depth", image.get(), ox::oxTexture::CT_NONE, false);
+        texture->updatePhysicalID();
+        ASSERT_TRUE(texture->GetPhysicalId()) << label;
+        mRenderer->loadGPUData(texture.get(), true);
+        ASSERT_TRUE(texture->isGPUResident()) << label;
+        float read[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+        glBindTexture(GL_TEXTURE_2D, ox::oxGLResourceIdentifier::NameOf(texture->getIdentifier()));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, read);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(read[i], depths[i], step) << label << " texel " << i;
+        mRenderer->deleteGPUData(texture.get());
+        EXPECT_EQ(ox::test::takeGLErrors(), "") << label;
+    }
 }
 
 TEST_F(GLGPURequests, OppositeRequestsCancelAndDuplicatesAreDropped)

@@ -97,7 +97,8 @@ bool oxTestBoxOnPlaneScene::load(const std::string& folder, std::string& error)
 
     directionalLight = addLight(*scene, oxLight::LT_DIRECTIONAL, Vec3(4.0f, 10.0f, 6.0f),
                                 Vec3(-4.0f, -10.0f, -6.0f), Wm4::ColorRGB(0.35f, 0.35f, 0.45f), 1.0f);
-    // Its cylinder is centred on the box and fades out over the floor.
+    // Hot spot and fall-off narrower than the floor: they size the light's
+    // shadow camera, not its light, which reaches the whole floor.
     directionalLight->setHotSpot(5.0f);
     directionalLight->setFalloff(9.0f);
 

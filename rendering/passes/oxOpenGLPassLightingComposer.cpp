@@ -244,12 +244,7 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
         Vector2<float> boundsMin(-1.0f, -1.0f);
         Vector2<float> boundsMax(1.0f, 1.0f);
         VolumeDrawFunction draw = &oxHardwareRendererInterface::renderSphere;
-        if (volume.shape == VolumeShape::Cylinder) {
-            draw = &oxHardwareRendererInterface::renderCylinder;
-            // The renderer's unit cylinder is centred on the origin; the
-            // light's volume starts at the light.
-            transform = translationMatrix(Vector3<float>(0.0f, 0.0f, 0.5f)) * transform;
-        } else if (volume.shape == VolumeShape::Cone) {
+        if (volume.shape == VolumeShape::Cone) {
             draw = &oxHardwareRendererInterface::renderCone;
         } else if (light->getType() == oxLight::LT_POINT) {
             ComputeScreenBounds(scaleMatrix(volume.scale) * translationMatrix(light->getPosition()) * view, camera,
@@ -488,12 +483,12 @@ oxOpenGLPassLightingComposer::LightVolume oxOpenGLPassLightingComposer::ComputeL
     if (light.getFarOn() == 0.0f)
         return volume;
     const float end = light.getFarAttenuationEnd();
+    // A directional light takes the whole screen even with far attenuation:
+    // it lights every point short of its far end, beside and behind it too,
+    // which no closed volume of its own bounds. A cylinder of its fall-off
+    // radius, the size of its shadow camera, would cut it there, and light
+    // nothing at the fall-off's default of 0.
     switch (light.getType()) {
-    case oxLight::LT_DIRECTIONAL:
-        volume.shape = VolumeShape::Cylinder;
-        volume.scale = Vector3<float>(light.getFalloff(), light.getFalloff(), end);
-        volume.alongDirection = true;
-        break;
     case oxLight::LT_POINT: {
         const float r = end * 1.05f;
         volume.shape = VolumeShape::Sphere;

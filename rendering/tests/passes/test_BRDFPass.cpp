@@ -539,3 +539,51 @@ TEST_F(GLBRDFPass, WithTheVisibilityPassTheScenesOwnLightsAreComposed)
               "");
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
+
+// A directional light is parallel light: it reaches every pixel of the wall
+// with its default hot spot and fall-off of 0, with a fall-off far narrower
+// than the wall, and with far attenuation whose start lies beyond the wall.
+TEST_F(GLBRDFPass, DirectionalLightsReachTheWholeWallWhateverTheirFalloff)
+{
+    struct Row {
+        const char* name;
+        float hotSpot;
+        float falloff;
+        bool far;
+    };
+    const Row rows[] = {
+        {"default hot spot and fall-off", 0.0f, 0.0f, false},
+        {"fall-off narrower than the wall", 0.2f, 0.5f, false},
+        {"far attenuation with the default fall-off", 0.0f, 0.0f, true},
+    };
+    const BRDFVec3 sun(-3.0f, 4.0f, 2.0f);
+    for (const Row& row : rows) {
+        mLights.clear();
+        ox::oxLight* light = addLight(ox::oxLight::LT_DIRECTIONAL, sun, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
+        light->setDirection(-sun);
+        light->setHotSpot(row.hotSpot);
+        light->setFalloff(row.falloff);
+        if (row.far) {
+            light->setFarOn(1.0f);
+            light->setFarAttenuationStart(50.0f);
+            light->setFarAttenuationEnd(60.0f);
+        }
+        buildPipeline(mNoMaps.path());
+        drawFrame();
+        const std::vector<uint8_t> frame = readFrame(kSize);
+        ASSERT_FALSE(frame.empty()) << row.name;
+        const BRDFVec3 towardSun = toView(sun) - toView(BRDFVec3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(compareFrame(
+                      frame,
+                      [&](int x, int y) {
+                          const BRDFVec3 P = wallPoint(x, y);
+                          return brdfAmbient(P, mSurface, BRDFVec3(0.2f, 0.3f, 0.4f), BRDFVec3(0.0f, 0.0f, 0.0f)) +
+                                 brdfLight(P, mSurface, P + towardSun * 10.0f, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
+                      },
+                      2),
+                  "")
+            << row.name;
+        mPipeline.reset();
+    }
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}

@@ -1,6 +1,8 @@
 #include "rendering/passes/oxOpenGLPassLightingComposer.h"
 
+#include "rendering/device/oxGLPrimitives.h"
 #include "rendering/device/oxGLRenderer.h"
+#include "rendering/device/detail/oxSpotFalloff.h"
 #include "rendering/lighting/oxPhongIlluminationModel.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/shading/oxShader.h"
@@ -440,6 +442,12 @@ void oxOpenGLPassLightingComposer::SendSpotLightToShader(oxOpenGLPassRenderingCo
     // An exponent of 0 (or less) has no inverse: the cone is then lit evenly.
     const float inverseExponent = light->getExponent() > 0.0f ? 1.0f / light->getExponent() : 0.0f;
     shader->setUniformNameScalarf("uLight.SpotExponentInv", &inverseExponent, 1);
+    // The program multiplies the angle past the hot spot by this factor: the
+    // fall-off angle itself would leave the cone bright up to its edge.
+    const float attenuation[4] = {detail::spotFalloffFactor(light->getHotSpot(), light->getFalloff()),
+                                  light->getFarAttenuationStart(), light->getFarAttenuationEnd(),
+                                  light->getHotSpot() * Wm4::Math<float>::PI / 180.0f};
+    shader->setUniformNameVec4f("uLight.AttenuationData", attenuation, 1);
 }
 
 void oxOpenGLPassLightingComposer::computeMatrix(const Matrix4<float>& view, const Vector3<float>& position,
@@ -497,7 +505,10 @@ oxOpenGLPassLightingComposer::LightVolume oxOpenGLPassLightingComposer::ComputeL
     }
     case oxLight::LT_SPOT: {
         const float d = end * 1.01f;
-        const float c = std::tan(light.getAngle()) * d * 1.01f;
+        // The cone's flat sides, not only its corners, must lie outside the
+        // light's cone.
+        const float c = std::tan(light.getAngle()) * d * 1.01f /
+                        std::cos(Wm4::Math<float>::PI / float(oxGLPrimitives::kTessellation));
         if (c < camera.GetDMax()) {
             volume.shape = VolumeShape::Cone;
             volume.scale = Vector3<float>(c, c, d);

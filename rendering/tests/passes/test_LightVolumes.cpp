@@ -37,7 +37,9 @@ struct VolumeRow {
 
 TEST(LightingComposerVolumes, SizeAndShapeFollowTheLightAndTheFarBound)
 {
-    const float cone = std::tan(0.3f) * 10.1f * 1.01f;
+    // Widened so that the 20-sided cone's flat sides, not only its corners,
+    // enclose the light's cone.
+    const float cone = std::tan(0.3f) * 10.1f * 1.01f / std::cos(3.14159265f / 20.0f);
     const VolumeRow rows[] = {
         {"point",
          ox::oxLight::LT_POINT,

@@ -156,28 +156,30 @@ TEST(DeferredReference, FrameSeesTheNearestBoxThroughPixelCentres)
 
 namespace {
 
-// A directional light shines along its direction inside a cylinder around its
-// axis: full within the hot spot, fading to nothing at the fall-off radius.
-TEST(DeferredReference, DirectionalLightFillsItsCylinder)
+// A directional light shines along its direction everywhere: its hot spot and
+// fall-off do not narrow it; far attenuation fades it along its direction.
+TEST(DeferredReference, DirectionalLightShinesEverywhereAlongItsDirection)
 {
     oxRefLight light;
     light.type = oxRefLightType::Directional;
     light.position = Vec3(0.0f, 0.0f, 10.0f);
     light.direction = Vec3(0.0f, 0.0f, -1.0f);
-    light.hotSpot = 2.0f;
-    light.fallOff = 4.0f;
     oxRefSurface surface = referenceFloorPoint();
     const auto at = [&](float x) {
         surface.position = Vec3(x, 0.0f, 0.0f);
         return ox::test::referenceLight(light, surface, kReferenceEye, oxRefModel::Phong)[0];
     };
-    EXPECT_FLOAT_EQ(at(1.0f), 1.0f) << "lit along the direction, not towards the position";
-    EXPECT_FLOAT_EQ(at(3.0f), 0.5f);
-    EXPECT_EQ(at(4.5f), 0.0f);
+    EXPECT_FLOAT_EQ(at(1.0f), 1.0f) << "lit along the direction with the default fall-off of 0";
+    light.hotSpot = 2.0f;
+    light.fallOff = 4.0f;
+    EXPECT_FLOAT_EQ(at(3.0f), 1.0f) << "between hot spot and fall-off";
+    EXPECT_FLOAT_EQ(at(40.0f), 1.0f) << "far beyond the fall-off";
     light.farAttenuation = true;
     light.farStart = 6.0f;
     light.farEnd = 14.0f;
-    EXPECT_FLOAT_EQ(at(0.0f), 0.5f) << "10 along the axis: halfway through the far attenuation";
+    EXPECT_FLOAT_EQ(at(20.0f), 0.5f) << "10 along the axis: halfway through the far attenuation";
+    light.position = Vec3(0.0f, 0.0f, 4.0f);
+    EXPECT_FLOAT_EQ(at(0.0f), 1.0f) << "before the far start";
 }
 
 } // namespace

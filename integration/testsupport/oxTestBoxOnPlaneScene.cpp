@@ -97,7 +97,8 @@ bool oxTestBoxOnPlaneScene::load(const std::string& folder, std::string& error)
 
     directionalLight = addLight(*scene, oxLight::LT_DIRECTIONAL, Vec3(4.0f, 10.0f, 6.0f),
                                 Vec3(-4.0f, -10.0f, -6.0f), Wm4::ColorRGB(0.35f, 0.35f, 0.45f), 1.0f);
-    // Its cylinder is centred on the box and fades out over the floor.
+    // Hot spot and fall-off narrower than the floor: they size the light's
+    // shadow camera, not its light, which reaches the whole floor.
     directionalLight->setHotSpot(5.0f);
     directionalLight->setFalloff(9.0f);
 
@@ -129,10 +130,12 @@ oxRefLight referenceLightOf(const oxLight& light)
     out.farAttenuation = light.getFarOn() != 0.0f;
     out.farStart = light.getFarAttenuationStart();
     out.farEnd = light.getFarAttenuationEnd();
-    // Angles in degrees for cones, distances from the axis for a directional light.
-    const float unit = light.getType() == oxLight::LT_DIRECTIONAL ? 1.0f : kDegree;
-    out.hotSpot = light.getHotSpot() * unit;
-    out.fallOff = light.getFalloff() * unit;
+    // The light's full angles are in degrees; the shader takes the hot spot
+    // in radians and fades by a factor per radian past it, reaching 0 at the
+    // fall-off angle. A fall-off not beyond the hot spot does not fade.
+    const float band = (light.getFalloff() - light.getHotSpot()) * kDegree;
+    out.hotSpot = light.getHotSpot() * kDegree;
+    out.fallOff = band > 0.0f ? 1.0f / band : 0.0f;
     out.cosCutoff = light.getCosAngle();
     out.exponentInv = light.getExponent() > 0.0f ? 1.0f / light.getExponent() : 0.0f;
     out.diffuseUsed = light.getDiffuseUsed();

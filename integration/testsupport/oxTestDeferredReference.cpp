@@ -49,24 +49,16 @@ float spotAttenuation(const oxRefLight& light, float distance, float spot)
     return attenuation;
 }
 
-// A directional light shines along its axis through its position: full
-// within the hot-spot radius, fading out to the fall-off radius, and with far
-// attenuation fading along the axis from its start to its end.
+// A directional light shines along its direction everywhere, whatever its
+// hot spot and fall-off; with far attenuation it fades along its direction
+// from the far start to the far end.
 float directionalAttenuation(const oxRefLight& light, const Vec3& position)
 {
-    const Vec3 offset = position - light.position;
-    const float along = light.direction.Dot(offset);
-    const float axisDistance = std::sqrt(std::fabs(offset.Dot(offset) - along * along));
-    if (!(axisDistance < light.fallOff))
-        return 0.0f;
-    float attenuation = 1.0f;
-    if (light.farAttenuation && along > light.farStart)
-        attenuation = light.farEnd == light.farStart
-                          ? 0.0f
-                          : clamp01(1.0f - (along - light.farStart) / (light.farEnd - light.farStart));
-    if (axisDistance >= light.hotSpot && light.fallOff > light.hotSpot)
-        attenuation *= clamp01(1.0f - (axisDistance - light.hotSpot) / (light.fallOff - light.hotSpot));
-    return attenuation;
+    const float along = light.direction.Dot(position - light.position);
+    if (!light.farAttenuation || along <= light.farStart)
+        return 1.0f;
+    return light.farEnd == light.farStart ? 0.0f
+                                          : clamp01(1.0f - (along - light.farStart) / (light.farEnd - light.farStart));
 }
 
 } // namespace

@@ -40,8 +40,8 @@ struct oxRefLight {
     float farEnd = 0.0f;
     // Spot cone: full angles in radians, the side fall-off factor per radian
     // beyond the hot spot, the cosine of the cut-off half angle and the
-    // inverse exponent applied to the spot cosine. A directional light takes
-    // hot spot and fall-off as radii of its cylinder around its axis.
+    // inverse exponent applied to the spot cosine. A directional light reads
+    // none of them.
     float hotSpot = 0.0f;
     float fallOff = 0.0f;
     float cosCutoff = -1.0f;

@@ -48,10 +48,15 @@ public:
 
     int32_t getTessellation() const { return mTessellation; }
 
+    // Sides of the curved shapes. The cone's polygon is inscribed in its unit
+    // circle: between two corners it comes only cos(pi / kTessellation) of the
+    // way out, which its users widen for.
+    static constexpr int32_t kTessellation = 20;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> mImpl;
-    int32_t mTessellation = 20;
+    int32_t mTessellation = kTessellation;
 };
 
 } // namespace ox

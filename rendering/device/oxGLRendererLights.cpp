@@ -1,5 +1,7 @@
 #include "rendering/device/oxGLRenderer.h"
 
+#include "rendering/device/detail/oxSpotFalloff.h"
+
 #include "rendering/passes/oxBatchContexts.h"
 #include "rendering/passes/oxBatchRenderContext.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
@@ -19,9 +21,8 @@ namespace ox {
 
 namespace {
 
-// 1 / x, or 0 where x is 0: a spot light whose hot spot equals its fall-off
-// (both 0 by default) or an exponent of 0 must not put an infinity into the
-// shaders, where it turns into NaN at the first product with 0.
+// 1 / x, or 0 where x is 0: an exponent of 0 must not put an infinity into
+// the shaders, where it turns into NaN at the first product with 0.
 float inverseOrZero(float x)
 {
     return x != 0.0f ? 1.0f / x : 0.0f;
@@ -67,7 +68,7 @@ void pack(const oxLight& light, const Wm4::Matrix4<float>* view, UberLightDataPa
     attenuation[2] = light.getFarAttenuationEnd();
     switch (light.getType()) {
     case oxLight::LT_SPOT:
-        attenuation[0] = inverseOrZero(falloff * toRadians - hotSpot * toRadians);
+        attenuation[0] = detail::spotFalloffFactor(hotSpot, falloff);
         attenuation[3] = hotSpot * toRadians;
         break;
     case oxLight::LT_POINT:

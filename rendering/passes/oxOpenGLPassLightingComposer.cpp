@@ -1,6 +1,8 @@
 #include "rendering/passes/oxOpenGLPassLightingComposer.h"
 
+#include "rendering/device/oxGLPrimitives.h"
 #include "rendering/device/oxGLRenderer.h"
+#include "rendering/device/detail/oxSpotFalloff.h"
 #include "rendering/lighting/oxPhongIlluminationModel.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/shading/oxShader.h"
@@ -244,12 +246,7 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
         Vector2<float> boundsMin(-1.0f, -1.0f);
         Vector2<float> boundsMax(1.0f, 1.0f);
         VolumeDrawFunction draw = &oxHardwareRendererInterface::renderSphere;
-        if (volume.shape == VolumeShape::Cylinder) {
-            draw = &oxHardwareRendererInterface::renderCylinder;
-            // The renderer's unit cylinder is centred on the origin; the
-            // light's volume starts at the light.
-            transform = translationMatrix(Vector3<float>(0.0f, 0.0f, 0.5f)) * transform;
-        } else if (volume.shape == VolumeShape::Cone) {
+        if (volume.shape == VolumeShape::Cone) {
             draw = &oxHardwareRendererInterface::renderCone;
         } else if (light->getType() == oxLight::LT_POINT) {
             ComputeScreenBounds(scaleMatrix(volume.scale) * translationMatrix(light->getPosition()) * view, camera,
@@ -445,6 +442,12 @@ void oxOpenGLPassLightingComposer::SendSpotLightToShader(oxOpenGLPassRenderingCo
     // An exponent of 0 (or less) has no inverse: the cone is then lit evenly.
     const float inverseExponent = light->getExponent() > 0.0f ? 1.0f / light->getExponent() : 0.0f;
     shader->setUniformNameScalarf("uLight.SpotExponentInv", &inverseExponent, 1);
+    // The program multiplies the angle past the hot spot by this factor: the
+    // fall-off angle itself would leave the cone bright up to its edge.
+    const float attenuation[4] = {detail::spotFalloffFactor(light->getHotSpot(), light->getFalloff()),
+                                  light->getFarAttenuationStart(), light->getFarAttenuationEnd(),
+                                  light->getHotSpot() * Wm4::Math<float>::PI / 180.0f};
+    shader->setUniformNameVec4f("uLight.AttenuationData", attenuation, 1);
 }
 
 void oxOpenGLPassLightingComposer::computeMatrix(const Matrix4<float>& view, const Vector3<float>& position,
@@ -488,12 +491,12 @@ oxOpenGLPassLightingComposer::LightVolume oxOpenGLPassLightingComposer::ComputeL
     if (light.getFarOn() == 0.0f)
         return volume;
     const float end = light.getFarAttenuationEnd();
+    // A directional light takes the whole screen even with far attenuation:
+    // it lights every point short of its far end, beside and behind it too,
+    // which no closed volume of its own bounds. A cylinder of its fall-off
+    // radius, the size of its shadow camera, would cut it there, and light
+    // nothing at the fall-off's default of 0.
     switch (light.getType()) {
-    case oxLight::LT_DIRECTIONAL:
-        volume.shape = VolumeShape::Cylinder;
-        volume.scale = Vector3<float>(light.getFalloff(), light.getFalloff(), end);
-        volume.alongDirection = true;
-        break;
     case oxLight::LT_POINT: {
         const float r = end * 1.05f;
         volume.shape = VolumeShape::Sphere;
@@ -502,7 +505,10 @@ oxOpenGLPassLightingComposer::LightVolume oxOpenGLPassLightingComposer::ComputeL
     }
     case oxLight::LT_SPOT: {
         const float d = end * 1.01f;
-        const float c = std::tan(light.getAngle()) * d * 1.01f;
+        // The cone's flat sides, not only its corners, must lie outside the
+        // light's cone.
+        const float c = std::tan(light.getAngle()) * d * 1.01f /
+                        std::cos(Wm4::Math<float>::PI / float(oxGLPrimitives::kTessellation));
         if (c < camera.GetDMax()) {
             volume.shape = VolumeShape::Cone;
             volume.scale = Vector3<float>(c, c, d);

@@ -46,7 +46,7 @@ public:
 
     // The unit volume a light is drawn with and its scale; None for the
     // lights that shade the whole screen.
-    enum class VolumeShape { None, Cylinder, Cone, Sphere };
+    enum class VolumeShape { None, Cone, Sphere };
     struct LightVolume {
         VolumeShape shape = VolumeShape::None;
         Wm4::Vector3<float> scale{1.0f, 1.0f, 1.0f};

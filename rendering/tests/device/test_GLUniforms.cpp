@@ -542,11 +542,15 @@ TEST_F(GLUniforms, PackedLightsAreInViewSpaceWithAttenuationByType)
     directional->setHotSpot(10.0f);
     directional->setFalloff(15.0f);
     ox::oxPointer<ox::oxLight> plainSpot = new ox::oxLight(ox::oxLight::LT_SPOT);
+    ox::oxPointer<ox::oxLight> narrowSpot = new ox::oxLight(ox::oxLight::LT_SPOT);
+    narrowSpot->setHotSpot(30.0f);
+    narrowSpot->setFalloff(20.0f);
 
     ox::oxBatchContexts opaque;
     ox::oxBatchContexts transparent;
-    const std::vector<ox::oxLight*> lights = {spot.get(), point.get(), directional.get(), plainSpot.get()};
-    ASSERT_EQ(mRenderer->drawLightBatch(lights, 0, &mContext, opaque, transparent, 1, 2, 3, false), 4);
+    const std::vector<ox::oxLight*> lights = {spot.get(), point.get(), directional.get(), plainSpot.get(),
+                                              narrowSpot.get()};
+    ASSERT_EQ(mRenderer->drawLightBatch(lights, 0, &mContext, opaque, transparent, 1, 2, 3, false), 5);
     const ox::UberLightDataPackage& package = mRenderer->getUberLightPackage();
     const float rad = 3.14159265358979f / 180.0f;
     // The camera sits at (1, 2, 3) looking down -z.
@@ -567,6 +571,8 @@ TEST_F(GLUniforms, PackedLightsAreInViewSpaceWithAttenuationByType)
     // Equal angles (both 0 by default) and a zero exponent put no infinity in.
     EXPECT_EQ(package.mAttenuations[3][0], 0.0f);
     EXPECT_EQ(package.mInverseExponents[1], 0.0f);
+    // A fall-off inside the hot spot does not fade (nor brighten) the cone.
+    EXPECT_EQ(package.mAttenuations[4][0], 0.0f);
     EXPECT_EQ(package.mLastType, int32_t(ox::oxLight::LT_SPOT));
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);

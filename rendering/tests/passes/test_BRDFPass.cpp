@@ -539,3 +539,109 @@ TEST_F(GLBRDFPass, WithTheVisibilityPassTheScenesOwnLightsAreComposed)
               "");
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
+
+// A directional light is parallel light: it reaches every pixel of the wall
+// with its default hot spot and fall-off of 0, with a fall-off far narrower
+// than the wall, and with far attenuation whose start lies beyond the wall.
+TEST_F(GLBRDFPass, DirectionalLightsReachTheWholeWallWhateverTheirFalloff)
+{
+    struct Row {
+        const char* name;
+        float hotSpot;
+        float falloff;
+        bool far;
+    };
+    const Row rows[] = {
+        {"default hot spot and fall-off", 0.0f, 0.0f, false},
+        {"fall-off narrower than the wall", 0.2f, 0.5f, false},
+        {"far attenuation with the default fall-off", 0.0f, 0.0f, true},
+    };
+    const BRDFVec3 sun(-3.0f, 4.0f, 2.0f);
+    for (const Row& row : rows) {
+        mLights.clear();
+        ox::oxLight* light = addLight(ox::oxLight::LT_DIRECTIONAL, sun, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
+        light->setDirection(-sun);
+        light->setHotSpot(row.hotSpot);
+        light->setFalloff(row.falloff);
+        if (row.far) {
+            light->setFarOn(1.0f);
+            light->setFarAttenuationStart(50.0f);
+            light->setFarAttenuationEnd(60.0f);
+        }
+        buildPipeline(mNoMaps.path());
+        drawFrame();
+        const std::vector<uint8_t> frame = readFrame(kSize);
+        ASSERT_FALSE(frame.empty()) << row.name;
+        const BRDFVec3 towardSun = toView(sun) - toView(BRDFVec3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(compareFrame(
+                      frame,
+                      [&](int x, int y) {
+                          const BRDFVec3 P = wallPoint(x, y);
+                          return brdfAmbient(P, mSurface, BRDFVec3(0.2f, 0.3f, 0.4f), BRDFVec3(0.0f, 0.0f, 0.0f)) +
+                                 brdfLight(P, mSurface, P + towardSun * 10.0f, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
+                      },
+                      2),
+                  "")
+            << row.name;
+        mPipeline.reset();
+    }
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+// A spot 4 units before the wall, shining onto it: full within its 20-degree
+// hot spot, fading linearly with the angle to 0 at its 60-degree fall-off,
+// which its cut-off matches. Drawn over the whole screen and, with far
+// attenuation that ends behind the wall, through its stencil cone.
+TEST_F(GLBRDFPass, SpotLightsFadeFromTheHotSpotToNothingAtTheFalloff)
+{
+    const float degree = 3.14159265f / 180.0f;
+    const float hotSpot = 20.0f * degree;
+    const float falloff = 60.0f * degree;
+    const BRDFVec3 lamp(0.0f, 0.0f, -1.0f);
+    for (const bool far : {false, true}) {
+        mLights.clear();
+        ox::oxLight* spot = addLight(ox::oxLight::LT_SPOT, lamp, BRDFVec3(1.0f, 1.0f, 1.0f), 1.0f);
+        spot->setDirection(BRDFVec3(0.0f, 0.0f, -1.0f));
+        spot->setHotSpot(20.0f);
+        spot->setFalloff(60.0f);
+        spot->setAngle(falloff / 2.0f);
+        // No exponent: the angle alone dims the light.
+        spot->setExponent(0.0f);
+        if (far) {
+            spot->setFarOn(1.0f);
+            spot->setFarAttenuationStart(9.0f);
+            spot->setFarAttenuationEnd(10.0f);
+        }
+        buildPipeline(mNoMaps.path());
+        drawFrame();
+        const std::vector<uint8_t> frame = readFrame(kSize);
+        ASSERT_FALSE(frame.empty()) << "far " << far;
+        const BRDFVec3 lampView = toView(lamp);
+        const BRDFVec3 axis = toView(lamp + BRDFVec3(0.0f, 0.0f, -1.0f)) - lampView;
+        int fading = 0;
+        EXPECT_EQ(compareFrame(
+                      frame,
+                      [&](int x, int y) {
+                          const BRDFVec3 P = wallPoint(x, y);
+                          BRDFVec3 toWall = P - lampView;
+                          toWall.Normalize();
+                          const float aperture = 2.0f * std::acos(std::clamp(toWall.Dot(axis), -1.0f, 1.0f));
+                          const float attenuation =
+                              std::clamp(1.0f - (aperture - hotSpot) / (falloff - hotSpot), 0.0f, 1.0f);
+                          if (attenuation > 0.0f && attenuation < 1.0f)
+                              ++fading;
+                          BRDFVec3 colour =
+                              brdfAmbient(P, mSurface, BRDFVec3(0.2f, 0.3f, 0.4f), BRDFVec3(0.0f, 0.0f, 0.0f));
+                          if (attenuation > 0.0f)
+                              colour += brdfLight(P, mSurface, lampView, BRDFVec3(1.0f, 1.0f, 1.0f), attenuation);
+                          return colour;
+                      },
+                      2),
+                  "")
+            << "far " << far;
+        EXPECT_GT(fading, kSize * kSize / 4) << "the fading band covers much of the wall";
+        EXPECT_EQ(mBRDF->getStats(), "Send 1 spots, 0 omni and 0 directional lights");
+        mPipeline.reset();
+    }
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}

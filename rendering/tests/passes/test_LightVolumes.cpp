@@ -37,7 +37,9 @@ struct VolumeRow {
 
 TEST(LightingComposerVolumes, SizeAndShapeFollowTheLightAndTheFarBound)
 {
-    const float cone = std::tan(0.3f) * 10.1f * 1.01f;
+    // Widened so that the 20-sided cone's flat sides, not only its corners,
+    // enclose the light's cone.
+    const float cone = std::tan(0.3f) * 10.1f * 1.01f / std::cos(3.14159265f / 20.0f);
     const VolumeRow rows[] = {
         {"point",
          ox::oxLight::LT_POINT,
@@ -57,12 +59,12 @@ TEST(LightingComposerVolumes, SizeAndShapeFollowTheLightAndTheFarBound)
          Composer::VolumeShape::Sphere,
          {10.1f, 10.1f, 10.1f},
          false},
-        {"directional",
+        {"directional: the whole screen, whatever its fall-off",
          ox::oxLight::LT_DIRECTIONAL,
          [](ox::oxLight& l) { l.setFalloff(2.0f); },
-         Composer::VolumeShape::Cylinder,
-         {2.0f, 2.0f, 10.0f},
-         true},
+         Composer::VolumeShape::None,
+         {1.0f, 1.0f, 1.0f},
+         false},
         {"no far attenuation",
          ox::oxLight::LT_POINT,
          [](ox::oxLight& l) { l.setFarOn(0.0f); },

@@ -341,7 +341,7 @@ TEST_F(GLLightingComposer, LightsShadeTheirVolumesAgainstTheSceneDepth)
          "0.88 0.25 1.00 0.50",
          "0.88 0.25 1.00 0.50",
          "Send 1 spots, 0 omni and 0 directional lights"},
-        {"directional cylinder from the light on",
+        {"directional with far attenuation over the whole screen, beyond its fall-off",
          {{directional,
            [](ox::oxLight& l) {
                placeAt(l, -2, 10);
@@ -349,8 +349,15 @@ TEST_F(GLLightingComposer, LightsShadeTheirVolumesAgainstTheSceneDepth)
            }}},
          true,
          lit,
-         dark,
-         dark,
+         lit,
+         lit,
+         "Send 0 spots, 0 omni and 1 directional lights"},
+        {"directional with far attenuation and the default fall-off of 0",
+         {{directional, [](ox::oxLight& l) { placeAt(l, -2, 10); }}},
+         true,
+         lit,
+         lit,
+         lit,
          "Send 0 spots, 0 omni and 1 directional lights"},
         {"lights add up",
          {{directional, [](ox::oxLight&) {}}, {point, [](ox::oxLight& l) { placeAt(l, 5, 2); }}},
@@ -451,5 +458,32 @@ TEST_F(GLLightingComposer, VariantsStayUntilLightsOrLightingDataChange)
     EXPECT_TRUE(mComposer->mTextChanged);
     EXPECT_EQ(shaders().getShaderMap().size(), before + 1);
     EXPECT_EQ(cached(), shaders().get("point_DiffuseUsed_SpecularUsedPHONGSpecularrgb"));
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+// The stencil cone has 20 flat sides: between its corners it must still
+// enclose the light's cone. A spot one unit before the camera shines down +z
+// onto the plane 4 units away; the pixel centred at (2.96875, 0.46875) on the
+// plane lies 9 degrees round from a corner of the polygon, where its sides
+// come closest to the axis, and 0.1 % inside the light's cone. The fixture's
+// light program lights every pixel the stencil lets through.
+TEST_F(GLLightingComposer, SpotVolumeEnclosesTheConeBetweenThePolygonCorners)
+{
+    const float radius = std::hypot(2.96875f, 0.46875f);
+    const float angle = std::atan(radius / 0.999f / 4.0f);
+    addLight(ox::oxLight::LT_SPOT, [angle](ox::oxLight& l) {
+        placeAt(l, 1, 10);
+        l.setAngle(angle);
+    });
+    frame();
+    const char* dark = "0.00 0.00 0.00 0.50";
+    // 32 pixels over 10 units: pixel 6 is centred 2.96875 from the axis, 17
+    // and 14 0.46875 to either side.
+    for (const auto& [x, y] : {std::pair{6, 17}, {25, 17}, {6, 14}, {25, 14}, {17, 6}, {14, 25}})
+        EXPECT_NE(mComposer->pixel(x, y), dark) << "pixel " << x << "," << y << " inside the cone";
+    // 3.29 from the axis, beyond the polygon's corners: the volume still
+    // bounds the light.
+    EXPECT_EQ(mComposer->pixel(26, 16), dark);
+    EXPECT_NE(mComposer->pixel(16, 16), dark);
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }

@@ -227,8 +227,8 @@ const SceneVec kSceneSunDirection = sceneNormalize({0.5f, -1, -0.4f});
 // Fading out over the distance from 1 to 3.5.
 const SceneLight kScenePoint = {
     ox::oxLight::LT_POINT, {1.4f, 1.2f, 1.4f}, {0, 0, 0}, {1.0f, 0.85f, 0.6f}, 0.9f, {0, 1.0f, 3.5f, 0}, true, 0};
-// A cylinder of light around the axis through the origin: full inside 1.2,
-// fading out to 2.
+// Parallel light over the whole scene: its hot spot (1.2) and fall-off (2),
+// narrower than the floor, size its shadow camera only.
 const SceneLight kSceneDirectional = {ox::oxLight::LT_DIRECTIONAL,
                                       {-4 * kSceneSunDirection.x, -4 * kSceneSunDirection.y, -4 * kSceneSunDirection.z},
                                       kSceneSunDirection,

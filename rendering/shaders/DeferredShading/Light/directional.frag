@@ -2,7 +2,7 @@
 #extension GL_EXT_gpu_shader4 : enable
 // The light variants carry only the far-attenuation, diffuse and specular
 // switches: without this the program lit like an unattenuated point light at
-// the light's position, ignoring its direction and its cylinder.
+// the light's position, ignoring its direction.
 #ifndef DIRECTIONNAL
 #define DIRECTIONNAL
 #endif

@@ -7,6 +7,7 @@
 #include "scenegraph/engine/oxEngineInterface.h"
 #include "system/oxLog.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
@@ -42,13 +43,26 @@ ox3DView::~ox3DView()
 void ox3DView::setOpenGLSupport(bool enable, const QGLFormat& format)
 {
     if (enable) {
-        auto* widget = new QGLWidget(format, this);
-        mPrivate->mGLWidget = widget;
+        auto widget = std::make_unique<QGLWidget>(format, this);
+        // A platform without OpenGL (Qt's offscreen one, a remote display)
+        // gives a widget without context: as a viewport it crashes Qt's first
+        // paint, so the view keeps what it has and paints its background only.
+        if (!widget->isValid()) {
+            widget.reset();
+            oxLogObject(oxLogType::CRITICAL, "gl", oxLog::msInstance, nullptr)
+                << "No OpenGL context can be created for the 3D view on the platform \""
+                << QGuiApplication::platformName().toStdString()
+                << "\": OpenGL support stays off and OpenGL engines are not drawn";
+            setAutoFillBackground(false);
+            setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+            return;
+        }
+        mPrivate->mGLWidget = widget.get();
         widget->makeCurrent();
-        setViewport(widget); // deletes the previous viewport
+        setViewport(widget.release()); // deletes the previous viewport
         mPrivate->mOpenGLSupport = true;
 
-        const QGLFormat created = widget->format();
+        const QGLFormat created = mPrivate->mGLWidget->format();
         const int wantedMajor = format.majorVersion();
         const int wantedMinor = format.minorVersion();
         const int gotMajor = created.majorVersion();

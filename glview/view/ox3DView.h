@@ -29,6 +29,8 @@ public:
     ox3DView(const ox3DView&) = delete;
     ox3DView& operator=(const ox3DView&) = delete;
 
+    // Where the platform gives no OpenGL context, enabling changes nothing
+    // but a CRITICAL record: the view then paints its background only.
     void setOpenGLSupport(bool enable, const QGLFormat& format) override;
     [[nodiscard]] bool getOpenGLFormat(QGLFormat& format) override;
     bool isOpenGLSupport() const override;

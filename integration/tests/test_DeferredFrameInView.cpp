@@ -182,11 +182,11 @@ protected:
         mLog.reset();
     }
 
-    // What the GUI does: a frame of the engine, then the view's paint.
+    // What the GUI does: a frame of the engine, whose redraw request the
+    // event loop turns into the one paint that shows it.
     void frameAndPaint()
     {
         mEngine->updateEngine();
-        mView->viewport()->repaint();
         QApplication::processEvents();
     }
 
@@ -225,6 +225,33 @@ TEST_F(GLEndToEndFrame, ScreenShotMatchesTheCpuReferenceAndTheWindow)
 
     const ox::test::oxRefComparison window = ox::test::compareFrames(grabbedPixels(*mView), shot, width, height, 0, true);
     EXPECT_EQ(window.matching, 1.0) << window.report;
+}
+
+// Counts the paints of a widget: each one of an OpenGL viewport swaps its buffers once.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        mPaints += event->type() == QEvent::Paint;
+        return false;
+    }
+    int mPaints = 0;
+};
+
+TEST_F(GLEndToEndFrame, EachFrameIsComputedOnceAndPaintedOnce)
+{
+    frameAndPaint();
+    PaintCounter counter;
+    mView->viewport()->installEventFilter(&counter);
+    const int frames = mFrames;
+    constexpr int kFrames = 20;
+    for (int i = 0; i < kFrames; ++i) {
+        mEngine->requestRedraw();
+        frameAndPaint();
+    }
+    mView->viewport()->removeEventFilter(&counter);
+    EXPECT_EQ(mFrames - frames, kFrames);
+    EXPECT_EQ(counter.mPaints, kFrames);
 }
 
 TEST_F(GLEndToEndFrame, RepaintOfAnUnchangedSceneRendersNoFrame)

@@ -10,4 +10,10 @@ void oxGPULoadListener::Notify(oxResourceRequestClientInterface* emitter, uint64
         listener->mainthread_onLoadWithoutUpload(resourceId);
 }
 
+void oxGPULoadListener::NotifyTextureResidencyChanged(oxResourceRequestClientInterface* emitter, uint64_t resourceId)
+{
+    if (auto* listener = dynamic_cast<oxGPULoadListener*>(emitter))
+        listener->mainthread_onTextureResidencyChanged(resourceId);
+}
+
 } // namespace ox

@@ -17,9 +17,14 @@ class OX_RENDERING_API oxGPULoadListener {
 public:
     virtual ~oxGPULoadListener() = default;
     virtual void mainthread_onLoadWithoutUpload(uint64_t resourceId) = 0;
+    // A texture went up or was dropped from the GPU: the shader descriptions
+    // of the geometries drawing with it count only resident textures and are
+    // out of date.
+    virtual void mainthread_onTextureResidencyChanged(uint64_t) {}
 
-    // Tells the emitter when it listens.
+    // Tell the emitter when it listens.
     static void Notify(oxResourceRequestClientInterface* emitter, uint64_t resourceId);
+    static void NotifyTextureResidencyChanged(oxResourceRequestClientInterface* emitter, uint64_t resourceId);
 };
 
 } // namespace ox

@@ -13,6 +13,7 @@
 #include "scenegraph/resources/oxDynamicLoadingResource.h"
 #include "scenegraph/resources/oxDynamicLoadingResourceHandler.h"
 #include "scenegraph/resources/oxRequestInterfaceForDynamicResource.h"
+#include "scenegraph/textures/oxTexture.h"
 
 #include "system/oxLog.h"
 
@@ -268,6 +269,19 @@ public:
         std::lock_guard<std::mutex> lock(mFailedMutex);
         mFailedLoads.push_back(resourceId);
     }
+    // The registries change on this thread only, as for the finalisation's
+    // own look-up of the resource.
+    void mainthread_onTextureResidencyChanged(uint64_t resourceId) override
+    {
+        auto found = mResources.find(resourceId);
+        if (found == mResources.end())
+            return;
+        for (uint64_t key : found->second.users) {
+            auto geometry = mGeometries.find(key);
+            if (geometry != mGeometries.end() && geometry->second.geometry)
+                geometry->second.geometry->updateObjectDescription();
+        }
+    }
 
     // Does nothing: failures are not reported.
     void errorCallBack(oxRequestInterface*, oxDynamicLoadingResourceHandler::ReturnCode) {}
@@ -386,6 +400,11 @@ private:
         for (oxDynamicLoadingResource* resource : resources) {
             if (!resource || resource->getResourceState() == oxDynamicLoadingResource::DRS_UNCONTROLLED)
                 continue;
+            // A texture made before the GPU renderer existed has no GPU slot
+            // yet: without one it is never resident, and its resource
+            // identifier is about to change.
+            if (auto* texture = dynamic_cast<oxTexture*>(resource))
+                texture->updatePhysicalID();
             const uint64_t resourceId = resource->getResourceID();
             auto record = mResources.find(resourceId);
             if (record == mResources.end()) {
@@ -412,6 +431,9 @@ private:
         }
         unregisterReferences(id, previous);
         entry.references = std::move(now);
+        // Registered again after a change of its states: its shader variant
+        // follows them and the textures already resident.
+        renderable->updateObjectDescription();
     }
 
     void unregisterReferences(uint64_t renderableId, const std::vector<uint64_t>& references)

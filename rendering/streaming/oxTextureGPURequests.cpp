@@ -49,6 +49,9 @@ oxTextureGPULoadRequest::oxTextureGPULoadRequest(oxTexture* texture, oxResourceR
     setRequestPriority(RequestPriority(0.0f, 0));
     if (!texture)
         return;
+    // A texture made before the GPU renderer existed takes its GPU slot now:
+    // the upload could hand its GL texture to nothing.
+    texture->updatePhysicalID();
     setID(texture->getResourceID());
     mHandler.setTextureHandler(*texture);
     if (texture->GetImage())
@@ -97,6 +100,8 @@ bool oxTextureGPULoadRequest::finalizeDynamicResourceRequest(oxDynamicLoadingRes
 {
     auto* texture = dynamic_cast<oxTexture*>(resource);
     oxGLRenderer* renderer = detail::currentGLRenderer();
+    if (texture && renderer)
+        texture->updatePhysicalID();
     if (!texture || texture->isGPUResident() || !renderer) {
         if (!texture || !texture->isGPUResident())
             oxGPULoadListener::Notify(getEmitter(), getID());
@@ -156,6 +161,8 @@ bool oxTextureGPULoadRequest::finalizeDynamicResourceRequest(oxDynamicLoadingRes
     if (!finished) {
         if (!name || !bindTexture(*renderer, *texture, name))
             oxGPULoadListener::Notify(getEmitter(), getID());
+        else
+            oxGPULoadListener::NotifyTextureResidencyChanged(getEmitter(), getID());
     }
     if (mInner && texture->GetImage())
         mInner->finalizeDynamicResourceRequest(texture->GetImage(), keepCPUData, forceCPUFree);
@@ -202,8 +209,10 @@ bool oxTextureGPUDeleteRequest::finalizeDynamicResourceRequest(oxDynamicLoadingR
     auto* texture = dynamic_cast<oxTexture*>(resource);
     if (!texture)
         return true;
-    if (oxGLRenderer* renderer = detail::currentGLRenderer())
+    if (oxGLRenderer* renderer = detail::currentGLRenderer()) {
         renderer->releaseTexture(texture->GetPhysicalId().get());
+        oxGPULoadListener::NotifyTextureResidencyChanged(getEmitter(), getID());
+    }
     if (mInner && texture->GetImage())
         mInner->finalizeDynamicResourceRequest(texture->GetImage(), keepCPUData, forceCPUFree);
     return true;

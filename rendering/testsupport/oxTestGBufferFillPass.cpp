@@ -105,6 +105,16 @@ void oxTestGBufferFillPass::run()
         oxPointer<oxIndexBuffer> indices = geometry->getIndexBuffer();
         if (!vertices || !indices)
             continue;
+        oxShader* variant = program;
+        if (mUseDescriptions) {
+            variant = context->mShaderMgr->getItemBasedShader("GBuffer", geometry, std::string(), std::string());
+            if (!variant)
+                continue;
+            context->mShaderMgr->use(variant);
+            context->mShaderMgr->activateCurrent();
+            unsigned int unit = 0;
+            oxGLRenderer::SetTexturesToRenderer(geometry->getTextureState(), unit, &oxGLRenderer::ShouldEnableTexture);
+        }
         Wm4::Matrix4<float> world;
         geometry->getWorldTransform().GetHomogeneous(world);
         // Row vectors: a point goes through the world, then the view, then
@@ -112,11 +122,11 @@ void oxTestGBufferFillPass::run()
         const Wm4::Matrix4<float> modelView = world * camera.getView();
         const Wm4::Matrix4<float> transform = modelView * camera.getProjection();
         const Wm4::Matrix4<float> normals = modelView.Inverse().Transpose();
-        program->setUniformNameMatrix4f("TransMatrix", transform, 1, false);
-        program->setUniformNameMatrix4f("ViewMatrix", modelView, 1, false);
-        program->setUniformNameMatrix4f("WorldMatrix", world, 1, false);
-        program->setUniformNameMatrix4f("InvTransViewMatrix", normals, 1, false);
-        fillSendMaterial(*program, geometry->getMaterialState());
+        variant->setUniformNameMatrix4f("TransMatrix", transform, 1, false);
+        variant->setUniformNameMatrix4f("ViewMatrix", modelView, 1, false);
+        variant->setUniformNameMatrix4f("WorldMatrix", world, 1, false);
+        variant->setUniformNameMatrix4f("InvTransViewMatrix", normals, 1, false);
+        fillSendMaterial(*variant, geometry->getMaterialState());
         renderer->drawGeometry(vertices, indices, GL_TRIANGLES);
         ++mDrawn;
     }

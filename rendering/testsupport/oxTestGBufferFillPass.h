@@ -28,8 +28,13 @@ public:
 
     // Geometries drawn by the last frame.
     int getDrawnGeometries() const { return mDrawn; }
+    // Each geometry drawn with the "GBuffer" variant of its shader
+    // description and its resident textures, as the library's passes pick
+    // them; off: one plain program for all, material colours only.
+    void setUseShaderDescriptions(bool use) { mUseDescriptions = use; }
 
 private:
+    bool mUseDescriptions = false;
     FBODescriptor* mGBuffer = nullptr;
     oxPointer<FrameBufferObject> mTarget;
     int mDrawn = 0;

@@ -51,8 +51,10 @@ bool jpegDecode(std::FILE* file, std::vector<uint8_t>& pixels, int32_t& width, i
     width = int32_t(info.output_width);
     height = int32_t(info.output_height);
     pixels.resize(std::size_t(width) * std::size_t(height) * 3u);
+    // The file's top row first, the image's bottom row first.
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.data() + std::size_t(info.output_scanline) * std::size_t(width) * 3u;
+        JSAMPROW row =
+            pixels.data() + std::size_t(info.output_height - 1 - info.output_scanline) * std::size_t(width) * 3u;
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);

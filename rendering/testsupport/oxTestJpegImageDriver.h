@@ -10,7 +10,8 @@ namespace ox::test {
 
 // Reads 8-bit RGB JPEG files through libjpeg, so that the environment-map
 // tests can load generated faces before an image-driver library exists.
-// Greyscale files are widened to RGB. It saves nothing.
+// Greyscale files are widened to RGB; images keep their bottom row first, as
+// OpenGL reads them. It saves nothing.
 class oxTestJpegImageDriver : public oxCoreImageIODriver {
 public:
     HandleRequestResult canLoad(const std::pair<oxIoDevice*, std::string>& request,

@@ -32,7 +32,9 @@ bool oxTestPngImageDriver::loadImage(oxPointer<oxImage>& out, const std::string&
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     std::unique_ptr<unsigned char[]> pixels(new unsigned char[PNG_IMAGE_SIZE(image)]);
-    if (!png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr)) {
+    // A file holds its top row first, an image its bottom row.
+    const auto bottomUp = -png_int_32(PNG_IMAGE_ROW_STRIDE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.get(), bottomUp, nullptr)) {
         png_image_free(&image);
         return false;
     }
@@ -52,7 +54,8 @@ bool oxTestPngImageDriver::saveImage(const oxImage& source, const std::string& f
     image.width = png_uint_32(source.GetBound(0));
     image.height = png_uint_32(source.GetBound(1));
     image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, fileName.c_str(), 0, source.GetData(), 0, nullptr) != 0;
+    const auto bottomUp = -png_int_32(PNG_IMAGE_ROW_STRIDE(image));
+    return png_image_write_to_file(&image, fileName.c_str(), 0, source.GetData(), bottomUp, nullptr) != 0;
 }
 
 } // namespace ox::test

@@ -6,6 +6,7 @@ namespace ox::test {
 
 // Reads and writes 8-bit RGB and RGBA PNG files through libpng, so that the
 // OBJ tests can load and save textures before an image-driver library exists.
+// Images keep their bottom row first, as OpenGL reads them; files their top row.
 class oxTestPngImageDriver : public oxCoreImageIODriver {
 public:
     HandleRequestResult canLoad(const std::pair<oxIoDevice*, std::string>& request,

@@ -20,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -171,6 +174,62 @@ TEST(GLViewFrame, ContextVersionIsLoggedAgainstTheRequest)
     QGLFormat untouched = old;
     EXPECT_FALSE(view->getOpenGLFormat(untouched));
     EXPECT_EQ(untouched.majorVersion(), 2);
+}
+
+// The body of the test below, in a process of its own on Qt's offscreen
+// platform: 0 when the view refused OpenGL with a record and painted
+// without asking the engine, 1 with the reason on the error stream.
+[[noreturn]] void runViewOnAPlatformWithoutOpenGL()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt's offscreen platform borrows GLX from an X display when it finds one.
+    unsetenv("DISPLAY");
+    ox::test::oxTestApplication();
+    std::string failures;
+    {
+        ox::test::oxTestLogCapture log;
+        auto view = std::make_unique<ox3DView>();
+        view->resize(kViewSize, kViewSize);
+        view->setOpenGLSupport(true, viewTestFormat());
+        int errors = 0;
+        for (const auto& record : log.records())
+            if (record.type == ox::oxLogType::CRITICAL && record.text.find("No OpenGL context") != std::string::npos)
+                ++errors;
+        if (errors != 1)
+            failures += "expected one CRITICAL record, got " + std::to_string(errors) + "\n";
+        if (log.count("Create OpenGL context with version") != 0)
+            failures += "a context was reported as created\n";
+        if (view->isOpenGLSupport())
+            failures += "OpenGL support was switched on\n";
+        QGLFormat untouched;
+        if (view->getOpenGLFormat(untouched))
+            failures += "a format was reported\n";
+        if (qobject_cast<QGLWidget*>(view->viewport()))
+            failures += "the viewport is an OpenGL widget\n";
+        view->makeCurrent();
+
+        oxTestGlViewEngine engine;
+        view->setEngine(&engine);
+        view->show();
+        QApplication::processEvents();
+        const QImage shown = view->grab().toImage();
+        if (shown.isNull())
+            failures += "nothing was painted\n";
+        if (engine.mRestores != 0)
+            failures += "the OpenGL engine was asked for its frame\n";
+        view->setEngine(nullptr);
+    }
+    std::fputs(failures.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(failures.empty() ? 0 : 1);
+}
+
+// The platform is chosen when the application is made, so the case runs in a
+// new process (the parent's application already runs on X).
+TEST(GLViewFrame, PlatformWithoutOpenGLLeavesSupportOffWithARecordAndPaintsTheBackground)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runViewOnAPlatformWithoutOpenGL(), ::testing::ExitedWithCode(0), "");
 }
 
 // Without OpenGL a software engine hands its pixels to the view's painter.

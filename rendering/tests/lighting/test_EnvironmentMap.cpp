@@ -3,8 +3,10 @@
 #include "rendering/streaming/oxGPURequestBuilders.h"
 #include "rendering/testsupport/oxTestEnvironmentMap.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
+#include "rendering/testsupport/oxTestJpegImageDriver.h"
 
 #include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/images/oxImage.h"
 #include "scenegraph/images/oxMipMapImage.h"
 #include "scenegraph/textures/oxCubeTexture.h"
 #include "system/oxDirUtils.h"
@@ -15,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +58,26 @@ void envExpectColour(const unsigned char* pixel, const std::array<uint8_t, 3>& e
 }
 
 } // namespace
+
+// A file's top row is an image's last row: images keep OpenGL's row order.
+TEST_F(EnvironmentMapLoader, JpegDriverGivesTheBottomRowFirst)
+{
+    const std::array<uint8_t, 3> top = {220, 30, 30};
+    const std::array<uint8_t, 3> bottom = {30, 30, 220};
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 8; ++i)
+        rgb.insert(rgb.end(), top.begin(), top.end());
+    for (int i = 0; i < 8; ++i)
+        rgb.insert(rgb.end(), bottom.begin(), bottom.end());
+    const std::string path = mDir.path() + "/rows.jpg";
+    ASSERT_TRUE(ox::test::writeJpegFile(path, 8, 2, rgb));
+    ox::oxPointer<ox::oxImage> image;
+    ASSERT_TRUE(ox::test::oxTestJpegImageDriver().loadImage(image, path, "rows", ox::IT_RGB888));
+    ASSERT_EQ(image->GetBound(1), 2);
+    const unsigned char* pixels = image->GetData();
+    envExpectColour(pixels, bottom, "first row");
+    envExpectColour(pixels + 8 * 3, top, "second row");
+}
 
 TEST_F(EnvironmentMapLoader, FacesTwoAndThreeSwapSlotsAndEachFaceKeepsItsChain)
 {

@@ -435,17 +435,13 @@ void sceneDrawAntiAliased(ox::test::oxTestShippedShaderLibrary& library, GLuint 
     manager.desactivateCurrent();
 }
 
-// RGBA floats (rows bottom to top) as 8-bit RGBA rows top to bottom, as an
-// image file holds them.
+// RGBA floats as 8-bit RGBA, rows bottom to top as an image holds them (the
+// image driver writes the file's top row first).
 std::vector<uint8_t> sceneToBytes(const std::vector<float>& texels)
 {
     std::vector<uint8_t> bytes(texels.size());
-    const std::size_t row = std::size_t(kSceneSize) * 4;
-    for (std::size_t y = 0; y < std::size_t(kSceneSize); ++y)
-        for (std::size_t i = 0; i < row; ++i) {
-            const float value = std::clamp(texels[y * row + i], 0.0f, 1.0f);
-            bytes[(std::size_t(kSceneSize) - 1 - y) * row + i] = uint8_t(std::lround(value * 255.0f));
-        }
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        bytes[i] = uint8_t(std::lround(std::clamp(texels[i], 0.0f, 1.0f) * 255.0f));
     return bytes;
 }
 
@@ -503,9 +499,9 @@ std::string sceneCompareWithReference(const std::vector<uint8_t>& image, const s
     for (std::size_t c = 0; c < 4; ++c)
         if (sums[c] / pixels >= 1.0) {
             char line[160];
-            std::snprintf(line, sizeof line,
-                          "channel %zu: mean error %.3f / 255, worst %d at x %zu, y %zu from the top\n", c,
-                          sums[c] / pixels, worst[c], worstPixel[c] % kSceneSize, worstPixel[c] / kSceneSize);
+            std::snprintf(
+                line, sizeof line, "channel %zu: mean error %.3f / 255, worst %d at x %zu, y %zu from the top\n", c,
+                sums[c] / pixels, worst[c], worstPixel[c] % kSceneSize, kSceneSize - 1 - worstPixel[c] / kSceneSize);
             report += line;
         }
     if (!report.empty()) {

@@ -6,6 +6,9 @@
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/states/oxTextureState.h"
+#include "scenegraph/textures/oxTexture.h"
 #include "scenegraph/testsupport/oxTestMeshes.h"
 #include "system/oxSystem.h"
 
@@ -15,6 +18,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -130,6 +134,39 @@ TEST_F(GLRequestClient, VisibleResourcesBecomeResidentAndSharedOnesCountOnce)
     bool hasWork = true, queued = true;
     mClient->schedulingthread_getClientStatus(hasWork, queued);
     EXPECT_FALSE(hasWork);
+}
+
+// Loading a model before or after the GL renderer exists must end the same:
+// its textures on the GPU and counted in the shader description of the
+// geometries that draw with them.
+TEST_F(GLRequestClient, TexturesGoUpAndEnterTheDescriptionWhateverTheLoadOrder)
+{
+    std::vector<std::string> keys;
+    for (const bool beforeRenderer : {true, false}) {
+        ox::oxHardwareRendererInterface* renderer = ox::oxRendererInterface::GetHardwareRenderer();
+        if (beforeRenderer)
+            ox::oxRendererInterface::SetHardwareRenderer(nullptr);
+        auto* pixels = new unsigned char[2 * 2 * 3 + 4]();
+        oxPointer<ox::oxTexture> texture = new ox::oxTexture(
+            "wood", new ox::oxImage(ox::oxImage::IT_RGB888, 2, 2, pixels, "wood"), ox::oxTexture::CT_NONE, true);
+        ox::oxRendererInterface::SetHardwareRenderer(renderer);
+
+        ox::oxGeometry* geometry = addGeometry();
+        auto* textures = new ox::oxTextureState;
+        textures->addTexture(texture.get());
+        geometry->setTextureState(textures, true);
+        mProducer.mSet = {geometry};
+        // What the scene root reports of the new states.
+        mClient->noteChangeFlags(0x1000);
+        frame();
+        frame();
+        const std::string order = beforeRenderer ? "texture made before the renderer" : "renderer first";
+        EXPECT_TRUE(texture->isGPUResident()) << order;
+        EXPECT_NE(geometry->getDescription() & ox::oxGeometry::DB_DIFFUSE_MAP, 0u) << order;
+        EXPECT_TRUE(mClient->checkMemory()) << order;
+        keys.push_back(geometry->getDescriptionKey());
+    }
+    EXPECT_EQ(keys[0], keys[1]);
 }
 
 TEST_F(GLRequestClient, PastTheBudgetUnseenResidentResourcesGoInIdentifierOrder)

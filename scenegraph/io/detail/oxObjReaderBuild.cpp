@@ -34,7 +34,7 @@ public:
     // expected: about how many distinct corners will come, to size the table once.
     explicit oxObjCornerTable(uint64_t expected)
     {
-        size_t slots = 1024;
+        size_t slots = 16;
         while (slots < 2 * expected)
             slots *= 2;
         mSlots.assign(slots, kEmpty);
@@ -79,11 +79,11 @@ private:
 
 } // namespace
 
-oxPointer<oxGeometry> oxObjReader::buildGeometry(const std::string& name, Group& group)
+oxPointer<oxGeometry> oxObjReader::buildGeometry(const GroupKey& key, Group& group)
 {
     oxPointer<oxMaterialState> material = mDefaultMaterial;
     oxPointer<oxTextureState> textures;
-    const auto found = mMaterials.find(group.material);
+    const auto found = mMaterials.find(key.second);
     if (found != mMaterials.end()) {
         if (found->second.state)
             material = found->second.state;
@@ -201,7 +201,7 @@ oxPointer<oxGeometry> oxObjReader::buildGeometry(const std::string& name, Group&
     oxPointer<oxGeometry> geometry = new oxGeometry(vertices.get(), indices.get(), computeNormals, tangentMode);
     geometry->setMaterialState(material.get(), true);
     geometry->setTextureState(textures.get(), true);
-    geometry->SetName(name);
+    geometry->SetName(key.first);
     return geometry;
 }
 

@@ -356,7 +356,7 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
     // writing the last page of every group costs a file per group.
     uint64_t largest = 0;
     for (auto& [key, group] : mGroups)
-        largest = std::max(largest, group->faces.size());
+        largest = std::max(largest, group.faces.size());
     mTokens = std::vector<char*>();
     if (largest == 0) {
         error(13, -1);
@@ -371,8 +371,8 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
     oxPointer<oxNode> holder;
     while (!mGroups.empty()) {
         auto first = mGroups.begin();
-        if (first->second->faces.size() > 0) {
-            oxPointer<oxGeometry> geometry = buildGeometry(first->first, *first->second);
+        if (first->second.faces.size() > 0) {
+            oxPointer<oxGeometry> geometry = buildGeometry(first->first, first->second);
             if (geometry) {
                 if (mSettings.addNodeInBetween) {
                     if (!holder || holder->GetName() != first->first.first) {
@@ -391,7 +391,7 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
                     return false;
             }
         }
-        if (mCurrentGroup == first->second.get())
+        if (mCurrentGroup == &first->second)
             mCurrentGroup = nullptr;
         mGroups.erase(first);
     }
@@ -565,8 +565,7 @@ void oxObjReader::selectGroup()
 {
     auto [it, inserted] = mGroups.try_emplace(GroupKey(mCurrentGroupName, mCurrentMaterialName));
     if (inserted) {
-        it->second = std::make_unique<Group>();
-        Group& group = *it->second;
+        Group& group = it->second;
         group.faces.setPageShifts(mFirstPageShift, mFullPageShift);
         group.faces.setNbMaxPagesInMemory(mSettings.facePages);
         if (!mPageFolder.empty()) {
@@ -574,7 +573,7 @@ void oxObjReader::selectGroup()
             group.faces.setFileNamePattern(mPageFolder + "/faces" + std::to_string(mGroups.size()) + "_%d.dat");
         }
     }
-    Group* selected = it->second.get();
+    Group* selected = &it->second;
     if (mCurrentGroup && mCurrentGroup != selected && !mPageFolder.empty()) {
         // The group left gives its memory back; appending to it later reads
         // its last page in again. Small groups keep theirs while they all fit
@@ -586,8 +585,8 @@ void oxObjReader::selectGroup()
             (void)mCurrentGroup->faces.flushAll();
         } else if ((mLeftGroupBytes += bytes) > 4 * mSettings.facePages * fullPage) {
             for (auto& [key, group] : mGroups)
-                if (group.get() != selected)
-                    (void)group->faces.flushAll();
+                if (&group != selected)
+                    (void)group.faces.flushAll();
             mLeftGroupBytes = 0;
         }
     }

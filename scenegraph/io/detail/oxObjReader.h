@@ -144,7 +144,7 @@ private:
     oxObjChunkVector<oxObjVertex> mNormals;
     oxObjChunkVector<oxObjTCoord> mTCoords;
     std::vector<std::string> mLibraries;
-    std::map<GroupKey, std::unique_ptr<Group>> mGroups;
+    std::map<GroupKey, Group> mGroups;
     Group* mCurrentGroup = nullptr;
     std::string mCurrentGroupName;
     std::string mCurrentMaterialName;
@@ -160,6 +160,10 @@ private:
 
     std::vector<char*> mTokens;
     std::vector<Corner> mCorners;
+    // The build's working storage, kept from group to group.
+    std::vector<uint32_t> mCornerSlots;
+    std::vector<oxObjFaceOffset> mUniqueCorners;
+    std::vector<uint64_t> mPolygonMarks;
     std::unique_ptr<char[]> mLine;
     int64_t mLineNumber = 0;
 };

@@ -141,7 +141,8 @@ endfunction()
 # ox_add_benchmarks(<library>)
 # Every bench/bench_*.cpp of the current folder becomes one Google Benchmark
 # program linked with the library's shared library, as a user of the library
-# would link it; `make bench` builds them all.
+# would link it, and with the shared main that starts the system library
+# first (system/bench/oxBenchMain.cpp); `make bench` builds them all.
 function(ox_add_benchmarks library)
   if(NOT OX_BUILD_BENCH)
     return()
@@ -150,7 +151,7 @@ function(ox_add_benchmarks library)
   foreach(src IN LISTS sources)
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE ${library} benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(${name} PRIVATE ${library} benchmark::benchmark oxBenchMain)
     add_dependencies(benchmarks ${name})
   endforeach()
 endfunction()

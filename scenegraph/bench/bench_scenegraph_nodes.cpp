@@ -80,5 +80,3 @@ void BM_CullWholeTree(benchmark::State& state)
 BENCHMARK(BM_CullWholeTree);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -2,7 +2,10 @@
 
 #include "scenegraph/io/oxObjChunk.h"
 
+#include "system/oxAssert.h"
+
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -11,12 +14,14 @@
 
 namespace ox {
 
-// A growable sequence in pages of 32768 elements. Out of core, each page can
-// live in a file of its own and at most a set number of pages keep their data
-// in memory, the least recently used giving theirs up first; a page changed
-// since it was written goes back to its file before its memory is freed, so
-// nothing written through at() or pushBack() is lost. Not thread-safe: one
-// load owns it.
+// A growable sequence in pages. Full pages hold 32768 elements; a store may
+// also start small, its first pages doubling up to the full size, so that the
+// many short stores of a file with many groups do not each take a full page.
+// Out of core, each page can live in a file of its own and at most a set
+// number of pages keep their data in memory, the least recently used giving
+// theirs up first; a page changed since it was written goes back to its file
+// before its memory is freed, so nothing written through at() or pushBack()
+// is lost. Not thread-safe: one load owns it.
 template <class T>
 class oxObjChunkVector {
 public:
@@ -39,6 +44,49 @@ public:
     bool usesOutOfCore() const { return mOutOfCore; }
     uint64_t getNbMaxPagesInMemory() const { return mMaxPages; }
 
+    // Pages of 2^firstShift elements first, each next one twice as large up
+    // to 2^fullShift, then full pages. Only while the store is empty.
+    void setPageShifts(uint32_t firstShift, uint32_t fullShift)
+    {
+        OX_ASSERT(mPages.empty() && firstShift <= fullShift && fullShift < 31);
+        mFirstShift = firstShift;
+        mFullShift = fullShift;
+    }
+    uint64_t fullPageSize() const { return uint64_t(1) << mFullShift; }
+    // First element of page and how many it holds.
+    uint64_t pageStart(uint64_t page) const
+    {
+        const uint64_t small = mFullShift - mFirstShift;
+        if (page == 0)
+            return 0;
+        if (page <= small)
+            return uint64_t(1) << (mFirstShift + page - 1);
+        return (page - small) << mFullShift;
+    }
+    uint64_t pageCapacity(uint64_t page) const
+    {
+        return page == 0 ? uint64_t(1) << mFirstShift : pageStart(page + 1) - pageStart(page);
+    }
+    uint64_t pageOf(uint64_t index) const
+    {
+        if (index >> mFullShift)
+            return (mFullShift - mFirstShift) + (index >> mFullShift);
+        return uint64_t(std::bit_width(index >> mFirstShift));
+    }
+    // Bytes of the pages that hold their data.
+    uint64_t residentBytes() const
+    {
+        uint64_t bytes = 0;
+        if (mOutOfCore) {
+            for (const oxObjChunk<T>* chunk : mResident)
+                bytes += chunk->capacity() * sizeof(T);
+        } else {
+            for (const auto& chunk : mPages)
+                bytes += chunk->hasData() ? chunk->capacity() * sizeof(T) : 0;
+        }
+        return bytes;
+    }
+
     // Pages beyond the new limit are written if they changed and freed.
     void setNbMaxPagesInMemory(uint64_t limit)
     {
@@ -53,13 +101,12 @@ public:
     // count is then unchanged.
     [[nodiscard]] bool pushBack(const T& value)
     {
-        const uint64_t page = mCount >> kPageShift;
         // Appending into the page filled last, still in memory and most
         // recently used: no bookkeeping.
-        if (page + 1 == mPages.size()) {
+        if (mCount < mLastEnd) {
             oxObjChunk<T>& last = *mPages.back();
             if (last.hasData() && (!mOutOfCore || (last.mInList && last.mListEntry == mResident.begin()))) {
-                const uint64_t offset = mCount & (kPageSize - 1);
+                const uint64_t offset = mCount - mLastStart;
                 last.data()[offset] = value;
                 if (offset + 1 > last.used())
                     last.setUsed(offset + 1);
@@ -68,11 +115,13 @@ public:
                 return true;
             }
         }
+        const uint64_t page = pageOf(mCount);
         if (page >= mPages.size()) {
-            auto chunk = std::make_unique<oxObjChunk<T>>(kPageSize, fileNameOf(page));
+            auto chunk = std::make_unique<oxObjChunk<T>>(pageCapacity(page), fileNameOf(page));
             if (!chunk->allocate())
                 return false;
             mPages.push_back(std::move(chunk));
+            noteLastPage();
             if (mOutOfCore)
                 (void)shrinkTo(mMaxPages - 1);
             touch(*mPages.back());
@@ -80,7 +129,7 @@ public:
             return false;
         }
         oxObjChunk<T>& chunk = *mPages[page];
-        const uint64_t offset = mCount & (kPageSize - 1);
+        const uint64_t offset = mCount - pageStart(page);
         chunk.data()[offset] = value;
         chunk.setUsed(std::max(chunk.used(), offset + 1));
         chunk.markDirty();
@@ -98,7 +147,7 @@ public:
             mZero = T();
             return mZero;
         }
-        mPages[index >> kPageShift]->markDirty();
+        mPages[pageOf(index)]->markDirty();
         return *element;
     }
     // The same without marking the page changed.
@@ -137,16 +186,17 @@ public:
     {
         if (count >= mCount)
             return;
-        const uint64_t pages = (count + kPageSize - 1) >> kPageShift;
+        const uint64_t pages = count == 0 ? 0 : pageOf(count - 1) + 1;
         while (mPages.size() > pages) {
             forget(*mPages.back());
             mPages.pop_back();
         }
         if (!mPages.empty()) {
             oxObjChunk<T>& last = *mPages.back();
-            last.setUsed(std::min<uint64_t>(last.used(), count - ((pages - 1) << kPageShift)));
+            last.setUsed(std::min<uint64_t>(last.used(), count - pageStart(pages - 1)));
             last.markDirty();
         }
+        noteLastPage();
         mCount = count;
     }
 
@@ -168,6 +218,7 @@ public:
         mResident.clear();
         mPages.clear();
         mCount = 0;
+        noteLastPage();
     }
 
 private:
@@ -180,13 +231,19 @@ private:
         return name;
     }
 
+    void noteLastPage()
+    {
+        mLastStart = mPages.empty() ? 0 : pageStart(mPages.size() - 1);
+        mLastEnd = mPages.empty() ? 0 : mLastStart + mPages.back()->capacity();
+    }
+
     T* find(uint64_t index)
     {
-        const uint64_t page = index >> kPageShift;
+        const uint64_t page = pageOf(index);
         if (index >= mCount || page >= mPages.size() || !makeResident(page))
             return nullptr;
         oxObjChunk<T>& chunk = *mPages[page];
-        const uint64_t offset = index & (kPageSize - 1);
+        const uint64_t offset = index - pageStart(page);
         return offset < chunk.used() ? chunk.data() + offset : nullptr;
     }
 
@@ -253,6 +310,11 @@ private:
     std::list<oxObjChunk<T>*> mResident;
     uint64_t mMaxPages = 100;
     uint64_t mCount = 0;
+    // Elements [mLastStart, mLastEnd) belong to the last page.
+    uint64_t mLastStart = 0;
+    uint64_t mLastEnd = 0;
+    uint32_t mFirstShift = kPageShift;
+    uint32_t mFullShift = kPageShift;
     std::string mPattern;
     bool mOutOfCore = false;
     T mZero{};

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@ namespace ox::detail {
 namespace {
 
 constexpr int64_t kPolygonMark = int64_t(1) << 62;
+// A corner piece left empty, or not given by the corner form.
+constexpr int64_t kAbsent = std::numeric_limits<int64_t>::min();
 
 bool isSeparator(char c)
 {
@@ -45,6 +48,31 @@ void tokenize(char* line, std::vector<char*>& tokens)
         if (*c)
             *c++ = '\0';
     }
+}
+
+// A UTF-8 byte-order mark before the first line is no part of it.
+void skipByteOrderMark(char*& line, size_t& length)
+{
+    if (length >= 3 && static_cast<unsigned char>(line[0]) == 0xEF && static_cast<unsigned char>(line[1]) == 0xBB &&
+        static_cast<unsigned char>(line[2]) == 0xBF) {
+        line += 3;
+        length -= 3;
+    }
+}
+
+std::string_view trimSeparators(std::string_view text)
+{
+    while (!text.empty() && isSeparator(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSeparator(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool startsWithWord(std::string_view text, std::string_view word)
+{
+    return text.size() >= word.size() && text.compare(0, word.size(), word) == 0 &&
+           (text.size() == word.size() || isSeparator(text[word.size()]));
 }
 
 // The whole text must be the number. A leading '+' is taken as the classic
@@ -177,10 +205,22 @@ oxObjReader::oxObjReader(const oxObjMeshDriver& driver, std::vector<oxErrorMessa
     for (auto* store : {&mPositions, &mNormals})
         store->setNbMaxPagesInMemory(mSettings.coordinatePages);
     mTCoords.setNbMaxPagesInMemory(mSettings.coordinatePages);
+    setPageShifts(mFirstPageShift, mFullPageShift);
+}
+
+void oxObjReader::setPageShifts(uint32_t firstShift, uint32_t fullShift)
+{
+    OX_ASSERT(mGroups.empty() && mPositions.size() == 0 && mNormals.size() == 0 && mTCoords.size() == 0);
+    mFirstPageShift = firstShift;
+    mFullPageShift = fullShift;
+    for (auto* store : {&mPositions, &mNormals})
+        store->setPageShifts(firstShift, fullShift);
+    mTCoords.setPageShifts(firstShift, fullShift);
 }
 
 oxObjReader::~oxObjReader()
 {
+    countMessages();
     mGroups.clear();
     mPositions.clear();
     mNormals.clear();
@@ -190,7 +230,22 @@ oxObjReader::~oxObjReader()
 
 void oxObjReader::error(int64_t code, int64_t line, const std::string& text)
 {
-    mMessages.emplace_back(code, line, text);
+    // A file of millions of bad lines must not make millions of messages.
+    auto [kind, added] = mMessageKinds.try_emplace(code, mMessages.size(), 0);
+    if (added)
+        mMessages.emplace_back(code, line, text);
+    ++kind->second.second;
+}
+
+void oxObjReader::countMessages()
+{
+    for (const auto& [code, kind] : mMessageKinds) {
+        if (kind.second < 2)
+            continue;
+        std::string& text = mMessages[kind.first].text;
+        text += (text.empty() ? "(" : " (") + std::to_string(kind.second) + " times)";
+    }
+    mMessageKinds.clear();
 }
 
 bool oxObjReader::makePageFolder()
@@ -272,6 +327,8 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
             error(12, mLineNumber);
             return false;
         }
+        if (mLineNumber == 0)
+            skipByteOrderMark(line, length);
         if (!handleObjLine(line, length))
             return false;
         ++mLineNumber;
@@ -295,11 +352,11 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
     (void)mPositions.syncLastPage();
     (void)mNormals.syncLastPage();
     (void)mTCoords.syncLastPage();
+    // The face pages stay as they are: the build reads them next, and
+    // writing the last page of every group costs a file per group.
     uint64_t largest = 0;
-    for (auto& [name, group] : mGroups) {
-        (void)group->faces.syncLastPage();
-        largest = std::max(largest, group->faces.size());
-    }
+    for (auto& [key, group] : mGroups)
+        largest = std::max(largest, group.faces.size());
     mTokens = std::vector<char*>();
     if (largest == 0) {
         error(13, -1);
@@ -310,16 +367,20 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
     root->SetName(oxStringUtils::convertCharset(oxStringUtils::ExtractFileBaseName(fileName),
                                                 oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8));
     const double perGroup = mGroups.empty() ? 0.0 : fileSize / double(mGroups.size());
+    // The geometries of one group, one per material, share its node.
+    oxPointer<oxNode> holder;
     while (!mGroups.empty()) {
         auto first = mGroups.begin();
-        if (first->second->faces.size() > 0) {
-            oxPointer<oxGeometry> geometry = buildGeometry(first->first, *first->second);
+        if (first->second.faces.size() > 0) {
+            oxPointer<oxGeometry> geometry = buildGeometry(first->first, first->second);
             if (geometry) {
                 if (mSettings.addNodeInBetween) {
-                    oxPointer<oxNode> holder = new oxNode;
-                    holder->SetName(first->first);
+                    if (!holder || holder->GetName() != first->first.first) {
+                        holder = new oxNode;
+                        holder->SetName(first->first.first);
+                        root->attachChild(holder.get());
+                    }
                     holder->attachChild(geometry.get());
-                    root->attachChild(holder.get());
                 } else {
                     root->attachChild(geometry.get());
                 }
@@ -330,7 +391,7 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
                     return false;
             }
         }
-        if (mCurrentGroup == first->second.get())
+        if (mCurrentGroup == &first->second)
             mCurrentGroup = nullptr;
         mGroups.erase(first);
     }
@@ -344,10 +405,15 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
 
 bool oxObjReader::handleObjLine(char* line, size_t length)
 {
-    // mtllib names may hold blanks: keep the line before it is cut up.
-    std::string raw;
-    if (length >= 6 && std::memcmp(line, "mtllib", 6) == 0)
-        raw.assign(line, length);
+    // Library and material names may hold blanks: they are the rest of the
+    // line, taken before the line is cut up.
+    const std::string_view trimmed = trimSeparators(std::string_view(line, length));
+    std::string argument;
+    const bool library = startsWithWord(trimmed, "mtllib");
+    if (library || startsWithWord(trimmed, "usemtl"))
+        argument = trimSeparators(trimmed.substr(6));
+    // "mtllib" and its names are parted by a blank.
+    const bool badLibrary = library && (trimmed.size() < 8 || trimmed[6] != ' ' || argument.empty());
     tokenize(line, mTokens);
     if (mTokens.empty() || mTokens[0][0] == '#')
         return true;
@@ -362,12 +428,17 @@ bool oxObjReader::handleObjLine(char* line, size_t length)
     case oxObjMeshDriver::OBJ_VERTEX: parseVertex(mPositions, oxObjVertex{0.0f, 0.0f, 0.0f}, 3, stored); break;
     case oxObjMeshDriver::OBJ_NORMAL: parseVertex(mNormals, oxObjVertex{1.0f, 0.0f, 0.0f}, 4, stored); break;
     case oxObjMeshDriver::OBJ_TCOORD: parseTexCoord(stored); break;
-    case oxObjMeshDriver::OBJ_MTLLIB: parseMtlLib(raw.data(), raw.size()); break;
+    case oxObjMeshDriver::OBJ_MTLLIB:
+        if (mTokens.size() < 2 || badLibrary)
+            error(6, mLineNumber);
+        else
+            mLibraries.push_back(argument);
+        break;
     case oxObjMeshDriver::OBJ_USEMTL:
         if (mTokens.size() < 2)
             error(7, mLineNumber);
         else
-            setCurrentMaterial(mTokens[1]);
+            setCurrentMaterial(argument);
         break;
     case oxObjMeshDriver::OBJ_GROUP:
         if (mTokens.size() < 2)
@@ -416,17 +487,6 @@ void oxObjReader::parseTexCoord(bool& stored)
     stored = mTCoords.pushBack(value);
 }
 
-void oxObjReader::parseMtlLib(const char* line, size_t length)
-{
-    std::string text(line, length);
-    oxStringUtils::trim(text);
-    if (mTokens.size() < 2 || text.size() < 8 || text.compare(0, 7, "mtllib ") != 0) {
-        error(6, mLineNumber);
-        return;
-    }
-    mLibraries.push_back(text.substr(7));
-}
-
 void oxObjReader::parseFace()
 {
     if (mTokens.size() < 3) {
@@ -469,18 +529,21 @@ void oxObjReader::parseFace()
             error(9, mLineNumber);
             return;
         }
-        int64_t values[3] = {0, 0, 0};
-        for (size_t p = 0; p < pieces; ++p)
-            if (!parseIndex(piece[p], pieceEnd[p], values[p])) {
+        // An empty texture or normal piece gives the default value; a
+        // corner without a position, or an index 0, names nothing.
+        int64_t values[3] = {kAbsent, kAbsent, kAbsent};
+        for (size_t p = 0; p < pieces; ++p) {
+            if (p > 0 && piece[p] == pieceEnd[p])
+                continue;
+            if (piece[p] == pieceEnd[p] || !parseIndex(piece[p], pieceEnd[p], values[p]) || values[p] == 0) {
                 error(9, mLineNumber);
                 return;
             }
+        }
         Corner corner;
         corner.position = values[0];
-        if (type == OBJ_FACE_V_VT || type == OBJ_FACE_V_VT_VN)
-            corner.tcoord = values[1];
-        if (type == OBJ_FACE_V_VN || type == OBJ_FACE_V_VT_VN)
-            corner.normal = values[2];
+        corner.tcoord = type == OBJ_FACE_V_VT || type == OBJ_FACE_V_VT_VN ? values[1] : kAbsent;
+        corner.normal = type == OBJ_FACE_V_VN || type == OBJ_FACE_V_VT_VN ? values[2] : kAbsent;
         mCorners.push_back(corner);
     }
     addFace(mCorners, type);
@@ -488,43 +551,60 @@ void oxObjReader::parseFace()
 
 void oxObjReader::setCurrentGeometry(const std::string& name)
 {
-    auto [it, inserted] = mGroups.try_emplace(name);
-    Group* selected = nullptr;
-    if (inserted) {
-        it->second = std::make_unique<Group>();
-        selected = it->second.get();
-        selected->material = mCurrentMaterialName;
-        selected->faces.setNbMaxPagesInMemory(mSettings.facePages);
-        if (!mPageFolder.empty()) {
-            selected->faces.setUseOutOfCore(true);
-            selected->faces.setFileNamePattern(mPageFolder + "/faces" + std::to_string(mGroups.size()) + "_%d.dat");
-        }
-    } else {
-        selected = it->second.get();
-    }
-    // The group left gives its memory back; appending to it later reads its
-    // last page in again.
-    if (mCurrentGroup && mCurrentGroup != selected)
-        (void)mCurrentGroup->faces.flushAll();
-    mCurrentGroup = selected;
+    mCurrentGroupName = name;
+    selectGroup();
 }
 
 void oxObjReader::setCurrentMaterial(const std::string& name)
 {
     mCurrentMaterialName = name;
-    if (mCurrentGroup)
-        mCurrentGroup->material = name;
+    selectGroup();
+}
+
+void oxObjReader::selectGroup()
+{
+    auto [it, inserted] = mGroups.try_emplace(GroupKey(mCurrentGroupName, mCurrentMaterialName));
+    if (inserted) {
+        Group& group = it->second;
+        group.faces.setPageShifts(mFirstPageShift, mFullPageShift);
+        group.faces.setNbMaxPagesInMemory(mSettings.facePages);
+        if (!mPageFolder.empty()) {
+            group.faces.setUseOutOfCore(true);
+            group.faces.setFileNamePattern(mPageFolder + "/faces" + std::to_string(mGroups.size()) + "_%d.dat");
+        }
+    }
+    Group* selected = &it->second;
+    if (mCurrentGroup && mCurrentGroup != selected && !mPageFolder.empty()) {
+        // The group left gives its memory back; appending to it later reads
+        // its last page in again. Small groups keep theirs while they all fit
+        // in a few full pages' worth: writing a file for each would cost more
+        // than their memory.
+        const uint64_t fullPage = mCurrentGroup->faces.fullPageSize() * sizeof(oxObjFaceOffset);
+        const uint64_t bytes = mCurrentGroup->faces.residentBytes();
+        if (bytes >= fullPage) {
+            (void)mCurrentGroup->faces.flushAll();
+        } else if ((mLeftGroupBytes += bytes) > 4 * mSettings.facePages * fullPage) {
+            for (auto& [key, group] : mGroups)
+                if (&group != selected)
+                    (void)group.faces.flushAll();
+            mLeftGroupBytes = 0;
+        }
+    }
+    mCurrentGroup = selected;
 }
 
 bool oxObjReader::resolve(int64_t index, uint64_t count, int64_t& resolved) const
 {
-    if (index < 0)
-        resolved = int64_t(count) + index;
-    else
-        resolved = index > 0 ? index - 1 : 0;
-    // Before the first element, or where the polygon mark lives: such an
-    // index would be taken for a mark and pair the wrong triangles.
-    return resolved >= 0 && resolved < kPolygonMark;
+    if (index == kAbsent) {
+        // Reads as the default value.
+        resolved = -1;
+        return true;
+    }
+    resolved = index < 0 ? int64_t(count) + index : index - 1;
+    // Before the first element, past the last one read so far, or where the
+    // polygon mark lives: such an index would make a vertex of nothing or be
+    // taken for a mark.
+    return resolved >= 0 && uint64_t(resolved) < count && resolved < kPolygonMark;
 }
 
 void oxObjReader::addFace(const std::vector<Corner>& corners, oxObjFaceType faceType)
@@ -533,9 +613,7 @@ void oxObjReader::addFace(const std::vector<Corner>& corners, oxObjFaceType face
         return;
     const size_t triangles = corners.size() - 2;
     Group& group = *mCurrentGroup;
-    if (group.faceType == OBJ_FACE_NONE)
-        group.faceType = faceType;
-    if (group.faceType != faceType) {
+    if (group.faceType != OBJ_FACE_NONE && group.faceType != faceType) {
         for (size_t k = 0; k < triangles; ++k)
             error(0, mLineNumber);
         return;
@@ -570,6 +648,8 @@ void oxObjReader::addFace(const std::vector<Corner>& corners, oxObjFaceType face
     }
     if (polygon)
         ++group.polygons;
+    // Only a face that went in fixes the group's corner form.
+    group.faceType = faceType;
 }
 
 } // namespace ox::detail

@@ -75,9 +75,18 @@ public:
     // The private page folder of this load, empty when not out of core.
     const std::string& pageFolder() const { return mPageFolder; }
 
+    // Pages of every store start at 2^firstShift elements and double up to
+    // 2^fullShift. Before load; the defaults suit files of any size, smaller
+    // ones let a short input fill pages.
+    void setPageShifts(uint32_t firstShift, uint32_t fullShift);
+
+    // Eight corners: a one-triangle group takes 192 bytes, not a full page.
+    static constexpr uint32_t kDefaultFirstPageShift = 3;
+
 private:
+    // A group holds one geometry per material used in it.
+    using GroupKey = std::pair<std::string, std::string>; // group name, material name
     struct Group {
-        std::string material;
         oxObjChunkVector<oxObjFaceOffset> faces;
         oxObjFaceType faceType = OBJ_FACE_NONE;
         uint64_t polygons = 0;
@@ -87,6 +96,7 @@ private:
         std::map<int32_t, std::string> textureFiles;
         oxPointer<oxTextureState> textures;
     };
+    // Indices as written; the smallest value for a piece not given.
     struct Corner {
         int64_t position = 0;
         int64_t normal = 0;
@@ -95,26 +105,29 @@ private:
 
     bool makePageFolder();
     void removePageFolder();
+    // One message per code: the first one, its text followed by the count
+    // when the code came again.
     void error(int64_t code, int64_t line, const std::string& text = std::string());
+    void countMessages();
 
     // OBJ statements; false ends the load.
     bool handleObjLine(char* line, size_t length);
     void parseVertex(oxObjChunkVector<oxObjVertex>& store, const oxObjVertex& fallback, int code, bool& stored);
     void parseTexCoord(bool& stored);
     void parseFace();
-    void parseMtlLib(const char* line, size_t length);
     void setCurrentGeometry(const std::string& name);
     void setCurrentMaterial(const std::string& name);
+    void selectGroup();
     void addFace(const std::vector<Corner>& corners, oxObjFaceType faceType);
     bool resolve(int64_t index, uint64_t count, int64_t& resolved) const;
 
     // Groups into geometries.
-    oxPointer<oxGeometry> buildGeometry(const std::string& name, Group& group);
+    oxPointer<oxGeometry> buildGeometry(const GroupKey& key, Group& group);
 
     // Materials.
     void importMaterials(const std::string& folder, oxCatalog<oxImage>& images);
     bool importMaterial(const std::string& path);
-    void handleMtlLine(char* text, int64_t line);
+    void handleMtlLine(char* text, size_t length, int64_t line);
     Material* needMaterial(int code, int64_t line);
     void setMtlMap(const std::string& file, int32_t usage, int missingCode, int64_t line);
     void buildAllTextures(const std::string& folder, oxCatalog<oxImage>& images);
@@ -131,15 +144,26 @@ private:
     oxObjChunkVector<oxObjVertex> mNormals;
     oxObjChunkVector<oxObjTCoord> mTCoords;
     std::vector<std::string> mLibraries;
-    std::map<std::string, std::unique_ptr<Group>> mGroups;
+    std::map<GroupKey, Group> mGroups;
     Group* mCurrentGroup = nullptr;
+    std::string mCurrentGroupName;
     std::string mCurrentMaterialName;
+    // Out of core, the small pages of the groups left stay in memory up to
+    // this many bytes in all; past it every group left is written out.
+    uint64_t mLeftGroupBytes = 0;
+    uint32_t mFirstPageShift = kDefaultFirstPageShift;
+    uint32_t mFullPageShift = oxObjChunkVector<oxObjFaceOffset>::kPageShift;
+    std::map<int64_t, std::pair<size_t, uint64_t>> mMessageKinds; // code -> index, count
     std::map<std::string, Material> mMaterials;
     Material* mCurrentMaterial = nullptr;
     oxPointer<oxMaterialState> mDefaultMaterial;
 
     std::vector<char*> mTokens;
     std::vector<Corner> mCorners;
+    // The build's working storage, kept from group to group.
+    std::vector<uint32_t> mCornerSlots;
+    std::vector<oxObjFaceOffset> mUniqueCorners;
+    std::vector<uint64_t> mPolygonMarks;
     std::unique_ptr<char[]> mLine;
     int64_t mLineNumber = 0;
 };

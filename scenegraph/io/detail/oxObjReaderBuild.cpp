@@ -26,18 +26,21 @@ uint64_t hashCorner(const oxObjFaceOffset& corner)
     return h ^ (h >> 29);
 }
 
-// Gives every distinct corner one vertex number, in order of first use.
+// Gives every distinct corner one vertex number, in order of first use, in
+// storage kept from one group to the next.
 class oxObjCornerTable {
 public:
     static constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();
 
     // expected: about how many distinct corners will come, to size the table once.
-    explicit oxObjCornerTable(uint64_t expected)
+    oxObjCornerTable(uint64_t expected, std::vector<uint32_t>& slots, std::vector<oxObjFaceOffset>& corners)
+        : mSlots(slots), mCorners(corners)
     {
-        size_t slots = 1024;
-        while (slots < 2 * expected)
-            slots *= 2;
-        mSlots.assign(slots, kEmpty);
+        size_t size = 16;
+        while (size < 2 * expected)
+            size *= 2;
+        mSlots.assign(size, kEmpty);
+        mCorners.clear();
         mCorners.reserve(size_t(expected));
     }
 
@@ -73,17 +76,17 @@ private:
         }
     }
 
-    std::vector<uint32_t> mSlots;
-    std::vector<oxObjFaceOffset> mCorners;
+    std::vector<uint32_t>& mSlots;
+    std::vector<oxObjFaceOffset>& mCorners;
 };
 
 } // namespace
 
-oxPointer<oxGeometry> oxObjReader::buildGeometry(const std::string& name, Group& group)
+oxPointer<oxGeometry> oxObjReader::buildGeometry(const GroupKey& key, Group& group)
 {
     oxPointer<oxMaterialState> material = mDefaultMaterial;
     oxPointer<oxTextureState> textures;
-    const auto found = mMaterials.find(group.material);
+    const auto found = mMaterials.find(key.second);
     if (found != mMaterials.end()) {
         if (found->second.state)
             material = found->second.state;
@@ -113,7 +116,8 @@ oxPointer<oxGeometry> oxObjReader::buildGeometry(const std::string& name, Group&
     // One vertex per distinct (position, normal, texture coordinate), read in
     // file order so that an out-of-core store visits each page once. The
     // polygon marks come off the corners on the way, one bit per triangle.
-    std::vector<uint64_t> marks;
+    std::vector<uint64_t>& marks = mPolygonMarks;
+    marks.clear();
     if (group.polygons > 0)
         marks.assign((triangles + 63) / 64, 0);
     oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(cornerCount), oxIndexBuffer::IBT_32);
@@ -121,7 +125,7 @@ oxPointer<oxGeometry> oxObjReader::buildGeometry(const std::string& name, Group&
     if (!index)
         return nullptr;
     const uint64_t coordinates = std::max({mPositions.size(), mNormals.size(), mTCoords.size()});
-    oxObjCornerTable table(std::min(cornerCount, coordinates));
+    oxObjCornerTable table(std::min(cornerCount, coordinates), mCornerSlots, mUniqueCorners);
     const bool read = group.faces.forEach([&](uint64_t c, oxObjFaceOffset corner) {
         if (corner.position & kBuildMark) {
             corner.position &= ~kBuildMark;
@@ -201,7 +205,7 @@ oxPointer<oxGeometry> oxObjReader::buildGeometry(const std::string& name, Group&
     oxPointer<oxGeometry> geometry = new oxGeometry(vertices.get(), indices.get(), computeNormals, tangentMode);
     geometry->setMaterialState(material.get(), true);
     geometry->setTextureState(textures.get(), true);
-    geometry->SetName(name);
+    geometry->SetName(key.first);
     return geometry;
 }
 

@@ -40,6 +40,54 @@ void tokenizeMtl(char* line, std::vector<char*>& tokens)
     }
 }
 
+std::string_view trimMtl(std::string_view text)
+{
+    while (!text.empty() && isMtlSeparator(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isMtlSeparator(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool isMtlNumber(const char* token)
+{
+    double value = 0.0;
+    const char* last = token + std::strlen(token);
+    const auto result = std::from_chars(token, last, value);
+    return token != last && result.ec == std::errc() && result.ptr == last;
+}
+
+// The first token of a texture map statement that is no option or option
+// argument: the file name starts there. Options take a fixed number of
+// arguments, or for -o, -s and -t one to three numbers; the file name is
+// always left. An unknown word starting with '-' starts the file name.
+size_t firstMapFileToken(const std::vector<char*>& tokens, size_t from)
+{
+    struct Option {
+        const char* name;
+        size_t arguments;
+        size_t optional;
+    };
+    static constexpr Option kOptions[] = {
+        {"-blendu", 1, 0}, {"-blendv", 1, 0}, {"-boost", 1, 0},  {"-mm", 2, 0},     {"-o", 1, 2},
+        {"-s", 1, 2},      {"-t", 1, 2},      {"-texres", 1, 0}, {"-clamp", 1, 0},  {"-bm", 1, 0},
+        {"-imfchan", 1, 0}, {"-type", 1, 0},  {"-colorspace", 1, 0}, {"-cc", 1, 0},
+    };
+    size_t t = from;
+    while (t < tokens.size()) {
+        const Option* option = nullptr;
+        for (const Option& known : kOptions)
+            if (std::strcmp(tokens[t], known.name) == 0)
+                option = &known;
+        if (!option || t + option->arguments + 1 >= tokens.size())
+            return t;
+        t += 1 + option->arguments;
+        for (size_t extra = 0; extra < option->optional && t + 1 < tokens.size() && isMtlNumber(tokens[t]); ++extra)
+            ++t;
+    }
+    return t;
+}
+
 bool parseMtlReal(const char* token, float& value)
 {
     const char* first = token;
@@ -84,13 +132,27 @@ std::string oxObjReader::resolveModelFile(const std::string& folder, const std::
 
 void oxObjReader::importMaterials(const std::string& folder, oxCatalog<oxImage>& images)
 {
-    for (const std::string& library : mLibraries) {
-        const std::string path = resolveModelFile(folder, library, false);
-        if (path.empty()) {
-            error(17, -1, folder.empty() ? library : folder + "/" + library);
-            continue;
+    for (const std::string& named : mLibraries) {
+        // One line may list several libraries; a single name holding blanks
+        // is read whole when it names a file.
+        std::vector<std::string> libraries{named};
+        std::error_code ignored;
+        if (named.find_first_of(" \t") != std::string::npos &&
+            !std::filesystem::is_regular_file(folder.empty() ? named : folder + "/" + named, ignored)) {
+            libraries.clear();
+            std::string copy = named;
+            std::vector<char*> names;
+            tokenizeMtl(copy.data(), names);
+            libraries.assign(names.begin(), names.end());
         }
-        (void)importMaterial(path);
+        for (const std::string& library : libraries) {
+            const std::string path = resolveModelFile(folder, library, false);
+            if (path.empty()) {
+                error(17, -1, folder.empty() ? library : folder + "/" + library);
+                continue;
+            }
+            (void)importMaterial(path);
+        }
     }
     buildAllTextures(folder, images);
 }
@@ -115,7 +177,11 @@ bool oxObjReader::importMaterial(const std::string& path)
             error(16, mLineNumber);
             break;
         }
-        handleMtlLine(line, mLineNumber);
+        if (mLineNumber == 0 && length >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) {
+            line += 3;
+            length -= 3;
+        }
+        handleMtlLine(line, length, mLineNumber);
         ++mLineNumber;
     }
     return true;
@@ -134,8 +200,16 @@ oxObjReader::Material* oxObjReader::needMaterial(int code, int64_t line)
     return mCurrentMaterial;
 }
 
-void oxObjReader::handleMtlLine(char* text, int64_t line)
+void oxObjReader::handleMtlLine(char* text, size_t length, int64_t line)
 {
+    // Names and file names are the rest of the line, blanks included: keep
+    // the line before it is cut up.
+    const std::string_view trimmed = trimMtl(std::string_view(text, length));
+    const std::string whole(trimmed);
+    const char* const wholeStart = trimmed.data();
+    auto restFrom = [&](size_t token) {
+        return std::string(trimMtl(std::string_view(whole).substr(size_t(mTokens[token] - wholeStart))));
+    };
     tokenizeMtl(text, mTokens);
     if (mTokens.empty() || mTokens[0][0] == '#')
         return;
@@ -169,11 +243,12 @@ void oxObjReader::handleMtlLine(char* text, int64_t line)
             (material->state.get()->*set)(v);
     };
     auto map = [&](int missingCode, int32_t usage) {
-        if (count < 2) {
+        const size_t file = firstMapFileToken(mTokens, 1);
+        if (file >= count) {
             error(missingCode, line);
             return;
         }
-        setMtlMap(mTokens[1], usage, missingCode, line);
+        setMtlMap(restFrom(file), usage, missingCode, line);
     };
 
     switch (found->second) {
@@ -182,7 +257,7 @@ void oxObjReader::handleMtlLine(char* text, int64_t line)
             error(20, line);
             mCurrentMaterial = nullptr;
         } else {
-            mCurrentMaterialName = mTokens[1];
+            mCurrentMaterialName = restFrom(1);
             mCurrentMaterial = &mMaterials[mCurrentMaterialName];
         }
         break;
@@ -207,7 +282,7 @@ void oxObjReader::handleMtlLine(char* text, int64_t line)
             error(28, line);
         if (std::strcmp(mTokens[2], "sphere") != 0)
             error(28, line);
-        setMtlMap(mTokens[3], oxTexture::REFLECTION, 29, line);
+        setMtlMap(restFrom(std::min(firstMapFileToken(mTokens, 1), count - 1)), oxTexture::REFLECTION, 29, line);
         break;
     case oxObjMeshDriver::MTL_LIGHT_TYPE:
     case oxObjMeshDriver::MTL_DISCARD: break;

@@ -151,3 +151,35 @@ TEST(ObjChunkVector, PageFileIsNotWrittenThroughALink)
     EXPECT_EQ(store.get(5, ok).x, 6.0f);
     EXPECT_TRUE(ok);
 }
+
+TEST(ObjChunkVector, PagesStartSmallAndDoubleUpToTheFullSize)
+{
+    ox::test::oxTestTempDir dir;
+    oxObjChunkVector<oxObjFaceOffset> store(dir.path() + "/faces_%d.dat");
+    store.setPageShifts(3, 6); // 8, 8, 16, 32, then 64 elements a page
+    store.setUseOutOfCore(true);
+    store.setNbMaxPagesInMemory(2);
+    const std::vector<std::pair<uint64_t, uint64_t>> pagesAfter = {{1, 1}, {8, 1}, {9, 2}, {17, 3}, {33, 4},
+                                                                   {64, 4}, {65, 5}, {129, 6}, {200, 7}};
+    uint64_t pushed = 0;
+    for (const auto& [count, pages] : pagesAfter) {
+        for (; pushed < count; ++pushed)
+            ASSERT_TRUE(store.pushBack({int64_t(pushed), 1, 2}));
+        EXPECT_EQ(store.pageCount(), pages) << count;
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir.file("faces_3.dat")), 32 * sizeof(oxObjFaceOffset))
+        << "a page holds twice its predecessor";
+    EXPECT_EQ(store.residentBytes(), (64 + 64) * sizeof(oxObjFaceOffset));
+    bool ok = false;
+    for (uint64_t i = 200; i-- > 0;) {
+        ASSERT_EQ(store.get(i, ok).position, int64_t(i));
+        ASSERT_TRUE(ok);
+    }
+    store.truncate(20);
+    EXPECT_EQ(store.pageCount(), 3u);
+    for (int64_t i = 0; i < 5; ++i)
+        ASSERT_TRUE(store.pushBack({-i, 0, 0}));
+    EXPECT_EQ(store.get(19, ok).position, 19);
+    EXPECT_EQ(store.get(24, ok).position, -4);
+    EXPECT_EQ(store.size(), 25u);
+}

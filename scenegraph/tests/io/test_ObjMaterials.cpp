@@ -3,6 +3,7 @@
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/io/oxObjMeshDriver.h"
+#include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/testsupport/oxTestObjFiles.h"
@@ -79,12 +80,13 @@ TEST_F(ObjMaterialsTest, ColoursAndTheirErrors)
                                       "newmtl shiny part\nKs 0.5 0.5 0.5\nNs 40\nd 0.25\nKd 1\n"
                                       "Ka 0.1 0.2 0.3\nKe 0 0 1\nillum 2\nTr 0.5\nbump x.png\nmap_Ka a.png\n"
                                       "map_Bump b.png\n",
-                                      kObjMtlTriangle + "g first\nf 1 2 3\ng second\nusemtl shiny\nf 1 2 3\n");
+                                      kObjMtlTriangle + "g first\nf 1 2 3\ng second\nusemtl shiny part\nf 1 2 3\n");
     ASSERT_TRUE(result.ok);
     std::vector<std::pair<int64_t, int64_t>> messages;
     for (const auto& message : result.messages)
         messages.emplace_back(message.code, message.line);
-    EXPECT_EQ(messages, (std::vector<std::pair<int64_t, int64_t>>{{20, 1}, {22, 2}, {22, 7}, {19, 14}}));
+    EXPECT_EQ(messages, (std::vector<std::pair<int64_t, int64_t>>{{20, 1}, {22, 2}, {19, 14}}));
+    EXPECT_EQ(result.messages[1].text, "(2 times)");
 
     const oxMaterialState* red = result.geometry("first")->getMaterialState();
     ASSERT_NE(red, nullptr);
@@ -93,7 +95,7 @@ TEST_F(ObjMaterialsTest, ColoursAndTheirErrors)
 
     const oxMaterialState* shiny = result.geometry("second")->getMaterialState();
     ASSERT_NE(shiny, nullptr);
-    EXPECT_EQ(shiny->GetName(), "shiny");
+    EXPECT_EQ(shiny->GetName(), "shiny part");
     EXPECT_TRUE(shiny->getSpecular().Equals(Wm4::ColorRGB(0.5f, 0.5f, 0.5f)));
     EXPECT_EQ(shiny->getSpecularLevel(), 1.0f);
     EXPECT_EQ(shiny->getShininess(), 40.0f);
@@ -134,9 +136,10 @@ TEST_F(ObjMaterialsTest, TexturesAreSharedNamedAndKeptInTheModelFolder)
     EXPECT_EQ(textureOf(a, oxTexture::BUMP), nullptr) << "a named pipe is not opened";
     ASSERT_NE(textureOf(a, oxTexture::OPACITY), nullptr) << "an absolute path is opened";
     EXPECT_EQ(textureOf(a, oxTexture::OPACITY)->GetImage()->GetName(), "opacity");
-    EXPECT_EQ(textureOf(b, oxTexture::SPECULAR), nullptr) << "map options are taken as the file name";
+    ASSERT_NE(textureOf(b, oxTexture::SPECULAR), nullptr) << "map options are skipped";
     ASSERT_NE(textureOf(b, oxTexture::SPECULAR_LEVEL), nullptr);
     EXPECT_EQ(textureOf(b, oxTexture::SPECULAR_LEVEL)->GetImage()->GetName(), "wood_0");
+    EXPECT_EQ(textureOf(b, oxTexture::SPECULAR)->GetImage(), textureOf(b, oxTexture::SPECULAR_LEVEL)->GetImage());
 
     EXPECT_EQ(result.images->GetQuantity(), 4);
     EXPECT_NE(result.images->Lookup("wood"), nullptr);
@@ -179,4 +182,106 @@ TEST_F(ObjMaterialsTest, OverLongMtlLineEndsThatLibraryWithAnError)
     EXPECT_EQ(result.messages[0].line, 2);
     EXPECT_TRUE(result.geometries().at(0)->getMaterialState()->getDiffuse().Equals(Wm4::ColorRGB(1, 0, 0)))
         << "nothing after the cut line is taken for the material";
+}
+
+struct ObjMaterialRow {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files; // name, content; the first is the OBJ
+    std::vector<int64_t> codes;
+    std::vector<std::pair<std::string, std::string>> geometries; // group, material, in tree order
+};
+
+TEST_F(ObjMaterialsTest, RealFilesKeepTheirMaterials)
+{
+    const std::string cornell = "newmtl Hard Plastic\nKd 1 0 0\nnewmtl Hard Rubber\nKd 0 1 0\n"
+                                "newmtl light\nKe 1 1 1\nnewmtl white\nKd 1 1 1\nnewmtl green\nKd 0 0 1\n";
+    const std::string box = kObjMtlTriangle + "g box\nusemtl Hard Plastic\nf 1 2 3\nusemtl Hard Rubber\nf 1 2 3\n"
+                                              "usemtl light\nf 1 2 3\nusemtl white\nf 1 2 3\nusemtl green\nf 1 2 3\n"
+                                              "usemtl Hard Plastic\nf 3 2 1\n";
+    const std::vector<ObjMaterialRow> rows = {
+        {"usemtl splits a group, names keep their blanks",
+         {{"box.obj", "mtllib c.mtl\n" + box}, {"c.mtl", cornell}},
+         {},
+         {{"box", "Hard Plastic"}, {"box", "Hard Rubber"}, {"box", "green"}, {"box", "light"}, {"box", "white"}}},
+        {"indented mtllib",
+         {{"i.obj", "  mtllib m.mtl\n" + kObjMtlTriangle + "usemtl red\nf 1 2 3\n"}, {"m.mtl", "newmtl red\nKd 1 0 0\n"}},
+         {},
+         {{"Unnamed", "red"}}},
+        {"several libraries on one line, one missing",
+         {{"s.obj", "mtllib a.mtl none.mtl b.mtl\n" + kObjMtlTriangle + "g x\nusemtl a\nf 1 2 3\nusemtl b\nf 1 2 3\n"},
+          {"a.mtl", "newmtl a\nKd 1 0 0\n"},
+          {"b.mtl", "newmtl b\nKd 0 1 0\n"}},
+         {17},
+         {{"x", "a"}, {"x", "b"}}},
+        {"one library whose name holds a blank",
+         {{"n.obj", "mtllib my lib.mtl\n" + kObjMtlTriangle + "usemtl a\nf 1 2 3\n"}, {"my lib.mtl", "newmtl a\nKd 1 0 0\n"}},
+         {},
+         {{"Unnamed", "a"}}},
+        {"byte-order marks",
+         {{"b.obj", "\xEF\xBB\xBFmtllib m.mtl\n" + kObjMtlTriangle + "usemtl a\nf 1 2 3\n"},
+          {"m.mtl", "\xEF\xBB\xBFnewmtl a\nKd 1 0 0\n"}},
+         {},
+         {{"Unnamed", "a"}}},
+        {"material kept across groups",
+         {{"g.obj", "mtllib m.mtl\n" + kObjMtlTriangle + "usemtl a\ng one\nf 1 2 3\ng two\nf 1 2 3\n"},
+          {"m.mtl", "newmtl a\nKd 1 0 0\n"}},
+         {},
+         {{"one", "a"}, {"two", "a"}}},
+    };
+    for (const ObjMaterialRow& row : rows) {
+        ox::test::oxTestTempDir folder;
+        for (const auto& [name, content] : row.files)
+            folder.write(name, content);
+        const oxTestObjLoad result = loadObjFile(driver, folder.file(row.files[0].first));
+        ASSERT_TRUE(result.ok) << row.name;
+        EXPECT_EQ(result.codes(), row.codes) << row.name;
+        std::vector<std::pair<std::string, std::string>> geometries;
+        for (const oxGeometry* geometry : result.geometries())
+            geometries.emplace_back(geometry->GetName(), geometry->getMaterialState()->GetName());
+        EXPECT_EQ(geometries, row.geometries) << row.name;
+    }
+}
+
+TEST_F(ObjMaterialsTest, GeometriesOfOneGroupShareItsNode)
+{
+    dir.write("m.mtl", "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 1 0\n");
+    driver.addNodeInBetween(true);
+    const oxTestObjLoad result = loadObjFile(
+        driver, dir.write("m.obj", "mtllib m.mtl\n" + kObjMtlTriangle + "g x\nusemtl a\nf 1 2 3\nusemtl b\nf 1 2 3\n"));
+    ASSERT_TRUE(result.ok);
+    auto* root = static_cast<oxNode*>(result.objects.at(0).get());
+    ASSERT_EQ(root->getNbChildren(), 1);
+    EXPECT_EQ(root->getChild(0)->GetName(), "x");
+    EXPECT_EQ(result.geometries().size(), 2u);
+}
+
+TEST_F(ObjMaterialsTest, MapOptionsAreSkippedWithTheirArguments)
+{
+    writePng("t.png", 10);
+    writePng("my wood.png", 20);
+    const std::vector<std::string> maps = {
+        "map_Kd -s 2 2 1 t.png",
+        "map_Kd -o 0.5 t.png",
+        "map_bump -bm 0.3 t.png",
+        "map_Kd -texres 512 -colorspace sRGB t.png",
+        "map_Kd -clamp on -blendu off -blendv on t.png",
+        "map_Kd -boost 1.5 -mm 0 1 t.png",
+        "map_Kd -t 0.1 0.1 0 -imfchan l t.png",
+        "map_Kd -type sphere -cc on t.png",
+        "map_Kd -s 1 1 my wood.png",
+    };
+    std::string mtl, obj = kObjMtlTriangle;
+    for (size_t m = 0; m < maps.size(); ++m) {
+        mtl += "newmtl m" + std::to_string(m) + "\n" + maps[m] + "\n";
+        obj += "g g" + std::to_string(m) + "\nusemtl m" + std::to_string(m) + "\nf 1 2 3\n";
+    }
+    const oxTestObjLoad result = load(mtl, obj);
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(result.codes().empty());
+    for (size_t m = 0; m < maps.size(); ++m) {
+        const oxGeometry* geometry = result.geometry("g" + std::to_string(m));
+        const oxTexture* texture = textureOf(geometry, m == 2 ? oxTexture::BUMP : oxTexture::DIFFUSE);
+        ASSERT_NE(texture, nullptr) << maps[m];
+        EXPECT_EQ(texture->GetImage()->GetName(), m + 1 == maps.size() ? "my wood" : "t") << maps[m];
+    }
 }

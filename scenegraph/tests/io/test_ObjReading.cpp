@@ -106,7 +106,7 @@ TEST_F(ObjReadingTest, TableOfSmallFiles)
         {"object and unknown statements",
          "o thing\nV 1 2 3\n" + kObjTriangle + "f 1 2 3\n",
          true,
-         {{2, 0}, {2, 1}},
+         {{2, 0}},
          {{"Unnamed", 3, 3}}},
         {"blank and comment lines count",
          "\n \t\n# note\n" + kObjTriangle + "f 1 2 3\nvn a b c\n",
@@ -127,7 +127,26 @@ TEST_F(ObjReadingTest, TableOfSmallFiles)
         {"face form differs from the group's",
          kObjTriangle + "vt 0 0\nf 1/1 2/1 3/1\nf 1 2 3 2\n",
          true,
-         {{0, 5}, {0, 5}},
+         {{0, 5}},
+         {{"Unnamed", 3, 3}}},
+        {"a rejected face does not fix the group's form",
+         kObjTriangle + "vt 0 0\nf -9/1 1/1 2/1\nf 1 2 3\n",
+         true,
+         {{9, 4}},
+         {{"Unnamed", 3, 3}}},
+        {"index 0 names nothing", kObjTriangle + "f 0 1 2\nf 1 2 3\n", true, {{9, 3}}, {{"Unnamed", 3, 3}}},
+        {"index past the positions read", kObjTriangle + "f 1 2 12\nf 1 2 3\n", true, {{9, 3}}, {{"Unnamed", 3, 3}}},
+        {"index past the normals read",
+         kObjTriangle + "vn 0 0 1\nf 1//1 2//1 3//2\nf 1//1 2//1 3//1\n",
+         true,
+         {{9, 4}},
+         {{"Unnamed", 3, 3}}},
+        {"texture index 0", kObjTriangle + "vt 0 0\nf 1/0 2/1 3/1\n", false, {{9, 4}, {13, -1}}, {}},
+        {"corner without a position", kObjTriangle + "vt 0 0\nf /1 2/1 3/1\n", false, {{9, 4}, {13, -1}}, {}},
+        {"byte-order mark before the first line",
+         "\xEF\xBB\xBFv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+         true,
+         {},
          {{"Unnamed", 3, 3}}},
         {"comment after a face", kObjTriangle + "f 1 2 3 # done\n", false, {{9, 3}, {13, -1}}, {}},
         {"hexadecimal index", kObjTriangle + "f 0x1 2 3\nf 1 2 3\n", true, {{9, 3}}, {{"Unnamed", 3, 3}}},
@@ -168,13 +187,13 @@ TEST_F(ObjReadingTest, TableOfSmallFiles)
     }
 }
 
-TEST_F(ObjReadingTest, ValuesDefaultsAndDecimalIndices)
+TEST_F(ObjReadingTest, ValuesAndDecimalIndices)
 {
     std::string obj = "vt 0.5\nvt 0.1 0.2 # uv\nvn 0 0 1\n";
     for (int i = 1; i <= 10; ++i)
         obj += "v " + std::to_string(i) + " 0 0\n";
-    // "010" is the tenth position; 20 is past the end and gives the origin.
-    obj += "f 1/1/1 010/2/1 20/9/7\n";
+    // "010" is the tenth position.
+    obj += "f 1/1/1 010/2/1 3/2/1\n";
     const oxTestObjLoad result = load(obj, "values.obj");
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.objects[0]->GetName(), "values");
@@ -183,7 +202,7 @@ TEST_F(ObjReadingTest, ValuesDefaultsAndDecimalIndices)
     ASSERT_EQ(corners.size(), 3u);
     EXPECT_EQ(corners[0], (std::array<float, 8>{1, 0, 0, 0, 0, 1, 0.5f, 0}));
     EXPECT_EQ(corners[1], (std::array<float, 8>{10, 0, 0, 0, 0, 1, 0.1f, 0.2f}));
-    EXPECT_EQ(corners[2], (std::array<float, 8>{0, 0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(corners[2], (std::array<float, 8>{3, 0, 0, 0, 0, 1, 0.1f, 0.2f}));
 }
 
 TEST_F(ObjReadingTest, BadIndexCannotShiftLaterPolygons)
@@ -337,4 +356,57 @@ TEST_F(ObjReadingTest, GroupReenteredOnAPageBoundaryContinuesWhereItStopped)
     EXPECT_TRUE(objTriangleCorners(*inMemory.geometry("a")) == objTriangleCorners(*paged.geometry("a")));
     EXPECT_TRUE(objTriangleCorners(*inMemory.geometry("b")) == objTriangleCorners(*paged.geometry("b")));
     EXPECT_FALSE(pagesLeft());
+}
+
+TEST_F(ObjReadingTest, MessagesOfOneKindAreCountedNotRepeated)
+{
+    std::string obj = kObjTriangle;
+    for (int i = 0; i < 5000; ++i)
+        obj += "l 1 2\n";
+    obj += "o thing\nvt 0 0\nf 1/1 2/1 3/1\n";
+    for (int i = 0; i < 3; ++i)
+        obj += "f 1 2 3\n";
+    const oxTestObjLoad result = load(obj);
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(result.messages.size(), 2u);
+    EXPECT_EQ(result.messages[0], oxErrorMessage(2, 3, "l (5001 times)"));
+    EXPECT_EQ(result.messages[1], oxErrorMessage(0, 5006, "(3 times)"));
+}
+
+TEST_F(ObjReadingTest, ManySmallGroupsOutOfCoreEqualTheInMemoryLoad)
+{
+    // 400 groups of 1 to 400 triangles, some entered again later: with one
+    // page per store the small pages of the groups left outgrow what may stay
+    // in memory, are written out and read back for the build.
+    std::string obj;
+    for (int i = 1; i <= 60; ++i)
+        obj += "v " + std::to_string(i) + " " + std::to_string(i % 5) + " " + std::to_string(i % 3) + "\n";
+    auto group = [&obj](int g, int triangles) {
+        obj += "g part" + std::to_string(g) + "\n";
+        for (int t = 0; t < triangles; ++t) {
+            const int a = (g + t) % 58 + 1;
+            obj += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + 2) + "\n";
+        }
+    };
+    for (int g = 0; g < 400; ++g)
+        group(g, 1 + g * 37 % 400);
+    for (int g = 0; g < 400; g += 7)
+        group(g, 3);
+    const std::string path = dir.write("parts.obj", obj);
+    driver.setUseOutOfCore(false);
+    const oxTestObjLoad inMemory = loadObjFile(driver, path);
+    driver.setUseOutOfCore(true);
+    driver.setNbMaxPagesInMemory(1, 1);
+    const oxTestObjLoad paged = loadObjFile(driver, path);
+    ASSERT_TRUE(inMemory.ok);
+    ASSERT_TRUE(paged.ok);
+    EXPECT_FALSE(pagesLeft());
+    const auto a = inMemory.geometries(), b = paged.geometries();
+    ASSERT_EQ(a.size(), 400u);
+    ASSERT_EQ(b.size(), 400u);
+    for (size_t g = 0; g < a.size(); ++g) {
+        ASSERT_EQ(a[g]->GetName(), b[g]->GetName());
+        ASSERT_TRUE(objTriangleCorners(*a[g]) == objTriangleCorners(*b[g])) << a[g]->GetName();
+    }
+    EXPECT_EQ(inMemory.geometry("part7")->getIndexBuffer()->GetIndexQuantity(), 3 * (1 + 7 * 37 + 3));
 }

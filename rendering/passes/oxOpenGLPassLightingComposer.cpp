@@ -199,6 +199,9 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
     if (!model)
         model = mDefaultModel.get();
 
+    // The light volumes are marked against the scene depth: without the test
+    // (off in a fresh context) both faces pass and mark nothing.
+    glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);

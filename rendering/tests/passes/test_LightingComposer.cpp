@@ -487,3 +487,17 @@ TEST_F(GLLightingComposer, SpotVolumeEnclosesTheConeBetweenThePolygonCorners)
     EXPECT_NE(mComposer->pixel(16, 16), dark);
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
+
+// A fresh context starts with the depth test off: the composer marks its
+// volumes with it on all the same, and leaves it on.
+TEST_F(GLLightingComposer, VolumesAreMarkedAgainstTheDepthWhateverTheCallerLeft)
+{
+    addLight(ox::oxLight::LT_POINT, [](ox::oxLight& l) { placeAt(l, 5, 2); });
+    glDisable(GL_DEPTH_TEST);
+    frame();
+    const int c = kComposerSize / 2;
+    EXPECT_EQ(mComposer->pixel(c, c), "0.50 0.25 0.13 0.50");
+    EXPECT_EQ(mComposer->pixel(0, 0), "0.00 0.00 0.00 0.50");
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}

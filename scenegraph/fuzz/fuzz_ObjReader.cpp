@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the OBJ reader and its MTL reader: the input is cut
 // at its first NUL byte into an OBJ file and an MTL file ("f.mtl", which the
 // OBJ part can name with "mtllib f.mtl"), written to a scratch folder and
-// loaded, out of core with one page per store every other input.
+// loaded, out of core with one page per store every other input. The reader
+// is driven directly with pages of 2 to 16 elements, so that inputs of a few
+// kilobytes fill pages, write them out and read them back.
 //
 // Build it apart with clang, as the scene-stream target:
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 //         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_BUILD_FUZZ=ON -DOX_BUILD_BENCH=OFF
-//   cmake --build build-fuzz --target oxSceneGraph_fuzz_ObjReader
+//   cmake --build build-fuzz -j3 --target oxSceneGraph_fuzz_ObjReader
 // and run it with its dictionary:
 //   mkdir -p /tmp/ox-obj-corpus
 //   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -15,6 +17,7 @@
 #include "scenegraph/core/oxCatalog.h"
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/images/oxImage.h"
+#include "scenegraph/io/detail/oxObjReader.h"
 #include "scenegraph/io/oxObjMeshDriver.h"
 
 #include <cstdint>
@@ -53,6 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     driver->setNbMaxPagesInMemory(1, 1);
     std::vector<ox::oxPointer<ox::oxObject>> out;
     ox::oxCatalog<ox::oxImage> images("images");
-    (void)driver->loadMeshes(out, folder + "/f.obj", nullptr, ox::oxVariantMapImpl(), images);
+    std::vector<ox::oxErrorMessage> messages;
+    {
+        ox::detail::oxObjReader reader(*driver, messages);
+        reader.setPageShifts(1, 4);
+        (void)reader.load(out, folder + "/f.obj", nullptr, images);
+    }
     return 0;
 }

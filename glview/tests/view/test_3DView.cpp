@@ -271,8 +271,10 @@ TEST(GLViewFrame, StatisticsTextFollowsMeasurementsOfTheDrawInterval)
 
     int paints = 0;
     // A loaded machine may map the window late, and repaints of an unmapped
-    // window draw nothing: wait for the measurement, not for a fixed time.
+    // window draw nothing: wait for the measurement, not for a fixed time,
+    // and let the event loop take the window's mapping when it comes.
     while (view->getElapsedMsBetweenTwoQtDraw() == 0.0f && clock.elapsed() < 60000) {
+        QApplication::processEvents();
         view->viewport()->repaint();
         ++paints;
         QThread::msleep(20);

@@ -3,13 +3,9 @@
 #include "glview/view/ox3DView.h"
 #include "rendering/engine/oxOpenGLEngine.h"
 #include "rendering/oxRendering.h"
-#include "rendering/passes/oxLightVisibilityPass.h"
-#include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
 #include "rendering/streaming/oxCoreResourceRequestClient.h"
-#include "rendering/testsupport/oxTestBRDFPass.h"
-#include "rendering/testsupport/oxTestDeferredTextures.h"
+#include "rendering/testsupport/oxTestDeferredPipeline.h"
 #include "rendering/testsupport/oxTestGBufferFillPass.h"
-#include "rendering/testsupport/oxTestOutTextureConversionPass.h"
 
 #include "drivers/txtdrivers/oxMaterialDriver.h"
 #include "scenegraph/camera/oxCamera.h"
@@ -209,18 +205,8 @@ protected:
         mEngine->initializeEngine();
         mEngine->setAndParseShaderXML(std::string(OX_SHADER_DIR) + "XML/oxDMShaders.xml", OX_SHADER_DIR);
         mPipeline = std::make_unique<ox::oxGenericPassPipeline>();
-        ox::oxGenericPassPipeline::Configuration configuration("deferred");
-        configuration.pushPass(new ox::oxLightVisibilityPass("LightVisibility"));
-        auto* gbuffer = new ox::oxOpenGLPassCreateGBuffer("GBuffer");
-        gbuffer->setFormat(ox::test::gbufferFormat());
-        gbuffer->setClear(true);
-        configuration.pushPass(gbuffer);
-        auto* fill = new ox::test::oxTestGBufferFillPass;
-        fill->setUseShaderDescriptions(true);
-        configuration.pushPass(fill);
-        configuration.pushPass(new ox::test::oxTestBRDFPass(mFolder.path()));
-        configuration.pushPass(new ox::test::oxTestOutTextureConversionPass);
-        ASSERT_TRUE(mPipeline->addConfiguration(configuration, false));
+        auto passes = ox::test::addDeferredTestConfiguration(*mPipeline, "deferred", mFolder.path(), true);
+        passes.fill->setUseShaderDescriptions(true);
         ASSERT_TRUE(mPipeline->activateConfiguration("deferred", true));
         mEnginePipeline = mEngine->setPipeline(mPipeline.get());
     }

@@ -204,8 +204,9 @@ TEST(SkinStream, ImpossibleCountsAndWrongBoneTypesAreRefused)
                 skin = oxStaticCast<oxSkinControllerBase>(object.get());
         ASSERT_NE(skin, nullptr) << "case " << row.name;
         EXPECT_EQ(skin->GetVertexQuantity(), row.vertices) << "case " << row.name;
-        if (row.bones > 0)
+        if (row.bones > 0) {
             EXPECT_EQ(skin->GetBone(0), nullptr) << "case " << row.name;
+        }
         EXPECT_TRUE(skin->Update(1.0)) << "no geometry, no bone: nothing to write";
     }
 }

@@ -78,8 +78,6 @@ protected:
                                                         oxIoDevice*& first);
     [[nodiscard]] static bool FinalizeDelegationChain(const Devices& devices, oxIoDevice& target);
     [[nodiscard]] bool getDeviceChain(Devices& devices, const Chain& chain, int flag) const;
-
-protected:
     // Behind layers the header's inner size cannot be held against the file
     // (a layer may expand what it reads), so a count that the stated size
     // allows is confirmed by reading its bytes ahead, in blocks as they

@@ -110,6 +110,11 @@ oxBaseGeometry* oxSkinControllerBase::geometry() const
 uint64_t oxSkinControllerBase::buildVertexToBonesMap()
 {
     mVertexToBones.clear();
+    // Without bones no vertex has an influence, and a stream's vertex count
+    // then rests on no stored byte: sizing the lists by it would let a few
+    // bytes claim gigabytes. A vertex past the lists blends no bone.
+    if (mBoneQuantity <= 0)
+        return 0;
     mVertexToBones.resize(size_t(mVertexQuantity));
     uint64_t longest = 0;
     for (int v = 0; v < mVertexQuantity; ++v) {
@@ -245,12 +250,13 @@ bool oxSkinControllerBase::Update(double applicationTime)
     std::vector<Matrix3<float>> carry(mNormalRotWorldMatrices.size());
     for (size_t b = 0; b < carry.size(); ++b)
         carry[b] = mNormalRotWorldMatrices[b].Transpose();
+    static const std::vector<Bone> kNoInfluence;
     for (int i = 0; i < reach; ++i) {
         Vector3<float> position(0, 0, 0);
         Vector3<float> normal(0, 0, 0);
         Vector3<float> tangent(0, 0, 0);
         Vector3<float> bitangent(0, 0, 0);
-        for (const Bone& influence : mVertexToBones[size_t(i)]) {
+        for (const Bone& influence : size_t(i) < mVertexToBones.size() ? mVertexToBones[size_t(i)] : kNoInfluence) {
             // Bones are absent until a load is linked.
             const oxNode* bone = influence.boneIndex < mBones.size() ? mBones[influence.boneIndex] : nullptr;
             if (!bone)

@@ -66,13 +66,21 @@ void oxBaseStream::markReadFailure(const char* what)
         << "Damaged scene stream '" << mFileName << "': " << what;
 }
 
+uint64_t oxBaseStream::confirmRemainingBytes(uint64_t)
+{
+    return GetRemainingBytes();
+}
+
 bool oxBaseStream::CheckRemaining(int64_t count, uint64_t elementSize)
 {
     if (count < 0) {
         markReadFailure("negative count");
         return false;
     }
-    const uint64_t remaining = GetRemainingBytes();
+    const uint64_t wanted = elementSize != 0 && uint64_t(count) > UINT64_MAX / elementSize
+                                ? UINT64_MAX
+                                : uint64_t(count) * elementSize;
+    const uint64_t remaining = confirmRemainingBytes(wanted);
     if (elementSize != 0 && uint64_t(count) > remaining / elementSize) {
         markReadFailure("count beyond the end of the data");
         return false;

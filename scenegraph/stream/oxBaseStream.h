@@ -320,6 +320,10 @@ protected:
         oxLink* link = nullptr;
     };
 
+    // The bytes left for CheckRemaining's test of wanted bytes: the stated
+    // remaining size, unless the stream has cause to doubt it and the data
+    // shows fewer.
+    virtual uint64_t confirmRemainingBytes(uint64_t wanted);
     // Raw transfers of elementSize * count bytes; every typed operation ends here.
     virtual void readRaw(int elementSize, int count, void* destination);
     virtual void writeRaw(int elementSize, int count, const void* source);

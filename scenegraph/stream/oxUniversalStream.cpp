@@ -152,6 +152,10 @@ void oxUniversalStream::cleanup()
     mWriteDevice = nullptr;
     mRemaining = 0;
     mStreamSize = 0;
+    mLayered = false;
+    mAhead.clear();
+    mAhead.shrink_to_fit();
+    mAheadNext = 0;
 }
 
 bool oxUniversalStream::Save(oxIoDevice& target, const std::string&, bool noHeader)
@@ -239,6 +243,7 @@ bool oxUniversalStream::Load(oxIoDevice& target, const std::string&)
     }
     mStreamSize = innerSize;
     mRemaining = innerSize;
+    mLayered = !chain.empty();
 
     Devices devices;
     if (!getDeviceChain(devices, chain, oxIoDeviceDelegable::DelegableRead)
@@ -353,12 +358,53 @@ void oxUniversalStream::readData(int elementSize, int count, void* destination)
         setStreamError();
         return;
     }
-    if (mReadDevice->readBytes(static_cast<char*>(destination), n) != n || mReadDevice->hasError()) {
+    if (pull(static_cast<char*>(destination), n) != n) {
         setStreamError();
         return;
     }
     mBufferNext += n;
     mRemaining -= n;
+}
+
+uint64_t oxUniversalStream::pull(char* destination, uint64_t count)
+{
+    const uint64_t ahead = std::min<uint64_t>(count, mAhead.size() - mAheadNext);
+    if (ahead > 0) {
+        std::memcpy(destination, mAhead.data() + mAheadNext, ahead);
+        mAheadNext += ahead;
+        if (mAheadNext == mAhead.size()) {
+            mAhead.clear();
+            mAheadNext = 0;
+        }
+    }
+    if (ahead == count)
+        return count;
+    if (!mReadDevice)
+        return ahead;
+    const uint64_t got = mReadDevice->readBytes(destination + ahead, count - ahead);
+    return mReadDevice->hasError() ? ahead : ahead + got;
+}
+
+uint64_t oxUniversalStream::confirmRemainingBytes(uint64_t wanted)
+{
+    if (!mLayered || !mReadDevice)
+        return GetRemainingBytes();
+    const uint64_t target = std::min(wanted, mRemaining);
+    if (mAhead.size() - mAheadNext >= target)
+        return GetRemainingBytes();
+    mAhead.erase(mAhead.begin(), mAhead.begin() + std::ptrdiff_t(mAheadNext));
+    mAheadNext = 0;
+    constexpr uint64_t kBlock = 1 << 16;
+    while (mAhead.size() < target) {
+        const size_t before = mAhead.size();
+        const uint64_t block = std::min(kBlock, target - before);
+        mAhead.resize(before + size_t(block));
+        const uint64_t got = mReadDevice->readBytes(mAhead.data() + before, block);
+        mAhead.resize(before + size_t(mReadDevice->hasError() ? 0 : got));
+        if (mAhead.size() < before + block)
+            return mAhead.size(); // the data ends before its stated size
+    }
+    return GetRemainingBytes();
 }
 
 void oxUniversalStream::writeData(int elementSize, int count, const void* source)
@@ -387,8 +433,7 @@ void oxUniversalStream::readNullTerminatedString(int& length, char*& text)
     text[0] = '\0';
     size_t taken = 0;
     while (taken < kScratchSize) {
-        if (mRemaining == 0 || !mReadDevice || mReadDevice->readBytes(text + taken, 1) != 1
-            || mReadDevice->hasError()) {
+        if (mRemaining == 0 || !mReadDevice || pull(text + taken, 1) != 1) {
             setStreamError();
             break;
         }

@@ -78,10 +78,20 @@ protected:
                                                         oxIoDevice*& first);
     [[nodiscard]] static bool FinalizeDelegationChain(const Devices& devices, oxIoDevice& target);
     [[nodiscard]] bool getDeviceChain(Devices& devices, const Chain& chain, int flag) const;
+    // Behind layers the header's inner size cannot be held against the file
+    // (a layer may expand what it reads), so a count that the stated size
+    // allows is confirmed by reading its bytes ahead, in blocks as they
+    // arrive: a false size then costs what the data really holds, never an
+    // allocation the size alone would justify. A legitimate array is held
+    // twice for a moment, read ahead and then copied out.
+    uint64_t confirmRemainingBytes(uint64_t wanted) override;
 
 private:
     void cleanup();
     bool failLoad();
+    // Up to count bytes of the inner stream, first from the bytes read
+    // ahead; answers how many arrived.
+    uint64_t pull(char* destination, uint64_t count);
 
     Devices mRegistered;
     Chain mSaveChain;
@@ -89,6 +99,10 @@ private:
     uint64_t mStreamSize = 0;
     std::unique_ptr<char[]> mScratch;
     oxIoDevice* mReadDevice = nullptr;
+    bool mLayered = false;
+    // Bytes read ahead of the reader, from mAheadNext on.
+    std::vector<char> mAhead;
+    size_t mAheadNext = 0;
     oxIoDevice* mWriteDevice = nullptr;
 };
 

@@ -109,6 +109,20 @@ TEST(SkinUpdate, TwoHalfWeightsGiveTheMidpointAndUnusedBonesAreDropped)
     expectNear(mesh->getVertexBuffer()->Position3(2), V3(0, 4, 1), "bone b alone");
 }
 
+// Dropping every bone after the first update leaves a skin that blends
+// nothing: its vertices go to the origin, as vertices without influence do.
+TEST(SkinUpdate, ASkinWhoseBonesAreAllDroppedBlendsNothing)
+{
+    SkinRig rig;
+    ASSERT_TRUE(rig.skin->Update(1.0));
+    for (int v = 0; v < rig.skin->GetVertexQuantity(); ++v)
+        rig.skin->Weight(v, 0) = 0.0f;
+    rig.skin->cleanSkinning();
+    ASSERT_EQ(rig.skin->GetBoneQuantity(), 0);
+    ASSERT_TRUE(rig.skin->Update(oxController::kForceUpdate));
+    expectNear(rig.position(), V3(0, 0, 0), "no bone, no influence");
+}
+
 TEST(SkinStream, RoundTripWritesItsDeclaredSize)
 {
     test::ensureSceneTestFactories();
@@ -138,7 +152,9 @@ TEST(SkinStream, RoundTripWritesItsDeclaredSize)
 
 // Counts whose product overflows 32 bits, or that the stream cannot hold,
 // are refused before anything is allocated; a bone link naming something
-// other than a node resolves to null.
+// other than a node resolves to null. A skin whose bones were all dropped as
+// unused saves its vertex count with no bone: that loads, yet the count,
+// which no stored byte backs, must not size anything.
 TEST(SkinStream, ImpossibleCountsAndWrongBoneTypesAreRefused)
 {
     test::ensureSceneTestFactories();
@@ -151,6 +167,7 @@ TEST(SkinStream, ImpossibleCountsAndWrongBoneTypesAreRefused)
     const Row rows[] = {{"product past 32 bits", 0x10000, 0x10001, false},
                         {"largest counts", 0x7fffffff, 0x7fffffff, false},
                         {"negative", -1, 1, false},
+                        {"largest vertex count without bones", 0x7fffffff, 0, true},
                         {"one by one, bone of another type", 1, 1, true}};
     for (const Row& row : rows) {
         test::oxTestRecordWriter w(kV630);
@@ -161,7 +178,7 @@ TEST(SkinStream, ImpossibleCountsAndWrongBoneTypesAreRefused)
             test::writeControllerPart(r, test::oxTestControllerFields{});
             r.i32(row.vertices);
             r.i32(row.bones);
-            if (row.loads) {
+            if (row.loads && row.bones > 0) {
                 r.f32(1.0f);
                 r.f32(1.0f);
                 r.f32(2.0f);
@@ -186,7 +203,10 @@ TEST(SkinStream, ImpossibleCountsAndWrongBoneTypesAreRefused)
             if (!skin)
                 skin = oxStaticCast<oxSkinControllerBase>(object.get());
         ASSERT_NE(skin, nullptr) << "case " << row.name;
-        EXPECT_EQ(skin->GetBone(0), nullptr) << "case " << row.name;
+        EXPECT_EQ(skin->GetVertexQuantity(), row.vertices) << "case " << row.name;
+        if (row.bones > 0) {
+            EXPECT_EQ(skin->GetBone(0), nullptr) << "case " << row.name;
+        }
         EXPECT_TRUE(skin->Update(1.0)) << "no geometry, no bone: nothing to write";
     }
 }

@@ -1,7 +1,10 @@
 // Replays the fuzzing corpus through the reader with the normal compiler: the
-// seeds load, and every truncation and byte flip of them fails cleanly.
+// seeds load, and every truncation and byte flip of them fails cleanly; the
+// inputs the fuzzer once found harmful pass through every reader.
+#include "scenegraph/resources/oxDynamicLoadingResource.h"
 #include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
+#include "scenegraph/testsupport/oxTestStreamFeed.h"
 #include "system/testsupport/oxTestMemoryDevice.h"
 #include "scenegraph/testsupport/oxTestObjects.h"
 
@@ -16,10 +19,21 @@ using namespace ox;
 
 namespace {
 
-std::filesystem::path corpusFolder()
+std::filesystem::path testdataFolder()
 {
     const char* testdata = std::getenv("OX_TESTDATA_DIR");
-    return std::filesystem::path(testdata ? testdata : "testdata") / "scenegraph" / "stream-corpus";
+    return std::filesystem::path(testdata ? testdata : "testdata") / "scenegraph";
+}
+
+std::filesystem::path corpusFolder()
+{
+    return testdataFolder() / "stream-corpus";
+}
+
+std::vector<char> readCorpusFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 bool load(const std::vector<char>& bytes, int* topLevel = nullptr)
@@ -40,8 +54,7 @@ int replayCorpusFolder(const std::filesystem::path& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (!entry.is_regular_file())
             continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<char> bytes = readCorpusFile(entry.path());
         ++files;
         testing::internal::CaptureStdout();
         int topLevel = 0;
@@ -77,4 +90,29 @@ TEST(StreamCorpus, ControllerSeedsLoadAndDamagedCopiesFailCleanly)
 {
     test::ensureTestFactories();
     EXPECT_GE(replayCorpusFolder(corpusFolder() / "controllers"), 2);
+}
+
+// Each finding of the scene-stream fuzz target, kept as it was found (most
+// allocated gigabytes from a count no stored byte backed), goes through the
+// file, universal and memory readers as the target gives it: each read ends,
+// loaded or refused, and leaves nothing behind. Under the sanitizer build an
+// allocation from an unchecked count fails this test.
+TEST(StreamCorpus, FuzzFindingsPassEveryReaderCleanly)
+{
+    test::ensureTestFactories();
+    const int live = test::oxTestNode::liveCount();
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(testdataFolder() / "fuzz-regressions" / "scenestream")) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::vector<char> bytes = readCorpusFile(entry.path());
+        ++files;
+        SCOPED_TRACE(entry.path().filename().string());
+        testing::internal::CaptureStdout();
+        test::feedSceneStreamReaders(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        testing::internal::GetCapturedStdout();
+    }
+    oxDynamicLoadingResource::ClearLoadingPolicies();
+    EXPECT_GE(files, 1);
+    EXPECT_EQ(test::oxTestNode::liveCount(), live);
 }

@@ -4,6 +4,8 @@
 #include "system/testsupport/oxTestLogCapture.h"
 #include "system/testsupport/oxTestMemoryDevice.h"
 #include "scenegraph/testsupport/oxTestObjects.h"
+#include "scenegraph/testsupport/oxTestRecordWriter.h"
+#include "scenegraph/core/oxTSharedArray.h"
 
 #include <gtest/gtest.h>
 
@@ -362,5 +364,60 @@ TEST_F(UniversalStreamTest, DataEndingBeforeItsStatedSizeFailsTheRecordReads)
         EXPECT_FALSE(stream.Load(input, "")) << "case " << c.name;
         EXPECT_TRUE(stream.HasReadFailed()) << "case " << c.name;
         EXPECT_EQ(stream.GetObjectCount(), 0) << "case " << c.name;
+    }
+}
+
+TEST_F(UniversalStreamTest, CountsBehindLayersAreConfirmedByTheDataBeforeAllocation)
+{
+    // Behind layers a count is held against the stated inner size, which
+    // damage reaches too: 2^31 matrices of 72 bytes pass against a terabyte,
+    // and their array must not be allocated before its bytes are there.
+    struct Case {
+        const char* name;
+        int32_t count;
+        int32_t stored;
+        bool statedTruly;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"count the data holds", 2, 2, true, true},
+        {"count only a terabyte's stated size allows", 0x7fffffff, 2, false, false},
+        {"count past the data of a true size", 3, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        test::oxTestRecordWriter inner(test::kV630);
+        inner.header("VEB 6.30");
+        inner.topLevel();
+        inner.record("oxCore.oxMatrix3dArray", 0x10, [&](test::oxTestRecordWriter& r) {
+            r.objectPart("", {});
+            r.i32(c.count);
+            for (int i = 0; i < 9 * c.stored; ++i)
+                r.f64(double(i));
+        });
+        std::vector<char> bytes{'V', 'U', 'B', '\0'};
+        const auto append = [&](const void* data, size_t size) {
+            bytes.insert(bytes.end(), static_cast<const char*>(data), static_cast<const char*>(data) + size);
+        };
+        const uint32_t version = oxUniversalStream::kHeaderVersion;
+        const uint64_t stated = c.statedTruly ? inner.bytes().size() : uint64_t(1) << 40;
+        const uint8_t layers = 1;
+        const int32_t type = kAddType;
+        append(&version, 4);
+        append(&stated, 8);
+        append(&layers, 1);
+        append(&type, 4);
+        for (char b : inner.bytes())
+            bytes.push_back(char(CodingDevice::encode(CodingDevice::Add, 0x35, uint8_t(b))));
+        oxTestMemoryDevice input(bytes);
+        ASSERT_EQ(stream.Load(input, ""), c.loads) << "case " << c.name;
+        if (!c.loads) {
+            EXPECT_TRUE(stream.HasReadFailed()) << "case " << c.name;
+            continue;
+        }
+        ASSERT_EQ(stream.GetObjectCount(), 1) << "case " << c.name;
+        const auto* array = dynamic_cast<const oxMatrix3dArray*>(stream.GetObjectAt(0));
+        ASSERT_NE(array, nullptr) << "case " << c.name;
+        ASSERT_EQ(array->GetQuantity(), 2) << "case " << c.name;
+        EXPECT_EQ(array->GetData()[1][2][2], 17.0) << "case " << c.name;
     }
 }

@@ -268,6 +268,21 @@ protected:
         return out.str();
     }
 
+    // Pixels off the wall lit by the ambient light and by a sun at the given
+    // point shining toward the origin, as text.
+    std::string compareSunLitWall(const std::vector<uint8_t>& frame, const BRDFVec3& sun) const
+    {
+        const BRDFVec3 towardSun = toView(sun) - toView(BRDFVec3(0.0f, 0.0f, 0.0f));
+        return compareFrame(
+            frame,
+            [&](int x, int y) {
+                const BRDFVec3 P = wallPoint(x, y);
+                return brdfAmbient(P, mSurface, BRDFVec3(0.2f, 0.3f, 0.4f), BRDFVec3(0.0f, 0.0f, 0.0f)) +
+                       brdfLight(P, mSurface, P + towardSun * 10.0f, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
+            },
+            2);
+    }
+
     std::unique_ptr<ox::test::oxTestShippedPrograms> mPrograms;
     std::unique_ptr<ox::test::oxTestJpegDriverScope> mJpeg;
     ox::oxPointer<ox::oxCamera> mCamera;
@@ -286,7 +301,7 @@ TEST_F(GLBRDFPass, ATinyGBufferIsLitAsTheFormulasSay)
 {
     // Directional (whole screen) and point light with far attenuation (its
     // volume marked in the stencil against the scene depth). The directional
-    // light shines along its direction, its cylinder wide enough for the wall.
+    // light shines along its direction.
     const BRDFVec3 sun(-3.0f, 4.0f, 2.0f);
     ox::oxLight* sunLight = addLight(ox::oxLight::LT_DIRECTIONAL, sun, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
     sunLight->setDirection(-sun);
@@ -509,7 +524,7 @@ TEST_F(GLBRDFPass, WithTheVisibilityPassTheScenesOwnLightsAreComposed)
 {
     auto* sun = new ox::oxLight(ox::oxLight::LT_DIRECTIONAL);
     sun->setPosition(BRDFVec3(-3.0f, 4.0f, 2.0f));
-    // Shining along its direction, its cylinder wide enough for the wall.
+    // Shining along its direction.
     sun->setDirection(BRDFVec3(3.0f, -4.0f, -2.0f));
     sun->setHotSpot(100.0f);
     sun->setFalloff(200.0f);
@@ -527,16 +542,7 @@ TEST_F(GLBRDFPass, WithTheVisibilityPassTheScenesOwnLightsAreComposed)
     EXPECT_EQ(passes.lighting->getStats(), "Send 0 spots, 0 omni and 1 directional lights");
     const std::vector<uint8_t> frame = readFrame(kSize);
     ASSERT_FALSE(frame.empty());
-    const BRDFVec3 towardSun = toView(BRDFVec3(-3.0f, 4.0f, 2.0f)) - toView(BRDFVec3(0.0f, 0.0f, 0.0f));
-    EXPECT_EQ(compareFrame(
-                  frame,
-                  [&](int x, int y) {
-                      const BRDFVec3 P = wallPoint(x, y);
-                      return brdfAmbient(P, mSurface, BRDFVec3(0.2f, 0.3f, 0.4f), BRDFVec3(0.0f, 0.0f, 0.0f)) +
-                             brdfLight(P, mSurface, P + towardSun * 10.0f, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
-                  },
-                  2),
-              "");
+    EXPECT_EQ(compareSunLitWall(frame, BRDFVec3(-3.0f, 4.0f, 2.0f)), "");
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 
@@ -572,17 +578,7 @@ TEST_F(GLBRDFPass, DirectionalLightsReachTheWholeWallWhateverTheirFalloff)
         drawFrame();
         const std::vector<uint8_t> frame = readFrame(kSize);
         ASSERT_FALSE(frame.empty()) << row.name;
-        const BRDFVec3 towardSun = toView(sun) - toView(BRDFVec3(0.0f, 0.0f, 0.0f));
-        EXPECT_EQ(compareFrame(
-                      frame,
-                      [&](int x, int y) {
-                          const BRDFVec3 P = wallPoint(x, y);
-                          return brdfAmbient(P, mSurface, BRDFVec3(0.2f, 0.3f, 0.4f), BRDFVec3(0.0f, 0.0f, 0.0f)) +
-                                 brdfLight(P, mSurface, P + towardSun * 10.0f, BRDFVec3(0.5f, 0.5f, 0.4f), 0.8f);
-                      },
-                      2),
-                  "")
-            << row.name;
+        EXPECT_EQ(compareSunLitWall(frame, sun), "") << row.name;
         mPipeline.reset();
     }
     EXPECT_EQ(ox::test::takeGLErrors(), "");

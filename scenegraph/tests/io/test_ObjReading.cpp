@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+#include <utility>
 
 using namespace ox;
 using ox::test::loadObjFile;
@@ -39,6 +40,16 @@ protected:
         return loadObjFile(driver, dir.write(name, text));
     }
     bool pagesLeft() const { return !std::filesystem::is_empty(pages); }
+    // The same file loaded in memory, then out of core with one page of each
+    // store in memory, so that every page is written out and read back.
+    std::pair<oxTestObjLoad, oxTestObjLoad> loadInMemoryAndPaged(const std::string& path)
+    {
+        driver.setUseOutOfCore(false);
+        oxTestObjLoad inMemory = loadObjFile(driver, path);
+        driver.setUseOutOfCore(true);
+        driver.setNbMaxPagesInMemory(1, 1);
+        return {std::move(inMemory), loadObjFile(driver, path)};
+    }
 
     ox::test::oxTestTempDir dir;
     std::string pages;
@@ -248,11 +259,7 @@ TEST_F(ObjReadingTest, OnePageOutOfCoreLoadEqualsTheInMemoryLoad)
     // 190^2 quads over 191^2 > 32768 vertices in four groups: several pages
     // per store, read back one at a time.
     const std::string path = dir.write("grid.obj", ox::test::makeObjGrid(190, 4));
-    driver.setUseOutOfCore(false);
-    const oxTestObjLoad inMemory = loadObjFile(driver, path);
-    driver.setUseOutOfCore(true);
-    driver.setNbMaxPagesInMemory(1, 1);
-    const oxTestObjLoad paged = loadObjFile(driver, path);
+    const auto [inMemory, paged] = loadInMemoryAndPaged(path);
     ASSERT_TRUE(inMemory.ok);
     ASSERT_TRUE(paged.ok);
     EXPECT_FALSE(pagesLeft());
@@ -344,11 +351,7 @@ TEST_F(ObjReadingTest, GroupReenteredOnAPageBoundaryContinuesWhereItStopped)
     obj += "g a\n";
     faces(7, 300);
     const std::string path = dir.write("reentry.obj", obj);
-    driver.setUseOutOfCore(false);
-    const oxTestObjLoad inMemory = loadObjFile(driver, path);
-    driver.setUseOutOfCore(true);
-    driver.setNbMaxPagesInMemory(1, 1);
-    const oxTestObjLoad paged = loadObjFile(driver, path);
+    const auto [inMemory, paged] = loadInMemoryAndPaged(path);
     ASSERT_TRUE(inMemory.ok);
     ASSERT_TRUE(paged.ok);
     ASSERT_NE(paged.geometry("a"), nullptr);
@@ -393,11 +396,7 @@ TEST_F(ObjReadingTest, ManySmallGroupsOutOfCoreEqualTheInMemoryLoad)
     for (int g = 0; g < 400; g += 7)
         group(g, 3);
     const std::string path = dir.write("parts.obj", obj);
-    driver.setUseOutOfCore(false);
-    const oxTestObjLoad inMemory = loadObjFile(driver, path);
-    driver.setUseOutOfCore(true);
-    driver.setNbMaxPagesInMemory(1, 1);
-    const oxTestObjLoad paged = loadObjFile(driver, path);
+    const auto [inMemory, paged] = loadInMemoryAndPaged(path);
     ASSERT_TRUE(inMemory.ok);
     ASSERT_TRUE(paged.ok);
     EXPECT_FALSE(pagesLeft());

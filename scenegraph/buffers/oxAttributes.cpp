@@ -1,5 +1,6 @@
 #include "scenegraph/buffers/oxAttributes.h"
 
+#include <climits>
 #include <cstddef>
 #include <utility>
 
@@ -23,26 +24,38 @@ int oxAttributes::ComponentBytes(Channel channel)
 
 oxAttributes::oxAttributes()
 {
-    for (int ch = 0; ch < CH_QUANTITY; ++ch) {
-        if (!IsSetFamily(Channel(ch))) {
-            mCounts[ch].assign(1, 0);
-            mOffsets[ch].assign(1, -1);
+    // Every empty layout is the same one: made once, shared by all, and never
+    // destroyed, so that layouts made during shut-down still find it.
+    static const auto* empty = new std::shared_ptr<const Layout>([] {
+        auto layout = std::make_shared<Layout>();
+        for (int ch = 0; ch < CH_QUANTITY; ++ch) {
+            if (!IsSetFamily(Channel(ch))) {
+                layout->counts[ch].assign(1, 0);
+                layout->offsets[ch].assign(1, -1);
+            }
         }
-    }
+        return std::shared_ptr<const Layout>(std::move(layout));
+    }());
+    mLayout = *empty;
+}
+
+oxAttributes::Layout& oxAttributes::edit()
+{
+    // Only the sole owner may change the layout in place; a shared one is
+    // copied first, so that no other buffer sees the change.
+    if (mLayout.use_count() != 1)
+        mLayout = std::make_shared<const Layout>(*mLayout);
+    return const_cast<Layout&>(*mLayout);
 }
 
 void oxAttributes::swapAttributes(oxAttributes& other)
 {
-    std::swap(mVertexSize, other.mVertexSize);
-    for (int ch = 0; ch < CH_QUANTITY; ++ch) {
-        mOffsets[ch].swap(other.mOffsets[ch]);
-        mCounts[ch].swap(other.mCounts[ch]);
-    }
+    mLayout.swap(other.mLayout);
 }
 
 int oxAttributes::GetChannels(Channel channel, int set) const
 {
-    const std::vector<int32_t>& counts = mCounts[channel];
+    const std::vector<int32_t>& counts = mLayout->counts[channel];
     if (set < 0 || set >= static_cast<int>(counts.size()))
         return 0;
     return counts[set];
@@ -50,7 +63,7 @@ int oxAttributes::GetChannels(Channel channel, int set) const
 
 int oxAttributes::GetOffsetByte(Channel channel, int set) const
 {
-    const std::vector<int32_t>& offsets = mOffsets[channel];
+    const std::vector<int32_t>& offsets = mLayout->offsets[channel];
     if (set < 0 || set >= static_cast<int>(offsets.size()))
         return -1;
     return offsets[set];
@@ -62,30 +75,35 @@ void oxAttributes::SetChannels(Channel channel, int set, int count)
         set = 0;
     else if (set < 0)
         return; // no caller passes one; a negative index names no set
-    std::vector<int32_t>& counts = mCounts[channel];
+    const std::vector<int32_t>& current = mLayout->counts[channel];
+    if (set < static_cast<int>(current.size()) && current[set] == count)
+        return; // unchanged: a shared layout stays shared
+    Layout& layout = edit();
+    std::vector<int32_t>& counts = layout.counts[channel];
     if (set >= static_cast<int>(counts.size()))
         counts.resize(std::size_t(set) + 1, 0);
     counts[set] = count;
-    UpdateOffsets();
+    UpdateOffsets(layout);
 }
 
 void oxAttributes::SetChannelList(Channel channel, const std::vector<int32_t>& counts)
 {
+    Layout& layout = edit();
     if (!IsSetFamily(channel))
-        mCounts[channel].assign(1, counts.empty() ? 0 : counts.front());
+        layout.counts[channel].assign(1, counts.empty() ? 0 : counts.front());
     else
-        mCounts[channel] = counts;
-    UpdateOffsets();
+        layout.counts[channel] = counts;
+    UpdateOffsets(layout);
 }
 
-void oxAttributes::UpdateOffsets()
+void oxAttributes::UpdateOffsets(Layout& layout)
 {
     // 64-bit while summing: absurd counts from a damaged stream must not wrap
     // into a plausible size; such a layout saturates instead.
     int64_t size = 0;
     for (int ch = 0; ch < CH_QUANTITY; ++ch) {
-        const std::vector<int32_t>& counts = mCounts[ch];
-        std::vector<int32_t>& offsets = mOffsets[ch];
+        const std::vector<int32_t>& counts = layout.counts[ch];
+        std::vector<int32_t>& offsets = layout.offsets[ch];
         offsets.assign(counts.size(), -1);
         const int bytes = ComponentBytes(Channel(ch));
         for (std::size_t set = 0; set < counts.size(); ++set) {
@@ -95,17 +113,21 @@ void oxAttributes::UpdateOffsets()
             size += int64_t(counts[set]) * bytes;
         }
     }
-    mVertexSize = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+    layout.vertexSize = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
 
 bool oxAttributes::operator==(const oxAttributes& other) const
 {
-    if (mVertexSize != other.mVertexSize)
+    const Layout& a = *mLayout;
+    const Layout& b = *other.mLayout;
+    if (&a == &b)
+        return true;
+    if (a.vertexSize != b.vertexSize)
         return false;
     for (int ch = 0; ch <= CH_USERBYTE; ++ch) {
-        if (mCounts[ch] != other.mCounts[ch])
+        if (a.counts[ch] != b.counts[ch])
             return false;
-        if (ch < CH_USERBYTE && mOffsets[ch] != other.mOffsets[ch])
+        if (ch < CH_USERBYTE && a.offsets[ch] != b.offsets[ch])
             return false;
     }
     return true;
@@ -120,7 +142,7 @@ bool oxAttributes::Matches(const oxAttributes& other, bool position, bool blendW
                                      blendIndices, tCoord,      tangent, bitangent, userByte, userUByte,
                                      userShort,    userUShort,  userInt, userUInt};
     for (int ch = 0; ch < CH_QUANTITY; ++ch)
-        if (flags[ch] && mCounts[ch] != other.mCounts[ch])
+        if (flags[ch] && mLayout->counts[ch] != other.mLayout->counts[ch])
             return false;
     return true;
 }

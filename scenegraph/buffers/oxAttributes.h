@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ox {
@@ -11,7 +12,8 @@ namespace ox {
 // Layout of one vertex of an interleaved vertex array: which channels a vertex
 // carries, their component counts, their byte offsets and the vertex size.
 // Channels are packed in a fixed order without padding, so the offsets follow
-// from the counts alone and a stream stores counts only. A plain value type.
+// from the counts alone and a stream stores counts only. A plain value type;
+// copies share one layout until one of them changes it.
 class OX_SCENEGRAPH_API oxAttributes {
 public:
     // In interleaving order. Single channels hold at most one set (set 0);
@@ -42,6 +44,9 @@ public:
     static int ComponentBytes(Channel channel);
 
     oxAttributes();
+    // A copy shares the layout; a moved-from layout stays valid (a move copies).
+    oxAttributes(const oxAttributes&) = default;
+    oxAttributes& operator=(const oxAttributes&) = default;
 
     void swapAttributes(oxAttributes& other);
 
@@ -49,10 +54,10 @@ public:
     int GetChannels(Channel channel, int set = 0) const;
     int GetOffsetByte(Channel channel, int set = 0) const;
     // No check: the set exists (element access in vertex loops).
-    int OffsetByteUnchecked(Channel channel, int set) const { return mOffsets[channel][std::size_t(set)]; }
+    int OffsetByteUnchecked(Channel channel, int set) const { return mLayout->offsets[channel][std::size_t(set)]; }
     bool Has(Channel channel, int set = 0) const { return GetChannels(channel, set) > 0; }
     // Number of sets of a family (absent sets inside the list count); 1 for a single channel.
-    int GetMaxSets(Channel channel) const { return static_cast<int>(mCounts[channel].size()); }
+    int GetMaxSets(Channel channel) const { return static_cast<int>(mLayout->counts[channel].size()); }
     // Single channels ignore the set. A set family grows to hold the set and never shrinks.
     void SetChannels(Channel channel, int set, int count);
 
@@ -63,15 +68,15 @@ public:
     }                                   \
     int Get##Name##Channels() const     \
     {                                   \
-        return mCounts[ch][0];          \
+        return mLayout->counts[ch][0];  \
     }                                   \
     bool Has##Name() const              \
     {                                   \
-        return mCounts[ch][0] > 0;      \
+        return mLayout->counts[ch][0] > 0; \
     }                                   \
     int Get##Name##OffsetByte() const   \
     {                                   \
-        return mOffsets[ch][0];         \
+        return mLayout->offsets[ch][0]; \
     }
 
 #define OX_ATTRIBUTES_SETS(Name, Max, ch)        \
@@ -124,7 +129,7 @@ public:
     // The vertex size in bytes.
     int GetChannelQuantityByte() const
     {
-        return mVertexSize;
+        return mLayout->vertexSize;
     }
 
     // Exact comparison of the vertex size, every offset and count of the
@@ -144,12 +149,20 @@ public:
                  bool userUByte, bool userShort, bool userUShort, bool userInt, bool userUInt) const;
 
 private:
-    void UpdateOffsets();
+    struct Layout {
+        int32_t vertexSize = 0;
+        // Per channel, one entry per set; single channels always hold one entry.
+        std::vector<int32_t> offsets[CH_QUANTITY];
+        std::vector<int32_t> counts[CH_QUANTITY];
+    };
+    // The layout to change, made this copy's own first.
+    Layout& edit();
+    static void UpdateOffsets(Layout& layout);
 
-    int32_t mVertexSize = 0;
-    // Per channel, one entry per set; single channels always hold one entry.
-    std::vector<int32_t> mOffsets[CH_QUANTITY];
-    std::vector<int32_t> mCounts[CH_QUANTITY];
+    // Every vertex buffer holds its layout, and most buffers of a model have
+    // one of very few: shared, a layout costs a pointer per buffer instead of
+    // some 1.3 KB (32 lists, 16 of them on the heap).
+    std::shared_ptr<const Layout> mLayout;
 };
 
 } // namespace ox

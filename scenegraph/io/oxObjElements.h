@@ -20,8 +20,7 @@ struct oxObjTCoord {
     int32_t count = 0;
 };
 
-// One face corner: zero-based indices once resolved. Bit 62 of the position
-// index marks the first and the last triangle of a polygon cut into a fan.
+// One face corner: zero-based indices once resolved.
 struct oxObjFaceOffset {
     int64_t position = 0;
     int64_t normal = 0;

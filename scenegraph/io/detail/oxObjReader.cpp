@@ -23,7 +23,8 @@ namespace ox::detail {
 
 namespace {
 
-constexpr int64_t kPolygonMark = int64_t(1) << 62;
+// On the position of the first corner of every face.
+constexpr int64_t kFaceMark = int64_t(1) << 62;
 // A corner piece left empty, or not given by the corner form.
 constexpr int64_t kAbsent = std::numeric_limits<int64_t>::min();
 
@@ -206,6 +207,13 @@ oxObjReader::oxObjReader(const oxObjMeshDriver& driver, std::vector<oxErrorMessa
         store->setNbMaxPagesInMemory(mSettings.coordinatePages);
     mTCoords.setNbMaxPagesInMemory(mSettings.coordinatePages);
     setPageShifts(mFirstPageShift, mFullPageShift);
+    for (int type = OBJ_FACE_V; type < OBJ_FACE_NONE; ++type) {
+        oxAttributes& layout = mLayouts[type];
+        layout.SetPositionChannels(3);
+        layout.SetNormalChannels(3);
+        if (type == OBJ_FACE_V_VT || type == OBJ_FACE_V_VT_VN)
+            layout.SetTCoordChannels(0, 2);
+    }
 }
 
 void oxObjReader::setPageShifts(uint32_t firstShift, uint32_t fullShift)
@@ -579,7 +587,7 @@ void oxObjReader::selectGroup()
         // its last page in again. Small groups keep theirs while they all fit
         // in a few full pages' worth: writing a file for each would cost more
         // than their memory.
-        const uint64_t fullPage = mCurrentGroup->faces.fullPageSize() * sizeof(oxObjFaceOffset);
+        const uint64_t fullPage = mCurrentGroup->faces.fullPageSize() * sizeof(int64_t);
         const uint64_t bytes = mCurrentGroup->faces.residentBytes();
         if (bytes >= fullPage) {
             (void)mCurrentGroup->faces.flushAll();
@@ -604,7 +612,7 @@ bool oxObjReader::resolve(int64_t index, uint64_t count, int64_t& resolved) cons
     // Before the first element, past the last one read so far, or where the
     // polygon mark lives: such an index would make a vertex of nothing or be
     // taken for a mark.
-    return resolved >= 0 && uint64_t(resolved) < count && resolved < kPolygonMark;
+    return resolved >= 0 && uint64_t(resolved) < count && resolved < kFaceMark;
 }
 
 void oxObjReader::addFace(const std::vector<Corner>& corners, oxObjFaceType faceType)
@@ -629,24 +637,22 @@ void oxObjReader::addFace(const std::vector<Corner>& corners, oxObjFaceType face
             return;
         }
     }
-    // The triangles of a face go in whole or not at all, so that the marks
-    // of a polygon always come in pairs.
+    // A face goes in whole or not at all.
     const uint64_t before = group.faces.size();
-    const bool polygon = triangles > 1;
-    for (size_t k = 0; k < triangles; ++k) {
-        const Corner* fan[3] = {&resolved[0], &resolved[k + 1], &resolved[k + 2]};
-        for (int c = 0; c < 3; ++c) {
-            oxObjFaceOffset offset{fan[c]->position, fan[c]->normal, fan[c]->tcoord};
-            if (c == 0 && polygon && (k == 0 || k + 1 == triangles))
-                offset.position |= kPolygonMark;
-            if (!group.faces.pushBack(offset)) {
-                group.faces.truncate(before);
-                error(14, mLineNumber);
-                return;
-            }
+    const bool withTCoords = faceType == OBJ_FACE_V_VT || faceType == OBJ_FACE_V_VT_VN;
+    const bool withNormals = faceType == OBJ_FACE_V_VN || faceType == OBJ_FACE_V_VT_VN;
+    for (size_t c = 0; c < resolved.size(); ++c) {
+        const Corner& corner = resolved[c];
+        if (!group.faces.pushBack(c == 0 ? corner.position | kFaceMark : corner.position) ||
+            (withTCoords && !group.faces.pushBack(corner.tcoord)) ||
+            (withNormals && !group.faces.pushBack(corner.normal))) {
+            group.faces.truncate(before);
+            error(14, mLineNumber);
+            return;
         }
     }
-    if (polygon)
+    group.triangles += triangles;
+    if (triangles > 1)
         ++group.polygons;
     // Only a face that went in fixes the group's corner form.
     group.faceType = faceType;

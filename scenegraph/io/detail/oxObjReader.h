@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/core/oxCatalog.h"
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/io/oxErrorMessage.h"
@@ -80,16 +81,23 @@ public:
     // ones let a short input fill pages.
     void setPageShifts(uint32_t firstShift, uint32_t fullShift);
 
-    // Eight corners: a one-triangle group takes 192 bytes, not a full page.
+    // Eight indices: a one-triangle group of positions takes 64 bytes, not a
+    // full page.
     static constexpr uint32_t kDefaultFirstPageShift = 3;
 
 private:
     // A group holds one geometry per material used in it.
     using GroupKey = std::pair<std::string, std::string>; // group name, material name
+    // The faces as written, corner after corner, each corner as the indices
+    // its form gives (position, then texture coordinate, then normal): a
+    // quad of positions and normals takes 64 bytes, not the 144 of two
+    // triangles of whole corners. Bit 62 of a position marks the first
+    // corner of a face.
     struct Group {
-        oxObjChunkVector<oxObjFaceOffset> faces;
+        oxObjChunkVector<int64_t> faces;
         oxObjFaceType faceType = OBJ_FACE_NONE;
         uint64_t polygons = 0;
+        uint64_t triangles = 0;
     };
     struct Material {
         oxPointer<oxMaterialState> state;
@@ -152,7 +160,7 @@ private:
     // this many bytes in all; past it every group left is written out.
     uint64_t mLeftGroupBytes = 0;
     uint32_t mFirstPageShift = kDefaultFirstPageShift;
-    uint32_t mFullPageShift = oxObjChunkVector<oxObjFaceOffset>::kPageShift;
+    uint32_t mFullPageShift = oxObjChunkVector<int64_t>::kPageShift;
     std::map<int64_t, std::pair<size_t, uint64_t>> mMessageKinds; // code -> index, count
     std::map<std::string, Material> mMaterials;
     Material* mCurrentMaterial = nullptr;
@@ -164,6 +172,9 @@ private:
     std::vector<uint32_t> mCornerSlots;
     std::vector<oxObjFaceOffset> mUniqueCorners;
     std::vector<uint64_t> mPolygonMarks;
+    std::vector<uint32_t> mFaceVertices;
+    // The vertex layout of each corner form, shared by every buffer of that form.
+    oxAttributes mLayouts[OBJ_FACE_NONE];
     std::unique_ptr<char[]> mLine;
     int64_t mLineNumber = 0;
 };

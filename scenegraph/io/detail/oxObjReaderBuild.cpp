@@ -100,47 +100,84 @@ oxPointer<oxGeometry> oxObjReader::buildGeometry(const GroupKey& key, Group& gro
                 tangentMode = -1;
 
     const oxObjFaceType type = group.faceType;
+    if (type == OBJ_FACE_NONE)
+        return nullptr;
     const bool withTCoords = type == OBJ_FACE_V_VT || type == OBJ_FACE_V_VT_VN;
     const bool withNormals = type == OBJ_FACE_V_VN || type == OBJ_FACE_V_VT_VN;
-    oxAttributes attributes;
-    attributes.SetPositionChannels(3);
-    attributes.SetNormalChannels(3);
-    if (withTCoords)
-        attributes.SetTCoordChannels(0, 2);
+    const uint64_t stride = 1 + uint64_t(withTCoords) + uint64_t(withNormals);
 
-    const uint64_t cornerCount = group.faces.size();
-    if (cornerCount == 0 || cornerCount > uint64_t(std::numeric_limits<int32_t>::max()))
+    const uint64_t triangles = group.triangles;
+    const uint64_t indexCount = 3 * triangles;
+    if (triangles == 0 || indexCount > uint64_t(std::numeric_limits<int32_t>::max()))
         return nullptr;
-    const uint64_t triangles = cornerCount / 3;
 
     // One vertex per distinct (position, normal, texture coordinate), read in
-    // file order so that an out-of-core store visits each page once. The
-    // polygon marks come off the corners on the way, one bit per triangle.
+    // file order so that an out-of-core store visits each page once. Each
+    // face is cut into a fan on the way; the fans of polygons are marked on
+    // their first and last triangle, one bit per triangle.
     std::vector<uint64_t>& marks = mPolygonMarks;
     marks.clear();
     if (group.polygons > 0)
         marks.assign((triangles + 63) / 64, 0);
-    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(cornerCount), oxIndexBuffer::IBT_32);
+    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(indexCount), oxIndexBuffer::IBT_32);
     int* index = indices->getData();
     if (!index)
         return nullptr;
     const uint64_t coordinates = std::max({mPositions.size(), mNormals.size(), mTCoords.size()});
-    oxObjCornerTable table(std::min(cornerCount, coordinates), mCornerSlots, mUniqueCorners);
-    const bool read = group.faces.forEach([&](uint64_t c, oxObjFaceOffset corner) {
-        if (corner.position & kBuildMark) {
-            corner.position &= ~kBuildMark;
-            const uint64_t k = c / 3;
-            marks[k >> 6] |= uint64_t(1) << (k & 63);
+    oxObjCornerTable table(std::min(group.faces.size() / stride, coordinates), mCornerSlots, mUniqueCorners);
+    std::vector<uint32_t>& face = mFaceVertices;
+    face.clear();
+    uint64_t written = 0;
+    bool fits = true;
+    auto endFace = [&] {
+        const size_t n = face.size();
+        if (n < 3 || written + 3 * (n - 2) > indexCount) {
+            fits = fits && n == 0;
+            face.clear();
+            return;
         }
-        index[c] = int(table.insert(corner));
+        const uint64_t first = written / 3;
+        for (size_t k = 0; k + 2 < n; ++k) {
+            index[written++] = int(face[0]);
+            index[written++] = int(face[k + 1]);
+            index[written++] = int(face[k + 2]);
+        }
+        if (n > 3 && !marks.empty()) {
+            const uint64_t last = first + n - 3;
+            marks[first >> 6] |= uint64_t(1) << (first & 63);
+            marks[last >> 6] |= uint64_t(1) << (last & 63);
+        }
+        face.clear();
+    };
+    oxObjFaceOffset current{};
+    uint64_t piece = 0;
+    const bool read = group.faces.forEach([&](uint64_t, int64_t value) {
+        if (piece == 0) {
+            current.position = value;
+            current.normal = current.tcoord = -1;
+        } else if (piece == 1 && withTCoords) {
+            current.tcoord = value;
+        } else {
+            current.normal = value;
+        }
+        if (++piece < stride)
+            return;
+        piece = 0;
+        if (current.position & kBuildMark) {
+            current.position &= ~kBuildMark;
+            endFace();
+        }
+        face.push_back(table.insert(current));
     });
-    if (!read)
+    endFace();
+    // The counts kept while parsing must match what the pages hold.
+    if (!read || !fits || piece != 0 || written != indexCount)
         return nullptr;
     // The corners are in the table now: the pages can go.
     group.faces.clear();
 
     const auto& unique = table.corners();
-    oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(attributes, int(unique.size()));
+    oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(mLayouts[type], int(unique.size()));
     if (!vertices->getDataByte())
         return nullptr;
     for (size_t v = 0; v < unique.size(); ++v) {

@@ -23,8 +23,6 @@ namespace ox::detail {
 
 namespace {
 
-// On the position of the first corner of every face.
-constexpr int64_t kFaceMark = int64_t(1) << 62;
 // A corner piece left empty, or not given by the corner form.
 constexpr int64_t kAbsent = std::numeric_limits<int64_t>::min();
 
@@ -587,7 +585,7 @@ void oxObjReader::selectGroup()
         // its last page in again. Small groups keep theirs while they all fit
         // in a few full pages' worth: writing a file for each would cost more
         // than their memory.
-        const uint64_t fullPage = mCurrentGroup->faces.fullPageSize() * sizeof(int64_t);
+        const uint64_t fullPage = mCurrentGroup->faces.fullPageSize() * sizeof(uint32_t);
         const uint64_t bytes = mCurrentGroup->faces.residentBytes();
         if (bytes >= fullPage) {
             (void)mCurrentGroup->faces.flushAll();
@@ -609,10 +607,9 @@ bool oxObjReader::resolve(int64_t index, uint64_t count, int64_t& resolved) cons
         return true;
     }
     resolved = index < 0 ? int64_t(count) + index : index - 1;
-    // Before the first element, past the last one read so far, or where the
-    // polygon mark lives: such an index would make a vertex of nothing or be
-    // taken for a mark.
-    return resolved >= 0 && uint64_t(resolved) < count && resolved < kFaceMark;
+    // Before the first element, past the last one read so far, or past what
+    // a face word holds: such an index would make a vertex of nothing.
+    return resolved >= 0 && uint64_t(resolved) < count && resolved < oxObjFaceWord::kIndexLimit;
 }
 
 void oxObjReader::addFace(const std::vector<Corner>& corners, oxObjFaceType faceType)
@@ -643,9 +640,9 @@ void oxObjReader::addFace(const std::vector<Corner>& corners, oxObjFaceType face
     const bool withNormals = faceType == OBJ_FACE_V_VN || faceType == OBJ_FACE_V_VT_VN;
     for (size_t c = 0; c < resolved.size(); ++c) {
         const Corner& corner = resolved[c];
-        if (!group.faces.pushBack(c == 0 ? corner.position | kFaceMark : corner.position) ||
-            (withTCoords && !group.faces.pushBack(corner.tcoord)) ||
-            (withNormals && !group.faces.pushBack(corner.normal))) {
+        if (!oxObjFaceWord::append(group.faces, corner.position, c == 0 ? oxObjFaceWord::kFaceStart : 0) ||
+            (withTCoords && !oxObjFaceWord::append(group.faces, corner.tcoord, 0)) ||
+            (withNormals && !oxObjFaceWord::append(group.faces, corner.normal, 0))) {
             group.faces.truncate(before);
             error(14, mLineNumber);
             return;

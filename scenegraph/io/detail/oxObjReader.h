@@ -26,6 +26,60 @@ class oxProgressNotifierInterface;
 
 namespace detail {
 
+// A face index (-1 for none) in the words of a group's face store: one word
+// while index + 1 is below 2^30, else two (the wide flag with the upper bits,
+// then the lower 32 bits). The first word of the first corner of a face
+// carries the face flag.
+struct oxObjFaceWord {
+    static constexpr uint32_t kFaceStart = 1u << 31;
+    static constexpr uint32_t kWide = 1u << 30;
+    // Indices stay below this.
+    static constexpr int64_t kIndexLimit = (int64_t(1) << 62) - 1;
+
+    // Appends index, from -1 to kIndexLimit - 1; flags is 0 or kFaceStart.
+    // False when the store could not take a word (it may have taken the first).
+    template <class Store>
+    [[nodiscard]] static bool append(Store& store, int64_t index, uint32_t flags)
+    {
+        const uint64_t stored = uint64_t(index + 1);
+        if (stored < kWide)
+            return store.pushBack(flags | uint32_t(stored));
+        return store.pushBack(flags | kWide | uint32_t(stored >> 32)) && store.pushBack(uint32_t(stored));
+    }
+};
+
+// Reads face words back in order.
+class oxObjFaceWordDecoder {
+public:
+    // True when word completes an index: value, and whether it starts a face.
+    bool take(uint32_t word, int64_t& value, bool& faceStart)
+    {
+        if (mWide) {
+            mWide = false;
+            value = int64_t((mHigh << 32) | word) - 1;
+            faceStart = mFaceStart;
+            return true;
+        }
+        mFaceStart = (word & oxObjFaceWord::kFaceStart) != 0;
+        word &= ~oxObjFaceWord::kFaceStart;
+        if (word & oxObjFaceWord::kWide) {
+            mHigh = word & ~oxObjFaceWord::kWide;
+            mWide = true;
+            return false;
+        }
+        value = int64_t(word) - 1;
+        faceStart = mFaceStart;
+        return true;
+    }
+    // Between the two words of a wide index.
+    bool inIndex() const { return mWide; }
+
+private:
+    uint64_t mHigh = 0;
+    bool mWide = false;
+    bool mFaceStart = false;
+};
+
 // Reads lines of a file through one large buffer. A line longer than the
 // caller's buffer is reported, never cut short.
 class oxObjLineSource {
@@ -81,7 +135,7 @@ public:
     // ones let a short input fill pages.
     void setPageShifts(uint32_t firstShift, uint32_t fullShift);
 
-    // Eight indices: a one-triangle group of positions takes 64 bytes, not a
+    // Eight indices: a one-triangle group of positions takes 32 bytes, not a
     // full page.
     static constexpr uint32_t kDefaultFirstPageShift = 3;
 
@@ -89,12 +143,11 @@ private:
     // A group holds one geometry per material used in it.
     using GroupKey = std::pair<std::string, std::string>; // group name, material name
     // The faces as written, corner after corner, each corner as the indices
-    // its form gives (position, then texture coordinate, then normal): a
-    // quad of positions and normals takes 64 bytes, not the 144 of two
-    // triangles of whole corners. Bit 62 of a position marks the first
-    // corner of a face.
+    // its form gives (position, then texture coordinate, then normal), in
+    // face words: a quad of positions and normals takes 32 bytes, not the
+    // 144 of two triangles of whole corners.
     struct Group {
-        oxObjChunkVector<int64_t> faces;
+        oxObjChunkVector<uint32_t> faces;
         oxObjFaceType faceType = OBJ_FACE_NONE;
         uint64_t polygons = 0;
         uint64_t triangles = 0;
@@ -160,7 +213,7 @@ private:
     // this many bytes in all; past it every group left is written out.
     uint64_t mLeftGroupBytes = 0;
     uint32_t mFirstPageShift = kDefaultFirstPageShift;
-    uint32_t mFullPageShift = oxObjChunkVector<int64_t>::kPageShift;
+    uint32_t mFullPageShift = oxObjChunkVector<uint32_t>::kPageShift;
     std::map<int64_t, std::pair<size_t, uint64_t>> mMessageKinds; // code -> index, count
     std::map<std::string, Material> mMaterials;
     Material* mCurrentMaterial = nullptr;

@@ -16,8 +16,6 @@ namespace ox::detail {
 
 namespace {
 
-constexpr int64_t kBuildMark = int64_t(1) << 62;
-
 uint64_t hashCorner(const oxObjFaceOffset& corner)
 {
     uint64_t h = uint64_t(corner.position) * 0x9E3779B97F4A7C15ull;
@@ -151,8 +149,15 @@ oxPointer<oxGeometry> oxObjReader::buildGeometry(const GroupKey& key, Group& gro
     };
     oxObjFaceOffset current{};
     uint64_t piece = 0;
-    const bool read = group.faces.forEach([&](uint64_t, int64_t value) {
+    oxObjFaceWordDecoder decoder;
+    bool faceStart = false;
+    const bool read = group.faces.forEach([&](uint64_t, uint32_t word) {
+        int64_t value = 0;
+        bool start = false;
+        if (!decoder.take(word, value, start))
+            return;
         if (piece == 0) {
+            faceStart = start;
             current.position = value;
             current.normal = current.tcoord = -1;
         } else if (piece == 1 && withTCoords) {
@@ -163,15 +168,13 @@ oxPointer<oxGeometry> oxObjReader::buildGeometry(const GroupKey& key, Group& gro
         if (++piece < stride)
             return;
         piece = 0;
-        if (current.position & kBuildMark) {
-            current.position &= ~kBuildMark;
+        if (faceStart)
             endFace();
-        }
         face.push_back(table.insert(current));
     });
     endFace();
     // The counts kept while parsing must match what the pages hold.
-    if (!read || !fits || piece != 0 || written != indexCount)
+    if (!read || !fits || piece != 0 || decoder.inIndex() || written != indexCount)
         return nullptr;
     // The corners are in the table now: the pages can go.
     group.faces.clear();

@@ -178,16 +178,6 @@ TEST(VertexLayout, CopiesAreDeepAndSwapExchangesEverything)
     oxAttributes b(a);
     b.SetTCoordChannels(1, 3);
     EXPECT_EQ(a.GetTCoordChannels(1), 2);
-    // Copies share one layout until one changes: each side's change stays its own.
-    oxAttributes d;
-    d = a;
-    a.SetChannelList(oxAttributes::CH_COLOR, {4});
-    EXPECT_EQ(d.GetMaxColors(), 0);
-    EXPECT_EQ(d.GetTCoordOffsetByte(1), 12);
-    EXPECT_EQ(a.GetTCoordOffsetByte(1), 28);
-    oxAttributes moved(std::move(d));
-    EXPECT_EQ(d.GetChannelQuantityByte(), 20); // a moved-from layout stays usable
-    EXPECT_TRUE(moved == d);
 
     oxAttributes c;
     c.SetNormalChannels(3);
@@ -197,6 +187,17 @@ TEST(VertexLayout, CopiesAreDeepAndSwapExchangesEverything)
     EXPECT_EQ(a.GetMaxTCoords(), 0);
     EXPECT_EQ(c.GetTCoordOffsetByte(1), 12);
     EXPECT_EQ(c.GetChannelQuantityByte(), 20);
+
+    // Copies share one layout until one changes: each side's change stays its own.
+    oxAttributes d;
+    d = c;
+    c.SetChannelList(oxAttributes::CH_COLOR, {4});
+    EXPECT_EQ(d.GetMaxColors(), 0);
+    EXPECT_EQ(d.GetTCoordOffsetByte(1), 12);
+    EXPECT_EQ(c.GetTCoordOffsetByte(1), 28);
+    oxAttributes moved(std::move(d));
+    EXPECT_EQ(d.GetChannelQuantityByte(), 20); // a moved-from layout stays usable
+    EXPECT_TRUE(moved == d);
 }
 
 // Counts from a damaged stream must not wrap into a small vertex size.

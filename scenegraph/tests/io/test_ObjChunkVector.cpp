@@ -1,3 +1,4 @@
+#include "scenegraph/io/detail/oxObjReader.h"
 #include "scenegraph/io/oxObjChunkVector.h"
 #include "scenegraph/io/oxObjElements.h"
 #include "system/testsupport/oxTestTempDir.h"
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 using namespace ox;
 
@@ -182,4 +184,48 @@ TEST(ObjChunkVector, PagesStartSmallAndDoubleUpToTheFullSize)
     EXPECT_EQ(store.get(19, ok).position, 19);
     EXPECT_EQ(store.get(24, ok).position, -4);
     EXPECT_EQ(store.size(), 25u);
+}
+
+// Faces are kept as 32-bit words: an index past 2^30 - 2 takes two, and such
+// a pair may straddle a page written out and read back.
+TEST(ObjChunkVector, FaceWordsGiveBackEveryIndexAndFaceStart)
+{
+    using detail::oxObjFaceWord;
+    const int64_t narrowLast = int64_t(oxObjFaceWord::kWide) - 2;
+    const struct {
+        int64_t index;
+        bool faceStart;
+    } cases[] = {{-1, true},
+                 {0, false},
+                 {narrowLast, true},
+                 {narrowLast + 1, true},
+                 {narrowLast + 1, false},
+                 {int64_t(1) << 31, false},
+                 {(int64_t(1) << 32) - 1, true},
+                 {int64_t(1) << 32, false},
+                 {oxObjFaceWord::kIndexLimit - 1, true},
+                 {7, false}};
+    ox::test::oxTestTempDir dir;
+    oxObjChunkVector<uint32_t> store(dir.path() + "/faces_%d.dat");
+    store.setPageShifts(1, 2);
+    store.setUseOutOfCore(true);
+    store.setNbMaxPagesInMemory(1);
+    for (int round = 0; round < 3; ++round)
+        for (const auto& c : cases)
+            ASSERT_TRUE(oxObjFaceWord::append(store, c.index, c.faceStart ? oxObjFaceWord::kFaceStart : 0));
+    EXPECT_EQ(store.size(), 3u * 16u) << "six of the ten indices are wide";
+
+    detail::oxObjFaceWordDecoder decoder;
+    size_t next = 0;
+    EXPECT_TRUE(store.forEach([&](uint64_t, uint32_t word) {
+        int64_t index = 0;
+        bool faceStart = false;
+        if (!decoder.take(word, index, faceStart))
+            return;
+        const auto& expected = cases[next++ % std::size(cases)];
+        EXPECT_EQ(index, expected.index) << "index " << next - 1;
+        EXPECT_EQ(faceStart, expected.faceStart) << "index " << next - 1;
+    }));
+    EXPECT_EQ(next, 3 * std::size(cases));
+    EXPECT_FALSE(decoder.inIndex());
 }

@@ -18,7 +18,10 @@ namespace ox {
 template <class T>
 class oxObjChunk {
 public:
-    oxObjChunk(uint64_t capacity, std::string fileName) : mCapacity(capacity), mFileName(std::move(fileName)) {}
+    // Without a file name the page can only be named before its first write.
+    explicit oxObjChunk(uint64_t capacity, std::string fileName = std::string())
+        : mCapacity(capacity), mFileName(std::move(fileName))
+    {}
     ~oxObjChunk()
     {
         if (mOnDisk)
@@ -31,6 +34,12 @@ public:
     uint64_t used() const { return mUsed; }
     void setUsed(uint64_t used) { mUsed = used; }
     const std::string& fileName() const { return mFileName; }
+    // Names the page file; a page already written keeps its name.
+    void setFileName(std::string fileName)
+    {
+        if (!mOnDisk)
+            mFileName = std::move(fileName);
+    }
     bool hasData() const { return mData != nullptr; }
     T* data() { return mData.get(); }
     // Changed since it was last written (or never written).
@@ -50,6 +59,8 @@ public:
     {
         if (!mData)
             return mOnDisk;
+        if (mFileName.empty())
+            return false;
         const int fd = ::open(mFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
@@ -87,6 +98,8 @@ public:
     // Place in the owning store's list of resident pages.
     typename std::list<oxObjChunk*>::iterator mListEntry{};
     bool mInList = false;
+    // Its index in the owning store.
+    uint64_t mPage = 0;
 
 private:
     bool transfer(int fd, bool write)

@@ -37,9 +37,17 @@ public:
     uint64_t size() const { return mCount; }
     uint64_t pageCount() const { return mPages.size(); }
     uint64_t residentPageCount() const { return mResident.size(); }
-    const std::string& pageFileName(uint64_t page) const { return mPages[page]->fileName(); }
+    std::string pageFileName(uint64_t page) const { return fileNameOf(page); }
 
-    void setFileNamePattern(const std::string& pattern) { mPattern = pattern; }
+    // folder, when given, goes before the pattern with a '/' between and
+    // must outlive the store: the many small stores of one load then each
+    // keep a short pattern rather than a whole path. A page is named only
+    // when it is first written.
+    void setFileNamePattern(const std::string& pattern, const std::string* folder = nullptr)
+    {
+        mPattern = pattern;
+        mFolder = folder;
+    }
     void setUseOutOfCore(bool use) { mOutOfCore = use; }
     bool usesOutOfCore() const { return mOutOfCore; }
     uint64_t getNbMaxPagesInMemory() const { return mMaxPages; }
@@ -117,7 +125,8 @@ public:
         }
         const uint64_t page = pageOf(mCount);
         if (page >= mPages.size()) {
-            auto chunk = std::make_unique<oxObjChunk<T>>(pageCapacity(page), fileNameOf(page));
+            auto chunk = std::make_unique<oxObjChunk<T>>(pageCapacity(page));
+            chunk->mPage = page;
             if (!chunk->allocate())
                 return false;
             mPages.push_back(std::move(chunk));
@@ -206,7 +215,7 @@ public:
         if (!mOutOfCore || mPages.empty())
             return true;
         oxObjChunk<T>& last = *mPages.back();
-        return !last.hasData() || !last.isDirty() || last.writeFile();
+        return !last.hasData() || !last.isDirty() || write(last);
     }
 
     // Out of core: every page written and freed (the parser left the group).
@@ -222,9 +231,16 @@ public:
     }
 
 private:
+    bool write(oxObjChunk<T>& chunk) const
+    {
+        if (chunk.fileName().empty())
+            chunk.setFileName(fileNameOf(chunk.mPage));
+        return chunk.writeFile();
+    }
+
     std::string fileNameOf(uint64_t page) const
     {
-        std::string name = mPattern;
+        std::string name = mFolder ? *mFolder + "/" + mPattern : mPattern;
         const size_t at = name.find("%d");
         if (at != std::string::npos)
             name.replace(at, 2, std::to_string(page));
@@ -295,7 +311,7 @@ private:
         while (mResident.size() > limit && it != mResident.begin()) {
             --it;
             oxObjChunk<T>& chunk = **it;
-            if (chunk.isDirty() && !chunk.writeFile()) {
+            if (chunk.isDirty() && !write(chunk)) {
                 ok = false;
                 continue;
             }
@@ -316,6 +332,7 @@ private:
     uint32_t mFirstShift = kPageShift;
     uint32_t mFullShift = kPageShift;
     std::string mPattern;
+    const std::string* mFolder = nullptr;
     bool mOutOfCore = false;
     T mZero{};
 };

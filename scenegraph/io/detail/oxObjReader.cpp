@@ -576,7 +576,7 @@ void oxObjReader::selectGroup()
         group.faces.setNbMaxPagesInMemory(mSettings.facePages);
         if (!mPageFolder.empty()) {
             group.faces.setUseOutOfCore(true);
-            group.faces.setFileNamePattern(mPageFolder + "/faces" + std::to_string(mGroups.size()) + "_%d.dat");
+            group.faces.setFileNamePattern("f" + std::to_string(mGroups.size()) + "_%d.dat", &mPageFolder);
         }
     }
     Group* selected = &it->second;

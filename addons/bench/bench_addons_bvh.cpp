@@ -8,7 +8,8 @@
 //   inside the sphere, random directions) on a 1M-triangle mesh:
 //   oxQBVH::intersectRay against rtcIntersect1 on one thread, nearest hits
 //   compared ray by ray.
-// Counters: times in ms or ns per ray, and our time over Embree's ("*_ratio";
+// Counters: processor times in ms or ns per ray (Embree on all threads: wall
+// time), and our time over Embree's ("*_ratio";
 // goals at one thread: linear within 2x of low, binned within 3x of medium,
 // rays within 4x).
 #include "addons/bvh/oxBVHTriangleContainer.h"
@@ -30,6 +31,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -94,6 +96,31 @@ std::unique_ptr<SphereMesh> makeSphere(unsigned triangles)
     return sphere;
 }
 
+// The machines these run on are shared: one-thread work is timed by the
+// processor time of the process, which other processes do not inflate. Only
+// Embree's builds on all threads are timed by the clock.
+double cpuMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+// The better of two runs: the first run after another build pays for the
+// memory the previous one gave back.
+template <class Work>
+double bestOfTwo(Work&& work)
+{
+    double best = 0;
+    for (int run = 0; run < 2; ++run) {
+        const double start = cpuMs();
+        work();
+        const double ms = cpuMs() - start;
+        best = run == 0 || ms < best ? ms : best;
+    }
+    return best;
+}
+
 double msSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -128,10 +155,15 @@ struct EmbreeScene {
     }
 };
 
-double embreeBuildMs(const SphereMesh& sphere, const char* config, RTCBuildQuality quality)
+double embreeBuildCpuMs(const SphereMesh& sphere, RTCBuildQuality quality)
+{
+    return bestOfTwo([&] { EmbreeScene scene(sphere, "threads=1", quality); });
+}
+
+double embreeBuildWallMs(const SphereMesh& sphere, RTCBuildQuality quality)
 {
     const auto start = std::chrono::steady_clock::now();
-    EmbreeScene scene(sphere, config, quality);
+    EmbreeScene scene(sphere, "", quality);
     return msSince(start);
 }
 #endif
@@ -145,34 +177,32 @@ void BM_Build(benchmark::State& state)
         state.SkipWithError("the generated mesh does not hold the triangles it claims");
     double sah = 0, linear10 = 0, linear20 = 0;
     for (auto _ : state) {
-        {
-            const auto start = std::chrono::steady_clock::now();
+        sah = bestOfTwo([&] {
             ox::oxGenericBVHBuilder builder(container);
             ox::oxGenericBVH bvh;
             builder.build(bvh);
-            sah = msSince(start);
             benchmark::DoNotOptimize(bvh.getNoNodes());
-        }
+        });
         for (unsigned levels : {10u, 20u}) {
-            const auto start = std::chrono::steady_clock::now();
-            ox::oxLinearGenericBVHBuilder builder(container);
-            ox::oxGenericBVH bvh;
-            builder.build(bvh, nullptr, levels);
-            (levels == 10 ? linear10 : linear20) = msSince(start);
-            benchmark::DoNotOptimize(bvh.getNoNodes());
+            (levels == 10 ? linear10 : linear20) = bestOfTwo([&] {
+                ox::oxLinearGenericBVHBuilder builder(container);
+                ox::oxGenericBVH bvh;
+                builder.build(bvh, nullptr, levels);
+                benchmark::DoNotOptimize(bvh.getNoNodes());
+            });
         }
     }
     state.counters["triangles"] = sphere->triangles;
-    state.counters["sah_ms"] = sah;
-    state.counters["linear10_ms"] = linear10;
-    state.counters["linear20_ms"] = linear20;
+    state.counters["sah_cpu_ms"] = sah;
+    state.counters["linear10_cpu_ms"] = linear10;
+    state.counters["linear20_cpu_ms"] = linear20;
 #if OX_BENCH_WITH_EMBREE
-    const double medium1 = embreeBuildMs(*sphere, "threads=1", RTC_BUILD_QUALITY_MEDIUM);
-    const double low1 = embreeBuildMs(*sphere, "threads=1", RTC_BUILD_QUALITY_LOW);
-    state.counters["embree_medium_1t_ms"] = medium1;
-    state.counters["embree_low_1t_ms"] = low1;
-    state.counters["embree_medium_all_ms"] = embreeBuildMs(*sphere, "", RTC_BUILD_QUALITY_MEDIUM);
-    state.counters["embree_low_all_ms"] = embreeBuildMs(*sphere, "", RTC_BUILD_QUALITY_LOW);
+    const double medium1 = embreeBuildCpuMs(*sphere, RTC_BUILD_QUALITY_MEDIUM);
+    const double low1 = embreeBuildCpuMs(*sphere, RTC_BUILD_QUALITY_LOW);
+    state.counters["embree_medium_1t_cpu_ms"] = medium1;
+    state.counters["embree_low_1t_cpu_ms"] = low1;
+    state.counters["embree_medium_all_wall_ms"] = embreeBuildWallMs(*sphere, RTC_BUILD_QUALITY_MEDIUM);
+    state.counters["embree_low_all_wall_ms"] = embreeBuildWallMs(*sphere, RTC_BUILD_QUALITY_LOW);
     state.counters["sah_over_medium_1t_ratio"] = sah / medium1;
     state.counters["linear10_over_low_1t_ratio"] = linear10 / low1;
     state.counters["linear20_over_low_1t_ratio"] = linear20 / low1;
@@ -247,7 +277,7 @@ struct Hit {
 
 double castOurs(const ox::oxQBVH& qbvh, const Rays& rays, std::vector<Hit>& hits)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuMs();
     for (std::size_t r = 0; r < rays.origins.size(); ++r) {
         float t = INFINITY;
         Wm4::Vector2<float> uv;
@@ -255,7 +285,7 @@ double castOurs(const ox::oxQBVH& qbvh, const Rays& rays, std::vector<Hit>& hits
         qbvh.intersectRay(rays.origins[r], rays.directions[r], 0.0f, t, uv, triangle, ox::oxQBVH::eBothSides);
         hits[r] = Hit{t, triangle};
     }
-    return msSince(start);
+    return cpuMs() - start;
 }
 
 // Rays 0 coherent, 1 incoherent; the QBVH converted from the linear builder's
@@ -277,7 +307,7 @@ void BM_Rays(benchmark::State& state)
 #if OX_BENCH_WITH_EMBREE
     EmbreeScene embree(*scene.sphere, "threads=1", RTC_BUILD_QUALITY_MEDIUM);
     std::vector<Hit> theirs(rays.origins.size());
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuMs();
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     for (std::size_t r = 0; r < rays.origins.size(); ++r) {
@@ -293,7 +323,7 @@ void BM_Rays(benchmark::State& state)
         theirs[r] = Hit{rh.hit.geomID == RTC_INVALID_GEOMETRY_ID ? INFINITY : rh.ray.tfar,
                         rh.hit.geomID == RTC_INVALID_GEOMETRY_ID ? ~0u : rh.hit.primID};
     }
-    const double embreeMs = msSince(start);
+    const double embreeMs = cpuMs() - start;
     // Ray by ray: the same triangle, or the same distance within float noise
     // (a ray through a shared edge may take either neighbour).
     const auto disagreements = [&](const std::vector<Hit>& ours) {

@@ -3,14 +3,19 @@
 #include "addons/bvh/detail/oxGridIndex.h"
 #include "addons/bvh/oxSAHFunctionoid.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <limits>
 #include <utility>
 
 namespace ox {
 
 oxGenericBVHBuilder::oxGenericBVHBuilder()
-    : mBinCounts(3 * kBins, 0), mLeftBoxes(3 * kBins), mRightBoxes(3 * kBins), mSAH(std::make_unique<oxDefaultSAH>())
+    : mBinCounts(3 * kBins, 0), mLeftBoxes(3 * kBins), mRightBoxes(3 * kBins),
+      mSAH(std::make_unique<oxDefaultSAH>())
 {}
 
 oxGenericBVHBuilder::~oxGenericBVHBuilder() = default;
@@ -19,8 +24,6 @@ void oxGenericBVHBuilder::resizeItems(std::uint32_t n)
 {
     mItemBoxes.resize(n);
     mItemOrder.resize(n);
-    mSortOrder.resize(n);
-    mSortScratch.resize(n);
     mSortKeys.resize(n);
     mItemCount = n;
 }
@@ -34,11 +37,12 @@ void oxGenericBVHBuilder::build(oxGenericBVH& bvh)
 {
     bvh.mNodeCount = 0;
     bvh.mPrimitiveCount = std::int32_t(mItemCount);
-    // Storage for as many records as items up front, so that most builds never
-    // move the node array.
-    if (mItemCount > 0)
-        bvh.getOrCreateNode(mItemCount - 1);
+    // Storage for as many records as items up front (the next multiple of
+    // 1024), so that most builds never move the node array; only the records
+    // in use are written.
     bvh.mNodes.clear();
+    if (mItemCount > 0)
+        bvh.mNodes.reserve((std::size_t(mItemCount - 1) + 1024) & ~std::size_t(1023));
     bvh.getOrCreateNode(0).setBBox(mSceneBox);
     bvh.mNodeCount = 1;
     buildIter(bvh, 0, 0, mItemCount, 0);
@@ -78,29 +82,49 @@ void oxGenericBVHBuilder::computeBinning(const oxBBox& nodeBox, std::uint32_t st
         scale[a] = float(kBins) / (hi[a] - lo[a]);
 
     std::memset(mBinCounts.data(), 0, mBinCounts.size() * sizeof(std::uint32_t));
-    const oxBBox empty;
+    // The bins' unions in four-lane registers (x, y, z and one spare lane).
+    alignas(16) float binMin[3 * kBins][4], binMax[3 * kBins][4];
+    const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 negInf = _mm_set1_ps(-std::numeric_limits<float>::infinity());
     for (std::uint32_t i = 0; i < 3 * kBins; ++i) {
-        mLeftBoxes[i] = empty;
-        mRightBoxes[i] = empty;
+        _mm_store_ps(binMin[i], inf);
+        _mm_store_ps(binMax[i], negInf);
     }
     for (std::uint32_t k = start; k < start + count; ++k) {
         const oxBBox& box = mItemBoxes[mItemOrder[k]];
+        const float* words = &box.getMinPoint()[0];
+        // min x y z | max x; min z | max x y z, moved down by one lane.
+        const __m128 itemMin = _mm_loadu_ps(words);
+        const __m128 itemMax = _mm_shuffle_ps(_mm_loadu_ps(words + 2), _mm_loadu_ps(words + 2), _MM_SHUFFLE(0, 3, 2, 1));
         for (std::uint32_t a = 0; a < 3; ++a) {
             const float centroid = (box.getMinPoint()[a] + box.getMaxPoint()[a]) * 0.5f;
             const std::uint32_t bin = a * kBins + detail::gridCell((centroid - lo[a]) * scale[a], kBins - 1);
             ++mBinCounts[bin];
-            mLeftBoxes[bin].selfUnion(box);
-            mRightBoxes[bin].selfUnion(box);
+            _mm_store_ps(binMin[bin], _mm_min_ps(_mm_load_ps(binMin[bin]), itemMin));
+            _mm_store_ps(binMax[bin], _mm_max_ps(_mm_load_ps(binMax[bin]), itemMax));
         }
     }
+    // Bins 0 .. i on the left, i .. 127 on the right.
+    const auto store = [](oxBBox& box, __m128 min, __m128 max) {
+        alignas(16) float lo4[4], hi4[4];
+        _mm_store_ps(lo4, min);
+        _mm_store_ps(hi4, max);
+        box = oxBBox::Make(lo4[0], lo4[1], lo4[2], hi4[0], hi4[1], hi4[2]);
+    };
     for (std::uint32_t a = 0; a < 3; ++a) {
         std::uint32_t* counts = mBinCounts.data() + a * kBins;
-        oxBBox* left = mLeftBoxes.data() + a * kBins;
-        oxBBox* right = mRightBoxes.data() + a * kBins;
-        for (std::uint32_t i = 1; i < kBins; ++i) {
-            counts[i] += counts[i - 1];
-            left[i].selfUnion(left[i - 1]);
-            right[kBins - 1 - i].selfUnion(right[kBins - i]);
+        const std::uint32_t first = a * kBins;
+        __m128 leftMin = inf, leftMax = negInf, rightMin = inf, rightMax = negInf;
+        for (std::uint32_t i = 0; i < kBins; ++i) {
+            if (i > 0)
+                counts[i] += counts[i - 1];
+            leftMin = _mm_min_ps(leftMin, _mm_load_ps(binMin[first + i]));
+            leftMax = _mm_max_ps(leftMax, _mm_load_ps(binMax[first + i]));
+            store(mLeftBoxes[first + i], leftMin, leftMax);
+            const std::uint32_t j = first + kBins - 1 - i;
+            rightMin = _mm_min_ps(rightMin, _mm_load_ps(binMin[j]));
+            rightMax = _mm_max_ps(rightMax, _mm_load_ps(binMax[j]));
+            store(mRightBoxes[j], rightMin, rightMax);
         }
     }
 }
@@ -110,10 +134,14 @@ bool oxGenericBVHBuilder::findSplitPlane(const oxBBox& nodeBox, std::uint32_t co
 {
     float best = std::numeric_limits<float>::infinity();
     std::uint32_t bestIndex = 0;
+    // The default measure is written out so that the loop needs no virtual call.
+    const bool defaultSAH = typeid(*mSAH) == typeid(oxDefaultSAH);
     for (std::uint32_t first : {0u, kFirstY, kFirstZ}) {
         for (std::uint32_t i = first; i < first + kBins - 1; ++i) {
-            const float cost = mSAH->f(mLeftBoxes[i], mBinCounts[i]) +
-                               mSAH->f(mRightBoxes[i + 1], count - mBinCounts[i]);
+            const unsigned left = mBinCounts[i], right = count - left;
+            const float cost = defaultSAH ? mLeftBoxes[i].halfArea() * float(left + 4) +
+                                                mRightBoxes[i + 1].halfArea() * float(right + 4)
+                                          : mSAH->f(mLeftBoxes[i], left) + mSAH->f(mRightBoxes[i + 1], right);
             if (cost < best) {
                 best = cost;
                 bestIndex = i;
@@ -137,30 +165,16 @@ float oxGenericBVHBuilder::findMedianSplit(const oxBBox& nodeBox, std::uint32_t 
     const float lo = nodeBox.getMinPoint()[a];
     for (std::uint32_t k = 0; k < count; ++k) {
         const oxBBox& box = mItemBoxes[mItemOrder[start + k]];
-        mSortKeys[k] = (box.getMinPoint()[a] + box.getMaxPoint()[a]) * 0.5f - lo;
-        mSortOrder[k] = k;
-    }
-    const float* keys = mSortKeys.data();
-    const auto digit = [keys](std::uint32_t k, int shift) {
+        const float key = (box.getMinPoint()[a] + box.getMaxPoint()[a]) * 0.5f - lo;
         std::uint32_t bits;
-        std::memcpy(&bits, &keys[k], sizeof bits);
-        return (bits >> shift) & 0xFFu;
-    };
-    // Non-negative floats order like their bit patterns: a stable radix sort
-    // of four byte passes, linear in the item count.
-    std::uint32_t* from = mSortOrder.data();
-    std::uint32_t* to = mSortScratch.data();
-    for (int shift = 0; shift < 32; shift += 8) {
-        std::uint32_t histogram[257] = {};
-        for (std::uint32_t k = 0; k < count; ++k)
-            ++histogram[digit(from[k], shift) + 1];
-        for (int b = 1; b < 257; ++b)
-            histogram[b] += histogram[b - 1];
-        for (std::uint32_t k = 0; k < count; ++k)
-            to[histogram[digit(from[k], shift)]++] = from[k];
-        std::swap(from, to);
+        std::memcpy(&bits, &key, sizeof bits);
+        mSortKeys[k] = std::uint64_t(bits) << 32 | k;
     }
-    const oxBBox& median = mItemBoxes[mItemOrder[start + from[count / 2]]];
+    // The item at place count / 2 of the stable order by key: keys carry their
+    // place as the tie-break, so selecting it needs no full sort.
+    std::nth_element(mSortKeys.begin(), mSortKeys.begin() + count / 2, mSortKeys.begin() + count);
+    const std::uint32_t place = std::uint32_t(mSortKeys[count / 2] & 0xFFFFFFFFu);
+    const oxBBox& median = mItemBoxes[mItemOrder[start + place]];
     return (median.getMinPoint()[a] + median.getMaxPoint()[a]) * 0.5f;
 }
 

@@ -59,10 +59,11 @@ private:
 
     std::vector<oxBBox> mItemBoxes;
     std::vector<std::uint32_t> mItemOrder;
-    std::vector<std::uint32_t> mSortOrder;
-    std::vector<std::uint32_t> mSortScratch;
-    std::vector<float> mSortKeys;
+    // The median split's keys: the bits of a non-negative float key (which
+    // order like the float) above the item's place in the node.
+    std::vector<std::uint64_t> mSortKeys;
     std::vector<std::uint32_t> mBinCounts;
+    // The unions of the boxes in bins 0 .. i (left) and i .. 127 (right).
     std::vector<oxBBox> mLeftBoxes;
     std::vector<oxBBox> mRightBoxes;
     std::uint32_t mItemCount = 0;

@@ -44,23 +44,20 @@ void oxLinearGenericBVH2DBuilder::build(oxGenericBVH2D& bvh, unsigned levels)
     mItemOrder.resize(n);
     detail::oxMortonTree<std::uint32_t, oxGNode2D, oxBBox2D> tree(codes, mItemOrder, 2 * levels, nullptr);
     tree.sort();
-    const std::size_t runs = tree.rankSplits();
-    std::vector<oxGNode2D>& nodes = bvh.mNodes;
-    nodes.assign(runs > 0 ? 2 * runs : 1, oxGNode2D());
-    nodes[0].setLeaf(0, n);
     if (n > 0)
-        tree.split(nodes, 0, 0, n - 1, [](oxGNode2D& node, unsigned, std::uint32_t left, std::uint32_t right) {
-            node.setNode(left, right);
-        });
-    bvh.mNodeCount = std::int32_t(runs > 0 ? 2 * runs - 1 : 1);
+        tree.collectSplits(0, n - 1, mMaxLeaf);
+    const std::uint32_t nodeCount = tree.rankSplits();
+    std::vector<oxGNode2D>& nodes = bvh.mNodes;
+    std::vector<oxGNode2D>().swap(nodes);
+    nodes.resize(nodeCount);
+    tree.writeNodes(nodes, 0, n > 0 ? n - 1 : 0,
+                    [](oxGNode2D& node, unsigned, std::uint32_t left, std::uint32_t right) { node.setNode(left, right); });
+    if (n == 0)
+        nodes[0].setLeaf(0, 0);
+    bvh.mNodeCount = std::int32_t(nodeCount);
     tree.computeBoxes(nodes, 0, mItemBoxes);
     bvh.mPrimitives.swap(mItemOrder);
     bvh.mPrimitiveCount = std::int32_t(n);
-    std::uint32_t total = 0;
-    tree.merge(nodes, 0, mMaxLeaf, total);
-    bvh.mNodeCount = std::int32_t(detail::oxMortonTree<std::uint32_t, oxGNode2D, oxBBox2D>::compact(
-        nodes, std::uint32_t(bvh.mNodeCount),
-        [](oxGNode2D& node, std::uint32_t left, std::uint32_t right) { node.setNode(left, right); }));
 }
 
 } // namespace ox

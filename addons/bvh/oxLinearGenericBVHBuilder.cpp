@@ -69,34 +69,26 @@ bool oxLinearGenericBVHBuilder::buildWithCodes(oxGenericBVH& bvh, bool* cancel, 
     tree.sort();
     if (tree.cancelled())
         return false;
-    const std::size_t runs = tree.rankSplits();
-    if (tree.cancelled())
+    if (n > 0 && !tree.collectSplits(0, n - 1, mMaxLeaf))
         return false;
+    const std::uint32_t nodeCount = tree.rankSplits();
 
     std::vector<oxGNode>& nodes = bvh.mNodes;
-    nodes.assign(runs > 0 ? 2 * runs : 1, oxGNode());
-    nodes[0].setLeaf(0, n);
-    const auto setInner = [](oxGNode& node, unsigned level, std::uint32_t left, std::uint32_t right) {
+    std::vector<oxGNode>().swap(nodes);
+    nodes.resize(nodeCount);
+    tree.writeNodes(nodes, 0, n > 0 ? n - 1 : 0, [](oxGNode& node, unsigned level, std::uint32_t left,
+                                                     std::uint32_t right) {
         const unsigned phase = level % 3;
         const oxBBox::tAxis axis = phase == 1 ? oxBBox::eAxisZ : phase == 2 ? oxBBox::eAxisY : oxBBox::eAxisX;
         node.setNode(axis, left, right, 0.0f);
-    };
-    if (n > 0 && !tree.split(nodes, 0, 0, n - 1, setInner))
-        return false;
-    bvh.mNodeCount = std::int32_t(runs > 0 ? 2 * runs - 1 : 1);
-
+    });
+    if (n == 0)
+        nodes[0].setLeaf(0, 0);
+    bvh.mNodeCount = std::int32_t(nodeCount);
     if (!tree.computeBoxes(nodes, 0, mItemBoxes))
         return false;
     bvh.mPrimitives.swap(mItemOrder);
     bvh.mPrimitiveCount = std::int32_t(n);
-
-    std::uint32_t total = 0;
-    if (!tree.merge(nodes, 0, mMaxLeaf, total))
-        return false;
-    bvh.mNodeCount = std::int32_t(detail::oxMortonTree<Code, oxGNode, oxBBox>::compact(
-        nodes, std::uint32_t(bvh.mNodeCount), [](oxGNode& node, std::uint32_t left, std::uint32_t right) {
-            node.setNode(node.getAxis(), left, right, 0.0f);
-        }));
     return true;
 }
 

@@ -134,6 +134,9 @@ private:
     struct BuildState;
     void fillNode(BuildState& state, const oxGenericBVH& bvh, std::uint32_t binary) const;
     void fillLeaf(BuildState& state, const oxGenericBVH& bvh, std::uint32_t binary) const;
+    // Runs a query from the root (or over every quadruplet when there is no
+    // node) and hands its result out when it hit.
+    bool runRay(RayQuery& query, float& t, Wm4::Vector2<float>& uv, unsigned& triangle) const;
     bool traverseRay(RayQuery& query, std::uint32_t node) const;
     void leafRay(RayQuery& query, std::uint32_t first, std::uint32_t count) const;
     bool traverseHull(const tSOASinglePlaneEqn* planes, unsigned count, float* scratch, std::uint32_t node) const;

@@ -43,6 +43,15 @@ inline __m128 absolute(__m128 v)
 
 // The broadcast ray and the running result of one query.
 struct oxQBVH::RayQuery {
+    RayQuery(const Wm4::Vector3<float>& origin, const Wm4::Vector3<float>& direction, float lower, float distance,
+             bool wholeLine, tIntersectionPolicy sides, const Wm4::Vector2<float>& weights)
+        : ox(_mm_set1_ps(origin[0])), oy(_mm_set1_ps(origin[1])), oz(_mm_set1_ps(origin[2])),
+          dx(_mm_set1_ps(direction[0])), dy(_mm_set1_ps(direction[1])), dz(_mm_set1_ps(direction[2])),
+          rx(_mm_set1_ps(1.0f / direction[0])), ry(_mm_set1_ps(1.0f / direction[1])),
+          rz(_mm_set1_ps(1.0f / direction[2])), tMin(lower), t(distance), symmetric(wholeLine), policy(sides),
+          uv(weights), triangle(~0u), hit(false)
+    {}
+
     __m128 ox, oy, oz;
     __m128 dx, dy, dz;
     __m128 rx, ry, rz;
@@ -65,23 +74,12 @@ bool oxQBVH::intersectRay(const Wm4::Vector3<float>& origin, const Wm4::Vector3<
         return false;
     }
     triangle = ~0u;
-    RayQuery query;
-    query.ox = _mm_set1_ps(origin[0]);
-    query.oy = _mm_set1_ps(origin[1]);
-    query.oz = _mm_set1_ps(origin[2]);
-    query.dx = _mm_set1_ps(direction[0]);
-    query.dy = _mm_set1_ps(direction[1]);
-    query.dz = _mm_set1_ps(direction[2]);
-    query.rx = _mm_set1_ps(1.0f / direction[0]);
-    query.ry = _mm_set1_ps(1.0f / direction[1]);
-    query.rz = _mm_set1_ps(1.0f / direction[2]);
-    query.tMin = tMin;
-    query.t = t;
-    query.symmetric = false;
-    query.policy = policy;
-    query.uv = uv;
-    query.triangle = triangle;
-    query.hit = false;
+    RayQuery query(origin, direction, tMin, t, false, policy, uv);
+    return runRay(query, t, uv, triangle);
+}
+
+bool oxQBVH::runRay(RayQuery& query, float& t, Wm4::Vector2<float>& uv, unsigned& triangle) const
+{
     if (mNodeCount > 0)
         traverseRay(query, 0);
     else if (mQuadrupletCount > 0)
@@ -100,33 +98,8 @@ bool oxQBVH::intersectRaySymmetric(const Wm4::Vector3<float>& origin, const Wm4:
     if (!(mFlags & eTrianglesEquations))
         return false;
     triangle = ~0u;
-    RayQuery query;
-    query.ox = _mm_set1_ps(origin[0]);
-    query.oy = _mm_set1_ps(origin[1]);
-    query.oz = _mm_set1_ps(origin[2]);
-    query.dx = _mm_set1_ps(direction[0]);
-    query.dy = _mm_set1_ps(direction[1]);
-    query.dz = _mm_set1_ps(direction[2]);
-    query.rx = _mm_set1_ps(1.0f / direction[0]);
-    query.ry = _mm_set1_ps(1.0f / direction[1]);
-    query.rz = _mm_set1_ps(1.0f / direction[2]);
-    query.tMin = 0.0f;
-    query.t = std::fabs(t);
-    query.symmetric = true;
-    query.policy = eFrontSide;
-    query.uv = uv;
-    query.triangle = triangle;
-    query.hit = false;
-    if (mNodeCount > 0)
-        traverseRay(query, 0);
-    else if (mQuadrupletCount > 0)
-        leafRay(query, 0, mQuadrupletCount);
-    if (query.hit) {
-        t = query.t;
-        uv = query.uv;
-        triangle = query.triangle;
-    }
-    return query.hit;
+    RayQuery query(origin, direction, 0.0f, std::fabs(t), true, eFrontSide, uv);
+    return runRay(query, t, uv, triangle);
 }
 
 bool oxQBVH::traverseRay(RayQuery& query, std::uint32_t index) const

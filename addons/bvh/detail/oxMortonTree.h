@@ -10,16 +10,18 @@
 namespace ox::detail {
 
 // The steps the linear builders share once every item has its Morton code:
-// sorting, reading the hierarchy off the sorted codes, boxes, merging small
-// subtrees and compaction. Node is oxGNode or oxGNode2D, Box its box type.
+// sorting, reading the hierarchy off the sorted codes, and boxes. Node is
+// oxGNode or oxGNode2D, Box its box type.
 //
-// The hierarchy is the one a level-by-level reading of the code bits gives:
-// on level j a run of items agreeing on the top j - 1 bits splits in two where
-// bit B - j changes. Every boundary between two neighbouring sorted codes is
-// the split of exactly one run, on the level of the highest bit in which the
-// two codes differ, so the splits in (level, position) order number the nodes
-// exactly as that reading would, and each node finds its own split by a
-// binary search on its range instead of a walk over every run of its level.
+// The hierarchy is the one a level-by-level reading of the code bits gives,
+// after merging subtrees of at most "largest leaf" items and compacting: on
+// level j a run of items agreeing on the top j - 1 bits splits in two where
+// bit B - j changes, the children numbered in the order of the splits by
+// level, then position. Merging undoes exactly the splits of runs of at most
+// largest-leaf items, and compaction renumbers the rest in the same order, so
+// the builders never make those splits: they find the kept splits depth first
+// (each run by a binary search on its sorted codes), number them by (level,
+// position), and write the nodes once into an array of their exact count.
 template <class Code, class Node, class Box>
 class oxMortonTree {
 public:
@@ -63,55 +65,14 @@ public:
         }
     }
 
-    // Level of the split between sorted items i and i + 1 (0: equal codes).
-    unsigned boundaryLevel(std::size_t i) const
+    // The position of the split of the run first .. last: the last item whose
+    // code still has the highest differing bit of the run at 0 (every bit
+    // above it is common to the run).
+    std::uint32_t splitPosition(std::uint32_t first, std::uint32_t last, unsigned& level) const
     {
-        const Code diff = mCodes[i] ^ mCodes[i + 1];
-        if (diff == 0)
-            return 0;
-        const unsigned highest = unsigned(8 * sizeof(Code) - 1 - std::countl_zero(diff));
-        return mBits - highest;
-    }
-
-    // Numbers the splits by (level, position); returns the number of runs of
-    // equal codes.
-    std::size_t rankSplits()
-    {
-        const std::size_t n = mCodes.size();
-        std::vector<std::size_t> perLevel(mBits + 2, 0);
-        for (std::size_t i = 0; i + 1 < n; ++i)
-            ++perLevel[boundaryLevel(i)];
-        // Exclusive prefix over levels 1 .. B; level 0 (equal codes) is no split.
-        std::size_t next = 0;
-        for (unsigned level = 1; level <= mBits; ++level) {
-            const std::size_t count = perLevel[level];
-            perLevel[level] = next;
-            next += count;
-        }
-        mSplitRank.assign(n > 0 ? n - 1 : 0, 0);
-        for (std::size_t i = 0; i + 1 < n; ++i) {
-            const unsigned level = boundaryLevel(i);
-            if (level > 0)
-                mSplitRank[i] = std::uint32_t(perLevel[level]++);
-        }
-        return n > 0 ? next + 1 : 0;
-    }
-
-    // Creates the children of every split below node, which covers sorted
-    // positions first .. last. setInner(node, level, left, right) marks node
-    // as inner. False when the flag stopped it.
-    template <class SetInner>
-    bool split(std::vector<Node>& nodes, std::uint32_t node, std::uint32_t first, std::uint32_t last,
-               SetInner&& setInner)
-    {
-        if (first == last || mCodes[first] == mCodes[last])
-            return true;
-        if (cancelled())
-            return false;
         const Code diff = mCodes[first] ^ mCodes[last];
         const unsigned highest = unsigned(8 * sizeof(Code) - 1 - std::countl_zero(diff));
-        // The last position whose code still has the bit at 0: the codes share
-        // every bit above it.
+        level = mBits - highest;
         std::uint32_t lo = first, hi = last;
         while (hi - lo > 1) {
             const std::uint32_t mid = lo + (hi - lo) / 2;
@@ -120,12 +81,53 @@ public:
             else
                 lo = mid;
         }
-        const std::uint32_t rank = mSplitRank[lo];
-        const std::uint32_t left = 1 + 2 * rank, right = left + 1;
-        setInner(nodes[node], mBits - highest, left, right);
-        nodes[left].setLeaf(first, lo - first + 1);
-        nodes[right].setLeaf(lo + 1, last - lo);
-        return split(nodes, left, first, lo, setInner) && split(nodes, right, lo + 1, last, setInner);
+        return lo;
+    }
+
+    // Finds every split the hierarchy keeps, depth first, left before right.
+    // A run of at most maxLeaf items is not split: merging would make its
+    // whole subtree one leaf again. False when the flag stopped it.
+    bool collectSplits(std::uint32_t first, std::uint32_t last, std::uint32_t maxLeaf)
+    {
+        mMaxLeaf = maxLeaf;
+        if (!splits(first, last))
+            return true;
+        if (cancelled())
+            return false;
+        unsigned level;
+        const std::uint32_t position = splitPosition(first, last, level);
+        mSplits.push_back(Split{position, level, 0});
+        return collectSplits(first, position, maxLeaf) && collectSplits(position + 1, last, maxLeaf);
+    }
+
+    // Numbers the kept splits by level, then position: the order in which a
+    // level-by-level reading creates their children. Depth-first order lists
+    // the splits of one level by ascending position already, so a stable
+    // counting sort by level gives it. Returns the node count, 1 + 2 per split.
+    std::uint32_t rankSplits()
+    {
+        std::vector<std::uint32_t> perLevel(mBits + 2, 0);
+        for (const Split& split : mSplits)
+            ++perLevel[split.level];
+        std::uint32_t next = 0;
+        for (unsigned level = 0; level <= mBits + 1; ++level) {
+            const std::uint32_t count = perLevel[level];
+            perLevel[level] = next;
+            next += count;
+        }
+        for (Split& split : mSplits)
+            split.rank = perLevel[split.level]++;
+        return 1 + 2 * std::uint32_t(mSplits.size());
+    }
+
+    // Writes the nodes, replaying the depth-first walk of collectSplits.
+    // setInner(node, level, left, right) marks node as inner.
+    template <class SetInner>
+    void writeNodes(std::vector<Node>& nodes, std::uint32_t first, std::uint32_t last, SetInner&& setInner)
+    {
+        nodes[0].setLeaf(first, last - first + 1);
+        std::size_t next = 0;
+        writeNode(nodes, 0, first, last, next, setInner);
     }
 
     // Leaf boxes from the items, inner boxes from their children.
@@ -149,73 +151,39 @@ public:
         return true;
     }
 
-    // Children before parents: an inner node whose subtree holds at most
-    // maxLeaf items becomes a leaf over both children's ranges. count gets the
-    // subtree's item count.
-    bool merge(std::vector<Node>& nodes, std::uint32_t index, std::uint32_t maxLeaf, std::uint32_t& count)
-    {
-        if (cancelled())
-            return false;
-        Node& node = nodes[index];
-        if (node.isLeaf()) {
-            count = node.getNoPrimitives();
-            return true;
-        }
-        const std::uint32_t left = node.getLeftChildIdx(), right = node.getRightChildIdx();
-        std::uint32_t leftCount = 0, rightCount = 0;
-        if (!merge(nodes, left, maxLeaf, leftCount) || !merge(nodes, right, maxLeaf, rightCount))
-            return false;
-        count = leftCount + rightCount;
-        if (count <= maxLeaf) {
-            const std::uint32_t start = nodes[left].getPrimStartIdx() < nodes[right].getPrimStartIdx()
-                                            ? nodes[left].getPrimStartIdx()
-                                            : nodes[right].getPrimStartIdx();
-            nodes[index].setLeaf(start, count);
-        }
-        return true;
-    }
-
-    // Renumbers the nodes still reached from the root densely, in their old
-    // order, and cuts the array to exactly them. relink(node, left, right)
-    // rewrites an inner node's links. Returns the new node count.
-    template <class Relink>
-    static std::uint32_t compact(std::vector<Node>& nodes, std::uint32_t nodeCount, Relink&& relink)
-    {
-        std::vector<std::uint32_t> newIndex(nodeCount, 0);
-        std::vector<char> kept(nodeCount, 0);
-        std::vector<std::uint32_t> stack{0};
-        while (!stack.empty()) {
-            const std::uint32_t index = stack.back();
-            stack.pop_back();
-            kept[index] = 1;
-            if (!nodes[index].isLeaf()) {
-                stack.push_back(nodes[index].getLeftChildIdx());
-                stack.push_back(nodes[index].getRightChildIdx());
-            }
-        }
-        std::uint32_t keptCount = 0;
-        for (std::uint32_t i = 0; i < nodeCount; ++i)
-            if (kept[i])
-                newIndex[i] = keptCount++;
-        std::vector<Node> compacted;
-        compacted.reserve(keptCount);
-        for (std::uint32_t i = 0; i < nodeCount; ++i) {
-            if (!kept[i])
-                continue;
-            compacted.push_back(nodes[i]);
-            if (!nodes[i].isLeaf())
-                relink(compacted.back(), newIndex[nodes[i].getLeftChildIdx()], newIndex[nodes[i].getRightChildIdx()]);
-        }
-        nodes.swap(compacted);
-        return keptCount;
-    }
-
 private:
+    struct Split {
+        std::uint32_t position;
+        unsigned level;
+        std::uint32_t rank;
+    };
+
+    bool splits(std::uint32_t first, std::uint32_t last) const
+    {
+        return last - first + 1 > mMaxLeaf && mCodes[first] != mCodes[last];
+    }
+
+    template <class SetInner>
+    void writeNode(std::vector<Node>& nodes, std::uint32_t node, std::uint32_t first, std::uint32_t last,
+                   std::size_t& next, SetInner& setInner)
+    {
+        if (!splits(first, last))
+            return;
+        const Split split = mSplits[next++];
+        const std::uint32_t left = 1 + 2 * split.rank, right = left + 1;
+        setInner(nodes[node], split.level, left, right);
+        nodes[left].setLeaf(first, split.position - first + 1);
+        nodes[right].setLeaf(split.position + 1, last - split.position);
+        writeNode(nodes, left, first, split.position, next, setInner);
+        writeNode(nodes, right, split.position + 1, last, next, setInner);
+    }
+
     std::vector<Code>& mCodes;
     std::vector<std::uint32_t>& mOrder;
     unsigned mBits;
     bool* mCancel;
-    std::vector<std::uint32_t> mSplitRank;
+    std::vector<Split> mSplits;
+    std::uint32_t mMaxLeaf = 1;
 };
 
 } // namespace ox::detail

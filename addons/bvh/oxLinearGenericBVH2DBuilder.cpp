@@ -1,0 +1,66 @@
+#include "addons/bvh/oxLinearGenericBVH2DBuilder.h"
+
+#include "addons/bvh/detail/oxGridIndex.h"
+#include "addons/bvh/detail/oxMortonTree.h"
+
+namespace ox {
+
+namespace {
+
+// Bit k of v moved to bit 2k, for the 16 low bits.
+std::uint32_t spreadBy2(std::uint32_t v)
+{
+    v &= 0xFFFF;
+    v = (v | v << 8) & 0x00FF00FFu;
+    v = (v | v << 4) & 0x0F0F0F0Fu;
+    v = (v | v << 2) & 0x33333333u;
+    v = (v | v << 1) & 0x55555555u;
+    return v;
+}
+
+} // namespace
+
+void oxLinearGenericBVH2DBuilder::build(oxGenericBVH2D& bvh, unsigned levels)
+{
+    if (levels > 16)
+        levels = 16;
+    const std::uint32_t n = mItemCount;
+    const float side = mSceneBox.extentY() > mSceneBox.extentX() ? mSceneBox.extentY() : mSceneBox.extentX();
+    const Wm4::Vector2<float> center = mSceneBox.getCenter();
+    const Wm4::Vector2<float> origin(center[0] - side / 2, center[1] - side / 2);
+    const std::uint32_t cells = std::uint32_t(1) << levels;
+    const float scale = float(cells) / side;
+    const bool flat = !(side > 0.0f);
+
+    std::vector<std::uint32_t> codes(n, 0);
+    if (!flat) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t x = detail::gridCell((mCentroids[i][0] - origin[0]) * scale, cells - 1);
+            const std::uint32_t y = detail::gridCell((mCentroids[i][1] - origin[1]) * scale, cells - 1);
+            codes[i] = spreadBy2(x) | spreadBy2(y) << 1;
+        }
+    }
+
+    mItemOrder.resize(n);
+    detail::oxMortonTree<std::uint32_t, oxGNode2D, oxBBox2D> tree(codes, mItemOrder, 2 * levels, nullptr);
+    tree.sort();
+    const std::size_t runs = tree.rankSplits();
+    std::vector<oxGNode2D>& nodes = bvh.mNodes;
+    nodes.assign(runs > 0 ? 2 * runs : 1, oxGNode2D());
+    nodes[0].setLeaf(0, n);
+    if (n > 0)
+        tree.split(nodes, 0, 0, n - 1, [](oxGNode2D& node, unsigned, std::uint32_t left, std::uint32_t right) {
+            node.setNode(left, right);
+        });
+    bvh.mNodeCount = std::int32_t(runs > 0 ? 2 * runs - 1 : 1);
+    tree.computeBoxes(nodes, 0, mItemBoxes);
+    bvh.mPrimitives.swap(mItemOrder);
+    bvh.mPrimitiveCount = std::int32_t(n);
+    std::uint32_t total = 0;
+    tree.merge(nodes, 0, mMaxLeaf, total);
+    bvh.mNodeCount = std::int32_t(detail::oxMortonTree<std::uint32_t, oxGNode2D, oxBBox2D>::compact(
+        nodes, std::uint32_t(bvh.mNodeCount),
+        [](oxGNode2D& node, std::uint32_t left, std::uint32_t right) { node.setNode(left, right); }));
+}
+
+} // namespace ox

@@ -6,7 +6,7 @@
 
 using ctr::BakedVertex;
 using ctr::DiscreteProjectionSpace;
-using Vec3 = Wm4::Vector3<float>;
+using ctr::test::Vec3;
 using Vec4 = Wm4::Vector4<float>;
 
 namespace {

@@ -53,7 +53,7 @@ ox::oxPointer<ox::oxTriMesh> foldedPair(float degrees)
                                    {0, 1, 2, 1, 0, 3});
 }
 
-RationalInterval hundredths(int s, int e)
+RationalInterval part(int s, int e)
 {
     RationalInterval i;
     i.start = Rational(s, 100);
@@ -157,7 +157,7 @@ TEST(LineSegmentSet, FusionAndRemovalOfCommonSegments)
 
     SetPtr a = makeSegments({{0, 0, 0}, {1, 0, 0}, {5, 5, 5}}, {0, 1});
     a->editWorldTransform(true).SetTranslate(Wm4::Vector3<float>(0, 0, 2));
-    a->editPerSegmentOcclusionIntervals().assign(1, {hundredths(10, 20)});
+    a->editPerSegmentOcclusionIntervals().assign(1, {part(10, 20)});
     SetPtr b = makeSegments({{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}, {0, 1, 1, 2, 2});
     b->editPerSegmentClipData().assign(1, LineSegmentSet::tClipData{0.25f, 0.75f, 1.0f, 2.0f});
     SetPtr fused(LineSegmentSet::FuseLineSegmentSets({a.get(), nullptr, b.get()}));
@@ -176,7 +176,7 @@ TEST(LineSegmentSet, FusionAndRemovalOfCommonSegments)
 
     // Removal matches end points in either order and moves the lists along.
     SetPtr creases = makeSegments({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 1, 2, 2, 3});
-    creases->editPerSegmentOcclusionIntervals() = {{}, {hundredths(0, 50)}, {hundredths(20, 30)}};
+    creases->editPerSegmentOcclusionIntervals() = {{}, {part(0, 50)}, {part(20, 30)}};
     SetPtr silhouettes = makeSegments({{1, 1, 0}, {1, 0, 0}, {9, 9, 9}}, {0, 1});
     LineSegmentSet::RemoveCommonSegments(creases.get(), silhouettes.get());
     const auto left = segmentsOf(*creases);
@@ -195,7 +195,7 @@ TEST(LineSegmentSet, FusionAndRemovalOfCommonSegments)
 TEST(LineSegmentSet, VisiblePiecesFollowIntervalsAndClipData)
 {
     SetPtr hidden = makeSegments({{0, 0, 0}, {1, 0, 0}}, {0, 1});
-    hidden->editPerSegmentOcclusionIntervals().assign(1, {hundredths(0, 100)});
+    hidden->editPerSegmentOcclusionIntervals().assign(1, {part(0, 100)});
     EXPECT_EQ(LineSegmentSet::BakeVisibleSegments(hidden.get()), nullptr);
 
     SetPtr plain = makeSegments({{0, 0, 0}, {1, 0, 0}}, {0, 1});
@@ -205,7 +205,7 @@ TEST(LineSegmentSet, VisiblePiecesFollowIntervalsAndClipData)
     EXPECT_EQ(shared->getIndexBuffer(), plain->getIndexBuffer());
 
     SetPtr cut = makeSegments({{0, 0, 0}, {4, 0, 0}, {7, 7, 7}}, {0, 1});
-    cut->editPerSegmentOcclusionIntervals().assign(1, {hundredths(25, 50)});
+    cut->editPerSegmentOcclusionIntervals().assign(1, {part(25, 50)});
     SetPtr pieces(LineSegmentSet::BakeVisibleSegments(cut.get()));
     ASSERT_TRUE(pieces);
     EXPECT_EQ(pieces->getVertexBuffer()->GetVertexQuantity(), 4) << "two used input vertices, two new ones";
@@ -217,7 +217,7 @@ TEST(LineSegmentSet, VisiblePiecesFollowIntervalsAndClipData)
     EXPECT_EQ(two[1].second, Vec3(4, 0, 0));
 
     // Clipped to [0.25, 0.75] of the world segment; w doubling along it moves the screen midpoint.
-    cut->editPerSegmentOcclusionIntervals().assign(1, {hundredths(0, 50)});
+    cut->editPerSegmentOcclusionIntervals().assign(1, {part(0, 50)});
     cut->editPerSegmentClipData().assign(1, LineSegmentSet::tClipData{0.25f, 0.75f, 1.0f, 2.0f});
     SetPtr perspective(LineSegmentSet::BakeVisibleSegments(cut.get()));
     ASSERT_TRUE(perspective);
@@ -261,7 +261,7 @@ TEST(LineSegmentSet, CloneCopiesPerSegmentDataButNoFlags)
 {
     SetPtr creases(LineSegmentSet::GetCreaseEdgesFromMesh(foldedPair(90.0f).get(), nullptr, 5.0f, true));
     ASSERT_TRUE(creases && creases->getStraightLineFlags());
-    creases->editPerSegmentOcclusionIntervals().assign(5, {hundredths(10, 20)});
+    creases->editPerSegmentOcclusionIntervals().assign(5, {part(10, 20)});
     ox::oxRttiInterface* target = nullptr;
     ASSERT_TRUE(creases->Clone(target));
     SetPtr copy(dynamic_cast<LineSegmentSet*>(target));

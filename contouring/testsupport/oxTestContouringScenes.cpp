@@ -39,6 +39,16 @@ ox::oxPointer<ox::oxTriMesh> makeFlatMesh(const std::vector<Vec3>& positions, co
     return makeMesh(corners, indices, normals);
 }
 
+ox::oxPointer<LineSegmentSet> makeLineSet(const std::vector<Vec3>& points, const std::vector<int>& pairs)
+{
+    ox::test::oxTestMeshLayout layout;
+    layout.normals = false;
+    ox::oxPointer<LineSegmentSet> set = new LineSegmentSet;
+    set->setVertexBuffer(ox::test::makeTestVertices(points, layout));
+    set->setIndexBuffer(ox::test::makeTestIndices(pairs));
+    return set;
+}
+
 ox::oxPointer<ox::oxTriMesh> makeBox(const Vec3& lo, const Vec3& hi)
 {
     const Vec3 c[8] = {{lo[0], lo[1], lo[2]}, {hi[0], lo[1], lo[2]}, {hi[0], hi[1], lo[2]}, {lo[0], hi[1], lo[2]},

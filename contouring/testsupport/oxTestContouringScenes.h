@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contouring/lines/LineSegmentSet.h"
 #include "contouring/projection/DiscreteProjectionSpace.h"
 
 #include "scenegraph/core/oxPointer.h"
@@ -21,6 +22,8 @@ ox::oxPointer<ox::oxTriMesh> makeFlatMesh(const std::vector<Vec3>& positions, co
 // A mesh sharing its vertices, with the given per-vertex normals (none when empty).
 ox::oxPointer<ox::oxTriMesh> makeMesh(const std::vector<Vec3>& positions, const std::vector<int>& triangles,
                                       const std::vector<Vec3>& normals);
+// Separate segments over position-only vertices.
+ox::oxPointer<LineSegmentSet> makeLineSet(const std::vector<Vec3>& points, const std::vector<int>& pairs);
 // An axis-aligned box, outward-wound, four vertices per face with the face normal.
 ox::oxPointer<ox::oxTriMesh> makeBox(const Vec3& min, const Vec3& max);
 

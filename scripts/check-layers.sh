@@ -26,6 +26,7 @@ rendering       scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
 glview          scenegraph system platform/wm4
 addons          scenegraph system platform/wm4
+contouring      addons scenegraph system platform/wm4
 integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4
 '
 

@@ -1,0 +1,143 @@
+#include "contouring/lines/LineSegmentSet.h"
+
+#include "contouring/lines/detail/LineGeometry.h"
+
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+
+#include <algorithm>
+
+namespace ctr {
+
+namespace {
+
+using Vec3 = Wm4::Vector3<float>;
+
+// A piece end: an input vertex, or (with this bit) a new vertex.
+constexpr uint32_t kNewVertex = 0x80000000u;
+
+Vec3 lerp(const Vec3& a, const Vec3& b, float t)
+{
+    return a * (1.0f - t) + b * t;
+}
+
+float toFloat(const Rational& r)
+{
+    return float(r[0]) / float(r[1]);
+}
+
+} // namespace
+
+LineSegmentSet* LineSegmentSet::BakeVisibleSegments(const LineSegmentSet* set)
+{
+    if (!set || !set->getVertexBuffer() || !set->getIndexBuffer())
+        return nullptr;
+    const uint32_t segments = set->getSegmentQuantity();
+    const size_t lists = std::min<size_t>(segments, set->mOcclusionIntervals.size());
+    if (lists == 0) {
+        auto* shared = new LineSegmentSet;
+        shared->setVertexBuffer(set->getVertexBuffer());
+        shared->setIndexBuffer(set->getIndexBuffer());
+        shared->editLocalTransform(true) = set->getLocalTransform();
+        shared->editWorldTransform(true) = set->getWorldTransform();
+        shared->setColor(set->getColor());
+        shared->setWidth(set->getWidth());
+        shared->UpdateMS(true, false, -2);
+        return shared;
+    }
+
+    const ox::oxVertexBuffer& vertices = *set->getVertexBuffer();
+    const int* entries = set->getIndexBuffer()->getData();
+    std::vector<uint32_t> pieceEnds;
+    std::vector<Vec3> made;
+    std::vector<uint8_t> used(size_t(vertices.GetVertexQuantity()), 0);
+    const auto newVertex = [&made](const Vec3& p) {
+        made.push_back(p);
+        return uint32_t(made.size() - 1) | kNewVertex;
+    };
+    for (uint32_t i = 0; i < segments; ++i) {
+        const tClipData clip = i < set->mClipData.size() ? set->mClipData[i] : tClipData();
+        const uint32_t v1 = uint32_t(entries[2 * i]), v2 = uint32_t(entries[2 * i + 1]);
+        const Vec3 p1 = vertices.Position3(int(v1)), p2 = vertices.Position3(int(v2));
+        const bool startCut = clip.tStart != 0.0f;
+        const bool endCut = clip.tEnd != 1.0f;
+        const Vec3 c1 = lerp(p1, p2, clip.tStart);
+        const Vec3 c2 = lerp(p1, p2, clip.tEnd);
+        // Screen parameters are perspective-corrected back to the clipped world segment.
+        const auto at = [&](const Rational& s) {
+            const float sf = toFloat(s);
+            const float u = sf * clip.wStart / ((clip.wStart - clip.wEnd) * sf + clip.wEnd);
+            return newVertex(lerp(c1, c2, u));
+        };
+        const auto startPoint = [&]() {
+            if (!startCut) {
+                used[v1] = 1;
+                return v1;
+            }
+            return newVertex(c1);
+        };
+        const auto endPoint = [&]() {
+            if (!endCut) {
+                used[v2] = 1;
+                return v2;
+            }
+            return newVertex(c2);
+        };
+        const auto piece = [&pieceEnds](uint32_t a, uint32_t b) {
+            pieceEnds.push_back(a);
+            pieceEnds.push_back(b);
+        };
+        static const std::vector<RationalInterval> kNone;
+        const std::vector<RationalInterval>& hidden = i < lists ? set->mOcclusionIntervals[i] : kNone;
+        if (hidden.empty()) {
+            const uint32_t a = startPoint();
+            piece(a, endPoint());
+            continue;
+        }
+        if (hidden.front().start[0] != 0) {
+            const uint32_t a = startPoint();
+            piece(a, at(hidden.front().start));
+        }
+        for (size_t j = 1; j < hidden.size(); ++j) {
+            const uint32_t a = at(hidden[j - 1].end);
+            piece(a, at(hidden[j].start));
+        }
+        if (hidden.back().end[0] < hidden.back().end[1]) {
+            const uint32_t a = at(hidden.back().end);
+            piece(a, endPoint());
+        }
+    }
+    if (pieceEnds.empty())
+        return nullptr;
+
+    std::vector<uint32_t> renumber(used.size(), 0);
+    uint32_t kept = 0;
+    for (size_t v = 0; v < used.size(); ++v) {
+        if (used[v])
+            renumber[v] = kept++;
+    }
+    ox::oxVertexBuffer* outVertices = impl::newPositionBuffer(int(kept + made.size()));
+    for (size_t v = 0; v < used.size(); ++v) {
+        if (used[v])
+            outVertices->Position3(int(renumber[v])) = vertices.Position3(int(v));
+    }
+    for (size_t k = 0; k < made.size(); ++k)
+        outVertices->Position3(int(kept + k)) = made[k];
+    ox::oxIndexBuffer* outIndices = impl::newIndexBuffer(int(pieceEnds.size()));
+    int* out = outIndices->getData();
+    for (size_t k = 0; k < pieceEnds.size(); ++k) {
+        const uint32_t e = pieceEnds[k];
+        out[k] = int((e & kNewVertex) ? kept + (e & ~kNewVertex) : renumber[e]);
+    }
+    auto* result = new LineSegmentSet;
+    result->setVertexBuffer(outVertices);
+    result->setIndexBuffer(outIndices);
+    result->editLocalTransform(true) = set->getLocalTransform();
+    result->editWorldTransform(true) = set->getWorldTransform();
+    result->setColor(set->getColor());
+    result->setWidth(set->getWidth());
+    result->UpdateMS(true, false, -2);
+    return result;
+}
+
+} // namespace ctr

@@ -1,0 +1,337 @@
+#include "contouring/occlusion/TrianglesIntersection.h"
+
+#include "contouring/exact/IntervalTools.h"
+#include "contouring/exact/RationalTools.h"
+#include "contouring/lines/LineSegmentSet.h"
+#include "contouring/lines/detail/LineGeometry.h"
+#include "contouring/occlusion/BakedTriangles.h"
+#include "contouring/occlusion/detail/GridBox.h"
+#include "contouring/projection/DiscreteProjectionSpace.h"
+
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "system/oxProgressNotifier.h"
+
+#include <cmath>
+
+namespace ctr {
+
+struct TrianglesIntersection::Data {
+    const BakedTriangles* triangles = nullptr;
+    const ox::oxGenericBVH* bvh = nullptr;
+    ox::oxProgressNotifierInterface* notifier = nullptr;
+};
+
+namespace {
+
+struct TriangleRecord {
+    BakedVertex v[3];
+    Vector3i64 normal;
+    uint32_t index = 0;
+};
+
+// Where one edge of a triangle crosses the plane of another: exactly at t
+// along start->end, and its grid approximation.
+struct PlaneCrossing {
+    BakedVertex start;
+    BakedVertex end;
+    Rational t;
+    BakedVertex grid;
+};
+
+struct Candidate {
+    PlaneCrossing e1;
+    PlaneCrossing e2;
+};
+
+int signOf(int64_t v)
+{
+    return (v > 0) - (v < 0);
+}
+
+int64_t planeValue(const Vector3i64& n, const BakedVertex& q, const BakedVertex& p)
+{
+    return RationalTools::SafeDot64(
+        n, Vector3i64(int64_t(p.x) - q.x, int64_t(p.y) - q.y, int64_t(p.z) - q.z));
+}
+
+// The two crossings of the triangle with the plane through q with normal n;
+// false when it does not properly cross (touching with a vertex or an edge does not count).
+bool planeCrossings(const BakedVertex t[3], const BakedVertex& q, const Vector3i64& n, PlaneCrossing out[2])
+{
+    const int64_t d[3] = {planeValue(n, q, t[0]), planeValue(n, q, t[1]), planeValue(n, q, t[2])};
+    const bool negative = d[0] < 0 || d[1] < 0 || d[2] < 0;
+    const bool positive = d[0] > 0 || d[1] > 0 || d[2] > 0;
+    if (!negative || !positive)
+        return false;
+    int found = 0;
+    for (int k = 0; k < 3 && found < 2; ++k) {
+        const int64_t da = d[k], db = d[(k + 1) % 3];
+        // A vertex on the plane counts once, as the end of the edge arriving at it.
+        if (da == 0 || (db != 0 && signOf(da) == signOf(db)))
+            continue;
+        const int64_t den = da - db;
+        PlaneCrossing& c = out[found++];
+        c.start = t[k];
+        c.end = t[(k + 1) % 3];
+        c.t = den > 0 ? Rational(da, den) : Rational(-da, -den);
+        c.grid = RationalTools::ComputePointLerpApproximation(c.start, c.end, c.t);
+    }
+    return found == 2;
+}
+
+int64_t axisValue(const BakedVertex& v, int axis)
+{
+    return axis == 0 ? v.x : v.y;
+}
+
+bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, Candidate& out)
+{
+    if (RationalTools::VectorsAreColinear(r.normal, j.normal))
+        return false;
+    PlaneCrossing rc[2], jc[2];
+    if (!planeCrossings(r.v, j.v[0], j.normal, rc) || !planeCrossings(j.v, r.v[0], r.normal, jc))
+        return false;
+    const BakedVertex* g[4] = {&rc[0].grid, &rc[1].grid, &jc[0].grid, &jc[1].grid};
+    int64_t lo[2] = {g[0]->x, g[0]->y}, hi[2] = {g[0]->x, g[0]->y};
+    for (const BakedVertex* p : g) {
+        for (int a = 0; a < 2; ++a) {
+            lo[a] = std::min(lo[a], axisValue(*p, a));
+            hi[a] = std::max(hi[a], axisValue(*p, a));
+        }
+    }
+    if (lo[0] == hi[0] && lo[1] == hi[1])
+        return false;
+    const int axis = hi[0] - lo[0] > hi[1] - lo[1] ? 0 : 1;
+    const auto at = [axis](const PlaneCrossing& c) { return axisValue(c.grid, axis); };
+    const bool rSwap = at(rc[1]) < at(rc[0]);
+    const bool jSwap = at(jc[1]) < at(jc[0]);
+    const PlaneCrossing& rLow = rc[rSwap ? 1 : 0];
+    const PlaneCrossing& rHigh = rc[rSwap ? 0 : 1];
+    const PlaneCrossing& jLow = jc[jSwap ? 1 : 0];
+    const PlaneCrossing& jHigh = jc[jSwap ? 0 : 1];
+    const PlaneCrossing& start = at(rLow) > at(jLow) ? rLow : jLow;
+    const PlaneCrossing& end = at(jHigh) < at(rHigh) ? jHigh : rHigh;
+    if (at(end) > at(start)) {
+        out = {start, end};
+        return true;
+    }
+    const bool lowestIsR = at(rLow) <= at(jLow);
+    const bool lowestUpperIsR = at(rHigh) <= at(jHigh);
+    if (lowestIsR == lowestUpperIsR)
+        return false;
+    // One span shrank to a single coordinate inside the other.
+    out = {end, start};
+    return true;
+}
+
+// A linear function of the grid point, known at both vertices of the edge an
+// end of the candidate lies on.
+struct EndValue {
+    int sign;
+    int64_t estimate;
+};
+
+EndValue valueAt(const PlaneCrossing& c, int64_t atStart, int64_t atEnd)
+{
+    const int64_t p = c.t[0], q = c.t[1];
+    // Exact: q f(t) = (q - p) f(start) + p f(end), within 128 bits.
+    const __int128 scaled = __int128(q - p) * atStart + __int128(p) * atEnd;
+    const int sign = (scaled > 0) - (scaled < 0);
+    int64_t estimate = atEnd;
+    if (p != q)
+        estimate = int64_t(std::trunc(double(atStart) + double(atEnd - atStart) * (double(p) / double(q))));
+    // The estimate only places the cut; the side comes from the exact sign.
+    if (sign != 0 && signOf(estimate) != sign)
+        estimate = sign;
+    return {sign, estimate};
+}
+
+// Narrows the hidden interval by one linear constraint (negative = hidden
+// side); false when the triangle hides nothing of the segment.
+bool narrow(RationalInterval& interval, const EndValue& first, const EndValue& second)
+{
+    const bool opposite = (first.sign < 0 && second.sign > 0) || (first.sign > 0 && second.sign < 0);
+    if (!opposite)
+        return first.sign + second.sign < 0;
+    const int64_t f1 = first.estimate, f2 = second.estimate;
+    const int64_t den = f1 - f2;
+    const Rational s = den > 0 ? Rational(f1, den) : Rational(-f1, -den);
+    if (first.sign < 0) {
+        if (RationalTools::GreaterThan(s, interval.end) < 0)
+            interval.end = s;
+    } else if (RationalTools::GreaterThan(s, interval.start) > 0) {
+        interval.start = s;
+    }
+    return true;
+}
+
+int64_t sideValue(const BakedVertex& a, const BakedVertex& b, const BakedVertex& x)
+{
+    const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+    return -(dx * (int64_t(x.y) - a.y) - dy * (int64_t(x.x) - a.x));
+}
+
+bool hides(const Candidate& s, const BakedVertex u[3], const Vector3i64& n, RationalInterval& interval)
+{
+    interval = IntervalTools::MakeInterval(Rational(0, 1), Rational(1, 1));
+    const EndValue d1 = valueAt(s.e1, planeValue(n, u[0], s.e1.start), planeValue(n, u[0], s.e1.end));
+    const EndValue d2 = valueAt(s.e2, planeValue(n, u[0], s.e2.start), planeValue(n, u[0], s.e2.end));
+    if (!narrow(interval, d1, d2))
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        const BakedVertex& a = u[k];
+        const BakedVertex& b = u[(k + 1) % 3];
+        const EndValue g1 = valueAt(s.e1, sideValue(a, b, s.e1.start), sideValue(a, b, s.e1.end));
+        const EndValue g2 = valueAt(s.e2, sideValue(a, b, s.e2.start), sideValue(a, b, s.e2.end));
+        if (!narrow(interval, g1, g2))
+            return false;
+    }
+    return RationalTools::GreaterThan(interval.start, interval.end) < 0;
+}
+
+TriangleRecord recordOf(const BakedTriangles& triangles, uint32_t i)
+{
+    TriangleRecord r;
+    uint32_t i0 = 0, i1 = 0, i2 = 0;
+    triangles.getTriangleIndices(i, i0, i1, i2);
+    r.v[0] = triangles.getBakedVertex(i0);
+    r.v[1] = triangles.getBakedVertex(i1);
+    r.v[2] = triangles.getBakedVertex(i2);
+    r.normal = triangles.getTriangleNormal(i);
+    r.index = i;
+    return r;
+}
+
+bool cancelled(const ox::oxProgressNotifierInterface* notifier)
+{
+    return notifier && notifier->shouldCancel();
+}
+
+} // namespace
+
+TrianglesIntersection::TrianglesIntersection(const BakedTriangles& triangles) : mData(std::make_unique<Data>())
+{
+    mData->triangles = &triangles;
+    mData->bvh = &triangles.getBVH();
+}
+
+TrianglesIntersection::~TrianglesIntersection() = default;
+
+void TrianglesIntersection::setProgressNotifier(ox::oxProgressNotifierInterface* notifier)
+{
+    mData->notifier = notifier;
+}
+
+LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
+{
+    const BakedTriangles& triangles = *mData->triangles;
+    const ox::oxGenericBVH& bvh = *mData->bvh;
+    ox::oxProgressNotifierInterface* notifier = mData->notifier;
+    const uint32_t count = triangles.getQuantity();
+    if (count == 0)
+        return nullptr;
+
+    std::vector<Candidate> candidates;
+    std::vector<uint32_t> stack;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (notifier) {
+            notifier->incrementCurrentStepProgress(1.0);
+            if (notifier->shouldCancel())
+                break;
+        }
+        const TriangleRecord r = recordOf(triangles, i);
+        const ox::oxBBox query = triangles.getBakedBBox(i);
+        stack.assign(1, 0);
+        while (!stack.empty()) {
+            const ox::oxGNode& node = bvh.getNode(stack.back());
+            stack.pop_back();
+            if (!node.getBBox().overlaps(query))
+                continue;
+            if (!node.isLeaf()) {
+                // Right pushed first: the left child is visited first.
+                stack.push_back(node.getRightChildIdx());
+                stack.push_back(node.getLeftChildIdx());
+                continue;
+            }
+            const uint32_t start = node.getPrimStartIdx();
+            for (uint32_t k = 0; k < node.getNoPrimitives(); ++k) {
+                const uint32_t j = bvh.getPrimitive(start + k);
+                if (j <= i)
+                    continue;
+                Candidate c;
+                if (pairSegment(r, recordOf(triangles, j), c))
+                    candidates.push_back(c);
+            }
+        }
+    }
+    if (cancelled(notifier))
+        return nullptr;
+
+    double step = 0.0;
+    if (notifier && !candidates.empty()) {
+        double current = 0.0, maximum = 0.0;
+        notifier->getCurrentStepProgress(current, maximum);
+        step = (maximum - current) / double(candidates.size());
+    }
+    const DiscreteProjectionSpace& space = *triangles.getProjectionSpace();
+    std::vector<Wm4::Vector3<float>> points;
+    std::vector<RationalInterval> hidden, visible;
+    for (const Candidate& s : candidates) {
+        if (notifier) {
+            notifier->incrementCurrentStepProgress(step);
+            if (notifier->shouldCancel())
+                break;
+        }
+        // One step wider: triangles touching the rounded ends count.
+        const ox::oxBBox query = impl::gridBoxOf({s.e1.grid, s.e2.grid}, 1);
+        hidden.clear();
+        stack.assign(1, 0);
+        while (!stack.empty()) {
+            const ox::oxGNode& node = bvh.getNode(stack.back());
+            stack.pop_back();
+            const ox::oxBBox& box = node.getBBox();
+            if (impl::separatedXY(box, query) || box.zMin() > query.zMax())
+                continue;
+            if (!node.isLeaf()) {
+                stack.push_back(node.getRightChildIdx());
+                stack.push_back(node.getLeftChildIdx());
+                continue;
+            }
+            const uint32_t start = node.getPrimStartIdx();
+            for (uint32_t k = 0; k < node.getNoPrimitives(); ++k) {
+                const TriangleRecord u = recordOf(triangles, bvh.getPrimitive(start + k));
+                RationalInterval interval;
+                if (hides(s, u.v, u.normal, interval))
+                    hidden.push_back(interval);
+            }
+        }
+        IntervalTools::FuseOverlappingIntervals(hidden);
+        IntervalTools::BuildOppositeIntervals(hidden, visible, false);
+        for (const RationalInterval& piece : visible) {
+            const BakedVertex a = RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.start);
+            const BakedVertex b = RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.end);
+            if (a.x == b.x && a.y == b.y)
+                continue;
+            points.push_back(space.unbakeVertexWorld(a));
+            points.push_back(space.unbakeVertexWorld(b));
+        }
+    }
+    if (points.empty() || cancelled(notifier))
+        return nullptr;
+
+    ox::oxVertexBuffer* vertices = impl::newPositionBuffer(int(points.size()));
+    ox::oxIndexBuffer* indices = impl::newIndexBuffer(int(points.size()));
+    int* entries = indices->getData();
+    for (size_t k = 0; k < points.size(); ++k) {
+        vertices->Position3(int(k)) = points[k];
+        entries[k] = int(k);
+    }
+    auto* set = new LineSegmentSet;
+    set->setVertexBuffer(vertices);
+    set->setIndexBuffer(indices);
+    set->UpdateMS(true, false, -2);
+    return set;
+}
+
+} // namespace ctr

@@ -291,17 +291,22 @@ void oxJobScheduler::onJobDone(SimplificationJob* job)
     releaseJob(job, false);
     const bool canceled = isCanceled();
     const bool meshFiles = mParameters.mFlags & mDumpMeshFiles;
+    std::vector<OutputGroup*> finished;
     for (size_t i = 0; i < job->entries.size(); ++i) {
         oxTriMesh* mesh = job->mesh(i);
         OutputGroup* group = job->entries[i].second;
-        oxPointer<oxTriMesh> hold = mesh; // the group may name it until it is written
         mResult |= applyOutput(mesh, record.slots[i]);
         if (!group)
             continue;
         if (group->node.get() == mesh && mReplacements.count(mesh))
             group->node = mReplacements[mesh];
-        if (++group->done < group->meshCount)
-            continue;
+        if (++group->done == group->meshCount)
+            finished.push_back(group);
+    }
+    // Only now may the writer take the groups: until here this thread still
+    // held references into them (reference counts are not atomic).
+    mReplacements.clear();
+    for (OutputGroup* group : finished) {
         mResult |= group->result;
         if (meshFiles && !canceled) {
             mPending += 1;
@@ -314,7 +319,6 @@ void oxJobScheduler::onJobDone(SimplificationJob* job)
             freeGroup(group);
         }
     }
-    mReplacements.clear();
     mJobs.erase(it);
     delete job;
     onPendingChange(-1, false);

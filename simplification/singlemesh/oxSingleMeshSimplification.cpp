@@ -58,7 +58,8 @@ private:
 bool ensureLoaded(oxDynamicLoadingResource* buffer, bool& loaded, const char* message)
 {
     loaded = false;
-    if (buffer->isCPUResident())
+    // An empty buffer has no data to load.
+    if (buffer->isCPUResident() || buffer->getCPUSize() == 0)
         return true;
     oxRendererInterface::LoadCPUData(buffer);
     loaded = buffer->isCPUResident();

@@ -197,4 +197,17 @@ TEST_F(MultiPassThreaded, EmptyRatiosAndTrivialRuns)
     EXPECT_EQ(simplifyMeshes(scene.root.get(), half, settings, false), 0u);
     EXPECT_NE(scene.meshes[0]->getVertexBuffer(), old);
     EXPECT_EQ(scene.meshes[0]->editParent(), scene.root->getChild(0));
+
+    // A mesh with nothing to rank keeps its place and its buffers, and so does
+    // a mesh without buffers (at most an invalid-mesh bit, which callers accept).
+    oxPointer<oxIndexBuffer> noIndices = new oxIndexBuffer(0, oxIndexBuffer::IBT_32);
+    oxPointer<oxTriMesh> emptyMesh = new oxTriMesh(scene.meshes[0]->getVertexBuffer(), noIndices.get(), false, -2);
+    static_cast<oxNode*>(scene.root->getChild(0))->attachChild(emptyMesh.get());
+    EXPECT_EQ(simplifyMeshes(scene.root.get(), half, settings, false), 0u);
+    EXPECT_EQ(emptyMesh->editParent(), scene.root->getChild(0));
+    EXPECT_EQ(emptyMesh->getIndexBuffer(), noIndices.get());
+    oxPointer<oxTriMesh> bare = new oxTriMesh(nullptr, nullptr, false, -2);
+    static_cast<oxNode*>(scene.root->getChild(0))->attachChild(bare.get());
+    EXPECT_EQ(simplifyMeshes(scene.root.get(), half, settings, false) & ~uint32_t(eInvalidMesh), 0u);
+    EXPECT_EQ(bare->editParent(), scene.root->getChild(0));
 }

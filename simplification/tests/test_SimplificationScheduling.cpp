@@ -14,6 +14,7 @@
 #include "system/oxRunnable.h"
 #include "system/oxSystem.h"
 #include "system/oxTimer.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "system/testsupport/oxTestTempDir.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +47,9 @@ protected:
 
 // The scene saved and read back lazily: every buffer comes from the file on
 // demand, as in an out-of-core run.
-oxPointer<oxNode> outOfCoreScene(const std::string& path, int children, int meshes, int triangles)
+oxPointer<oxNode> outOfCoreScene(const std::string& path, int children, int meshes, int triangles, bool shared = false)
 {
-    TestScene scene = makeTestScene(children, meshes, triangles);
+    TestScene scene = makeTestScene(children, meshes, triangles, shared);
     if (!saveStreamFile(path, {scene.root.get()}, 0x6001E))
         return nullptr;
     oxDynamicLoadingResource::SetLoadPolicy(oxVertexBuffer::TYPE, false);
@@ -101,14 +102,18 @@ TEST_F(SimplificationLimits, BudgetsHoldAndEveryGroupReloads)
         uint32_t threads;
         bool streamedLeftOut;
         bool singleFile;
+        bool shared = false;       // meshes of different jobs share a vertex buffer
+        bool budgetHolds = true;   // false: every job is larger than the budget
     };
     const Row rows[] = {{"16 MiB, 1 thread", 16u << 20, 1, false, false},
                         {"16 MiB, 6 threads, both flags", 16u << 20, 6, true, true},
                         {"64 KiB, 6 threads", 64u << 10, 6, false, false},
-                        {"64 KiB, 1 thread, both flags", 64u << 10, 1, true, true}};
+                        {"64 KiB, 1 thread, both flags", 64u << 10, 1, true, true},
+                        {"64 KiB, 6 threads, shared buffers", 64u << 10, 6, false, false, true},
+                        {"4 KiB, below any job", 4u << 10, 2, false, false, false, false}};
     for (const Row& row : rows) {
         oxTestTempDir dir("limits");
-        oxPointer<oxNode> root = outOfCoreScene(dir.file("input.veb"), 6, 3, 600);
+        oxPointer<oxNode> root = outOfCoreScene(dir.file("input.veb"), 6, 3, 600, row.shared);
         ASSERT_TRUE(root) << "case " << row.name;
         const std::string out = dir.path() + "/out";
         std::filesystem::create_directory(out);
@@ -116,7 +121,7 @@ TEST_F(SimplificationLimits, BudgetsHoldAndEveryGroupReloads)
         tSimplificationAttributes settings = CreateDefaultSimplificationAttributes();
         settings.mMaxLoadedBytes = row.bytes;
         settings.mNoThreads = row.threads;
-        settings.mMinNoTrianglesPerJob = 700;
+        settings.mMinNoTrianglesPerJob = row.shared ? 100 : 700;
         settings.mMaxOpenGroups = 2;
         settings.mMaxLoadedMeshes = 2;
         settings.mUtf8OutputDirectory = &out;
@@ -130,7 +135,8 @@ TEST_F(SimplificationLimits, BudgetsHoldAndEveryGroupReloads)
         impl::setLoadObserver(nullptr, nullptr);
         EXPECT_EQ(result, 0u) << "case " << row.name << ": " << ErrorCodeToString(result);
         EXPECT_GT(counter.peak, 0) << "case " << row.name;
-        EXPECT_LE(uint64_t(counter.peak), row.bytes) << "case " << row.name;
+        if (row.budgetHolds)
+            EXPECT_LE(uint64_t(counter.peak), row.bytes) << "case " << row.name;
         EXPECT_EQ(counter.current, 0) << "case " << row.name << ": everything loaded was freed";
 
         size_t files = 0, meshes = 0;
@@ -145,7 +151,10 @@ TEST_F(SimplificationLimits, BudgetsHoldAndEveryGroupReloads)
         EXPECT_EQ(files, row.singleFile ? 1u : 6u) << "case " << row.name;
         // With streamed meshes left out, the original level-0 meshes (read
         // back from the input file) are not written again.
-        EXPECT_EQ(meshes, row.streamedLeftOut ? 18u : 36u) << "case " << row.name;
+        // A shared buffer is written once per file it is in, so only the
+        // unshared scenes are counted exactly.
+        if (!row.shared)
+            EXPECT_EQ(meshes, row.streamedLeftOut ? 18u : 36u) << "case " << row.name;
     }
 }
 
@@ -225,12 +234,14 @@ TEST_F(SimplificationFailures, HostileAndRepeatedNamesStayInsideTheFolder)
     tSimplificationAttributes settings = CreateDefaultSimplificationAttributes();
     settings.mUtf8OutputDirectory = &out;
     std::vector<float> ratios{0.5f};
+    oxTestLogCapture log(InitType::SystemFull);
     EXPECT_EQ(simplifyMeshes(scene.root.get(), ratios, settings, false), 0u);
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(out))
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"0____x.veb", "1_same.veb", "2_same.veb", "3__abs_path.veb"}));
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/x.veb"));
+    EXPECT_EQ(log.count("mUtf8OutputDirectory :" + out), 1) << "the folder as text";
 
     // Unsimplified: every child written whole.
     const std::string whole = dir.path() + "/whole";

@@ -23,6 +23,7 @@ system
 scenegraph      system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
 rendering       scenegraph system platform/wm4
+simplification  scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
 glview          scenegraph system platform/wm4
 addons          scenegraph system platform/wm4

@@ -1,6 +1,9 @@
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxSceneGraphUpdateVisitor.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
+#include "scenegraph/nodes/oxTriangleCountVisitor.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/geometry/oxTriMesh.h"
 #include "scenegraph/testsupport/oxTestSceneObjects.h"
 
 #include <gtest/gtest.h>
@@ -91,4 +94,32 @@ TEST(SceneGraphVisitors, PostOrderWalkLetsTheFunctorReplaceNodes)
     EXPECT_EQ(functor.seen, (std::vector<std::string>{"x", "y", "a", "b", "z", "c", "root"}));
     EXPECT_EQ(pointer, functor.replacement.get()) << "the caller's pointer sees the new root";
     EXPECT_EQ(root->getChild(1)->GetName(), "b") << "a child swap reaches its parent only if the functor sets it";
+}
+
+// Only triangle meshes count; the per-mesh value is the caller's.
+TEST(TriangleCountVisitor, CountsMeshesTrianglesAndTheCallersValue)
+{
+    auto mesh = [](int triangles) {
+        oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(3 * triangles, oxIndexBuffer::IBT_32);
+        return new oxTriMesh(nullptr, indices.get(), false, -2);
+    };
+    oxPointer<oxNode> root = new oxNode;
+    oxNode* inner = new oxNode;
+    root->attachChild(inner);
+    inner->attachChild(mesh(4));
+    root->attachChild(leaf("not a mesh"));
+    oxTriMesh* last = mesh(10);
+    root->attachChild(last);
+
+    oxTriangleCountVisitor counter([](const oxTriMesh& m) { return uint64_t(m.GetTriangleQuantity()) * 3; });
+    oxSceneGraphVisitor(counter).apply(root.get());
+    EXPECT_EQ(counter.getMeshCount(), 2u);
+    EXPECT_EQ(counter.getTriangleCount(), 14u);
+    EXPECT_EQ(counter.getCallbackSum(), 42u);
+    EXPECT_EQ(counter.getLastMesh(), last);
+
+    oxTriangleCountVisitor plain;
+    oxSceneGraphVisitor(plain).apply(nullptr);
+    EXPECT_EQ(plain.getMeshCount(), 0u);
+    EXPECT_EQ(plain.getLastMesh(), nullptr);
 }

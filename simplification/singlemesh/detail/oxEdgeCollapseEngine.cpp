@@ -1,0 +1,649 @@
+#include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
+
+#include "system/oxProgressNotifier.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace ox::impl {
+
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+// A fold whose faces all lie within 45 degrees of each other leaves a gap of
+// at least 7 pi / 4 between neighbouring third corners.
+constexpr float kFeatureGap = 5.497787f;
+constexpr float kTwoPi = 6.2831855f;
+
+uint32_t faceOf(uint32_t code)
+{
+    return code & kFaceMask;
+}
+uint32_t cornerOf(uint32_t code)
+{
+    return code >> 30;
+}
+
+void normalise(double v[3])
+{
+    const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (l > 0)
+        for (int i = 0; i < 3; ++i)
+            v[i] /= l;
+}
+
+// Seam key of a face-edge from wedge I (at the first endpoint) to wedge J:
+// two faces that meet along the edge without a seam give the same pair of
+// wedges in opposite directions.
+uint64_t seamKey(uint32_t start, uint32_t end)
+{
+    const uint64_t low = std::min(start, end);
+    return (low << 1) | (start < end ? 1u : 0u) | (uint64_t(start ^ end) << 32);
+}
+
+} // namespace
+
+bool oxEdgeCollapseEngine::shouldCancel() const
+{
+    return progress && progress->shouldCancel();
+}
+
+void oxEdgeCollapseEngine::buildVertexFaceRings(uint32_t vertexCount)
+{
+    std::vector<uint32_t> counts(vertexCount, 0);
+    for (uint32_t f = 0; f < faces.size(); ++f)
+        for (uint32_t c = 0; c < 3; ++c)
+            ++counts[cornerVertex(f, c)];
+    head.assign(vertexCount, -1);
+    ring.assign(faces.size() * 3, {0, -1});
+    std::vector<int64_t> fill(vertexCount, 0);
+    int64_t start = 0;
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        if (counts[v] == 0)
+            continue;
+        head[v] = start;
+        for (uint32_t k = 0; k < counts[v]; ++k)
+            ring[size_t(start + k)].next = k + 1 < counts[v] ? start + k + 1 : -1;
+        start += counts[v];
+        fill[v] = start; // filled from the end of the run towards its start
+    }
+    for (uint32_t f = uint32_t(faces.size()); f-- > 0;)
+        for (uint32_t c = 0; c < 3; ++c) {
+            const uint32_t v = cornerVertex(f, c);
+            ring[size_t(--fill[v])].code = f | c << 30;
+        }
+    // Faces were placed last to first, so within a corner order the later
+    // corner of one face sits first: both corners of one vertex cannot occur
+    // in one face, so each run is ascending by face.
+}
+
+void oxEdgeCollapseEngine::unlinkFace(uint32_t vertex, uint32_t face)
+{
+    int64_t previous = -1;
+    for (int64_t r = head[vertex]; r != -1; previous = r, r = ring[size_t(r)].next) {
+        if (faceOf(ring[size_t(r)].code) != face)
+            continue;
+        if (previous < 0)
+            head[vertex] = ring[size_t(r)].next;
+        else
+            ring[size_t(previous)].next = ring[size_t(r)].next;
+        return;
+    }
+}
+
+bool oxEdgeCollapseEngine::hasLiveFace(uint32_t a, uint32_t b) const
+{
+    if (a >= head.size() || b >= head.size())
+        return false;
+    for (int64_t r = head[a]; r != -1; r = ring[size_t(r)].next) {
+        const uint32_t f = faceOf(ring[size_t(r)].code);
+        for (uint32_t c = 0; c < 3; ++c)
+            if (cornerVertex(f, c) == b)
+                return true;
+    }
+    return false;
+}
+
+float oxEdgeCollapseEngine::angleAround(const float origin[3], const float axisEnd[3], const float point[3]) const
+{
+    const double u[3] = {double(axisEnd[0]) - origin[0], double(axisEnd[1]) - origin[1], double(axisEnd[2]) - origin[2]};
+    const double h[3] = {std::fabs(u[1]) > std::fabs(u[0]) ? 1.0 : 0.0, std::fabs(u[1]) > std::fabs(u[0]) ? 0.0 : 1.0,
+                         0.0};
+    double f1[3] = {h[1] * u[2] - h[2] * u[1], h[2] * u[0] - h[0] * u[2], h[0] * u[1] - h[1] * u[0]};
+    normalise(f1);
+    double f2[3] = {u[1] * f1[2] - u[2] * f1[1], u[2] * f1[0] - u[0] * f1[2], u[0] * f1[1] - u[1] * f1[0]};
+    normalise(f2);
+    const double d[3] = {double(point[0]) - origin[0], double(point[1]) - origin[1], double(point[2]) - origin[2]};
+    return std::atan2(float(f1[0] * d[0] + f1[1] * d[1] + f1[2] * d[2]), float(f2[0] * d[0] + f2[1] * d[1] + f2[2] * d[2]));
+}
+
+bool oxEdgeCollapseEngine::isFeature(std::vector<float>& angles, std::vector<uint64_t>& seams) const
+{
+    std::sort(angles.begin(), angles.end());
+    float gap = angles.front() - angles.back() + kTwoPi;
+    for (size_t i = 1; i < angles.size(); ++i)
+        gap = std::max(gap, angles[i] - angles[i - 1]);
+    std::sort(seams.begin(), seams.end());
+    for (size_t i = 0; i < seams.size();) {
+        size_t j = i;
+        int forward = 0, backward = 0;
+        while (j < seams.size() && (seams[j] >> 1) == (seams[i] >> 1)) {
+            (seams[j] & 1 ? forward : backward) += 1;
+            ++j;
+        }
+        if (forward != backward)
+            return true;
+        i = j;
+    }
+    return gap >= kFeatureGap;
+}
+
+void oxEdgeCollapseEngine::classifyFeatureEdges()
+{
+    std::vector<float> angles;
+    std::vector<uint64_t> seams;
+    for (uint32_t id = 0; id < edges.size(); ++id) {
+        const uint32_t a = edges[id][0], b = edges[id][1];
+        angles.clear();
+        seams.clear();
+        int64_t ra = head[a], rb = head[b];
+        while (ra != -1 && rb != -1) {
+            const uint32_t fa = faceOf(ring[size_t(ra)].code), fb = faceOf(ring[size_t(rb)].code);
+            if (fa < fb) {
+                ra = ring[size_t(ra)].next;
+            } else if (fb < fa) {
+                rb = ring[size_t(rb)].next;
+            } else {
+                const uint32_t ca = cornerOf(ring[size_t(ra)].code), cb = cornerOf(ring[size_t(rb)].code);
+                const uint32_t I = faces[fa].wedge[ca], J = faces[fa].wedge[cb];
+                const uint64_t o = (cb + 1) % 3 == ca ? 1 : 0;
+                seams.push_back((uint64_t(std::min(I, J)) << 1) | o | (uint64_t(I ^ J) << 32));
+                angles.push_back(angleAround(position(a), position(b), position(cornerVertex(fa, 3 - ca - cb))));
+                ra = ring[size_t(ra)].next;
+                rb = ring[size_t(rb)].next;
+            }
+        }
+        if (angles.size() < 2 || !isFeature(angles, seams))
+            continue;
+        lineQ[id] = lineMatrix(position(a), position(b));
+        vertexQ[a] += lineQ[id];
+        vertexQ[b] += lineQ[id];
+    }
+}
+
+void oxEdgeCollapseEngine::accumulateWedgeGradients()
+{
+    const size_t C = channels.size();
+    if (C == 0)
+        return;
+    faceGradient.assign(faces.size() * C, {});
+    wedgeSum.assign(remap.size() * C, {});
+    for (uint32_t f = 0; f < faces.size(); ++f) {
+        const tFaceRecord& F = faces[f];
+        for (size_t ch = 0; ch < C; ++ch) {
+            const float s[3] = {value(F.wedge[0], ch), value(F.wedge[1], ch), value(F.wedge[2], ch)};
+            const tAttributeGradient g = attributeGradient(position(cornerVertex(f, 0)), position(cornerVertex(f, 1)),
+                                                           position(cornerVertex(f, 2)), s, channels[ch].weight);
+            faceGradient[f * C + ch] = g;
+            for (uint32_t c = 0; c < 3; ++c) {
+                tAttributeGradient& sum = wedgeSum[F.wedge[c] * C + ch];
+                for (int i = 0; i < 3; ++i)
+                    sum.g[i] += g.w * g.g[i];
+                sum.w += g.w;
+            }
+        }
+    }
+}
+
+void oxEdgeCollapseEngine::addGradientTerms(uint32_t face, double sign)
+{
+    const size_t C = channels.size();
+    for (size_t ch = 0; ch < C; ++ch) {
+        if (!(channels[ch].weight > 0))
+            continue;
+        const tAttributeGradient& g = faceGradient[face * C + ch];
+        const tQuadricMatrix term = outerProduct(g.g, g.g, sign * g.w);
+        for (uint32_t c = 0; c < 3; ++c)
+            vertexQ[cornerVertex(face, c)] += term;
+    }
+}
+
+void oxEdgeCollapseEngine::wedgeCorrections(const std::vector<uint32_t>& wedges, double sign)
+{
+    const size_t C = channels.size();
+    for (uint32_t w : wedges)
+        for (size_t ch = 0; ch < C; ++ch) {
+            const tAttributeGradient& sum = wedgeSum[w * C + ch];
+            if (!(channels[ch].weight > 0) || !(sum.w > 0))
+                continue;
+            vertexQ[positionVertex(w)] += outerProduct(sum.g, sum.g, sign / sum.w);
+        }
+}
+
+bool oxEdgeCollapseEngine::addAttributeTerms()
+{
+    bool any = false;
+    for (const tAttributeChannel& channel : channels)
+        any = any || channel.weight > 0;
+    if (!any)
+        return false;
+    for (uint32_t f = 0; f < faces.size(); ++f)
+        addGradientTerms(f, 1.0);
+    std::vector<uint32_t> wedges;
+    for (uint32_t v = 0; v < remap.size(); ++v)
+        if (!(remap[v] & kBoundaryBit))
+            wedges.push_back(v);
+    wedgeCorrections(wedges, -1.0);
+    return true;
+}
+
+void oxEdgeCollapseEngine::computeAllCosts()
+{
+    heap.init(uint32_t(edges.size()));
+    placement.assign(edges.size(), {0, 0, 0});
+    for (uint32_t id = 0; id < edges.size(); ++id) {
+        const uint32_t a = edges[id][0], b = edges[id][1];
+        heap.setKey(id, edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
+    }
+    heap.build();
+}
+
+void oxEdgeCollapseEngine::collectRingWedges(uint32_t a, int64_t b, std::vector<uint32_t>& out)
+{
+    out.clear();
+    if (mSeen.size() < remap.size())
+        mSeen.assign(remap.size(), 0);
+    for (int64_t vertex : {int64_t(a), b}) {
+        if (vertex < 0)
+            continue;
+        for (int64_t r = head[size_t(vertex)]; r != -1; r = ring[size_t(r)].next) {
+            const tFaceRecord& F = faces[faceOf(ring[size_t(r)].code)];
+            for (uint32_t c = 0; c < 3; ++c)
+                if (!mSeen[F.wedge[c]]) {
+                    mSeen[F.wedge[c]] = 1;
+                    out.push_back(F.wedge[c]);
+                }
+        }
+    }
+    for (uint32_t w : out)
+        mSeen[w] = 0;
+}
+
+uint32_t oxEdgeCollapseEngine::mergeRings(uint32_t kept, uint32_t removed)
+{
+    mScratchA.clear();
+    mScratchB.clear();
+    mSlots.clear();
+    mRemovedFaces.clear();
+    mPairs.clear();
+    for (int64_t r = head[kept]; r != -1; r = ring[size_t(r)].next) {
+        mScratchA.push_back(ring[size_t(r)].code);
+        mSlots.push_back(r);
+    }
+    for (int64_t r = head[removed]; r != -1; r = ring[size_t(r)].next) {
+        mScratchB.push_back(ring[size_t(r)].code);
+        mSlots.push_back(r);
+    }
+    head[removed] = -1;
+    size_t i = 0, j = 0, written = 0;
+    auto write = [&](uint32_t code) {
+        ring[size_t(mSlots[written])].code = code;
+        if (written > 0)
+            ring[size_t(mSlots[written - 1])].next = mSlots[written];
+        ++written;
+    };
+    while (i < mScratchA.size() || j < mScratchB.size()) {
+        if (j == mScratchB.size() || (i < mScratchA.size() && faceOf(mScratchA[i]) < faceOf(mScratchB[j]))) {
+            write(mScratchA[i++]);
+        } else if (i == mScratchA.size() || faceOf(mScratchB[j]) < faceOf(mScratchA[i])) {
+            write(mScratchB[j++]);
+        } else {
+            // A face of the collapsed edge.
+            const uint32_t f = faceOf(mScratchA[i]);
+            const uint32_t ck = cornerOf(mScratchA[i]), cr = cornerOf(mScratchB[j]);
+            tFaceRecord& F = faces[f];
+            const uint32_t third = cornerVertex(f, 3 - ck - cr);
+            vertexQ[kept] -= faceQ[f];
+            vertexQ[removed] -= faceQ[f];
+            vertexQ[third] -= faceQ[f];
+            const uint32_t wk = F.wedge[ck], wr = F.wedge[cr];
+            mPairs.push_back(uint64_t(std::max(wk, wr)) << 32 | std::min(wk, wr));
+            for (uint32_t s = 0; s < 3; ++s) {
+                const uint32_t id = F.edge[s] & kEdgeMask;
+                vertexQ[cornerVertex(f, s)] -= lineQ[id];
+                vertexQ[cornerVertex(f, (s + 1) % 3)] -= lineQ[id];
+                lineQ[id] = {};
+            }
+            unlinkFace(third, f);
+            mRemovedFaces.push_back(f);
+            ++i;
+            ++j;
+        }
+    }
+    if (written > 0) {
+        ring[size_t(mSlots[written - 1])].next = -1;
+        head[kept] = mSlots[0];
+    } else {
+        head[kept] = -1;
+    }
+    return uint32_t(mRemovedFaces.size());
+}
+
+bool oxEdgeCollapseEngine::isFoldOver(uint32_t a, uint32_t b, const float x[3])
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        const uint32_t moving = pass == 0 ? a : b;
+        const uint32_t other = pass == 0 ? b : a;
+        const float* M = position(moving);
+        for (int64_t r = head[moving]; r != -1; r = ring[size_t(r)].next) {
+            const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
+            const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
+            if (vy == other || vz == other)
+                continue;
+            const float* Y = position(vy);
+            const float* Z = position(vz);
+            double e[3], xy[3], my[3];
+            for (int k = 0; k < 3; ++k) {
+                e[k] = double(Z[k]) - Y[k];
+                xy[k] = double(x[k]) - Y[k];
+                my[k] = double(M[k]) - Y[k];
+            }
+            const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+            if (!(ee > 0))
+                continue;
+            const double t = (xy[0] * e[0] + xy[1] * e[1] + xy[2] * e[2]) / ee;
+            const double o = (my[0] * e[0] + my[1] * e[1] + my[2] * e[2]) / ee;
+            double dot = 0;
+            for (int k = 0; k < 3; ++k)
+                dot += (xy[k] - t * e[k]) * (my[k] - o * e[k]);
+            if (dot < 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::vector<uint64_t> oxEdgeCollapseEngine::mergeWedgeGroups(std::vector<uint64_t> pairs)
+{
+    // pairs: larger wedge << 32 | smaller wedge.
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    std::vector<uint32_t> nodes;
+    for (uint64_t p : pairs) {
+        nodes.push_back(uint32_t(p >> 32));
+        nodes.push_back(uint32_t(p));
+    }
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    auto index = [&](uint32_t w) { return size_t(std::lower_bound(nodes.begin(), nodes.end(), w) - nodes.begin()); };
+    std::vector<size_t> parent(nodes.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&](size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (uint64_t p : pairs) {
+        const size_t a = find(index(uint32_t(p >> 32))), b = find(index(uint32_t(p)));
+        if (a != b)
+            parent[std::max(a, b)] = std::min(a, b);
+    }
+    // Every group merges into the smallest of its wedges that occurs as the
+    // larger member of a pair.
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    std::vector<uint32_t> representative(nodes.size(), kNone);
+    for (uint64_t p : pairs) {
+        const uint32_t larger = uint32_t(p >> 32);
+        uint32_t& rep = representative[find(index(larger))];
+        rep = std::min(rep, larger);
+    }
+    std::vector<uint64_t> merge;
+    merge.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        merge.push_back(uint64_t(nodes[i]) << 32 | representative[find(i)]);
+    return merge;
+}
+
+uint32_t oxEdgeCollapseEngine::findWedgeReplacement(uint32_t wedge, const std::vector<uint64_t>& merge)
+{
+    const auto it = std::lower_bound(merge.begin(), merge.end(), uint64_t(wedge) << 32);
+    if (it != merge.end() && uint32_t(*it >> 32) == wedge)
+        return uint32_t(*it);
+    return wedge;
+}
+
+void oxEdgeCollapseEngine::updateMergedWedges(const std::vector<uint64_t>& merge, const float x[3])
+{
+    const size_t C = channels.size();
+    // (representative, wedge), so that each group is a run in ascending wedge order.
+    std::vector<uint64_t> groups;
+    groups.reserve(merge.size());
+    for (uint64_t entry : merge)
+        groups.push_back(uint64_t(uint32_t(entry)) << 32 | (entry >> 32));
+    std::sort(groups.begin(), groups.end());
+    std::vector<double> S(3 * C), W(C), s(C), interpolated(C);
+    std::vector<float> values(C);
+    std::vector<std::pair<uint32_t, std::vector<float>>> newValues;
+    for (size_t i = 0; i < groups.size();) {
+        const uint32_t rep = uint32_t(groups[i] >> 32);
+        size_t end = i;
+        while (end < groups.size() && uint32_t(groups[end] >> 32) == rep)
+            ++end;
+        const uint32_t m = uint32_t(groups[i]);
+        const float* Pm = position(positionVertex(m));
+        for (size_t ch = 0; ch < C; ++ch) {
+            const tAttributeGradient& sum = wedgeSum[m * C + ch];
+            for (int k = 0; k < 3; ++k)
+                S[3 * ch + k] = sum.g[k];
+            W[ch] = sum.w;
+            s[ch] = double(value(m, ch)) * sum.w - (sum.g[0] * Pm[0] + sum.g[1] * Pm[1] + sum.g[2] * Pm[2]);
+            interpolated[ch] = 0;
+        }
+        size_t j = 0;
+        for (size_t k = i + 1; k < end; ++k, ++j) {
+            const uint32_t v = uint32_t(groups[k]);
+            const float* Pv = position(positionVertex(v));
+            double d[3], mid[3];
+            for (int q = 0; q < 3; ++q) {
+                d[q] = double(Pv[q]) - Pm[q];
+                mid[q] = double(x[q]) - 0.5 * (double(Pv[q]) + Pm[q]);
+            }
+            const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+            const double F = dd > 0 ? (mid[0] * d[0] + mid[1] * d[1] + mid[2] * d[2]) / dd : 0.0;
+            for (size_t ch = 0; ch < C; ++ch) {
+                const tAttributeGradient& sum = wedgeSum[v * C + ch];
+                for (int q = 0; q < 3; ++q)
+                    S[3 * ch + q] += sum.g[q];
+                W[ch] += sum.w;
+                s[ch] += double(value(v, ch)) * sum.w - (sum.g[0] * Pv[0] + sum.g[1] * Pv[1] + sum.g[2] * Pv[2]);
+                interpolated[ch] += (double(value(v, ch)) - value(m, ch)) * F + 0.5 * (double(value(m, ch)) + value(v, ch));
+            }
+        }
+        for (size_t ch = 0; ch < C; ++ch) {
+            double next = value(rep, ch);
+            if (W[ch] > 0)
+                next = (S[3 * ch] * x[0] + S[3 * ch + 1] * x[1] + S[3 * ch + 2] * x[2] + s[ch]) / W[ch];
+            else if (j > 0)
+                next = interpolated[ch] / double(j);
+            values[ch] = std::isfinite(float(next)) ? float(next) : value(rep, ch);
+        }
+        newValues.emplace_back(rep, values);
+        i = end;
+    }
+    for (const auto& [rep, vals] : newValues)
+        for (size_t ch = 0; ch < C; ++ch)
+            value(rep, ch) = vals[ch];
+    for (uint32_t f : mRemovedFaces)
+        for (size_t ch = 0; ch < C; ++ch) {
+            const tAttributeGradient& g = faceGradient[f * C + ch];
+            for (uint32_t c = 0; c < 3; ++c) {
+                tAttributeGradient& sum = wedgeSum[faces[f].wedge[c] * C + ch];
+                for (int q = 0; q < 3; ++q)
+                    sum.g[q] -= g.w * g.g[q];
+                sum.w -= g.w;
+            }
+        }
+    for (uint64_t entry : merge) {
+        const uint32_t wedge = uint32_t(entry >> 32), rep = uint32_t(entry);
+        if (wedge == rep)
+            continue;
+        for (size_t ch = 0; ch < C; ++ch) {
+            tAttributeGradient& to = wedgeSum[rep * C + ch];
+            const tAttributeGradient& from = wedgeSum[wedge * C + ch];
+            for (int q = 0; q < 3; ++q)
+                to.g[q] += from.g[q];
+            to.w += from.w;
+        }
+    }
+}
+
+oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
+{
+    Step step;
+    if (heap.size() == 0) {
+        step.exhausted = true;
+        return step;
+    }
+    const uint32_t e = heap.top();
+    const float k = heap.key(e);
+    const float x[3] = {placement[e][0], placement[e][1], placement[e][2]};
+    const uint32_t a = edges[e][0], b = edges[e][1];
+    // An edge whose faces all went with earlier collapses joins nothing any
+    // more: collapsing it would move a vertex for no face.
+    if (a == b || !hasLiveFace(a, b)) {
+        heap.remove(e);
+        return step;
+    }
+    if (k != kInfinity && isFoldOver(a, b, x)) {
+        heap.update(e, kInfinity);
+        return step;
+    }
+    heap.remove(e);
+    const uint32_t kept = std::min(a, b), removed = std::max(a, b);
+    const size_t C = channels.size();
+    if (attributeMode) {
+        collectRingWedges(kept, removed, mRingWedges);
+        wedgeCorrections(mRingWedges, 1.0);
+    }
+    step.removed = mergeRings(kept, removed);
+    step.cost = k;
+    step.kept = kept;
+    const std::vector<uint64_t> merge = mergeWedgeGroups(mPairs);
+    if (shouldCancel()) {
+        step.canceled = true;
+        return step;
+    }
+    if (C > 0)
+        updateMergedWedges(merge, x);
+    if (shouldCancel()) {
+        step.canceled = true;
+        return step;
+    }
+    if (C > 0)
+        for (uint32_t f : mRemovedFaces)
+            addGradientTerms(f, -1.0);
+    vertexQ[kept] += vertexQ[removed];
+    float* p = position(kept);
+    p[0] = x[0];
+    p[1] = x[1];
+    p[2] = x[2];
+
+    struct Around {
+        uint32_t neighbour;
+        uint32_t code; // face | slot << 30
+    };
+    std::vector<Around> around;
+    for (int64_t r = head[kept]; r != -1; r = ring[size_t(r)].next) {
+        const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
+        tFaceRecord& F = faces[f];
+        F.wedge[c] = findWedgeReplacement(F.wedge[c], merge);
+        remap[F.wedge[c]] = kept;
+        const uint32_t c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+        around.push_back({cornerVertex(f, c1), f | c << 30});
+        around.push_back({cornerVertex(f, c2), f | c2 << 30});
+        const tQuadricMatrix plane = planeMatrix(position(cornerVertex(f, 0)), position(cornerVertex(f, 1)),
+                                                 position(cornerVertex(f, 2)));
+        tQuadricMatrix delta = plane;
+        delta -= faceQ[f];
+        for (uint32_t q = 0; q < 3; ++q)
+            vertexQ[cornerVertex(f, q)] += delta;
+        faceQ[f] = plane;
+        for (uint32_t slot : {c, c2}) {
+            const uint32_t id = F.edge[slot] & kEdgeMask;
+            vertexQ[kept] -= lineQ[id];
+            vertexQ[slot == c ? cornerVertex(f, c1) : cornerVertex(f, c2)] -= lineQ[id];
+            lineQ[id] = {};
+        }
+        if (C > 0) {
+            addGradientTerms(f, -1.0);
+            for (size_t ch = 0; ch < C; ++ch) {
+                const float s[3] = {value(F.wedge[0], ch), value(F.wedge[1], ch), value(F.wedge[2], ch)};
+                const tAttributeGradient g =
+                    attributeGradient(position(cornerVertex(f, 0)), position(cornerVertex(f, 1)),
+                                      position(cornerVertex(f, 2)), s, channels[ch].weight);
+                const tAttributeGradient& old = faceGradient[f * C + ch];
+                for (uint32_t q = 0; q < 3; ++q) {
+                    tAttributeGradient& sum = wedgeSum[F.wedge[q] * C + ch];
+                    for (int i = 0; i < 3; ++i)
+                        sum.g[i] += g.w * g.g[i] - old.w * old.g[i];
+                    sum.w += g.w - old.w;
+                }
+                faceGradient[f * C + ch] = g;
+            }
+            addGradientTerms(f, 1.0);
+        }
+        if (shouldCancel()) {
+            step.canceled = true;
+            return step;
+        }
+    }
+    if (attributeMode) {
+        collectRingWedges(kept, -1, mRingWedges);
+        wedgeCorrections(mRingWedges, -1.0);
+    }
+
+    std::stable_sort(around.begin(), around.end(),
+                     [](const Around& l, const Around& r) { return l.neighbour < r.neighbour; });
+    std::vector<std::pair<uint32_t, uint32_t>> kept_edges; // (edge, neighbour)
+    std::vector<float> angles;
+    std::vector<uint64_t> seams;
+    for (size_t i = 0; i < around.size();) {
+        size_t end = i;
+        while (end < around.size() && around[end].neighbour == around[i].neighbour)
+            ++end;
+        const uint32_t N = around[i].neighbour;
+        const uint32_t W = faces[faceOf(around[i].code)].edge[cornerOf(around[i].code)] & kEdgeMask;
+        angles.clear();
+        seams.clear();
+        for (size_t q = i; q < end; ++q) {
+            const uint32_t f = faceOf(around[q].code), slot = cornerOf(around[q].code);
+            uint32_t& edgeSlot = faces[f].edge[slot];
+            if ((edgeSlot & kEdgeMask) != W)
+                heap.remove(edgeSlot & kEdgeMask);
+            edgeSlot = W;
+            seams.push_back(seamKey(faces[f].wedge[slot], faces[f].wedge[(slot + 1) % 3]));
+            angles.push_back(angleAround(position(kept), position(N), position(cornerVertex(f, (slot + 2) % 3))));
+        }
+        if (end - i == 1) {
+            faces[faceOf(around[i].code)].edge[cornerOf(around[i].code)] = W | kBoundaryBit;
+            lineQ[W] = lineMatrix(position(kept), position(N));
+            vertexQ[kept] += lineQ[W];
+            vertexQ[N] += lineQ[W];
+        } else if (isFeature(angles, seams)) {
+            lineQ[W] = lineMatrix(position(kept), position(N));
+            vertexQ[kept] += lineQ[W];
+            vertexQ[N] += lineQ[W];
+        }
+        kept_edges.emplace_back(W, N);
+        i = end;
+    }
+    for (const auto& [W, N] : kept_edges) {
+        edges[W] = {kept, N};
+        heap.update(W, edgeCollapseCost(position(kept), vertexQ[kept], position(N), vertexQ[N], placement[W].data()));
+    }
+    return step;
+}
+
+} // namespace ox::impl

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "simplification/singlemesh/detail/oxIndexedCostHeap.h"
+#include "simplification/singlemesh/detail/oxQuadricMetric.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace ox {
+class oxProgressNotifierInterface;
+}
+
+namespace ox::impl {
+
+constexpr uint32_t kBoundaryBit = 0x80000000u;
+constexpr uint32_t kEdgeMask = 0x7FFFFFFFu;
+constexpr uint32_t kFaceMask = 0x3FFFFFFFu;
+
+// Three wedges in corner order; slot k is the edge from corner k to k + 1,
+// its top bit set for a boundary edge.
+struct tFaceRecord {
+    uint32_t wedge[3];
+    uint32_t edge[3];
+};
+
+struct tRingEntry {
+    uint32_t code; // face | corner << 30
+    int64_t next;  // -1 ends the ring
+};
+
+// The adjacency, quadric tables, queue and attribute sums of one welded mesh,
+// and the collapse of its cheapest edge. Wedges are the vertices faces name;
+// the remap table maps each to its position vertex, which carries the
+// position and the quadric matrix.
+class oxEdgeCollapseEngine {
+public:
+    // Working vertex data: stride bytes per vertex, positions at posOffset.
+    char* data = nullptr;
+    uint32_t stride = 0;
+    uint32_t posOffset = 0;
+    oxProgressNotifierInterface* progress = nullptr;
+
+    std::vector<uint32_t> remap;
+    std::vector<tFaceRecord> faces;
+    std::vector<tQuadricMatrix> vertexQ;
+    std::vector<tQuadricMatrix> faceQ;
+    std::vector<tQuadricMatrix> lineQ;
+    std::vector<std::array<uint32_t, 2>> edges;
+    std::vector<std::array<float, 3>> placement;
+    oxIndexedCostHeap heap;
+    std::vector<tRingEntry> ring;
+    std::vector<int64_t> head;
+
+    std::vector<tAttributeChannel> channels;
+    bool attributeMode = false;
+    std::vector<tAttributeGradient> faceGradient; // face * channels + channel
+    std::vector<tAttributeGradient> wedgeSum;     // wedge * channels + channel: sum of w g, sum of w
+
+    float* position(uint32_t vertex) { return reinterpret_cast<float*>(data + size_t(vertex) * stride + posOffset); }
+    float& value(uint32_t wedge, size_t channel)
+    {
+        return *reinterpret_cast<float*>(data + size_t(wedge) * stride + channels[channel].offset);
+    }
+    uint32_t positionVertex(uint32_t wedge) const { return remap[wedge]; }
+    uint32_t cornerVertex(uint32_t face, uint32_t corner) const { return remap[faces[face].wedge[corner]]; }
+
+    void buildVertexFaceRings(uint32_t vertexCount);
+    void unlinkFace(uint32_t vertex, uint32_t face);
+    void classifyFeatureEdges();
+    void accumulateWedgeGradients();
+    bool addAttributeTerms();
+    void computeAllCosts();
+
+    struct Step {
+        uint32_t removed = 0; // faces removed; 0 for a rejected or stale edge
+        float cost = 0;
+        uint32_t kept = 0;
+        bool canceled = false;
+        bool exhausted = false; // no edge left
+    };
+    Step collapseNextEdge();
+
+    // Pieces of a collapse, public for the tests.
+    bool isFoldOver(uint32_t a, uint32_t b, const float x[3]);
+    bool hasLiveFace(uint32_t a, uint32_t b) const;
+    static std::vector<uint64_t> mergeWedgeGroups(std::vector<uint64_t> pairs);
+    static uint32_t findWedgeReplacement(uint32_t wedge, const std::vector<uint64_t>& merge);
+
+private:
+    bool shouldCancel() const;
+    uint32_t mergeRings(uint32_t kept, uint32_t removed);
+    void collectRingWedges(uint32_t a, int64_t b, std::vector<uint32_t>& out);
+    void wedgeCorrections(const std::vector<uint32_t>& wedges, double sign);
+    void updateMergedWedges(const std::vector<uint64_t>& merge, const float x[3]);
+    void addGradientTerms(uint32_t face, double sign);
+    bool isFeature(std::vector<float>& angles, std::vector<uint64_t>& seams) const;
+    float angleAround(const float origin[3], const float axisEnd[3], const float point[3]) const;
+
+    std::vector<uint32_t> mScratchA, mScratchB;
+    std::vector<int64_t> mSlots;
+    std::vector<uint32_t> mRemovedFaces;
+    std::vector<uint64_t> mPairs;
+    std::vector<uint8_t> mSeen;
+    std::vector<uint32_t> mRingWedges;
+};
+
+} // namespace ox::impl

@@ -1,0 +1,121 @@
+#include "simplification/singlemesh/detail/oxIndexedCostHeap.h"
+
+#include <utility>
+
+namespace ox::impl {
+
+void oxIndexedCostHeap::init(uint32_t edges)
+{
+    mKeys.assign(edges, 0.0f);
+    mHeap.assign(edges, 0);
+    mPositions.assign(edges, -1);
+    mSize = 0;
+    mLevels = 1;
+    for (uint64_t n = edges; n > 1; n >>= 1)
+        ++mLevels;
+}
+
+void oxIndexedCostHeap::build()
+{
+    mSize = uint32_t(mHeap.size());
+    for (uint32_t i = 0; i < mSize; ++i) {
+        mHeap[i] = i;
+        mPositions[i] = i;
+    }
+    for (int level = int(mLevels) - 2; level >= 0; --level) {
+        const uint64_t first = (uint64_t(1) << level) - 1;
+        const uint64_t last = (uint64_t(1) << (level + 1)) - 2;
+        for (uint64_t i = last + 1; i-- > first;)
+            if (i < mSize)
+                siftDown(uint32_t(i));
+    }
+}
+
+void oxIndexedCostHeap::swap(uint32_t a, uint32_t b)
+{
+    std::swap(mHeap[a], mHeap[b]);
+    mPositions[mHeap[a]] = a;
+    mPositions[mHeap[b]] = b;
+}
+
+void oxIndexedCostHeap::siftDown(uint32_t i)
+{
+    if (mSize == 0)
+        return;
+    const uint32_t limit = (mSize - 1) / 2;
+    while (i < limit) {
+        const uint32_t l = 2 * i + 1;
+        const uint32_t r = l + 1;
+        const float kl = mKeys[mHeap[l]];
+        const float kr = mKeys[mHeap[r]];
+        const float ki = mKeys[mHeap[i]];
+        if (kl < kr) {
+            if (!(kl < ki))
+                return;
+            swap(i, l);
+            i = l;
+        } else {
+            if (!(kr < ki))
+                return;
+            swap(i, r);
+            i = r;
+        }
+    }
+    // Only one child left: the last entry.
+    if (mSize % 2 == 0 && i == limit) {
+        const uint32_t child = 2 * i + 1;
+        if (child < mSize && mKeys[mHeap[i]] > mKeys[mHeap[child]])
+            swap(i, child);
+    }
+}
+
+void oxIndexedCostHeap::siftUp(uint32_t i)
+{
+    while (i > 0) {
+        const uint32_t parent = (i - 1) / 2;
+        if (!(mKeys[mHeap[parent]] > mKeys[mHeap[i]]))
+            return;
+        swap(i, parent);
+        i = parent;
+    }
+}
+
+void oxIndexedCostHeap::update(uint32_t edge, float key)
+{
+    if (mPositions[edge] < 0) {
+        // Back into the heap: an edge that was taken out comes in again at the end.
+        mKeys[edge] = key;
+        mHeap[mSize] = edge;
+        mPositions[edge] = mSize;
+        siftUp(mSize++);
+        return;
+    }
+    const float old = mKeys[edge];
+    if (key == old)
+        return;
+    mKeys[edge] = key;
+    if (key > old || old != old)
+        siftDown(uint32_t(mPositions[edge]));
+    else
+        siftUp(uint32_t(mPositions[edge]));
+}
+
+void oxIndexedCostHeap::remove(uint32_t edge)
+{
+    const int64_t position = mPositions[edge];
+    if (position < 0)
+        return;
+    --mSize;
+    const uint32_t last = mHeap[mSize];
+    mPositions[edge] = -1;
+    if (uint32_t(position) == mSize)
+        return;
+    mHeap[position] = last;
+    mPositions[last] = position;
+    if (mKeys[last] > mKeys[edge])
+        siftDown(uint32_t(position));
+    else
+        siftUp(uint32_t(position));
+}
+
+} // namespace ox::impl

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace ox::impl {
+
+// Binary min-heap of edge ids keyed by cost, with the heap position of every
+// edge so that any key can change, or any edge leave, in logarithmic time.
+// Ties: sift-down prefers the right child, sift-up leaves equal keys alone.
+class oxIndexedCostHeap {
+public:
+    void init(uint32_t edges);
+    // Every edge at its id's position, then heapified bottom-up.
+    void build();
+    uint32_t top() const { return mHeap[0]; }
+    uint32_t size() const { return mSize; }
+    bool contains(uint32_t edge) const { return mPositions[edge] >= 0; }
+    float key(uint32_t edge) const { return mKeys[edge]; }
+    void setKey(uint32_t edge, float key) { mKeys[edge] = key; }
+    void update(uint32_t edge, float key);
+    void remove(uint32_t edge);
+
+private:
+    void siftDown(uint32_t position);
+    void siftUp(uint32_t position);
+    void swap(uint32_t a, uint32_t b);
+
+    std::vector<float> mKeys;
+    std::vector<uint32_t> mHeap;
+    std::vector<int64_t> mPositions;
+    uint32_t mSize = 0;
+    uint32_t mLevels = 1;
+};
+
+} // namespace ox::impl

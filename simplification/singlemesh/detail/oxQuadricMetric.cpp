@@ -1,0 +1,263 @@
+#include "simplification/singlemesh/detail/oxQuadricMetric.h"
+
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "platform/wm4/Wm4Eigen.h"
+#include "platform/wm4/Wm4Matrix3.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cmath>
+#include <limits>
+
+namespace ox::impl {
+
+tQuadricMatrix planeMatrix(const float p0[3], const float p1[3], const float p2[3])
+{
+    const double e1[3] = {double(p1[0]) - p0[0], double(p1[1]) - p0[1], double(p1[2]) - p0[2]};
+    const double e2[3] = {double(p2[0]) - p0[0], double(p2[1]) - p0[1], double(p2[2]) - p0[2]};
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0) || !std::isfinite(length))
+        return {};
+    return outerProduct(n, n, 1.0 / length);
+}
+
+tQuadricMatrix lineMatrix(const float a[3], const float b[3])
+{
+    const double d[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+    const double l = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    tQuadricMatrix m;
+    m.a[0] = l - d[0] * d[0];
+    m.a[1] = -d[0] * d[1];
+    m.a[2] = -d[0] * d[2];
+    m.a[3] = l - d[1] * d[1];
+    m.a[4] = -d[1] * d[2];
+    m.a[5] = l - d[2] * d[2];
+    return m;
+}
+
+void solveRegularised(const tQuadricMatrix& A, const double r[3], double eps, double y[3])
+{
+    double a[6];
+    double rhs[3] = {r[0], r[1], r[2]};
+    std::copy(A.a, A.a + 6, a);
+    const double m = (a[0] + a[3] + a[5]) * 0.333333333333333;
+    if (m > 0) {
+        for (double& v : a)
+            v /= m;
+        for (double& v : rhs)
+            v /= m;
+    }
+    const double d0 = a[0] + eps;
+    const double l10 = a[1] / d0;
+    const double l20 = a[2] / d0;
+    const double d1 = a[3] + eps - l10 * l10 * d0;
+    const double l21 = (a[4] - l20 * l10 * d0) / d1;
+    const double d2 = a[5] + eps - l20 * l20 * d0 - l21 * l21 * d1;
+    const double z0 = rhs[0];
+    const double z1 = rhs[1] - l10 * z0;
+    const double z2 = rhs[2] - (l21 * z1 + l20 * z0);
+    y[2] = z2 / d2;
+    y[1] = z1 / d1 - l21 * y[2];
+    y[0] = z0 / d0 - (l20 * y[2] + l10 * y[1]);
+}
+
+void solvePseudoInverse(const tQuadricMatrix& A, const double r[3], double threshold, double y[3])
+{
+    Wm4::Matrix3<double> M(A.a[0], A.a[1], A.a[2], A.a[1], A.a[3], A.a[4], A.a[2], A.a[4], A.a[5]);
+    double rhs[3] = {r[0], r[1], r[2]};
+    const double g = (A.a[0] + A.a[3] + A.a[5]) / 3.0;
+    if (g > 0) {
+        M = M / g;
+        for (double& v : rhs)
+            v /= g;
+    }
+    y[0] = y[1] = y[2] = 0;
+    for (int i = 0; i < 9; ++i)
+        if (!std::isfinite(M[i / 3][i % 3]))
+            return;
+    Wm4::Eigen<double> eigen(M);
+    eigen.EigenStuff3();
+    double largest = 0;
+    for (int k = 0; k < 3; ++k)
+        largest = std::max(largest, std::fabs(eigen.GetEigenvalue(k)));
+    for (int k = 0; k < 3; ++k) {
+        const double lambda = eigen.GetEigenvalue(k);
+        if (!(std::fabs(lambda) > threshold * largest))
+            continue;
+        const Wm4::Vector3<double> v = eigen.GetEigenvector3(k);
+        const double f = (v[0] * rhs[0] + v[1] * rhs[1] + v[2] * rhs[2]) / lambda;
+        for (int i = 0; i < 3; ++i)
+            y[i] += f * v[i];
+    }
+}
+
+void solveQuadricPlacement(const tQuadric& q, double point[3], double& error)
+{
+    double y[3];
+    solveRegularised(q.A, q.b, 1e-4, y);
+    if (std::isnan(y[0]) || std::isnan(y[1]) || std::isnan(y[2]))
+        solvePseudoInverse(q.A, q.b, 0.001, y);
+    double Ay[3];
+    q.A.apply(y, Ay);
+    error = (y[0] * Ay[0] + y[1] * Ay[1] + y[2] * Ay[2]) - 2.0 * (q.b[0] * y[0] + q.b[1] * y[1] + q.b[2] * y[2]) + q.c;
+    for (int i = 0; i < 3; ++i)
+        point[i] = q.origin[i] + y[i];
+}
+
+namespace {
+
+// Re-expresses q about a new origin: contributes to b and c.
+void moveOrigin(const tQuadric& q, const double origin[3], double b[3], double& c)
+{
+    const double d[3] = {origin[0] - q.origin[0], origin[1] - q.origin[1], origin[2] - q.origin[2]};
+    double Ad[3];
+    q.A.apply(d, Ad);
+    for (int i = 0; i < 3; ++i)
+        b[i] += q.b[i] - Ad[i];
+    c += q.c + ((Ad[0] - 2 * q.b[0]) * d[0] + (Ad[1] - 2 * q.b[1]) * d[1] + (Ad[2] - 2 * q.b[2]) * d[2]);
+}
+
+} // namespace
+
+tQuadric mergeQuadrics(const tQuadric& first, const tQuadric& second)
+{
+    tQuadric q;
+    q.weight = first.weight + second.weight;
+    for (int i = 0; i < 3; ++i)
+        q.origin[i] = (first.weight * first.origin[i] + second.weight * second.origin[i]) / q.weight;
+    q.A = first.A;
+    q.A += second.A;
+    moveOrigin(first, q.origin, q.b, q.c);
+    moveOrigin(second, q.origin, q.b, q.c);
+    double x[3];
+    double error = 0;
+    solveQuadricPlacement(q, x, error);
+    tQuadric moved;
+    moved.A = q.A;
+    moved.weight = q.weight;
+    moveOrigin(q, x, moved.b, moved.c);
+    std::copy(x, x + 3, moved.origin);
+    return moved;
+}
+
+float edgeCollapseCost(const float pa[3], const tQuadricMatrix& qa, const float pb[3], const tQuadricMatrix& qb,
+                       float placement[3])
+{
+    tQuadric a, b;
+    a.A = qa;
+    b.A = qb;
+    a.weight = b.weight = 1;
+    for (int i = 0; i < 3; ++i) {
+        a.origin[i] = pa[i];
+        b.origin[i] = pb[i];
+    }
+    const tQuadric merged = mergeQuadrics(a, b);
+    bool finite = true;
+    for (int i = 0; i < 3; ++i) {
+        placement[i] = float(merged.origin[i]);
+        finite = finite && std::isfinite(placement[i]);
+    }
+    if (!finite) {
+        // A matrix no solver can use: the midpoint keeps the vertex finite.
+        for (int i = 0; i < 3; ++i)
+            placement[i] = float(0.5 * (double(pa[i]) + double(pb[i])));
+        return std::numeric_limits<float>::infinity();
+    }
+    const float cost = float(merged.c);
+    return std::isnan(cost) ? std::numeric_limits<float>::infinity() : cost;
+}
+
+std::vector<tAttributeChannel> collectAttributeChannels(const oxVertexBuffer& working, const oxVertexBuffer* weights)
+{
+    std::vector<tAttributeChannel> channels;
+    if (!weights || weights->GetVertexQuantity() < 1 || !weights->getDataByte())
+        return channels;
+    const oxAttributes& mine = working.GetAttributes();
+    const oxAttributes& theirs = weights->GetAttributes();
+    const char* weightVertex = weights->getDataByte();
+    auto add = [&](oxAttributes::Channel kind, int set) {
+        const int count = mine.GetChannels(kind, set);
+        if (count <= 0 || theirs.GetChannels(kind, set) <= 0)
+            return;
+        const int offset = mine.GetOffsetByte(kind, set);
+        const int weightOffset = theirs.GetOffsetByte(kind, set);
+        const int weightCount = theirs.GetChannels(kind, set);
+        for (int c = 0; c < count; ++c) {
+            float weight = 0;
+            if (c < weightCount)
+                std::memcpy(&weight, weightVertex + weightOffset + 4 * c, 4);
+            channels.push_back({uint32_t(offset + 4 * c), weight});
+        }
+    };
+    for (oxAttributes::Channel kind : {oxAttributes::CH_BITANGENT, oxAttributes::CH_BLENDINDICES,
+                                       oxAttributes::CH_BLENDWEIGHT, oxAttributes::CH_FOG, oxAttributes::CH_NORMAL,
+                                       oxAttributes::CH_PSIZE, oxAttributes::CH_TANGENT})
+        add(kind, 0);
+    for (int set = 0; set < mine.GetMaxSets(oxAttributes::CH_COLOR); ++set)
+        add(oxAttributes::CH_COLOR, set);
+    for (int set = 0; set < mine.GetMaxSets(oxAttributes::CH_TCOORD); ++set)
+        add(oxAttributes::CH_TCOORD, set);
+    return channels;
+}
+
+void normaliseChannelWeights(std::vector<tAttributeChannel>& channels, const oxVertexBuffer& working)
+{
+    const int count = working.GetVertexQuantity();
+    if (channels.empty() || count <= 0)
+        return;
+    const char* data = working.getDataByte();
+    const int stride = working.GetVertexSizeByte();
+    const int position = working.GetAttributes().GetPositionOffsetByte();
+    float lo[3], hi[3];
+    for (int i = 0; i < count; ++i) {
+        float p[3];
+        std::memcpy(p, data + size_t(i) * stride + position, 12);
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = i == 0 ? p[k] : std::min(lo[k], p[k]);
+            hi[k] = i == 0 ? p[k] : std::max(hi[k], p[k]);
+        }
+    }
+    const double extent = std::max({double(hi[0]) - lo[0], double(hi[1]) - lo[1], double(hi[2]) - lo[2]});
+    for (tAttributeChannel& channel : channels) {
+        float low = 0, high = 0;
+        for (int i = 0; i < count; ++i) {
+            float v;
+            std::memcpy(&v, data + size_t(i) * stride + channel.offset, 4);
+            low = i == 0 ? v : std::min(low, v);
+            high = i == 0 ? v : std::max(high, v);
+        }
+        const float range = high - low;
+        if (range > 0.001f) {
+            const double ratio = extent / range;
+            channel.weight = float(channel.weight * std::min(1e6, ratio * ratio));
+        }
+    }
+}
+
+tAttributeGradient attributeGradient(const float p0[3], const float p1[3], const float p2[3], const float s[3],
+                                     float weight)
+{
+    const double e1[3] = {double(p1[0]) - p0[0], double(p1[1]) - p0[1], double(p1[2]) - p0[2]};
+    const double e2[3] = {double(p2[0]) - p0[0], double(p2[1]) - p0[1], double(p2[2]) - p0[2]};
+    const double g11 = e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2];
+    const double g12 = e1[0] * e2[0] + e1[1] * e2[1] + e1[2] * e2[2];
+    const double g22 = e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2];
+    double det = g22 * g11 - g12 * g12;
+    if (!(det > 0))
+        det = 1;
+    const double r = 1.0 / det;
+    const double d1 = double(s[1]) - s[0];
+    const double d2 = double(s[2]) - s[0];
+    const double alpha = r * (g22 * d1 - g12 * d2);
+    const double beta = r * (g11 * d2 - g12 * d1);
+    tAttributeGradient gradient;
+    for (int i = 0; i < 3; ++i)
+        gradient.g[i] = alpha * e1[i] + beta * e2[i];
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const float area2 = float(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
+    gradient.w = double((weight == 0.0f ? 1.0f : weight) * area2);
+    return gradient;
+}
+
+} // namespace ox::impl

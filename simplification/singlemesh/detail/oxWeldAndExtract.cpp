@@ -1,0 +1,148 @@
+#include "simplification/singlemesh/detail/oxWeldAndExtract.h"
+
+#include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ox::impl {
+
+std::vector<uint32_t> weldVertices(const char* data, uint32_t stride, uint32_t posOffset, uint32_t count,
+                                   const std::vector<tAttributeChannel>& channels)
+{
+    std::vector<uint32_t> remap(count);
+    if (count == 0)
+        return remap;
+    auto position = [&](uint32_t v, float out[3]) { std::memcpy(out, data + size_t(v) * stride + posOffset, 12); };
+    float lo[3], hi[3];
+    for (uint32_t v = 0; v < count; ++v) {
+        float p[3];
+        position(v, p);
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = v == 0 ? p[k] : std::min(lo[k], p[k]);
+            hi[k] = v == 0 ? p[k] : std::max(hi[k], p[k]);
+        }
+    }
+    const float extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    const float scale = extent > 0 ? 1.0f / extent : 0.0f;
+    std::vector<uint64_t> keys(count), sortedKeys(count);
+    std::vector<uint32_t> order(count), sortedOrder(count);
+    for (uint32_t v = 0; v < count; ++v) {
+        float p[3];
+        position(v, p);
+        uint64_t key = 0;
+        for (int k = 0; k < 3; ++k) {
+            float q = std::clamp((p[k] - lo[k]) * scale, 0.0f, 1.0f) * 2097151.0f;
+            if (!(q >= 0))
+                q = 0; // not a number
+            key |= uint64_t(q) << (21 * k);
+        }
+        keys[v] = key;
+        order[v] = v;
+    }
+    // Stable least-significant-digit radix sort, eight bits a pass.
+    std::vector<uint32_t> counts(256);
+    for (int pass = 0; pass < 8; ++pass) {
+        const int shift = 8 * pass;
+        std::fill(counts.begin(), counts.end(), 0);
+        for (uint32_t i = 0; i < count; ++i)
+            ++counts[(keys[i] >> shift) & 0xFF];
+        uint32_t sum = 0;
+        for (uint32_t& c : counts) {
+            const uint32_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t slot = counts[(keys[i] >> shift) & 0xFF]++;
+            sortedKeys[slot] = keys[i];
+            sortedOrder[slot] = order[i];
+        }
+        keys.swap(sortedKeys);
+        order.swap(sortedOrder);
+    }
+    auto sameAttributes = [&](uint32_t a, uint32_t b) {
+        for (const tAttributeChannel& channel : channels) {
+            float va, vb;
+            std::memcpy(&va, data + size_t(a) * stride + channel.offset, 4);
+            std::memcpy(&vb, data + size_t(b) * stride + channel.offset, 4);
+            if (!(std::fabs(va - vb) <= 0.001f))
+                return false;
+        }
+        return true;
+    };
+    std::vector<uint32_t> remaining, next;
+    for (uint32_t i = 0; i < count;) {
+        uint32_t end = i;
+        while (end < count && keys[end] == keys[i])
+            ++end;
+        const uint32_t h = order[i];
+        if (channels.empty()) {
+            remap[h] = h;
+            for (uint32_t k = i + 1; k < end; ++k)
+                remap[order[k]] = 0x80000000u | h;
+        } else {
+            remaining.assign(order.begin() + i, order.begin() + end);
+            while (!remaining.empty()) {
+                const uint32_t o = remaining.front();
+                remap[o] = h;
+                next.clear();
+                for (size_t k = 1; k < remaining.size(); ++k) {
+                    if (sameAttributes(o, remaining[k]))
+                        remap[remaining[k]] = 0x80000000u | o;
+                    else
+                        next.push_back(remaining[k]);
+                }
+                remaining.swap(next);
+            }
+        }
+        i = end;
+    }
+    return remap;
+}
+
+MultiPassSimplification::oxSimplificationOutput::oxMeshData extractLevelMesh(oxEdgeCollapseEngine& engine,
+                                                                              const oxAttributes& layout)
+{
+    using Output = MultiPassSimplification::oxSimplificationOutput;
+    constexpr uint32_t kUnused = 0xFFFFFFFFu;
+    std::vector<uint32_t> newIndex(engine.remap.size(), kUnused);
+    uint64_t entries = 0;
+    for (size_t v = 0; v < engine.head.size(); ++v)
+        for (int64_t r = engine.head[v]; r != -1; r = engine.ring[size_t(r)].next) {
+            ++entries;
+            const tFaceRecord& face = engine.faces[engine.ring[size_t(r)].code & kFaceMask];
+            for (uint32_t w : face.wedge)
+                newIndex[w] = 0;
+        }
+    const uint64_t faceCount = entries / 3;
+    uint32_t used = 0;
+    for (uint32_t& index : newIndex)
+        if (index != kUnused)
+            index = used++;
+    if (used == 0 || faceCount == 0)
+        return Output::DefaultMeshData();
+    Output::oxMeshData mesh = Output::CreateMeshData(layout, used, uint32_t(faceCount));
+    const uint32_t stride = engine.stride;
+    for (uint32_t w = 0; w < newIndex.size(); ++w) {
+        if (newIndex[w] == kUnused)
+            continue;
+        char* target = mesh.vertices + size_t(newIndex[w]) * stride;
+        std::memcpy(target, engine.data + size_t(w) * stride, stride);
+        std::memcpy(target + engine.posOffset, engine.position(engine.positionVertex(w)), 12);
+    }
+    uint64_t written = 0;
+    for (size_t v = 0; v < engine.head.size(); ++v)
+        for (int64_t r = engine.head[v]; r != -1; r = engine.ring[size_t(r)].next) {
+            const uint32_t code = engine.ring[size_t(r)].code;
+            if ((code >> 30) != 0)
+                continue;
+            const tFaceRecord& face = engine.faces[code & kFaceMask];
+            for (uint32_t w : face.wedge)
+                mesh.indices[written++] = newIndex[w];
+        }
+    return mesh;
+}
+
+} // namespace ox::impl

@@ -1,0 +1,313 @@
+#include "simplification/singlemesh/oxSingleMeshSimplification.h"
+
+#include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
+#include "simplification/singlemesh/detail/oxWeldAndExtract.h"
+
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/engine/oxRendererInterface.h"
+#include "scenegraph/geometry/oxTriMesh.h"
+#include "system/oxProgressNotifier.h"
+
+#include <cstring>
+#include <iostream>
+
+namespace ox::SingleMeshSimplification {
+
+using namespace ox::impl;
+using MultiPassSimplification::CostRecord;
+using MultiPassSimplification::oxSimplificationOutput;
+
+namespace {
+
+// Edge ids keyed by their (smaller, larger) position vertices, in the order
+// pairs are first met; open addressing, sized once.
+class EdgeIdTable {
+public:
+    explicit EdgeIdTable(size_t expected)
+    {
+        size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity <<= 1;
+        mKeys.assign(capacity, kEmpty);
+        mIds.resize(capacity);
+        mMask = capacity - 1;
+    }
+    uint32_t idOf(uint32_t a, uint32_t b, std::vector<std::array<uint32_t, 2>>& edges)
+    {
+        const uint64_t key = uint64_t(std::min(a, b)) << 32 | std::max(a, b);
+        size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mMask;
+        while (mKeys[slot] != kEmpty) {
+            if (mKeys[slot] == key)
+                return mIds[slot];
+            slot = (slot + 1) & mMask;
+        }
+        mKeys[slot] = key;
+        mIds[slot] = uint32_t(edges.size());
+        edges.push_back({std::min(a, b), std::max(a, b)});
+        return mIds[slot];
+    }
+
+private:
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
+    std::vector<uint64_t> mKeys;
+    std::vector<uint32_t> mIds;
+    size_t mMask = 0;
+};
+
+bool ensureLoaded(oxDynamicLoadingResource* buffer, bool& loaded, const char* message)
+{
+    loaded = false;
+    // An empty buffer has no data to load.
+    if (buffer->isCPUResident() || buffer->getCPUSize() == 0)
+        return true;
+    oxRendererInterface::LoadCPUData(buffer);
+    loaded = buffer->isCPUResident();
+    if (!loaded)
+        std::cout << message << std::endl;
+    return loaded;
+}
+
+} // namespace
+
+uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxSimplificationOutput* output,
+                      MultiPassSimplification::CostList* history, const oxVertexBuffer* weights,
+                      oxProgressNotifierInterface* progress)
+{
+    oxVertexBuffer* vertices = mesh ? mesh->getVertexBuffer() : nullptr;
+    oxIndexBuffer* indices = mesh ? mesh->getIndexBuffer() : nullptr;
+    if (!vertices || !indices)
+        return eMissingBuffer;
+    auto canceled = [&]() { return progress && progress->shouldCancel(); };
+
+    const uint32_t vertexCount = uint32_t(std::max(0, vertices->GetVertexQuantity()));
+    const uint32_t T = uint32_t(std::max(0, indices->GetIndexQuantity())) / 3;
+    bool loadedVertices = false, loadedIndices = false;
+    // Without its data the buffer cannot be read: stop before any copy.
+    if (!ensureLoaded(vertices, loadedVertices, "SimplifyMesh VBuffer, LoaddOOCData failed"))
+        return eLoadFailed;
+    if (!ensureLoaded(indices, loadedIndices, "SimplifyMesh IBuffer, LoaddOOCData failed")) {
+        if (loadedVertices)
+            oxRendererInterface::DeleteCPUData(vertices, false);
+        return eLoadFailed;
+    }
+
+    // The working copy has the mesh's own layout, so one block copy is the
+    // vertex-by-vertex copy of every shared attribute.
+    oxPointer<oxVertexBuffer> working = new oxVertexBuffer(vertices->GetAttributes(), int(vertexCount));
+    const size_t bytes = size_t(vertexCount) * size_t(vertices->GetVertexSizeByte());
+    if (bytes > 0)
+        std::memcpy(working->getDataByte(), vertices->getDataByte(), bytes);
+
+    oxEdgeCollapseEngine engine;
+    engine.data = working->getDataByte();
+    engine.stride = uint32_t(working->GetVertexSizeByte());
+    engine.posOffset = uint32_t(working->GetAttributes().GetPositionOffsetByte());
+    engine.progress = progress;
+    if (weights) {
+        engine.channels = collectAttributeChannels(*working, weights);
+        normaliseChannelWeights(engine.channels, *working);
+    }
+    auto release = [&]() {
+        if (loadedVertices)
+            oxRendererInterface::DeleteCPUData(vertices, false);
+        if (loadedIndices)
+            oxRendererInterface::DeleteCPUData(indices, false);
+        loadedVertices = loadedIndices = false;
+    };
+    if (canceled()) {
+        release();
+        return eCanceled;
+    }
+    engine.remap = weldVertices(engine.data, engine.stride, engine.posOffset, vertexCount, engine.channels);
+    if (canceled()) {
+        release();
+        return eCanceled;
+    }
+
+    // Faces over wedges; triangles whose position vertices are not distinct go.
+    {
+        const bool wide = indices->GetIndexType() == oxIndexBuffer::IBT_32;
+        const int* data32 = indices->getData();
+        const uint16_t* data16 = indices->GetShortData();
+        EdgeIdTable table(size_t(T) * 3 / 2 + 16);
+        engine.faces.reserve(T);
+        for (uint32_t t = 0; t < T; ++t) {
+            uint32_t wedge[3], pos[3];
+            bool valid = true;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t index = wide ? uint32_t(data32[3 * t + c]) : data16[3 * t + c];
+                if (index >= vertexCount) {
+                    valid = false;
+                    break;
+                }
+                const uint32_t entry = engine.remap[index];
+                wedge[c] = entry & 0x80000000u ? entry & kEdgeMask : index;
+                pos[c] = engine.remap[wedge[c]];
+            }
+            if (!valid || pos[0] == pos[1] || pos[1] == pos[2] || pos[0] == pos[2])
+                continue;
+            tFaceRecord face;
+            for (int c = 0; c < 3; ++c) {
+                face.wedge[c] = wedge[c];
+                face.edge[c] = table.idOf(pos[c], pos[(c + 1) % 3], engine.edges);
+            }
+            engine.faces.push_back(face);
+        }
+    }
+    release();
+    if (canceled())
+        return eCanceled;
+
+    // Boundary edges (one face) first, each group in its previous order.
+    {
+        const size_t E = engine.edges.size();
+        std::vector<uint32_t> use(E, 0);
+        for (const tFaceRecord& face : engine.faces)
+            for (uint32_t id : face.edge)
+                ++use[id];
+        std::vector<uint32_t> renumber(E);
+        uint32_t next = 0;
+        for (size_t id = 0; id < E; ++id)
+            if (use[id] == 1)
+                renumber[id] = next++;
+        for (size_t id = 0; id < E; ++id)
+            if (use[id] != 1)
+                renumber[id] = next++;
+        for (tFaceRecord& face : engine.faces)
+            for (uint32_t& slot : face.edge)
+                slot = renumber[slot] | (use[slot] == 1 ? kBoundaryBit : 0u);
+        std::vector<std::array<uint32_t, 2>> renumbered(E);
+        for (size_t id = 0; id < E; ++id)
+            renumbered[renumber[id]] = engine.edges[id];
+        engine.edges.swap(renumbered);
+    }
+    if (canceled())
+        return eCanceled;
+
+    // Quadrics: planes of the faces, lines of the boundary edges.
+    engine.vertexQ.assign(vertexCount, {});
+    engine.faceQ.resize(engine.faces.size());
+    engine.lineQ.assign(engine.edges.size(), {});
+    for (uint32_t f = 0; f < engine.faces.size(); ++f) {
+        const uint32_t v0 = engine.cornerVertex(f, 0), v1 = engine.cornerVertex(f, 1), v2 = engine.cornerVertex(f, 2);
+        engine.faceQ[f] = planeMatrix(engine.position(v0), engine.position(v1), engine.position(v2));
+        engine.vertexQ[v0] += engine.faceQ[f];
+        engine.vertexQ[v1] += engine.faceQ[f];
+        engine.vertexQ[v2] += engine.faceQ[f];
+        for (uint32_t s = 0; s < 3; ++s) {
+            if (!(engine.faces[f].edge[s] & kBoundaryBit))
+                continue;
+            const uint32_t id = engine.faces[f].edge[s] & kEdgeMask;
+            const uint32_t a = engine.cornerVertex(f, s), b = engine.cornerVertex(f, (s + 1) % 3);
+            engine.lineQ[id] = lineMatrix(engine.position(a), engine.position(b));
+            engine.vertexQ[a] += engine.lineQ[id];
+            engine.vertexQ[b] += engine.lineQ[id];
+        }
+    }
+    if (canceled())
+        return eCanceled;
+    for (uint32_t f = 0; f < engine.faces.size(); ++f)
+        for (uint32_t s = 0; s < 3; ++s)
+            engine.edges[engine.faces[f].edge[s] & kEdgeMask] = {engine.cornerVertex(f, s),
+                                                                  engine.cornerVertex(f, (s + 1) % 3)};
+    engine.buildVertexFaceRings(vertexCount);
+    engine.classifyFeatureEdges();
+    if (canceled())
+        return eCanceled;
+    engine.accumulateWedgeGradients();
+    if (canceled())
+        return eCanceled;
+    engine.attributeMode = engine.addAttributeTerms();
+    if (canceled())
+        return eCanceled;
+    engine.computeAllCosts();
+    if (canceled())
+        return eCanceled;
+
+    uint64_t R = 0;
+    const bool snapshots = targets && output;
+    if (snapshots) {
+        for (uint32_t target : *targets)
+            if (target < T)
+                R = std::max<uint64_t>(R, T - target);
+        output->mMeshData.resize(targets->size());
+    } else if (history) {
+        R = T;
+    }
+    if (canceled())
+        return eCanceled;
+    uint64_t O = T - engine.faces.size();
+    if (history && O != 0)
+        history->push_back({float(O), uint32_t(O)});
+    size_t level = 0;
+    auto takeSnapshots = [&]() {
+        while (level < targets->size() && O >= uint64_t(uint32_t(T - (*targets)[level]))) {
+            output->mMeshData[level] = extractLevelMesh(engine, working->GetAttributes());
+            ++level;
+        }
+    };
+    if (output) {
+        output->mAttributes = working->GetAttributes();
+        if (targets)
+            takeSnapshots();
+    }
+    if (progress) {
+        if (canceled())
+            return eCanceled;
+        progress->incrementCurrentStepProgress(double(O));
+    }
+    uint32_t lastRemoved = 0;
+    while (O < R) {
+        if (progress) {
+            progress->incrementCurrentStepProgress(double(lastRemoved));
+            if (canceled())
+                return eCanceled;
+        }
+        const oxEdgeCollapseEngine::Step step = engine.collapseNextEdge();
+        lastRemoved = step.removed;
+        if (step.removed > 0) {
+            if (history)
+                history->push_back({-step.cost, step.removed});
+            O += step.removed;
+        }
+        if (step.canceled)
+            return eCanceled;
+        if (step.exhausted)
+            break;
+        if (snapshots)
+            takeSnapshots();
+    }
+    if (!progress)
+        return eDone;
+    progress->incrementCurrentStepProgress(double(int64_t(mesh->GetTriangleQuantity()) - int64_t(O) + lastRemoved));
+    return canceled() ? eCanceled : eDone;
+}
+
+void BuildMeshesFromMeshData(const oxTriMesh* source, oxSimplificationOutput& output,
+                             std::vector<oxPointer<oxTriMesh>>& meshes)
+{
+    meshes.resize(output.mMeshData.size());
+    const int vertexSize = output.mAttributes.GetChannelQuantityByte();
+    for (size_t i = 0; i < output.mMeshData.size(); ++i) {
+        oxSimplificationOutput::oxMeshData& data = output.mMeshData[i];
+        if (data.vertexCount == 0 || data.indexCount == 0)
+            continue;
+        oxRttiInterface* clone = nullptr;
+        if (!source->Clone(clone) || !clone) {
+            oxSimplificationOutput::FreeMeshData(data);
+            continue;
+        }
+        oxPointer<oxTriMesh> mesh = static_cast<oxTriMesh*>(clone);
+        oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(data.indexCount), oxIndexBuffer::IBT_32);
+        std::memcpy(indices->getData(), data.indices, size_t(data.indexCount) * 4);
+        oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(output.mAttributes, int(data.vertexCount));
+        std::memcpy(vertices->getDataByte(), data.vertices, size_t(data.vertexCount) * size_t(vertexSize));
+        oxSimplificationOutput::FreeMeshData(data);
+        mesh->setIndexBuffer(indices.get());
+        mesh->setVertexBuffer(vertices.get());
+        meshes[i] = mesh;
+    }
+}
+
+} // namespace ox::SingleMeshSimplification

@@ -1,0 +1,309 @@
+#include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
+#include "simplification/singlemesh/oxSingleMeshSimplification.h"
+#include "simplification/multipass/oxMultiPassSimplification.h"
+#include "simplification/testsupport/oxTestSimplificationMeshes.h"
+
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/resources/oxDynamicLoadingResource.h"
+#include "scenegraph/testsupport/oxTestStreamFiles.h"
+#include "system/oxProgressNotifier.h"
+#include "system/oxSystem.h"
+#include "system/testsupport/oxTestTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace ox;
+using namespace ox::MultiPassSimplification;
+using namespace ox::test;
+namespace sms = ox::SingleMeshSimplification;
+
+namespace {
+
+class SingleMesh : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        initializeOxSystem(InitType::SystemLight);
+        initializeOxSceneGraph();
+    }
+    static void TearDownTestSuite()
+    {
+        terminateOxSceneGraph();
+        terminateOxSystem();
+    }
+};
+
+// Counts progress and cancels after a given number of calls.
+class CountingNotifier : public oxProgressNotifier {
+public:
+    double total = 0;
+    int cancelAfter = -1;
+    int calls = 0;
+    void incrementCurrentStepProgress(double delta) override
+    {
+        total += delta;
+        ++calls;
+    }
+    bool shouldCancel() const override { return cancelAfter >= 0 && calls >= cancelAfter; }
+};
+
+// Largest distance from the simplified mesh's vertices to the z = 0 plane.
+float maxHeight(const oxSimplificationOutput::oxMeshData& data, const oxAttributes& layout)
+{
+    float worst = 0;
+    const int stride = layout.GetChannelQuantityByte();
+    for (uint64_t v = 0; v < data.vertexCount; ++v) {
+        float p[3];
+        std::memcpy(p, data.vertices + v * stride + layout.GetPositionOffsetByte(), 12);
+        worst = std::max(worst, std::fabs(p[2]));
+    }
+    return worst;
+}
+
+void freeAll(oxSimplificationOutput& output)
+{
+    for (auto& data : output.mMeshData)
+        oxSimplificationOutput::FreeMeshData(data);
+}
+
+} // namespace
+
+TEST_F(SingleMesh, FlatGridCollapsesAtNearZeroErrorAndStaysFlat)
+{
+    oxPointer<oxTriMesh> mesh = toTriMesh(makeGrid(20));
+    const std::vector<uint32_t> targets{800, 200, 50};
+    oxSimplificationOutput output;
+    CostList history;
+    ASSERT_EQ(sms::SimplifyMesh(mesh.get(), &targets, &output, &history, nullptr, nullptr), 0u);
+    ASSERT_EQ(output.mMeshData.size(), 3u);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        EXPECT_LE(output.mMeshData[i].indexCount / 3, targets[i]) << "level " << i;
+        EXPECT_GE(output.mMeshData[i].indexCount / 3, targets[i] - 4) << "level " << i;
+        EXPECT_LT(maxHeight(output.mMeshData[i], output.mAttributes), 1e-5f) << "level " << i;
+    }
+    // The history runs to the 50-triangle level only when targets stop it;
+    // collapses inside the plane cost (almost) nothing.
+    for (size_t i = 0; i < history.size() && i < 100; ++i)
+        EXPECT_GT(history[i].cost, -1e-6f) << "record " << i;
+    freeAll(output);
+    EXPECT_EQ(mesh->GetTriangleQuantity(), 800) << "the input is only read";
+}
+
+TEST_F(SingleMesh, OpenMeshesNeverRecordACollapseOfNoFace)
+{
+    struct Row {
+        const char* name;
+        SimpleMesh mesh;
+    };
+    const Row rows[] = {{"grid", makeGrid(12)}, {"hemisphere", makeHemisphere(8, 16)}, {"torus", makeTorus(16, 8)}};
+    for (const Row& row : rows) {
+        oxPointer<oxTriMesh> mesh = toTriMesh(row.mesh);
+        CostList history;
+        CountingNotifier progress;
+        ASSERT_EQ(sms::SimplifyMesh(mesh.get(), nullptr, nullptr, &history, nullptr, &progress), 0u)
+            << "case " << row.name;
+        uint64_t removed = 0;
+        for (const CostRecord& record : history) {
+            EXPECT_GT(record.triangles, 0u) << "case " << row.name;
+            removed += record.triangles;
+        }
+        EXPECT_EQ(removed, uint64_t(mesh->GetTriangleQuantity())) << "case " << row.name;
+        EXPECT_DOUBLE_EQ(progress.total, double(mesh->GetTriangleQuantity())) << "case " << row.name;
+    }
+}
+
+// Two quads meet along a texture seam; with weights on the coordinates the
+// seam edge is a feature and its vertices stay on it.
+TEST_F(SingleMesh, TextureSeamStaysInPlace)
+{
+    SimpleMesh data = makeSeamedCylinder(16, 8);
+    oxPointer<oxTriMesh> mesh = toTriMesh(data);
+    oxPointer<oxVertexBuffer> weights = CreateDefaultWeights(mesh->getVertexBuffer()->GetAttributes());
+    const std::vector<uint32_t> targets{128};
+    oxSimplificationOutput output;
+    ASSERT_EQ(sms::SimplifyMesh(mesh.get(), &targets, &output, nullptr, weights.get(), nullptr), 0u);
+    ASSERT_EQ(output.mMeshData.size(), 1u);
+    const auto& level = output.mMeshData[0];
+    ASSERT_GT(level.indexCount, 0u);
+    // The seam's two sides keep their coordinates apart: some vertices sit at
+    // u = 0 and some at u = 1, all of them on the seam line (y = 0, x > 0).
+    const oxAttributes& layout = output.mAttributes;
+    const int stride = layout.GetChannelQuantityByte();
+    int atZero = 0, atOne = 0;
+    for (uint64_t v = 0; v < level.vertexCount; ++v) {
+        float p[3], uv[2];
+        std::memcpy(p, level.vertices + v * stride + layout.GetPositionOffsetByte(), 12);
+        std::memcpy(uv, level.vertices + v * stride + layout.GetTCoordOffsetByte(0), 8);
+        if (uv[0] < 1e-3f || uv[0] > 1 - 1e-3f) {
+            EXPECT_NEAR(p[1], 0.0f, 1e-3f) << "seam vertex off the seam";
+            EXPECT_GT(p[0], 0.0f);
+            (uv[0] < 0.5f ? atZero : atOne) += 1;
+        }
+    }
+    EXPECT_GT(atZero, 1);
+    EXPECT_GT(atOne, 1);
+    freeAll(output);
+}
+
+// A fan whose centre collapse onto a rim vertex would turn faces over: the
+// fold test refuses it while cheaper, valid edges remain, and no face of the
+// result points down.
+TEST_F(SingleMesh, FoldOversAreRefused)
+{
+    SimpleMesh data = makeTerrain(16, 0.0f, 1);
+    oxPointer<oxTriMesh> mesh = toTriMesh(data);
+    const std::vector<uint32_t> targets{60};
+    oxSimplificationOutput output;
+    ASSERT_EQ(sms::SimplifyMesh(mesh.get(), &targets, &output, nullptr, nullptr, nullptr), 0u);
+    const auto& level = output.mMeshData[0];
+    const int stride = output.mAttributes.GetChannelQuantityByte();
+    auto pos = [&](uint32_t v, int k) {
+        float p[3];
+        std::memcpy(p, level.vertices + size_t(v) * stride, 12);
+        return p[k];
+    };
+    for (uint64_t t = 0; t < level.indexCount / 3; ++t) {
+        const uint32_t a = level.indices[3 * t], b = level.indices[3 * t + 1], c = level.indices[3 * t + 2];
+        const float nz = (pos(b, 0) - pos(a, 0)) * (pos(c, 1) - pos(a, 1)) - (pos(b, 1) - pos(a, 1)) * (pos(c, 0) - pos(a, 0));
+        EXPECT_GE(nz, 0.0f) << "face " << t << " turned over";
+    }
+    freeAll(output);
+}
+
+TEST_F(SingleMesh, DegenerateOnlyMeshRecordsOneEntryAndEmptyLevels)
+{
+    SimpleMesh data;
+    data.positions = {0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0};
+    data.indices = {0, 1, 2, 3, 3, 0, 1, 2, 1};
+    oxPointer<oxTriMesh> mesh = toTriMesh(data);
+    CostList history;
+    ASSERT_EQ(sms::SimplifyMesh(mesh.get(), nullptr, nullptr, &history, nullptr, nullptr), 0u);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].cost, 3.0f);
+    EXPECT_EQ(history[0].triangles, 3u);
+
+    const std::vector<uint32_t> targets{3, 1};
+    oxSimplificationOutput output;
+    ASSERT_EQ(sms::SimplifyMesh(mesh.get(), &targets, &output, nullptr, nullptr, nullptr), 0u);
+    for (const auto& level : output.mMeshData) {
+        EXPECT_EQ(level.vertices, nullptr);
+        EXPECT_EQ(level.indexCount, 0u);
+    }
+}
+
+TEST_F(SingleMesh, MissingBuffersCancellationAndUnloadableData)
+{
+    oxPointer<oxTriMesh> bare = new oxTriMesh(nullptr, nullptr, false, -2);
+    EXPECT_EQ(sms::SimplifyMesh(bare.get(), nullptr, nullptr, nullptr, nullptr, nullptr), 32u);
+
+    oxPointer<oxTriMesh> mesh = toTriMesh(makeGrid(10));
+    CountingNotifier progress;
+    progress.cancelAfter = 5;
+    CostList history;
+    EXPECT_EQ(sms::SimplifyMesh(mesh.get(), nullptr, nullptr, &history, nullptr, &progress), 16u);
+    EXPECT_LT(history.size(), 200u);
+
+    // Buffers that should come from a file that is gone: the mesh stops with
+    // the simplification error before anything is read.
+    oxTestTempDir dir("singlemesh");
+    const std::string path = dir.file("gone.veb");
+    ASSERT_TRUE(saveStreamFile(path, {mesh.get()}, 0x6001E));
+    oxDynamicLoadingResource::SetLoadPolicy(oxVertexBuffer::TYPE, false);
+    oxDynamicLoadingResource::SetLoadPolicy(oxIndexBuffer::TYPE, false);
+    auto objects = loadStreamFile(path);
+    oxDynamicLoadingResource::ClearLoadingPolicies();
+    ASSERT_EQ(objects.size(), 1u);
+    auto* lazy = dynamic_cast<oxTriMesh*>(objects[0].get());
+    ASSERT_NE(lazy, nullptr);
+    ASSERT_FALSE(lazy->getVertexBuffer()->isCPUResident());
+    std::remove(path.c_str());
+    oxSimplificationOutput output;
+    const std::vector<uint32_t> targets{10};
+    EXPECT_EQ(sms::SimplifyMesh(lazy, &targets, &output, nullptr, nullptr, nullptr), 1u);
+    EXPECT_TRUE(output.mMeshData.empty()) << "nothing copied";
+}
+
+TEST_F(SingleMesh, TargetsAtTheTriangleCountGiveTheWeldedInput)
+{
+    oxPointer<oxTriMesh> mesh = toTriMesh(makeHemisphere(6, 12));
+    const int T = mesh->GetTriangleQuantity();
+    const std::vector<uint32_t> targets{uint32_t(T), uint32_t(T / 2)};
+    oxSimplificationOutput output;
+    ASSERT_EQ(sms::SimplifyMesh(mesh.get(), &targets, &output, nullptr, nullptr, nullptr), 0u);
+    EXPECT_EQ(output.mMeshData[0].indexCount, uint64_t(3 * T));
+    std::vector<oxPointer<oxTriMesh>> meshes;
+    sms::BuildMeshesFromMeshData(mesh.get(), output, meshes);
+    ASSERT_EQ(meshes.size(), 2u);
+    ASSERT_TRUE(meshes[0] && meshes[1]);
+    EXPECT_EQ(meshes[0]->GetTriangleQuantity(), T);
+    EXPECT_LE(meshes[1]->GetTriangleQuantity(), T / 2);
+    EXPECT_EQ(output.mMeshData[1].indices, nullptr) << "the arrays were taken over";
+}
+
+// An edge whose faces all went with other collapses must not move a vertex.
+TEST_F(SingleMesh, StaleEdgeIsSkipped)
+{
+    using namespace ox::impl;
+    // Two separate triangles and one extra edge joining them that no face uses.
+    std::vector<float> positions{0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 0, 0, 6, 0, 0, 5, 1, 0};
+    oxEdgeCollapseEngine engine;
+    engine.data = reinterpret_cast<char*>(positions.data());
+    engine.stride = 12;
+    engine.remap = {0, 1, 2, 3, 4, 5};
+    engine.faces = {{{0, 1, 2}, {0, 1, 2}}, {{3, 4, 5}, {3, 4, 5}}};
+    engine.edges = {{0, 1}, {1, 2}, {0, 2}, {3, 4}, {4, 5}, {3, 5}, {2, 3}};
+    engine.vertexQ.assign(6, {});
+    engine.faceQ.assign(2, {});
+    engine.lineQ.assign(7, {});
+    engine.buildVertexFaceRings(6);
+    engine.computeAllCosts();
+    engine.heap.update(6, -1.0f); // the stale edge comes first
+    const auto step = engine.collapseNextEdge();
+    EXPECT_EQ(step.removed, 0u);
+    EXPECT_FALSE(engine.heap.contains(6));
+    EXPECT_EQ(positions[6], 0.0f);
+    EXPECT_EQ(positions[9], 5.0f);
+    EXPECT_FALSE(engine.hasLiveFace(2, 3));
+    EXPECT_TRUE(engine.hasLiveFace(0, 1));
+}
+
+TEST(WedgeGroups, EachGroupMergesIntoItsSmallestLargerMember)
+{
+    using ox::impl::oxEdgeCollapseEngine;
+    // Pairs (larger << 32 | smaller): {5, 2}, {7, 5}, {9, 4}.
+    const std::vector<uint64_t> merge =
+        oxEdgeCollapseEngine::mergeWedgeGroups({uint64_t(5) << 32 | 2, uint64_t(7) << 32 | 5, uint64_t(9) << 32 | 4});
+    EXPECT_EQ(oxEdgeCollapseEngine::findWedgeReplacement(2, merge), 5u);
+    EXPECT_EQ(oxEdgeCollapseEngine::findWedgeReplacement(7, merge), 5u);
+    EXPECT_EQ(oxEdgeCollapseEngine::findWedgeReplacement(4, merge), 9u);
+    EXPECT_EQ(oxEdgeCollapseEngine::findWedgeReplacement(3, merge), 3u);
+}
+
+TEST(IndexedCostHeap, PopsInKeyOrderThroughUpdatesAndRemovals)
+{
+    ox::impl::oxIndexedCostHeap heap;
+    const std::vector<float> keys{5, 3, 8, 1, 9, 2, 7, 4, 6, 0};
+    heap.init(uint32_t(keys.size()));
+    for (uint32_t i = 0; i < keys.size(); ++i)
+        heap.setKey(i, keys[i]);
+    heap.build();
+    EXPECT_EQ(heap.top(), 9u);
+    heap.update(4, -1.0f); // up
+    EXPECT_EQ(heap.top(), 4u);
+    heap.update(4, 10.0f); // down
+    heap.remove(9);
+    heap.remove(9); // twice: nothing
+    heap.update(9, 4.5f); // back in
+    std::vector<float> popped;
+    while (heap.size() > 0) {
+        const uint32_t top = heap.top();
+        popped.push_back(heap.key(top));
+        heap.remove(top);
+    }
+    EXPECT_EQ(popped, (std::vector<float>{1, 2, 3, 4, 4.5f, 5, 6, 7, 8, 10}));
+}

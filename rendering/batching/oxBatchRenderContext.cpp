@@ -1,4 +1,4 @@
-#include "rendering/passes/oxBatchRenderContext.h"
+#include "rendering/batching/oxBatchRenderContext.h"
 
 #include "rendering/device/oxGLRenderer.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"

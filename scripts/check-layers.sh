@@ -15,7 +15,8 @@ ROOT=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 # A new library adds one line, e.g.
 #   rendering       scenegraph system platform/wm4
 # A tests folder with a line of its own may also reach a sibling library, for
-# tests that read shipped data through that library's real driver; the
+# tests that read shipped data through that library's real driver (so may a
+# bench folder, for benchmarks drawing with the shipped shaders); the
 # integration folder holds only tests, of several libraries together.
 LAYERS='
 platform/wm4
@@ -25,6 +26,7 @@ drivers/txtdrivers scenegraph system platform/wm4
 rendering       scenegraph system platform/wm4
 simplification  scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
+rendering/bench rendering rendering/tests scenegraph system platform/wm4 drivers/txtdrivers
 glview          scenegraph system platform/wm4
 addons          scenegraph system platform/wm4
 contouring      addons scenegraph system platform/wm4

@@ -2,10 +2,10 @@
 
 #include "rendering/device/detail/oxSpotFalloff.h"
 
-#include "rendering/passes/oxBatchContexts.h"
-#include "rendering/passes/oxBatchRenderContext.h"
+#include "rendering/batching/oxBatchContexts.h"
+#include "rendering/batching/oxBatchRenderContext.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
-#include "rendering/passes/oxTransparencyPassBatchData.h"
+#include "rendering/batching/oxTransparencyPassBatchData.h"
 #include "rendering/shading/oxShaderMgr.h"
 
 #include "scenegraph/camera/oxCamera.h"

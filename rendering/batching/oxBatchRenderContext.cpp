@@ -1,5 +1,6 @@
-#include "rendering/passes/oxBatchRenderContext.h"
+#include "rendering/batching/oxBatchRenderContext.h"
 
+#include "rendering/batching/detail/oxBatchBinding.h"
 #include "rendering/device/oxGLRenderer.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/shading/oxShaderMgr.h"
@@ -12,30 +13,13 @@
 
 #include "system/oxStringUtils.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <limits>
 
 namespace ox {
-
-namespace {
-
-void bindVertices(oxHardwareRendererInterface* renderer, oxGLRenderer* gl, oxShaderMgr* shaders, oxVertexBuffer* buffer)
-{
-    if (!buffer)
-        return;
-    if (gl) {
-        gl->bindVertexBuffer(buffer->getIdentifier());
-        gl->enableVBufferStatesOnly(buffer->GetAttributes(), shaders ? shaders->getCurrent() : nullptr, 0);
-    } else {
-        renderer->enableVBuffer(buffer);
-    }
-}
-
-} // namespace
 
 void oxBatchRenderContext::draw(oxOpenGLPassRenderingContext* context, DrawCallback before, DrawCallback after,
                                 oxBatchData* data)
@@ -63,19 +47,27 @@ void oxBatchRenderContext::draw(oxOpenGLPassRenderingContext* context, DrawCallb
             continue;
         unsigned int counter = 0;
         last = geometry->getVertexBuffer();
-        bindVertices(renderer, gl, shaders, last);
+        detail::bindBatchVertices(renderer, gl, shaders, last);
         if (generic)
             renderer->drawGenericGeometryImplementation(context, geometry, counter, before, after, data);
         else
             renderer->drawOxGeometryImplementation(context, geometry, counter, before, after, data);
     }
-    if (last)
-        renderer->disableVBuffer(last);
-    if (gl)
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    else
-        renderer->disableIBuffer();
+    detail::unbindBatchBuffers(renderer, gl, last);
     shaders->desactivateCurrent();
+}
+
+float oxBatchRenderContext::SortMeasure(const oxRenderableSpatial& object, const Wm4::Vector3<float>& eye)
+{
+    const oxBoundingVolume& bound = object.getWorldBound();
+    const Wm4::Vector3<float> offset = bound.getCenter() - eye;
+    const float d = offset.Dot(offset);
+    const float s = d - bound.getRadius() * bound.getRadius();
+    // Outside the sphere: the squared tangent length, so that big objects
+    // come before the small ones they surround; inside it the plain centre
+    // distance, as nothing is nearer than what surrounds the eye.
+    const float measure = s >= 0.0f ? s : d;
+    return std::isnan(measure) ? std::numeric_limits<float>::infinity() : measure;
 }
 
 void oxBatchRenderContext::sort(const Wm4::Vector3<float>& eye)
@@ -83,26 +75,28 @@ void oxBatchRenderContext::sort(const Wm4::Vector3<float>& eye)
     if (mObjects.empty() || !mObjects.front())
         return;
     const bool frontToBack = (mObjects.front()->getDescription() & (0x4000u | 0x10000u)) == 0;
-    auto measures = [&eye](const oxRenderableSpatial* object, float& d, float& s) {
-        const oxBoundingVolume& bound = object->getWorldBound();
-        const Wm4::Vector3<float> offset = bound.getCenter() - eye;
-        d = offset.Dot(offset);
-        s = d - bound.getRadius() * bound.getRadius();
-    };
-    std::stable_sort(mObjects.begin(), mObjects.end(), [&](const oxRenderableSpatial* a, const oxRenderableSpatial* b) {
-        float da = 0, sa = 0, db = 0, sb = 0;
-        measures(a, da, sa);
-        measures(b, db, sb);
-        const bool outside = sa >= 0.0f && sb >= 0.0f;
-        const float ma = outside ? sa : da;
-        const float mb = outside ? sb : db;
-        // NaN measures count as different but never as nearer: keeping them
-        // apart from the address rule still gives a strict weak order on the
-        // finite values, which is all a scene bound can hold.
-        if (ma != mb && !std::isnan(ma) && !std::isnan(mb))
-            return frontToBack ? ma < mb : ma > mb;
-        return std::less<const void*>()(&a->getWorldBound(), &b->getWorldBound());
+    // One key per object, computed once: comparing two objects with a rule
+    // that picks its measure per pair (tangent lengths when both are outside,
+    // centre distances otherwise) can cycle, which std::sort may answer with
+    // anything, out-of-range reads included.
+    mSortKeys.clear();
+    mSortKeys.reserve(mObjects.size());
+    for (oxRenderableSpatial* object : mObjects) {
+        if (object)
+            mSortKeys.push_back({SortMeasure(*object, eye), &object->getWorldBound(), object});
+        else
+            mSortKeys.push_back({std::numeric_limits<float>::infinity(), nullptr, nullptr});
+    }
+    std::sort(mSortKeys.begin(), mSortKeys.end(), [frontToBack](const SortKey& a, const SortKey& b) {
+        // Null entries last in both directions.
+        if ((a.object == nullptr) != (b.object == nullptr))
+            return b.object == nullptr;
+        if (a.measure != b.measure)
+            return frontToBack ? a.measure < b.measure : a.measure > b.measure;
+        return std::less<const void*>()(a.bound, b.bound);
     });
+    for (std::size_t i = 0; i < mObjects.size(); ++i)
+        mObjects[i] = mSortKeys[i].object;
 }
 
 void oxBatchRenderContext::clear()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "rendering/oxRenderingApi.h"
-#include "rendering/passes/oxBatchData.h"
+#include "rendering/batching/oxBatchData.h"
 
 namespace ox {
 

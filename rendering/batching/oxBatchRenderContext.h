@@ -31,15 +31,30 @@ public:
     // start with a geometry draws nothing.
     virtual void draw(oxOpenGLPassRenderingContext* context, DrawCallback before, DrawCallback after,
                       oxBatchData* data);
-    // Opaque batches front to back, transparent ones back to front; equal
-    // distances keep a fixed order from frame to frame.
+    // Opaque batches front to back, transparent ones back to front, by
+    // SortMeasure; equal measures keep a fixed order from frame to frame (the
+    // world bound at the lower address first).
     void sort(const Wm4::Vector3<float>& eye);
+    // The squared distance from the eye to the object's bounding sphere
+    // (centre distance squared minus radius squared) when the eye is outside
+    // it, the squared centre distance when inside; not-a-number counts as
+    // infinitely far.
+    static float SortMeasure(const oxRenderableSpatial& object, const Wm4::Vector3<float>& eye);
     void clear();
     bool debugFind(const std::string& name) const;
 
     // Null: the shader manager's default program.
     oxShader* mShader = nullptr;
     std::vector<oxRenderableSpatial*> mObjects;
+
+private:
+    struct SortKey {
+        float measure;
+        const void* bound;
+        oxRenderableSpatial* object;
+    };
+    // Kept from sort to sort so that a steady batch allocates nothing.
+    std::vector<SortKey> mSortKeys;
 };
 
 } // namespace ox

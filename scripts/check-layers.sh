@@ -25,6 +25,7 @@ drivers/txtdrivers scenegraph system platform/wm4
 rendering       scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
 glview          scenegraph system platform/wm4
+kernel          scenegraph system platform/wm4
 integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4
 '
 

@@ -24,8 +24,8 @@ protected:
     bool inLayer(const oxDMInstanceId&) const { return false; }
 
 private:
-    const oxDMDatabase* mDatabase;
-    std::vector<oxDMInstanceId>* mOutput;
+    [[maybe_unused]] const oxDMDatabase* mDatabase;
+    [[maybe_unused]] std::vector<oxDMInstanceId>* mOutput;
 };
 
 } // namespace kyd

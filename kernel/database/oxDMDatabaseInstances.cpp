@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 namespace kyd {
 
@@ -144,6 +145,10 @@ bool oxDMDatabase::addChildInstanceToParent(oxDMInstanceId child, oxDMInstanceId
 bool oxDMDatabase::removeInstance(oxDMInstanceId id, std::vector<oxDMInstanceId>& removed)
 {
     bool result = false;
+    // The instances leave their components' lists after the walk, one pass
+    // per component: removing a sub-tree of n instances of one component one
+    // by one would move the rest of its lists n times.
+    std::unordered_map<uint32_t, std::vector<uint32_t>> leaving;
     std::vector<oxDMInstanceId> stack{id};
     while (!stack.empty()) {
         const oxDMInstanceId x = stack.back();
@@ -160,21 +165,32 @@ bool oxDMDatabase::removeInstance(oxDMInstanceId id, std::vector<oxDMInstanceId>
             eraseFirst(mInstanceDataMap[record.parentId.id].details->children, x);
         else
             eraseFirst(mRootInstanceIds, x);
-        if (isValidComponent(record.componentId.id)) {
-            ComponentData& component = mComponentDataMap[record.componentId.id];
-            const std::ptrdiff_t position = findInComponent(*component.details, x);
-            if (position >= 0) {
-                eraseFromComponent(*component.details, position);
-                if (component.details->instanceIds.empty())
-                    releaseComponent(component);
-            } else {
-                logDatabase("oxDMDatabase::removeInstance Cannot find instance in component instances");
-            }
-        } else {
+        if (isValidComponent(record.componentId.id))
+            leaving[record.componentId.id].push_back(x.id);
+        else
             logDatabase("oxDMDatabase::removeInstance Cannot find component %1", record.componentId.id);
-        }
         record.details.reset();
         record.used = false;
+    }
+    for (auto& [componentId, ids] : leaving) {
+        ComponentData& component = mComponentDataMap[componentId];
+        ComponentDataImpl& details = *component.details;
+        std::sort(ids.begin(), ids.end());
+        size_t kept = 0;
+        for (size_t k = 0; k < details.instanceIds.size(); ++k) {
+            if (std::binary_search(ids.begin(), ids.end(), details.instanceIds[k].id))
+                continue;
+            details.instanceIds[kept] = details.instanceIds[k];
+            details.instances[kept] = details.instances[k];
+            ++kept;
+        }
+        const size_t erased = details.instanceIds.size() - kept;
+        for (size_t missing = ids.size() > erased ? ids.size() - erased : 0; missing > 0; --missing)
+            logDatabase("oxDMDatabase::removeInstance Cannot find instance in component instances");
+        details.instanceIds.resize(kept);
+        details.instances.resize(kept);
+        if (kept == 0)
+            releaseComponent(component);
     }
     return result;
 }
@@ -189,8 +205,11 @@ bool oxDMDatabase::removeComponent(oxDMComponentId id, std::vector<oxDMInstanceI
     while (!work.empty()) {
         const oxDMInstanceId b = work.back();
         work.pop_back();
+        // An instance of the component that lies below another of its
+        // instances comes twice: from the component's list and as a child.
+        // It went the first time; failing here would stop half-way.
         if (!isValidInstance(b.id))
-            return false;
+            continue;
         InstanceData& record = mInstanceDataMap[b.id];
         const oxDMComponentId e = record.componentId;
         if (!isValidComponent(e.id))

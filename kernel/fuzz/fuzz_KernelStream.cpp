@@ -1,7 +1,8 @@
-// Feeds arbitrary bytes to the scene-stream reader with the kernel's stream
-// types registered beside the scene graph's (instance placeholders), so that
-// their loads meet damaged records too: a placeholder whose link names an
-// object of another type must stay empty.
+// Feeds arbitrary bytes to every scene-stream reader, as the scene graph's
+// target does, with the kernel's stream types registered beside the scene
+// graph's (instance placeholders), so that their loads meet damaged records
+// too: a placeholder whose link names an object of another type must stay
+// empty.
 //
 // Built with the scene graph's fuzz targets (clang, -DOX_BUILD_FUZZ=ON):
 //   cmake --build build-fuzz --target KydKernel_fuzz_KernelStream
@@ -12,9 +13,8 @@
 //     /tmp/kyd-fuzz-kernel testdata/scenegraph/stream-corpus
 #include "kernel/kydKernelRegistration.h"
 
-#include "scenegraph/stream/oxFileStream.h"
 #include "scenegraph/testsupport/oxTestFactories.h"
-#include "system/testsupport/oxTestMemoryDevice.h"
+#include "scenegraph/testsupport/oxTestStreamFeed.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,13 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool ready = [] {
         ox::test::ensureTestFactories();
         kyd::registerKernelFactories();
+        // The reader's messages stay off the fuzzer's output.
         std::freopen("/dev/null", "w", stdout);
         std::cerr.rdbuf(nullptr);
         return true;
     }();
     (void)ready;
-    ox::oxFileStream stream(32 + 8 * int(size % 5));
-    ox::test::oxTestMemoryDevice device(reinterpret_cast<const char*>(data), size);
-    (void)stream.Load(device, "fuzz.veb"); // only crashes and sanitizer reports count
+    ox::test::feedSceneStreamReaders(data, size);
     return 0;
 }

@@ -24,7 +24,11 @@ std::string checkDatabaseInvariants(const oxDMDatabase& database)
     uint64_t liveComponents = 0;
     uint32_t highestInstance = 0;
 
-    for (uint64_t c = 1; c < components.size(); ++c) {
+    // Slots above the current ids are never used (ids only grow), so the
+    // walks stop there and stay cheap enough to run after every step.
+    const uint64_t componentEnd = std::min<uint64_t>(components.size(), database.getCurrentComponentId().id + 1);
+    const uint64_t instanceEnd = std::min<uint64_t>(instances.size(), database.getCurrentInstanceId().id + 1);
+    for (uint64_t c = 1; c < componentEnd; ++c) {
         const ComponentData& component = components[c];
         if (component.used != (component.details != nullptr))
             faults << "component " << c << ": used and details disagree\n";
@@ -52,7 +56,7 @@ std::string checkDatabaseInvariants(const oxDMDatabase& database)
     if (liveComponents != database.getNbComponents())
         faults << "nbComponents " << database.getNbComponents() << " but " << liveComponents << " live\n";
 
-    for (uint64_t n = 1; n < instances.size(); ++n) {
+    for (uint64_t n = 1; n < instanceEnd; ++n) {
         const InstanceData& record = instances[n];
         if (record.used != (record.details != nullptr))
             faults << "instance " << n << ": used and details disagree\n";

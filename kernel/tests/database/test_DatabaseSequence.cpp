@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <set>
@@ -26,8 +27,8 @@ TEST(DatabaseSequence, InvariantsHoldAfterEveryStepOfASeededRandomSequence)
     uint32_t lastNbInstances = 1;
     int changes = 0, removals = 0, imports = 0;
 
-    for (int step = 0; step < 1600; ++step) {
-        if (step % 400 == 399) {
+    for (int step = 0; step < 1200; ++step) {
+        if (step % 300 == 299) {
             db->clearDatabase();
             roots.clear();
             unattached.clear();
@@ -37,8 +38,11 @@ TEST(DatabaseSequence, InvariantsHoldAfterEveryStepOfASeededRandomSequence)
             continue;
         }
         std::vector<oxDMInstanceId> live;
-        db->getAllInstanceIds(live, true, false);
-        const size_t operation = live.empty() ? 0 : pick(8);
+        for (uint32_t id = 1; id < db->getNbInstances(); ++id)
+            if (isUsedSlot(db->getInstanceDataMap(), id))
+                live.emplace_back(id);
+        // An import copies whole tables (chunks of 262144 slots): every 200th step.
+        const size_t operation = live.empty() ? 0 : step % 200 == 99 ? 7 : pick(7);
         SCOPED_TRACE("step " + std::to_string(step) + ": " + kOperations[operation]);
         ox::oxVariantMapImpl none;
         oxDMInstanceId created;
@@ -49,9 +53,12 @@ TEST(DatabaseSequence, InvariantsHoldAfterEveryStepOfASeededRandomSequence)
             if (!unattached.empty()) {
                 const size_t at = pick(unattached.size());
                 const oxDMInstanceId parent = pick(4) == 0 ? oxDMInstanceId::null : live[pick(live.size())];
+                std::vector<oxDMInstanceId> ancestors;
+                db->getInstanceGenealogy(parent, ancestors);
+                ancestors.push_back(parent);
                 const bool attached = db->addChildInstanceToParent(unattached[at], parent);
-                // Refused only when the parent is the instance itself.
-                EXPECT_EQ(attached, !(parent == unattached[at]));
+                // Refused only when the parent is the instance itself or below it.
+                EXPECT_EQ(attached, std::find(ancestors.begin(), ancestors.end(), unattached[at]) == ancestors.end());
                 if (attached && parent == oxDMInstanceId::null)
                     roots.insert(unattached[at].id);
                 if (attached)

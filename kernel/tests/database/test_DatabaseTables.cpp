@@ -67,6 +67,27 @@ TEST(DatabaseTables, RemovingAComponentTakesDescendantsAndTheirEmptiedComponents
     EXPECT_FALSE(db.removeComponent(shared, removedInstances, removedComponents));
 }
 
+TEST(DatabaseTables, AComponentPlacedBelowItsOwnInstanceIsRemovedWhole)
+{
+    oxDMDatabase db;
+    const oxDMComponentId component = db.createComponent(nullptr, false);
+    ox::oxVariantMapImpl none;
+    // Made before its parent: the removal meets it once as the component's
+    // instance and once as a child of the instance it takes first.
+    const oxDMInstanceId inner = db.createInstance(component, "inner", none);
+    const oxDMInstanceId outer = db.createInstance(component, "outer", none);
+    ASSERT_TRUE(db.addChildInstanceToParent(outer, oxDMInstanceId::null));
+    ASSERT_TRUE(db.addChildInstanceToParent(inner, outer));
+
+    std::vector<oxDMInstanceId> removedInstances;
+    std::vector<oxDMComponentId> removedComponents;
+    EXPECT_TRUE(db.removeComponent(component, removedInstances, removedComponents));
+    EXPECT_EQ(removedInstances, instanceIds({outer.id, inner.id}));
+    EXPECT_EQ(removedComponents, std::vector<oxDMComponentId>{component});
+    EXPECT_TRUE(db.getRootInstanceIds().empty());
+    EXPECT_EQ(checkDatabaseInvariants(db), "");
+}
+
 TEST(DatabaseTables, CopiedOutTablesImportIntoAFreshDatabaseAsEqualTables)
 {
     oxDMDatabase source;

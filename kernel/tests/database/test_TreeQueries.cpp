@@ -188,10 +188,15 @@ TEST(DeepChain, AHundredThousandNestedInstancesAreWalkedWithoutExhaustingTheStac
 {
     constexpr uint32_t kDepth = 100000;
     oxDMDatabase db;
+    // One component for all, as a bolt used everywhere: the removal below
+    // must not move its lists once per instance.
+    const oxDMComponentId component = db.createComponent(nullptr, false);
     oxDMInstanceId parent;
     for (uint32_t i = 0; i < kDepth; ++i) {
-        parent = addInstance(db, parent);
-        ASSERT_NE(parent, oxDMInstanceId::null);
+        ox::oxVariantMapImpl none;
+        const oxDMInstanceId id = db.createInstance(component, "", none);
+        ASSERT_TRUE(db.addChildInstanceToParent(id, parent));
+        parent = id;
     }
     const oxDMInstanceId top(1), bottom(kDepth);
     Recorder recorder;

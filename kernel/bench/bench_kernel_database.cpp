@@ -4,7 +4,8 @@
 // on the parent, filled in one transaction. Each iteration times both on the
 // same data; the iteration's time is ours, sqlite_ms SQLite's and speedup
 // SQLite's time over ours (the goal is at least 10). Both must give the same
-// number of results, or the inputs differ.
+// number of results, or the inputs differ. Every benchmark builds both sides
+// before it times anything, so the times are those of warm memory.
 #include "kernel/database/oxDMDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -157,6 +158,13 @@ void report(benchmark::State& state, double ours, double theirs, uint64_t result
 
 void BM_CreateAndAttachAll(benchmark::State& state)
 {
+    // One untimed build of each first: on a virtual machine the first touch
+    // of fresh pages can cost more than the work; both sides then reuse
+    // what their first build freed.
+    {
+        auto warmOurs = buildOurs();
+        auto warmSqlite = buildSqlite();
+    }
     double ours = 0, theirs = 0;
     uint64_t instances = 0;
     for (auto _ : state) {

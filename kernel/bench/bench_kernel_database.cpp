@@ -197,42 +197,59 @@ std::vector<oxDMInstanceId> selection()
     return ids;
 }
 
+// Times ours and SQLite's answer to the same question in each iteration;
+// each side returns how many results it found, and the two must agree.
+template <class Ours, class Theirs>
+void compare(benchmark::State& state, Ours&& ours, Theirs&& theirs)
+{
+    double oursTotal = 0, theirsTotal = 0;
+    uint64_t results = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        const uint64_t mine = ours();
+        const double mineTime = seconds(start);
+        start = Clock::now();
+        const uint64_t rows = theirs();
+        theirsTotal += seconds(start);
+        oursTotal += mineTime;
+        state.SetIterationTime(mineTime);
+        if (rows != mine) {
+            state.SkipWithError("the two sides found different results");
+            return;
+        }
+        results = mine;
+    }
+    report(state, oursTotal, theirsTotal, results);
+}
+
 void BM_MinimumInstanceIds(benchmark::State& state)
 {
     auto db = buildOurs();
     auto sql = buildSqlite();
     const std::vector<oxDMInstanceId> selected = selection();
-    double ours = 0, theirs = 0;
-    uint64_t results = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        std::vector<oxDMInstanceId> out;
-        db->getMinimumInstanceIds(selected, out);
-        const double mine = seconds(start);
-        start = Clock::now();
-        fillIds(*sql, "selected", selected);
-        // Every selected, reachable id without a selected or hidden ancestor.
-        const uint64_t rows = countRows(*sql, R"(
-            WITH RECURSIVE up(id, ancestor) AS (
-                SELECT s.id, i.parent FROM selected s JOIN instance i ON i.id = s.id
-                UNION ALL
-                SELECT up.id, i.parent FROM up JOIN instance i ON i.id = up.ancestor WHERE up.ancestor != 0)
-            SELECT s.id FROM selected s JOIN instance i ON i.id = s.id
-            WHERE i.unreachable = 0 AND s.id NOT IN (
-                SELECT up.id FROM up JOIN instance a ON a.id = up.ancestor
-                WHERE a.unreachable = 1 OR a.id IN (SELECT id FROM selected)))");
-        sql->exec("DROP TABLE selected");
-        theirs += seconds(start);
-        ours += mine;
-        state.SetIterationTime(mine);
-        if (rows != out.size()) {
-            state.SkipWithError("the two sides found different topmost ids");
-            return;
-        }
-        results = out.size();
-    }
     state.counters["selected"] = double(selected.size());
-    report(state, ours, theirs, results);
+    compare(
+        state,
+        [&] {
+            std::vector<oxDMInstanceId> out;
+            db->getMinimumInstanceIds(selected, out);
+            return uint64_t(out.size());
+        },
+        [&] {
+            fillIds(*sql, "selected", selected);
+            // Every selected, reachable id without a selected or hidden ancestor.
+            const uint64_t rows = countRows(*sql, R"(
+                WITH RECURSIVE up(id, ancestor) AS (
+                    SELECT s.id, i.parent FROM selected s JOIN instance i ON i.id = s.id
+                    UNION ALL
+                    SELECT up.id, i.parent FROM up JOIN instance i ON i.id = up.ancestor WHERE up.ancestor != 0)
+                SELECT s.id FROM selected s JOIN instance i ON i.id = s.id
+                WHERE i.unreachable = 0 AND s.id NOT IN (
+                    SELECT up.id FROM up JOIN instance a ON a.id = up.ancestor
+                    WHERE a.unreachable = 1 OR a.id IN (SELECT id FROM selected)))");
+            sql->exec("DROP TABLE selected");
+            return rows;
+        });
 }
 BENCHMARK(BM_MinimumInstanceIds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -244,33 +261,24 @@ void BM_VisibleInstancesOfAllLeaves(benchmark::State& state)
     db->getAllInstanceIds(leaves, true, false);
     std::erase_if(leaves, [&](oxDMInstanceId id) { return !db->getChildInstanceIds(id).empty(); });
     fillIds(*sql, "leaves", leaves);
-    double ours = 0, theirs = 0;
-    uint64_t results = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        std::vector<oxDMInstanceId> out;
-        db->getVisibleInstances(leaves, out);
-        const double mine = seconds(start);
-        start = Clock::now();
-        // A hidden leaf climbs to its first reachable ancestor.
-        const uint64_t rows = countRows(*sql, R"(
-            WITH RECURSIVE climb(at, hidden) AS (
-                SELECT i.id, i.unreachable FROM leaves l JOIN instance i ON i.id = l.id
-                UNION ALL
-                SELECT p.id, p.unreachable FROM climb c JOIN instance i ON i.id = c.at
-                    JOIN instance p ON p.id = i.parent WHERE c.hidden = 1)
-            SELECT at FROM climb WHERE hidden = 0)");
-        theirs += seconds(start);
-        ours += mine;
-        state.SetIterationTime(mine);
-        if (rows != out.size()) {
-            state.SkipWithError("the two sides found different visible instances");
-            return;
-        }
-        results = out.size();
-    }
     state.counters["leaves"] = double(leaves.size());
-    report(state, ours, theirs, results);
+    compare(
+        state,
+        [&] {
+            std::vector<oxDMInstanceId> out;
+            db->getVisibleInstances(leaves, out);
+            return uint64_t(out.size());
+        },
+        [&] {
+            // A hidden leaf climbs to its first reachable ancestor.
+            return countRows(*sql, R"(
+                WITH RECURSIVE climb(at, hidden) AS (
+                    SELECT i.id, i.unreachable FROM leaves l JOIN instance i ON i.id = l.id
+                    UNION ALL
+                    SELECT p.id, p.unreachable FROM climb c JOIN instance i ON i.id = c.at
+                        JOIN instance p ON p.id = i.parent WHERE c.hidden = 1)
+                SELECT at FROM climb WHERE hidden = 0)");
+        });
 }
 BENCHMARK(BM_VisibleInstancesOfAllLeaves)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

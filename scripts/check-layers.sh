@@ -30,6 +30,7 @@ rendering/bench rendering rendering/tests scenegraph system platform/wm4 drivers
 glview          scenegraph system platform/wm4
 addons          scenegraph system platform/wm4
 contouring      addons scenegraph system platform/wm4
+kernel          scenegraph system platform/wm4
 integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4
 '
 

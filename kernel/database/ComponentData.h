@@ -1,0 +1,29 @@
+#pragma once
+
+#include "kernel/database/ComponentDataImpl.h"
+#include "kernel/kydKernelApi.h"
+
+#include <memory>
+
+namespace kyd {
+
+// One component slot of the model database. details is non-null exactly
+// while used is set; unreachable is the flag each new instance starts with.
+struct KYD_KERNEL_API ComponentData {
+    ComponentData() = default;
+    // Copies the name and both lists as they are (instances still points into
+    // the source's instance table) and shares the metadata; an unused source
+    // frees the target's details.
+    ComponentData(const ComponentData& other);
+    ComponentData& operator=(const ComponentData& other);
+    ~ComponentData();
+
+    // Marks the slot used with fresh, empty details (old ones are freed).
+    void instanciateData();
+
+    std::unique_ptr<ComponentDataImpl> details;
+    bool unreachable = false;
+    bool used = false;
+};
+
+} // namespace kyd

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "system/oxAssert.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace kyd {
+
+// A table indexed directly by id, made of equal chunks of 262144 elements
+// that are never moved once created: a reference to an element stays valid
+// until the table is cleared or destroyed (component records keep pointers
+// to instance records). Lookup is a shift, a mask and two indirections.
+// Index 0 exists but holds no record, since id 0 means none.
+template <class T>
+class DMUChunkVector {
+public:
+    using Chunk = std::vector<T>;
+
+    // Chunks that address every 32-bit id; no table grows past them.
+    static constexpr uint64_t kMaxChunks = (uint64_t(1) << 32) >> 18;
+
+    DMUChunkVector() = default;
+    DMUChunkVector(const DMUChunkVector&) = delete;
+    DMUChunkVector& operator=(const DMUChunkVector&) = delete;
+    virtual ~DMUChunkVector() { clear(); }
+
+    // Appends count chunks of default-constructed elements. False, with the
+    // chunks added before kept, when memory runs out or the table would pass
+    // its limit.
+    [[nodiscard]] bool addChunks(uint64_t count)
+    {
+        if (count > chunkLimit() || mChunks.size() + count > chunkLimit())
+            return false;
+        try {
+            mChunks.reserve(mChunks.size() + count);
+            for (uint64_t i = 0; i < count; ++i)
+                mChunks.push_back(std::make_unique<Chunk>(mChunkSize));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Grows the table until index is inside it; false when it cannot grow.
+    // Counted in 64 bits: index 2^32 - 1 must not wrap to an empty need.
+    [[nodiscard]] bool makeAddressable(uint64_t index)
+    {
+        const uint64_t end = index + 1;
+        const uint64_t needed = (end >> mChunkShift) + ((end & (mChunkSize - 1)) != 0 ? 1 : 0);
+        return needed <= mChunks.size() || addChunks(needed - mChunks.size());
+    }
+
+    void clear() { mChunks.clear(); }
+
+    uint64_t size() const { return uint64_t(mChunks.size()) * mChunkSize; }
+
+    // Unchecked in release builds: callers test the id or make it addressable first.
+    T& operator[](uint64_t index)
+    {
+        OX_ASSERT(index < size());
+        return (*mChunks[index >> mChunkShift])[index & (mChunkSize - 1)];
+    }
+    const T& operator[](uint64_t index) const
+    {
+        OX_ASSERT(index < size());
+        return (*mChunks[index >> mChunkShift])[index & (mChunkSize - 1)];
+    }
+
+    // For walks over a whole table chunk by chunk.
+    const std::vector<std::unique_ptr<Chunk>>& chunks() const { return mChunks; }
+    uint32_t chunkSize() const { return mChunkSize; }
+    uint32_t chunkShift() const { return mChunkShift; }
+
+    // Chunks any table of this element type may hold. Only tests lower it, to
+    // get a table that cannot grow without exhausting the machine's memory.
+    static uint64_t& chunkLimit()
+    {
+        static uint64_t limit = kMaxChunks;
+        return limit;
+    }
+
+private:
+    std::vector<std::unique_ptr<Chunk>> mChunks;
+    uint32_t mChunkSize = 262144;
+    uint32_t mChunkShift = 18;
+};
+
+// The check every database query makes before it touches a record: not 0,
+// inside the table, and the slot holds a live record.
+template <class T>
+bool isUsedSlot(const DMUChunkVector<T>& table, uint32_t id)
+{
+    return id != 0 && id < table.size() && table[id].used;
+}
+
+} // namespace kyd

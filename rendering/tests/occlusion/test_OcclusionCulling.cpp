@@ -9,15 +9,14 @@
 #include "rendering/testsupport/oxTestDeferredTextures.h"
 #include "rendering/testsupport/oxTestGBufferFillPass.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
+#include "rendering/testsupport/oxTestSceneShapes.h"
 
 #include "scenegraph/animation/oxKeyframeController.h"
-#include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/lights/oxLight.h"
 #include "scenegraph/lights/oxLightNode.h"
-#include "scenegraph/meshalgo/oxStandardMesh.h"
 #include "scenegraph/nodes/oxCutPlane.h"
 #include "scenegraph/nodes/oxCutPlaneManager.h"
 #include "scenegraph/nodes/oxNode.h"
@@ -73,26 +72,14 @@ protected:
     // A box of half size `half` centred at `centre`, under `parent`.
     ox::oxGeometry* addBox(const Wm4::Vector3<float>& centre, float half, ox::oxNode* parent = nullptr)
     {
-        ox::oxAttributes layout;
-        layout.SetPositionChannels(3);
-        layout.SetNormalChannels(3);
-        ox::oxGenericTransformation<float> place;
-        place.SetTranslate(centre);
-        ox::oxStandardMesh builder(layout, false, &place);
-        ox::oxGeometry* box = builder.Box(half, half, half);
+        ox::oxGeometry* box = ox::test::makeCube(centre, half);
         (parent ? parent : mScene.get())->attachChild(box);
         return box;
     }
 
     ox::oxGeometry* addWall(float depth)
     {
-        ox::oxAttributes layout;
-        layout.SetPositionChannels(3);
-        layout.SetNormalChannels(3);
-        ox::oxGenericTransformation<float> place;
-        place.SetTranslate(Wm4::Vector3<float>(0.0f, 0.0f, -depth));
-        ox::oxStandardMesh builder(layout, false, &place);
-        ox::oxGeometry* wall = builder.Rectangle(2, 2, 4.0f * depth, 4.0f * depth);
+        ox::oxGeometry* wall = ox::test::makeFacingWall(depth);
         wall->SetName("wall");
         mScene->attachChild(wall);
         return wall;

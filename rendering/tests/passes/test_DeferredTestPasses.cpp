@@ -9,9 +9,9 @@
 #include "rendering/testsupport/oxTestGBufferFillPass.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
 #include "rendering/testsupport/oxTestOutTextureConversionPass.h"
+#include "rendering/testsupport/oxTestSceneShapes.h"
 
 #include "drivers/txtdrivers/oxMaterialDriver.h"
-#include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
@@ -20,7 +20,6 @@
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/io/oxMaterialManager.h"
 #include "scenegraph/io/oxTextFileManager.h"
-#include "scenegraph/meshalgo/oxStandardMesh.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "system/oxSystem.h"
@@ -72,13 +71,7 @@ protected:
             mScene = new ox::oxScene();
             mContext.mScene = mScene.get();
         }
-        ox::oxAttributes layout;
-        layout.SetPositionChannels(3);
-        layout.SetNormalChannels(3);
-        ox::oxGenericTransformation<float> place;
-        place.SetTranslate(Wm4::Vector3<float>(0.0f, 0.0f, -depth));
-        ox::oxStandardMesh builder(layout, false, &place);
-        ox::oxGeometry* wall = builder.Rectangle(2, 2, 4.0f * depth, 4.0f * depth);
+        ox::oxGeometry* wall = ox::test::makeFacingWall(depth);
         wall->setMaterialState(material, false);
         mScene->attachChild(wall);
         mScene->UpdateGS(true);

@@ -30,7 +30,7 @@ protected:
 
 private:
     const std::vector<oxDMInstanceId>* mInput;
-    [[maybe_unused]] const oxDMDatabase* mDatabase;
+    const oxDMDatabase* mDatabase;
     std::vector<oxDMInstanceId>* mOutput;
     std::vector<uint64_t> mInputBits;
 };

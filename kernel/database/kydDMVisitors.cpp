@@ -6,6 +6,7 @@
 #include "kernel/database/kydDMMinimumInstanceVisitor.h"
 #include "kernel/database/kydDMMinimumLayerVisitor.h"
 #include "kernel/database/kydDMVisitor.h"
+#include "kernel/database/oxDMDatabase.h"
 
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 
@@ -74,12 +75,17 @@ kydDMMinimumInstanceVisitor::kydDMMinimumInstanceVisitor(const oxDMDatabase* dat
                                                          std::vector<oxDMInstanceId>* output)
     : mInput(input), mDatabase(database), mOutput(output)
 {
+    // Ids past the instance table are never visited: they take no room, so
+    // that a stray huge id cannot make the set huge.
+    const uint64_t end = mDatabase ? mDatabase->getInstanceDataMap().size() : uint64_t(1) << 32;
     uint32_t highest = 0;
     for (const oxDMInstanceId id : *mInput)
-        highest = std::max(highest, id.id);
+        if (id.id < end)
+            highest = std::max(highest, id.id);
     mInputBits.assign(size_t(highest / 64) + 1, 0);
     for (const oxDMInstanceId id : *mInput)
-        mInputBits[id.id >> 6] |= uint64_t(1) << (id.id & 63);
+        if (id.id < end)
+            mInputBits[id.id >> 6] |= uint64_t(1) << (id.id & 63);
 }
 
 bool kydDMMinimumInstanceVisitor::onInstance(oxDMInstanceId id, const InstanceData& data)

@@ -125,6 +125,7 @@ TEST_F(TreeQueries, EachQueryGivesItsIdsInOrder)
         {"minimum: the parent only", [&] { return minimum({d1, c1}); }, {c1}},
         {"minimum: pre-order", [&] { return minimum({c2, d2, d1}); }, {d1, d2, c2}},
         {"minimum: nothing below an unreachable parent", [&] { return minimum({u, v}); }, {}},
+        {"minimum: an id past the table is no instance", [&] { return minimum({oxDMInstanceId(UINT32_MAX), c2}); }, {c2}},
         {"leaf builder from a hidden instance: its parent", [&] { return leafBuilder(h1, false); }, {g}},
         {"leaf builder from a hidden instance: itself", [&] { return leafBuilder(h1, true); }, {h1}},
         {"leaf builder from a hidden root: 0", [&] { return leafBuilder(u, false); }, {oxDMInstanceId::null}},

@@ -24,7 +24,8 @@ scenegraph      system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
 rendering       scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
-glview          scenegraph system platform/wm4
+opencl          system platform/wm4
+glview          rendering opencl scenegraph system platform/wm4
 integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4
 '
 

@@ -27,7 +27,8 @@ rendering       scenegraph system platform/wm4
 simplification  scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
 rendering/bench rendering rendering/tests scenegraph system platform/wm4 drivers/txtdrivers
-glview          scenegraph system platform/wm4
+opencl          system platform/wm4
+glview          rendering opencl scenegraph system platform/wm4
 addons          scenegraph system platform/wm4
 contouring      addons scenegraph system platform/wm4
 kernel          scenegraph system platform/wm4

@@ -1,6 +1,7 @@
 #include "glview/view/detail/ox3DViewPrivateScene.h"
 
 #include "glview/view/detail/ox3DViewPrivate.h"
+#include "glview/view/detail/oxConsolasFont.h"
 
 #include "scenegraph/engine/oxEngineInterface.h"
 #include "scenegraph/engine/oxStatisticsCollector.h"
@@ -14,6 +15,7 @@
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QGestureEvent>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QGraphicsProxyWidget>
 #include <QtWidgets/QGraphicsSceneDragDropEvent>
@@ -38,11 +40,11 @@ constexpr double kMeasuredMs = 500.0;
 } // namespace
 
 ox3DViewPrivateScene::ox3DViewPrivateScene(QGraphicsView* view, ox3DViewPrivate* target)
-    : QGraphicsScene(nullptr), mView(view), mTarget(target)
+    : QGraphicsScene(nullptr), mView(view), mTarget(target), mTouchRouter(this, target)
 {
     mStopwatch.start();
     mStatsText = addText(QString(), QFont());
-    QFont font("Consolas");
+    QFont font = detail::consolasFont();
     font.setPixelSize(11);
     mStatsText->setFont(font);
     mStatsText->setPos(0, 0);
@@ -61,6 +63,25 @@ ox3DViewPrivateScene::~ox3DViewPrivateScene() = default;
 QBrush ox3DViewPrivateScene::checkerBrush()
 {
     return QBrush(QPixmap(QStringLiteral(":/resources/checker.png")));
+}
+
+bool ox3DViewPrivateScene::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        mTouchRouter.route(static_cast<QTouchEvent*>(event));
+        return true;
+    case QEvent::Gesture: {
+        QGraphicsScene::event(event);
+        QGestureEvent forwarded(static_cast<QGestureEvent*>(event)->gestures());
+        QCoreApplication::sendEvent(mTarget, &forwarded);
+        return false;
+    }
+    default:
+        return QGraphicsScene::event(event);
+    }
 }
 
 void ox3DViewPrivateScene::drawBackground(QPainter* painter, const QRectF&)

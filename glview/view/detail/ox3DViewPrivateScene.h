@@ -1,5 +1,7 @@
 #pragma once
 
+#include "glview/view/detail/oxTouchRouter.h"
+
 #include "system/oxTimer.h"
 
 #include <QtCore/QEvent>
@@ -23,6 +25,11 @@ public:
 
     // The tile of ":/resources/checker.png".
     static QBrush checkerBrush();
+
+    // Touch points are routed to their own receivers; gestures go to the
+    // background event handler after the scene's own handling.
+    bool event(QEvent* event) override;
+    const oxTouchRouter& touchRouter() const { return mTouchRouter; }
 
     oxEngineInterface* mEngine = nullptr;
     QBrush mBackgroundBrush;
@@ -56,6 +63,7 @@ private:
     oxHighResTimer mStopwatch;
     int mFrameCount = 0;
     QGraphicsTextItem* mStatsText = nullptr;
+    oxTouchRouter mTouchRouter;
 };
 
 } // namespace ox

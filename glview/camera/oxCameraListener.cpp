@@ -1,0 +1,7 @@
+#include "glview/camera/oxCameraListener.h"
+
+namespace ox {
+
+oxCameraListener::~oxCameraListener() = default;
+
+} // namespace ox

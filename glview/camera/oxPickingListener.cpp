@@ -1,0 +1,7 @@
+#include "glview/camera/oxPickingListener.h"
+
+namespace ox {
+
+oxPickingListener::~oxPickingListener() = default;
+
+} // namespace ox

@@ -1,0 +1,87 @@
+#include "glview/oxGlView.h"
+#include "glview/testsupport/oxTestGlViewEngine.h"
+
+#include "opencl/oxOpenCL.h"
+
+#include <QtCore/QFile>
+#include <QtOpenGL/QGLWidget>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(GLViewLibrary, StartUpNestsAndTheLastStopReleasesTheResources)
+{
+    ox::test::oxTestApplication();
+    ASSERT_TRUE(QFile::exists(":/resources/checker.png")) << "registered when the library is loaded";
+    ox::initializeOxGlView();
+    ox::initializeOxGlView();
+    ox::terminateOxGlView();
+    EXPECT_TRUE(QFile::exists(":/loaderFrames/loaderFrames/loader_00097.png"));
+    EXPECT_TRUE(ox::opencl::HasOpenCLSupport());
+    ox::terminateOxGlView();
+    EXPECT_FALSE(QFile::exists(":/resources/checker.png"));
+    EXPECT_FALSE(ox::opencl::HasOpenCLSupport());
+}
+
+TEST(GLViewLibrary, VersionTexts)
+{
+    using Version = ox::oxGlView::Version;
+    EXPECT_EQ(Version::GetMajor(), 3u);
+    EXPECT_EQ(Version::GetRevision(), 9799u);
+    EXPECT_EQ(std::string(Version::GetDescStringMajorMinorReleaseRevision(true)), "3.0.0.9799");
+    EXPECT_EQ(std::string(Version::GetDescStringMajorMinorReleaseRevision(false)), "3.0.0.9799");
+    EXPECT_EQ(std::string(Version::GetDescStringMajorMinorReleaseRevisionDate()), "3.0.0.9799 2020-3");
+}
+
+bool anyContains(const ox::oxVariant& list, const char* key, const std::string& part)
+{
+    if (list.getType() != ox::oxVariant::LIST)
+        return false;
+    for (const ox::oxVariant& entry : list.getList()) {
+        if (entry.getType() != ox::oxVariant::MAP)
+            continue;
+        auto found = entry.getMap().find(key);
+        if (found != entry.getMap().end() && found->second.toString().find(part) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST(GLViewLibrary, ReportAddsTheGraphicsAndComputeSections)
+{
+    ox::test::oxTestApplication();
+    ox::initializeOxGlView();
+    QGLWidget widget;
+    widget.resize(16, 16);
+    widget.show();
+    QApplication::processEvents();
+    widget.makeCurrent();
+
+    ox::oxVariant::oxVariantMapImpl report;
+    ox::oxVariant::oxVariantMapImpl existing;
+    existing["mine"] = ox::oxVariant(1);
+    report["OpenGL"] = ox::oxVariant(existing);
+    report["Vulkan"] = ox::oxVariant("not a map");
+    ox::GenerateHardwareReport(report, true);
+
+    ASSERT_EQ(report["OpenGL"].getType(), ox::oxVariant::MAP);
+    const auto& gl = report["OpenGL"].getMap();
+    EXPECT_TRUE(gl.contains("mine")) << "existing keys stay";
+    ASSERT_TRUE(gl.contains("gpu"));
+    EXPECT_NE(gl.find("gpu")->second.toString().find("llvmpipe"), std::string::npos);
+    EXPECT_TRUE(report.contains("CPU")) << "the system library's sections come first";
+
+    ASSERT_EQ(report["Vulkan"].getType(), ox::oxVariant::MAP);
+    const auto& vulkan = report["Vulkan"].getMap();
+    ASSERT_TRUE(vulkan.contains("devices"));
+    EXPECT_TRUE(anyContains(vulkan.find("devices")->second, "name", "llvmpipe")) << "lavapipe";
+    EXPECT_TRUE(anyContains(report["OpenCL"], "version", "PoCL") || anyContains(report["OpenCL"], "version", "pocl"));
+    widget.doneCurrent();
+    ox::terminateOxGlView();
+}
+
+} // namespace

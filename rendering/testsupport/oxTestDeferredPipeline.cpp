@@ -12,7 +12,9 @@
 namespace ox::test {
 
 oxTestDeferredPasses addDeferredTestConfiguration(oxGenericPassPipeline& pipeline, const std::string& name,
-                                                  const std::string& environmentMapDirectory, bool withVisibility)
+                                                  const std::string& environmentMapDirectory, bool withVisibility,
+                                                  const std::vector<oxGenericPass*>& floatEffects,
+                                                  const std::vector<oxGenericPass*>& byteEffects)
 {
     oxTestDeferredPasses passes;
     passes.gbuffer = new oxOpenGLPassCreateGBuffer("GBuffer");
@@ -29,7 +31,11 @@ oxTestDeferredPasses addDeferredTestConfiguration(oxGenericPassPipeline& pipelin
     if (passes.visibility)
         configuration.pushPass(passes.visibility);
     configuration.pushPass(passes.lighting);
+    for (oxGenericPass* effect : floatEffects)
+        configuration.pushPass(effect);
     configuration.pushPass(passes.conversion);
+    for (oxGenericPass* effect : byteEffects)
+        configuration.pushPass(effect);
     pipeline.addConfiguration(configuration, false);
     return passes;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ox {
+class oxGenericPass;
 class oxGenericPassPipeline;
 class oxLightVisibilityPass;
 class oxOpenGLPassCreateGBuffer;
@@ -29,7 +31,12 @@ struct oxTestDeferredPasses {
 // layout, cleared every frame), fill, optionally the light visibility pass,
 // BRDF lighting with the environment maps of the directory, conversion.
 // Without the visibility pass the pipeline must declare "VisibleLights".
+// Effects on the 16-bit float image go between the lighting and the
+// conversion, effects on the 8-bit image after the conversion, in order; the
+// pipeline takes them over.
 oxTestDeferredPasses addDeferredTestConfiguration(oxGenericPassPipeline& pipeline, const std::string& name,
-                                                  const std::string& environmentMapDirectory, bool withVisibility);
+                                                  const std::string& environmentMapDirectory, bool withVisibility,
+                                                  const std::vector<oxGenericPass*>& floatEffects = {},
+                                                  const std::vector<oxGenericPass*>& byteEffects = {});
 
 } // namespace ox::test

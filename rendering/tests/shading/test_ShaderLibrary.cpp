@@ -150,10 +150,14 @@ TEST_F(GLShaderLibrary, EveryProgramOfTheDescriptionCompilesLinksAndValidates)
                                                "OcclusionCulling",
                                                "OcclusionLightCulling",
                                                "Picking",
+                                               "SSAO",
                                                "SmoothAA",
                                                "Stencil",
+                                               "TriangleDensity",
                                                "basicGeometry",
                                                "brdfAmbiantPass",
+                                               "composeSSAO",
+                                               "composeSSAOIncr",
                                                "computePosition",
                                                "directional",
                                                "edgeHighlight",
@@ -213,6 +217,18 @@ TEST_F(GLShaderLibrary, SwitchesOfTheTemplatesCompile)
     ASSERT_TRUE(lightingData.computeShaderCodeFromLightingData(gbufferSources()));
     std::string dataCommands;
     lightingData.addLightingDataShaderCommands(dataCommands);
+    // The occlusion inputs, with storage sizes as the occlusion pass sends them.
+    ox::oxLightingDataHelper occlusionData(false);
+    occlusionData.sendTextureStorageSize(true);
+    std::vector<ox::LightingDataSource> occlusionSources(3);
+    const char* occlusionChannels[3] = {"Normal", "InstanceID", "ReconstructedDepth"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        occlusionSources[i].textureId = uint32_t(i + 1);
+        occlusionSources[i].descriptors = {{occlusionChannels[i], "rgb"}};
+    }
+    ASSERT_TRUE(occlusionData.computeShaderCodeFromLightingData(occlusionSources));
+    std::string occlusionCommands;
+    occlusionData.addLightingDataShaderCommands(occlusionCommands);
 
     const SwitchRow rows[] = {
         {"diffuse on set 1", "GBuffer", "#define DIFFUSE_MAP\n#define DIFFUSE_MAP_CHANNEL_1\n"},
@@ -260,6 +276,10 @@ TEST_F(GLShaderLibrary, SwitchesOfTheTemplatesCompile)
         {"edge highlight flat", "edgeHighlight", dataCommands + "#define EH_EDGE_AND_FLAT\n"},
         {"anti-aliasing with lighting data", "SmoothAA", dataCommands},
         {"classic anti-aliasing", "SmoothAA", "#define FXAA_CLASSIC\n"},
+        {"occlusion with lighting data", "SSAO", dataCommands},
+        {"occlusion with identifiers", "SSAO", occlusionCommands},
+        {"shaded composition", "composeSSAO", dataCommands},
+        {"engraved composition", "composeSSAOIncr", dataCommands},
     };
     int index = 0;
     for (const SwitchRow& row : rows) {

@@ -7,9 +7,7 @@ uniform sampler2D tex0;
 uniform float rt_w;
 uniform float rt_h;
 uniform float FXAA_SUBPIX_SHIFT;
-uniform float FXAA_SPAN_MAX;
 uniform float FXAA_REDUCE_MUL;
-uniform float vx_offset;
 in vec2 texCoord;
 in vec4 posPos;
 out vec4 oFinalColor;
@@ -34,7 +32,9 @@ vec4 premultiplied(vec4 colour)
 }
 
 #ifdef FXAA_CLASSIC
-// The classic form: a blur along the edge direction found on the diagonals.
+// The classic form: a blur along the edge direction found on the diagonals,
+// at most FXAA_SPAN_MAX texels long.
+#define FXAA_SPAN_MAX 8.0
 vec4 classicFxaa(vec2 r)
 {
     vec4 M = aaRead(posPos.xy);

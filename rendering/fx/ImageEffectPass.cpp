@@ -1,0 +1,49 @@
+#include "rendering/fx/ImageEffectPass.h"
+
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/shading/oxShader.h"
+#include "rendering/shading/oxShaderMgr.h"
+#include "rendering/targets/FrameBufferObject.h"
+
+#include <utility>
+
+namespace ox::FX {
+
+ImageEffectPass::ImageEffectPass(const std::string& name, std::string baseProgram, std::string expectedInput)
+    : oxOpenGLPass(name),
+      mTarget(new FrameBufferObject(false)),
+      mBaseProgram(std::move(baseProgram)),
+      mExpectedInput(std::move(expectedInput))
+{}
+
+ImageEffectPass::~ImageEffectPass() = default;
+
+void ImageEffectPass::selectVariant(oxShaderMgr& shaders, const std::string& key, const std::string& extraDefines,
+                                    bool codeChanged)
+{
+    if (codeChanged)
+        mFailedKey.clear();
+    if (!codeChanged && mShader && mShader->getShaderName() == key)
+        return;
+    std::string code;
+    mLightingData.addLightingDataShaderCommands(code);
+    mShader = detail::lightingDataVariant(shaders, mBaseProgram, key, code + extraDefines, mFailedKey);
+}
+
+void ImageEffectPass::run()
+{
+    oxOpenGLPassRenderingContext* context = getCurrentContext();
+    if (!context || !context->mShaderMgr || !context->mTextureMgr)
+        return;
+    if (!mShader || !mInputUsable) {
+        mFallback.passThrough(*context->mShaderMgr, mInputUsable, getApplicationName(), mBaseProgram, mExpectedInput);
+        return;
+    }
+    mFallback.clear();
+    detail::drawEffect(*context, *mShader, *mTarget, mLightingData, [this] {
+        unsigned int unit = 0;
+        uploadParameters(unit);
+    });
+}
+
+} // namespace ox::FX

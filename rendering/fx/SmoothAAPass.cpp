@@ -1,0 +1,65 @@
+#include "rendering/fx/SmoothAAPass.h"
+
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/passes/oxPassTextures.h"
+#include "rendering/shading/oxShader.h"
+#include "rendering/shading/oxShaderMgr.h"
+#include "rendering/targets/FrameBufferObject.h"
+#include "rendering/targets/TextureManager.h"
+
+#include <GL/glew.h>
+
+namespace ox::FX {
+
+namespace {
+
+constexpr const char* kBaseProgram = "SmoothAA";
+
+float reciprocal(int32_t divisor)
+{
+    return divisor == 0 ? 0.0f : 1.0f / float(divisor);
+}
+
+} // namespace
+
+SmoothAAPass::SmoothAAPass(const std::string& name)
+    : ImageEffectPass(name, kBaseProgram, "the 8-bit RGBA image of the viewport")
+{
+    mSources.resize(1);
+    mSources[0].descriptors = {{"OutTexture", "rgba"}};
+}
+
+SmoothAAPass::~SmoothAAPass() = default;
+
+void SmoothAAPass::begin(bool)
+{
+    oxOpenGLPassRenderingContext* context = getCurrentContext();
+    if (!context || !context->mTextureMgr || !context->mShaderMgr)
+        return;
+    const int32_t width = context->getViewportWidth();
+    const int32_t height = context->getViewportHeight();
+    detail::sizeEffectTarget(*mTarget, width, height,
+                             detail::resultAttachment(GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT, GL_LINEAR));
+    mInputUsable = detail::takeNamedTexture(*context->mTextureMgr, kOutTextureName, outTextureDescriptor(width, height),
+                                            mSources[0]);
+    const bool changed = mLightingData.computeShaderCodeFromLightingData(mSources);
+    selectVariant(*context->mShaderMgr, kBaseProgram + mLightingData.getLightDataDescription(), std::string(), changed);
+}
+
+void SmoothAAPass::uploadParameters(unsigned int&)
+{
+    oxOpenGLPassRenderingContext* context = getCurrentContext();
+    const oxShader* shader = context->mShaderMgr->getCurrent();
+    if (!shader)
+        return;
+    const float width = float(context->getViewportWidth());
+    const float height = float(context->getViewportHeight());
+    shader->setUniformNameScalarf("rt_w", &width, 1);
+    shader->setUniformNameScalarf("rt_h", &height, 1);
+    const float reduce = reciprocal(mDirectionReduce);
+    shader->setUniformNameScalarf("FXAA_REDUCE_MUL", &reduce, 1);
+    const float shift = reciprocal(mSubPixelOffset);
+    shader->setUniformNameScalarf("FXAA_SUBPIX_SHIFT", &shift, 1);
+}
+
+} // namespace ox::FX

@@ -1,0 +1,133 @@
+#include "rendering/fx/detail/oxEffectSupport.h"
+
+#include "rendering/device/oxGLRenderer.h"
+#include "rendering/lighting/LightingDataSource.h"
+#include "rendering/lighting/oxLightingDataHelper.h"
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/shading/oxShader.h"
+#include "rendering/shading/oxShaderMgr.h"
+#include "rendering/targets/FrameBufferObject.h"
+#include "rendering/targets/TextureManager.h"
+
+#include "scenegraph/engine/oxRendererInterface.h"
+#include "system/oxLog.h"
+
+#include <GL/glew.h>
+
+namespace ox::FX::detail {
+
+FBOColorDescriptor privateAttachment(uint32_t internalFormat, uint32_t format, uint32_t type, uint32_t filter)
+{
+    return FBOColorDescriptor(TM_DYNAMIC, true, internalFormat, format, type, filter, filter, 0);
+}
+
+FBOColorDescriptor resultAttachment(uint32_t internalFormat, uint32_t format, uint32_t type, uint32_t filter)
+{
+    FBOColorDescriptor colour = privateAttachment(internalFormat, format, type, filter);
+    colour.lockName = "OUT_TEXTURE";
+    return colour;
+}
+
+void sizeEffectTarget(FrameBufferObject& target, int32_t width, int32_t height, const FBOColorDescriptor& colour)
+{
+    if (target.getDescriptor().getDepthDescriptor()) {
+        target.setDescriptorTextureSize(width, height);
+        return;
+    }
+    FBODescriptor description(width, height, GL_TEXTURE_2D);
+    description.editColorDescriptors().push_back(colour);
+    description.setDepthDescriptor(FBOColorDescriptor(TM_DYNAMIC, true, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT,
+                                                      GL_UNSIGNED_BYTE, GL_NEAREST, GL_NEAREST, 0));
+    if (description != target.getDescriptor())
+        target.setDescriptor(description);
+}
+
+TextureDescriptor floatImageDescription(int32_t width, int32_t height)
+{
+    return TextureDescriptor(TM_DYNAMIC, width, height, true, GL_TEXTURE_2D, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_NEAREST,
+                             GL_NEAREST, 0);
+}
+
+TextureDescriptor reconstructedDepthDescription(int32_t width, int32_t height)
+{
+    return TextureDescriptor(TM_STATIC, width, height, true, GL_TEXTURE_2D, GL_RGB32F, GL_RGB, GL_FLOAT, GL_NEAREST,
+                             GL_NEAREST, 0);
+}
+
+bool takeNamedTexture(TextureManager& pool, const std::string& name, const TextureDescriptor& description,
+                      LightingDataSource& source)
+{
+    const TextureReference texture = pool.tryRequestNamedTexture(name, description);
+    if (!texture.isValid()) {
+        source.textureId = source.width = source.height = 0;
+        return false;
+    }
+    source.textureId = texture.getTextureId();
+    source.width = uint32_t(description.width);
+    source.height = uint32_t(description.height);
+    return true;
+}
+
+oxShader* lightingDataVariant(oxShaderMgr& shaders, const std::string& baseName, const std::string& key,
+                              const std::string& variantCode, std::string& failedKey)
+{
+    if (oxShader* known = shaders.get(key))
+        return known;
+    if (key == failedKey || !shaders.get(baseName))
+        return nullptr;
+    oxShader* built = shaders.createShader(key, baseName, variantCode, 0);
+    if (!built)
+        failedKey = key;
+    return built;
+}
+
+void drawEffect(oxOpenGLPassRenderingContext& context, oxShader& program, FrameBufferObject& target,
+                oxLightingDataHelper& sources, const std::function<void()>& upload, unsigned int firstUnit,
+                bool keepTextures)
+{
+    auto* renderer = dynamic_cast<oxGLRenderer*>(oxRendererInterface::GetHardwareRenderer());
+    if (!renderer || !context.mShaderMgr)
+        return;
+    oxShaderMgr& shaders = *context.mShaderMgr;
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    shaders.use(&program);
+    shaders.activateCurrent();
+    target.lockTextures();
+    target.bindFBO(false, 0);
+    upload();
+    unsigned int unit = firstUnit;
+    sources.enableLightingDataUniforms(&shaders, unit);
+    renderer->drawFullScreenTextureQuad(&context);
+    unit = firstUnit;
+    sources.disableLightingDataUniforms(unit);
+    glActiveTexture(GL_TEXTURE0);
+    target.unbindFBO();
+    if (!keepTextures)
+        target.releaseTextures();
+    shaders.desactivateCurrent();
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void oxEffectFallback::passThrough(oxShaderMgr& shaders, bool inputUsable, const std::string& passName,
+                                   const std::string& programName, const std::string& expectedInput)
+{
+    shaders.use(static_cast<oxShader*>(nullptr));
+    if (!inputUsable)
+        report(kWrongInput, passName, "\"OUT_TEXTURE\" is not " + expectedInput);
+    else
+        report(kNoProgram, passName, "no usable program \"" + programName + "\" for its inputs");
+}
+
+void oxEffectFallback::report(Cause cause, const std::string& passName, const std::string& detail)
+{
+    ++mFrames;
+    if (mReported[cause])
+        return;
+    mReported[cause] = true;
+    oxLogObject(oxLogType::WARNING, "gl", oxLog::msInstance, nullptr)
+        << passName << ": " << detail << "; the image passes through unchanged";
+}
+
+} // namespace ox::FX::detail

@@ -1,0 +1,208 @@
+#include "rendering/fx/SmoothAAPass.h"
+#include "rendering/passes/oxOpenGLPass.h"
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/passes/oxPassTextures.h"
+#include "rendering/shading/oxShader.h"
+#include "rendering/targets/TextureManager.h"
+#include "rendering/tests/shading/oxTestShippedShaderLibrary.h"
+#include "rendering/testsupport/oxTestGLRenderer.h"
+
+#include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "system/testsupport/oxTestLogCapture.h"
+
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kSize = 16;
+
+// Publishes an 8-bit image of its own as the frame ("OUT_TEXTURE"), in the
+// description the anti-aliasing reads, or in another one.
+class ImagePass : public ox::oxOpenGLPass {
+public:
+    ImagePass() : ox::oxOpenGLPass("Image") {}
+    void run() override
+    {
+        ox::TextureManager& pool = *getCurrentContext()->mTextureMgr;
+        ox::TextureDescriptor description = ox::outTextureDescriptor(kSize, kSize);
+        if (mWrongDescription)
+            description.minFilter = description.magFilter = GL_NEAREST;
+        ox::TextureReference texture = pool.requestTexture(description);
+        pool.lockTextureWithName(texture, ox::kOutTextureName);
+        glBindTexture(GL_TEXTURE_2D, texture.getTextureId());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, mPixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    std::vector<uint8_t> mPixels;
+    bool mWrongDescription = false;
+};
+
+// The parameters go to whatever program is current: the shipped one uses
+// neither divisor, so GL drops them from it.
+class ProbedSmoothAAPass : public ox::FX::SmoothAAPass {
+public:
+    ProbedSmoothAAPass() : ox::FX::SmoothAAPass("SmoothAA") {}
+    using ox::FX::SmoothAAPass::uploadParameters;
+};
+
+class GLSmoothAAPass : public ox::test::oxTestGLRequestFixture {
+protected:
+    void SetUp() override
+    {
+        oxTestGLRequestFixture::SetUp();
+        mPrograms = std::make_unique<ox::test::oxTestShippedPrograms>(*mRenderer->getShaderManager());
+        mContext.setViewport({kSize, kSize}, true, {0, 0});
+        mContext.setContextSize({kSize, kSize});
+        mImage = new ImagePass();
+        mAA = new ProbedSmoothAAPass();
+        ox::oxGenericPassPipeline::Configuration configuration("aa");
+        configuration.pushPass(mImage);
+        configuration.pushPass(mAA);
+        mPipeline.addConfiguration(configuration, false);
+        ASSERT_TRUE(mPipeline.activateConfiguration("aa", true));
+    }
+    void TearDown() override
+    {
+        mPipeline.clearPasses();
+        mPrograms.reset();
+        oxTestGLRequestFixture::TearDown();
+    }
+
+    std::vector<uint8_t> filter(const std::function<std::array<uint8_t, 4>(int, int)>& image)
+    {
+        mImage->mPixels.clear();
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                for (uint8_t channel : image(x, y))
+                    mImage->mPixels.push_back(channel);
+        mRenderer->getTextureManager()->releaseAllDynamicTextures();
+        mPipeline.draw(&mContext, false);
+        ox::TextureReference frame = mRenderer->getTextureManager()->tryRequestNamedTexture(
+            ox::kOutTextureName,
+            mImage->mWrongDescription ? ox::TextureDescriptor() : ox::outTextureDescriptor(kSize, kSize));
+        std::vector<uint8_t> bytes;
+        if (!frame.isValid())
+            return bytes;
+        bytes.resize(std::size_t(kSize * kSize * 4));
+        glBindTexture(GL_TEXTURE_2D, frame.getTextureId());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return bytes;
+    }
+
+    std::unique_ptr<ox::test::oxTestShippedPrograms> mPrograms;
+    ox::oxGenericPassPipeline mPipeline;
+    ImagePass* mImage = nullptr;
+    ProbedSmoothAAPass* mAA = nullptr;
+};
+
+} // namespace
+
+TEST_F(GLSmoothAAPass, FlatRegionsPassUnchangedAndTransparentPixelsAreNotDivided)
+{
+    struct FlatRow {
+        const char* name;
+        std::array<uint8_t, 4> in;
+        std::array<uint8_t, 4> out;
+    };
+    const FlatRow rows[] = {
+        {"opaque", {200, 100, 50, 255}, {200, 100, 50, 255}},
+        {"half transparent", {200, 100, 40, 128}, {200, 100, 40, 128}},
+        // Premultiplied to 0 and never divided by its alpha of 0.
+        {"transparent", {200, 100, 50, 0}, {0, 0, 0, 0}},
+    };
+    for (const FlatRow& row : rows) {
+        const std::vector<uint8_t> out = filter([&](int, int) { return row.in; });
+        ASSERT_EQ(out.size(), std::size_t(kSize * kSize * 4)) << row.name;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_NEAR(out[i], row.out[i % 4], 1) << "case " << row.name << " byte " << i;
+    }
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+TEST_F(GLSmoothAAPass, AHardEdgeGainsIntermediateValuesOnlyAlongIt)
+{
+    // White below a line of slope 1/3, black above: stair-steps three
+    // pixels long.
+    auto white = [](int x, int y) { return 3 * y < x + 1; };
+    const std::vector<uint8_t> out = filter([&](int x, int y) {
+        return white(x, y) ? std::array<uint8_t, 4>{255, 255, 255, 255} : std::array<uint8_t, 4>{0, 0, 0, 255};
+    });
+    ASSERT_EQ(out.size(), std::size_t(kSize * kSize * 4));
+    int intermediate = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const int value = out[std::size_t((y * kSize + x) * 4)];
+            // The texture is clamped at its borders.
+            auto in = [&](int u, int v) { return white(std::clamp(u, 0, kSize - 1), std::clamp(v, 0, kSize - 1)); };
+            const bool nearEdge = in(x, y) != in(x, y + 1) || in(x, y) != in(x, y - 1) || in(x, y) != in(x + 1, y) ||
+                                  in(x, y) != in(x - 1, y);
+            if (!nearEdge) {
+                EXPECT_EQ(value, white(x, y) ? 255 : 0) << "away from the edge at " << x << "," << y;
+            } else if (value > 8 && value < 247) {
+                ++intermediate;
+            }
+            EXPECT_EQ(out[std::size_t((y * kSize + x) * 4 + 3)], 255) << x << "," << y;
+        }
+    EXPECT_GE(intermediate, kSize / 2);
+}
+
+TEST_F(GLSmoothAAPass, DivisorsAreSentAsReciprocals)
+{
+    const std::unique_ptr<ox::oxShader> probe = ox::test::makeProgram(
+        "aaProbe", "attribute vec3 vertexPosition;\nvoid main() { gl_Position = vec4(vertexPosition, 1.0); }\n",
+        "uniform float rt_w, rt_h, FXAA_REDUCE_MUL, FXAA_SUBPIX_SHIFT;\n"
+        "void main() { gl_FragColor = vec4(rt_w, rt_h, FXAA_REDUCE_MUL, FXAA_SUBPIX_SHIFT); }\n");
+    ASSERT_NE(probe, nullptr);
+    ox::oxShaderMgr& shaders = *mRenderer->getShaderManager();
+    auto sent = [&](const char* name) {
+        float value = -1.0f;
+        glGetUniformfv(probe->getProgId(), probe->getUniformLocation(name), &value);
+        return value;
+    };
+    struct DivisorRow {
+        int32_t reduce;
+        int32_t subPixel;
+        float reduceSent;
+        float subPixelSent;
+    };
+    mAA->setCurrentContext(&mContext);
+    for (const DivisorRow& row : {DivisorRow{8, 0, 0.125f, 0.0f}, DivisorRow{0, 4, 0.0f, 0.25f}}) {
+        mAA->setDirectionReduce(row.reduce);
+        mAA->setSubPixelOffset(row.subPixel);
+        shaders.use(probe.get());
+        shaders.activateCurrent();
+        unsigned int unit = 0;
+        mAA->uploadParameters(unit);
+        EXPECT_EQ(sent("FXAA_REDUCE_MUL"), row.reduceSent) << "reduce " << row.reduce;
+        EXPECT_EQ(sent("FXAA_SUBPIX_SHIFT"), row.subPixelSent) << "sub-pixel " << row.subPixel;
+        EXPECT_EQ(sent("rt_w"), float(kSize));
+        EXPECT_EQ(unit, 0u);
+    }
+    shaders.desactivateCurrent();
+    shaders.use(static_cast<ox::oxShader*>(nullptr));
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+TEST_F(GLSmoothAAPass, AnImageOfAnotherDescriptionPassesThroughLoggedOnce)
+{
+    ox::test::oxTestLogCapture log;
+    mImage->mWrongDescription = true;
+    for (int frame = 0; frame < 3; ++frame)
+        filter([](int x, int) { return std::array<uint8_t, 4>{uint8_t(x * 16), 0, 0, 255}; });
+    // The image in force is still the one the previous pass published.
+    ox::TextureDescriptor wrong = ox::outTextureDescriptor(kSize, kSize);
+    wrong.minFilter = wrong.magFilter = GL_NEAREST;
+    EXPECT_TRUE(mRenderer->getTextureManager()->tryRequestNamedTexture(ox::kOutTextureName, wrong).isValid());
+    EXPECT_FALSE(mRenderer->getTextureManager()
+                     ->tryRequestNamedTexture(ox::kOutTextureName, ox::outTextureDescriptor(kSize, kSize))
+                     .isValid());
+    EXPECT_EQ(mAA->getFallback().getPassThroughFrames(), 3);
+    EXPECT_EQ(log.count("passes through unchanged"), 1);
+}

@@ -26,6 +26,18 @@ ox::oxIndexBuffer* newIndexBuffer(int count)
     return buffer;
 }
 
+LineSegmentSet* newSetLike(const LineSegmentSet& source, ox::oxVertexBuffer* vertices, ox::oxIndexBuffer* indices)
+{
+    auto* set = new LineSegmentSet;
+    set->setVertexBuffer(vertices);
+    set->setIndexBuffer(indices);
+    set->editLocalTransform(true) = source.getLocalTransform();
+    set->editWorldTransform(true) = source.getWorldTransform();
+    set->setColor(source.getColor());
+    set->setWidth(source.getWidth());
+    return set;
+}
+
 } // namespace impl
 
 LineSegmentSet::LineSegmentSet() : ox::oxLine(0, 0, false) {}

@@ -150,13 +150,7 @@ LineSegmentSet* LineSegmentSet::BuildPolylines(const LineSegmentSet* set)
         outVertices->Position3(int(v)) = positions[v];
     ox::oxIndexBuffer* outIndices = impl::newIndexBuffer(int(ends.size()));
     std::copy(ends.begin(), ends.end(), outIndices->getData());
-    auto* result = new LineSegmentSet;
-    result->setVertexBuffer(outVertices);
-    result->setIndexBuffer(outIndices);
-    result->editLocalTransform(true) = set->getLocalTransform();
-    result->editWorldTransform(true) = set->getWorldTransform();
-    result->setColor(set->getColor());
-    result->setWidth(set->getWidth());
+    LineSegmentSet* result = impl::newSetLike(*set, outVertices, outIndices);
     if (const uint32_t* flags = set->mStraightLineFlags.get()) {
         result->mStraightLineFlags = std::make_unique<uint32_t[]>((size_t(segments) + 31) / 32);
         for (uint32_t k = 0; k < order.size(); ++k) {

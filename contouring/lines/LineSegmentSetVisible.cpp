@@ -35,13 +35,7 @@ LineSegmentSet* LineSegmentSet::BakeVisibleSegments(const LineSegmentSet* set)
     const uint32_t segments = set->getSegmentQuantity();
     const size_t lists = std::min<size_t>(segments, set->mOcclusionIntervals.size());
     if (lists == 0) {
-        auto* shared = new LineSegmentSet;
-        shared->setVertexBuffer(set->getVertexBuffer());
-        shared->setIndexBuffer(set->getIndexBuffer());
-        shared->editLocalTransform(true) = set->getLocalTransform();
-        shared->editWorldTransform(true) = set->getWorldTransform();
-        shared->setColor(set->getColor());
-        shared->setWidth(set->getWidth());
+        LineSegmentSet* shared = impl::newSetLike(*set, set->getVertexBuffer(), set->getIndexBuffer());
         shared->UpdateMS(true, false, -2);
         return shared;
     }
@@ -129,13 +123,7 @@ LineSegmentSet* LineSegmentSet::BakeVisibleSegments(const LineSegmentSet* set)
         const uint32_t e = pieceEnds[k];
         out[k] = int((e & kNewVertex) ? kept + (e & ~kNewVertex) : renumber[e]);
     }
-    auto* result = new LineSegmentSet;
-    result->setVertexBuffer(outVertices);
-    result->setIndexBuffer(outIndices);
-    result->editLocalTransform(true) = set->getLocalTransform();
-    result->editWorldTransform(true) = set->getWorldTransform();
-    result->setColor(set->getColor());
-    result->setWidth(set->getWidth());
+    LineSegmentSet* result = impl::newSetLike(*set, outVertices, outIndices);
     result->UpdateMS(true, false, -2);
     return result;
 }

@@ -208,6 +208,27 @@ bool cancelled(const ox::oxProgressNotifierInterface* notifier)
     return notifier && notifier->shouldCancel();
 }
 
+// Visits the triangles of every leaf whose box the test does not prune, left child first.
+template <class Prune, class Visit>
+void walkLeaves(const ox::oxGenericBVH& bvh, std::vector<uint32_t>& stack, Prune prune, Visit visit)
+{
+    stack.assign(1, 0);
+    while (!stack.empty()) {
+        const ox::oxGNode& node = bvh.getNode(stack.back());
+        stack.pop_back();
+        if (prune(node.getBBox()))
+            continue;
+        if (!node.isLeaf()) {
+            stack.push_back(node.getRightChildIdx());
+            stack.push_back(node.getLeftChildIdx());
+            continue;
+        }
+        const uint32_t start = node.getPrimStartIdx();
+        for (uint32_t k = 0; k < node.getNoPrimitives(); ++k)
+            visit(bvh.getPrimitive(start + k));
+    }
+}
+
 } // namespace
 
 TrianglesIntersection::TrianglesIntersection(const BakedTriangles& triangles) : mData(std::make_unique<Data>())
@@ -242,28 +263,14 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
         }
         const TriangleRecord r = recordOf(triangles, i);
         const ox::oxBBox query = triangles.getBakedBBox(i);
-        stack.assign(1, 0);
-        while (!stack.empty()) {
-            const ox::oxGNode& node = bvh.getNode(stack.back());
-            stack.pop_back();
-            if (!node.getBBox().overlaps(query))
-                continue;
-            if (!node.isLeaf()) {
-                // Right pushed first: the left child is visited first.
-                stack.push_back(node.getRightChildIdx());
-                stack.push_back(node.getLeftChildIdx());
-                continue;
-            }
-            const uint32_t start = node.getPrimStartIdx();
-            for (uint32_t k = 0; k < node.getNoPrimitives(); ++k) {
-                const uint32_t j = bvh.getPrimitive(start + k);
-                if (j <= i)
-                    continue;
+        walkLeaves(
+            bvh, stack, [&query](const ox::oxBBox& box) { return !box.overlaps(query); },
+            [&](uint32_t j) {
                 Candidate c;
-                if (pairSegment(r, recordOf(triangles, j), c))
+                // Each unordered pair once.
+                if (j > i && pairSegment(r, recordOf(triangles, j), c))
                     candidates.push_back(c);
-            }
-        }
+            });
     }
     if (cancelled(notifier))
         return nullptr;
@@ -286,26 +293,16 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
         // One step wider: triangles touching the rounded ends count.
         const ox::oxBBox query = impl::gridBoxOf({s.e1.grid, s.e2.grid}, 1);
         hidden.clear();
-        stack.assign(1, 0);
-        while (!stack.empty()) {
-            const ox::oxGNode& node = bvh.getNode(stack.back());
-            stack.pop_back();
-            const ox::oxBBox& box = node.getBBox();
-            if (impl::separatedXY(box, query) || box.zMin() > query.zMax())
-                continue;
-            if (!node.isLeaf()) {
-                stack.push_back(node.getRightChildIdx());
-                stack.push_back(node.getLeftChildIdx());
-                continue;
-            }
-            const uint32_t start = node.getPrimStartIdx();
-            for (uint32_t k = 0; k < node.getNoPrimitives(); ++k) {
-                const TriangleRecord u = recordOf(triangles, bvh.getPrimitive(start + k));
+        walkLeaves(
+            bvh, stack,
+            [&query](const ox::oxBBox& box) { return impl::separatedXY(box, query) || box.zMin() > query.zMax(); },
+            [&](uint32_t j) {
+                // The two triangles that made the segment hide nothing of it: it lies in both planes.
+                const TriangleRecord u = recordOf(triangles, j);
                 RationalInterval interval;
                 if (hides(s, u.v, u.normal, interval))
                     hidden.push_back(interval);
-            }
-        }
+            });
         IntervalTools::FuseOverlappingIntervals(hidden);
         IntervalTools::BuildOppositeIntervals(hidden, visible, false);
         for (const RationalInterval& piece : visible) {

@@ -32,15 +32,6 @@ struct OwnedSets {
     }
 };
 
-BakedTriangles bake(const DiscreteProjectionSpace& space, const std::vector<const ox::oxTriMesh*>& meshes)
-{
-    BakedTriangles baked;
-    baked.setProjectionSpace(&space);
-    baked.setMeshes(meshes);
-    baked.initialize();
-    return baked;
-}
-
 // Mesh vertex pairs of a silhouette set, smaller number first.
 std::set<std::pair<int, int>> pairsOf(const LineSegmentSet& set)
 {
@@ -58,7 +49,7 @@ TEST(BakedTriangles, ClosedMeshSilhouetteIsItsOutline)
     // A cube seen from above a corner: three faces front, three back, six outline edges.
     const DiscreteProjectionSpace space = ctr::test::orthographicSpace(30.0f, 25.0f, 1.0f, 0.5f);
     auto cube = ctr::test::makeBox(Vec3(-0.3f, -0.3f, -0.3f), Vec3(0.3f, 0.3f, 0.3f));
-    const BakedTriangles baked = bake(space, {cube.get()});
+    const BakedTriangles baked = ctr::test::bakeMeshes(space, {cube.get()});
     EXPECT_EQ(baked.getQuantity(), 12u);
     OwnedSets out;
     ASSERT_TRUE(baked.computeSilhouetteEdges(out.sets));
@@ -104,7 +95,7 @@ TEST(BakedTriangles, SeamsClipsAndEdgeOnTrianglesMakeNoSilhouette)
     auto clipped = ctr::test::makeMesh({{-1.5f, -0.5f, 0.2f}, {0.5f, -0.5f, 0.2f}, {0.5f, 0.5f, 0.2f}}, {0, 1, 2}, {});
     // A triangle seen edge-on.
     auto edgeOn = ctr::test::makeMesh({{0, -0.5f, -0.5f}, {0, 0.5f, -0.5f}, {0, 0, 0.5f}}, {0, 1, 2}, {});
-    const BakedTriangles baked = bake(space, {quad.get(), nullptr, clipped.get(), edgeOn.get()});
+    const BakedTriangles baked = ctr::test::bakeMeshes(space, {quad.get(), nullptr, clipped.get(), edgeOn.get()});
     EXPECT_EQ(baked.getQuantity(), 2u + 2u) << "the clipped triangle is a fan of two pieces";
     OwnedSets out;
     ASSERT_TRUE(baked.computeSilhouetteEdges(out.sets));
@@ -124,7 +115,7 @@ TEST(BakedTriangles, SeamsClipsAndEdgeOnTrianglesMakeNoSilhouette)
                                     space.bakeVertexNDC(Vec3(0.5f, 0.5f, 0)), hidden);
     EXPECT_TRUE(hidden.empty());
 
-    const BakedTriangles nothing = bake(space, {});
+    const BakedTriangles nothing = ctr::test::bakeMeshes(space, {});
     OwnedSets none;
     EXPECT_FALSE(nothing.computeSilhouetteEdges(none.sets));
     baked.computeOcclusionIntervals(BakedVertex{0, 0, 0}, BakedVertex{5, 5, 5}, hidden);
@@ -186,7 +177,7 @@ TEST(BakedTriangles, BakedMeshAndBoxesFollowTheGrid)
     const DiscreteProjectionSpace space;
     auto quad = ctr::test::makeFlatMesh({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}},
                                         {0, 1, 2, 0, 2, 3});
-    BakedTriangles baked = bake(space, {quad.get()});
+    BakedTriangles baked = ctr::test::bakeMeshes(space, {quad.get()});
     std::unique_ptr<ox::oxTriMesh> mesh(baked.computeBakedMesh());
     ASSERT_TRUE(mesh);
     EXPECT_EQ(mesh->GetTriangleQuantity(), 2);

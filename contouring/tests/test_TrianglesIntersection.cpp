@@ -38,15 +38,6 @@ std::unique_ptr<LineSegmentSet> intersect(const BakedTriangles& baked, ox::oxPro
     return std::unique_ptr<LineSegmentSet>(intersection.computeIntersectionEdges());
 }
 
-BakedTriangles bakeAll(const DiscreteProjectionSpace& space, const std::vector<const ox::oxTriMesh*>& meshes)
-{
-    BakedTriangles baked;
-    baked.setProjectionSpace(&space);
-    baked.setMeshes(meshes);
-    baked.initialize();
-    return baked;
-}
-
 // The y range of a set of segments lying on x = 0, z = 0.
 std::pair<float, float> spanOnY(const LineSegmentSet& set)
 {
@@ -67,7 +58,7 @@ TEST(TrianglesIntersection, CrossingTrianglesMeetAlongTheOverlapOfTheirSpans)
 {
     const DiscreteProjectionSpace space;
     auto pair = crossingPair();
-    const BakedTriangles baked = bakeAll(space, {pair.get()});
+    const BakedTriangles baked = ctr::test::bakeMeshes(space, {pair.get()});
     const auto edges = intersect(baked, nullptr);
     ASSERT_TRUE(edges);
     ASSERT_EQ(edges->getSegmentQuantity(), 1u);
@@ -77,7 +68,7 @@ TEST(TrianglesIntersection, CrossingTrianglesMeetAlongTheOverlapOfTheirSpans)
 
     // A third triangle in front covers y above 0.2 on the line: only the lower part stays.
     auto front = ctr::test::makeMesh({{-0.3f, 0.2f, -0.5f}, {0.3f, 0.2f, -0.5f}, {0.0f, 0.9f, -0.5f}}, {0, 1, 2}, {});
-    const BakedTriangles covered = bakeAll(space, {pair.get(), front.get()});
+    const BakedTriangles covered = ctr::test::bakeMeshes(space, {pair.get(), front.get()});
     const auto visible = intersect(covered, nullptr);
     ASSERT_TRUE(visible);
     ASSERT_EQ(visible->getSegmentQuantity(), 1u);
@@ -87,7 +78,7 @@ TEST(TrianglesIntersection, CrossingTrianglesMeetAlongTheOverlapOfTheirSpans)
 
     // Wholly behind a front triangle: nothing visible.
     auto wall = ctr::test::makeMesh({{-0.9f, -0.9f, -0.5f}, {0.9f, -0.9f, -0.5f}, {0.0f, 0.9f, -0.5f}}, {0, 1, 2}, {});
-    EXPECT_FALSE(intersect(bakeAll(space, {pair.get(), wall.get()}), nullptr));
+    EXPECT_FALSE(intersect(ctr::test::bakeMeshes(space, {pair.get(), wall.get()}), nullptr));
 }
 
 TEST(TrianglesIntersection, TouchingParallelAndApartTrianglesGiveNothing)
@@ -109,16 +100,16 @@ TEST(TrianglesIntersection, TouchingParallelAndApartTrianglesGiveNothing)
     };
     for (const Row& row : rows) {
         auto mesh = ctr::test::makeMesh(row.positions, {0, 1, 2, 3, 4, 5}, {});
-        EXPECT_FALSE(intersect(bakeAll(space, {mesh.get()}), nullptr)) << row.name;
+        EXPECT_FALSE(intersect(ctr::test::bakeMeshes(space, {mesh.get()}), nullptr)) << row.name;
     }
-    EXPECT_FALSE(intersect(bakeAll(space, {}), nullptr)) << "no triangles";
+    EXPECT_FALSE(intersect(ctr::test::bakeMeshes(space, {}), nullptr)) << "no triangles";
 }
 
 TEST(TrianglesIntersection, CancellationAtEachPollGivesNull)
 {
     const DiscreteProjectionSpace space;
     auto pair = crossingPair();
-    const BakedTriangles baked = bakeAll(space, {pair.get()});
+    const BakedTriangles baked = ctr::test::bakeMeshes(space, {pair.get()});
     ctr::test::CancellingNotifier counting(0);
     ASSERT_TRUE(intersect(baked, &counting));
     // Two triangles, one between the phases, one candidate, one before the result.

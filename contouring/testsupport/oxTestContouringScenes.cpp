@@ -64,6 +64,15 @@ ox::oxPointer<ox::oxTriMesh> makeBox(const Vec3& lo, const Vec3& hi)
     return makeFlatMesh(positions, triangles);
 }
 
+BakedTriangles bakeMeshes(const DiscreteProjectionSpace& space, const std::vector<const ox::oxTriMesh*>& meshes)
+{
+    BakedTriangles baked;
+    baked.setProjectionSpace(&space);
+    baked.setMeshes(meshes);
+    baked.initialize();
+    return baked;
+}
+
 DiscreteProjectionSpace orthographicSpace(float yawDegrees, float pitchDegrees, float scale, float depthScale)
 {
     const float yaw = yawDegrees * Wm4::Math<float>::DEG_TO_RAD;

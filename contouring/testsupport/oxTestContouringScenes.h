@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contouring/lines/LineSegmentSet.h"
+#include "contouring/occlusion/BakedTriangles.h"
 #include "contouring/projection/DiscreteProjectionSpace.h"
 
 #include "scenegraph/core/oxPointer.h"
@@ -26,6 +27,9 @@ ox::oxPointer<ox::oxTriMesh> makeMesh(const std::vector<Vec3>& positions, const 
 ox::oxPointer<LineSegmentSet> makeLineSet(const std::vector<Vec3>& points, const std::vector<int>& pairs);
 // An axis-aligned box, outward-wound, four vertices per face with the face normal.
 ox::oxPointer<ox::oxTriMesh> makeBox(const Vec3& min, const Vec3& max);
+
+// The meshes baked into the space (which must outlive the result).
+BakedTriangles bakeMeshes(const DiscreteProjectionSpace& space, const std::vector<const ox::oxTriMesh*>& meshes);
 
 // An orthographic view: world rotated about y by yaw, then about x by pitch
 // (degrees), scaled by scale on x and y and by depthScale on z.

@@ -9,12 +9,19 @@ class oxIndexBuffer;
 class oxVertexBuffer;
 } // namespace ox
 
+namespace ctr {
+class LineSegmentSet;
+} // namespace ctr
+
 namespace ctr::impl {
 
 // Buffers the contouring library makes itself: the resource controller never
 // loads or frees them.
 ox::oxVertexBuffer* newPositionBuffer(int count);
 ox::oxIndexBuffer* newIndexBuffer(int count);
+// A new set over the given buffers that looks like source: its local and
+// world transforms, colour and width.
+LineSegmentSet* newSetLike(const LineSegmentSet& source, ox::oxVertexBuffer* vertices, ox::oxIndexBuffer* indices);
 
 // Lexicographic order of points, exact float comparisons.
 inline bool pointLess(const Wm4::Vector3<float>& a, const Wm4::Vector3<float>& b)

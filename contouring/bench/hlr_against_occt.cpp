@@ -59,27 +59,14 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double peakMB()
+// A line of /proc/self/status in MB: "VmHWM:" the peak, "VmRSS:" the current size.
+double statusMB(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string key;
     double value = 0.0;
     while (status >> key) {
-        if (key == "VmHWM:") {
-            status >> value;
-            return value / 1024.0;
-        }
-    }
-    return 0.0;
-}
-
-double residentMB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    double value = 0.0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
+        if (key == field) {
             status >> value;
             return value / 1024.0;
         }
@@ -230,7 +217,7 @@ void BM_HiddenLinesAgainstOcct(benchmark::State& state)
 
     for (auto _ : state) {
         std::map<std::string, double> phase;
-        const double baseline = residentMB();
+        const double baseline = statusMB("VmRSS:");
         resetPeak();
         Clock::time_point t = Clock::now();
         const Clock::time_point start = t;
@@ -278,12 +265,12 @@ void BM_HiddenLinesAgainstOcct(benchmark::State& state)
         }
         phase["pieces_ms"] = msSince(t);
         const double ours = msSince(start);
-        const double oursPeak = peakMB() - baseline;
+        const double oursPeak = statusMB("VmHWM:") - baseline;
         creases = nullptr;
         silhouettes = nullptr;
         cuts = nullptr;
 
-        const double occtBaseline = residentMB();
+        const double occtBaseline = statusMB("VmRSS:");
         resetPeak();
         t = Clock::now();
         Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
@@ -297,7 +284,7 @@ void BM_HiddenLinesAgainstOcct(benchmark::State& state)
             for (TopExp_Explorer edges(s, TopAbs_EDGE); edges.More(); edges.Next())
                 ++occtEdges;
         const double occt = msSince(t);
-        const double occtPeak = peakMB() - occtBaseline;
+        const double occtPeak = statusMB("VmHWM:") - occtBaseline;
 
         state.SetIterationTime(ours / 1e3);
         for (const auto& [name, ms] : phase)

@@ -4,27 +4,6 @@
 
 namespace ox {
 
-oxGenericBVH::oxGenericBVH(oxGenericBVH&& other) noexcept
-    : mPrimitives(std::move(other.mPrimitives)), mNodes(std::move(other.mNodes)),
-      mPrimitiveCount(other.mPrimitiveCount), mNodeCount(other.mNodeCount)
-{
-    other.mPrimitives.clear();
-    other.mNodes.clear();
-}
-
-oxGenericBVH& oxGenericBVH::operator=(oxGenericBVH&& other) noexcept
-{
-    if (this != &other) {
-        mPrimitives = std::move(other.mPrimitives);
-        mNodes = std::move(other.mNodes);
-        mPrimitiveCount = other.mPrimitiveCount;
-        mNodeCount = other.mNodeCount;
-        other.mPrimitives.clear();
-        other.mNodes.clear();
-    }
-    return *this;
-}
-
 void oxGenericBVH::clearBVH()
 {
     mPrimitiveCount = 0;

@@ -26,8 +26,9 @@ public:
     oxGenericBVH() = default;
     oxGenericBVH(const oxGenericBVH&) = default;
     oxGenericBVH& operator=(const oxGenericBVH&) = default;
-    oxGenericBVH(oxGenericBVH&& other) noexcept;
-    oxGenericBVH& operator=(oxGenericBVH&& other) noexcept;
+    // A moved-from hierarchy keeps its counts but no array.
+    oxGenericBVH(oxGenericBVH&&) noexcept = default;
+    oxGenericBVH& operator=(oxGenericBVH&&) noexcept = default;
 
     // No bounds checks: i must be below the primitive count / node count.
     std::uint32_t getPrimitive(std::uint32_t i) const { return mPrimitives[i]; }

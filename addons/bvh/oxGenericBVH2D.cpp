@@ -5,27 +5,6 @@
 
 namespace ox {
 
-oxGenericBVH2D::oxGenericBVH2D(oxGenericBVH2D&& other) noexcept
-    : mPrimitives(std::move(other.mPrimitives)), mNodes(std::move(other.mNodes)),
-      mPrimitiveCount(other.mPrimitiveCount), mNodeCount(other.mNodeCount)
-{
-    other.mPrimitives.clear();
-    other.mNodes.clear();
-}
-
-oxGenericBVH2D& oxGenericBVH2D::operator=(oxGenericBVH2D&& other) noexcept
-{
-    if (this != &other) {
-        mPrimitives = std::move(other.mPrimitives);
-        mNodes = std::move(other.mNodes);
-        mPrimitiveCount = other.mPrimitiveCount;
-        mNodeCount = other.mNodeCount;
-        other.mPrimitives.clear();
-        other.mNodes.clear();
-    }
-    return *this;
-}
-
 void oxGenericBVH2D::getBVHInfoIter(std::uint32_t index, int& leaves, int& minLeaf, int& maxLeaf,
                                     std::uint64_t& total) const
 {

@@ -16,8 +16,9 @@ public:
     oxGenericBVH2D() = default;
     oxGenericBVH2D(const oxGenericBVH2D&) = default;
     oxGenericBVH2D& operator=(const oxGenericBVH2D&) = default;
-    oxGenericBVH2D(oxGenericBVH2D&& other) noexcept;
-    oxGenericBVH2D& operator=(oxGenericBVH2D&& other) noexcept;
+    // A moved-from hierarchy keeps its counts but no array.
+    oxGenericBVH2D(oxGenericBVH2D&&) noexcept = default;
+    oxGenericBVH2D& operator=(oxGenericBVH2D&&) noexcept = default;
 
     std::uint32_t getPrimitive(std::uint32_t i) const { return mPrimitives[i]; }
     const std::vector<oxGNode2D>& getNodes() const { return mNodes; }

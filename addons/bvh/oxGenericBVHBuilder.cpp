@@ -1,6 +1,7 @@
 #include "addons/bvh/oxGenericBVHBuilder.h"
 
 #include "addons/bvh/detail/oxGridIndex.h"
+#include "addons/bvh/detail/oxHugePages.h"
 #include "addons/bvh/oxSAHFunctionoid.h"
 
 #include <emmintrin.h>
@@ -22,6 +23,9 @@ oxGenericBVHBuilder::~oxGenericBVHBuilder() = default;
 
 void oxGenericBVHBuilder::resizeItems(std::uint32_t n)
 {
+    detail::reserveHuge(mItemBoxes, n);
+    detail::reserveHuge(mItemOrder, n);
+    detail::reserveHuge(mSortKeys, n);
     mItemBoxes.resize(n);
     mItemOrder.resize(n);
     mSortKeys.resize(n);
@@ -42,7 +46,7 @@ void oxGenericBVHBuilder::build(oxGenericBVH& bvh)
     // in use are written.
     bvh.mNodes.clear();
     if (mItemCount > 0)
-        bvh.mNodes.reserve((std::size_t(mItemCount - 1) + 1024) & ~std::size_t(1023));
+        detail::reserveHuge(bvh.mNodes, (std::size_t(mItemCount - 1) + 1024) & ~std::size_t(1023));
     bvh.getOrCreateNode(0).setBBox(mSceneBox);
     bvh.mNodeCount = 1;
     buildIter(bvh, 0, 0, mItemCount, 0);

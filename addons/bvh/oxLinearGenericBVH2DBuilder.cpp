@@ -1,6 +1,7 @@
 #include "addons/bvh/oxLinearGenericBVH2DBuilder.h"
 
 #include "addons/bvh/detail/oxGridIndex.h"
+#include "addons/bvh/detail/oxHugePages.h"
 #include "addons/bvh/detail/oxMortonTree.h"
 
 namespace ox {
@@ -20,6 +21,13 @@ std::uint32_t spreadBy2(std::uint32_t v)
 
 } // namespace
 
+void oxLinearGenericBVH2DBuilder::reserveItems(std::uint32_t n)
+{
+    detail::reserveHuge(mItemBoxes, n);
+    detail::reserveHuge(mItemOrder, n);
+    detail::reserveHuge(mCentroids, n);
+}
+
 void oxLinearGenericBVH2DBuilder::build(oxGenericBVH2D& bvh, unsigned levels)
 {
     if (levels > 16)
@@ -32,7 +40,9 @@ void oxLinearGenericBVH2DBuilder::build(oxGenericBVH2D& bvh, unsigned levels)
     const float scale = float(cells) / side;
     const bool flat = !(side > 0.0f);
 
-    std::vector<std::uint32_t> codes(n, 0);
+    std::vector<std::uint32_t> codes;
+    detail::reserveHuge(codes, n);
+    codes.resize(n, 0);
     if (!flat) {
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint32_t x = detail::gridCell((mCentroids[i][0] - origin[0]) * scale, cells - 1);
@@ -49,6 +59,7 @@ void oxLinearGenericBVH2DBuilder::build(oxGenericBVH2D& bvh, unsigned levels)
     const std::uint32_t nodeCount = tree.rankSplits();
     std::vector<oxGNode2D>& nodes = bvh.mNodes;
     std::vector<oxGNode2D>().swap(nodes);
+    detail::reserveHuge(nodes, nodeCount);
     nodes.resize(nodeCount);
     tree.writeNodes(nodes, 0, n > 0 ? n - 1 : 0,
                     [](oxGNode2D& node, unsigned, std::uint32_t left, std::uint32_t right) { node.setNode(left, right); });

@@ -37,6 +37,9 @@ public:
     void build(oxGenericBVH2D& bvh, unsigned levels);
 
 private:
+    // Storage for n items in each item array, on huge pages where it is large.
+    void reserveItems(std::uint32_t n);
+
     std::vector<oxBBox2D> mItemBoxes;
     std::vector<std::uint32_t> mItemOrder;
     std::vector<Wm4::Vector2<float>> mCentroids;
@@ -50,6 +53,7 @@ void oxLinearGenericBVH2DBuilder::init(const Container& container)
 {
     mItemCount = static_cast<std::uint32_t>(container.getQuantity());
     mSceneBox = oxBBox2D();
+    reserveItems(mItemCount);
     mItemBoxes.resize(mItemCount);
     mItemOrder.resize(mItemCount);
     mCentroids.resize(mItemCount);

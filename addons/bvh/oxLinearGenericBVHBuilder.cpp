@@ -1,6 +1,7 @@
 #include "addons/bvh/oxLinearGenericBVHBuilder.h"
 
 #include "addons/bvh/detail/oxGridIndex.h"
+#include "addons/bvh/detail/oxHugePages.h"
 #include "addons/bvh/detail/oxMortonTree.h"
 
 namespace ox {
@@ -20,6 +21,13 @@ std::uint64_t spreadBy3(std::uint64_t v)
 }
 
 } // namespace
+
+void oxLinearGenericBVHBuilder::reserveItems(std::uint32_t n)
+{
+    detail::reserveHuge(mItemBoxes, n);
+    detail::reserveHuge(mItemOrder, n);
+    detail::reserveHuge(mCentroids, n);
+}
 
 bool oxLinearGenericBVHBuilder::build(oxGenericBVH& bvh, bool* cancel, unsigned levels)
 {
@@ -48,7 +56,9 @@ bool oxLinearGenericBVHBuilder::buildWithCodes(oxGenericBVH& bvh, bool* cancel, 
     const float scale = float(cells) / side;
     const bool flat = !(side > 0.0f);
 
-    std::vector<Code> codes(n);
+    std::vector<Code> codes;
+    detail::reserveHuge(codes, n);
+    codes.resize(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         std::uint64_t code = 0;
         if (!flat) {
@@ -75,6 +85,7 @@ bool oxLinearGenericBVHBuilder::buildWithCodes(oxGenericBVH& bvh, bool* cancel, 
 
     std::vector<oxGNode>& nodes = bvh.mNodes;
     std::vector<oxGNode>().swap(nodes);
+    detail::reserveHuge(nodes, nodeCount);
     nodes.resize(nodeCount);
     tree.writeNodes(nodes, 0, n > 0 ? n - 1 : 0, [](oxGNode& node, unsigned level, std::uint32_t left,
                                                      std::uint32_t right) {

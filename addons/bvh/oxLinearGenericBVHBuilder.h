@@ -48,6 +48,8 @@ public:
     bool build(oxGenericBVH& bvh, bool* cancel, unsigned levels);
 
 private:
+    // Storage for n items in each item array, on huge pages where it is large.
+    void reserveItems(std::uint32_t n);
     template <class Code>
     bool buildWithCodes(oxGenericBVH& bvh, bool* cancel, unsigned levels);
 
@@ -64,6 +66,7 @@ void oxLinearGenericBVHBuilder::init(const Container& container)
 {
     mItemCount = static_cast<std::uint32_t>(container.getQuantity());
     mSceneBox = oxBBox();
+    reserveItems(mItemCount);
     mItemBoxes.resize(mItemCount);
     mItemOrder.resize(mItemCount);
     mCentroids.resize(mItemCount);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "addons/bvh/detail/oxHugePages.h"
+
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -42,8 +44,12 @@ public:
         const std::size_t n = mCodes.size();
         for (std::size_t i = 0; i < n; ++i)
             mOrder[i] = std::uint32_t(i);
-        std::vector<Code> codeScratch(n);
-        std::vector<std::uint32_t> orderScratch(n);
+        std::vector<Code> codeScratch;
+        std::vector<std::uint32_t> orderScratch;
+        reserveHuge(codeScratch, n);
+        reserveHuge(orderScratch, n);
+        codeScratch.resize(n);
+        orderScratch.resize(n);
         for (unsigned shift = 0; shift < 8 * sizeof(Code); shift += 8) {
             std::size_t histogram[257] = {};
             for (std::size_t i = 0; i < n; ++i)
@@ -90,6 +96,8 @@ public:
     bool collectSplits(std::uint32_t first, std::uint32_t last, std::uint32_t maxLeaf)
     {
         mMaxLeaf = maxLeaf;
+        if (mSplits.empty())
+            reserveHuge(mSplits, std::size_t(last - first) + 1);
         if (!splits(first, last))
             return true;
         if (cancelled())

@@ -244,7 +244,7 @@ Errors measureErrors(const SimpleMesh& in, const std::vector<float>& outP, const
             float c[3];
             for (int k = 0; k < 3; ++k)
                 c[k] = (P[3 * I[3 * t] + k] + P[3 * I[3 * t + 1] + k] + P[3 * I[3 * t + 2] + k]) / 3.0f;
-            for (const float* p : {c, &P[3 * I[3 * t]]}) {
+            for (const float* p : {static_cast<const float*>(c), &P[3 * I[3 * t]]}) {
                 const double d = other.distance(p);
                 errors.hausdorff = std::max(errors.hausdorff, d);
                 sum += d * d;

@@ -88,10 +88,12 @@ std::vector<uint64_t> removalCounts(const std::vector<float>& ratios, uint64_t K
         if (!(r > 0)) {
             counts.push_back(K);
         } else if (r <= 1) {
-            const uint64_t keep = uint64_t(uint32_t(std::trunc(float(K) * r)));
+            // Single precision, kept to 32 bits (through 64: a float beyond
+            // 2^32 has no 32-bit conversion).
+            const uint64_t keep = uint64_t(uint32_t(uint64_t(std::trunc(float(K) * r))));
             counts.push_back(keep < K ? K - keep : 0);
         } else {
-            const uint64_t keep = std::min<uint64_t>(K, uint64_t(std::trunc(r)));
+            const uint64_t keep = double(r) >= double(K) ? K : std::min<uint64_t>(K, uint64_t(std::trunc(r)));
             counts.push_back(K - keep);
         }
     }

@@ -14,43 +14,36 @@ class oxSpatial;
 class oxVertexBuffer;
 struct JobRecord;
 
-// The tasks of both passes, deleted by the scheduler that made them.
+// The tasks of both passes, deleted by the scheduler that made them. None of
+// the pointers is owned.
 class oxSimplificationTask : public oxRunnable {
 public:
+    oxSimplificationTask(oxJobScheduler* scheduler, JobRecord* record, const oxVertexBuffer* weights,
+                         oxProgressNotifierInterface* progress)
+        : mScheduler(scheduler), mRecord(record), mWeights(weights), mProgress(progress)
+    {}
     virtual ~oxSimplificationTask() = default;
+
+protected:
+    oxJobScheduler* mScheduler;
+    JobRecord* mRecord;
+    const oxVertexBuffer* mWeights;
+    oxProgressNotifierInterface* mProgress;
 };
 
 // First pass: the whole cost history of every mesh of a job.
 class oxFirstSimplificationTask : public oxSimplificationTask {
 public:
-    oxFirstSimplificationTask(oxJobScheduler* scheduler, JobRecord* record, const oxVertexBuffer* weights,
-                              oxProgressNotifierInterface* progress)
-        : mScheduler(scheduler), mRecord(record), mWeights(weights), mProgress(progress)
-    {}
+    using oxSimplificationTask::oxSimplificationTask;
     void run() override;
-
-private:
-    oxJobScheduler* mScheduler;
-    JobRecord* mRecord;
-    const oxVertexBuffer* mWeights;
-    oxProgressNotifierInterface* mProgress;
 };
 
 // Second pass: every mesh of a job down to its own counts, one snapshot per
 // level. A mesh without counts is left alone.
 class oxSecondSimplificationTask : public oxSimplificationTask {
 public:
-    oxSecondSimplificationTask(oxJobScheduler* scheduler, JobRecord* record, const oxVertexBuffer* weights,
-                               oxProgressNotifierInterface* progress)
-        : mScheduler(scheduler), mRecord(record), mWeights(weights), mProgress(progress)
-    {}
+    using oxSimplificationTask::oxSimplificationTask;
     void run() override;
-
-private:
-    oxJobScheduler* mScheduler;
-    JobRecord* mRecord;
-    const oxVertexBuffer* mWeights;
-    oxProgressNotifierInterface* mProgress;
 };
 
 // One pass: owns the pass's scheduler, runs it and answers its result bits.

@@ -4,6 +4,7 @@
 #include "simplification/scheduling/oxJobScheduler.h"
 #include "simplification/singlemesh/oxSingleMeshSimplification.h"
 #include "simplification/testsupport/oxTestSimplificationMeshes.h"
+#include "simplification/testsupport/oxTestSimplificationStart.h"
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -23,19 +24,7 @@ using namespace ox::test;
 
 namespace {
 
-class MultiPassThreaded : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        initializeOxSystem(InitType::SystemFull);
-        initializeOxSimplificationLibrary();
-    }
-    static void TearDownTestSuite()
-    {
-        terminateOxSimplificationLibrary();
-        terminateOxSystem();
-    }
-};
+using MultiPassThreaded = ox::test::oxTestSimplificationStart;
 
 struct Levels {
     std::vector<int> triangles; // per level, 0 where the level is missing

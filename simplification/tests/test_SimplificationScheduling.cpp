@@ -3,6 +3,7 @@
 #include "simplification/scheduling/oxJobScheduler.h"
 #include "simplification/scheduling/oxSimplificationThreadPool.h"
 #include "simplification/testsupport/oxTestSimplificationMeshes.h"
+#include "simplification/testsupport/oxTestSimplificationStart.h"
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -31,19 +32,7 @@ using namespace ox::test;
 
 namespace {
 
-class SchedulingBase : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        initializeOxSystem(InitType::SystemFull);
-        initializeOxSimplificationLibrary();
-    }
-    static void TearDownTestSuite()
-    {
-        terminateOxSimplificationLibrary();
-        terminateOxSystem();
-    }
-};
+using SchedulingBase = ox::test::oxTestSimplificationStart;
 
 // The scene saved and read back lazily: every buffer comes from the file on
 // demand, as in an out-of-core run.

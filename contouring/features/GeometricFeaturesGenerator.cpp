@@ -10,6 +10,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
+#include "system/oxParallelFor.h"
 #include "system/oxProgressNotifier.h"
 
 namespace ctr {
@@ -175,30 +176,40 @@ void GeometricFeaturesGenerator::computeOcclusion(LineSegmentSet& set, uint32_t 
     const BakedTriangles& baked = d.bakedClusters[cluster];
     const BakedTriangles& occluders = d.bakedOccluders[cluster];
     const RationalInterval hiddenThroughout = IntervalTools::MakeInterval(Rational(0, 1), Rational(1, 1));
-    std::vector<RationalInterval> hidden;
-    for (uint32_t i = 0; i < segments; ++i) {
-        if (d.notifier) {
-            if (d.notifier->shouldCancel())
-                return;
-            d.notifier->incrementCurrentStepProgress(1.0);
-        }
-        const Wm4::Vector3<float> p1 = set.getWorldTransform().ApplyForward(vertices.Position3(entries[2 * i]), true);
-        const Wm4::Vector3<float> p2 =
-            set.getWorldTransform().ApplyForward(vertices.Position3(entries[2 * i + 1]), true);
-        BakedVertex b1, b2;
-        float w1 = 1.0f, w2 = 1.0f;
-        const FloatInterval inside = d.space.clipEdgeWorld(p1, p2, b1, b2, w1, w2);
-        clips[i] = {inside.start, inside.end, w1, w2};
-        if (inside.start >= inside.end || (b1.x == b2.x && b1.y == b2.y)) {
-            lists[i].assign(1, hiddenThroughout);
-            continue;
-        }
-        hidden = lists[i];
-        baked.computeOcclusionIntervals(b1, b2, hidden);
-        occluders.computeOcclusionIntervals(b1, b2, hidden);
-        IntervalTools::FuseOverlappingIntervals(hidden);
-        lists[i].swap(hidden);
-    }
+    ox::oxProgressNotifierInterface* notifier = d.notifier;
+    std::function<bool(size_t)> poll;
+    if (notifier)
+        poll = [notifier](size_t finished) {
+            if (finished != 0)
+                notifier->incrementCurrentStepProgress(double(finished));
+            return !notifier->shouldCancel();
+        };
+    // Segments are independent: chunks of them run on every core.
+    (void)ox::parallelFor(
+        segments, 256,
+        [&](const ox::ParallelChunk& chunk) {
+            std::vector<RationalInterval> hidden;
+            for (size_t i = chunk.begin; i < chunk.end; ++i) {
+                const Wm4::Vector3<float> p1 =
+                    set.getWorldTransform().ApplyForward(vertices.Position3(entries[2 * i]), true);
+                const Wm4::Vector3<float> p2 =
+                    set.getWorldTransform().ApplyForward(vertices.Position3(entries[2 * i + 1]), true);
+                BakedVertex b1, b2;
+                float w1 = 1.0f, w2 = 1.0f;
+                const FloatInterval inside = d.space.clipEdgeWorld(p1, p2, b1, b2, w1, w2);
+                clips[i] = {inside.start, inside.end, w1, w2};
+                if (inside.start >= inside.end || (b1.x == b2.x && b1.y == b2.y)) {
+                    lists[i].assign(1, hiddenThroughout);
+                    continue;
+                }
+                hidden = lists[i];
+                baked.computeOcclusionIntervals(b1, b2, hidden);
+                occluders.computeOcclusionIntervals(b1, b2, hidden);
+                IntervalTools::FuseOverlappingIntervals(hidden);
+                lists[i].swap(hidden);
+            }
+        },
+        poll);
 }
 
 } // namespace ctr

@@ -10,9 +10,12 @@
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "system/oxParallelFor.h"
 #include "system/oxProgressNotifier.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace ctr {
 
@@ -55,15 +58,21 @@ int64_t planeValue(const Vector3i64& n, const BakedVertex& q, const BakedVertex&
         n, Vector3i64(int64_t(p.x) - q.x, int64_t(p.y) - q.y, int64_t(p.z) - q.z));
 }
 
-// The two crossings of the triangle with the plane through q with normal n;
-// false when it does not properly cross (touching with a vertex or an edge does not count).
-bool planeCrossings(const BakedVertex t[3], const BakedVertex& q, const Vector3i64& n, PlaneCrossing out[2])
+// The triangle's vertices against the plane through q with normal n; true
+// when it properly crosses it (touching with a vertex or an edge does not count).
+bool straddles(const BakedVertex t[3], const BakedVertex& q, const Vector3i64& n, int64_t d[3])
 {
-    const int64_t d[3] = {planeValue(n, q, t[0]), planeValue(n, q, t[1]), planeValue(n, q, t[2])};
+    d[0] = planeValue(n, q, t[0]);
+    d[1] = planeValue(n, q, t[1]);
+    d[2] = planeValue(n, q, t[2]);
     const bool negative = d[0] < 0 || d[1] < 0 || d[2] < 0;
     const bool positive = d[0] > 0 || d[1] > 0 || d[2] > 0;
-    if (!negative || !positive)
-        return false;
+    return negative && positive;
+}
+
+// The two crossings of a straddling triangle with the plane, from its vertices' values d.
+void planeCrossings(const BakedVertex t[3], const int64_t d[3], PlaneCrossing out[2])
+{
     int found = 0;
     for (int k = 0; k < 3 && found < 2; ++k) {
         const int64_t da = d[k], db = d[(k + 1) % 3];
@@ -77,7 +86,18 @@ bool planeCrossings(const BakedVertex t[3], const BakedVertex& q, const Vector3i
         c.t = den > 0 ? Rational(da, den) : Rational(-da, -den);
         c.grid = RationalTools::ComputePointLerpApproximation(c.start, c.end, c.t);
     }
-    return found == 2;
+}
+
+// Integer boxes of two triangles overlap (touching counts).
+bool boxesOverlap(const BakedVertex a[3], const BakedVertex b[3])
+{
+    const auto apart = [&](auto coordinate) {
+        const auto [aLo, aHi] = std::minmax({coordinate(a[0]), coordinate(a[1]), coordinate(a[2])});
+        const auto [bLo, bHi] = std::minmax({coordinate(b[0]), coordinate(b[1]), coordinate(b[2])});
+        return aHi < bLo || bHi < aLo;
+    };
+    return !apart([](const BakedVertex& v) { return v.x; }) && !apart([](const BakedVertex& v) { return v.y; }) &&
+           !apart([](const BakedVertex& v) { return v.z; });
 }
 
 int64_t axisValue(const BakedVertex& v, int axis)
@@ -87,11 +107,16 @@ int64_t axisValue(const BakedVertex& v, int axis)
 
 bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, Candidate& out)
 {
-    if (RationalTools::VectorsAreColinear(r.normal, j.normal))
+    // Cheap rejections first. Two triangles that each straddle the other's
+    // plane cannot lie in parallel planes, so no colinearity test is needed.
+    if (!boxesOverlap(r.v, j.v))
+        return false;
+    int64_t rd[3], jd[3];
+    if (!straddles(r.v, j.v[0], j.normal, rd) || !straddles(j.v, r.v[0], r.normal, jd))
         return false;
     PlaneCrossing rc[2], jc[2];
-    if (!planeCrossings(r.v, j.v[0], j.normal, rc) || !planeCrossings(j.v, r.v[0], r.normal, jc))
-        return false;
+    planeCrossings(r.v, rd, rc);
+    planeCrossings(j.v, jd, jc);
     const BakedVertex* g[4] = {&rc[0].grid, &rc[1].grid, &jc[0].grid, &jc[1].grid};
     int64_t lo[2] = {g[0]->x, g[0]->y}, hi[2] = {g[0]->x, g[0]->y};
     for (const BakedVertex* p : g) {
@@ -203,11 +228,6 @@ TriangleRecord recordOf(const BakedTriangles& triangles, uint32_t i)
     return r;
 }
 
-bool cancelled(const ox::oxProgressNotifierInterface* notifier)
-{
-    return notifier && notifier->shouldCancel();
-}
-
 // Visits the triangles of every leaf whose box the test does not prune, left child first.
 template <class Prune, class Visit>
 void walkLeaves(const ox::oxGenericBVH& bvh, std::vector<uint32_t>& stack, Prune prune, Visit visit)
@@ -227,6 +247,93 @@ void walkLeaves(const ox::oxGenericBVH& bvh, std::vector<uint32_t>& stack, Prune
         for (uint32_t k = 0; k < node.getNoPrimitives(); ++k)
             visit(bvh.getPrimitive(start + k));
     }
+}
+
+// A pair of BVH nodes whose triangles are to be paired: a node with itself
+// (the pairs inside it) or two nodes whose boxes overlap.
+struct NodePair {
+    uint32_t a;
+    uint32_t b;
+};
+
+// Visits every unordered pair of triangles whose leaves' boxes overlap, once,
+// walking both trees together: far fewer box tests than one walk from the
+// root per triangle.
+template <class Visit>
+void walkPairs(const ox::oxGenericBVH& bvh, NodePair start, std::vector<NodePair>& stack, Visit visit)
+{
+    stack.assign(1, start);
+    while (!stack.empty()) {
+        const NodePair pair = stack.back();
+        stack.pop_back();
+        const ox::oxGNode& a = bvh.getNode(pair.a);
+        if (pair.a == pair.b) {
+            if (!a.isLeaf()) {
+                stack.push_back({a.getLeftChildIdx(), a.getRightChildIdx()});
+                stack.push_back({a.getRightChildIdx(), a.getRightChildIdx()});
+                stack.push_back({a.getLeftChildIdx(), a.getLeftChildIdx()});
+                continue;
+            }
+            const uint32_t first = a.getPrimStartIdx(), n = a.getNoPrimitives();
+            for (uint32_t k = 0; k < n; ++k)
+                for (uint32_t l = k + 1; l < n; ++l)
+                    visit(bvh.getPrimitive(first + k), bvh.getPrimitive(first + l));
+            continue;
+        }
+        const ox::oxGNode& b = bvh.getNode(pair.b);
+        if (!a.getBBox().overlaps(b.getBBox()))
+            continue;
+        if (a.isLeaf() && b.isLeaf()) {
+            const uint32_t firstA = a.getPrimStartIdx(), firstB = b.getPrimStartIdx();
+            for (uint32_t k = 0; k < a.getNoPrimitives(); ++k)
+                for (uint32_t l = 0; l < b.getNoPrimitives(); ++l)
+                    visit(bvh.getPrimitive(firstA + k), bvh.getPrimitive(firstB + l));
+            continue;
+        }
+        // Split the node that is not a leaf, the larger one when neither is.
+        const bool splitA = b.isLeaf() || (!a.isLeaf() && a.getBBox().halfArea() >= b.getBBox().halfArea());
+        if (splitA) {
+            stack.push_back({a.getRightChildIdx(), pair.b});
+            stack.push_back({a.getLeftChildIdx(), pair.b});
+        } else {
+            stack.push_back({pair.a, b.getRightChildIdx()});
+            stack.push_back({pair.a, b.getLeftChildIdx()});
+        }
+    }
+}
+
+// Splits the pairing of the whole tree into at least target independent node pairs (fewer when the tree is small).
+std::vector<NodePair> pairTasks(const ox::oxGenericBVH& bvh, size_t target)
+{
+    std::vector<NodePair> tasks{{0, 0}}, next;
+    for (bool split = true; split && tasks.size() < target;) {
+        split = false;
+        next.clear();
+        for (const NodePair& pair : tasks) {
+            const ox::oxGNode& a = bvh.getNode(pair.a);
+            const ox::oxGNode& b = bvh.getNode(pair.b);
+            if (pair.a == pair.b && !a.isLeaf()) {
+                next.push_back({a.getLeftChildIdx(), a.getLeftChildIdx()});
+                next.push_back({a.getRightChildIdx(), a.getRightChildIdx()});
+                next.push_back({a.getLeftChildIdx(), a.getRightChildIdx()});
+                split = true;
+            } else if (pair.a != pair.b && !a.getBBox().overlaps(b.getBBox())) {
+                split = true;
+            } else if (pair.a != pair.b && !a.isLeaf()) {
+                next.push_back({a.getLeftChildIdx(), pair.b});
+                next.push_back({a.getRightChildIdx(), pair.b});
+                split = true;
+            } else if (pair.a != pair.b && !b.isLeaf()) {
+                next.push_back({pair.a, b.getLeftChildIdx()});
+                next.push_back({pair.a, b.getRightChildIdx()});
+                split = true;
+            } else {
+                next.push_back(pair);
+            }
+        }
+        tasks.swap(next);
+    }
+    return tasks;
 }
 
 } // namespace
@@ -253,27 +360,53 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
     if (count == 0)
         return nullptr;
 
-    std::vector<Candidate> candidates;
-    std::vector<uint32_t> stack;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (notifier) {
-            notifier->incrementCurrentStepProgress(1.0);
-            if (notifier->shouldCancel())
-                break;
-        }
-        const TriangleRecord r = recordOf(triangles, i);
-        const ox::oxBBox query = triangles.getBakedBBox(i);
-        walkLeaves(
-            bvh, stack, [&query](const ox::oxBBox& box) { return !box.overlaps(query); },
-            [&](uint32_t j) {
+    // Triangles and candidates are independent of each other: both loops run
+    // in chunks on every core, joined in chunk order so the result does not
+    // depend on the scheduling.
+    const auto pollBy = [notifier](double perItem) -> std::function<bool(size_t)> {
+        if (!notifier)
+            return {};
+        return [notifier, perItem](size_t finished) {
+            if (finished != 0)
+                notifier->incrementCurrentStepProgress(perItem * double(finished));
+            return !notifier->shouldCancel();
+        };
+    };
+    struct KeyedCandidate {
+        uint64_t key;
+        Candidate candidate;
+    };
+    const std::vector<NodePair> tasks = pairTasks(bvh, 256);
+    std::vector<std::vector<KeyedCandidate>> found(tasks.size());
+    const bool pairsDone = ox::parallelFor(
+        tasks.size(), 1,
+        [&](const ox::ParallelChunk& chunk) {
+            std::vector<NodePair> stack;
+            std::vector<KeyedCandidate>& out = found[chunk.index];
+            walkPairs(bvh, tasks[chunk.index], stack, [&](uint32_t i, uint32_t j) {
+                if (j < i)
+                    std::swap(i, j);
                 Candidate c;
-                // Each unordered pair once.
-                if (j > i && pairSegment(r, recordOf(triangles, j), c))
-                    candidates.push_back(c);
+                if (pairSegment(recordOf(triangles, i), recordOf(triangles, j), c))
+                    out.push_back({uint64_t(i) << 32 | j, c});
             });
-    }
-    if (cancelled(notifier))
+        },
+        pollBy(double(count) / double(std::max<size_t>(tasks.size(), 1))));
+    if (!pairsDone)
         return nullptr;
+    // The pairs come in the order of the tree walk; ordered by triangle they
+    // give the same segments, in the same order, however the walk was split.
+    std::vector<KeyedCandidate> keyed;
+    for (std::vector<KeyedCandidate>& part : found)
+        keyed.insert(keyed.end(), part.begin(), part.end());
+    std::vector<std::vector<KeyedCandidate>>().swap(found);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const KeyedCandidate& x, const KeyedCandidate& y) { return x.key < y.key; });
+    std::vector<Candidate> candidates;
+    candidates.reserve(keyed.size());
+    for (const KeyedCandidate& k : keyed)
+        candidates.push_back(k.candidate);
+    std::vector<KeyedCandidate>().swap(keyed);
 
     double step = 0.0;
     if (notifier && !candidates.empty()) {
@@ -282,39 +415,62 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
         step = (maximum - current) / double(candidates.size());
     }
     const DiscreteProjectionSpace& space = *triangles.getProjectionSpace();
+    constexpr size_t kCandidateGrain = 256;
+    std::vector<std::vector<Wm4::Vector3<float>>> pieces(ox::parallelChunkCount(candidates.size(), kCandidateGrain));
+    const bool piecesDone = ox::parallelFor(
+        candidates.size(), kCandidateGrain,
+        [&](const ox::ParallelChunk& chunk) {
+            std::vector<uint32_t> stack;
+            std::vector<RationalInterval> hidden, visible;
+            std::vector<Wm4::Vector3<float>>& points = pieces[chunk.index];
+            for (size_t k = chunk.begin; k < chunk.end; ++k) {
+                const Candidate& s = candidates[k];
+                // One step wider: triangles touching the rounded ends count.
+                const ox::oxBBox query = impl::gridBoxOf({s.e1.grid, s.e2.grid}, 1);
+                const int64_t lo[2] = {int64_t(std::min(s.e1.grid.x, s.e2.grid.x)) - 1,
+                                       int64_t(std::min(s.e1.grid.y, s.e2.grid.y)) - 1};
+                const int64_t hi[3] = {int64_t(std::max(s.e1.grid.x, s.e2.grid.x)) + 1,
+                                       int64_t(std::max(s.e1.grid.y, s.e2.grid.y)) + 1,
+                                       int64_t(std::max(s.e1.grid.z, s.e2.grid.z)) + 1};
+                hidden.clear();
+                walkLeaves(
+                    bvh, stack,
+                    [&query](const ox::oxBBox& box) {
+                        return impl::separatedXY(box, query) || box.zMin() > query.zMax();
+                    },
+                    [&](uint32_t j) {
+                        // The two triangles that made the segment hide nothing of it: it lies in both planes.
+                        const TriangleRecord u = recordOf(triangles, j);
+                        // The node boxes are rounded to floats: the exact box of each triangle prunes further.
+                        const auto [xLo, xHi] = std::minmax({u.v[0].x, u.v[1].x, u.v[2].x});
+                        const auto [yLo, yHi] = std::minmax({u.v[0].y, u.v[1].y, u.v[2].y});
+                        const int64_t zLo = std::min({u.v[0].z, u.v[1].z, u.v[2].z});
+                        if (xHi < lo[0] || xLo > hi[0] || yHi < lo[1] || yLo > hi[1] || zLo > hi[2])
+                            return;
+                        RationalInterval interval;
+                        if (hides(s, u.v, u.normal, interval))
+                            hidden.push_back(interval);
+                    });
+                IntervalTools::FuseOverlappingIntervals(hidden);
+                IntervalTools::BuildOppositeIntervals(hidden, visible, false);
+                for (const RationalInterval& piece : visible) {
+                    const BakedVertex a =
+                        RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.start);
+                    const BakedVertex b = RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.end);
+                    if (a.x == b.x && a.y == b.y)
+                        continue;
+                    points.push_back(space.unbakeVertexWorld(a));
+                    points.push_back(space.unbakeVertexWorld(b));
+                }
+            }
+        },
+        pollBy(step));
+    if (!piecesDone)
+        return nullptr;
     std::vector<Wm4::Vector3<float>> points;
-    std::vector<RationalInterval> hidden, visible;
-    for (const Candidate& s : candidates) {
-        if (notifier) {
-            notifier->incrementCurrentStepProgress(step);
-            if (notifier->shouldCancel())
-                break;
-        }
-        // One step wider: triangles touching the rounded ends count.
-        const ox::oxBBox query = impl::gridBoxOf({s.e1.grid, s.e2.grid}, 1);
-        hidden.clear();
-        walkLeaves(
-            bvh, stack,
-            [&query](const ox::oxBBox& box) { return impl::separatedXY(box, query) || box.zMin() > query.zMax(); },
-            [&](uint32_t j) {
-                // The two triangles that made the segment hide nothing of it: it lies in both planes.
-                const TriangleRecord u = recordOf(triangles, j);
-                RationalInterval interval;
-                if (hides(s, u.v, u.normal, interval))
-                    hidden.push_back(interval);
-            });
-        IntervalTools::FuseOverlappingIntervals(hidden);
-        IntervalTools::BuildOppositeIntervals(hidden, visible, false);
-        for (const RationalInterval& piece : visible) {
-            const BakedVertex a = RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.start);
-            const BakedVertex b = RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.end);
-            if (a.x == b.x && a.y == b.y)
-                continue;
-            points.push_back(space.unbakeVertexWorld(a));
-            points.push_back(space.unbakeVertexWorld(b));
-        }
-    }
-    if (points.empty() || cancelled(notifier))
+    for (const auto& part : pieces)
+        points.insert(points.end(), part.begin(), part.end());
+    if (points.empty())
         return nullptr;
 
     ox::oxVertexBuffer* vertices = impl::newPositionBuffer(int(points.size()));

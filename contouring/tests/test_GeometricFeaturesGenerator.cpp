@@ -230,10 +230,12 @@ TEST(GeometricFeaturesGenerator, CancellationAtEachPollLeavesLaterMembersAlone)
     ASSERT_TRUE(full.creaseEdges && full.silhouetteEdges && full.intersectionEdges);
     const uint32_t creases = full.creaseEdges->getSegmentQuantity();
     const uint32_t silhouettes = full.silhouetteEdges->getSegmentQuantity();
-    const uint32_t triangles = generator.getBakedTriangles(0).getQuantity();
-    // After the creases, before the budget, one per segment and after each pass, then the intersection's own.
-    const uint32_t intersectionStart = 2 + creases + 1 + silhouettes + 1;
-    ASSERT_GT(counting.calls(), intersectionStart + triangles + 1);
+    // Small enough for one chunk per pass, so the polls are known: after the
+    // creases, before the budget, before and after each occlusion pass's
+    // chunk and after the pass, then the intersection's own.
+    ASSERT_LT(creases + silhouettes, 256u);
+    const uint32_t intersectionStart = 2 + 2 + 1 + 2 + 1;
+    ASSERT_GT(counting.calls(), intersectionStart + 1);
 
     const ox::oxPointer<LineSegmentSet> marker = new LineSegmentSet;
     for (uint32_t poll = 1; poll <= counting.calls(); ++poll) {

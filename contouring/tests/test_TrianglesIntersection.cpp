@@ -112,8 +112,8 @@ TEST(TrianglesIntersection, CancellationAtEachPollGivesNull)
     const BakedTriangles baked = ctr::test::bakeMeshes(space, {pair.get()});
     ctr::test::CancellingNotifier counting(0);
     ASSERT_TRUE(intersect(baked, &counting));
-    // Two triangles, one between the phases, one candidate, one before the result.
-    ASSERT_EQ(counting.calls(), 5u);
+    // Each of the two loops polls before and after its only chunk.
+    ASSERT_EQ(counting.calls(), 4u);
     for (uint32_t poll = 1; poll <= counting.calls(); ++poll) {
         ctr::test::CancellingNotifier cancelling(poll);
         EXPECT_FALSE(intersect(baked, &cancelling)) << "cancelled at poll " << poll;

@@ -12,7 +12,11 @@
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
 
+#include "system/oxSystem.h"
+
 #include "platform/wm4/Wm4Vector3.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -21,6 +25,13 @@
 namespace ox::measuretest {
 
 using Vec3 = Wm4::Vector3<float>;
+
+// Suites with a measure cache: its workers, locks and log run on the full system library.
+class SystemTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { initializeOxSystem(InitType::SystemFull); }
+    static void TearDownTestSuite() { terminateOxSystem(); }
+};
 
 inline oxPointer<oxSingleFeature> pointFeature(const Vec3& p)
 {

@@ -5,7 +5,6 @@
 #include "measure/tests/oxMeasureTestFeatures.h"
 
 #include "scenegraph/nodes/oxNode.h"
-#include "system/oxSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +47,7 @@ void settle(oxMeasureCache& cache)
     cache.updateController(nullptr);
 }
 
-// Workers, locks and the log run on the full system library.
-class MeasureCache : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ox::initializeOxSystem(ox::InitType::SystemFull); }
-    static void TearDownTestSuite() { ox::terminateOxSystem(); }
-};
+class MeasureCache : public SystemTest {};
 
 ox::oxGenericTransformation<float> rotatedAbout(float radians)
 {

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace ox {
 
@@ -75,14 +74,10 @@ bool oxArcOfCircleFeature::pickSubFeature(const oxCamera* camera, const Wm4::Vec
                                           const Wm4::Vector2<float>& screenPosition,
                                           const oxGenericTransformation<float>& T, float tolerance, float* depth) const
 {
-    if (!camera)
-        return false;
     oxGenericTransformation<float> M;
     M.Product(T, getWorldInverse());
     const Wm4::Vector3<float> centre = M.ApplyForward(mData.center, true);
-    const detail::oxPickVolume volume(*camera, viewportSize, screenPosition, tolerance);
-    const float limit = depth ? *depth : std::numeric_limits<float>::infinity();
-    return volume.contains(centre) && volume.depth(centre) < limit;
+    return detail::pickWorldPoint(camera, viewportSize, screenPosition, tolerance, depth, centre);
 }
 
 oxSingleFeature* oxArcOfCircleFeature::createSubFeature() const

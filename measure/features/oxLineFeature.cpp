@@ -9,8 +9,6 @@
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/stream/oxBaseStream.h"
 
-#include <limits>
-
 namespace ox {
 
 oxLineFeature::oxLineFeature(const oxGenericTransformation<float>& W) : oxSimpleFeature(FEATURE_STRAIGHT_LINE, W)
@@ -33,14 +31,10 @@ bool oxLineFeature::pickSubFeature(const oxCamera* camera, const Wm4::Vector2<fl
                                    const Wm4::Vector2<float>& screenPosition, const oxGenericTransformation<float>& T,
                                    float tolerance, float* depth) const
 {
-    if (!camera)
-        return false;
     oxGenericTransformation<float> M;
     M.Product(T, getWorldInverse());
     const Wm4::Vector3<float> midpoint = (M.ApplyForward(mData.start, true) + M.ApplyForward(mData.end, true)) * 0.5f;
-    const detail::oxPickVolume volume(*camera, viewportSize, screenPosition, tolerance);
-    const float limit = depth ? *depth : std::numeric_limits<float>::infinity();
-    return volume.contains(midpoint) && volume.depth(midpoint) < limit;
+    return detail::pickWorldPoint(camera, viewportSize, screenPosition, tolerance, depth, midpoint);
 }
 
 oxSingleFeature* oxLineFeature::createSubFeature() const

@@ -5,6 +5,8 @@
 #include "platform/wm4/Wm4Matrix4.h"
 #include "platform/wm4/Wm4Vector4.h"
 
+#include <limits>
+
 namespace ox::detail {
 
 namespace {
@@ -80,6 +82,16 @@ bool oxPickVolume::contains(const Vec3& p) const
             return false;
     }
     return true;
+}
+
+bool pickWorldPoint(const oxCamera* camera, const Wm4::Vector2<float>& viewportSize,
+                    const Wm4::Vector2<float>& screenPosition, float tolerance, const float* depth, const Vec3& point)
+{
+    if (!camera)
+        return false;
+    const oxPickVolume volume(*camera, viewportSize, screenPosition, tolerance);
+    const float limit = depth ? *depth : std::numeric_limits<float>::infinity();
+    return volume.contains(point) && volume.depth(point) < limit;
 }
 
 } // namespace ox::detail

@@ -43,4 +43,10 @@ private:
     oxPickPlane mDepth;
 };
 
+// Whether the world point lies in the pick volume nearer than *depth (any
+// depth when null); *depth is not changed.
+bool pickWorldPoint(const oxCamera* camera, const Wm4::Vector2<float>& viewportSize,
+                    const Wm4::Vector2<float>& screenPosition, float tolerance, const float* depth,
+                    const Wm4::Vector3<float>& point);
+
 } // namespace ox::detail

@@ -11,8 +11,9 @@ PACKAGES=(
   xvfb xauth qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
   mesa-utils libgl1-mesa-dri libglew-dev libglu1-mesa-dev libvulkan1 libvulkan-dev mesa-vulkan-drivers
   ocl-icd-libopencl1 pocl-opencl-icd fonts-dejavu-core
-  # Benchmark anchors only: F3D draws the frame benchmark's scene.
-  f3d
+  # Benchmark anchors only: F3D draws the frame benchmark's scene; FCL measures
+  # the distance benchmark's pairs.
+  f3d libfcl-dev
 )
 
 missing=()

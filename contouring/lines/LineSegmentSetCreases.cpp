@@ -10,6 +10,7 @@
 #include "scenegraph/math/oxGenericTransformation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace ctr {
@@ -47,6 +48,10 @@ LineSegmentSet* LineSegmentSet::GetCreaseEdgesFromMesh(ox::oxVertexBuffer* verti
         return nullptr;
     const bool noCancel = false;
     const bool* cancelFlag = cancel ? cancel : &noCancel;
+    // Another thread may set the flag during the extraction.
+    auto cancelled = [cancelFlag] {
+        return std::atomic_ref<bool>(*const_cast<bool*>(cancelFlag)).load(std::memory_order_relaxed);
+    };
     const float threshold = std::cos(angleDegrees * Wm4::Math<float>::DEG_TO_RAD);
     if (vertices->GetAttributes().GetNormalChannels() < 1)
         return nullptr;
@@ -67,7 +72,7 @@ LineSegmentSet* LineSegmentSet::GetCreaseEdgesFromMesh(ox::oxVertexBuffer* verti
                 records[3 * size_t(t) + e] = {a, b};
             }
         }
-        if (*cancelFlag)
+        if (cancelled())
             return nullptr;
     }
 
@@ -104,7 +109,7 @@ LineSegmentSet* LineSegmentSet::GetCreaseEdgesFromMesh(ox::oxVertexBuffer* verti
         }
         i = j;
     }
-    if (*cancelFlag || kept.empty())
+    if (cancelled() || kept.empty())
         return nullptr;
 
     auto* set = new LineSegmentSet;

@@ -8,6 +8,7 @@
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -126,7 +127,8 @@ void oxAutoRotationSystem::pushBuffers(const oxVertexBuffer* vertices, const oxI
         if (s <= start)
             break;
         start = s;
-        if (*flag)
+        // Another thread may set the flag while the triangles are pushed.
+        if (std::atomic_ref<bool>(*const_cast<bool*>(flag)).load(std::memory_order_relaxed))
             return;
     }
 }

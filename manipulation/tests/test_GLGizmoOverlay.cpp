@@ -1,3 +1,4 @@
+#include "manipulation/drag/detail/oxGizmoPicking.h"
 #include "manipulation/gizmo/oxGizmoNode.h"
 #include "manipulation/ox3DManipulation.h"
 
@@ -39,14 +40,11 @@ protected:
         oxTestEffectScene::TearDown();
     }
 
+    // The pixel a world point falls in.
     std::pair<int, int> project(const Vec3& p) const
     {
-        const Wm4::Matrix4<float>& vp = mCamera->getViewProjection();
-        float clip[4];
-        for (int c = 0; c < 4; ++c)
-            clip[c] = p.X() * vp(0, c) + p.Y() * vp(1, c) + p.Z() * vp(2, c) + vp(3, c);
-        return {int(std::floor((clip[0] / clip[3] * 0.5f + 0.5f) * float(mWidth))),
-                int(std::floor((clip[1] / clip[3] * 0.5f + 0.5f) * float(mHeight)))};
+        const Wm4::Vector2<float> at = ox::detail::projectToPixels(*mCamera, p, mWidth, mHeight);
+        return {int(std::floor(at.X())), int(std::floor(at.Y()))};
     }
 
     ox::ox2DPrimitivesPass* mOverlay = nullptr;

@@ -1,7 +1,6 @@
 #include "manipulation/events/oxGizmoEventsListener.h"
 #include "manipulation/tests/oxManipulationTestScene.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 
 #include <memory>
@@ -10,26 +9,10 @@ namespace {
 
 using ox::test::Vec3;
 
-// Synthetic mouse events reach the filter directly; the application only
-// gives Qt its platform (off screen: no display is needed).
+// Synthetic mouse events reach the filter directly, with their screen
+// position given: no application, screen or display is needed.
 class GizmoEventsListener : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QCoreApplication::instance())
-            return;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "ox3DManipulation_tests";
-        static char* argv[] = {name, nullptr};
-        sApplication = new QGuiApplication(argc, argv);
-    }
-    static void TearDownTestSuite()
-    {
-        delete sApplication;
-        sApplication = nullptr;
-    }
-
     void SetUp() override
     {
         mScene.mController.install3DManipulatorMotionListener(&mListener);
@@ -40,21 +23,18 @@ protected:
     bool send(QEvent::Type type, const Vec3& world, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
         const auto [x, y] = mScene.pixelAt(world);
-        QMouseEvent event(type, QPointF(x, y), button, buttons, Qt::NoModifier);
+        QMouseEvent event(type, QPointF(x, y), QPointF(x, y), button, buttons, Qt::NoModifier);
         return mFilter.eventFilter(&mWatched, &event);
     }
     Vec3 onArrow() const { return mScene.onGizmo(mScene.mGizmo, Vec3(0.5f, 0.0f, 0.0f)); }
     Vec3 away() const { return Vec3(2.5f, 2.0f, 0.0f); }
 
-    static QGuiApplication* sApplication;
     ox::test::oxManipulationEngineScene mScene{ox::test::CameraKind::Perspective};
     std::vector<std::string> mJournal;
     ox::test::oxTestMotionListener mListener{"L", mJournal};
     ox::oxGizmoEventsListener mFilter{&mScene.mEngine};
     QObject mWatched;
 };
-
-QGuiApplication* GizmoEventsListener::sApplication = nullptr;
 
 } // namespace
 

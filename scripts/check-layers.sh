@@ -31,7 +31,7 @@ opencl          system platform/wm4
 glview          rendering opencl scenegraph system platform/wm4
 addons          scenegraph system platform/wm4
 contouring      addons scenegraph system platform/wm4
-kernel          scenegraph system platform/wm4
+kernel          glview rendering opencl scenegraph system platform/wm4
 integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4
 '
 

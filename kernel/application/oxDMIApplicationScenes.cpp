@@ -37,6 +37,8 @@ kydContentHandler* oxDMIApplication::getContentHandler(const QString& fileName) 
 
 bool oxDMIApplication::registerContentHandler(kydContentHandler* handler)
 {
+    if (!handler)
+        return false;
     bool allMapped = true;
     for (const QString& format : handler->getSupportedFormats()) {
         if (mContentHandlers.contains(format)) {

@@ -113,6 +113,7 @@ TEST(ApplicationContentHandlers, RegistrationKeepsTheFirstHandlerOfAFormat)
     TestApplication application;
     TestHandler first{{"stl"}, false};
     TestHandler second{{"obj", "stl"}, false};
+    EXPECT_FALSE(application.registerContentHandler(nullptr));
     EXPECT_TRUE(application.registerContentHandler(&first));
     EXPECT_FALSE(application.registerContentHandler(&second));
     EXPECT_EQ(application.getContentHandler("a.stl"), &first);

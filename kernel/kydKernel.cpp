@@ -1,6 +1,7 @@
 #include "kernel/kydKernel.h"
 
 #include "kernel/kydKernelRegistration.h"
+#include "kernel/materials/kydMaterialManager.h"
 
 #include "scenegraph/core/oxSceneGraph.h"
 #include "system/LibInitCounter.h"
@@ -29,6 +30,7 @@ void kydTerminateKernelLibrary()
 {
     if (!sInitCounter.decrementInitCounter())
         return;
+    kydMaterialManager::ClearMaterialTypeNames();
     unregisterKernelFactories();
     ox::terminateOxSceneGraph();
 }

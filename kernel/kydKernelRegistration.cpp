@@ -1,6 +1,8 @@
 #include "kernel/kydKernelRegistration.h"
 
 #include "kernel/database/kydInstance.h"
+#include "kernel/illustrate/IllustrateStreamedExportSettings.h"
+#include "kernel/renderer/RendererMetaData.h"
 
 namespace kyd {
 
@@ -16,11 +18,11 @@ namespace kyd {
 const std::vector<ox::oxClassRegistration>& kernelClassRegistrations()
 {
     static const std::vector<ox::oxClassRegistration> table = {
-        // KYD_CLASS(RendererMetaData),
+        KYD_CLASS(RendererMetaData),
         KYD_CLASS(kydInstance),
         // KYD_CLASS(kydDMStreamedDatabase),
         // KYD_CLASS(IllustrateStreamedDatabase),
-        // KYD_CLASS(IllustrateStreamedExportSettings),
+        KYD_CLASS(IllustrateStreamedExportSettings),
     };
     return table;
 }

@@ -1,5 +1,6 @@
 #include "kernel/database/kydInstance.h"
 #include "kernel/kydKernel.h"
+#include "kernel/testsupport/kydTestKernelLibrary.h"
 
 #include "scenegraph/animation/oxKeyframeController.h"
 #include "scenegraph/metadata/oxSemanticMetaData.h"
@@ -16,19 +17,7 @@
 namespace kyd {
 namespace {
 
-class InstancePlaceholder : public ::testing::Test {
-public:
-    static void SetUpTestSuite()
-    {
-        ox::initializeOxSystem(ox::InitType::SystemFull);
-        kydInitializeKernelLibrary();
-    }
-    static void TearDownTestSuite()
-    {
-        kydTerminateKernelLibrary();
-        ox::terminateOxSystem();
-    }
-};
+class InstancePlaceholder : public test::KernelLibraryTest {};
 
 kydInstance* firstPlaceholder(const std::vector<ox::oxPointer<ox::oxObject>>& objects)
 {

@@ -1,0 +1,15 @@
+#include "kernel/document/kydContentHandler.h"
+
+namespace kyd {
+
+kydContentHandler::kydContentHandler() = default;
+
+kydContentHandler::~kydContentHandler() = default;
+
+void kydContentHandler::onFrameUpdate()
+{}
+
+void kydContentHandler::saveScene(const QString&)
+{}
+
+} // namespace kyd

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "kernel/kydKernelApi.h"
+
+#include <QtCore/QString>
+
+#include <vector>
+
+namespace kyd {
+
+class oxDMIApplication;
+
+// The application's current project: its name and path, the files loaded
+// into it and the folders searched for external references. Paths compare
+// case-sensitively, as file names on this system do.
+class KYD_KERNEL_API kydProject {
+public:
+    explicit kydProject(oxDMIApplication* application);
+    virtual ~kydProject();
+
+    // Nothing changes for a ".trelk" path; otherwise takes the path and its
+    // base name and updates the window title.
+    virtual void setProjectName(const QString& path);
+    virtual void clearProject();
+    virtual void setModified(bool modified);
+
+    bool isModified() const { return mModified; }
+    const QString& getProjectName() const { return mProjectName; }
+    const QString& getPath() const { return mPath; }
+    const std::vector<QString>& getSearchPaths() const { return mSearchPaths; }
+    const std::vector<QString>& getLoadedFiles() const { return mLoadedFiles; }
+
+    bool addSearchPath(const QString& path);
+    bool removeSearchPath(const QString& path);
+    // Stored with "/" separators; false when listed already.
+    bool addLoadedFile(const QString& path);
+    bool isLoadedFile(const QString& path) const;
+    void importLoadedFiles(const std::vector<QString>& files);
+
+protected:
+    bool pathExits(const QString& path) const;
+
+private:
+    void updateWindowTitle() const;
+
+    QString mProjectName;
+    QString mPath;
+    std::vector<QString> mSearchPaths;
+    std::vector<QString> mLoadedFiles;
+    bool mModified = false;
+    oxDMIApplication* mApplication;
+};
+
+} // namespace kyd

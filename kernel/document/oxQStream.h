@@ -1,0 +1,57 @@
+#pragma once
+
+#include "kernel/kydKernelApi.h"
+
+#include "scenegraph/stream/oxStream.h"
+
+#include <cstdint>
+
+class QIODevice;
+
+namespace ox {
+class oxProgressNotifierInterface;
+}
+
+namespace kyd {
+
+// The scene stream straight over a Qt device, for the scene-stream sections
+// of a project document. A load reads at most its section's size: every
+// read is capped at what remains of it, so a damaged record can never read
+// on into the next section.
+class KYD_KERNEL_API oxQStream : public ox::oxStream {
+public:
+    oxQStream();
+    ~oxQStream() override;
+
+    // Saves the top-level objects, with the version header, at the device's position.
+    [[nodiscard]] bool Save(QIODevice& device);
+    // Reads size bytes from the device's position (0: what the device has
+    // left). False for a header of another length than 28 or 9 bytes, an
+    // invalid version, or a failed load.
+    [[nodiscard]] bool Load(QIODevice& device, int64_t size, ox::oxProgressNotifierInterface* progress);
+
+    using ox::oxStream::Load;
+    using ox::oxStream::Save;
+
+    void Skip(uint64_t count) override;
+    void readNullTerminatedString(int& count, char*& text) override;
+    void writeNullTerminatedString(int count, const char* text) override;
+    void readData(int elementSize, int elementCount, void* out) override;
+    void writeSwappedData(int elementSize, int elementCount, const void* in) override;
+    void writeData(int elementSize, int elementCount, const void* in) override;
+    void flushWriteBuffer() override;
+    bool hasRemainingData() override { return mRemaining > 0; }
+    uint64_t getCurrentStreamOffset() const override { return mStreamSize - uint64_t(mRemaining); }
+    uint64_t getStreamSize() const override { return mStreamSize; }
+
+private:
+    // Reads up to count bytes within the budget; answers the bytes read.
+    int64_t readCapped(char* out, int64_t count);
+
+    QIODevice* mDevice = nullptr;
+    int64_t mRemaining = 0;
+    uint64_t mStreamSize = 0;
+    char mBuffer[256];
+};
+
+} // namespace kyd

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "kernel/kydKernelApi.h"
+
+#include "kernel/application/kydFrameUpdater.h"
+#include "kernel/illustrate/CameraData.h"
+#include "kernel/illustrate/IllustrateId.h"
+
+#include <QtCore/QObject>
+
+namespace kyd {
+
+class oxDMIApplication;
+
+// One illustrate view: a saved view of the model with its own camera. The
+// application keeps the list of views; a view follows the frames through
+// the application's frame updaters once it is installed there.
+class KYD_KERNEL_API IllustrateData : public QObject, public kydFrameUpdater {
+    Q_OBJECT
+public:
+    // Not installed as frame updater yet.
+    IllustrateData(oxDMIApplication* application, const IllustrateId& id, const IllustrateId& parentId);
+    // Leaves the application's frame updaters.
+    ~IllustrateData() override;
+
+    void onFrameUpdate() override;
+    void cancelTreatment() override;
+
+    oxDMIApplication* getApplication() const { return mApplication; }
+    const IllustrateId& getId() const { return mId; }
+    const IllustrateId& getParentId() const { return mParentId; }
+    const CameraData& getCameraData() const { return mCamera; }
+    CameraData& editCameraData() { return mCamera; }
+    bool isThumbnailCapturePending() const { return mThumbnailCapturePending; }
+
+public slots:
+    // The thumbnail is captured on a later frame.
+    void takeThumbnail();
+
+private:
+    oxDMIApplication* mApplication;
+    IllustrateId mParentId;
+    IllustrateId mId;
+    CameraData mCamera;
+    bool mThumbnailCapturePending = false;
+};
+
+} // namespace kyd

@@ -1,0 +1,57 @@
+#include "kernel/renderer/RendererMetaData.h"
+
+#include "scenegraph/core/oxLink.h"
+
+namespace kyd {
+
+OX_IMPLEMENT_RTTI(RendererMetaData, "oxDMUKernel.RendererMetaData", ox::oxMetadataInterface)
+OX_IMPLEMENT_FACTORY(RendererMetaData)
+
+RendererMetaData::RendererMetaData() : ox::oxMetadataInterface(MetadataTypeId)
+{}
+
+RendererMetaData::~RendererMetaData() = default;
+
+// The render state is rebuilt after every load: nothing of it is streamed.
+void RendererMetaData::Load(ox::oxBaseStream&, ox::oxLink*)
+{}
+
+void RendererMetaData::Link(ox::oxBaseStream&, ox::oxLink*)
+{}
+
+bool RendererMetaData::PostLink()
+{
+    return true;
+}
+
+bool RendererMetaData::Register(ox::oxBaseStream&) const
+{
+    return true;
+}
+
+void RendererMetaData::Save(ox::oxBaseStream&) const
+{}
+
+int64_t RendererMetaData::GetDiskUsed(const ox::oxBaseStream&) const
+{
+    return 0;
+}
+
+bool RendererMetaData::Equals(const ox::oxRttiInterface* other) const
+{
+    if (!other || !other->IsDerived(TYPE) || !ox::oxMetadataInterface::Equals(other))
+        return false;
+    return static_cast<const RendererMetaData*>(other)->mFlags == mFlags;
+}
+
+bool RendererMetaData::Clone(ox::oxRttiInterface*& target) const
+{
+    if (!target)
+        target = new RendererMetaData;
+    else if (!target->IsDerived(TYPE))
+        return false;
+    static_cast<RendererMetaData*>(target)->mFlags = mFlags;
+    return ox::oxMetadataInterface::Clone(target);
+}
+
+} // namespace kyd

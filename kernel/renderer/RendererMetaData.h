@@ -1,0 +1,59 @@
+#pragma once
+
+#include "kernel/kydKernelApi.h"
+
+#include "kernel/database/oxDMInstanceId.h"
+
+#include "scenegraph/metadata/oxMetadataInterface.h"
+
+#include <cstdint>
+
+namespace kyd {
+
+// The render state of one node of the loaded model: ghosted, selected, in
+// x-ray, and the model instance it draws. Never written to a stream: the
+// kernel adds it again after a load.
+class KYD_KERNEL_API RendererMetaData : public ox::oxMetadataInterface {
+    OX_DECLARE_RTTI
+public:
+    static constexpr int MetadataTypeId = -3;
+
+    RendererMetaData();
+    ~RendererMetaData() override;
+
+    OX_NO_CONTROLLERS_NO_NAME()
+
+    bool isGhosted() const { return (mFlags & kGhosted) != 0; }
+    bool isSelected() const { return (mFlags & kSelected) != 0; }
+    bool isXRay() const { return (mFlags & kXRay) != 0; }
+    void setGhosted(bool on) { setFlag(kGhosted, on); }
+    void setSelected(bool on) { setFlag(kSelected, on); }
+    void setXRay(bool on) { setFlag(kXRay, on); }
+    uint8_t getFlags() const { return mFlags; }
+
+    oxDMInstanceId getInstanceId() const { return mInstanceId; }
+    void setInstanceId(oxDMInstanceId id) { mInstanceId = id; }
+
+    void Load(ox::oxBaseStream& stream, ox::oxLink* link) override;
+    void Link(ox::oxBaseStream& stream, ox::oxLink* link) override;
+    bool PostLink() override;
+    bool Register(ox::oxBaseStream& stream) const override;
+    void Save(ox::oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const ox::oxBaseStream& stream) const override;
+    // Equal flags make equal metadata; the instance id does not count.
+    bool Equals(const ox::oxRttiInterface* other) const override;
+    // Copies the flags, not the instance id.
+    bool Clone(ox::oxRttiInterface*& target) const override;
+
+private:
+    static constexpr uint8_t kGhosted = 1;
+    static constexpr uint8_t kSelected = 2;
+    static constexpr uint8_t kXRay = 4;
+
+    void setFlag(uint8_t bit, bool on) { mFlags = on ? uint8_t(mFlags | bit) : uint8_t(mFlags & ~bit); }
+
+    uint8_t mFlags = 0;
+    oxDMInstanceId mInstanceId;
+};
+
+} // namespace kyd

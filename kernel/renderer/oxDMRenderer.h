@@ -1,0 +1,82 @@
+#pragma once
+
+#include "kernel/kydKernelApi.h"
+
+#include "scenegraph/core/oxPointer.h"
+
+#include <QtCore/QObject>
+
+namespace ox {
+class oxEngineInterface;
+class oxNode;
+class oxScene;
+class oxSpatial;
+template <class T>
+class oxGenericTransformation;
+} // namespace ox
+
+namespace kyd {
+
+class oxDMIApplication;
+
+// The kernel's renderer: owns the scene the engine draws, a fixed tree of
+// named groups under which the kernel hangs the models, the cut planes, the
+// measurements, the selection and the helpers. GUI thread only.
+class KYD_KERNEL_API oxDMRenderer : public QObject {
+    Q_OBJECT
+public:
+    // 0 before an engine is made, 1 deferred OpenGL, 2 software.
+    enum Engine : int32_t { NoEngine = 0, DeferredEngine = 1, SoftwareEngine = 2 };
+    // Which instances are drawn: 0 what is shown, 1 what is hidden, 2 what is ghosted.
+    enum VisibleSpace : int32_t { NormalSpace = 0, HiddenSpace = 1, GhostSpace = 2 };
+
+    // Builds the scene tree and the thumbnail scene; makes no engine.
+    explicit oxDMRenderer(oxDMIApplication* application);
+    ~oxDMRenderer() override;
+
+    ox::oxEngineInterface* getEngine() const { return mEngine; }
+    Engine getEngineType() const { return mEngineType; }
+    VisibleSpace getVisibleSpace() const { return mVisibleSpace; }
+
+    ox::oxScene* getScene() const { return mScene.get(); }
+    ox::oxScene* getThumbnailScene() const { return mThumbnailScene.get(); }
+    // "Assemblies": the loaded models; its local transformation is the root orientation.
+    ox::oxNode* getModelRoot() const { return mAssemblies; }
+    ox::oxNode* getAllFeaturesRoot() const { return mAllFeatures; }
+    ox::oxNode* getCutPlaneRoot() const { return mCutPlanes; }
+    ox::oxNode* getClipFacesRoot() const { return mClipFaces; }
+    ox::oxNode* getMeasurementsRoot() const { return mMeasurements; }
+    ox::oxNode* getTextRoot() const { return mText; }
+    ox::oxNode* getSelectionRoot() const { return mSelection; }
+    ox::oxNode* getVectorialRoot() const { return mVectorial; }
+    ox::oxNode* getPivotRoot() const { return mPivot; }
+    ox::oxNode* getHelperRoot() const { return mLineHelper; }
+    ox::oxNode* getFeaturesRoot() const { return mFeatures; }
+
+    const ox::oxGenericTransformation<float>& getRootTransform() const;
+    // The models and the cut planes, each only where it differs.
+    void setRootTransform(const ox::oxGenericTransformation<float>& transform);
+    void addAssembly(ox::oxSpatial* node);
+
+private:
+    [[maybe_unused]] oxDMIApplication* mApplication;
+    ox::oxEngineInterface* mEngine = nullptr;
+    Engine mEngineType = NoEngine;
+    // Held by the scene tree, which the scene owns.
+    ox::oxNode* mAssemblies = nullptr;
+    ox::oxNode* mCutPlanes = nullptr;
+    ox::oxNode* mClipFaces = nullptr;
+    ox::oxNode* mMeasurements = nullptr;
+    ox::oxNode* mSelection = nullptr;
+    ox::oxNode* mText = nullptr;
+    ox::oxNode* mVectorial = nullptr;
+    ox::oxNode* mPivot = nullptr;
+    ox::oxNode* mLineHelper = nullptr;
+    ox::oxNode* mFeatures = nullptr;
+    ox::oxNode* mAllFeatures = nullptr;
+    ox::oxPointer<ox::oxScene> mScene;
+    ox::oxPointer<ox::oxScene> mThumbnailScene;
+    VisibleSpace mVisibleSpace = NormalSpace;
+};
+
+} // namespace kyd

@@ -1,0 +1,228 @@
+#pragma once
+
+// The GUI's pure operations as the kernel's tests need them: a model
+// manager, a renderer, a main window that records what it is told, per-user
+// settings in a temporary INI file, and a list of illustrate views.
+
+#include "kernel/application/kydGUIInterface.h"
+#include "kernel/application/oxDMIApplication.h"
+#include "kernel/document/kydProject.h"
+#include "kernel/illustrate/IllustrateData.h"
+#include "kernel/loading/oxDMManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
+
+#include "system/oxSystem.h"
+
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include <memory>
+#include <vector>
+
+namespace kyd::test {
+
+// One widget application per test process, on the offscreen platform.
+inline void ensureQApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "KydKernel_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+}
+
+class TestGUI : public kydGUIInterface {
+public:
+    void showFatalError(const QString&) override {}
+    void setLoadingVisible(bool, bool) override {}
+    void addErrorMessage(const QString&, int, const QString&) override {}
+    void setProgress(float) override {}
+    void showErrorMessages() override {}
+    bool showXRefDialog(const QStringList&, const QString&) override { return true; }
+    QStringList getOpenFileNames(const QString&, const QString&, bool, bool) override { return {}; }
+    void setLeafIconVisible(bool) override {}
+    void setDynamicLoadingState(bool) override {}
+    void showToastMessage(const QString&, const QString&, QObject*, const char*, int, unsigned int, bool) override {}
+    void setPanelVisible(bool) override {}
+    void setOrientationWidgetVisible(bool) override {}
+    void setDragAndDropEnabled(bool) override {}
+    bool addErrorMessage(const QString&, const QString&) override { return false; }
+    bool showErrorMessagesAndClearStatus() override { return false; }
+    void setInterfaceLocked(bool) override {}
+    void insertWidgetInView(int, QWidget*) override {}
+    QWidget* getControlCenter() override { return nullptr; }
+    QDialog* getSettingsDialog() override { return nullptr; }
+    void addWidgetInView(QWidget*, int) override {}
+    void updateWindowTitle(const QString& projectName, bool modified) override
+    {
+        titles.push_back(projectName);
+        titleModified.push_back(modified);
+    }
+    QWidget* get3DView() override { return nullptr; }
+    QGraphicsView* get3DGraphicsView() override { return nullptr; }
+    QWidget* getPanel() override { return nullptr; }
+    QWidget* getSearchBox() override { return nullptr; }
+
+    std::vector<QString> titles;
+    std::vector<bool> titleModified;
+};
+
+class TestApplication : public oxDMIApplication {
+public:
+    TestApplication()
+        : mSettings(mSettingsFolder.filePath(QStringLiteral("user.ini")), QSettings::IniFormat),
+          mGlobalSettings(mSettingsFolder.filePath(QStringLiteral("Settings.ini")), QSettings::IniFormat)
+    {
+        ensureQApplication();
+        setGlobalSettingsPath(mSettingsFolder.filePath(QStringLiteral("Settings.ini")));
+        editSelection().setApplication(this);
+    }
+    ~TestApplication() override
+    {
+        for (IllustrateData* view : mViews)
+            delete view;
+    }
+
+    // The kernel parts the GUI creates, made on demand.
+    oxDMManager& manager()
+    {
+        if (!mManager)
+            mManager = std::make_unique<oxDMManager>(0, false);
+        return *mManager;
+    }
+    oxDMRenderer& renderer()
+    {
+        if (!mRenderer)
+            mRenderer = std::make_unique<oxDMRenderer>(this);
+        return *mRenderer;
+    }
+    TestGUI& gui()
+    {
+        if (!mGui)
+            mGui = std::make_unique<TestGUI>();
+        return *mGui;
+    }
+    IllustrateData& addActiveView(IllustrateId id)
+    {
+        mViews.push_back(new IllustrateData(this, id, 0));
+        mActiveId = id;
+        return *mViews.back();
+    }
+
+    using oxDMIApplication::clearAllInstanceState;
+    using oxDMIApplication::editInstanceState;
+    using oxDMIApplication::getContentHandler;
+    using oxDMIApplication::setAllInstanceState;
+    using oxDMIApplication::setGizmoManager;
+    using oxDMIApplication::setInstanceState;
+
+    int clearCount = 0;
+    int centerCount = 0;
+
+    void clearViewerApp() override { ++clearCount; }
+    oxDMManager* getDMManager() const override { return mManager.get(); }
+    ox::oxMeasureCache* getMeasureCache() const override { return nullptr; }
+    FeatureManager* getFeatureManager() const override { return nullptr; }
+    oxDMRenderer* getDMRenderer() const override { return mRenderer.get(); }
+    kydMaterialManager* getMaterialManager() const override { return nullptr; }
+    QWidget* getMainWindow() override { return mGui.get(); }
+    void setActiveTool(int) override {}
+    const QString& getLanguageCode() override { return mLanguage; }
+    void computePickCoords(int, int, Wm4::Vector2<float>&, Wm4::Vector2<float>&) const override {}
+    void computePickCoords(const QRect&, int, int, Wm4::Vector2<float>&, Wm4::Vector2<float>&) const override {}
+    const std::vector<IllustrateData*>& getIllustrateDatas() const override { return mViews; }
+    std::vector<IllustrateData*>& editIllustrateDatas() override { return mViews; }
+    void setIllustrateDatas(const std::vector<IllustrateData*>& views) override { mViews = views; }
+    const IllustrateData* getIllustrateData(const IllustrateId& id) const override { return find(id); }
+    IllustrateData* editIllustrateData(const IllustrateId& id) override { return find(id); }
+    const IllustrateId& getActiveIllustrateId() const override { return mActiveId; }
+    void setActiveIllustrateId(const IllustrateId& id) override { mActiveId = id; }
+    IllustrateId acquireNextIllustrateId() override { return ++mLastId; }
+    IllustrateId createIllustrateData(int, const IllustrateId&) override { return 0; }
+    void createIllustrateDataWithGivenId(const IllustrateId&, int, const IllustrateId&) override {}
+    IllustrateId cloneIllustrateData(const IllustrateId&) override { return 0; }
+    bool removeIllustrateData(const IllustrateId&) override { return false; }
+    QString getDefaultSettingsValue(const QString&) override { return QString(); }
+    const ox::oxCameraListener* getCameraListener() const override { return nullptr; }
+    KydNavigationManager* getNavigationManager() const override { return nullptr; }
+    kydGUIInterface* getGUI() const override { return mGui.get(); }
+    QSettings& getSettings() override { return mSettings; }
+    QSettings& getGlobalSettings() override { return mGlobalSettings; }
+    kydProject* editProject() override { return &mProject; }
+    void updateAfterCompleteLoading(bool) override
+    {
+        setApplicationStatus(AppStatus());
+        sendAppEvent(kydAppEventLoadTakenOver);
+    }
+    void setScreenshotImageFolder(const QString& folder) override { mScreenshotFolder = folder; }
+    const QString& getScreenshotImageFolder() const override { return mScreenshotFolder; }
+    void setApplicationName(const QString&) override {}
+    bool actionDeleteMaterial(MaterialId) override { return false; }
+    bool actionApplyMaterial(MaterialId, const std::vector<oxDMInstanceId>&) override { return false; }
+    bool actionApplyMaterialOnSelection(MaterialId) override { return false; }
+    bool actionApplyMaterialNoUndo(MaterialId, const std::vector<oxDMInstanceId>&) override { return false; }
+    bool actionChangeMaterialNoUndo(MaterialId, const QString&, ox::oxMaterialState*, ox::oxTextureState*, int,
+                                    const QString&, ox::oxMaterialState*, ox::oxTextureState*, int) override
+    {
+        return false;
+    }
+    bool actionChangeMaterial(MaterialId, const QString&, ox::oxMaterialState*, ox::oxTextureState*, int,
+                              const QString&, ox::oxMaterialState*, ox::oxTextureState*, int) override
+    {
+        return false;
+    }
+    bool actionDuplicateMaterial(MaterialId) override { return false; }
+    bool removeComponent(oxDMComponentId) override { return false; }
+    bool actionRemoveComponent(oxDMComponentId) override { return false; }
+    bool removeInstance(oxDMInstanceId) override { return false; }
+    bool actionRemoveInstance(oxDMInstanceId) override { return false; }
+    void setUpdateEngineEnabled(bool) override {}
+    bool projectToScreen(const ox::oxCamera*, const Wm4::Vector3<float>&, QPointF&) const override { return false; }
+    bool projectToScreen(const Wm4::Vector3<float>&, QPointF&) const override { return false; }
+    void projectFromScreen(const QPointF&, const Wm4::Vector4<float>&, Wm4::Vector3<float>&) const override {}
+    void projectFromScreen(const QPoint&, const Wm4::Vector4<float>&, Wm4::Vector3<float>&) const override {}
+    void applicationStarted() override {}
+    void applicationFinished() override {}
+    void setBucketManagerActive(bool, bool) override {}
+    bool saveDocument() override { return false; }
+    void loadDocument(const QStringList&, bool) override {}
+    void loadDocument(bool) override {}
+    void checkConfirmSave(bool& save, bool& cancelled) override { save = cancelled = false; }
+    QQmlEngine* getDeclarativeEngine() const override { return nullptr; }
+    QString configurationLoaded() override { return QString(); }
+    void setConfigurationLoaded(const QString&) override {}
+    void removeDMInstances(const std::vector<oxDMInstanceId>&) override {}
+    ThumbnailManager* getThumbnailManager() const override { return nullptr; }
+    std::vector<PostSaveEventItem>& getPostSaveEventVector() override { return mPostSave; }
+    void gotoInstances(const std::vector<oxDMInstanceId>&, bool) override {}
+    void centerCamera() override { ++centerCount; }
+
+private:
+    IllustrateData* find(IllustrateId id) const
+    {
+        for (IllustrateData* view : mViews)
+            if (view->getId() == id)
+                return view;
+        return nullptr;
+    }
+
+    QTemporaryDir mSettingsFolder;
+    QSettings mSettings;
+    QSettings mGlobalSettings;
+    std::unique_ptr<oxDMManager> mManager;
+    std::unique_ptr<oxDMRenderer> mRenderer;
+    std::unique_ptr<TestGUI> mGui;
+    std::vector<IllustrateData*> mViews;
+    std::vector<PostSaveEventItem> mPostSave;
+    kydProject mProject{this};
+    QString mLanguage = QStringLiteral("en");
+    QString mScreenshotFolder;
+    IllustrateId mActiveId = 0;
+    IllustrateId mLastId = 0;
+};
+
+} // namespace kyd::test

@@ -30,6 +30,12 @@ QString opaque(const QColor& color)
     return QStringLiteral("rgba(%1,%2,%3,255)").arg(color.red()).arg(color.green()).arg(color.blue());
 }
 
+QColor withChannel(QColor color, void (QColor::*set)(int), int value)
+{
+    (color.*set)(value);
+    return color;
+}
+
 } // namespace
 
 ColorDialog::ColorDialog(bool showAlpha, QWidget* parent, Qt::WindowFlags flags)
@@ -162,30 +168,22 @@ void ColorDialog::updateCursorPosition()
 
 void ColorDialog::on_redSpinBox_valueChanged(int value)
 {
-    QColor color = mNewColor;
-    color.setRed(value);
-    setNewColor(color);
+    setNewColor(withChannel(mNewColor, &QColor::setRed, value));
 }
 
 void ColorDialog::on_greenSpinBox_valueChanged(int value)
 {
-    QColor color = mNewColor;
-    color.setGreen(value);
-    setNewColor(color);
+    setNewColor(withChannel(mNewColor, &QColor::setGreen, value));
 }
 
 void ColorDialog::on_blueSpinBox_valueChanged(int value)
 {
-    QColor color = mNewColor;
-    color.setBlue(value);
-    setNewColor(color);
+    setNewColor(withChannel(mNewColor, &QColor::setBlue, value));
 }
 
 void ColorDialog::on_alphaSpinBox_valueChanged(int value)
 {
-    QColor color = mNewColor;
-    color.setAlpha(value);
-    setNewColor(color);
+    setNewColor(withChannel(mNewColor, &QColor::setAlpha, value));
 }
 
 void ColorDialog::on_opacitySlider_valueChanged(int value)

@@ -71,8 +71,9 @@ TEST(GLColorDialog, AnswersTheEditedColourOnOkAndTheInitialOneOtherwise)
         ox::test::WhenModalShown(row.act);
         const QColor answer = ColorDialog::GetColor(row.initial, true, nullptr);
         EXPECT_EQ(answer.isValid(), row.expected.isValid()) << "case " << row.name;
-        if (row.expected.isValid())
+        if (row.expected.isValid()) {
             EXPECT_EQ(answer.rgba(), row.expected.rgba()) << "case " << row.name;
+        }
     }
 }
 

@@ -23,29 +23,19 @@ QImage paintShadow(QWidget& widget)
     return image;
 }
 
-// The first and last rows of a column whose alpha is not zero; (-1, -1) for none.
-std::pair<int, int> shadedRows(const QImage& image, int x)
+// The first and last places whose alpha is not zero along a column (at x)
+// or a row (at y); (-1, -1) for none.
+std::pair<int, int> shadedSpan(const QImage& image, int x, int y)
 {
+    const bool column = y < 0;
+    const int length = column ? image.height() : image.width();
     int first = -1, last = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        if (qAlpha(image.pixel(x, y)) == 0)
+    for (int i = 0; i < length; ++i) {
+        if (qAlpha(column ? image.pixel(x, i) : image.pixel(i, y)) == 0)
             continue;
         if (first < 0)
-            first = y;
-        last = y;
-    }
-    return {first, last};
-}
-
-std::pair<int, int> shadedColumns(const QImage& image, int y)
-{
-    int first = -1, last = -1;
-    for (int x = 0; x < image.width(); ++x) {
-        if (qAlpha(image.pixel(x, y)) == 0)
-            continue;
-        if (first < 0)
-            first = x;
-        last = x;
+            first = i;
+        last = i;
     }
     return {first, last};
 }
@@ -88,14 +78,14 @@ TEST(GLDropShadow, ElevationsGiveTheirBandAndShift)
         }
         // Down the middle column: the band reaches out by at most its width
         // on both sides of the content, shifted down as a whole.
-        const auto [first, last] = shadedRows(shadow, 100);
+        const auto [first, last] = shadedSpan(shadow, 100, -1);
         EXPECT_GE(first, 60 - row.band + row.shift) << "case " << row.name;
         EXPECT_LE(first, 60 - row.band / 2 + row.shift) << "case " << row.name;
         EXPECT_LE(last, 139 + row.band + row.shift) << "case " << row.name;
         EXPECT_GE(last, 139 + row.band / 2 + row.shift) << "case " << row.name;
         // The lower band is the upper one turned over, moved down with the rest.
         EXPECT_EQ((60 - first) - (last - 139), 1 - 2 * row.shift) << "case " << row.name;
-        const auto [left, right] = shadedColumns(shadow, 100);
+        const auto [left, right] = shadedSpan(shadow, -1, 100);
         EXPECT_GE(left, 50 - row.band) << "case " << row.name;
         EXPECT_LE(left, 50 - row.band / 2) << "case " << row.name;
         EXPECT_LE(right, 149 + row.band) << "case " << row.name;

@@ -1,5 +1,6 @@
 #include "glview/annotation/oxQtAnnotationRenderer.h"
 #include "glview/testsupport/oxTestGlViewEngine.h"
+#include "glview/testsupport/oxTestWidgets.h"
 #include "glview/view/ox3DView.h"
 
 #include "scenegraph/annotation/oxAnnotationText.h"
@@ -34,25 +35,6 @@ ox::oxPointer<ox::oxAnnotationText> label(const char* text, const Vector3<float>
     annotation->editLeaders().push_back(ox::oxAnnotationInterface::Leader(at + Vector3<float>(8, 0, -30)));
     annotation->editLeaders().back().head = ox::oxAnnotationInterface::Leader::HT_Circle;
     return annotation;
-}
-
-// Pixels whose largest channel difference exceeds the tolerance, and the mean
-// difference over all channels.
-void compare(const QImage& a, const QImage& b, int tolerance, int& differing, double& mean)
-{
-    differing = 0;
-    double sum = 0.0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int dr = std::abs(qRed(p) - qRed(q)), dg = std::abs(qGreen(p) - qGreen(q)),
-                      db = std::abs(qBlue(p) - qBlue(q));
-            sum += dr + dg + db;
-            if (std::max({dr, dg, db}) > tolerance)
-                ++differing;
-        }
-    }
-    mean = sum / (3.0 * a.width() * a.height());
 }
 
 // A frame of the OpenGL engine with two annotation labels over it, as the
@@ -100,12 +82,10 @@ TEST(GLAnnotationScreenshot, TwoLabelsOverAFrameMatchTheReviewedPicture)
         }
         const QImage reference = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(reference.size(), shown.size()) << path;
-        int differing = 0;
-        double mean = 0.0;
-        compare(shown, reference, 48, differing, mean);
+        const ox::test::ImageDifference difference = ox::test::CompareImages(shown, reference, 48);
         // Glyph edges may move by a pixel with another font rasteriser.
-        EXPECT_LE(differing, shown.width() * shown.height() / 100);
-        EXPECT_LT(mean, 3.0);
+        EXPECT_LE(difference.differing, shown.width() * shown.height() / 100);
+        EXPECT_LT(difference.mean, 3.0);
     }
     view.setEngine(nullptr);
     engine.setCameraNode(nullptr);

@@ -37,18 +37,13 @@ EllipticCurveKey::EllipticCurveKey(Secrecy secrecy, const std::string& fileName,
                                    bool useEmptyPassPhrase)
     : AsymmetricKey(heldSecrecy(secrecy))
 {
-    BioPtr file(BIO_new_file(fileName.c_str(), "r"));
-    if (!file) {
-        setError(KeyError::InputError, "Could not open file " + fileName);
-        return;
-    }
-    EVP_PKEY* key = readPemKeyFile(file.get(), secrecy == Public ? PemKeyKind::EcPublic : PemKeyKind::EcPrivate,
-                                   passPhrase, useEmptyPassPhrase);
-    if (!key) {
-        setError(KeyError::InputError, "Could not create key from file " + fileName);
-        return;
-    }
-    adoptKey(key);
+    KeyError error = KeyError::NoError;
+    std::string message;
+    const PemKeyKind kind = secrecy == Public ? PemKeyKind::EcPublic : PemKeyKind::EcPrivate;
+    if (EVP_PKEY* key = readKeyFile(fileName, kind, passPhrase, useEmptyPassPhrase, error, message))
+        adoptKey(key);
+    else
+        setError(error, message);
 }
 
 EllipticCurveKey::EllipticCurveKey(EllipticCurve curve, const std::vector<char>& x, const std::vector<char>& y)
@@ -102,22 +97,17 @@ EllipticCurveKey::EllipticCurveKey(EllipticCurve curve, const std::vector<char>&
         setError(KeyError::OpenSSLError, "Could not setup elliptic curve public key");
         return;
     }
-    PkeyCtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
     ParamBldPtr builder(OSSL_PARAM_BLD_new());
-    if (!context || !builder) {
-        setError(KeyError::OpenSSLError, "Could not create OpenSSL key");
-        return;
+    if (builder) {
+        OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, OBJ_nid2sn(nid), 0);
+        OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, encoded, encodedLength);
     }
-    OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, OBJ_nid2sn(nid), 0);
-    OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, encoded, encodedLength);
-    ParamPtr params(OSSL_PARAM_BLD_to_param(builder.get()));
-    EVP_PKEY* key = nullptr;
-    if (!params || EVP_PKEY_fromdata_init(context.get()) != 1 ||
-        EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) {
-        setError(KeyError::OpenSSLError, "Could not initialize OpenSSL key");
-        return;
-    }
-    adoptKey(key);
+    KeyError error = KeyError::NoError;
+    std::string message;
+    if (EVP_PKEY* key = publicKeyFromParams("EC", builder.get(), error, message))
+        adoptKey(key);
+    else
+        setError(error, message);
 }
 
 EllipticCurveKey::EllipticCurveKey(const EllipticCurveKey& other) = default;

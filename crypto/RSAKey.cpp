@@ -44,18 +44,13 @@ RSAKey::RSAKey(const std::string& pemText, const std::string& keyId, Secrecy sec
 RSAKey::RSAKey(Secrecy secrecy, const std::string& fileName, const std::string& passPhrase, bool useEmptyPassPhrase)
     : AsymmetricKey(heldSecrecy(secrecy))
 {
-    BioPtr file(BIO_new_file(fileName.c_str(), "r"));
-    if (!file) {
-        setError(KeyError::InputError, "Could not open file " + fileName);
-        return;
-    }
-    EVP_PKEY* key = readPemKeyFile(file.get(), secrecy == Public ? PemKeyKind::RsaPkcs1Public : PemKeyKind::RsaPrivate,
-                                   passPhrase, useEmptyPassPhrase);
-    if (!key) {
-        setError(KeyError::InputError, "Could not create key from file " + fileName);
-        return;
-    }
-    adoptKey(key);
+    KeyError error = KeyError::NoError;
+    std::string message;
+    const PemKeyKind kind = secrecy == Public ? PemKeyKind::RsaPkcs1Public : PemKeyKind::RsaPrivate;
+    if (EVP_PKEY* key = readKeyFile(fileName, kind, passPhrase, useEmptyPassPhrase, error, message))
+        adoptKey(key);
+    else
+        setError(error, message);
 }
 
 RSAKey::RSAKey(const std::vector<char>& modulus, const std::vector<char>& exponent) : AsymmetricKey(Public)
@@ -68,22 +63,21 @@ RSAKey::RSAKey(const std::vector<char>& modulus, const std::vector<char>& expone
     const auto* e = reinterpret_cast<const unsigned char*>(exponent.data());
     BignumPtr nNumber(BN_bin2bn(n, static_cast<int>(modulus.size()), nullptr));
     BignumPtr eNumber(BN_bin2bn(e, static_cast<int>(exponent.size()), nullptr));
-    ParamBldPtr builder(OSSL_PARAM_BLD_new());
-    PkeyCtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
-    if (!nNumber || !eNumber || !builder || !context) {
+    if (!nNumber || !eNumber) {
         setError(KeyError::OpenSSLError, "Could not create OpenSSL key");
         return;
     }
-    OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_N, nNumber.get());
-    OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_E, eNumber.get());
-    ParamPtr params(OSSL_PARAM_BLD_to_param(builder.get()));
-    EVP_PKEY* key = nullptr;
-    if (!params || EVP_PKEY_fromdata_init(context.get()) != 1 ||
-        EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) {
-        setError(KeyError::OpenSSLError, "Could not initialize OpenSSL key");
-        return;
+    ParamBldPtr builder(OSSL_PARAM_BLD_new());
+    if (builder) {
+        OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_N, nNumber.get());
+        OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_E, eNumber.get());
     }
-    adoptKey(key);
+    KeyError error = KeyError::NoError;
+    std::string message;
+    if (EVP_PKEY* key = publicKeyFromParams("RSA", builder.get(), error, message))
+        adoptKey(key);
+    else
+        setError(error, message);
 }
 
 RSAKey::RSAKey(const RSAKey& other) = default;

@@ -58,18 +58,10 @@ bool ComputeHmac(HashType type, const char* key, size_t keyLength, const char* d
 
 namespace {
 
+// Signatures are made over SHA-2 digests only.
 const EVP_MD* signatureDigest(HashType type)
 {
-    switch (type) {
-    case Sha256:
-        return EVP_sha256();
-    case Sha384:
-        return EVP_sha384();
-    case Sha512:
-        return EVP_sha512();
-    default:
-        return nullptr;
-    }
+    return type >= Sha256 && type <= Sha512 ? detail::digestOf(type) : nullptr;
 }
 
 void report(SignatureError* error, SignatureError outcome)

@@ -183,6 +183,36 @@ void JsonStreamer::prefix()
     ++level.count;
 }
 
+bool JsonStreamer::beginField(const std::string& key)
+{
+    if (!expect(Object))
+        return false;
+    if (!isValidUtf8(key.data(), key.size())) {
+        mFailed = true;
+        return false;
+    }
+    prefix();
+    writeKey(key);
+    return true;
+}
+
+bool JsonStreamer::beginElement()
+{
+    if (!expect(Array))
+        return false;
+    prefix();
+    return true;
+}
+
+void JsonStreamer::writeNestedMap(const oxVariant::oxVariantMapImpl& map)
+{
+    objectOpen();
+    mLevels.push_back({Object, 0});
+    StreamVariantMap(*this, map);
+    objectClose();
+    mLevels.pop_back();
+}
+
 void JsonStreamer::writeKey(const std::string& key)
 {
     writeString(key);
@@ -228,23 +258,16 @@ bool JsonStreamer::end()
 
 void JsonStreamer::arrayBegin()
 {
-    if (!expect(Array))
+    if (!beginElement())
         return;
-    prefix();
     writeAsciiChar('[');
     mLevels.push_back({Array, 0});
 }
 
 void JsonStreamer::arrayBegin(const std::string& key)
 {
-    if (!expect(Object))
+    if (!beginField(key))
         return;
-    if (!isValidUtf8(key.data(), key.size())) {
-        mFailed = true;
-        return;
-    }
-    prefix();
-    writeKey(key);
     writeAsciiChar('[');
     mLevels.push_back({Array, 0});
 }
@@ -259,9 +282,8 @@ void JsonStreamer::arrayEnd()
 
 void JsonStreamer::arrayObjectBegin()
 {
-    if (!expect(Array))
+    if (!beginElement())
         return;
-    prefix();
     objectOpen();
     mLevels.push_back({Object, 0});
 }
@@ -278,14 +300,8 @@ void JsonStreamer::arrayObjectEnd()
 
 void JsonStreamer::fieldObjectBegin(const std::string& key)
 {
-    if (!expect(Object))
+    if (!beginField(key))
         return;
-    if (!isValidUtf8(key.data(), key.size())) {
-        mFailed = true;
-        return;
-    }
-    prefix();
-    writeKey(key);
     objectOpen();
     mLevels.push_back({Object, 0});
 }
@@ -302,17 +318,15 @@ void JsonStreamer::fieldObjectEnd()
 
 void JsonStreamer::arrayNull()
 {
-    if (!expect(Array))
+    if (!beginElement())
         return;
-    prefix();
     writeBytes("null", 4);
 }
 
 void JsonStreamer::arrayBool(bool value)
 {
-    if (!expect(Array))
+    if (!beginElement())
         return;
-    prefix();
     writeBool(value);
 }
 
@@ -337,47 +351,29 @@ void JsonStreamer::arrayString(const std::string& text)
 
 void JsonStreamer::arrayVariant(const oxVariant& value)
 {
-    if (!expect(Array))
+    if (!beginElement())
         return;
-    prefix();
     writeValue(value);
 }
 
 void JsonStreamer::arrayVariant(const oxVariant::oxVariantMapImpl& map)
 {
-    if (!expect(Array))
+    if (!beginElement())
         return;
-    prefix();
-    objectOpen();
-    mLevels.push_back({Object, 0});
-    StreamVariantMap(*this, map);
-    objectClose();
-    mLevels.pop_back();
+    writeNestedMap(map);
 }
 
 void JsonStreamer::fieldNull(const std::string& key)
 {
-    if (!expect(Object))
+    if (!beginField(key))
         return;
-    if (!isValidUtf8(key.data(), key.size())) {
-        mFailed = true;
-        return;
-    }
-    prefix();
-    writeKey(key);
     writeBytes("null", 4);
 }
 
 void JsonStreamer::fieldBool(const std::string& key, bool value)
 {
-    if (!expect(Object))
+    if (!beginField(key))
         return;
-    if (!isValidUtf8(key.data(), key.size())) {
-        mFailed = true;
-        return;
-    }
-    prefix();
-    writeKey(key);
     writeBool(value);
 }
 
@@ -404,32 +400,16 @@ void JsonStreamer::fieldString(const std::string& key, const std::string& value)
 
 void JsonStreamer::fieldVariant(const std::string& key, const oxVariant& value)
 {
-    if (!expect(Object))
+    if (!beginField(key))
         return;
-    if (!isValidUtf8(key.data(), key.size())) {
-        mFailed = true;
-        return;
-    }
-    prefix();
-    writeKey(key);
     writeValue(value);
 }
 
 void JsonStreamer::fieldVariant(const std::string& key, const oxVariant::oxVariantMapImpl& map)
 {
-    if (!expect(Object))
+    if (!beginField(key))
         return;
-    if (!isValidUtf8(key.data(), key.size())) {
-        mFailed = true;
-        return;
-    }
-    prefix();
-    writeKey(key);
-    objectOpen();
-    mLevels.push_back({Object, 0});
-    StreamVariantMap(*this, map);
-    objectClose();
-    mLevels.pop_back();
+    writeNestedMap(map);
 }
 
 void JsonStreamer::fieldWriteRawJson(const std::string& text)
@@ -476,11 +456,7 @@ void JsonStreamer::writeValue(const oxVariant& value)
         mLevels.pop_back();
         break;
     case oxVariant::MAP:
-        objectOpen();
-        mLevels.push_back({Object, 0});
-        StreamVariantMap(*this, value.getMap());
-        objectClose();
-        mLevels.pop_back();
+        writeNestedMap(value.getMap());
         break;
     case oxVariant::LIST:
         writeAsciiChar('[');

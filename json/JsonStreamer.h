@@ -95,7 +95,12 @@ private:
     // Checks the innermost level; on a mismatch the streamer fails.
     bool expect(LevelType type);
     void prefix();
+    // Checks the level and the key, then writes comma and key; false (nothing written) when refused.
+    bool beginField(const std::string& key);
+    // Checks the level, then writes the comma.
+    bool beginElement();
     void writeKey(const std::string& key);
+    void writeNestedMap(const oxVariant::oxVariantMapImpl& map);
     void writeBytes(const char* data, size_t length);
     void writeText(const char* text, size_t length);
     void writeInteger(int64_t value);

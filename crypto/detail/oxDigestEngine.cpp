@@ -16,24 +16,6 @@ namespace ox::detail {
 
 namespace {
 
-const EVP_MD* digestOf(HashType type)
-{
-    switch (type) {
-    case Md5:
-        return EVP_md5();
-    case Sha1:
-        return EVP_sha1();
-    case Sha256:
-        return EVP_sha256();
-    case Sha384:
-        return EVP_sha384();
-    case Sha512:
-        return EVP_sha512();
-    default:
-        return nullptr;
-    }
-}
-
 // A fixed shuffle of the byte values (Fisher-Yates over a xorshift sequence
 // with a fixed seed), made by the compiler: the same table in every build.
 constexpr std::array<uint8_t, 256> makePearsonTable()
@@ -79,6 +61,24 @@ void writeLittleEndian(uint32_t value, std::vector<char>& out)
 }
 
 } // namespace
+
+const EVP_MD* digestOf(HashType type)
+{
+    switch (type) {
+    case Md5:
+        return EVP_md5();
+    case Sha1:
+        return EVP_sha1();
+    case Sha256:
+        return EVP_sha256();
+    case Sha384:
+        return EVP_sha384();
+    case Sha512:
+        return EVP_sha512();
+    default:
+        return nullptr;
+    }
+}
 
 const std::array<uint8_t, 256>& pearsonTable()
 {

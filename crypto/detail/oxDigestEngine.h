@@ -34,6 +34,9 @@ private:
     MacCtxPtr mMac;
 };
 
+// OpenSSL's digest of types Md5 to Sha512; null for the others.
+const EVP_MD* digestOf(HashType type);
+
 // The permutation of the Pearson hash.
 const std::array<uint8_t, 256>& pearsonTable();
 // CRC-32C register steps, without any inversion.

@@ -1,5 +1,7 @@
 #include "crypto/detail/oxPemReading.h"
 
+#include "crypto/detail/oxOpenSSLHandles.h"
+
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
@@ -68,6 +70,42 @@ EVP_PKEY* readPemPublicKey(BIO* input, bool pkcs1)
     OPENSSL_free(name);
     OPENSSL_free(header);
     OPENSSL_free(data);
+    return key;
+}
+
+EVP_PKEY* readKeyFile(const std::string& fileName, PemKeyKind kind, const std::string& passPhrase, bool useEmpty,
+                      KeyError& error, std::string& message)
+{
+    BioPtr file(BIO_new_file(fileName.c_str(), "r"));
+    if (!file) {
+        error = KeyError::InputError;
+        message = "Could not open file " + fileName;
+        return nullptr;
+    }
+    EVP_PKEY* key = readPemKeyFile(file.get(), kind, passPhrase, useEmpty);
+    if (!key) {
+        error = KeyError::InputError;
+        message = "Could not create key from file " + fileName;
+    }
+    return key;
+}
+
+EVP_PKEY* publicKeyFromParams(const char* type, OSSL_PARAM_BLD* builder, KeyError& error, std::string& message)
+{
+    PkeyCtxPtr context(EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr));
+    if (!context || !builder) {
+        error = KeyError::OpenSSLError;
+        message = "Could not create OpenSSL key";
+        return nullptr;
+    }
+    ParamPtr params(OSSL_PARAM_BLD_to_param(builder));
+    EVP_PKEY* key = nullptr;
+    if (!params || EVP_PKEY_fromdata_init(context.get()) != 1 ||
+        EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY, params.get()) != 1) {
+        error = KeyError::OpenSSLError;
+        message = "Could not initialize OpenSSL key";
+        return nullptr;
+    }
     return key;
 }
 

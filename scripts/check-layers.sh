@@ -28,6 +28,9 @@ simplification  scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
 rendering/bench rendering rendering/tests scenegraph system platform/wm4 drivers/txtdrivers
 opencl          system platform/wm4
+json            system platform/wm4
+crypto          system platform/wm4
+webclient       json crypto system platform/wm4
 glview          rendering opencl scenegraph system platform/wm4
 addons          scenegraph system platform/wm4
 contouring      addons scenegraph system platform/wm4

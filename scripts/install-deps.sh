@@ -7,6 +7,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev libembree-dev libmeshoptimizer-dev libpng-dev libjpeg-dev libtinyobjloader-dev libqhull-dev
   libopenmesh-dev libsqlite3-dev
+  libssl-dev openssl ca-certificates zlib1g-dev
   libicu-dev libutfcpp-dev libpcre2-dev libexpat1-dev libxml2-utils libocct-modeling-algorithms-dev libocct-modeling-data-dev
   xvfb xauth qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qtdeclarative5-dev
   mesa-utils libgl1-mesa-dri libglew-dev libglu1-mesa-dev libvulkan1 libvulkan-dev mesa-vulkan-drivers
@@ -14,6 +15,8 @@ PACKAGES=(
   # Benchmark anchors only: F3D draws the frame benchmark's scene; FCL measures
   # the distance benchmark's pairs.
   f3d libfcl-dev
+  # Benchmark anchors only: the JSON benchmark reads and writes with both.
+  rapidjson-dev nlohmann-json3-dev
 )
 
 missing=()

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "json/oxJsonApi.h"
+
+#include "system/oxVariant.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ox {
+class oxIoDevice;
+}
+
+namespace ox::json {
+
+// Writes JSON straight to a device while the caller walks its data: begin(),
+// fields in objects and elements in arrays, nested levels, end(). Only the
+// stack of open levels is kept. Misuse (a field in an array, an element in an
+// object, an unbalanced close) or invalid UTF-8 in a key or string puts the
+// streamer in a failed state in which it writes nothing more; nothing throws.
+// Compact mode writes no white space; pretty mode writes one object member per
+// line, indented with tabs, and arrays on one line.
+class OX_JSON_API JsonStreamer {
+public:
+    enum LevelType : int32_t { Array = 0, Object = 1, NoLevel = 2 };
+
+    explicit JsonStreamer(oxIoDevice* device = nullptr, bool pretty = false);
+    JsonStreamer(const JsonStreamer&) = default;
+    JsonStreamer& operator=(const JsonStreamer&) = default;
+    ~JsonStreamer();
+
+    // The level stack is kept; a null device fails the streamer.
+    void setDevice(oxIoDevice* device, bool pretty);
+    void setError() { mFailed = true; }
+    bool isStreamOk() const { return !mFailed; }
+
+    // Discards every open level and opens the top one; answers whether the device is good.
+    bool begin(LevelType type);
+    // Closes the top level; false when failed or when other levels are still open.
+    bool end();
+
+    void arrayBegin();
+    void arrayBegin(const std::string& key);
+    void arrayEnd();
+    void arrayObjectBegin();
+    void arrayObjectEnd();
+    void fieldObjectBegin(const std::string& key);
+    void fieldObjectEnd();
+
+    void arrayNull();
+    void arrayBool(bool value);
+    // Length 0 takes the text as zero-terminated.
+    void arrayString(const char* text, size_t length);
+    void arrayString(const std::string& text);
+    void arrayVariant(const oxVariant& value);
+    void arrayVariant(const oxVariant::oxVariantMapImpl& map);
+
+    void fieldNull(const std::string& key);
+    void fieldBool(const std::string& key, bool value);
+    void fieldString(const std::string& key, const char* text, size_t length);
+    void fieldString(const std::string& key, const std::string& value);
+    void fieldVariant(const std::string& key, const oxVariant& value);
+    void fieldVariant(const std::string& key, const oxVariant::oxVariantMapImpl& map);
+    // The caller supplies key, separator and value.
+    void fieldWriteRawJson(const std::string& text);
+    // Unchecked, also when failed. Length 0 takes the data as zero-terminated.
+    void writeRawData(const char* data, size_t length);
+
+    // The escaped form of a text without quotes; empty for null, empty or invalid UTF-8 input.
+    static std::string ConvertToJsonString(const char* text);
+    static std::string ConvertToJsonString(const std::string& text);
+    static uint64_t ConvertToJsonStringSize(const char* text);
+    static uint64_t ConvertToJsonStringSize(const std::string& text);
+
+    static void StreamVariantMap(JsonStreamer& streamer, const oxVariant::oxVariantMapImpl& map);
+    static void StreamVariantList(JsonStreamer& streamer, const oxVariant::oxVariantListImpl& list);
+    static void StreamStringList(JsonStreamer& streamer, const std::vector<std::string>& list);
+
+protected:
+    LevelType getCurrentLevelType() const;
+
+    void writeAsciiChar(char c);
+    void writeString(const std::string& text);
+    void writeString(const char* text);
+    void writeBool(bool value);
+
+private:
+    struct LvlCtx {
+        LevelType type;
+        uint32_t count;
+    };
+
+    // Checks the innermost level; on a mismatch the streamer fails.
+    bool expect(LevelType type);
+    void prefix();
+    // Checks the level and the key, then writes comma and key; false (nothing written) when refused.
+    bool beginField(const std::string& key);
+    // Checks the level, then writes the comma.
+    bool beginElement();
+    void writeKey(const std::string& key);
+    void writeNestedMap(const oxVariant::oxVariantMapImpl& map);
+    void writeBytes(const char* data, size_t length);
+    void writeText(const char* text, size_t length);
+    void writeInteger(int64_t value);
+    void writeReal(double value);
+    void writeValue(const oxVariant& value);
+    void writeTabs(size_t count);
+    void objectOpen();
+    void objectClose();
+
+    std::vector<LvlCtx> mLevels;
+    oxIoDevice* mDevice = nullptr;
+    // Set when the device is a byte container over a vector: bytes are appended without a virtual call.
+    std::vector<char>* mDirect = nullptr;
+    bool mFailed = true;
+    bool mPretty = false;
+};
+
+} // namespace ox::json

@@ -1,0 +1,183 @@
+// Reading and writing a generated 100 MB JSON document (nested objects,
+// arrays of reals and integers, strings with escapes) with this library,
+// RapidJSON and nlohmann-json, in one run:
+//   parse       our in-place parser against RapidJSON's in-situ parse (both on
+//               a fresh copy of the text, the copy not timed);
+//   variants    text to an oxVariant tree against nlohmann-json's parse into
+//               its own tree;
+//   write       an oxVariant tree to compact text against nlohmann-json's dump
+//               of the same tree (RapidJSON's writer over its document is shown
+//               as well).
+// Each figure is the best of three runs; ratios are ours over the anchor.
+#include "json/Json2Variant.h"
+#include "json/detail/oxJsonParser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kTargetBytes = 100u * 1024 * 1024;
+
+struct Document {
+    Document()
+    {
+        text.reserve(kTargetBytes + 4096);
+        text += "{\"format\":\"bench\",\"items\":[";
+        uint64_t state = 88172645463325252ull;
+        auto next = [&state]() {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            return state;
+        };
+        char number[64];
+        while (text.size() < kTargetBytes) {
+            if (items > 0)
+                text += ',';
+            text += "{\"id\":";
+            text += std::to_string(items);
+            text += ",\"name\":\"part \\\"";
+            text += std::to_string(next() % 100000);
+            text += "\\\" caf\\u00e9 \\\\ line\\nnext\\t\xC3\xA9t\xC3\xA9\",\"reals\":[";
+            for (int i = 0; i < 12; ++i) {
+                const double value = static_cast<double>(static_cast<int64_t>(next() % 2000000) - 1000000) / 1024.0 +
+                                     static_cast<double>(next() % 1000) * 1e-7;
+                const int n = std::snprintf(number, sizeof number, "%s%.17g", i ? "," : "", value);
+                text.append(number, static_cast<size_t>(n));
+            }
+            text += "],\"counts\":[";
+            for (int i = 0; i < 12; ++i) {
+                if (i)
+                    text += ',';
+                text += std::to_string(static_cast<int64_t>(next() % 4000000000ull) - 2000000000);
+            }
+            text += "],\"flags\":{\"visible\":true,\"locked\":false,\"owner\":null},\"transform\":{\"matrix\":[1,0,0,0,"
+                    "0,1,0,0,0,0,1,0,";
+            text += std::to_string(next() % 1000);
+            text += ".5,2.25,-3.125,1],\"label\":{\"text\":\"a/b \\/ c\",\"size\":12}}}";
+            ++items;
+        }
+        text += "]}";
+    }
+
+    std::string text;
+    size_t items = 0;
+};
+
+const Document& document()
+{
+    static const Document generated;
+    return generated;
+}
+
+// Best wall-clock milliseconds of three runs; setup runs before each, untimed.
+double bestOfThree(const std::function<void()>& setup, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        setup();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        best = ms < best ? ms : best;
+    }
+    return best;
+}
+
+void BM_JsonReadWrite100MB(benchmark::State& state)
+{
+    const Document& doc = document();
+    const std::string& text = doc.text;
+    std::vector<char> buffer;
+    auto freshCopy = [&]() { buffer.assign(text.c_str(), text.c_str() + text.size() + 1); };
+
+    for (auto _ : state) {
+        // The anchor's reader counts what the generator claims to have written.
+        rapidjson::Document check;
+        check.Parse(text.c_str(), text.size());
+        if (check.HasParseError() || check["items"].Size() != doc.items) {
+            state.SkipWithError("the generated document is not what it claims");
+            return;
+        }
+
+        size_t ourNodes = 0;
+        const double oursParse = bestOfThree(freshCopy, [&]() {
+            ox::json::detail::JsonZoneAllocator allocator;
+            ox::json::detail::JsonValue value;
+            char* end = nullptr;
+            if (ox::json::detail::parseJsonText(buffer.data(), &end, &value, allocator) !=
+                ox::json::detail::JsonParseResult::Ok)
+                state.SkipWithError("our parser refused the document");
+            ourNodes += value.getTag();
+        });
+        const double rapidInsitu = bestOfThree(freshCopy, [&]() {
+            rapidjson::Document insitu;
+            insitu.ParseInsitu(buffer.data());
+            if (insitu.HasParseError())
+                state.SkipWithError("RapidJSON refused the document");
+        });
+
+        ox::oxVariant::oxVariantMapImpl tree;
+        const double oursVariants = bestOfThree([&]() { tree.clear(); }, [&]() {
+            if (!ox::json::Json2Variant::Convert(text.data(), text.size(), tree))
+                state.SkipWithError("our reader refused the document");
+        });
+        if (tree.getValue("items").getList().size() != doc.items)
+            state.SkipWithError("our tree lost items");
+        nlohmann::json nlohmannTree;
+        const double nlohmannParse = bestOfThree([&]() { nlohmannTree = nlohmann::json(); },
+                                                 [&]() { nlohmannTree = nlohmann::json::parse(text); });
+
+        std::string ourText;
+        const double oursWrite = bestOfThree([&]() { ourText.clear(); ourText.shrink_to_fit(); }, [&]() {
+            if (!ox::json::Json2Variant::Convert(tree, ourText, false))
+                state.SkipWithError("our writer failed");
+        });
+        std::string nlohmannText;
+        const double nlohmannWrite = bestOfThree([&]() { nlohmannText.clear(); nlohmannText.shrink_to_fit(); },
+                                                 [&]() { nlohmannText = nlohmannTree.dump(); });
+        rapidjson::StringBuffer rapidText;
+        const double rapidWrite = bestOfThree([&]() { rapidText.Clear(); }, [&]() {
+            rapidjson::Writer<rapidjson::StringBuffer> writer(rapidText);
+            check.Accept(writer);
+        });
+
+        state.counters["MB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+        state.counters["items"] = static_cast<double>(doc.items);
+        state.counters["parse_ours_ms"] = oursParse;
+        state.counters["parse_rapidjson_insitu_ms"] = rapidInsitu;
+        state.counters["parse_ratio"] = oursParse / rapidInsitu;
+        state.counters["variants_ours_ms"] = oursVariants;
+        state.counters["variants_nlohmann_ms"] = nlohmannParse;
+        state.counters["variants_ratio"] = oursVariants / nlohmannParse;
+        state.counters["write_ours_ms"] = oursWrite;
+        state.counters["write_nlohmann_ms"] = nlohmannWrite;
+        state.counters["write_rapidjson_ms"] = rapidWrite;
+        state.counters["write_ratio"] = oursWrite / nlohmannWrite;
+        std::printf("\nJSON 100 MB (%zu items, %.1f MB)\n", doc.items, static_cast<double>(text.size()) / 1048576.0);
+        std::printf("  parse     ours %8.1f ms   RapidJSON in situ %8.1f ms   ratio %.2f (goal <= 1.5)\n", oursParse,
+                    rapidInsitu, oursParse / rapidInsitu);
+        std::printf("  variants  ours %8.1f ms   nlohmann-json     %8.1f ms   ratio %.2f (goal < 1)\n", oursVariants,
+                    nlohmannParse, oursVariants / nlohmannParse);
+        std::printf("  write     ours %8.1f ms   nlohmann-json     %8.1f ms   ratio %.2f (goal < 1); RapidJSON %.1f ms\n",
+                    oursWrite, nlohmannWrite, oursWrite / nlohmannWrite, rapidWrite);
+        std::printf("  written   ours %zu bytes, nlohmann-json %zu bytes\n", ourText.size(), nlohmannText.size());
+        benchmark::DoNotOptimize(ourNodes);
+    }
+}
+
+BENCHMARK(BM_JsonReadWrite100MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -42,6 +42,18 @@ public:
     static std::vector<oxSpatial*> readChildren(const tNodeBodyElement& value);
 
 protected:
+    // An object item holding what held points to, which is then forgotten;
+    // null when nothing is held.
+    template <class T>
+    static std::unique_ptr<tNodeItem> handOver(oxPointer<T>& held, uint32_t kind)
+    {
+        if (!held)
+            return nullptr;
+        auto item = std::make_unique<tNodeItemOx>(kind, held.get());
+        held = nullptr;
+        return item;
+    }
+
     template <class Parser>
     void on(const char* field, void (*handler)(Parser&, tNodeBodyElement&))
     {

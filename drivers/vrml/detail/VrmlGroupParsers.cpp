@@ -87,11 +87,7 @@ void GroupParser::onChildren(GroupParser& parser, tNodeBodyElement& value)
 
 std::unique_ptr<tNodeItem> GroupParser::build(const VrmlTokenLocation&)
 {
-    if (!mNode)
-        return nullptr;
-    auto item = std::make_unique<tNodeItemOx>(tNodeItem::kGroup, mNode.get());
-    mNode = nullptr;
-    return item;
+    return handOver(mNode, tNodeItem::kGroup);
 }
 
 TransformParser::TransformParser()
@@ -191,11 +187,7 @@ void LODParser::reset()
 
 std::unique_ptr<tNodeItem> LODParser::build(const VrmlTokenLocation&)
 {
-    if (!mNode)
-        return nullptr;
-    auto item = std::make_unique<tNodeItemOx>(tNodeItem::kGroup, mNode.get());
-    mNode = nullptr;
-    return item;
+    return handOver(mNode, tNodeItem::kGroup);
 }
 
 InlineParser::InlineParser(VrmlLoader& loader) : mLoader(loader)
@@ -227,11 +219,7 @@ void InlineParser::reset()
 
 std::unique_ptr<tNodeItem> InlineParser::build(const VrmlTokenLocation&)
 {
-    if (!mNode)
-        return nullptr;
-    auto item = std::make_unique<tNodeItemOx>(tNodeItem::kGroup, mNode.get());
-    mNode = nullptr;
-    return item;
+    return handOver(mNode, tNodeItem::kGroup);
 }
 
 } // namespace ox::vrml

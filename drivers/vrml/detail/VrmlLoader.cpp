@@ -20,7 +20,6 @@
 #include <cctype>
 #include <cstring>
 #include <iostream>
-#include <typeinfo>
 
 namespace ox::vrml {
 
@@ -107,7 +106,7 @@ VrmlLoader::~VrmlLoader()
     clearResults();
 }
 
-void VrmlLoader::closeInputs()
+void VrmlLoader::closeFiles()
 {
     if (mGzFile)
         gzclose(asGz(mGzFile));
@@ -115,6 +114,11 @@ void VrmlLoader::closeInputs()
         std::fclose(mFile);
     mGzFile = nullptr;
     mFile = nullptr;
+}
+
+void VrmlLoader::closeInputs()
+{
+    closeFiles();
     mMemory = nullptr;
     mMemorySize = 0;
 }
@@ -376,15 +380,9 @@ void VrmlLoader::reportProgress()
         return;
     mLastProgressPosition = position;
     mProgress->incrementCurrentStepProgress(double(step));
-    if (mProgress->shouldCancel()) {
-        // The scanner's next read then meets the end of the input.
-        if (mGzFile)
-            gzclose(asGz(mGzFile));
-        if (mFile)
-            std::fclose(mFile);
-        mGzFile = nullptr;
-        mFile = nullptr;
-    }
+    // The scanner's next read then meets the end of the input.
+    if (mProgress->shouldCancel())
+        closeFiles();
 }
 
 oxImage* VrmlLoader::getTextureImage(const std::string& url, const VrmlTokenLocation& location)
@@ -434,11 +432,6 @@ oxSpatial* VrmlLoader::instanciateComponent(const oxSpatial* spatial) const
 oxSpatial* VrmlLoader::addXRefComponent(const std::string& path) const
 {
     return mDriver.addXRefComponent(path);
-}
-
-bool VrmlLoader::isPlainDriver() const
-{
-    return typeid(mDriver) == typeid(oxVrmlMeshDriver);
 }
 
 bool VrmlLoader::shouldLoadShapeAsNode() const

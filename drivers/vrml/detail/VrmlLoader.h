@@ -100,8 +100,6 @@ public:
     oxSpatial* copyNode(const oxSpatial* spatial) const;
     oxSpatial* instanciateComponent(const oxSpatial* spatial) const;
     oxSpatial* addXRefComponent(const std::string& path) const;
-    // The driver's own class copies; a subclass may instance instead.
-    bool isPlainDriver() const;
     bool shouldLoadShapeAsNode() const;
 
     // The scanner's last fatal error, reported once by the grammar.
@@ -111,6 +109,7 @@ private:
     // Runs the scanner and the grammar over the open input; 0 when accepted.
     int parse();
     void startMaterials(const oxMaterialState* defaultMaterial);
+    void closeFiles();
     void closeInputs();
 
     oxVrmlMeshDriver& mDriver;

@@ -95,35 +95,28 @@ std::unique_ptr<tNodeItem> AppearanceParser::build(const VrmlTokenLocation&)
 
 MaterialParser::MaterialParser()
 {
-    auto color = [](MaterialParser& parser, tNodeBodyElement& value, void (*apply)(oxMaterialState&, const float*)) {
-        float rgb[3];
-        if (readFloats(value, rgb, 3))
-            apply(parser.editable(), rgb);
-    };
-    auto scalar = [](MaterialParser& parser, tNodeBodyElement& value, void (*apply)(oxMaterialState&, float)) {
-        float v;
-        if (readFloats(value, &v, 1))
-            apply(parser.editable(), v);
-    };
-    static decltype(color) sColor = color;
-    static decltype(scalar) sScalar = scalar;
+    // A value of the wrong shape leaves the material as it is, shared or not.
     on<MaterialParser>("diffuseColor", [](MaterialParser& p, tNodeBodyElement& v) {
-        sColor(p, v, [](oxMaterialState& m, const float* c) { m.setDiffuse(Wm4::ColorRGB(c)); });
+        if (float c[3]; readFloats(v, c, 3))
+            p.editable().setDiffuse(Wm4::ColorRGB(c));
     });
     on<MaterialParser>("emissiveColor", [](MaterialParser& p, tNodeBodyElement& v) {
-        sColor(p, v, [](oxMaterialState& m, const float* c) { m.setEmissive(Wm4::ColorRGB(c)); });
+        if (float c[3]; readFloats(v, c, 3))
+            p.editable().setEmissive(Wm4::ColorRGB(c));
     });
     on<MaterialParser>("specularColor", [](MaterialParser& p, tNodeBodyElement& v) {
-        sColor(p, v, [](oxMaterialState& m, const float* c) {
-            m.setSpecularLevel(1.0f);
-            m.setSpecular(Wm4::ColorRGB(c));
-        });
+        if (float c[3]; readFloats(v, c, 3)) {
+            p.editable().setSpecularLevel(1.0f);
+            p.editable().setSpecular(Wm4::ColorRGB(c));
+        }
     });
     on<MaterialParser>("shininess", [](MaterialParser& p, tNodeBodyElement& v) {
-        sScalar(p, v, [](oxMaterialState& m, float s) { m.setShininess(s * 100.0f); });
+        if (float s; readFloats(v, &s, 1))
+            p.editable().setShininess(s * 100.0f);
     });
     on<MaterialParser>("transparency", [](MaterialParser& p, tNodeBodyElement& v) {
-        sScalar(p, v, [](oxMaterialState& m, float t) { m.setAlpha(1.0f - t); });
+        if (float t; readFloats(v, &t, 1))
+            p.editable().setAlpha(1.0f - t);
     });
 }
 
@@ -146,11 +139,7 @@ oxMaterialState& MaterialParser::editable()
 
 std::unique_ptr<tNodeItem> MaterialParser::build(const VrmlTokenLocation&)
 {
-    if (!mCurrent)
-        return nullptr;
-    auto item = std::make_unique<tNodeItemOx>(tNodeItem::kMaterial, mCurrent.get());
-    mCurrent = nullptr;
-    return item;
+    return handOver(mCurrent, tNodeItem::kMaterial);
 }
 
 ImageTextureParser::ImageTextureParser(VrmlLoader& loader) : mLoader(loader)
@@ -336,11 +325,7 @@ VecArrayParser<Vector, N>::VecArrayParser(const char* field, uint32_t kind) : mK
 template <class Vector, int N>
 std::unique_ptr<tNodeItem> VecArrayParser<Vector, N>::build(const VrmlTokenLocation&)
 {
-    if (!mArray)
-        return nullptr;
-    auto item = std::make_unique<tNodeItemOx>(mKind, mArray.get());
-    mArray = nullptr;
-    return item;
+    return this->handOver(mArray, mKind);
 }
 
 template class VecArrayParser<Wm4::Vector3<float>, 3>;

@@ -23,6 +23,7 @@ platform/wm4
 system
 scenegraph      system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
+drivers/vrml    scenegraph system platform/wm4
 rendering       scenegraph system platform/wm4
 simplification  scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers

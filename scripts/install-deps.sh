@@ -8,6 +8,8 @@ PACKAGES=(
   libassimp-dev libembree-dev libmeshoptimizer-dev libpng-dev libjpeg-dev libtinyobjloader-dev libqhull-dev
   libopenmesh-dev libsqlite3-dev
   libssl-dev openssl ca-certificates zlib1g-dev
+  # The VRML driver's scanner and grammar are generated at build time; it reads and writes gzip.
+  flex bison
   libicu-dev libutfcpp-dev libpcre2-dev libexpat1-dev libxml2-utils libocct-modeling-algorithms-dev libocct-modeling-data-dev
   xvfb xauth qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qtdeclarative5-dev
   mesa-utils libgl1-mesa-dri libglew-dev libglu1-mesa-dev libvulkan1 libvulkan-dev mesa-vulkan-drivers

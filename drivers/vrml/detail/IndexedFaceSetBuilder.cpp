@@ -1,0 +1,316 @@
+#include "drivers/vrml/detail/IndexedFaceSetBuilder.h"
+
+#include "drivers/vrml/detail/VrmlLoader.h"
+
+#include "scenegraph/buffers/oxAttributes.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/core/oxPointer.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/meshalgo/oxMeshUtils.h"
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <limits>
+
+namespace ox::vrml {
+
+namespace {
+
+bool empty(const std::vector<int64_t>* list)
+{
+    return !list || list->empty();
+}
+
+// Walks an index list in step with coordIndex: one entry per corner, and
+// past the next -1 after every face.
+class IndexCursor {
+public:
+    explicit IndexCursor(const std::vector<int64_t>* list) : mList(empty(list) ? nullptr : list) {}
+    bool inUse() const { return mList != nullptr; }
+    int64_t next()
+    {
+        if (!mList || mPosition >= mList->size())
+            return -1;
+        return int32_t((*mList)[mPosition++]);
+    }
+    void endFace()
+    {
+        if (!mList)
+            return;
+        while (mPosition < mList->size() && int32_t((*mList)[mPosition]) != -1)
+            ++mPosition;
+        if (mPosition < mList->size())
+            ++mPosition;
+    }
+
+private:
+    const std::vector<int64_t>* mList;
+    size_t mPosition = 0;
+};
+
+} // namespace
+
+bool IndexedFaceSetBuilder::readFaces(std::vector<Face>& faces, int64_t& triangleCount, int32_t& largestIndex,
+                                      const VrmlTokenLocation& location)
+{
+    faces.clear();
+    triangleCount = 0;
+    largestIndex = std::numeric_limits<int32_t>::min();
+    if (!coord || empty(coordIndex))
+        return false;
+    faces.reserve(coordIndex->size() / 4 + 1);
+    Face current;
+    bool discarded = false;
+    bool anyIndex = false;
+    auto endFace = [&] {
+        if (current.count == 3)
+            triangleCount += 1;
+        else if (current.count == 4 && !discarded)
+            triangleCount += 2;
+        if (discarded)
+            current.count = 5; // neither 3 nor 4: the face keeps its place, without triangles
+        faces.push_back(current);
+        current = Face();
+        discarded = false;
+    };
+    for (const int64_t entry : *coordIndex) {
+        const int32_t v = int32_t(entry);
+        if (v == -1) {
+            endFace();
+            continue;
+        }
+        if (v < -1)
+            return false;
+        largestIndex = std::max(largestIndex, v);
+        if (current.count == 4) {
+            addErrorMessage(VrmlLoader::FACE_DISCARDED, location.first_line,
+                            "Face discarded  between lines " + std::to_string(location.first_line) + " and " +
+                                std::to_string(location.last_line));
+            discarded = true;
+            continue;
+        }
+        current.index[current.count++] = v;
+        anyIndex = true;
+    }
+    if (current.count > 0 || discarded)
+        endFace();
+    return anyIndex && largestIndex < coord->GetQuantity();
+}
+
+bool IndexedFaceSetBuilder::consistent(const std::vector<int64_t>* list, int size) const
+{
+    if (list->size() != coordIndex->size())
+        return false;
+    for (size_t i = 0; i < list->size(); ++i) {
+        const int32_t v = int32_t((*list)[i]);
+        if ((v == -1) != (int32_t((*coordIndex)[i]) == -1) || v >= size)
+            return false;
+    }
+    return true;
+}
+
+bool IndexedFaceSetBuilder::attributeUsable(int size, const std::vector<int64_t>* list, bool perVertex,
+                                            size_t faceCount, int32_t largestIndex) const
+{
+    if (perVertex)
+        return empty(list) ? largestIndex < size : consistent(list, size);
+    // One value per face: an index list needs an entry for every face;
+    // entries outside the array fall back to the default when filled.
+    return empty(list) ? size_t(size) >= faceCount : list->size() >= faceCount;
+}
+
+bool IndexedFaceSetBuilder::normalsUsable(const std::vector<Face>& faces, int32_t largestIndex) const
+{
+    return normal && attributeUsable(normal->GetQuantity(), normalIndex, normalPerVertex, faces.size(), largestIndex);
+}
+
+bool IndexedFaceSetBuilder::colorsUsable(const std::vector<Face>& faces, int32_t largestIndex) const
+{
+    return color && attributeUsable(color->GetQuantity(), colorIndex, colorPerVertex, faces.size(), largestIndex);
+}
+
+bool IndexedFaceSetBuilder::texCoordsUsable(int32_t largestIndex) const
+{
+    if (!texCoord)
+        return false;
+    return empty(texCoordIndex) ? largestIndex < texCoord->GetQuantity()
+                                : consistent(texCoordIndex, texCoord->GetQuantity());
+}
+
+std::vector<uint32_t> IndexedFaceSetBuilder::sortKeys(const std::vector<CornerKey>& keys)
+{
+    const size_t n = keys.size();
+    std::vector<uint32_t> order(n), scratch(n);
+    std::vector<std::array<uint64_t, 256>> histograms(32);
+    for (auto& histogram : histograms)
+        histogram.fill(0);
+    for (size_t i = 0; i < n; ++i) {
+        order[i] = uint32_t(i);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&keys[i]);
+        for (int j = 0; j < 32; ++j)
+            ++histograms[size_t(j)][bytes[j]];
+    }
+    for (int j = 0; j < 32; ++j) {
+        auto& offsets = histograms[size_t(j)];
+        uint64_t sum = 0;
+        for (uint64_t& count : offsets) {
+            const uint64_t c = count;
+            count = sum;
+            sum += c;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t corner = order[i];
+            const unsigned char byte = reinterpret_cast<const unsigned char*>(&keys[corner])[j];
+            scratch[offsets[byte]++] = corner;
+        }
+        order.swap(scratch);
+    }
+    return order;
+}
+
+oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces, bool useNormals, bool useColors,
+                                                 bool useTexCoords, int64_t triangleCount) const
+{
+    // Faces that all had fewer than three indices leave nothing to build.
+    if (triangleCount <= 0 || triangleCount > std::numeric_limits<int32_t>::max() / 6)
+        return nullptr;
+    const size_t cornerCount = size_t(triangleCount) * 3;
+    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(cornerCount), oxIndexBuffer::IBT_32);
+    int* index = indices->getData();
+    if (!index)
+        return nullptr;
+
+    IndexCursor normals(useNormals && normalPerVertex ? normalIndex : nullptr);
+    IndexCursor colors(useColors && colorPerVertex ? colorIndex : nullptr);
+    IndexCursor texCoords(useTexCoords ? texCoordIndex : nullptr);
+    std::vector<CornerKey> keys;
+    keys.reserve(cornerCount);
+    // First corner of each face that has triangles, for the per-face values.
+    std::vector<int64_t> faceCorner(faces.size(), -1);
+    for (size_t f = 0; f < faces.size(); ++f) {
+        const Face& face = faces[f];
+        if (face.count == 3 || face.count == 4) {
+            CornerKey corners[4];
+            for (int c = 0; c < face.count; ++c) {
+                const int64_t point = face.index[c];
+                CornerKey& key = corners[c];
+                key.point = point;
+                key.normal = useNormals && normalPerVertex ? (normals.inUse() ? normals.next() : point) : -1;
+                key.color = useColors && colorPerVertex ? (colors.inUse() ? colors.next() : point) : -1;
+                key.texCoord = useTexCoords ? (texCoords.inUse() ? texCoords.next() : point) : -1;
+            }
+            faceCorner[f] = int64_t(keys.size());
+            static constexpr int kTriangle[3] = {0, 1, 2};
+            static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+            const int* pattern = face.count == 3 ? kTriangle : kQuad;
+            for (int k = 0; k < (face.count == 3 ? 3 : 6); ++k)
+                keys.push_back(corners[pattern[k]]);
+        }
+        normals.endFace();
+        colors.endFace();
+        texCoords.endFace();
+    }
+    if (keys.size() != cornerCount)
+        return nullptr;
+
+    const std::vector<uint32_t> order = sortKeys(keys);
+    std::vector<uint32_t> representatives;
+    representatives.reserve(cornerCount / 4 + 1);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const uint32_t corner = order[i];
+        if (representatives.empty() ||
+            std::memcmp(&keys[corner], &keys[representatives.back()], sizeof(CornerKey)) != 0)
+            representatives.push_back(corner);
+        index[corner] = int(representatives.size() - 1);
+    }
+
+    oxAttributes layout;
+    layout.SetPositionChannels(3);
+    layout.SetNormalChannels(3);
+    if (useColors)
+        layout.SetColorChannels(0, 3);
+    if (useTexCoords)
+        layout.SetTCoordChannels(0, 2);
+    const int vertexCount = int(representatives.size());
+    oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, vertexCount);
+    if (!vertices->getDataByte())
+        return nullptr;
+
+    const int pointCount = coord->GetQuantity();
+    const Wm4::Vector3<float>* points = coord->GetData();
+    for (int v = 0; v < vertexCount; ++v) {
+        const CornerKey& key = keys[representatives[size_t(v)]];
+        vertices->Position3(v) = key.point >= 0 && key.point < pointCount ? points[key.point] : Wm4::Vector3<float>();
+    }
+
+    // Per-face values: each face adds its value to its distinct vertices,
+    // which end with the mean of the faces that share them.
+    auto fillPerFace = [&](const oxTSharedArray<Wm4::Vector3<float>>& array, const std::vector<int64_t>* list,
+                           const Wm4::Vector3<float>& fallback, auto&& target) {
+        std::vector<Wm4::Vector3<float>> sums(static_cast<size_t>(vertexCount));
+        std::vector<int> counts(static_cast<size_t>(vertexCount), 0);
+        for (size_t f = 0; f < faces.size(); ++f) {
+            if (faceCorner[f] < 0)
+                continue;
+            int64_t at = int64_t(f);
+            if (!empty(list))
+                at = f < list->size() ? int32_t((*list)[f]) : -1;
+            const Wm4::Vector3<float> value =
+                at >= 0 && at < array.GetQuantity() ? array.GetData()[at] : fallback;
+            const int64_t first = faceCorner[f];
+            const int distinct[4] = {index[first], index[first + 1], index[first + 2],
+                                     faces[f].count == 4 ? index[first + 5] : -1};
+            for (const int v : distinct) {
+                if (v < 0)
+                    continue;
+                sums[size_t(v)] += value;
+                ++counts[size_t(v)];
+            }
+        }
+        for (int v = 0; v < vertexCount; ++v)
+            if (counts[size_t(v)] > 0)
+                target(v, sums[size_t(v)] / float(counts[size_t(v)]));
+    };
+
+    if (useNormals) {
+        const Wm4::Vector3<float> fallback(1.0f, 0.0f, 0.0f);
+        if (normalPerVertex) {
+            for (int v = 0; v < vertexCount; ++v) {
+                const int64_t at = keys[representatives[size_t(v)]].normal;
+                vertices->Normal3(v) = at >= 0 && at < normal->GetQuantity() ? normal->GetData()[at] : fallback;
+            }
+        } else {
+            fillPerFace(*normal, normalIndex, fallback,
+                        [&](int v, const Wm4::Vector3<float>& n) { vertices->Normal3(v) = n; });
+        }
+    }
+    if (useColors) {
+        auto setColor = [&](int v, const Wm4::Vector3<float>& c) {
+            vertices->Color3(0, v) = Wm4::ColorRGB(c[0], c[1], c[2]);
+        };
+        if (colorPerVertex) {
+            for (int v = 0; v < vertexCount; ++v) {
+                const int64_t at = keys[representatives[size_t(v)]].color;
+                setColor(v, at >= 0 && at < color->GetQuantity() ? color->GetData()[at] : Wm4::Vector3<float>());
+            }
+        } else {
+            fillPerFace(*color, colorIndex, Wm4::Vector3<float>(), setColor);
+        }
+    }
+    if (useTexCoords) {
+        for (int v = 0; v < vertexCount; ++v) {
+            const int64_t at = keys[representatives[size_t(v)]].texCoord;
+            vertices->TCoord2(0, v) =
+                at >= 0 && at < texCoord->GetQuantity() ? texCoord->GetData()[at] : Wm4::Vector2<float>();
+        }
+    }
+
+    auto* geometry = new oxGeometry(vertices.get(), indices.get(), false, -2);
+    if (!useNormals)
+        oxMeshUtils::RecomputeNormals(*geometry);
+    return geometry;
+}
+
+} // namespace ox::vrml

@@ -1,0 +1,179 @@
+#include "drivers/vrml/oxVrmlMeshDriver.h"
+
+#include "scenegraph/geometry/oxBaseGeometry.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "system/oxStringUtils.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+#include <stdlib.h>
+
+namespace ox {
+
+namespace {
+
+// The base and, when the name ends in "_|" and a number, that number.
+bool splitName(const std::string& name, std::string& base, int64_t& suffix)
+{
+    base = name;
+    const size_t underscore = name.rfind('_');
+    if (underscore == std::string::npos || underscore + 1 >= name.size() || name[underscore + 1] != '|')
+        return false;
+    const char* text = name.c_str() + underscore + 2;
+    char* end = nullptr;
+    const auto* holder = oxStringUtils::GetCLocale();
+    const long long value = holder && holder->handle ? strtoll_l(text, &end, 0, holder->handle)
+                                                     : strtoll(text, &end, 0);
+    if (*end != '\0')
+        return false;
+    base = name.substr(0, underscore);
+    suffix = value;
+    return true;
+}
+
+void useSuffix(oxVrmlMeshDriver::tItemSuffix& entry, int64_t suffix)
+{
+    entry.usedSuffixes.insert(suffix);
+    if (suffix == entry.nextFreeSuffix)
+        while (entry.usedSuffixes.count(entry.nextFreeSuffix))
+            ++entry.nextFreeSuffix;
+}
+
+} // namespace
+
+void oxVrmlMeshDriver::BuildCorrectId(std::string& id)
+{
+    if (id.empty())
+        return;
+    static const char kLeading[] = "0123456789 \"#',.[\\]{}";
+    static const char kReplaced[] = " \"#',.[\\]{}";
+    if (std::strchr(kLeading, id[0]))
+        id.insert(id.begin(), '_');
+    for (const char* c = kReplaced; *c; ++c)
+        for (char& ch : id)
+            if (ch == *c)
+                ch = '_';
+}
+
+bool oxVrmlMeshDriver::GetUniqueName(const std::string& name, tUsedNames& used, std::vector<char>&,
+                                     std::string& out)
+{
+    std::string base;
+    int64_t suffix = 0;
+    const bool hasSuffix = splitName(name, base, suffix);
+    tItemSuffix& entry = used[base];
+    if (!hasSuffix) {
+        out = name;
+        if (entry.baseUsed)
+            return false;
+        entry.baseUsed = true;
+        return true;
+    }
+    if (entry.usedSuffixes.count(suffix)) {
+        out = base;
+        return false;
+    }
+    useSuffix(entry, suffix);
+    out = name;
+    return true;
+}
+
+std::string oxVrmlMeshDriver::GetUniqueNameSet(const std::string& name, tUsedNames& used, std::vector<char>& scratch)
+{
+    auto entry = used.find(name);
+    if (entry == used.end())
+        return std::string();
+    const int64_t suffix = entry->second.nextFreeSuffix;
+    useSuffix(entry->second, suffix);
+    scratch.assign(name.begin(), name.end());
+    scratch.push_back('\0');
+    return CreateName(scratch, suffix);
+}
+
+std::string oxVrmlMeshDriver::CreateName(std::vector<char>& scratch, int64_t number)
+{
+    const size_t baseLength = std::strlen(scratch.data());
+    const size_t digits = number <= 0 ? 1 : size_t(std::log10(double(number))) + 1;
+    // Room for "_|", the digits, a sign and the NUL, whatever the number.
+    scratch.resize(baseLength + digits + 24);
+    scratch[baseLength] = '_';
+    scratch[baseLength + 1] = '|';
+    std::snprintf(scratch.data() + baseLength + 2, scratch.size() - baseLength - 2, "%lld", (long long)number);
+    return std::string(scratch.data());
+}
+
+void oxVrmlMeshDriver::RenameObject(oxObject* object, const std::string& name, tUsedNames& used,
+                                    std::vector<char>&, tItemsToInsert& items)
+{
+    tItemToInsert key;
+    key.object = object;
+    if (!object || items.count(key))
+        return;
+    const tItemToInsert& item = *items.insert(key).first;
+    std::string base;
+    int64_t suffix = 0;
+    const bool hasSuffix = splitName(name, base, suffix);
+    tItemSuffix& entry = used[base];
+    if (hasSuffix) {
+        if (entry.usedSuffixes.count(suffix)) {
+            object->SetName(base);
+            return;
+        }
+        useSuffix(entry, suffix);
+        item.final = true;
+    } else if (!entry.baseUsed) {
+        entry.baseUsed = true;
+        item.final = true;
+    }
+    object->SetName(name);
+}
+
+void oxVrmlMeshDriver::RenameObjects(tUsedNames& used, std::vector<char>& scratch, const tItemsToInsert& items)
+{
+    for (const tItemToInsert& item : items) {
+        if (item.final)
+            continue;
+        const std::string name = item.object->GetName();
+        auto entry = used.find(name);
+        if (entry == used.end())
+            continue;
+        const int64_t suffix = entry->second.nextFreeSuffix;
+        scratch.assign(name.begin(), name.end());
+        scratch.push_back('\0');
+        item.object->SetName(CreateName(scratch, suffix));
+        useSuffix(entry->second, suffix);
+    }
+}
+
+void oxVrmlMeshDriver::renameItemRecurse(oxSpatial* spatial, tUsedNames& used, std::vector<char>& scratch,
+                                         tItemsToInsert& items) const
+{
+    if (!spatial)
+        return;
+    if (auto* geometry = oxStaticCast<oxBaseGeometry>(spatial)) {
+        if (oxMaterialState* material = geometry->editMaterialState(false); material && !material->GetName().empty())
+            RenameObject(material, material->GetName(), used, scratch, items);
+        if (!geometry->GetName().empty())
+            RenameObject(geometry, geometry->GetName(), used, scratch, items);
+    } else if (auto* node = oxStaticCast<oxNode>(spatial)) {
+        if (!node->GetName().empty())
+            RenameObject(node, node->GetName(), used, scratch, items);
+        for (int i = 0; i < node->getNbChildren(); ++i)
+            renameItemRecurse(node->getChild(i), used, scratch, items);
+    }
+}
+
+void oxVrmlMeshDriver::renameSpatialsAndMaterials(oxSpatial* root) const
+{
+    tUsedNames used;
+    std::vector<char> scratch;
+    tItemsToInsert items;
+    renameItemRecurse(root, used, scratch, items);
+    RenameObjects(used, scratch, items);
+}
+
+} // namespace ox

@@ -1,0 +1,66 @@
+#include "drivers/vrml/oxVrmlMeshDriver.h"
+
+#include "drivers/vrml/detail/VrmlSaveContext.h"
+
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/nodes/oxSpatial.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "system/oxStringUtils.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace ox {
+
+bool oxVrmlMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>&, oxIoDevice&, oxProgressNotifierInterface*,
+                                  const oxVariantMapImpl&, bool)
+{
+    return false;
+}
+
+bool oxVrmlMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
+                                  oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append)
+{
+    clearErrorMessages();
+    if (objects.size() != 1)
+        return false;
+    if (append) {
+        std::cout << "oxMiniVrmlMeshDriver::saveMeshes : appending is not supported\n";
+        return false;
+    }
+    auto* root = oxStaticCast<oxSpatial>(objects[0].get());
+    if (!root)
+        return false;
+    const std::string utf8Name =
+        oxStringUtils::convertCharset(fileName, oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8);
+    const oxPointer<oxCamera> camera = DriverOptionsToCamera(options);
+    return saveScene(root, utf8Name, mForceCompression, camera.get(), mDefaultMaterial.get(), notifier);
+}
+
+bool oxVrmlMeshDriver::saveScene(oxSpatial* root, const std::string& utf8Name, bool forceCompression, const oxCamera*,
+                                 const oxMaterialState* defaultMaterial, oxProgressNotifierInterface* notifier) const
+{
+    const std::string path =
+        oxStringUtils::convertCharset(utf8Name, oxStringUtils::CHARSET_UTF8, oxStringUtils::CHARSET_SYSTEM);
+    const bool compressed = forceCompression || oxStringUtils::ExtractFileExtension(path) == "wrz";
+    // The file is written beside the target under a name of its own and
+    // takes the target's place only when complete: a failed or cancelled
+    // save leaves the earlier file as it was.
+    std::string temporary = path + ".XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    vrml::VrmlSaveContext& context = *mSaveContext;
+    bool saved = context.open(temporary, compressed) && context.writeScene(root, utf8Name, defaultMaterial, notifier);
+    saved = context.resetSaveContext() && saved;
+    saved = saved && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!saved)
+        std::remove(temporary.c_str());
+    return saved;
+}
+
+} // namespace ox

@@ -20,9 +20,11 @@ ROOT=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 # integration folder holds only tests, of several libraries together.
 LAYERS='
 platform/wm4
+platform/fbxsdk
 system
 scenegraph      system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
+drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 rendering       scenegraph system platform/wm4
 simplification  scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
@@ -33,6 +35,7 @@ addons          scenegraph system platform/wm4
 contouring      addons scenegraph system platform/wm4
 kernel          scenegraph system platform/wm4
 integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4
+drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 '
 
 declare -A allowed=()

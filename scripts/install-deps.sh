@@ -13,6 +13,8 @@ PACKAGES=(
   ocl-icd-libopencl1 pocl-opencl-icd fonts-dejavu-core
   # Benchmark anchors only: F3D draws the frame benchmark's scene.
   f3d
+  # The FBX tests check that assimp's own tool reads every file the driver writes.
+  assimp-utils
 )
 
 missing=()

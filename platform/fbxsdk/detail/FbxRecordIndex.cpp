@@ -54,6 +54,7 @@ void FbxRecordIndex::build(const FbxRecordFile& file)
                 modelOfId[id] = name;
             } else if (object.name == "Material") {
                 materialNames[id] = name;
+                materialRecords[id] = &object;
             } else if (object.name == "Geometry") {
                 geometries[id] = &object;
             } else if (object.name == "Texture") {
@@ -76,13 +77,19 @@ void FbxRecordIndex::build(const FbxRecordFile& file)
     }
 
     for (const auto& [id, geometry] : geometries) {
+        for (const FbxRecord& element : geometry->children)
+            if (element.name == "LayerElementUV") {
+                const FbxRecord* name = element.child("Name");
+                geometryUVNames[id].push_back(name && !name->values.empty() ? name->values[0].bytes : std::string());
+            }
         std::vector<int>& slots = geometrySlots[id];
         const FbxRecord* layer = geometry->child("LayerElementMaterial");
         const FbxRecord* indices = layer ? layer->child("Materials") : nullptr;
         std::vector<double> values;
+        // Without a material layer every polygon uses the first material.
         if (!indices || indices->values.empty() || !decodeArray(indices->values[0], values))
-            continue;
-        const FbxRecord* mapping = layer->child("MappingInformationType");
+            values.assign(1, 0.0);
+        const FbxRecord* mapping = layer ? layer->child("MappingInformationType") : nullptr;
         if (mapping && !mapping->values.empty() && mapping->values[0].bytes == "AllSame" && values.size() > 1)
             values.resize(1);
         for (double value : values)

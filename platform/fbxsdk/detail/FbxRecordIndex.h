@@ -35,9 +35,12 @@ struct FbxRecordIndex {
 
     std::map<std::string, Model> models;
     std::map<int64_t, std::string> materialNames;
+    std::map<int64_t, const FbxRecord*> materialRecords;
     // Material slots of a geometry in the order assimp splits it: each slot
     // where the polygons use it first.
     std::map<int64_t, std::vector<int>> geometrySlots;
+    // UV set names of a geometry, in layer element order.
+    std::map<int64_t, std::vector<std::string>> geometryUVNames;
     std::map<int64_t, Texture> textures;
     std::map<int64_t, std::vector<int64_t>> materialTextures;
     std::map<int64_t, MetaData> metadata;

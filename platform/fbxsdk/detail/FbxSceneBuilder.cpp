@@ -318,6 +318,31 @@ std::string FbxSceneBuilder::uvName(const aiMesh& mesh, unsigned channel) const
     return "UVChannel_" + std::to_string(channel);
 }
 
+FbxSurfaceMaterial* FbxSceneBuilder::materialFromRecord(int64_t id)
+{
+    // assimp converts only the materials its meshes use; a model may list others.
+    const auto found = mRecords->materialRecords.find(id);
+    if (found == mRecords->materialRecords.end())
+        return nullptr;
+    const FbxRecord& record = *found->second;
+    const FbxRecord* shading = record.child("ShadingModel");
+    std::string model = shading && !shading->values.empty() ? shading->values[0].bytes : std::string();
+    std::transform(model.begin(), model.end(), model.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string name = mRecords->materialNames.at(id);
+    FbxSurfaceLambert* material = model == "phong" ? FbxSurfacePhong::Create(&mScene, name.c_str())
+                                                   : FbxSurfaceLambert::Create(&mScene, name.c_str());
+    const FbxRecord* p70 = record.child("Properties70");
+    auto colour = [&](const char* key, FbxProperty& property) {
+        if (const FbxRecord* p = findP(p70, key); p && p->values.size() > 6)
+            property.Set(FbxDouble3{p->values[4].asReal(), p->values[5].asReal(), p->values[6].asReal()});
+    };
+    colour("DiffuseColor", material->Diffuse);
+    colour("EmissiveColor", material->Emissive);
+    if (const FbxRecord* p = findP(p70, "TransparencyFactor"))
+        material->TransparencyFactor.Set(p->values[4].asReal());
+    return material;
+}
+
 void FbxSceneBuilder::connectMetadata(FbxNode& node, const std::vector<int64_t>& ids)
 {
     for (int64_t id : ids) {
@@ -416,7 +441,7 @@ void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const Fbx
                 const auto name = mRecords->materialNames.find(id);
                 const auto index = name == mRecords->materialNames.end() ? mMaterialByName.end()
                                                                           : mMaterialByName.find(name->second);
-                materials.push_back(index == mMaterialByName.end() ? nullptr : mMaterials[index->second]);
+                materials.push_back(index == mMaterialByName.end() ? materialFromRecord(id) : mMaterials[index->second]);
             }
             const auto found = mRecords->geometrySlots.find(model->geometry);
             if (found != mRecords->geometrySlots.end() && found->second.size() == faceMeshes.size())
@@ -446,7 +471,13 @@ void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const Fbx
             std::vector<const aiMesh*> meshes;
             for (unsigned index : faceMeshes)
                 meshes.push_back(mSource.mMeshes[index]);
-            mesh = buildMesh(meshes, slots, source.mName.C_Str());
+            const std::vector<std::string>* uvNames = nullptr;
+            if (model) {
+                const auto names = mRecords->geometryUVNames.find(model->geometry);
+                if (names != mRecords->geometryUVNames.end())
+                    uvNames = &names->second;
+            }
+            mesh = buildMesh(meshes, slots, source.mName.C_Str(), uvNames);
         }
         node->SetNodeAttribute(mesh);
     } else if (lines) {
@@ -461,7 +492,7 @@ void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const Fbx
 }
 
 FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, const std::vector<int>& slots,
-                                    const char* name)
+                                    const char* name, const std::vector<std::string>* uvNames)
 {
     uint64_t corners = 0, polygons = 0, vertices = 0;
     bool normals = false, tangents = false;
@@ -572,7 +603,7 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
         std::string uvSetName;
         for (const aiMesh* source : meshes)
             if (source->HasTextureCoords(c) && uvSetName.empty())
-                uvSetName = uvName(*source, c);
+                uvSetName = uvNames && c < uvNames->size() && !(*uvNames)[c].empty() ? (*uvNames)[c] : uvName(*source, c);
         auto* element = new FbxLayerElementUV(uvSetName.c_str());
         cornerElement(
             element, [&](const aiMesh& s, unsigned v) { return &s.mTextureCoords[c][v].x; },

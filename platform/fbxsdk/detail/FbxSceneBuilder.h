@@ -38,8 +38,10 @@ private:
     void buildMaterials();
     std::string texturePath(const std::string& path);
     void buildNode(const aiNode& source, FbxNode& parent, const FbxAMatrix& prefix);
-    FbxMesh* buildMesh(const std::vector<const aiMesh*>& meshes, const std::vector<int>& slots, const char* name);
+    FbxMesh* buildMesh(const std::vector<const aiMesh*>& meshes, const std::vector<int>& slots, const char* name,
+                       const std::vector<std::string>* uvNames);
     std::string uvName(const aiMesh& mesh, unsigned channel) const;
+    FbxSurfaceMaterial* materialFromRecord(int64_t id);
     void connectMetadata(FbxNode& node, const std::vector<int64_t>& ids);
 
     FbxScene& mScene;

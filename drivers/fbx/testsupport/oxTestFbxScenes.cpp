@@ -1,0 +1,1 @@
+#include "drivers/fbx/testsupport/oxTestFbxScenes.h"

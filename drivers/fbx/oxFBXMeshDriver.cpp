@@ -152,6 +152,8 @@ oxPointer<oxSpatial> oxFBXMeshDriver::copyNode(const oxSpatial* source)
         return nullptr;
     }
     oxPointer<oxSpatial> copy(static_cast<oxSpatial*>(clone));
+    // Each occurrence carries its own node's metadata, not the first one's.
+    copy->clearAllMetadatas();
     if (copy->IsDerived(oxGeometry::TYPE)) {
         auto* geometry = static_cast<oxGeometry*>(copy.get());
         const auto* original = static_cast<const oxGeometry*>(source);

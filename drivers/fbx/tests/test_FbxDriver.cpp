@@ -1,8 +1,0 @@
-#include "drivers/fbx/oxFBXMeshDriver.h"
-
-#include <gtest/gtest.h>
-
-TEST(FbxDriver, Placeholder)
-{
-    ox::oxFBXMeshDriver driver;
-}

@@ -2,7 +2,7 @@
 
 #include "platform/fbxsdk/FbxScene.h"
 #include "platform/fbxsdk/detail/FbxFiles.h"
-#include "platform/fbxsdk/detail/FbxRecords.h"
+#include "platform/fbxsdk/FbxRecords.h"
 #include "platform/fbxsdk/detail/FbxSceneWriter.h"
 
 #include <assimp/Exporter.hpp>
@@ -59,15 +59,15 @@ bool FbxExporter::Export(FbxScene* scene)
     }
     if (!mCollada) {
         detail::FbxMappedFile written;
-        detail::FbxRecordFile records;
+        FbxRecordFile records;
         std::string error;
-        if (!written.open(mFileName) || !detail::readFbxRecords(written.view(), records, true, error)) {
+        if (!written.open(mFileName) || !readFbxRecords(written.view(), records, true, error)) {
             mStatus.SetCode(FbxStatus::eFailure, "written file unreadable: " + error);
             return false;
         }
         written.close();
         writer.complete(records);
-        const std::string bytes = detail::writeFbxBinary(records, 7400);
+        const std::string bytes = writeFbxBinary(records, 7400);
         std::ofstream file(mFileName, std::ios::binary | std::ios::trunc);
         file.write(bytes.data(), std::streamsize(bytes.size()));
         file.flush();

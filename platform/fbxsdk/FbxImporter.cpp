@@ -5,7 +5,7 @@
 #include "platform/fbxsdk/FbxScene.h"
 #include "platform/fbxsdk/FbxSurfaceMaterial.h"
 #include "platform/fbxsdk/detail/FbxFiles.h"
-#include "platform/fbxsdk/detail/FbxRecordIndex.h"
+#include "platform/fbxsdk/FbxRecordIndex.h"
 #include "platform/fbxsdk/detail/FbxSceneBuilder.h"
 
 #include <assimp/Importer.hpp>
@@ -61,12 +61,12 @@ bool FbxImporter::Import(FbxScene* scene)
         return false;
     }
     detail::FbxMappedFile file;
-    detail::FbxRecordFile records;
-    detail::FbxRecordIndex index;
+    FbxRecordFile records;
+    FbxRecordIndex index;
     bool haveRecords = false;
-    if (file.open(mFileName) && detail::looksLikeFbx(file.view().substr(0, 4096))) {
+    if (file.open(mFileName) && looksLikeFbx(file.view().substr(0, 4096))) {
         std::string error;
-        if (!detail::readFbxRecords(file.view(), records, false, error)) {
+        if (!readFbxRecords(file.view(), records, false, error)) {
             mStatus.SetCode(FbxStatus::eInvalidFile, "damaged FBX records: " + error);
             return false;
         }

@@ -6,7 +6,7 @@
 #include "platform/fbxsdk/FbxScene.h"
 #include "platform/fbxsdk/FbxSurfaceMaterial.h"
 #include "platform/fbxsdk/detail/FbxFiles.h"
-#include "platform/fbxsdk/detail/FbxRecordIndex.h"
+#include "platform/fbxsdk/FbxRecordIndex.h"
 
 #include <assimp/material.h>
 #include <assimp/scene.h>

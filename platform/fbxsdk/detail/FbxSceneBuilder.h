@@ -20,9 +20,11 @@ class FbxSurfaceMaterial;
 class FbxObjectMetaData;
 } // namespace ox::fbx
 
-namespace ox::fbx::detail {
-
+namespace ox::fbx {
 struct FbxRecordIndex;
+}
+
+namespace ox::fbx::detail {
 
 // Fills a scene from assimp's: nodes, meshes over distinct control points,
 // materials, textures and, for FBX files, what the file's own records add.

@@ -4,8 +4,8 @@
 #include "platform/fbxsdk/FbxNode.h"
 #include "platform/fbxsdk/FbxScene.h"
 #include "platform/fbxsdk/FbxSurfaceMaterial.h"
-#include "platform/fbxsdk/detail/FbxRecordIndex.h"
-#include "platform/fbxsdk/detail/FbxRecords.h"
+#include "platform/fbxsdk/FbxRecordIndex.h"
+#include "platform/fbxsdk/FbxRecords.h"
 
 #include <assimp/material.h>
 #include <assimp/scene.h>
@@ -416,8 +416,17 @@ void FbxSceneWriter::complete(FbxRecordFile& file) const
             if (model != modelNames.end() && meshOfModel.count(model->second))
                 meshOfGeometry.emplace(c.values[1].asInteger(), meshOfModel[model->second]);
         }
+    std::set<std::string> phongNames;
+    for (FbxNode* node : mNodes)
+        for (int m = 0; m < node->GetMaterialCount(); ++m)
+            if (const auto* material = node->GetMaterial(m); material && material->GetClassId().Is(FbxSurfacePhong::ClassId))
+                phongNames.insert(material->GetName());
     for (FbxRecord& object : objects->children) {
-        if (object.name == "Texture") {
+        if (object.name == "Material" && object.values.size() > 1 && phongNames.count(objectNameOf(object.values[1]))) {
+            // assimp calls a material without specular terms Lambert.
+            if (FbxRecord* shading = object.child("ShadingModel"))
+                shading->values = {text("phong")};
+        } else if (object.name == "Texture") {
             std::string name;
             for (const char* key : {"FileName", "RelativeFilename"})
                 if (const FbxRecord* f = object.child(key); f && !f->values.empty() && name.empty())

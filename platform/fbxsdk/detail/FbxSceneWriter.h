@@ -18,9 +18,11 @@ class FbxScene;
 class FbxSurfaceMaterial;
 } // namespace ox::fbx
 
-namespace ox::fbx::detail {
-
+namespace ox::fbx {
 struct FbxRecordFile;
+}
+
+namespace ox::fbx::detail {
 
 // Turns a scene into assimp's for its exporter, and adds afterwards to the
 // written FBX what assimp's exporter leaves out.

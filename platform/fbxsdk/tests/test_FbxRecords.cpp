@@ -1,8 +1,8 @@
-#include "platform/fbxsdk/detail/FbxRecords.h"
+#include "platform/fbxsdk/FbxRecords.h"
 
 #include <gtest/gtest.h>
 
-using namespace ox::fbx::detail;
+using namespace ox::fbx;
 
 TEST(FbxRecords, Placeholder)
 {

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "platform/fbxsdk/FbxSdkApi.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace ox::fbx::detail {
+namespace ox::fbx {
 
 // One value of a node record. Scalars: 'Y' 'C' 'I' 'L' (integer), 'F' 'D'
 // (real), 'S' 'R' (bytes). Arrays 'i' 'l' 'f' 'd' 'b': as stored in a binary
 // file (raw, possibly zlib-compressed, decoded on demand), or already
 // decoded when they come from an ASCII file.
-struct FbxRecordValue {
+struct OX_FBXSDK_API FbxRecordValue {
     char type = 'L';
     int64_t integer = 0;
     double real = 0.0;
@@ -32,7 +34,7 @@ struct FbxRecordValue {
     int64_t asInteger() const { return isInteger() ? integer : int64_t(real); }
 };
 
-struct FbxRecord {
+struct OX_FBXSDK_API FbxRecord {
     std::string name;
     std::vector<FbxRecordValue> values;
     std::vector<FbxRecord> children;
@@ -41,7 +43,7 @@ struct FbxRecord {
     FbxRecord* child(std::string_view childName);
 };
 
-struct FbxRecordFile {
+struct OX_FBXSDK_API FbxRecordFile {
     uint32_t version = 0;
     bool binary = false;
     std::vector<FbxRecord> records;
@@ -53,22 +55,22 @@ struct FbxRecordFile {
 };
 
 // Whether the bytes start like an FBX file (binary or ASCII).
-bool looksLikeFbx(std::string_view head);
+OX_FBXSDK_API bool looksLikeFbx(std::string_view head);
 
 // Reads a whole file. Arrays are kept only where keepArray(record name)
 // says so (always when keepAllArrays), so large geometry costs no copy.
 // Sizes and counts are checked against the bytes left before anything is
 // allocated; false with a reason on damaged input.
-bool readFbxRecords(std::string_view bytes, FbxRecordFile& out, bool keepAllArrays, std::string& error);
+OX_FBXSDK_API bool readFbxRecords(std::string_view bytes, FbxRecordFile& out, bool keepAllArrays, std::string& error);
 
 // The binary form, 7400 layout (32-bit offsets); arrays are written as they
 // were read.
-std::string writeFbxBinary(const FbxRecordFile& file, uint32_t version);
+OX_FBXSDK_API std::string writeFbxBinary(const FbxRecordFile& file, uint32_t version);
 
 // An integer or real array as numbers; false when damaged or not an array.
-bool decodeArray(const FbxRecordValue& value, std::vector<double>& out);
+OX_FBXSDK_API bool decodeArray(const FbxRecordValue& value, std::vector<double>& out);
 
 // "name" of an object name written as "Class::name" (ASCII) or "name\0\1Class" (binary).
-std::string objectNameOf(const FbxRecordValue& value);
+OX_FBXSDK_API std::string objectNameOf(const FbxRecordValue& value);
 
-} // namespace ox::fbx::detail
+} // namespace ox::fbx

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/fbxsdk/detail/FbxRecords.h"
+#include "platform/fbxsdk/FbxSdkApi.h"
+
+#include "platform/fbxsdk/FbxRecords.h"
 
 #include <cstdint>
 #include <map>
@@ -8,11 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace ox::fbx::detail {
+namespace ox::fbx {
 
 // What the import takes from an FBX file's own records, beside assimp's
 // scene: the objects assimp drops and what it merges.
-struct FbxRecordIndex {
+struct OX_FBXSDK_API FbxRecordIndex {
     struct Model {
         int64_t id = 0;
         std::string type;
@@ -55,6 +57,6 @@ struct FbxRecordIndex {
 };
 
 // The value of a Properties70 entry ("P" record) from its fifth value on.
-const FbxRecord* findP(const FbxRecord* properties70, const std::string& name);
+OX_FBXSDK_API const FbxRecord* findP(const FbxRecord* properties70, const std::string& name);
 
-} // namespace ox::fbx::detail
+} // namespace ox::fbx

@@ -1,4 +1,4 @@
-#include "platform/fbxsdk/detail/FbxRecords.h"
+#include "platform/fbxsdk/FbxRecords.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstring>
 
-namespace ox::fbx::detail {
+namespace ox::fbx {
 
 namespace {
 
@@ -560,4 +560,4 @@ std::string objectNameOf(const FbxRecordValue& value)
     return text;
 }
 
-} // namespace ox::fbx::detail
+} // namespace ox::fbx

@@ -1,8 +1,8 @@
-#include "platform/fbxsdk/detail/FbxRecordIndex.h"
+#include "platform/fbxsdk/FbxRecordIndex.h"
 
 #include <algorithm>
 
-namespace ox::fbx::detail {
+namespace ox::fbx {
 
 const FbxRecord* findP(const FbxRecord* properties70, const std::string& name)
 {
@@ -127,4 +127,4 @@ void FbxRecordIndex::build(const FbxRecordFile& file)
     }
 }
 
-} // namespace ox::fbx::detail
+} // namespace ox::fbx

@@ -80,7 +80,21 @@ bool FbxImporter::Import(FbxScene* scene)
     importer.SetProgressHandler(&progress);
     // Pivots are folded into each node's transform; polygons stay polygons.
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    const aiScene* source = importer.ReadFile(mFileName, 0);
+    const aiScene* source = nullptr;
+    if (haveRecords && records.binary && records.version >= 7500) {
+        // assimp 5.2 misreads the 64-bit record layout its own exporter
+        // writes: it gets the same records in the 32-bit layout instead.
+        std::string error;
+        if (!file.open(mFileName) || !readFbxRecords(file.view(), records, true, error)) {
+            mStatus.SetCode(FbxStatus::eInvalidFile, "damaged FBX records: " + error);
+            return false;
+        }
+        file.close();
+        const std::string bytes = writeFbxBinary(records, 7400);
+        source = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "fbx");
+    } else {
+        source = importer.ReadFile(mFileName, 0);
+    }
     bool imported = false;
     if (!source) {
         mStatus.SetCode(progress.cancelled() ? FbxStatus::eFailure : FbxStatus::eInvalidFile,

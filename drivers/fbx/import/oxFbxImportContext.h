@@ -55,8 +55,11 @@ struct oxFbxCorner {
 };
 static_assert(sizeof(oxFbxCorner) == 64);
 
+// The corners of each polygon once, and the triangles of the fans as
+// positions in that list (three per triangle).
 struct oxFbxSubMesh {
     std::vector<oxFbxCorner> corners;
+    std::vector<uint32_t> triangles;
     bool hasNormals = false, hasTangents = false, hasBinormals = false;
     std::array<bool, 4> hasTCoords{};
 };
@@ -105,6 +108,7 @@ private:
     oxPointer<oxSpatial> convertNode(fbx::FbxNode* node, NodeWalkState& state);
     void applyLocalTransform(fbx::FbxNode* node, oxSpatial* spatial);
     oxPointer<oxImage> loadTextureImage(const std::string& path);
+    size_t subMeshOf(int polygon, int firstVertex, int firstPoint) const;
     void addPolygon(int polygon, int firstVertex, const int* points, int size);
     void fillCornerIndices(oxFbxCorner* corners, int size, int polygon, int firstVertex, const int* points);
     oxPointer<oxGeometry> buildGeometry(oxFbxSubMesh& subMesh, fbx::FbxMesh& mesh);
@@ -133,7 +137,6 @@ private:
     bool mLoadHiddenObjects;
     std::unique_ptr<oxFbxPeripheral> mPeripheral;
     std::vector<oxFbxSubMesh> mSubMeshes;
-    std::vector<oxFbxCorner> mPolygonCorners;
     oxFbxSubMesh mCornerFlags;
     bool mStoreFailed = false;
 };

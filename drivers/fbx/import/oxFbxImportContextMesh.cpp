@@ -13,6 +13,7 @@
 #include "scenegraph/textures/oxTexture.h"
 #include "system/oxProgressNotifier.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -42,28 +43,21 @@ int64_t cornerIndex(const FbxLayerElement& element, int polygon, int vertex, int
     return direct >= 0 && uint64_t(direct) < indices.size() ? int64_t(int32_t(indices[size_t(direct)])) : -1;
 }
 
-// The corners sorted by their eight indices, set 3 most significant, by a
-// least-significant-byte-first radix sort over the 64 record bytes. A byte
-// that is the same in every record needs no pass.
-std::vector<uint32_t> sortCorners(const std::vector<oxFbxCorner>& corners)
+// Stable least-significant-digit radix sort of (key, corner) pairs over the
+// bytes of the keys that are not the same in every pair.
+template <class Key, class ByteOf>
+std::vector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf)
 {
-    const size_t n = corners.size();
     std::vector<uint32_t> order(n), scratch(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = uint32_t(i);
-    if (n < 2)
-        return order;
-    std::vector<std::array<uint32_t, 256>> counts(64);
+    std::vector<std::array<uint32_t, 256>> counts(keyBytes);
     for (auto& c : counts)
         c.fill(0);
-    for (const oxFbxCorner& corner : corners) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(corner.index.data());
-        for (size_t b = 0; b < 64; ++b)
-            ++counts[b][bytes[b]];
-    }
-    // Record bytes in order of significance: word 0 (control point) is the
-    // least significant word, each word little-endian.
-    for (size_t b = 0; b < 64; ++b) {
+    for (size_t i = 0; i < n; ++i)
+        for (size_t b = 0; b < keyBytes; ++b)
+            ++counts[b][byteOf(i, b)];
+    for (size_t b = 0; b < keyBytes; ++b) {
         auto& count = counts[b];
         if (std::any_of(count.begin(), count.end(), [&](uint32_t c) { return c == n; }))
             continue;
@@ -73,13 +67,58 @@ std::vector<uint32_t> sortCorners(const std::vector<oxFbxCorner>& corners)
             c = sum;
             sum += here;
         }
-        for (uint32_t i : order) {
-            const auto* bytes = reinterpret_cast<const uint8_t*>(corners[i].index.data());
-            scratch[count[bytes[b]]++] = i;
-        }
+        for (uint32_t i : order)
+            scratch[count[byteOf(i, b)]++] = i;
         order.swap(scratch);
     }
     return order;
+}
+
+// The corners in the order of their eight indices read as unsigned 64-bit
+// numbers, texture-coordinate set 3 most significant, control point least;
+// ties keep corner order. This is the order of a byte-wise radix sort over
+// the 64 record bytes; when every index is -1 or below a bound the eight
+// fit one 64-bit key, whose sort gives the same order at an eighth of the
+// memory traffic.
+std::vector<uint32_t> sortCorners(const std::vector<oxFbxCorner>& corners)
+{
+    const size_t n = corners.size();
+    std::array<int64_t, 8> largest;
+    largest.fill(-1);
+    std::array<bool, 8> unset{};
+    bool packable = true;
+    for (const oxFbxCorner& corner : corners)
+        for (size_t f = 0; f < 8; ++f) {
+            const int64_t v = corner.index[f];
+            if (v == -1)
+                unset[f] = true;
+            else if (v < 0)
+                packable = false;
+            else
+                largest[f] = std::max(largest[f], v);
+        }
+    // Field f holds 0 .. largest, and -1 (the largest unsigned value) as largest + 1.
+    std::array<unsigned, 8> shift{};
+    unsigned bits = 0;
+    for (size_t f = 0; f < 8; ++f) {
+        shift[f] = bits;
+        bits += unsigned(std::bit_width(uint64_t(largest[f] + 1) + (unset[f] ? 1 : 0)));
+    }
+    if (packable && bits <= 64) {
+        std::vector<uint64_t> keys(n);
+        for (size_t i = 0; i < n; ++i) {
+            uint64_t key = 0;
+            for (size_t f = 0; f < 8; ++f) {
+                const int64_t v = corners[i].index[f];
+                key |= uint64_t(v == -1 ? largest[f] + 1 : v) << shift[f];
+            }
+            keys[i] = key;
+        }
+        return radixOrder<uint64_t>(n, (bits + 7) / 8, [&](size_t i, size_t b) { return uint8_t(keys[i] >> (8 * b)); });
+    }
+    return radixOrder<oxFbxCorner>(n, 64, [&](size_t i, size_t b) {
+        return reinterpret_cast<const uint8_t*>(corners[i].index.data())[b];
+    });
 }
 
 } // namespace
@@ -105,18 +144,14 @@ void oxFbxImportContext::fillCornerIndices(oxFbxCorner* corners, int size, int p
         fill(mDiffuseUVSets[j], 4 + j, mCornerFlags.hasTCoords[j]);
 }
 
-void oxFbxImportContext::addPolygon(int polygon, int firstVertex, const int* points, int size)
+size_t oxFbxImportContext::subMeshOf(int polygon, int firstVertex, int firstPoint) const
 {
-    if (mSubMeshes.empty() || size < 2) {
-        mDriver.addError(0, "");
-        return;
-    }
     int64_t material = 0;
     if (mFirstMaterials && mFirstMaterials->GetReferenceMode() == FbxLayerElement::eIndexToDirect) {
         const auto& indices = mFirstMaterials->GetIndexArray().values();
         int64_t at = -1;
         switch (mFirstMaterials->GetMappingMode()) {
-        case FbxLayerElement::eByControlPoint: at = points[0]; break;
+        case FbxLayerElement::eByControlPoint: at = firstPoint; break;
         case FbxLayerElement::eByPolygonVertex: at = firstVertex; break;
         case FbxLayerElement::eByPolygon: at = polygon; break;
         case FbxLayerElement::eAllSame: at = 0; break;
@@ -124,28 +159,41 @@ void oxFbxImportContext::addPolygon(int polygon, int firstVertex, const int* poi
         }
         material = at >= 0 && uint64_t(at) < indices.size() ? indices[size_t(at)] : 0;
     }
-    oxFbxSubMesh& subMesh = material >= 0 && uint64_t(material) < mSubMeshes.size() ? mSubMeshes[size_t(material)]
-                                                                                      : mSubMeshes.front();
-    mPolygonCorners.assign(size_t(size), oxFbxCorner());
+    return material >= 0 && uint64_t(material) < mSubMeshes.size() ? size_t(material) : 0;
+}
+
+void oxFbxImportContext::addPolygon(int polygon, int firstVertex, const int* points, int size)
+{
+    if (mSubMeshes.empty() || size < 2) {
+        mDriver.addError(0, "");
+        return;
+    }
+    oxFbxSubMesh& subMesh = mSubMeshes[subMeshOf(polygon, firstVertex, points[0])];
+    const size_t first = subMesh.corners.size();
+    subMesh.corners.resize(first + size_t(size));
+    oxFbxCorner* corners = subMesh.corners.data() + first;
     for (int k = 0; k < size; ++k)
-        mPolygonCorners[size_t(k)].index[0] = points[k];
-    fillCornerIndices(mPolygonCorners.data(), size, polygon, firstVertex, points);
+        corners[k].index[0] = points[k];
+    fillCornerIndices(corners, size, polygon, firstVertex, points);
     subMesh.hasNormals = subMesh.hasNormals || mCornerFlags.hasNormals;
     subMesh.hasTangents = subMesh.hasTangents || mCornerFlags.hasTangents;
     subMesh.hasBinormals = subMesh.hasBinormals || mCornerFlags.hasBinormals;
     for (size_t j = 0; j < 4; ++j)
         subMesh.hasTCoords[j] = subMesh.hasTCoords[j] || mCornerFlags.hasTCoords[j];
     for (int k = 1; k + 1 < size; ++k) {
-        subMesh.corners.push_back(mPolygonCorners[0]);
-        subMesh.corners.push_back(mPolygonCorners[size_t(k)]);
-        subMesh.corners.push_back(mPolygonCorners[size_t(k) + 1]);
+        subMesh.triangles.push_back(uint32_t(first));
+        subMesh.triangles.push_back(uint32_t(first + size_t(k)));
+        subMesh.triangles.push_back(uint32_t(first + size_t(k) + 1));
     }
 }
 
 oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, fbx::FbxMesh& mesh)
 {
+    // Equal corners weld whichever triangle uses them: sorting each
+    // polygon's corners once numbers the vertices as sorting the triangle
+    // corners would.
     const std::vector<oxFbxCorner>& corners = subMesh.corners;
-    if (corners.size() > size_t(std::numeric_limits<int32_t>::max()))
+    if (subMesh.triangles.size() > size_t(std::numeric_limits<int32_t>::max()))
         return nullptr;
     const std::vector<uint32_t> order = sortCorners(corners);
     std::vector<uint32_t> vertexOf(corners.size());
@@ -169,12 +217,12 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
             layout.SetTCoordChannels(j, 2);
     const int vertexCount = int(representative.size());
     oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, vertexCount);
-    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(corners.size()), oxIndexBuffer::IBT_32);
+    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(subMesh.triangles.size()), oxIndexBuffer::IBT_32);
     if (!vertices->getDataByte() || !indices->getData())
         return nullptr;
     int* index = indices->getData();
-    for (size_t i = 0; i < corners.size(); ++i)
-        index[i] = int(vertexOf[i]);
+    for (size_t i = 0; i < subMesh.triangles.size(); ++i)
+        index[i] = int(vertexOf[subMesh.triangles[i]]);
 
     const int pointCount = mesh.GetControlPointsCount();
     const fbx::FbxVector4* points = mesh.GetControlPoints();
@@ -272,6 +320,18 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
 
         mSubMeshes.assign(std::max<size_t>(materials.size(), 0), oxFbxSubMesh());
         const int polygons = mesh->GetPolygonCount();
+        // The corners of each sub-mesh, counted first: the lists never grow.
+        std::vector<size_t> cornerCounts(mSubMeshes.size(), 0);
+        for (int i = 0, first = 0; i < polygons && !mSubMeshes.empty(); ++i) {
+            const int size = mesh->GetPolygonSize(i);
+            if (size > 2)
+                cornerCounts[subMeshOf(i, first, mesh->GetPolygonVertex(i, 0))] += size_t(size);
+            first += std::max(size, 0);
+        }
+        for (size_t k = 0; k < mSubMeshes.size(); ++k) {
+            mSubMeshes[k].corners.reserve(cornerCounts[k]);
+            mSubMeshes[k].triangles.reserve(3 * cornerCounts[k]);
+        }
         std::vector<int> polygon;
         int firstVertex = 0;
         for (int i = 0; i < polygons; ++i) {
@@ -288,7 +348,7 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
         }
         std::vector<oxPointer<oxGeometry>> geometries;
         for (size_t s = 0; s < mSubMeshes.size(); ++s) {
-            if (mSubMeshes[s].corners.empty())
+            if (mSubMeshes[s].triangles.empty())
                 continue;
             oxPointer<oxGeometry> geometry = buildGeometry(mSubMeshes[s], *mesh);
             if (!geometry)

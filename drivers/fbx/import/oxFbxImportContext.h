@@ -59,6 +59,7 @@ static_assert(sizeof(oxFbxCorner) == 64);
 // positions in that list (three per triangle).
 struct oxFbxSubMesh {
     std::vector<oxFbxCorner> corners;
+    size_t used = 0; // corners filled so far; the list is sized once
     std::vector<uint32_t> triangles;
     bool hasNormals = false, hasTangents = false, hasBinormals = false;
     std::array<bool, 4> hasTCoords{};

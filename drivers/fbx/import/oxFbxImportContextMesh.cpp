@@ -169,8 +169,10 @@ void oxFbxImportContext::addPolygon(int polygon, int firstVertex, const int* poi
         return;
     }
     oxFbxSubMesh& subMesh = mSubMeshes[subMeshOf(polygon, firstVertex, points[0])];
-    const size_t first = subMesh.corners.size();
-    subMesh.corners.resize(first + size_t(size));
+    const size_t first = subMesh.used;
+    if (first + size_t(size) > subMesh.corners.size())
+        subMesh.corners.resize(first + size_t(size));
+    subMesh.used += size_t(size);
     oxFbxCorner* corners = subMesh.corners.data() + first;
     for (int k = 0; k < size; ++k)
         corners[k].index[0] = points[k];
@@ -329,7 +331,7 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
             first += std::max(size, 0);
         }
         for (size_t k = 0; k < mSubMeshes.size(); ++k) {
-            mSubMeshes[k].corners.reserve(cornerCounts[k]);
+            mSubMeshes[k].corners.resize(cornerCounts[k]);
             mSubMeshes[k].triangles.reserve(3 * cornerCounts[k]);
         }
         std::vector<int> polygon;
@@ -350,6 +352,7 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
         for (size_t s = 0; s < mSubMeshes.size(); ++s) {
             if (mSubMeshes[s].triangles.empty())
                 continue;
+            mSubMeshes[s].corners.resize(mSubMeshes[s].used);
             oxPointer<oxGeometry> geometry = buildGeometry(mSubMeshes[s], *mesh);
             if (!geometry)
                 continue;

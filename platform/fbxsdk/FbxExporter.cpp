@@ -1,7 +1,7 @@
 #include "platform/fbxsdk/FbxImporter.h"
 
 #include "platform/fbxsdk/FbxScene.h"
-#include "platform/fbxsdk/detail/FbxFiles.h"
+#include "platform/fbxsdk/FbxFiles.h"
 #include "platform/fbxsdk/FbxRecords.h"
 #include "platform/fbxsdk/detail/FbxSceneWriter.h"
 
@@ -58,7 +58,7 @@ bool FbxExporter::Export(FbxScene* scene)
         return false;
     }
     if (!mCollada) {
-        detail::FbxMappedFile written;
+        FbxMappedFile written;
         FbxRecordFile records;
         std::string error;
         if (!written.open(mFileName) || !readFbxRecords(written.view(), records, true, error)) {

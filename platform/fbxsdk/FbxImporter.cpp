@@ -4,7 +4,7 @@
 #include "platform/fbxsdk/FbxMesh.h"
 #include "platform/fbxsdk/FbxScene.h"
 #include "platform/fbxsdk/FbxSurfaceMaterial.h"
-#include "platform/fbxsdk/detail/FbxFiles.h"
+#include "platform/fbxsdk/FbxFiles.h"
 #include "platform/fbxsdk/FbxRecordIndex.h"
 #include "platform/fbxsdk/detail/FbxSceneBuilder.h"
 
@@ -45,7 +45,7 @@ bool FbxImporter::Initialize(const char* fileName, int, FbxIOSettings*)
     mStatus.SetCode(FbxStatus::eSuccess);
     mFileName = fileName ? fileName : "";
     // Only a regular file is read: a folder, device or pipe is refused here.
-    if (!detail::isRegularFile(mFileName)) {
+    if (!isRegularFile(mFileName)) {
         mStatus.SetCode(FbxStatus::eInvalidFile, "cannot open " + mFileName);
         return false;
     }
@@ -60,7 +60,7 @@ bool FbxImporter::Import(FbxScene* scene)
         mStatus.SetCode(FbxStatus::eInvalidParameter, "importer not initialised");
         return false;
     }
-    detail::FbxMappedFile file;
+    FbxMappedFile file;
     FbxRecordFile records;
     FbxRecordIndex index;
     bool haveRecords = false;

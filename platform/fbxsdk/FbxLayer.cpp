@@ -1,6 +1,7 @@
 #include "platform/fbxsdk/FbxLayer.h"
 
 #include "platform/fbxsdk/FbxStream.h"
+#include "platform/fbxsdk/detail/FbxContent.h"
 
 #include <cstring>
 
@@ -8,28 +9,10 @@ namespace ox::fbx {
 
 const char* const FbxLayerElement::sTextureChannelNames[] = {"DiffuseColor", "EmissiveColor", "SpecularColor"};
 
+using detail::readArray;
+using detail::writeArray;
+
 namespace {
-
-template <class T>
-bool writeArray(FbxStream& stream, const std::vector<T>& values)
-{
-    const uint64_t count = values.size();
-    if (stream.Write(&count, sizeof(count)) != sizeof(count))
-        return false;
-    const uint64_t bytes = count * sizeof(T);
-    return bytes == 0 || stream.Write(values.data(), bytes) == bytes;
-}
-
-template <class T>
-bool readArray(const FbxStream& stream, std::vector<T>& values)
-{
-    uint64_t count = 0;
-    if (stream.Read(&count, sizeof(count)) != sizeof(count) || count > (uint64_t(1) << 40) / sizeof(T))
-        return false;
-    values.resize(size_t(count));
-    const uint64_t bytes = count * sizeof(T);
-    return bytes == 0 || stream.Read(values.data(), bytes) == bytes;
-}
 
 bool writeText(FbxStream& stream, const char* text)
 {
@@ -40,6 +23,24 @@ bool writeText(FbxStream& stream, const char* text)
 } // namespace
 
 FbxLayerElement::~FbxLayerElement() = default;
+
+int64_t FbxLayerElement::GetValueIndex(int polygon, int polygonVertex, int controlPoint) const
+{
+    int64_t direct = -1;
+    switch (mMapping) {
+    case eByControlPoint: direct = controlPoint; break;
+    case eByPolygonVertex: direct = polygonVertex; break;
+    case eByPolygon: direct = polygon; break;
+    case eAllSame: return 0;
+    default: return -1;
+    }
+    if (mReference == eDirect)
+        return direct;
+    if (mReference != eIndexToDirect)
+        return -1;
+    const auto& indices = mIndices.values();
+    return direct >= 0 && uint64_t(direct) < indices.size() ? int64_t(int32_t(indices[size_t(direct)])) : -1;
+}
 
 bool FbxLayerElement::writeTo(FbxStream& stream) const
 {

@@ -53,6 +53,12 @@ public:
     FbxLayerElementArrayTemplate<int>& GetIndexArray() { return mIndices; }
     const FbxLayerElementArrayTemplate<int>& GetIndexArray() const { return mIndices; }
 
+    // Position in the direct array of the value of one polygon corner, by
+    // the mapping and reference modes; -1 when the element gives it none
+    // (no mapping, by edge, index-only reference, an index outside the
+    // index array). Index values are sign-extended.
+    int64_t GetValueIndex(int polygon, int polygonVertex, int controlPoint) const;
+
     virtual bool writeTo(FbxStream& stream) const;
     virtual bool readFrom(const FbxStream& stream);
 

@@ -3,39 +3,13 @@
 #include "platform/fbxsdk/FbxManager.h"
 #include "platform/fbxsdk/FbxScene.h"
 #include "platform/fbxsdk/FbxStream.h"
+#include "platform/fbxsdk/detail/FbxContent.h"
 
 namespace ox::fbx {
 
-namespace {
-
-FbxScene* sceneOf(FbxObject* container)
-{
-    if (container->GetClassId().Is(FbxScene::ClassId))
-        return static_cast<FbxScene*>(container);
-    return container->GetScene();
-}
-
-template <class T>
-bool writeVector(FbxStream& stream, const std::vector<T>& values)
-{
-    const uint64_t count = values.size();
-    const uint64_t bytes = count * sizeof(T);
-    return stream.Write(&count, sizeof(count)) == sizeof(count) &&
-           (bytes == 0 || stream.Write(values.data(), bytes) == bytes);
-}
-
-template <class T>
-bool readVector(const FbxStream& stream, std::vector<T>& values)
-{
-    uint64_t count = 0;
-    if (stream.Read(&count, sizeof(count)) != sizeof(count) || count > (uint64_t(1) << 40) / sizeof(T))
-        return false;
-    values.resize(size_t(count));
-    const uint64_t bytes = count * sizeof(T);
-    return bytes == 0 || stream.Read(values.data(), bytes) == bytes;
-}
-
-} // namespace
+using detail::readArray;
+using detail::sceneOf;
+using detail::writeArray;
 
 FbxGeometryBase::FbxGeometryBase(FbxManager& manager, FbxScene* scene, const char* name, const FbxClassId& classId,
                                  EType type)
@@ -56,7 +30,7 @@ int FbxGeometryBase::CreateLayer()
 bool FbxGeometryBase::ContentWriteTo(FbxStream& stream) const
 {
     const uint32_t layers = uint32_t(mLayers.size());
-    if (!writeVector(stream, mControlPoints) || stream.Write(&layers, 4) != 4)
+    if (!writeArray(stream, mControlPoints) || stream.Write(&layers, 4) != 4)
         return false;
     for (const auto& layer : mLayers)
         if (!layer->writeTo(stream))
@@ -67,7 +41,7 @@ bool FbxGeometryBase::ContentWriteTo(FbxStream& stream) const
 bool FbxGeometryBase::ContentReadFrom(const FbxStream& stream)
 {
     uint32_t layers = 0;
-    if (!readVector(stream, mControlPoints) || stream.Read(&layers, 4) != 4 || layers > 1024)
+    if (!readArray(stream, mControlPoints) || stream.Read(&layers, 4) != 4 || layers > 1024)
         return false;
     mLayers.clear();
     for (uint32_t i = 0; i < layers; ++i) {
@@ -132,14 +106,14 @@ void FbxMesh::ReservePolygons(size_t polygons, size_t corners)
 
 bool FbxMesh::ContentWriteTo(FbxStream& stream) const
 {
-    return FbxGeometryBase::ContentWriteTo(stream) && writeVector(stream, mPolygonStarts) &&
-           writeVector(stream, mPolygonVertices);
+    return FbxGeometryBase::ContentWriteTo(stream) && writeArray(stream, mPolygonStarts) &&
+           writeArray(stream, mPolygonVertices);
 }
 
 bool FbxMesh::ContentReadFrom(const FbxStream& stream)
 {
-    if (!FbxGeometryBase::ContentReadFrom(stream) || !readVector(stream, mPolygonStarts) ||
-        !readVector(stream, mPolygonVertices))
+    if (!FbxGeometryBase::ContentReadFrom(stream) || !readArray(stream, mPolygonStarts) ||
+        !readArray(stream, mPolygonVertices))
         return false;
     // Polygon starts must stay inside the corner list, in order.
     int previous = 0;

@@ -3,21 +3,11 @@
 #include "platform/fbxsdk/FbxManager.h"
 #include "platform/fbxsdk/FbxScene.h"
 #include "platform/fbxsdk/FbxSurfaceMaterial.h"
+#include "platform/fbxsdk/detail/FbxContent.h"
 
 namespace ox::fbx {
 
-namespace {
-
-FbxScene* sceneOf(FbxObject* container)
-{
-    if (!container)
-        return nullptr;
-    if (container->GetClassId().Is(FbxScene::ClassId))
-        return static_cast<FbxScene*>(container);
-    return container->GetScene();
-}
-
-} // namespace
+using detail::sceneOf;
 
 FbxNodeAttribute::FbxNodeAttribute(FbxManager& manager, FbxScene* scene, const char* name, const FbxClassId& classId,
                                    EType type)

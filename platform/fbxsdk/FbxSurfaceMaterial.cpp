@@ -2,17 +2,13 @@
 
 #include "platform/fbxsdk/FbxManager.h"
 #include "platform/fbxsdk/FbxScene.h"
+#include "platform/fbxsdk/detail/FbxContent.h"
 
 namespace ox::fbx {
 
-namespace {
+using detail::sceneOf;
 
-FbxScene* sceneOf(FbxObject* container)
-{
-    if (container->GetClassId().Is(FbxScene::ClassId))
-        return static_cast<FbxScene*>(container);
-    return container->GetScene();
-}
+namespace {
 
 template <class T>
 T* make(FbxObject* container, const char* name)

@@ -2,6 +2,7 @@
 
 #include "drivers/fbx/oxFBXMeshDriver.h"
 #include "drivers/fbx/store/oxFbxPeripheral.h"
+#include "platform/fbxsdk/FbxFiles.h"
 #include "platform/fbxsdk/FbxImporter.h"
 #include "platform/fbxsdk/FbxManager.h"
 #include "platform/fbxsdk/FbxMesh.h"
@@ -50,17 +51,6 @@ public:
     void onObject(oxSpatial*) override { ++count; }
     int count = 0;
 };
-
-// One file-name component that names nothing but a file in its folder.
-std::string safeComponent(const std::string& name)
-{
-    std::string safe;
-    for (char c : name)
-        safe.push_back(std::isalnum(uint8_t(c)) || c == '-' || c == '_' || c == '.' ? c : '_');
-    while (!safe.empty() && safe.front() == '.')
-        safe.front() = '_';
-    return safe.empty() ? std::string("image") : safe;
-}
 
 } // namespace
 
@@ -371,7 +361,7 @@ fbx::FbxSurfacePhong* oxFbxExportContext::exportMaterial(oxMaterialState* materi
             // component, and an existing file is never replaced.
             std::string path;
             for (int attempt = 0; attempt < 10000 && path.empty(); ++attempt) {
-                const std::string candidate = folder + "/" + safeComponent(image->GetName()) + "_" +
+                const std::string candidate = folder + "/" + fbx::safeFileComponent(image->GetName()) + "_" +
                                               std::to_string(mTextureCounter++) + ".png";
                 const std::string system = oxStringUtils::convertCharset(candidate, oxStringUtils::CHARSET_UTF8,
                                                                           oxStringUtils::CHARSET_SYSTEM);

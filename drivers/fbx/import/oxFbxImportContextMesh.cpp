@@ -24,25 +24,6 @@ namespace {
 
 using fbx::FbxLayerElement;
 
-// Index of the value an element gives corner k of a polygon; -1 unset.
-int64_t cornerIndex(const FbxLayerElement& element, int polygon, int vertex, int point)
-{
-    int64_t direct = -1;
-    switch (element.GetMappingMode()) {
-    case FbxLayerElement::eByControlPoint: direct = point; break;
-    case FbxLayerElement::eByPolygonVertex: direct = vertex; break;
-    case FbxLayerElement::eByPolygon: direct = polygon; break;
-    case FbxLayerElement::eAllSame: return 0;
-    default: return -1;
-    }
-    if (element.GetReferenceMode() == FbxLayerElement::eDirect)
-        return direct;
-    if (element.GetReferenceMode() != FbxLayerElement::eIndexToDirect)
-        return -1;
-    const auto& indices = element.GetIndexArray().values();
-    return direct >= 0 && uint64_t(direct) < indices.size() ? int64_t(int32_t(indices[size_t(direct)])) : -1;
-}
-
 // Stable least-significant-digit radix sort of (key, corner) pairs over the
 // bytes of the keys that are not the same in every pair.
 template <class Key, class ByteOf>
@@ -130,7 +111,7 @@ void oxFbxImportContext::fillCornerIndices(oxFbxCorner* corners, int size, int p
         if (!element)
             return;
         for (int k = 0; k < size; ++k) {
-            const int64_t index = cornerIndex(*element, polygon, firstVertex + k, points[k]);
+            const int64_t index = element->GetValueIndex(polygon, firstVertex + k, points[k]);
             corners[k].index[slot] = index;
             if (index >= 0)
                 flag = true;

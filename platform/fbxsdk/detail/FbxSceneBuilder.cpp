@@ -5,7 +5,7 @@
 #include "platform/fbxsdk/FbxNode.h"
 #include "platform/fbxsdk/FbxScene.h"
 #include "platform/fbxsdk/FbxSurfaceMaterial.h"
-#include "platform/fbxsdk/detail/FbxFiles.h"
+#include "platform/fbxsdk/FbxFiles.h"
 #include "platform/fbxsdk/FbxRecordIndex.h"
 
 #include <assimp/material.h>

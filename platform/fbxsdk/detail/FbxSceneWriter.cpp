@@ -39,19 +39,7 @@ std::string folderOf(const std::string& path)
 // Index of the value of a layer element for one corner.
 int elementIndex(const FbxLayerElement& element, int polygon, int corner, int point)
 {
-    int index = -1;
-    switch (element.GetMappingMode()) {
-    case FbxLayerElement::eByControlPoint: index = point; break;
-    case FbxLayerElement::eByPolygonVertex: index = corner; break;
-    case FbxLayerElement::eByPolygon: index = polygon; break;
-    case FbxLayerElement::eAllSame: index = 0; break;
-    default: return -1;
-    }
-    if (element.GetReferenceMode() == FbxLayerElement::eIndexToDirect) {
-        const auto& indices = element.GetIndexArray();
-        index = index >= 0 && index < indices.GetCount() ? indices.GetAt(index) : -1;
-    }
-    return index;
+    return int(element.GetValueIndex(polygon, corner, point));
 }
 
 FbxRecordValue text(const std::string& value)

@@ -1,4 +1,4 @@
-#include "platform/fbxsdk/detail/FbxFiles.h"
+#include "platform/fbxsdk/FbxFiles.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 
 #include <cctype>
 
-namespace ox::fbx::detail {
+namespace ox::fbx {
 
 bool isRegularFile(const std::string& path)
 {
@@ -89,4 +89,4 @@ std::string writeNewFile(const std::string& folder, const std::string& base, con
     return {};
 }
 
-} // namespace ox::fbx::detail
+} // namespace ox::fbx

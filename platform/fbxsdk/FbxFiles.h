@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/fbxsdk/FbxSdkApi.h"
+
 #include <string>
 #include <string_view>
 
-namespace ox::fbx::detail {
+namespace ox::fbx {
 
-bool isRegularFile(const std::string& path);
+OX_FBXSDK_API bool isRegularFile(const std::string& path);
 
 // A read-only view of a whole file.
-class FbxMappedFile {
+class OX_FBXSDK_API FbxMappedFile {
 public:
     FbxMappedFile() = default;
     ~FbxMappedFile() { close(); }
@@ -25,12 +27,12 @@ private:
 
 // One safe file-name component: letters, digits, '-', '_' and '.', no
 // leading dot, never empty.
-std::string safeFileComponent(const std::string& name);
+OX_FBXSDK_API std::string safeFileComponent(const std::string& name);
 
 // Writes bytes to a new file of folder named after base (a number added
 // until the name is free); never follows a link nor replaces a file.
 // Answers the path, empty on failure.
-std::string writeNewFile(const std::string& folder, const std::string& base, const std::string& extension,
+OX_FBXSDK_API std::string writeNewFile(const std::string& folder, const std::string& base, const std::string& extension,
                          const void* data, size_t size);
 
-} // namespace ox::fbx::detail
+} // namespace ox::fbx

@@ -7,6 +7,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev libembree-dev libmeshoptimizer-dev libpng-dev libjpeg-dev libtinyobjloader-dev libqhull-dev
   libopenmesh-dev libsqlite3-dev
+  # The FBX layer inflates the compressed arrays of binary FBX records.
+  zlib1g-dev
   libicu-dev libutfcpp-dev libpcre2-dev libexpat1-dev libxml2-utils libocct-modeling-algorithms-dev libocct-modeling-data-dev
   xvfb xauth qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
   mesa-utils libgl1-mesa-dri libglew-dev libglu1-mesa-dev libvulkan1 libvulkan-dev mesa-vulkan-drivers

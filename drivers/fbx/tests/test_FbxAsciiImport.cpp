@@ -205,3 +205,19 @@ TEST_F(FbxAsciiImport, MediaFolderExistsAndIsLeftEmpty)
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("media")));
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("media")));
 }
+
+// A texture path that names a folder, or anything but a regular file, is
+// not opened: the texture is left out with a message naming the path.
+TEST_F(FbxAsciiImport, TexturePathsOpenRegularFilesOnly)
+{
+    std::filesystem::create_directories(dir.file("tex/a.png"));
+    oxPointer<oxSpatial> root = load(dir.write("scene.fbx", rewritten(fbxTestData("scene.fbx"), {})));
+    ASSERT_TRUE(root);
+    const auto geometries = geometriesBelow(findSpatial(root.get(), "twoMaterials"));
+    ASSERT_EQ(geometries.size(), 2u);
+    EXPECT_FALSE(geometries[1]->getTextureState());
+    bool reported = false;
+    for (const oxErrorMessage& message : messages)
+        reported = reported || (message.code == 2 && message.text == dir.file("tex/a.png"));
+    EXPECT_TRUE(reported);
+}

@@ -6,6 +6,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/geometry/oxLine.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/metadata/oxInstanceMetaData.h"
 #include "scenegraph/metadata/oxSemanticMetaData.h"
@@ -224,4 +225,33 @@ TEST_F(FbxExport, OutOfCoreSaveWritesTheSameFile)
     offloaded.build(readRecords(dir.file("offloaded.fbx")));
     EXPECT_EQ(plain.models.size(), offloaded.models.size());
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("store")));
+}
+
+// Lines are written as an empty curve, which a load reports and leaves out.
+TEST_F(FbxExport, LineNodeCarriesAnEmptyCurve)
+{
+    oxAttributes layout;
+    layout.SetPositionChannels(3);
+    oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, 2);
+    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(2, oxIndexBuffer::IBT_32);
+    indices->getData()[0] = 0;
+    indices->getData()[1] = 1;
+    oxPointer<oxLine> line = new oxLine(vertices.get(), indices.get(), false);
+    line->SetName("edge");
+    root->attachChild(line.get());
+    const std::string path = dir.file("line.fbx");
+    ASSERT_TRUE(save(root.get(), path));
+    EXPECT_TRUE(assimpReads(path));
+    records::FbxRecordIndex index;
+    index.build(readRecords(path));
+    ASSERT_TRUE(index.models.count("edge"));
+    EXPECT_EQ(index.models["edge"].type, "NurbsCurve");
+    EXPECT_NE(index.models["edge"].geometry, 0);
+
+    driver.setUtf8MediaFolder(dir.file("media"));
+    oxPointer<oxSpatial> back = load(path);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(findSpatial(back.get(), "edge"));
+    const std::vector<int64_t> kinds = messageKinds();
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), 3), kinds.end());
 }

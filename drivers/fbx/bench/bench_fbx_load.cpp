@@ -4,7 +4,8 @@
 // through assimp, so the ratio is the price of everything it adds (the
 // file's own records, control points, welding, the scene graph). Time and
 // peak resident memory of each load are reported as counters with their
-// ratios; both readers must find the polygons the generator wrote.
+// ratios (CPU time beside wall time: the machine may be shared); both
+// readers must find the polygons the generator wrote.
 #include "drivers/fbx/oxFBXMeshDriver.h"
 #include "platform/fbxsdk/FbxRecords.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -134,8 +136,19 @@ double statusMiB(const char* wanted)
     return 0.0;
 }
 
+// CPU time of the process (user and system), in ms: on a shared machine the
+// wall time mostly measures the others.
+double cpuMilliseconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 struct Figures {
     double milliseconds = 0.0;
+    double cpuMilliseconds = 0.0;
     double peakMiB = 0.0;
     uint64_t polygons = 0;
 };
@@ -146,8 +159,10 @@ Figures measure(Load&& load)
     resetPeakMemory();
     const double before = statusMiB("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuMilliseconds();
     Figures figures;
     figures.polygons = load();
+    figures.cpuMilliseconds = cpuMilliseconds() - cpuStart;
     figures.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     figures.peakMiB = statusMiB("VmHWM:") - before;
     return figures;
@@ -216,6 +231,11 @@ void BM_FbxLoad2MPolygons(benchmark::State& state)
     state.counters["ours_peak_MiB"] = ours.peakMiB;
     state.counters["ours_ooc_ms"] = offloaded.milliseconds;
     state.counters["ours_ooc_peak_MiB"] = offloaded.peakMiB;
+    state.counters["assimp_cpu_ms"] = anchor.cpuMilliseconds;
+    state.counters["ours_cpu_ms"] = ours.cpuMilliseconds;
+    state.counters["ours_ooc_cpu_ms"] = offloaded.cpuMilliseconds;
+    state.counters["cpu_ratio"] = ours.cpuMilliseconds / anchor.cpuMilliseconds;
+    state.counters["ooc_cpu_ratio"] = offloaded.cpuMilliseconds / anchor.cpuMilliseconds;
     state.counters["time_ratio"] = ours.milliseconds / anchor.milliseconds;
     state.counters["ooc_time_ratio"] = offloaded.milliseconds / anchor.milliseconds;
     state.counters["memory_ratio"] = ours.peakMiB / anchor.peakMiB;

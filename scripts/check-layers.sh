@@ -20,10 +20,12 @@ ROOT=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 # integration folder holds only tests, of several libraries together.
 LAYERS='
 platform/wm4
+platform/fbxsdk
 system
 scenegraph      system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
 drivers/vrml    scenegraph system platform/wm4
+drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 rendering       scenegraph system platform/wm4
 simplification  scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
@@ -40,6 +42,7 @@ kernel          glview rendering opencl scenegraph system platform/wm4
 manipulation    rendering scenegraph system platform/wm4
 manipulation/tests manipulation rendering rendering/tests scenegraph system platform/wm4 drivers/txtdrivers
 integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4
+drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 '
 
 declare -A allowed=()

@@ -7,6 +7,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev libembree-dev libmeshoptimizer-dev libpng-dev libjpeg-dev libtinyobjloader-dev libqhull-dev
   libopenmesh-dev libsqlite3-dev
+  # zlib: the VRML driver's gzip files and the compressed arrays of binary FBX records.
   libssl-dev openssl ca-certificates zlib1g-dev
   # The VRML driver's scanner and grammar are generated at build time; it reads and writes gzip.
   flex bison
@@ -19,6 +20,8 @@ PACKAGES=(
   f3d libfcl-dev
   # Benchmark anchors only: the JSON benchmark reads and writes with both.
   rapidjson-dev nlohmann-json3-dev
+  # The FBX tests check that assimp's own tool reads every file the driver writes.
+  assimp-utils
 )
 
 missing=()

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "platform/fbxsdk/FbxLayer.h"
+#include "scenegraph/core/oxPointer.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/metadata/oxInstanceDefId.h"
+#include "scenegraph/metadata/oxSemanticMetaData.h"
+#include "scenegraph/nodes/oxSpatial.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/states/oxTextureState.h"
+#include "system/oxVariant.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ox::fbx {
+class FbxManager;
+class FbxMesh;
+class FbxNode;
+class FbxObject;
+class FbxScene;
+class FbxSurfaceMaterial;
+} // namespace ox::fbx
+
+namespace ox {
+
+class oxFBXMeshDriver;
+class oxFbxPeripheral;
+class oxGeometry;
+class oxImage;
+class oxInstanceDefId;
+class oxMaterialState;
+class oxProgressNotifierInterface;
+class oxSemanticMetaData;
+class oxSpatial;
+class oxTextureState;
+
+// The converted material of a node: a texture state or none, and the UV set
+// name of each texture, which binds it to the mesh's coordinates.
+struct oxFbxMaterialEntry {
+    oxPointer<oxMaterialState> material;
+    oxPointer<oxTextureState> textures;
+    std::vector<std::string> uvSetNames;
+};
+using oxFbxMaterialList = std::vector<oxFbxMaterialEntry>;
+
+// One polygon corner: control point, normal, tangent, binormal, and texture
+// coordinates of sets 0 to 3; -1 unset. Equal records are one vertex.
+struct oxFbxCorner {
+    std::array<int64_t, 8> index{-1, -1, -1, -1, -1, -1, -1, -1};
+};
+static_assert(sizeof(oxFbxCorner) == 64);
+
+// The corners of each polygon once, and the triangles of the fans as
+// positions in that list (three per triangle).
+struct oxFbxSubMesh {
+    std::vector<oxFbxCorner> corners;
+    size_t used = 0; // corners filled so far; the list is sized once
+    std::vector<uint32_t> triangles;
+    bool hasNormals = false, hasTangents = false, hasBinormals = false;
+    std::array<bool, 4> hasTCoords{};
+};
+
+// The state of one load: the SDK objects, the caches that keep shared
+// materials, meshes, images and metadata shared, and the mesh in hand.
+class oxFbxImportContext {
+public:
+    oxFbxImportContext(oxFBXMeshDriver& driver, bool loadHiddenObjects);
+    ~oxFbxImportContext();
+    oxFbxImportContext(const oxFbxImportContext&) = delete;
+    oxFbxImportContext& operator=(const oxFbxImportContext&) = delete;
+
+    [[nodiscard]] bool importFile(oxPointer<oxSpatial>& out, const std::string& utf8FileName,
+                                  oxProgressNotifierInterface* notifier, oxMaterialState* defaultMaterial,
+                                  std::string& error);
+
+    // Called for every mesh the importer makes: the one before goes to the store.
+    void onMeshCreated(fbx::FbxMesh* mesh);
+    static bool importProgressCallback(void* context, float percentage, const char* status);
+
+    struct NodeWalkState {
+        oxPointer<oxSpatial> parent;
+        oxFbxMaterialList materials;
+    };
+
+    // Exposed for the tests of the conversion steps.
+    oxPointer<oxSpatial> convertMesh(fbx::FbxMesh* mesh, const oxFbxMaterialList& materials);
+    int convertMaterials(fbx::FbxNode* node, oxFbxMaterialList& materials);
+    void importMetadata(fbx::FbxNode* node, oxSpatial* spatial);
+    void setNotifier(oxProgressNotifierInterface* notifier) { mNotifier = notifier; }
+    void setDefaultMaterial(oxMaterialState* material);
+    void setFileFolder(const std::string& folder) { mFileFolder = folder; }
+    static const char* attributeTypeText(int type);
+    static void applyMaterialEntry(oxGeometry* geometry, const oxFbxMaterialEntry& entry,
+                                   const std::array<std::string, 4>& names);
+
+private:
+    struct MeshCacheEntry {
+        oxPointer<oxSpatial> component;
+        std::array<std::string, 4> uvSetNames;
+        std::vector<size_t> positions;
+    };
+
+    oxPointer<oxSpatial> convertNodeTree(NodeWalkState state, fbx::FbxNode* node);
+    oxPointer<oxSpatial> convertNode(fbx::FbxNode* node, NodeWalkState& state);
+    void applyLocalTransform(fbx::FbxNode* node, oxSpatial* spatial);
+    oxPointer<oxImage> loadTextureImage(const std::string& path);
+    size_t subMeshOf(int polygon, int firstVertex, int firstPoint) const;
+    void addPolygon(int polygon, int firstVertex, const int* points, int size);
+    void fillCornerIndices(oxFbxCorner* corners, int size, int polygon, int firstVertex, const int* points);
+    oxPointer<oxGeometry> buildGeometry(oxFbxSubMesh& subMesh, fbx::FbxMesh& mesh);
+    void readProperties(fbx::FbxObject* object, oxVariantMapImpl& values);
+    bool cancelled() const;
+
+    oxProgressNotifierInterface* mNotifier = nullptr;
+    oxFBXMeshDriver& mDriver;
+    fbx::FbxManager* mManager = nullptr;
+    fbx::FbxScene* mScene = nullptr;
+    fbx::FbxMesh* mLastMesh = nullptr;
+    oxPointer<oxMaterialState> mDefaultMaterial;
+    std::map<fbx::FbxSurfaceMaterial*, oxFbxMaterialEntry> mMaterialCache;
+    std::string mFileFolder;
+    std::vector<const fbx::FbxLayerElementUV*> mDiffuseUVSets;
+    std::map<fbx::FbxMesh*, MeshCacheEntry> mMeshCache;
+    std::map<std::string, oxPointer<oxImage>> mImageCache;
+    std::map<fbx::FbxObject*, oxPointer<oxSemanticMetaData>> mComponentMetadataCache;
+    std::map<fbx::FbxObject*, oxPointer<oxInstanceDefId>> mInstanceDefinitionCache;
+    float mLastProgress = 0.0f;
+    const fbx::FbxLayerElement* mFirstNormals = nullptr;
+    const fbx::FbxLayerElement* mFirstTangents = nullptr;
+    const fbx::FbxLayerElement* mFirstBinormals = nullptr;
+    const fbx::FbxLayerElement* mFirstMaterials = nullptr;
+    int mMeshCount = 0;
+    bool mLoadHiddenObjects;
+    std::unique_ptr<oxFbxPeripheral> mPeripheral;
+    std::vector<oxFbxSubMesh> mSubMeshes;
+    oxFbxSubMesh mCornerFlags;
+    bool mStoreFailed = false;
+};
+
+} // namespace ox

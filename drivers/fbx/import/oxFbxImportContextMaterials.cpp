@@ -1,0 +1,193 @@
+#include "drivers/fbx/import/oxFbxImportContext.h"
+
+#include "drivers/fbx/oxFBXMeshDriver.h"
+#include "platform/fbxsdk/FbxLayer.h"
+#include "platform/fbxsdk/FbxNode.h"
+#include "platform/fbxsdk/FbxSurfaceMaterial.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/io/oxImageFormatMode.h"
+#include "scenegraph/io/oxImageIOManager.h"
+#include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/metadata/oxInstanceDefId.h"
+#include "scenegraph/metadata/oxInstanceMetaData.h"
+#include "scenegraph/metadata/oxSemanticMetaData.h"
+#include "scenegraph/nodes/oxSpatial.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/states/oxTextureState.h"
+#include "scenegraph/textures/oxTexture.h"
+#include "system/oxDirUtils.h"
+#include "system/oxStringUtils.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace ox {
+
+namespace {
+
+const char kComponentMetadata[] = "com.3dtrelk:componentmetadata";
+const char kInstanceMetadata[] = "com.3dtrelk:instancemetadata";
+const char kInstanceDefinition[] = "com.3dtrelk:instancedefinitionid";
+
+Wm4::ColorRGB colourOf(const fbx::FbxProperty& property)
+{
+    const fbx::FbxDouble3 value = property.Get<fbx::FbxDouble3>();
+    return Wm4::ColorRGB(float(value[0]), float(value[1]), float(value[2]));
+}
+
+} // namespace
+
+int oxFbxImportContext::convertMaterials(fbx::FbxNode* node, oxFbxMaterialList& materials)
+{
+    const int count = node->GetMaterialCount();
+    if (count == 0)
+        return 0;
+    materials.clear();
+    for (int i = 0; i < count; ++i) {
+        fbx::FbxSurfaceMaterial* material = node->GetMaterial(i);
+        if (!material || !material->GetClassId().Is(fbx::FbxSurfacePhong::ClassId)) {
+            materials.push_back(oxFbxMaterialEntry{mDefaultMaterial, nullptr, {}});
+            continue;
+        }
+        const auto cached = mMaterialCache.find(material);
+        if (cached != mMaterialCache.end()) {
+            materials.push_back(cached->second);
+            continue;
+        }
+        auto* phong = static_cast<fbx::FbxSurfacePhong*>(material);
+        oxFbxMaterialEntry entry;
+        entry.material = new oxMaterialState;
+        entry.material->SetName(material->GetName());
+        entry.material->setEmissive(colourOf(phong->Emissive));
+        entry.material->setDiffuse(colourOf(phong->Diffuse));
+        entry.material->setAlpha(float(1.0 - phong->TransparencyFactor.Get<double>()));
+        entry.material->setShininess(float(phong->Shininess.Get<double>()));
+
+        std::vector<oxPointer<oxTexture>> textures;
+        const fbx::FbxProperty channel = material->FindProperty(fbx::FbxLayerElement::sTextureChannelNames[0]);
+        if (channel.IsValid()) {
+            const int textureCount = channel.GetSrcObjectCount(fbx::FbxTexture::ClassId);
+            for (int t = 0; t < textureCount; ++t) {
+                auto* file = static_cast<fbx::FbxFileTexture*>(channel.GetSrcObject(fbx::FbxFileTexture::ClassId, t));
+                if (!file)
+                    continue;
+                oxPointer<oxImage> image = loadTextureImage(file->GetFileName());
+                if (!image)
+                    continue;
+                const std::string uvSet = file->UVSet.Get<std::string>();
+                oxPointer<oxTexture> texture = new oxTexture(uvSet.c_str(), image.get(), oxTexture::CT_NONE, true);
+                texture->setBaseTexType(oxTexture::DIFFUSE);
+                texture->SetChannel(-1);
+                texture->SetFilterType(oxTexture::LINEAR);
+                texture->SetWrapType(0, file->GetWrapModeU() == fbx::FbxTexture::eClamp ? oxTexture::CLAMP
+                                                                                         : oxTexture::REPEAT);
+                texture->SetWrapType(1, file->GetWrapModeV() == fbx::FbxTexture::eClamp ? oxTexture::CLAMP
+                                                                                         : oxTexture::REPEAT);
+                texture->SetUVOffset(
+                    Wm4::Vector2<float>(float(file->GetTranslationU()), float(file->GetTranslationV())));
+                textures.push_back(texture);
+            }
+        }
+        if (!textures.empty()) {
+            entry.textures = new oxTextureState;
+            entry.textures->SetName(material->GetName());
+            for (const auto& texture : textures) {
+                entry.textures->addTexture(texture.get());
+                entry.uvSetNames.push_back(texture->GetName());
+                texture->SetName(texture->GetImage()->GetName());
+            }
+        }
+        mMaterialCache.emplace(material, entry);
+        materials.push_back(entry);
+    }
+    return count;
+}
+
+oxPointer<oxImage> oxFbxImportContext::loadTextureImage(const std::string& utf8Path)
+{
+    std::string path = utf8Path;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (oxDirUtils::IsPathRelativeUtf8(path))
+        path = mFileFolder + "/" + path;
+    const std::string key =
+        oxStringUtils::convertCharset(path, oxStringUtils::CHARSET_UTF8, oxStringUtils::CHARSET_SYSTEM);
+    const auto cached = mImageCache.find(key);
+    if (cached != mImageCache.end())
+        return cached->second;
+    // Texture paths come from the file: only a regular file is opened, never
+    // a device, pipe or folder that a path could name.
+    struct stat info {};
+    oxPointer<oxImage> image;
+    const bool regular = ::stat(key.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular || !oxIoManager::msInstance ||
+        !oxIoManager::get().getImageIOManager().loadImage(image, key, oxStringUtils::ExtractFileBaseName(path),
+                                                          oxImageFormatMode(36)) ||
+        !image) {
+        mDriver.addError(2, path);
+        return nullptr;
+    }
+    mImageCache.emplace(key, image);
+    return image;
+}
+
+void oxFbxImportContext::readProperties(fbx::FbxObject* object, oxVariantMapImpl& values)
+{
+    for (fbx::FbxProperty p = object->GetFirstProperty(); p.IsValid(); p = object->GetNextProperty(p)) {
+        const fbx::FbxPropertyRecord& record = *p.record();
+        oxVariant value;
+        switch (record.type.GetType()) {
+        case fbx::eFbxUInt: value = oxVariant(int64_t(uint32_t(record.integer))); break;
+        case fbx::eFbxLongLong:
+        case fbx::eFbxULongLong: value = oxVariant(int64_t(record.integer)); break;
+        case fbx::eFbxBool: value = oxVariant(record.integer != 0); break;
+        case fbx::eFbxInt: value = oxVariant(int64_t(int32_t(record.integer))); break;
+        case fbx::eFbxFloat:
+        case fbx::eFbxDouble: value = oxVariant(record.numbers[0]); break;
+        case fbx::eFbxDouble2: value = oxVariant(record.numbers.data(), 2); break;
+        case fbx::eFbxDouble3: value = oxVariant(record.numbers.data(), 3); break;
+        case fbx::eFbxDouble4: value = oxVariant(record.numbers.data(), 4); break;
+        case fbx::eFbxString: value = oxVariant(record.text); break;
+        default: continue;
+        }
+        values.multiInsertAndDestroy(record.name, value);
+    }
+}
+
+void oxFbxImportContext::importMetadata(fbx::FbxNode* node, oxSpatial* spatial)
+{
+    if (!spatial)
+        return;
+    oxPointer<oxInstanceMetaData> instance;
+    auto instanceMetadata = [&]() -> oxInstanceMetaData* {
+        if (!instance) {
+            instance = new oxInstanceMetaData;
+            spatial->setMetadata(instance.get());
+        }
+        return instance.get();
+    };
+    const int count = node->GetSrcObjectCount(fbx::FbxObjectMetaData::ClassId);
+    for (int i = 0; i < count; ++i) {
+        fbx::FbxObject* object = node->GetSrcObject(fbx::FbxObjectMetaData::ClassId, i);
+        const std::string name = object->GetName();
+        if (name == kComponentMetadata) {
+            oxPointer<oxSemanticMetaData>& semantic = mComponentMetadataCache[object];
+            if (!semantic) {
+                semantic = new oxSemanticMetaData;
+                readProperties(object, semantic->edit());
+            }
+            spatial->setMetadata(semantic.get());
+        } else if (name == kInstanceDefinition) {
+            oxInstanceMetaData* metadata = instanceMetadata();
+            oxPointer<oxInstanceDefId>& definition = mInstanceDefinitionCache[object];
+            if (!definition)
+                definition = metadata->getInstanceDefId();
+            else
+                metadata->setInstanceDefId(definition.get());
+        } else if (name == kInstanceMetadata) {
+            readProperties(object, instanceMetadata()->editMd());
+        }
+    }
+}
+
+} // namespace ox

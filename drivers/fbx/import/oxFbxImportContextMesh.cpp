@@ -1,0 +1,425 @@
+#include "drivers/fbx/import/oxFbxImportContext.h"
+
+#include "drivers/fbx/oxFBXMeshDriver.h"
+#include "platform/fbxsdk/FbxMesh.h"
+#include "platform/fbxsdk/FbxScene.h"
+#include "scenegraph/buffers/oxAttributes.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/meshalgo/oxMeshUtils.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/states/oxTextureState.h"
+#include "scenegraph/textures/oxTexture.h"
+#include "system/oxProgressNotifier.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace ox {
+
+namespace {
+
+using fbx::FbxLayerElement;
+
+// Stable least-significant-digit radix sort of (key, corner) pairs over the
+// bytes of the keys that are not the same in every pair.
+template <class Key, class ByteOf>
+std::vector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf)
+{
+    std::vector<uint32_t> order(n), scratch(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = uint32_t(i);
+    std::vector<std::array<uint32_t, 256>> counts(keyBytes);
+    for (auto& c : counts)
+        c.fill(0);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t b = 0; b < keyBytes; ++b)
+            ++counts[b][byteOf(i, b)];
+    for (size_t b = 0; b < keyBytes; ++b) {
+        auto& count = counts[b];
+        if (std::any_of(count.begin(), count.end(), [&](uint32_t c) { return c == n; }))
+            continue;
+        uint32_t sum = 0;
+        for (uint32_t& c : count) {
+            const uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (uint32_t i : order)
+            scratch[count[byteOf(i, b)]++] = i;
+        order.swap(scratch);
+    }
+    return order;
+}
+
+// The corners in the order of their eight indices read as unsigned 64-bit
+// numbers, texture-coordinate set 3 most significant, control point least;
+// ties keep corner order. This is the order of a byte-wise radix sort over
+// the 64 record bytes; when every index is -1 or below a bound the eight
+// fit one 64-bit key, whose sort gives the same order at an eighth of the
+// memory traffic.
+std::vector<uint32_t> sortCorners(const std::vector<oxFbxCorner>& corners)
+{
+    const size_t n = corners.size();
+    std::array<int64_t, 8> largest;
+    largest.fill(-1);
+    std::array<bool, 8> unset{};
+    bool packable = true;
+    for (const oxFbxCorner& corner : corners)
+        for (size_t f = 0; f < 8; ++f) {
+            const int64_t v = corner.index[f];
+            if (v == -1)
+                unset[f] = true;
+            else if (v < 0)
+                packable = false;
+            else
+                largest[f] = std::max(largest[f], v);
+        }
+    // Field f holds 0 .. largest, and -1 (the largest unsigned value) as largest + 1.
+    std::array<unsigned, 8> shift{};
+    unsigned bits = 0;
+    for (size_t f = 0; f < 8; ++f) {
+        shift[f] = bits;
+        bits += unsigned(std::bit_width(uint64_t(largest[f] + 1) + (unset[f] ? 1 : 0)));
+    }
+    if (packable && bits <= 64) {
+        std::vector<uint64_t> keys(n);
+        for (size_t i = 0; i < n; ++i) {
+            uint64_t key = 0;
+            for (size_t f = 0; f < 8; ++f) {
+                const int64_t v = corners[i].index[f];
+                key |= uint64_t(v == -1 ? largest[f] + 1 : v) << shift[f];
+            }
+            keys[i] = key;
+        }
+        return radixOrder<uint64_t>(n, (bits + 7) / 8, [&](size_t i, size_t b) { return uint8_t(keys[i] >> (8 * b)); });
+    }
+    return radixOrder<oxFbxCorner>(n, 64, [&](size_t i, size_t b) {
+        return reinterpret_cast<const uint8_t*>(corners[i].index.data())[b];
+    });
+}
+
+} // namespace
+
+void oxFbxImportContext::fillCornerIndices(oxFbxCorner* corners, int size, int polygon, int firstVertex,
+                                           const int* points)
+{
+    auto fill = [&](const FbxLayerElement* element, size_t slot, bool& flag) {
+        if (!element)
+            return;
+        for (int k = 0; k < size; ++k) {
+            const int64_t index = element->GetValueIndex(polygon, firstVertex + k, points[k]);
+            corners[k].index[slot] = index;
+            if (index >= 0)
+                flag = true;
+        }
+    };
+    mCornerFlags = oxFbxSubMesh();
+    fill(mFirstNormals, 1, mCornerFlags.hasNormals);
+    fill(mFirstTangents, 2, mCornerFlags.hasTangents);
+    fill(mFirstBinormals, 3, mCornerFlags.hasBinormals);
+    for (size_t j = 0; j < mDiffuseUVSets.size() && j < 4; ++j)
+        fill(mDiffuseUVSets[j], 4 + j, mCornerFlags.hasTCoords[j]);
+}
+
+size_t oxFbxImportContext::subMeshOf(int polygon, int firstVertex, int firstPoint) const
+{
+    int64_t material = 0;
+    if (mFirstMaterials && mFirstMaterials->GetReferenceMode() == FbxLayerElement::eIndexToDirect) {
+        const auto& indices = mFirstMaterials->GetIndexArray().values();
+        int64_t at = -1;
+        switch (mFirstMaterials->GetMappingMode()) {
+        case FbxLayerElement::eByControlPoint: at = firstPoint; break;
+        case FbxLayerElement::eByPolygonVertex: at = firstVertex; break;
+        case FbxLayerElement::eByPolygon: at = polygon; break;
+        case FbxLayerElement::eAllSame: at = 0; break;
+        default: break;
+        }
+        material = at >= 0 && uint64_t(at) < indices.size() ? indices[size_t(at)] : 0;
+    }
+    return material >= 0 && uint64_t(material) < mSubMeshes.size() ? size_t(material) : 0;
+}
+
+void oxFbxImportContext::addPolygon(int polygon, int firstVertex, const int* points, int size)
+{
+    if (mSubMeshes.empty() || size < 2) {
+        mDriver.addError(0, "");
+        return;
+    }
+    oxFbxSubMesh& subMesh = mSubMeshes[subMeshOf(polygon, firstVertex, points[0])];
+    const size_t first = subMesh.used;
+    if (first + size_t(size) > subMesh.corners.size())
+        subMesh.corners.resize(first + size_t(size));
+    subMesh.used += size_t(size);
+    oxFbxCorner* corners = subMesh.corners.data() + first;
+    for (int k = 0; k < size; ++k)
+        corners[k].index[0] = points[k];
+    fillCornerIndices(corners, size, polygon, firstVertex, points);
+    subMesh.hasNormals = subMesh.hasNormals || mCornerFlags.hasNormals;
+    subMesh.hasTangents = subMesh.hasTangents || mCornerFlags.hasTangents;
+    subMesh.hasBinormals = subMesh.hasBinormals || mCornerFlags.hasBinormals;
+    for (size_t j = 0; j < 4; ++j)
+        subMesh.hasTCoords[j] = subMesh.hasTCoords[j] || mCornerFlags.hasTCoords[j];
+    for (int k = 1; k + 1 < size; ++k) {
+        subMesh.triangles.push_back(uint32_t(first));
+        subMesh.triangles.push_back(uint32_t(first + size_t(k)));
+        subMesh.triangles.push_back(uint32_t(first + size_t(k) + 1));
+    }
+}
+
+oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, fbx::FbxMesh& mesh)
+{
+    // Equal corners weld whichever triangle uses them: sorting each
+    // polygon's corners once numbers the vertices as sorting the triangle
+    // corners would.
+    const std::vector<oxFbxCorner>& corners = subMesh.corners;
+    if (subMesh.triangles.size() > size_t(std::numeric_limits<int32_t>::max()))
+        return nullptr;
+    const std::vector<uint32_t> order = sortCorners(corners);
+    std::vector<uint32_t> vertexOf(corners.size());
+    std::vector<uint32_t> representative;
+    representative.reserve(corners.size() / 2 + 1);
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || corners[order[i]].index != corners[order[i - 1]].index)
+            representative.push_back(order[i]);
+        vertexOf[order[i]] = uint32_t(representative.size() - 1);
+    }
+
+    oxAttributes layout;
+    layout.SetPositionChannels(3);
+    layout.SetNormalChannels(3);
+    if (subMesh.hasTangents)
+        layout.SetTangentChannels(3);
+    if (subMesh.hasBinormals)
+        layout.SetBitangentChannels(3);
+    for (int j = 0; j < 4; ++j)
+        if (subMesh.hasTCoords[size_t(j)])
+            layout.SetTCoordChannels(j, 2);
+    const int vertexCount = int(representative.size());
+    oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, vertexCount);
+    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(subMesh.triangles.size()), oxIndexBuffer::IBT_32);
+    if (!vertices->getDataByte() || !indices->getData())
+        return nullptr;
+    int* index = indices->getData();
+    for (size_t i = 0; i < subMesh.triangles.size(); ++i)
+        index[i] = int(vertexOf[subMesh.triangles[i]]);
+
+    const int pointCount = mesh.GetControlPointsCount();
+    const fbx::FbxVector4* points = mesh.GetControlPoints();
+    auto direct = [](const FbxLayerElement* element, int64_t at, float* out, size_t width,
+                     std::initializer_list<float> fallback) {
+        const auto* values = static_cast<const fbx::FbxLayerElementNormal*>(element);
+        if (values && at >= 0 && at < values->GetDirectArray().GetCount()) {
+            const fbx::FbxVector4 v = values->GetDirectArray().values()[size_t(at)];
+            for (size_t c = 0; c < width; ++c)
+                out[c] = float(v[c]);
+        } else {
+            std::copy(fallback.begin(), fallback.end(), out);
+        }
+    };
+    for (int v = 0; v < vertexCount; ++v) {
+        const oxFbxCorner& corner = corners[representative[size_t(v)]];
+        float* position = vertices->PositionTuple(v);
+        const int64_t point = corner.index[0];
+        for (int c = 0; c < 3; ++c) {
+            const float value = point >= 0 && point < pointCount ? float(points[point][size_t(c)]) : 0.0f;
+            position[c] = std::isfinite(value) ? value : 0.0f;
+        }
+        float* normal = vertices->NormalTuple(v);
+        if (subMesh.hasNormals)
+            direct(mFirstNormals, corner.index[1], normal, 3, {1.0f, 0.0f, 0.0f});
+        else
+            normal[0] = normal[1] = normal[2] = 0.0f;
+        if (subMesh.hasTangents)
+            direct(mFirstTangents, corner.index[2], vertices->TangentTuple(v), 3, {0.0f, 1.0f, 0.0f});
+        if (subMesh.hasBinormals)
+            direct(mFirstBinormals, corner.index[3], vertices->BitangentTuple(v), 3, {0.0f, 0.0f, 1.0f});
+        for (size_t j = 0; j < 4; ++j) {
+            if (!subMesh.hasTCoords[j])
+                continue;
+            float* uv = vertices->TCoordTuple(int(j), v);
+            const int64_t at = corner.index[4 + j];
+            const fbx::FbxLayerElementUV* set = j < mDiffuseUVSets.size() ? mDiffuseUVSets[j] : nullptr;
+            if (set && at >= 0 && at < set->GetDirectArray().GetCount()) {
+                const fbx::FbxVector2 value = set->GetDirectArray().values()[size_t(at)];
+                uv[0] = float(value[0]);
+                uv[1] = float(value[1]);
+            } else {
+                uv[0] = uv[1] = 0.0f;
+            }
+        }
+    }
+    oxPointer<oxGeometry> geometry = new oxGeometry(vertices.get(), indices.get(), false, -2);
+    if (!subMesh.hasNormals)
+        oxMeshUtils::RecomputeNormals(*geometry);
+    return geometry;
+}
+
+oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const oxFbxMaterialList& materials)
+{
+    auto known = mMeshCache.find(mesh);
+    oxPointer<oxSpatial> result;
+    const MeshCacheEntry* entry = nullptr;
+    if (known != mMeshCache.end()) {
+        entry = &known->second;
+        result = entry->component ? mDriver.instanciateComponent(entry->component.get()) : nullptr;
+    } else {
+        MeshCacheEntry& fresh = mMeshCache[mesh];
+        entry = &fresh;
+        if (!mesh->ContentIsLoaded() && !mesh->ContentLoad()) {
+            mDriver.addError(1, "");
+            mStoreFailed = true;
+            return nullptr;
+        }
+        mFirstNormals = mFirstTangents = mFirstBinormals = mFirstMaterials = nullptr;
+        mDiffuseUVSets.clear();
+        for (int l = 0; l < mesh->GetLayerCount(); ++l) {
+            if (cancelled())
+                return nullptr;
+            const fbx::FbxLayer* layer = mesh->GetLayer(l);
+            if (!mFirstNormals)
+                mFirstNormals = layer->GetNormals();
+            if (!mFirstTangents)
+                mFirstTangents = layer->GetTangents();
+            if (!mFirstBinormals)
+                mFirstBinormals = layer->GetBinormals();
+            if (!mFirstMaterials)
+                mFirstMaterials = layer->GetMaterials();
+            const auto sets = layer->GetUVSets();
+            const auto channels = layer->GetUVSetChannels();
+            for (size_t k = 0; k < sets.size() && k < channels.size(); ++k) {
+                if (!sets[k] || channels[k] != FbxLayerElement::eTextureDiffuse)
+                    continue;
+                if (mDiffuseUVSets.size() < 4)
+                    fresh.uvSetNames[mDiffuseUVSets.size()] = sets[k]->GetName();
+                mDiffuseUVSets.push_back(sets[k]);
+            }
+        }
+        if (mDiffuseUVSets.size() > 4)
+            mDiffuseUVSets.resize(4);
+
+        mSubMeshes.assign(std::max<size_t>(materials.size(), 0), oxFbxSubMesh());
+        const int polygons = mesh->GetPolygonCount();
+        // The corners of each sub-mesh, counted first: the lists never grow.
+        std::vector<size_t> cornerCounts(mSubMeshes.size(), 0);
+        for (int i = 0, first = 0; i < polygons && !mSubMeshes.empty(); ++i) {
+            const int size = mesh->GetPolygonSize(i);
+            if (size > 2)
+                cornerCounts[subMeshOf(i, first, mesh->GetPolygonVertex(i, 0))] += size_t(size);
+            first += std::max(size, 0);
+        }
+        for (size_t k = 0; k < mSubMeshes.size(); ++k) {
+            mSubMeshes[k].corners.resize(cornerCounts[k]);
+            mSubMeshes[k].triangles.reserve(3 * cornerCounts[k]);
+        }
+        std::vector<int> polygon;
+        int firstVertex = 0;
+        for (int i = 0; i < polygons; ++i) {
+            const int size = mesh->GetPolygonSize(i);
+            if (size > 2) {
+                polygon.resize(size_t(size));
+                for (int k = 0; k < size; ++k)
+                    polygon[size_t(k)] = mesh->GetPolygonVertex(i, k);
+                addPolygon(i, firstVertex, polygon.data(), size);
+            } else {
+                mDriver.addError(0, "");
+            }
+            firstVertex += std::max(size, 0);
+        }
+        std::vector<oxPointer<oxGeometry>> geometries;
+        for (size_t s = 0; s < mSubMeshes.size(); ++s) {
+            if (mSubMeshes[s].triangles.empty())
+                continue;
+            mSubMeshes[s].corners.resize(mSubMeshes[s].used);
+            oxPointer<oxGeometry> geometry = buildGeometry(mSubMeshes[s], *mesh);
+            if (!geometry)
+                continue;
+            geometries.push_back(geometry);
+            fresh.positions.push_back(s);
+        }
+        mSubMeshes.clear();
+        if (mesh->GetScene() && mesh->GetScene()->GetPeripheral())
+            mesh->ContentUnload();
+        if (geometries.size() == 1) {
+            fresh.component = geometries.front().get();
+        } else if (geometries.size() > 1) {
+            oxPointer<oxNode> group = new oxNode;
+            for (const auto& geometry : geometries)
+                group->attachChild(geometry.get());
+            fresh.component = group.get();
+        }
+        if (mNotifier)
+            mNotifier->incrementCurrentStepProgress(double(100.0f / float(std::max(mMeshCount, 1))));
+        result = fresh.component;
+    }
+
+    if (!result)
+        return nullptr;
+    if (result->IsDerived(oxNode::TYPE)) {
+        auto* group = static_cast<oxNode*>(result.get());
+        for (int p = 0; p < group->getNbChildren() && size_t(p) < entry->positions.size(); ++p) {
+            oxSpatial* child = group->getChild(p);
+            const size_t position = entry->positions[size_t(p)];
+            if (child && child->IsDerived(oxGeometry::TYPE) && position < materials.size())
+                applyMaterialEntry(static_cast<oxGeometry*>(child), materials[position], entry->uvSetNames);
+        }
+    } else if (result->IsDerived(oxGeometry::TYPE) && !entry->positions.empty() &&
+               entry->positions.front() < materials.size()) {
+        applyMaterialEntry(static_cast<oxGeometry*>(result.get()), materials[entry->positions.front()],
+                           entry->uvSetNames);
+    }
+    return result;
+}
+
+void oxFbxImportContext::applyMaterialEntry(oxGeometry* geometry, const oxFbxMaterialEntry& entry,
+                                            const std::array<std::string, 4>& names)
+{
+    geometry->setMaterialState(entry.material.get(), true);
+    if (entry.textures) {
+        const unsigned count = entry.textures->getNbTexture();
+        std::vector<oxPointer<oxTexture>> used(count);
+        bool cloned = false;
+        for (unsigned k = 0; k < count; ++k) {
+            oxTexture* texture = entry.textures->editTexture(k);
+            if (!texture)
+                continue;
+            int channel = 0;
+            if (k < entry.uvSetNames.size())
+                for (size_t n = 0; n < names.size(); ++n)
+                    if (!names[n].empty() && names[n] == entry.uvSetNames[k]) {
+                        channel = int(n) + 1;
+                        break;
+                    }
+            if (texture->GetChannel() == channel || texture->GetChannel() == -1) {
+                texture->SetChannel(channel);
+                used[k] = texture;
+                continue;
+            }
+            oxRttiInterface* copy = nullptr;
+            if (!texture->Clone(copy) || !copy) {
+                delete copy;
+                used[k] = texture;
+                continue;
+            }
+            oxPointer<oxTexture> clone(static_cast<oxTexture*>(copy));
+            clone->SetChannel(channel);
+            used[k] = clone;
+            cloned = true;
+        }
+        if (!cloned) {
+            geometry->setTextureState(entry.textures.get(), true);
+        } else {
+            oxPointer<oxTextureState> state = new oxTextureState;
+            state->SetName(entry.textures->GetName());
+            for (const auto& texture : used)
+                state->addTexture(texture.get());
+            geometry->setTextureState(state.get(), true);
+        }
+    }
+    geometry->setDirty(0x1000, true, false);
+}
+
+} // namespace ox

@@ -1,0 +1,69 @@
+#include "drivers/fbx/testsupport/oxTestFbxScenes.h"
+
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/metadata/oxWorldUnitsMetaData.h"
+#include "scenegraph/states/oxMaterialState.h"
+
+#include <assimp/Exporter.hpp>
+#include <assimp/scene.h>
+
+#include <memory>
+
+using namespace ox;
+using namespace ox::test;
+
+namespace {
+
+class FbxAssimpFormats : public oxFbxTestBase {};
+
+} // namespace
+
+// Files written by assimp's own exporter: two quads under two nodes, with
+// the unit and axes each format gets.
+TEST_F(FbxAssimpFormats, FilesOfEachFormatLoad)
+{
+    struct Row {
+        const char* format;
+        const char* file;
+        double worldUnits;
+    };
+    const Row rows[] = {
+        {"3ds", "quads.3ds", 0.01},
+        {"collada", "quads.dae", 1.0},
+        {"fbx", "quads.fbx", 0.01},
+    };
+    for (const Row& row : rows) {
+        std::unique_ptr<aiScene> scene(makeAssimpQuadScene());
+        Assimp::Exporter exporter;
+        ASSERT_EQ(exporter.Export(scene.get(), row.format, dir.file(row.file)), aiReturn_SUCCESS)
+            << "case " << row.format << ": " << exporter.GetErrorString();
+        oxPointer<oxSpatial> root = load(dir.file(row.file));
+        ASSERT_TRUE(root) << "case " << row.format << ": " << (messages.empty() ? "" : messages[0].text);
+        const auto* units =
+            static_cast<const oxWorldUnitsMetaData*>(root->findMetadata(oxWorldUnitsMetaData::MetadataTypeId));
+        ASSERT_TRUE(units) << "case " << row.format;
+        EXPECT_DOUBLE_EQ(units->getValue(), row.worldUnits) << "case " << row.format;
+        const auto geometries = geometriesBelow(root.get());
+        ASSERT_EQ(geometries.size(), 2u) << "case " << row.format;
+        for (oxGeometry* geometry : geometries) {
+            EXPECT_EQ(geometry->getIndexBuffer()->GetIndexQuantity(), 6) << "case " << row.format;
+            EXPECT_EQ(geometry->getVertexBuffer()->GetVertexQuantity(), 4) << "case " << row.format;
+        }
+        EXPECT_TRUE(findSpatial(root.get(), "right")) << "case " << row.format;
+        // The quads' centres lie 3 file units apart, whatever the axes became.
+        Wm4::Vector3<float> centres[2];
+        for (size_t g = 0; g < 2; ++g) {
+            const oxVertexBuffer* vertices = geometries[g]->getVertexBuffer();
+            Wm4::Vector3<float> sum(0, 0, 0);
+            for (int v = 0; v < 4; ++v) {
+                const float* p = vertices->PositionTuple(v);
+                sum += geometries[g]->getWorldTransform().ApplyForward(Wm4::Vector3<float>(p[0], p[1], p[2]), true);
+            }
+            centres[g] = sum / 4.0f;
+        }
+        EXPECT_NEAR((centres[1] - centres[0]).Length(), 3.0f, 1e-3f)
+            << "case " << row.format;
+    }
+}

@@ -1,0 +1,257 @@
+#include "drivers/fbx/testsupport/oxTestFbxScenes.h"
+
+#include "platform/fbxsdk/FbxRecordIndex.h"
+#include "platform/fbxsdk/FbxRecords.h"
+#include "scenegraph/buffers/oxAttributes.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/geometry/oxLine.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/metadata/oxInstanceMetaData.h"
+#include "scenegraph/metadata/oxSemanticMetaData.h"
+#include "scenegraph/metadata/oxWorldUnitsMetaData.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/states/oxTextureState.h"
+#include "scenegraph/textures/oxTexture.h"
+#include "system/oxProgressNotifier.h"
+
+#include <filesystem>
+
+using namespace ox;
+using namespace ox::test;
+namespace records = ox::fbx;
+
+namespace {
+
+class FbxExport : public oxFbxTestBase {
+protected:
+    void SetUp() override
+    {
+        oxFbxTestBase::SetUp();
+        driver.setUtf8MediaFolder("");
+        root = new oxScene;
+        root->SetName("top");
+        root->setMetadata(new oxWorldUnitsMetaData(0.001));
+        auto* semantic = new oxSemanticMetaData;
+        oxVariantMapImpl inner;
+        inner["x"] = oxVariant(int64_t(1));
+        inner["y"] = oxVariant("z");
+        semantic->edit()["m"] = oxVariant(inner);
+        root->setMetadata(semantic);
+
+        oxAttributes layout;
+        layout.SetPositionChannels(3);
+        layout.SetNormalChannels(3);
+        layout.SetTCoordChannels(0, 2);
+        layout.SetTCoordChannels(1, 2);
+        oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, 3);
+        const float positions[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        for (int v = 0; v < 3; ++v) {
+            std::copy(positions[v], positions[v] + 3, vertices->PositionTuple(v));
+            float* n = vertices->NormalTuple(v);
+            n[0] = 0, n[1] = 0, n[2] = 1;
+            for (int set = 0; set < 2; ++set) {
+                vertices->TCoordTuple(set, v)[0] = positions[v][0] + float(set);
+                vertices->TCoordTuple(set, v)[1] = positions[v][1];
+            }
+        }
+        oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(3, oxIndexBuffer::IBT_32);
+        for (int i = 0; i < 3; ++i)
+            indices->getData()[i] = i;
+        oxPointer<oxMaterialState> material = new oxMaterialState;
+        material->SetName("paint");
+        material->setDiffuse(Wm4::ColorRGB(0.25f, 0.5f, 1.0f));
+        oxPointer<oxTextureState> textures = new oxTextureState;
+        oxPointer<oxTexture> texture = new oxTexture("t", makeImage("a/b", 10).get(), oxTexture::CT_NONE, true);
+        texture->setBaseTexType(oxTexture::DIFFUSE);
+        texture->SetChannel(2);
+        textures->addTexture(texture.get());
+
+        oxPointer<oxInstanceDefId> definition = new oxInstanceDefId;
+        for (const char* name : {"one", "two"}) {
+            oxPointer<oxGeometry> geometry = new oxGeometry(vertices.get(), indices.get(), false, -2);
+            geometry->SetName(name);
+            geometry->setMaterialState(material.get(), true);
+            geometry->setTextureState(textures.get(), true);
+            geometry->setMetadata(new oxInstanceMetaData(definition.get()));
+            root->attachChild(geometry.get());
+        }
+        oxPointer<oxNode> hidden = new oxNode;
+        hidden->SetName("hidden");
+        hidden->setCullingMode(oxSpatial::CULLING_HIDDEN);
+        root->attachChild(hidden.get());
+    }
+
+    records::FbxRecordFile readRecords(const std::string& path)
+    {
+        records::FbxRecordFile file;
+        std::string error;
+        EXPECT_TRUE(records::readFbxRecords(rewritten(path, {}), file, true, error)) << error;
+        return file;
+    }
+
+    oxPointer<oxScene> root;
+};
+
+} // namespace
+
+TEST_F(FbxExport, FbxFileCarriesWhatTheSceneHolds)
+{
+    const std::string path = dir.file("out.fbx");
+    ASSERT_TRUE(save(root.get(), path));
+    EXPECT_TRUE(assimpReads(path));
+    const records::FbxRecordFile file = readRecords(path);
+    EXPECT_TRUE(file.binary);
+    EXPECT_EQ(file.version, 7400u);
+    records::FbxRecordIndex index;
+    index.build(file);
+    // -Z up, millimetres of 0.001 m: 0.1 cm.
+    EXPECT_EQ(index.upAxis, 2);
+    EXPECT_EQ(index.upSign, -1);
+    EXPECT_DOUBLE_EQ(index.unitScale, 0.1);
+    ASSERT_TRUE(index.models.count("one") && index.models.count("two") && index.models.count("hidden"));
+    EXPECT_EQ(index.models["one"].geometry, index.models["two"].geometry);
+    EXPECT_EQ(index.models["hidden"].show, std::optional<bool>(false));
+    ASSERT_EQ(index.textures.size(), 1u);
+    EXPECT_EQ(index.textures.begin()->second.uvSet, "texture_1");
+    // The map {x: 1, y: "z"} becomes two typed properties on the root's object.
+    ASSERT_EQ(index.rootMetadata.size(), 1u);
+    const records::FbxRecord* p70 = index.metadata[index.rootMetadata[0]].properties;
+    const records::FbxRecord* x = records::findP(p70, "m.x");
+    const records::FbxRecord* y = records::findP(p70, "m.y");
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(x->values[1].bytes, "LongLong");
+    EXPECT_EQ(x->values[4].asInteger(), 1);
+    EXPECT_EQ(y->values[1].bytes, "KString");
+    EXPECT_EQ(y->values[4].bytes, "z");
+    // The image went into the file; its copy is gone.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a_b_0.png")));
+}
+
+TEST_F(FbxExport, FbxRoundTripKeepsMetadataUnitsVisibilityAndSharing)
+{
+    const std::string path = dir.file("round.fbx");
+    ASSERT_TRUE(save(root.get(), path));
+    driver.setUtf8MediaFolder(dir.file("media"));
+    oxVariantMapImpl options;
+    options["loadhiddenobjects"] = oxVariant(true);
+    oxPointer<oxSpatial> back = load(path, options);
+    ASSERT_TRUE(back) << (messages.empty() ? std::string() : messages[0].text);
+    const auto* units = static_cast<const oxWorldUnitsMetaData*>(back->findMetadata(oxWorldUnitsMetaData::MetadataTypeId));
+    ASSERT_TRUE(units);
+    EXPECT_NEAR(units->getValue(), 0.001, 1e-12);
+    const auto* semantic = static_cast<const oxSemanticMetaData*>(back->findMetadata(oxSemanticMetaData::MetadataTypeId));
+    ASSERT_TRUE(semantic);
+    EXPECT_EQ(semantic->get().getValue("m.x").toInteger(), 1);
+    EXPECT_EQ(semantic->get().getValue("m.y").toString(), "z");
+
+    oxSpatial* hidden = findSpatial(back.get(), "hidden");
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->getCullingMode(), oxSpatial::CULLING_HIDDEN);
+
+    oxSpatial* one = findSpatial(back.get(), "one");
+    oxSpatial* two = findSpatial(back.get(), "two");
+    ASSERT_TRUE(one && two);
+    const auto* a = static_cast<const oxInstanceMetaData*>(one->findMetadata(oxInstanceMetaData::MetadataTypeId));
+    const auto* b = static_cast<const oxInstanceMetaData*>(two->findMetadata(oxInstanceMetaData::MetadataTypeId));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->getInstanceDefId(), b->getInstanceDefId());
+    const auto ga = geometriesBelow(one), gb = geometriesBelow(two);
+    ASSERT_EQ(ga.size(), 1u);
+    ASSERT_EQ(gb.size(), 1u);
+    EXPECT_EQ(ga[0]->getVertexBuffer(), gb[0]->getVertexBuffer());
+    // The texture comes back bound to the second coordinate set.
+    const oxTextureState* textures = ga[0]->getTextureState();
+    ASSERT_TRUE(textures && textures->getNbTexture() == 1);
+    EXPECT_EQ(textures->getTexture(0)->GetChannel(), 2);
+    EXPECT_EQ(ga[0]->getMaterialState()->GetName(), "paint");
+}
+
+TEST_F(FbxExport, ColladaIsZUpWithItsTexturesBesideIt)
+{
+    const std::string path = dir.file("out.dae");
+    dir.write("a_b_0.png", "not mine");
+    ASSERT_TRUE(save(root.get(), path));
+    EXPECT_TRUE(assimpReads(path));
+    EXPECT_NE(rewritten(path, {}).find("<up_axis>Z_UP</up_axis>"), std::string::npos);
+    // An existing file is never replaced: the image takes the next name.
+    EXPECT_EQ(rewritten(dir.file("a_b_0.png"), {}), "not mine");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("a_b_1.png")));
+    EXPECT_TRUE(load(path));
+}
+
+TEST_F(FbxExport, TextureNamesAreOneSafeComponent)
+{
+    oxGeometry* geometry = geometriesBelow(root.get())[0];
+    geometry->editTextureState(false)->editTexture(0)->GetImage()->SetName("../../escape");
+    const std::string path = dir.file("sub/out.dae");
+    std::filesystem::create_directories(dir.file("sub"));
+    ASSERT_TRUE(save(root.get(), path));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("sub")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "_._.._escape_0.png");
+    EXPECT_EQ(names[1], "out.dae");
+}
+
+TEST_F(FbxExport, CancelledOrRefusedSaveKeepsTheEarlierFile)
+{
+    const std::string path = dir.write("keep.fbx", "earlier");
+    oxProgressNotifier notifier;
+    notifier.setInternalCancelFlag(true);
+    EXPECT_FALSE(driver.saveMeshes({oxPointer<oxObject>(root.get())}, path, &notifier, oxVariantMapImpl(), false));
+    EXPECT_FALSE(driver.saveMeshes({oxPointer<oxObject>(root.get())}, path, nullptr, oxVariantMapImpl(), true));
+    EXPECT_FALSE(driver.saveMeshes({oxPointer<oxObject>(root.get()), oxPointer<oxObject>(root.get())}, path, nullptr,
+                                   oxVariantMapImpl(), false));
+    EXPECT_EQ(rewritten(path, {}), "earlier");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(FbxExport, OutOfCoreSaveWritesTheSameFile)
+{
+    ASSERT_TRUE(save(root.get(), dir.file("plain.fbx")));
+    driver.setUseOutOfCore(true);
+    ASSERT_TRUE(save(root.get(), dir.file("offloaded.fbx")));
+    records::FbxRecordIndex plain, offloaded;
+    plain.build(readRecords(dir.file("plain.fbx")));
+    offloaded.build(readRecords(dir.file("offloaded.fbx")));
+    EXPECT_EQ(plain.models.size(), offloaded.models.size());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("store")));
+}
+
+// Lines are written as an empty curve, which a load reports and leaves out.
+TEST_F(FbxExport, LineNodeCarriesAnEmptyCurve)
+{
+    oxAttributes layout;
+    layout.SetPositionChannels(3);
+    oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, 2);
+    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(2, oxIndexBuffer::IBT_32);
+    indices->getData()[0] = 0;
+    indices->getData()[1] = 1;
+    oxPointer<oxLine> line = new oxLine(vertices.get(), indices.get(), false);
+    line->SetName("edge");
+    root->attachChild(line.get());
+    const std::string path = dir.file("line.fbx");
+    ASSERT_TRUE(save(root.get(), path));
+    EXPECT_TRUE(assimpReads(path));
+    records::FbxRecordIndex index;
+    index.build(readRecords(path));
+    ASSERT_TRUE(index.models.count("edge"));
+    EXPECT_EQ(index.models["edge"].type, "NurbsCurve");
+    EXPECT_NE(index.models["edge"].geometry, 0);
+
+    driver.setUtf8MediaFolder(dir.file("media"));
+    oxPointer<oxSpatial> back = load(path);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(findSpatial(back.get(), "edge"));
+    const std::vector<int64_t> kinds = messageKinds();
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), 3), kinds.end());
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/fbxsdk/FbxSdkApi.h"
+
+#include "platform/fbxsdk/FbxRecords.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ox::fbx {
+
+// What the import takes from an FBX file's own records, beside assimp's
+// scene: the objects assimp drops and what it merges.
+struct OX_FBXSDK_API FbxRecordIndex {
+    struct Model {
+        int64_t id = 0;
+        std::string type;
+        std::optional<bool> show;
+        std::optional<double> visibility;
+        std::vector<int64_t> materials;
+        int64_t geometry = 0;
+        std::vector<int64_t> metadata;
+    };
+    struct Texture {
+        std::string uvSet;
+        std::string fileName;
+        std::optional<int> wrapU, wrapV;
+        std::optional<std::pair<double, double>> translation;
+    };
+    struct MetaData {
+        std::string name;
+        const FbxRecord* properties = nullptr;
+    };
+
+    std::map<std::string, Model> models;
+    std::map<int64_t, std::string> materialNames;
+    std::map<int64_t, const FbxRecord*> materialRecords;
+    // Material slots of a geometry in the order assimp splits it: each slot
+    // where the polygons use it first.
+    std::map<int64_t, std::vector<int>> geometrySlots;
+    // UV set names of a geometry, in layer element order.
+    std::map<int64_t, std::vector<std::string>> geometryUVNames;
+    std::map<int64_t, Texture> textures;
+    std::map<int64_t, std::vector<int64_t>> materialTextures;
+    std::map<int64_t, MetaData> metadata;
+    // Metadata objects on the scene's root (connected to object 0).
+    std::vector<int64_t> rootMetadata;
+
+    int upAxis = 1, upSign = 1, frontAxis = 2, frontSign = 1, coordAxis = 0, coordSign = 1;
+    double unitScale = 1.0;
+    bool hasAxes = false;
+
+    void build(const FbxRecordFile& file);
+};
+
+// The value of a Properties70 entry ("P" record) from its fifth value on.
+OX_FBXSDK_API const FbxRecord* findP(const FbxRecord* properties70, const std::string& name);
+
+} // namespace ox::fbx

@@ -1,0 +1,618 @@
+#include "platform/fbxsdk/detail/FbxSceneBuilder.h"
+
+#include "platform/fbxsdk/FbxImporter.h"
+#include "platform/fbxsdk/FbxMesh.h"
+#include "platform/fbxsdk/FbxNode.h"
+#include "platform/fbxsdk/FbxScene.h"
+#include "platform/fbxsdk/FbxSurfaceMaterial.h"
+#include "platform/fbxsdk/FbxFiles.h"
+#include "platform/fbxsdk/FbxRecordIndex.h"
+
+#include <assimp/material.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace ox::fbx::detail {
+
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+std::string baseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// assimp's matrices are column-vector, row-major; ours are row-vector.
+FbxAMatrix toFbx(const aiMatrix4x4& m)
+{
+    FbxAMatrix out;
+    const float* v = &m.a1;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out.Set(c, r, double(v[r * 4 + c]));
+    return out;
+}
+
+// Distinct values by their bits, numbered in order of first appearance.
+template <size_t N>
+class DistinctTable {
+public:
+    explicit DistinctTable(size_t expected)
+    {
+        size_t size = 64;
+        while (size < 2 * expected)
+            size *= 2;
+        mSlots.assign(size, -1);
+    }
+    int insert(const float* values)
+    {
+        std::array<uint32_t, N> key;
+        std::memcpy(key.data(), values, sizeof(key));
+        if ((mKeys.size() + 1) * 2 > mSlots.size())
+            grow();
+        const size_t mask = mSlots.size() - 1;
+        for (size_t slot = hash(key) & mask;; slot = (slot + 1) & mask) {
+            const int id = mSlots[slot];
+            if (id < 0) {
+                mSlots[slot] = int(mKeys.size());
+                mKeys.push_back(key);
+                return mSlots[slot];
+            }
+            if (mKeys[size_t(id)] == key)
+                return id;
+        }
+    }
+    size_t size() const { return mKeys.size(); }
+    std::array<float, N> value(size_t i) const
+    {
+        std::array<float, N> out;
+        std::memcpy(out.data(), mKeys[i].data(), sizeof(out));
+        return out;
+    }
+
+private:
+    static size_t hash(const std::array<uint32_t, N>& key)
+    {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (uint32_t k : key)
+            h = (h ^ k) * 0xff51afd7ed558ccdull;
+        return size_t(h ^ (h >> 32));
+    }
+    void grow()
+    {
+        mSlots.assign(mSlots.size() * 2, -1);
+        const size_t mask = mSlots.size() - 1;
+        for (size_t id = 0; id < mKeys.size(); ++id) {
+            size_t slot = hash(mKeys[id]) & mask;
+            while (mSlots[slot] >= 0)
+                slot = (slot + 1) & mask;
+            mSlots[slot] = int(id);
+        }
+    }
+    std::vector<int> mSlots;
+    std::vector<std::array<uint32_t, N>> mKeys;
+};
+
+bool hasFaces(const aiMesh& mesh)
+{
+    return (mesh.mPrimitiveTypes & (aiPrimitiveType_TRIANGLE | aiPrimitiveType_POLYGON)) != 0 ||
+           mesh.mPrimitiveTypes == 0;
+}
+
+} // namespace
+
+FbxSceneBuilder::FbxSceneBuilder(FbxScene& scene, const aiScene& source, const FbxRecordIndex* records,
+                                 std::string fileName, std::string mediaFolder)
+    : mScene(scene), mSource(source), mRecords(records), mFileName(std::move(fileName)),
+      mMediaFolder(std::move(mediaFolder))
+{}
+
+bool FbxSceneBuilder::build(FbxStatus& status)
+{
+    setGlobalSettings();
+    buildMaterials();
+    FbxNode& root = *mScene.GetRootNode();
+    if (mRecords)
+        connectMetadata(root, mRecords->rootMetadata);
+    if (const aiNode* top = mSource.mRootNode) {
+        // The file's root carries what assimp baked in (Collada's unit and
+        // up axis, 3DS's axes): each top node takes it over.
+        const FbxAMatrix prefix = toFbx(top->mTransformation);
+        if (top->mNumMeshes > 0) {
+            aiNode holder;
+            holder.mName = top->mName;
+            holder.mNumMeshes = top->mNumMeshes;
+            holder.mMeshes = top->mMeshes;
+            buildNode(holder, root, prefix);
+            holder.mNumMeshes = 0;
+            holder.mMeshes = nullptr;
+        }
+        for (unsigned i = 0; i < top->mNumChildren; ++i)
+            buildNode(*top->mChildren[i], root, prefix);
+    }
+    if (mFailed) {
+        status.SetCode(FbxStatus::eInsufficientMemory, "mesh too large");
+        return false;
+    }
+    status.SetCode(FbxStatus::eSuccess);
+    return true;
+}
+
+void FbxSceneBuilder::setGlobalSettings()
+{
+    FbxGlobalSettings& settings = mScene.GetGlobalSettings();
+    const std::string ext = lowerExtension(mFileName);
+    if (mRecords) {
+        const FbxRecordIndex& r = *mRecords;
+        if (r.hasAxes && r.upAxis >= 0 && r.upAxis < 3 && r.frontAxis >= 0 && r.frontAxis < 3 &&
+            r.frontAxis != r.upAxis) {
+            int left[2], n = 0;
+            for (int axis = 0; axis < 3; ++axis)
+                if (axis != r.upAxis)
+                    left[n++] = axis;
+            const int parity = r.frontAxis == left[0] ? FbxAxisSystem::eParityEven : FbxAxisSystem::eParityOdd;
+            double u[3] = {}, f[3] = {}, c[3] = {};
+            u[r.upAxis] = r.upSign < 0 ? -1 : 1;
+            f[r.frontAxis] = r.frontSign < 0 ? -1 : 1;
+            if (r.coordAxis >= 0 && r.coordAxis < 3)
+                c[r.coordAxis] = r.coordSign < 0 ? -1 : 1;
+            const double right[3] = {u[1] * f[2] - u[2] * f[1], u[2] * f[0] - u[0] * f[2], u[0] * f[1] - u[1] * f[0]};
+            const double dot = right[0] * c[0] + right[1] * c[1] + right[2] * c[2];
+            settings.SetAxisSystem(FbxAxisSystem((r.upAxis + 1) * (r.upSign < 0 ? -1 : 1),
+                                                 parity * (r.frontSign < 0 ? -1 : 1),
+                                                 dot < 0 ? FbxAxisSystem::eLeftHanded : FbxAxisSystem::eRightHanded));
+        }
+        settings.SetSystemUnit(FbxSystemUnit(r.unitScale > 0.0 ? r.unitScale : 1.0));
+        return;
+    }
+    // assimp has turned these into Y up, right-handed, front +Z, in the
+    // file's unit: metres for Collada, centimetres otherwise.
+    settings.SetAxisSystem(FbxAxisSystem(FbxAxisSystem::eYAxis, FbxAxisSystem::eParityOdd));
+    settings.SetSystemUnit(ext == "dae" ? FbxSystemUnit::m : FbxSystemUnit::cm);
+}
+
+std::string FbxSceneBuilder::texturePath(const std::string& path)
+{
+    int embedded = -1;
+    if (!path.empty() && path[0] == '*') {
+        embedded = std::atoi(path.c_str() + 1);
+    } else {
+        for (unsigned i = 0; i < mSource.mNumTextures; ++i) {
+            const aiTexture* texture = mSource.mTextures[i];
+            if (texture && baseName(texture->mFilename.C_Str()) == baseName(path) &&
+                lowerExtension(texture->mFilename.C_Str()) == lowerExtension(path))
+                embedded = int(i);
+        }
+    }
+    if (embedded < 0 || unsigned(embedded) >= mSource.mNumTextures)
+        return path;
+    const auto known = mEmbedded.find(unsigned(embedded));
+    if (known != mEmbedded.end())
+        return known->second;
+    const aiTexture* texture = mSource.mTextures[embedded];
+    std::string written;
+    // Only compressed images (whole files) can be written as they are.
+    if (!mMediaFolder.empty() && texture->mHeight == 0 && texture->pcData) {
+        std::string name = baseName(texture->mFilename.C_Str());
+        if (name.empty())
+            name = "embedded_" + std::to_string(embedded);
+        std::string ext = texture->achFormatHint;
+        written = writeNewFile(mMediaFolder, name, ext.empty() ? "png" : ext, texture->pcData, texture->mWidth);
+        if (!written.empty())
+            mExtracted.push_back(written);
+    }
+    const std::string result = written.empty() ? path : written;
+    mEmbedded[unsigned(embedded)] = result;
+    return result;
+}
+
+void FbxSceneBuilder::buildMaterials()
+{
+    // The first mesh of each material names the UV channels its textures use.
+    std::vector<const aiMesh*> firstMesh(mSource.mNumMaterials, nullptr);
+    for (unsigned i = 0; i < mSource.mNumMeshes; ++i) {
+        const aiMesh* mesh = mSource.mMeshes[i];
+        if (mesh->mMaterialIndex < mSource.mNumMaterials && !firstMesh[mesh->mMaterialIndex])
+            firstMesh[mesh->mMaterialIndex] = mesh;
+    }
+    std::map<std::string, int64_t> materialIds;
+    if (mRecords)
+        for (const auto& [id, name] : mRecords->materialNames)
+            materialIds.emplace(name, id);
+
+    for (unsigned i = 0; i < mSource.mNumMaterials; ++i) {
+        const aiMaterial& source = *mSource.mMaterials[i];
+        aiString name;
+        source.Get(AI_MATKEY_NAME, name);
+        int shading = 0;
+        source.Get(AI_MATKEY_SHADING_MODEL, shading);
+        const bool phong = shading == aiShadingMode_Phong || shading == aiShadingMode_Blinn;
+        FbxSurfaceLambert* material = phong ? FbxSurfacePhong::Create(&mScene, name.C_Str())
+                                            : FbxSurfaceLambert::Create(&mScene, name.C_Str());
+        aiColor3D colour;
+        if (source.Get(AI_MATKEY_COLOR_EMISSIVE, colour) == aiReturn_SUCCESS)
+            material->Emissive.Set(FbxDouble3{colour.r, colour.g, colour.b});
+        if (source.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == aiReturn_SUCCESS)
+            material->Diffuse.Set(FbxDouble3{colour.r, colour.g, colour.b});
+        float value = 0.0f;
+        if (source.Get(AI_MATKEY_TRANSPARENCYFACTOR, value) == aiReturn_SUCCESS)
+            material->TransparencyFactor.Set(double(value));
+        else if (source.Get(AI_MATKEY_OPACITY, value) == aiReturn_SUCCESS)
+            material->TransparencyFactor.Set(1.0 - double(value));
+        if (phong && source.Get(AI_MATKEY_SHININESS, value) == aiReturn_SUCCESS)
+            static_cast<FbxSurfacePhong*>(material)->Shininess.Set(double(value));
+
+        const auto recordId = materialIds.find(name.C_Str());
+        const unsigned textures = source.GetTextureCount(aiTextureType_DIFFUSE);
+        for (unsigned t = 0; t < textures; ++t) {
+            aiString path;
+            unsigned uvIndex = 0;
+            aiTextureMapMode modes[2] = {aiTextureMapMode_Wrap, aiTextureMapMode_Wrap};
+            if (source.GetTexture(aiTextureType_DIFFUSE, t, &path, nullptr, &uvIndex, nullptr, nullptr, modes) !=
+                aiReturn_SUCCESS)
+                continue;
+            int mode = 0;
+            if (source.Get(AI_MATKEY_MAPPINGMODE_U(aiTextureType_DIFFUSE, t), mode) == aiReturn_SUCCESS)
+                modes[0] = aiTextureMapMode(mode);
+            if (source.Get(AI_MATKEY_MAPPINGMODE_V(aiTextureType_DIFFUSE, t), mode) == aiReturn_SUCCESS)
+                modes[1] = aiTextureMapMode(mode);
+            int source_uv = int(uvIndex);
+            if (source.Get(AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, t), source_uv) == aiReturn_SUCCESS)
+                uvIndex = unsigned(std::max(0, source_uv));
+            const std::string file = texturePath(path.C_Str());
+            FbxFileTexture* texture = FbxFileTexture::Create(&mScene, baseName(file).c_str());
+            texture->SetFileName(file.c_str());
+            texture->SetWrapMode(modes[0] == aiTextureMapMode_Clamp ? FbxTexture::eClamp : FbxTexture::eRepeat,
+                                 modes[1] == aiTextureMapMode_Clamp ? FbxTexture::eClamp : FbxTexture::eRepeat);
+            aiUVTransform transform;
+            if (source.Get(AI_MATKEY_UVTRANSFORM(aiTextureType_DIFFUSE, t), transform) == aiReturn_SUCCESS)
+                texture->SetTranslation(transform.mTranslation.x, transform.mTranslation.y);
+            std::string uvSet;
+            if (recordId != materialIds.end()) {
+                // The file's own texture, in the same order, names its UV
+                // set exactly and keeps what assimp does not read.
+                const auto list = mRecords->materialTextures.find(recordId->second);
+                if (list != mRecords->materialTextures.end() && t < list->second.size()) {
+                    const auto& record = mRecords->textures.at(list->second[t]);
+                    uvSet = record.uvSet;
+                    if (record.wrapU)
+                        modes[0] = *record.wrapU == 1 ? aiTextureMapMode_Clamp : aiTextureMapMode_Wrap;
+                    if (record.wrapV)
+                        modes[1] = *record.wrapV == 1 ? aiTextureMapMode_Clamp : aiTextureMapMode_Wrap;
+                    if (record.translation)
+                        texture->SetTranslation(record.translation->first, record.translation->second);
+                    texture->SetWrapMode(modes[0] == aiTextureMapMode_Clamp ? FbxTexture::eClamp : FbxTexture::eRepeat,
+                                         modes[1] == aiTextureMapMode_Clamp ? FbxTexture::eClamp : FbxTexture::eRepeat);
+                }
+            }
+            if (uvSet.empty())
+                uvSet = firstMesh[i] ? uvName(*firstMesh[i], uvIndex) : "UVChannel_" + std::to_string(uvIndex);
+            texture->UVSet.Set(uvSet);
+            material->Diffuse.ConnectSrcObject(texture);
+        }
+        mMaterials.push_back(material);
+        mMaterialByName.emplace(name.C_Str(), i);
+    }
+}
+
+std::string FbxSceneBuilder::uvName(const aiMesh& mesh, unsigned channel) const
+{
+    if (mesh.HasTextureCoordsName(channel) && mesh.GetTextureCoordsName(channel)->length > 0)
+        return mesh.GetTextureCoordsName(channel)->C_Str();
+    return "UVChannel_" + std::to_string(channel);
+}
+
+FbxSurfaceMaterial* FbxSceneBuilder::materialFromRecord(int64_t id)
+{
+    // assimp converts only the materials its meshes use; a model may list others.
+    const auto found = mRecords->materialRecords.find(id);
+    if (found == mRecords->materialRecords.end())
+        return nullptr;
+    const FbxRecord& record = *found->second;
+    const FbxRecord* shading = record.child("ShadingModel");
+    std::string model = shading && !shading->values.empty() ? shading->values[0].bytes : std::string();
+    std::transform(model.begin(), model.end(), model.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string name = mRecords->materialNames.at(id);
+    FbxSurfaceLambert* material = model == "phong" ? FbxSurfacePhong::Create(&mScene, name.c_str())
+                                                   : FbxSurfaceLambert::Create(&mScene, name.c_str());
+    const FbxRecord* p70 = record.child("Properties70");
+    auto colour = [&](const char* key, FbxProperty& property) {
+        if (const FbxRecord* p = findP(p70, key); p && p->values.size() > 6)
+            property.Set(FbxDouble3{p->values[4].asReal(), p->values[5].asReal(), p->values[6].asReal()});
+    };
+    colour("DiffuseColor", material->Diffuse);
+    colour("EmissiveColor", material->Emissive);
+    if (const FbxRecord* p = findP(p70, "TransparencyFactor"))
+        material->TransparencyFactor.Set(p->values[4].asReal());
+    return material;
+}
+
+void FbxSceneBuilder::connectMetadata(FbxNode& node, const std::vector<int64_t>& ids)
+{
+    for (int64_t id : ids) {
+        auto known = mMetadata.find(id);
+        if (known == mMetadata.end()) {
+            const auto& record = mRecords->metadata.at(id);
+            FbxObjectMetaData* metadata = FbxObjectMetaData::Create(&mScene, record.name.c_str());
+            if (record.properties)
+                for (const FbxRecord& p : record.properties->children) {
+                    if (p.name != "P" || p.values.size() < 4 || !p.values[0].isString())
+                        continue;
+                    FbxDataType type = FbxDataType::FromName(p.values[1].bytes.c_str());
+                    if (!type.Valid())
+                        type = FbxDataType::FromName(p.values[2].bytes.c_str());
+                    FbxProperty property = FbxProperty::Create(metadata, type, p.values[0].bytes.c_str(), "", false);
+                    FbxPropertyRecord& value = *property.record();
+                    for (size_t k = 4; k < p.values.size() && k - 4 < value.numbers.size(); ++k) {
+                        const FbxRecordValue& v = p.values[k];
+                        if (v.isString()) {
+                            value.text = v.bytes;
+                        } else {
+                            value.numbers[k - 4] = v.asReal();
+                            if (k == 4)
+                                value.integer = v.asInteger();
+                        }
+                    }
+                }
+            known = mMetadata.emplace(id, metadata).first;
+        }
+        node.ConnectSrcObject(known->second);
+    }
+}
+
+void FbxSceneBuilder::buildNode(const aiNode& source, FbxNode& parent, const FbxAMatrix& prefix)
+{
+    FbxNode* node = FbxNode::Create(&mScene, source.mName.C_Str());
+    parent.AddChild(node);
+    node->SetLocalTransform(toFbx(source.mTransformation) * prefix);
+
+    const FbxRecordIndex::Model* model = nullptr;
+    if (mRecords) {
+        const auto found = mRecords->models.find(source.mName.C_Str());
+        if (found != mRecords->models.end())
+            model = &found->second;
+    }
+    if (model) {
+        if (model->show)
+            node->Show.Set(*model->show);
+        if (model->visibility)
+            node->Visibility.Set(*model->visibility);
+        connectMetadata(*node, model->metadata);
+    } else if (const aiMetadata* metadata = source.mMetaData) {
+        bool show = true;
+        if (metadata->Get("Show", show))
+            node->Show.Set(show);
+        double visibility = 1.0;
+        float visibilityFloat = 1.0f;
+        if (metadata->Get("Visibility", visibility))
+            node->Visibility.Set(visibility);
+        else if (metadata->Get("Visibility", visibilityFloat))
+            node->Visibility.Set(double(visibilityFloat));
+    }
+
+    std::vector<unsigned> faceMeshes;
+    bool lines = false;
+    for (unsigned i = 0; i < source.mNumMeshes; ++i) {
+        const unsigned index = source.mMeshes[i];
+        if (index >= mSource.mNumMeshes)
+            continue;
+        if (hasFaces(*mSource.mMeshes[index]))
+            faceMeshes.push_back(index);
+        else
+            lines = true;
+    }
+
+    const std::string type = model ? model->type : std::string();
+    auto named = [&](auto** list, unsigned count) {
+        for (unsigned i = 0; i < count; ++i)
+            if (list[i]->mName == source.mName)
+                return true;
+        return false;
+    };
+    if (type == "Camera" || (type.empty() && named(mSource.mCameras, mSource.mNumCameras))) {
+        node->SetNodeAttribute(FbxNodeAttribute::Create(&mScene, source.mName.C_Str(), FbxNodeAttribute::eCamera));
+    } else if (type == "Light" || (type.empty() && named(mSource.mLights, mSource.mNumLights))) {
+        node->SetNodeAttribute(FbxNodeAttribute::Create(&mScene, source.mName.C_Str(), FbxNodeAttribute::eLight));
+    } else if (type == "NurbsCurve") {
+        node->SetNodeAttribute(FbxNurbsCurve::Create(&mScene, source.mName.C_Str()));
+    } else if (!faceMeshes.empty()) {
+        // The node's materials: the file's own list where the records give
+        // one, else assimp's in the order of the node's meshes.
+        std::vector<int> slots;
+        std::vector<FbxSurfaceMaterial*> materials;
+        if (model && !model->materials.empty()) {
+            for (int64_t id : model->materials) {
+                const auto name = mRecords->materialNames.find(id);
+                const auto index = name == mRecords->materialNames.end() ? mMaterialByName.end()
+                                                                          : mMaterialByName.find(name->second);
+                materials.push_back(index == mMaterialByName.end() ? materialFromRecord(id) : mMaterials[index->second]);
+            }
+            const auto found = mRecords->geometrySlots.find(model->geometry);
+            if (found != mRecords->geometrySlots.end() && found->second.size() == faceMeshes.size())
+                slots = found->second;
+        }
+        if (slots.empty()) {
+            materials.clear();
+            std::vector<unsigned> order;
+            for (unsigned index : faceMeshes) {
+                const unsigned material = mSource.mMeshes[index]->mMaterialIndex;
+                auto at = std::find(order.begin(), order.end(), material);
+                if (at == order.end()) {
+                    order.push_back(material);
+                    at = order.end() - 1;
+                }
+                slots.push_back(int(at - order.begin()));
+            }
+            for (unsigned material : order)
+                materials.push_back(material < mMaterials.size() ? mMaterials[material] : nullptr);
+        }
+        for (FbxSurfaceMaterial* material : materials)
+            if (material)
+                node->AddMaterial(material);
+
+        FbxMesh*& mesh = mMeshes[faceMeshes];
+        if (!mesh) {
+            std::vector<const aiMesh*> meshes;
+            for (unsigned index : faceMeshes)
+                meshes.push_back(mSource.mMeshes[index]);
+            const std::vector<std::string>* uvNames = nullptr;
+            if (model) {
+                const auto names = mRecords->geometryUVNames.find(model->geometry);
+                if (names != mRecords->geometryUVNames.end())
+                    uvNames = &names->second;
+            }
+            mesh = buildMesh(meshes, slots, source.mName.C_Str(), uvNames);
+        }
+        node->SetNodeAttribute(mesh);
+    } else if (lines) {
+        node->SetNodeAttribute(FbxNodeAttribute::Create(&mScene, source.mName.C_Str(), FbxNodeAttribute::eLine));
+    } else {
+        node->SetNodeAttribute(FbxNodeAttribute::Create(&mScene, source.mName.C_Str(), FbxNodeAttribute::eNull));
+    }
+
+    const FbxAMatrix identity;
+    for (unsigned i = 0; i < source.mNumChildren; ++i)
+        buildNode(*source.mChildren[i], *node, identity);
+}
+
+FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, const std::vector<int>& slots,
+                                    const char* name, const std::vector<std::string>* uvNames)
+{
+    uint64_t corners = 0, polygons = 0, vertices = 0;
+    bool normals = false, tangents = false;
+    unsigned uvChannels = 0;
+    for (const aiMesh* mesh : meshes) {
+        vertices += mesh->mNumVertices;
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            corners += mesh->mFaces[f].mNumIndices;
+            ++polygons;
+        }
+        normals = normals || mesh->HasNormals();
+        tangents = tangents || mesh->HasTangentsAndBitangents();
+        for (unsigned c = 0; c < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++c)
+            if (mesh->HasTextureCoords(c))
+                uvChannels = std::max(uvChannels, c + 1);
+    }
+    // Indices of the model are 32-bit signed.
+    if (corners >= uint64_t(INT_MAX) || vertices >= uint64_t(INT_MAX)) {
+        mFailed = true;
+        return nullptr;
+    }
+    FbxMesh* mesh = FbxMesh::Create(&mScene, name);
+    if (!mesh)
+        return nullptr;
+    mesh->ReservePolygons(size_t(polygons), size_t(corners));
+    mesh->CreateLayer();
+    FbxLayer* layer0 = mesh->GetLayer(0);
+
+    // Control points: the distinct positions.
+    DistinctTable<3> positions{size_t(vertices)};
+    std::vector<std::vector<int>> pointOf(meshes.size());
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        const aiMesh& source = *meshes[m];
+        pointOf[m].resize(source.mNumVertices);
+        for (unsigned v = 0; v < source.mNumVertices; ++v)
+            pointOf[m][v] = positions.insert(&source.mVertices[v].x);
+    }
+    std::vector<FbxVector4>& points = mesh->editControlPoints();
+    points.resize(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const auto p = positions.value(i);
+        points[i] = FbxVector4{double(p[0]), double(p[1]), double(p[2]), 1.0};
+    }
+
+    auto* materials = new FbxLayerElementMaterial("");
+    materials->SetMappingMode(FbxLayerElement::eByPolygon);
+    materials->SetReferenceMode(FbxLayerElement::eIndexToDirect);
+    materials->GetIndexArray().values().reserve(size_t(polygons));
+    layer0->SetMaterials(materials);
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        const aiMesh& source = *meshes[m];
+        const int slot = m < slots.size() ? slots[m] : 0;
+        for (unsigned f = 0; f < source.mNumFaces; ++f) {
+            const aiFace& face = source.mFaces[f];
+            mesh->BeginPolygon();
+            for (unsigned k = 0; k < face.mNumIndices; ++k)
+                mesh->AddPolygon(face.mIndices[k] < source.mNumVertices ? pointOf[m][face.mIndices[k]] : 0);
+            mesh->EndPolygon();
+            materials->GetIndexArray().values().push_back(slot);
+        }
+    }
+
+    // Per-corner channels: index-to-direct over the distinct values.
+    auto cornerElement = [&](auto* element, auto valueOf, auto has) {
+        element->SetMappingMode(FbxLayerElement::eByPolygonVertex);
+        element->SetReferenceMode(FbxLayerElement::eIndexToDirect);
+        std::vector<int>& indices = element->GetIndexArray().values();
+        indices.reserve(size_t(corners));
+        DistinctTable<3> table{size_t(vertices)};
+        for (size_t m = 0; m < meshes.size(); ++m) {
+            const aiMesh& source = *meshes[m];
+            const bool present = has(source);
+            for (unsigned f = 0; f < source.mNumFaces; ++f) {
+                const aiFace& face = source.mFaces[f];
+                for (unsigned k = 0; k < face.mNumIndices; ++k) {
+                    const unsigned v = face.mIndices[k];
+                    indices.push_back(present && v < source.mNumVertices ? table.insert(valueOf(source, v)) : -1);
+                }
+            }
+        }
+        auto& direct = element->GetDirectArray().values();
+        direct.resize(table.size());
+        for (size_t i = 0; i < table.size(); ++i) {
+            const auto value = table.value(i);
+            auto& target = direct[i];
+            constexpr size_t kWidth = std::tuple_size_v<std::remove_reference_t<decltype(target)>>;
+            for (size_t c = 0; c < std::min<size_t>(kWidth, 3); ++c)
+                target[c] = double(value[c]);
+            if constexpr (kWidth == 4)
+                target[3] = 0.0;
+        }
+    };
+    auto vec4 = [&](auto member, auto has, const char* elementName, auto setter) {
+        auto* element = new FbxLayerElementNormal(elementName);
+        cornerElement(
+            element, [&](const aiMesh& s, unsigned v) { return &(s.*member)[v].x; }, has);
+        setter(element);
+    };
+    if (normals)
+        vec4(&aiMesh::mNormals, [](const aiMesh& s) { return s.HasNormals(); }, "",
+             [&](FbxLayerElementNormal* e) { layer0->SetNormals(e); });
+    if (tangents) {
+        auto has = [](const aiMesh& s) { return s.HasTangentsAndBitangents(); };
+        vec4(&aiMesh::mTangents, has, "", [&](FbxLayerElementTangent* e) { layer0->SetTangents(e); });
+        vec4(&aiMesh::mBitangents, has, "", [&](FbxLayerElementBinormal* e) { layer0->SetBinormals(e); });
+    }
+    for (unsigned c = 0; c < uvChannels; ++c) {
+        std::string uvSetName;
+        for (const aiMesh* source : meshes)
+            if (source->HasTextureCoords(c) && uvSetName.empty())
+                uvSetName = uvNames && c < uvNames->size() && !(*uvNames)[c].empty() ? (*uvNames)[c] : uvName(*source, c);
+        auto* element = new FbxLayerElementUV(uvSetName.c_str());
+        cornerElement(
+            element, [&](const aiMesh& s, unsigned v) { return &s.mTextureCoords[c][v].x; },
+            [&](const aiMesh& s) { return s.HasTextureCoords(c); });
+        while (mesh->GetLayerCount() <= int(c))
+            mesh->CreateLayer();
+        mesh->GetLayer(int(c))->SetUVs(element, FbxLayerElement::eTextureDiffuse);
+    }
+    return mesh;
+}
+
+} // namespace ox::fbx::detail

@@ -20,9 +20,13 @@ ROOT=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 # integration folder holds only tests, of several libraries together.
 LAYERS='
 platform/wm4
+platform/cadkernel
 system
 scenegraph      system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
+drivers/coretechno scenegraph system platform/wm4
+drivers/coretechnoimpl drivers/coretechno platform/cadkernel system platform/wm4
+drivers/coretechnoimpl/tests drivers/coretechnoimpl drivers/coretechno platform/cadkernel scenegraph system platform/wm4
 rendering       scenegraph system platform/wm4
 simplification  scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers

@@ -143,7 +143,7 @@ function(ox_add_test_program library)
     TEST_FILTER "${others}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "${environment}" ${fixtures})
+    PROPERTIES TIMEOUT 300 ${fixtures} ENVIRONMENT "${environment}")
 endfunction()
 
 # ox_add_benchmarks(<library>)

@@ -28,6 +28,8 @@ CT_IO_ERROR CT_KERNEL_IO::LoadFile(const CT_STR& path, CT_OBJECT_ID& mainObject,
     if (!store.initialized)
         return IO_ERROR_NOT_INITIALIZED;
     store.clearModel();
+    store.unit = 0;
+    store.hasUnit = false;
     // The reader fills objects before it knows the model is good: it is
     // marked loaded only on success.
     const CT_IO_ERROR error = cadkernel::ReadModel(store, path.str());
@@ -60,7 +62,7 @@ CT_IO_ERROR CT_KERNEL_IO::AskMainObject(CT_OBJECT_ID& mainObject)
 CT_IO_ERROR CT_KERNEL_IO::AskUnit(double& unit)
 {
     Store& store = Store::Instance();
-    if (!store.loaded || !store.hasUnit)
+    if (!store.hasUnit)
         return IO_ERROR_NOT_FOUND;
     unit = store.unit;
     return IO_OK;

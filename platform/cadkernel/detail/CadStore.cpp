@@ -48,8 +48,6 @@ void Store::clearModel()
 {
     loaded = false;
     mainObject = 0;
-    unit = 0;
-    hasUnit = false;
     objects.clear();
     colors.clear();
     materials.clear();

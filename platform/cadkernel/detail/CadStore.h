@@ -78,6 +78,7 @@ public:
 
     bool loaded = false;
     CT_OBJECT_ID mainObject = 0;
+    // The unit of the last model read: it outlives the model's unloading.
     double unit = 0;
     bool hasUnit = false;
     std::vector<Object> objects; // id i at i - 1
@@ -94,6 +95,7 @@ public:
     Object* find(CT_OBJECT_ID id);
     CT_OBJECT_ID add(CT_OBJECT_TYPE type);
     int addColor(const std::array<uint8_t, 3>& rgb);
+    // Drops the model; the unit stays.
     void clearModel();
     // Meshes every meshable shape once per set of parameters.
     void ensureMeshed();

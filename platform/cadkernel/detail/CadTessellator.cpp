@@ -35,7 +35,10 @@ CT_IO_ERROR Tessellate(Store& store, Object& face)
         else
             result->positions32.insert(result->positions32.end(),
                                        {float(point.X()), float(point.Y()), float(point.Z())});
+        // The surface's normal: a reversed face looks the other way.
         gp_Dir normal = triangles->Normal(i).Transformed(trsf);
+        if (reversed)
+            normal.Reverse();
         result->normals.insert(result->normals.end(), {float(normal.X()), float(normal.Y()), float(normal.Z())});
     }
     result->indices.reserve(3 * std::size_t(triangles->NbTriangles()));

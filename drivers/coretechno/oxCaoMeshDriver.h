@@ -153,6 +153,9 @@ private:
     bool buildFace(Id faceId, oxPointer<oxGeometry>& geometry, uint32_t& vertexOffset, uint32_t& indexOffset,
                    int recordIndex);
     bool buildGeometry(oxPointer<oxGeometry>& geometry, Id faceId, const std::string& name, int faceIndex);
+    // One geometry over the faces' triangles, none when they have none; an
+    // empty geometry when geometry is not loaded.
+    bool buildGroupGeometry(const std::vector<Id>& faces, oxPointer<oxGeometry>& geometry);
     bool buildGeometries(std::vector<oxPointer<oxGeometry>>& geometries, Id bodyId, const std::string& name,
                          int bodyIndex, oxPointer<oxMaterialState>& inheritedMaterial);
 

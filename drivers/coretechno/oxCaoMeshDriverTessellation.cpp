@@ -249,6 +249,26 @@ bool oxCaoMeshDriver::buildGeometry(oxPointer<oxGeometry>& geometry, Id faceId, 
     return true;
 }
 
+bool oxCaoMeshDriver::buildGroupGeometry(const std::vector<Id>& faces, oxPointer<oxGeometry>& geometry)
+{
+    if (!mLoadGeometry) {
+        geometry = new oxGeometry(nullptr, nullptr, false, -2);
+        return true;
+    }
+    Session& session = *mSession;
+    oxPointer<oxVertexBuffer> vertices;
+    oxPointer<oxIndexBuffer> indices;
+    bool ok = session.buildBuffersAndInitializeTesselation(faces, vertices, indices);
+    if (ok && vertices && indices) {
+        geometry = new oxGeometry(vertices, indices, true, -2);
+        uint32_t vertexOffset = 0, indexOffset = 0;
+        for (std::size_t k = 0; ok && k < faces.size(); ++k)
+            ok = buildFace(faces[k], geometry, vertexOffset, indexOffset, int(k));
+    }
+    session.releaseTesselations();
+    return ok;
+}
+
 bool oxCaoMeshDriver::buildGeometries(std::vector<oxPointer<oxGeometry>>& geometries, Id bodyId,
                                       const std::string& name, int bodyIndex,
                                       oxPointer<oxMaterialState>& inheritedMaterial)
@@ -276,42 +296,20 @@ bool oxCaoMeshDriver::buildGeometries(std::vector<oxPointer<oxGeometry>>& geomet
     geometries.clear();
     for (auto& [material, faces] : groups) {
         oxPointer<oxGeometry> geometry;
+        // A face met again is shared; groups of several faces are not remembered.
+        oxPointer<oxGeometry>* remembered = nullptr;
         if (faces.size() == 1) {
             auto [known, inserted] = session.mFaces.emplace(faces[0], oxPointer<oxGeometry>());
-            if (!inserted) {
+            if (!inserted)
                 geometry = instanciateGeometry(known->second.get());
-            } else if (mLoadGeometry) {
-                oxPointer<oxVertexBuffer> vertices;
-                oxPointer<oxIndexBuffer> indices;
-                bool ok = session.buildBuffersAndInitializeTesselation(faces, vertices, indices);
-                if (ok && vertices && indices) {
-                    geometry = new oxGeometry(vertices, indices, true, -2);
-                    uint32_t vertexOffset = 0, indexOffset = 0;
-                    ok = buildFace(faces[0], geometry, vertexOffset, indexOffset, 0);
-                }
-                session.releaseTesselations();
-                if (!ok)
-                    return false;
-                known->second = geometry;
-            } else {
-                geometry = new oxGeometry(nullptr, nullptr, false, -2);
-                known->second = geometry;
-            }
-        } else if (mLoadGeometry) {
-            oxPointer<oxVertexBuffer> vertices;
-            oxPointer<oxIndexBuffer> indices;
-            bool ok = session.buildBuffersAndInitializeTesselation(faces, vertices, indices);
-            if (ok && vertices && indices) {
-                geometry = new oxGeometry(vertices, indices, true, -2);
-                uint32_t vertexOffset = 0, indexOffset = 0;
-                for (std::size_t k = 0; ok && k < faces.size(); ++k)
-                    ok = buildFace(faces[k], geometry, vertexOffset, indexOffset, int(k));
-            }
-            session.releaseTesselations();
-            if (!ok)
+            else
+                remembered = &known->second;
+        }
+        if (faces.size() > 1 || remembered) {
+            if (!buildGroupGeometry(faces, geometry))
                 return false;
-        } else {
-            geometry = new oxGeometry(nullptr, nullptr, false, -2);
+            if (remembered)
+                *remembered = geometry;
         }
         if (!geometry)
             continue;

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "drivers/coretechno/oxCoreTechnoApi.h"
+#include "drivers/coretechno/oxCoreTechnoInterface.h"
 
 #include <string>
 
 namespace ox {
-
-class oxCoreTechnoInterface;
 
 // Start-up of the CAD bridge. The kernel adapter library is loaded at run
 // time, never linked, so the CAD kernel enters the process only once the
@@ -31,18 +30,7 @@ OX_CORETECHNO_API oxCoreTechnoInterface* getCoreTechnoInterface();
 OX_CORETECHNO_API std::string getDefaultCoreTechnoImplementationPath();
 
 namespace oxCoreTechno {
-struct OX_CORETECHNO_API Version {
-    static unsigned int GetMajor() { return 3; }
-    static unsigned int GetMinor() { return 0; }
-    static unsigned int GetRelease() { return 0; }
-    static unsigned int GetRevision() { return 9799; }
-    static unsigned short GetYear() { return 2020; }
-    static unsigned char GetMonth() { return 3; }
-    static std::string GetDescStringMajorMinor(bool = false) { return "3.0"; }
-    static std::string GetDescStringMajorMinorRelease(bool = false) { return "3.0.0"; }
-    static std::string GetDescStringMajorMinorReleaseRevision(bool = false) { return "3.0.0.9799"; }
-    static std::string GetDescStringMajorMinorReleaseRevisionDate() { return "3.0.0.9799 2020-3"; }
-};
+using Version = oxCoreTechnoVersionRecord;
 } // namespace oxCoreTechno
 
 } // namespace ox

@@ -180,4 +180,18 @@ protected:
     oxCoreTechnoInterface& operator=(const oxCoreTechnoInterface&) = default;
 };
 
+// The version record both libraries report: they are released together.
+struct oxCoreTechnoVersionRecord {
+    static unsigned int GetMajor() { return 3; }
+    static unsigned int GetMinor() { return 0; }
+    static unsigned int GetRelease() { return 0; }
+    static unsigned int GetRevision() { return 9799; }
+    static unsigned short GetYear() { return 2020; }
+    static unsigned char GetMonth() { return 3; }
+    static std::string GetDescStringMajorMinor(bool = false) { return "3.0"; }
+    static std::string GetDescStringMajorMinorRelease(bool = false) { return "3.0.0"; }
+    static std::string GetDescStringMajorMinorReleaseRevision(bool = false) { return "3.0.0.9799"; }
+    static std::string GetDescStringMajorMinorReleaseRevisionDate() { return "3.0.0.9799 2020-3"; }
+};
+
 } // namespace ox

@@ -9,6 +9,8 @@
 #include "scenegraph/io/oxErrorMessage.h"
 #include "scenegraph/nodes/oxNode.h"
 
+#include "drivers/coretechno/testsupport/oxCaoLoadCall.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,18 +56,14 @@ protected:
     }
     void TearDown() override { (void)impl::exchangeCoreTechnoInterface(nullptr); }
 
-    // Loads path through the driver; the driver's messages land in messages.
     bool load(const oxVariantMapImpl& options = oxVariantMapImpl(), const std::string& path = "model.stp")
     {
-        objects.clear();
-        driver.clearErrorMessages();
-        oxCatalog<oxImage> images("images");
-        testing::internal::CaptureStdout();
-        const bool ok = driver.loadMeshes(objects, path, nullptr, options, images);
-        printed = testing::internal::GetCapturedStdout();
-        driver.getLastErrorsAndWarnings(messages);
+        const bool ok = call.run(driver, path, options);
+        objects = call.objects, messages = call.messages, printed = call.printed;
         return ok;
     }
+
+    oxCaoLoadCall call;
 
     oxScriptedCtKernel kernel;
     oxRecordingCaoDriver driver;

@@ -8,6 +8,8 @@
 #include "scenegraph/io/oxErrorMessage.h"
 #include "scenegraph/nodes/oxNode.h"
 
+#include "drivers/coretechno/testsupport/oxCaoLoadCall.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,15 +48,12 @@ protected:
 
     bool load(const std::string& path, const oxVariantMapImpl& options = oxVariantMapImpl())
     {
-        objects.clear();
-        driver.clearErrorMessages();
-        oxCatalog<oxImage> images("images");
-        testing::internal::CaptureStdout();
-        const bool ok = driver.loadMeshes(objects, path, nullptr, options, images);
-        printed = testing::internal::GetCapturedStdout();
-        driver.getLastErrorsAndWarnings(messages);
+        const bool ok = call.run(driver, path, options);
+        objects = call.objects, messages = call.messages, printed = call.printed;
         return ok;
     }
+
+    oxCaoLoadCall call;
 
     oxCountingCaoDriver driver;
     std::vector<oxPointer<oxObject>> objects;

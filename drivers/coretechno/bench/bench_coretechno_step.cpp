@@ -1,8 +1,9 @@
 // Loading a generated 500-part STEP assembly (distinct filleted plates, each
 // pierced by a hole) through the CAD driver and the OpenCASCADE adapter,
 // against OpenCASCADE alone: the same reader and transfer, then one parallel
-// BRepMesh_IncrementalMesh with the same sag and angle. Counters: ours_ms,
-// occt_ms, ratio = ours / occt (goal <= 1.15), triangles of each.
+// BRepMesh_IncrementalMesh with the same sag and angle. Counters: ours_ms and
+// occt_ms (the best of the iterations, which alternate the order of the
+// two), ratio = ours / occt (goal <= 1.15), triangles of each.
 #include "drivers/coretechno/oxCaoMeshDriver.h"
 #include "drivers/coretechno/oxCoreTechno.h"
 
@@ -35,6 +36,7 @@
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -157,32 +159,47 @@ void BM_StepAssemblyAgainstOcct(benchmark::State& state)
     ox::oxCaoMeshDriver driver;
     driver.setMaxFaceSag(kSag);
     driver.setMaxFaceAngle(kAngleDegrees);
+    double bestOurs = 1e300, bestOcct = 1e300;
+    int iteration = 0;
     for (auto _ : state) {
         int parts = 0;
         long occtTriangles = 0;
-        auto start = Clock::now();
-        anchorLoad(path, parts, occtTriangles);
-        const double occt = msSince(start);
-
+        double occt = 0, ours = 0;
         std::vector<ox::oxPointer<ox::oxObject>> objects;
         ox::oxCatalog<ox::oxImage> images("images");
-        start = Clock::now();
-        const bool loaded = driver.loadMeshes(objects, path, nullptr, ox::oxVariantMapImpl(), images);
-        const double ours = msSince(start);
+        bool loaded = false;
+        auto runAnchor = [&] {
+            const auto start = Clock::now();
+            anchorLoad(path, parts, occtTriangles);
+            occt = msSince(start);
+        };
+        auto runOurs = [&] {
+            const auto start = Clock::now();
+            loaded = driver.loadMeshes(objects, path, nullptr, ox::oxVariantMapImpl(), images);
+            ours = msSince(start);
+        };
+        // Alternating which goes first keeps a warming cache from favouring one.
+        if (iteration++ % 2 == 0)
+            runAnchor(), runOurs();
+        else
+            runOurs(), runAnchor();
         if (!loaded || objects.empty() || parts != kParts) {
             state.SkipWithError("load failed or the assembly is not what it claims");
             return;
         }
+        bestOurs = std::min(bestOurs, ours);
+        bestOcct = std::min(bestOcct, occt);
         state.SetIterationTime(ours / 1e3);
         state.counters["parts"] = parts;
-        state.counters["ours_ms"] = ours;
-        state.counters["occt_ms"] = occt;
-        state.counters["ratio"] = ours / occt;
         state.counters["ours_triangles"] = countTriangles(static_cast<ox::oxSpatial*>(objects[0].get()));
         state.counters["occt_triangles"] = double(occtTriangles);
-        std::printf("500-part STEP assembly: ours %.0f ms, OpenCASCADE %.0f ms, ratio %.3f (goal <= 1.15)\n", ours,
-                    occt, ours / occt);
+        std::printf("500-part STEP assembly: ours %.0f ms, OpenCASCADE %.0f ms\n", ours, occt);
     }
+    state.counters["ours_ms"] = bestOurs;
+    state.counters["occt_ms"] = bestOcct;
+    state.counters["ratio"] = bestOurs / bestOcct;
+    std::printf("best of %d: ours %.0f ms, OpenCASCADE %.0f ms, ratio %.3f (goal <= 1.15)\n", iteration, bestOurs,
+                bestOcct, bestOurs / bestOcct);
     ox::unloadCoreTechnoInterface();
 }
 

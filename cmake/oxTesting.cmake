@@ -62,7 +62,8 @@ function(ox_add_test_support name)
   ox_test_target(${name})
 endfunction()
 
-# ox_add_test_program(<library> [LIBS <targets...>] [THREADED <gtest patterns...>] [GL_SUITES <filter>])
+# ox_add_test_program(<library> [LIBS <targets...>] [THREADED <gtest patterns...>] [GL_SUITES <filter>]
+#                     [FIXTURES <name>])
 # Every tests/**/test_*.cpp of the current folder goes into one GoogleTest
 # program, <library>_tests, linked with the library's objects
 # (<library>_objects) so tests reach internals the shared library does not
@@ -81,8 +82,11 @@ endfunction()
 # "GL*") draw with OpenGL. They run one at a time (a resource lock: the other
 # tests go on beside them), each under its own X server (`xvfb-run -a`), carry
 # the CTest label `gl`, and fail when no context can be made.
+#
+# FIXTURES <name>: every case needs the CTest fixture of that name (files a
+# setup test writes before the cases run).
 function(ox_add_test_program library)
-  cmake_parse_arguments(ARG "" "GL_SUITES" "LIBS;THREADED" ${ARGN})
+  cmake_parse_arguments(ARG "" "GL_SUITES;FIXTURES" "LIBS;THREADED" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   set(target ${library}_tests)
   add_executable(${target} ${sources})
@@ -131,11 +135,15 @@ function(ox_add_test_program library)
   else()
     set(others "*")
   endif()
+  set(fixtures "")
+  if(ARG_FIXTURES)
+    set(fixtures FIXTURES_REQUIRED ${ARG_FIXTURES})
+  endif()
   gtest_discover_tests(${target}
     TEST_FILTER "${others}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "${environment}")
+    PROPERTIES TIMEOUT 300 ${fixtures} ENVIRONMENT "${environment}")
 endfunction()
 
 # ox_add_benchmarks(<library>)

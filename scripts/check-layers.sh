@@ -26,6 +26,10 @@ scenegraph      system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
 drivers/vrml    scenegraph system platform/wm4
 drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
+platform/cadkernel
+drivers/coretechno scenegraph system platform/wm4
+drivers/coretechnoimpl drivers/coretechno platform/cadkernel system platform/wm4
+drivers/coretechnoimpl/tests drivers/coretechnoimpl drivers/coretechno platform/cadkernel scenegraph system platform/wm4
 rendering       scenegraph system platform/wm4
 simplification  scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers

@@ -12,6 +12,7 @@ PACKAGES=(
   # The VRML driver's scanner and grammar are generated at build time; it reads and writes gzip.
   flex bison
   libicu-dev libutfcpp-dev libpcre2-dev libexpat1-dev libxml2-utils libocct-modeling-algorithms-dev libocct-modeling-data-dev
+  libocct-data-exchange-dev
   xvfb xauth qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qtdeclarative5-dev
   mesa-utils libgl1-mesa-dri libglew-dev libglu1-mesa-dev libvulkan1 libvulkan-dev mesa-vulkan-drivers
   ocl-icd-libopencl1 pocl-opencl-icd fonts-dejavu-core

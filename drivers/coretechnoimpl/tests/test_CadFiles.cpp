@@ -1,0 +1,200 @@
+#include "test_CadFileSupport.h"
+
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/metadata/oxInstanceMetaData.h"
+#include "scenegraph/metadata/oxSemanticMetaData.h"
+#include "scenegraph/metadata/oxWorldUnitsMetaData.h"
+#include "scenegraph/states/oxMaterialState.h"
+
+#include <unistd.h>
+
+namespace ox::test {
+
+void CollectGeometries(oxSpatial* spatial, std::vector<oxGeometry*>& out)
+{
+    if (!spatial)
+        return;
+    if (spatial->IsDerived(oxGeometry::TYPE))
+        out.push_back(static_cast<oxGeometry*>(spatial));
+    if (spatial->IsDerived(oxNode::TYPE)) {
+        auto* node = static_cast<oxNode*>(spatial);
+        for (int i = 0; i < node->getNbChildren(); ++i)
+            CollectGeometries(node->getChild(i), out);
+    }
+}
+
+int CountTriangles(oxSpatial* spatial)
+{
+    std::vector<oxGeometry*> geometries;
+    CollectGeometries(spatial, geometries);
+    int triangles = 0;
+    for (oxGeometry* geometry : geometries)
+        triangles += geometry->getIndexBuffer() ? geometry->getIndexBuffer()->GetIndexQuantity() / 3 : 0;
+    return triangles;
+}
+
+namespace {
+
+double worldUnits(const oxPointer<oxObject>& object)
+{
+    auto* units = static_cast<oxWorldUnitsMetaData*>(
+        static_cast<oxSpatial*>(object.get())->findMetadata(oxWorldUnitsMetaData::MetadataTypeId));
+    return units ? units->getValue() : 0;
+}
+
+} // namespace
+
+TEST_F(CadFileTest, StepAssemblyBuildsThePlateOnceAndPlacesItThrice)
+{
+    oxVariantMapImpl options;
+    options[oxMeshManager::sOptionLoadMetadata] = oxVariant(true);
+    ASSERT_TRUE(load(file("assembly.stp"), options)) << (messages.empty() ? printed : messages[0].text);
+    ASSERT_EQ(objects.size(), 1u);
+    auto* root = static_cast<oxNode*>(objects[0].get());
+    EXPECT_EQ(root->GetName(), "Bracket");
+    EXPECT_DOUBLE_EQ(worldUnits(objects[0]), 0.001);
+    ASSERT_EQ(root->getNbChildren(), 3);
+    EXPECT_EQ(driver.instanciations, 2);
+    const char* names[] = {"Left", "Middle", "Right"};
+    for (int i = 0; i < 3; ++i) {
+        oxSpatial* placed = root->getChild(i);
+        ASSERT_NE(placed, nullptr);
+        EXPECT_EQ(placed->GetName(), names[i]);
+        EXPECT_EQ(placed->getCullingMode(), i == 1 ? 1 : 0) << names[i];
+        EXPECT_NEAR(placed->getLocalTransform().GetTranslate()[0], 30.0f * float(i), 1e-4) << names[i];
+        auto* instance = static_cast<oxInstanceMetaData*>(placed->findMetadata(oxInstanceMetaData::MetadataTypeId));
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->getMd().getValue("Name"), oxVariant(names[i]));
+        auto* semantic = static_cast<oxSemanticMetaData*>(placed->findMetadata(oxSemanticMetaData::MetadataTypeId));
+        ASSERT_NE(semantic, nullptr);
+        EXPECT_EQ(semantic->get().getValue("Name"), oxVariant("HoledPlate"));
+        EXPECT_EQ(semantic->get().getValue("OriginalFileName"), oxVariant("assembly.stp"));
+    }
+    std::vector<oxGeometry*> geometries;
+    CollectGeometries(root->getChild(0), geometries);
+    ASSERT_EQ(geometries.size(), 1u);
+    const oxMaterialState* material = geometries[0]->getMaterialState();
+    ASSERT_NE(material, nullptr);
+    EXPECT_NEAR(material->getDiffuse()[0], 1.0f, 0.01f);
+    EXPECT_NEAR(material->getDiffuse()[1], 0.0f, 0.01f);
+    EXPECT_GT(CountTriangles(root->getChild(0)), 12);
+}
+
+TEST_F(CadFileTest, TrianglesFaceTheWayTheirNormalsPoint)
+{
+    ASSERT_TRUE(load(file("assembly.stp")));
+    std::vector<oxGeometry*> geometries;
+    CollectGeometries(static_cast<oxSpatial*>(objects[0].get()), geometries);
+    ASSERT_FALSE(geometries.empty());
+    const oxVertexBuffer& vertices = *geometries[0]->getVertexBuffer();
+    const oxIndexBuffer& indices = *geometries[0]->getIndexBuffer();
+    auto at = [&](int vertex, int offset) {
+        const float* p = reinterpret_cast<const float*>(vertices.getDataByte() +
+                                                        std::size_t(vertices.GetVertexSizeByte()) * vertex + offset);
+        return Wm4::Vector3<float>(p[0], p[1], p[2]);
+    };
+    const int positions = vertices.GetAttributes().GetPositionOffsetByte();
+    const int normals = vertices.GetAttributes().GetNormalOffsetByte();
+    int against = 0;
+    for (int t = 0; t < indices.GetIndexQuantity(); t += 3) {
+        const Wm4::Vector3<float> a = at(indices[t], positions), b = at(indices[t + 1], positions),
+                                  c = at(indices[t + 2], positions);
+        const Wm4::Vector3<float> winding = (b - a).Cross(c - a);
+        const Wm4::Vector3<float> normal = at(indices[t], normals) + at(indices[t + 1], normals) +
+                                           at(indices[t + 2], normals);
+        against += winding.Dot(normal) < 0 ? 1 : 0;
+    }
+    EXPECT_EQ(against, 0);
+}
+
+TEST_F(CadFileTest, LargerSagGivesFewerTriangles)
+{
+    driver.setMaxFaceSag(0.01);
+    ASSERT_TRUE(load(file("assembly.stp")));
+    const int fine = CountTriangles(static_cast<oxSpatial*>(objects[0].get()));
+    driver.setMaxFaceSag(1.0);
+    ASSERT_TRUE(load(file("assembly.stp")));
+    const int coarse = CountTriangles(static_cast<oxSpatial*>(objects[0].get()));
+    EXPECT_LT(coarse, fine);
+    EXPECT_DOUBLE_EQ(driver.getMaxFaceSag(), 1.0);
+}
+
+TEST_F(CadFileTest, IgesAndStlLoadAsGeometry)
+{
+    ASSERT_TRUE(load(file("assembly.igs"))) << (messages.empty() ? printed : messages[0].text);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_GT(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), 12);
+    EXPECT_DOUBLE_EQ(worldUnits(objects[0]), 0.001);
+
+    ASSERT_TRUE(load(file("plate.stl"))) << (messages.empty() ? printed : messages[0].text);
+    ASSERT_EQ(objects.size(), 1u);
+    std::vector<oxGeometry*> geometries;
+    CollectGeometries(static_cast<oxSpatial*>(objects[0].get()), geometries);
+    ASSERT_EQ(geometries.size(), 1u);
+    EXPECT_GT(geometries[0]->getIndexBuffer()->GetIndexQuantity(), 36);
+}
+
+TEST_F(CadFileTest, FormatsWithoutReaderFailWithTheKernelError)
+{
+    EXPECT_FALSE(load(file("assembly.catpart")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].code, 2);
+    EXPECT_EQ(messages[0].text, "Fail to load file (CT error code 3)");
+}
+
+TEST_F(CadFileTest, ListHandlesStartAgainAtOneAfterUnload)
+{
+    oxCoreTechnoInterface* ct = getCoreTechnoInterface();
+    ASSERT_NE(ct, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        oxCoreTechnoInterface::Id main = 0;
+        std::string message;
+        ASSERT_EQ(ct->loadFile(file("assembly.stp").c_str(), main, ct->getDefaultLoadFlags(), message), 0) << message;
+        const uint32_t first = ct->getComponentChildren(main);
+        const uint32_t second = ct->getComponentChildren(main);
+        EXPECT_EQ(first, 1u);
+        EXPECT_EQ(second, 2u);
+        ct->releaseList(first);
+        EXPECT_EQ(ct->getComponentChildren(main), 1u);
+        int counted = 0;
+        while (ct->nextListItem(second) != 0)
+            ++counted;
+        EXPECT_EQ(counted, 3);
+        EXPECT_EQ(ct->nextListItem(second), 0u);
+        EXPECT_EQ(ct->nextListItem(0), 0u);
+        ct->releaseList(0);
+        unsigned faces = 0, components = 0, instances = 0;
+        ASSERT_TRUE(ct->getObjectCounts(faces, components, instances));
+        EXPECT_EQ(components, 2u);
+        EXPECT_EQ(instances, 3u);
+        EXPECT_GT(faces, 6u);
+        ct->unloadModel();
+    }
+}
+
+TEST(CadBridgeStartUp, AdapterBesideTheBridgeStartsOnceAndReloadsOnlyByAbsolutePath)
+{
+    initializeOxSceneGraph();
+    EXPECT_TRUE(initializeCoreTechno(false));
+    oxCoreTechnoInterface* first = getCoreTechnoInterface();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(initializeCoreTechno(false));
+    terminateCoreTechno();
+    EXPECT_EQ(getCoreTechnoInterface(), first);
+    terminateCoreTechno();
+    EXPECT_EQ(getCoreTechnoInterface(), nullptr);
+
+    const std::string path = getDefaultCoreTechnoImplementationPath();
+    const std::string folder = path.substr(0, path.find_last_of('/'));
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    EXPECT_FALSE(reloadCoreTechnoInterface("liboxCoreTechnoImplementation.so"));
+    EXPECT_FALSE(reloadCoreTechnoInterface("./liboxCoreTechnoImplementation.so"));
+    EXPECT_EQ(getCoreTechnoInterface(), nullptr);
+    EXPECT_TRUE(reloadCoreTechnoInterface(path));
+    EXPECT_TRUE(loadCoreTechnoInterface("relative-is-fine-once-loaded.so"));
+    unloadCoreTechnoInterface();
+}
+
+} // namespace ox::test

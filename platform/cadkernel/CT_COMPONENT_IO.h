@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/cadkernel/CT_types.h"
+
+class OX_CADKERNEL_API CT_COMPONENT_IO {
+public:
+    static CT_IO_ERROR AskChildren(CT_OBJECT_ID component, CT_LIST_IO& children);
+    // External files are resolved while reading: no component is ever unloaded.
+    static CT_IO_ERROR AskExternalDefinition(CT_OBJECT_ID component, CT_STR& path, CT_STR& fileType);
+    static CT_IO_ERROR LoadUnloadedComponent(CT_OBJECT_ID component, CT_FLAGS flags, int limit, const CT_STR& options,
+                                             const CT_STR& path, const CT_STR& configuration);
+};

@@ -1,0 +1,34 @@
+#include "platform/cadkernel/CT_MATERIAL_IO.h"
+
+#include "platform/cadkernel/detail/CadStore.h"
+
+#include <algorithm>
+
+CT_IO_ERROR CT_MATERIAL_IO::AskParameters(int material, CT_STR& name, uint8_t diffuse[3], uint8_t ambient[3],
+                                          uint8_t specular[3], float& shininess, float& transparency,
+                                          float& reflectivity, int& texture)
+{
+    cadkernel::Store& store = cadkernel::Store::Instance();
+    if (!store.loaded || material <= 0 || std::size_t(material) > store.materials.size())
+        return IO_ERROR_NOT_FOUND;
+    const cadkernel::Material& m = store.materials[std::size_t(material) - 1];
+    name = CT_STR(m.name);
+    std::copy(m.diffuse.begin(), m.diffuse.end(), diffuse);
+    std::copy(m.ambient.begin(), m.ambient.end(), ambient);
+    std::copy(m.specular.begin(), m.specular.end(), specular);
+    shininess = m.shininess;
+    transparency = m.transparency;
+    reflectivity = 0;
+    texture = 0;
+    return IO_OK;
+}
+
+CT_IO_ERROR CT_MATERIAL_IO::AskIndexedColor(int index, uint8_t rgb[3])
+{
+    cadkernel::Store& store = cadkernel::Store::Instance();
+    if (!store.loaded || index <= 0 || std::size_t(index) > store.colors.size())
+        return IO_ERROR_NOT_FOUND;
+    const auto& color = store.colors[std::size_t(index) - 1];
+    std::copy(color.begin(), color.end(), rgb);
+    return IO_OK;
+}

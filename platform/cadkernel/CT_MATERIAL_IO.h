@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/cadkernel/CT_types.h"
+
+class OX_CADKERNEL_API CT_MATERIAL_IO {
+public:
+    // Colours as bytes; shininess 0 to 1; transparency 0 opaque to 1.
+    static CT_IO_ERROR AskParameters(int material, CT_STR& name, uint8_t diffuse[3], uint8_t ambient[3],
+                                     uint8_t specular[3], float& shininess, float& transparency, float& reflectivity,
+                                     int& texture);
+    static CT_IO_ERROR AskIndexedColor(int index, uint8_t rgb[3]);
+};

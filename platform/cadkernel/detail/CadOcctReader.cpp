@@ -1,0 +1,286 @@
+#include "platform/cadkernel/detail/CadStore.h"
+
+#include <BRep_Builder.hxx>
+#include <IGESCAFControl_Reader.hxx>
+#include <Quantity_Color.hxx>
+#include <RWStl.hxx>
+#include <STEPCAFControl_Reader.hxx>
+#include <TDF_Label.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <TDF_Tool.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <XCAFDoc_VisMaterial.hxx>
+#include <XCAFDoc_VisMaterialTool.hxx>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+
+namespace cadkernel {
+
+namespace {
+
+std::array<uint8_t, 3> toBytes(const Quantity_Color& color)
+{
+    auto byte = [](double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    return {byte(color.Red()), byte(color.Green()), byte(color.Blue())};
+}
+
+void addString(Object& object, CT_ATTRIB_TYPE type, const std::string& text)
+{
+    object.attributes.push_back({type, {Field(text)}});
+}
+
+void addInteger(Object& object, CT_ATTRIB_TYPE type, int value)
+{
+    object.attributes.push_back({type, {Field(value)}});
+}
+
+// Turns an XCAF document into store objects: assemblies, parts, instances,
+// bodies (solids and shells) and faces, with names, colours, materials and
+// visibility. A label met again is the same component.
+class DocumentWalker {
+public:
+    DocumentWalker(Store& store, const Handle(TDocStd_Document) & document, std::string fileName)
+        : mStore(store), mShapes(XCAFDoc_DocumentTool::ShapeTool(document->Main())),
+          mColors(XCAFDoc_DocumentTool::ColorTool(document->Main())),
+          mMaterials(XCAFDoc_DocumentTool::VisMaterialTool(document->Main())), mFileName(std::move(fileName))
+    {
+    }
+
+    CT_IO_ERROR walk()
+    {
+        TDF_LabelSequence roots;
+        mShapes->GetFreeShapes(roots);
+        if (roots.IsEmpty())
+            return IO_ERROR_EMPTY_ASSEMBLY;
+        if (roots.Length() == 1) {
+            mStore.mainObject = component(roots.Value(1));
+        } else {
+            // Several free shapes: a root of our own places each once.
+            const CT_OBJECT_ID root = mStore.add(CT_ASSEMBLY_TYPE);
+            addString(mStore.objects[root - 1], CT_ATTRIB_FILENAME, mFileName);
+            for (const TDF_Label& label : roots) {
+                const CT_OBJECT_ID instance = mStore.add(CT_INSTANCE_TYPE);
+                const CT_OBJECT_ID placed = component(label);
+                mStore.objects[instance - 1].child = placed;
+                mStore.objects[root - 1].children.push_back(instance);
+            }
+            mStore.mainObject = root;
+        }
+        const Object& main = mStore.objects[mStore.mainObject - 1];
+        if (main.type == CT_ASSEMBLY_TYPE && main.children.empty())
+            return IO_ERROR_EMPTY_ASSEMBLY;
+        return IO_OK;
+    }
+
+private:
+    static std::string entry(const TDF_Label& label)
+    {
+        TCollection_AsciiString text;
+        TDF_Tool::Entry(label, text);
+        return text.ToCString();
+    }
+
+    void describe(CT_OBJECT_ID id, const TDF_Label& label)
+    {
+        Object& object = mStore.objects[id - 1];
+        Handle(TDataStd_Name) name;
+        if (label.FindAttribute(TDataStd_Name::GetID(), name))
+            addString(object, CT_ATTRIB_NAME, TCollection_AsciiString(name->Get()).ToCString());
+        Quantity_Color color;
+        if (mColors->GetColor(label, XCAFDoc_ColorSurf, color) || mColors->GetColor(label, XCAFDoc_ColorGen, color))
+            addInteger(object, CT_ATTRIB_COLORID, mStore.addColor(toBytes(color)));
+        if (!mMaterials.IsNull()) {
+            TDF_Label materialLabel;
+            if (XCAFDoc_VisMaterialTool::GetShapeMaterial(label, materialLabel))
+                addInteger(object, CT_ATTRIB_MATERIALID, material(materialLabel));
+        }
+        object.hasShow = true;
+        object.shown = mColors->IsVisible(label) != Standard_False;
+    }
+
+    int material(const TDF_Label& label)
+    {
+        const std::string key = entry(label);
+        auto known = mMaterialIds.find(key);
+        if (known != mMaterialIds.end())
+            return known->second;
+        Handle(XCAFDoc_VisMaterial) source = mMaterials->GetMaterial(label);
+        Material material;
+        if (!source.IsNull()) {
+            const XCAFDoc_VisMaterialCommon common = source->ConvertToCommonMaterial();
+            material.name = source->RawName().IsNull() ? "" : source->RawName()->ToCString();
+            material.diffuse = toBytes(common.DiffuseColor);
+            material.ambient = toBytes(common.AmbientColor);
+            material.specular = toBytes(common.SpecularColor);
+            material.shininess = common.Shininess;
+            material.transparency = common.Transparency;
+        }
+        mStore.materials.push_back(material);
+        const int id = int(mStore.materials.size());
+        mMaterialIds.emplace(key, id);
+        return id;
+    }
+
+    CT_OBJECT_ID component(const TDF_Label& label)
+    {
+        const std::string key = entry(label);
+        auto known = mComponents.find(key);
+        if (known != mComponents.end())
+            return known->second;
+        const bool assembly = XCAFDoc_ShapeTool::IsAssembly(label);
+        const CT_OBJECT_ID id = mStore.add(assembly ? CT_ASSEMBLY_TYPE : CT_PART_TYPE);
+        mComponents.emplace(key, id);
+        describe(id, label);
+        addString(mStore.objects[id - 1], CT_ATTRIB_FILENAME, mFileName);
+        if (assembly) {
+            TDF_LabelSequence components;
+            XCAFDoc_ShapeTool::GetComponents(label, components, false);
+            for (const TDF_Label& reference : components) {
+                TDF_Label referred;
+                if (!XCAFDoc_ShapeTool::GetReferredShape(reference, referred))
+                    continue;
+                const CT_OBJECT_ID instance = mStore.add(CT_INSTANCE_TYPE);
+                describe(instance, reference);
+                mStore.objects[instance - 1].placement = XCAFDoc_ShapeTool::GetLocation(reference).Transformation();
+                const CT_OBJECT_ID placed = component(referred);
+                mStore.objects[instance - 1].child = placed;
+                mStore.objects[id - 1].children.push_back(instance);
+            }
+        } else {
+            part(id, label);
+        }
+        return id;
+    }
+
+    void part(CT_OBJECT_ID id, const TDF_Label& label)
+    {
+        const TopoDS_Shape shape = XCAFDoc_ShapeTool::GetShape(label);
+        if (shape.IsNull())
+            return;
+        mStore.meshable.push_back(shape);
+        for (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More(); solids.Next())
+            body(id, label, solids.Current());
+        for (TopExp_Explorer shells(shape, TopAbs_SHELL, TopAbs_SOLID); shells.More(); shells.Next())
+            body(id, label, shells.Current());
+        TopoDS_Compound loose;
+        BRep_Builder builder;
+        builder.MakeCompound(loose);
+        bool anyLoose = false;
+        for (TopExp_Explorer faces(shape, TopAbs_FACE, TopAbs_SHELL); faces.More(); faces.Next())
+            builder.Add(loose, faces.Current()), anyLoose = true;
+        if (anyLoose)
+            body(id, label, loose);
+    }
+
+    void body(CT_OBJECT_ID partId, const TDF_Label& partLabel, const TopoDS_Shape& shape)
+    {
+        const CT_OBJECT_ID id = mStore.add(CT_BODY_TYPE);
+        mStore.objects[partId - 1].children.push_back(id);
+        TDF_Label sub;
+        if (mShapes->FindSubShape(partLabel, shape, sub))
+            describe(id, sub);
+        for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
+            const CT_OBJECT_ID face = mStore.add(CT_FACE_TYPE);
+            mStore.objects[face - 1].face = TopoDS::Face(faces.Current());
+            if (mShapes->FindSubShape(partLabel, faces.Current(), sub))
+                describe(face, sub);
+            mStore.objects[id - 1].children.push_back(face);
+        }
+    }
+
+    Store& mStore;
+    Handle(XCAFDoc_ShapeTool) mShapes;
+    Handle(XCAFDoc_ColorTool) mColors;
+    Handle(XCAFDoc_VisMaterialTool) mMaterials;
+    std::string mFileName;
+    std::map<std::string, CT_OBJECT_ID> mComponents;
+    std::map<std::string, int> mMaterialIds;
+};
+
+std::string lowerExtension(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+CT_IO_ERROR readStl(Store& store, const std::string& path)
+{
+    Handle(Poly_Triangulation) triangles = RWStl::ReadFile(path.c_str());
+    if (triangles.IsNull() || triangles->NbTriangles() == 0)
+        return IO_ERROR_READ;
+    const CT_OBJECT_ID part = store.add(CT_PART_TYPE);
+    addString(store.objects[part - 1], CT_ATTRIB_FILENAME,
+              path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1));
+    const CT_OBJECT_ID body = store.add(CT_BODY_TYPE);
+    const CT_OBJECT_ID face = store.add(CT_FACE_TYPE);
+    store.objects[part - 1].children.push_back(body);
+    store.objects[body - 1].children.push_back(face);
+    TopoDS_Face shape;
+    BRep_Builder().MakeFace(shape, triangles);
+    store.objects[face - 1].face = shape;
+    store.objects[face - 1].premeshed = true;
+    store.mainObject = part;
+    return IO_OK;
+}
+
+template <class Reader>
+CT_IO_ERROR readDocument(Store& store, const std::string& path, Reader& reader)
+{
+    Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
+    Handle(TDocStd_Document) document;
+    application->NewDocument("MDTV-XCAF", document);
+    reader.SetColorMode(true);
+    reader.SetNameMode(true);
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
+        application->Close(document);
+        return IO_ERROR_READ;
+    }
+    if (!reader.Transfer(document)) {
+        application->Close(document);
+        return IO_ERROR_TRANSFER;
+    }
+    double unit = 0;
+    if (XCAFDoc_DocumentTool::GetLengthUnit(document, unit) && unit > 0)
+        store.unit = unit, store.hasUnit = true;
+    std::string fileName = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    const CT_IO_ERROR result = DocumentWalker(store, document, fileName).walk();
+    application->Close(document);
+    return result;
+}
+
+} // namespace
+
+CT_IO_ERROR ReadModel(Store& store, const std::string& path)
+{
+    const std::string extension = lowerExtension(path);
+    if (extension == "stp" || extension == "step") {
+        STEPCAFControl_Reader reader;
+        return readDocument(store, path, reader);
+    }
+    if (extension == "igs" || extension == "iges") {
+        IGESCAFControl_Reader reader;
+        return readDocument(store, path, reader);
+    }
+    if (extension == "stl")
+        return readStl(store, path);
+    return IO_ERROR_FORMAT;
+}
+
+} // namespace cadkernel

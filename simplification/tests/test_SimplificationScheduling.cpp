@@ -1,6 +1,7 @@
 #include "simplification/core/oxSimplificationLibrary.h"
 #include "simplification/multipass/oxMultiPassSimplification.h"
 #include "simplification/scheduling/oxJobScheduler.h"
+#include "simplification/scheduling/oxSimplificationTasks.h"
 #include "simplification/scheduling/oxSimplificationThreadPool.h"
 #include "simplification/testsupport/oxTestSimplificationMeshes.h"
 #include "simplification/testsupport/oxTestSimplificationStart.h"
@@ -21,10 +22,48 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <set>
+#include <stdexcept>
+
+// Allocation failures injected on one thread, for the pass guards. Under a
+// sanitizer the allocator belongs to the sanitizer: the cases that need this
+// are skipped there.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define OX_TEST_INJECTS_ALLOCATION_FAILURES 1
+namespace {
+// 0: off; 1: throw std::bad_alloc; 2: throw std::runtime_error, at the next
+// allocation of gFailSize bytes on the armed thread.
+thread_local int tFailKind = 0;
+std::size_t gFailSize = 0;
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (tFailKind != 0 && size == gFailSize) {
+        const int kind = tFailKind;
+        tFailKind = 0;
+        if (kind == 1)
+            throw std::bad_alloc();
+        throw std::runtime_error("injected failure");
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+#endif
 
 using namespace ox;
 using namespace ox::MultiPassSimplification;
@@ -80,6 +119,7 @@ private:
 
 using SimplificationLimits = SchedulingBase;
 using SimplificationFailures = SchedulingBase;
+using SimplificationBuffers = SchedulingBase;
 
 } // namespace
 
@@ -244,6 +284,133 @@ TEST_F(SimplificationFailures, HostileAndRepeatedNamesStayInsideTheFolder)
         for (const auto& object : loadStreamFile(entry.path().string()))
             meshes += meshesOf(dynamic_cast<oxSpatial*>(object.get())).size();
     EXPECT_EQ(meshes, 6u);
+}
+
+TEST_F(SimplificationFailures, SecondPassFailuresReachTheResultAndLeaveMeshesAlone)
+{
+#ifndef OX_TEST_INJECTS_ALLOCATION_FAILURES
+    GTEST_SKIP() << "the sanitizer owns the allocator";
+#else
+    // The failure strikes when the second pass builds its thread pool, on the
+    // caller's thread: armed by the log record that announces that pass.
+    struct Row {
+        int kind;
+        uint32_t expected;
+    };
+    for (const Row row : {Row{1, uint32_t(eOutOfMemory)}, Row{2, uint32_t(eUnspecifiedError)}}) {
+        TestScene scene = makeTestScene(2, 2, 300);
+        std::vector<const oxVertexBuffer*> before;
+        for (oxTriMesh* mesh : scene.meshes)
+            before.push_back(mesh->getVertexBuffer());
+        tSimplificationAttributes settings = CreateDefaultSimplificationAttributes();
+        std::vector<float> ratios{0.5f};
+        gFailSize = sizeof(oxSimplificationThreadPool);
+        static int sKind = 0;
+        sKind = row.kind;
+        oxLog::edit().installCustomHandler(
+            [](const std::string& text, oxLogType, const std::string&, void*) {
+                if (text.find("second pass") != std::string::npos)
+                    tFailKind = sKind;
+            },
+            nullptr);
+        const uint32_t result = simplifyMeshes(scene.root.get(), ratios, settings, false);
+        oxLog::edit().installCustomHandler(nullptr, nullptr);
+        tFailKind = 0;
+        EXPECT_EQ(result, row.expected) << ErrorCodeToString(result);
+        std::vector<oxTriMesh*> after = meshesOf(scene.root.get());
+        ASSERT_EQ(after, scene.meshes) << "kind " << row.kind << ": no mesh replaced";
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_EQ(after[i]->getVertexBuffer(), before[i]) << "kind " << row.kind << ", mesh " << i;
+    }
+#endif
+}
+
+TEST_F(SimplificationFailures, SecondPassLeavesAMeshWithoutThresholdsUnchanged)
+{
+    TestScene scene = makeTestScene(1, 2, 400);
+    ASSERT_EQ(scene.meshes.size(), 2u);
+    oxTriMesh* ranked = scene.meshes[0];
+    oxTriMesh* unranked = scene.meshes[1];
+    const int rankedTriangles = triangleCount(ranked);
+    const int unrankedTriangles = triangleCount(unranked);
+    const oxVertexBuffer* unrankedVertices = unranked->getVertexBuffer();
+
+    tSimplificationAttributes settings = CreateDefaultSimplificationAttributes();
+    CostThresholdMap thresholds;
+    thresholds[ranked] = {uint64_t(rankedTriangles / 2)};
+    SchedulerLimits limits;
+    limits.mNoThreads = 2;
+    PassParameters second;
+    second.mWeights = settings.mWeights;
+    second.mCostThresholdMap = &thresholds;
+    second.mMinNoTrianglesPerJob = 1u << 20; // both meshes in one job
+    oxSinglePassParallelSimplification pass(scene.root.get(), limits, second);
+    EXPECT_EQ(pass.run(), 0u);
+
+    const std::vector<oxTriMesh*> after = meshesOf(scene.root.get());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_LT(triangleCount(after[0]), rankedTriangles);
+    EXPECT_EQ(after[1], unranked);
+    EXPECT_EQ(unranked->getVertexBuffer(), unrankedVertices);
+    EXPECT_EQ(triangleCount(unranked), unrankedTriangles);
+}
+
+TEST_F(SimplificationBuffers, SharedBufferOutlivesTheFirstJobThatReleasesIt)
+{
+    // Two jobs, one mesh each, whose meshes share a vertex buffer the pass
+    // loaded: job A releases first, job B still holds the buffer.
+    oxTestTempDir dir("shared");
+    oxPointer<oxNode> root = outOfCoreScene(dir.file("input.veb"), 1, 2, 200, true);
+    ASSERT_TRUE(root);
+    const std::vector<oxTriMesh*> meshes = meshesOf(root.get());
+    ASSERT_EQ(meshes.size(), 2u);
+    oxVertexBuffer* shared = meshes[0]->getVertexBuffer();
+    ASSERT_EQ(shared, meshes[1]->getVertexBuffer());
+    oxIndexBuffer* ownA = meshes[0]->getIndexBuffer();
+    ASSERT_FALSE(shared->isCPUResident());
+    ASSERT_FALSE(ownA->isCPUResident());
+
+    // An empty root: the parser submits nothing, the scheduler only handles
+    // the releases queued here.
+    oxPointer<oxNode> empty = new oxNode;
+    tSimplificationAttributes settings = CreateDefaultSimplificationAttributes();
+    PassParameters parameters;
+    parameters.mWeights = settings.mWeights;
+    parameters.mFlags = mFirstPass;
+    SchedulerLimits limits;
+    oxJobScheduler scheduler(empty.get(), limits, parameters);
+    SimplificationJob jobA, jobB;
+    jobA.entries.push_back({reinterpret_cast<uintptr_t>(meshes[0]), nullptr});
+    jobB.entries.push_back({reinterpret_cast<uintptr_t>(meshes[1]), nullptr});
+    scheduler.loadJobBuffers(jobA);
+    scheduler.loadJobBuffers(jobB);
+    ASSERT_TRUE(shared->isCPUResident());
+    // Each job counts as pending until its release, as a submitted one does.
+    scheduler.postPendingChange(2, false);
+
+    struct Freed {
+        const oxVertexBuffer* shared;
+        const oxIndexBuffer* ownA;
+        std::vector<std::pair<bool, bool>> residentAtEachFree; // shared, A's own
+        static void observe(int64_t bytes, void* user)
+        {
+            auto* self = static_cast<Freed*>(user);
+            if (bytes < 0)
+                self->residentAtEachFree.push_back({self->shared->isCPUResident(), self->ownA->isCPUResident()});
+        }
+    } freed{shared, ownA, {}};
+    impl::setLoadObserver(&Freed::observe, &freed);
+    scheduler.postReleaseJob(&jobA, false);
+    scheduler.postReleaseJob(&jobB, false);
+    scheduler.startThread();
+    scheduler.waitThread();
+    impl::setLoadObserver(nullptr, nullptr);
+
+    // A's release frees only A's own index buffer; the shared one goes with B.
+    ASSERT_EQ(freed.residentAtEachFree.size(), 3u);
+    EXPECT_EQ(freed.residentAtEachFree[0], std::make_pair(true, false)) << "shared buffer freed under job B";
+    EXPECT_FALSE(shared->isCPUResident());
+    EXPECT_FALSE(meshes[1]->getIndexBuffer()->isCPUResident());
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstddef>
 #include <vector>
 
@@ -55,7 +57,12 @@ TEST(ParallelFor, RefusedPollStopsAndAnswersFalse)
         std::atomic<std::size_t> ran{0};
         int polls = 0;
         const bool done = ox::parallelFor(
-            10000, 10, [&](const ox::ParallelChunk&) { ran++; },
+            10000, 10,
+            [&](const ox::ParallelChunk&) {
+                // Slow enough that the helpers cannot finish every chunk before the caller polls again.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ran++;
+            },
             [&](std::size_t) { return ++polls < 3; }, threads);
         EXPECT_FALSE(done);
         EXPECT_EQ(polls, 3);

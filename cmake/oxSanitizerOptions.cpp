@@ -1,0 +1,23 @@
+// Sanitizer settings of the test programs. They are compiled in rather than
+// passed through the tests' environment, which CTest's test discovery cannot
+// carry more than one entry of.
+extern "C" {
+
+// Qt and the crash tests install signal handlers of their own: ASan must not
+// take those signals over.
+__attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+  return "detect_leaks=1:handle_segv=0:handle_sigfpe=0:handle_sigill=0";
+}
+
+__attribute__((visibility("default"), used)) const char* __ubsan_default_options()
+{
+  return "print_stacktrace=1";
+}
+
+// Stop at the first race, with the stack of both sides of a deadlock.
+__attribute__((visibility("default"), used)) const char* __tsan_default_options()
+{
+  return "halt_on_error=1:second_deadlock_stack=1";
+}
+}

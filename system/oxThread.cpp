@@ -232,6 +232,12 @@ oxThreadPeriodicalUpdater::oxThreadPeriodicalUpdater(unsigned int periodSeconds)
     startThread(nullptr);
 }
 
+oxThreadPeriodicalUpdater::oxThreadPeriodicalUpdater(std::chrono::milliseconds period)
+    : mPeriodMs(period.count() > 1 ? unsigned(period.count()) : 1u)
+{
+    startThread(nullptr);
+}
+
 oxThreadPeriodicalUpdater::~oxThreadPeriodicalUpdater()
 {
     {

@@ -36,6 +36,8 @@ request_lines = []
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes: without this each answer waits for a delayed ACK.
+    disable_nagle_algorithm = True
 
     def setup(self):
         global connections

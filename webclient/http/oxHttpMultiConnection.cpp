@@ -143,7 +143,9 @@ struct HttpMultiConnectionPrivate {
             knownMethod = false;
             break;
         }
-        if (knownMethod) {
+        if (!knownMethod) {
+            oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr) << "Fail to set easy handle options";
+        } else {
             curl_slist_free_all(slot.headerList);
             slot.headerList = nullptr;
             for (const std::string& line : owner.mCommonHeaders)

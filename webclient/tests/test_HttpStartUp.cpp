@@ -24,7 +24,7 @@ protected:
         ox::oxLog::setSystemLogSink(nullptr);
     }
 
-    ox::test::oxTestLogCapture log;
+    ox::test::oxTestLogCapture log{ox::InitType::SystemFull};
 };
 
 bool hasLibcurlVersion()

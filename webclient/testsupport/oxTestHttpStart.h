@@ -15,7 +15,7 @@ protected:
     void SetUp() override { initializeOxHttp(true, http::ResolveAny, http::NoProxy); }
     void TearDown() override { terminateOxHttp(); }
 
-    oxTestLogCapture log;
+    oxTestLogCapture log{InitType::SystemFull};
 };
 
 } // namespace ox::test

@@ -1,5 +1,6 @@
 #include "webclient/http/detail/oxHttpState.h"
 #include "webclient/http/oxHttpConnection.h"
+#include "webclient/http/oxHttpProxyFinder.h"
 #include "webclient/net/oxUrl.h"
 #include "webclient/testsupport/oxTestHttpServer.h"
 #include "webclient/testsupport/oxTestHttpStart.h"
@@ -290,6 +291,56 @@ TEST_F(HttpProxy, EnvironmentProxyGetsTheAbsoluteFormUnlessBypassed)
     EXPECT_EQ(body, "status 200");
     EXPECT_EQ(proxy.requestLines().find("via=bypass"), std::string::npos);
     EXPECT_EQ(proxy.requestLines().find("via=direct"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HttpProxyFinderList, FirstEntryKeepsItsPort)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"proxy1:8080;proxy2:8081", "proxy1:8080"},
+        {"proxy1:8080 proxy2:8081", "proxy1:8080"},
+        {"proxy1:8080 x;proxy2:8081", "proxy1:8080"},
+        {"  http://proxy1:3128  ", "http://proxy1:3128"},
+        {"", ""},
+    };
+    for (const auto& [list, first] : rows)
+        EXPECT_EQ(ox::http::HttpProxyFinder::FirstProxyOfList(list), first) << "case '" << list << "'";
+}
+
+TEST(HttpProxyFinderEnvironment, ChoosesBySchemeAndBypassList)
+{
+    struct Row {
+        const char* name;
+        const char* url;
+        const char* noProxy;
+        const char* proxy;
+    };
+    setenv("HTTPS_PROXY", "https-proxy:1", 1);
+    setenv("http_proxy", "http-proxy:2", 1);
+    const Row rows[] = {
+        {"https takes https_proxy in capitals", "https://h.example/", "", "https-proxy:1"},
+        {"http takes http_proxy", "http://h.example/", "", "http-proxy:2"},
+        {"bypassed by domain suffix", "http://a.h.example/", ".h.example", ""},
+        {"suffix must end at a dot", "http://ah.example/", "h.example", "http-proxy:2"},
+        {"bypassed by star", "https://h.example/", "*", ""},
+        {"bypassed IPv6 literal", "http://[::1]:8/", "::1", ""},
+    };
+    ox::http::HttpProxyFinder finder;
+    for (const Row& row : rows) {
+        setenv("no_proxy", row.noProxy, 1);
+        std::string proxy = "stale";
+        EXPECT_TRUE(finder.getProxyUrl(Url(row.url), proxy)) << "case " << row.name;
+        EXPECT_EQ(proxy, row.proxy) << "case " << row.name;
+    }
+    unsetenv("HTTPS_PROXY");
+    unsetenv("http_proxy");
+    unsetenv("no_proxy");
+    std::string proxy = "stale";
+    EXPECT_TRUE(finder.getProxyUrl(Url("http://h.example/"), proxy)) << "no proxy configured is an answer";
+    EXPECT_EQ(proxy, "");
 }
 
 } // namespace

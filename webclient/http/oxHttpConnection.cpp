@@ -1,6 +1,7 @@
 #include "webclient/http/oxHttpConnection.h"
 
 #include "webclient/http/detail/oxHttpSecretMask.h"
+#include "webclient/http/detail/oxHttpState.h"
 #include "webclient/http/oxHttpProxyFinder.h"
 #include "webclient/net/oxUrl.h"
 
@@ -118,6 +119,7 @@ bool setupConnection(HttpConnectionPrivate& state, const Url& url)
         result |= curl_easy_setopt(state.easy, CURLOPT_DEBUGDATA, &state);
         result |= curl_easy_setopt(state.easy, CURLOPT_ERRORBUFFER, state.errorBuffer);
         result |= curl_easy_setopt(state.easy, CURLOPT_ACCEPT_ENCODING, "");
+        result |= detail::EnableCookieEngine(state.easy);
     }
     result |= state.parameters.applyParameters(state.easy, url, state.proxyFinder);
     if (result != 0) {

@@ -27,6 +27,18 @@ long positiveOrZero(int32_t value)
 
 } // namespace
 
+namespace detail {
+
+int EnableCookieEngine(void* easyHandle)
+{
+    // libcurl's in-memory cookie engine: cookies live with the handle and no
+    // file is ever read or written. Set once: each setting is a file libcurl
+    // tries to open before the next transfer.
+    return curl_easy_setopt(static_cast<CURL*>(easyHandle), CURLOPT_COOKIEFILE, "");
+}
+
+} // namespace detail
+
 int HttpConnection::ConnectionParameters::applyParameters(void* easyHandle, const Url& url,
                                                           HttpProxyFinder& finder) const
 {
@@ -41,10 +53,9 @@ int HttpConnection::ConnectionParameters::applyParameters(void* easyHandle, cons
     result |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, positiveOrZero(connectTimeoutSec));
     result |= curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE, curl_off_t(positiveOrZero(maxReceiveSpeed)));
     result |= curl_easy_setopt(handle, CURLOPT_MAX_SEND_SPEED_LARGE, curl_off_t(positiveOrZero(maxSendSpeed)));
+    // The in-memory cookie engine is switched on when the handle is made (EnableCookieEngine).
     if (keepCookies) {
-        // libcurl's in-memory cookie engine: cookies live with the handle, no file is ever written.
         result |= curl_easy_setopt(handle, CURLOPT_COOKIESESSION, 0L);
-        result |= curl_easy_setopt(handle, CURLOPT_COOKIEFILE, "");
     } else {
         result |= curl_easy_setopt(handle, CURLOPT_COOKIESESSION, 1L);
         result |= curl_easy_setopt(handle, CURLOPT_COOKIELIST, "ALL");

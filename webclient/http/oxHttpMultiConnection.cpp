@@ -1,5 +1,6 @@
 #include "webclient/http/oxHttpMultiConnection.h"
 
+#include "webclient/http/detail/oxHttpState.h"
 #include "webclient/http/oxHttpProxyFinder.h"
 
 #include "system/oxLog.h"
@@ -213,6 +214,7 @@ HttpMultiConnection::HttpMultiConnection(int maxRequests) : mPrivate(std::make_u
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, slot->errorBuffer);
         curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        detail::EnableCookieEngine(easy);
         HttpMultiConnectionPrivate::resetSlot(*slot);
         mPrivate->slots.push_back(std::move(slot));
     }
@@ -256,6 +258,8 @@ void HttpMultiConnection::updateConnection(int maxMs)
                 activity = true;
             }
         }
+        const int added = int(std::count_if(state.slots.begin(), state.slots.end(),
+                                            [](const std::unique_ptr<Slot>& slot) { return slot->multi != nullptr; }));
         for (int round = 0; round < 3; ++round) {
             int running = 0;
             const CURLMcode performed = curl_multi_perform(state.multi, &running);
@@ -263,6 +267,12 @@ void HttpMultiConnection::updateConnection(int maxMs)
                 oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
                     << "Multi perform error " << int(performed);
                 continue;
+            }
+            // A finished transfer is collected at once: waiting first would
+            // leave its slot idle for the whole wait.
+            if (running < added) {
+                activity = true;
+                break;
             }
             int ready = 0;
             if (curl_multi_wait(state.multi, nullptr, 0, 5, &ready) == CURLM_OK && ready > 0) {

@@ -23,6 +23,9 @@ oxThreadPeriodicalUpdater* getHousekeeping();
 using CurlVersionTextProvider = const char* (*)();
 void setCurlVersionTextProvider(CurlVersionTextProvider provider);
 
+// Switches on libcurl's in-memory cookie engine of a new easy handle; the libcurl code.
+int EnableCookieEngine(void* easyHandle);
+
 // Host-name entries ("name:port:address") every transfer resolves before
 // asking the system; empty restores the system's resolution only.
 void setResolveEntries(const std::vector<std::string>& entries);

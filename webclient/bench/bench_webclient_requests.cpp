@@ -126,6 +126,16 @@ struct Run {
     int connections = 0;
 };
 
+// Taken while the run's connections are still open.
+Run finishRun(std::chrono::steady_clock::time_point start, int ok, uint16_t port)
+{
+    Run run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.ok = ok;
+    run.connections = openConnections(port);
+    return run;
+}
+
 Run runPool(const Lighttpd& server)
 {
     ox::http::HttpConnectionPool pool;
@@ -149,11 +159,7 @@ Run runPool(const Lighttpd& server)
     }
     for (std::thread& thread : threads)
         thread.join();
-    Run run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ok = ok;
-    run.connections = openConnections(server.port);
-    return run;
+    return finishRun(start, ok, server.port);
 }
 
 void countCompletion(ox::http::HttpMultiConnection&, long code, const std::string&,
@@ -177,11 +183,7 @@ Run runMulti(const Lighttpd& server)
     }
     while (!multi.isAllRequestsDone())
         multi.updateConnection(100);
-    Run run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ok = ok;
-    run.connections = openConnections(server.port);
-    return run;
+    return finishRun(start, ok, server.port);
 }
 
 size_t collectAnchor(char* data, size_t size, size_t count, void* body)
@@ -232,10 +234,7 @@ Run runCurlMulti(const Lighttpd& server)
         if (running > 0)
             curl_multi_wait(multi, nullptr, 0, 5, nullptr);
     }
-    Run run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ok = ok;
-    run.connections = openConnections(server.port);
+    const Run run = finishRun(start, ok, server.port);
     for (CURL* easy : handles)
         curl_easy_cleanup(easy);
     curl_multi_cleanup(multi);
@@ -270,10 +269,7 @@ Run runCurlThreads(const Lighttpd& server)
     }
     for (std::thread& thread : threads)
         thread.join();
-    Run run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ok = ok;
-    run.connections = openConnections(server.port);
+    const Run run = finishRun(start, ok, server.port);
     for (CURL* easy : handles)
         curl_easy_cleanup(easy);
     return run;

@@ -252,31 +252,36 @@ bool HttpHelpers::HttpGetJson(HttpConnection& connection, const Url& url, std::s
                        body ? body->size() : 0, bodyIsJson);
 }
 
+bool HttpHelpers::SendBody(HttpConnection& connection, const Url& url, const char* word, int32_t method,
+                           const char* data, uint64_t length, bool json, uint8_t expected, HttpResult* result,
+                           const Parameters* parameters, const Headers* extraHeaders, const bool* cancel,
+                           bool cancelAborts)
+{
+    return run(connection, result, word, [&](HttpResult& target) {
+        HttpRequestContext context;
+        context.method = HelperMethod(method);
+        context.data = data;
+        context.length = length;
+        context.bodyIsJson = json;
+        return GenericCall(connection, url, target, parameters, extraHeaders, context, expected,
+                           cancelAborts ? cancel : nullptr);
+    }, cancel);
+}
+
 bool HttpHelpers::HttpPut(HttpConnection& connection, const Url& url, const std::string& body, uint8_t expected,
                           HttpResult* result, const Parameters* parameters, const Headers* extraHeaders,
                           const bool* cancel)
 {
-    return run(connection, result, "PUT", [&](HttpResult& target) {
-        HttpRequestContext context;
-        context.method = HelperMethod::Put;
-        context.data = body.data();
-        context.length = body.size();
-        return GenericCall(connection, url, target, parameters, extraHeaders, context, expected, cancel);
-    }, cancel);
+    return SendBody(connection, url, "PUT", int32_t(HelperMethod::Put), body.data(), body.size(), false, expected,
+                    result, parameters, extraHeaders, cancel, true);
 }
 
 bool HttpHelpers::HttpPutJson(HttpConnection& connection, const Url& url, const char* data, uint64_t length,
                               uint8_t expected, HttpResult* result, const Parameters* parameters,
                               const Headers* extraHeaders, const bool* cancel)
 {
-    return run(connection, result, "PUT", [&](HttpResult& target) {
-        HttpRequestContext context;
-        context.method = HelperMethod::Put;
-        context.data = data;
-        context.length = length;
-        context.bodyIsJson = true;
-        return GenericCall(connection, url, target, parameters, extraHeaders, context, expected, cancel);
-    }, cancel);
+    return SendBody(connection, url, "PUT", int32_t(HelperMethod::Put), data, length, true, expected, result,
+                    parameters, extraHeaders, cancel, true);
 }
 
 bool HttpHelpers::HttpPost(HttpConnection& connection, const Url& url, const std::string& body, uint8_t expected,
@@ -290,47 +295,31 @@ bool HttpHelpers::HttpPost(const char* data, uint64_t length, HttpConnection& co
                            uint8_t expected, HttpResult* result, const Parameters* parameters,
                            const Headers* extraHeaders, const bool* cancel)
 {
-    return run(connection, result, "POST", [&](HttpResult& target) {
-        HttpRequestContext context;
-        context.method = HelperMethod::Post;
-        context.data = data;
-        context.length = length;
-        return GenericCall(connection, url, target, parameters, extraHeaders, context, expected, cancel);
-    }, cancel);
+    return SendBody(connection, url, "POST", int32_t(HelperMethod::Post), data, length, false, expected, result,
+                    parameters, extraHeaders, cancel, true);
 }
 
 bool HttpHelpers::HttpPostJson(HttpConnection& connection, const Url& url, const char* data, uint64_t length,
                                uint8_t expected, HttpResult* result, const Parameters* parameters,
                                const Headers* extraHeaders, const bool* cancel)
 {
-    return run(connection, result, "POST", [&](HttpResult& target) {
-        HttpRequestContext context;
-        context.method = HelperMethod::Post;
-        context.data = data;
-        context.length = length;
-        context.bodyIsJson = true;
-        return GenericCall(connection, url, target, parameters, extraHeaders, context, expected, cancel);
-    }, cancel);
+    return SendBody(connection, url, "POST", int32_t(HelperMethod::Post), data, length, true, expected, result,
+                    parameters, extraHeaders, cancel, true);
 }
 
+// DELETE and HEAD use the cancel flag only to keep a failure out of the log.
 bool HttpHelpers::HttpDelete(HttpConnection& connection, const Url& url, HttpResult* result,
                              const Parameters* parameters, const Headers* extraHeaders, const bool* cancel)
 {
-    return run(connection, result, "DELETE", [&](HttpResult& target) {
-        HttpRequestContext context;
-        context.method = HelperMethod::Delete;
-        return GenericCall(connection, url, target, parameters, extraHeaders, context, 200, nullptr);
-    }, cancel);
+    return SendBody(connection, url, "DELETE", int32_t(HelperMethod::Delete), nullptr, 0, false, 200, result,
+                    parameters, extraHeaders, cancel, false);
 }
 
 bool HttpHelpers::HttpHead(HttpConnection& connection, const Url& url, HttpResult* result,
                            const Parameters* parameters, const Headers* extraHeaders, const bool* cancel)
 {
-    return run(connection, result, "HEAD", [&](HttpResult& target) {
-        HttpRequestContext context;
-        context.method = HelperMethod::Head;
-        return GenericCall(connection, url, target, parameters, extraHeaders, context, 200, nullptr);
-    }, cancel);
+    return SendBody(connection, url, "HEAD", int32_t(HelperMethod::Head), nullptr, 0, false, 200, result, parameters,
+                    extraHeaders, cancel, false);
 }
 
 } // namespace ox::http

@@ -44,6 +44,19 @@ struct ParsedUri {
 
 } // namespace
 
+std::string Url::joinPairs(const Parameters& parameters, bool encode)
+{
+    std::string text;
+    bool first = true;
+    for (const auto& [key, value] : parameters) {
+        if (!first)
+            text += "&";
+        first = false;
+        text += encode ? UrlEncodeFromUtf8String(key) + "=" + UrlEncodeFromUtf8String(value) : key + "=" + value;
+    }
+    return text;
+}
+
 Url::Url(ClearStrategy strategy)
 {
     clearUrl(strategy);
@@ -358,28 +371,12 @@ void Url::FromEncodedPath(const std::string& text, Segments& segments)
 
 std::string Url::ToQueryEncoding(const Parameters& parameters)
 {
-    std::string text;
-    bool first = true;
-    for (const auto& [key, value] : parameters) {
-        if (!first)
-            text += "&";
-        first = false;
-        text += UrlEncodeFromUtf8String(key) + "=" + UrlEncodeFromUtf8String(value);
-    }
-    return text;
+    return joinPairs(parameters, true);
 }
 
 std::string Url::ToPostEncoding(const Parameters& parameters)
 {
-    std::string text;
-    bool first = true;
-    for (const auto& [key, value] : parameters) {
-        if (!first)
-            text += "&";
-        first = false;
-        text += key + "=" + value;
-    }
-    return text;
+    return joinPairs(parameters, false);
 }
 
 } // namespace ox

@@ -98,6 +98,8 @@ public:
 
 private:
     std::string toText(bool displayable) const;
+    // key=value pairs joined by "&", encoded or as given.
+    static std::string joinPairs(const Parameters& parameters, bool encode);
 
     std::string mSchema;
     std::string mUser;

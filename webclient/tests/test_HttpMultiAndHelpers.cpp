@@ -126,10 +126,12 @@ TEST_F(HttpMulti, MethodsSendTheirBodies)
         ASSERT_NE(done, completions.end());
         EXPECT_EQ(done->code, 200) << "method " << row.method;
         EXPECT_EQ(done->body.rfind(row.expected, 0), 0u) << done->body;
-        if (*row.body)
+        if (*row.body) {
             EXPECT_EQ(done->body.substr(done->body.size() - std::strlen(row.body)), row.body);
-        if (row.method == Multi::Get)
+        }
+        if (row.method == Multi::Get) {
             EXPECT_NE(done->body.find("X-Twice: 1\nX-Twice: 1\n"), std::string::npos) << "no duplicate check";
+        }
     }
 }
 

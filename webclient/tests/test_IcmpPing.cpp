@@ -22,7 +22,8 @@ using Retriever = ox::IcmpHostStatRetriever;
 // Empty when raw sockets of the family can be opened here, else why not.
 std::string rawSocketRefusal(int family)
 {
-    const int fd = ::socket(family, SOCK_RAW, family == AF_INET ? IPPROTO_ICMP : IPPROTO_ICMPV6);
+    const int protocol = family == AF_INET ? int(IPPROTO_ICMP) : int(IPPROTO_ICMPV6);
+    const int fd = ::socket(family, SOCK_RAW, protocol);
     if (fd < 0)
         return std::string("raw ICMP sockets are refused here (") + (family == AF_INET ? "IPv4" : "IPv6") +
                "): run as root or with CAP_NET_RAW";

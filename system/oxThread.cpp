@@ -232,12 +232,6 @@ oxThreadPeriodicalUpdater::oxThreadPeriodicalUpdater(unsigned int periodSeconds)
     startThread(nullptr);
 }
 
-oxThreadPeriodicalUpdater::oxThreadPeriodicalUpdater(std::chrono::milliseconds period)
-    : mPeriodMs(period.count() > 1 ? unsigned(period.count()) : 1u)
-{
-    startThread(nullptr);
-}
-
 oxThreadPeriodicalUpdater::~oxThreadPeriodicalUpdater()
 {
     {

@@ -6,7 +6,6 @@
 #include "system/oxWaitCondition.h"
 
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <list>
 #include <memory>
@@ -116,8 +115,6 @@ public:
 
     // period in seconds (at least 1); the thread starts at once.
     explicit oxThreadPeriodicalUpdater(unsigned int periodSeconds);
-    // For house-keeping that must follow closely (at least 1 ms).
-    explicit oxThreadPeriodicalUpdater(std::chrono::milliseconds period);
     ~oxThreadPeriodicalUpdater() override;
 
     void addCallback(Callback function, void* data);

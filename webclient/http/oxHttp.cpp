@@ -10,7 +10,6 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -35,7 +34,10 @@ struct SlistDeleter {
 };
 std::unique_ptr<curl_slist, SlistDeleter> sResolveEntries;
 
-constexpr std::chrono::milliseconds kHousekeepingPeriod{2};
+// The system's periodical updater ticks in whole seconds: an idle pooled
+// connection outlives its keep-open time by a second at most (every hand-back
+// cleans up as well).
+constexpr unsigned kHousekeepingPeriodSec = 1;
 
 oxOpenSSL::oxOpenSSLVersion findCurlOpenSSL(const char* versionText)
 {
@@ -104,7 +106,7 @@ void initializeOxHttp(bool verifySslCertByDefault, http::HostNameResolutionPolic
     SetDefaultHostNameResolutionPolicy(resolution);
     SetDefaultProxyPolicy(proxy);
     curl_global_init(CURL_GLOBAL_ALL);
-    sHousekeeping = std::make_unique<oxThreadPeriodicalUpdater>(kHousekeepingPeriod);
+    sHousekeeping = std::make_unique<oxThreadPeriodicalUpdater>(kHousekeepingPeriodSec);
 
     const char* versionText = sVersionTextProvider ? sVersionTextProvider() : curl_version();
     sCurlOpenSSL = findCurlOpenSSL(versionText);

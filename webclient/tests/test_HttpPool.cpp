@@ -92,8 +92,8 @@ TEST_F(HttpPool, IdleConnectionsExpireAfterTheKeepOpenTime)
     pool.releaseHttpConnection(kept);
 
     pool.setKeepOpenDurationSec(0);
-    // The house-keeping thread runs every few milliseconds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The house-keeping thread runs once a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     http::HttpConnection* fresh = pool.getHttpConnection("127.0.0.1", port());
     EXPECT_FALSE(isMarked(fresh));
     delete fresh;

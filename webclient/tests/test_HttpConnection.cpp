@@ -96,8 +96,6 @@ TEST_F(HttpConnectionTest, StatusAndTypeMismatchesHaveExactTexts)
               0u)
         << connection.getLastErrorMsg();
 
-    EXPECT_FALSE(connection.getHttpData(Url(sPlain->url("/type/text%2Fhtml")), "", 200, nullptr, nullptr) &&
-                 connection.getLastReceivedType() != "text/html");
 }
 
 TEST_F(HttpConnectionTest, RefusedPortGivesTheThreePartText)

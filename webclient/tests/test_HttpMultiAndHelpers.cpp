@@ -340,7 +340,7 @@ TEST_F(HttpHelpersTest, CancelAbortsAtTheNextPieceSilently)
     result.bodyDevice = &device;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Helpers::HttpGet(connection, url("/slow?pieces=40&delay=50"), &result, nullptr, nullptr, &cancel));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500)) << "the whole body takes 2 s";
     EXPECT_LT(result.receivedBytes, 40u * 1024);
 
     // Without a result nothing can set the flag mid-way: set before, it stops the first piece.

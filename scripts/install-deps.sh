@@ -23,6 +23,11 @@ PACKAGES=(
   rapidjson-dev nlohmann-json3-dev
   # The FBX tests check that assimp's own tool reads every file the driver writes.
   assimp-utils
+  # The web client runs over libcurl and parses URLs with uriparser; its tests
+  # serve over a Python loopback server.
+  libcurl4-openssl-dev liburiparser-dev python3
+  # Benchmark anchor only: the web client's benchmark serves its requests from lighttpd.
+  lighttpd
 )
 
 missing=()

@@ -612,8 +612,15 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         wedgeCorrections(mRingWedges, -1.0);
     }
 
-    std::stable_sort(around.begin(), around.end(),
-                     [](const tAround& l, const tAround& r) { return l.neighbour < r.neighbour; });
+    // A stable insertion sort: the ring is short, and std::stable_sort would
+    // allocate a buffer on every collapse.
+    for (size_t i = 1; i < around.size(); ++i) {
+        const tAround entry = around[i];
+        size_t j = i;
+        for (; j > 0 && entry.neighbour < around[j - 1].neighbour; --j)
+            around[j] = around[j - 1];
+        around[j] = entry;
+    }
     std::vector<std::pair<uint32_t, uint32_t>>& kept_edges = mKeptEdges; // (edge, neighbour)
     kept_edges.clear();
     std::vector<float>& angles = mAngles;

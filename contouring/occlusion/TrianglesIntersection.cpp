@@ -73,8 +73,10 @@ bool straddles(const BakedVertex t[3], const BakedVertex& q, const Vector3i64& n
     return negative && positive;
 }
 
-// The two crossings of a straddling triangle with the plane, from its vertices' values d.
-void planeCrossings(const BakedVertex t[3], const int64_t d[3], PlaneCrossing out[2])
+// The two crossings of a straddling triangle with the plane, from its
+// vertices' values d. Without depth the grid points hold no z (the pair test
+// decides on x and y alone).
+void planeCrossings(const BakedVertex t[3], const int64_t d[3], bool depth, PlaneCrossing out[2])
 {
     int found = 0;
     for (int k = 0; k < 3 && found < 2; ++k) {
@@ -87,7 +89,10 @@ void planeCrossings(const BakedVertex t[3], const int64_t d[3], PlaneCrossing ou
         c.start = t[k];
         c.end = t[(k + 1) % 3];
         c.t = den > 0 ? Rational(da, den) : Rational(-da, -den);
-        c.grid = RationalTools::ComputePointLerpApproximation(c.start, c.end, c.t);
+        BakedVertex end = c.end;
+        if (!depth)
+            end.z = c.start.z; // no step on z: no rounding work for it
+        c.grid = RationalTools::ComputePointLerpApproximation(c.start, end, c.t);
     }
 }
 
@@ -103,7 +108,8 @@ int64_t axisValue(const BakedVertex& v, int axis)
     return axis == 0 ? v.x : v.y;
 }
 
-bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, Candidate& out)
+// Without depth, only the answer counts: the ends' grid points hold no z.
+bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, bool depth, Candidate& out)
 {
     // Cheap rejections first. Two triangles that each straddle the other's
     // plane cannot lie in parallel planes, so no colinearity test is needed.
@@ -113,8 +119,8 @@ bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, Candidate& ou
     if (!straddles(r.v, j.v[0], j.normal, rd) || !straddles(j.v, r.v[0], r.normal, jd))
         return false;
     PlaneCrossing rc[2], jc[2];
-    planeCrossings(r.v, rd, rc);
-    planeCrossings(j.v, jd, jc);
+    planeCrossings(r.v, rd, depth, rc);
+    planeCrossings(j.v, jd, depth, jc);
     const BakedVertex* g[4] = {&rc[0].grid, &rc[1].grid, &jc[0].grid, &jc[1].grid};
     int64_t lo[2] = {g[0]->x, g[0]->y}, hi[2] = {g[0]->x, g[0]->y};
     for (const BakedVertex* p : g) {
@@ -413,7 +419,7 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
                 if (q->index < r->index)
                     std::swap(r, q);
                 Candidate c;
-                if (pairSegment(*r, *q, c))
+                if (pairSegment(*r, *q, false, c))
                     out.push_back(uint64_t(r->index) << 32 | q->index);
             });
         },
@@ -450,7 +456,7 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
             for (size_t k = chunk.begin; k < chunk.end; ++k) {
                 Candidate s;
                 (void)pairSegment(records[positionOf[uint32_t(pairs[k] >> 32)]],
-                                  records[positionOf[uint32_t(pairs[k])]], s);
+                                  records[positionOf[uint32_t(pairs[k])]], true, s);
                 // One step wider: triangles touching the rounded ends count.
                 const ox::oxBBox query = impl::gridBoxOf({s.e1.grid, s.e2.grid}, 1);
                 const int64_t lo[2] = {int64_t(std::min(s.e1.grid.x, s.e2.grid.x)) - 1,

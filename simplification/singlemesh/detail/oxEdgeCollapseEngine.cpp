@@ -99,9 +99,10 @@ bool oxEdgeCollapseEngine::hasLiveFace(uint32_t a, uint32_t b) const
         return false;
     for (int64_t r = head[a]; r != -1; r = ring[size_t(r)].next) {
         const uint32_t f = faceOf(ring[size_t(r)].code);
-        for (uint32_t c = 0; c < 3; ++c)
-            if (cornerVertex(f, c) == b)
-                return true;
+        // a's own corner names a: only the other two can name b (unless b is a).
+        const uint32_t own = cornerOf(ring[size_t(r)].code);
+        if (a == b || cornerVertex(f, (own + 1) % 3) == b || cornerVertex(f, (own + 2) % 3) == b)
+            return true;
     }
     return false;
 }

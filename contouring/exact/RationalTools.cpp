@@ -167,15 +167,17 @@ bool RationalTools::ComputeTriangleOcclusionInterval(const BakedVertex& p0, cons
                                                      const BakedVertex& t2, const Vector3i64& n,
                                                      RationalInterval& out)
 {
+    // The depth test is the cheaper one and rejects most candidates (an
+    // edge's own faces, everything behind it): it goes first.
+    const int64_t d0 = SafeDot64(n, Vector3i64(dx(p0, t0), dy(p0, t0), dz(p0, t0)));
+    const int64_t d1 = SafeDot64(n, Vector3i64(dx(p1, t0), dy(p1, t0), dz(p1, t0)));
+    if (d0 >= 0 && d1 >= 0)
+        return false;
     RationalInterval interval;
     UpdateOcclusionIntervalWithTriangleEdge(interval, p0, p1, t0, t1);
     UpdateOcclusionIntervalWithTriangleEdge(interval, p0, p1, t1, t2);
     UpdateOcclusionIntervalWithTriangleEdge(interval, p0, p1, t2, t0);
     if (GreaterThan(interval.start, interval.end) >= 0)
-        return false;
-    const int64_t d0 = SafeDot64(n, Vector3i64(dx(p0, t0), dy(p0, t0), dz(p0, t0)));
-    const int64_t d1 = SafeDot64(n, Vector3i64(dx(p1, t0), dy(p1, t0), dz(p1, t0)));
-    if (d0 >= 0 && d1 >= 0)
         return false;
     out = interval;
     if (d0 < 0 && d1 < 0)

@@ -202,11 +202,13 @@ void GeometricFeaturesGenerator::computeOcclusion(LineSegmentSet& set, uint32_t 
                     lists[i].assign(1, hiddenThroughout);
                     continue;
                 }
-                hidden = lists[i];
+                // One scratch list for the whole chunk: growing a fresh list
+                // for every segment costs more than the occlusion tests.
+                hidden.assign(lists[i].begin(), lists[i].end());
                 baked.computeOcclusionIntervals(b1, b2, hidden);
                 occluders.computeOcclusionIntervals(b1, b2, hidden);
                 IntervalTools::FuseOverlappingIntervals(hidden);
-                lists[i].swap(hidden);
+                lists[i].assign(hidden.begin(), hidden.end());
             }
         },
         poll);

@@ -31,6 +31,9 @@ struct TriangleRecord {
     BakedVertex v[3];
     Vector3i64 normal;
     uint32_t index = 0;
+    // The exact grid box of the three vertices.
+    int32_t lo[3];
+    int32_t hi[3];
 };
 
 // Where one edge of a triangle crosses the plane of another: exactly at t
@@ -70,8 +73,10 @@ bool straddles(const BakedVertex t[3], const BakedVertex& q, const Vector3i64& n
     return negative && positive;
 }
 
-// The two crossings of a straddling triangle with the plane, from its vertices' values d.
-void planeCrossings(const BakedVertex t[3], const int64_t d[3], PlaneCrossing out[2])
+// The two crossings of a straddling triangle with the plane, from its
+// vertices' values d. Without depth the grid points hold no z (the pair test
+// decides on x and y alone).
+void planeCrossings(const BakedVertex t[3], const int64_t d[3], bool depth, PlaneCrossing out[2])
 {
     int found = 0;
     for (int k = 0; k < 3 && found < 2; ++k) {
@@ -84,20 +89,18 @@ void planeCrossings(const BakedVertex t[3], const int64_t d[3], PlaneCrossing ou
         c.start = t[k];
         c.end = t[(k + 1) % 3];
         c.t = den > 0 ? Rational(da, den) : Rational(-da, -den);
-        c.grid = RationalTools::ComputePointLerpApproximation(c.start, c.end, c.t);
+        BakedVertex end = c.end;
+        if (!depth)
+            end.z = c.start.z; // no step on z: no rounding work for it
+        c.grid = RationalTools::ComputePointLerpApproximation(c.start, end, c.t);
     }
 }
 
 // Integer boxes of two triangles overlap (touching counts).
-bool boxesOverlap(const BakedVertex a[3], const BakedVertex b[3])
+bool boxesOverlap(const TriangleRecord& a, const TriangleRecord& b)
 {
-    const auto apart = [&](auto coordinate) {
-        const auto [aLo, aHi] = std::minmax({coordinate(a[0]), coordinate(a[1]), coordinate(a[2])});
-        const auto [bLo, bHi] = std::minmax({coordinate(b[0]), coordinate(b[1]), coordinate(b[2])});
-        return aHi < bLo || bHi < aLo;
-    };
-    return !apart([](const BakedVertex& v) { return v.x; }) && !apart([](const BakedVertex& v) { return v.y; }) &&
-           !apart([](const BakedVertex& v) { return v.z; });
+    return a.hi[0] >= b.lo[0] && b.hi[0] >= a.lo[0] && a.hi[1] >= b.lo[1] && b.hi[1] >= a.lo[1] &&
+           a.hi[2] >= b.lo[2] && b.hi[2] >= a.lo[2];
 }
 
 int64_t axisValue(const BakedVertex& v, int axis)
@@ -105,18 +108,19 @@ int64_t axisValue(const BakedVertex& v, int axis)
     return axis == 0 ? v.x : v.y;
 }
 
-bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, Candidate& out)
+// Without depth, only the answer counts: the ends' grid points hold no z.
+bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, bool depth, Candidate& out)
 {
     // Cheap rejections first. Two triangles that each straddle the other's
     // plane cannot lie in parallel planes, so no colinearity test is needed.
-    if (!boxesOverlap(r.v, j.v))
+    if (!boxesOverlap(r, j))
         return false;
     int64_t rd[3], jd[3];
     if (!straddles(r.v, j.v[0], j.normal, rd) || !straddles(j.v, r.v[0], r.normal, jd))
         return false;
     PlaneCrossing rc[2], jc[2];
-    planeCrossings(r.v, rd, rc);
-    planeCrossings(j.v, jd, jc);
+    planeCrossings(r.v, rd, depth, rc);
+    planeCrossings(j.v, jd, depth, jc);
     const BakedVertex* g[4] = {&rc[0].grid, &rc[1].grid, &jc[0].grid, &jc[1].grid};
     int64_t lo[2] = {g[0]->x, g[0]->y}, hi[2] = {g[0]->x, g[0]->y};
     for (const BakedVertex* p : g) {
@@ -153,36 +157,46 @@ bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, Candidate& ou
 // A linear function of the grid point, known at both vertices of the edge an
 // end of the candidate lies on.
 struct EndValue {
-    int sign;
-    int64_t estimate;
+    const PlaneCrossing* crossing;
+    int64_t atStart;
+    int64_t atEnd;
 };
 
-EndValue valueAt(const PlaneCrossing& c, int64_t atStart, int64_t atEnd)
+// The exact sign of the function at the crossing.
+int signAt(const EndValue& v)
 {
-    const int64_t p = c.t[0], q = c.t[1];
+    const int64_t p = v.crossing->t[0], q = v.crossing->t[1];
     // Exact: q f(t) = (q - p) f(start) + p f(end), within 128 bits.
-    const __int128 scaled = __int128(q - p) * atStart + __int128(p) * atEnd;
-    const int sign = (scaled > 0) - (scaled < 0);
-    int64_t estimate = atEnd;
+    const __int128 scaled = __int128(q - p) * v.atStart + __int128(p) * v.atEnd;
+    return (scaled > 0) - (scaled < 0);
+}
+
+// The function's value at the crossing, estimated, with the exact sign.
+int64_t estimateAt(const EndValue& v, int sign)
+{
+    const int64_t p = v.crossing->t[0], q = v.crossing->t[1];
+    int64_t estimate = v.atEnd;
     if (p != q)
-        estimate = int64_t(std::trunc(double(atStart) + double(atEnd - atStart) * (double(p) / double(q))));
+        estimate = int64_t(std::trunc(double(v.atStart) + double(v.atEnd - v.atStart) * (double(p) / double(q))));
     // The estimate only places the cut; the side comes from the exact sign.
     if (sign != 0 && signOf(estimate) != sign)
         estimate = sign;
-    return {sign, estimate};
+    return estimate;
 }
 
 // Narrows the hidden interval by one linear constraint (negative = hidden
-// side); false when the triangle hides nothing of the segment.
-bool narrow(RationalInterval& interval, const EndValue& first, const EndValue& second)
+// side); false when the triangle hides nothing of the segment. Most
+// constraints end here on their exact signs alone, before any estimate.
+bool narrow(RationalInterval& interval, const EndValue& firstValue, const EndValue& secondValue)
 {
-    const bool opposite = (first.sign < 0 && second.sign > 0) || (first.sign > 0 && second.sign < 0);
+    const int firstSign = signAt(firstValue), secondSign = signAt(secondValue);
+    const bool opposite = (firstSign < 0 && secondSign > 0) || (firstSign > 0 && secondSign < 0);
     if (!opposite)
-        return first.sign + second.sign < 0;
-    const int64_t f1 = first.estimate, f2 = second.estimate;
+        return firstSign + secondSign < 0;
+    const int64_t f1 = estimateAt(firstValue, firstSign), f2 = estimateAt(secondValue, secondSign);
     const int64_t den = f1 - f2;
     const Rational s = den > 0 ? Rational(f1, den) : Rational(-f1, -den);
-    if (first.sign < 0) {
+    if (firstSign < 0) {
         if (RationalTools::GreaterThan(s, interval.end) < 0)
             interval.end = s;
     } else if (RationalTools::GreaterThan(s, interval.start) > 0) {
@@ -199,16 +213,16 @@ int64_t sideValue(const BakedVertex& a, const BakedVertex& b, const BakedVertex&
 
 bool hides(const Candidate& s, const BakedVertex u[3], const Vector3i64& n, RationalInterval& interval)
 {
-    interval = IntervalTools::MakeInterval(Rational(0, 1), Rational(1, 1));
-    const EndValue d1 = valueAt(s.e1, planeValue(n, u[0], s.e1.start), planeValue(n, u[0], s.e1.end));
-    const EndValue d2 = valueAt(s.e2, planeValue(n, u[0], s.e2.start), planeValue(n, u[0], s.e2.end));
+    interval = RationalInterval{}; // [0, 1]
+    const EndValue d1{&s.e1, planeValue(n, u[0], s.e1.start), planeValue(n, u[0], s.e1.end)};
+    const EndValue d2{&s.e2, planeValue(n, u[0], s.e2.start), planeValue(n, u[0], s.e2.end)};
     if (!narrow(interval, d1, d2))
         return false;
     for (int k = 0; k < 3; ++k) {
         const BakedVertex& a = u[k];
         const BakedVertex& b = u[(k + 1) % 3];
-        const EndValue g1 = valueAt(s.e1, sideValue(a, b, s.e1.start), sideValue(a, b, s.e1.end));
-        const EndValue g2 = valueAt(s.e2, sideValue(a, b, s.e2.start), sideValue(a, b, s.e2.end));
+        const EndValue g1{&s.e1, sideValue(a, b, s.e1.start), sideValue(a, b, s.e1.end)};
+        const EndValue g2{&s.e2, sideValue(a, b, s.e2.start), sideValue(a, b, s.e2.end)};
         if (!narrow(interval, g1, g2))
             return false;
     }
@@ -225,10 +239,15 @@ TriangleRecord recordOf(const BakedTriangles& triangles, uint32_t i)
     r.v[2] = triangles.getBakedVertex(i2);
     r.normal = triangles.getTriangleNormal(i);
     r.index = i;
+    const auto [xLo, xHi] = std::minmax({r.v[0].x, r.v[1].x, r.v[2].x});
+    const auto [yLo, yHi] = std::minmax({r.v[0].y, r.v[1].y, r.v[2].y});
+    const auto [zLo, zHi] = std::minmax({r.v[0].z, r.v[1].z, r.v[2].z});
+    r.lo[0] = xLo, r.lo[1] = yLo, r.lo[2] = zLo;
+    r.hi[0] = xHi, r.hi[1] = yHi, r.hi[2] = zHi;
     return r;
 }
 
-// Visits the triangles of every leaf whose box the test does not prune, left child first.
+// Visits the primitive positions of every leaf whose box the test does not prune, left child first.
 template <class Prune, class Visit>
 void walkLeaves(const ox::oxGenericBVH& bvh, std::vector<uint32_t>& stack, Prune prune, Visit visit)
 {
@@ -245,7 +264,7 @@ void walkLeaves(const ox::oxGenericBVH& bvh, std::vector<uint32_t>& stack, Prune
         }
         const uint32_t start = node.getPrimStartIdx();
         for (uint32_t k = 0; k < node.getNoPrimitives(); ++k)
-            visit(bvh.getPrimitive(start + k));
+            visit(start + k);
     }
 }
 
@@ -256,7 +275,7 @@ struct NodePair {
     uint32_t b;
 };
 
-// Visits every unordered pair of triangles whose leaves' boxes overlap, once,
+// Visits every unordered pair of primitive positions whose leaves' boxes overlap, once,
 // walking both trees together: far fewer box tests than one walk from the
 // root per triangle.
 template <class Visit>
@@ -277,7 +296,7 @@ void walkPairs(const ox::oxGenericBVH& bvh, NodePair start, std::vector<NodePair
             const uint32_t first = a.getPrimStartIdx(), n = a.getNoPrimitives();
             for (uint32_t k = 0; k < n; ++k)
                 for (uint32_t l = k + 1; l < n; ++l)
-                    visit(bvh.getPrimitive(first + k), bvh.getPrimitive(first + l));
+                    visit(first + k, first + l);
             continue;
         }
         const ox::oxGNode& b = bvh.getNode(pair.b);
@@ -287,7 +306,7 @@ void walkPairs(const ox::oxGenericBVH& bvh, NodePair start, std::vector<NodePair
             const uint32_t firstA = a.getPrimStartIdx(), firstB = b.getPrimStartIdx();
             for (uint32_t k = 0; k < a.getNoPrimitives(); ++k)
                 for (uint32_t l = 0; l < b.getNoPrimitives(); ++l)
-                    visit(bvh.getPrimitive(firstA + k), bvh.getPrimitive(firstB + l));
+                    visit(firstA + k, firstB + l);
             continue;
         }
         // Split the node that is not a leaf, the larger one when neither is.
@@ -372,23 +391,36 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
             return !notifier->shouldCancel();
         };
     };
-    struct KeyedCandidate {
-        uint64_t key;
-        Candidate candidate;
-    };
+    // The triangles in the hierarchy's primitive order, with their exact
+    // boxes: a leaf's triangles sit side by side, and every pair and
+    // occlusion test reads one record instead of gathering its vertices.
+    const std::vector<uint32_t>& primitives = bvh.getPrimitives();
+    std::vector<TriangleRecord> records(primitives.size());
+    std::vector<uint32_t> positionOf(count);
+    (void)ox::parallelFor(records.size(), 4096, [&](const ox::ParallelChunk& chunk) {
+        for (size_t k = chunk.begin; k < chunk.end; ++k) {
+            records[k] = recordOf(triangles, primitives[k]);
+            positionOf[primitives[k]] = uint32_t(k);
+        }
+    });
     const std::vector<NodePair> tasks = pairTasks(bvh, 256);
-    std::vector<std::vector<KeyedCandidate>> found(tasks.size());
+    // Only the pairs are kept, (lower triangle, higher triangle) in one word:
+    // a candidate is cheap to make again from its pair, far cheaper than
+    // moving every candidate through the join and the sort.
+    std::vector<std::vector<uint64_t>> found(tasks.size());
     const bool pairsDone = ox::parallelFor(
         tasks.size(), 1,
         [&](const ox::ParallelChunk& chunk) {
             std::vector<NodePair> stack;
-            std::vector<KeyedCandidate>& out = found[chunk.index];
-            walkPairs(bvh, tasks[chunk.index], stack, [&](uint32_t i, uint32_t j) {
-                if (j < i)
-                    std::swap(i, j);
+            std::vector<uint64_t>& out = found[chunk.index];
+            walkPairs(bvh, tasks[chunk.index], stack, [&](uint32_t pi, uint32_t pj) {
+                const TriangleRecord* r = &records[pi];
+                const TriangleRecord* q = &records[pj];
+                if (q->index < r->index)
+                    std::swap(r, q);
                 Candidate c;
-                if (pairSegment(recordOf(triangles, i), recordOf(triangles, j), c))
-                    out.push_back({uint64_t(i) << 32 | j, c});
+                if (pairSegment(*r, *q, false, c))
+                    out.push_back(uint64_t(r->index) << 32 | q->index);
             });
         },
         pollBy(double(count) / double(std::max<size_t>(tasks.size(), 1))));
@@ -396,35 +428,35 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
         return nullptr;
     // The pairs come in the order of the tree walk; ordered by triangle they
     // give the same segments, in the same order, however the walk was split.
-    std::vector<KeyedCandidate> keyed;
-    for (std::vector<KeyedCandidate>& part : found)
-        keyed.insert(keyed.end(), part.begin(), part.end());
-    std::vector<std::vector<KeyedCandidate>>().swap(found);
-    std::sort(keyed.begin(), keyed.end(),
-              [](const KeyedCandidate& x, const KeyedCandidate& y) { return x.key < y.key; });
-    std::vector<Candidate> candidates;
-    candidates.reserve(keyed.size());
-    for (const KeyedCandidate& k : keyed)
-        candidates.push_back(k.candidate);
-    std::vector<KeyedCandidate>().swap(keyed);
+    size_t total = 0;
+    for (const std::vector<uint64_t>& part : found)
+        total += part.size();
+    std::vector<uint64_t> pairs;
+    pairs.reserve(total);
+    for (const std::vector<uint64_t>& part : found)
+        pairs.insert(pairs.end(), part.begin(), part.end());
+    std::vector<std::vector<uint64_t>>().swap(found);
+    std::sort(pairs.begin(), pairs.end());
 
     double step = 0.0;
-    if (notifier && !candidates.empty()) {
+    if (notifier && !pairs.empty()) {
         double current = 0.0, maximum = 0.0;
         notifier->getCurrentStepProgress(current, maximum);
-        step = (maximum - current) / double(candidates.size());
+        step = (maximum - current) / double(pairs.size());
     }
     const DiscreteProjectionSpace& space = *triangles.getProjectionSpace();
     constexpr size_t kCandidateGrain = 256;
-    std::vector<std::vector<Wm4::Vector3<float>>> pieces(ox::parallelChunkCount(candidates.size(), kCandidateGrain));
+    std::vector<std::vector<Wm4::Vector3<float>>> pieces(ox::parallelChunkCount(pairs.size(), kCandidateGrain));
     const bool piecesDone = ox::parallelFor(
-        candidates.size(), kCandidateGrain,
+        pairs.size(), kCandidateGrain,
         [&](const ox::ParallelChunk& chunk) {
             std::vector<uint32_t> stack;
             std::vector<RationalInterval> hidden, visible;
             std::vector<Wm4::Vector3<float>>& points = pieces[chunk.index];
             for (size_t k = chunk.begin; k < chunk.end; ++k) {
-                const Candidate& s = candidates[k];
+                Candidate s;
+                (void)pairSegment(records[positionOf[uint32_t(pairs[k] >> 32)]],
+                                  records[positionOf[uint32_t(pairs[k])]], true, s);
                 // One step wider: triangles touching the rounded ends count.
                 const ox::oxBBox query = impl::gridBoxOf({s.e1.grid, s.e2.grid}, 1);
                 const int64_t lo[2] = {int64_t(std::min(s.e1.grid.x, s.e2.grid.x)) - 1,
@@ -438,14 +470,11 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
                     [&query](const ox::oxBBox& box) {
                         return impl::separatedXY(box, query) || box.zMin() > query.zMax();
                     },
-                    [&](uint32_t j) {
+                    [&](uint32_t position) {
                         // The two triangles that made the segment hide nothing of it: it lies in both planes.
-                        const TriangleRecord u = recordOf(triangles, j);
+                        const TriangleRecord& u = records[position];
                         // The node boxes are rounded to floats: the exact box of each triangle prunes further.
-                        const auto [xLo, xHi] = std::minmax({u.v[0].x, u.v[1].x, u.v[2].x});
-                        const auto [yLo, yHi] = std::minmax({u.v[0].y, u.v[1].y, u.v[2].y});
-                        const int64_t zLo = std::min({u.v[0].z, u.v[1].z, u.v[2].z});
-                        if (xHi < lo[0] || xLo > hi[0] || yHi < lo[1] || yLo > hi[1] || zLo > hi[2])
+                        if (u.hi[0] < lo[0] || u.lo[0] > hi[0] || u.hi[1] < lo[1] || u.lo[1] > hi[1] || u.lo[2] > hi[2])
                             return;
                         RationalInterval interval;
                         if (hides(s, u.v, u.normal, interval))

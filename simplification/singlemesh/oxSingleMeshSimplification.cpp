@@ -132,6 +132,8 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         const uint16_t* data16 = indices->GetShortData();
         EdgeIdTable table(size_t(T) * 3 / 2 + 16);
         engine.faces.reserve(T);
+        // A closed mesh has about 3/2 edges per face; growing to that by doubling copies the list several times.
+        engine.edges.reserve(size_t(T) * 3 / 2 + 16);
         for (uint32_t t = 0; t < T; ++t) {
             uint32_t wedge[3], pos[3];
             bool valid = true;

@@ -99,9 +99,10 @@ bool oxEdgeCollapseEngine::hasLiveFace(uint32_t a, uint32_t b) const
         return false;
     for (int64_t r = head[a]; r != -1; r = ring[size_t(r)].next) {
         const uint32_t f = faceOf(ring[size_t(r)].code);
-        for (uint32_t c = 0; c < 3; ++c)
-            if (cornerVertex(f, c) == b)
-                return true;
+        // a's own corner names a: only the other two can name b (unless b is a).
+        const uint32_t own = cornerOf(ring[size_t(r)].code);
+        if (a == b || cornerVertex(f, (own + 1) % 3) == b || cornerVertex(f, (own + 2) % 3) == b)
+            return true;
     }
     return false;
 }
@@ -367,10 +368,20 @@ bool oxEdgeCollapseEngine::isFoldOver(uint32_t a, uint32_t b, const float x[3])
 
 std::vector<uint64_t> oxEdgeCollapseEngine::mergeWedgeGroups(std::vector<uint64_t> pairs)
 {
+    tMergeScratch scratch;
+    std::vector<uint64_t> merge;
+    mergeWedgeGroups(pairs, scratch, merge);
+    return merge;
+}
+
+void oxEdgeCollapseEngine::mergeWedgeGroups(std::vector<uint64_t>& pairs, tMergeScratch& scratch,
+                                            std::vector<uint64_t>& merge)
+{
     // pairs: larger wedge << 32 | smaller wedge.
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    std::vector<uint32_t> nodes;
+    std::vector<uint32_t>& nodes = scratch.nodes;
+    nodes.clear();
     for (uint64_t p : pairs) {
         nodes.push_back(uint32_t(p >> 32));
         nodes.push_back(uint32_t(p));
@@ -378,7 +389,8 @@ std::vector<uint64_t> oxEdgeCollapseEngine::mergeWedgeGroups(std::vector<uint64_
     std::sort(nodes.begin(), nodes.end());
     nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
     auto index = [&](uint32_t w) { return size_t(std::lower_bound(nodes.begin(), nodes.end(), w) - nodes.begin()); };
-    std::vector<size_t> parent(nodes.size());
+    std::vector<size_t>& parent = scratch.parent;
+    parent.resize(nodes.size());
     std::iota(parent.begin(), parent.end(), 0);
     auto find = [&](size_t i) {
         while (parent[i] != i)
@@ -393,17 +405,16 @@ std::vector<uint64_t> oxEdgeCollapseEngine::mergeWedgeGroups(std::vector<uint64_
     // Every group merges into the smallest of its wedges that occurs as the
     // larger member of a pair.
     constexpr uint32_t kNone = 0xFFFFFFFFu;
-    std::vector<uint32_t> representative(nodes.size(), kNone);
+    std::vector<uint32_t>& representative = scratch.representative;
+    representative.assign(nodes.size(), kNone);
     for (uint64_t p : pairs) {
         const uint32_t larger = uint32_t(p >> 32);
         uint32_t& rep = representative[find(index(larger))];
         rep = std::min(rep, larger);
     }
-    std::vector<uint64_t> merge;
-    merge.reserve(nodes.size());
+    merge.clear();
     for (size_t i = 0; i < nodes.size(); ++i)
         merge.push_back(uint64_t(nodes[i]) << 32 | representative[find(i)]);
-    return merge;
 }
 
 uint32_t oxEdgeCollapseEngine::findWedgeReplacement(uint32_t wedge, const std::vector<uint64_t>& merge)
@@ -530,7 +541,8 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
     step.removed = mergeRings(kept, removed);
     step.cost = k;
     step.kept = kept;
-    const std::vector<uint64_t> merge = mergeWedgeGroups(mPairs);
+    std::vector<uint64_t>& merge = mMerge;
+    mergeWedgeGroups(mPairs, mMergeScratch, merge);
     if (shouldCancel()) {
         step.canceled = true;
         return step;
@@ -550,11 +562,8 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
     p[1] = x[1];
     p[2] = x[2];
 
-    struct Around {
-        uint32_t neighbour;
-        uint32_t code; // face | slot << 30
-    };
-    std::vector<Around> around;
+    std::vector<tAround>& around = mAround;
+    around.clear();
     for (int64_t r = head[kept]; r != -1; r = ring[size_t(r)].next) {
         const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
         tFaceRecord& F = faces[f];
@@ -604,11 +613,19 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         wedgeCorrections(mRingWedges, -1.0);
     }
 
-    std::stable_sort(around.begin(), around.end(),
-                     [](const Around& l, const Around& r) { return l.neighbour < r.neighbour; });
-    std::vector<std::pair<uint32_t, uint32_t>> kept_edges; // (edge, neighbour)
-    std::vector<float> angles;
-    std::vector<uint64_t> seams;
+    // A stable insertion sort: the ring is short, and std::stable_sort would
+    // allocate a buffer on every collapse.
+    for (size_t i = 1; i < around.size(); ++i) {
+        const tAround entry = around[i];
+        size_t j = i;
+        for (; j > 0 && entry.neighbour < around[j - 1].neighbour; --j)
+            around[j] = around[j - 1];
+        around[j] = entry;
+    }
+    std::vector<std::pair<uint32_t, uint32_t>>& kept_edges = mKeptEdges; // (edge, neighbour)
+    kept_edges.clear();
+    std::vector<float>& angles = mAngles;
+    std::vector<uint64_t>& seams = mSeams;
     for (size_t i = 0; i < around.size();) {
         size_t end = i;
         while (end < around.size() && around[end].neighbour == around[i].neighbour)

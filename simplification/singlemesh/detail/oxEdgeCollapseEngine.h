@@ -4,6 +4,7 @@
 #include "simplification/singlemesh/detail/oxQuadricMetric.h"
 
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -88,6 +89,19 @@ public:
     static uint32_t findWedgeReplacement(uint32_t wedge, const std::vector<uint64_t>& merge);
 
 private:
+    // Work arrays of one collapse, kept between collapses so that a collapse allocates nothing.
+    struct tMergeScratch {
+        std::vector<uint32_t> nodes;
+        std::vector<size_t> parent;
+        std::vector<uint32_t> representative;
+    };
+    struct tAround {
+        uint32_t neighbour;
+        uint32_t code; // face | slot << 30
+    };
+    // pairs is sorted and made unique in place.
+    static void mergeWedgeGroups(std::vector<uint64_t>& pairs, tMergeScratch& scratch, std::vector<uint64_t>& merge);
+
     bool shouldCancel() const;
     uint32_t mergeRings(uint32_t kept, uint32_t removed);
     void collectRingWedges(uint32_t a, int64_t b, std::vector<uint32_t>& out);
@@ -103,6 +117,12 @@ private:
     std::vector<uint64_t> mPairs;
     std::vector<uint8_t> mSeen;
     std::vector<uint32_t> mRingWedges;
+    tMergeScratch mMergeScratch;
+    std::vector<uint64_t> mMerge;
+    std::vector<tAround> mAround;
+    std::vector<std::pair<uint32_t, uint32_t>> mKeptEdges;
+    std::vector<float> mAngles;
+    std::vector<uint64_t> mSeams;
 };
 
 } // namespace ox::impl

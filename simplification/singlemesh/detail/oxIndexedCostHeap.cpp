@@ -7,7 +7,7 @@ namespace ox::impl {
 void oxIndexedCostHeap::init(uint32_t edges)
 {
     mKeys.assign(edges, 0.0f);
-    mHeap.assign(edges, 0);
+    mHeap.assign(edges, Entry{0.0f, 0});
     mPositions.assign(edges, -1);
     mSize = 0;
     mLevels = 1;
@@ -19,7 +19,7 @@ void oxIndexedCostHeap::build()
 {
     mSize = uint32_t(mHeap.size());
     for (uint32_t i = 0; i < mSize; ++i) {
-        mHeap[i] = i;
+        mHeap[i] = {mKeys[i], i};
         mPositions[i] = i;
     }
     for (int level = int(mLevels) - 2; level >= 0; --level) {
@@ -34,8 +34,8 @@ void oxIndexedCostHeap::build()
 void oxIndexedCostHeap::swap(uint32_t a, uint32_t b)
 {
     std::swap(mHeap[a], mHeap[b]);
-    mPositions[mHeap[a]] = a;
-    mPositions[mHeap[b]] = b;
+    mPositions[mHeap[a].edge] = a;
+    mPositions[mHeap[b].edge] = b;
 }
 
 void oxIndexedCostHeap::siftDown(uint32_t i)
@@ -46,9 +46,9 @@ void oxIndexedCostHeap::siftDown(uint32_t i)
     while (i < limit) {
         const uint32_t l = 2 * i + 1;
         const uint32_t r = l + 1;
-        const float kl = mKeys[mHeap[l]];
-        const float kr = mKeys[mHeap[r]];
-        const float ki = mKeys[mHeap[i]];
+        const float kl = mHeap[l].key;
+        const float kr = mHeap[r].key;
+        const float ki = mHeap[i].key;
         if (kl < kr) {
             if (!(kl < ki))
                 return;
@@ -64,7 +64,7 @@ void oxIndexedCostHeap::siftDown(uint32_t i)
     // Only one child left: the last entry.
     if (mSize % 2 == 0 && i == limit) {
         const uint32_t child = 2 * i + 1;
-        if (child < mSize && mKeys[mHeap[i]] > mKeys[mHeap[child]])
+        if (child < mSize && mHeap[i].key > mHeap[child].key)
             swap(i, child);
     }
 }
@@ -73,7 +73,7 @@ void oxIndexedCostHeap::siftUp(uint32_t i)
 {
     while (i > 0) {
         const uint32_t parent = (i - 1) / 2;
-        if (!(mKeys[mHeap[parent]] > mKeys[mHeap[i]]))
+        if (!(mHeap[parent].key > mHeap[i].key))
             return;
         swap(i, parent);
         i = parent;
@@ -85,7 +85,7 @@ void oxIndexedCostHeap::update(uint32_t edge, float key)
     if (mPositions[edge] < 0) {
         // Back into the heap: an edge that was taken out comes in again at the end.
         mKeys[edge] = key;
-        mHeap[mSize] = edge;
+        mHeap[mSize] = {key, edge};
         mPositions[edge] = mSize;
         siftUp(mSize++);
         return;
@@ -94,6 +94,7 @@ void oxIndexedCostHeap::update(uint32_t edge, float key)
     if (key == old)
         return;
     mKeys[edge] = key;
+    mHeap[size_t(mPositions[edge])].key = key;
     if (key > old || old != old)
         siftDown(uint32_t(mPositions[edge]));
     else
@@ -106,13 +107,13 @@ void oxIndexedCostHeap::remove(uint32_t edge)
     if (position < 0)
         return;
     --mSize;
-    const uint32_t last = mHeap[mSize];
+    const Entry last = mHeap[mSize];
     mPositions[edge] = -1;
     if (uint32_t(position) == mSize)
         return;
     mHeap[position] = last;
-    mPositions[last] = position;
-    if (mKeys[last] > mKeys[edge])
+    mPositions[last.edge] = position;
+    if (last.key > mKeys[edge])
         siftDown(uint32_t(position));
     else
         siftUp(uint32_t(position));

@@ -13,7 +13,7 @@ public:
     void init(uint32_t edges);
     // Every edge at its id's position, then heapified bottom-up.
     void build();
-    uint32_t top() const { return mHeap[0]; }
+    uint32_t top() const { return mHeap[0].edge; }
     uint32_t size() const { return mSize; }
     bool contains(uint32_t edge) const { return mPositions[edge] >= 0; }
     float key(uint32_t edge) const { return mKeys[edge]; }
@@ -26,8 +26,15 @@ private:
     void siftUp(uint32_t position);
     void swap(uint32_t a, uint32_t b);
 
+    // Each entry carries its key: a sift compares neighbours without a
+    // second, scattered read per entry.
+    struct Entry {
+        float key;
+        uint32_t edge;
+    };
+
     std::vector<float> mKeys;
-    std::vector<uint32_t> mHeap;
+    std::vector<Entry> mHeap;
     std::vector<int64_t> mPositions;
     uint32_t mSize = 0;
     uint32_t mLevels = 1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -36,8 +37,10 @@ public:
             return false;
         try {
             mChunks.reserve(mChunks.size() + count);
-            for (uint64_t i = 0; i < count; ++i)
-                mChunks.push_back(std::make_unique<Chunk>(mChunkSize));
+            for (uint64_t i = 0; i < count; ++i) {
+                std::unique_ptr<Chunk> chunk = takeSpareChunk();
+                mChunks.push_back(chunk ? std::move(chunk) : std::make_unique<Chunk>(mChunkSize));
+            }
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -53,7 +56,14 @@ public:
         return needed <= mChunks.size() || addChunks(needed - mChunks.size());
     }
 
-    void clear() { mChunks.clear(); }
+    // Up to kMaxSpareChunks chunks are kept, reset to default elements, for
+    // the next table of this element type (see takeSpareChunk).
+    void clear()
+    {
+        for (std::unique_ptr<Chunk>& chunk : mChunks)
+            keepSpareChunk(std::move(chunk));
+        mChunks.clear();
+    }
 
     uint64_t size() const { return uint64_t(mChunks.size()) * mChunkSize; }
 
@@ -82,7 +92,58 @@ public:
         return limit;
     }
 
+    // Chunks kept by cleared tables of this element type, per process (and
+    // per shared library that instantiates the table).
+    static constexpr size_t kMaxSpareChunks = 8;
+
 private:
+    // A model that is cleared and loaded again would otherwise touch fresh
+    // pages for every record, which on a virtual machine costs more than
+    // filling them.
+    struct Spares {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<Chunk>> chunks;
+    };
+    static Spares& spares()
+    {
+        // Never destroyed: tables of static objects may be cleared after it.
+        static Spares* const instance = new Spares;
+        return *instance;
+    }
+    std::unique_ptr<Chunk> takeSpareChunk()
+    {
+        Spares& kept = spares();
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        if (kept.chunks.empty())
+            return nullptr;
+        std::unique_ptr<Chunk> chunk = std::move(kept.chunks.back());
+        kept.chunks.pop_back();
+        return chunk;
+    }
+    void keepSpareChunk(std::unique_ptr<Chunk> chunk)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // Fresh chunks every time, so that a record used after its table was
+        // cleared is still caught.
+        return;
+#endif
+        if (!chunk || chunk->size() != mChunkSize)
+            return;
+        {
+            Spares& kept = spares();
+            const std::lock_guard<std::mutex> lock(kept.mutex);
+            if (kept.chunks.size() >= kMaxSpareChunks)
+                return;
+        }
+        // Reset outside the lock: the elements' destructors may clear tables of their own.
+        for (T& element : *chunk)
+            element = T();
+        Spares& kept = spares();
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        if (kept.chunks.size() < kMaxSpareChunks)
+            kept.chunks.push_back(std::move(chunk));
+    }
+
     std::vector<std::unique_ptr<Chunk>> mChunks;
     uint32_t mChunkSize = 262144;
     uint32_t mChunkShift = 18;

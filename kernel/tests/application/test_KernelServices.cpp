@@ -33,10 +33,12 @@ TEST(KernelLibrary, RegistersAndRemovesTheFactoriesThatExist)
     kydInitializeKernelLibrary();
     EXPECT_NE(ox::oxRttiInterface::GetFactory("oxDMUKernel.RendererMetaData"), nullptr);
     EXPECT_NE(ox::oxRttiInterface::GetFactory("kyd.kydInstance"), nullptr);
+    EXPECT_NE(ox::oxRttiInterface::GetFactory("kyd.IllustrateStreamedDatabase"), nullptr);
     kydMaterialManager::SetMaterialTypeNames({"Aluminium"});
     kydTerminateKernelLibrary();
     EXPECT_EQ(ox::oxRttiInterface::GetFactory("oxDMUKernel.RendererMetaData"), nullptr);
     EXPECT_EQ(ox::oxRttiInterface::GetFactory("kyd.kydInstance"), nullptr);
+    EXPECT_EQ(ox::oxRttiInterface::GetFactory("kyd.IllustrateStreamedDatabase"), nullptr);
     EXPECT_TRUE(kydMaterialManager::GetMaterialTypeNames().empty());
     EXPECT_EQ(kydMaterialManager::GetUnknownMaterialType(), "3DTrelkUnknown");
     ox::terminateOxSystem();

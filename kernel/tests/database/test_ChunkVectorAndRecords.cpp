@@ -46,6 +46,28 @@ TEST(ChunkVector, RecordsNeverMoveWhenTheTableGrowsAndClearEmptiesIt)
     EXPECT_FALSE(isUsedSlot(table, 7));
 }
 
+TEST(ChunkVector, AChunkOfAClearedTableComesBackWithDefaultRecords)
+{
+    // Cleared tables hand their chunks to the next table of the same type.
+    DMUChunkVector<InstanceData> first;
+    ASSERT_TRUE(first.makeAddressable(262144 + 5));
+    for (const uint64_t id : {uint64_t(1), uint64_t(262143), uint64_t(262144 + 5)}) {
+        first[id].instanciateData();
+        first[id].details->name = "bolt";
+        first[id].componentId = oxDMComponentId(4);
+        first[id].parentId = oxDMInstanceId(2);
+        first[id].unreachable = true;
+    }
+    first.clear();
+    DMUChunkVector<InstanceData> second;
+    ASSERT_TRUE(second.makeAddressable(262144 + 5));
+    for (const uint64_t id : {uint64_t(1), uint64_t(262143), uint64_t(262144 + 5)}) {
+        const InstanceData& record = second[id];
+        EXPECT_FALSE(record.used || record.unreachable || record.details) << "id " << id;
+        EXPECT_EQ(record.componentId.id + record.parentId.id, 0u) << "id " << id;
+    }
+}
+
 TEST(ChunkVector, ATableAtItsLimitRefusesToGrowAndKeepsItsChunks)
 {
     DMUChunkVector<ComponentData> table;

@@ -1,0 +1,60 @@
+#include "kernel/database/detail/DMBlockPool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace kyd::detail {
+namespace {
+
+// Live blocks never share bytes, whichever thread made or freed them: each
+// block is filled with its own byte and checked after all are made.
+void expectDisjoint(const std::vector<unsigned char*>& blocks, std::size_t size)
+{
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        std::memset(blocks[i], int(i % 251), size);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        for (std::size_t b = 0; b < size; ++b)
+            ASSERT_EQ(blocks[i][b], i % 251) << "block " << i << " byte " << b;
+}
+
+TEST(BlockPool, BlocksFreedOnOtherThreadsOrByEndedThreadsServeAgainWithoutOverlap)
+{
+    DMBlockPool pool(104);
+    EXPECT_EQ(pool.blockSize() % alignof(std::max_align_t), 0u);
+    // More than one slab's worth, made on a thread that then ends with
+    // blocks of its own still free.
+    std::vector<unsigned char*> blocks(20000);
+    std::thread maker([&] {
+        for (auto& block : blocks)
+            block = static_cast<unsigned char*>(pool.allocate());
+        void* spare = pool.allocate();
+        pool.release(spare);
+    });
+    maker.join();
+    expectDisjoint(blocks, pool.blockSize());
+
+    // Half freed here, then made again beside the other half.
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        pool.release(blocks[i]);
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        blocks[i] = static_cast<unsigned char*>(pool.allocate());
+    expectDisjoint(blocks, pool.blockSize());
+
+    // Freed on a thread that ends: its list goes to the others.
+    std::thread freer([&] {
+        for (unsigned char* block : blocks)
+            pool.release(block);
+    });
+    freer.join();
+    for (auto& block : blocks)
+        block = static_cast<unsigned char*>(pool.allocate());
+    expectDisjoint(blocks, pool.blockSize());
+    for (unsigned char* block : blocks)
+        pool.release(block);
+}
+
+} // namespace
+} // namespace kyd::detail

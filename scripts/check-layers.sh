@@ -33,7 +33,7 @@ drivers/coretechnoimpl/tests drivers/coretechnoimpl drivers/coretechno platform/
 rendering       scenegraph system platform/wm4
 simplification  scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
-rendering/bench rendering rendering/tests scenegraph system platform/wm4 drivers/txtdrivers
+rendering/bench rendering scenegraph system platform/wm4 drivers/txtdrivers
 opencl          system platform/wm4
 json            system platform/wm4
 crypto          system platform/wm4
@@ -44,9 +44,17 @@ contouring      addons scenegraph system platform/wm4
 measure         contouring addons scenegraph system platform/wm4
 kernel          glview rendering opencl scenegraph system platform/wm4
 manipulation    rendering scenegraph system platform/wm4
-manipulation/tests manipulation rendering rendering/tests scenegraph system platform/wm4 drivers/txtdrivers
+manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers
 integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4
 drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
+'
+
+# Folders that stay part of their library for whoever includes them, but
+# whose own files may also include the libraries listed: header-only test
+# helpers that load shipped data through a sibling library's real driver, for
+# the tests and benchmarks that link it.
+EXTRAS='
+rendering/testsupport drivers/txtdrivers
 '
 
 declare -A allowed=()
@@ -69,6 +77,12 @@ owner_of() {
     done
 }
 
+declare -A extras=()
+while read -r extra more; do
+    [[ -n "$extra" ]] || continue
+    extras[$extra]="$more"
+done <<<"$EXTRAS"
+
 failures=0
 for library in "${libraries[@]}"; do
     [[ -d "$ROOT/$library" ]] || continue
@@ -90,10 +104,16 @@ for library in "${libraries[@]}"; do
         # A file of a library nested in this one's folder answers to its own line.
         owner_of "$relative"
         [[ "$OWNER" == "$library" ]] || continue
+        may="${allowed[$library]}"
+        for extra in "${!extras[@]}"; do
+            if [[ "$relative" == "$extra/"* ]]; then
+                may+="${extras[$extra]} "
+            fi
+        done
         owner_of "$target"
         owner=$OWNER
-        if [[ -n "$owner" && "${allowed[$library]}" != *" $owner "* ]]; then
-            echo "$relative:$line: includes \"$included\" of $owner, which $library may not include (it may include:${allowed[$library]% })"
+        if [[ -n "$owner" && "$may" != *" $owner "* ]]; then
+            echo "$relative:$line: includes \"$included\" of $owner, which $library may not include (it may include:${may% })"
             failures=$((failures + 1))
         fi
     done < <(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.inl' \

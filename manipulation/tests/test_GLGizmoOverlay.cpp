@@ -3,7 +3,7 @@
 #include "manipulation/ox3DManipulation.h"
 
 #include "rendering/overlay/ox2DPrimitivesPass.h"
-#include "rendering/tests/fx/oxTestEffectScene.h"
+#include "rendering/testsupport/oxTestEffectScene.h"
 
 #include "scenegraph/geometry/oxGeometry.h"
 

@@ -8,10 +8,14 @@
 // two runs with different numbers of drag moves, one render each, give its
 // time per frame without loading. Counters: "ms/frame", "f3d_ms/frame",
 // "vs_f3d" = F3D's time / ours (above 1: a higher frame rate than F3D),
-// "culled". Run under xvfb-run -a -s "-screen 0 1280x720x24"; LP_NUM_THREADS
-// is 4 unless the environment sets it.
+// "culled". The "effects" row adds ambient occlusion and edge highlight on the
+// lit image and anti-aliasing on the 8-bit one; its anchor is the same F3D
+// run with "--ssao --fxaa". Run under xvfb-run -a -s "-screen 0 1280x720x24";
+// LP_NUM_THREADS is 4 unless the environment sets it.
 #include "rendering/bench/oxBenchBoxScene.h"
 #include "rendering/device/oxGLRenderer.h"
+#include "rendering/fx/EdgeHighlightPass.h"
+#include "rendering/fx/SmoothAAPass.h"
 #include "rendering/lighting/LightingDataSource.h"
 #include "rendering/occlusion/oxClassicOcclusionPass.h"
 #include "rendering/occlusion/oxHBZOcclusionPassCoreImplementation.h"
@@ -21,12 +25,13 @@
 #include "rendering/shading/oxShaderMgr.h"
 #include "rendering/streaming/oxGPURequestBuilders.h"
 #include "rendering/targets/TextureManager.h"
-#include "rendering/tests/shading/oxTestShippedShaderLibrary.h"
 #include "rendering/testsupport/oxTestBRDFPass.h"
 #include "rendering/testsupport/oxTestDeferredTextures.h"
 #include "rendering/testsupport/oxTestGBufferFillPass.h"
 #include "rendering/testsupport/oxTestGLContext.h"
+#include "rendering/testsupport/oxTestLayoutSSAOPass.h"
 #include "rendering/testsupport/oxTestOutTextureConversionPass.h"
+#include "rendering/testsupport/oxTestShippedShaderLibrary.h"
 
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/core/oxSceneGraph.h"
@@ -49,6 +54,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -116,10 +122,11 @@ BenchWorld& world()
     return instance;
 }
 
-// F3D's seconds per frame, measured once.
-const ox::bench::F3DTiming& f3dTiming()
+// F3D's seconds per frame, measured once for the plain frame and once with
+// its ambient occlusion and anti-aliasing.
+const ox::bench::F3DTiming& f3dTiming(bool effects)
 {
-    static const ox::bench::F3DTiming timing = [] {
+    static const auto measure = [](bool withEffects) {
         BenchWorld& w = world();
         const std::string glb = (w.folder / "boxes.glb").string();
         ox::oxPointer<ox::oxCamera> start = new ox::oxCamera();
@@ -128,7 +135,8 @@ const ox::bench::F3DTiming& f3dTiming()
         int nodes = 0;
         int meshes = 0;
         int lights = 0;
-        if (!ox::bench::writeBoxGridGlb(glb, w.grid, *start, kAspect) || !ox::bench::countGlb(glb, nodes, meshes, lights)) {
+        if (!ox::bench::writeBoxGridGlb(glb, w.grid, *start, kAspect) ||
+            !ox::bench::countGlb(glb, nodes, meshes, lights)) {
             out.error = "cannot write the glTF scene";
             return out;
         }
@@ -138,12 +146,21 @@ const ox::bench::F3DTiming& f3dTiming()
             out.error = "the glTF scene does not hold the benchmark's scene";
             return out;
         }
-        return ox::bench::timeF3D(glb, w.folder.string(), kWidth, kHeight, 20, 120);
-    }();
+        const std::vector<std::string> options =
+            withEffects ? std::vector<std::string>{"--ssao", "--fxaa"} : std::vector<std::string>{};
+        return ox::bench::timeF3D(glb, w.folder.string(), kWidth, kHeight, 20, 120, options);
+    };
+    if (effects) {
+        static const ox::bench::F3DTiming timing = measure(true);
+        return timing;
+    }
+    static const ox::bench::F3DTiming timing = measure(false);
     return timing;
 }
 
-template <class Occlusion>
+enum class Effects { None, OcclusionEdgesSmoothing };
+
+template <class Occlusion, Effects kEffects = Effects::None>
 void BM_DeferredBoxesFrame(benchmark::State& state)
 {
     BenchWorld& w = world();
@@ -166,7 +183,22 @@ void BM_DeferredBoxesFrame(benchmark::State& state)
     if (!std::is_same_v<Occlusion, ox::oxHBZOcclusionPassCoreImplementation>)
         configuration.pushPass(new ox::oxLightVisibilityPass("LightVisibility"));
     configuration.pushPass(new ox::test::oxTestBRDFPass((w.folder / "nomaps").string()));
+    // In the kernel's order: occlusion and edges on the lit float image,
+    // anti-aliasing on the 8-bit one.
+    ox::FX::SSAOPass* ambient = nullptr;
+    ox::FX::EdgeHighlightPass* edges = nullptr;
+    ox::FX::SmoothAAPass* smoothing = nullptr;
+    if (kEffects == Effects::OcclusionEdgesSmoothing) {
+        ambient = new ox::test::TestLayoutSSAOPass();
+        edges = new ox::FX::EdgeHighlightPass("EdgeHighlight");
+        configuration.pushPass(ambient);
+        configuration.pushPass(edges);
+    }
     configuration.pushPass(new ox::test::oxTestOutTextureConversionPass());
+    if (kEffects == Effects::OcclusionEdgesSmoothing) {
+        smoothing = new ox::FX::SmoothAAPass("SmoothAA");
+        configuration.pushPass(smoothing);
+    }
     pipeline.addConfiguration(configuration, false);
     if (!pipeline.activateConfiguration("frame", true)) {
         state.SkipWithError("the pipeline does not compile");
@@ -186,16 +218,27 @@ void BM_DeferredBoxesFrame(benchmark::State& state)
         ++frames;
     };
     double median = 0.0;
+    // An effect without its program passes the image through: the row would
+    // time a plain frame.
+    const auto effectsDrew = [&] {
+        return !ambient || (ambient->getFallback().getPassThroughFrames() == 0 &&
+                            edges->getFallback().getPassThroughFrames() == 0 &&
+                            smoothing->getFallback().getPassThroughFrames() == 0);
+    };
     for (auto _ : state) {
         drawn = 0;
         frames = 0;
         median = ox::bench::medianFrameMilliseconds(drawFrame, kWarmUp, kFrames);
         state.SetIterationTime(median / 1000.0);
     }
+    if (!effectsDrew()) {
+        state.SkipWithError("an effect passed the image through");
+        return;
+    }
     const double boxes = double(w.grid.boxes.size());
     state.counters["ms/frame"] = median;
     state.counters["culled"] = 1.0 - double(drawn) / double(std::max<std::size_t>(frames, 1)) / boxes;
-    const ox::bench::F3DTiming& f3d = f3dTiming();
+    const ox::bench::F3DTiming& f3d = f3dTiming(kEffects != Effects::None);
     if (f3d.ok) {
         const double f3dMs = f3d.secondsPerFrame() * 1000.0;
         state.counters["f3d_ms/frame"] = f3dMs;
@@ -214,6 +257,11 @@ BENCHMARK_TEMPLATE(BM_DeferredBoxesFrame, ox::oxClassicOcclusionPass)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_DeferredBoxesFrame, ox::oxHBZOcclusionPassCoreImplementation)
     ->Name("DeferredBoxes/hbz")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DeferredBoxesFrame, ox::oxHBZOcclusionPassCoreImplementation, Effects::OcclusionEdgesSmoothing)
+    ->Name("DeferredBoxes/hbz+effects")
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -76,9 +76,8 @@ void lookRotation(const Wm4::Vector3<float>& direction, const Wm4::Vector3<float
     const Wm4::Vector3<float> right = up.UnitCross(back);
     const Wm4::Vector3<float> trueUp = back.Cross(right);
     // Columns right, up, back.
-    const float m[3][3] = {{right.X(), trueUp.X(), back.X()},
-                           {right.Y(), trueUp.Y(), back.Y()},
-                           {right.Z(), trueUp.Z(), back.Z()}};
+    const float m[3][3] = {
+        {right.X(), trueUp.X(), back.X()}, {right.Y(), trueUp.Y(), back.Y()}, {right.Z(), trueUp.Z(), back.Z()}};
     const float trace = m[0][0] + m[1][1] + m[2][2];
     if (trace > 0.0f) {
         const float s = 0.5f / std::sqrt(trace + 1.0f);
@@ -162,8 +161,8 @@ BoxGridScene makeBoxGridScene(const BoxGridSettings& settings)
         for (int y = 0; y < settings.rows; ++y)
             for (int x = 0; x < settings.columns; ++x) {
                 auto* box = new oxGeometry(model->getVertexBuffer(), model->getIndexBuffer(), false, -2);
-                box->editLocalTransform(true).SetTranslate(
-                    Wm4::Vector3<float>(float(x), float(y), float(z)) * settings.spacing);
+                box->editLocalTransform(true).SetTranslate(Wm4::Vector3<float>(float(x), float(y), float(z)) *
+                                                           settings.spacing);
                 oxPointer<oxMaterialState> material = new oxMaterialState();
                 material->setDiffuse(Wm4::ColorRGB(0.2f + 0.8f * float(x) / float(settings.columns),
                                                    0.2f + 0.8f * float(y) / float(settings.rows),
@@ -237,8 +236,8 @@ bool writeBoxGridGlb(const std::string& path, const BoxGridScene& grid, const ox
          << "{\"buffer\":0,\"byteOffset\":" << indexOffset << ",\"byteLength\":" << indices.size() * 2
          << ",\"target\":34963}],\"accessors\":["
          << "{\"bufferView\":0,\"componentType\":5126,\"count\":" << positions.size() / 3
-         << ",\"type\":\"VEC3\",\"min\":[" << -h << "," << -h << "," << -h << "],\"max\":[" << h << "," << h << ","
-         << h << "]},"
+         << ",\"type\":\"VEC3\",\"min\":[" << -h << "," << -h << "," << -h << "],\"max\":[" << h << "," << h << "," << h
+         << "]},"
          << "{\"bufferView\":1,\"componentType\":5126,\"count\":" << normals.size() / 3 << ",\"type\":\"VEC3\"},"
          << "{\"bufferView\":2,\"componentType\":5123,\"count\":" << indices.size() << ",\"type\":\"SCALAR\"}],"
          << "\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.6,0.6,0.6,1],\"metallicFactor\":0,"
@@ -249,7 +248,8 @@ bool writeBoxGridGlb(const std::string& path, const BoxGridScene& grid, const ox
     for (std::size_t i = 0; i < grid.lights.size(); ++i) {
         const oxLight& light = *grid.lights[i];
         json << (i ? "," : "") << "{\"type\":\"point\",\"color\":[" << light.getDiffuse()[0] << ","
-             << light.getDiffuse()[1] << "," << light.getDiffuse()[2] << "],\"intensity\":" << number(light.getIntensity() * 50.0f)
+             << light.getDiffuse()[1] << "," << light.getDiffuse()[2]
+             << "],\"intensity\":" << number(light.getIntensity() * 50.0f)
              << ",\"range\":" << number(light.getFarAttenuationEnd()) << "}";
     }
     json << "]}},";
@@ -333,7 +333,7 @@ bool countGlb(const std::string& path, int& nodes, int& meshes, int& lights)
 }
 
 F3DTiming timeF3D(const std::string& glbPath, const std::string& folder, int width, int height, int firstMoves,
-                  int secondMoves)
+                  int secondMoves, const std::vector<std::string>& extraOptions)
 {
     F3DTiming timing;
     timing.firstMoves = firstMoves;
@@ -346,9 +346,16 @@ F3DTiming timeF3D(const std::string& glbPath, const std::string& folder, int wid
             timing.error = "cannot write " + log;
             return timing;
         }
-        *seconds[run] = runTimed({"f3d", "--resolution", std::to_string(width) + "," + std::to_string(height),
-                                  "--camera-index=0", "--output", folder + "/out.png", "--interaction-test-play=" + log,
-                                  glbPath});
+        std::vector<std::string> command = {"f3d",
+                                            "--resolution",
+                                            std::to_string(width) + "," + std::to_string(height),
+                                            "--camera-index=0",
+                                            "--output",
+                                            folder + "/out.png",
+                                            "--interaction-test-play=" + log};
+        command.insert(command.end(), extraOptions.begin(), extraOptions.end());
+        command.push_back(glbPath);
+        *seconds[run] = runTimed(command);
         if (*seconds[run] < 0.0) {
             timing.error = "f3d did not run or failed";
             return timing;

@@ -62,17 +62,15 @@ struct F3DTiming {
     int firstMoves = 0;
     int secondMoves = 0;
     // (T2 - T1) / (N2 - N1): loading and start-up cancel out.
-    double secondsPerFrame() const
-    {
-        return (secondSeconds - firstSeconds) / double(secondMoves - firstMoves);
-    }
+    double secondsPerFrame() const { return (secondSeconds - firstSeconds) / double(secondMoves - firstMoves); }
 };
 
 // Runs "f3d --resolution W,H --camera-index=0 --output out.png
-// --interaction-test-play=LOG file" twice, with logs of `firstMoves` and
-// `secondMoves` left-drag moves, in `folder`, on the current DISPLAY.
+// --interaction-test-play=LOG [extraOptions] file" twice, with logs of
+// `firstMoves` and `secondMoves` left-drag moves, in `folder`, on the current
+// DISPLAY.
 F3DTiming timeF3D(const std::string& glbPath, const std::string& folder, int width, int height, int firstMoves,
-                  int secondMoves);
+                  int secondMoves, const std::vector<std::string>& extraOptions = {});
 
 // Median of the durations (milliseconds) of `frames` calls of `drawFrame`
 // (given the frame number) after `warmUp` calls.

@@ -1,6 +1,6 @@
 #include "rendering/fx/EdgeHighlightPass.h"
 #include "rendering/shading/oxShader.h"
-#include "rendering/tests/fx/oxTestEffectScene.h"
+#include "rendering/testsupport/oxTestEffectScene.h"
 
 #include "system/testsupport/oxTestLogCapture.h"
 

@@ -1,7 +1,7 @@
 #include "rendering/fx/EdgeHighlightPass.h"
 #include "rendering/fx/SSAOPass.h"
 #include "rendering/fx/SmoothAAPass.h"
-#include "rendering/tests/fx/oxTestEffectScene.h"
+#include "rendering/testsupport/oxTestEffectScene.h"
 
 #include "system/testsupport/oxTestLogCapture.h"
 

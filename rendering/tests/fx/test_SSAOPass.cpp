@@ -1,7 +1,7 @@
 #include "rendering/fx/SSAOPass.h"
 #include "rendering/shading/oxShader.h"
 #include "rendering/targets/FBODescriptor.h"
-#include "rendering/tests/fx/oxTestEffectScene.h"
+#include "rendering/testsupport/oxTestEffectScene.h"
 
 #include "system/testsupport/oxTestLogCapture.h"
 

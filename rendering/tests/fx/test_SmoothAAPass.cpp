@@ -4,8 +4,8 @@
 #include "rendering/passes/oxPassTextures.h"
 #include "rendering/shading/oxShader.h"
 #include "rendering/targets/TextureManager.h"
-#include "rendering/tests/shading/oxTestShippedShaderLibrary.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
+#include "rendering/testsupport/oxTestShippedShaderLibrary.h"
 
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "system/testsupport/oxTestLogCapture.h"

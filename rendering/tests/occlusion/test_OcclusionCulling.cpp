@@ -5,11 +5,11 @@
 #include "rendering/passes/oxPassTextures.h"
 #include "rendering/shading/oxShaderMgr.h"
 #include "rendering/targets/TextureManager.h"
-#include "rendering/tests/shading/oxTestShippedShaderLibrary.h"
 #include "rendering/testsupport/oxTestDeferredTextures.h"
 #include "rendering/testsupport/oxTestGBufferFillPass.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
 #include "rendering/testsupport/oxTestSceneShapes.h"
+#include "rendering/testsupport/oxTestShippedShaderLibrary.h"
 
 #include "scenegraph/animation/oxKeyframeController.h"
 #include "scenegraph/camera/oxCamera.h"

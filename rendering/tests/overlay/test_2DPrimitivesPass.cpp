@@ -1,5 +1,5 @@
 #include "rendering/overlay/ox2DPrimitivesPass.h"
-#include "rendering/tests/fx/oxTestEffectScene.h"
+#include "rendering/testsupport/oxTestEffectScene.h"
 
 #include "scenegraph/geometry/oxDynamic2DGrid.h"
 #include "scenegraph/geometry/oxLine.h"

@@ -7,7 +7,6 @@
 #include "rendering/streaming/oxGPURequestBuilders.h"
 #include "rendering/targets/FrameBufferObject.h"
 #include "rendering/targets/TextureManager.h"
-#include "rendering/tests/shading/oxTestShippedShaderLibrary.h"
 #include "rendering/testsupport/oxTestBRDFPass.h"
 #include "rendering/testsupport/oxTestDeferredPipeline.h"
 #include "rendering/testsupport/oxTestDeferredTextures.h"
@@ -15,6 +14,7 @@
 #include "rendering/testsupport/oxTestGBufferFillPass.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
 #include "rendering/testsupport/oxTestOutTextureConversionPass.h"
+#include "rendering/testsupport/oxTestShippedShaderLibrary.h"
 
 #include "drivers/txtdrivers/oxMaterialDriver.h"
 #include "scenegraph/buffers/oxAttributes.h"

@@ -4,12 +4,12 @@
 #include "rendering/streaming/oxGPURequestBuilders.h"
 #include "rendering/targets/FrameBufferObject.h"
 #include "rendering/targets/TextureManager.h"
-#include "rendering/tests/shading/oxTestShippedShaderLibrary.h"
 #include "rendering/testsupport/oxTestDeferredTextures.h"
 #include "rendering/testsupport/oxTestGBufferFillPass.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
 #include "rendering/testsupport/oxTestOutTextureConversionPass.h"
 #include "rendering/testsupport/oxTestSceneShapes.h"
+#include "rendering/testsupport/oxTestShippedShaderLibrary.h"
 
 #include "drivers/txtdrivers/oxMaterialDriver.h"
 #include "scenegraph/camera/oxCamera.h"

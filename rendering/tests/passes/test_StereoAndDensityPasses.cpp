@@ -2,9 +2,9 @@
 #include "rendering/passes/oxOpenGLPass.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/passes/oxTriangleDensityPass.h"
-#include "rendering/tests/shading/oxTestShippedShaderLibrary.h"
 #include "rendering/testsupport/oxTestGLContext.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
+#include "rendering/testsupport/oxTestShippedShaderLibrary.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/camera/oxCamera.h"

@@ -1,4 +1,4 @@
-#include "rendering/tests/shading/oxTestShippedShaderLibrary.h"
+#include "rendering/testsupport/oxTestShippedShaderLibrary.h"
 
 #include "rendering/device/oxGLPrimitives.h"
 #include "rendering/lighting/oxBRDFIlluminationModel.h"

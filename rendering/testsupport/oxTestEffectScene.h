@@ -1,20 +1,20 @@
 #pragma once
 
-// Shared by the tests of the full-screen effects and the overlay: a small
+// Shared by the tests of the full-screen effects and the overlays: a small
 // deferred frame of generated geometry (G-buffer, fill, BRDF lighting under
 // a white ambient light, conversion to the 8-bit image) with effect passes
 // inserted, drawn with the shipped programs, and the frame read back.
 
-#include "rendering/fx/SSAOPass.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/passes/oxPassTextures.h"
 #include "rendering/passes/oxVisibleLight.h"
 #include "rendering/streaming/oxGPURequestBuilders.h"
 #include "rendering/targets/TextureManager.h"
-#include "rendering/tests/shading/oxTestShippedShaderLibrary.h"
 #include "rendering/testsupport/oxTestDeferredPipeline.h"
 #include "rendering/testsupport/oxTestDeferredTextures.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
+#include "rendering/testsupport/oxTestLayoutSSAOPass.h"
+#include "rendering/testsupport/oxTestShippedShaderLibrary.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/camera/oxCamera.h"
@@ -37,28 +37,6 @@
 #include <vector>
 
 namespace ox::test {
-
-// The occlusion inputs over the three attachments of the test G-buffer: its
-// normals, its specular colours standing in for the instance identifiers
-// (one material: one instance), and the positions.
-class TestLayoutSSAOPass : public FX::SSAOPass {
-public:
-    TestLayoutSSAOPass() : FX::SSAOPass("SSAO") {}
-
-protected:
-    void fetchLightingDataTextures(std::vector<LightingDataSource>& sources) override
-    {
-        oxOpenGLPassRenderingContext* context = getCurrentContext();
-        const int32_t width = context->getViewportWidth();
-        const int32_t height = context->getViewportHeight();
-        TextureManager& pool = *context->mTextureMgr;
-        const char* names[2] = {test::kGBufferNormal, test::kGBufferSpecular};
-        for (std::size_t i = 0; i < 2; ++i)
-            FX::detail::takeNamedTexture(pool, names[i], test::gbufferColorDescription(width, height), sources[i]);
-        FX::detail::takeNamedTexture(pool, kReconstructedDepthName,
-                                     FX::detail::reconstructedDepthDescription(width, height), sources[2]);
-    }
-};
 
 class oxTestEffectScene : public oxTestGLRendererFixture {
 protected:

@@ -1,8 +1,9 @@
 #pragma once
 
-// Shared by the test files that render with the shipped GLSL sources; they
-// are compiled into the library's test program only (OX_SHADER_DIR, the real
-// XML drivers).
+// Shared by the tests and benchmarks that render with the shipped GLSL
+// sources. Header-only: the program including it defines OX_SHADER_DIR and
+// links the real XML drivers (oxTxtDrivers); the test support library itself
+// needs neither.
 
 #include "rendering/device/oxGLPrimitives.h"
 #include "rendering/shading/oxShader.h"

@@ -1,0 +1,2 @@
+// A sibling of the rendering library, below neither.
+#pragma once

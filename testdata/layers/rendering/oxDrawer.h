@@ -1,0 +1,3 @@
+// The rendering library reaching a sibling: reported.
+#pragma once
+#include "drivers/txtdrivers/oxReader.h"

@@ -202,6 +202,10 @@ public:
     static const Quaternion ZERO;
 
 private:
+    // The two axes that follow axis i in cyclic order, for the diagonal
+    // branch of FromRotationMatrix.
+    static constexpr int ms_iNext[3] = {1, 2, 0};
+
     Real m_afTuple[4];
 };
 
@@ -235,7 +239,7 @@ Quaternion<Real>& Quaternion<Real>::FromRotationMatrix(const Matrix3<Real>& rot)
         i = 1;
     if (rot(2, 2) > rot(i, i))
         i = 2;
-    int j = (i + 1) % 3, k = (i + 2) % 3;
+    int j = ms_iNext[i], k = ms_iNext[j];
     Real root = Math<Real>::Sqrt(rot(i, i) - rot(j, j) - rot(k, k) + Real(1));
     Real* q = &m_afTuple[1];
     q[i] = Real(0.5) * root;

@@ -18,35 +18,33 @@ namespace ox::vrml {
 
 namespace {
 
-bool empty(const std::vector<int64_t>* list)
+bool empty(std::span<const int64_t> list)
 {
-    return !list || list->empty();
+    return list.empty();
 }
 
 // Walks an index list in step with coordIndex: one entry per corner, and
 // past the next -1 after every face.
 class IndexCursor {
 public:
-    explicit IndexCursor(const std::vector<int64_t>* list) : mList(empty(list) ? nullptr : list) {}
-    bool inUse() const { return mList != nullptr; }
+    explicit IndexCursor(std::span<const int64_t> list) : mList(list) {}
+    bool inUse() const { return !mList.empty(); }
     int64_t next()
     {
-        if (!mList || mPosition >= mList->size())
+        if (mPosition >= mList.size())
             return -1;
-        return int32_t((*mList)[mPosition++]);
+        return int32_t(mList[mPosition++]);
     }
     void endFace()
     {
-        if (!mList)
-            return;
-        while (mPosition < mList->size() && int32_t((*mList)[mPosition]) != -1)
+        while (mPosition < mList.size() && int32_t(mList[mPosition]) != -1)
             ++mPosition;
-        if (mPosition < mList->size())
+        if (mPosition < mList.size())
             ++mPosition;
     }
 
 private:
-    const std::vector<int64_t>* mList;
+    std::span<const int64_t> mList;
     size_t mPosition = 0;
 };
 
@@ -60,7 +58,7 @@ bool IndexedFaceSetBuilder::readFaces(std::vector<Face>& faces, int64_t& triangl
     largestIndex = std::numeric_limits<int32_t>::min();
     if (!coord || empty(coordIndex))
         return false;
-    faces.reserve(coordIndex->size() / 4 + 1);
+    faces.reserve(coordIndex.size() / 4 + 1);
     Face current;
     bool discarded = false;
     bool anyIndex = false;
@@ -75,7 +73,7 @@ bool IndexedFaceSetBuilder::readFaces(std::vector<Face>& faces, int64_t& triangl
         current = Face();
         discarded = false;
     };
-    for (const int64_t entry : *coordIndex) {
+    for (const int64_t entry : coordIndex) {
         const int32_t v = int32_t(entry);
         if (v == -1) {
             endFace();
@@ -99,26 +97,26 @@ bool IndexedFaceSetBuilder::readFaces(std::vector<Face>& faces, int64_t& triangl
     return anyIndex && largestIndex < coord->GetQuantity();
 }
 
-bool IndexedFaceSetBuilder::consistent(const std::vector<int64_t>* list, int size) const
+bool IndexedFaceSetBuilder::consistent(std::span<const int64_t> list, int size) const
 {
-    if (list->size() != coordIndex->size())
+    if (list.size() != coordIndex.size())
         return false;
-    for (size_t i = 0; i < list->size(); ++i) {
-        const int32_t v = int32_t((*list)[i]);
-        if ((v == -1) != (int32_t((*coordIndex)[i]) == -1) || v >= size)
+    for (size_t i = 0; i < list.size(); ++i) {
+        const int32_t v = int32_t(list[i]);
+        if ((v == -1) != (int32_t(coordIndex[i]) == -1) || v >= size)
             return false;
     }
     return true;
 }
 
-bool IndexedFaceSetBuilder::attributeUsable(int size, const std::vector<int64_t>* list, bool perVertex,
+bool IndexedFaceSetBuilder::attributeUsable(int size, std::span<const int64_t> list, bool perVertex,
                                             size_t faceCount, int32_t largestIndex) const
 {
     if (perVertex)
         return empty(list) ? largestIndex < size : consistent(list, size);
     // One value per face: an index list needs an entry for every face;
     // entries outside the array fall back to the default when filled.
-    return empty(list) ? size_t(size) >= faceCount : list->size() >= faceCount;
+    return empty(list) ? size_t(size) >= faceCount : list.size() >= faceCount;
 }
 
 bool IndexedFaceSetBuilder::normalsUsable(const std::vector<Face>& faces, int32_t largestIndex) const
@@ -182,9 +180,9 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
     if (!index)
         return nullptr;
 
-    IndexCursor normals(useNormals && normalPerVertex ? normalIndex : nullptr);
-    IndexCursor colors(useColors && colorPerVertex ? colorIndex : nullptr);
-    IndexCursor texCoords(useTexCoords ? texCoordIndex : nullptr);
+    IndexCursor normals(useNormals && normalPerVertex ? normalIndex : std::span<const int64_t>());
+    IndexCursor colors(useColors && colorPerVertex ? colorIndex : std::span<const int64_t>());
+    IndexCursor texCoords(useTexCoords ? texCoordIndex : std::span<const int64_t>());
     std::vector<CornerKey> keys;
     keys.reserve(cornerCount);
     // First corner of each face that has triangles, for the per-face values.
@@ -247,7 +245,7 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
 
     // Per-face values: each face adds its value to its distinct vertices,
     // which end with the mean of the faces that share them.
-    auto fillPerFace = [&](const oxTSharedArray<Wm4::Vector3<float>>& array, const std::vector<int64_t>* list,
+    auto fillPerFace = [&](const oxTSharedArray<Wm4::Vector3<float>>& array, std::span<const int64_t> list,
                            const Wm4::Vector3<float>& fallback, auto&& target) {
         std::vector<Wm4::Vector3<float>> sums(static_cast<size_t>(vertexCount));
         std::vector<int> counts(static_cast<size_t>(vertexCount), 0);
@@ -256,7 +254,7 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
                 continue;
             int64_t at = int64_t(f);
             if (!empty(list))
-                at = f < list->size() ? int32_t((*list)[f]) : -1;
+                at = f < list.size() ? int32_t(list[f]) : -1;
             const Wm4::Vector3<float> value =
                 at >= 0 && at < array.GetQuantity() ? array.GetData()[at] : fallback;
             const int64_t first = faceCorner[f];

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <span>
 #include <vector>
 
 namespace ox {
@@ -59,17 +60,17 @@ public:
     oxTSharedArray<Wm4::Vector3<float>>* coord = nullptr;
     oxTSharedArray<Wm4::Vector3<float>>* normal = nullptr;
     oxTSharedArray<Wm4::Vector2<float>>* texCoord = nullptr;
-    const std::vector<int64_t>* colorIndex = nullptr;
-    const std::vector<int64_t>* coordIndex = nullptr;
-    const std::vector<int64_t>* normalIndex = nullptr;
-    const std::vector<int64_t>* texCoordIndex = nullptr;
+    std::span<const int64_t> colorIndex;
+    std::span<const int64_t> coordIndex;
+    std::span<const int64_t> normalIndex;
+    std::span<const int64_t> texCoordIndex;
     bool colorPerVertex = true;
     bool normalPerVertex = true;
 
 private:
     // Same length as coordIndex, -1 exactly where it has one, entries below size.
-    bool consistent(const std::vector<int64_t>* list, int size) const;
-    bool attributeUsable(int size, const std::vector<int64_t>* list, bool perVertex, size_t faceCount,
+    bool consistent(std::span<const int64_t> list, int size) const;
+    bool attributeUsable(int size, std::span<const int64_t> list, bool perVertex, size_t faceCount,
                          int32_t largestIndex) const;
 };
 

@@ -26,10 +26,10 @@ bool UnifiedParser::readFloats(const tNodeBodyElement& value, float* out, size_t
     return true;
 }
 
-const std::vector<int64_t>* UnifiedParser::readIntegers(const tNodeBodyElement& value)
+std::span<const int64_t> UnifiedParser::readIntegers(const tNodeBodyElement& value)
 {
     const tNumericArrayElement* numbers = readNumbers(value);
-    return numbers && numbers->isInteger ? &numbers->integers : nullptr;
+    return numbers && numbers->isInteger ? std::span<const int64_t>(numbers->integers) : std::span<const int64_t>();
 }
 
 const tBoolElement* UnifiedParser::readBool(const tNodeBodyElement& value)

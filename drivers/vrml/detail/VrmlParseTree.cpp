@@ -17,7 +17,6 @@ void tNumericArrayElement::appendReal(float value)
         for (const int64_t integer : integers)
             floats.push_back(float(integer));
         integers.clear();
-        integers.shrink_to_fit();
         isInteger = false;
     }
     floats.push_back(value);

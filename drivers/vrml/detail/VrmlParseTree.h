@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/vrml/detail/VrmlNodeItems.h"
+#include "drivers/vrml/detail/VrmlNumberArray.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,8 +50,8 @@ struct tNumericArrayElement : tNodeBodyElement {
     // Entry i as a float, whatever the mode.
     float asFloat(size_t i) const { return isInteger ? float(integers[i]) : floats[i]; }
 
-    std::vector<float> floats;
-    std::vector<int64_t> integers;
+    VrmlNumberArray<float> floats;
+    VrmlNumberArray<int64_t> integers;
     bool isInteger = true;
 };
 

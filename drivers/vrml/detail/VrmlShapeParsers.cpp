@@ -277,7 +277,7 @@ void IndexedFaceSetParser::reset()
 {
     color = coord = normal = nullptr;
     texCoord = nullptr;
-    colorIndex = coordIndex = normalIndex = texCoordIndex = nullptr;
+    colorIndex = coordIndex = normalIndex = texCoordIndex = {};
     colorPerVertex = normalPerVertex = true;
 }
 
@@ -292,7 +292,7 @@ std::unique_ptr<tNodeItem> IndexedFaceSetParser::build(const VrmlTokenLocation& 
     std::vector<Face> faces;
     int64_t triangles = 0;
     int32_t largest = 0;
-    if (coord && coordIndex && !coordIndex->empty() && readFaces(faces, triangles, largest, location)) {
+    if (coord && !coordIndex.empty() && readFaces(faces, triangles, largest, location)) {
         const bool useNormals = normal && normalsUsable(faces, largest);
         const bool useColors = color && colorsUsable(faces, largest);
         const bool useTexCoords = texCoord && texCoordsUsable(largest);

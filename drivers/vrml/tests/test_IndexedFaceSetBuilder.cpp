@@ -38,7 +38,7 @@ public:
     FaceSet(int pointCount, std::vector<int64_t> indices) : mPoints(points(pointCount)), mCoordIndex(std::move(indices))
     {
         coord = mPoints.get();
-        coordIndex = &mCoordIndex;
+        coordIndex = mCoordIndex;
     }
     void addErrorMessage(int64_t kind, int64_t line, const std::string& text) override
     {
@@ -124,7 +124,7 @@ TEST(IndexedFaceSetBuilder, NormalIndicesSplitVerticesAndPerFaceNormalsAverage)
         const auto normals = vectors({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}});
         const std::vector<int64_t> normalIndex = {0, 1, 2, -1, 3, 4, 5, -1};
         set.normal = normals.get();
-        set.normalIndex = &normalIndex;
+        set.normalIndex = normalIndex;
         const auto geometry = set.build();
         ASSERT_TRUE(geometry);
         EXPECT_EQ(geometry->getVertexBuffer()->GetVertexQuantity(), 6);
@@ -170,8 +170,8 @@ TEST(IndexedFaceSetBuilder, UnusableAttributesAreLeftOut)
         set.normal = normals.get();
         set.color = colors.get();
         set.colorPerVertex = row.colorPerVertex;
-        set.normalIndex = &row.normalIndex;
-        set.colorIndex = &row.colorIndex;
+        set.normalIndex = row.normalIndex;
+        set.colorIndex = row.colorIndex;
         std::vector<IndexedFaceSetBuilder::Face> faces;
         int64_t triangles = 0;
         int32_t largest = 0;

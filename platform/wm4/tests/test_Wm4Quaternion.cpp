@@ -72,6 +72,29 @@ TEST(Wm4Quaternion, RotationMatrixRoundTrip)
     }
 }
 
+// A trace of 0 or less takes the largest diagonal entry's component
+// positive and the other two from the cyclic axis order; files written from
+// these quaternions depend on their exact signs.
+TEST(Wm4Quaternion, DiagonalBranchGivesExactComponents)
+{
+    struct Row {
+        const char* name;
+        Matrix3d rot;
+        Quaterniond expected;
+    };
+    const Row rows[] = {
+        {"x to y to z, a third of a turn", Matrix3d(0, 0, 1, 1, 0, 0, 0, 1, 0), Quaterniond(0.5, 0.5, 0.5, 0.5)},
+        {"x to z to y, its inverse", Matrix3d(0, 1, 0, 0, 0, 1, 1, 0, 0), Quaterniond(-0.5, 0.5, 0.5, 0.5)},
+        {"half turn about y", Matrix3d(-1, 0, 0, 0, 1, 0, 0, 0, -1), Quaterniond(0, 0, 1, 0)},
+        {"half turn about z", Matrix3d(-1, 0, 0, 0, -1, 0, 0, 0, 1), Quaterniond(0, 0, 0, 1)},
+    };
+    for (const Row& row : rows) {
+        Quaterniond q(row.rot);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(q[c], row.expected[c]) << "case " << row.name << ", component " << c;
+    }
+}
+
 TEST(Wm4Quaternion, AxisAngleMatchesMatrix3)
 {
     Vector3d axis(1, 2, 2);

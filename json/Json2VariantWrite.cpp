@@ -1,11 +1,12 @@
 #include "json/Json2Variant.h"
 #include "json/JsonStreamer.h"
 #include "json/oxIoDeviceByteContainer.h"
+#include "json/detail/oxJsonSizeBound.h"
 
 #include "system/oxIoDeviceStdStreamProxy.h"
 
 #include <ostream>
-#include <vector>
+#include <string>
 
 namespace ox::json {
 
@@ -29,26 +30,34 @@ bool Json2Variant::Convert(const ListImpl& list, oxIoDevice* device, bool pretty
     return streamer.isStreamOk();
 }
 
-bool Json2Variant::Convert(const MapImpl& map, std::string& out, bool pretty)
+namespace {
+
+// Written straight into the caller's string, reserved up front for the whole
+// text: no intermediate buffer, no copy and no regrowth, so every byte of the
+// text is written once into memory touched once. A failed writer leaves the
+// string empty, as if the bytes had never reached it.
+template <class Tree>
+bool writeToString(const Tree& tree, std::string& out, bool pretty)
 {
     out.clear();
-    std::vector<char> bytes;
-    oxIoDeviceByteContainer<std::vector<char>> device(bytes);
-    const bool ok = Convert(map, &device, pretty);
-    if (ok)
-        out.assign(bytes.begin(), bytes.end());
+    out.reserve(detail::jsonTextSizeBound(tree, pretty));
+    oxIoDeviceByteContainer<std::string> device(out);
+    const bool ok = Json2Variant::Convert(tree, &device, pretty);
+    if (!ok)
+        out.clear();
     return ok;
+}
+
+} // namespace
+
+bool Json2Variant::Convert(const MapImpl& map, std::string& out, bool pretty)
+{
+    return writeToString(map, out, pretty);
 }
 
 bool Json2Variant::Convert(const ListImpl& list, std::string& out, bool pretty)
 {
-    out.clear();
-    std::vector<char> bytes;
-    oxIoDeviceByteContainer<std::vector<char>> device(bytes);
-    const bool ok = Convert(list, &device, pretty);
-    if (ok)
-        out.assign(bytes.begin(), bytes.end());
-    return ok;
+    return writeToString(list, out, pretty);
 }
 
 } // namespace ox::json

@@ -129,15 +129,21 @@ void JsonStreamer::writeBool(bool value)
         writeBytes("false", 5);
 }
 
-void JsonStreamer::writeInteger(int64_t value)
+template <class Number>
+void JsonStreamer::writeNumber(Number value)
 {
     if (mFailed)
         return;
-    // Formatted straight into the buffer.
+    // Formatted straight into the buffer; for a double the shortest text that reads back the same.
     if (kBufferSize - mBuffered < kNumberRoom)
         flush();
     const auto result = std::to_chars(mBuffer + mBuffered, mBuffer + kBufferSize, value);
     mBuffered = static_cast<size_t>(result.ptr - mBuffer);
+}
+
+void JsonStreamer::writeInteger(int64_t value)
+{
+    writeNumber(value);
 }
 
 void JsonStreamer::writeReal(double value)
@@ -154,13 +160,7 @@ void JsonStreamer::writeReal(double value)
             writeBytes("-1.79769e+308", 13);
         return;
     }
-    if (mFailed)
-        return;
-    // The shortest text that reads back as the same double, straight into the buffer.
-    if (kBufferSize - mBuffered < kNumberRoom)
-        flush();
-    const auto result = std::to_chars(mBuffer + mBuffered, mBuffer + kBufferSize, value);
-    mBuffered = static_cast<size_t>(result.ptr - mBuffer);
+    writeNumber(value);
 }
 
 void JsonStreamer::objectOpen()

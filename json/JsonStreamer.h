@@ -134,6 +134,8 @@ private:
     void writeText(const char* text, size_t length);
     // The same for text already checked.
     void writeCheckedText(const char* text, size_t length);
+    template <class Number>
+    void writeNumber(Number value);
     void writeInteger(int64_t value);
     void writeReal(double value);
     void writeValue(const oxVariant& value);

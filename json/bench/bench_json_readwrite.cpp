@@ -8,8 +8,8 @@
 //   write       an oxVariant tree to compact text against nlohmann-json's dump
 //               of the same tree (RapidJSON's writer over its document is shown
 //               as well).
-// Each figure is the best of three runs, the contenders taking turns; ratios
-// are ours over the anchor.
+// Each figure is the best of three runs in processor time, the contenders
+// taking turns; ratios are ours over the anchor.
 #include "json/Json2Variant.h"
 #include "json/detail/oxJsonParser.h"
 
@@ -20,8 +20,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -89,8 +89,18 @@ struct Contender {
     std::function<void()> work;
 };
 
-// Best wall-clock milliseconds of three runs of each contender. The runs take
-// turns (and the order flips each round), so that a change of load on a shared
+// Milliseconds of processor time of this process (user and system, page
+// faults included): every contender runs on this one thread, and unlike the
+// wall clock it does not count the time a shared machine gives to others.
+double processMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Best of three runs of each contender, in processor time. The runs take turns
+// (and the order flips each round), so that a change of load on a shared
 // machine falls on both sides of a ratio alike.
 std::vector<double> bestOfThree(const std::vector<Contender>& contenders)
 {
@@ -99,10 +109,9 @@ std::vector<double> bestOfThree(const std::vector<Contender>& contenders)
         for (size_t turn = 0; turn < contenders.size(); ++turn) {
             const size_t index = run % 2 == 0 ? turn : contenders.size() - 1 - turn;
             contenders[index].setup();
-            const auto start = std::chrono::steady_clock::now();
+            const double start = processMillis();
             contenders[index].work();
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const double ms = processMillis() - start;
             best[index] = ms < best[index] ? ms : best[index];
         }
     }

@@ -11,6 +11,7 @@
 // float rounding); overlapping pairs must both answer 0.
 // Counters: ms per operation and our time over FCL's ("*_ratio"; goals:
 // search within 2x, request within 3x).
+#include "measure/bench/oxMeasureBenchSupport.h"
 #include "measure/cache/detail/oxMeasureWork.h"
 #include "measure/cache/oxMeasureCache.h"
 #include "measure/distance/oxMinimumDistance.h"
@@ -20,14 +21,12 @@
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
-#include "scenegraph/core/oxSceneGraph.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcl/fcl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -36,12 +35,7 @@
 namespace {
 
 using Vec3 = Wm4::Vector3<float>;
-using Clock = std::chrono::steady_clock;
-
-struct LibraryGuard {
-    LibraryGuard() { ox::initializeOxSceneGraph(); }
-    ~LibraryGuard() { ox::terminateOxSceneGraph(); }
-};
+using ox::bench::millis;
 
 struct Shape {
     ox::oxPointer<ox::oxVertexBuffer> vertices;
@@ -160,18 +154,9 @@ double fclDistance(const std::shared_ptr<fcl::BVHModel<fcl::OBBRSSd>>& a,
     return std::max(0.0, result.min_distance);
 }
 
-template <class F>
-double millis(F&& f, int repeats)
-{
-    const auto start = Clock::now();
-    for (int i = 0; i < repeats; ++i)
-        f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / repeats;
-}
-
 void BM_Distance(benchmark::State& state)
 {
-    static LibraryGuard guard;
+    static ox::bench::SceneGraphGuard guard;
     const unsigned triangles = unsigned(state.range(0));
     const long kind = state.range(1); // 0 sphere, 1 torus, 2 gear
     const float gapFactor = float(state.range(2)) / 10.0f; // in units of the shape size; negative: overlap

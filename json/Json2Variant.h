@@ -14,11 +14,6 @@ class oxIoDevice;
 
 namespace ox::json {
 
-namespace detail {
-class JsonValue;
-struct JsonNode;
-} // namespace detail
-
 // Conversions between JSON text and variant trees. Reading gives true only for
 // text whose top-level value is of the asked kind (an object for a map, an
 // array for a list); on false the output is left empty. Numbers that are whole
@@ -51,8 +46,6 @@ public:
 
 private:
     static bool Convert(const char* text, size_t length, oxVariant& value);
-    static bool JsonValueToVariant(detail::JsonValue value, oxVariant& out);
-    static bool ParseJsonNode(detail::JsonNode* first, MapImpl& map);
 };
 
 } // namespace ox::json

@@ -1,11 +1,15 @@
 #include "json/Json2Variant.h"
 #include "json/JsonStreamer.h"
 #include "json/oxIoDeviceByteContainer.h"
+#include "json/detail/oxJsonSizeBound.h"
 
 #include "system/oxIoDeviceStdStreamProxy.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <ostream>
-#include <vector>
+#include <string>
 
 namespace ox::json {
 
@@ -29,26 +33,50 @@ bool Json2Variant::Convert(const ListImpl& list, oxIoDevice* device, bool pretty
     return streamer.isStreamOk();
 }
 
-bool Json2Variant::Convert(const MapImpl& map, std::string& out, bool pretty)
+namespace {
+
+// A text of many megabytes is asked to live on huge pages (where the kernel
+// grants them on request): writing it then takes a page fault per 2 MiB
+// instead of one per 4 KiB, which on virtual machines costs more than the
+// formatting itself. Only whole huge pages inside the buffer are advised.
+void adviseHugePages(const char* data, size_t size)
+{
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    if (size < 4 * kHugePage)
+        return;
+    const auto first = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto last = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
+    if (last > first)
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Written straight into the caller's string, reserved up front for the whole
+// text: no intermediate buffer, no copy and no regrowth, so every byte of the
+// text is written once into memory touched once. A failed writer leaves the
+// string empty, as if the bytes had never reached it.
+template <class Tree>
+bool writeToString(const Tree& tree, std::string& out, bool pretty)
 {
     out.clear();
-    std::vector<char> bytes;
-    oxIoDeviceByteContainer<std::vector<char>> device(bytes);
-    const bool ok = Convert(map, &device, pretty);
-    if (ok)
-        out.assign(bytes.begin(), bytes.end());
+    out.reserve(detail::jsonTextSizeBound(tree, pretty));
+    adviseHugePages(out.data(), out.capacity());
+    oxIoDeviceByteContainer<std::string> device(out);
+    const bool ok = Json2Variant::Convert(tree, &device, pretty);
+    if (!ok)
+        out.clear();
     return ok;
+}
+
+} // namespace
+
+bool Json2Variant::Convert(const MapImpl& map, std::string& out, bool pretty)
+{
+    return writeToString(map, out, pretty);
 }
 
 bool Json2Variant::Convert(const ListImpl& list, std::string& out, bool pretty)
 {
-    out.clear();
-    std::vector<char> bytes;
-    oxIoDeviceByteContainer<std::vector<char>> device(bytes);
-    const bool ok = Convert(list, &device, pretty);
-    if (ok)
-        out.assign(bytes.begin(), bytes.end());
-    return ok;
+    return writeToString(list, out, pretty);
 }
 
 } // namespace ox::json

@@ -13,16 +13,28 @@ namespace ox::json {
 
 namespace {
 
-using VectorDevice = oxIoDeviceByteContainer<std::vector<char>>;
+using detail::isValidUtf8;
 
 constexpr size_t kReservedLevels = 64;
-
-bool isValidUtf8(const char* text, size_t length)
-{
-    return utf8::find_invalid(text, text + length) == text + length;
-}
+// More than the longest integer or shortest double text.
+constexpr size_t kNumberRoom = 32;
 
 } // namespace
+
+class JsonStreamer::Batch {
+public:
+    explicit Batch(JsonStreamer& streamer) : mStreamer(streamer) { ++mStreamer.mBatchDepth; }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch()
+    {
+        if (--mStreamer.mBatchDepth == 0)
+            mStreamer.flush();
+    }
+
+private:
+    JsonStreamer& mStreamer;
+};
 
 JsonStreamer::JsonStreamer(oxIoDevice* device, bool pretty)
 {
@@ -34,10 +46,8 @@ JsonStreamer::~JsonStreamer() = default;
 
 void JsonStreamer::setDevice(oxIoDevice* device, bool pretty)
 {
+    flush();
     mDevice = device;
-    mDirect = nullptr;
-    if (auto* container = dynamic_cast<VectorDevice*>(device))
-        mDirect = &container->container();
     mPretty = pretty;
     mFailed = device == nullptr;
 }
@@ -49,24 +59,25 @@ JsonStreamer::LevelType JsonStreamer::getCurrentLevelType() const
     return mLevels.back().type;
 }
 
-void JsonStreamer::writeBytes(const char* data, size_t length)
+void JsonStreamer::flush()
 {
-    if (mFailed || length == 0)
-        return;
-    if (mDirect)
-        static_cast<VectorDevice*>(mDevice)->VectorDevice::writeBytes(data, length);
-    else
+    // Also after a failure: what was written before it still reaches the device.
+    if (mBuffered != 0) {
+        writeToDevice(mBuffer, mBuffered);
+        mBuffered = 0;
+    }
+}
+
+void JsonStreamer::writeToDevice(const char* data, size_t length)
+{
+    if (mDevice)
         mDevice->writeBytes(data, length);
 }
 
 void JsonStreamer::writeAsciiChar(char c)
 {
-    if (mFailed)
-        return;
-    if (mDirect)
-        static_cast<VectorDevice*>(mDevice)->put(c);
-    else
-        mDevice->writeBytes(&c, 1);
+    const Batch batch(*this);
+    put(c);
 }
 
 void JsonStreamer::writeTabs(size_t count)
@@ -87,34 +98,52 @@ void JsonStreamer::writeText(const char* text, size_t length)
         mFailed = true;
         return;
     }
-    writeAsciiChar('"');
-    detail::escapeJson(text, length, [this](const char* data, size_t n) { writeBytes(data, n); });
-    writeAsciiChar('"');
+    writeCheckedText(text, length);
+}
+
+void JsonStreamer::writeCheckedText(const char* text, size_t length)
+{
+    put('"');
+    detail::escapeValidJson(text, length, [this](const char* data, size_t n) { writeBytes(data, n); });
+    put('"');
 }
 
 void JsonStreamer::writeString(const std::string& text)
 {
+    const Batch batch(*this);
     writeText(text.data(), text.size());
 }
 
 void JsonStreamer::writeString(const char* text)
 {
+    const Batch batch(*this);
     writeText(text ? text : "", text ? std::strlen(text) : 0);
 }
 
 void JsonStreamer::writeBool(bool value)
 {
+    const Batch batch(*this);
     if (value)
         writeBytes("true", 4);
     else
         writeBytes("false", 5);
 }
 
+template <class Number>
+void JsonStreamer::writeNumber(Number value)
+{
+    if (mFailed)
+        return;
+    // Formatted straight into the buffer; for a double the shortest text that reads back the same.
+    if (kBufferSize - mBuffered < kNumberRoom)
+        flush();
+    const auto result = std::to_chars(mBuffer + mBuffered, mBuffer + kBufferSize, value);
+    mBuffered = static_cast<size_t>(result.ptr - mBuffer);
+}
+
 void JsonStreamer::writeInteger(int64_t value)
 {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    writeBytes(buffer, static_cast<size_t>(result.ptr - buffer));
+    writeNumber(value);
 }
 
 void JsonStreamer::writeReal(double value)
@@ -131,17 +160,14 @@ void JsonStreamer::writeReal(double value)
             writeBytes("-1.79769e+308", 13);
         return;
     }
-    // The shortest text that reads back as the same double.
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    writeBytes(buffer, static_cast<size_t>(result.ptr - buffer));
+    writeNumber(value);
 }
 
 void JsonStreamer::objectOpen()
 {
-    writeAsciiChar('{');
+    put('{');
     if (mPretty) {
-        writeAsciiChar('\n');
+        put('\n');
         writeTabs(mLevels.size() + 1);
     }
 }
@@ -149,10 +175,10 @@ void JsonStreamer::objectOpen()
 void JsonStreamer::objectClose()
 {
     if (mPretty) {
-        writeAsciiChar('\n');
+        put('\n');
         writeTabs(mLevels.empty() ? 0 : mLevels.size() - 1);
     }
-    writeAsciiChar('}');
+    put('}');
 }
 
 bool JsonStreamer::expect(LevelType type)
@@ -170,13 +196,13 @@ void JsonStreamer::prefix()
 {
     LvlCtx& level = mLevels.back();
     if (level.count != 0) {
-        writeAsciiChar(',');
+        put(',');
         if (mPretty) {
             if (level.type == Object) {
-                writeAsciiChar('\n');
+                put('\n');
                 writeTabs(mLevels.size());
             } else {
-                writeAsciiChar(' ');
+                put(' ');
             }
         }
     }
@@ -215,11 +241,11 @@ void JsonStreamer::writeNestedMap(const oxVariant::oxVariantMapImpl& map)
 
 void JsonStreamer::writeKey(const std::string& key)
 {
-    writeString(key);
+    writeCheckedText(key.data(), key.size());
     if (mPretty)
         writeBytes(" : ", 3);
     else
-        writeAsciiChar(':');
+        put(':');
 }
 
 bool JsonStreamer::begin(LevelType type)
@@ -231,10 +257,13 @@ bool JsonStreamer::begin(LevelType type)
         return false;
     // Written before the failed flag is reset, so a failed streamer must let it through.
     mFailed = false;
-    if (type == Array)
-        writeAsciiChar('[');
-    else
-        objectOpen();
+    {
+        const Batch batch(*this);
+        if (type == Array)
+            put('[');
+        else
+            objectOpen();
+    }
     mLevels.push_back({type, 0});
     mFailed = !mDevice->good();
     return !mFailed;
@@ -248,40 +277,47 @@ bool JsonStreamer::end()
         mFailed = true;
         return false;
     }
-    if (mLevels.back().type == Object)
-        objectClose();
-    else
-        writeAsciiChar(']');
+    {
+        const Batch batch(*this);
+        if (mLevels.back().type == Object)
+            objectClose();
+        else
+            put(']');
+    }
     mLevels.pop_back();
     return mDevice->good();
 }
 
 void JsonStreamer::arrayBegin()
 {
+    const Batch batch(*this);
     if (!beginElement())
         return;
-    writeAsciiChar('[');
+    put('[');
     mLevels.push_back({Array, 0});
 }
 
 void JsonStreamer::arrayBegin(const std::string& key)
 {
+    const Batch batch(*this);
     if (!beginField(key))
         return;
-    writeAsciiChar('[');
+    put('[');
     mLevels.push_back({Array, 0});
 }
 
 void JsonStreamer::arrayEnd()
 {
+    const Batch batch(*this);
     if (!expect(Array))
         return;
-    writeAsciiChar(']');
+    put(']');
     mLevels.pop_back();
 }
 
 void JsonStreamer::arrayObjectBegin()
 {
+    const Batch batch(*this);
     if (!beginElement())
         return;
     objectOpen();
@@ -290,6 +326,7 @@ void JsonStreamer::arrayObjectBegin()
 
 void JsonStreamer::arrayObjectEnd()
 {
+    const Batch batch(*this);
     if (!expect(Object))
         return;
     objectClose();
@@ -300,6 +337,7 @@ void JsonStreamer::arrayObjectEnd()
 
 void JsonStreamer::fieldObjectBegin(const std::string& key)
 {
+    const Batch batch(*this);
     if (!beginField(key))
         return;
     objectOpen();
@@ -308,6 +346,7 @@ void JsonStreamer::fieldObjectBegin(const std::string& key)
 
 void JsonStreamer::fieldObjectEnd()
 {
+    const Batch batch(*this);
     if (!expect(Object))
         return;
     objectClose();
@@ -318,6 +357,7 @@ void JsonStreamer::fieldObjectEnd()
 
 void JsonStreamer::arrayNull()
 {
+    const Batch batch(*this);
     if (!beginElement())
         return;
     writeBytes("null", 4);
@@ -325,6 +365,7 @@ void JsonStreamer::arrayNull()
 
 void JsonStreamer::arrayBool(bool value)
 {
+    const Batch batch(*this);
     if (!beginElement())
         return;
     writeBool(value);
@@ -332,6 +373,7 @@ void JsonStreamer::arrayBool(bool value)
 
 void JsonStreamer::arrayString(const char* text, size_t length)
 {
+    const Batch batch(*this);
     if (!expect(Array))
         return;
     if (length == 0)
@@ -341,7 +383,7 @@ void JsonStreamer::arrayString(const char* text, size_t length)
         return;
     }
     prefix();
-    writeText(text ? text : "", length);
+    writeCheckedText(text ? text : "", length);
 }
 
 void JsonStreamer::arrayString(const std::string& text)
@@ -351,6 +393,7 @@ void JsonStreamer::arrayString(const std::string& text)
 
 void JsonStreamer::arrayVariant(const oxVariant& value)
 {
+    const Batch batch(*this);
     if (!beginElement())
         return;
     writeValue(value);
@@ -358,6 +401,7 @@ void JsonStreamer::arrayVariant(const oxVariant& value)
 
 void JsonStreamer::arrayVariant(const oxVariant::oxVariantMapImpl& map)
 {
+    const Batch batch(*this);
     if (!beginElement())
         return;
     writeNestedMap(map);
@@ -365,6 +409,7 @@ void JsonStreamer::arrayVariant(const oxVariant::oxVariantMapImpl& map)
 
 void JsonStreamer::fieldNull(const std::string& key)
 {
+    const Batch batch(*this);
     if (!beginField(key))
         return;
     writeBytes("null", 4);
@@ -372,6 +417,7 @@ void JsonStreamer::fieldNull(const std::string& key)
 
 void JsonStreamer::fieldBool(const std::string& key, bool value)
 {
+    const Batch batch(*this);
     if (!beginField(key))
         return;
     writeBool(value);
@@ -379,6 +425,7 @@ void JsonStreamer::fieldBool(const std::string& key, bool value)
 
 void JsonStreamer::fieldString(const std::string& key, const char* text, size_t length)
 {
+    const Batch batch(*this);
     if (!expect(Object))
         return;
     if (length == 0)
@@ -390,7 +437,7 @@ void JsonStreamer::fieldString(const std::string& key, const char* text, size_t 
     }
     prefix();
     writeKey(key);
-    writeText(text ? text : "", length);
+    writeCheckedText(text ? text : "", length);
 }
 
 void JsonStreamer::fieldString(const std::string& key, const std::string& value)
@@ -400,6 +447,7 @@ void JsonStreamer::fieldString(const std::string& key, const std::string& value)
 
 void JsonStreamer::fieldVariant(const std::string& key, const oxVariant& value)
 {
+    const Batch batch(*this);
     if (!beginField(key))
         return;
     writeValue(value);
@@ -407,6 +455,7 @@ void JsonStreamer::fieldVariant(const std::string& key, const oxVariant& value)
 
 void JsonStreamer::fieldVariant(const std::string& key, const oxVariant::oxVariantMapImpl& map)
 {
+    const Batch batch(*this);
     if (!beginField(key))
         return;
     writeNestedMap(map);
@@ -414,6 +463,7 @@ void JsonStreamer::fieldVariant(const std::string& key, const oxVariant::oxVaria
 
 void JsonStreamer::fieldWriteRawJson(const std::string& text)
 {
+    const Batch batch(*this);
     if (!expect(Object))
         return;
     prefix();
@@ -426,6 +476,7 @@ void JsonStreamer::writeRawData(const char* data, size_t length)
         return;
     if (length == 0)
         length = std::strlen(data);
+    flush();
     if (length != 0)
         mDevice->writeBytes(data, length);
 }
@@ -449,20 +500,20 @@ void JsonStreamer::writeValue(const oxVariant& value)
         writeBool(value.toBool());
         break;
     case oxVariant::STRINGLIST:
-        writeAsciiChar('[');
+        put('[');
         mLevels.push_back({Array, 0});
         StreamStringList(*this, value.getStringList());
-        writeAsciiChar(']');
+        put(']');
         mLevels.pop_back();
         break;
     case oxVariant::MAP:
         writeNestedMap(value.getMap());
         break;
     case oxVariant::LIST:
-        writeAsciiChar('[');
+        put('[');
         mLevels.push_back({Array, 0});
         StreamVariantList(*this, value.getList());
-        writeAsciiChar(']');
+        put(']');
         mLevels.pop_back();
         break;
     default: {
@@ -480,6 +531,7 @@ void JsonStreamer::writeValue(const oxVariant& value)
 
 void JsonStreamer::StreamVariantMap(JsonStreamer& streamer, const oxVariant::oxVariantMapImpl& map)
 {
+    const Batch batch(streamer);
     for (const auto& [key, value] : map) {
         if (streamer.mFailed)
             return;
@@ -489,6 +541,7 @@ void JsonStreamer::StreamVariantMap(JsonStreamer& streamer, const oxVariant::oxV
 
 void JsonStreamer::StreamVariantList(JsonStreamer& streamer, const oxVariant::oxVariantListImpl& list)
 {
+    const Batch batch(streamer);
     for (const oxVariant& value : list) {
         if (streamer.mFailed)
             return;
@@ -498,6 +551,7 @@ void JsonStreamer::StreamVariantList(JsonStreamer& streamer, const oxVariant::ox
 
 void JsonStreamer::StreamStringList(JsonStreamer& streamer, const std::vector<std::string>& list)
 {
+    const Batch batch(streamer);
     for (const std::string& text : list) {
         if (streamer.mFailed)
             return;

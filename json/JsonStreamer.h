@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ namespace ox::json {
 
 // Writes JSON straight to a device while the caller walks its data: begin(),
 // fields in objects and elements in arrays, nested levels, end(). Only the
-// stack of open levels is kept. Misuse (a field in an array, an element in an
+// stack of open levels is kept, and the bytes of the call under way: every
+// public operation has handed all its bytes to the device when it returns. Misuse (a field in an array, an element in an
 // object, an unbalanced close) or invalid UTF-8 in a key or string puts the
 // streamer in a failed state in which it writes nothing more; nothing throws.
 // Compact mode writes no white space; pretty mode writes one object member per
@@ -99,10 +101,41 @@ private:
     bool beginField(const std::string& key);
     // Checks the level, then writes the comma.
     bool beginElement();
+    // Quote, escaped key, quote, separator; the key is already checked.
     void writeKey(const std::string& key);
     void writeNestedMap(const oxVariant::oxVariantMapImpl& map);
-    void writeBytes(const char* data, size_t length);
+    // Buffered output; a failed streamer takes nothing.
+    void writeBytes(const char* data, size_t length)
+    {
+        if (mFailed || length == 0)
+            return;
+        if (length > kBufferSize - mBuffered) {
+            flush();
+            if (length >= kBufferSize) {
+                writeToDevice(data, length);
+                return;
+            }
+        }
+        std::memcpy(mBuffer + mBuffered, data, length);
+        mBuffered += length;
+    }
+    void put(char c)
+    {
+        if (mFailed)
+            return;
+        if (mBuffered == kBufferSize)
+            flush();
+        mBuffer[mBuffered++] = c;
+    }
+    // Hands the buffered bytes to the device.
+    void flush();
+    void writeToDevice(const char* data, size_t length);
+    // Quote, escaped text, quote; invalid UTF-8 fails the streamer and writes nothing.
     void writeText(const char* text, size_t length);
+    // The same for text already checked.
+    void writeCheckedText(const char* text, size_t length);
+    template <class Number>
+    void writeNumber(Number value);
     void writeInteger(int64_t value);
     void writeReal(double value);
     void writeValue(const oxVariant& value);
@@ -110,10 +143,17 @@ private:
     void objectOpen();
     void objectClose();
 
+    // Held by every public operation; the outermost one flushes when it returns.
+    class Batch;
+
+    static constexpr size_t kBufferSize = 4096;
+
     std::vector<LvlCtx> mLevels;
     oxIoDevice* mDevice = nullptr;
-    // Set when the device is a byte container over a vector: bytes are appended without a virtual call.
-    std::vector<char>* mDirect = nullptr;
+    // One virtual call per buffer, not per token.
+    char mBuffer[kBufferSize];
+    size_t mBuffered = 0;
+    int mBatchDepth = 0;
     bool mFailed = true;
     bool mPretty = false;
 };

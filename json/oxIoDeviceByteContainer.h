@@ -35,9 +35,17 @@ public:
     {
         if (count == 0)
             return 0;
-        if (mContainer.size() < mWritePos + count)
-            mContainer.resize(mWritePos + count);
-        std::memcpy(mContainer.data() + mWritePos, src, count);
+        if (mWritePos == mContainer.size()) {
+            // Appending: no zero fill before the copy, and the container grows geometrically.
+            if constexpr (requires { mContainer.append(src, count); })
+                mContainer.append(src, count);
+            else
+                mContainer.insert(mContainer.end(), src, src + count);
+        } else {
+            if (mContainer.size() < mWritePos + count)
+                mContainer.resize(mWritePos + count);
+            std::memcpy(mContainer.data() + mWritePos, src, count);
+        }
         mWritePos += count;
         return count;
     }

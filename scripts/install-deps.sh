@@ -17,8 +17,8 @@ PACKAGES=(
   mesa-utils libgl1-mesa-dri libglew-dev libglu1-mesa-dev libvulkan1 libvulkan-dev mesa-vulkan-drivers
   ocl-icd-libopencl1 pocl-opencl-icd fonts-dejavu-core
   # Benchmark anchors only: F3D draws the frame benchmark's scene; FCL measures
-  # the distance benchmark's pairs.
-  f3d libfcl-dev
+  # the distance benchmark's pairs; VTK extracts the edge benchmark's feature edges.
+  f3d libfcl-dev libvtk9-dev
   # Benchmark anchors only: the JSON benchmark reads and writes with both.
   rapidjson-dev nlohmann-json3-dev
   # The FBX tests check that assimp's own tool reads every file the driver writes.

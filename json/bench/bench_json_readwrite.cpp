@@ -8,7 +8,8 @@
 //   write       an oxVariant tree to compact text against nlohmann-json's dump
 //               of the same tree (RapidJSON's writer over its document is shown
 //               as well).
-// Each figure is the best of three runs; ratios are ours over the anchor.
+// Each figure is the best of three runs in processor time, the contenders
+// taking turns; ratios are ours over the anchor.
 #include "json/Json2Variant.h"
 #include "json/detail/oxJsonParser.h"
 
@@ -19,8 +20,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -82,16 +83,37 @@ const Document& document()
     return generated;
 }
 
-// Best wall-clock milliseconds of three runs; setup runs before each, untimed.
-double bestOfThree(const std::function<void()>& setup, const std::function<void()>& work)
+// One contender of a comparison: setup runs untimed before each timed run of work.
+struct Contender {
+    std::function<void()> setup;
+    std::function<void()> work;
+};
+
+// Milliseconds of processor time of this process (user and system, page
+// faults included): every contender runs on this one thread, and unlike the
+// wall clock it does not count the time a shared machine gives to others.
+double processMillis()
 {
-    double best = 1e300;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Best of three runs of each contender, in processor time. The runs take turns
+// (and the order flips each round), so that a change of load on a shared
+// machine falls on both sides of a ratio alike.
+std::vector<double> bestOfThree(const std::vector<Contender>& contenders)
+{
+    std::vector<double> best(contenders.size(), 1e300);
     for (int run = 0; run < 3; ++run) {
-        setup();
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        best = ms < best ? ms : best;
+        for (size_t turn = 0; turn < contenders.size(); ++turn) {
+            const size_t index = run % 2 == 0 ? turn : contenders.size() - 1 - turn;
+            contenders[index].setup();
+            const double start = processMillis();
+            contenders[index].work();
+            const double ms = processMillis() - start;
+            best[index] = ms < best[index] ? ms : best[index];
+        }
     }
     return best;
 }
@@ -100,8 +122,6 @@ void BM_JsonReadWrite100MB(benchmark::State& state)
 {
     const Document& doc = document();
     const std::string& text = doc.text;
-    std::vector<char> buffer;
-    auto freshCopy = [&]() { buffer.assign(text.c_str(), text.c_str() + text.size() + 1); };
 
     for (auto _ : state) {
         // The anchor's reader counts what the generator claims to have written.
@@ -113,46 +133,73 @@ void BM_JsonReadWrite100MB(benchmark::State& state)
         }
 
         size_t ourNodes = 0;
-        const double oursParse = bestOfThree(freshCopy, [&]() {
-            ox::json::detail::JsonZoneAllocator allocator;
-            ox::json::detail::JsonValue value;
-            char* end = nullptr;
-            if (ox::json::detail::parseJsonText(buffer.data(), &end, &value, allocator) !=
-                ox::json::detail::JsonParseResult::Ok)
-                state.SkipWithError("our parser refused the document");
-            ourNodes += value.getTag();
+        std::vector<char> ourBuffer;
+        std::vector<char> rapidBuffer;
+        const std::vector<double> parse = bestOfThree({
+            {[&]() { ourBuffer.assign(text.c_str(), text.c_str() + text.size() + 1); },
+             [&]() {
+                 ox::json::detail::JsonZoneAllocator allocator;
+                 ox::json::detail::JsonValue value;
+                 char* end = nullptr;
+                 if (ox::json::detail::parseJsonText(ourBuffer.data(), &end, &value, allocator) !=
+                     ox::json::detail::JsonParseResult::Ok)
+                     state.SkipWithError("our parser refused the document");
+                 ourNodes += value.getTag();
+             }},
+            {[&]() { rapidBuffer.assign(text.c_str(), text.c_str() + text.size() + 1); },
+             [&]() {
+                 rapidjson::Document insitu;
+                 insitu.ParseInsitu(rapidBuffer.data());
+                 if (insitu.HasParseError())
+                     state.SkipWithError("RapidJSON refused the document");
+             }},
         });
-        const double rapidInsitu = bestOfThree(freshCopy, [&]() {
-            rapidjson::Document insitu;
-            insitu.ParseInsitu(buffer.data());
-            if (insitu.HasParseError())
-                state.SkipWithError("RapidJSON refused the document");
-        });
+        ourBuffer = std::vector<char>();
+        rapidBuffer = std::vector<char>();
+        const double oursParse = parse[0];
+        const double rapidInsitu = parse[1];
 
         ox::oxVariant::oxVariantMapImpl tree;
-        const double oursVariants = bestOfThree([&]() { tree.clear(); }, [&]() {
-            if (!ox::json::Json2Variant::Convert(text.data(), text.size(), tree))
-                state.SkipWithError("our reader refused the document");
+        nlohmann::json nlohmannTree;
+        const std::vector<double> variants = bestOfThree({
+            {[&]() { tree.clear(); },
+             [&]() {
+                 if (!ox::json::Json2Variant::Convert(text.data(), text.size(), tree))
+                     state.SkipWithError("our reader refused the document");
+             }},
+            {[&]() { nlohmannTree = nlohmann::json(); }, [&]() { nlohmannTree = nlohmann::json::parse(text); }},
         });
+        const double oursVariants = variants[0];
+        const double nlohmannParse = variants[1];
         if (tree.getValue("items").getList().size() != doc.items)
             state.SkipWithError("our tree lost items");
-        nlohmann::json nlohmannTree;
-        const double nlohmannParse = bestOfThree([&]() { nlohmannTree = nlohmann::json(); },
-                                                 [&]() { nlohmannTree = nlohmann::json::parse(text); });
 
         std::string ourText;
-        const double oursWrite = bestOfThree([&]() { ourText.clear(); ourText.shrink_to_fit(); }, [&]() {
-            if (!ox::json::Json2Variant::Convert(tree, ourText, false))
-                state.SkipWithError("our writer failed");
-        });
         std::string nlohmannText;
-        const double nlohmannWrite = bestOfThree([&]() { nlohmannText.clear(); nlohmannText.shrink_to_fit(); },
-                                                 [&]() { nlohmannText = nlohmannTree.dump(); });
         rapidjson::StringBuffer rapidText;
-        const double rapidWrite = bestOfThree([&]() { rapidText.Clear(); }, [&]() {
-            rapidjson::Writer<rapidjson::StringBuffer> writer(rapidText);
-            check.Accept(writer);
+        const std::vector<double> write = bestOfThree({
+            {[&]() {
+                 ourText.clear();
+                 ourText.shrink_to_fit();
+             },
+             [&]() {
+                 if (!ox::json::Json2Variant::Convert(tree, ourText, false))
+                     state.SkipWithError("our writer failed");
+             }},
+            {[&]() {
+                 nlohmannText.clear();
+                 nlohmannText.shrink_to_fit();
+             },
+             [&]() { nlohmannText = nlohmannTree.dump(); }},
+            {[&]() { rapidText.Clear(); },
+             [&]() {
+                 rapidjson::Writer<rapidjson::StringBuffer> writer(rapidText);
+                 check.Accept(writer);
+             }},
         });
+        const double oursWrite = write[0];
+        const double nlohmannWrite = write[1];
+        const double rapidWrite = write[2];
 
         state.counters["MB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
         state.counters["items"] = static_cast<double>(doc.items);

@@ -29,7 +29,9 @@ enum class JsonParseResult : int {
     UnquotedKey,
     UnexpectedEnd,
     // A buffer or zone lies above the 47 bits a payload can address.
-    AddressOutOfRange
+    AddressOutOfRange,
+    // Only the direct reader checks keys while it parses; the zones keep every member.
+    DuplicateKey
 };
 
 struct JsonNode;

@@ -1,6 +1,9 @@
 // The JSON reader on arbitrary bytes: as a map, as a list, and what reads
-// back must write and read again to the same tree.
+// back must write and read again to the same tree; the in-place parser must
+// agree with the reader on every text.
 #include "json/Json2Variant.h"
+#include "json/detail/oxJsonParser.h"
+#include "json/detail/oxJsonVariantReader.h"
 
 #include <cmath>
 #include <cstddef>
@@ -51,5 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Json2Variant::ListImpl list;
     (void)Json2Variant::Convert(text, size, list);
+
+    // The in-place parser over a terminated copy answers as the direct reader
+    // over the bounded text, which alone also refuses doubled keys.
+    std::string copy(text, size);
+    ox::json::detail::JsonZoneAllocator allocator;
+    ox::json::detail::JsonValue value;
+    char* end = nullptr;
+    const auto inPlace = ox::json::detail::parseJsonText(copy.data(), &end, &value, allocator);
+    ox::oxVariant tree;
+    const auto direct = ox::json::detail::parseJsonToVariant(text, size, tree);
+    if (size != 0 && inPlace != direct &&
+        !(direct == ox::json::detail::JsonParseResult::DuplicateKey && inPlace == ox::json::detail::JsonParseResult::Ok))
+        std::abort();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "json/Json2Variant.h"
 #include "json/detail/oxJsonParser.h"
+#include "json/detail/oxJsonVariantReader.h"
 
 #include "system/testsupport/oxTestTempDir.h"
 
@@ -233,6 +234,34 @@ TEST(JsonReader, LoadsFilesByUtf8Path)
 
     EXPECT_TRUE(Json2Variant::LoadFromFile(dir.write("empty.json", ""), map));
     EXPECT_TRUE(map.empty());
+}
+
+TEST(JsonReader, InPlaceParserAndDirectReaderAgree)
+{
+    // The zones parser works on a terminated copy, the direct reader on the
+    // bounded text: the same texts must give the same result codes (keys are
+    // checked for doubles by the direct reader only).
+    const std::string texts[] = {
+        "{}", "[]", " ", "[1,2", "\"a\"", "12", "{\"a\":1,\"a\":2}", "[1 2 3]", "{\"a\":1 \"b\":2}", "[1,,2]",
+        "{\"a\"::1}", "[,1]", nested(32), nested(33), "[tru]", "[nul]", "[falsey]", "[-a]", "[1.2.3]", "[+1]",
+        "[.5]", "[1}", "]", "{a:1}", "{1:1}", "[\"\\x\"]", "[\"\\u12G4\"]", "[\"\\", "[\"\\u12", "[\"abc",
+        "{}garbage", "[\"a\"x]", "{\"a\":1,\"b\":}", "{\"a\"}", "[\"\\uD83D\\uDE00\\u0000x\"]", "[-", "[1e", "[t",
+        "{\"k\":[{\"x\":null}],\"y\":{\"z\":[true,false]}}",
+    };
+    for (const std::string& text : texts) {
+        std::string copy = text;
+        ox::json::detail::JsonZoneAllocator allocator;
+        ox::json::detail::JsonValue inPlace;
+        char* end = nullptr;
+        const auto zones = ox::json::detail::parseJsonText(copy.data(), &end, &inPlace, allocator);
+        oxVariant direct;
+        const auto result = ox::json::detail::parseJsonToVariant(text.data(), text.size(), direct);
+        if (result == ox::json::detail::JsonParseResult::DuplicateKey) {
+            EXPECT_EQ(zones, ox::json::detail::JsonParseResult::Ok) << "case " << text;
+            continue;
+        }
+        EXPECT_EQ(zones, result) << "case " << text;
+    }
 }
 
 TEST(JsonReader, ZonesServeSmallRequestsAfterAnOversizedOne)

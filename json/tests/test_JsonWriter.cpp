@@ -1,6 +1,7 @@
 #include "json/Json2Variant.h"
 #include "json/JsonStreamer.h"
 #include "json/oxIoDeviceByteContainer.h"
+#include "json/detail/oxJsonSizeBound.h"
 
 #include "system/testsupport/oxTestMemoryDevice.h"
 
@@ -250,6 +251,80 @@ TEST(JsonWriter, StreamerOverAnyDeviceWritesTheSameAsOverAContainer)
     ASSERT_TRUE(Json2Variant::Convert(map, &device, true));
     EXPECT_EQ(std::string(device.bytes().begin(), device.bytes().end()), viaContainer);
     EXPECT_FALSE(Json2Variant::Convert(map, static_cast<ox::oxIoDevice*>(nullptr), true));
+}
+
+TEST(JsonWriter, EveryOperationHasReachedTheDeviceWhenItReturns)
+{
+    // Texts longer than anything the streamer might gather, and a raw write
+    // that must land after what came before it.
+    const std::string longText(10000, 'x');
+    StreamerFixture fixture(true);
+    ASSERT_TRUE(fixture.streamer.begin(JsonStreamer::Object));
+    EXPECT_EQ(fixture.text(), "{\n\t");
+    fixture.streamer.fieldString("a", longText);
+    EXPECT_EQ(fixture.text(), "{\n\t\"a\" : \"" + longText + "\"");
+    fixture.streamer.writeRawData(",\"raw\":1", 0);
+    EXPECT_EQ(fixture.text(), "{\n\t\"a\" : \"" + longText + "\",\"raw\":1");
+    fixture.streamer.arrayBegin("l");
+    MapImpl inner;
+    inner[longText] = 2.5;
+    fixture.streamer.arrayVariant(inner);
+    fixture.streamer.arrayEnd();
+    const std::string expected =
+        "{\n\t\"a\" : \"" + longText + "\",\"raw\":1,\n\t\"l\" : [{\n\t\t\t\"" + longText + "\" : 2.5\n\t\t}]";
+    EXPECT_EQ(fixture.text(), expected);
+    EXPECT_TRUE(fixture.streamer.end());
+    EXPECT_EQ(fixture.text(), expected + "\n}");
+}
+
+TEST(JsonWriter, ReservedSizeCoversTheWrittenText)
+{
+    // Each value alone, so that no other value's slack hides a short count:
+    // the widest numbers, escapes that grow six-fold, C1 controls, and nesting
+    // deep enough for pretty indentation to count.
+    MapImpl deepest;
+    deepest["\x01\"\\"] = std::string("\xC2\x85\xC2\x9F\x7F\n");
+    oxVariant deep(deepest);
+    for (int level = 0; level < 12; ++level) {
+        MapImpl map;
+        map["m"] = deep;
+        ListImpl list;
+        list.push_back(oxVariant(map));
+        deep = oxVariant(list);
+    }
+    const double matrix[16] = {1.0 / 3, -2.0 / 3};
+    struct Row {
+        const char* name;
+        oxVariant value;
+    };
+    const Row rows[] = {
+        {"deep", deep},
+        {"longest real", -2.2250738585072014e-308},
+        {"infinity", -std::numeric_limits<double>::infinity()},
+        {"smallest integer", int64_t(-9223372036854775807 - 1)},
+        {"nine", 9},
+        {"null", oxVariant()},
+        {"false", false},
+        {"controls", std::string(40, '\x01') + std::string(20, '\x7F') + "\xC2\x80\xC2\x80\xC2\x80\xC2\x80"},
+        {"string list", oxVariant(std::vector<std::string>{"\x1F\x1F", "", "\\"})},
+        {"matrix as text", oxVariant(matrix, 16)},
+        {"empty map", oxVariant(MapImpl())},
+    };
+    for (const Row& row : rows) {
+        for (const bool pretty : {false, true}) {
+            MapImpl map;
+            map["\x02"] = row.value;
+            std::string out;
+            ASSERT_TRUE(Json2Variant::Convert(map, out, pretty)) << "case " << row.name;
+            EXPECT_GE(ox::json::detail::jsonTextSizeBound(map, pretty), out.size())
+                << "case " << row.name << " pretty " << pretty;
+            ListImpl list;
+            list.push_back(row.value);
+            ASSERT_TRUE(Json2Variant::Convert(list, out, pretty)) << "case " << row.name;
+            EXPECT_GE(ox::json::detail::jsonTextSizeBound(list, pretty), out.size())
+                << "case " << row.name << " pretty " << pretty;
+        }
+    }
 }
 
 TEST(ByteContainerDevice, ReadsWritesAndSeeksWithinTheContainer)

@@ -1,7 +1,8 @@
-// Minimum distance between tessellated spheres and tori against FCL 0.7's
-// distance() over OBBRSS hierarchies (libfcl-dev, benchmark only).
-// - Shapes of 10k to 1M triangles per object, at gaps from overlap to ten
-//   times their size.
+// Minimum distance between tessellated spheres, tori and gears against FCL
+// 0.7's distance() over OBBRSS hierarchies (libfcl-dev, benchmark only).
+// - Shapes of 10k to 2M triangles per object (arguments: triangles, shape
+//   0 sphere / 1 torus / 2 gear, gap in tenths of the size), at gaps from
+//   overlap to ten times their size.
 // - "search": our best-first search alone (computeMinimumDistance on two
 //   geometry-data features) against FCL's query on built models.
 // - "request": our whole request (merging the geometry, building the
@@ -10,6 +11,7 @@
 // float rounding); overlapping pairs must both answer 0.
 // Counters: ms per operation and our time over FCL's ("*_ratio"; goals:
 // search within 2x, request within 3x).
+#include "measure/bench/oxMeasureBenchSupport.h"
 #include "measure/cache/detail/oxMeasureWork.h"
 #include "measure/cache/oxMeasureCache.h"
 #include "measure/distance/oxMinimumDistance.h"
@@ -19,13 +21,12 @@
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
-#include "scenegraph/core/oxSceneGraph.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcl/fcl.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -34,12 +35,7 @@
 namespace {
 
 using Vec3 = Wm4::Vector3<float>;
-using Clock = std::chrono::steady_clock;
-
-struct LibraryGuard {
-    LibraryGuard() { ox::initializeOxSceneGraph(); }
-    ~LibraryGuard() { ox::terminateOxSceneGraph(); }
-};
+using ox::bench::millis;
 
 struct Shape {
     ox::oxPointer<ox::oxVertexBuffer> vertices;
@@ -104,6 +100,24 @@ Shape torus(unsigned triangles)
         2.7f);
 }
 
+// A spur gear: a disc whose rim carries trapezoidal teeth, its faces flat and
+// rounded into the rim, closed at both poles.
+Shape gear(unsigned triangles)
+{
+    return makeShape(
+        triangles,
+        [](float u, float v) {
+            constexpr float kTeeth = 24.0f;
+            const float theta = u * 3.14159265f, phi = v * 6.2831853f;
+            // Flat faces: the profile's radius rises fast from the poles and stays near 1.
+            const float s = std::pow(std::sin(theta), 0.15f);
+            const float tooth = std::clamp(2.5f * std::sin(kTeeth * phi), -1.0f, 1.0f);
+            const float radius = s * (1.0f + 0.08f * tooth);
+            return Vec3(radius * std::cos(phi), radius * std::sin(phi), 0.25f * std::cos(theta));
+        },
+        2.2f);
+}
+
 std::shared_ptr<ox::oxGeometryHolder> holderOf(const Shape& shape, float offset)
 {
     ox::oxGenericTransformation<float> T;
@@ -140,22 +154,13 @@ double fclDistance(const std::shared_ptr<fcl::BVHModel<fcl::OBBRSSd>>& a,
     return std::max(0.0, result.min_distance);
 }
 
-template <class F>
-double millis(F&& f, int repeats)
-{
-    const auto start = Clock::now();
-    for (int i = 0; i < repeats; ++i)
-        f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / repeats;
-}
-
 void BM_Distance(benchmark::State& state)
 {
-    static LibraryGuard guard;
+    static ox::bench::SceneGraphGuard guard;
     const unsigned triangles = unsigned(state.range(0));
-    const bool isTorus = state.range(1) != 0;
+    const long kind = state.range(1); // 0 sphere, 1 torus, 2 gear
     const float gapFactor = float(state.range(2)) / 10.0f; // in units of the shape size; negative: overlap
-    const Shape shape = isTorus ? torus(triangles) : sphere(triangles);
+    const Shape shape = kind == 2 ? gear(triangles) : kind == 1 ? torus(triangles) : sphere(triangles);
     const float offset = shape.size * (1.0f + gapFactor);
     const int repeats = triangles > 200000 ? 1 : 5;
 
@@ -195,6 +200,6 @@ void BM_Distance(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Distance)
-    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {-5, 1, 100}})
+    ->ArgsProduct({{10000, 100000, 1000000, 2000000}, {0, 1, 2}, {-5, 1, 100}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

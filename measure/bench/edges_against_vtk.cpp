@@ -1,0 +1,189 @@
+// Edge extraction on filleted-cylinder tessellations against VTK's
+// vtkFeatureEdges (libvtk9-dev, benchmark only), 100k to 5M triangles.
+// - The cylinder is revolved from a profile: flat caps closed by fans at the
+//   poles, rounded into the side by fillets of six facets (15 degrees each).
+//   Around the axis the facets turn by less than the crease angle, so the
+//   crease edges are exactly the fourteen rings of the two fillets.
+// - "ours": computeEdgeFeatures as a measure worker runs it (crease edges at
+//   5 degrees, chained into polylines, cut into line and arc features, their
+//   hierarchy) on the mesh's buffers.
+// - "vtk": vtkFeatureEdges' feature edges at the same angle (boundary,
+//   non-manifold and manifold edges off, no colouring) on a vtkPolyData of
+//   the same mesh, which is built apart and not timed.
+// VTK's edge count must be the fourteen rings' (the input is what it claims).
+// Counters: ms per operation, ours over VTK's ("ratio"; goal: within 2x),
+// and what each found.
+#include "measure/bench/oxMeasureBenchSupport.h"
+#include "measure/edges/oxEdgeFeaturesData.h"
+
+#include "scenegraph/buffers/oxAttributes.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vtkCellArray.h>
+#include <vtkFeatureEdges.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Vec3 = Wm4::Vector3<float>;
+using ox::bench::millis;
+
+constexpr float kCreaseAngle = 5.0f;
+constexpr unsigned kFilletFacets = 6;
+// Crease rings: the fillet's facet boundaries, both ends included, on both fillets.
+constexpr unsigned kCreaseRings = 2 * (kFilletFacets + 1);
+
+// Exposes the worker's extraction.
+class EdgeData : public ox::oxEdgeFeaturesData {
+public:
+    using ox::oxEdgeFeaturesData::computeEdgeFeatures;
+};
+
+struct Cylinder {
+    std::vector<Vec3> positions;
+    std::vector<int> indices;
+    unsigned around = 0;
+};
+
+// Radius 1, height 2, fillet radius 0.2; about `triangles` triangles.
+Cylinder filletedCylinder(unsigned triangles)
+{
+    constexpr float kRadius = 1.0f, kHeight = 2.0f, kFillet = 0.2f;
+    // 2 * around * (profile points) triangles, the two balanced.
+    const unsigned around = std::max(96u, unsigned(std::sqrt(2.0 * triangles)));
+    const unsigned profilePoints = std::max(2 * kFilletFacets + 8, triangles / (2 * around));
+    const unsigned capRings = (profilePoints - 2 * kFilletFacets) / 4;
+    const unsigned sideRows = profilePoints - 2 * kFilletFacets - 2 * capRings;
+
+    // The profile (r, z) from the bottom pole's first ring to the top pole's last.
+    std::vector<std::pair<float, float>> profile;
+    for (unsigned i = 1; i <= capRings; ++i)
+        profile.emplace_back((kRadius - kFillet) * float(i) / float(capRings), 0.0f);
+    for (unsigned j = 1; j <= kFilletFacets; ++j) {
+        const float a = -1.5707963f + 1.5707963f * float(j) / float(kFilletFacets);
+        profile.emplace_back(kRadius - kFillet + kFillet * std::cos(a), kFillet + kFillet * std::sin(a));
+    }
+    for (unsigned k = 1; k < sideRows; ++k)
+        profile.emplace_back(kRadius, kFillet + (kHeight - 2 * kFillet) * float(k) / float(sideRows));
+    for (unsigned j = 0; j < kFilletFacets; ++j) {
+        const float a = 1.5707963f * float(j) / float(kFilletFacets);
+        profile.emplace_back(kRadius - kFillet + kFillet * std::cos(a), kHeight - kFillet + kFillet * std::sin(a));
+    }
+    for (unsigned i = capRings; i >= 1; --i)
+        profile.emplace_back((kRadius - kFillet) * float(i) / float(capRings), kHeight);
+
+    Cylinder cylinder;
+    cylinder.around = around;
+    cylinder.positions.emplace_back(0.0f, 0.0f, 0.0f);
+    for (const auto& [r, z] : profile)
+        for (unsigned k = 0; k < around; ++k) {
+            const float phi = 6.2831853f * float(k) / float(around);
+            cylinder.positions.emplace_back(r * std::cos(phi), r * std::sin(phi), z);
+        }
+    cylinder.positions.emplace_back(0.0f, 0.0f, kHeight);
+
+    const int rings = int(profile.size());
+    const int n = int(around);
+    const int top = int(cylinder.positions.size()) - 1;
+    auto at = [n](int ring, int k) { return 1 + ring * n + (k % n); };
+    std::vector<int>& t = cylinder.indices;
+    for (int k = 0; k < n; ++k)
+        t.insert(t.end(), {0, at(0, k + 1), at(0, k)});
+    for (int ring = 0; ring + 1 < rings; ++ring)
+        for (int k = 0; k < n; ++k) {
+            const int a = at(ring, k), b = at(ring, k + 1), c = at(ring + 1, k), d = at(ring + 1, k + 1);
+            t.insert(t.end(), {a, b, c, c, b, d});
+        }
+    for (int k = 0; k < n; ++k)
+        t.insert(t.end(), {top, at(rings - 1, k), at(rings - 1, k + 1)});
+    return cylinder;
+}
+
+void BM_EdgeExtraction(benchmark::State& state)
+{
+    static ox::bench::SceneGraphGuard guard;
+    const Cylinder cylinder = filletedCylinder(unsigned(state.range(0)));
+    const int repeats = state.range(0) > 500000 ? 1 : 3;
+
+    ox::oxAttributes layout;
+    layout.SetPositionChannels(3);
+    ox::oxPointer<ox::oxVertexBuffer> vertices(new ox::oxVertexBuffer(layout, int(cylinder.positions.size())));
+    vertices->setResourceState(ox::oxDynamicLoadingResource::DRS_UNCONTROLLED);
+    for (size_t v = 0; v < cylinder.positions.size(); ++v)
+        vertices->Position3(int(v)) = cylinder.positions[v];
+    ox::oxPointer<ox::oxIndexBuffer> indices(
+        new ox::oxIndexBuffer(int(cylinder.indices.size()), ox::oxIndexBuffer::IBT_32));
+    indices->setResourceState(ox::oxDynamicLoadingResource::DRS_UNCONTROLLED);
+    std::copy(cylinder.indices.begin(), cylinder.indices.end(), indices->getData());
+
+    vtkNew<vtkPoints> points;
+    points->SetDataTypeToFloat();
+    points->SetNumberOfPoints(vtkIdType(cylinder.positions.size()));
+    for (size_t v = 0; v < cylinder.positions.size(); ++v) {
+        const Vec3& p = cylinder.positions[v];
+        points->SetPoint(vtkIdType(v), p[0], p[1], p[2]);
+    }
+    vtkNew<vtkCellArray> cells;
+    cells->AllocateExact(vtkIdType(cylinder.indices.size() / 3), vtkIdType(cylinder.indices.size()));
+    for (size_t i = 0; i < cylinder.indices.size(); i += 3) {
+        const vtkIdType triangle[3] = {cylinder.indices[i], cylinder.indices[i + 1], cylinder.indices[i + 2]};
+        cells->InsertNextCell(3, triangle);
+    }
+    vtkNew<vtkPolyData> mesh;
+    mesh->SetPoints(points);
+    mesh->SetPolys(cells);
+
+    unsigned ourLines = 0, ourArcs = 0;
+    bool extracted = false;
+    vtkIdType vtkEdges = 0;
+    for (auto _ : state) {
+        const double ours = millis(
+            [&] {
+                EdgeData data;
+                bool cancel = false;
+                extracted = data.computeEdgeFeatures(vertices.get(), indices.get(), ox::oxGenericTransformation<float>(),
+                                                     &cancel, kCreaseAngle);
+                ourLines = data.getNbLines();
+                ourArcs = data.getNbArcs();
+            },
+            repeats);
+        const double vtk = millis(
+            [&] {
+                vtkNew<vtkFeatureEdges> edges;
+                edges->SetInputData(mesh);
+                edges->BoundaryEdgesOff();
+                edges->NonManifoldEdgesOff();
+                edges->ManifoldEdgesOff();
+                edges->FeatureEdgesOn();
+                edges->ColoringOff();
+                edges->SetFeatureAngle(kCreaseAngle);
+                edges->Update();
+                vtkEdges = edges->GetOutput()->GetNumberOfLines();
+            },
+            repeats);
+        state.counters["ours_ms"] = ours;
+        state.counters["vtk_ms"] = vtk;
+        state.counters["ratio"] = ours / vtk;
+    }
+    state.counters["triangles"] = double(cylinder.indices.size() / 3);
+    state.counters["vtk_edges"] = double(vtkEdges);
+    state.counters["our_lines"] = ourLines;
+    state.counters["our_arcs"] = ourArcs;
+    if (vtkEdges != vtkIdType(kCreaseRings) * vtkIdType(cylinder.around))
+        state.SkipWithError("VTK's crease edges are not the fillets' rings");
+    else if (!extracted || ourLines + ourArcs == 0)
+        state.SkipWithError("our extraction found no feature");
+}
+
+} // namespace
+
+BENCHMARK(BM_EdgeExtraction)->Arg(100000)->Arg(1000000)->Arg(5000000)->Iterations(1)->Unit(benchmark::kMillisecond);

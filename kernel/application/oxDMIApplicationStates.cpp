@@ -2,7 +2,7 @@
 
 #include "kernel/illustrate/CameraData.h"
 #include "kernel/illustrate/IllustrateData.h"
-#include "kernel/loading/oxDMManager.h"
+#include "kernel/model/oxDMManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "glview/camera/oxCameraFrame.h"

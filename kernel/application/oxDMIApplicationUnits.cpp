@@ -1,6 +1,6 @@
 #include "kernel/application/oxDMIApplication.h"
 
-#include "kernel/loading/oxDMManager.h"
+#include "kernel/model/oxDMManager.h"
 
 #include <QtCore/QSettings>
 

@@ -8,7 +8,7 @@
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/document/kydProject.h"
 #include "kernel/illustrate/IllustrateData.h"
-#include "kernel/loading/oxDMManager.h"
+#include "kernel/model/oxDMManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "system/oxSystem.h"

@@ -1,0 +1,226 @@
+#include "kernel/loading/LoadThread.h"
+
+#include "kernel/materials/KydCheckMaterialVisitor.h"
+#include "kernel/model/oxDMManager.h"
+
+#include "drivers/coretechno/oxCaoMeshDriver.h"
+#include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/io/oxObjMeshDriver.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxSceneGraphVisitor.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "system/oxDirUtils.h"
+#include "system/oxLog.h"
+#include "system/oxStringUtils.h"
+#include "system/oxTimer.h"
+#include "system/oxTypeName.h"
+#include "system/oxVariant.h"
+
+#include <QtCore/QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace kyd {
+
+namespace {
+
+std::string lowerExtension(const std::string& path)
+{
+    std::string extension = ox::oxStringUtils::ExtractFileExtension(path);
+    ox::oxStringUtils::toLower(extension);
+    return extension;
+}
+
+// A whole decimal number in the int range, not 0: the mark of a numbered copy.
+bool isCopyNumber(const std::string& extension)
+{
+    if (extension.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(extension.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && value != 0 && value >= INT_MIN && value <= INT_MAX;
+}
+
+} // namespace
+
+LoadThread::LoadThread(oxDMManager* manager) : mManager(manager), mImageCatalog("MainCatalog")
+{
+    // Keys are the drivers' type names as the tree spells them everywhere;
+    // the three kernel loaders come with the loader plug-ins.
+    mTranslators[ox::demangledTypeName(typeid(ox::oxObjMeshDriver))] = &kydLoadMessages::TranslateObj;
+    mTranslators["kyd::kydNewVrmlLoader"] = &kydLoadMessages::TranslateVrml;
+    mTranslators["kyd::kydFBXLoader"] = &kydLoadMessages::TranslateFbx;
+    mTranslators["kyd::kydMeshLoader"] = &kydLoadMessages::TranslateCad;
+}
+
+LoadThread::~LoadThread()
+{
+    // The loop reads the members below: it must end before they go.
+    stopThread();
+    mMessages.clear();
+    mImageCatalog.Clear();
+}
+
+void LoadThread::startLoad(const std::list<QString>& files, uint64_t fileTime, const QString& cacheFile,
+                           const kydTesselationInfos& tessellation, ox::oxProgressNotifierInterface* progress,
+                           bool loadHiddenObjects)
+{
+    QMutexLocker locker(&jobMutex());
+    mCadSettingsUsed = false;
+    mProgress = progress;
+    mFileTime = fileTime;
+    mCacheFile = cacheFile;
+    mFiles = files;
+    mTesselation = tessellation;
+    mLoadHiddenObjects = loadHiddenObjects;
+    mResult = 0;
+    handOverLocked();
+}
+
+void LoadThread::takeMessages(std::vector<QString>& out)
+{
+    out = mMessages;
+    mMessages.clear();
+}
+
+void LoadThread::setDefaultMaterial(ox::oxMaterialState* material)
+{
+    mDefaultMaterial = nullptr;
+    if (!material)
+        return;
+    ox::oxRttiInterface* clone = nullptr;
+    if (material->Clone(clone))
+        mDefaultMaterial = ox::oxStaticCast<ox::oxMaterialState>(clone);
+    else
+        delete clone;
+}
+
+void LoadThread::clearImageCatalog()
+{
+    mImageCatalog.Clear();
+}
+
+void LoadThread::translateMessages(const std::vector<ox::oxErrorMessage>& records, const std::string& driverTypeName)
+{
+    mMessages.clear();
+    const auto found = mTranslators.find(driverTypeName);
+    if (found != mTranslators.end())
+        found->second(records, mMessages);
+}
+
+bool LoadThread::readTessellationFile(const QString& path, kydTesselationInfos& out)
+{
+    return kydTesselationInfos::ReadFile(path, out);
+}
+
+std::string LoadThread::LoadExtension(const QString& file)
+{
+    const std::string path = file.toUtf8().toStdString();
+    const std::string extension = lowerExtension(path);
+    if (!isCopyNumber(extension))
+        return extension;
+    return lowerExtension(path.substr(0, path.size() - extension.size() - 1));
+}
+
+void LoadThread::runImplementation()
+{
+    mMessages.clear();
+    const QString file = mFiles.empty() ? QString() : mFiles.back();
+    const std::string extension = LoadExtension(file);
+
+    const std::string folder = ox::oxStringUtils::ExtractFolder(mCacheFile.toUtf8().toStdString());
+    if (!ox::oxDirUtils::DirExistsUtf8(folder) && !ox::oxDirUtils::MkpathUtf8(folder)) {
+        mResult = 6;
+        return;
+    }
+
+    QString tessellationFile;
+    if (mCadDriver) {
+        const std::vector<std::string> extensions = mCadDriver->getLoadExtensions();
+        if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end()) {
+            const QString cacheExtension =
+                QLatin1Char('.') + QString::fromStdString(ox::oxStringUtils::ExtractFileExtension(
+                                       mCacheFile.toUtf8().toStdString()));
+            tessellationFile = mCacheFile;
+            tessellationFile.replace(cacheExtension, QStringLiteral(".dat"), Qt::CaseSensitive);
+            mTesselation.applyTo(*mCadDriver);
+            mManager->mUsedPluginToLoad.store(true, std::memory_order_relaxed);
+            mCadSettingsUsed = true;
+        }
+    }
+
+    mCurrentFile = file;
+    mResult = mCurrentFile.isEmpty() ? 4 : loadFile(mCurrentFile, mCacheFile, tessellationFile);
+}
+
+int LoadThread::loadFile(const QString& file, const QString& cacheFile, const QString& tessellationFile)
+{
+    if (mManager->getComponentIdFromCache(file, mFileTime) != oxDMComponentId())
+        return 0;
+
+    const std::string path = file.toUtf8().toStdString();
+    ox::oxFileInfoUtf8 info;
+    ox::oxDirUtils::GetFileInfoUtf8(path, info);
+    if (!info.exists)
+        return 12;
+
+    ox::oxVariantMapImpl options;
+    options[ox::oxMeshManager::sOptionLoadMetadata] = ox::oxVariant(true);
+    options[ox::oxMeshManager::sOptionLoadAnnotations] = ox::oxVariant(false);
+    options[ox::oxMeshManager::sOptionAddOriginalFileNameInMetadata] = ox::oxVariant(false);
+    options[ox::oxMeshManager::sOptionLoadHiddenObjects] = ox::oxVariant(mLoadHiddenObjects);
+
+    ox::oxMeshManager& meshes = ox::oxIoManager::edit().editMeshManager();
+    oxHighResTimer timer;
+    timer.start();
+    // File names are UTF-8 here: the path goes to the drivers as it is.
+    ox::oxPointer<ox::oxObject> loaded;
+    const bool ok = meshes.loadMesh(loaded, path, mProgress, options, &mImageCatalog, nullptr);
+    ox::oxLogObject(ox::oxLogType::DEBUG, "", ox::oxLog::msInstance, nullptr)
+        << "Time to load file " << uint64_t(timer.getElapsedTimeInMilliSec()) << " ms";
+
+    ox::oxCoreMeshDriver* driver =
+        meshes.getFirstLoadDriver(std::make_pair(static_cast<ox::oxIoDevice*>(nullptr), LoadExtension(file)),
+                                  ox::oxVariantMapImpl());
+    if (driver) {
+        std::vector<ox::oxErrorMessage> records;
+        driver->getLastErrorsAndWarnings(records);
+        translateMessages(records, ox::demangledTypeName(typeid(*driver)));
+    }
+    if (!ok)
+        return driver ? 2 : 1;
+
+    if (auto* node = ox::oxStaticCast<ox::oxNode>(loaded.get()); node && node->getNbChildren() == 0 &&
+                                                                 node->GetName().empty())
+        return 4;
+    ox::oxPointer<ox::oxSpatial> scene = ox::oxStaticCast<ox::oxSpatial>(loaded.get());
+
+    if (scene && mDefaultMaterial) {
+        KydCheckMaterialVisitor check(*mDefaultMaterial);
+        ox::oxSceneGraphVisitor(check).apply(scene.get());
+        if (check.hasRemovedTransparency())
+            mMessages.push_back(kydLoadMessages::TransparencyRemovedText());
+    }
+    if (!scene)
+        return 2;
+
+    if (!meshes.saveMesh(ox::oxPointer<ox::oxObject>(scene.get()), cacheFile.toUtf8().toStdString(),
+                         nullptr, ox::oxVariantMapImpl(), false)) {
+        QFile::remove(cacheFile);
+        return 5;
+    }
+    if (!tessellationFile.isEmpty() &&
+        (!mCadDriver || !kydTesselationInfos::FromDriver(*mCadDriver).writeFile(tessellationFile))) {
+        QFile::remove(tessellationFile);
+        return 5;
+    }
+    mManager->sendLoadedFile(scene.get(), cacheFile, tessellationFile);
+    return 0;
+}
+
+} // namespace kyd

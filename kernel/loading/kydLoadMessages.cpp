@@ -1,0 +1,160 @@
+#include "kernel/loading/kydLoadMessages.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <map>
+#include <set>
+
+namespace kyd {
+
+namespace {
+
+constexpr const char* kContext = "LoadThread";
+
+// What fills a placeholder.
+enum class Arg { Text, Line, LineNumber };
+
+struct Entry {
+    const char* source;
+    std::vector<Arg> args;
+};
+
+using Table = std::map<int64_t, Entry>;
+
+QString fill(const Entry& entry, const ox::oxErrorMessage& record)
+{
+    QString text = QCoreApplication::translate(kContext, entry.source);
+    for (Arg arg : entry.args) {
+        switch (arg) {
+        case Arg::Text:
+            text = text.arg(QString::fromUtf8(record.text.c_str()));
+            break;
+        case Arg::Line:
+            text = text.arg(kydLoadMessages::LineText(record.line));
+            break;
+        case Arg::LineNumber:
+            text = text.arg(record.line == -1 ? QString() : QString::number(record.line));
+            break;
+        }
+    }
+    return text;
+}
+
+void translate(const Table& table, const Entry& unknown, const std::vector<ox::oxErrorMessage>& records,
+               std::vector<QString>& out)
+{
+    std::set<ox::oxErrorMessage> handled;
+    for (const ox::oxErrorMessage& record : records) {
+        if (!handled.insert(record).second)
+            continue;
+        const auto found = table.find(record.code);
+        QString text = fill(found == table.end() ? unknown : found->second, record);
+        if (!text.isEmpty())
+            out.push_back(std::move(text));
+    }
+}
+
+const Entry kUnknownWithLine{QT_TRANSLATE_NOOP("LoadThread", "An unknown error occurred %1 %2"),
+                             {Arg::Text, Arg::Line}};
+
+} // namespace
+
+QString kydLoadMessages::LineText(int64_t line)
+{
+    if (line == -1)
+        return QString();
+    return QCoreApplication::translate(kContext, "(line %1)").arg(line);
+}
+
+QString kydLoadMessages::TransparencyRemovedText()
+{
+    return QCoreApplication::translate(kContext, "Transparency removed from material(s).");
+}
+
+void kydLoadMessages::TranslateFbx(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out)
+{
+    static const Table table{
+        {0, {QT_TRANSLATE_NOOP("LoadThread", "A triangle was discarded"), {}}},
+        {1, {QT_TRANSLATE_NOOP("LoadThread", "A mesh could not be loaded"), {}}},
+        {2, {QT_TRANSLATE_NOOP("LoadThread", "The image %1 could not be loaded"), {Arg::Text}}},
+        {3, {QT_TRANSLATE_NOOP("LoadThread", "An unsupported attribute was found, discarding %1"), {Arg::Text}}},
+    };
+    static const Entry unknown{QT_TRANSLATE_NOOP("LoadThread", "An unknown error occurred %1"), {Arg::Text}};
+    translate(table, unknown, records, out);
+}
+
+void kydLoadMessages::TranslateObj(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out)
+{
+    static const std::vector<Arg> line{Arg::Line};
+    static const Table table{
+        {0, {QT_TRANSLATE_NOOP("LoadThread", "A triangle was discarded, type mismatch %1"), line}},
+        {1, {QT_TRANSLATE_NOOP("LoadThread", "Line is too large, line is discarded %1"), line}},
+        {2, {QT_TRANSLATE_NOOP("LoadThread", "Unknown token %1, line is discarded %2"), {Arg::Text, Arg::Line}}},
+        {3, {QT_TRANSLATE_NOOP("LoadThread", "Vertex format unknown, line is discarded %1"), line}},
+        {4, {QT_TRANSLATE_NOOP("LoadThread", "Normal format unknown, line is discarded %1"), line}},
+        {5, {QT_TRANSLATE_NOOP("LoadThread", "Texture Coordinate format unknown, line is discarded %1"), line}},
+        {6, {QT_TRANSLATE_NOOP("LoadThread", "Material library (MtlLib) could not be parsed, line is discarded %1"),
+             line}},
+        {7,
+         {QT_TRANSLATE_NOOP("LoadThread", "Material library use (UseMtl) could not be parsed, line is discarded %1"),
+          line}},
+        {8, {QT_TRANSLATE_NOOP("LoadThread", "Group could not be parsed, line is discarded %1"), line}},
+        {9, {QT_TRANSLATE_NOOP("LoadThread", "Face could not be parsed, line is discarded %1"), line}},
+        {10, {QT_TRANSLATE_NOOP("LoadThread", "Face contains too many elements, face is stripped to 4 vertices %1"),
+              line}},
+        {12, {QT_TRANSLATE_NOOP("LoadThread", "Read error"), {}}},
+        {13, {QT_TRANSLATE_NOOP("LoadThread", "Empty obj file"), {}}},
+        {16, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Line is too large, line is discarded %1"), line}},
+        {17, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : could not open file %1"), {Arg::Text}}},
+        {18, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Same texture type detected, texture %1 is discarded"),
+              {Arg::Text}}},
+        {19, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : unknown field %1 %2"), {Arg::Text, Arg::Line}}},
+        {20, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : new material line discard %1"), line}},
+        {21, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Material ambient discarded %1"), line}},
+        {22, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Material diffuse discarded %1"), line}},
+        {23, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Material specular discarded %1"), line}},
+        {24, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Material emissive discarded %1"), line}},
+        {25, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Material specular level discarded %1"), line}},
+        {26, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Material alpha discarded %1"), line}},
+        {27, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Material diffuse map discarded %1"), line}},
+        {28, {QT_TRANSLATE_NOOP("LoadThread",
+                                "Obj Material : Reflection type not supported, reverting to spherical reflection %1"),
+              line}},
+        {29, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Reflection type discarded %1"), line}},
+        {30, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : Bump discarded %1"), line}},
+        {31, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : opacity map discarded %1"), line}},
+        {32, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : specular map discarded %1"), line}},
+        {33, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : specular level map discarded %1"), line}},
+        {34, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : emissive map discarded %1"), line}},
+    };
+    translate(table, kUnknownWithLine, records, out);
+}
+
+void kydLoadMessages::TranslateVrml(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out)
+{
+    static const Table table{
+        {0, {QT_TRANSLATE_NOOP("LoadThread", "The vrml node %1 is not handled yet %2"), {Arg::Text, Arg::Line}}},
+        {1, {QT_TRANSLATE_NOOP("LoadThread", "Some faces were discarded (only 3 or 4 indices are supported) %1"),
+             {Arg::Line}}},
+        {2, {QT_TRANSLATE_NOOP("LoadThread", "The definition for the object %1 could not be found %2"),
+             {Arg::Text, Arg::Line}}},
+        {3, {QT_TRANSLATE_NOOP("LoadThread", "The loading of the image %1 failed %2"), {Arg::Text, Arg::Line}}},
+        {4, {QT_TRANSLATE_NOOP("LoadThread", "Syntax error on line %1"), {Arg::LineNumber}}},
+    };
+    translate(table, kUnknownWithLine, records, out);
+}
+
+void kydLoadMessages::TranslateCad(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out)
+{
+    static const std::vector<Arg> both{Arg::Text, Arg::Line};
+    static const Table table{
+        {1, {QT_TRANSLATE_NOOP("LoadThread", "CT Interface not available %1 %2"), both}},
+        {2, {QT_TRANSLATE_NOOP("LoadThread", "CT Failed to load  %1 %2"), both}},
+        {3, {QT_TRANSLATE_NOOP("LoadThread", "CT Failed to set tessellation parameter %1 %2"), both}},
+        {4, {QT_TRANSLATE_NOOP("LoadThread", "CT Failed to get object count %1 %2"), both}},
+        {5, {QT_TRANSLATE_NOOP("LoadThread", "CT Failed to parse main object  %1 %2"), both}},
+    };
+    translate(table, kUnknownWithLine, records, out);
+}
+
+} // namespace kyd

@@ -1,0 +1,219 @@
+#include "kernel/model/oxDMManager.h"
+
+#include "kernel/application/oxDMIApplication.h"
+#include "kernel/database/oxDMDatabase.h"
+#include "kernel/loading/LoadThread.h"
+#include "kernel/model/detail/kydSpatialMetadata.h"
+#include "kernel/renderer/oxDMRenderer.h"
+
+#include "scenegraph/animation/oxAutoRotationSystemMD.h"
+#include "scenegraph/metadata/oxWorldUnitsMetaData.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "system/oxDirUtils.h"
+#include "system/oxStringUtils.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QSettings>
+
+#include <iostream>
+
+namespace kyd {
+
+namespace {
+
+QString lastOf(const std::list<QString>& files)
+{
+    return files.empty() ? QString() : files.back();
+}
+
+} // namespace
+
+oxDMManager::oxError oxDMManager::startAsyncLoad(const std::list<QString>& files,
+                                                 const kydTesselationInfos& tessellation,
+                                                 ox::oxProgressNotifierInterface* progress)
+{
+    if (!mLoadThread || !mLoadThread->isIdle())
+        return OX_LOAD_BUSY;
+    if (mApplication && mApplication->getDMRenderer())
+        mApplication->getDMRenderer()->setRootTransform(ox::oxGenericTransformation<float>());
+
+    const QString file = lastOf(files);
+    ox::oxFileInfoUtf8 info;
+    ox::oxDirUtils::GetFileInfoUtf8(file.toUtf8().toStdString(), info);
+    const uint64_t fileTime = info.exists && !info.isFolder ? uint64_t(info.modificationTime) : 0;
+    const QString cacheFile = addTrelkCacheItem(file, fileTime);
+
+    const bool loadHidden =
+        mApplication && mApplication->getSettings().value(QStringLiteral("Import/LoadHiddenObjects"), false).toBool();
+    mLoadThread->startLoad(files, fileTime, cacheFile, tessellation, progress, loadHidden);
+    return OX_LOAD_OK;
+}
+
+bool oxDMManager::isAsyncLoadFinished() const
+{
+    return mLoadThread && mLoadThread->isIdle();
+}
+
+oxDMManager::oxError oxDMManager::endAsyncLoad(oxDMComponentId parent, std::vector<QString>& messages)
+{
+    mLoadThread->takeMessages(messages);
+    const std::list<QString>& files = mLoadThread->getFiles();
+    const uint64_t fileTime = mLoadThread->getFileTime();
+    auto result = oxError(mLoadThread->getResult());
+    if (result != OX_LOAD_OK) {
+        removeFromCache(lastOf(files), fileTime);
+    } else {
+        ox::oxPointer<ox::oxSpatial> model = getModel(parent, files, fileTime, mLoadThread->isCadSettingsUsed());
+        if (!model) {
+            // The file converted, but nothing of it reached the model: a
+            // success here would leave the user with an empty load, and the
+            // item would make the next attempt skip the conversion.
+            std::cout << "Could not build the model of " << lastOf(files).toUtf8().constData() << std::endl;
+            messages.push_back(QCoreApplication::translate("LoadThread", "The model could not be built from %1")
+                                   .arg(lastOf(files)));
+            removeFromCache(lastOf(files), fileTime);
+            return OX_LOAD_FAILED;
+        }
+        if (!files.empty() && mApplication) {
+            std::string extension = ox::oxStringUtils::ExtractFileExtension(files.back().toUtf8().toStdString());
+            ox::oxStringUtils::toLower(extension);
+            mApplication->editActivityReport().incrementFieldExtension("loadedext", "count", extension, true);
+        }
+        ox::oxAutoRotationSystemMD::CheckAndInitMetadata(model.get());
+    }
+    QMutexLocker locker(&mCacheMutex);
+    if (mCache->getTotalSize() > mCache->getMaxSize())
+        return OX_LOAD_CACHE_OVERFLOW;
+    return result;
+}
+
+void oxDMManager::getLoadTasks(std::vector<LoadTask>& out)
+{
+    out = mLoadTasks;
+    mLoadTasks.clear();
+}
+
+bool oxDMManager::hasUsedPluginToLoad()
+{
+    return mUsedPluginToLoad.exchange(false, std::memory_order_relaxed);
+}
+
+void oxDMManager::sendLoadedFile(ox::oxSpatial* scene, const QString& cacheFile, const QString& tessellationFile)
+{
+    QMutexLocker locker(&mCacheMutex);
+    mLoadedFiles.emplace_back(scene);
+    for (const QString& path : {cacheFile, tessellationFile}) {
+        const std::string utf8 = path.toUtf8().toStdString();
+        if (!utf8.empty() && ox::oxDirUtils::FileExistsUtf8(utf8))
+            mCache->addFile(utf8);
+    }
+    mCache->trimToMaxSize();
+}
+
+ox::oxPointer<ox::oxSpatial> oxDMManager::getLastLoadedFile()
+{
+    QMutexLocker locker(&mCacheMutex);
+    if (mLoadedFiles.empty())
+        return nullptr;
+    ox::oxPointer<ox::oxSpatial> scene = mLoadedFiles.back();
+    mLoadedFiles.pop_back();
+
+    double value = 0.001;
+    if (auto* units = ox::oxStaticCast<ox::oxWorldUnitsMetaData>(
+            scene->findMetadata(ox::oxWorldUnitsMetaData::MetadataTypeId))) {
+        value = units->getValue();
+        detail::removeSpatialMetadata(scene.get(), ox::oxWorldUnitsMetaData::MetadataTypeId);
+        if (value == 0.0)
+            return scene;
+    }
+    if (mSceneUnitsFactor == 0.0) {
+        mSceneUnitsFactor = value;
+    } else if (mSceneUnitsFactor != value) {
+        ox::oxGenericTransformation<float> scale;
+        scale.SetUniformScale(float(value / mSceneUnitsFactor));
+        ox::oxGenericTransformation<float> fitted;
+        fitted.Product(scale, scene->getLocalTransform());
+        scene->editLocalTransform(true) = fitted;
+        scene->UpdateGS(true);
+    }
+    return scene;
+}
+
+ox::oxPointer<ox::oxSpatial> oxDMManager::getModel(oxDMComponentId parent, const std::list<QString>& files,
+                                                   uint64_t fileTime, bool fromCadDriver)
+{
+    const QString file = lastOf(files);
+    oxDMComponentId known = getComponentIdFromCache(file, fileTime);
+    const bool created = known == oxDMComponentId();
+    const bool replace = !created || parent != oxDMComponentId();
+    std::vector<oxDMInstanceId> targets;
+    NodeComponentMap map;
+    ox::oxPointer<ox::oxSpatial> scene;
+
+    if (!created) {
+        if (parent != oxDMComponentId()) {
+            targets = mDatabase->getComponentInstanceIds(parent, true);
+            if (targets.empty() || hasInstanciationLoop(targets.front(), known))
+                return nullptr;
+            if (!(parent == known) && !mDatabase->changeComponents(parent, known)) {
+                std::cout << "Error while working with change components" << std::endl;
+                return nullptr;
+            }
+        } else {
+            targets = {oxDMInstanceId()};
+        }
+        scene = getInstanceSpatial(mDatabase->getComponentFirstInstanceId(known));
+        if (!scene)
+            return nullptr;
+        getComponentsFromLoadedFile(scene.get(), map, known);
+    } else {
+        scene = getLastLoadedFile();
+        if (!scene)
+            return nullptr;
+        known = createComponents(scene.get(), map, parent, fromCadDriver, files);
+        if (parent != oxDMComponentId())
+            targets = mDatabase->getComponentInstanceIds(parent, true);
+        else
+            targets = {oxDMInstanceId()};
+    }
+    if (targets.empty())
+        return nullptr;
+
+    const ox::oxGenericTransformation<float> identity;
+    std::vector<ox::oxSpatial*> placed;
+    size_t next = 0;
+    if (!scene->getParent()) {
+        ox::oxSpatial* node =
+            instanciateBranch(scene.get(), identity, std::string(), nullptr, targets.front(), map, false, replace);
+        if (!node) {
+            std::cout << "Error while instanciation" << std::endl;
+            return nullptr;
+        }
+        placed.push_back(node);
+        next = 1;
+    }
+    std::vector<DMInstanciation> placements;
+    std::vector<ox::oxPointer<ox::oxSpatial>> shared;
+    retrieveInstanciations(scene.get(), placements, shared);
+    loadInstanciations(placements, map);
+    for (; next < targets.size(); ++next) {
+        ox::oxSpatial* node =
+            instanciateBranch(scene.get(), identity, std::string(), nullptr, targets[next], map, true, replace);
+        if (!node) {
+            std::cout << "Error while instanciation" << std::endl;
+            return nullptr;
+        }
+        placed.push_back(node);
+    }
+    if (created) {
+        QMutexLocker locker(&mCacheMutex);
+        mCache->setItemComponent(file, fileTime, known);
+    }
+    for (ox::oxSpatial* node : placed) {
+        node->UpdateGS_Flags();
+        cleanSpatial(node);
+    }
+    return scene;
+}
+
+} // namespace kyd

@@ -1,0 +1,189 @@
+#include "kydLoadFixture.h"
+
+#include "kernel/database/kydInstance.h"
+
+#include "scenegraph/meshalgo/oxMeshUtils.h"
+
+#include "scenegraph/nodes/oxLODNode.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxXRefNode.h"
+#include "scenegraph/testsupport/oxTestSpatialScenes.h"
+
+#include <string>
+
+namespace kyd::test {
+namespace {
+
+ox::oxPointer<ox::oxNode> group(const std::string& name)
+{
+    ox::oxPointer<ox::oxNode> node = new ox::oxNode;
+    node->SetName(name);
+    return node;
+}
+
+ox::oxPointer<ox::oxNode> part(const std::string& name)
+{
+    ox::oxPointer<ox::oxNode> node = group(name);
+    node->attachChild(ox::test::makeBoxGeometry({1, 1, 1}).get());
+    return node;
+}
+
+kydInstance* placeholder(ox::oxSpatial* shared, const Wm4::Vector3<float>& translation)
+{
+    auto* instance = new kydInstance;
+    instance->setInstance(shared);
+    instance->editLocalTransform(true).SetTranslate(translation);
+    return instance;
+}
+
+class AsyncLoadPlaceholders : public KernelLibraryTest {
+protected:
+    oxDMInstanceId idOf(const ox::oxSpatial* node) const { return oxDMManager::getInstanceId(node); }
+    std::vector<oxDMInstanceId> children(LoadEnvironment& env, const ox::oxSpatial* node)
+    {
+        return env.database().getChildInstanceIds(idOf(node));
+    }
+};
+
+TEST_F(AsyncLoadPlaceholders, SharedSubScenesArePlacedOncePerPlacement)
+{
+    LoadEnvironment env;
+    ASSERT_TRUE(env.ready);
+    ox::test::oxTestMeshDriver driver({"fk"});
+    ScopedDriver registration(driver);
+    // P holds T, S and a second placement of S; S holds a part and a
+    // placement of T, which must be in S before S is copied.
+    ox::oxPointer<ox::oxNode> p = group("P"), t = part("T"), s = group("S");
+    s->attachChild(ox::test::makeBoxGeometry({1, 1, 1}).get());
+    s->attachChild(placeholder(t.get(), {0, 3, 0}));
+    p->attachChild(t.get());
+    p->attachChild(s.get());
+    p->attachChild(placeholder(s.get(), {5, 0, 0}));
+    driver.objectsToReturn = {ox::oxPointer<ox::oxObject>(p.get())};
+
+    ASSERT_EQ(env.load(env.makeSource("placements.fk")), oxDMManager::OX_LOAD_OK);
+
+    const oxDMComponentId componentT = env.database().getComponentId(idOf(t.get()));
+    const oxDMComponentId componentS = env.database().getComponentId(idOf(s.get()));
+    const std::vector<oxDMInstanceId> underP = children(env, p.get());
+    ASSERT_EQ(underP.size(), 3u);
+    std::vector<oxDMInstanceId> placementsOfS;
+    for (oxDMInstanceId id : underP)
+        if (env.database().getComponentId(id) == componentS)
+            placementsOfS.push_back(id);
+    ASSERT_EQ(placementsOfS.size(), 2u);
+    for (oxDMInstanceId placed : placementsOfS) {
+        SCOPED_TRACE("instance " + std::to_string(placed.id));
+        const std::vector<oxDMInstanceId>& inside = env.database().getChildInstanceIds(placed);
+        ASSERT_EQ(inside.size(), 2u);
+        int placementsOfT = 0;
+        for (oxDMInstanceId id : inside)
+            placementsOfT += env.database().getComponentId(id) == componentT ? 1 : 0;
+        EXPECT_EQ(placementsOfT, 1);
+    }
+    // The copy of S is its own node, named after its own instance.
+    ox::oxSpatial* first = env.manager().getInstanceSpatial(placementsOfS[0]);
+    ox::oxSpatial* second = env.manager().getInstanceSpatial(placementsOfS[1]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_NE(first->GetName(), second->GetName());
+    // No placeholder is left in the scene.
+    std::vector<kydInstance*> left;
+    ox::oxMeshUtils::GetNodeFunctor<kydInstance> collect(left, true, true);
+    ox::oxSceneGraphVisitor(collect).apply(env.modelRoot());
+    EXPECT_TRUE(left.empty());
+}
+
+TEST_F(AsyncLoadPlaceholders, APlacementIntoItsOwnInstanceIsRefused)
+{
+    LoadEnvironment env;
+    ASSERT_TRUE(env.ready);
+    ox::test::oxTestMeshDriver driver({"fk"});
+    ScopedDriver registration(driver);
+    ox::oxPointer<ox::oxNode> a = group("A"), k = part("K");
+    a->attachChild(k.get());
+    driver.objectsToReturn = {ox::oxPointer<ox::oxObject>(a.get())};
+    const QString file = env.makeSource("a.fk");
+    ASSERT_EQ(env.load(file), oxDMManager::OX_LOAD_OK);
+    const uint32_t instances = env.database().getNbInstances();
+
+    // A again, into K's component: A would contain itself.
+    const oxDMComponentId componentK = env.database().getComponentId(idOf(k.get()));
+    EXPECT_EQ(env.load(file, componentK), oxDMManager::OX_LOAD_FAILED);
+    EXPECT_EQ(env.database().getNbInstances(), instances);
+    EXPECT_EQ(env.modelRoot()->getNbChildren(), 1);
+    EXPECT_EQ(children(env, k.get()).size(), 1u);
+}
+
+TEST_F(AsyncLoadPlaceholders, ALevelOfDetailNodeIsOneInstance)
+{
+    LoadEnvironment env;
+    ASSERT_TRUE(env.ready);
+    ox::test::oxTestMeshDriver driver({"fk"});
+    ScopedDriver registration(driver);
+    ox::oxPointer<ox::oxNode> root = group("R");
+    ox::oxPointer<ox::oxLODNode> lod = new ox::oxLODNode;
+    for (int level = 0; level < 3; ++level)
+        lod->attachLODChild(level, ox::test::makeBoxGeometry({1.0f + level, 1, 1}).get());
+    root->attachChild(lod.get());
+    driver.objectsToReturn = {ox::oxPointer<ox::oxObject>(root.get())};
+
+    ASSERT_EQ(env.load(env.makeSource("lod.fk")), oxDMManager::OX_LOAD_OK);
+
+    // Ids 1 and 2 only: the levels are not instances.
+    EXPECT_EQ(env.database().getNbInstances(), 3u);
+    const oxDMInstanceId lodId = idOf(lod.get());
+    ASSERT_NE(lodId, oxDMInstanceId());
+    EXPECT_TRUE(env.database().getChildInstanceIds(lodId).empty());
+    ASSERT_EQ(lod->getNbChildren(), 3);
+    for (int level = 0; level < 3; ++level)
+        EXPECT_EQ(lod->getChild(level)->GetName(), lod->GetName()) << "level " << level;
+}
+
+TEST_F(AsyncLoadPlaceholders, AnExternalReferenceBecomesALoadTaskAndItsFileTakesItsPlace)
+{
+    LoadEnvironment env;
+    ASSERT_TRUE(env.ready);
+    ox::test::oxTestMeshDriver assembly({"fk"}), referenced({"fkref"});
+    ScopedDriver r1(assembly), r2(referenced);
+    const QString referencedFile = env.makeSource("wheel.fkref");
+    ox::oxPointer<ox::oxNode> root = group("Car");
+    ox::oxPointer<ox::oxXRefNode> reference = new ox::oxXRefNode;
+    reference->setUtf8FilePath(referencedFile.toStdString());
+    reference->editLocalTransform(true).SetTranslate({1, 2, 3});
+    root->attachChild(reference.get());
+    assembly.objectsToReturn = {ox::oxPointer<ox::oxObject>(root.get())};
+    const QString file = env.makeSource("car.fk");
+    ASSERT_EQ(env.load(file), oxDMManager::OX_LOAD_OK);
+
+    std::vector<oxDMManager::LoadTask> tasks;
+    env.manager().getLoadTasks(tasks);
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].fileName, referencedFile);
+    EXPECT_EQ(tasks[0].files, std::list<QString>{file});
+    const oxDMInstanceId referenceId = idOf(reference.get());
+    EXPECT_EQ(tasks[0].componentId, env.database().getComponentId(referenceId));
+    std::vector<oxDMManager::LoadTask> again;
+    env.manager().getLoadTasks(again);
+    EXPECT_TRUE(again.empty());
+
+    ox::oxPointer<ox::oxNode> wheel = part("Wheel");
+    wheel->editLocalTransform(true).SetTranslate({10, 0, 0});
+    referenced.objectsToReturn = {ox::oxPointer<ox::oxObject>(wheel.get())};
+    ASSERT_EQ(env.load(tasks[0].fileName, tasks[0].componentId), oxDMManager::OX_LOAD_OK);
+
+    // The loaded tree stands where the reference stood, as the same instance.
+    EXPECT_EQ(env.manager().getInstanceSpatial(referenceId), wheel.get());
+    EXPECT_EQ(wheel->GetName(), "#kyd::i#" + std::to_string(referenceId.id));
+    EXPECT_EQ(wheel->getParent(), root.get());
+    EXPECT_EQ(reference->getParent(), nullptr);
+    const Wm4::Vector3<float> translation = wheel->getLocalTransform().GetTranslate();
+    EXPECT_FLOAT_EQ(translation.X(), 11.0f);
+    EXPECT_FLOAT_EQ(translation.Y(), 2.0f);
+    EXPECT_FLOAT_EQ(translation.Z(), 3.0f);
+    EXPECT_EQ(env.database().getChildInstanceIds(referenceId).size(), 1u);
+}
+
+} // namespace
+} // namespace kyd::test

@@ -357,13 +357,15 @@ void FbxSceneWriter::complete(FbxRecordFile& file) const
     if (!objects || !connections)
         return;
     int64_t nextId = 1;
-    std::map<std::string, FbxRecord*> models;
+    // Positions, not pointers: the records added below move the list.
+    std::map<std::string, size_t> models;
     std::map<std::string, int64_t> modelIds;
-    for (FbxRecord& object : objects->children) {
+    for (size_t at = 0; at < objects->children.size(); ++at) {
+        const FbxRecord& object = objects->children[at];
         if (!object.values.empty())
             nextId = std::max(nextId, object.values[0].asInteger() + 1);
         if (object.name == "Model" && object.values.size() > 1) {
-            models[objectNameOf(object.values[1])] = &object;
+            models[objectNameOf(object.values[1])] = at;
             modelIds[objectNameOf(object.values[1])] = object.values[0].asInteger();
         }
     }
@@ -510,7 +512,7 @@ void FbxSceneWriter::complete(FbxRecordFile& file) const
             continue;
         const int64_t modelId = modelIds[node->GetName()];
         if (!node->Show.Get<bool>())
-            setP(properties70Of(*model->second), "Show", "bool", FbxRecordValue::Integer(0, 'I'));
+            setP(properties70Of(objects->children[model->second]), "Show", "bool", FbxRecordValue::Integer(0, 'I'));
         exportMetadata(*node, modelId);
         const FbxNodeAttribute* attribute = node->GetNodeAttribute();
         if (attribute && attribute->GetClassId().Is(FbxNurbsCurve::ClassId)) {
@@ -520,8 +522,9 @@ void FbxSceneWriter::complete(FbxRecordFile& file) const
                 "Geometry", {FbxRecordValue::Integer(id),
                              text(std::string(attribute->GetName()) + std::string("\0\1", 2) + "Geometry"),
                              text("NurbsCurve")}));
-            model->second->values.resize(3);
-            model->second->values[2] = text("NurbsCurve");
+            FbxRecord& modelRecord = objects->children[model->second];
+            modelRecord.values.resize(3);
+            modelRecord.values[2] = text("NurbsCurve");
             addConnection(id, modelId);
         }
     }

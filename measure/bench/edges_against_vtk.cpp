@@ -1,9 +1,11 @@
 // Edge extraction on filleted-cylinder tessellations against VTK's
-// vtkFeatureEdges (libvtk9-dev, benchmark only), 100k to 5M triangles.
+// vtkFeatureEdges (libvtk9-dev, benchmark only), 100k to 1M triangles.
 // - The cylinder is revolved from a profile: flat caps closed by fans at the
 //   poles, rounded into the side by fillets of six facets (15 degrees each).
 //   Around the axis the facets turn by less than the crease angle, so the
 //   crease edges are exactly the fourteen rings of the two fillets.
+// - Each side gets the surface as it takes it: VTK welded, ours as a renderer
+//   holds it (vertices split between bands, with normals).
 // - "ours": computeEdgeFeatures as a measure worker runs it (crease edges at
 //   5 degrees, chained into polylines, cut into line and arc features, their
 //   hierarchy) on the mesh's buffers.
@@ -48,9 +50,15 @@ public:
     using ox::oxEdgeFeaturesData::computeEdgeFeatures;
 };
 
+// One surface in two forms: welded (shared vertices, what vtkPolyData holds)
+// and as a renderer holds it, each profile band with vertices of its own and
+// the band's normals (the form our crease search reads creases from).
 struct Cylinder {
     std::vector<Vec3> positions;
     std::vector<int> indices;
+    std::vector<Vec3> splitPositions;
+    std::vector<Vec3> splitNormals;
+    std::vector<int> splitIndices;
     unsigned around = 0;
 };
 
@@ -83,16 +91,19 @@ Cylinder filletedCylinder(unsigned triangles)
 
     Cylinder cylinder;
     cylinder.around = around;
-    cylinder.positions.emplace_back(0.0f, 0.0f, 0.0f);
-    for (const auto& [r, z] : profile)
-        for (unsigned k = 0; k < around; ++k) {
-            const float phi = 6.2831853f * float(k) / float(around);
-            cylinder.positions.emplace_back(r * std::cos(phi), r * std::sin(phi), z);
-        }
-    cylinder.positions.emplace_back(0.0f, 0.0f, kHeight);
-
-    const int rings = int(profile.size());
     const int n = int(around);
+    auto ringPoint = [n](std::pair<float, float> rz, int k) {
+        const float phi = 6.2831853f * float(k % n) / float(n);
+        return Vec3(rz.first * std::cos(phi), rz.first * std::sin(phi), rz.second);
+    };
+
+    // Welded: the poles and one ring of vertices per profile point.
+    cylinder.positions.emplace_back(0.0f, 0.0f, 0.0f);
+    for (const auto& rz : profile)
+        for (int k = 0; k < n; ++k)
+            cylinder.positions.push_back(ringPoint(rz, k));
+    cylinder.positions.emplace_back(0.0f, 0.0f, kHeight);
+    const int rings = int(profile.size());
     const int top = int(cylinder.positions.size()) - 1;
     auto at = [n](int ring, int k) { return 1 + ring * n + (k % n); };
     std::vector<int>& t = cylinder.indices;
@@ -105,6 +116,42 @@ Cylinder filletedCylinder(unsigned triangles)
         }
     for (int k = 0; k < n; ++k)
         t.insert(t.end(), {top, at(rings - 1, k), at(rings - 1, k + 1)});
+
+    // Split: the pole fans, then each band with its two rings and its normal.
+    std::vector<Vec3>& sp = cylinder.splitPositions;
+    std::vector<Vec3>& sn = cylinder.splitNormals;
+    std::vector<int>& st = cylinder.splitIndices;
+    auto fan = [&](float z, float nz, int ring, bool flip) {
+        const int centre = int(sp.size());
+        sp.emplace_back(0.0f, 0.0f, z);
+        sn.emplace_back(0.0f, 0.0f, nz);
+        for (int k = 0; k < n; ++k) {
+            sp.push_back(ringPoint(profile[size_t(ring)], k));
+            sn.emplace_back(0.0f, 0.0f, nz);
+        }
+        for (int k = 0; k < n; ++k) {
+            const int a = centre + 1 + k, b = centre + 1 + (k + 1) % n;
+            st.insert(st.end(), {centre, flip ? a : b, flip ? b : a});
+        }
+    };
+    fan(0.0f, -1.0f, 0, false);
+    for (int ring = 0; ring + 1 < rings; ++ring) {
+        const float dr = profile[size_t(ring + 1)].first - profile[size_t(ring)].first;
+        const float dz = profile[size_t(ring + 1)].second - profile[size_t(ring)].second;
+        const float length = std::sqrt(dr * dr + dz * dz);
+        const int first = int(sp.size());
+        for (int side = 0; side < 2; ++side)
+            for (int k = 0; k < n; ++k) {
+                const float phi = 6.2831853f * float(k) / float(n);
+                sp.push_back(ringPoint(profile[size_t(ring + side)], k));
+                sn.emplace_back(dz / length * std::cos(phi), dz / length * std::sin(phi), -dr / length);
+            }
+        for (int k = 0; k < n; ++k) {
+            const int a = first + k, b = first + (k + 1) % n, c = a + n, d = b + n;
+            st.insert(st.end(), {a, b, c, c, b, d});
+        }
+    }
+    fan(kHeight, 1.0f, rings - 1, true);
     return cylinder;
 }
 
@@ -116,14 +163,17 @@ void BM_EdgeExtraction(benchmark::State& state)
 
     ox::oxAttributes layout;
     layout.SetPositionChannels(3);
-    ox::oxPointer<ox::oxVertexBuffer> vertices(new ox::oxVertexBuffer(layout, int(cylinder.positions.size())));
+    layout.SetNormalChannels(3);
+    ox::oxPointer<ox::oxVertexBuffer> vertices(new ox::oxVertexBuffer(layout, int(cylinder.splitPositions.size())));
     vertices->setResourceState(ox::oxDynamicLoadingResource::DRS_UNCONTROLLED);
-    for (size_t v = 0; v < cylinder.positions.size(); ++v)
-        vertices->Position3(int(v)) = cylinder.positions[v];
+    for (size_t v = 0; v < cylinder.splitPositions.size(); ++v) {
+        vertices->Position3(int(v)) = cylinder.splitPositions[v];
+        vertices->Normal3(int(v)) = cylinder.splitNormals[v];
+    }
     ox::oxPointer<ox::oxIndexBuffer> indices(
-        new ox::oxIndexBuffer(int(cylinder.indices.size()), ox::oxIndexBuffer::IBT_32));
+        new ox::oxIndexBuffer(int(cylinder.splitIndices.size()), ox::oxIndexBuffer::IBT_32));
     indices->setResourceState(ox::oxDynamicLoadingResource::DRS_UNCONTROLLED);
-    std::copy(cylinder.indices.begin(), cylinder.indices.end(), indices->getData());
+    std::copy(cylinder.splitIndices.begin(), cylinder.splitIndices.end(), indices->getData());
 
     vtkNew<vtkPoints> points;
     points->SetDataTypeToFloat();
@@ -186,4 +236,6 @@ void BM_EdgeExtraction(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_EdgeExtraction)->Arg(100000)->Arg(1000000)->Arg(5000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// From 2M triangles up, VTK 9.1 aborts this harness with a failed allocation
+// of billions of ids while the mesh is handed to it.
+BENCHMARK(BM_EdgeExtraction)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -70,7 +70,7 @@ void LoadThread::startLoad(const std::list<QString>& files, uint64_t fileTime, c
                            const kydTesselationInfos& tessellation, ox::oxProgressNotifierInterface* progress,
                            bool loadHiddenObjects)
 {
-    QMutexLocker locker(&jobMutex());
+    std::lock_guard<std::mutex> lock(jobMutex());
     mCadSettingsUsed = false;
     mProgress = progress;
     mFileTime = fileTime;

@@ -2,23 +2,19 @@
 
 #include "kernel/kydKernelApi.h"
 #include "kernel/loading/WorkThread.h"
-
-#include <QtCore/QString>
-
-// moc reads only the class: it does not parse the C++20 library headers below.
-#ifndef Q_MOC_RUN
 #include "kernel/loading/kydLoadMessages.h"
 #include "kernel/loading/kydTesselationInfos.h"
 
 #include "scenegraph/core/oxCatalog.h"
 #include "scenegraph/core/oxPointer.h"
 
+#include <QtCore/QString>
+
 #include <cstdint>
 #include <list>
 #include <map>
 #include <string>
 #include <vector>
-#endif
 
 namespace ox {
 class oxCaoMeshDriver;
@@ -37,7 +33,6 @@ class oxDMManager;
 // manager. The job is written while the thread is idle; result, messages and
 // the flags are read once it is idle again.
 class KYD_KERNEL_API LoadThread : public WorkThread {
-    Q_OBJECT
 public:
     explicit LoadThread(oxDMManager* manager);
     ~LoadThread() override;

@@ -9,35 +9,46 @@ WorkThread::~WorkThread()
     stopThread();
 }
 
+void WorkThread::start()
+{
+    if (mThread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStopRequested = false;
+    }
+    mThread = std::thread([this] { run(); });
+}
+
 void WorkThread::stopThread()
 {
     {
-        QMutexLocker locker(&mMutex);
+        std::lock_guard<std::mutex> lock(mMutex);
         mStopRequested = true;
-        mCondition.wakeAll();
+        mCondition.notify_all();
     }
-    wait();
+    if (mThread.joinable())
+        mThread.join();
 }
 
 void WorkThread::handOverLocked()
 {
     mJobPending = true;
     mIdle.store(false, std::memory_order_release);
-    mCondition.wakeAll();
+    mCondition.notify_all();
 }
 
 void WorkThread::run()
 {
-    QMutexLocker locker(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
-        while (!mJobPending && !mStopRequested)
-            mCondition.wait(&mMutex);
+        mCondition.wait(lock, [this] { return mJobPending || mStopRequested; });
         if (mStopRequested)
             break;
         mJobPending = false;
-        locker.unlock();
+        lock.unlock();
         runImplementation();
-        locker.relock();
+        lock.lock();
         // A job handed over during the run keeps the thread busy.
         if (!mJobPending)
             mIdle.store(true, std::memory_order_release);

@@ -60,12 +60,12 @@ bool oxDMManager::initializeDMManager(oxDMIApplication* application, const QStri
             return false;
     }
     {
-        QMutexLocker locker(&mCacheMutex);
+        std::lock_guard<std::mutex> lock(mCacheMutex);
         mCache = std::make_unique<kydDMCache>(uint32_t(cacheMaxSizeMegabytes), cacheFolder, simplificationFolder);
     }
     mDatabase = std::make_unique<oxDMDatabase>();
     mLoadThread = std::make_unique<LoadThread>(this);
-    mLoadThread->start(QThread::InheritPriority);
+    mLoadThread->start();
     mApplication = application;
     emit instanceNamingPolicyChanged();
     return true;
@@ -77,7 +77,7 @@ void oxDMManager::clearDMManager()
     mInstanceSpatials.clear();
     mPivotLocations.clear();
     {
-        QMutexLocker locker(&mCacheMutex);
+        std::lock_guard<std::mutex> lock(mCacheMutex);
         mLoadedFiles.clear();
     }
     mDatabase->clearDatabase();
@@ -87,7 +87,7 @@ void oxDMManager::clearDMManager()
     mSceneUnitsFactor = 0.0;
     mSimplificationTriangleCount = 0;
     {
-        QMutexLocker locker(&mCacheMutex);
+        std::lock_guard<std::mutex> lock(mCacheMutex);
         if (mCache)
             mCache->clear();
     }
@@ -110,7 +110,7 @@ void oxDMManager::initializeDefaultMaterial(ox::oxMaterialState* material)
 
 QString oxDMManager::addTrelkCacheItem(const QString& sourceFile, uint64_t fileTime)
 {
-    QMutexLocker locker(&mCacheMutex);
+    std::lock_guard<std::mutex> lock(mCacheMutex);
     QString cacheName;
     mCache->addItem(sourceFile, fileTime, cacheName);
     return cacheName;
@@ -118,7 +118,7 @@ QString oxDMManager::addTrelkCacheItem(const QString& sourceFile, uint64_t fileT
 
 void oxDMManager::removeFromCache(const QString& sourceFile, uint64_t fileTime)
 {
-    QMutexLocker locker(&mCacheMutex);
+    std::lock_guard<std::mutex> lock(mCacheMutex);
     mCache->removeItem(sourceFile, fileTime);
 }
 
@@ -126,13 +126,13 @@ oxDMComponentId oxDMManager::getComponentIdFromCache(const QString& sourceFile, 
 {
     // The load thread asks while the GUI thread may add items: the map must not
     // be read while it changes.
-    QMutexLocker locker(&mCacheMutex);
+    std::lock_guard<std::mutex> lock(mCacheMutex);
     return mCache->getComponentId(sourceFile, fileTime);
 }
 
 void oxDMManager::addCacheFile(const std::string& utf8Path)
 {
-    QMutexLocker locker(&mCacheMutex);
+    std::lock_guard<std::mutex> lock(mCacheMutex);
     mCache->addFile(utf8Path);
     mCache->trimToMaxSize();
 }
@@ -144,7 +144,7 @@ const QString& oxDMManager::getCacheDirName() const
 
 void oxDMManager::getCacheComponents(kydCacheItems& out)
 {
-    QMutexLocker locker(&mCacheMutex);
+    std::lock_guard<std::mutex> lock(mCacheMutex);
     mCache->getItems(out);
 }
 

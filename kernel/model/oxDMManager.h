@@ -2,7 +2,6 @@
 
 #include "kernel/kydKernelApi.h"
 
-#include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
@@ -23,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <string>
@@ -217,7 +217,8 @@ private:
     Wm4::Vector3<float> mObjectFrame[3] = {Wm4::Vector3<float>::ZERO, Wm4::Vector3<float>::ZERO,
                                            Wm4::Vector3<float>::ZERO};
     // Guards mCache and mLoadedFiles; no other lock is taken while it is held.
-    QMutex mCacheMutex;
+    // A standard mutex, so that ThreadSanitizer sees it (see WorkThread).
+    std::mutex mCacheMutex;
     uint64_t mProgramTimeStamp;
     std::unique_ptr<AttributesDictionary> mAttributesDictionary;
     double mSceneUnitsFactor = 0.0;

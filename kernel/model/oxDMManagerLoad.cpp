@@ -81,7 +81,7 @@ oxDMManager::oxError oxDMManager::endAsyncLoad(oxDMComponentId parent, std::vect
         }
         ox::oxAutoRotationSystemMD::CheckAndInitMetadata(model.get());
     }
-    QMutexLocker locker(&mCacheMutex);
+    std::lock_guard<std::mutex> lock(mCacheMutex);
     if (mCache->getTotalSize() > mCache->getMaxSize())
         return OX_LOAD_CACHE_OVERFLOW;
     return result;
@@ -100,7 +100,7 @@ bool oxDMManager::hasUsedPluginToLoad()
 
 void oxDMManager::sendLoadedFile(ox::oxSpatial* scene, const QString& cacheFile, const QString& tessellationFile)
 {
-    QMutexLocker locker(&mCacheMutex);
+    std::lock_guard<std::mutex> lock(mCacheMutex);
     mLoadedFiles.emplace_back(scene);
     for (const QString& path : {cacheFile, tessellationFile}) {
         const std::string utf8 = path.toUtf8().toStdString();
@@ -112,7 +112,7 @@ void oxDMManager::sendLoadedFile(ox::oxSpatial* scene, const QString& cacheFile,
 
 ox::oxPointer<ox::oxSpatial> oxDMManager::getLastLoadedFile()
 {
-    QMutexLocker locker(&mCacheMutex);
+    std::lock_guard<std::mutex> lock(mCacheMutex);
     if (mLoadedFiles.empty())
         return nullptr;
     ox::oxPointer<ox::oxSpatial> scene = mLoadedFiles.back();
@@ -206,7 +206,7 @@ ox::oxPointer<ox::oxSpatial> oxDMManager::getModel(oxDMComponentId parent, const
         placed.push_back(node);
     }
     if (created) {
-        QMutexLocker locker(&mCacheMutex);
+        std::lock_guard<std::mutex> lock(mCacheMutex);
         mCache->setItemComponent(file, fileTime, known);
     }
     for (ox::oxSpatial* node : placed) {

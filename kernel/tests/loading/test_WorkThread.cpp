@@ -15,7 +15,7 @@ public:
     ~CountingThread() override { stopThread(); }
     void handOver()
     {
-        QMutexLocker locker(&jobMutex());
+        std::lock_guard<std::mutex> lock(jobMutex());
         handOverLocked();
     }
     std::atomic<int> runs{0};
@@ -59,7 +59,7 @@ public:
     ~GatedThread() override { stopThread(); }
     void handOver()
     {
-        QMutexLocker locker(&jobMutex());
+        std::lock_guard<std::mutex> lock(jobMutex());
         handOverLocked();
     }
     std::atomic<int> runs{0};
@@ -92,7 +92,7 @@ TEST(WorkThreadHandOver, AHandOverDuringARunRunsOnceMoreAndStopJoins)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(thread.runs.load(), 2);
     thread.stopThread();
-    EXPECT_TRUE(thread.isFinished());
+    EXPECT_FALSE(thread.isRunning());
 }
 
 } // namespace

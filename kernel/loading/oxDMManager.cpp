@@ -1,6 +1,7 @@
 #include "kernel/loading/oxDMManager.h"
 
 #include "kernel/database/oxDMDatabase.h"
+#include "kernel/search/AttributesDictionary.h"
 
 #include <bit>
 #include <cmath>
@@ -9,7 +10,7 @@ namespace kyd {
 
 oxDMManager::oxDMManager(uint64_t programTimeStamp, bool simplificationEnabled)
     : mProgramTimeStamp(programTimeStamp), mDatabase(std::make_unique<oxDMDatabase>()),
-      mSimplificationEnabled(simplificationEnabled)
+      mAttributes(std::make_unique<AttributesDictionary>(this)), mSimplificationEnabled(simplificationEnabled)
 {}
 
 oxDMManager::~oxDMManager() = default;

@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kyd {
 
+class AttributesDictionary;
 class oxDMDatabase;
 
 // The model manager: owns the model database and keeps the scene unit and
@@ -43,6 +45,14 @@ public:
     void setReferenceFrame(const Wm4::Vector3<float>& axis0, const Wm4::Vector3<float>& axis1,
                            const Wm4::Vector3<float>& axis2, bool animating);
 
+    const AttributesDictionary* getAttributesDictionary() const { return mAttributes.get(); }
+    AttributesDictionary* editAttributesDictionary() { return mAttributes.get(); }
+
+    // Simplification ratios in the order the levels use them: descending,
+    // 1 first, no repeats, nothing below the smallest normal float, values
+    // between 1 and 2 taken as 1. True when the list changed.
+    static bool correctRatios(std::vector<float>& ratios);
+
     uint64_t getProgramTimeStamp() const { return mProgramTimeStamp; }
     bool isSimplificationEnabled() const { return mSimplificationEnabled; }
 
@@ -57,6 +67,7 @@ private:
     uint64_t mProgramTimeStamp;
     double mSceneUnitsFactor = 0.0;
     std::unique_ptr<oxDMDatabase> mDatabase;
+    std::unique_ptr<AttributesDictionary> mAttributes;
     bool mSimplificationEnabled;
 };
 

@@ -1,0 +1,28 @@
+#include "controlcenter/panels/KydSettingsPanel.h"
+
+#include <QtWidgets/QPushButton>
+
+namespace kyd {
+
+KydSettingsPanel::KydSettingsPanel(oxDMIApplication* application, QSettings& settings, QWidget* parent,
+                                   Qt::WindowFlags flags)
+    : QWidget(parent, flags), mApplication(application), mSettings(settings), mHeaderButton(new QPushButton(this))
+{
+    mHeaderButton->setCheckable(true);
+    mHeaderButton->setAutoExclusive(true);
+}
+
+// The hosts take the header button into their own layouts: it is deleted
+// here whoever parents it by then.
+KydSettingsPanel::~KydSettingsPanel()
+{
+    delete mHeaderButton;
+}
+
+void KydSettingsPanel::setPanelName(const QString& name)
+{
+    mPanelName = name;
+    mHeaderButton->setText(name);
+}
+
+} // namespace kyd

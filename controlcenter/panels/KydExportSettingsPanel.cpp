@@ -9,6 +9,7 @@
 
 #include <QtCore/QSignalMapper>
 #include <QtCore/QSize>
+#include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -74,6 +75,11 @@ KydExportSettingsPanel::KydExportSettingsPanel(bool settingsMode, oxDMIApplicati
             &KydExportSettingsPanel::stateChanged);
 
     initializeExportSettings();
+    // The three choices sit in rows of their own, where the buttons' own
+    // exclusivity does not reach.
+    auto* simplification = new QButtonGroup(this);
+    for (QRadioButton* button : {mForm->noSimplifButton, mForm->simplifRatioButton, mForm->simplifNoTrianglesButton})
+        simplification->addButton(button);
 
     mForm->inSettingsFrame->setVisible(settingsMode);
     getActionWidget()->setVisible(settingsMode);

@@ -506,9 +506,10 @@ void KydGeneralSettingsPanel::on_backgroundColorButton_clicked()
     const QColor initial(channelByte(mCurrentColor.R()), channelByte(mCurrentColor.G()),
                          channelByte(mCurrentColor.B()), channelByte(mCurrentColor.A()));
     const QColor chosen = KydUserPrompts::Get().getColor(initial, true, this);
+    // Through the stored text form, so that the colour reads back exactly
+    // as it is kept and shows no change once applied.
     if (chosen.isValid())
-        mCurrentColor = Wm4::ColorRGBA(chosen.red() / 255.0f, chosen.green() / 255.0f, chosen.blue() / 255.0f,
-                                       chosen.alpha() / 255.0f);
+        mCurrentColor = colorFromText(chosen.name(QColor::HexArgb));
     setBackgroundButtonColor(mCurrentColor);
     emit stateChanged();
 }

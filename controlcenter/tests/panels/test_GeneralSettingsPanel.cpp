@@ -97,48 +97,51 @@ TEST_F(GLGeneralSettingsPanel, ApplyReachesTheRendererAndAsksForRestartsAsNeeded
         const char* name;
         std::function<void(GLGeneralSettingsPanel&)> edit;
         bool restart;
+        std::function<void(GLGeneralSettingsPanel&)> check;
     };
+    const auto nothing = [](GLGeneralSettingsPanel&) {};
     const Case cases[] = {
-        {"engine", [](auto& t) { t.template child<QPushButton>("softwareButton")->click(); }, true},
-        {"anti-aliasing", [](auto& t) { t.template child<QCheckBox>("deferredFXAACheckBox")->click(); }, false},
+        {"engine", [](auto& t) { t.template child<QPushButton>("softwareButton")->click(); }, true,
+         [](auto& t) {
+             EXPECT_EQ(t.stored("engine"), "software");
+             EXPECT_EQ(t.mApplication.renderer().getGPUBudget(), 1073741824u)
+                 << "the stored budget, not one that switches the budget off";
+             EXPECT_FALSE(t.mApplication.window()->mEngine.mCoreNumbers.empty());
+         }},
+        {"anti-aliasing", [](auto& t) { t.template child<QCheckBox>("deferredFXAACheckBox")->click(); }, false,
+         [](auto& t) { EXPECT_FALSE(t.mApplication.renderer().isFXAAEnabled()); }},
         {"colour",
          [](auto& t) {
              t.mPrompts.color = QColor(10, 20, 30, 128);
              t.template child<QPushButton>("backgroundColorButton")->click();
          },
-         false},
-        {"triangle cap", [](auto& t) { t.template child<kydSpinBox>("maxTrianglesSpinBox")->setValue(70000); }, true},
+         false,
+         [](auto& t) {
+             EXPECT_EQ(t.stored("engine/backgroundColor").left(3), "#80");
+             EXPECT_FLOAT_EQ(t.mApplication.renderer().getBackgroundColor().A(), 128 / 255.0f);
+         }},
+        {"triangle cap", [](auto& t) { t.template child<kydSpinBox>("maxTrianglesSpinBox")->setValue(70000); }, true,
+         nothing},
         {"log file",
          [](auto& t) {
-             t.mPrompts.paths << "/elsewhere/log.txt";
+             t.mPrompts.paths << t.mFolders.path("data/log.txt");
              t.template child<QPushButton>("mLogFolderButton")->click();
          },
-         true},
-        {"cache size", [](auto& t) { t.template child<kydSpinBox>("databaseSpinBox")->setValue(2048); }, false},
+         true, [](auto& t) { EXPECT_EQ(t.stored("Logging/logFile"), t.mFolders.path("data/log.txt")); }},
+        {"cache size", [](auto& t) { t.template child<kydSpinBox>("databaseSpinBox")->setValue(2048); }, false,
+         [](auto& t) { EXPECT_EQ(t.stored("DBCache/cacheSize"), "2048"); }},
     };
     for (const Case& row : cases) {
         mPanel.reset();
-        QString error;
-        ASSERT_TRUE(KydSettingsRegistry::EnsureSettings(mApplication.getSettings(), error));
-        mApplication.getSettings().setValue("engine", "deferred");
-        mApplication.getSettings().setValue("DBCache/cacheSize", 1024);
-        mApplication.getSettings().setValue("engine/useFXAA", true);
-        mApplication.getSettings().setValue("Resources/LODTrianglesCap", 6000000);
+        for (const auto& [key, entry] : KydSettingsRegistry::GetDefaultSettingsValues())
+            mApplication.getSettings().setValue(key, entry.first);
         panel();
         row.edit(*this);
         EXPECT_TRUE(panel().hasModifications()) << row.name;
         EXPECT_EQ(panel().applyModifications(), row.restart) << row.name;
         EXPECT_FALSE(panel().hasModifications()) << row.name << " is stored";
+        row.check(*this);
     }
-    const oxDMRenderer& renderer = mApplication.renderer();
-    EXPECT_FALSE(renderer.isFXAAEnabled());
-    EXPECT_EQ(stored("engine/backgroundColor").left(3), "#80");
-    EXPECT_FLOAT_EQ(renderer.getBackgroundColor().A(), 128 / 255.0f);
-    EXPECT_EQ(stored("Logging/logFile"), "/elsewhere/log.txt");
-    EXPECT_EQ(stored("DBCache/cacheSize"), "2048");
-    EXPECT_TRUE(renderer.hasGPUBudget());
-    EXPECT_EQ(renderer.getGPUBudget(), 1073741824u) << "the stored budget, not a switched-off one";
-    ASSERT_FALSE(mApplication.window()->mEngine.mCoreNumbers.empty());
 }
 
 TEST_F(GLGeneralSettingsPanel, UnitsAloneSwitchTheApplicationAndSaveEveryKey)

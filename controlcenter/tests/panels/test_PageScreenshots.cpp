@@ -71,8 +71,10 @@ protected:
             QApplication::setStyle(QStyleFactory::create(mStyle));
     }
 
-    void expectReference(QWidget* page, const std::string& name)
+    // The page alone: its header button lives in the hosts' header rows.
+    void expectReference(KydSettingsPanel* page, const std::string& name)
     {
+        page->getActionWidget()->hide();
         page->resize(560, page->sizeHint().height());
         ASSERT_TRUE(ox::test::ShowAndWait(page));
         bool written = false;

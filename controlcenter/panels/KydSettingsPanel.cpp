@@ -12,11 +12,9 @@ KydSettingsPanel::KydSettingsPanel(oxDMIApplication* application, QSettings& set
     mHeaderButton->setAutoExclusive(true);
 }
 
-// The hosts take the header button into their own layouts: it is deleted
-// here whoever parents it by then.
 KydSettingsPanel::~KydSettingsPanel()
 {
-    delete mHeaderButton;
+    delete mHeaderButton.data();
 }
 
 void KydSettingsPanel::setPanelName(const QString& name)

@@ -2,10 +2,11 @@
 
 #include "controlcenter/KydControlCenterApi.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
-class QPushButton;
 class QSettings;
 
 namespace kyd {
@@ -56,7 +57,9 @@ protected:
     QSettings& mSettings;
 
 private:
-    QPushButton* mHeaderButton;
+    // Hosts take the button into their own rows; whichever of the two goes
+    // first, the other must not delete it again.
+    QPointer<QPushButton> mHeaderButton;
     QString mPanelName;
     PanelCategory mCategory = OtherCategory;
 };

@@ -5,9 +5,21 @@
 
 #include <QtCore/QStringList>
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace kyd::test {
+
+// The form control of that object name under the page; a test failure
+// when there is none.
+template <class T>
+T* namedChild(const QWidget* page, const char* name)
+{
+    T* found = page->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
 
 // A settings page that counts what its host asks of it and answers as told.
 class CountingPanel : public KydSettingsPanel {

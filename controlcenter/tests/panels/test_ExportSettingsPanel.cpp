@@ -1,6 +1,7 @@
 #include "controlcenter/panels/HeaderSelectorWidget.h"
 #include "controlcenter/panels/KydExportSettingsPanel.h"
 #include "controlcenter/testsupport/kydTestControlCenterApplication.h"
+#include "controlcenter/testsupport/kydTestPanels.h"
 
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/loading/oxDMManager.h"
@@ -48,9 +49,7 @@ protected:
     template <class T>
     T* child(const char* name)
     {
-        T* found = mPanel->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::namedChild<T>(mPanel.get(), name);
     }
     Settings& settings() { return mApplication.grabIllustrateExportSettings(); }
     QString stats() { return child<QLabel>("trianglesStatsLabel")->text(); }

@@ -56,9 +56,7 @@ public:
     template <class T>
     T* child(const char* name)
     {
-        T* found = panel().findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::namedChild<T>(&panel(), name);
     }
     QString stored(const char* key) { return mApplication.getSettings().value(key).toString(); }
 

@@ -2,6 +2,7 @@
 #include "controlcenter/panels/kydSpinBox.h"
 #include "controlcenter/settings/KydSettingsRegistry.h"
 #include "controlcenter/testsupport/kydTestControlCenterApplication.h"
+#include "controlcenter/testsupport/kydTestPanels.h"
 #include "controlcenter/testsupport/kydTestSettingsFolder.h"
 
 #include <QtTest/QSignalSpy>
@@ -31,9 +32,7 @@ protected:
     template <class T>
     T* child(const char* name)
     {
-        T* found = mPanel->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return test::namedChild<T>(mPanel.get(), name);
     }
     QString stored(const char* key) { return mApplication.getSettings().value(key).toString(); }
 

@@ -5,6 +5,7 @@
 
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -114,7 +115,9 @@ TEST(GLSpinBoxes, TheWheelScrollsThePageUntilTheBoxHasTheFocus)
         const QPoint centre = box->rect().center();
         QWheelEvent event(centre, box->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        QApplication::sendEvent(box, &event);
+        // Only a wheel event from the window system passes on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(box, &event);
     };
     wheel();
     EXPECT_EQ(box->value(), 50);

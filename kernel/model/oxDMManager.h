@@ -133,6 +133,11 @@ public:
     const AttributesDictionary& getAttributesDictionary() const { return *mAttributesDictionary; }
     AttributesDictionary& editAttributesDictionary() { return *mAttributesDictionary; }
 
+    // Simplification ratios in the order the levels use them: descending,
+    // 1 first, no repeats, nothing below the smallest normal float, values
+    // between 1 and 2 taken as 1. True when the list changed.
+    static bool correctRatios(std::vector<float>& ratios);
+
     // The scene node of an instance; null for 0, an id outside the table
     // (reported on standard output) or an empty slot.
     ox::oxSpatial* getInstanceSpatial(oxDMInstanceId id) const;

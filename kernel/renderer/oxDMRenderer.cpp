@@ -20,7 +20,7 @@ ox::oxNode* attachGroup(ox::oxNode* parent, const char* name)
 
 } // namespace
 
-oxDMRenderer::oxDMRenderer(oxDMIApplication* application) : mApplication(application)
+oxDMRenderer::oxDMRenderer(oxDMIApplication* application) : mApplication(application), mAnalyzer(application)
 {
     mScene = new ox::oxScene;
     mScene->SetName("Root");

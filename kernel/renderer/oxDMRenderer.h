@@ -2,9 +2,14 @@
 
 #include "kernel/kydKernelApi.h"
 
+#include "kernel/renderer/kydSceneGraphAnalyzer.h"
+
+#include "platform/wm4/Wm4ColorRGBA.h"
 #include "scenegraph/core/oxPointer.h"
 
 #include <QtCore/QObject>
+
+#include <cstdint>
 
 namespace ox {
 class oxEngineInterface;
@@ -58,6 +63,26 @@ public:
     void setRootTransform(const ox::oxGenericTransformation<float>& transform);
     void addAssembly(ox::oxSpatial* node);
 
+    kydSceneGraphAnalyzer& getSceneGraphAnalyzer() { return mAnalyzer; }
+    const kydSceneGraphAnalyzer& getSceneGraphAnalyzer() const { return mAnalyzer; }
+
+    // Run-time settings of the view; the passes read the switches when they
+    // draw, so a change shows at the next frame.
+    void setBackgroundColor(const Wm4::ColorRGBA& color);
+    const Wm4::ColorRGBA& getBackgroundColor() const { return mBackgroundColor; }
+    void setFXAAEnabled(bool enabled) { mFXAAEnabled = enabled; }
+    bool isFXAAEnabled() const { return mFXAAEnabled; }
+    void setEdgeHiglightEnabled(bool enabled) { mEdgeHighlightEnabled = enabled; }
+    bool isEdgeHiglightEnabled() const { return mEdgeHighlightEnabled; }
+    // The level-of-detail cap is read from "Resources/LODTrianglesCap" when
+    // the renderer is set up; a later cap waits for the next start.
+    void setTargetTriangles(uint64_t) {}
+    // Only the GPU budget is used: the CPU side of the scene has no budget
+    // of its own once the renderer runs.
+    void setupResourceController(uint64_t cpuBytes, uint64_t gpuBytes);
+    bool hasGPUBudget() const { return mHasGPUBudget; }
+    uint64_t getGPUBudget() const { return mGPUBudget; }
+
 private:
     [[maybe_unused]] oxDMIApplication* mApplication;
     ox::oxEngineInterface* mEngine = nullptr;
@@ -77,6 +102,12 @@ private:
     ox::oxPointer<ox::oxScene> mScene;
     ox::oxPointer<ox::oxScene> mThumbnailScene;
     VisibleSpace mVisibleSpace = NormalSpace;
+    kydSceneGraphAnalyzer mAnalyzer;
+    Wm4::ColorRGBA mBackgroundColor{0.75294f, 0.75294f, 0.75294f, 1.0f};
+    uint64_t mGPUBudget = 0;
+    bool mHasGPUBudget = false;
+    bool mFXAAEnabled = true;
+    bool mEdgeHighlightEnabled = true;
 };
 
 } // namespace kyd

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "controlcenter/KydControlCenterApi.h"
+
+#include <QtGui/QColor>
+#include <QtCore/QString>
+#include <QtWidgets/QMessageBox>
+
+class QWidget;
+
+namespace kyd {
+
+// The one way the settings pages and hosts ask the user something in a
+// modal window: files, folders, colours and messages. The default asks
+// through the styled dialogs; tests install their own answers.
+class KYD_CONTROLCENTER_API KydUserPrompts {
+public:
+    virtual ~KydUserPrompts();
+
+    // An empty text when cancelled.
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& start);
+    virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& start);
+    // The initial colour when cancelled.
+    virtual QColor getColor(const QColor& initial, bool showAlpha, QWidget* parent);
+    // The styled message box with one style class for every button; the
+    // button clicked, NoButton when the box was closed.
+    virtual QMessageBox::StandardButton showMessage(const QString& title, const QString& text,
+                                                    QMessageBox::StandardButtons buttons, QWidget* parent,
+                                                    const QString& buttonClass);
+
+    // The prompts in use; never null.
+    static KydUserPrompts& Get();
+    // Not owned; null restores the styled dialogs.
+    static void Install(KydUserPrompts* prompts);
+};
+
+} // namespace kyd

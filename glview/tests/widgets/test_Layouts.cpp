@@ -1,5 +1,5 @@
 #include "glview/testsupport/oxTestGlViewEngine.h"
-#include "glview/widgets/oxAspectRatioLayout.h"
+#include "glview/widgets/oxRatioLayout.h"
 #include "glview/widgets/oxFlowLayout.h"
 
 #include <QtCore/QStringList>

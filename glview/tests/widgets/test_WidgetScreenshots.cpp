@@ -1,7 +1,7 @@
 #include "glview/testsupport/oxTestGlViewEngine.h"
 #include "glview/testsupport/oxTestWidgets.h"
 #include "glview/widgets/ColorDialog.h"
-#include "glview/widgets/oxAspectRatioLayout.h"
+#include "glview/widgets/oxRatioLayout.h"
 #include "glview/widgets/oxCalendarWidget.h"
 #include "glview/widgets/oxComboBox.h"
 #include "glview/widgets/oxDropShadowWidget.h"
@@ -182,7 +182,7 @@ TEST_F(GLWidgetScreenshots, AspectRatioLayout)
     auto* view = new QWidget(&host);
     view->setObjectName(QStringLiteral("ratioView"));
     layout->addWidget(view);
-    expectReference(&host, "widget_aspect_ratio.png");
+    expectReference(&host, "widget_ratio_layout.png");
 }
 
 TEST_F(GLWidgetScreenshots, CalendarInBothThemes)

@@ -1,4 +1,4 @@
-#include "glview/widgets/oxAspectRatioLayout.h"
+#include "glview/widgets/oxRatioLayout.h"
 
 #include <QtCore/QtGlobal>
 #include <QtWidgets/QWidget>

@@ -7,7 +7,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev libembree-dev libmeshoptimizer-dev libpng-dev libjpeg-dev libtinyobjloader-dev libqhull-dev
   libopenmesh-dev libsqlite3-dev
-  # zlib: the VRML driver's gzip files and the compressed arrays of binary FBX records.
+  # zlib: the VRML driver's gzip files, the compressed arrays of binary FBX records and
+  # the compressed model database of old project documents.
   libssl-dev openssl ca-certificates zlib1g-dev
   # The VRML driver's scanner and grammar are generated at build time; it reads and writes gzip.
   flex bison

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+class QDomElement;
+class QXmlStreamReader;
+
 namespace ox {
 class oxSemanticMetaData;
 }
@@ -140,6 +143,23 @@ public:
     static bool LinkInstancesToComponents(InstanceTable& instances, ComponentTable& components);
     static void RestoreIterators(ComponentTable& components, InstanceTable& instances);
 
+    // The XML model database of project documents before 2.8, read into
+    // free-standing tables; each reader starts on its element's start tag and
+    // ends on its end tag. Ids read are shifted by the offsets. The input is
+    // untrusted: an id that overflows when shifted, that repeats, or that
+    // lies further above the ids the input can justify (kLegacyIdSlack plus
+    // the characters read) fails the read. Nested instances are read without
+    // recursion. major and minor are the document's version.
+    static constexpr uint32_t kLegacyIdSlack = 1u << 20;
+    [[nodiscard]] static bool ReadComponents(QXmlStreamReader& reader, ComponentTable& components,
+                                             uint32_t componentOffset, int major, int minor);
+    [[nodiscard]] static bool ReadInstances(QXmlStreamReader& reader, InstanceTable& instances,
+                                            uint32_t instanceOffset, uint32_t componentOffset, int major, int minor);
+    // Layers carry nothing the viewer uses: these do nothing.
+    static bool ReadLayers(QXmlStreamReader& reader, oxDMInstanceId instance, int major, int minor);
+    static bool ReadLayer(QXmlStreamReader& reader, oxDMInstanceId instance, const ox::oxStreamVersion& version);
+    static bool readLayer(const QDomElement& element, oxDMInstanceId instance, const ox::oxStreamVersion& version);
+
     // Tree queries. Walks use explicit stacks, and no walk or climb takes
     // more steps than the instance table has slots.
     const std::vector<oxDMInstanceId>& getRootInstanceIds() const { return mRootInstanceIds; }
@@ -164,6 +184,26 @@ protected:
     void getInstanceNameImplementation(oxDMInstanceId id, std::string& name, const InstanceNamingPolicy& policy,
                                        const InstanceData* instance, const ComponentData* component) const;
     void setDefaultInstanceNamingPolicy(const InstanceNamingPolicy& policy) { mDefaultInstanceNamingPolicy = policy; }
+
+    // The legacy XML readers of single elements (see ReadComponents); the
+    // running maxima are raised to every id read.
+    [[nodiscard]] static bool ReadComponent(QXmlStreamReader& reader, ComponentTable& components,
+                                            uint32_t componentOffset, oxDMComponentId& maximum,
+                                            const ox::oxStreamVersion& version);
+    [[nodiscard]] static bool ReadInstance(QXmlStreamReader& reader, InstanceTable& instances, oxDMInstanceId parent,
+                                           uint32_t instanceOffset, uint32_t componentOffset,
+                                           oxDMInstanceId& maximum, const ox::oxStreamVersion& version);
+    [[nodiscard]] static bool ReadMetaData(const QXmlStreamReader& reader, ox::oxSemanticMetaData& metadata,
+                                           const ox::oxStreamVersion& version);
+    // The same on an element tree; ids are bounded by kLegacyIdSlack alone.
+    [[nodiscard]] static bool readComponent(const QDomElement& element, ComponentTable& components,
+                                            uint32_t componentOffset, oxDMComponentId& maximum,
+                                            const ox::oxStreamVersion& version);
+    [[nodiscard]] static bool readMetaData(const QDomElement& element, ox::oxSemanticMetaData& metadata,
+                                           const ox::oxStreamVersion& version);
+    // The "major" and "minor" attributes into the current file version;
+    // false with a translated message appended to error.
+    [[nodiscard]] bool readVersion(const QDomElement& element, QString& error);
 
 private:
     bool isValidInstance(uint32_t id) const { return isUsedSlot(mInstanceDataMap, id); }

@@ -122,13 +122,15 @@ public:
 
     int clearCount = 0;
     int centerCount = 0;
+    // Not owned; none unless a test sets one.
+    kydMaterialManager* materials = nullptr;
 
     void clearViewerApp() override { ++clearCount; }
     oxDMManager* getDMManager() const override { return mManager.get(); }
     ox::oxMeasureCache* getMeasureCache() const override { return nullptr; }
     FeatureManager* getFeatureManager() const override { return nullptr; }
     oxDMRenderer* getDMRenderer() const override { return mRenderer.get(); }
-    kydMaterialManager* getMaterialManager() const override { return nullptr; }
+    kydMaterialManager* getMaterialManager() const override { return materials; }
     QWidget* getMainWindow() override { return mGui.get(); }
     void setActiveTool(int) override {}
     const QString& getLanguageCode() override { return mLanguage; }

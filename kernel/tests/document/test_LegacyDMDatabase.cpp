@@ -1,0 +1,190 @@
+#include "kernel/document/kydLegacyDMDatabase.h"
+#include "kernel/testsupport/kydTestDatabase.h"
+
+#include "scenegraph/metadata/oxSemanticMetaData.h"
+#include "system/testsupport/oxTestLogCapture.h"
+
+#include <QtCore/QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kyd {
+namespace {
+
+// The type of the value under key; UNKNOWN when there is none.
+ox::oxVariant::Type typeOf(const ox::oxVariantMapImpl& map, const char* key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? ox::oxVariant::UNKNOWN : it->second.getType();
+}
+
+// A legacy model-database section as old documents hold it: Qt's compressed
+// form is the 4 bytes (the big-endian length) followed by a zlib stream.
+QByteArray section(const QString& xml)
+{
+    return qCompress(xml.toUtf8(), 6);
+}
+
+struct Read {
+    int result = -1;
+    oxDMDatabase::ComponentTable components;
+    oxDMDatabase::InstanceTable instances;
+};
+
+// Reads a section standing behind a few bytes of something else, as in a
+// document, with the section's version and start ids.
+void readSection(Read& read, const QByteArray& bytes, int minor = 7, uint32_t startComponent = 0,
+                 uint32_t startInstance = 0)
+{
+    QBuffer device;
+    device.setData("HEAD" + bytes + "NEXT");
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(device.seek(4));
+    read.result =
+        kydLegacyDMDatabase::read(device, 2, minor, startComponent, startInstance, read.components, read.instances);
+}
+
+std::string componentName(const Read& read, uint32_t id)
+{
+    return isUsedSlot(read.components, id) ? read.components[id].details->name : "<none>";
+}
+
+TEST(LegacyDMDatabase, IdsAreShiftedAndTheTreeKept)
+{
+    Read read;
+    readSection(read, section(R"(<?xml version="1.0"?>
+        <dmdb>
+          <components>
+            <component id="1" name="Bracket" parentId="7" visibility="1">
+              <metadata name="material" type="3" value="abc"/>
+              <metadata name="mass" type="2" value="1.5"/>
+            </component>
+            <component id="2" visibility="1"/>
+          </components>
+          <instances>
+            <instance id="3" ref="1" layers="0"><instance id="4" ref="2"/><instance id="5" ref="2"/></instance>
+            <instance id="1" ref="2" hidden="1"/>
+          </instances>
+        </dmdb>)"),
+                7, 10, 20);
+    ASSERT_EQ(read.result, 0);
+
+    EXPECT_EQ(componentName(read, 11), "Bracket");
+    EXPECT_EQ(componentName(read, 12), "3DTrelk default 12");
+    const ox::oxVariantMapImpl& metadata = read.components[11].details->metadata->get();
+    ASSERT_EQ(metadata.size(), 2u);
+    EXPECT_EQ(typeOf(metadata, "material"), ox::oxVariant::STRING);
+    EXPECT_EQ(typeOf(metadata, "mass"), ox::oxVariant::REAL);
+    EXPECT_FALSE(read.components[12].details->metadata);
+
+    EXPECT_EQ(read.instances[23].componentId, oxDMComponentId(11));
+    EXPECT_EQ(read.instances[23].parentId, oxDMInstanceId());
+    EXPECT_EQ(read.instances[23].details->children, test::instanceIds({24, 25}));
+    EXPECT_EQ(read.instances[24].parentId, oxDMInstanceId(23));
+    EXPECT_EQ(read.instances[25].componentId, oxDMComponentId(12));
+    EXPECT_TRUE(read.instances[21].unreachable);
+    EXPECT_FALSE(read.instances[23].unreachable);
+    // Instances carry no name or metadata in this format.
+    EXPECT_TRUE(read.instances[23].details->name.empty());
+    // Linked: each component lists its instances.
+    EXPECT_EQ(read.components[12].details->instanceIds, test::instanceIds({21, 24, 25}));
+
+    oxDMDatabase database;
+    ASSERT_TRUE(database.importDB(read.components, read.instances));
+    EXPECT_EQ(database.getRootInstanceIds(), test::instanceIds({21, 23}));
+    EXPECT_EQ(test::checkDatabaseInvariants(database), "");
+}
+
+TEST(LegacyDMDatabase, OnlyComponentsAndInstancesAreTaken)
+{
+    Read read;
+    readSection(read, section(R"(<dmdb>
+          <navigation><components><component id="8"/></components></navigation>
+          <unknown><instances><instance id="8" ref="8"/></instances></unknown>
+          <files>
+            <file name="/models/a.stp" component="1" lastmodified="2010-05-04T12:00:00" cacheName="_a/_b.veb"/>
+            <file name="" component="1" cacheName="x"/>
+          </files>
+          <layers>
+            <layer id="1"/>
+            <components><component id="1" name="in layers"/></components>
+          </layers>
+          <instances><instance id="1" ref="1"/></instances>
+          <components><component id="2" name="after layers"/></components>
+        </dmdb>)"));
+    ASSERT_EQ(read.result, 0);
+    EXPECT_EQ(componentName(read, 8), "<none>");
+    EXPECT_FALSE(isUsedSlot(read.instances, 8));
+    EXPECT_EQ(componentName(read, 1), "in layers");
+    // Read on after "layers": what stands behind it is not lost.
+    EXPECT_TRUE(isUsedSlot(read.instances, 1));
+    EXPECT_EQ(componentName(read, 2), "after layers");
+}
+
+TEST(LegacyDMDatabase, FailuresGiveTheirCodeAndARecord)
+{
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        int result;
+        const char* record; // a fragment of the DEBUG record, or null
+        uint32_t startComponent = 0;
+        uint32_t startInstance = 0;
+    };
+    const QString components = R"(<components><component id="1"/></components>)";
+    const auto instances = [&](const QString& list) {
+        return section("<dmdb>" + components + "<instances>" + list + "</instances></dmdb>");
+    };
+    const Row rows[] = {
+        {"another root", section(R"(<database><components/></database>)"), 7, nullptr},
+        {"malformed XML", section(R"(<dmdb><components><component id="1"></dmdb>)"), 7, nullptr},
+        {"no XML", section("just text"), 7, nullptr},
+        {"not compressed", QByteArray("\0\0\0\x10<dmdb></dmdb>", 18), 7, nullptr},
+        {"cut short", QByteArray("\0\0", 2), 7, nullptr},
+        {"instance id 0", instances(R"(<instance id="0" ref="1"/>)"), 8, "instance id is 0"},
+        {"instance id empty", instances(R"(<instance ref="1"/>)"), 8, "instance id is empty"},
+        {"ref empty", instances(R"(<instance id="1"/>)"), 8, "component ref is empty"},
+        {"missing component", instances(R"(<instance id="1" ref="2"/>)"), 8, "could not find 2 component id"},
+        {"component id empty", section(R"(<dmdb><components><component name="x"/></components></dmdb>)"), 8,
+         "empty component id"},
+        {"unnamed metadata", section(R"(<dmdb><components><component id="1">
+             <metadata type="3" value="abc"/></component></components></dmdb>)"),
+         8, "metadata name is empty"},
+        {"metadata type 8", section(R"(<dmdb><components><component id="1">
+             <metadata name="m" type="8" value="abc"/></component></components></dmdb>)"),
+         8, "unknown metadata type"},
+        {"metadata value not of its type", section(R"(<dmdb><components><component id="1">
+             <metadata name="m" type="1" value="abc"/></component></components></dmdb>)"),
+         8, "unknown metadata type"},
+        {"repeated component id", section(R"(<dmdb><components><component id="1"/><component id="1"/>
+             </components></dmdb>)"),
+         8, "component id 1 read twice"},
+        {"repeated instance id", instances(R"(<instance id="1" ref="1"><instance id="1" ref="1"/></instance>)"), 8,
+         "instance id 1 read twice"},
+        {"instance id far above the input", instances(R"(<instance id="4000000000" ref="1"/>)"), 8,
+         "instance id 4000000000 out of range"},
+        {"component id far above the input",
+         section(R"(<dmdb><components><component id="3000000"/></components></dmdb>)"), 8,
+         "component id 3000000 out of range"},
+        {"ref far above the input", instances(R"(<instance id="1" ref="4294967295"/>)"), 8,
+         "component ref 4294967295 out of range"},
+        {"instance id overflowing its offset", instances(R"(<instance id="2" ref="1"/>)"), 8,
+         "instance id 2 out of range", 0, UINT32_MAX - 1},
+        {"component id overflowing its offset", section(R"(<dmdb><components><component id="1"/></components></dmdb>)"),
+         8, "component id 1 out of range", UINT32_MAX},
+    };
+    for (const Row& row : rows) {
+        ox::test::oxTestLogCapture log;
+        Read read;
+        readSection(read, row.bytes, 7, row.startComponent, row.startInstance);
+        EXPECT_EQ(read.result, row.result) << "case " << row.name;
+        if (row.record) {
+            EXPECT_EQ(log.count(row.record), 1) << "case " << row.name;
+        }
+    }
+}
+
+} // namespace
+} // namespace kyd

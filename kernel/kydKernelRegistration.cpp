@@ -1,6 +1,7 @@
 #include "kernel/kydKernelRegistration.h"
 
 #include "kernel/database/kydInstance.h"
+#include "kernel/document/kydDMStreamedDatabase.h"
 #include "kernel/illustrate/IllustrateStreamedDatabase.h"
 #include "kernel/illustrate/IllustrateStreamedExportSettings.h"
 #include "kernel/renderer/RendererMetaData.h"
@@ -21,7 +22,7 @@ const std::vector<ox::oxClassRegistration>& kernelClassRegistrations()
     static const std::vector<ox::oxClassRegistration> table = {
         KYD_CLASS(RendererMetaData),
         KYD_CLASS(kydInstance),
-        // KYD_CLASS(kydDMStreamedDatabase),
+        KYD_CLASS(kydDMStreamedDatabase),
         KYD_CLASS(IllustrateStreamedDatabase),
         KYD_CLASS(IllustrateStreamedExportSettings),
     };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace kyd {
@@ -66,6 +67,14 @@ public:
     }
 
     uint64_t size() const { return uint64_t(mChunks.size()) * mChunkSize; }
+
+    // Exchanges the chunks, chunk size included; no element moves.
+    void swap(DMUChunkVector& other) noexcept
+    {
+        mChunks.swap(other.mChunks);
+        std::swap(mChunkSize, other.mChunkSize);
+        std::swap(mChunkShift, other.mChunkShift);
+    }
 
     // Unchecked in release builds: callers test the id or make it addressable first.
     T& operator[](uint64_t index)

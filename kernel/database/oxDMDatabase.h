@@ -177,6 +177,9 @@ public:
     void visitComponents(kydDMComponentVisitor* visitor) const;
 
 protected:
+    // The manager sets the default naming policy.
+    friend class oxDMManager;
+
     oxDMComponentId generateComponentId();
     oxDMInstanceId generateInstanceId();
     static ox::oxPointer<ox::oxSemanticMetaData> mergeMetadatas(ox::oxPointer<ox::oxSemanticMetaData>& target,

@@ -22,7 +22,9 @@ bool oxQStream::Save(QIODevice& device)
     mBufferNext = 0;
     clearObjectMap();
     clearStreamError();
+    mLinkIds.clear();
     const bool saved = save(false);
+    mLinkIds.clear();
     mDevice = nullptr;
     return saved;
 }
@@ -129,6 +131,14 @@ void oxQStream::writeSwappedData(int elementSize, int elementCount, const void* 
         writeData(elementSize, run, mBuffer);
         done += run;
     }
+}
+
+void oxQStream::Write(const ox::oxRttiInterface* object)
+{
+    uint64_t id = 0;
+    if (object)
+        id = mLinkIds.try_emplace(object, mLinkIds.size() + 1).first->second;
+    ox::oxStream::Write(id);
 }
 
 void oxQStream::flushWriteBuffer()

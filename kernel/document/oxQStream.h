@@ -5,6 +5,7 @@
 #include "scenegraph/stream/oxStream.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 class QIODevice;
 
@@ -33,6 +34,11 @@ public:
     using ox::oxStream::Load;
     using ox::oxStream::Save;
 
+    // Link ids numbered in the order objects are first written, not their
+    // addresses: the same scene saves to the same bytes every time.
+    void Write(const ox::oxRttiInterface* object) override;
+    using ox::oxStream::Write;
+
     void Skip(uint64_t count) override;
     void readNullTerminatedString(int& count, char*& text) override;
     void writeNullTerminatedString(int count, const char* text) override;
@@ -52,6 +58,7 @@ private:
     int64_t mRemaining = 0;
     uint64_t mStreamSize = 0;
     char mBuffer[256];
+    std::unordered_map<const ox::oxRttiInterface*, uint64_t> mLinkIds;
 };
 
 } // namespace kyd

@@ -27,6 +27,8 @@ public:
     void cancelTreatment() override;
 
     oxDMIApplication* getApplication() const { return mApplication; }
+    // A view read from a document joins the application it is imported into.
+    void setApplication(oxDMIApplication* application) { mApplication = application; }
     const IllustrateId& getId() const { return mId; }
     const IllustrateId& getParentId() const { return mParentId; }
     const CameraData& getCameraData() const { return mCamera; }

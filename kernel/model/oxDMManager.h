@@ -2,6 +2,7 @@
 
 #include "kernel/kydKernelApi.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
@@ -14,6 +15,9 @@
 #include "kernel/database/oxDMInstanceId.h"
 #include "kernel/loading/kydDMCache.h"
 
+#include "kernel/database/oxDMDatabase.h"
+
+#include "platform/wm4/Wm4Box3.h"
 #include "platform/wm4/Wm4Vector3.h"
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/math/oxGenericTransformation.h"
@@ -32,15 +36,20 @@
 namespace ox {
 class oxCaoMeshDriver;
 class oxMaterialState;
+class oxBoundingVolume;
+class oxGeometry;
 class oxNode;
 class oxProgressNotifierInterface;
 class oxSpatial;
+class oxTextureState;
 } // namespace ox
 
 namespace kyd {
 
 class AttributesDictionary;
 class LoadThread;
+class kydDMComponentVisitor;
+class kydDMInstanceVisitor;
 class kydTesselationInfos;
 class oxDMDatabase;
 class oxDMIApplication;
@@ -205,6 +214,100 @@ protected:
     void lock() { mCacheMutex.lock(); }
     void unlock() { mCacheMutex.unlock(); }
 
+    // ---- Queries, removal, pivots, frames and project import ----
+public:
+    using oxDMInstanceIdVector = std::vector<oxDMInstanceId>;
+
+    // The instance a spatial belongs to, from its own or its nearest
+    // ancestor's id. Not exact: the nearest reachable instance on the way up.
+    bool getInstanceId(const ox::oxSpatial* spatial, oxDMInstanceId& out, bool exact) const;
+    void getInstanceIds(const std::vector<ox::oxGeometry*>& geometries, std::vector<oxDMInstanceId>& out,
+                        bool exact) const;
+    bool isReachableInstance(oxDMInstanceId id) const;
+    // The drag-and-drop payload: big-endian int32 count, then uint32 ids;
+    // never more ids than the payload holds.
+    static void getInstanceFromMimeData(const QByteArray& payload, std::vector<oxDMInstanceId>& out);
+    void setMaterialForInstance(oxDMInstanceId id, ox::oxMaterialState* material, ox::oxTextureState* texture);
+
+    oxDMComponentId getComponentId(oxDMInstanceId id) const;
+    oxDMInstanceId getParentInstanceId(oxDMInstanceId id) const;
+    const std::vector<oxDMInstanceId>& getChildInstanceIds(oxDMInstanceId id) const;
+    void getChildInstanceIds(oxDMInstanceId id, std::vector<oxDMInstanceId>& out, bool recursive) const;
+    void getInstanceGenealogy(oxDMInstanceId id, std::vector<oxDMInstanceId>& out) const;
+    void getLeavesInstanceIds(oxDMInstanceId id, std::vector<oxDMInstanceId>& out) const;
+    oxDMInstanceId getComponentFirstInstanceId(oxDMComponentId id) const;
+    const std::vector<oxDMInstanceId>& getComponentInstanceIds(oxDMComponentId id, bool warn) const;
+    void getComponentInstanceIds(oxDMComponentId id, std::vector<oxDMInstanceId>& out) const;
+    const std::vector<oxDMInstanceId>& getRootInstanceIds() const;
+    void getRootInstanceIds(std::vector<oxDMInstanceId>& out) const;
+    void getAllInstanceIds(std::vector<oxDMInstanceId>& out, bool withUnreachable, bool leavesOnly) const;
+    bool getComponentName(oxDMComponentId id, QString& name) const;
+    void visitInstances(kydDMInstanceVisitor* visitor) const;
+    void visitComponents(kydDMComponentVisitor* visitor) const;
+    void setDefaultInstanceNamingPolicy(const oxDMDatabase::InstanceNamingPolicy& policy);
+
+    uint32_t getNbInstances() const;
+    bool isEmpty() const;
+    uint32_t getComponentInstanceCount(oxDMComponentId id) const;
+    uint32_t getMaxComponentId() const;
+    bool isComponentVisible(oxDMComponentId id) const;
+    // out is left untouched when no id counts.
+    void getBoundingVolume(const std::vector<oxDMInstanceId>& ids, ox::oxBoundingVolume& out) const;
+    Wm4::Vector3<float> getInstancesCenter(const std::vector<oxDMInstanceId>& ids) const;
+    static std::string PrintMetadata(const ox::oxVariantMapImpl& map);
+    static std::string PrintMetadata(const ox::oxSpatial* spatial);
+
+    void setPivotLocation(oxDMInstanceId id, const Wm4::Vector3<float>& location);
+    void resetPivotLocation(const oxDMInstanceId& id);
+    const Wm4::Vector3<float>* getPivotLocation(const oxDMInstanceId& id) const;
+    void _emitPivotLocationChanged();
+
+    // Removes from the database and the scene; callers emit instancesDeleted.
+    void removeInstance(oxDMInstanceId id);
+    void removeInstances(const std::vector<oxDMInstanceId>& ids);
+    bool removeComponent(oxDMComponentId id, std::vector<oxDMComponentId>& removedComponents,
+                         std::vector<oxDMInstanceId>& removedInstances);
+
+    bool isCacheFilled() const;
+    void getComponentsTopCacheFiles(std::vector<QString>& out) const;
+    void clearCacheOfComponent(oxDMComponentId id);
+    void setMaxCacheSize(uint32_t megabytes);
+    void setCacheDirName(const QString& folder);
+
+    // A project's converted files and stored scene, read ids shifted by offset.
+    [[nodiscard]] bool importCache(kydCacheItems& items);
+    [[nodiscard]] bool import3d(ox::oxNode* storedScene, oxDMInstanceId offset);
+
+    bool isCalculatedObjectFrameUsed() const { return mCalculatedObjectFrameUsed; }
+    void setUseCalculatedObjectFrame(bool use, const std::vector<oxDMInstanceId>* ids);
+    // Snaps the current frame onto the nearest axes of the model frame.
+    void calculateClosestFrame();
+    // Centre 0, the current frame's axes, extents 1.
+    Wm4::Box3<float> getCurrentOBB() const;
+
+signals:
+    void instancesDeleted(oxDMInstanceIdVector ids);
+    void instancesRestored(oxDMInstanceIdVector ids);
+    void objectSpace();
+    void pivotLocationChanged();
+
+protected:
+    void hideInstanceToDatabase(oxDMInstanceId id);
+    void hideInstancesToDatabase(const std::vector<oxDMInstanceId>& ids);
+    // Registers the named nodes of a stored sub-scene and attaches it under
+    // the model root; false, with nothing attached, at the first node that
+    // is badly named or cannot be registered.
+    bool linkSpatialToInstances(ox::oxSpatial* spatial, oxDMInstanceId offset);
+    // The axis (+X, -X, +Y, -Y, +Z, -Z) within 0.95 of v, else v itself.
+    static Wm4::Vector3<float> getNormalizedAxis(const Wm4::Vector3<float>& v, bool& snapped);
+    void setOBB(const Wm4::Box3<float>& box);
+
+private:
+    void computeAndSetObjectFrame(const std::vector<oxDMInstanceId>* ids);
+    void setObjectFrame();
+    void setDefaultFrame();
+    void forgetInstanceSpatial(oxDMInstanceId id);
+
 private:
     ox::oxNode* modelRoot() const;
     void setDefaultFrames();
@@ -223,7 +326,7 @@ private:
                                            Wm4::Vector3<float>::ZERO};
     // Guards mCache and mLoadedFiles; no other lock is taken while it is held.
     // A standard mutex, so that ThreadSanitizer sees it (see WorkThread).
-    std::mutex mCacheMutex;
+    mutable std::mutex mCacheMutex;
     uint64_t mProgramTimeStamp;
     std::unique_ptr<AttributesDictionary> mAttributesDictionary;
     double mSceneUnitsFactor = 0.0;

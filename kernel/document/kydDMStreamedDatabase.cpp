@@ -1,0 +1,424 @@
+#include "kernel/document/kydDMStreamedDatabase.h"
+
+#include "kernel/database/oxDMDatabase.h"
+#include "kernel/database/detail/oxDMLog.h"
+
+#include "scenegraph/metadata/oxSemanticMetaData.h"
+#include "scenegraph/stream/oxBaseStream.h"
+#include "system/oxLog.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <limits>
+#include <vector>
+
+namespace kyd {
+
+OX_IMPLEMENT_RTTI(kydDMStreamedDatabase, "kyd.kydDMStreamedDatabase", ox::oxObject)
+OX_IMPLEMENT_FACTORY(kydDMStreamedDatabase)
+
+namespace {
+
+oxDMComponentId gStartComponent;
+oxDMInstanceId gStartInstance;
+ProjectVersion gProjectVersion(4, 1);
+
+constexpr uint32_t kNamesAndMetadata = 0x60013; // 6.19
+// Smallest records: id, name length, flag, metadata count; id, component,
+// parent, flag; name length, component, time, name length; string length and
+// list length of the old block.
+constexpr uint64_t kMinComponent = 4 + 4 + 1 + 4;
+constexpr uint64_t kMinInstance = 4 + 4 + 4 + 1;
+constexpr uint64_t kMinFile = 4 + 4 + 8 + 4;
+constexpr uint64_t kMinLegacyEntry = 4 + 4;
+constexpr uint64_t kTrailingBytes = 80;
+constexpr uint64_t kChunk = 262144;
+
+bool hasNamesAndMetadata(const ox::oxBaseStream& stream)
+{
+    return stream.IsVersionAtLeast(kNamesAndMetadata);
+}
+bool hasLegacyBlock()
+{
+    return gProjectVersion < ProjectVersion(3, 6);
+}
+bool hasTrailingBytes()
+{
+    return gProjectVersion < ProjectVersion(4, 1);
+}
+
+bool refuse(ox::oxBaseStream& stream, const char* what, uint64_t value)
+{
+    ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+        << "kydDMStreamedDatabase: " << what << " (" << value << ")";
+    stream.setStreamError();
+    return false;
+}
+
+// A count of records of at least minimumSize bytes each that the section can hold.
+bool readCount(ox::oxBaseStream& stream, uint64_t minimumSize, uint32_t& count)
+{
+    count = 0;
+    stream.Read(count);
+    return !stream.HasReadFailed() && stream.CheckRemaining(int64_t(count), minimumSize);
+}
+
+int64_t stringSize(const std::string& text)
+{
+    return 4 + int64_t(text.size());
+}
+
+std::string toUtf8(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// The shifted id of a record, or false: 0, an id past what count records
+// justify, or one that passes 2^32 - 1 once shifted.
+bool shiftId(ox::oxBaseStream& stream, const char* kind, uint32_t id, uint32_t start, uint32_t count,
+             uint32_t& shifted)
+{
+    if (id == 0)
+        return refuse(stream, kind, 0);
+    const uint64_t justified = kChunk + uint64_t(count) * kydDMStreamedDatabase::kIdsPerRecord;
+    if (id >= justified)
+        return refuse(stream, kind, id);
+    const uint64_t value = uint64_t(id) + start;
+    if (value > std::numeric_limits<uint32_t>::max())
+        return refuse(stream, kind, value);
+    shifted = uint32_t(value);
+    return true;
+}
+
+} // namespace
+
+kydDMStreamedDatabase::kydDMStreamedDatabase() = default;
+kydDMStreamedDatabase::~kydDMStreamedDatabase() = default;
+
+void kydDMStreamedDatabase::swapContent(kydCacheItems& files, ComponentTable& components, InstanceTable& instances)
+{
+    mFiles.swap(files);
+    mComponents.swap(components);
+    mInstances.swap(instances);
+    mComponentCount = 0;
+    mInstanceCount = 0;
+}
+
+void kydDMStreamedDatabase::InitializeStreamer(oxDMComponentId startComponent, oxDMInstanceId startInstance,
+                                               const ProjectVersion& version)
+{
+    gStartComponent = startComponent;
+    gStartInstance = startInstance;
+    gProjectVersion = version;
+}
+
+void kydDMStreamedDatabase::recount() const
+{
+    mComponentCount = 0;
+    for (uint64_t id = 1; id < mComponents.size(); ++id)
+        mComponentCount += mComponents[id].used ? 1 : 0;
+    mInstanceCount = 0;
+    for (uint64_t id = 1; id < mInstances.size(); ++id)
+        mInstanceCount += mInstances[id].used ? 1 : 0;
+}
+
+int64_t kydDMStreamedDatabase::GetDiskUsed(const ox::oxBaseStream& stream) const
+{
+    recount();
+    int64_t size = ox::oxObject::GetDiskUsed(stream) + 4;
+    for (uint64_t id = 1; id < mComponents.size(); ++id) {
+        const ComponentData& component = mComponents[id];
+        if (!component.used)
+            continue;
+        size += int64_t(kMinComponent) + int64_t(component.details->name.size());
+        if (component.details->metadata)
+            for (const auto& [key, value] : component.details->metadata->get())
+                size += stringSize(key) + ox::oxSemanticMetaData::GetDiskUsedVariant(stream, value);
+    }
+    size += 4;
+    for (uint64_t id = 1; id < mInstances.size(); ++id) {
+        const InstanceData& instance = mInstances[id];
+        if (!instance.used)
+            continue;
+        size += int64_t(kMinInstance);
+        if (hasNamesAndMetadata(stream))
+            size += stringSize(instance.details->name) +
+                    ox::oxSemanticMetaData::GetDiskUsedVariantMap(stream, instance.details->metadata);
+    }
+    if (hasLegacyBlock())
+        size += mLegacySize;
+    size += 4;
+    for (const auto& [key, file] : mFiles)
+        size += int64_t(kMinFile) + int64_t(toUtf8(key.name).size()) + int64_t(toUtf8(file.cacheName).size());
+    if (hasTrailingBytes())
+        size += int64_t(kTrailingBytes);
+    return size;
+}
+
+void kydDMStreamedDatabase::Save(ox::oxBaseStream& stream) const
+{
+    ox::oxObject::Save(stream);
+    recount();
+    stream.Write(mComponentCount);
+    for (uint64_t id = 1; id < mComponents.size(); ++id) {
+        const ComponentData& component = mComponents[id];
+        if (!component.used)
+            continue;
+        stream.Write(uint32_t(id));
+        stream.Write(component.details->name);
+        stream.Write(component.unreachable);
+        const ox::oxSemanticMetaData* metadata = component.details->metadata.get();
+        stream.Write(uint32_t(metadata ? metadata->get().size() : 0));
+        if (metadata)
+            for (const auto& [key, value] : metadata->get()) {
+                stream.Write(key);
+                ox::oxSemanticMetaData::SaveVariant(stream, value);
+            }
+    }
+    stream.Write(mInstanceCount);
+    for (uint64_t id = 1; id < mInstances.size(); ++id) {
+        const InstanceData& instance = mInstances[id];
+        if (!instance.used)
+            continue;
+        stream.Write(uint32_t(id));
+        stream.Write(instance.componentId.id);
+        stream.Write(instance.parentId.id);
+        stream.Write(instance.unreachable);
+        if (hasNamesAndMetadata(stream)) {
+            stream.Write(instance.details->name);
+            ox::oxSemanticMetaData::SaveVariantMap(stream, instance.details->metadata);
+        }
+    }
+    // Sections are written in the current form only: no old blocks.
+    stream.Write(uint32_t(mFiles.size()));
+    for (const auto& [key, file] : mFiles) {
+        stream.Write(toUtf8(key.name));
+        stream.Write(file.componentId.id);
+        stream.Write(key.time);
+        stream.Write(toUtf8(file.cacheName));
+    }
+}
+
+void kydDMStreamedDatabase::Load(ox::oxBaseStream& stream, ox::oxLink* link)
+{
+    ox::oxObject::Load(stream, link);
+    mConsistent = false;
+    mComponents.clear();
+    mInstances.clear();
+    mFiles.clear();
+    mLegacySize = 0;
+    if (stream.HasReadFailed() || !loadComponents(stream) || !loadInstances(stream) || !skipLegacyBlock(stream) ||
+        !loadFiles(stream))
+        return;
+    if (hasTrailingBytes()) {
+        if (!stream.CheckRemaining(1, kTrailingBytes))
+            return;
+        stream.Skip(kTrailingBytes);
+    }
+    mConsistent = !stream.HasReadFailed();
+}
+
+bool kydDMStreamedDatabase::loadComponents(ox::oxBaseStream& stream)
+{
+    uint32_t count = 0;
+    if (!readCount(stream, kMinComponent, count))
+        return false;
+    for (uint32_t n = 0; n < count; ++n) {
+        uint32_t id = 0, metadataCount = 0;
+        std::string name;
+        bool unreachable = false;
+        stream.Read(id);
+        stream.Read(name);
+        stream.Read(unreachable);
+        if (stream.HasReadFailed() || !readCount(stream, 4 + 4, metadataCount))
+            return false;
+        uint32_t shifted = 0;
+        if (!shiftId(stream, "component id refused", id, gStartComponent.id, count, shifted))
+            return false;
+        if (name.empty())
+            name = toUtf8(QCoreApplication::translate("oxDMDatabase", "3DTrelk default %1").arg(shifted));
+        ox::oxPointer<ox::oxSemanticMetaData> metadata;
+        if (metadataCount > 0)
+            metadata = new ox::oxSemanticMetaData;
+        for (uint32_t entry = 0; entry < metadataCount; ++entry) {
+            std::string key;
+            ox::oxVariant value;
+            stream.Read(key);
+            ox::oxSemanticMetaData::LoadVariant(stream, value);
+            if (stream.HasReadFailed())
+                return false;
+            if (key.empty())
+                detail::logDatabase("oxDMDatabase::readMetaData failed, metadata name is empty");
+            else if (value.getType() == ox::oxVariant::UNKNOWN)
+                detail::logDatabase("oxDMDatabase::readMetaData failed, unknown metadata type");
+            else
+                metadata->edit().insert({std::move(key), std::move(value)});
+        }
+        if (!mComponents.makeAddressable(shifted))
+            return refuse(stream, "component table cannot grow to", shifted);
+        ComponentData& record = mComponents[shifted];
+        if (record.used)
+            return refuse(stream, "component id repeated", shifted);
+        record.instanciateData();
+        record.details->metadata = metadata;
+        record.details->name = std::move(name);
+        record.unreachable = unreachable;
+    }
+    return true;
+}
+
+bool kydDMStreamedDatabase::loadInstances(ox::oxBaseStream& stream)
+{
+    uint32_t count = 0;
+    if (!readCount(stream, kMinInstance, count))
+        return false;
+    std::vector<uint32_t> order;
+    order.reserve(count);
+    const bool named = hasNamesAndMetadata(stream);
+    for (uint32_t n = 0; n < count; ++n) {
+        uint32_t id = 0, component = 0, parent = 0;
+        bool unreachable = false;
+        stream.Read(id);
+        stream.Read(component);
+        stream.Read(parent);
+        stream.Read(unreachable);
+        if (stream.HasReadFailed())
+            return false;
+        uint32_t shifted = 0, shiftedParent = 0;
+        if (!shiftId(stream, "instance id refused", id, gStartInstance.id, count, shifted))
+            return false;
+        if (parent != 0 && !shiftId(stream, "parent id refused", parent, gStartInstance.id, count, shiftedParent))
+            return false;
+        const uint64_t shiftedComponent = uint64_t(component) + gStartComponent.id;
+        if (component == 0 || shiftedComponent > std::numeric_limits<uint32_t>::max())
+            return refuse(stream, "component id of an instance refused", shiftedComponent);
+        if (!mInstances.makeAddressable(shifted))
+            return refuse(stream, "instance table cannot grow to", shifted);
+        InstanceData& record = mInstances[shifted];
+        if (record.used)
+            return refuse(stream, "instance id repeated", shifted);
+        record.instanciateData();
+        record.componentId = oxDMComponentId(uint32_t(shiftedComponent));
+        record.parentId = oxDMInstanceId(shiftedParent);
+        record.unreachable = unreachable;
+        if (named) {
+            stream.Read(record.details->name);
+            ox::oxSemanticMetaData::LoadVariantMap(stream, record.details->metadata);
+            if (stream.HasReadFailed())
+                return false;
+        }
+        order.push_back(shifted);
+    }
+    return linkParents(order) || refuse(stream, "instance parents do not form a tree", 0);
+}
+
+// Children are appended in the order the instances were read, once all are
+// there: a parent read after its child keeps it.
+bool kydDMStreamedDatabase::linkParents(const std::vector<uint32_t>& order)
+{
+    for (const uint32_t id : order) {
+        const uint32_t parent = mInstances[id].parentId.id;
+        if (parent != 0 && (parent == id || !isUsedSlot(mInstances, parent)))
+            return false;
+    }
+    // Walks up from every instance; a climb that meets an instance of its own
+    // walk is a cycle. Each instance is finished once, so the whole is linear.
+    enum : uint8_t { kOpen = 0, kOnWalk = 1, kDone = 2 };
+    std::vector<uint8_t> state(size_t(mInstances.size()), kOpen);
+    std::vector<uint32_t> walk;
+    for (const uint32_t start : order) {
+        walk.clear();
+        uint32_t id = start;
+        while (id != 0 && state[id] == kOpen) {
+            state[id] = kOnWalk;
+            walk.push_back(id);
+            id = mInstances[id].parentId.id;
+        }
+        if (id != 0 && state[id] == kOnWalk)
+            return false;
+        for (const uint32_t done : walk)
+            state[done] = kDone;
+    }
+    for (const uint32_t id : order)
+        if (const uint32_t parent = mInstances[id].parentId.id; parent != 0)
+            mInstances[parent].details->children.push_back(oxDMInstanceId(id));
+    return true;
+}
+
+bool kydDMStreamedDatabase::skipLegacyBlock(ox::oxBaseStream& stream)
+{
+    if (!hasLegacyBlock())
+        return true;
+    uint32_t count = 0;
+    if (!readCount(stream, kMinLegacyEntry, count))
+        return false;
+    uint64_t size = 4;
+    for (uint32_t n = 0; n < count; ++n) {
+        std::string name;
+        uint32_t length = 0;
+        stream.Read(name);
+        if (stream.HasReadFailed() || !readCount(stream, 4, length))
+            return false;
+        stream.Skip(uint64_t(length) * 4);
+        size += 4 + name.size() + 4 + uint64_t(length) * 4;
+        if (stream.HasReadFailed())
+            return false;
+    }
+    if (size > std::numeric_limits<uint32_t>::max())
+        return refuse(stream, "old block too large", size);
+    mLegacySize = uint32_t(size);
+    return true;
+}
+
+bool kydDMStreamedDatabase::loadFiles(ox::oxBaseStream& stream)
+{
+    uint32_t count = 0;
+    if (!readCount(stream, kMinFile, count))
+        return false;
+    for (uint32_t n = 0; n < count; ++n) {
+        std::string source, cacheName;
+        uint32_t component = 0;
+        uint64_t time = 0;
+        stream.Read(source);
+        stream.Read(component);
+        stream.Read(time);
+        stream.Read(cacheName);
+        if (stream.HasReadFailed())
+            return false;
+        // 0 stays "no component": shifted it would name a component of the
+        // model the document is read into.
+        const uint64_t shifted = component == 0 ? 0 : uint64_t(component) + gStartComponent.id;
+        if (shifted > std::numeric_limits<uint32_t>::max())
+            return refuse(stream, "component id of a converted file refused", shifted);
+        tCacheItem key{QString::fromUtf8(source.data(), int(source.size())), time};
+        FileComponent value{QString::fromUtf8(cacheName.data(), int(cacheName.size())),
+                            oxDMComponentId(uint32_t(shifted))};
+        mFiles.emplace(std::move(key), std::move(value));
+    }
+    return true;
+}
+
+bool kydDMStreamedDatabase::PostLink()
+{
+    if (!mConsistent)
+        return false;
+    mConsistent = oxDMDatabase::LinkInstancesToComponents(mInstances, mComponents);
+    return mConsistent;
+}
+
+bool kydDMStreamedDatabase::Equals(const ox::oxRttiInterface* other) const
+{
+    return other && other->IsDerived(TYPE) && ox::oxObject::Equals(other);
+}
+
+bool kydDMStreamedDatabase::Clone(ox::oxRttiInterface*& target) const
+{
+    if (!target)
+        target = new kydDMStreamedDatabase;
+    else if (!target->IsDerived(TYPE))
+        return false;
+    return ox::oxObject::Clone(target);
+}
+
+} // namespace kyd

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "kernel/database/ComponentData.h"
+#include "kernel/database/DMUChunkVector.h"
+#include "kernel/database/InstanceData.h"
+#include "kernel/database/oxDMComponentId.h"
+#include "kernel/database/oxDMInstanceId.h"
+#include "kernel/document/ProjectVersion.h"
+#include "kernel/kydKernelApi.h"
+#include "kernel/loading/kydDMCache.h"
+
+#include "scenegraph/core/oxObject.h"
+
+#include <cstdint>
+
+namespace kyd {
+
+// Carries the model database (components, instances) and the list of
+// converted files through a scene stream: the model-database section of a
+// project document. The document swaps its tables in before a save and out
+// after a load, so nothing is copied.
+//
+// A load checks every count and string length against the bytes left, and
+// every id: ids must be non-zero, must not repeat, must not pass 2^32 - 1
+// once shifted by the start ids, and must stay within what the number of
+// records justifies (see kIdsPerRecord), so that one damaged id cannot make
+// a table grow by thousands of chunks. Parents are linked once every
+// instance is read, so that a parent written after its child keeps it; a
+// parent that names no instance of the section, the instance itself or one
+// of its descendants fails the load. Every failure marks the stream failed
+// with a WARNING record.
+class KYD_KERNEL_API kydDMStreamedDatabase : public ox::oxObject {
+    OX_DECLARE_RTTI
+public:
+    using ComponentTable = DMUChunkVector<ComponentData>;
+    using InstanceTable = DMUChunkVector<InstanceData>;
+
+    // Ids a section may spread its records over, per record, beyond the first
+    // chunk: a model whose user removed most of its instances still reads.
+    static constexpr uint64_t kIdsPerRecord = 8;
+
+    kydDMStreamedDatabase();
+    ~kydDMStreamedDatabase() override;
+
+    OX_NO_CONTROLLERS_NO_NAME()
+
+    // Exchanges the three containers with the caller's; counts go back to 0.
+    void swapContent(kydCacheItems& files, ComponentTable& components, InstanceTable& instances);
+
+    // Process-wide: set just before one section is streamed. Read ids are
+    // shifted by the start ids; the version selects the old blocks.
+    static void InitializeStreamer(oxDMComponentId startComponent, oxDMInstanceId startInstance,
+                                   const ProjectVersion& version);
+
+    // False when the last load found a record it could not accept, or an
+    // instance whose component is not in the section.
+    bool isConsistent() const { return mConsistent; }
+
+    void Load(ox::oxBaseStream& stream, ox::oxLink* link) override;
+    bool PostLink() override;
+    void Save(ox::oxBaseStream& stream) const override;
+    int64_t GetDiskUsed(const ox::oxBaseStream& stream) const override;
+    bool Equals(const ox::oxRttiInterface* other) const override;
+    // A clone starts empty: the containers are not copied.
+    bool Clone(ox::oxRttiInterface*& target) const override;
+
+    const ComponentTable& components() const { return mComponents; }
+    const InstanceTable& instances() const { return mInstances; }
+    const kydCacheItems& files() const { return mFiles; }
+
+private:
+    bool loadComponents(ox::oxBaseStream& stream);
+    bool loadInstances(ox::oxBaseStream& stream);
+    bool linkParents(const std::vector<uint32_t>& order);
+    bool skipLegacyBlock(ox::oxBaseStream& stream);
+    bool loadFiles(ox::oxBaseStream& stream);
+    // Counts the used records, which Save writes.
+    void recount() const;
+
+    kydCacheItems mFiles;
+    ComponentTable mComponents;
+    InstanceTable mInstances;
+    mutable uint32_t mInstanceCount = 0;
+    mutable uint32_t mComponentCount = 0;
+    uint32_t mLegacySize = 0;
+    bool mConsistent = true;
+};
+
+} // namespace kyd

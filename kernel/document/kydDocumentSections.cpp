@@ -1,0 +1,329 @@
+#include "kernel/document/kydDocument.h"
+
+#include "kernel/document/kydDMStreamedDatabase.h"
+#include "kernel/document/oxQStream.h"
+#include "kernel/illustrate/IllustrateStreamedDatabase.h"
+#include "kernel/illustrate/IllustrateStreamedExportSettings.h"
+#include "kernel/model/detail/kydSpatialMetadata.h"
+#include "kernel/model/oxDMManager.h"
+
+#include "scenegraph/animation/oxAutoRotationSystemMD.h"
+#include "scenegraph/geometry/oxBaseGeometry.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "system/oxLog.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDataStream>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtGui/QImage>
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+namespace kyd {
+
+namespace {
+
+constexpr int kActionsStreamVersion = QDataStream::Qt_4_6; // 12
+constexpr qint64 kFrameBytes = 36;
+// A pair of null strings: two byte counts.
+constexpr qint64 kMinPairBytes = 8;
+
+void debug(const char* text)
+{
+    ox::oxLogObject(ox::oxLogType::DEBUG, "", ox::oxLog::msInstance, nullptr) << text;
+}
+
+void warn(const char* text)
+{
+    ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr) << "kydDocument: " << text;
+}
+
+// Drops the auto-rotation metadata below spatial, children before their node.
+void removeAutoRotation(ox::oxSpatial* spatial)
+{
+    std::vector<std::pair<ox::oxSpatial*, bool>> stack{{spatial, false}};
+    while (!stack.empty()) {
+        auto [current, childrenDone] = stack.back();
+        stack.pop_back();
+        if (!current)
+            continue;
+        auto* node = ox::oxStaticCast<ox::oxNode>(current);
+        if (node && !childrenDone) {
+            stack.push_back({current, true});
+            for (int i = node->getNbChildren() - 1; i >= 0; --i)
+                stack.push_back({node->getChild(i), false});
+            continue;
+        }
+        detail::removeSpatialMetadata(current, ox::oxAutoRotationSystemMD::MetadataTypeId);
+    }
+}
+
+// One object of the expected type out of a loaded section.
+template <class T>
+T* singleObject(const oxQStream& stream, kydDocument::kydDocumentError& error)
+{
+    if (stream.GetObjectCount() != 1) {
+        error = kydDocument::OX_DOC_BAD_SECTION;
+        return nullptr;
+    }
+    ox::oxRttiInterface* object = stream.GetObjectAt(0);
+    if (!object || !object->IsDerived(T::TYPE)) {
+        error = kydDocument::OX_DOC_WRONG_CONTENT;
+        return nullptr;
+    }
+    error = kydDocument::OX_DOC_OK;
+    return static_cast<T*>(object);
+}
+
+} // namespace
+
+bool kydDocument::save3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress)
+{
+    debug("Write3D database");
+    kydTableEntry* entry = findEntry(SECTION_3D);
+    if (!entry || !mNode)
+        return false;
+    removeAutoRotation(mNode.get());
+    mNode->UpdateGS_Flags();
+    mNode->SetName(kAssemblyRoots);
+
+    oxQStream stream;
+    stream.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
+    stream.InsertTopLevel(mNode.get());
+    stream.setNotifierInterface(progress);
+    beginSection(file, *entry);
+    if (!stream.Save(file)) {
+        std::cout << "Unable to save 3D to the file" << std::endl;
+        return false;
+    }
+    if (!endSection(file, *entry))
+        return false;
+    debug("end Write3D database");
+    return true;
+}
+
+kydDocument::kydDocumentError kydDocument::read3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress)
+{
+    const kydTableEntry* entry = nullptr;
+    if (const kydDocumentError error = seekSection(file, SECTION_3D, false, entry); error != OX_DOC_OK)
+        return error;
+    oxQStream stream;
+    if (!stream.Load(file, int64_t(entry->size), progress))
+        return OX_DOC_READ_ERROR;
+    ox::oxRttiInterface* object = stream.GetObjectCount() == 1 ? stream.GetObjectAt(0) : nullptr;
+    auto* node = object ? ox::oxStaticCast<ox::oxNode>(static_cast<ox::oxObject*>(object)) : nullptr;
+    if (!node || node->GetName() != kAssemblyRoots)
+        return OX_DOC_WRONG_CONTENT;
+    ox::oxPointer<ox::oxNode> held(node);
+    stream.RemoveAllToLevel();
+
+    if (mLoadNodeFileName.empty() ||
+        !QDir().mkpath(QFileInfo(QString::fromUtf8(mLoadNodeFileName.c_str())).absolutePath()))
+        return OX_DOC_NODE_NOT_STORED;
+    if (!ox::oxIoManager::edit().editMeshManager().saveMesh(ox::oxPointer<ox::oxObject>(held.get()),
+                                                            mLoadNodeFileName, nullptr, ox::oxVariantMapImpl(),
+                                                            false))
+        return OX_DOC_NODE_NOT_STORED;
+    mNode = held;
+    oxDMManager::cleanSpatial(mNode.get());
+    return OX_DOC_OK;
+}
+
+bool kydDocument::saveDMDatabase(QFile& file)
+{
+    debug("write DM database");
+    kydTableEntry* entry = findEntry(SECTION_DATABASE);
+    if (!entry)
+        return false;
+    beginSection(file, *entry);
+    ox::oxPointer<kydDMStreamedDatabase> database(new kydDMStreamedDatabase);
+    database->swapContent(mContents->files, mContents->components, mContents->instances);
+    kydDMStreamedDatabase::InitializeStreamer(oxDMComponentId(), oxDMInstanceId(), ProjectVersion(4, 1));
+    oxQStream stream;
+    stream.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
+    stream.InsertTopLevel(database.get());
+    if (!stream.Save(file)) {
+        std::cout << "Unable to save DM DB to the file" << std::endl;
+        return false;
+    }
+    if (!endSection(file, *entry))
+        return false;
+    debug("end DM database");
+    return true;
+}
+
+kydDocument::kydDocumentError kydDocument::readDMDatabase(QFile& file)
+{
+    const kydTableEntry* entry = nullptr;
+    if (const kydDocumentError error = seekSection(file, SECTION_DATABASE, false, entry); error != OX_DOC_OK)
+        return error;
+    if (mVersion < ProjectVersion(2, 8)) {
+        warn("the XML model database of documents before 2.8 is not read");
+        return OX_DOC_BAD_SECTION;
+    }
+    kydDMStreamedDatabase::InitializeStreamer(oxDMComponentId(mStartComponentId), oxDMInstanceId(mStartInstanceId),
+                                              mVersion);
+    oxQStream stream;
+    if (!stream.Load(file, int64_t(entry->size), nullptr))
+        return OX_DOC_BAD_SECTION;
+    kydDocumentError error = OX_DOC_OK;
+    auto* database = singleObject<kydDMStreamedDatabase>(stream, error);
+    if (!database)
+        return error;
+    if (!database->isConsistent()) {
+        warn("the model database section is inconsistent");
+        return OX_DOC_BAD_SECTION;
+    }
+    database->swapContent(mContents->files, mContents->components, mContents->instances);
+    return OX_DOC_OK;
+}
+
+bool kydDocument::saveScreenshot(QFile& file)
+{
+    kydTableEntry* entry = findEntry(SECTION_SCREENSHOT);
+    if (!entry || !mScreenshot || !mScreenshot->GetData() || mScreenshot->GetDimension() < 2)
+        return false;
+    const int width = mScreenshot->GetBound(0), height = mScreenshot->GetBound(1);
+    if (width <= 0 || height <= 0 || int64_t(width) * height * 4 > int64_t(mScreenshot->GetQuantity()) * 4)
+        return false;
+    beginSection(file, *entry);
+    const QImage image(mScreenshot->GetData(), width, height, width * 4, QImage::Format_ARGB32);
+    if (!image.save(&file, "JPEG", -1))
+        return false;
+    return endSection(file, *entry);
+}
+
+bool kydDocument::saveActionsState(QFile& file)
+{
+    kydTableEntry* entry = findEntry(SECTION_ACTIONS);
+    if (!entry)
+        return false;
+    beginSection(file, *entry);
+    QDataStream stream(&file);
+    stream.setVersion(kActionsStreamVersion);
+    stream << quint32(mActionStates.size());
+    for (const auto& [name, state] : mActionStates)
+        stream << name << state;
+    if (stream.writeRawData(reinterpret_cast<const char*>(mFrame), int(kFrameBytes)) != kFrameBytes)
+        return false;
+    return stream.status() == QDataStream::Ok && endSection(file, *entry);
+}
+
+kydDocument::kydDocumentError kydDocument::readActionsState(QFile& file)
+{
+    mActionStates.clear();
+    if (mVersion < ProjectVersion(2, 5))
+        return OX_DOC_OK;
+    const kydTableEntry* entry = nullptr;
+    if (const kydDocumentError error = seekSection(file, SECTION_ACTIONS, false, entry); error != OX_DOC_OK)
+        return error;
+    // The section alone, so that no string reads on into the next section.
+    QByteArray bytes = file.read(qint64(entry->size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream stream(&buffer);
+    stream.setVersion(kActionsStreamVersion);
+    quint32 count = 0;
+    stream >> count;
+    mActionStates.reserve(int(std::min<qint64>(count, (bytes.size() - 4) / kMinPairBytes + 1)));
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        QString name, state;
+        stream >> name >> state;
+        if (stream.status() != QDataStream::Ok)
+            break;
+        mActionStates.append({name, state});
+        if (stream.atEnd())
+            break;
+    }
+    if (stream.status() != QDataStream::Ok)
+        return kydDocumentError(stream.status());
+    if (mVersion >= ProjectVersion(2, 7)) {
+        float frame[9];
+        if (stream.readRawData(reinterpret_cast<char*>(frame), int(kFrameBytes)) != kFrameBytes)
+            return OX_DOC_READ_ERROR;
+        setFrame(frame);
+    }
+    return kydDocumentError(stream.status());
+}
+
+bool kydDocument::saveIllustrateData(QFile& file)
+{
+    if (!hasIllustrateSections())
+        return true;
+    kydTableEntry* entry = findEntry(SECTION_ILLUSTRATE);
+    if (!entry)
+        return false;
+    beginSection(file, *entry);
+    ox::oxPointer<IllustrateStreamedDatabase> views(new IllustrateStreamedDatabase);
+    views->swapContent(mContents->views);
+    oxQStream stream;
+    stream.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
+    stream.InsertTopLevel(views.get());
+    const bool saved = stream.Save(file);
+    // The views are the application's: the document keeps pointing at them.
+    views->swapContent(mContents->views);
+    if (!saved) {
+        std::cout << "Unable to save illustrateto the file" << std::endl;
+        return false;
+    }
+    return endSection(file, *entry);
+}
+
+kydDocument::kydDocumentError kydDocument::readIllustrateData(QFile& file)
+{
+    const kydTableEntry* entry = nullptr;
+    if (const kydDocumentError error = seekSection(file, SECTION_ILLUSTRATE, !hasIllustrateSections(), entry);
+        error != OX_DOC_OK || !entry)
+        return error;
+    oxQStream stream;
+    if (!stream.Load(file, int64_t(entry->size), nullptr))
+        return OX_DOC_BAD_SECTION;
+    kydDocumentError error = OX_DOC_OK;
+    auto* views = singleObject<IllustrateStreamedDatabase>(stream, error);
+    if (views)
+        views->swapContent(mContents->views);
+    return error;
+}
+
+bool kydDocument::saveIllustrateExportSettings(QFile& file)
+{
+    if (!hasIllustrateSections())
+        return true;
+    kydTableEntry* entry = findEntry(SECTION_EXPORT_SETTINGS);
+    if (!entry)
+        return false;
+    beginSection(file, *entry);
+    ox::oxPointer<IllustrateStreamedExportSettings> settings(new IllustrateStreamedExportSettings);
+    settings->swapContent(mContents->exportSettings);
+    oxQStream stream;
+    stream.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
+    stream.InsertTopLevel(settings.get());
+    const bool saved = stream.Save(file);
+    settings->swapContent(mContents->exportSettings);
+    return saved && endSection(file, *entry);
+}
+
+kydDocument::kydDocumentError kydDocument::readIllustrateExportSettings(QFile& file)
+{
+    const kydTableEntry* entry = nullptr;
+    if (const kydDocumentError error = seekSection(file, SECTION_EXPORT_SETTINGS, !hasIllustrateSections(), entry);
+        error != OX_DOC_OK || !entry)
+        return error;
+    oxQStream stream;
+    if (!stream.Load(file, int64_t(entry->size), nullptr))
+        return OX_DOC_BAD_SECTION;
+    kydDocumentError error = OX_DOC_OK;
+    auto* settings = singleObject<IllustrateStreamedExportSettings>(stream, error);
+    if (settings)
+        settings->swapContent(mContents->exportSettings);
+    return error;
+}
+
+} // namespace kyd

@@ -133,8 +133,7 @@ public:
     [[nodiscard]] kydDocumentError readHeader(QFile& file);
     [[nodiscard]] kydDocumentError readIndex(QFile& file);
     [[nodiscard]] kydDocumentError read3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress);
-    // Documents below 2.8 hold the old XML database, which this reader does
-    // not take: 7.
+    // Documents below 2.8 hold the old XML database (kydLegacyDMDatabase).
     [[nodiscard]] kydDocumentError readDMDatabase(QFile& file);
     [[nodiscard]] kydDocumentError readActionsState(QFile& file);
     [[nodiscard]] kydDocumentError readIllustrateData(QFile& file);

@@ -1,6 +1,7 @@
 #include "kernel/document/kydDocument.h"
 
 #include "kernel/document/kydDMStreamedDatabase.h"
+#include "kernel/document/kydLegacyDMDatabase.h"
 #include "kernel/document/oxQStream.h"
 #include "kernel/illustrate/IllustrateStreamedDatabase.h"
 #include "kernel/illustrate/IllustrateStreamedExportSettings.h"
@@ -164,10 +165,10 @@ kydDocument::kydDocumentError kydDocument::readDMDatabase(QFile& file)
     const kydTableEntry* entry = nullptr;
     if (const kydDocumentError error = seekSection(file, SECTION_DATABASE, false, entry); error != OX_DOC_OK)
         return error;
-    if (mVersion < ProjectVersion(2, 8)) {
-        warn("the XML model database of documents before 2.8 is not read");
-        return OX_DOC_BAD_SECTION;
-    }
+    if (mVersion < ProjectVersion(2, 8))
+        return kydDocumentError(kydLegacyDMDatabase::read(file, mVersion.major, mVersion.minor, mStartComponentId,
+                                                          mStartInstanceId, mContents->components,
+                                                          mContents->instances));
     kydDMStreamedDatabase::InitializeStreamer(oxDMComponentId(mStartComponentId), oxDMInstanceId(mStartInstanceId),
                                               mVersion);
     oxQStream stream;

@@ -1,7 +1,12 @@
+#include "../model/kydLoadFixture.h"
+#include "kydDocumentFixture.h"
+
+#include "kernel/document/kydDocumentFile.h"
 #include "kernel/document/kydLegacyDMDatabase.h"
 #include "kernel/testsupport/kydTestDatabase.h"
 
 #include "scenegraph/metadata/oxSemanticMetaData.h"
+#include "scenegraph/testsupport/oxTestSpatialScenes.h"
 #include "system/testsupport/oxTestLogCapture.h"
 
 #include <QtCore/QBuffer>
@@ -183,6 +188,65 @@ TEST(LegacyDMDatabase, FailuresGiveTheirCodeAndARecord)
         if (row.record) {
             EXPECT_EQ(log.count(row.record), 1) << "case " << row.name;
         }
+    }
+}
+
+class LegacyDocument : public test::KernelLibraryTest {};
+
+TEST_F(LegacyDocument, VersionsBefore2_8OpenThroughTheXmlReader)
+{
+    // A model loaded already: the document's ids come after its ids.
+    test::LoadEnvironment env;
+    ASSERT_TRUE(env.ready);
+    ox::test::oxTestMeshDriver driver({"fk"});
+    test::ScopedDriver registration(driver);
+    driver.objectsToReturn = {ox::oxPointer<ox::oxObject>(ox::test::makeBoxGeometry({1, 1, 1}).get())};
+    ASSERT_EQ(env.load(env.makeSource("loaded.fk")), oxDMManager::OX_LOAD_OK);
+    const uint32_t components = env.database().getCurrentComponentId().id;
+    const uint32_t instances = env.database().getCurrentInstanceId().id;
+    ASSERT_GT(components, 0u);
+    ASSERT_GT(instances, 0u);
+
+    const QByteArray sound = section(R"(<dmdb><components><component id="1" name="Bracket" visibility="1"/>
+        </components><instances><instance id="1" ref="1"><instance id="2" ref="1"/></instance></instances></dmdb>)");
+    struct Row {
+        const char* name;
+        const char* header;
+        QByteArray database;
+        bool frame;
+        int result;
+    };
+    const Row rows[] = {
+        {"2.6 without frame bytes", "OX 3dTRELK V2.6", sound, false, 0},
+        {"2.7 with frame bytes", "OX 3dTRELK V2.7", sound, true, 0},
+        {"2.7 without frame bytes", "OX 3dTRELK V2.7", sound, false, 1},
+        {"2.6 with another root", "OX 3dTRELK V2.6", section("<database/>"), false, 7},
+        {"2.7 naming a missing component", "OX 3dTRELK V2.7",
+         section(R"(<dmdb><instances><instance id="1" ref="1"/></instances></dmdb>)"), true, 8},
+    };
+    QTemporaryDir folder;
+    for (const Row& row : rows) {
+        const test::Sections sections{{kydDocument::SECTION_3D, test::sceneSection()},
+                                      {kydDocument::SECTION_DATABASE, row.database},
+                                      {kydDocument::SECTION_SCREENSHOT, QByteArray("not read")},
+                                      {kydDocument::SECTION_ACTIONS, test::actionsSection({{"a", "1"}}, row.frame)}};
+        const QString path = folder.filePath("old.qor3d");
+        test::writeBytes(path, test::assemble(row.header, sections));
+        kydDocument document;
+        kydDocumentFile::prepareLoad(document, &env.manager(), folder.filePath("stored/old.veb").toStdString());
+        EXPECT_EQ(int(kydDocumentFile::load(document, path, nullptr)), row.result) << "case " << row.name;
+        if (row.result != 0)
+            continue;
+
+        const uint32_t bracket = components + 1, outer = instances + 1, inner = instances + 2;
+        ASSERT_TRUE(isUsedSlot(document.getComponents(), bracket)) << "case " << row.name;
+        EXPECT_EQ(document.getComponents()[bracket].details->name, "Bracket") << "case " << row.name;
+        ASSERT_TRUE(isUsedSlot(document.getInstances(), inner)) << "case " << row.name;
+        EXPECT_EQ(document.getInstances()[inner].componentId, oxDMComponentId(bracket)) << "case " << row.name;
+        EXPECT_EQ(document.getInstances()[inner].parentId, oxDMInstanceId(outer)) << "case " << row.name;
+        EXPECT_TRUE(document.getCacheItems().empty()) << "case " << row.name;
+        ASSERT_EQ(document.getActionStates().size(), 1) << "case " << row.name;
+        EXPECT_EQ(document.getActionStates()[0].second, "1") << "case " << row.name;
     }
 }
 

@@ -1,7 +1,8 @@
 #include "opencl/oxCLConfiguration.h"
 
-#include "opencl/detail/oxCLRuntime.h"
 #include "opencl/oxOpenCL.h"
+
+#include "platform/clew/clew.h"
 
 #include "system/oxLog.h"
 #include "system/oxStringUtils.h"
@@ -15,17 +16,16 @@ namespace {
 
 constexpr size_t kScratchBytes = 16384;
 
-void logFailure(uint32_t property)
+void logFailure(cl_device_info property)
 {
     oxLogObject(oxLogType::DEBUG, "cl", oxLog::msInstance, nullptr)
         << "Fail to retrieve opencl property " << std::to_string(property);
 }
 
 // A text property up to its terminating zero; false when the query fails.
-bool readText(const detail::Runtime& cl, detail::DeviceId device, uint32_t property, char* scratch,
-              std::string& out)
+bool readText(cl_device_id device, cl_device_info property, char* scratch, std::string& out)
 {
-    if (cl.getDeviceInfo(device, property, kScratchBytes, scratch, nullptr) != 0) {
+    if (clewGetDeviceInfo(device, property, kScratchBytes, scratch, nullptr) != CL_SUCCESS) {
         logFailure(property);
         return false;
     }
@@ -35,11 +35,12 @@ bool readText(const detail::Runtime& cl, detail::DeviceId device, uint32_t prope
 }
 
 template <class T>
-bool readValue(const detail::Runtime& cl, detail::DeviceId device, uint32_t property, T& out, bool checkSize)
+bool readValue(cl_device_id device, cl_device_info property, T& out, bool checkSize)
 {
     T value{};
     size_t size = 0;
-    if (cl.getDeviceInfo(device, property, sizeof(T), &value, &size) != 0 || (checkSize && size != sizeof(T))) {
+    if (clewGetDeviceInfo(device, property, sizeof(T), &value, &size) != CL_SUCCESS ||
+        (checkSize && size != sizeof(T))) {
         logFailure(property);
         return false;
     }
@@ -47,33 +48,32 @@ bool readValue(const detail::Runtime& cl, detail::DeviceId device, uint32_t prop
     return true;
 }
 
-void readDevice(const detail::Runtime& cl, detail::PlatformId platform, detail::DeviceId device, char* scratch,
-                CLDevice& result)
+void readDevice(cl_platform_id platform, cl_device_id device, char* scratch, CLDevice& result)
 {
     result.platformId = platform;
     result.deviceId = device;
     std::string text;
-    if (readText(cl, device, detail::kDeviceExtensions, scratch, text))
+    if (readText(device, CL_DEVICE_EXTENSIONS, scratch, text))
         result.extensions = oxStringUtils::Split(text, ' ', true);
-    (void)readValue(cl, device, detail::kDeviceGlobalMemSize, result.memory, true);
+    (void)readValue(device, CL_DEVICE_GLOBAL_MEM_SIZE, result.memory, true);
     uint32_t imageSupport = 0;
-    if (readValue(cl, device, detail::kDeviceImageSupport, imageSupport, false))
+    if (readValue(device, CL_DEVICE_IMAGE_SUPPORT, imageSupport, false))
         result.imageSupport = imageSupport != 0;
-    (void)readValue(cl, device, detail::kDeviceMaxComputeUnits, result.computeUnits, true);
-    (void)readValue(cl, device, detail::kDeviceMaxClockFrequency, result.frequency, true);
-    if (readText(cl, device, detail::kDeviceName, scratch, text))
+    (void)readValue(device, CL_DEVICE_MAX_COMPUTE_UNITS, result.computeUnits, true);
+    (void)readValue(device, CL_DEVICE_MAX_CLOCK_FREQUENCY, result.frequency, true);
+    if (readText(device, CL_DEVICE_NAME, scratch, text))
         result.name = oxStringUtils::trim(text);
-    if (readText(cl, device, detail::kDeviceVersion, scratch, text))
+    if (readText(device, CL_DEVICE_VERSION, scratch, text))
         result.version = oxStringUtils::trim(text);
-    if (readText(cl, device, detail::kDeviceVendor, scratch, text))
+    if (readText(device, CL_DEVICE_VENDOR, scratch, text))
         result.vendor = oxStringUtils::trim(text);
-    if (readText(cl, device, detail::kDriverVersion, scratch, text))
+    if (readText(device, CL_DRIVER_VERSION, scratch, text))
         result.driverVersion = oxStringUtils::trim(text);
     CLDevice::ParseVersion(result.version, result.versionMajor, result.versionMinor);
-    if (readText(cl, device, detail::kDeviceProfile, scratch, text))
+    if (readText(device, CL_DEVICE_PROFILE, scratch, text))
         result.fullProfile = text == "FULL_PROFILE";
     uint64_t types = 0;
-    if (readValue(cl, device, detail::kDeviceType, types, true))
+    if (readValue(device, CL_DEVICE_TYPE, types, true))
         result.types = CLDevice::TypeNames(types);
 }
 
@@ -107,40 +107,39 @@ void CLDevice::ParseVersion(const std::string& version, int32_t& major, int32_t&
 std::set<std::string> CLDevice::TypeNames(uint64_t bits)
 {
     std::set<std::string> names;
-    if (bits & detail::kDeviceTypeCpu)
+    if (bits & CL_DEVICE_TYPE_CPU)
         names.insert("CPU");
-    if (bits & detail::kDeviceTypeGpu)
+    if (bits & CL_DEVICE_TYPE_GPU)
         names.insert("GPU");
-    if (bits & detail::kDeviceTypeAccelerator)
+    if (bits & CL_DEVICE_TYPE_ACCELERATOR)
         names.insert("ACCELERATOR");
-    if (bits & detail::kDeviceTypeDefault)
+    if (bits & CL_DEVICE_TYPE_DEFAULT)
         names.insert("DEFAULT");
     return names;
 }
 
 oxCLConfiguration::oxCLConfiguration()
 {
-    const detail::Runtime& cl = detail::runtime();
-    if (!HasOpenCLSupport() || !cl.complete())
+    if (!HasOpenCLSupport() || !clewGetPlatformIDs || !clewGetDeviceIDs || !clewGetDeviceInfo || !clewGetPlatformInfo)
         return;
     auto scratch = std::make_unique<char[]>(kScratchBytes);
     uint32_t platformCount = 0;
     // A failing call reads as no platform.
-    if (cl.getPlatformIDs(0, nullptr, &platformCount) != 0)
+    if (clewGetPlatformIDs(0, nullptr, &platformCount) != 0)
         platformCount = 0;
-    std::vector<detail::PlatformId> platforms(platformCount);
-    if (platformCount && cl.getPlatformIDs(platformCount, platforms.data(), nullptr) != 0)
+    std::vector<cl_platform_id> platforms(platformCount);
+    if (platformCount && clewGetPlatformIDs(platformCount, platforms.data(), nullptr) != 0)
         platforms.clear();
-    for (detail::PlatformId platform : platforms) {
+    for (cl_platform_id platform : platforms) {
         uint32_t deviceCount = 0;
-        if (cl.getDeviceIDs(platform, detail::kDeviceTypeAll, 0, nullptr, &deviceCount) != 0)
+        if (clewGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 0, nullptr, &deviceCount) != 0)
             continue;
-        std::vector<detail::DeviceId> devices(deviceCount);
-        if (deviceCount && cl.getDeviceIDs(platform, detail::kDeviceTypeAll, deviceCount, devices.data(), nullptr) != 0)
+        std::vector<cl_device_id> devices(deviceCount);
+        if (deviceCount && clewGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, deviceCount, devices.data(), nullptr) != 0)
             continue;
-        for (detail::DeviceId device : devices) {
+        for (cl_device_id device : devices) {
             mDevices.emplace_back();
-            readDevice(cl, platform, device, scratch.get(), mDevices.back());
+            readDevice(platform, device, scratch.get(), mDevices.back());
         }
     }
     mSupported = true;

@@ -1,67 +1,53 @@
 #include "opencl/oxOpenCL.h"
 
-#include "opencl/detail/oxCLRuntime.h"
+#include "opencl/detail/oxCLRuntimeLibrary.h"
+
+#include "platform/clew/clew.h"
 
 #include "system/LibInitCounter.h"
-
-#include <dlfcn.h>
 
 namespace ox::opencl {
 
 namespace {
+
 LibInitCounter sInitCounter("cl");
+bool sRuntimeLoaded = false;
+
+std::string& runtimeLibrary()
+{
+    static std::string path;
+    return path;
+}
+
 } // namespace
 
-namespace detail {
-
-Runtime& runtime()
+void detail::setRuntimeLibrary(const std::string& path)
 {
-    static Runtime loaded;
-    return loaded;
+    runtimeLibrary() = path;
 }
-
-bool loadRuntime(const std::string& libraryName)
-{
-    unloadRuntime();
-    void* library = dlopen(libraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        return false;
-    Runtime& loaded = runtime();
-    loaded.library = library;
-    loaded.getPlatformIDs = reinterpret_cast<GetPlatformIDs>(dlsym(library, "clGetPlatformIDs"));
-    loaded.getDeviceIDs = reinterpret_cast<GetDeviceIDs>(dlsym(library, "clGetDeviceIDs"));
-    loaded.getDeviceInfo = reinterpret_cast<GetDeviceInfo>(dlsym(library, "clGetDeviceInfo"));
-    loaded.getPlatformInfo = reinterpret_cast<GetPlatformInfo>(dlsym(library, "clGetPlatformInfo"));
-    return true;
-}
-
-void unloadRuntime()
-{
-    Runtime& loaded = runtime();
-    if (loaded.library)
-        dlclose(loaded.library);
-    loaded = Runtime{};
-}
-
-} // namespace detail
 
 void initializeOpenCLLibrary()
 {
     if (!sInitCounter.incrementInitCounter())
         return;
-    detail::loadRuntime("libOpenCL.so.1");
+    const std::string& path = runtimeLibrary();
+    if (clewInit(path.empty() ? nullptr : path.c_str()) == CLEW_SUCCESS)
+        sRuntimeLoaded = true;
 }
 
 void finalizeOpenCLLibrary()
 {
     if (!sInitCounter.decrementInitCounter())
         return;
-    detail::unloadRuntime();
+    if (sRuntimeLoaded) {
+        clewExit();
+        sRuntimeLoaded = false;
+    }
 }
 
 bool HasOpenCLSupport()
 {
-    return detail::runtime().library != nullptr;
+    return sRuntimeLoaded;
 }
 
 } // namespace ox::opencl

@@ -34,7 +34,8 @@ rendering       scenegraph system platform/wm4
 simplification  scenegraph system platform/wm4
 rendering/tests rendering scenegraph system platform/wm4 drivers/txtdrivers
 rendering/bench rendering scenegraph system platform/wm4 drivers/txtdrivers
-opencl          system platform/wm4
+platform/clew
+opencl          platform/clew system platform/wm4
 json            system platform/wm4
 crypto          system platform/wm4
 webclient       json crypto system platform/wm4
@@ -42,8 +43,8 @@ glview          rendering opencl scenegraph system platform/wm4
 addons          scenegraph system platform/wm4
 contouring      addons scenegraph system platform/wm4
 measure         contouring addons scenegraph system platform/wm4
-kernel          glview rendering opencl drivers/coretechno drivers/fbx drivers/vrml crypto scenegraph system platform/wm4
-controlcenter   kernel glview rendering opencl drivers/coretechno drivers/fbx drivers/vrml crypto scenegraph system platform/wm4
+kernel          glview rendering opencl drivers/coretechno drivers/fbx drivers/vrml webclient json crypto scenegraph system platform/wm4
+controlcenter   kernel glview rendering opencl drivers/coretechno drivers/fbx drivers/vrml webclient json crypto scenegraph system platform/wm4
 manipulation    rendering scenegraph system platform/wm4
 manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers
 integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4

@@ -16,7 +16,10 @@ PACKAGES=(
   libocct-data-exchange-dev
   xvfb xauth qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qtdeclarative5-dev
   mesa-utils libgl1-mesa-dri libglew-dev libglu1-mesa-dev libvulkan1 libvulkan-dev mesa-vulkan-drivers
-  ocl-icd-libopencl1 pocl-opencl-icd fonts-dejavu-core
+  fonts-dejavu-core
+  # The OpenCL probe opens the ICD loader at run time and takes its types from
+  # the OpenCL headers; its tests list pocl's CPU device.
+  ocl-icd-libopencl1 ocl-icd-opencl-dev pocl-opencl-icd
   # Benchmark anchors only: F3D draws the frame benchmark's scene; FCL measures
   # the distance benchmark's pairs; VTK extracts the edge benchmark's feature edges.
   f3d libfcl-dev libvtk9-dev

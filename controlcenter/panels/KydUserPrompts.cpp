@@ -25,6 +25,12 @@ QString KydUserPrompts::getExistingDirectory(QWidget* parent, const QString& cap
     return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
 }
 
+QString KydUserPrompts::getSaveFileName(QWidget* parent, const QString& caption, const QString& start,
+                                        const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, start, filter);
+}
+
 QColor KydUserPrompts::getColor(const QColor& initial, bool showAlpha, QWidget* parent)
 {
     return ox::ColorDialog::GetColor(initial, showAlpha, parent);

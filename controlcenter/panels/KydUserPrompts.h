@@ -20,6 +20,8 @@ public:
     // An empty text when cancelled.
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& start);
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& start);
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& start,
+                                    const QString& filter);
     // The initial colour when cancelled.
     virtual QColor getColor(const QColor& initial, bool showAlpha, QWidget* parent);
     // The styled message box with one style class for every button; the

@@ -62,6 +62,11 @@ public:
 
     QString getOpenFileName(QWidget*, const QString&, const QString&) override { return nextPath(); }
     QString getExistingDirectory(QWidget*, const QString&, const QString&) override { return nextPath(); }
+    QString getSaveFileName(QWidget*, const QString& caption, const QString& start, const QString& filter) override
+    {
+        saveQuestions.append(caption + "|" + start + "|" + filter);
+        return nextPath();
+    }
     QColor getColor(const QColor& initial, bool, QWidget*) override { return color.isValid() ? color : initial; }
     QMessageBox::StandardButton showMessage(const QString&, const QString& text, QMessageBox::StandardButtons,
                                             QWidget*, const QString&) override
@@ -74,6 +79,8 @@ public:
     QColor color;
     QMessageBox::StandardButton answer = QMessageBox::Discard;
     QStringList messages;
+    // "caption|start|filter" of every save-file question.
+    QStringList saveQuestions;
 
 private:
     QString nextPath() { return paths.isEmpty() ? QString() : paths.takeFirst(); }

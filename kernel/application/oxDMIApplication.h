@@ -11,7 +11,7 @@
 #include "kernel/illustrate/IllustrateId.h"
 #include "kernel/materials/MaterialId.h"
 #include "kernel/selection/oxDMSelection.h"
-#include "kernel/services/ActivityReport.h"
+#include "kernel/reports/ActivityReport.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QObject>
@@ -70,6 +70,7 @@ class kydMaterialManager;
 class kydProject;
 class kydSearchEngine;
 class kydSearchEngineListener;
+class kydStoreInterface;
 class oxDMIDocumentIOHandler;
 class oxDMManager;
 class oxDMRenderer;
@@ -244,6 +245,8 @@ public:
     IllustrateExportSettings& grabIllustrateExportSettings() { return mExportSettings; }
     void setIllustrateExportSettings(const IllustrateExportSettings& settings) { mExportSettings = settings; }
     ActivityReport& editActivityReport() { return mActivityReport; }
+    // The platform's application store; null where there is none (Linux).
+    virtual kydStoreInterface* getStoreInterface() const { return nullptr; }
     const std::string& getHardwareReport() const { return mHardwareReport; }
     // The process-wide pool of the system library; not owned.
     ox::ConcurrentPool* getThreadPool();

@@ -15,10 +15,19 @@ once it accepts connections, and serves until killed.
   /headers              repeated header names and Set-Cookie
   /connections          the number of TCP connections accepted so far
   /requests             every request line received so far (proxy records)
+  /recorded             every request so far as a JSON list of {method, target,
+                        headers: [[name, value]...], body}, these queries left out
+  /token, /token/none   a mock OAuth2 token endpoint: a JSON answer with an
+                        "access_token", or one without it
+  .../upload/storage/v1/b/<bucket>/o
+                        a mock media upload: 200 with a JSON object, or 403
+                        when the path starts with /deny
+  /files/<name>         the file of that name in the --files folder, as JSON
 A request whose target is absolute (a proxied request) is recorded and
 answered "proxied".
 """
 import argparse
+import json
 import http.server
 import os
 import socket
@@ -32,6 +41,8 @@ import urllib.parse
 lock = threading.Lock()
 connections = 0
 request_lines = []
+recorded = []
+files_dir = None
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -77,6 +88,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with lock:
             request_lines.append(self.requestline)
         body = self.read_body()
+        if not self.path.startswith(("/recorded", "/requests", "/connections")):
+            with lock:
+                recorded.append({"method": self.command, "target": self.path,
+                                 "headers": [[k, v] for k, v in self.headers.items()],
+                                 "body": body.decode("latin-1")})
         if self.path.startswith("http://") or self.path.startswith("https://"):
             self.send_text(200, "proxied")
             return
@@ -129,6 +145,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with lock:
                 count = connections
             self.send_text(200, str(count))
+        elif head == "recorded":
+            with lock:
+                text = json.dumps(recorded)
+            self.send_text(200, text, "application/json")
+        elif head == "token":
+            answer = {"token_type": "Bearer", "expires_in": 3599}
+            if parts[1:] != ["none"]:
+                answer["access_token"] = "ya29.mock-access-token"
+            self.send_text(200, json.dumps(answer), "application/json")
+        elif "/upload/storage/v1/b/" in url.path:
+            if head == "deny":
+                self.send_text(403, json.dumps({"error": "forbidden"}), "application/json")
+            else:
+                self.send_text(200, json.dumps({"kind": "storage#object"}), "application/json")
+        elif head == "files" and files_dir and len(parts) == 2:
+            try:
+                with open(os.path.join(files_dir, os.path.basename(parts[1])), "rb") as f:
+                    self.send_text(200, f.read(), "application/json")
+            except OSError:
+                self.send_text(404, "not found")
         elif head == "requests":
             with lock:
                 text = "\n".join(line for line in request_lines if "/requests" not in line)
@@ -153,7 +189,10 @@ def main():
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--files")
     args = parser.parse_args()
+    global files_dir
+    files_dir = args.files
 
     servers = [Server4(("127.0.0.1", 0), Handler)]
     port = servers[0].server_address[1]

@@ -1,6 +1,7 @@
 #include "webclient/jwt/oxJwt.h"
 
 #include "webclient/jwt/detail/oxEcdsaSignatureForm.h"
+#include "webclient/jwt/detail/oxJwtAlgs.h"
 
 #include "crypto/oxBase64.h"
 #include "crypto/oxDigest.h"
@@ -90,20 +91,6 @@ bool buildSigningInput(MapImpl& claims, Alg alg, const std::string& keyId, std::
     return true;
 }
 
-size_t ecdsaNumberSize(Alg alg)
-{
-    switch (alg) {
-    case ES256:
-        return 32;
-    case ES384:
-        return 48;
-    case ES512:
-        return 66;
-    default:
-        return 0;
-    }
-}
-
 bool appendSignature(std::string& input, const std::vector<char>& signature, std::string& token)
 {
     std::string part;
@@ -122,6 +109,12 @@ std::vector<char> randomBytes(uint64_t count)
 }
 
 } // namespace
+
+HashType detail::algDigest(Alg alg)
+{
+    const AlgInfo* info = infoOf(alg);
+    return info ? info->digest : NoHash;
+}
 
 std::string AlgToString(Alg alg)
 {
@@ -167,7 +160,7 @@ bool CreateSignedJwt(MapImpl& claims, AsymmetricKey& key, Alg alg, std::string& 
         return false;
     if (alg & kEcdsaAlgs) {
         std::vector<char> jose;
-        if (!detail::derToJoseSignature(signature, ecdsaNumberSize(alg), jose))
+        if (!detail::derToJoseSignature(signature, detail::ecdsaNumberSize(alg), jose))
             return false;
         signature.swap(jose);
     }

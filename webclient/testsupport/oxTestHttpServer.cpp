@@ -61,7 +61,9 @@ oxTestHttpServer::oxTestHttpServer(bool tls) : mProcess(std::make_unique<oxProce
     if (!testdata || mDir.path().empty())
         return;
     const std::string portFile = mDir.file("port");
-    std::vector<std::string> arguments = {std::string(testdata) + "/http/test_server.py", "--port-file", portFile};
+    std::filesystem::create_directory(mDir.file("files"));
+    std::vector<std::string> arguments = {std::string(testdata) + "/http/test_server.py", "--port-file", portFile,
+                                          "--files", mDir.file("files")};
     if (tls) {
         const oxTestCertificates& certificates = oxTestCertificates::get();
         if (certificates.certFile.empty())
@@ -121,6 +123,16 @@ int oxTestHttpServer::connectionCount() const
 std::string oxTestHttpServer::requestLines() const
 {
     return askPlain("/requests");
+}
+
+std::string oxTestHttpServer::recordedRequests() const
+{
+    return askPlain("/recorded");
+}
+
+void oxTestHttpServer::writeFile(const std::string& name, const std::string& bytes) const
+{
+    mDir.write("files/" + name, bytes);
 }
 
 } // namespace ox::test

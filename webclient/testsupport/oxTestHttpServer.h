@@ -42,6 +42,10 @@ public:
     int connectionCount() const;
     // Every request line received so far, one a line.
     std::string requestLines() const;
+    // Every request so far, as the JSON list the script's /recorded answers.
+    std::string recordedRequests() const;
+    // Writes a file the server then answers at /files/<name>.
+    void writeFile(const std::string& name, const std::string& bytes) const;
 
 private:
     std::string askPlain(const std::string& path) const;

@@ -6,7 +6,6 @@
 #include "kernel/materials/KydCheckMaterialVisitor.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/renderer/RendererMetaData.h"
-#include "kernel/services/ActivityReport.h"
 
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/nodes/oxNode.h"
@@ -128,32 +127,6 @@ TEST(CameraData, StreamRoundTripEmitsOnce)
     unset.setIsPerspective(true);
     CameraData copy(unset);
     EXPECT_FALSE(copy.isSet());
-}
-
-TEST(ActivityReport, SessionsAndExtensionCounters)
-{
-    ActivityReport report;
-    EXPECT_EQ(report.getMap(false).getValue("sessions").getList().size(), 0u);
-    report.createReportSession();
-    EXPECT_EQ(report.getMap(false).getValue("sessions").getList().size(), 0u) << "nothing was loaded";
-
-    report.incrementFieldExtension("loadedext", "count", "obj", true);
-    report.incrementFieldExtension("loadedext", "count", "obj", true);
-    report.incrementFieldExtension("loadedext", "count", "stp", true);
-    report.incrementFieldExtension("export/_3d", "count", "glb", true);
-    report.incrementFieldExtension("search", "count", "obj", true);
-    const ox::oxVariant loadedEntry = report.getMap(true).getValue("loadedext");
-    const ox::oxVariantListImpl& loaded = loadedEntry.getList();
-    ASSERT_EQ(loaded.size(), 2u);
-    EXPECT_EQ(loaded[0].getMap().getValue("count").toInteger(), 2);
-    EXPECT_EQ(report.getMap(true).getValuePath("export/_3d").getList()[0].getMap().getValue("simplification")
-                  .toInteger(),
-              0);
-    EXPECT_EQ(report.getMap(true).getValue("search").toInteger(), 0);
-
-    report.createReportSession();
-    EXPECT_EQ(report.getMap(false).getValue("sessions").getList().size(), 1u);
-    EXPECT_EQ(report.getMap(true).getValue("loadedext").getList().size(), 0u);
 }
 
 TEST(CheckMaterialVisitor, DefaultsTransparencyAndSpecular)

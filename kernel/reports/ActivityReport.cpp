@@ -1,4 +1,7 @@
-#include "kernel/services/ActivityReport.h"
+#include "kernel/reports/ActivityReport.h"
+
+#include "json/Json2Variant.h"
+#include "webclient/jwt/oxJwt.h"
 
 #include "system/oxSystemUtils.h"
 
@@ -39,7 +42,7 @@ void ActivityReport::initReportMap()
     const ox::oxVariant emptyText{std::string()};
     mReport.editValue("version") = emptyText;
     mReport.editValue("hwinfo") = emptyText;
-    mReport.editValue("timestamp") = ox::oxVariant(int64_t(ox::oxSystemUtils::GetMSecElapsedSinceEpoch() / 1000));
+    mReport.editValue("timestamp") = ox::oxVariant(ox::jwt::NowSec());
     mReport.editValue("renderer") = emptyText;
     mReport.editValue("store") = emptyText;
     mReport.editValue("duration") = integerZero();
@@ -94,14 +97,40 @@ ox::oxVariant& ActivityReport::editValuePath(const std::string& path, bool sessi
     return getMap(session).editValuePath(path);
 }
 
+ox::oxVariantListImpl* ActivityReport::editList(const std::string& path, bool session)
+{
+    ox::oxVariant& entry = editValuePath(path, session);
+    return entry.getType() == ox::oxVariant::LIST ? &entry.editList() : nullptr;
+}
+
+void ActivityReport::updateMap(const std::string& path, const ox::oxVariant& value, bool session)
+{
+    ox::oxVariant& entry = editValuePath(path, session);
+    if (entry.getType() != ox::oxVariant::UNKNOWN)
+        entry = value;
+}
+
+void ActivityReport::setCount(const std::string& path, uint64_t value, bool session)
+{
+    ox::oxVariant& entry = editValuePath(path, session);
+    if (entry.getType() == ox::oxVariant::INTEGER)
+        entry = ox::oxVariant(int64_t(value));
+}
+
+void ActivityReport::updateCount(const std::string& path, int delta, bool session)
+{
+    ox::oxVariant& entry = editValuePath(path, session);
+    if (entry.getType() == ox::oxVariant::INTEGER)
+        entry = ox::oxVariant(entry.toInteger() + delta);
+}
+
 void ActivityReport::incrementFieldExtension(const std::string& path, const std::string& field, const std::string& ext,
                                              bool session)
 {
-    ox::oxVariant& entry = editValuePath(path, session);
-    if (entry.getType() != ox::oxVariant::LIST)
+    ox::oxVariantListImpl* list = editList(path, session);
+    if (!list)
         return;
-    ox::oxVariantListImpl& list = entry.editList();
-    for (ox::oxVariant& element : list) {
+    for (ox::oxVariant& element : *list) {
         if (element.getType() != ox::oxVariant::MAP)
             continue;
         ox::oxVariantMapImpl& map = element.editMap();
@@ -116,7 +145,57 @@ void ActivityReport::incrementFieldExtension(const std::string& path, const std:
     created.editValue(field) = ox::oxVariant(int64_t(1));
     if (path == "export/_3d")
         created.insert({"simplification", integerZero()});
-    list.push_back(ox::oxVariant(created));
+    list->push_back(ox::oxVariant(created));
+}
+
+void ActivityReport::incrementCountExtension(const std::string& path, const std::string& ext, bool session)
+{
+    incrementFieldExtension(path, "count", ext, session);
+}
+
+void ActivityReport::appendfieldExtension(const std::string& path, const std::string& field, const std::string& ext,
+                                          const std::string& value, bool session)
+{
+    ox::oxVariantListImpl* list = editList(path, session);
+    if (!list)
+        return;
+    for (ox::oxVariant& element : *list) {
+        if (element.getType() != ox::oxVariant::MAP)
+            continue;
+        ox::oxVariantMapImpl& map = element.editMap();
+        if (map.getValue("ext").toString() != ext)
+            continue;
+        ox::oxVariant& values = map.editValue(field);
+        if (values.getType() != ox::oxVariant::LIST)
+            values = ox::oxVariant(ox::oxVariant::LIST);
+        values.editList().push_back(ox::oxVariant(value));
+        return;
+    }
+    ox::oxVariantListImpl values;
+    values.push_back(ox::oxVariant(value));
+    ox::oxVariantMapImpl created;
+    created.editValue("ext") = ox::oxVariant(ext);
+    created.editValue(field) = ox::oxVariant(values);
+    list->push_back(ox::oxVariant(created));
+}
+
+void ActivityReport::appendExtension(const std::string& path, const std::string& value, bool session)
+{
+    ox::oxVariantListImpl* list = editList(path, session);
+    if (!list)
+        return;
+    const ox::oxVariant text(value);
+    for (const ox::oxVariant& element : *list)
+        if (element == text)
+            return;
+    list->push_back(text);
+}
+
+std::string ActivityReport::toJson() const
+{
+    std::string text;
+    (void)ox::json::Json2Variant::Convert(mReport, text, false);
+    return text;
 }
 
 } // namespace kyd

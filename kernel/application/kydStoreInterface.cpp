@@ -1,0 +1,7 @@
+#include "kernel/application/kydStoreInterface.h"
+
+namespace kyd {
+
+kydStoreInterface::~kydStoreInterface() = default;
+
+} // namespace kyd

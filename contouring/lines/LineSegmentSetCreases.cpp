@@ -27,10 +27,17 @@ struct EdgeRecord {
 // Triangles between two reads of the cancel flag.
 constexpr uint32_t kCancelBlock = 1000;
 
-// Straight when the chord is perpendicular to every normal, within 1/1024 of its length.
+// Straight when the chord is perpendicular to every normal, within 2^-16 of its
+// length. The test cannot see the crease bend, only the chord's tilt against
+// the normals, which on a tessellated circle is the normal's in-plane part
+// times half the turn per segment: under 1/1024 that flagged every segment of
+// a ring with 450 segments between a flat cap and a 7.5-degree facet, and cut
+// the ring into one line per segment. 2^-16 still leaves room for normals
+// rounded to float, and keeps a ring's segments unflagged up to some 18000
+// segments at the smallest crease angle of 5 degrees.
 bool isStraight(const Vec3& chord, const Vec3* normals, int count)
 {
-    const float tolerance = chord.Length() * 0.0009765625f;
+    const float tolerance = chord.Length() * 1.52587890625e-5f;
     for (int i = 0; i < count; ++i) {
         if (!(std::fabs(chord.Dot(normals[i])) < tolerance))
             return false;

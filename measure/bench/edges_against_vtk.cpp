@@ -12,7 +12,8 @@
 // - "vtk": vtkFeatureEdges' feature edges at the same angle (boundary,
 //   non-manifold and manifold edges off, no colouring) on a vtkPolyData of
 //   the same mesh, which is built apart and not timed.
-// VTK's edge count must be the fourteen rings' (the input is what it claims).
+// VTK's edge count must be the fourteen rings' (the input is what it claims),
+// and our features must be those rings, one circle each.
 // Counters: ms per operation, ours over VTK's ("ratio"; goal: within 2x),
 // and what each found.
 #include "measure/bench/oxMeasureBenchSupport.h"
@@ -230,8 +231,8 @@ void BM_EdgeExtraction(benchmark::State& state)
     state.counters["our_arcs"] = ourArcs;
     if (vtkEdges != vtkIdType(kCreaseRings) * vtkIdType(cylinder.around))
         state.SkipWithError("VTK's crease edges are not the fillets' rings");
-    else if (!extracted || ourLines + ourArcs == 0)
-        state.SkipWithError("our extraction found no feature");
+    else if (!extracted || ourLines != 0 || ourArcs != kCreaseRings)
+        state.SkipWithError("our features are not the fillets' rings, one whole circle each");
 }
 
 } // namespace

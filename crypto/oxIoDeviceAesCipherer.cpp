@@ -120,13 +120,7 @@ bool oxIoDeviceAesCipherer::beginDelegation(oxIoDevice* delegate)
         }
         header |= sHasMd5BitMask;
     }
-    EVP_CIPHER_CTX* context = mContexts->cipher.get();
-    mContexts->cipherStarted = true;
-    if (!context || EVP_EncryptInit_ex(context, AesContexts::cipherFor(mKey.size()), nullptr,
-                                       reinterpret_cast<const unsigned char*>(mKey.data()),
-                                       reinterpret_cast<const unsigned char*>(mIv.data())) != 1 ||
-        EVP_CIPHER_CTX_set_padding(context, 1) != 1) {
-        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr) << "Fail to init cipher ctx";
+    if (!mContexts->startCipher(true, mKey, mIv)) {
         clearDelegation();
         mError = true;
         return false;

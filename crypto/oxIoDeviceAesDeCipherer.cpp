@@ -141,13 +141,7 @@ bool oxIoDeviceAesDeCipherer::beginDelegation(oxIoDevice* delegate)
         mError = true;
         return false;
     }
-    EVP_CIPHER_CTX* context = mContexts->cipher.get();
-    mContexts->cipherStarted = true;
-    if (!context || EVP_DecryptInit_ex(context, AesContexts::cipherFor(mKey.size()), nullptr,
-                                       reinterpret_cast<const unsigned char*>(mKey.data()),
-                                       reinterpret_cast<const unsigned char*>(mIv.data())) != 1 ||
-        EVP_CIPHER_CTX_set_padding(context, 1) != 1) {
-        oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr) << "Fail to init decipher ctx";
+    if (!mContexts->startCipher(false, mKey, mIv)) {
         clearDelegation();
         mError = true;
         return false;

@@ -6,6 +6,8 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 
+#include <algorithm>
+
 namespace ctr {
 
 namespace impl {
@@ -36,6 +38,36 @@ LineSegmentSet* newSetLike(const LineSegmentSet& source, ox::oxVertexBuffer* ver
     set->setColor(source.getColor());
     set->setWidth(source.getWidth());
     return set;
+}
+
+void weldPositions(const ox::oxVertexBuffer& vertices, const int* entries, size_t count,
+                   std::vector<uint32_t>& weldedOf, std::vector<Wm4::Vector3<float>>& positions)
+{
+    const uint32_t vertexCount = uint32_t(std::max(0, vertices.GetVertexQuantity()));
+    weldedOf.assign(vertexCount, 0);
+    positions.clear();
+    // The named vertices with their positions side by side: the sort compares
+    // neighbours in memory instead of gathering from the buffer.
+    struct Named {
+        Wm4::Vector3<float> p;
+        uint32_t v;
+    };
+    std::vector<uint8_t> named(vertexCount, 0);
+    std::vector<Named> sorted;
+    sorted.reserve(std::min(size_t(vertexCount), count));
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t v = uint32_t(entries[i]);
+        if (!named[v]) {
+            named[v] = 1;
+            sorted.push_back({vertices.Position3(int(v)), v});
+        }
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Named& l, const Named& r) { return pointLess(l.p, r.p); });
+    for (const Named& n : sorted) {
+        if (positions.empty() || !pointEqual(n.p, positions.back()))
+            positions.push_back(n.p);
+        weldedOf[n.v] = uint32_t(positions.size() - 1);
+    }
 }
 
 } // namespace impl

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace ctr {
 
@@ -27,10 +28,17 @@ struct EdgeRecord {
 // Triangles between two reads of the cancel flag.
 constexpr uint32_t kCancelBlock = 1000;
 
-// Straight when the chord is perpendicular to every normal, within 1/1024 of its length.
+// Straight when the chord is perpendicular to every normal, within 2^-16 of its
+// length. The test cannot see the crease bend, only the chord's tilt against
+// the normals, which on a tessellated circle is the normal's in-plane part
+// times half the turn per segment: under 1/1024 that flagged every segment of
+// a ring with 450 segments between a flat cap and a 7.5-degree facet, and cut
+// the ring into one line per segment. 2^-16 still leaves room for normals
+// rounded to float, and keeps a ring's segments unflagged up to some 18000
+// segments at the smallest crease angle of 5 degrees.
 bool isStraight(const Vec3& chord, const Vec3* normals, int count)
 {
-    const float tolerance = chord.Length() * 0.0009765625f;
+    const float tolerance = chord.Length() * 1.52587890625e-5f;
     for (int i = 0; i < count; ++i) {
         if (!(std::fabs(chord.Dot(normals[i])) < tolerance))
             return false;
@@ -59,56 +67,92 @@ LineSegmentSet* LineSegmentSet::GetCreaseEdgesFromMesh(ox::oxVertexBuffer* verti
     const uint32_t triangles = uint32_t(indices->GetIndexQuantity()) / 3;
     const int* entries = indices->getData();
     const ox::oxVertexBuffer& buffer = *vertices;
-    std::vector<EdgeRecord> records(size_t(triangles) * 3);
+    // Edges are matched and ordered by position: through the welded numbers,
+    // whose order is the positions' order, they sort as plain integers.
+    std::vector<uint32_t> weldedOf;
+    std::vector<Vec3> positions;
+    impl::weldPositions(buffer, entries, 3 * size_t(triangles), weldedOf, positions);
+    if (cancelled())
+        return nullptr;
+
+    // Triangle edge r runs from corner r % 3 of triangle r / 3 to the next
+    // corner; taken here from its lower to its higher position.
+    const uint32_t edges = 3 * triangles;
+    auto ends = [&](uint32_t r) {
+        const uint32_t t = r / 3, e = r % 3;
+        uint32_t a = uint32_t(entries[3 * t + e]), b = uint32_t(entries[3 * t + (e + 1) % 3]);
+        if (weldedOf[b] < weldedOf[a])
+            std::swap(a, b);
+        return EdgeRecord{a, b};
+    };
+    // Edges bucketed by their lower position (a counting sort), each bucket
+    // ordered by the higher position and then by edge number, so that a run of
+    // equal edges keeps the triangles' order.
+    std::vector<uint32_t> bucketStart(positions.size() + 1, 0);
     for (uint32_t block = 0; block < triangles; block += kCancelBlock) {
-        const uint32_t end = std::min(triangles, block + kCancelBlock);
-        for (uint32_t t = block; t < end; ++t) {
-            const uint32_t corner[3] = {uint32_t(entries[3 * t]), uint32_t(entries[3 * t + 1]),
-                                        uint32_t(entries[3 * t + 2])};
-            for (int e = 0; e < 3; ++e) {
-                uint32_t a = corner[e], b = corner[(e + 1) % 3];
-                if (impl::pointLess(buffer.Position3(int(b)), buffer.Position3(int(a))))
-                    std::swap(a, b);
-                records[3 * size_t(t) + e] = {a, b};
-            }
-        }
+        const uint32_t end = 3 * std::min(triangles, block + kCancelBlock);
+        for (uint32_t r = 3 * block; r < end; ++r)
+            ++bucketStart[weldedOf[ends(r).first] + 1];
         if (cancelled())
             return nullptr;
     }
-
-    std::sort(records.begin(), records.end(), [&buffer](const EdgeRecord& l, const EdgeRecord& r) {
-        const Vec3 l1 = buffer.Position3(int(l.first)), r1 = buffer.Position3(int(r.first));
-        if (!impl::pointEqual(l1, r1))
-            return impl::pointLess(l1, r1);
-        return impl::pointLess(buffer.Position3(int(l.second)), buffer.Position3(int(r.second)));
-    });
+    for (size_t k = 1; k < bucketStart.size(); ++k)
+        bucketStart[k] += bucketStart[k - 1];
+    struct Slot {
+        uint32_t higher;
+        uint32_t edge;
+        bool operator<(const Slot& o) const { return higher != o.higher ? higher < o.higher : edge < o.edge; }
+    };
+    std::unique_ptr<Slot[]> slots(new Slot[edges]);
+    {
+        std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (uint32_t r = 0; r < edges; ++r) {
+            const EdgeRecord e = ends(r);
+            slots[fill[weldedOf[e.first]]++] = {weldedOf[e.second], r};
+        }
+    }
+    for (size_t bucket = 0; bucket + 1 < bucketStart.size(); ++bucket) {
+        Slot* const first = slots.get() + bucketStart[bucket];
+        Slot* const last = slots.get() + bucketStart[bucket + 1];
+        if (last - first > 16) {
+            std::sort(first, last); // the centre of a fan
+            continue;
+        }
+        // Most buckets hold the few edges leaving one position.
+        for (Slot* i = first + 1; i < last; ++i) {
+            const Slot slot = *i;
+            Slot* j = i;
+            for (; j > first && slot < *(j - 1); --j)
+                *j = *(j - 1);
+            *j = slot;
+        }
+    }
 
     std::vector<EdgeRecord> kept;
     std::vector<bool> straight;
-    for (size_t i = 0; i < records.size();) {
-        const EdgeRecord& head = records[i];
-        const Vec3 p1 = buffer.Position3(int(head.first));
-        const Vec3 p2 = buffer.Position3(int(head.second));
-        size_t j = i + 1;
-        while (j < records.size() && impl::pointEqual(buffer.Position3(int(records[j].first)), p1) &&
-               impl::pointEqual(buffer.Position3(int(records[j].second)), p2))
-            ++j;
-        Vec3 normals[4] = {buffer.Normal3(int(head.first)), buffer.Normal3(int(head.second))};
-        int normalCount = 2;
-        bool keep = true;
-        if (j - i == 2) {
-            const EdgeRecord& other = records[i + 1];
-            normals[2] = buffer.Normal3(int(other.first));
-            normals[3] = buffer.Normal3(int(other.second));
-            normalCount = 4;
-            keep = std::min(normals[0].Dot(normals[2]), normals[1].Dot(normals[3])) < threshold;
+    for (size_t bucket = 0; bucket + 1 < bucketStart.size(); ++bucket)
+        for (uint32_t i = bucketStart[bucket], j; i < bucketStart[bucket + 1]; i = j) {
+            const EdgeRecord head = ends(slots[i].edge);
+            j = i + 1;
+            while (j < bucketStart[bucket + 1] && slots[j].higher == slots[i].higher)
+                ++j;
+            const Vec3 p1 = buffer.Position3(int(head.first));
+            const Vec3 p2 = buffer.Position3(int(head.second));
+            Vec3 normals[4] = {buffer.Normal3(int(head.first)), buffer.Normal3(int(head.second))};
+            int normalCount = 2;
+            bool keep = true;
+            if (j - i == 2) {
+                const EdgeRecord other = ends(slots[i + 1].edge);
+                normals[2] = buffer.Normal3(int(other.first));
+                normals[3] = buffer.Normal3(int(other.second));
+                normalCount = 4;
+                keep = std::min(normals[0].Dot(normals[2]), normals[1].Dot(normals[3])) < threshold;
+            }
+            if (keep) {
+                kept.push_back(head);
+                straight.push_back(straightLineFlags && isStraight(p2 - p1, normals, normalCount));
+            }
         }
-        if (keep) {
-            kept.push_back(head);
-            straight.push_back(straightLineFlags && isStraight(p2 - p1, normals, normalCount));
-        }
-        i = j;
-    }
     if (cancelled() || kept.empty())
         return nullptr;
 

@@ -114,28 +114,12 @@ LineSegmentSet* LineSegmentSet::BuildPolylines(const LineSegmentSet* set)
     if (!set || !set->getVertexBuffer() || !set->getIndexBuffer())
         return nullptr;
     const ox::oxVertexBuffer& vertices = *set->getVertexBuffer();
-    const uint32_t vertexCount = uint32_t(std::max(0, vertices.GetVertexQuantity()));
     const uint32_t segments = set->getSegmentQuantity();
     const int* entries = set->getIndexBuffer()->getData();
 
-    std::vector<uint8_t> used(vertexCount, 0);
-    for (uint32_t i = 0; i < 2 * segments; ++i)
-        used[uint32_t(entries[i])] = 1;
-    std::vector<uint32_t> sorted(vertexCount);
-    std::iota(sorted.begin(), sorted.end(), 0u);
-    std::sort(sorted.begin(), sorted.end(), [&](uint32_t l, uint32_t r) {
-        if (used[l] != used[r])
-            return used[l] > used[r];
-        return impl::pointLess(vertices.Position3(int(l)), vertices.Position3(int(r)));
-    });
-    std::vector<uint32_t> weldedOf(vertexCount, 0);
+    std::vector<uint32_t> weldedOf;
     std::vector<Wm4::Vector3<float>> positions;
-    for (uint32_t k = 0; k < vertexCount && used[sorted[k]]; ++k) {
-        const Wm4::Vector3<float> p = vertices.Position3(int(sorted[k]));
-        if (positions.empty() || !impl::pointEqual(p, positions.back()))
-            positions.push_back(p);
-        weldedOf[sorted[k]] = uint32_t(positions.size() - 1);
-    }
+    impl::weldPositions(vertices, entries, 2 * size_t(segments), weldedOf, positions);
 
     std::vector<uint32_t> welded(2 * size_t(segments));
     for (uint32_t i = 0; i < 2 * segments; ++i)

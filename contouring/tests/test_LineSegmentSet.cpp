@@ -102,9 +102,10 @@ TEST(LineSegmentSet, CreaseEdgesKeepBordersAndSharpEdges)
     EXPECT_EQ(fanEdges->getSegmentQuantity(), 7u);
 
     // A tessellated cylinder: its rim is a crease but not straight (the side's normals lean on the chord).
+    // Its cap is a fan whose centre has many spokes, none of them a crease.
     std::vector<Vec3> positions, normals;
     std::vector<int> triangles;
-    const int sides = 12;
+    const int sides = 40;
     for (int i = 0; i < sides; ++i) {
         const float a = 2.0f * 3.14159265f * float(i) / float(sides);
         const Vec3 radial(std::cos(a), std::sin(a), 0.0f);
@@ -135,6 +136,7 @@ TEST(LineSegmentSet, CreaseEdgesKeepBordersAndSharpEdges)
         }
     }
     EXPECT_EQ(rimEdges, sides);
+    EXPECT_EQ(rimSegments.size(), size_t(2 * sides)) << "the rim and the open bottom border only";
 }
 
 TEST(LineSegmentSet, CreaseExtractionRefusesWhatItCannotUse)

@@ -234,10 +234,7 @@ bool KydExportSettingsPanel::applyModifications()
 
 bool KydExportSettingsPanel::cancelModifications()
 {
-    if (!hasModifications())
-        return false;
-    initializeWidget();
-    return true;
+    return showStoredValuesAgain();
 }
 
 void KydExportSettingsPanel::saveSettingsInternal()

@@ -380,10 +380,7 @@ void KydGeneralSettingsPanel::saveSettingsInternal()
 
 bool KydGeneralSettingsPanel::cancelModifications()
 {
-    if (!hasModifications())
-        return false;
-    initializeWidget();
-    return true;
+    return showStoredValuesAgain();
 }
 
 bool KydGeneralSettingsPanel::canResetContent() const

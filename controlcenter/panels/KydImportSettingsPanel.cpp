@@ -187,10 +187,7 @@ void KydImportSettingsPanel::saveSettingsInternal()
 
 bool KydImportSettingsPanel::cancelModifications()
 {
-    if (!hasModifications())
-        return false;
-    initializeWidget();
-    return true;
+    return showStoredValuesAgain();
 }
 
 bool KydImportSettingsPanel::canResetContent() const

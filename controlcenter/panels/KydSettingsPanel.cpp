@@ -17,6 +17,14 @@ KydSettingsPanel::~KydSettingsPanel()
     delete mHeaderButton.data();
 }
 
+bool KydSettingsPanel::showStoredValuesAgain()
+{
+    if (!hasModifications())
+        return false;
+    initializeWidget();
+    return true;
+}
+
 void KydSettingsPanel::setPanelName(const QString& name)
 {
     mPanelName = name;

@@ -53,6 +53,11 @@ public slots:
     virtual void unregisterCCActionByName(const QString&) {}
 
 protected:
+    // The cancel of a page whose stored values all come back with
+    // initializeWidget(): shows them again when the shown ones differ; false
+    // when there was nothing to cancel.
+    bool showStoredValuesAgain();
+
     oxDMIApplication* mApplication;
     QSettings& mSettings;
 

@@ -39,6 +39,20 @@ const EVP_CIPHER* AesContexts::cipherFor(size_t keyLength)
     }
 }
 
+bool AesContexts::startCipher(bool encrypt, const std::vector<char>& key, const std::vector<char>& iv)
+{
+    EVP_CIPHER_CTX* context = cipher.get();
+    cipherStarted = true;
+    if (context &&
+        EVP_CipherInit_ex(context, cipherFor(key.size()), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                          reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0) == 1 &&
+        EVP_CIPHER_CTX_set_padding(context, 1) == 1)
+        return true;
+    oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
+        << (encrypt ? "Fail to init cipher ctx" : "Fail to init decipher ctx");
+    return false;
+}
+
 bool AesContexts::startMd5()
 {
     dropMd5();

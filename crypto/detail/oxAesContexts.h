@@ -17,6 +17,10 @@ struct AesContexts {
     static bool checkCredentials(const std::vector<char>& key, const std::vector<char>& iv);
     static const EVP_CIPHER* cipherFor(size_t keyLength);
 
+    // Sets the cipher up for encryption (or decryption) under the key and IV,
+    // with padding; false, with a log record, when OpenSSL refuses. The cipher
+    // counts as started either way, so that resetCipher clears a half set-up.
+    bool startCipher(bool encrypt, const std::vector<char>& key, const std::vector<char>& iv);
     bool startMd5();
     // Finishes a running MD5 into scratch; nothing when none runs.
     void dropMd5();

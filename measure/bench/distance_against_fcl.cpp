@@ -43,6 +43,8 @@ struct Shape {
     std::vector<fcl::Vector3d> fclVertices;
     std::vector<fcl::Triangle> fclTriangles;
     float size = 0;
+    // FCL answers 0 for a model holding a NaN vertex, so a row on such input compares nothing.
+    bool finite = true;
 };
 
 // A (u, v) grid of rings x 2 rings quads on a parametric surface.
@@ -61,6 +63,7 @@ Shape makeShape(unsigned triangles, Surface&& surface, float size)
         for (unsigned j = 0; j <= columns; ++j) {
             const Vec3 p = surface(float(i) / float(rings), float(j) / float(columns));
             shape.vertices->Position3(int(i * (columns + 1) + j)) = p;
+            shape.finite = shape.finite && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
             shape.fclVertices.emplace_back(p[0], p[1], p[2]);
         }
     std::vector<int> indices;
@@ -110,7 +113,9 @@ Shape gear(unsigned triangles)
             constexpr float kTeeth = 24.0f;
             const float theta = u * 3.14159265f, phi = v * 6.2831853f;
             // Flat faces: the profile's radius rises fast from the poles and stays near 1.
-            const float s = std::pow(std::sin(theta), 0.15f);
+            // sin(float pi) is slightly negative, and a negative base would make the
+            // last ring NaN.
+            const float s = std::pow(std::max(0.0f, std::sin(theta)), 0.15f);
             const float tooth = std::clamp(2.5f * std::sin(kTeeth * phi), -1.0f, 1.0f);
             const float radius = s * (1.0f + 0.08f * tooth);
             return Vec3(radius * std::cos(phi), radius * std::sin(phi), 0.25f * std::cos(theta));
@@ -163,6 +168,10 @@ void BM_Distance(benchmark::State& state)
     const Shape shape = kind == 2 ? gear(triangles) : kind == 1 ? torus(triangles) : sphere(triangles);
     const float offset = shape.size * (1.0f + gapFactor);
     const int repeats = triangles > 200000 ? 1 : 5;
+    if (!shape.finite) {
+        state.SkipWithError("the generated shape has a non-finite vertex");
+        return;
+    }
 
     auto a = ourFeature(shape, 0.0f);
     auto b = ourFeature(shape, offset);
@@ -193,8 +202,12 @@ void BM_Distance(benchmark::State& state)
     state.counters["distance"] = ours.length;
     state.counters["fcl_distance"] = theirs;
     const double slack = 1e-5 * std::max(1.0, double(ours.length));
-    if (std::fabs(ours.length - theirs) > ours.error + slack)
-        state.SkipWithError("the distances disagree beyond our error");
+    if (std::fabs(ours.length - theirs) > ours.error + slack) {
+        char message[160];
+        std::snprintf(message, sizeof message, "the distances disagree beyond our error: ours %.7g +- %.3g, FCL %.7g",
+                      double(ours.length), double(ours.error), theirs);
+        state.SkipWithError(message);
+    }
 }
 
 } // namespace

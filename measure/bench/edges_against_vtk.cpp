@@ -1,5 +1,8 @@
 // Edge extraction on filleted-cylinder tessellations against VTK's
-// vtkFeatureEdges (libvtk9-dev, benchmark only), 100k to 1M triangles.
+// vtkFeatureEdges (libvtk9-dev, benchmark only), 100k to 5M triangles. From
+// 2M triangles up VTK 9.1 aborts this harness with a failed allocation of
+// billions of ids while the mesh is handed to it, so those rows time ours
+// alone.
 // - The cylinder is revolved from a profile: flat caps closed by fans at the
 //   poles, rounded into the side by fillets of six facets (15 degrees each).
 //   Around the axis the facets turn by less than the crease angle, so the
@@ -12,7 +15,8 @@
 // - "vtk": vtkFeatureEdges' feature edges at the same angle (boundary,
 //   non-manifold and manifold edges off, no colouring) on a vtkPolyData of
 //   the same mesh, which is built apart and not timed.
-// VTK's edge count must be the fourteen rings' (the input is what it claims).
+// VTK's edge count must be the fourteen rings' (the input is what it claims),
+// and our features must be those rings, one circle each.
 // Counters: ms per operation, ours over VTK's ("ratio"; goal: within 2x),
 // and what each found.
 #include "measure/bench/oxMeasureBenchSupport.h"
@@ -175,16 +179,18 @@ void BM_EdgeExtraction(benchmark::State& state)
     indices->setResourceState(ox::oxDynamicLoadingResource::DRS_UNCONTROLLED);
     std::copy(cylinder.splitIndices.begin(), cylinder.splitIndices.end(), indices->getData());
 
+    const bool withVtk = state.range(0) < 2000000;
     vtkNew<vtkPoints> points;
     points->SetDataTypeToFloat();
-    points->SetNumberOfPoints(vtkIdType(cylinder.positions.size()));
-    for (size_t v = 0; v < cylinder.positions.size(); ++v) {
+    points->SetNumberOfPoints(withVtk ? vtkIdType(cylinder.positions.size()) : 0);
+    for (size_t v = 0; withVtk && v < cylinder.positions.size(); ++v) {
         const Vec3& p = cylinder.positions[v];
         points->SetPoint(vtkIdType(v), p[0], p[1], p[2]);
     }
     vtkNew<vtkCellArray> cells;
-    cells->AllocateExact(vtkIdType(cylinder.indices.size() / 3), vtkIdType(cylinder.indices.size()));
-    for (size_t i = 0; i < cylinder.indices.size(); i += 3) {
+    if (withVtk)
+        cells->AllocateExact(vtkIdType(cylinder.indices.size() / 3), vtkIdType(cylinder.indices.size()));
+    for (size_t i = 0; withVtk && i < cylinder.indices.size(); i += 3) {
         const vtkIdType triangle[3] = {cylinder.indices[i], cylinder.indices[i + 1], cylinder.indices[i + 2]};
         cells->InsertNextCell(3, triangle);
     }
@@ -206,6 +212,10 @@ void BM_EdgeExtraction(benchmark::State& state)
                 ourArcs = data.getNbArcs();
             },
             repeats);
+        if (!withVtk) {
+            state.counters["ours_ms"] = ours;
+            continue;
+        }
         const double vtk = millis(
             [&] {
                 vtkNew<vtkFeatureEdges> edges;
@@ -225,17 +235,23 @@ void BM_EdgeExtraction(benchmark::State& state)
         state.counters["ratio"] = ours / vtk;
     }
     state.counters["triangles"] = double(cylinder.indices.size() / 3);
-    state.counters["vtk_edges"] = double(vtkEdges);
+    if (withVtk)
+        state.counters["vtk_edges"] = double(vtkEdges);
     state.counters["our_lines"] = ourLines;
     state.counters["our_arcs"] = ourArcs;
-    if (vtkEdges != vtkIdType(kCreaseRings) * vtkIdType(cylinder.around))
+    if (withVtk && vtkEdges != vtkIdType(kCreaseRings) * vtkIdType(cylinder.around))
         state.SkipWithError("VTK's crease edges are not the fillets' rings");
-    else if (!extracted || ourLines + ourArcs == 0)
-        state.SkipWithError("our extraction found no feature");
+    else if (!extracted || ourLines != 0 || ourArcs != kCreaseRings)
+        state.SkipWithError("our features are not the fillets' rings, one whole circle each");
 }
 
 } // namespace
 
-// From 2M triangles up, VTK 9.1 aborts this harness with a failed allocation
-// of billions of ids while the mesh is handed to it.
-BENCHMARK(BM_EdgeExtraction)->Arg(100000)->Arg(500000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeExtraction)
+    ->Arg(100000)
+    ->Arg(500000)
+    ->Arg(1000000)
+    ->Arg(2000000)
+    ->Arg(5000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

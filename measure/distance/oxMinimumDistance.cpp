@@ -15,11 +15,13 @@
 #include "platform/wm4/Wm4DistSegment3Triangle3.h"
 #include "platform/wm4/Wm4DistTriangle3Triangle3.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace ox {
 
@@ -174,6 +176,31 @@ float pointTriangle(const Vec3& q, const Wm4::Triangle3<float>& t, Vec3& closest
     return (q - closest).SquaredLength();
 }
 
+// A squared lower bound of the distance between two triangles: their gap
+// along each one's normal and along the line through their centroids, as
+// projecting shortens no distance.
+float separationLowerBound(const Wm4::Triangle3<float>& a, const Wm4::Triangle3<float>& b)
+{
+    const Vec3 axes[3] = {(a.V[1] - a.V[0]).Cross(a.V[2] - a.V[0]), (b.V[1] - b.V[0]).Cross(b.V[2] - b.V[0]),
+                          (b.V[0] + b.V[1] + b.V[2]) - (a.V[0] + a.V[1] + a.V[2])};
+    float gap = 0.0f;
+    for (Vec3 axis : axes) {
+        if (safeNormalize(axis) == 0.0f)
+            continue;
+        const float a0 = axis.Dot(a.V[0]), a1 = axis.Dot(a.V[1]), a2 = axis.Dot(a.V[2]);
+        const float b0 = axis.Dot(b.V[0]), b1 = axis.Dot(b.V[1]), b2 = axis.Dot(b.V[2]);
+        const float separation = std::max(std::min({b0, b1, b2}) - std::max({a0, a1, a2}),
+                                          std::min({a0, a1, a2}) - std::max({b0, b1, b2}));
+        gap = std::max(gap, separation);
+    }
+    return gap * gap;
+}
+
+oxBBox triangleBox(const Wm4::Triangle3<float>& t)
+{
+    return oxBBox::RobustMake(t.V[0], t.V[1]).selfExpand(t.V[2]);
+}
+
 float segmentSegment(const Vec3& p0, const Vec3& p1, const Vec3& q0, const Vec3& q1, Vec3& a, Vec3& b)
 {
     Wm4::DistSegment3Segment3<float> distance(centredSegment(p0, p1), centredSegment(q0, q1));
@@ -312,19 +339,30 @@ oxDistanceResult computeMinimumDistance(const oxSingleFeature* a, const oxSingle
                 return unsupported;
             const MeshSet otherMesh{other, other->getBVH(), *other->getVertexBuffer(),
                                     other->getIndexBuffer()->getData()};
+            // The second leaf's triangles with their boxes, gathered once per leaf pair:
+            // the exact test is dear, and most triangle pairs of two leaves lie
+            // farther apart than the best pair known.
+            std::vector<std::tuple<std::uint32_t, Wm4::Triangle3<float>, oxBBox>> others;
             closestPairSearch(
                 mesh, otherMesh, state, cancel, [&](std::uint32_t nodeA, std::uint32_t nodeB, SearchState& s) {
+                    others.clear();
+                    otherMesh.forTriangles(nodeB, [&](std::uint32_t tb, const Wm4::Triangle3<float>& t1) {
+                        others.emplace_back(tb, t1, triangleBox(t1));
+                        return true;
+                    });
                     mesh.forTriangles(nodeA, [&](std::uint32_t ta, const Wm4::Triangle3<float>& t0) {
-                        bool more = true;
-                        otherMesh.forTriangles(nodeB, [&](std::uint32_t tb, const Wm4::Triangle3<float>& t1) {
+                        const oxBBox box0 = triangleBox(t0);
+                        for (const auto& [tb, t1, box1] : others) {
+                            if (!(boxPairKey(box0, box1) < s.best) || !(separationLowerBound(t0, t1) < s.best))
+                                continue;
                             Wm4::DistTriangle3Triangle3<float> distance(t0, t1);
                             const float squared = distance.GetSquared();
                             s.offer(squared, distance.GetClosestPoint0(), distance.GetClosestPoint1(), std::int32_t(ta),
                                     std::int32_t(tb));
-                            more = s.best != 0.0f;
-                            return more;
-                        });
-                        return more;
+                            if (s.best == 0.0f)
+                                return false;
+                        }
+                        return true;
                     });
                 });
             if (state.secondPrimitive >= 0)

@@ -126,6 +126,64 @@ TEST(EdgeFeatures, CylinderRimGivesOneFullArc)
     }
 }
 
+// A finely revolved cap rounded off by two facets (7.5 and 22.5 degrees from
+// the cap), each band with vertices and normals of its own: every crease ring
+// is a whole circle, also the one between the cap and the shallow facet, whose
+// chords lean on the facet's normals by less than 1/1024 of their length.
+TEST(EdgeFeatures, FinelyRevolvedCreaseRingsAreWholeCircles)
+{
+    constexpr int kAround = 480;
+    const float tilt[2] = {7.5f * kPi / 180.0f, 22.5f * kPi / 180.0f};
+    // The profile (r, z): the cap's rim, then the ends of the two facets.
+    std::vector<std::pair<float, float>> profile{{1.0f, 0.0f}};
+    for (const float a : tilt)
+        profile.emplace_back(profile.back().first + 0.1f * std::cos(a), profile.back().second + 0.1f * std::sin(a));
+    std::vector<Vec3> positions, normals;
+    std::vector<int> indices;
+    auto ringPoint = [](std::pair<float, float> rz, int k) {
+        const float phi = 2.0f * kPi * float(k) / float(kAround);
+        return Vec3(rz.first * std::cos(phi), rz.first * std::sin(phi), rz.second);
+    };
+    positions.emplace_back(0.0f, 0.0f, 0.0f);
+    normals.emplace_back(0.0f, 0.0f, -1.0f);
+    for (int k = 0; k < kAround; ++k) {
+        positions.push_back(ringPoint(profile[0], k));
+        normals.emplace_back(0.0f, 0.0f, -1.0f);
+        indices.insert(indices.end(), {0, 1 + (k + 1) % kAround, 1 + k});
+    }
+    for (int band = 0; band < 2; ++band) {
+        const int first = int(positions.size());
+        for (int side = 0; side < 2; ++side)
+            for (int k = 0; k < kAround; ++k) {
+                const float phi = 2.0f * kPi * float(k) / float(kAround);
+                positions.push_back(ringPoint(profile[size_t(band + side)], k));
+                normals.emplace_back(std::sin(tilt[band]) * std::cos(phi), std::sin(tilt[band]) * std::sin(phi),
+                                     -std::cos(tilt[band]));
+            }
+        for (int k = 0; k < kAround; ++k) {
+            const int a = first + k, b = first + (k + 1) % kAround, c = a + kAround, d = b + kAround;
+            indices.insert(indices.end(), {a, b, c, c, b, d});
+        }
+    }
+    auto mesh = ctr::test::makeMesh(positions, indices, normals);
+    auto data = std::make_unique<EdgeData>();
+    ASSERT_TRUE(data->computeEdgeFeatures(mesh->getVertexBuffer(), mesh->getIndexBuffer(), {}, nullptr, 5.0f));
+    EXPECT_EQ(data->getNbLines(), 0u);
+    ASSERT_EQ(data->getNbArcs(), 3u) << "the two creases and the open rim";
+    std::set<float> radii;
+    for (unsigned f = 0; f < data->getNbFeatures(); ++f) {
+        ox::oxPointer<ox::oxSingleFeature> feature(data->getFeature(f));
+        ASSERT_TRUE(feature && feature->getFeatureType() == ox::FEATURE_ARC_OF_CIRCLE);
+        const auto& arc = static_cast<const ox::oxArcOfCircleFeature*>(feature.get())->getCircleData();
+        EXPECT_NEAR(arc.angle, 360.0f, 1e-3f);
+        EXPECT_NEAR(std::fabs(arc.normal[2]), 1.0f, 1e-5f);
+        radii.insert(std::round(arc.radius * 1000.0f) / 1000.0f);
+    }
+    EXPECT_EQ(radii, (std::set<float>{std::round(profile[0].first * 1000.0f) / 1000.0f,
+                                      std::round(profile[1].first * 1000.0f) / 1000.0f,
+                                      std::round(profile[2].first * 1000.0f) / 1000.0f}));
+}
+
 TEST(EdgeFeatures, ChainsAreCutByFlagAndTest)
 {
     struct Row {

@@ -2,7 +2,9 @@
 
 #include "platform/wm4/Wm4Vector3.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace ox {
 class oxIndexBuffer;
@@ -37,5 +39,13 @@ inline bool pointEqual(const Wm4::Vector3<float>& a, const Wm4::Vector3<float>& 
 {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
+
+// Welds the vertices that entries name by exact position: positions gets each
+// distinct position once, in pointLess order, and weldedOf[v] the number of
+// v's position there (vertices no entry names keep 0). As numbers follow the
+// order of positions, comparing them compares the positions, without reaching
+// into the vertex buffer again.
+void weldPositions(const ox::oxVertexBuffer& vertices, const int* entries, size_t count,
+                   std::vector<uint32_t>& weldedOf, std::vector<Wm4::Vector3<float>>& positions);
 
 } // namespace ctr::impl

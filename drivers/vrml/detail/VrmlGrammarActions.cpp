@@ -18,16 +18,41 @@ T* elementAs(VrmlLoader& loader, uint64_t handle, uint32_t kind)
     return element && element->kind == kind ? static_cast<T*>(element) : nullptr;
 }
 
-// Moves a node element into list, or releases whatever else it is.
-void moveNodeInto(VrmlLoader& loader, tNodeArray& list, uint64_t node)
+// Moves the element of handle into list when it passes test (a node, a
+// field value), or releases whatever else it is.
+template <class Element>
+void moveInto(VrmlLoader& loader, std::vector<std::unique_ptr<Element>>& list, uint64_t handle,
+              bool (tParseElement::*test)() const)
 {
-    tParseElement* element = loader.element(node);
-    if (element && element->isNode()) {
-        std::unique_ptr<tParseElement> taken = loader.takeElement(node);
-        list.nodes.emplace_back(static_cast<tNode*>(taken.release()));
-    } else {
-        loader.releaseElement(node);
+    tParseElement* element = loader.element(handle);
+    if (element && (element->*test)())
+        list.emplace_back(static_cast<Element*>(loader.takeElement(handle).release()));
+    else
+        loader.releaseElement(handle);
+}
+
+// The list actions' one shape: add runs on the container of handle when it
+// is of kind; otherwise the container is released and drop releases the value
+// that was to go into it, so that the action consumes both either way.
+template <class T, class Add, class Drop>
+uint64_t addTo(VrmlLoader& loader, uint64_t handle, uint32_t kind, Add&& add, Drop&& drop)
+{
+    T* container = elementAs<T>(loader, handle, kind);
+    if (!container) {
+        loader.releaseElement(handle);
+        drop();
+        return 0;
     }
+    add(*container);
+    return handle;
+}
+
+void addNumber(tNumericArrayElement& array, const VrmlTokenValue& number)
+{
+    if (number.isInteger)
+        array.appendInteger(number.integer);
+    else
+        array.appendReal(number.real);
 }
 
 uint64_t wrapItem(VrmlLoader& loader, std::unique_ptr<tNodeItem> item)
@@ -125,21 +150,14 @@ std::unique_ptr<tNodeItem> useOf(VrmlLoader& loader, const tNodeItem& entry)
 
 uint64_t newNodeList(VrmlLoader& loader, uint64_t node)
 {
-    auto list = std::make_unique<tNodeArray>();
-    moveNodeInto(loader, *list, node);
-    return loader.registerElement(std::move(list));
+    return appendNode(loader, loader.registerElement(std::make_unique<tNodeArray>()), node);
 }
 
 uint64_t appendNode(VrmlLoader& loader, uint64_t list, uint64_t node)
 {
-    auto* nodes = elementAs<tNodeArray>(loader, list, tParseElement::kNodeArray);
-    if (!nodes) {
-        loader.releaseElement(list);
-        loader.releaseElement(node);
-        return 0;
-    }
-    moveNodeInto(loader, *nodes, node);
-    return list;
+    return addTo<tNodeArray>(
+        loader, list, tParseElement::kNodeArray, [&](tNodeArray& nodes) { moveInto(loader, nodes.nodes, node, &tParseElement::isNode); },
+        [&] { loader.releaseElement(node); });
 }
 
 uint64_t keepNode(VrmlLoader& loader, uint64_t node)
@@ -158,27 +176,15 @@ uint64_t newEmptyBody(VrmlLoader& loader)
 
 uint64_t newNodeBody(VrmlLoader& loader, uint64_t value)
 {
-    auto body = std::make_unique<tNodeBody>();
-    const uint64_t handle = loader.registerElement(std::move(body));
-    return appendToBody(loader, handle, value);
+    return appendToBody(loader, newEmptyBody(loader), value);
 }
 
 uint64_t appendToBody(VrmlLoader& loader, uint64_t body, uint64_t value)
 {
-    auto* nodeBody = elementAs<tNodeBody>(loader, body, tParseElement::kNodeBody);
-    if (!nodeBody) {
-        loader.releaseElement(body);
-        loader.releaseElement(value);
-        return 0;
-    }
-    tParseElement* element = loader.element(value);
-    if (element && element->isFieldValue()) {
-        std::unique_ptr<tParseElement> taken = loader.takeElement(value);
-        nodeBody->elements.emplace_back(static_cast<tNodeBodyElement*>(taken.release()));
-    } else {
-        loader.releaseElement(value);
-    }
-    return body;
+    return addTo<tNodeBody>(
+        loader, body, tParseElement::kNodeBody,
+        [&](tNodeBody& nodeBody) { moveInto(loader, nodeBody.elements, value, &tParseElement::isFieldValue); },
+        [&] { loader.releaseElement(value); });
 }
 
 uint64_t nameValue(VrmlLoader& loader, uint64_t name, uint64_t value)
@@ -202,47 +208,30 @@ uint64_t newBool(VrmlLoader& loader, bool value)
 
 uint64_t newStrings(VrmlLoader& loader, uint64_t text)
 {
-    auto strings = std::make_unique<tStringArrayElement>();
-    strings->texts.emplace_back(loader.getString(text));
-    loader.releaseString(text);
-    return loader.registerElement(std::move(strings));
+    return appendString(loader, loader.registerElement(std::make_unique<tStringArrayElement>()), text);
 }
 
 uint64_t appendString(VrmlLoader& loader, uint64_t strings, uint64_t text)
 {
-    auto* array = elementAs<tStringArrayElement>(loader, strings, tParseElement::kStringArray);
-    if (!array) {
-        loader.releaseElement(strings);
-        loader.releaseString(text);
-        return 0;
-    }
-    array->texts.emplace_back(loader.getString(text));
+    const uint64_t result = addTo<tStringArrayElement>(
+        loader, strings, tParseElement::kStringArray,
+        [&](tStringArrayElement& array) { array.texts.emplace_back(loader.getString(text)); }, [] {});
     loader.releaseString(text);
-    return strings;
+    return result;
 }
 
 uint64_t newNumbers(VrmlLoader& loader, const VrmlTokenValue& number)
 {
     auto numbers = std::make_unique<tNumericArrayElement>();
-    if (number.isInteger)
-        numbers->appendInteger(number.integer);
-    else
-        numbers->appendReal(number.real);
+    addNumber(*numbers, number);
     return loader.registerElement(std::move(numbers));
 }
 
 uint64_t appendNumber(VrmlLoader& loader, uint64_t numbers, const VrmlTokenValue& number)
 {
-    auto* array = elementAs<tNumericArrayElement>(loader, numbers, tParseElement::kNumericArray);
-    if (!array) {
-        loader.releaseElement(numbers);
-        return 0;
-    }
-    if (number.isInteger)
-        array->appendInteger(number.integer);
-    else
-        array->appendReal(number.real);
-    return numbers;
+    return addTo<tNumericArrayElement>(
+        loader, numbers, tParseElement::kNumericArray,
+        [&](tNumericArrayElement& array) { addNumber(array, number); }, [] {});
 }
 
 uint64_t createNode(VrmlLoader& loader, uint64_t typeName, uint64_t body, const VrmlTokenLocation& location)

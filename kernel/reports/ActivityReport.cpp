@@ -25,6 +25,15 @@ ox::oxVariant counters(std::initializer_list<const char*> names)
     return ox::oxVariant(map);
 }
 
+// The first entry of the list whose "ext" reads as ext, byte for byte.
+ox::oxVariantMapImpl* findExtension(ox::oxVariantListImpl& list, const std::string& ext)
+{
+    for (ox::oxVariant& element : list)
+        if (element.getType() == ox::oxVariant::MAP && element.getMap().getValue("ext").toString() == ext)
+            return &element.editMap();
+    return nullptr;
+}
+
 } // namespace
 
 ActivityReport::ActivityReport()
@@ -130,13 +139,8 @@ void ActivityReport::incrementFieldExtension(const std::string& path, const std:
     ox::oxVariantListImpl* list = editList(path, session);
     if (!list)
         return;
-    for (ox::oxVariant& element : *list) {
-        if (element.getType() != ox::oxVariant::MAP)
-            continue;
-        ox::oxVariantMapImpl& map = element.editMap();
-        if (map.getValue("ext").toString() != ext)
-            continue;
-        ox::oxVariant& counter = map.editValue(field);
+    if (ox::oxVariantMapImpl* entry = findExtension(*list, ext)) {
+        ox::oxVariant& counter = entry->editValue(field);
         counter = ox::oxVariant(int64_t(counter.toInteger() + 1));
         return;
     }
@@ -159,13 +163,8 @@ void ActivityReport::appendfieldExtension(const std::string& path, const std::st
     ox::oxVariantListImpl* list = editList(path, session);
     if (!list)
         return;
-    for (ox::oxVariant& element : *list) {
-        if (element.getType() != ox::oxVariant::MAP)
-            continue;
-        ox::oxVariantMapImpl& map = element.editMap();
-        if (map.getValue("ext").toString() != ext)
-            continue;
-        ox::oxVariant& values = map.editValue(field);
+    if (ox::oxVariantMapImpl* entry = findExtension(*list, ext)) {
+        ox::oxVariant& values = entry->editValue(field);
         if (values.getType() != ox::oxVariant::LIST)
             values = ox::oxVariant(ox::oxVariant::LIST);
         values.editList().push_back(ox::oxVariant(value));

@@ -129,12 +129,7 @@ protected:
     void startTrusting(bool trustTestCa)
     {
         mPool.reset();
-        if (ox::IsOxHttpInitialized())
-            ox::terminateOxHttp();
-        if (trustTestCa)
-            setenv("SSL_CERT_FILE", ox::test::oxTestCertificates::get().caFile.c_str(), 1);
-        ox::initializeOxHttp(false, ox::http::ResolveAny, ox::http::NoProxy);
-        unsetenv("SSL_CERT_FILE");
+        ox::test::startOxHttpTrusting(trustTestCa);
         mPool = std::make_unique<ox::http::HttpConnectionPool>();
     }
 

@@ -1,5 +1,7 @@
 #include "webclient/testsupport/oxTestHttpServer.h"
 
+#include "webclient/http/oxHttp.h"
+
 #include "system/oxProcess.h"
 
 #include <curl/curl.h>
@@ -53,6 +55,17 @@ const oxTestCertificates& oxTestCertificates::get()
         return made;
     }();
     return certificates;
+}
+
+void startOxHttpTrusting(bool trustTestCa)
+{
+    if (IsOxHttpInitialized())
+        terminateOxHttp();
+    // The store is loaded at start-up.
+    if (trustTestCa)
+        setenv("SSL_CERT_FILE", oxTestCertificates::get().caFile.c_str(), 1);
+    initializeOxHttp(false, http::ResolveAny, http::NoProxy);
+    unsetenv("SSL_CERT_FILE");
 }
 
 oxTestHttpServer::oxTestHttpServer(bool tls) : mProcess(std::make_unique<oxProcess>()), mTls(tls)

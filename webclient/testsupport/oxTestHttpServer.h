@@ -22,6 +22,12 @@ struct oxTestCertificates {
     static const oxTestCertificates& get();
 };
 
+// (Re)starts the web client with peers not verified by default, any address
+// family and no proxy; with trustTestCa the test CA stands in for the
+// machine's certificate store, so only requests that ask for verification
+// are checked, and against it.
+void startOxHttpTrusting(bool trustTestCa);
+
 // The loopback test server (testdata/http/test_server.py) in a process of its
 // own for the object's life: plain HTTP, or TLS with the test certificates.
 // See the script for its endpoints.

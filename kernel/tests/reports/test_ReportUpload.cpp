@@ -87,7 +87,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(mServer.port(), 0);
-        start(true);
+        // The library's default spares peers: the upload must verify them itself.
+        ox::test::startOxHttpTrusting(true);
         mDeployment.tokenEndpoint = mServer.url("/token");
         mDeployment.uploadUrl = mServer.url("");
         mDeployment.serviceAccount = "reports@project.example.test";
@@ -97,17 +98,6 @@ protected:
         mDeployment.scopes = kScopes;
     }
     void TearDown() override { ox::terminateOxHttp(); }
-
-    static void start(bool trustTestCa)
-    {
-        if (ox::IsOxHttpInitialized())
-            ox::terminateOxHttp();
-        if (trustTestCa)
-            setenv("SSL_CERT_FILE", ox::test::oxTestCertificates::get().caFile.c_str(), 1);
-        // The library's default spares peers: the upload must verify them itself.
-        ox::initializeOxHttp(false, ox::http::ResolveAny, ox::http::NoProxy);
-        unsetenv("SSL_CERT_FILE");
-    }
 
     bool leaked(const std::string& secret) const
     {
@@ -241,7 +231,7 @@ TEST_F(ReportUpload, FailuresStopBeforeTheNextRequest)
 
 TEST_F(ReportUpload, AnUntrustedServerGetsNothing)
 {
-    start(false);
+    ox::test::startOxHttpTrusting(false);
     EXPECT_FALSE(GoogleCloudServices::Put("{}", "crashreport", mDeployment));
     EXPECT_TRUE(recorded(mServer).empty()) << "the TLS handshake fails before any request";
     EXPECT_EQ(mLog.count("Unable to retieve access token. "), 1);

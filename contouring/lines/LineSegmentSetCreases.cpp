@@ -35,7 +35,7 @@ constexpr uint32_t kCancelBlock = 1000;
 // a ring with 450 segments between a flat cap and a 7.5-degree facet, and cut
 // the ring into one line per segment. 2^-16 still leaves room for normals
 // rounded to float, and keeps a ring's segments unflagged up to some 18000
-// segments at the smallest crease angle of 5 degrees.
+// segments at a crease angle of 5 degrees.
 bool isStraight(const Vec3& chord, const Vec3* normals, int count)
 {
     const float tolerance = chord.Length() * 1.52587890625e-5f;

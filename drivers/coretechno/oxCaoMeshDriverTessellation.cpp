@@ -227,7 +227,9 @@ bool oxCaoMeshDriver::buildGeometry(oxPointer<oxGeometry>& geometry, Id faceId, 
         oxPointer<oxIndexBuffer> indices;
         bool ok = session.buildFaceBuffers(faceId, vertices, indices);
         if (ok && vertices && indices) {
-            geometry = new oxGeometry(vertices, indices, true, -2);
+            // The kernel gives every vertex its normal: none is computed from
+            // the buffers, which hold nothing yet.
+            geometry = new oxGeometry(vertices, indices, false, -2);
             uint32_t vertexOffset = 0, indexOffset = 0;
             ok = buildFace(faceId, geometry, vertexOffset, indexOffset, 0);
         } else {
@@ -260,7 +262,7 @@ bool oxCaoMeshDriver::buildGroupGeometry(const std::vector<Id>& faces, oxPointer
     oxPointer<oxIndexBuffer> indices;
     bool ok = session.buildBuffersAndInitializeTesselation(faces, vertices, indices);
     if (ok && vertices && indices) {
-        geometry = new oxGeometry(vertices, indices, true, -2);
+        geometry = new oxGeometry(vertices, indices, false, -2);
         uint32_t vertexOffset = 0, indexOffset = 0;
         for (std::size_t k = 0; ok && k < faces.size(); ++k)
             ok = buildFace(faces[k], geometry, vertexOffset, indexOffset, int(k));

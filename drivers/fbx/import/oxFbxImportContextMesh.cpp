@@ -11,6 +11,7 @@
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
+#include "system/oxHugePages.h"
 #include "system/oxProgressNotifier.h"
 
 #include <bit>
@@ -29,7 +30,11 @@ using fbx::FbxLayerElement;
 template <class Key, class ByteOf>
 std::vector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf)
 {
-    std::vector<uint32_t> order(n), scratch(n);
+    std::vector<uint32_t> order, scratch;
+    reserveHuge(order, n);
+    reserveHuge(scratch, n);
+    order.resize(n);
+    scratch.resize(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = uint32_t(i);
     std::vector<std::array<uint32_t, 256>> counts(keyBytes);
@@ -86,7 +91,9 @@ std::vector<uint32_t> sortCorners(const std::vector<oxFbxCorner>& corners)
         bits += unsigned(std::bit_width(uint64_t(largest[f] + 1) + (unset[f] ? 1 : 0)));
     }
     if (packable && bits <= 64) {
-        std::vector<uint64_t> keys(n);
+        std::vector<uint64_t> keys;
+        reserveHuge(keys, n);
+        keys.resize(n);
         for (size_t i = 0; i < n; ++i) {
             uint64_t key = 0;
             for (size_t f = 0; f < 8; ++f) {
@@ -179,7 +186,9 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
     if (subMesh.triangles.size() > size_t(std::numeric_limits<int32_t>::max()))
         return nullptr;
     const std::vector<uint32_t> order = sortCorners(corners);
-    std::vector<uint32_t> vertexOf(corners.size());
+    std::vector<uint32_t> vertexOf;
+    reserveHuge(vertexOf, corners.size());
+    vertexOf.resize(corners.size());
     std::vector<uint32_t> representative;
     representative.reserve(corners.size() / 2 + 1);
     for (size_t i = 0; i < order.size(); ++i) {
@@ -312,8 +321,9 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
             first += std::max(size, 0);
         }
         for (size_t k = 0; k < mSubMeshes.size(); ++k) {
+            reserveHuge(mSubMeshes[k].corners, cornerCounts[k]);
             mSubMeshes[k].corners.resize(cornerCounts[k]);
-            mSubMeshes[k].triangles.reserve(3 * cornerCounts[k]);
+            reserveHuge(mSubMeshes[k].triangles, 3 * cornerCounts[k]);
         }
         std::vector<int> polygon;
         int firstVertex = 0;

@@ -130,7 +130,7 @@ TEST_F(DocumentReader, CraftedDocumentsGiveTheirCodes)
         {"node named otherwise", replaced(kydDocument::SECTION_3D, sceneSection("root")), 10},
         {"two top objects", replaced(kydDocument::SECTION_3D, saveObjects({first.get(), second.get()})), 10},
         {"foreign object for the database", replaced(kydDocument::SECTION_DATABASE, sceneSection()), 10},
-        {"old XML database at 2.7", assemble("OX 3dTRELK V2.7", sound), 7},
+        {"a scene-stream database at 2.7", assemble("OX 3dTRELK V2.7", sound), 7},
         {"frame bytes short at 2.8", assemble("OX 3dTRELK V2.8", shortFrame), 1},
     };
     for (const Row& row : rows)

@@ -5,10 +5,11 @@
 #include "kernel/loading/kydFBXLoader.h"
 #include "kernel/loading/kydNewVrmlLoader.h"
 
+#include "drivers/fbx/testsupport/oxTestFbxScenes.h"
+
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 
 #include <assimp/Exporter.hpp>
-#include <assimp/material.h>
 #include <assimp/scene.h>
 
 #include <memory>
@@ -28,40 +29,15 @@ public:
     using kydNewVrmlLoader::instanciateComponent;
 };
 
-// One quad mesh placed by the two nodes "left" and "right", 3 units apart.
+// The FBX tests' scene of two quads under "left" and "right", 3 units
+// apart, with both nodes placing the first quad.
 aiScene* makeSharedQuadScene()
 {
-    auto* scene = new aiScene;
-    scene->mRootNode = new aiNode("root");
-    scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial*[1];
-    scene->mMaterials[0] = new aiMaterial;
-    aiString name("paint");
-    scene->mMaterials[0]->AddProperty(&name, AI_MATKEY_NAME);
+    aiScene* scene = ox::test::makeAssimpQuadScene();
+    scene->mRootNode->mChildren[1]->mMeshes[0] = 0;
+    delete scene->mMeshes[1];
+    scene->mMeshes[1] = nullptr;
     scene->mNumMeshes = 1;
-    scene->mMeshes = new aiMesh*[1];
-    auto* mesh = new aiMesh;
-    mesh->mName = aiString("quad");
-    mesh->mPrimitiveTypes = aiPrimitiveType_POLYGON;
-    mesh->mNumVertices = 4;
-    mesh->mVertices = new aiVector3D[4]{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    mesh->mNormals = new aiVector3D[4]{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-    mesh->mNumFaces = 1;
-    mesh->mFaces = new aiFace[1];
-    mesh->mFaces[0].mNumIndices = 4;
-    mesh->mFaces[0].mIndices = new unsigned[4]{0, 1, 2, 3};
-    scene->mMeshes[0] = mesh;
-    aiNode* root = scene->mRootNode;
-    root->mNumChildren = 2;
-    root->mChildren = new aiNode*[2];
-    for (unsigned n = 0; n < 2; ++n) {
-        auto* node = new aiNode(n == 0 ? "left" : "right");
-        node->mParent = root;
-        node->mNumMeshes = 1;
-        node->mMeshes = new unsigned[1]{0};
-        node->mTransformation = aiMatrix4x4::Translation(aiVector3D(float(n) * 3.0f, 0, 0), node->mTransformation);
-        root->mChildren[n] = node;
-    }
     return scene;
 }
 

@@ -6,7 +6,9 @@ PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev libembree-dev libmeshoptimizer-dev libpng-dev libjpeg-dev libtinyobjloader-dev libqhull-dev
-  libopenmesh-dev libsqlite3-dev
+  libopenmesh-dev
+  # OpenCTM compresses the meshes of the OpenCTM geometry library.
+  libopenctm-dev
   # zlib: the VRML driver's gzip files and the compressed arrays of binary FBX records.
   libssl-dev openssl ca-certificates zlib1g-dev
   # The VRML driver's scanner and grammar are generated at build time; it reads and writes gzip.
@@ -19,6 +21,9 @@ PACKAGES=(
   # Benchmark anchors only: F3D draws the frame benchmark's scene; FCL measures
   # the distance benchmark's pairs; VTK extracts the edge benchmark's feature edges.
   f3d libfcl-dev libvtk9-dev
+  # Benchmark anchors only: the kernel's database and project-document
+  # benchmarks compare with SQLite.
+  libsqlite3-dev
   # Benchmark anchors only: the JSON benchmark reads and writes with both.
   rapidjson-dev nlohmann-json3-dev
   # The FBX tests check that assimp's own tool reads every file the driver writes.

@@ -7,11 +7,14 @@
 #include "kernel/model/detail/kydSpatialMetadata.h"
 #include "kernel/model/oxDMManager.h"
 
+#include "drivers/openctm/oxCtmGeometry.h"
+
 #include "scenegraph/animation/oxAutoRotationSystemMD.h"
 #include "scenegraph/geometry/oxBaseGeometry.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "system/oxLog.h"
 
@@ -62,6 +65,51 @@ void removeAutoRotation(ox::oxSpatial* spatial)
             continue;
         }
         detail::removeSpatialMetadata(current, ox::oxAutoRotationSystemMD::MetadataTypeId);
+    }
+}
+
+constexpr uint32_t kMaterialDirty = 512;
+
+// A plain geometry sharing the compressed one's buffers and states.
+ox::oxPointer<ox::oxGeometry> plainGeometry(const ox::oxCtmGeometry& source)
+{
+    ox::oxPointer<ox::oxGeometry> plain(new ox::oxGeometry(nullptr, nullptr, false, 0));
+    ox::oxRttiInterface* target = plain.get();
+    if (!source.ox::oxGeometry::Clone(target))
+        return nullptr;
+    plain->setMaterialState(const_cast<ox::oxMaterialState*>(source.getMaterialState()), false);
+    plain->setTextureState(const_cast<ox::oxTextureState*>(source.getTextureState()), false);
+    plain->setDirty(kMaterialDirty, false, false);
+    return plain;
+}
+
+// Every node of exactly the OpenCTM type becomes a plain geometry in place:
+// the model keeps no trace of how the document compressed it.
+void replaceCompressedGeometry(ox::oxNode* root)
+{
+    std::vector<ox::oxNode*> stack{root};
+    while (!stack.empty()) {
+        ox::oxNode* node = stack.back();
+        stack.pop_back();
+        auto* lod = ox::oxStaticCast<ox::oxLODNode>(node);
+        for (int i = 0; i < node->getNbChildren(); ++i) {
+            ox::oxSpatial* child = node->getChild(i);
+            if (!child)
+                continue;
+            if (&child->GetType() == &ox::oxCtmGeometry::TYPE) {
+                ox::oxPointer<ox::oxGeometry> plain = plainGeometry(*static_cast<ox::oxCtmGeometry*>(child));
+                if (!plain)
+                    continue;
+                if (lod) {
+                    lod->removeLODChild(i);
+                    lod->attachLODChild(i, plain.get());
+                } else {
+                    node->replaceChildAt(i, plain.get());
+                }
+            } else if (auto* group = ox::oxStaticCast<ox::oxNode>(child)) {
+                stack.push_back(group);
+            }
+        }
     }
 }
 
@@ -123,6 +171,7 @@ kydDocument::kydDocumentError kydDocument::read3dDatabase(QFile& file, ox::oxPro
         return OX_DOC_WRONG_CONTENT;
     ox::oxPointer<ox::oxNode> held(node);
     stream.RemoveAllToLevel();
+    replaceCompressedGeometry(held.get());
 
     if (mLoadNodeFileName.empty() ||
         !QDir().mkpath(QFileInfo(QString::fromUtf8(mLoadNodeFileName.c_str())).absolutePath()))

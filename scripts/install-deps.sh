@@ -7,6 +7,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libassimp-dev libembree-dev libmeshoptimizer-dev libpng-dev libjpeg-dev libtinyobjloader-dev libqhull-dev
   libopenmesh-dev libsqlite3-dev
+  # OpenCTM compresses the meshes of the OpenCTM geometry library.
+  libopenctm-dev
   # zlib: the VRML driver's gzip files, the compressed arrays of binary FBX records and
   # the compressed model database of old project documents.
   libssl-dev openssl ca-certificates zlib1g-dev
@@ -23,6 +25,9 @@ PACKAGES=(
   # Benchmark anchors only: F3D draws the frame benchmark's scene; FCL measures
   # the distance benchmark's pairs; VTK extracts the edge benchmark's feature edges.
   f3d libfcl-dev libvtk9-dev
+  # Benchmark anchors only: the kernel's database and project-document
+  # benchmarks compare with SQLite.
+  libsqlite3-dev
   # Benchmark anchors only: the JSON benchmark reads and writes with both.
   rapidjson-dev nlohmann-json3-dev
   # The FBX tests check that assimp's own tool reads every file the driver writes.

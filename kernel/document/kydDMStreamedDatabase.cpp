@@ -101,6 +101,7 @@ void kydDMStreamedDatabase::swapContent(kydCacheItems& files, ComponentTable& co
     mFiles.swap(files);
     mComponents.swap(components);
     mInstances.swap(instances);
+    mSizedBytes = -1;
     mComponentCount = 0;
     mInstanceCount = 0;
 }
@@ -125,6 +126,10 @@ void kydDMStreamedDatabase::recount() const
 
 int64_t kydDMStreamedDatabase::GetDiskUsed(const ox::oxBaseStream& stream) const
 {
+    const uint32_t version = stream.GetVersion().GetPacked() ^ (hasLegacyBlock() ? 0x80000000u : 0) ^
+                             (hasTrailingBytes() ? 0x40000000u : 0);
+    if (mSizedBytes >= 0 && mSizedVersion == version)
+        return mSizedBytes;
     recount();
     int64_t size = ox::oxObject::GetDiskUsed(stream) + 4;
     for (uint64_t id = 1; id < mComponents.size(); ++id) {
@@ -153,13 +158,16 @@ int64_t kydDMStreamedDatabase::GetDiskUsed(const ox::oxBaseStream& stream) const
         size += int64_t(kMinFile) + int64_t(toUtf8(key.name).size()) + int64_t(toUtf8(file.cacheName).size());
     if (hasTrailingBytes())
         size += int64_t(kTrailingBytes);
+    mSizedBytes = size;
+    mSizedVersion = version;
     return size;
 }
 
 void kydDMStreamedDatabase::Save(ox::oxBaseStream& stream) const
 {
     ox::oxObject::Save(stream);
-    recount();
+    if (mSizedBytes < 0)
+        recount();
     stream.Write(mComponentCount);
     for (uint64_t id = 1; id < mComponents.size(); ++id) {
         const ComponentData& component = mComponents[id];
@@ -208,6 +216,7 @@ void kydDMStreamedDatabase::Load(ox::oxBaseStream& stream, ox::oxLink* link)
     mInstances.clear();
     mFiles.clear();
     mLegacySize = 0;
+    mSizedBytes = -1;
     if (stream.HasReadFailed() || !loadComponents(stream) || !loadInstances(stream) || !skipLegacyBlock(stream) ||
         !loadFiles(stream))
         return;

@@ -80,6 +80,11 @@ private:
     kydCacheItems mFiles;
     ComponentTable mComponents;
     InstanceTable mInstances;
+    // The size of the last sizing, for the version it was taken at: a save
+    // sizes every record twice (before writing, and to check what it wrote),
+    // and a million metadata maps are worth walking once.
+    mutable int64_t mSizedBytes = -1;
+    mutable uint32_t mSizedVersion = 0;
     mutable uint32_t mInstanceCount = 0;
     mutable uint32_t mComponentCount = 0;
     uint32_t mLegacySize = 0;

@@ -24,6 +24,7 @@ class QFile;
 namespace ox {
 class oxImage;
 class oxNode;
+class oxObject;
 class oxProgressNotifierInterface;
 } // namespace ox
 
@@ -32,6 +33,7 @@ namespace kyd {
 class IllustrateData;
 class oxDMIApplication;
 class oxDMManager;
+class oxQStream;
 
 // One entry of a project document's index: a section's type, absolute
 // offset and size. A new entry has type 6 (none).
@@ -181,6 +183,14 @@ private:
     // Starts an entry at the file's position; ends it, false on a file error.
     static bool beginSection(QFile& file, kydTableEntry& entry);
     static bool endSection(QFile& file, kydTableEntry& entry);
+    // Writes object as the section's one top-level object at the document's
+    // stream version; streamFailed tells a stream failure from a file error.
+    bool saveStreamSection(QFile& file, kydTableEntry& entry, ox::oxObject* object,
+                           ox::oxProgressNotifierInterface* progress, bool& streamFailed);
+    // Loads the section of the type into stream; found is false for an
+    // absent optional section. A load that fails gives failure.
+    kydDocumentError loadStreamSection(QFile& file, uint32_t type, bool optional, oxQStream& stream, bool& found,
+                                       kydDocumentError failure, ox::oxProgressNotifierInterface* progress);
 
     std::vector<kydTableEntry> mIndex;
     ProjectVersion mVersion;

@@ -8,11 +8,14 @@
 #include "kernel/model/detail/kydSpatialMetadata.h"
 #include "kernel/model/oxDMManager.h"
 
+#include "drivers/openctm/oxCtmGeometry.h"
+
 #include "scenegraph/animation/oxAutoRotationSystemMD.h"
 #include "scenegraph/geometry/oxBaseGeometry.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "system/oxLog.h"
 
@@ -66,6 +69,51 @@ void removeAutoRotation(ox::oxSpatial* spatial)
     }
 }
 
+constexpr uint32_t kMaterialDirty = 512;
+
+// A plain geometry sharing the compressed one's buffers and states.
+ox::oxPointer<ox::oxGeometry> plainGeometry(const ox::oxCtmGeometry& source)
+{
+    ox::oxPointer<ox::oxGeometry> plain(new ox::oxGeometry(nullptr, nullptr, false, 0));
+    ox::oxRttiInterface* target = plain.get();
+    if (!source.ox::oxGeometry::Clone(target))
+        return nullptr;
+    plain->setMaterialState(const_cast<ox::oxMaterialState*>(source.getMaterialState()), false);
+    plain->setTextureState(const_cast<ox::oxTextureState*>(source.getTextureState()), false);
+    plain->setDirty(kMaterialDirty, false, false);
+    return plain;
+}
+
+// Every node of exactly the OpenCTM type becomes a plain geometry in place:
+// the model keeps no trace of how the document compressed it.
+void replaceCompressedGeometry(ox::oxNode* root)
+{
+    std::vector<ox::oxNode*> stack{root};
+    while (!stack.empty()) {
+        ox::oxNode* node = stack.back();
+        stack.pop_back();
+        auto* lod = ox::oxStaticCast<ox::oxLODNode>(node);
+        for (int i = 0; i < node->getNbChildren(); ++i) {
+            ox::oxSpatial* child = node->getChild(i);
+            if (!child)
+                continue;
+            if (&child->GetType() == &ox::oxCtmGeometry::TYPE) {
+                ox::oxPointer<ox::oxGeometry> plain = plainGeometry(*static_cast<ox::oxCtmGeometry*>(child));
+                if (!plain)
+                    continue;
+                if (lod) {
+                    lod->removeLODChild(i);
+                    lod->attachLODChild(i, plain.get());
+                } else {
+                    node->replaceChildAt(i, plain.get());
+                }
+            } else if (auto* group = ox::oxStaticCast<ox::oxNode>(child)) {
+                stack.push_back(group);
+            }
+        }
+    }
+}
+
 // One object of the expected type out of a loaded section.
 template <class T>
 T* singleObject(const oxQStream& stream, kydDocument::kydDocumentError& error)
@@ -85,6 +133,30 @@ T* singleObject(const oxQStream& stream, kydDocument::kydDocumentError& error)
 
 } // namespace
 
+bool kydDocument::saveStreamSection(QFile& file, kydTableEntry& entry, ox::oxObject* object,
+                                    ox::oxProgressNotifierInterface* progress, bool& streamFailed)
+{
+    beginSection(file, entry);
+    oxQStream stream;
+    stream.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
+    stream.InsertTopLevel(object);
+    stream.setNotifierInterface(progress);
+    streamFailed = !stream.Save(file);
+    return !streamFailed && endSection(file, entry);
+}
+
+kydDocument::kydDocumentError kydDocument::loadStreamSection(QFile& file, uint32_t type, bool optional,
+                                                             oxQStream& stream, bool& found, kydDocumentError failure,
+                                                             ox::oxProgressNotifierInterface* progress)
+{
+    const kydTableEntry* entry = nullptr;
+    const kydDocumentError error = seekSection(file, type, optional, entry);
+    found = entry != nullptr;
+    if (error != OX_DOC_OK || !entry)
+        return error;
+    return stream.Load(file, int64_t(entry->size), progress) ? OX_DOC_OK : failure;
+}
+
 bool kydDocument::save3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress)
 {
     debug("Write3D database");
@@ -94,36 +166,31 @@ bool kydDocument::save3dDatabase(QFile& file, ox::oxProgressNotifierInterface* p
     removeAutoRotation(mNode.get());
     mNode->UpdateGS_Flags();
     mNode->SetName(kAssemblyRoots);
-
-    oxQStream stream;
-    stream.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
-    stream.InsertTopLevel(mNode.get());
-    stream.setNotifierInterface(progress);
-    beginSection(file, *entry);
-    if (!stream.Save(file)) {
-        std::cout << "Unable to save 3D to the file" << std::endl;
+    bool streamFailed = false;
+    if (!saveStreamSection(file, *entry, mNode.get(), progress, streamFailed)) {
+        if (streamFailed)
+            std::cout << "Unable to save 3D to the file" << std::endl;
         return false;
     }
-    if (!endSection(file, *entry))
-        return false;
     debug("end Write3D database");
     return true;
 }
 
 kydDocument::kydDocumentError kydDocument::read3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress)
 {
-    const kydTableEntry* entry = nullptr;
-    if (const kydDocumentError error = seekSection(file, SECTION_3D, false, entry); error != OX_DOC_OK)
-        return error;
     oxQStream stream;
-    if (!stream.Load(file, int64_t(entry->size), progress))
-        return OX_DOC_READ_ERROR;
+    bool found = false;
+    if (const kydDocumentError error =
+            loadStreamSection(file, SECTION_3D, false, stream, found, OX_DOC_READ_ERROR, progress);
+        error != OX_DOC_OK)
+        return error;
     ox::oxRttiInterface* object = stream.GetObjectCount() == 1 ? stream.GetObjectAt(0) : nullptr;
     auto* node = object ? ox::oxStaticCast<ox::oxNode>(static_cast<ox::oxObject*>(object)) : nullptr;
     if (!node || node->GetName() != kAssemblyRoots)
         return OX_DOC_WRONG_CONTENT;
     ox::oxPointer<ox::oxNode> held(node);
     stream.RemoveAllToLevel();
+    replaceCompressedGeometry(held.get());
 
     if (mLoadNodeFileName.empty() ||
         !QDir().mkpath(QFileInfo(QString::fromUtf8(mLoadNodeFileName.c_str())).absolutePath()))
@@ -143,39 +210,38 @@ bool kydDocument::saveDMDatabase(QFile& file)
     kydTableEntry* entry = findEntry(SECTION_DATABASE);
     if (!entry)
         return false;
-    beginSection(file, *entry);
     ox::oxPointer<kydDMStreamedDatabase> database(new kydDMStreamedDatabase);
     database->swapContent(mContents->files, mContents->components, mContents->instances);
     kydDMStreamedDatabase::InitializeStreamer(oxDMComponentId(), oxDMInstanceId(), ProjectVersion(4, 1));
-    oxQStream stream;
-    stream.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
-    stream.InsertTopLevel(database.get());
-    if (!stream.Save(file)) {
-        std::cout << "Unable to save DM DB to the file" << std::endl;
+    bool streamFailed = false;
+    if (!saveStreamSection(file, *entry, database.get(), nullptr, streamFailed)) {
+        if (streamFailed)
+            std::cout << "Unable to save DM DB to the file" << std::endl;
         return false;
     }
-    if (!endSection(file, *entry))
-        return false;
     debug("end DM database");
     return true;
 }
 
 kydDocument::kydDocumentError kydDocument::readDMDatabase(QFile& file)
 {
-    const kydTableEntry* entry = nullptr;
-    if (const kydDocumentError error = seekSection(file, SECTION_DATABASE, false, entry); error != OX_DOC_OK)
-        return error;
-    if (mVersion < ProjectVersion(2, 8))
+    if (mVersion < ProjectVersion(2, 8)) {
+        const kydTableEntry* entry = nullptr;
+        if (const kydDocumentError error = seekSection(file, SECTION_DATABASE, false, entry); error != OX_DOC_OK)
+            return error;
         return kydDocumentError(kydLegacyDMDatabase::read(file, mVersion.major, mVersion.minor, mStartComponentId,
                                                           mStartInstanceId, mContents->components,
                                                           mContents->instances));
+    }
+    if (!findEntry(SECTION_DATABASE))
+        return OX_DOC_MISSING_SECTION;
     kydDMStreamedDatabase::InitializeStreamer(oxDMComponentId(mStartComponentId), oxDMInstanceId(mStartInstanceId),
                                               mVersion);
     oxQStream stream;
-    if (!stream.Load(file, int64_t(entry->size), nullptr))
-        return OX_DOC_BAD_SECTION;
-    kydDocumentError error = OX_DOC_OK;
-    auto* database = singleObject<kydDMStreamedDatabase>(stream, error);
+    bool found = false;
+    kydDocumentError error = loadStreamSection(file, SECTION_DATABASE, false, stream, found, OX_DOC_BAD_SECTION,
+                                               nullptr);
+    auto* database = error == OX_DOC_OK ? singleObject<kydDMStreamedDatabase>(stream, error) : nullptr;
     if (!database)
         return error;
     if (!database->isConsistent()) {
@@ -261,34 +327,26 @@ bool kydDocument::saveIllustrateData(QFile& file)
     kydTableEntry* entry = findEntry(SECTION_ILLUSTRATE);
     if (!entry)
         return false;
-    beginSection(file, *entry);
     ox::oxPointer<IllustrateStreamedDatabase> views(new IllustrateStreamedDatabase);
     views->swapContent(mContents->views);
-    oxQStream stream;
-    stream.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
-    stream.InsertTopLevel(views.get());
-    const bool saved = stream.Save(file);
+    bool streamFailed = false;
+    const bool saved = saveStreamSection(file, *entry, views.get(), nullptr, streamFailed);
     // The views are the application's: the document keeps pointing at them.
     views->swapContent(mContents->views);
-    if (!saved) {
+    if (streamFailed)
         std::cout << "Unable to save illustrateto the file" << std::endl;
-        return false;
-    }
-    return endSection(file, *entry);
+    return saved;
 }
 
 kydDocument::kydDocumentError kydDocument::readIllustrateData(QFile& file)
 {
-    const kydTableEntry* entry = nullptr;
-    if (const kydDocumentError error = seekSection(file, SECTION_ILLUSTRATE, !hasIllustrateSections(), entry);
-        error != OX_DOC_OK || !entry)
-        return error;
     oxQStream stream;
-    if (!stream.Load(file, int64_t(entry->size), nullptr))
-        return OX_DOC_BAD_SECTION;
-    kydDocumentError error = OX_DOC_OK;
-    auto* views = singleObject<IllustrateStreamedDatabase>(stream, error);
-    if (views)
+    bool found = false;
+    kydDocumentError error = loadStreamSection(file, SECTION_ILLUSTRATE, !hasIllustrateSections(), stream, found,
+                                               OX_DOC_BAD_SECTION, nullptr);
+    if (error != OX_DOC_OK || !found)
+        return error;
+    if (auto* views = singleObject<IllustrateStreamedDatabase>(stream, error))
         views->swapContent(mContents->views);
     return error;
 }
@@ -300,29 +358,23 @@ bool kydDocument::saveIllustrateExportSettings(QFile& file)
     kydTableEntry* entry = findEntry(SECTION_EXPORT_SETTINGS);
     if (!entry)
         return false;
-    beginSection(file, *entry);
     ox::oxPointer<IllustrateStreamedExportSettings> settings(new IllustrateStreamedExportSettings);
     settings->swapContent(mContents->exportSettings);
-    oxQStream stream;
-    stream.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
-    stream.InsertTopLevel(settings.get());
-    const bool saved = stream.Save(file);
+    bool streamFailed = false;
+    const bool saved = saveStreamSection(file, *entry, settings.get(), nullptr, streamFailed);
     settings->swapContent(mContents->exportSettings);
-    return saved && endSection(file, *entry);
+    return saved;
 }
 
 kydDocument::kydDocumentError kydDocument::readIllustrateExportSettings(QFile& file)
 {
-    const kydTableEntry* entry = nullptr;
-    if (const kydDocumentError error = seekSection(file, SECTION_EXPORT_SETTINGS, !hasIllustrateSections(), entry);
-        error != OX_DOC_OK || !entry)
-        return error;
     oxQStream stream;
-    if (!stream.Load(file, int64_t(entry->size), nullptr))
-        return OX_DOC_BAD_SECTION;
-    kydDocumentError error = OX_DOC_OK;
-    auto* settings = singleObject<IllustrateStreamedExportSettings>(stream, error);
-    if (settings)
+    bool found = false;
+    kydDocumentError error = loadStreamSection(file, SECTION_EXPORT_SETTINGS, !hasIllustrateSections(), stream,
+                                               found, OX_DOC_BAD_SECTION, nullptr);
+    if (error != OX_DOC_OK || !found)
+        return error;
+    if (auto* settings = singleObject<IllustrateStreamedExportSettings>(stream, error))
         settings->swapContent(mContents->exportSettings);
     return error;
 }

@@ -23,8 +23,14 @@ bool oxQStream::Save(QIODevice& device)
     clearObjectMap();
     clearStreamError();
     mLinkIds.clear();
-    const bool saved = save(false);
+    mBlock.resize(size_t(kBlock));
+    mBlockUsed = 0;
+    bool saved = save(false);
+    // save() flushes only when every record went out; what a failed save
+    // left in the block is dropped with it.
+    mBlockUsed = 0;
     mLinkIds.clear();
+    saved = saved && !hasStreamError();
     mDevice = nullptr;
     return saved;
 }
@@ -36,6 +42,10 @@ bool oxQStream::Load(QIODevice& device, int64_t size, ox::oxProgressNotifierInte
     if (mRemaining < 0)
         mRemaining = 0;
     mStreamSize = uint64_t(mRemaining);
+    mDeviceLeft = mRemaining;
+    mBlock.resize(size_t(kBlock));
+    mBlockUsed = 0;
+    mBlockRead = 0;
     mBufferNext = 0;
     clearObjectMap();
     RemoveAllToLevel();
@@ -56,14 +66,37 @@ bool oxQStream::Load(QIODevice& device, int64_t size, ox::oxProgressNotifierInte
     return loaded;
 }
 
+bool oxQStream::refill()
+{
+    mBlockUsed = 0;
+    mBlockRead = 0;
+    if (!mDevice || mDeviceLeft <= 0)
+        return false;
+    const int64_t got = mDevice->read(mBlock.data(), std::min(kBlock, mDeviceLeft));
+    if (got <= 0) {
+        // The device ends before the section does.
+        mDeviceLeft = 0;
+        return false;
+    }
+    mDeviceLeft -= got;
+    mBlockUsed = got;
+    return true;
+}
+
 int64_t oxQStream::readCapped(char* out, int64_t count)
 {
     if (!mDevice || count <= 0)
         return 0;
-    const int64_t allowed = std::min(count, mRemaining);
-    const int64_t got = allowed > 0 ? mDevice->read(out, allowed) : 0;
-    const int64_t taken = std::max<int64_t>(got, 0);
-    mRemaining -= taken;
+    int64_t taken = 0;
+    while (taken < count && mRemaining > 0) {
+        if (mBlockRead == mBlockUsed && !refill())
+            break;
+        const int64_t step = std::min({count - taken, mBlockUsed - mBlockRead, mRemaining});
+        std::memcpy(out + taken, mBlock.data() + mBlockRead, size_t(step));
+        mBlockRead += step;
+        taken += step;
+        mRemaining -= step;
+    }
     mBufferNext += uint64_t(taken);
     // Past the section's end or the device's: what was asked cannot come.
     if (taken < count)
@@ -86,9 +119,9 @@ void oxQStream::readNullTerminatedString(int& count, char*& text)
     count = 0;
     text = mBuffer;
     while (count < int(sizeof(mBuffer)) && mRemaining > 0 && mDevice) {
-        char c = 0;
-        if (mDevice->read(&c, 1) != 1)
+        if (mBlockRead == mBlockUsed && !refill())
             break;
+        const char c = mBlock[size_t(mBlockRead++)];
         --mRemaining;
         mBuffer[count++] = c;
         if (c == 0)
@@ -97,11 +130,26 @@ void oxQStream::readNullTerminatedString(int& count, char*& text)
     mBufferNext += uint64_t(count);
 }
 
+void oxQStream::appendToDevice(const char* data, int64_t count)
+{
+    if (!mDevice || count <= 0)
+        return;
+    if (mBlockUsed + count > kBlock) {
+        flushWriteBuffer();
+        if (count >= kBlock) {
+            if (mDevice->write(data, count) != count)
+                setStreamError();
+            return;
+        }
+    }
+    std::memcpy(mBlock.data() + mBlockUsed, data, size_t(count));
+    mBlockUsed += count;
+}
+
 void oxQStream::writeNullTerminatedString(int count, const char* text)
 {
     // The scene stream counts the header's bytes itself.
-    if (mDevice && count > 0 && mDevice->write(text, count) != count)
-        setStreamError();
+    appendToDevice(text, count);
 }
 
 void oxQStream::writeData(int elementSize, int elementCount, const void* in)
@@ -109,8 +157,7 @@ void oxQStream::writeData(int elementSize, int elementCount, const void* in)
     if (elementSize <= 0 || elementCount <= 0 || !mDevice)
         return;
     const int64_t count = int64_t(elementSize) * int64_t(elementCount);
-    if (mDevice->write(static_cast<const char*>(in), count) != count)
-        setStreamError();
+    appendToDevice(static_cast<const char*>(in), count);
     mBufferNext += uint64_t(count);
 }
 
@@ -142,7 +189,11 @@ void oxQStream::Write(const ox::oxRttiInterface* object)
 }
 
 void oxQStream::flushWriteBuffer()
-{}
+{
+    if (mDevice && mBlockUsed > 0 && mDevice->write(mBlock.data(), mBlockUsed) != mBlockUsed)
+        setStreamError();
+    mBlockUsed = 0;
+}
 
 void oxQStream::Skip(uint64_t count)
 {

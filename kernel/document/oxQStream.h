@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class QIODevice;
 
@@ -53,12 +54,24 @@ public:
 private:
     // Reads up to count bytes within the budget; answers the bytes read.
     int64_t readCapped(char* out, int64_t count);
+    // Reads ahead, never past the section's budget.
+    bool refill();
+    void appendToDevice(const char* data, int64_t count);
+
+    // Device calls cost far more than the values a record holds: both
+    // directions go through a buffer of this size.
+    static constexpr int64_t kBlock = int64_t(1) << 20;
 
     QIODevice* mDevice = nullptr;
     int64_t mRemaining = 0;
     uint64_t mStreamSize = 0;
     char mBuffer[256];
     std::unordered_map<const ox::oxRttiInterface*, uint64_t> mLinkIds;
+    std::vector<char> mBlock;
+    int64_t mBlockUsed = 0;
+    int64_t mBlockRead = 0;
+    // Bytes of the budget not yet taken from the device.
+    int64_t mDeviceLeft = 0;
 };
 
 } // namespace kyd

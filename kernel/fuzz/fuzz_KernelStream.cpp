@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to every scene-stream reader, as the scene graph's
 // target does, with the kernel's stream types registered beside the scene
-// graph's (instance placeholders, illustrate views), so that their loads meet damaged records
+// graph's (instance placeholders, illustrate views, the streamed model
+// database), so that their loads meet damaged records
 // too: a placeholder whose link names an object of another type must stay
 // empty.
 //

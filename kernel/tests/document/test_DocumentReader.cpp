@@ -3,6 +3,13 @@
 #include "kernel/document/kydDocumentFile.h"
 #include "kernel/testsupport/kydTestKernelLibrary.h"
 
+#include "drivers/openctm/oxCtmGeometry.h"
+#include "drivers/openctm/oxOpenCTM.h"
+
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/nodes/oxLODNode.h"
+#include "scenegraph/testsupport/oxTestSpatialScenes.h"
+
 #include <QtCore/QTemporaryDir>
 
 #include <sys/resource.h>
@@ -210,6 +217,40 @@ TEST_F(DocumentReader, ActionPairsAreBoundByTheSectionNotByTheirCount)
     // The pair count claims more than the section holds: the frame bytes are
     // read as a string and the stream runs past the section's end.
     EXPECT_NE(kydDocumentFile::load(document, path, nullptr), kydDocument::OX_DOC_OK);
+}
+
+TEST_F(DocumentReader, CompressedGeometryComesBackAsPlainGeometryInPlace)
+{
+    ox::initializeOxOpenCTM();
+    ox::oxPointer<ox::oxGeometry> box = ox::test::makeBoxGeometry({1, 1, 1});
+    ox::oxPointer<ox::oxNode> root(new ox::oxNode);
+    root->SetName(kydDocument::kAssemblyRoots);
+    root->attachChild(new ox::oxCtmGeometry(*box, 514, 1));
+    auto* lod = new ox::oxLODNode;
+    lod->attachLODChild(0, ox::test::makeBoxGeometry({2, 2, 2}).get());
+    lod->attachLODChild(1, new ox::oxCtmGeometry(*box, 514, 1));
+    root->attachChild(lod);
+
+    SmallDatabase database;
+    Sections sections = soundSections(database);
+    sections[0].second = saveObjects({root.get()});
+    const QString path = mFolder.filePath("compressed.qor3d");
+    writeBytes(path, assemble(kHeader41, sections));
+    kydDocument document;
+    document.setLoadNodeInfo(mFolder.filePath("stored/node.veb").toStdString());
+    ASSERT_EQ(kydDocumentFile::load(document, path, nullptr), kydDocument::OX_DOC_OK);
+
+    const ox::oxNode* read = document.getNode().get();
+    ASSERT_EQ(read->getNbChildren(), 2);
+    EXPECT_EQ(&read->getChild(0)->GetType(), &ox::oxGeometry::TYPE);
+    const auto* readLod = ox::oxStaticCast<const ox::oxLODNode>(read->getChild(1));
+    ASSERT_NE(readLod, nullptr);
+    ASSERT_EQ(readLod->getNbChildren(), 2);
+    EXPECT_EQ(&readLod->getChild(1)->GetType(), &ox::oxGeometry::TYPE);
+    const auto* plain = static_cast<const ox::oxGeometry*>(read->getChild(0));
+    ASSERT_NE(plain->getVertexBuffer(), nullptr);
+    EXPECT_EQ(plain->getVertexBuffer()->GetVertexQuantity(), box->getVertexBuffer()->GetVertexQuantity());
+    ox::terminateOxOpenCTM();
 }
 
 } // namespace

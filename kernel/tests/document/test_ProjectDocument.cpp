@@ -2,9 +2,11 @@
 
 #include "../model/kydLoadFixture.h"
 
+#include "kernel/database/kydInstance.h"
 #include "kernel/document/kydDocumentFile.h"
 
 #include "scenegraph/images/oxImage.h"
+#include "scenegraph/testsupport/oxTestSpatialScenes.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QImage>
@@ -93,12 +95,29 @@ std::pair<std::vector<ComponentRow>, std::vector<InstanceRow>> rowsOf(const oxDM
     return {components, instances};
 }
 
+// An assembly whose shared part is placed twice through placeholders.
+ox::oxPointer<ox::oxObject> placedAssembly()
+{
+    ox::oxPointer<ox::oxNode> assembly(new ox::oxNode), shared(new ox::oxNode);
+    assembly->SetName("P");
+    shared->SetName("S");
+    shared->attachChild(ox::test::makeBoxGeometry({1, 1, 1}).get());
+    assembly->attachChild(shared.get());
+    auto* placeholder = new kydInstance;
+    placeholder->setInstance(shared.get());
+    placeholder->editLocalTransform(true).SetTranslate({5, 0, 0});
+    assembly->attachChild(placeholder);
+    return ox::oxPointer<ox::oxObject>(assembly.get());
+}
+
 class ProjectDocument : public KernelLibraryTest {
 protected:
-    // Two OBJ files loaded, metadata on a component and an instance, a
-    // hidden component, a turned frame.
-    static void buildModel(LoadEnvironment& env)
+    // Two OBJ files and a placed assembly loaded, metadata on a component
+    // and an instance, a hidden component, a turned frame.
+    void buildModel(LoadEnvironment& env)
     {
+        mPlacements.objectsToReturn = {placedAssembly()};
+        ASSERT_EQ(env.load(env.makeSource("placed.fk")), oxDMManager::OX_LOAD_OK);
         const QByteArray obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\ng K1\nf 1 2 3\ng K2\nf 1 2 4\n";
         for (const char* name : {"first.obj", "second.obj"}) {
             writeFile(env.source(name), obj);
@@ -134,6 +153,8 @@ protected:
     }
 
     QTemporaryDir mFolder;
+    ox::test::oxTestMeshDriver mPlacements{{"fk"}};
+    ScopedDriver mRegistration{mPlacements};
 };
 
 TEST_F(ProjectDocument, SavedProjectReopensEqualAndSavesAgainIdentically)
@@ -144,7 +165,7 @@ TEST_F(ProjectDocument, SavedProjectReopensEqualAndSavesAgainIdentically)
     const auto before = rowsOf(env.database());
     kydCacheItems cacheBefore;
     env.manager().getCacheComponents(cacheBefore);
-    ASSERT_EQ(cacheBefore.size(), 2u);
+    ASSERT_EQ(cacheBefore.size(), 3u);
 
     kydDocument document;
     const QString path = mFolder.filePath("project.qor3d");
@@ -170,10 +191,12 @@ TEST_F(ProjectDocument, SavedProjectReopensEqualAndSavesAgainIdentically)
         EXPECT_EQ(a->second.cacheName, b->second.cacheName);
         EXPECT_EQ(a->second.componentId, b->second.componentId);
     }
-    // Every named node is back in the table and under the model root.
-    for (uint32_t id = 1; id <= 6; ++id)
-        EXPECT_NE(env.manager().getInstanceSpatial(oxDMInstanceId(id)), nullptr) << "instance " << id;
-    EXPECT_EQ(env.modelRoot()->getNbChildren(), 2);
+    // Every instance placed in the scene has its node back, under the model root.
+    const auto& instances = env.database().getInstanceDataMap();
+    for (uint64_t id = 1; id < instances.size(); ++id)
+        if (instances[id].used && instances[id].details->name != "loose")
+            EXPECT_NE(env.manager().getInstanceSpatial(oxDMInstanceId(uint32_t(id))), nullptr) << "instance " << id;
+    EXPECT_EQ(env.modelRoot()->getNbChildren(), 3);
 
     const QImage shot = QImage::fromData(sectionOf(first, kydDocument::SECTION_SCREENSHOT), "JPEG");
     EXPECT_EQ(shot.size(), QSize(8, 4));

@@ -1,0 +1,169 @@
+#include "drivers/openctm/detail/CtmVezConvert.h"
+
+#include "scenegraph/buffers/oxAttributes.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+
+#include <openctm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace ox::oxCtm {
+
+namespace {
+
+struct Reader {
+    const CtmBuffer& bytes;
+    size_t position = 0;
+};
+
+CTMuint readBytes(void* out, CTMuint count, void* user)
+{
+    auto* reader = static_cast<Reader*>(user);
+    const size_t taken = std::min<size_t>(count, reader->bytes.size() - reader->position);
+    std::memcpy(out, reader->bytes.data() + reader->position, taken);
+    reader->position += taken;
+    return CTMuint(taken);
+}
+
+CTMuint writeBytes(const void* in, CTMuint count, void* user)
+{
+    auto* out = static_cast<CtmBuffer*>(user);
+    const auto* bytes = static_cast<const unsigned char*>(in);
+    out->insert(out->end(), bytes, bytes + count);
+    return count;
+}
+
+// Frees the context on every way out.
+class Context {
+public:
+    explicit Context(CTMenum mode) : mContext(ctmNewContext(mode)) {}
+    ~Context()
+    {
+        if (mContext)
+            ctmFreeContext(mContext);
+    }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    CTMcontext get() const { return mContext; }
+    bool ok() const { return mContext && ctmGetError(mContext) == CTM_NONE; }
+
+private:
+    CTMcontext mContext;
+};
+
+} // namespace
+
+bool CtmVezConvert::SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const oxVertexBuffer* vertices,
+                                            CtmBuffer& out, int32_t method, int32_t level,
+                                            unsigned floatsPerTexCoord)
+{
+    out.clear();
+    if (!indices || !vertices || !vertices->getDataByte() || !indices->getData())
+        return false;
+    const int vertexCount = vertices->GetVertexQuantity();
+    const int indexCount = indices->GetIndexQuantity();
+    if (vertexCount <= 0 || indexCount <= 0 || indexCount % 3 != 0 ||
+        !vertices->GetAttributes().Has(oxAttributes::CH_POSITION))
+        return false;
+
+    std::vector<CTMfloat> positions(size_t(vertexCount) * 3), normals;
+    std::vector<CTMfloat> uv;
+    const oxAttributes& attributes = vertices->GetAttributes();
+    const int positionChannels = std::min(3, attributes.GetChannels(oxAttributes::CH_POSITION));
+    const bool hasNormals = attributes.GetChannels(oxAttributes::CH_NORMAL) >= 3;
+    const int uvChannels = std::min<int>(int(floatsPerTexCoord), attributes.GetChannels(oxAttributes::CH_TCOORD, 0));
+    if (hasNormals)
+        normals.resize(size_t(vertexCount) * 3);
+    if (uvChannels > 0)
+        uv.assign(size_t(vertexCount) * 2, 0.0f);
+    for (int v = 0; v < vertexCount; ++v) {
+        const float* position = vertices->PositionTuple(v);
+        for (int c = 0; c < positionChannels; ++c)
+            positions[size_t(v) * 3 + size_t(c)] = position[c];
+        if (hasNormals)
+            std::memcpy(&normals[size_t(v) * 3], vertices->NormalTuple(v), 3 * sizeof(float));
+        if (uvChannels > 0)
+            std::memcpy(&uv[size_t(v) * 2], vertices->TCoordTuple(0, v), size_t(uvChannels) * sizeof(float));
+    }
+    std::vector<CTMuint> triangles(static_cast<size_t>(indexCount));
+    for (int i = 0; i < indexCount; ++i) {
+        const int index = indices->GetIndexType() == oxIndexBuffer::IBT_32 ? indices->getData()[i]
+                                                                         : int(indices->GetShortData()[i]);
+        if (index < 0 || index >= vertexCount)
+            return false;
+        triangles[size_t(i)] = CTMuint(index);
+    }
+
+    Context context(CTM_EXPORT);
+    if (!context.get())
+        return false;
+    ctmDefineMesh(context.get(), positions.data(), CTMuint(vertexCount), triangles.data(), CTMuint(indexCount / 3),
+                  hasNormals ? normals.data() : nullptr);
+    if (uvChannels > 0)
+        ctmAddUVMap(context.get(), uv.data(), "uv", nullptr);
+    ctmCompressionMethod(context.get(), CTMenum(method));
+    ctmCompressionLevel(context.get(), CTMuint(std::clamp(level, 0, 9)));
+    if (!context.ok())
+        return false;
+    ctmSaveCustom(context.get(), writeBytes, &out);
+    if (!context.ok()) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CtmVezConvert::LoadGeometryFromCtmBuffer(oxPointer<oxIndexBuffer>& indices, oxPointer<oxVertexBuffer>& vertices,
+                                              const CtmBuffer& in, unsigned floatsPerTexCoord,
+                                              oxProgressNotifierInterface*)
+{
+    if (in.empty())
+        return false;
+    Context context(CTM_IMPORT);
+    if (!context.get())
+        return false;
+    Reader reader{in};
+    ctmLoadCustom(context.get(), readBytes, &reader);
+    if (!context.ok())
+        return false;
+    const CTMuint vertexCount = ctmGetInteger(context.get(), CTM_VERTEX_COUNT);
+    const CTMuint triangleCount = ctmGetInteger(context.get(), CTM_TRIANGLE_COUNT);
+    if (vertexCount == 0 || vertexCount > CTMuint(std::numeric_limits<int>::max() / 64) ||
+        triangleCount > CTMuint(std::numeric_limits<int>::max() / 12))
+        return false;
+    const CTMfloat* positions = ctmGetFloatArray(context.get(), CTM_VERTICES);
+    const CTMuint* triangles = ctmGetIntegerArray(context.get(), CTM_INDICES);
+    const bool hasNormals = ctmGetInteger(context.get(), CTM_HAS_NORMALS) == CTM_TRUE;
+    const CTMfloat* normals = hasNormals ? ctmGetFloatArray(context.get(), CTM_NORMALS) : nullptr;
+    const bool hasUv = ctmGetInteger(context.get(), CTM_UV_MAP_COUNT) > 0;
+    const CTMfloat* uv = hasUv ? ctmGetFloatArray(context.get(), CTM_UV_MAP_1) : nullptr;
+    if (!positions || !triangles)
+        return false;
+
+    oxAttributes attributes;
+    attributes.SetPositionChannels(3);
+    if (normals)
+        attributes.SetNormalChannels(3);
+    const int uvChannels = floatsPerTexCoord == 1 ? 1 : 2;
+    if (uv)
+        attributes.SetTCoordChannels(0, uvChannels);
+    oxPointer<oxVertexBuffer> newVertices(new oxVertexBuffer(attributes, int(vertexCount)));
+    for (CTMuint v = 0; v < vertexCount; ++v) {
+        std::memcpy(newVertices->PositionTuple(int(v)), positions + size_t(v) * 3, 3 * sizeof(float));
+        if (normals)
+            std::memcpy(newVertices->NormalTuple(int(v)), normals + size_t(v) * 3, 3 * sizeof(float));
+        if (uv)
+            std::memcpy(newVertices->TCoordTuple(0, int(v)), uv + size_t(v) * 2, size_t(uvChannels) * sizeof(float));
+    }
+    oxPointer<oxIndexBuffer> newIndices(new oxIndexBuffer(int(triangleCount * 3), oxIndexBuffer::IBT_32));
+    for (CTMuint i = 0; i < triangleCount * 3; ++i)
+        newIndices->getData()[i] = int(triangles[i]);
+    vertices = newVertices;
+    indices = newIndices;
+    return true;
+}
+
+} // namespace ox::oxCtm

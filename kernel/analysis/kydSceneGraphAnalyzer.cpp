@@ -28,20 +28,6 @@ constexpr uint32_t kCameraOrCullingBits = 0x14;
 constexpr uint32_t kGeometryBits = 0x1009;
 constexpr uint32_t kInstanceStatesBit = 0x1000000;
 
-kydSceneGraphAnalyzer::Statistics toStatistics(const detail::SceneCounters& counters)
-{
-    kydSceneGraphAnalyzer::Statistics statistics;
-    statistics.leafInstanceCount = counters.leafInstanceCount;
-    statistics.triangleCount = counters.triangleCount;
-    statistics.selectedInstanceCount = counters.selectedInstanceCount;
-    statistics.displayedInstanceCount = counters.displayedInstanceCount;
-    statistics.displayedTriangleCount = counters.displayedTriangleCount;
-    statistics.displayedSimplifiedTriangleCount = counters.displayedSimplifiedTriangleCount;
-    statistics.simplifiedInstanceCount = counters.simplifiedInstanceCount;
-    statistics.selectedTriangleCount = counters.selectedTriangleCount;
-    return statistics;
-}
-
 // The usage report keeps its counters as 32-bit values in 64-bit integers.
 void reportCount(ActivityReport& report, const char* key, uint64_t value)
 {
@@ -53,6 +39,19 @@ void reportCount(ActivityReport& report, const char* key, uint64_t value)
 }
 
 } // namespace
+
+kydSceneStatistics& kydSceneStatistics::operator+=(const kydSceneStatistics& other)
+{
+    leafInstanceCount += other.leafInstanceCount;
+    triangleCount += other.triangleCount;
+    selectedInstanceCount += other.selectedInstanceCount;
+    displayedInstanceCount += other.displayedInstanceCount;
+    displayedTriangleCount += other.displayedTriangleCount;
+    displayedSimplifiedTriangleCount += other.displayedSimplifiedTriangleCount;
+    simplifiedInstanceCount += other.simplifiedInstanceCount;
+    selectedTriangleCount += other.selectedTriangleCount;
+    return *this;
+}
 
 kydSceneGraphAnalyzer::kydSceneGraphAnalyzer(oxDMIApplication* application)
     : mApplication(application), mContext(std::make_shared<detail::JobContext>()),
@@ -209,7 +208,7 @@ void kydSceneGraphAnalyzer::treatSpatialJobs(ox::oxSpatial* scene, bool xRay, bo
         }
         counters += worker->getCounters();
     }
-    storeStatistics(toStatistics(counters));
+    storeStatistics(counters);
 }
 
 void kydSceneGraphAnalyzer::storeStatistics(const Statistics& statistics)

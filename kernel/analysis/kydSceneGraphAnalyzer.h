@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernel/analysis/kydSceneStatistics.h"
 #include "kernel/kydKernelApi.h"
 
 #include "scenegraph/engine/oxGenericControllerInterface.h"
@@ -35,18 +36,7 @@ struct JobContext;
 class KYD_KERNEL_API kydSceneGraphAnalyzer : public QObject, public ox::oxGenericControllerInterface {
     Q_OBJECT
 public:
-    struct Statistics {
-        uint64_t leafInstanceCount = 0;
-        uint64_t triangleCount = 0;
-        uint64_t selectedInstanceCount = 0;
-        uint64_t displayedInstanceCount = 0;
-        uint64_t displayedTriangleCount = 0;
-        uint64_t displayedSimplifiedTriangleCount = 0;
-        uint64_t simplifiedInstanceCount = 0;
-        uint64_t selectedTriangleCount = 0;
-
-        bool operator==(const Statistics&) const = default;
-    };
+    using Statistics = kydSceneStatistics;
 
     explicit kydSceneGraphAnalyzer(oxDMIApplication* application);
     ~kydSceneGraphAnalyzer() override;

@@ -134,6 +134,17 @@ void SimplifyThread::collectGeometries(ox::oxSpatial* spatial, ox::oxNode* outpu
         collection.found = true;
         clone->setMaterialState(nullptr, false);
         clone->setTextureState(nullptr, false);
+        // The library's threads copy the clone's metadata: none of it may be
+        // an object the scene shares, whose plain reference count the GUI
+        // thread moves meanwhile. Only the instance id travels, in a copy.
+        const auto* own =
+            ox::oxStaticCast<const RendererMetaData>(source->findMetadata(RendererMetaData::MetadataTypeId));
+        clone->clearAllMetadatas();
+        if (own) {
+            auto* copy = new RendererMetaData;
+            copy->setInstanceId(own->getInstanceId());
+            clone->setMetadata(copy);
+        }
         if (count > 1) {
             ox::oxPointer<ox::oxInstanceCounterMetadata>& counter = collection.counters[count];
             if (!counter)

@@ -43,6 +43,15 @@ void pushChildren(ox::oxSpatial* spatial, std::vector<ox::oxSpatial*>& stack)
             stack.push_back(node->getChild(i));
 }
 
+// The group that holds the spatial, with the slot it holds it in; null when
+// there is none.
+ox::oxNode* holderOf(ox::oxSpatial* spatial, int& index)
+{
+    auto* parent = spatial ? ox::oxStaticCast<ox::oxNode>(spatial->editParent()) : nullptr;
+    index = parent ? parent->getChildIndex(spatial) : -1;
+    return index < 0 ? nullptr : parent;
+}
+
 bool invalidComponent(const char* operation)
 {
     std::cout << "oxDMManager::" << operation << ", found an invalid component " << std::endl;
@@ -74,11 +83,9 @@ bool oxDMManager::copyAndReplaceOxGeometry(oxDMInstanceId id, ox::oxLODNode* lod
         return false;
     renameSpatial(lod, id);
     auto* geometry = ox::oxStaticCast<ox::oxGeometry>(getInstanceSpatial(id));
-    if (!geometry)
-        return false;
-    auto* parent = ox::oxStaticCast<ox::oxNode>(geometry->editParent());
-    const int index = parent ? parent->getChildIndex(geometry) : -1;
-    if (index < 0)
+    int index = -1;
+    ox::oxNode* parent = holderOf(geometry, index);
+    if (!geometry || !parent)
         return false;
 
     // The geometry lives on as child 0: it must not go with its slot.
@@ -130,11 +137,9 @@ bool oxDMManager::copyAndReplaceLodNode(oxDMInstanceId id, ox::oxGeometry* geome
         return false;
     renameSpatial(geometry, id);
     auto* lod = ox::oxStaticCast<ox::oxLODNode>(getInstanceSpatial(id));
-    if (!lod)
-        return false;
-    auto* parent = ox::oxStaticCast<ox::oxNode>(lod->editParent());
-    const int index = parent ? parent->getChildIndex(lod) : -1;
-    if (index < 0)
+    int index = -1;
+    ox::oxNode* parent = holderOf(lod, index);
+    if (!lod || !parent)
         return false;
     ox::oxPointer<ox::oxGeometry> keep(geometry);
     ox::oxPointer<ox::oxLODNode> keepNode(lod);
@@ -295,10 +300,12 @@ void oxDMManager::beginSimplification(ox::oxSpatial* root)
     if (!mSimplificationEnabled || !mSimplifyThread)
         return;
     mSimplifyThread->clearTextureCoordinatesUse();
-    ox::oxPointer<ox::oxNode> node(mSimplifyThread->setSourceNode(root));
+    // Held by the thread alone: its reference count must not move on this
+    // thread once the run may have started.
+    ox::oxNode* node = mSimplifyThread->setSourceNode(root);
     // The tree holds no level-of-detail node: this only clears the engine's producers.
     if (node)
-        removeSimplification(node.get());
+        removeSimplification(node);
     QString resultFile, dataFile, workFolder;
     {
         std::lock_guard<std::mutex> lock(mCacheMutex);
@@ -306,7 +313,7 @@ void oxDMManager::beginSimplification(ox::oxSpatial* root)
         dataFile = mCache->newWorkDataName();
         workFolder = mCache->newWorkName();
     }
-    mSimplifyThread->startSimplification(node.get(), resultFile, dataFile, workFolder);
+    mSimplifyThread->startSimplification(node, resultFile, dataFile, workFolder);
     mApplication->sendAppEvent(kydAppEventSimplificationStarted);
 }
 

@@ -40,19 +40,6 @@ bool hasSimplifiedLevel(const ox::oxSpatial* spatial)
 
 } // namespace
 
-SceneCounters& SceneCounters::operator+=(const SceneCounters& other)
-{
-    leafInstanceCount += other.leafInstanceCount;
-    triangleCount += other.triangleCount;
-    selectedInstanceCount += other.selectedInstanceCount;
-    displayedInstanceCount += other.displayedInstanceCount;
-    displayedTriangleCount += other.displayedTriangleCount;
-    displayedSimplifiedTriangleCount += other.displayedSimplifiedTriangleCount;
-    simplifiedInstanceCount += other.simplifiedInstanceCount;
-    selectedTriangleCount += other.selectedTriangleCount;
-    return *this;
-}
-
 void fitDepthRange(float nearest, float farthest, float cameraFar, float& nearOut, float& farOut)
 {
     if (!(farthest >= nearest && farthest > 0.0f)) {

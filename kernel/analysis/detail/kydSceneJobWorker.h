@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernel/analysis/kydSceneStatistics.h"
 #include "kernel/database/DMUChunkVector.h"
 #include "kernel/database/InstanceData.h"
 
@@ -41,19 +42,7 @@ struct IntermediateResult {
     bool dirty = false;   // a culling mode changed
 };
 
-struct SceneCounters {
-    uint64_t leafInstanceCount = 0;
-    uint64_t triangleCount = 0;
-    uint64_t selectedInstanceCount = 0;
-    uint64_t displayedInstanceCount = 0;
-    uint64_t displayedTriangleCount = 0;
-    uint64_t displayedSimplifiedTriangleCount = 0;
-    uint64_t simplifiedInstanceCount = 0;
-    uint64_t selectedTriangleCount = 0;
-
-    SceneCounters& operator+=(const SceneCounters& other);
-    bool operator==(const SceneCounters&) const = default;
-};
+using SceneCounters = kydSceneStatistics;
 
 // What every worker of one analysis reads; filled on the GUI thread before
 // the walk and not changed during it.

@@ -77,7 +77,7 @@ struct KernelModel {
 
     KernelModel()
     {
-        kydInitializeKernelLibrary();
+        kyd::kydInitializeKernelLibrary();
         application = std::make_unique<kyd::test::TestApplication>();
         application->setManager(std::make_unique<BenchManager>());
         auto& manager = static_cast<BenchManager&>(application->manager());

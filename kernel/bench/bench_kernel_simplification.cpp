@@ -9,6 +9,7 @@
 // anchor's arrays before anything is timed.
 #include "../tests/application/kydTestApplication.h"
 
+#include "kernel/database/oxDMDatabase.h"
 #include "kernel/kydKernel.h"
 #include "kernel/renderer/RendererMetaData.h"
 
@@ -83,7 +84,7 @@ public:
 
 void BM_BackgroundSimplification(benchmark::State& state)
 {
-    kydInitializeKernelLibrary();
+    kyd::kydInitializeKernelLibrary();
     std::vector<Mesh> meshes;
     uint64_t triangles = 0;
     for (int k = 0; k < kComponents; ++k) {

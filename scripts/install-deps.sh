@@ -37,6 +37,9 @@ PACKAGES=(
   libcurl4-openssl-dev liburiparser-dev python3
   # Benchmark anchor only: the web client's benchmark serves its requests from lighttpd.
   lighttpd
+  # Benchmark anchor only: the scene analyser's benchmark against OpenSceneGraph's
+  # cull traversal (meshoptimizer, above, is the background simplification's).
+  libopenscenegraph-dev
 )
 
 missing=()

@@ -8,6 +8,9 @@
 
 #include <QtCore/QObject>
 
+#include <cstdint>
+#include <vector>
+
 namespace kyd {
 
 class oxDMIApplication;
@@ -34,6 +37,10 @@ public:
     const CameraData& getCameraData() const { return mCamera; }
     CameraData& editCameraData() { return mCamera; }
     bool isThumbnailCapturePending() const { return mThumbnailCapturePending; }
+    // The view's own instance states: 4 bits per instance id, 16 per word
+    // (1 hidden); an id beyond the words has none set.
+    const std::vector<uint64_t>& getInstanceStates() const { return mInstanceStates; }
+    std::vector<uint64_t>& editInstanceStates() { return mInstanceStates; }
 
 public slots:
     // The thumbnail is captured on a later frame.
@@ -44,6 +51,7 @@ private:
     IllustrateId mParentId;
     IllustrateId mId;
     CameraData mCamera;
+    std::vector<uint64_t> mInstanceStates;
     bool mThumbnailCapturePending = false;
 };
 

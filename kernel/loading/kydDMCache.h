@@ -59,6 +59,9 @@ public:
     // marker or one that cannot be created or marked.
     [[nodiscard]] bool setFolder(const QString& folder);
     const QString& getFolder() const { return mFolder; }
+    // Where the work names (data files and work folders) are made.
+    const QString& getWorkFolder() const { return mWorkFolder; }
+    void setWorkFolder(const QString& folder) { mWorkFolder = folder; }
     // False while the folder given was not adopted: nothing in it is deleted.
     bool ownsFolder() const { return mOwnsFolder; }
 

@@ -2,6 +2,7 @@
 
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/loading/LoadThread.h"
+#include "kernel/model/SimplifyThread.h"
 #include "kernel/search/AttributesDictionary.h"
 
 #include "scenegraph/nodes/oxSpatial.h"
@@ -15,13 +16,14 @@
 namespace kyd {
 
 oxDMManager::oxDMManager(uint64_t programTimeStamp, bool simplificationEnabled)
-    : mProgramTimeStamp(programTimeStamp), mAttributesDictionary(std::make_unique<AttributesDictionary>(this)),
-      mDatabase(std::make_unique<oxDMDatabase>()), mSimplificationEnabled(simplificationEnabled)
+    : mSimplificationEnabled(simplificationEnabled), mProgramTimeStamp(programTimeStamp),
+      mAttributesDictionary(std::make_unique<AttributesDictionary>(this)), mDatabase(std::make_unique<oxDMDatabase>())
 {}
 
 oxDMManager::~oxDMManager()
 {
-    // The thread may still hold the cache mutex or hand a scene over: it goes first.
+    // The threads may still hold the cache mutex or hand a scene over: they go first.
+    mSimplifyThread.reset();
     mLoadThread.reset();
     mCache.reset();
     mInstanceSpatials.clear();
@@ -46,9 +48,6 @@ bool oxDMManager::initializeDMManager(oxDMIApplication* application, const QStri
                                       uint64_t cacheMaxSizeMegabytes, const QString& simplificationFolder,
                                       uint64_t simplificationMemory, const std::vector<float>& ratios)
 {
-    // Kept by the simplification thread, which comes with the level-of-detail work.
-    (void)simplificationMemory;
-    (void)ratios;
     setDefaultFrames();
     for (int axis = 0; axis < 3; ++axis)
         mCurrentTargetFrame[axis] = mCurrentFrame[axis];
@@ -67,6 +66,8 @@ bool oxDMManager::initializeDMManager(oxDMIApplication* application, const QStri
     mLoadThread = std::make_unique<LoadThread>(this);
     mLoadThread->start();
     mApplication = application;
+    mSimplifyThread = std::make_unique<SimplifyThread>(application, simplificationMemory, ratios);
+    mSimplifyThread->start();
     emit instanceNamingPolicyChanged();
     return true;
 }

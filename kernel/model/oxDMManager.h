@@ -14,6 +14,7 @@
 #include "kernel/database/oxDMComponentId.h"
 #include "kernel/database/oxDMInstanceId.h"
 #include "kernel/loading/kydDMCache.h"
+#include "kernel/model/SimplificationResult.h"
 
 #include "kernel/database/oxDMDatabase.h"
 
@@ -29,12 +30,15 @@
 #include <mutex>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #endif
 
 namespace ox {
 class oxCaoMeshDriver;
+class oxGeometry;
+class oxLODNode;
 class oxMaterialState;
 class oxBoundingVolume;
 class oxGeometry;
@@ -50,6 +54,7 @@ class AttributesDictionary;
 class LoadThread;
 class kydDMComponentVisitor;
 class kydDMInstanceVisitor;
+class SimplifyThread;
 class kydTesselationInfos;
 class oxDMDatabase;
 class oxDMIApplication;
@@ -170,7 +175,54 @@ public:
                            const Wm4::Vector3<float>& axis2, bool animating);
 
     uint64_t getProgramTimeStamp() const { return mProgramTimeStamp; }
+
+    // Levels of detail: every instance may hold a level-of-detail node whose
+    // child 0 is its full geometry and child 1 a simplified copy computed by
+    // the simplification thread. All on the GUI thread but the run.
+public:
     bool isSimplificationEnabled() const { return mSimplificationEnabled; }
+    // Whether the first node met below the model root is a level-of-detail node.
+    bool hasLOD() const;
+    // Puts lod in place of the instance's geometry, which lends it its
+    // buffers, states, transforms and metadata.
+    bool copyAndReplaceOxGeometry(oxDMInstanceId id, ox::oxLODNode* lod);
+    // Puts every instance's full geometry back in place of its node.
+    bool removeSimplification(ox::oxSpatial* root);
+    // Copies level 1 of each node of a simplification result into every
+    // instance of its component.
+    bool replaceSpatials(ox::oxSpatial* resultRoot);
+    // Corrects the list; a list of more than the full level starts a run
+    // unless it and the shown triangle count are those of the last run.
+    void setSimplificationRatios(std::vector<float>& ratios);
+    const std::vector<float>& getSimplificationRatios() const;
+    bool isSimplificationInProgress() const;
+    void beginSimplification(ox::oxSpatial* root);
+    // The outcome of the last run, taken and applied once; 6 when polling is off.
+    SimplificationResult updateSimplification();
+    // Blocks until the library has stopped.
+    void cancelSimplification();
+    ox::oxProgressNotifierInterface* getSimplificationProgress() const;
+    // Takes effect at the next run.
+    void setSimplificationRam(uint64_t bytes);
+    void setSimplificationCacheFolder(const QString& folder);
+    const QString& getSimplificationCacheFolder() const;
+    bool shouldUpdateSimplication() const { return mUpdateSimplificationEnabled; }
+    void setUpdateSimplificationEnabled(bool enabled) { mUpdateSimplificationEnabled = enabled; }
+
+protected:
+    friend class SimplifyThread;
+    bool createLODs(const DMUChunkVector<oxSpatialInitializer>& initializers, const std::set<oxDMInstanceId>& excluded);
+    bool copyAndReplaceLodNode(oxDMInstanceId id, ox::oxGeometry* geometry);
+    // The poll's half on the manager: the result goes into the scene.
+    void applySimplificationResult(ox::oxSpatial* resultRoot);
+
+private:
+    std::unique_ptr<SimplifyThread> mSimplifyThread;
+    uint64_t mSimplificationTriangleCount = 0;
+    bool mUpdateSimplificationEnabled = true;
+    bool mSimplificationEnabled;
+
+public:
 
 signals:
     void upAxeChanged();
@@ -334,9 +386,6 @@ private:
     oxDMIApplication* mApplication = nullptr;
     std::unique_ptr<LoadThread> mLoadThread;
     std::unique_ptr<kydDMCache> mCache;
-    uint64_t mSimplificationTriangleCount = 0;
-    bool mUpdateSimplificationEnabled = true;
-    bool mSimplificationEnabled;
     // Written by the load thread during a run, read once it is idle.
     std::atomic<bool> mUsedPluginToLoad{false};
     bool mCalculatedObjectFrameUsed = false;

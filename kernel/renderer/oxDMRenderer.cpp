@@ -1,5 +1,6 @@
 #include "kernel/renderer/oxDMRenderer.h"
 
+#include "scenegraph/engine/oxEngineInterface.h"
 #include "scenegraph/math/oxGenericTransformation.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
@@ -20,8 +21,10 @@ ox::oxNode* attachGroup(ox::oxNode* parent, const char* name)
 
 } // namespace
 
-oxDMRenderer::oxDMRenderer(oxDMIApplication* application) : mApplication(application), mAnalyzer(application)
+oxDMRenderer::oxDMRenderer(oxDMIApplication* application)
+    : mApplication(application), mLodPolicy(std::make_unique<SingleLODPolicy>()), mAnalyzer(application)
 {
+    mAnalyzer.setLODPolicy(mLodPolicy.get());
     mScene = new ox::oxScene;
     mScene->SetName("Root");
     mScene->setAmbiant(Wm4::ColorRGB(0.5f, 0.5f, 0.55f));
@@ -41,7 +44,20 @@ oxDMRenderer::oxDMRenderer(oxDMIApplication* application) : mApplication(applica
     mThumbnailScene->setAmbiant(Wm4::ColorRGB(0.3f, 0.3f, 0.3f));
 }
 
-oxDMRenderer::~oxDMRenderer() = default;
+oxDMRenderer::~oxDMRenderer()
+{
+    setEngine(nullptr, NoEngine);
+}
+
+void oxDMRenderer::setEngine(ox::oxEngineInterface* engine, Engine type)
+{
+    if (mEngine)
+        mEngine->removeController(&mAnalyzer);
+    mEngine = engine;
+    mEngineType = engine ? type : NoEngine;
+    if (mEngine)
+        mEngine->installController(&mAnalyzer);
+}
 
 const ox::oxGenericTransformation<float>& oxDMRenderer::getRootTransform() const
 {

@@ -2,7 +2,8 @@
 
 #include "kernel/kydKernelApi.h"
 
-#include "kernel/renderer/kydSceneGraphAnalyzer.h"
+#include "kernel/analysis/kydSceneGraphAnalyzer.h"
+#include "kernel/renderer/SingleLODPolicy.h"
 
 #include "platform/wm4/Wm4ColorRGBA.h"
 #include "scenegraph/core/oxPointer.h"
@@ -10,6 +11,7 @@
 #include <QtCore/QObject>
 
 #include <cstdint>
+#include <memory>
 
 namespace ox {
 class oxEngineInterface;
@@ -41,7 +43,21 @@ public:
 
     ox::oxEngineInterface* getEngine() const { return mEngine; }
     Engine getEngineType() const { return mEngineType; }
+    // Takes an engine made by the caller (not owned; it must outlive the
+    // renderer or be replaced first) and installs the scene analyser as its
+    // controller; null removes it.
+    void setEngine(ox::oxEngineInterface* engine, Engine type);
     VisibleSpace getVisibleSpace() const { return mVisibleSpace; }
+    // Emits visibleSpaceChanged only on a change.
+    void setVisibleSpace(VisibleSpace space);
+
+    SingleLODPolicy* getLODPolicy() const { return mLodPolicy.get(); }
+    // -1 stands for level 0.
+    void setSimplificationView(int level);
+    bool isXRayEnabled() const { return mAnalyzer.isXRayEnabled(); }
+    void setXRayEnabled(bool enabled);
+    // Clears the x-ray mark of every node of the models.
+    void resetXRay();
 
     ox::oxScene* getScene() const { return mScene.get(); }
     ox::oxScene* getThumbnailScene() const { return mThumbnailScene.get(); }
@@ -83,6 +99,9 @@ public:
     bool hasGPUBudget() const { return mHasGPUBudget; }
     uint64_t getGPUBudget() const { return mGPUBudget; }
 
+signals:
+    void visibleSpaceChanged();
+
 private:
     [[maybe_unused]] oxDMIApplication* mApplication;
     ox::oxEngineInterface* mEngine = nullptr;
@@ -102,6 +121,8 @@ private:
     ox::oxPointer<ox::oxScene> mScene;
     ox::oxPointer<ox::oxScene> mThumbnailScene;
     VisibleSpace mVisibleSpace = NormalSpace;
+    // Shared with the analyser, which only reads it.
+    std::unique_ptr<SingleLODPolicy> mLodPolicy;
     kydSceneGraphAnalyzer mAnalyzer;
     Wm4::ColorRGBA mBackgroundColor{0.75294f, 0.75294f, 0.75294f, 1.0f};
     uint64_t mGPUBudget = 0;

@@ -94,6 +94,8 @@ public:
             mManager = std::make_unique<oxDMManager>(0, false);
         return *mManager;
     }
+    // Before the first manager(): a manager of the test's own kind.
+    void setManager(std::unique_ptr<oxDMManager> manager) { mManager = std::move(manager); }
     oxDMRenderer& renderer()
     {
         if (!mRenderer)

@@ -1,0 +1,266 @@
+#include "kernel/analysis/detail/kydSceneJobWorker.h"
+
+#include "kernel/renderer/RendererMetaData.h"
+
+#include "platform/wm4/Wm4IntrSphere3Sphere3.h"
+#include "scenegraph/bounds/oxBoundingVolume.h"
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/geometry/oxLine.h"
+#include "scenegraph/geometry/oxTriMesh.h"
+#include "scenegraph/nodes/oxLODNode.h"
+#include "scenegraph/nodes/oxLODPolicy.h"
+#include "scenegraph/nodes/oxNode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kyd::detail {
+
+namespace {
+
+int triangleQuantity(const ox::oxSpatial* spatial)
+{
+    const auto* mesh = ox::oxStaticCast<const ox::oxTriMesh>(spatial);
+    return mesh ? std::max(0, mesh->GetTriangleQuantity()) : 0;
+}
+
+// Whether the node, or a node below it, shows a simplified level.
+bool hasSimplifiedLevel(const ox::oxSpatial* spatial)
+{
+    const auto* node = ox::oxStaticCast<const ox::oxNode>(spatial);
+    if (!node)
+        return false;
+    if (node->IsExactly(ox::oxLODNode::TYPE))
+        return node->getNbChildren() > 1 && node->getChild(1) != nullptr;
+    for (int i = 0; i < node->getNbChildren(); ++i)
+        if (hasSimplifiedLevel(node->getChild(i)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void fitDepthRange(float nearest, float farthest, float cameraFar, float& nearOut, float& farOut)
+{
+    if (!(farthest >= nearest && farthest > 0.0f)) {
+        nearOut = 0.01f;
+        farOut = 1.0f;
+        return;
+    }
+    farOut = std::isinf(farthest) ? cameraFar : farthest;
+    // Depths that overflowed leave no usable near either.
+    nearOut = nearest <= 0.001f || std::isinf(nearest) ? farOut / 500.0f : nearest;
+}
+
+JobWorker::JobWorker(std::shared_ptr<JobContext> context)
+    : mJobContext(std::move(context)), mWorkers(std::make_shared<std::vector<JobWorker*>>()),
+      mCuller(std::make_unique<ox::oxCuller>())
+{}
+
+JobWorker::JobWorker(const JobWorker& root)
+    : RecursiveSolverInterface(root), mJobContext(root.mJobContext), mWorkers(root.mWorkers),
+      mCuller(std::make_unique<ox::oxCuller>()), mParent(&root)
+{
+    mWorkers->push_back(this);
+}
+
+JobWorker::~JobWorker() = default;
+
+void JobWorker::prepareSolve()
+{
+    mWalk = mJobContext->walk;
+    mCuller->SetCamera(mJobContext->camera);
+    mVisible.clear();
+    mCullingChanges.clear();
+    mLevelChanges.clear();
+    mCounters = SceneCounters();
+    mSimplifiedTriangleSum = 0;
+}
+
+void JobWorker::combineResult(IntermediateResult& combined, const IntermediateResult& part)
+{
+    combined.nearest = std::min(combined.nearest, part.nearest);
+    combined.farthest = std::max(combined.farthest, part.farthest);
+    combined.changed = combined.changed || part.changed;
+    combined.dirty = combined.dirty || part.dirty;
+}
+
+bool JobWorker::processContents(std::vector<SpatialContent*>& batch, std::vector<SpatialContent*>& out,
+                                IntermediateResult& result)
+{
+    for (const SpatialContent* content : batch)
+        if (content->spatial)
+            process(*content, out, result);
+    return true;
+}
+
+uint32_t JobWorker::stateOf(uint32_t id) const
+{
+    const std::vector<uint64_t>* words = mJobContext->states;
+    if (!words || id / 16 >= words->size())
+        return 0;
+    return uint32_t(((*words)[id / 16] >> ((id % 16) * 4)) & 0xF);
+}
+
+bool JobWorker::isLeafInstance(uint32_t id) const
+{
+    const DMUChunkVector<InstanceData>* instances = mJobContext->instances;
+    if (!instances || id >= instances->size())
+        return false;
+    const InstanceData& record = (*instances)[id];
+    return record.used && record.isLeaf(instances);
+}
+
+void JobWorker::process(const SpatialContent& content, std::vector<SpatialContent*>& out,
+                        IntermediateResult& result)
+{
+    const JobContext& context = *mJobContext;
+    ox::oxSpatial* spatial = content.spatial;
+    const bool isLOD = spatial->IsExactly(ox::oxLODNode::TYPE);
+    const bool isNode = spatial->IsDerived(ox::oxNode::TYPE);
+    const bool isLine = spatial->IsDerived(ox::oxLine::TYPE);
+    const bool isMesh = spatial->IsDerived(ox::oxTriMesh::TYPE);
+    auto* metadata = ox::oxStaticCast<RendererMetaData>(spatial->findMetadata(RendererMetaData::MetadataTypeId));
+    const uint32_t id = metadata ? metadata->getInstanceId().id : 0;
+
+    int cullingMode = spatial->getCullingMode();
+    bool selected = false;
+    if (id != 0 && context.applyStates && (content.flags & SpatialContent::ApplyStates)) {
+        const uint32_t state = stateOf(id);
+        selected = (content.flags & SpatialContent::Selected) || (state & 4);
+        const bool stateHidden = (state & 1) != 0;
+        if (stateHidden != (cullingMode == 1)) {
+            cullingMode = stateHidden ? 1 : 0;
+            mCullingChanges.push_back({spatial, cullingMode});
+            result.dirty = true;
+        }
+        metadata->setGhosted((state & 2) != 0);
+        metadata->setSelected(selected);
+    } else if (id != 0) {
+        selected = metadata->isSelected();
+    }
+
+    const bool hidden = (content.flags & SpatialContent::Hidden) || cullingMode == 1;
+    const bool ghosted = metadata && metadata->isGhosted();
+    bool passing = false;
+    bool displayed = false;
+    if (isLine) {
+        passing = !hidden;
+    } else {
+        switch (context.visibleSpace) {
+        case 0:
+            passing = !hidden;
+            displayed = !hidden && metadata && !ghosted;
+            break;
+        case 1:
+            passing = hidden;
+            displayed = hidden && metadata && !ghosted;
+            break;
+        case 2:
+            passing = displayed = metadata && ghosted;
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (id != 0 && isLeafInstance(id)) {
+        ++mCounters.leafInstanceCount;
+        if (displayed || selected) {
+            if (context.simplifiedView) {
+                if (hasSimplifiedLevel(spatial)) {
+                    ++mCounters.simplifiedInstanceCount;
+                    if (selected)
+                        ++mCounters.selectedInstanceCount;
+                }
+            } else {
+                ++mCounters.displayedInstanceCount;
+                if (selected)
+                    ++mCounters.selectedInstanceCount;
+            }
+        }
+    }
+
+    if (isNode && !isLOD) {
+        auto* node = static_cast<ox::oxNode*>(spatial);
+        const uint32_t flags = (content.flags & (SpatialContent::XRay | SpatialContent::ApplyStates)) |
+                               (selected ? SpatialContent::Selected : 0u) | (hidden ? SpatialContent::Hidden : 0u);
+        for (int i = 0; i < node->getNbChildren(); ++i)
+            if (ox::oxSpatial* child = node->getChild(i))
+                out.push_back(new SpatialContent{child, flags});
+        return;
+    }
+
+    if (isLine && spatial->getWorldBound().getRadius() < 0.0f) {
+        auto* line = static_cast<ox::oxLine*>(spatial);
+        line->UpdateModelBound();
+        line->UpdateWorldBound();
+    }
+    const ox::oxBoundingVolume bound = spatial->getWorldBound();
+
+    if (isLOD && id != 0 && context.lodPolicy) {
+        auto* node = static_cast<ox::oxNode*>(spatial);
+        const uint64_t full = node->getNbChildren() > 0 ? uint64_t(triangleQuantity(node->getChild(0))) : 0;
+        const uint64_t simplified = node->getNbChildren() > 1 ? uint64_t(triangleQuantity(node->getChild(1))) : 0;
+        mCounters.triangleCount += full;
+        mSimplifiedTriangleSum += simplified;
+        if (displayed || selected) {
+            mCounters.displayedTriangleCount += full;
+            mCounters.displayedSimplifiedTriangleCount += simplified;
+            if (selected)
+                mCounters.selectedTriangleCount += context.simplifiedView ? simplified : full;
+        }
+    }
+
+    if (!passing || !(isMesh || isLine || isLOD))
+        return;
+    const Wm4::Vector3<float> center = bound.getCenter();
+    const float radius = bound.getRadius();
+    const float distance = (center - context.eye).Length();
+    if (mCuller->isVisibleNoHierachy(bound)) {
+        if (content.flags & SpatialContent::ApplyStates) {
+            if ((content.flags & SpatialContent::XRay) && (isMesh || isLOD) && metadata) {
+                const bool touched =
+                    Wm4::IntrSphere3Sphere3f(Wm4::Sphere3<float>(center, radius), context.xRaySphere).Test();
+                if (touched != metadata->isXRay())
+                    result.changed = true;
+                metadata->setXRay(touched);
+            }
+            if (radius > 0.0f) {
+                const float front =
+                    std::max(0.0f, context.direction.Dot(center - radius * context.direction) - context.planeConstant);
+                const float back =
+                    std::max(0.0f, context.direction.Dot(center + radius * context.direction) - context.planeConstant);
+                result.nearest = radius <= distance ? std::min({front, back, result.nearest}) : 0.0f;
+                result.farthest = std::max({front, back, result.farthest});
+            }
+        }
+    } else if (!context.softwareEngine) {
+        return;
+    }
+
+    ox::oxSpatial* drawn = spatial;
+    if (isLOD) {
+        auto* lod = static_cast<ox::oxLODNode*>(spatial);
+        // The choice is only read here: recording it marks the chosen level
+        // and every ancestor dirty, which is left to the GUI thread.
+        drawn = context.lodPolicy ? context.lodPolicy->selectItem(lod, context.camera) : nullptr;
+        if (drawn != lod->getCurrentChild())
+            mLevelChanges.push_back(lod);
+        if (!drawn)
+            return;
+    }
+
+    const bool drawnIsLine = drawn->IsDerived(ox::oxLine::TYPE);
+    bool keep = false;
+    if (context.softwareEngine)
+        keep = !drawnIsLine;
+    else if (drawnIsLine || !context.camera || !context.camera->isPerspective())
+        keep = true;
+    else
+        keep = distance * distance <= context.sizeThreshold * 4.0f * radius * radius;
+    if (keep)
+        mVisible.push_back(drawn);
+}
+
+} // namespace kyd::detail

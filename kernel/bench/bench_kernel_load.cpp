@@ -31,6 +31,8 @@
 #include "scenegraph/io/oxObjMeshDriver.h"
 #include "scenegraph/nodes/oxNode.h"
 
+#include "system/bench/oxBenchProcess.h"
+
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -39,7 +41,6 @@
 #include <QtCore/QThread>
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -55,28 +56,8 @@ constexpr int kColumns = 20, kRows = 50; // 2 000 triangles per mesh
 constexpr int kMeshVertices = (kColumns + 1) * (kRows + 1);
 constexpr uint64_t kMeshTriangles = 2ull * kColumns * kRows;
 
-double cpuMilliseconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-double residentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kib = 0.0;
-            status >> kib;
-            return kib / 1024.0;
-        }
-        std::getline(status, key);
-    }
-    return 0.0;
-}
+using ox::bench::cpuMilliseconds;
+using ox::bench::residentMiB;
 
 struct Figures {
     double cpuMs = 0.0;

@@ -16,10 +16,11 @@
 #include "scenegraph/io/oxObjMeshDriver.h"
 #include "scenegraph/nodes/oxNode.h"
 
+#include "system/bench/oxBenchProcess.h"
+
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #if OX_BENCH_WITH_TINYOBJLOADER
 #include <tiny_obj_loader.h>
@@ -171,43 +172,11 @@ void resetPeakMemory()
 
 double peakMemoryMiB()
 {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kib = 0.0;
-            status >> kib;
-            return kib / 1024.0;
-        }
-        std::getline(status, key);
-    }
-    return 0.0;
+    return ox::bench::statusMiB("VmHWM:");
 }
 
-double residentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kib = 0.0;
-            status >> kib;
-            return kib / 1024.0;
-        }
-        std::getline(status, key);
-    }
-    return 0.0;
-}
-
-// CPU time of the process (user and system), in ms: steadier than wall time
-// on a shared machine.
-double cpuMilliseconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using ox::bench::cpuMilliseconds;
+using ox::bench::residentMiB;
 
 struct LoadFigures {
     double milliseconds = 0.0;

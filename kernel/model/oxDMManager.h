@@ -262,6 +262,9 @@ protected:
     static void renameSpatialToNull(ox::oxSpatial* spatial);
     static oxDMType getDMTypeFromRoot(const ox::oxSpatial* spatial);
     static int getNbNodes(const ox::oxSpatial* spatial);
+    // Writes to the standard output each placement that is not an external
+    // reference and each placed node that holds another placement.
+    static void debugCheckInstanciations(const std::vector<DMInstanciation>& list);
 
     void lock() { mCacheMutex.lock(); }
     void unlock() { mCacheMutex.unlock(); }

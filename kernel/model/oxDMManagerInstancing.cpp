@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <iostream>
 #include <cstring>
+#include <set>
 
 namespace kyd {
 
@@ -433,6 +434,30 @@ int oxDMManager::getNbNodes(const ox::oxSpatial* spatial)
     for (int i = 0; i < node->getNbChildren(); ++i)
         count += getNbNodes(node->getChild(i));
     return count;
+}
+
+void oxDMManager::debugCheckInstanciations(const std::vector<DMInstanciation>& list)
+{
+    std::set<const ox::oxSpatial*> parents;
+    for (const DMInstanciation& record : list)
+        if (record.parent)
+            parents.insert(record.parent);
+    for (const DMInstanciation& record : list) {
+        if (!record.spatial || !ox::oxStaticCast<ox::oxXRefNode>(record.spatial))
+            std::cout << "Instanciation without xref " << std::endl;
+        std::vector<const ox::oxSpatial*> stack{record.spatial};
+        while (!stack.empty()) {
+            const ox::oxSpatial* spatial = stack.back();
+            stack.pop_back();
+            if (!spatial)
+                continue;
+            if (parents.count(spatial))
+                std::cout << "A component is composed of instance" << std::endl;
+            if (const auto* node = ox::oxStaticCast<const ox::oxNode>(spatial))
+                for (int i = node->getNbChildren() - 1; i >= 0; --i)
+                    stack.push_back(node->getChild(i));
+        }
+    }
 }
 
 ox::oxNode* oxDMManager::modelRoot() const

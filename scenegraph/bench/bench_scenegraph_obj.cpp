@@ -16,10 +16,11 @@
 #include "scenegraph/io/oxObjMeshDriver.h"
 #include "scenegraph/nodes/oxNode.h"
 
+#include "system/bench/oxBenchProcess.h"
+
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #if OX_BENCH_WITH_TINYOBJLOADER
 #include <tiny_obj_loader.h>
@@ -87,8 +88,8 @@ ObjFile gridFile()
     ObjText text(file.path);
     for (int y = 0; y <= kSide; ++y)
         for (int x = 0; x <= kSide; ++x)
-            text.line("v %g %g %g\nvt %g %g\nvn 0 %g 1\n", x * 0.01, y * 0.01, ((x * y) % 7) * 0.001,
-                      double(x) / kSide, double(y) / kSide, (x % 3) * 0.5);
+            text.line("v %g %g %g\nvt %g %g\nvn 0 %g 1\n", x * 0.01, y * 0.01, ((x * y) % 7) * 0.001, double(x) / kSide,
+                      double(y) / kSide, (x % 3) * 0.5);
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
             const int a = y * (kSide + 1) + x + 1, b = a + 1, c = a + kSide + 2, d = a + kSide + 1;
@@ -139,7 +140,8 @@ ObjFile cadPartsFile()
             }
         for (int r = 0; r < rings; ++r)
             for (int s = 0; s < sides; ++s) {
-                const uint64_t a = base + uint64_t(r) * sides + s + 1, b = base + uint64_t(r) * sides + (s + 1) % sides + 1;
+                const uint64_t a = base + uint64_t(r) * sides + s + 1,
+                               b = base + uint64_t(r) * sides + (s + 1) % sides + 1;
                 const uint64_t c = b + sides, d = a + sides;
                 text.line("f %llu//%llu %llu//%llu %llu//%llu %llu//%llu\n", (unsigned long long)a,
                           (unsigned long long)a, (unsigned long long)b, (unsigned long long)b, (unsigned long long)c,
@@ -170,43 +172,11 @@ void resetPeakMemory()
 
 double peakMemoryMiB()
 {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kib = 0.0;
-            status >> kib;
-            return kib / 1024.0;
-        }
-        std::getline(status, key);
-    }
-    return 0.0;
+    return ox::bench::statusMiB("VmHWM:");
 }
 
-double residentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kib = 0.0;
-            status >> kib;
-            return kib / 1024.0;
-        }
-        std::getline(status, key);
-    }
-    return 0.0;
-}
-
-// CPU time of the process (user and system), in ms: steadier than wall time
-// on a shared machine.
-double cpuMilliseconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using ox::bench::cpuMilliseconds;
+using ox::bench::residentMiB;
 
 struct LoadFigures {
     double milliseconds = 0.0;
@@ -294,6 +264,9 @@ void compareLoads(benchmark::State& state, const ObjFile& file)
         oursWarm = measure(loadOurs, false);
     }
     state.counters["triangles"] = double(file.triangles);
+    // Each group of a file becomes one geometry: its size is touched fresh
+    // once per group.
+    state.counters["geometry_bytes"] = double(sizeof(ox::oxGeometry));
     state.counters["ours_ms"] = ours.milliseconds;
     state.counters["ours_cpu_ms"] = ours.cpuMilliseconds;
     state.counters["ours_peak_MiB"] = ours.peakMiB;

@@ -114,8 +114,9 @@ void oxPicker::searchTriangles(oxTriangles* geometry)
         return;
     }
     const detail::oxTriangleTree::Key key = detail::oxTriangleTree::keyOf(*geometry, stride);
-    if (!geometry->mPickTree || !(geometry->mPickTree->key() == key))
-        geometry->mPickTree = detail::oxTriangleTree::build(*geometry, positions, stride);
+    std::unique_ptr<detail::oxTriangleTree>& tree = geometry->editPickTree();
+    if (!tree || !(tree->key() == key))
+        tree = detail::oxTriangleTree::build(*geometry, positions, stride);
     // Hits behind the origin are never found, whatever tMin says. The
     // candidates are gathered first: their vertices are then fetched
     // together, and tried in triangle order, the order of a plain scan on
@@ -125,10 +126,9 @@ void oxPicker::searchTriangles(oxTriangles* geometry)
     // narrow the walk either.)
     const float low = TMin > 0.0f ? TMin : 0.0f;
     const float high = std::isnan(TMax) ? std::numeric_limits<float>::infinity() : TMax;
-    geometry->mPickTree->forEachCandidate(ray.Origin, ray.Direction, low, high,
-                                          [this](const detail::oxTriangleTree::Entry& e) {
-                                              mCandidates.push_back({e.triangle, e.v[0], e.v[1], e.v[2]});
-                                          });
+    tree->forEachCandidate(ray.Origin, ray.Direction, low, high, [this](const detail::oxTriangleTree::Entry& e) {
+        mCandidates.push_back({e.triangle, e.v[0], e.v[1], e.v[2]});
+    });
     std::sort(mCandidates.begin(), mCandidates.end(),
               [](const Candidate& a, const Candidate& b) { return a.triangle < b.triangle; });
     for (const Candidate& c : mCandidates)

@@ -34,7 +34,31 @@ oxRttiCustomBaseGeometryInformation* geometryInformation(oxBaseStream& stream, c
     return created.release();
 }
 
+const Wm4::Matrix4<float>& zeroMatrix()
+{
+    static const Wm4::Matrix4<float> zero(true);
+    return zero;
+}
+
+// What the world transform of an unmoved node turns into, as the update
+// writes it.
+const Wm4::Matrix4<float>& identityMatrix()
+{
+    static const Wm4::Matrix4<float> identity = [] {
+        Wm4::Matrix4<float> matrix;
+        oxSpatial::identityTransform().GetHomogeneous(matrix);
+        return matrix;
+    }();
+    return identity;
+}
+
 } // namespace
+
+struct oxBaseGeometry::Extras {
+    Wm4::Matrix4<float> worldMatrix{true};
+    detail::oxControllerList controllers;
+    std::unique_ptr<detail::oxTriangleTree> pickTree;
+};
 
 oxBaseGeometry::oxBaseGeometry()
 {
@@ -50,23 +74,61 @@ oxBaseGeometry::oxBaseGeometry(oxVertexBuffer* vertices, oxIndexBuffer* indices)
 
 oxBaseGeometry::~oxBaseGeometry()
 {
-    mControllers.detachAll();
+    if (mExtras)
+        mExtras->controllers.detachAll();
     mMaterialState = nullptr;
     mTextureState = nullptr;
     mIndexBuffer = nullptr;
     mVertexBuffer = nullptr;
 }
 
+oxBaseGeometry::Extras& oxBaseGeometry::editExtras()
+{
+    if (!mExtras) {
+        mExtras = std::make_unique<Extras>();
+        mExtras->worldMatrix = mWorldMatrixIdentity ? identityMatrix() : zeroMatrix();
+    }
+    return *mExtras;
+}
+
+std::unique_ptr<detail::oxTriangleTree>& oxBaseGeometry::editPickTree()
+{
+    return editExtras().pickTree;
+}
+
+void oxBaseGeometry::dropPickTree()
+{
+    if (mExtras)
+        mExtras->pickTree.reset();
+}
+
+const Wm4::Matrix4<float>& oxBaseGeometry::getWorldMatrix() const
+{
+    if (mExtras)
+        return mExtras->worldMatrix;
+    return mWorldMatrixIdentity ? identityMatrix() : zeroMatrix();
+}
+
+void oxBaseGeometry::storeWorldMatrix()
+{
+    const oxGenericTransformation<float>& world = getWorldTransform();
+    if (!mExtras && world == identityTransform()) {
+        mWorldMatrixIdentity = true;
+        return;
+    }
+    world.GetHomogeneous(editExtras().worldMatrix);
+}
+
 void oxBaseGeometry::setVertexBuffer(oxVertexBuffer* buffer)
 {
     mVertexBuffer = buffer;
-    mPickTree.reset();
+    dropPickTree();
 }
 
 void oxBaseGeometry::setIndexBuffer(oxIndexBuffer* buffer)
 {
     mIndexBuffer = buffer;
-    mPickTree.reset();
+    dropPickTree();
 }
 
 void oxBaseGeometry::markMaterialDirty()
@@ -135,13 +197,13 @@ void oxBaseGeometry::GetVisibleSet(oxCuller& culler, bool, bool)
 void oxBaseGeometry::UpdateWorldData()
 {
     oxRenderableSpatial::UpdateWorldData();
-    getWorldTransform().GetHomogeneous(mWorldMatrix);
+    storeWorldMatrix();
 }
 
 void oxBaseGeometry::UpdateWorldData_Flags()
 {
     oxRenderableSpatial::UpdateWorldData_Flags();
-    getWorldTransform().GetHomogeneous(mWorldMatrix);
+    storeWorldMatrix();
 }
 
 void oxBaseGeometry::UpdateWorldBound()
@@ -154,7 +216,7 @@ void oxBaseGeometry::UpdateWorldBound()
 void oxBaseGeometry::UpdateModelBound()
 {
     mModelBound.computeFromDataBox(mVertexBuffer.get());
-    mPickTree.reset();
+    dropPickTree();
 }
 
 void oxBaseGeometry::UpdateMS(bool normals, bool invert, int tangentMode)
@@ -224,15 +286,48 @@ oxObject* oxBaseGeometry::GetObjectByID(uint32_t id)
     return mIndexBuffer ? mIndexBuffer->GetObjectByID(id) : nullptr;
 }
 
+int oxBaseGeometry::GetControllerQuantity() const
+{
+    return mExtras ? mExtras->controllers.quantity() : 0;
+}
+
+oxController* oxBaseGeometry::GetController(int index) const
+{
+    return mExtras ? mExtras->controllers.at(index) : nullptr;
+}
+
+void oxBaseGeometry::SetControllerQuantity(int quantity)
+{
+    if (mExtras || quantity > 0)
+        editExtras().controllers.resize(quantity);
+}
+
+bool oxBaseGeometry::SetController(int index, oxController* controller)
+{
+    return mExtras && mExtras->controllers.set(index, controller);
+}
+
 bool oxBaseGeometry::AttachController(oxController* controller)
 {
     if (!controller || IsDerived(oxController::TYPE))
         return false;
-    if (mControllers.contains(controller))
+    detail::oxControllerList& controllers = editExtras().controllers;
+    if (controllers.contains(controller))
         return true;
-    mControllers.attach(controller, this);
+    controllers.attach(controller, this);
     setDirty(SF_CONTROLLER, false, false);
     return true;
+}
+
+bool oxBaseGeometry::DetachController(oxController* controller)
+{
+    return mExtras && mExtras->controllers.detach(controller);
+}
+
+void oxBaseGeometry::DetachAllControllers()
+{
+    if (mExtras)
+        mExtras->controllers.detachAll();
 }
 
 // Streaming.
@@ -368,8 +463,8 @@ bool oxBaseGeometry::Equals(const oxRttiInterface* other) const
         return false;
     const auto* geometry = static_cast<const oxBaseGeometry*>(other);
     return mGeometryType == geometry->mGeometryType &&
-           std::memcmp(static_cast<const float*>(mWorldMatrix), static_cast<const float*>(geometry->mWorldMatrix),
-                       sizeof(float) * 16) == 0 &&
+           std::memcmp(static_cast<const float*>(getWorldMatrix()),
+                       static_cast<const float*>(geometry->getWorldMatrix()), sizeof(float) * 16) == 0 &&
            mCastShadow == geometry->mCastShadow && mReceiveShadow == geometry->mReceiveShadow;
 }
 
@@ -383,7 +478,13 @@ bool oxBaseGeometry::Clone(oxRttiInterface*& target) const
         return false;
     auto* geometry = static_cast<oxBaseGeometry*>(target);
     geometry->mGeometryType = mGeometryType;
-    geometry->mWorldMatrix = mWorldMatrix;
+    if (geometry != this) {
+        if (mExtras)
+            geometry->editExtras().worldMatrix = mExtras->worldMatrix;
+        else if (geometry->mExtras)
+            geometry->mExtras->worldMatrix = getWorldMatrix();
+        geometry->mWorldMatrixIdentity = mWorldMatrixIdentity;
+    }
     geometry->mVertexBuffer = mVertexBuffer.get();
     geometry->mIndexBuffer = mIndexBuffer.get();
     geometry->mCastShadow = mCastShadow;

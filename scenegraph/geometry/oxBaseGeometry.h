@@ -52,7 +52,8 @@ public:
     // The geometry takes a reference on the new buffer, then drops the old one.
     void setVertexBuffer(oxVertexBuffer* buffer);
     void setIndexBuffer(oxIndexBuffer* buffer);
-    const Wm4::Matrix4<float>& getWorldMatrix() const { return mWorldMatrix; }
+    // Zero until the world data is first updated.
+    const Wm4::Matrix4<float>& getWorldMatrix() const;
     const oxBoundingVolume& getModelBound() const { return mModelBound; }
     oxBoundingVolume& editModelBound() { return mModelBound; }
     uint8_t getGeometryType() const { return mGeometryType; }
@@ -97,8 +98,13 @@ public:
     void GetAllObjectsByName(const std::string& name, std::vector<oxObject*>& objects) override;
     oxObject* GetObjectByID(uint32_t id) override;
 
-    OX_CONTROLLER_LIST_OPERATIONS_EXCEPT_ATTACH()
+    int GetControllerQuantity() const override;
+    oxController* GetController(int index) const override;
+    void SetControllerQuantity(int quantity) override;
+    bool SetController(int index, oxController* controller) override;
     bool AttachController(oxController* controller) override;
+    bool DetachController(oxController* controller) override;
+    void DetachAllControllers() override;
     void SetName(const std::string& name) override { mName = name; }
     const std::string& GetName() const override { return mName; }
 
@@ -128,18 +134,27 @@ protected:
     uint8_t mGeometryType = GT_MESH;
 
 private:
+    // What few geometries have: a world matrix other than zero or the
+    // identity, controllers, a picking tree. A large scene is mostly
+    // unmoved leaves, and every byte of them is touched on every load.
+    struct Extras;
+    Extras& editExtras();
+    // Built by the picker on the first pick that reaches the geometry.
+    std::unique_ptr<detail::oxTriangleTree>& editPickTree();
+    void dropPickTree();
+    void storeWorldMatrix();
+
     oxPointer<oxVertexBuffer> mVertexBuffer;
     oxPointer<oxIndexBuffer> mIndexBuffer;
-    Wm4::Matrix4<float> mWorldMatrix;
     oxBoundingVolume mModelBound;
+    bool mCastShadow = false;
+    bool mReceiveShadow = false;
+    // Without extras: whether the world matrix is the identity or still zero.
+    bool mWorldMatrixIdentity = false;
     oxPointer<oxTextureState> mTextureState;
     oxPointer<oxMaterialState> mMaterialState;
     std::string mName;
-    detail::oxControllerList mControllers;
-    bool mCastShadow = false;
-    bool mReceiveShadow = false;
-    // Built by the picker on the first pick that reaches the geometry.
-    std::unique_ptr<detail::oxTriangleTree> mPickTree;
+    std::unique_ptr<Extras> mExtras;
     friend class oxPicker;
 };
 

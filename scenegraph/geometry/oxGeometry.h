@@ -5,6 +5,7 @@
 #include "scenegraph/geometry/oxTriMesh.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ox {
@@ -71,8 +72,9 @@ public:
     // From the description bits: meaningful after updateObjectDescription.
     TransparencyType getMeshTransparency() const;
     void updateObjectDescription() override;
-    // The key text of the last description (its hash id is getHashId()).
-    const std::string& getDescriptionKey() const { return mDescriptionKey; }
+    // The key text of the last description (its hash id is getHashId());
+    // empty before the first.
+    const std::string& getDescriptionKey() const { return mDescriptionKey ? *mDescriptionKey : sEmptyString; }
 
     // Whether a controller drives GPU skinning; installed by the skin
     // controller classes. Without one no geometry is skinned.
@@ -115,7 +117,9 @@ private:
 
     float mVertexColorBlend = 0.0f;
     uint32_t mFlags = kDiscard;
-    std::string mDescriptionKey;
+    // Made by the first description, so that geometry no renderer described
+    // takes no room for it.
+    std::unique_ptr<std::string> mDescriptionKey;
 };
 
 } // namespace ox

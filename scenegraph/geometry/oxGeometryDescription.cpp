@@ -333,10 +333,12 @@ void oxGeometry::updateObjectDescription()
         out.key += "0";
     }
 
-    mCustomDefines = std::move(out.defines);
-    mCustomName = std::move(out.name);
-    mDescriptionKey = std::move(out.key);
-    buildIdentifier(mDescriptionKey);
+    setCustomTexts(std::move(out.defines), std::move(out.name));
+    buildIdentifier(out.key);
+    if (mDescriptionKey)
+        *mDescriptionKey = std::move(out.key);
+    else
+        mDescriptionKey = std::make_unique<std::string>(std::move(out.key));
 }
 
 } // namespace ox

@@ -16,14 +16,15 @@ namespace ox {
 // process-wide and unlocked: descriptions are built on the scene-editing thread.
 class OX_SCENEGRAPH_API oxDescriptionInterface {
 public:
-    oxDescriptionInterface(const oxDescriptionInterface&) = default;
-    oxDescriptionInterface& operator=(const oxDescriptionInterface&) = default;
-    virtual ~oxDescriptionInterface() = default;
+    oxDescriptionInterface(const oxDescriptionInterface& other);
+    oxDescriptionInterface& operator=(const oxDescriptionInterface& other);
+    virtual ~oxDescriptionInterface();
 
     virtual void updateObjectDescription() {}
 
-    const std::string& getCustomDefines() const { return mCustomDefines; }
-    const std::string& getCustomName() const { return mCustomName; }
+    // Empty until a description sets them.
+    const std::string& getCustomDefines() const;
+    const std::string& getCustomName() const;
     uint32_t getDescription() const { return mDescription; }
     uint32_t getHashId() const { return mHashId; }
 
@@ -36,14 +37,19 @@ public:
     static bool HasHashes() { return mHashDescription != nullptr; }
 
 protected:
-    oxDescriptionInterface() = default;
+    oxDescriptionInterface();
+    // Empty texts on an object that has none store nothing: the texts are
+    // made when a renderer first describes the object, never while a scene
+    // loads.
+    void setCustomTexts(std::string defines, std::string name);
 
-    std::string mCustomDefines;
-    std::string mCustomName;
     uint32_t mDescription = 0;
     uint32_t mHashId = 0;
 
 private:
+    struct CustomTexts;
+    std::unique_ptr<CustomTexts> mCustom;
+
     static std::unique_ptr<std::map<std::string, uint32_t>> mHashDescription;
     static uint32_t mCurrentIndex;
 };

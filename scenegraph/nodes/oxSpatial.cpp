@@ -36,6 +36,12 @@ namespace {
 std::atomic<uint64_t> gCullingRevision{1};
 } // namespace
 
+struct oxSpatial::Extras {
+    oxGenericTransformation<float> local;
+    oxGenericTransformation<float> world;
+    std::vector<oxPointer<oxMetadataInterface>> metadata;
+};
+
 oxSpatial::oxSpatial()
 {
     noteCullingChange();
@@ -66,18 +72,57 @@ void oxSpatial::setWorldBound(const oxBoundingVolume& bound)
     mWorldBound = bound;
 }
 
+const oxGenericTransformation<float>& oxSpatial::identityTransform()
+{
+    static const oxGenericTransformation<float> identity;
+    return identity;
+}
+
+oxSpatial::Extras& oxSpatial::editExtras()
+{
+    if (!mExtras)
+        mExtras = std::make_unique<Extras>();
+    return *mExtras;
+}
+
+const std::vector<oxPointer<oxMetadataInterface>>& oxSpatial::metadata() const
+{
+    static const std::vector<oxPointer<oxMetadataInterface>> none;
+    return mExtras ? mExtras->metadata : none;
+}
+
+const oxGenericTransformation<float>& oxSpatial::getLocalTransform() const
+{
+    return mExtras ? mExtras->local : identityTransform();
+}
+
+const oxGenericTransformation<float>& oxSpatial::getWorldTransform() const
+{
+    return mExtras ? mExtras->world : identityTransform();
+}
+
+void oxSpatial::assignTransforms(const oxGenericTransformation<float>& local,
+                                 const oxGenericTransformation<float>& world)
+{
+    if (!mExtras && local == identityTransform() && world == identityTransform())
+        return;
+    Extras& extras = editExtras();
+    extras.local = local;
+    extras.world = world;
+}
+
 oxGenericTransformation<float>& oxSpatial::editLocalTransform(bool mark)
 {
     if (mark)
         setDirty(0, true, false);
-    return mLocal;
+    return editExtras().local;
 }
 
 oxGenericTransformation<float>& oxSpatial::editWorldTransform(bool mark)
 {
     if (mark)
         setDirty(0, true, false);
-    return mWorld;
+    return editExtras().world;
 }
 
 void oxSpatial::setCullingMode(int mode)
@@ -140,19 +185,20 @@ void oxSpatial::setMetadata(oxMetadataInterface* metadata)
     if (!metadata)
         return;
     const int32_t id = metadata->MetadataType;
+    std::vector<oxPointer<oxMetadataInterface>>& entries = editExtras().metadata;
     size_t insertAt = 0;
-    for (size_t i = 0; i < mMetadata.size(); ++i) {
-        oxMetadataInterface* entry = mMetadata[i].get();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        oxMetadataInterface* entry = entries[i].get();
         if (!entry)
             continue;
         if (entry->MetadataType == id) {
-            mMetadata[i] = metadata;
+            entries[i] = metadata;
             return;
         }
         if (entry->MetadataType < id)
             insertAt = i + 1;
     }
-    mMetadata.insert(mMetadata.begin() + std::ptrdiff_t(insertAt), oxPointer<oxMetadataInterface>(metadata));
+    entries.insert(entries.begin() + std::ptrdiff_t(insertAt), oxPointer<oxMetadataInterface>(metadata));
 }
 
 void oxSpatial::copyMdPtrToSpatial(oxSpatial* other, bool clearFirst) const
@@ -161,24 +207,31 @@ void oxSpatial::copyMdPtrToSpatial(oxSpatial* other, bool clearFirst) const
         return;
     if (clearFirst)
         other->clearAllMetadatas();
-    for (const oxPointer<oxMetadataInterface>& entry : mMetadata)
+    for (const oxPointer<oxMetadataInterface>& entry : metadata())
         if (entry)
             other->setMetadata(entry.get());
 }
 
 void oxSpatial::clearAllMetadatas()
 {
-    mMetadata.clear();
+    if (mExtras)
+        mExtras->metadata.clear();
+}
+
+uint32_t oxSpatial::getMetadataQuantity() const
+{
+    return uint32_t(metadata().size());
 }
 
 oxMetadataInterface* oxSpatial::getMetadata(uint32_t index) const
 {
-    return index < mMetadata.size() ? mMetadata[index].get() : nullptr;
+    const std::vector<oxPointer<oxMetadataInterface>>& entries = metadata();
+    return index < entries.size() ? entries[index].get() : nullptr;
 }
 
 oxMetadataInterface* oxSpatial::findMetadata(int32_t typeId) const
 {
-    for (const oxPointer<oxMetadataInterface>& entry : mMetadata)
+    for (const oxPointer<oxMetadataInterface>& entry : metadata())
         if (entry && entry->MetadataType == typeId)
             return entry.get();
     return nullptr;
@@ -188,10 +241,15 @@ void oxSpatial::UpdateWorldData()
 {
     if (mStateBits & (kIgnoreBit | kControlledBit))
         return;
+    const oxGenericTransformation<float>& parentWorld = mParent ? mParent->getWorldTransform() : identityTransform();
+    // The identity under the identity stays the identity, stored nowhere.
+    if (!mExtras && parentWorld == identityTransform())
+        return;
+    Extras& extras = editExtras();
     if (mParent)
-        mWorld.Product(mParent->mWorld, mLocal);
+        extras.world.Product(parentWorld, extras.local);
     else
-        mWorld = mLocal;
+        extras.world = extras.local;
 }
 
 void oxSpatial::UpdateWorldData_Flags()
@@ -289,7 +347,7 @@ bool oxSpatial::Register(oxBaseStream& stream) const
         }
     }
     if (stream.IsVersionAtLeast(kVersion501))
-        for (const oxPointer<oxMetadataInterface>& entry : mMetadata)
+        for (const oxPointer<oxMetadataInterface>& entry : metadata())
             if (entry)
                 entry->Register(stream);
     return true;
@@ -298,8 +356,8 @@ bool oxSpatial::Register(oxBaseStream& stream) const
 void oxSpatial::Save(oxBaseStream& stream) const
 {
     oxObject::Save(stream);
-    stream.Write(mLocal);
-    stream.Write(mWorld);
+    stream.Write(getLocalTransform());
+    stream.Write(getWorldTransform());
     stream.Write(int32_t(getCullingMode()));
     if (stream.IsVersionAtLeast(kVersion606)) {
         mWorldBound.writeToStream(stream);
@@ -318,13 +376,14 @@ void oxSpatial::Save(oxBaseStream& stream) const
         stream.Write(int32_t(0));
     if (!stream.IsVersionAtLeast(kVersion501))
         stream.Write(0.0f);
+    const std::vector<oxPointer<oxMetadataInterface>>& entries = metadata();
     if (stream.IsVersionAtLeast(kVersion501) && !stream.IsVersionAtLeast(kVersion512 + 1)) {
         // Ten fixed slots; later entries do not fit the older record.
         for (int i = 0; i < kOldMetadataSlots; ++i)
-            stream.Write(static_cast<const oxRttiInterface*>(i < int(mMetadata.size()) ? mMetadata[i].get() : nullptr));
+            stream.Write(static_cast<const oxRttiInterface*>(i < int(entries.size()) ? entries[i].get() : nullptr));
     } else if (stream.IsVersionAtLeast(kVersion512 + 1)) {
-        stream.Write(uint32_t(mMetadata.size()));
-        for (const oxPointer<oxMetadataInterface>& entry : mMetadata)
+        stream.Write(uint32_t(entries.size()));
+        for (const oxPointer<oxMetadataInterface>& entry : entries)
             stream.Write(static_cast<const oxRttiInterface*>(entry.get()));
     }
 }
@@ -346,7 +405,7 @@ int64_t oxSpatial::GetDiskUsed(const oxBaseStream& stream) const
     if (stream.IsVersionAtLeast(kVersion501) && !stream.IsVersionAtLeast(kVersion512 + 1))
         size += 8 * kOldMetadataSlots;
     else if (stream.IsVersionAtLeast(kVersion512 + 1))
-        size += 4 + 8 * int(mMetadata.size());
+        size += 4 + 8 * int(metadata().size());
     return size;
 }
 
@@ -354,8 +413,11 @@ void oxSpatial::Load(oxBaseStream& stream, oxLink* link)
 {
     oxObject::Load(stream, link);
     noteCullingChange();
-    stream.Read(mLocal);
-    stream.Read(mWorld);
+    oxGenericTransformation<float> local;
+    oxGenericTransformation<float> world;
+    stream.Read(local);
+    stream.Read(world);
+    assignTransforms(local, world);
     int32_t mode = 0;
     stream.Read(mode);
     mStateBits = (mStateBits & ~kCullingMask) | (uint32_t(mode) & kCullingMask);
@@ -401,7 +463,8 @@ void oxSpatial::Load(oxBaseStream& stream, oxLink* link)
         if (!stream.CheckRemaining(int64_t(metadataCount), 8))
             metadataCount = 0;
     }
-    mMetadata.assign(metadataCount, oxPointer<oxMetadataInterface>());
+    if (metadataCount > 0 || mExtras)
+        editExtras().metadata.assign(metadataCount, oxPointer<oxMetadataInterface>());
     for (uint32_t i = 0; i < metadataCount; ++i) {
         oxRttiInterface* id = nullptr;
         stream.Read(id);
@@ -422,21 +485,21 @@ void oxSpatial::Link(oxBaseStream& stream, oxLink* link)
             setGlobalState(stream.ResolveLink<oxGlobalState>(link));
     }
     if (stream.IsVersionAtLeast(kVersion501)) {
-        const size_t count = mMetadata.size();
+        const size_t count = metadata().size();
         std::vector<oxMetadataInterface*> found;
         found.reserve(count);
         for (size_t i = 0; i < count; ++i)
-            if (oxMetadataInterface* metadata = stream.ResolveLink<oxMetadataInterface>(link))
-                found.push_back(metadata);
-        mMetadata.clear();
-        for (oxMetadataInterface* metadata : found)
-            setMetadata(metadata);
+            if (oxMetadataInterface* entry = stream.ResolveLink<oxMetadataInterface>(link))
+                found.push_back(entry);
+        clearAllMetadatas();
+        for (oxMetadataInterface* entry : found)
+            setMetadata(entry);
     }
 }
 
 bool oxSpatial::PostLink()
 {
-    for (const oxPointer<oxMetadataInterface>& entry : mMetadata)
+    for (const oxPointer<oxMetadataInterface>& entry : metadata())
         if (entry)
             entry->updateMetaData(this);
     return true;
@@ -447,8 +510,8 @@ bool oxSpatial::Equals(const oxRttiInterface* other) const
     if (!other || !other->IsDerived(TYPE) || !oxObject::Equals(other))
         return false;
     const oxSpatial* spatial = static_cast<const oxSpatial*>(other);
-    return mLocal.Equals(spatial->mLocal) && mWorld.Equals(spatial->mWorld) &&
-           getCullingMode() == spatial->getCullingMode();
+    return getLocalTransform().Equals(spatial->getLocalTransform()) &&
+           getWorldTransform().Equals(spatial->getWorldTransform()) && getCullingMode() == spatial->getCullingMode();
 }
 
 bool oxSpatial::Clone(oxRttiInterface*& target) const
@@ -459,13 +522,12 @@ bool oxSpatial::Clone(oxRttiInterface*& target) const
         return false;
     oxSpatial* spatial = static_cast<oxSpatial*>(target);
     noteCullingChange();
-    spatial->mLocal = mLocal;
-    spatial->mWorld = mWorld;
+    spatial->assignTransforms(getLocalTransform(), getWorldTransform());
     spatial->mStateBits = (spatial->mStateBits & ~kCullingMask) | (mStateBits & kCullingMask);
     spatial->mWorldBound.copyFrom(mWorldBound);
     spatial->mParent = nullptr;
-    if (spatial != this)
-        spatial->mMetadata = mMetadata;
+    if (spatial != this && (mExtras || spatial->mExtras))
+        spatial->editExtras().metadata = metadata();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "scenegraph/math/oxGenericTransformation.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ox {
@@ -67,8 +68,12 @@ public:
     // Stores the pointer only; group nodes keep it right.
     void setParent(oxSpatial* parent) { mParent = parent; }
 
-    const oxGenericTransformation<float>& getLocalTransform() const { return mLocal; }
-    const oxGenericTransformation<float>& getWorldTransform() const { return mWorld; }
+    // Both are the identity until one is edited or loaded as something else;
+    // no node stores the identity: most nodes of a large scene never move,
+    // and every byte of a node is touched fresh on each load.
+    const oxGenericTransformation<float>& getLocalTransform() const;
+    const oxGenericTransformation<float>& getWorldTransform() const;
+    static const oxGenericTransformation<float>& identityTransform();
     // With mark, the node is first marked as by setDirty(0, true, false).
     oxGenericTransformation<float>& editLocalTransform(bool mark);
     oxGenericTransformation<float>& editWorldTransform(bool mark);
@@ -117,7 +122,7 @@ public:
     void setMetadata(oxMetadataInterface* metadata);
     void copyMdPtrToSpatial(oxSpatial* other, bool clearFirst) const;
     void clearAllMetadatas();
-    uint32_t getMetadataQuantity() const { return uint32_t(mMetadata.size()); }
+    uint32_t getMetadataQuantity() const;
     oxMetadataInterface* getMetadata(uint32_t index) const;
     // The metadata object of that type id, null when none.
     oxMetadataInterface* findMetadata(int32_t typeId) const;
@@ -183,6 +188,13 @@ protected:
     virtual void UpdateMarkedBounds() {}
 
 private:
+    // What few nodes have: transforms other than the identity and metadata.
+    struct Extras;
+    Extras& editExtras();
+    const std::vector<oxPointer<oxMetadataInterface>>& metadata() const;
+    // Stores both unless they are the identity and none is stored yet.
+    void assignTransforms(const oxGenericTransformation<float>& local, const oxGenericTransformation<float>& world);
+
     static constexpr uint32_t kCullingMask = 0x3;
     static constexpr uint32_t kIgnoreBit = 0x4;
     static constexpr uint32_t kControlledBit = 0x8;
@@ -198,9 +210,7 @@ private:
     uint32_t mStateBits = 0;
     oxBoundingVolume mWorldBound;
     oxSpatial* mParent = nullptr;
-    std::vector<oxPointer<oxMetadataInterface>> mMetadata;
-    oxGenericTransformation<float> mLocal;
-    oxGenericTransformation<float> mWorld;
+    std::unique_ptr<Extras> mExtras;
     uint32_t mDirtyFlags = SF_WORLD_DATA;
     uint32_t mUpdateFlags = SF_WORLD_DATA;
 };

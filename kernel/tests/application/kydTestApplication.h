@@ -20,6 +20,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace kyd::test {
 
 // One widget application per test process, on the offscreen platform.
@@ -32,6 +36,11 @@ inline void ensureQApplication()
     static int argc = 1;
     static char name[] = "KydKernel_tests";
     static char* argv[] = {name, nullptr};
+#if defined(__SANITIZE_ADDRESS__)
+    // The offscreen platform never frees the screen and cursor it makes at
+    // start-up; the leak check at exit would fail every case for Qt's leak.
+    __lsan::ScopedDisabler qtStartUp;
+#endif
     static QApplication application(argc, argv);
 }
 

@@ -23,8 +23,7 @@ class DescribedLeaf : public ox::test::oxTestLeaf {
 public:
     DescribedLeaf(const std::string& name, const std::string& defines, const std::string& identifier)
     {
-        mCustomName = name;
-        mCustomDefines = defines;
+        setCustomTexts(defines, name);
         buildIdentifier(identifier);
     }
 };
@@ -52,14 +51,12 @@ public:
         other.techniques["dx9"].name = "dx9";
         ox::oxMaterialInfo::Material hlsl = ox::test::oxTestShaderFiles::glslMaterial("hlsl", "a", "b");
         hlsl.techniques["geForce7600_GL"].passes.front().typeShader = "HLSL";
-        files.setMaterials("lib.xml",
-                           {ox::test::oxTestShaderFiles::glslMaterial("base", "Generic/base.vert",
-                                                                      "Generic/base.frag", {"FROM_PASS"}),
-                            ox::test::oxTestShaderFiles::glslMaterial("customTint", "Generic/base.vert",
-                                                                      "Generic/base.frag"),
-                            ox::test::oxTestShaderFiles::glslMaterial("depth", "Generic/base.vert",
-                                                                      "Generic/depth.frag"),
-                            other, hlsl});
+        files.setMaterials(
+            "lib.xml",
+            {ox::test::oxTestShaderFiles::glslMaterial("base", "Generic/base.vert", "Generic/base.frag", {"FROM_PASS"}),
+             ox::test::oxTestShaderFiles::glslMaterial("customTint", "Generic/base.vert", "Generic/base.frag"),
+             ox::test::oxTestShaderFiles::glslMaterial("depth", "Generic/base.vert", "Generic/depth.frag"), other,
+             hlsl});
         manager.setShaderPath("sh/");
         manager.setGLSLCompilationCheckFlags(true, true, false);
         manager.parseAndAnalyzeXML("lib.xml");
@@ -112,8 +109,8 @@ TEST_F(GLShaderManager, DescriptionBuildsTheBaseShadersOfItsGlslMaterials)
     EXPECT_EQ(base->getIncludeFiles(), (std::set<std::string>{"Common/colour.inc"}));
 
     // The same material from a second description is refused.
-    shaders.files.setMaterials("more.xml", {ox::test::oxTestShaderFiles::glslMaterial("base", "Generic/base.vert",
-                                                                                     "Generic/depth.frag")});
+    shaders.files.setMaterials(
+        "more.xml", {ox::test::oxTestShaderFiles::glslMaterial("base", "Generic/base.vert", "Generic/depth.frag")});
     testing::internal::CaptureStdout();
     manager.parseAndAnalyzeXML("more.xml");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),

@@ -1,5 +1,6 @@
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/geometry/oxTriMesh.h"
+#include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/stream/oxBaseStream.h"
@@ -301,6 +302,76 @@ TEST_F(TriMeshTest, CloneSharesBuffersNotStates)
     EXPECT_EQ(clone->getMaterialState(), nullptr);
     EXPECT_TRUE(clone->GetReceiveShadow());
     EXPECT_TRUE(clone->Equals(mesh));
+}
+
+// The world matrix the renderer reads, zero before the first update, must
+// follow the parents' moves although an unmoved geometry keeps no transform
+// of its own, and come back to the identity when they do.
+TEST_F(TriMeshTest, WorldMatrixFollowsTheParentsAndComesBackToTheIdentity)
+{
+    auto vertices = makeTestVertices({V3(0, 0, 0), V3(1, 0, 0), V3(0, 1, 0)}, oxTestMeshLayout{});
+    oxPointer<ox::oxNode> root = new ox::oxNode;
+    ox::oxNode* group = new ox::oxNode;
+    TestTriMesh* mesh = new TestTriMesh(vertices, makeTestIndices({0, 1, 2}));
+    root->attachChild(group);
+    group->attachChild(mesh);
+    const Wm4::Matrix4<float> zero(true);
+    const Wm4::Matrix4<float> identity(false);
+    EXPECT_EQ(mesh->getWorldMatrix(), zero);
+
+    root->UpdateGS(true);
+    EXPECT_EQ(mesh->getWorldMatrix(), identity);
+    EXPECT_TRUE(mesh->getWorldTransform().IsIdentity());
+
+    root->editLocalTransform(true).SetTranslate(V3(1, 2, 3));
+    group->editLocalTransform(true).SetUniformScale(2.0f);
+    root->UpdateGS(true);
+    EXPECT_TRUE(mesh->getLocalTransform().IsIdentity());
+    expectNear3(mesh->getWorldTransform().ApplyForward(V3(1, 0, 0), true), V3(3, 2, 3), "moved point");
+    Wm4::Matrix4<float> expected;
+    mesh->getWorldTransform().GetHomogeneous(expected);
+    EXPECT_EQ(mesh->getWorldMatrix(), expected);
+    expectNear3(mesh->getWorldBound().getCenter(), V3(2, 3, 3), "moved bound");
+
+    root->editLocalTransform(true).MakeIdentity();
+    group->editLocalTransform(true).MakeIdentity();
+    root->UpdateGS(true);
+    EXPECT_EQ(mesh->getWorldMatrix(), identity);
+    expectNear3(mesh->getWorldBound().getCenter(), V3(0.5f, 0.5f, 0), "bound back home");
+}
+
+// A geometry that was moved and moved back keeps its matrix apart from one
+// that never moved; comparing and cloning must not tell them apart.
+TEST_F(TriMeshTest, EqualsAndCloneSeeTheWorldMatrixWhereverItIsKept)
+{
+    auto vertices = makeTestVertices({V3(0, 0, 0), V3(1, 0, 0), V3(0, 1, 0)}, oxTestMeshLayout{});
+    oxPointer<TestTriMesh> still = new TestTriMesh(vertices, makeTestIndices({0, 1, 2}));
+    oxPointer<TestTriMesh> back = new TestTriMesh(vertices, makeTestIndices({0, 1, 2}));
+    oxPointer<TestTriMesh> moved = new TestTriMesh(vertices, makeTestIndices({0, 1, 2}));
+    still->UpdateGS(true);
+    back->editLocalTransform(true).SetTranslate(V3(5, 0, 0));
+    back->UpdateGS(true);
+    back->editLocalTransform(true).MakeIdentity();
+    back->UpdateGS(true);
+    moved->editLocalTransform(true).SetTranslate(V3(0, 7, 0));
+    moved->UpdateGS(true);
+    EXPECT_TRUE(still->Equals(back));
+    EXPECT_TRUE(back->Equals(still));
+    EXPECT_FALSE(still->Equals(moved));
+
+    // Into a target keeping its matrix apart, and out of one.
+    ox::oxRttiInterface* target = moved.get();
+    ASSERT_TRUE(still->Clone(target));
+    EXPECT_EQ(moved->getWorldMatrix(), still->getWorldMatrix());
+    EXPECT_TRUE(moved->getWorldTransform().IsIdentity());
+    back->editLocalTransform(true).SetTranslate(V3(0, 0, 9));
+    back->UpdateGS(true);
+    oxPointer<TestTriMesh> fresh = new TestTriMesh(vertices, makeTestIndices({0, 1, 2}));
+    target = fresh.get();
+    ASSERT_TRUE(back->Clone(target));
+    EXPECT_EQ(fresh->getWorldMatrix(), back->getWorldMatrix());
+    expectNear3(fresh->getLocalTransform().GetTranslate(), V3(0, 0, 9), "cloned local");
+    EXPECT_TRUE(fresh->Equals(back));
 }
 
 } // namespace

@@ -39,3 +39,34 @@ TEST(RenderableSpatial, EqualIdentifiersShareDenseIdsNeverReused)
     a->buildIdentifier("#define A\n");
     EXPECT_GT(a->getHashId(), c->getHashId());
 }
+
+namespace {
+
+class TextLeaf : public oxTestLeaf {
+public:
+    void setTexts(const std::string& defines, const std::string& name) { setCustomTexts(defines, name); }
+};
+
+} // namespace
+
+// The shader texts are kept apart from the node until a description sets
+// them: clones must carry them, and clear a target's when there are none.
+TEST(RenderableSpatial, ShaderTextsTravelWithClones)
+{
+    oxPointer<TextLeaf> described = new TextLeaf;
+    oxPointer<TextLeaf> plain = new TextLeaf;
+    EXPECT_EQ(plain->getCustomDefines(), "");
+    EXPECT_EQ(plain->getCustomName(), "");
+    described->setTexts("#define A\n", "VariantA");
+
+    oxPointer<TextLeaf> target = new TextLeaf;
+    oxRttiInterface* t = target.get();
+    ASSERT_TRUE(described->Clone(t));
+    EXPECT_EQ(target->getCustomDefines(), "#define A\n");
+    EXPECT_EQ(target->getCustomName(), "VariantA");
+
+    ASSERT_TRUE(plain->Clone(t));
+    EXPECT_EQ(target->getCustomDefines(), "");
+    EXPECT_EQ(target->getCustomName(), "");
+    EXPECT_EQ(described->getCustomName(), "VariantA");
+}

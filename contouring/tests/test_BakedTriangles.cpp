@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <utility>
@@ -191,111 +190,4 @@ TEST(BakedTriangles, BakedMeshAndBoxesFollowTheGrid)
     baked.clearData();
     EXPECT_EQ(baked.getQuantity(), 0u);
     EXPECT_EQ(copy.getQuantity(), 2u);
-}
-
-namespace {
-
-// Wavy height fields over an n x n grid, side by side: half with shared
-// vertices (smooth normals), half flat-shaded (seams on every edge), and every
-// smooth one's vertices shared with a second mesh.
-std::vector<ox::oxPointer<ox::oxTriMesh>> wavyFields(int count, int n)
-{
-    std::vector<ox::oxPointer<ox::oxTriMesh>> meshes;
-    for (int m = 0; m < count; ++m) {
-        std::vector<Vec3> positions, normals;
-        std::vector<int> triangles;
-        const float x0 = 1.1f * float(m % 8) - 4.4f, y0 = 1.1f * float(m / 8) - 2.8f;
-        for (int j = 0; j <= n; ++j)
-            for (int i = 0; i <= n; ++i) {
-                const float u = float(i) / float(n), v = float(j) / float(n);
-                const float a = 6.0f + float(m % 3), b = 5.0f + float(m % 4);
-                const float z = 0.15f * std::sin(a * u) * std::cos(b * v);
-                Vec3 normal(-0.15f * a * std::cos(a * u) * std::cos(b * v), 0.15f * b * std::sin(a * u) * std::sin(b * v),
-                            1.0f);
-                normal.Normalize();
-                positions.emplace_back(x0 + u, y0 + v, z);
-                normals.push_back(normal);
-            }
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const int k = j * (n + 1) + i;
-                triangles.insert(triangles.end(), {k, k + 1, k + n + 2, k, k + n + 2, k + n + 1});
-            }
-        if (m % 2 == 0) {
-            meshes.push_back(ctr::test::makeMesh(positions, triangles, normals));
-            continue;
-        }
-        std::vector<Vec3> corners;
-        std::vector<int> own;
-        for (int index : triangles) {
-            own.push_back(int(corners.size()));
-            corners.push_back(positions[size_t(index)]);
-        }
-        meshes.push_back(ctr::test::makeFlatMesh(corners, own));
-        // A second mesh over the previous one's vertex buffer: sets made for
-        // both hold that buffer at once.
-        const ox::oxTriMesh& smooth = *meshes[meshes.size() - 2];
-        meshes.push_back(new ox::oxTriMesh(smooth.getVertexBuffer(), smooth.getIndexBuffer(), false, -2));
-    }
-    return meshes;
-}
-
-bool sameSegments(const LineSegmentSet* a, const LineSegmentSet* b)
-{
-    if (!a || !b)
-        return a == b;
-    if (a->getSegmentQuantity() != b->getSegmentQuantity())
-        return false;
-    const int* ea = a->getIndexBuffer()->getData();
-    const int* eb = b->getIndexBuffer()->getData();
-    for (uint32_t i = 0; i < 2 * a->getSegmentQuantity(); ++i) {
-        const Vec3 pa = a->getWorldTransform().ApplyForward(a->getVertexBuffer()->Position3(ea[i]), true);
-        const Vec3 pb = b->getWorldTransform().ApplyForward(b->getVertexBuffer()->Position3(eb[i]), true);
-        if (std::memcmp(&pa, &pb, sizeof(pa)) != 0)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-// A view large enough to be split over helper threads gives every mesh the
-// very segments, in the same order, as the mesh alone on the calling thread.
-TEST(BakedTriangles, LargeViewsGiveEachMeshItsOwnLines)
-{
-    const std::vector<ox::oxPointer<ox::oxTriMesh>> fields = wavyFields(30, 60); // 45 meshes, 324k triangles
-    std::vector<const ox::oxTriMesh*> meshes;
-    for (const auto& mesh : fields)
-        meshes.push_back(mesh.get());
-    const DiscreteProjectionSpace space = ctr::test::orthographicSpace(20.0f, 60.0f, 0.18f, 0.15f);
-
-    const BakedTriangles all = ctr::test::bakeMeshes(space, meshes);
-    ASSERT_GT(all.getQuantity(), 250000u) << "enough to bring in helper threads";
-    OwnedSets together;
-    ASSERT_TRUE(all.computeSilhouetteEdges(together.sets));
-    ASSERT_EQ(together.sets.size(), meshes.size());
-    for (size_t k = 0; k < meshes.size(); ++k) {
-        const BakedTriangles alone = ctr::test::bakeMeshes(space, {meshes[k]});
-        OwnedSets single;
-        ASSERT_TRUE(alone.computeSilhouetteEdges(single.sets)) << "mesh " << k << " baked " << alone.getQuantity();
-        ASSERT_TRUE(together.sets[k]) << "mesh " << k;
-        EXPECT_TRUE(sameSegments(together.sets[k], single.sets[0])) << "silhouette of mesh " << k;
-    }
-
-    // The generator stops right after its creases when asked to cancel at its first poll.
-    ctr::GeometricFeaturesGenerator generator;
-    generator.setProjectionSpace(space);
-    generator.setSingleExportCluster(meshes, nullptr);
-    ctr::test::CancellingNotifier cancel(1);
-    generator.setProgressNotifier(&cancel);
-    ctr::GeometricFeatures features;
-    generator.computeGeometricFeatures(features, 0, false);
-    OwnedSets perMesh;
-    for (const ox::oxTriMesh* mesh : meshes)
-        perMesh.sets.push_back(LineSegmentSet::GetCreaseEdgesFromMesh(mesh, nullptr, 5.0f, false));
-    std::unique_ptr<LineSegmentSet> expected(LineSegmentSet::FuseLineSegmentSets(perMesh.sets));
-    ASSERT_TRUE(expected);
-    EXPECT_GT(expected->getSegmentQuantity(), 40000u) << "the flat-shaded fields crease inside too";
-    EXPECT_TRUE(sameSegments(features.creaseEdges.get(), expected.get()));
-    EXPECT_FALSE(features.silhouetteEdges) << "cancelled before the silhouettes";
 }

@@ -3,7 +3,6 @@
 #include "contouring/exact/IntervalTools.h"
 #include "contouring/features/GeometricFeatures.h"
 #include "contouring/lines/LineSegmentSet.h"
-#include "contouring/lines/detail/LineGeometry.h"
 #include "contouring/occlusion/BakedTriangles.h"
 #include "contouring/occlusion/TrianglesIntersection.h"
 #include "contouring/projection/DiscreteProjectionSpace.h"
@@ -99,9 +98,11 @@ LineSegmentSet* GeometricFeaturesGenerator::computeCreaseEdges(uint32_t cluster)
     if (cluster >= mData->clusters.size())
         return nullptr;
     std::vector<LineSegmentSet*> sets;
-    for (LineSegmentSet* set : impl::creaseEdgesOfMeshes(mData->clusters[cluster], kCreaseAngleDegrees)) {
-        if (set)
-            sets.push_back(set);
+    for (const ox::oxTriMesh* mesh : mData->clusters[cluster]) {
+        if (mesh)
+            sets.push_back(LineSegmentSet::GetCreaseEdgesFromMesh(mesh->getVertexBuffer(), mesh->getIndexBuffer(),
+                                                                  mesh->getWorldTransform(), nullptr,
+                                                                  kCreaseAngleDegrees, false));
     }
     return fuseAndRelease(sets);
 }

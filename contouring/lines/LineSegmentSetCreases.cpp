@@ -1,7 +1,6 @@
 #include "contouring/lines/LineSegmentSet.h"
 
 #include "contouring/lines/detail/LineGeometry.h"
-#include "contouring/lines/detail/ParallelWork.h"
 
 #include "platform/wm4/Wm4Math.h"
 #include "scenegraph/buffers/oxAttributes.h"
@@ -9,7 +8,6 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
 #include "scenegraph/math/oxGenericTransformation.h"
-#include "system/oxParallelFor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,13 +38,14 @@ bool isStraight(const Vec3& chord, const Vec3* normals, int count)
     return true;
 }
 
-// The crease edges of one mesh, without touching the buffers' reference
-// counts, so that several meshes can be searched at once. False when
-// cancelled or without normals.
-bool findCreaseEdges(const ox::oxVertexBuffer& buffer, const ox::oxIndexBuffer& indices, const bool* cancel,
-                     float angleDegrees, bool straightLineFlags, std::vector<EdgeRecord>& kept,
-                     std::vector<bool>& straight)
+} // namespace
+
+LineSegmentSet* LineSegmentSet::GetCreaseEdgesFromMesh(ox::oxVertexBuffer* vertices, const ox::oxIndexBuffer* indices,
+                                                      const ox::oxGenericTransformation<float>& transform,
+                                                      const bool* cancel, float angleDegrees, bool straightLineFlags)
 {
+    if (!vertices || !indices)
+        return nullptr;
     const bool noCancel = false;
     const bool* cancelFlag = cancel ? cancel : &noCancel;
     // Another thread may set the flag during the extraction.
@@ -54,11 +53,12 @@ bool findCreaseEdges(const ox::oxVertexBuffer& buffer, const ox::oxIndexBuffer& 
         return std::atomic_ref<bool>(*const_cast<bool*>(cancelFlag)).load(std::memory_order_relaxed);
     };
     const float threshold = std::cos(angleDegrees * Wm4::Math<float>::DEG_TO_RAD);
-    if (buffer.GetAttributes().GetNormalChannels() < 1)
-        return false;
+    if (vertices->GetAttributes().GetNormalChannels() < 1)
+        return nullptr;
 
-    const uint32_t triangles = uint32_t(indices.GetIndexQuantity()) / 3;
-    const int* entries = indices.getData();
+    const uint32_t triangles = uint32_t(indices->GetIndexQuantity()) / 3;
+    const int* entries = indices->getData();
+    const ox::oxVertexBuffer& buffer = *vertices;
     std::vector<EdgeRecord> records(size_t(triangles) * 3);
     for (uint32_t block = 0; block < triangles; block += kCancelBlock) {
         const uint32_t end = std::min(triangles, block + kCancelBlock);
@@ -73,7 +73,7 @@ bool findCreaseEdges(const ox::oxVertexBuffer& buffer, const ox::oxIndexBuffer& 
             }
         }
         if (cancelled())
-            return false;
+            return nullptr;
     }
 
     std::sort(records.begin(), records.end(), [&buffer](const EdgeRecord& l, const EdgeRecord& r) {
@@ -83,8 +83,8 @@ bool findCreaseEdges(const ox::oxVertexBuffer& buffer, const ox::oxIndexBuffer& 
         return impl::pointLess(buffer.Position3(int(l.second)), buffer.Position3(int(r.second)));
     });
 
-    kept.clear();
-    straight.clear();
+    std::vector<EdgeRecord> kept;
+    std::vector<bool> straight;
     for (size_t i = 0; i < records.size();) {
         const EdgeRecord& head = records[i];
         const Vec3 p1 = buffer.Position3(int(head.first));
@@ -109,42 +109,16 @@ bool findCreaseEdges(const ox::oxVertexBuffer& buffer, const ox::oxIndexBuffer& 
         }
         i = j;
     }
-    return !cancelled();
-}
+    if (cancelled() || kept.empty())
+        return nullptr;
 
-// A set over the mesh's vertices; pairs are its vertex numbers, two per segment.
-LineSegmentSet* makeCreaseSet(ox::oxVertexBuffer* vertices, const ox::oxGenericTransformation<float>& transform,
-                              const std::vector<uint32_t>& pairs)
-{
     auto* set = new LineSegmentSet;
-    ox::oxIndexBuffer* out = impl::newIndexBuffer(int(pairs.size()));
-    std::copy(pairs.begin(), pairs.end(), out->getData());
-    set->setVertexBuffer(vertices);
-    set->setIndexBuffer(out);
-    set->editLocalTransform(true) = transform;
-    set->editWorldTransform(true) = transform;
-    set->UpdateMS(true, false, -2);
-    return set;
-}
-
-} // namespace
-
-LineSegmentSet* LineSegmentSet::GetCreaseEdgesFromMesh(ox::oxVertexBuffer* vertices, const ox::oxIndexBuffer* indices,
-                                                      const ox::oxGenericTransformation<float>& transform,
-                                                      const bool* cancel, float angleDegrees, bool straightLineFlags)
-{
-    if (!vertices || !indices)
-        return nullptr;
-    std::vector<EdgeRecord> kept;
-    std::vector<bool> straight;
-    if (!findCreaseEdges(*vertices, *indices, cancel, angleDegrees, straightLineFlags, kept, straight) || kept.empty())
-        return nullptr;
-    std::vector<uint32_t> pairs(2 * kept.size());
+    ox::oxIndexBuffer* out = impl::newIndexBuffer(int(2 * kept.size()));
+    int* outEntries = out->getData();
     for (size_t k = 0; k < kept.size(); ++k) {
-        pairs[2 * k] = kept[k].first;
-        pairs[2 * k + 1] = kept[k].second;
+        outEntries[2 * k] = int(kept[k].first);
+        outEntries[2 * k + 1] = int(kept[k].second);
     }
-    LineSegmentSet* set = makeCreaseSet(vertices, transform, pairs);
     if (straightLineFlags) {
         const size_t words = (kept.size() + 31) / 32;
         set->mStraightLineFlags = std::make_unique<uint32_t[]>(words);
@@ -153,43 +127,12 @@ LineSegmentSet* LineSegmentSet::GetCreaseEdgesFromMesh(ox::oxVertexBuffer* verti
                 set->mStraightLineFlags[k / 32] |= 1u << (k % 32);
         }
     }
+    set->setVertexBuffer(vertices);
+    set->setIndexBuffer(out);
+    set->editLocalTransform(true) = transform;
+    set->editWorldTransform(true) = transform;
+    set->UpdateMS(true, false, -2);
     return set;
-}
-
-std::vector<LineSegmentSet*> impl::creaseEdgesOfMeshes(const std::vector<const ox::oxTriMesh*>& meshes,
-                                                      float angleDegrees)
-{
-    // The meshes are searched side by side; the sets are made afterwards in
-    // mesh order, since they share the meshes' vertex buffers, whose
-    // reference counts are not atomic.
-    std::vector<std::vector<uint32_t>> pairsOf(meshes.size());
-    size_t triangles = 0;
-    for (const ox::oxTriMesh* mesh : meshes)
-        triangles += mesh && mesh->getIndexBuffer() ? size_t(mesh->getIndexBuffer()->GetIndexQuantity()) / 3 : 0;
-    const auto search = [&](const ox::ParallelChunk& chunk) {
-        std::vector<EdgeRecord> kept;
-        std::vector<bool> straight;
-        for (size_t k = chunk.begin; k < chunk.end; ++k) {
-            const ox::oxTriMesh* mesh = meshes[k];
-            if (!mesh || !mesh->getVertexBuffer() || !mesh->getIndexBuffer() ||
-                !findCreaseEdges(*mesh->getVertexBuffer(), *mesh->getIndexBuffer(), nullptr, angleDegrees, false,
-                                 kept, straight))
-                continue;
-            std::vector<uint32_t>& pairs = pairsOf[k];
-            pairs.resize(2 * kept.size());
-            for (size_t n = 0; n < kept.size(); ++n) {
-                pairs[2 * n] = kept[n].first;
-                pairs[2 * n + 1] = kept[n].second;
-            }
-        }
-    };
-    (void)ox::parallelFor(meshes.size(), 1, search, {}, impl::helperThreadsFor(triangles));
-    std::vector<LineSegmentSet*> sets(meshes.size(), nullptr);
-    for (size_t k = 0; k < meshes.size(); ++k) {
-        if (!pairsOf[k].empty())
-            sets[k] = makeCreaseSet(meshes[k]->getVertexBuffer(), meshes[k]->getWorldTransform(), pairsOf[k]);
-    }
-    return sets;
 }
 
 LineSegmentSet* LineSegmentSet::GetCreaseEdgesFromMesh(const ox::oxTriMesh* mesh, const bool* cancel,

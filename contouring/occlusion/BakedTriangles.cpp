@@ -1,7 +1,6 @@
 #include "contouring/occlusion/BakedTriangles.h"
 
 #include "contouring/exact/RationalTools.h"
-#include "contouring/lines/detail/ParallelWork.h"
 #include "contouring/occlusion/detail/GridBox.h"
 #include "contouring/projection/DiscreteProjectionSpace.h"
 
@@ -10,7 +9,6 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
-#include "system/oxParallelFor.h"
 
 #include <algorithm>
 
@@ -26,13 +24,6 @@ bool isTriangleMesh(const ox::oxTriMesh* mesh)
     return mesh && mesh->getGeometryType() == ox::oxBaseGeometry::GT_MESH && mesh->getVertexBuffer() &&
            mesh->getIndexBuffer();
 }
-
-// Boxes made beforehand, in the form the hierarchy builder reads.
-struct TriangleBoxes {
-    std::vector<ox::oxBBox> boxes;
-    size_t getQuantity() const { return boxes.size(); }
-    const ox::oxBBox& getBBox(uint32_t triangle) const { return boxes[triangle]; }
-};
 
 Wm4::Vector4<float> clipPosition(const ox::oxTriMesh& mesh, int vertex, const Wm4::Matrix4<float>& viewProjection)
 {
@@ -195,19 +186,8 @@ void BakedTriangles::initialize()
 
     mBVH.clearBVH();
     if (!mNormals.empty()) {
-        // Unbaking every triangle's corners is most of the builder's set-up:
-        // the boxes are made side by side first, and the builder reads them.
-        TriangleBoxes boxes;
-        boxes.boxes.resize(mNormals.size());
-        (void)ox::parallelFor(
-            boxes.boxes.size(), 8192,
-            [&](const ox::ParallelChunk& chunk) {
-                for (size_t t = chunk.begin; t < chunk.end; ++t)
-                    boxes.boxes[t] = getBBox(uint32_t(t));
-            },
-            {}, impl::helperThreadsFor(boxes.boxes.size()));
         ox::oxLinearGenericBVHBuilder builder;
-        builder.init(boxes);
+        builder.init(*this);
         (void)builder.build(mBVH, nullptr, 10);
         computeBakedBVHBBox(0);
     }

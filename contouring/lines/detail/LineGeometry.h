@@ -3,11 +3,9 @@
 #include "platform/wm4/Wm4Vector3.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace ox {
 class oxIndexBuffer;
-class oxTriMesh;
 class oxVertexBuffer;
 } // namespace ox
 
@@ -24,9 +22,6 @@ ox::oxIndexBuffer* newIndexBuffer(int count);
 // A new set over the given buffers that looks like source: its local and
 // world transforms, colour and width.
 LineSegmentSet* newSetLike(const LineSegmentSet& source, ox::oxVertexBuffer* vertices, ox::oxIndexBuffer* indices);
-// The crease edges of every mesh, as GetCreaseEdgesFromMesh gives them without
-// straight-line flags: one new set per mesh, null where a mesh has none.
-std::vector<LineSegmentSet*> creaseEdgesOfMeshes(const std::vector<const ox::oxTriMesh*>& meshes, float angleDegrees);
 
 // Lexicographic order of points, exact float comparisons.
 inline bool pointLess(const Wm4::Vector3<float>& a, const Wm4::Vector3<float>& b)

@@ -2,21 +2,21 @@
 // cylinders at 100k, 1M and 2M triangles: every phase of the contouring
 // library against OpenCASCADE's polygonal hidden-line removal
 // (HLRBRep_PolyAlgo) on the same triangles, meshed once by OpenCASCADE.
-// Counters: each phase in ms, ours_ms and occt_ms (the whole computation),
+// Counters: each phase in ms (lines = creases and silhouettes, hidden =
+// their hidden parts and the intersection lines), ours_ms and occt_ms (the whole computation),
 // ratio = ours / occt, peak_mb = peak resident growth of each, and at 1M and
 // 2M scaling = ours / ours at 100k. Goals: ratio < 1 at every size, scaling
 // at 2M <= 30.
 #include "contouring/features/GeometricFeatures.h"
 #include "contouring/features/GeometricFeaturesGenerator.h"
 #include "contouring/lines/LineSegmentSet.h"
-#include "contouring/occlusion/BakedTriangles.h"
-#include "contouring/occlusion/TrianglesIntersection.h"
 #include "contouring/projection/DiscreteProjectionSpace.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
+#include "system/oxProgressNotifier.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -202,6 +203,39 @@ ctr::DiscreteProjectionSpace viewOf(const Assembly& a, const gp_Dir& dir, const 
     return space;
 }
 
+// FNV-1a over every drawn segment's end points, bit for bit.
+uint64_t digestOf(const std::vector<std::unique_ptr<ctr::LineSegmentSet>>& drawings)
+{
+    uint64_t digest = 1469598103934665603ull;
+    for (const auto& set : drawings) {
+        if (!set || !set->getVertexBuffer() || !set->getIndexBuffer())
+            continue;
+        const int* entries = set->getIndexBuffer()->getData();
+        for (int i = 0; i < set->getIndexBuffer()->GetIndexQuantity(); ++i) {
+            const Vec3 p = set->getWorldTransform().ApplyForward(set->getVertexBuffer()->Position3(entries[i]), true);
+            unsigned char bytes[sizeof(p)];
+            std::memcpy(bytes, &p, sizeof(p));
+            for (unsigned char b : bytes)
+                digest = (digest ^ b) * 1099511628211ull;
+        }
+        digest = (digest ^ 0xff) * 1099511628211ull;
+    }
+    return digest;
+}
+
+// Marks the end of the crease and silhouette sets: the generator sizes its
+// progress budget right after making them.
+class PhaseClock : public ox::oxProgressNotifier {
+public:
+    Clock::time_point linesDone = Clock::now();
+
+    void setCurrentStepMaxProgress(double maxProgress) override
+    {
+        linesDone = Clock::now();
+        ox::oxProgressNotifier::setCurrentStepMaxProgress(maxProgress);
+    }
+};
+
 std::map<size_t, double> gOursAt;
 
 void BM_HiddenLinesAgainstOcct(benchmark::State& state)
@@ -225,45 +259,34 @@ void BM_HiddenLinesAgainstOcct(benchmark::State& state)
         generator.setProjectionSpace(space);
         generator.setSingleExportCluster(meshes, nullptr);
         phase["bake_ms"] = msSince(t);
-        const ctr::BakedTriangles& baked = generator.getBakedTriangles(0);
 
+        // The generator's own path: creases and silhouettes, then their
+        // hidden parts and the intersection lines.
         t = Clock::now();
-        std::vector<ctr::LineSegmentSet*> sets;
-        for (const ox::oxTriMesh* mesh : meshes)
-            sets.push_back(ctr::LineSegmentSet::GetCreaseEdgesFromMesh(mesh, nullptr, 5.0f, false));
-        ox::oxPointer<ctr::LineSegmentSet> creases = ctr::LineSegmentSet::FuseLineSegmentSets(sets);
-        for (ctr::LineSegmentSet* set : sets)
-            delete set;
-        sets.clear();
-        phase["crease_ms"] = msSince(t);
-
-        t = Clock::now();
-        (void)baked.computeSilhouetteEdges(sets);
-        ox::oxPointer<ctr::LineSegmentSet> silhouettes = ctr::LineSegmentSet::FuseLineSegmentSets(sets);
-        for (ctr::LineSegmentSet* set : sets)
-            delete set;
-        ctr::LineSegmentSet::RemoveCommonSegments(creases, silhouettes);
-        phase["silhouette_ms"] = msSince(t);
-
-        t = Clock::now();
-        if (creases && creases->getIndexBuffer())
-            generator.computeOcclusion(*creases, 0);
-        if (silhouettes)
-            generator.computeOcclusion(*silhouettes, 0);
-        phase["occlusion_ms"] = msSince(t);
-
-        t = Clock::now();
-        ox::oxPointer<ctr::LineSegmentSet> cuts = ctr::TrianglesIntersection(baked).computeIntersectionEdges();
-        phase["intersection_ms"] = msSince(t);
+        PhaseClock clock;
+        generator.setProgressNotifier(&clock);
+        ctr::GeometricFeatures features;
+        generator.computeGeometricFeatures(features, 0, true);
+        phase["lines_ms"] = std::chrono::duration<double, std::milli>(clock.linesDone - t).count();
+        phase["hidden_ms"] = msSince(clock.linesDone);
+        ox::oxPointer<ctr::LineSegmentSet> creases = features.creaseEdges;
+        ox::oxPointer<ctr::LineSegmentSet> silhouettes = features.silhouetteEdges;
+        ox::oxPointer<ctr::LineSegmentSet> cuts = features.intersectionEdges;
 
         t = Clock::now();
         size_t drawn = 0;
+        std::vector<std::unique_ptr<ctr::LineSegmentSet>> drawings;
         for (ctr::LineSegmentSet* set : {creases.get(), silhouettes.get(), cuts.get()}) {
             std::unique_ptr<ctr::LineSegmentSet> visible(ctr::LineSegmentSet::BakeVisibleSegments(set));
-            std::unique_ptr<ctr::LineSegmentSet> chained(ctr::LineSegmentSet::BuildPolylines(visible.get()));
-            drawn += chained ? chained->getSegmentQuantity() : 0;
+            drawings.emplace_back(ctr::LineSegmentSet::BuildPolylines(visible.get()));
+            drawn += drawings.back() ? drawings.back()->getSegmentQuantity() : 0;
         }
         phase["pieces_ms"] = msSince(t);
+        // A digest of the drawing, so that a change meant only to be faster
+        // can be seen to draw exactly the same lines.
+        std::fprintf(stderr, "%zu triangles: drawing digest %016llx\n", a.triangles,
+                     static_cast<unsigned long long>(digestOf(drawings)));
+        drawings.clear();
         const double ours = msSince(start);
         const double oursPeak = statusMB("VmHWM:") - baseline;
         creases = nullptr;

@@ -189,11 +189,14 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
 
     // Quadrics: planes of the faces, lines of the boundary edges.
     engine.vertexQ.assign(vertexCount, {});
-    engine.faceQ.resize(engine.faces.size());
-    engine.lineQ.assign(engine.edges.size(), {});
+    // Appended rather than sized first: a million zeroed matrices would be
+    // written twice.
+    engine.faceQ.clear();
+    engine.faceQ.reserve(engine.faces.size());
+    engine.lineQ.assign(engine.edges.size());
     for (uint32_t f = 0; f < engine.faces.size(); ++f) {
         const uint32_t v0 = engine.cornerVertex(f, 0), v1 = engine.cornerVertex(f, 1), v2 = engine.cornerVertex(f, 2);
-        engine.faceQ[f] = planeMatrix(engine.position(v0), engine.position(v1), engine.position(v2));
+        engine.faceQ.push_back(planeMatrix(engine.position(v0), engine.position(v1), engine.position(v2)));
         engine.vertexQ[v0] += engine.faceQ[f];
         engine.vertexQ[v1] += engine.faceQ[f];
         engine.vertexQ[v2] += engine.faceQ[f];
@@ -202,9 +205,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
                 continue;
             const uint32_t id = engine.faces[f].edge[s] & kEdgeMask;
             const uint32_t a = engine.cornerVertex(f, s), b = engine.cornerVertex(f, (s + 1) % 3);
-            engine.lineQ[id] = lineMatrix(engine.position(a), engine.position(b));
-            engine.vertexQ[a] += engine.lineQ[id];
-            engine.vertexQ[b] += engine.lineQ[id];
+            engine.addLine(id, a, b);
         }
     }
     if (canceled())

@@ -259,7 +259,7 @@ TEST_F(SingleMesh, StaleEdgeIsSkipped)
     engine.edges = {{0, 1}, {1, 2}, {0, 2}, {3, 4}, {4, 5}, {3, 5}, {2, 3}};
     engine.vertexQ.assign(6, {});
     engine.faceQ.assign(2, {});
-    engine.lineQ.assign(7, {});
+    engine.lineQ.assign(7);
     engine.buildVertexFaceRings(6);
     engine.computeAllCosts();
     engine.heap.update(6, -1.0f); // the stale edge comes first

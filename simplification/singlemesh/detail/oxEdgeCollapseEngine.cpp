@@ -168,10 +168,25 @@ void oxEdgeCollapseEngine::classifyFeatureEdges()
         }
         if (angles.size() < 2 || !isFeature(angles, seams))
             continue;
-        lineQ[id] = lineMatrix(position(a), position(b));
-        vertexQ[a] += lineQ[id];
-        vertexQ[b] += lineQ[id];
+        addLine(id, a, b);
     }
+}
+
+void oxEdgeCollapseEngine::addLine(uint32_t id, uint32_t a, uint32_t b)
+{
+    const tQuadricMatrix& line = lineQ.set(id, lineMatrix(position(a), position(b)));
+    vertexQ[a] += line;
+    vertexQ[b] += line;
+}
+
+void oxEdgeCollapseEngine::dropLine(uint32_t id, uint32_t a, uint32_t b)
+{
+    const tQuadricMatrix* line = lineQ.find(id);
+    if (!line)
+        return;
+    vertexQ[a] -= *line;
+    vertexQ[b] -= *line;
+    lineQ.clear(id);
 }
 
 void oxEdgeCollapseEngine::accumulateWedgeGradients()
@@ -312,10 +327,7 @@ uint32_t oxEdgeCollapseEngine::mergeRings(uint32_t kept, uint32_t removed)
             const uint32_t wk = F.wedge[ck], wr = F.wedge[cr];
             mPairs.push_back(uint64_t(std::max(wk, wr)) << 32 | std::min(wk, wr));
             for (uint32_t s = 0; s < 3; ++s) {
-                const uint32_t id = F.edge[s] & kEdgeMask;
-                vertexQ[cornerVertex(f, s)] -= lineQ[id];
-                vertexQ[cornerVertex(f, (s + 1) % 3)] -= lineQ[id];
-                lineQ[id] = {};
+                dropLine(F.edge[s] & kEdgeMask, cornerVertex(f, s), cornerVertex(f, (s + 1) % 3));
             }
             unlinkFace(third, f);
             mRemovedFaces.push_back(f);
@@ -580,10 +592,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
             vertexQ[cornerVertex(f, q)] += delta;
         faceQ[f] = plane;
         for (uint32_t slot : {c, c2}) {
-            const uint32_t id = F.edge[slot] & kEdgeMask;
-            vertexQ[kept] -= lineQ[id];
-            vertexQ[slot == c ? cornerVertex(f, c1) : cornerVertex(f, c2)] -= lineQ[id];
-            lineQ[id] = {};
+            dropLine(F.edge[slot] & kEdgeMask, kept, slot == c ? cornerVertex(f, c1) : cornerVertex(f, c2));
         }
         if (C > 0) {
             addGradientTerms(f, -1.0);
@@ -645,13 +654,9 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         }
         if (end - i == 1) {
             faces[faceOf(around[i].code)].edge[cornerOf(around[i].code)] = W | kBoundaryBit;
-            lineQ[W] = lineMatrix(position(kept), position(N));
-            vertexQ[kept] += lineQ[W];
-            vertexQ[N] += lineQ[W];
+            addLine(W, kept, N);
         } else if (isFeature(angles, seams)) {
-            lineQ[W] = lineMatrix(position(kept), position(N));
-            vertexQ[kept] += lineQ[W];
-            vertexQ[N] += lineQ[W];
+            addLine(W, kept, N);
         }
         kept_edges.emplace_back(W, N);
         i = end;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "simplification/singlemesh/detail/oxIndexedCostHeap.h"
+#include "simplification/singlemesh/detail/oxLineQuadricTable.h"
 #include "simplification/singlemesh/detail/oxQuadricMetric.h"
 
 #include <array>
@@ -25,9 +26,11 @@ struct tFaceRecord {
     uint32_t edge[3];
 };
 
+// Eight bytes: the rings of a million faces are walked on every collapse,
+// and three corners per face fit 31 bits for any index buffer.
 struct tRingEntry {
     uint32_t code; // face | corner << 30
-    int64_t next;  // -1 ends the ring
+    int32_t next;  // -1 ends the ring
 };
 
 // The adjacency, quadric tables, queue and attribute sums of one welded mesh,
@@ -46,12 +49,12 @@ public:
     std::vector<tFaceRecord> faces;
     std::vector<tQuadricMatrix> vertexQ;
     std::vector<tQuadricMatrix> faceQ;
-    std::vector<tQuadricMatrix> lineQ;
+    oxLineQuadricTable lineQ;
     std::vector<std::array<uint32_t, 2>> edges;
     std::vector<std::array<float, 3>> placement;
     oxIndexedCostHeap heap;
     std::vector<tRingEntry> ring;
-    std::vector<int64_t> head;
+    std::vector<int32_t> head;
 
     std::vector<tAttributeChannel> channels;
     bool attributeMode = false;
@@ -72,6 +75,8 @@ public:
     void accumulateWedgeGradients();
     bool addAttributeTerms();
     void computeAllCosts();
+    // Gives edge id the line quadric of a -> b and adds it to both ends' sums.
+    void addLine(uint32_t id, uint32_t a, uint32_t b);
 
     struct Step {
         uint32_t removed = 0; // faces removed; 0 for a rejected or stale edge
@@ -108,6 +113,8 @@ private:
     void wedgeCorrections(const std::vector<uint32_t>& wedges, double sign);
     void updateMergedWedges(const std::vector<uint64_t>& merge, const float x[3]);
     void addGradientTerms(uint32_t face, double sign);
+    // Takes edge id's line quadric, if any, out of both ends' sums.
+    void dropLine(uint32_t id, uint32_t a, uint32_t b);
     bool isFeature(std::vector<float>& angles, std::vector<uint64_t>& seams) const;
     float angleAround(const float origin[3], const float axisEnd[3], const float point[3]) const;
 

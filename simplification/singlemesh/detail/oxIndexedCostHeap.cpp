@@ -20,7 +20,7 @@ void oxIndexedCostHeap::build()
     mSize = uint32_t(mHeap.size());
     for (uint32_t i = 0; i < mSize; ++i) {
         mHeap[i] = {mKeys[i], i};
-        mPositions[i] = i;
+        mPositions[i] = int32_t(i);
     }
     for (int level = int(mLevels) - 2; level >= 0; --level) {
         const uint64_t first = (uint64_t(1) << level) - 1;
@@ -31,53 +31,48 @@ void oxIndexedCostHeap::build()
     }
 }
 
-void oxIndexedCostHeap::swap(uint32_t a, uint32_t b)
-{
-    std::swap(mHeap[a], mHeap[b]);
-    mPositions[mHeap[a].edge] = a;
-    mPositions[mHeap[b].edge] = b;
-}
-
+// Both sifts carry the moving entry in hand and shift the others into the
+// hole: the same moves as swapping at every level, with half the writes.
 void oxIndexedCostHeap::siftDown(uint32_t i)
 {
     if (mSize == 0)
         return;
+    const Entry moving = mHeap[i];
+    const float ki = moving.key;
     const uint32_t limit = (mSize - 1) / 2;
     while (i < limit) {
         const uint32_t l = 2 * i + 1;
         const uint32_t r = l + 1;
         const float kl = mHeap[l].key;
         const float kr = mHeap[r].key;
-        const float ki = mHeap[i].key;
-        if (kl < kr) {
-            if (!(kl < ki))
-                return;
-            swap(i, l);
-            i = l;
-        } else {
-            if (!(kr < ki))
-                return;
-            swap(i, r);
-            i = r;
-        }
+        const uint32_t child = kl < kr ? l : r;
+        if (!(mHeap[child].key < ki))
+            break;
+        place(i, mHeap[child]);
+        i = child;
     }
     // Only one child left: the last entry.
     if (mSize % 2 == 0 && i == limit) {
         const uint32_t child = 2 * i + 1;
-        if (child < mSize && mHeap[i].key > mHeap[child].key)
-            swap(i, child);
+        if (child < mSize && ki > mHeap[child].key) {
+            place(i, mHeap[child]);
+            i = child;
+        }
     }
+    place(i, moving);
 }
 
 void oxIndexedCostHeap::siftUp(uint32_t i)
 {
+    const Entry moving = mHeap[i];
     while (i > 0) {
         const uint32_t parent = (i - 1) / 2;
-        if (!(mHeap[parent].key > mHeap[i].key))
-            return;
-        swap(i, parent);
+        if (!(mHeap[parent].key > moving.key))
+            break;
+        place(i, mHeap[parent]);
         i = parent;
     }
+    place(i, moving);
 }
 
 void oxIndexedCostHeap::update(uint32_t edge, float key)
@@ -86,7 +81,7 @@ void oxIndexedCostHeap::update(uint32_t edge, float key)
         // Back into the heap: an edge that was taken out comes in again at the end.
         mKeys[edge] = key;
         mHeap[mSize] = {key, edge};
-        mPositions[edge] = mSize;
+        mPositions[edge] = int32_t(mSize);
         siftUp(mSize++);
         return;
     }
@@ -103,7 +98,7 @@ void oxIndexedCostHeap::update(uint32_t edge, float key)
 
 void oxIndexedCostHeap::remove(uint32_t edge)
 {
-    const int64_t position = mPositions[edge];
+    const int32_t position = mPositions[edge];
     if (position < 0)
         return;
     --mSize;

@@ -22,10 +22,6 @@ public:
     void remove(uint32_t edge);
 
 private:
-    void siftDown(uint32_t position);
-    void siftUp(uint32_t position);
-    void swap(uint32_t a, uint32_t b);
-
     // Each entry carries its key: a sift compares neighbours without a
     // second, scattered read per entry.
     struct Entry {
@@ -33,9 +29,17 @@ private:
         uint32_t edge;
     };
 
+    void siftDown(uint32_t position);
+    void siftUp(uint32_t position);
+    void place(uint32_t position, const Entry& entry)
+    {
+        mHeap[position] = entry;
+        mPositions[entry.edge] = int32_t(position);
+    }
+
     std::vector<float> mKeys;
     std::vector<Entry> mHeap;
-    std::vector<int64_t> mPositions;
+    std::vector<int32_t> mPositions; // -1: not in the heap
     uint32_t mSize = 0;
     uint32_t mLevels = 1;
 };

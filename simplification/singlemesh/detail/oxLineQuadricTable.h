@@ -1,0 +1,58 @@
+#pragma once
+
+#include "simplification/singlemesh/detail/oxQuadricMetric.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ox::impl {
+
+// The line quadrics of boundary and feature edges, by edge id. Few edges
+// carry one: a matrix for every edge would be mostly zeros, and reading them
+// to subtract nothing costs a cache miss per edge of every collapse. An
+// absent quadric stands for zero.
+class oxLineQuadricTable {
+public:
+    // Every edge without a quadric.
+    void assign(size_t edges)
+    {
+        mSlots.assign(edges, 0);
+        mPool.clear();
+        mFree.clear();
+    }
+    const tQuadricMatrix* find(uint32_t edge) const
+    {
+        const uint32_t slot = mSlots[edge];
+        return slot ? &mPool[slot - 1] : nullptr;
+    }
+    // The stored copy, valid until the next set.
+    const tQuadricMatrix& set(uint32_t edge, const tQuadricMatrix& line)
+    {
+        uint32_t& slot = mSlots[edge];
+        if (slot == 0) {
+            if (mFree.empty()) {
+                mPool.push_back(line);
+                slot = uint32_t(mPool.size());
+                return mPool.back();
+            }
+            slot = mFree.back();
+            mFree.pop_back();
+        }
+        return mPool[slot - 1] = line;
+    }
+    void clear(uint32_t edge)
+    {
+        uint32_t& slot = mSlots[edge];
+        if (slot == 0)
+            return;
+        mFree.push_back(slot);
+        slot = 0;
+    }
+
+private:
+    std::vector<uint32_t> mSlots; // pool position + 1; 0 for none
+    std::vector<tQuadricMatrix> mPool;
+    std::vector<uint32_t> mFree;
+};
+
+} // namespace ox::impl

@@ -2,6 +2,7 @@
 
 #include "kernel/database/oxDMComponentId.h"
 #include "kernel/database/oxDMInstanceId.h"
+#include "system/oxVariant.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -38,6 +39,13 @@ std::string checkDatabaseInvariants(const oxDMDatabase& database);
 // A component of the database with a fresh instance attached below parent (0
 // for a root); the instance id.
 oxDMInstanceId addInstance(oxDMDatabase& database, oxDMInstanceId parent, const std::string& name = "");
+
+// The type of the value under key in a metadata map; UNKNOWN when there is none.
+inline ox::oxVariant::Type typeOf(const ox::oxVariantMapImpl& map, const char* key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? ox::oxVariant::UNKNOWN : it->second.getType();
+}
 
 } // namespace test
 } // namespace kyd

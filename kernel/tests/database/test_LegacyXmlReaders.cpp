@@ -14,13 +14,6 @@
 namespace kyd {
 namespace {
 
-// The type of the value under key; UNKNOWN when there is none.
-ox::oxVariant::Type typeOf(const ox::oxVariantMapImpl& map, const char* key)
-{
-    const auto it = map.find(key);
-    return it == map.end() ? ox::oxVariant::UNKNOWN : it->second.getType();
-}
-
 // The element readers reached as the document reader reaches them.
 class LegacyReaders : public oxDMDatabase {
 public:
@@ -83,7 +76,7 @@ TEST(LegacyXmlReaders, ReadersStopOnTheirEndTagAndSkipUnknownElements)
     // A component inside an unknown element is not one.
     EXPECT_FALSE(components[9].used);
     ASSERT_TRUE(components[2].used);
-    EXPECT_EQ(typeOf(components[2].details->metadata->get(), "k"), ox::oxVariant::INTEGER);
+    EXPECT_EQ(test::typeOf(components[2].details->metadata->get(), "k"), ox::oxVariant::INTEGER);
     ASSERT_TRUE(xml.reader.readNextStartElement());
     EXPECT_EQ(xml.reader.name(), QLatin1String("after"));
 }
@@ -128,7 +121,7 @@ TEST(LegacyXmlReaders, DomComponentsReadLikeStreamedOnes)
     EXPECT_FALSE(first.unreachable);
     EXPECT_EQ(first.details->name, "3DTrelk default 13");
     // A repeated key gathers its values.
-    EXPECT_EQ(typeOf(first.details->metadata->get(), "m"), ox::oxVariant::STRINGLIST);
+    EXPECT_EQ(test::typeOf(first.details->metadata->get(), "m"), ox::oxVariant::STRINGLIST);
 
     element = element.nextSiblingElement();
     ASSERT_TRUE(LegacyReaders::readComponent(element, components, 10, maximum, ox::oxStreamVersion(2, 2)));

@@ -18,13 +18,6 @@
 namespace kyd {
 namespace {
 
-// The type of the value under key; UNKNOWN when there is none.
-ox::oxVariant::Type typeOf(const ox::oxVariantMapImpl& map, const char* key)
-{
-    const auto it = map.find(key);
-    return it == map.end() ? ox::oxVariant::UNKNOWN : it->second.getType();
-}
-
 // A legacy model-database section as old documents hold it: Qt's compressed
 // form is the 4 bytes (the big-endian length) followed by a zlib stream.
 QByteArray section(const QString& xml)
@@ -80,8 +73,8 @@ TEST(LegacyDMDatabase, IdsAreShiftedAndTheTreeKept)
     EXPECT_EQ(componentName(read, 12), "3DTrelk default 12");
     const ox::oxVariantMapImpl& metadata = read.components[11].details->metadata->get();
     ASSERT_EQ(metadata.size(), 2u);
-    EXPECT_EQ(typeOf(metadata, "material"), ox::oxVariant::STRING);
-    EXPECT_EQ(typeOf(metadata, "mass"), ox::oxVariant::REAL);
+    EXPECT_EQ(test::typeOf(metadata, "material"), ox::oxVariant::STRING);
+    EXPECT_EQ(test::typeOf(metadata, "mass"), ox::oxVariant::REAL);
     EXPECT_FALSE(read.components[12].details->metadata);
 
     EXPECT_EQ(read.instances[23].componentId, oxDMComponentId(11));

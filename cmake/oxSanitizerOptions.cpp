@@ -20,4 +20,12 @@ __attribute__((visibility("default"), used)) const char* __tsan_default_options(
 {
   return "halt_on_error=1:second_deadlock_stack=1";
 }
+
+// OpenCASCADE meshes faces on TBB's worker threads, and the system's TBB is
+// not built with ThreadSanitizer: its own hand-offs between workers and the
+// freeing of its tables at exit look like races.
+__attribute__((visibility("default"), used)) const char* __tsan_default_suppressions()
+{
+  return "called_from_lib:libtbb.so.12\nrace:libtbb.so.12\n";
+}
 }

@@ -6,6 +6,7 @@
 #include "webclient/http/oxHttp.h"
 #include "webclient/testsupport/oxTestHttpServer.h"
 
+#include "system/oxRegExp.h"
 #include "system/testsupport/oxTestLogCapture.h"
 #include "system/testsupport/oxTestTempDir.h"
 
@@ -19,7 +20,6 @@
 #include <functional>
 #include <ctime>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -154,11 +154,10 @@ TEST_F(ReportUpload, SignedTokenThenMediaUpload)
     std::tm utc{};
     gmtime_r(&now, &utc);
     std::strftime(date, sizeof date, "%Y%m%d", &utc);
-    EXPECT_TRUE(std::regex_match(upload.target,
-                                 std::regex(std::string("/upload/storage/v1/b/crashreport/o\\?uploadType=media&"
-                                                        "ifGenerationMatch=0&name=3-") +
-                                            date + "-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
-        << upload.target;
+    ox::oxRegExp uploadTarget(std::string("/upload/storage/v1/b/crashreport/o\\?uploadType=media&"
+                                          "ifGenerationMatch=0&name=3-") +
+                              date + "-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+    EXPECT_TRUE(uploadTarget.matchWhole(upload.target)) << upload.target;
     EXPECT_EQ(upload.headers.getValue("authorization").toString(), "Bearer " + kAccessToken);
     EXPECT_EQ(upload.headers.getValue("content-type").toString(), "application/json");
     EXPECT_EQ(upload.body, report);

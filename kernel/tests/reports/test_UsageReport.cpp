@@ -1,12 +1,13 @@
 #include "kernel/reports/ActivityReport.h"
 
 #include "json/Json2Variant.h"
+#include "system/oxRegExp.h"
 #include "webclient/jwt/oxJwt.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <vector>
 
 namespace kyd::test {
 namespace usagereport {
@@ -26,13 +27,12 @@ TEST(UsageReport, NewReportHasExactlyTheFactsInKeyOrder)
     const int64_t before = ox::jwt::NowSec();
     const ActivityReport report;
     const std::string json = report.toJson();
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(json, match,
-                                 std::regex("\\{\"duration\":0,\"hwinfo\":\"\",\"installerName\":\"\","
-                                            "\"launched\":false,\"renderer\":\"\",\"sessions\":\\[\\],\"store\":\"\","
-                                            "\"timestamp\":([0-9]+),\"uuid\":0,\"version\":\"\"\\}")))
-        << json;
-    const int64_t timestamp = std::stoll(match[1].str());
+    ox::oxRegExp facts("\\{\"duration\":0,\"hwinfo\":\"\",\"installerName\":\"\","
+                       "\"launched\":false,\"renderer\":\"\",\"sessions\":\\[\\],\"store\":\"\","
+                       "\"timestamp\":([0-9]+),\"uuid\":0,\"version\":\"\"\\}");
+    std::vector<std::string> match;
+    ASSERT_TRUE(facts.matchWhole(json, &match)) << json;
+    const int64_t timestamp = std::stoll(match[1]);
     EXPECT_GE(timestamp, before);
     EXPECT_LE(timestamp, ox::jwt::NowSec());
 }

@@ -77,7 +77,7 @@ void ColorDialog::initializeBasicColors()
     const QList<QPushButton*> buttons = findChildren<QPushButton*>(QRegularExpression(QStringLiteral("colorButton_*")));
     for (int i = 0; i < int(kBasicColors.size()) && i < buttons.size(); ++i) {
         QPushButton* button = buttons[i];
-        const QColor color(QLatin1String(kBasicColors[size_t(i)]));
+        const QColor color = QColor(QString::fromLatin1(kBasicColors[size_t(i)]));
         QString name = color.name();
         name.insert(1, QStringLiteral("%1").arg(color.alpha(), 2, 16, QLatin1Char('0')));
         button->setProperty("color", name);

@@ -1,11 +1,26 @@
 #include "kernel/renderer/oxDMRenderer.h"
 
+#include "kernel/selection/KydGetCenterVisitor.h"
+
+#include "rendering/engine/oxOpenGLEngine.h"
+#include "rendering/lighting/oxEnvironmentMapLoader.h"
+#include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/lights/oxLight.h"
+#include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/math/oxGenericTransformation.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
+#include "system/oxLog.h"
 
+#include "platform/wm4/Wm4Box3.h"
 #include "platform/wm4/Wm4ColorRGB.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+
+#include <limits>
 
 namespace kyd {
 
@@ -46,17 +61,83 @@ oxDMRenderer::oxDMRenderer(oxDMIApplication* application)
 
 oxDMRenderer::~oxDMRenderer()
 {
-    setEngine(nullptr, NoEngine);
+    releaseEngine();
+}
+
+void oxDMRenderer::releaseEngine()
+{
+    if (mEngine) {
+        mEngine->removeController(&mAnalyzer);
+        if (mOwnedEngine) {
+            mEngine->setScene(nullptr);
+            if (ox::oxCameraNode* camera = mEngine->getCameraNode())
+                camera->removeAllChildren();
+        }
+    }
+    mEngine = nullptr;
+    mEngineType = NoEngine;
+    mDefaultLights = nullptr;
+    mOwnedEngine.reset();
 }
 
 void oxDMRenderer::setEngine(ox::oxEngineInterface* engine, Engine type)
 {
-    if (mEngine)
-        mEngine->removeController(&mAnalyzer);
+    releaseEngine();
     mEngine = engine;
     mEngineType = engine ? type : NoEngine;
     if (mEngine)
         mEngine->installController(&mAnalyzer);
+}
+
+bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication*)
+{
+    // Matched exactly: a setting written by hand in another case names no
+    // engine this build knows, and a half-made renderer would be worse than none.
+    const QString engineName = settings.value(QStringLiteral("engine")).toString();
+    if (engineName != QLatin1String("deferred"))
+        return false;
+
+    releaseEngine();
+    auto engine = std::make_unique<ox::oxOpenGLEngine>(false);
+    engine->setNbDrawAfterLastChange(2);
+    engine->setComputeFrameOnlyIfPreviousWasConsumed(true);
+    QElapsedTimer timer;
+    timer.start();
+    const std::string catalogue =
+        ox::oxEnvironmentMapLoader::ResolveDirectory("resources/XML") + "/oxDMShaders.xml";
+    // Without its catalogue the engine draws nothing, but the kernel still
+    // runs: the models load and the views answer.
+    if (QFileInfo::exists(QString::fromStdString(catalogue)))
+        engine->setAndParseShaderXML(catalogue, ":/");
+    else if (ox::oxLog::msInstance)
+        ox::oxLogObject(ox::oxLogType::CRITICAL, "", ox::oxLog::msInstance, nullptr)
+            << "Missing shader catalogue " << catalogue;
+    if (ox::oxLog::msInstance)
+        ox::oxLogObject(ox::oxLogType::INFO, "", ox::oxLog::msInstance, nullptr)
+            << "Time to set shaders " << timer.elapsed();
+    mOwnedEngine = std::move(engine);
+    mEngine = mOwnedEngine.get();
+    mEngineType = DeferredEngine;
+    mEngine->installController(&mAnalyzer);
+
+    setFXAAEnabled(settings.value(QStringLiteral("engine/useFXAA"), false).toBool());
+    setEdgeHiglightEnabled(settings.value(QStringLiteral("engine/useOutline"), false).toBool());
+    mBackgroundColor = ParseBackgroundColor(settings.value(QStringLiteral("engine/backgroundColor")).toString());
+    setBackgroundEnabled(true);
+
+    mEngine->setScene(mScene.get());
+    mEngine->computeScene();
+    return true;
+}
+
+void oxDMRenderer::finalizeRenderer()
+{
+    if (mEngine)
+        mEngine->removeController(&mAnalyzer);
+    for (ox::oxNode* node : {mAssemblies, mCutPlanes, mClipFaces, mMeasurements, mSelection, mText, mVectorial,
+                             mPivot, mLineHelper, mFeatures})
+        node->removeAllChildren();
+    mClipFaces->setDirty(9, true, false);
 }
 
 const ox::oxGenericTransformation<float>& oxDMRenderer::getRootTransform() const
@@ -74,6 +155,88 @@ void oxDMRenderer::setRootTransform(const ox::oxGenericTransformation<float>& tr
 void oxDMRenderer::addAssembly(ox::oxSpatial* node)
 {
     mAssemblies->attachChild(node);
+}
+
+void oxDMRenderer::clearModels()
+{
+    if (!mEngine || !mEngine->getScene() || mEngine->getScene()->getNbChildren() == 0)
+        return;
+    ox::oxSpatial* first = mEngine->getScene()->getChild(0);
+    if (!first || !first->IsDerived(ox::oxNode::TYPE))
+        return;
+    auto* models = static_cast<ox::oxNode*>(first);
+    for (int i = models->getNbChildren() - 1; i >= 0; --i)
+        models->removeChildAt(i);
+}
+
+void oxDMRenderer::setModelsNodeEnabled(bool enabled)
+{
+    for (ox::oxNode* node : {mAssemblies, mClipFaces}) {
+        node->setCullingMode(enabled ? ox::oxSpatial::CULLING_BY_BOUND : ox::oxSpatial::CULLING_HIDDEN);
+        node->setDirty(4, false, false);
+    }
+}
+
+Wm4::Vector3<float> oxDMRenderer::getVisibleCenter() const
+{
+    KydGetCenterVisitor functor;
+    ox::oxSceneGraphVisitor(functor).apply(mAssemblies);
+    if (functor.getCount() == 0)
+        return mAssemblies->getWorldBound().getCenter();
+    return functor.getSum() / float(functor.getCount());
+}
+
+void oxDMRenderer::clearVisibleSets()
+{
+    if (mEngine)
+        mEngine->clearAllVisibleSetProducers(false);
+}
+
+void oxDMRenderer::restoreDefaultConfiguration()
+{
+    if (mEngine)
+        mEngine->setRenderingMode("standard");
+}
+
+void oxDMRenderer::updateDefaultLights(const Wm4::Box3<float>&)
+{
+    ox::oxScene* scene = mEngine ? mEngine->getScene() : nullptr;
+    if (!scene)
+        return;
+    if (!mDefaultLights) {
+        ox::oxCameraNode* camera = mEngine->getCameraNode();
+        if (!camera)
+            return;
+        // Under the camera, so that the model is lit from the viewer's side
+        // however it is turned.
+        mDefaultLights = new ox::oxNode;
+        camera->attachChild(mDefaultLights);
+        struct Placement {
+            Wm4::Vector3<float> position;
+            Wm4::Vector3<float> direction;
+        };
+        const Placement placements[] = {
+            {{3274.0f, 210.0f, -4433.0f}, {-0.588f, -0.537f, 0.604f}},
+            {{2725.0f, 210.0f, 1746.0f}, {-0.939f, -0.0f, -0.342f}},
+            {{-4788.0f, 210.0f, 1746.0f}, {0.614f, -0.078f, -0.786f}},
+        };
+        for (const Placement& placement : placements) {
+            auto* light = new ox::oxLight(ox::oxLight::LT_DIRECTIONAL);
+            light->setAmbient(Wm4::ColorRGB(0.0f, 0.0f, 0.0f));
+            light->setDiffuse(Wm4::ColorRGB(1.0f, 1.0f, 1.0f));
+            light->setSpecular(Wm4::ColorRGB(1.0f, 1.0f, 1.0f));
+            light->setExponent(0.01f);
+            light->setHotSpot(std::numeric_limits<float>::max());
+            light->setFalloff(std::numeric_limits<float>::max());
+            light->setPosition(placement.position);
+            light->setDirection(placement.direction);
+            mDefaultLights->attachChild(new ox::oxLightNode(light));
+        }
+    }
+    const float scale = 200.0f * scene->getWorldBound().getRadius();
+    if (scale != 0.0f)
+        mDefaultLights->editLocalTransform(true).SetUniformScale(scale);
+    mDefaultLights->UpdateGS(true);
 }
 
 } // namespace kyd

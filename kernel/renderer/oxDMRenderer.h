@@ -13,7 +13,19 @@
 #include <cstdint>
 #include <memory>
 
+class QBrush;
+class QSettings;
+class QString;
+
+namespace Wm4 {
+template <class Real>
+class Box3;
+template <class Real>
+class Vector3;
+} // namespace Wm4
+
 namespace ox {
+class ox3DView;
 class oxEngineInterface;
 class oxNode;
 class oxScene;
@@ -25,6 +37,7 @@ class oxGenericTransformation;
 namespace kyd {
 
 class oxDMIApplication;
+class RendererMetaData;
 
 // The kernel's renderer: owns the scene the engine draws, a fixed tree of
 // named groups under which the kernel hangs the models, the cut planes, the
@@ -41,6 +54,14 @@ public:
     explicit oxDMRenderer(oxDMIApplication* application);
     ~oxDMRenderer() override;
 
+    // Makes the engine the "engine" setting names, binds the scene and
+    // applies the view settings. False, making nothing, for any name but
+    // "deferred": the names are matched exactly.
+    [[nodiscard]] bool initializeRenderer(QSettings& settings, oxDMIApplication* application);
+    // Drops the engine's hold on the kernel's controllers and empties the
+    // scene groups, so that nothing of the models outlives the application.
+    void finalizeRenderer();
+
     ox::oxEngineInterface* getEngine() const { return mEngine; }
     Engine getEngineType() const { return mEngineType; }
     // Takes an engine made by the caller (not owned; it must outlive the
@@ -48,15 +69,33 @@ public:
     // controller; null removes it.
     void setEngine(ox::oxEngineInterface* engine, Engine type);
     VisibleSpace getVisibleSpace() const { return mVisibleSpace; }
-    // Emits visibleSpaceChanged only on a change.
+    // Emits visibleSpaceChanged only on a change; the hidden and ghost
+    // spaces paint a gradient behind the picture so that they are never
+    // taken for the normal view.
     void setVisibleSpace(VisibleSpace space);
+    void updateVisibleSpaceBackground();
+
+    // Whether a node is drawn as a ghost. A selected node never is: it is
+    // drawn highlighted. md may be null (no render state).
+    static bool IsObjectGhosted(const RendererMetaData* md, VisibleSpace space, bool ignoreXRay);
+    // As above, for a node that is visible or not: in the normal space only
+    // shown nodes become ghosts, in the hidden space only hidden ones, and
+    // the ghost space draws its nodes solid.
+    static bool IsObjectGhosted(bool visible, const RendererMetaData* md, VisibleSpace space, bool ignoreXRay);
+    static bool IsObjectDisplayed(bool ignoreVisibleSpace, bool visible, const RendererMetaData* md,
+                                  VisibleSpace space);
+    // solid: drawn in the opaque layer rather than as a ghost.
+    static void IsObjectDisplayed(bool ignoreVisibleSpace, bool visible, const RendererMetaData* md,
+                                  VisibleSpace space, bool& displayed, bool& solid);
 
     SingleLODPolicy* getLODPolicy() const { return mLodPolicy.get(); }
     // -1 stands for level 0.
     void setSimplificationView(int level);
     bool isXRayEnabled() const { return mAnalyzer.isXRayEnabled(); }
     void setXRayEnabled(bool enabled);
-    // Clears the x-ray mark of every node of the models.
+    // Clear one flag of every node of the models.
+    void resetGhosted();
+    void resetSelected();
     void resetXRay();
 
     ox::oxScene* getScene() const { return mScene.get(); }
@@ -78,14 +117,34 @@ public:
     // The models and the cut planes, each only where it differs.
     void setRootTransform(const ox::oxGenericTransformation<float>& transform);
     void addAssembly(ox::oxSpatial* node);
+    // Releases every model; nothing before an engine exists.
+    void clearModels();
+    // Culls the models and their capping faces as a whole.
+    void setModelsNodeEnabled(bool enabled);
+    // The mean centre of the drawn geometries of the models, or the centre
+    // of the models' bound when none is drawn.
+    Wm4::Vector3<float> getVisibleCenter() const;
+    void clearVisibleSets();
+    // Three directional lights that follow the camera, scaled to the scene
+    // so that they stay outside it. The box is not used.
+    void updateDefaultLights(const Wm4::Box3<float>& box);
+    void restoreDefaultConfiguration();
 
     kydSceneGraphAnalyzer& getSceneGraphAnalyzer() { return mAnalyzer; }
     const kydSceneGraphAnalyzer& getSceneGraphAnalyzer() const { return mAnalyzer; }
 
     // Run-time settings of the view; the passes read the switches when they
     // draw, so a change shows at the next frame.
+    // Shown at once only in the normal space; the other spaces keep their
+    // gradient and show the colour when the view returns.
     void setBackgroundColor(const Wm4::ColorRGBA& color);
-    const Wm4::ColorRGBA& getBackgroundColor() const { return mBackgroundColor; }
+    // Opaque white while the background is disabled.
+    Wm4::ColorRGBA getBackgroundColor() const;
+    void setBackgroundEnabled(bool enabled);
+    // useColour: the view paints the background colour again (a translucent
+    // colour over its own brush); otherwise the brush shows through a
+    // transparent engine background.
+    void setBackgroundBrush(const QBrush& brush, bool useColour);
     void setFXAAEnabled(bool enabled) { mFXAAEnabled = enabled; }
     bool isFXAAEnabled() const { return mFXAAEnabled; }
     void setEdgeHiglightEnabled(bool enabled) { mEdgeHighlightEnabled = enabled; }
@@ -99,12 +158,27 @@ public:
     bool hasGPUBudget() const { return mHasGPUBudget; }
     uint64_t getGPUBudget() const { return mGPUBudget; }
 
+    static const Wm4::ColorRGBA& DisabledBackgroundColor();
+    // "#AARRGGBB": pairs of hexadecimal digits from the second character on,
+    // a character that is no digit counting 0; a shorter text gives zero
+    // bytes where it ends, a longer one is read as far as eight digits.
+    static Wm4::ColorRGBA ParseBackgroundColor(const QString& text);
+
 signals:
     void visibleSpaceChanged();
 
 private:
-    [[maybe_unused]] oxDMIApplication* mApplication;
+    ox::ox3DView* getView() const;
+    // Gives the colour to the engine's clear and, when it draws with OpenGL,
+    // to the pass context the passes clear with.
+    void applyClearColor(const Wm4::ColorRGBA& color);
+    void releaseEngine();
+
+    oxDMIApplication* mApplication;
     ox::oxEngineInterface* mEngine = nullptr;
+    // Set when initializeRenderer made the engine.
+    std::unique_ptr<ox::oxEngineInterface> mOwnedEngine;
+    ox::oxNode* mDefaultLights = nullptr;
     Engine mEngineType = NoEngine;
     // Held by the scene tree, which the scene owns.
     ox::oxNode* mAssemblies = nullptr;
@@ -124,7 +198,8 @@ private:
     // Shared with the analyser, which only reads it.
     std::unique_ptr<SingleLODPolicy> mLodPolicy;
     kydSceneGraphAnalyzer mAnalyzer;
-    Wm4::ColorRGBA mBackgroundColor{0.75294f, 0.75294f, 0.75294f, 1.0f};
+    Wm4::ColorRGBA mBackgroundColor{218.0f / 255.0f, 218.0f / 255.0f, 218.0f / 255.0f, 1.0f};
+    bool mBackgroundEnabled = true;
     uint64_t mGPUBudget = 0;
     bool mHasGPUBudget = false;
     bool mFXAAEnabled = true;

@@ -1,0 +1,206 @@
+#include "../application/kydTestApplication.h"
+
+#include "kernel/renderer/RendererMetaData.h"
+#include "kernel/renderer/oxDMRenderer.h"
+
+#include "glview/view/ox3DView.h"
+#include "rendering/engine/oxOpenGLEngine.h"
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/camera/oxCameraNode.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/testsupport/oxTestEngine.h"
+
+#include "platform/wm4/Wm4Box3.h"
+
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kyd {
+namespace {
+
+using test::TestApplication;
+
+void expectColor(const Wm4::ColorRGBA& actual, const Wm4::ColorRGBA& expected, const char* what)
+{
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-6f) << what << ", channel " << i;
+}
+
+// A renderer over a test engine shown in a real view, without OpenGL.
+class RendererView : public ::testing::Test {
+protected:
+    RendererView()
+    {
+        mCamera = new ox::oxCamera;
+        mCameraNode = new ox::oxCameraNode(mCamera.get());
+        mEngine.setCameraNode(mCameraNode.get());
+        renderer().setEngine(&mEngine, oxDMRenderer::DeferredEngine);
+        mView.resize(200, 160);
+        mView.setEngine(&mEngine);
+        mEngine.resizeContext(Wm4::Vector2<int>(200, 160));
+    }
+    ~RendererView() override
+    {
+        mView.setEngine(nullptr);
+        renderer().setEngine(nullptr, oxDMRenderer::NoEngine);
+    }
+
+    oxDMRenderer& renderer() { return mApplication.renderer(); }
+
+    TestApplication mApplication;
+    ox::oxPointer<ox::oxCamera> mCamera;
+    ox::oxPointer<ox::oxCameraNode> mCameraNode;
+    ox::test::oxTestEngine mEngine;
+    ox::ox3DView mView;
+};
+
+TEST_F(RendererView, OtherSpacesPaintAGradientBehindATransparentEngine)
+{
+    const Wm4::ColorRGBA colour(0.2f, 0.4f, 0.6f, 1.0f);
+    renderer().setBackgroundColor(colour);
+    int changes = 0;
+    QObject::connect(&renderer(), &oxDMRenderer::visibleSpaceChanged, [&changes] { ++changes; });
+
+    renderer().setVisibleSpace(oxDMRenderer::NormalSpace);
+    EXPECT_EQ(changes, 0) << "no change, no signal";
+
+    renderer().setVisibleSpace(oxDMRenderer::HiddenSpace);
+    EXPECT_EQ(changes, 1);
+    expectColor(mEngine.getBackgroundColor(), Wm4::ColorRGBA(0, 0, 0, 0), "hidden space clear");
+    EXPECT_TRUE(mView.isBackgroundBrushEnabled());
+    renderer().setVisibleSpace(oxDMRenderer::GhostSpace);
+    EXPECT_EQ(changes, 2);
+    expectColor(mEngine.getBackgroundColor(), Wm4::ColorRGBA(0, 0, 0, 0), "ghost space clear");
+
+    // A colour chosen meanwhile only shows when the normal space returns.
+    const Wm4::ColorRGBA later(0.1f, 0.9f, 0.3f, 1.0f);
+    renderer().setBackgroundColor(later);
+    expectColor(mEngine.getBackgroundColor(), Wm4::ColorRGBA(0, 0, 0, 0), "still the gradient");
+    renderer().setVisibleSpace(oxDMRenderer::NormalSpace);
+    EXPECT_EQ(changes, 3);
+    expectColor(mEngine.getBackgroundColor(), later, "normal space clear");
+    EXPECT_FALSE(mView.isBackgroundBrushEnabled()) << "an opaque colour hides the view's brush";
+}
+
+TEST_F(RendererView, DisabledBackgroundReadsWhiteAndKeepsTheColour)
+{
+    const Wm4::ColorRGBA colour(0.2f, 0.4f, 0.6f, 0.5f);
+    renderer().setBackgroundColor(colour);
+    EXPECT_TRUE(mView.isBackgroundBrushEnabled()) << "a translucent colour lets the brush show";
+    renderer().setBackgroundEnabled(false);
+    expectColor(renderer().getBackgroundColor(), oxDMRenderer::DisabledBackgroundColor(), "disabled");
+    expectColor(mEngine.getBackgroundColor(), Wm4::ColorRGBA(1, 1, 1, 1), "engine while disabled");
+    renderer().setBackgroundEnabled(true);
+    expectColor(renderer().getBackgroundColor(), colour, "enabled again");
+}
+
+TEST_F(RendererView, SwitchingXRayOffClearsEveryXRayFlag)
+{
+    auto* model = new ox::oxNode;
+    auto* part = new ox::oxNode;
+    model->attachChild(part);
+    auto* modelMd = new RendererMetaData;
+    auto* partMd = new RendererMetaData;
+    modelMd->setXRay(true);
+    partMd->setXRay(true);
+    partMd->setGhosted(true);
+    model->setMetadata(modelMd);
+    part->setMetadata(partMd);
+    renderer().addAssembly(model);
+
+    renderer().setXRayEnabled(true);
+    EXPECT_TRUE(renderer().isXRayEnabled());
+    EXPECT_TRUE(partMd->isXRay()) << "switching on changes no node";
+    renderer().setXRayEnabled(false);
+    EXPECT_FALSE(modelMd->isXRay());
+    EXPECT_FALSE(partMd->isXRay());
+    EXPECT_TRUE(partMd->isGhosted()) << "only the x-ray flag is cleared";
+
+    partMd->setSelected(true);
+    renderer().resetSelected();
+    renderer().resetGhosted();
+    EXPECT_EQ(partMd->getFlags(), 0);
+}
+
+TEST_F(RendererView, DefaultLightsFollowTheCameraOnce)
+{
+    renderer().updateDefaultLights(Wm4::Box3<float>());
+    EXPECT_EQ(mCameraNode->getNbChildren(), 0) << "no lights before the engine has a scene";
+
+    mEngine.setScene(renderer().getScene());
+    renderer().updateDefaultLights(Wm4::Box3<float>());
+    renderer().updateDefaultLights(Wm4::Box3<float>());
+    ASSERT_EQ(mCameraNode->getNbChildren(), 1) << "made once";
+    auto* lights = ox::oxStaticCast<ox::oxNode>(mCameraNode->getChild(0));
+    ASSERT_NE(lights, nullptr);
+    EXPECT_EQ(lights->getNbChildren(), 3);
+    mEngine.setScene(nullptr);
+}
+
+TEST_F(RendererView, VisibleCentreSkipsHiddenModels)
+{
+    EXPECT_EQ(renderer().getVisibleCenter(), renderer().getModelRoot()->getWorldBound().getCenter())
+        << "no geometry: the models' centre";
+}
+
+TEST(RendererLifeCycle, EngineNameAndBackgroundSetting)
+{
+    TestApplication application;
+    QTemporaryDir folder;
+    struct Row {
+        const char* name;
+        const char* engine;
+        const char* background;
+        bool initialised;
+        Wm4::ColorRGBA colour;
+    };
+    const Row rows[] = {
+        {"deferred, translucent red", "deferred", "#80FF0000", true, {1.0f, 0.0f, 0.0f, 128.0f / 255.0f}},
+        {"other case", "Deferred", "#80FF0000", false, {}},
+        {"missing engine", nullptr, "#80FF0000", false, {}},
+        {"no colour", "deferred", nullptr, true, {0, 0, 0, 0}},
+        {"empty colour", "deferred", "", true, {0, 0, 0, 0}},
+        {"sign only", "deferred", "#", true, {0, 0, 0, 0}},
+        {"non-hex digits count 0", "deferred", "#FFzz10G1", true, {0.0f, 16.0f / 255.0f, 1.0f / 255.0f, 1.0f}},
+        {"short value", "deferred", "#FF12", true, {18.0f / 255.0f, 0, 0, 1.0f}},
+        {"over nine characters", "deferred", "#FF0000FF12", true, {0, 0, 1.0f, 1.0f}},
+    };
+    for (const Row& row : rows) {
+        QSettings settings(folder.filePath(QStringLiteral("viewer.ini")), QSettings::IniFormat);
+        settings.clear();
+        if (row.engine)
+            settings.setValue(QStringLiteral("engine"), row.engine);
+        if (row.background)
+            settings.setValue(QStringLiteral("engine/backgroundColor"), row.background);
+        oxDMRenderer renderer(&application);
+        const bool initialised = renderer.initializeRenderer(settings, &application);
+        EXPECT_EQ(initialised, row.initialised) << "case " << row.name;
+        if (!initialised) {
+            EXPECT_EQ(renderer.getEngine(), nullptr) << "case " << row.name;
+            EXPECT_EQ(renderer.getEngineType(), oxDMRenderer::NoEngine) << "case " << row.name;
+            continue;
+        }
+        EXPECT_EQ(renderer.getEngineType(), oxDMRenderer::DeferredEngine) << "case " << row.name;
+        ASSERT_NE(renderer.getEngine(), nullptr) << "case " << row.name;
+        EXPECT_EQ(renderer.getEngine()->getScene(), renderer.getScene()) << "case " << row.name;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(renderer.getBackgroundColor()[i], row.colour[i], 1e-6f) << "case " << row.name << " " << i;
+        auto* engine = dynamic_cast<ox::oxOpenGLEngine*>(renderer.getEngine());
+        ASSERT_NE(engine, nullptr);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(engine->getOpenGLContext()->getClearColor()[i], row.colour[i], 1e-6f)
+                << "case " << row.name << ": the passes clear with it";
+        renderer.addAssembly(new ox::oxNode);
+        renderer.getMeasurementsRoot()->attachChild(new ox::oxNode);
+        renderer.finalizeRenderer();
+        EXPECT_EQ(renderer.getModelRoot()->getNbChildren(), 0) << "case " << row.name;
+        EXPECT_EQ(renderer.getMeasurementsRoot()->getNbChildren(), 0) << "case " << row.name;
+    }
+}
+
+} // namespace
+} // namespace kyd

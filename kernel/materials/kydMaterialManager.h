@@ -4,14 +4,20 @@
 
 #include "scenegraph/core/oxPointer.h"
 
+#include "platform/wm4/Wm4ColorRGB.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ox {
+class oxGenericRenderingContext;
+class oxGPUTextureBuffer;
 class oxMaterialState;
-}
+} // namespace ox
 
 namespace kyd {
 
@@ -40,6 +46,50 @@ private:
     oxDMIApplication* mApplication;
     ox::oxPointer<ox::oxMaterialState> mDefaultMaterial;
     [[maybe_unused]] bool mNoGpuTable;
+
+    // The GPU material table, the highlight material and the selection pulse
+    // (kydMaterialManagerGpu.cpp).
+public:
+    // Two RGBA texels per material: diffuse and self-illumination, then
+    // specular (times its level) and shininess. Slot 0 is never written: the
+    // shaders draw ids up to 0 with the highlight, so a material there
+    // would glow. Null before the first frame and with the software engine.
+    const ox::oxGPUTextureBuffer* getGPUTextureBuffer() const { return mGpuTable.get(); }
+    // Slots of the table; 0 before it exists.
+    unsigned int getMaxGPUMaterial() const { return mGpuCapacity; }
+    int getPixelsPerMaterial() const { return 2; }
+    // Only once the table exists.
+    int getMaterialsPerRow() const;
+    // Selected geometry is drawn with it; its colours follow the pulse.
+    ox::oxMaterialState* getHighlightMaterial() const;
+    float getPulse() const { return mPulse; }
+    bool getPulseEnabled() const { return mPulseEnabled; }
+    // Off freezes the highlight half-way (screenshots must not catch it mid-pulse).
+    void setPulseEnabled(bool enabled);
+    // Once per frame: makes the table, uploads it after a change, advances
+    // the pulse and keeps the view redrawing while something is selected,
+    // unless the computer saves its battery.
+    void updateController(ox::oxGenericRenderingContext* context);
+    void clearController() {}
+    // Writes the slot of id; ids 0 and from getMaxGPUMaterial() on are ignored.
+    void setGPUMaterial(uint32_t id, const ox::oxMaterialState* state);
+    void markGPUTableDirty() { mGpuTableDirty = true; }
+    static const Wm4::ColorRGB& HighlightColor();
+
+private:
+    struct GpuTableDeleter {
+        void operator()(ox::oxGPUTextureBuffer* table) const;
+    };
+    void createMaterialTexture();
+
+    std::unique_ptr<ox::oxGPUTextureBuffer, GpuTableDeleter> mGpuTable;
+    uint32_t mGpuCapacity = 0;
+    bool mGpuTableDirty = false;
+    int32_t mPulsePhase = 0;
+    float mPulse = 0.0f;
+    bool mPulseEnabled = true;
+    // Made on first use, so that this header needs no material definition.
+    mutable ox::oxPointer<ox::oxMaterialState> mHighlightMaterial;
 };
 
 } // namespace kyd

@@ -1,5 +1,7 @@
 #include "kernel/renderer/oxDMRenderer.h"
 
+#include "kernel/application/kydGUIInterface.h"
+#include "kernel/application/oxDMIApplication.h"
 #include "kernel/selection/KydGetCenterVisitor.h"
 
 #include "rendering/engine/oxOpenGLEngine.h"
@@ -37,7 +39,8 @@ ox::oxNode* attachGroup(ox::oxNode* parent, const char* name)
 } // namespace
 
 oxDMRenderer::oxDMRenderer(oxDMIApplication* application)
-    : mApplication(application), mLodPolicy(std::make_unique<SingleLODPolicy>()), mAnalyzer(application)
+    : mApplication(application), mPowerReader(std::make_unique<ox::oxPowerStatusReader>(1000)),
+      mLodPolicy(std::make_unique<SingleLODPolicy>()), mAnalyzer(application)
 {
     mAnalyzer.setLODPolicy(mLodPolicy.get());
     mScene = new ox::oxScene;
@@ -68,6 +71,7 @@ void oxDMRenderer::releaseEngine()
 {
     if (mEngine) {
         mEngine->removeController(&mAnalyzer);
+        mEngine->removeController(this);
         if (mOwnedEngine) {
             mEngine->setScene(nullptr);
             if (ox::oxCameraNode* camera = mEngine->getCameraNode())
@@ -119,6 +123,7 @@ bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication*)
     mEngine = mOwnedEngine.get();
     mEngineType = DeferredEngine;
     mEngine->installController(&mAnalyzer);
+    mEngine->installController(this);
 
     setFXAAEnabled(settings.value(QStringLiteral("engine/useFXAA"), false).toBool());
     setEdgeHiglightEnabled(settings.value(QStringLiteral("engine/useOutline"), false).toBool());
@@ -138,6 +143,41 @@ void oxDMRenderer::finalizeRenderer()
                              mPivot, mLineHelper, mFeatures})
         node->removeAllChildren();
     mClipFaces->setDirty(9, true, false);
+}
+
+void oxDMRenderer::setPowerStatusSource(ox::oxPowerStatusReader::Source source)
+{
+    mPowerReader = std::make_unique<ox::oxPowerStatusReader>(1000, std::move(source));
+}
+
+bool oxDMRenderer::isPowerSavingOn()
+{
+    const ox::oxPowerStatus& status = mPowerReader->getPowerStatus();
+    if (status.mPowerSource == ox::oxPowerStatus::OnBattery)
+        return true;
+    // No battery reads as an unknown supply with an unknown charge (101):
+    // a desktop must not save power.
+    return status.mPowerSource == ox::oxPowerStatus::UnknownSource && status.mBatteryCharge < 66;
+}
+
+void oxDMRenderer::updateController(ox::oxGenericRenderingContext*)
+{
+    kydGUIInterface* gui = mApplication ? mApplication->getGUI() : nullptr;
+    if (!gui)
+        return;
+    // No resource controller streams data in this build.
+    gui->setDynamicLoadingState(false);
+    gui->setLeafIconVisible(isPowerSavingOn());
+}
+
+void oxDMRenderer::clearController()
+{
+    if (!mEngine)
+        return;
+    mEngine->clearAllVisibleSetProducers(true);
+    mAnalyzer.clearController();
+    if (ox::oxCameraNode* camera = mEngine->getCameraNode())
+        camera->setDirty(0, true, false);
 }
 
 const ox::oxGenericTransformation<float>& oxDMRenderer::getRootTransform() const

@@ -7,6 +7,8 @@
 
 #include "platform/wm4/Wm4ColorRGBA.h"
 #include "scenegraph/core/oxPointer.h"
+#include "scenegraph/engine/oxGenericControllerInterface.h"
+#include "system/oxPowerStatusReader.h"
 
 #include <QtCore/QObject>
 
@@ -42,7 +44,7 @@ class RendererMetaData;
 // The kernel's renderer: owns the scene the engine draws, a fixed tree of
 // named groups under which the kernel hangs the models, the cut planes, the
 // measurements, the selection and the helpers. GUI thread only.
-class KYD_KERNEL_API oxDMRenderer : public QObject {
+class KYD_KERNEL_API oxDMRenderer : public QObject, public ox::oxGenericControllerInterface {
     Q_OBJECT
 public:
     // 0 before an engine is made, 1 deferred OpenGL, 2 software.
@@ -158,6 +160,16 @@ public:
     bool hasGPUBudget() const { return mHasGPUBudget; }
     uint64_t getGPUBudget() const { return mGPUBudget; }
 
+    // Each frame: the power-saving icon. On battery, or on an unknown
+    // supply with less than two thirds of a charge, the view stops redrawing
+    // on its own.
+    void updateController(ox::oxGenericRenderingContext* context) override;
+    void clearController() override;
+    bool isPowerSavingOn();
+    // Replaces where the power status is read from (tests, platforms
+    // without a power supply interface).
+    void setPowerStatusSource(ox::oxPowerStatusReader::Source source);
+
     static const Wm4::ColorRGBA& DisabledBackgroundColor();
     // "#AARRGGBB": pairs of hexadecimal digits from the second character on,
     // a character that is no digit counting 0; a shorter text gives zero
@@ -179,6 +191,7 @@ private:
     // Set when initializeRenderer made the engine.
     std::unique_ptr<ox::oxEngineInterface> mOwnedEngine;
     ox::oxNode* mDefaultLights = nullptr;
+    std::unique_ptr<ox::oxPowerStatusReader> mPowerReader;
     Engine mEngineType = NoEngine;
     // Held by the scene tree, which the scene owns.
     ox::oxNode* mAssemblies = nullptr;

@@ -204,3 +204,37 @@ TEST(RendererLifeCycle, EngineNameAndBackgroundSetting)
 
 } // namespace
 } // namespace kyd
+
+namespace kyd {
+namespace {
+
+TEST(RendererPowerSaving, BatteryOrLowUnknownChargeOnly)
+{
+    struct Row {
+        const char* name;
+        int32_t source;
+        int32_t charge;
+        bool saving;
+    };
+    const Row rows[] = {
+        {"on battery, full", ox::oxPowerStatus::OnBattery, 100, true},
+        {"on mains, low", ox::oxPowerStatus::OnMains, 10, false},
+        {"unknown, low", ox::oxPowerStatus::UnknownSource, 65, true},
+        {"unknown, two thirds", ox::oxPowerStatus::UnknownSource, 66, false},
+        {"no battery at all", ox::oxPowerStatus::UnknownSource, ox::oxPowerStatus::kUnknownCharge, false},
+    };
+    test::TestApplication application;
+    oxDMRenderer renderer(&application);
+    for (const Row& row : rows) {
+        renderer.setPowerStatusSource([row] {
+            ox::oxPowerStatus status;
+            status.mPowerSource = row.source;
+            status.mBatteryCharge = row.charge;
+            return status;
+        });
+        EXPECT_EQ(renderer.isPowerSavingOn(), row.saving) << "case " << row.name;
+    }
+}
+
+} // namespace
+} // namespace kyd

@@ -1,0 +1,130 @@
+#include "../application/kydTestApplication.h"
+
+#include "kernel/materials/kydMaterialManager.h"
+
+#include "rendering/batching/oxGPUTextureBuffer.h"
+#include "rendering/testsupport/oxTestGLContext.h"
+#include "scenegraph/engine/oxGenericRenderingContext.h"
+#include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/testsupport/oxTestEngine.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kyd {
+namespace {
+
+using test::TestApplication;
+
+void expectColour(const Wm4::ColorRGB& actual, const Wm4::ColorRGB& expected, const char* what)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << ", channel " << i;
+}
+
+TEST(MaterialPulse, ARoundOf1024MillisecondsDrivesTheHighlight)
+{
+    TestApplication application;
+    kydMaterialManager manager(&application, true);
+    ox::oxGenericRenderingContext context;
+    context.mElapsedTime = 256;
+    const float expected[] = {0.95f, 0.90f, 0.95f, 1.0f};
+    for (float pulse : expected) {
+        manager.updateController(&context);
+        EXPECT_NEAR(manager.getPulse(), pulse, 1e-5f);
+        expectColour(manager.getHighlightMaterial()->getDiffuse(),
+                     kydMaterialManager::HighlightColor() * (0.5f * pulse + 0.5f), "diffuse");
+        expectColour(manager.getHighlightMaterial()->getEmissive(), Wm4::ColorRGB(0.5f, 0.5f, 0.5f) * pulse,
+                     "emissive");
+    }
+    EXPECT_EQ(manager.getGPUTextureBuffer(), nullptr) << "no table for the software engine";
+    EXPECT_EQ(manager.getMaxGPUMaterial(), 0u);
+
+    manager.setPulseEnabled(false);
+    EXPECT_FLOAT_EQ(manager.getPulse(), 0.975f);
+    manager.updateController(&context);
+    manager.updateController(&context);
+    EXPECT_FLOAT_EQ(manager.getPulse(), 0.975f) << "frozen while screenshots are taken";
+    expectColour(manager.getHighlightMaterial()->getDiffuse(), kydMaterialManager::HighlightColor() * 0.9875f,
+                 "frozen diffuse");
+}
+
+TEST(MaterialPulse, NoSelectionAsksForNoRedraw)
+{
+    TestApplication application;
+    kydMaterialManager manager(&application, true);
+    ox::test::oxTestEngine engine;
+    ox::oxPointer<ox::oxScene> scene = new ox::oxScene;
+    engine.setScene(scene.get());
+    ox::oxGenericRenderingContext context;
+    context.mEngine = &engine;
+    const uint32_t before = scene->getDirtinessFlags();
+    manager.updateController(&context);
+    EXPECT_EQ(scene->getDirtinessFlags() & 0x200u, before & 0x200u);
+    engine.setScene(nullptr);
+}
+
+class GLMaterialTable : public ox::test::oxTestGL {};
+
+TEST_F(GLMaterialTable, SlotsHoldShadingAndSlotZeroStaysFree)
+{
+    TestApplication application;
+    kydMaterialManager manager(&application, false);
+    EXPECT_EQ(manager.getGPUTextureBuffer(), nullptr) << "made on the first frame, with the context";
+    EXPECT_EQ(manager.getMaxGPUMaterial(), 0u);
+    ox::oxGenericRenderingContext context;
+    manager.updateController(&context);
+    ASSERT_NE(manager.getGPUTextureBuffer(), nullptr);
+    EXPECT_EQ(manager.getMaxGPUMaterial(), 32768u);
+    EXPECT_EQ(manager.getPixelsPerMaterial(), 2);
+    EXPECT_EQ(manager.getMaterialsPerRow(), 128);
+
+    struct Row {
+        const char* name;
+        Wm4::ColorRGB emissive;
+        float selfIllumination;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Row rows[] = {
+        {"white emissive", {1, 1, 1}, 0.99f},
+        {"grey emissive", {0.5f, 0.5f, 0.5f}, 0.495f},
+        {"black emissive", {0, 0, 0}, 0.0f},
+        {"negative emissive", {-1, 0, 0}, 0.0f},
+        {"NaN emissive", {nan, 0, 0}, 0.99f},
+    };
+    const auto* data = reinterpret_cast<const float*>(manager.getGPUTextureBuffer()->getData());
+    uint32_t id = 1;
+    for (const Row& row : rows) {
+        ox::oxPointer<ox::oxMaterialState> material = new ox::oxMaterialState;
+        material->setDiffuse(Wm4::ColorRGB(0.1f, 0.2f, 0.3f));
+        material->setEmissive(row.emissive);
+        material->setSpecular(Wm4::ColorRGB(1, 1, 1));
+        material->setSpecularLevel(0.2f);
+        material->setShininess(100.0f);
+        manager.setGPUMaterial(id, material.get());
+        const float* slot = data + 8 * id;
+        const float expected[] = {0.1f, 0.2f, 0.3f, row.selfIllumination, 0.2f, 0.2f, 0.2f, 100.0f};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR(slot[i], expected[i], 1e-6f) << "case " << row.name << ", float " << i;
+        ++id;
+    }
+
+    ox::oxPointer<ox::oxMaterialState> red = new ox::oxMaterialState;
+    red->setDiffuse(Wm4::ColorRGB(1, 0, 0));
+    manager.setGPUMaterial(0, red.get());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(data[i], 0.0f) << "slot 0 is the highlight's, float " << i;
+    manager.setGPUMaterial(32768, red.get());
+    manager.setGPUMaterial(std::numeric_limits<uint32_t>::max(), red.get());
+
+    manager.markGPUTableDirty();
+    manager.updateController(&context);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "the upload";
+}
+
+} // namespace
+} // namespace kyd

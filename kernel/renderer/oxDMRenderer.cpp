@@ -1,6 +1,7 @@
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "kernel/application/kydGUIInterface.h"
+#include "kernel/application/kydValueUtils.h"
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/selection/KydGetCenterVisitor.h"
 
@@ -127,7 +128,7 @@ bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication*)
 
     setFXAAEnabled(settings.value(QStringLiteral("engine/useFXAA"), false).toBool());
     setEdgeHiglightEnabled(settings.value(QStringLiteral("engine/useOutline"), false).toBool());
-    mBackgroundColor = ParseBackgroundColor(settings.value(QStringLiteral("engine/backgroundColor")).toString());
+    mBackgroundColor = ColorFromString(settings.value(QStringLiteral("engine/backgroundColor")).toString().toStdString());
     setBackgroundEnabled(true);
 
     mEngine->setScene(mScene.get());

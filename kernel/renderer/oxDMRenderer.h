@@ -17,7 +17,6 @@
 
 class QBrush;
 class QSettings;
-class QString;
 
 namespace Wm4 {
 template <class Real>
@@ -171,10 +170,6 @@ public:
     void setPowerStatusSource(ox::oxPowerStatusReader::Source source);
 
     static const Wm4::ColorRGBA& DisabledBackgroundColor();
-    // "#AARRGGBB": pairs of hexadecimal digits from the second character on,
-    // a character that is no digit counting 0; a shorter text gives zero
-    // bytes where it ends, a longer one is read as far as eight digits.
-    static Wm4::ColorRGBA ParseBackgroundColor(const QString& text);
 
 signals:
     void visibleSpaceChanged();

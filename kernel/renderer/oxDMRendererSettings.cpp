@@ -26,39 +26,12 @@ void resetFlag(ox::oxNode* models, SetRendererMetadataVisitor::BitMask mask)
         visitor.apply(models->getChild(i));
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return 0;
-}
-
 } // namespace
 
 const Wm4::ColorRGBA& oxDMRenderer::DisabledBackgroundColor()
 {
     static const Wm4::ColorRGBA white(1.0f, 1.0f, 1.0f, 1.0f);
     return white;
-}
-
-Wm4::ColorRGBA oxDMRenderer::ParseBackgroundColor(const QString& text)
-{
-    // Bytes past the text's end stay 0; digits past the eighth are ignored,
-    // so a longer value cannot shift the channels.
-    float bytes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < 4; ++i) {
-        const int high = 1 + 2 * i;
-        const int low = high + 1;
-        if (low >= text.size())
-            break;
-        bytes[i] = float(hexDigit(text[high]) * 16 + hexDigit(text[low])) / 255.0f;
-    }
-    return Wm4::ColorRGBA(bytes[1], bytes[2], bytes[3], bytes[0]);
 }
 
 ox::ox3DView* oxDMRenderer::getView() const

@@ -10,7 +10,10 @@
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/math/oxGenericTransformation.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
+#include "scenegraph/testsupport/oxTestSpatialScenes.h"
 
 #include "platform/wm4/Wm4Box3.h"
 
@@ -141,10 +144,32 @@ TEST_F(RendererView, DefaultLightsFollowTheCameraOnce)
     mEngine.setScene(nullptr);
 }
 
-TEST_F(RendererView, VisibleCentreSkipsHiddenModels)
+TEST_F(RendererView, ModelsAreCentredCulledAndReleasedAsAWhole)
 {
     EXPECT_EQ(renderer().getVisibleCenter(), renderer().getModelRoot()->getWorldBound().getCenter())
         << "no geometry: the models' centre";
+    for (float x : {2.0f, 6.0f, 100.0f}) {
+        ox::oxPointer<ox::oxGeometry> box = ox::test::makeBoxGeometry(Wm4::Vector3<float>(1, 1, 1));
+        box->editLocalTransform(true).SetTranslate(Wm4::Vector3<float>(x, 0, 0));
+        if (x == 100.0f)
+            box->setCullingMode(ox::oxSpatial::CULLING_HIDDEN);
+        renderer().addAssembly(box.get());
+    }
+    renderer().getScene()->UpdateGS(true);
+    EXPECT_EQ(renderer().getVisibleCenter(), Wm4::Vector3<float>(4, 0, 0));
+
+    renderer().setModelsNodeEnabled(false);
+    EXPECT_EQ(renderer().getModelRoot()->getCullingMode(), ox::oxSpatial::CULLING_HIDDEN);
+    EXPECT_EQ(renderer().getClipFacesRoot()->getCullingMode(), ox::oxSpatial::CULLING_HIDDEN);
+    renderer().setModelsNodeEnabled(true);
+    EXPECT_EQ(renderer().getModelRoot()->getCullingMode(), ox::oxSpatial::CULLING_BY_BOUND);
+
+    renderer().clearModels();
+    EXPECT_EQ(renderer().getModelRoot()->getNbChildren(), 3) << "the engine does not draw the kernel's scene yet";
+    mEngine.setScene(renderer().getScene());
+    renderer().clearModels();
+    EXPECT_EQ(renderer().getModelRoot()->getNbChildren(), 0);
+    mEngine.setScene(nullptr);
 }
 
 TEST(RendererLifeCycle, EngineNameAndBackgroundSetting)

@@ -126,6 +126,19 @@ TEST_F(CameraMoves, CenterCameraFitsRandomBoxesAndAgainStartsNoMove)
     }
 }
 
+TEST_F(CameraMoves, CenterCameraInOrthographicSetsTheBoundsWithAMarginAndTheAspectRatio)
+{
+    node->editCamera(true, false)->setPerspective(false);
+    node->editCamera(true, false)->SetFrustum(-4.0f, 4.0f, -3.0f, 3.0f, 1.0f, 1000.0f);
+    navigation->centerCamera(boundingVolume(Vec3(1.0f, 2.0f, 3.0f), Vec3(2.0f, 2.0f, 1.0f)));
+    // Seen along +Y the box is 4 wide and 2 high: the width rules, plus 15 %.
+    EXPECT_NEAR(camera().GetRMax(), 2.0f * 1.15f, 1e-5f);
+    EXPECT_NEAR(camera().GetUMax(), 2.0f * 1.15f * 3.0f / 4.0f, 1e-5f);
+    EXPECT_NEAR(camera().GetDMin(), 3.0f, 1e-5f);
+    finish();
+    expectNear(location(), Vec3(1.0f, 2.0f - 20.0f, 3.0f), 1e-4f, "twice the model radius back");
+}
+
 TEST_F(CameraMoves, CenterCameraOnTheCentreSeenFromFartherAwayMoves)
 {
     const ox::oxBoundingVolume volume = boundingVolume(Vec3::ZERO, Vec3(1.0f, 1.0f, 1.0f));

@@ -112,8 +112,9 @@ TEST_F(NavigationManager, SetCameraFrustumRows)
         EXPECT_EQ(rMax, row.boundsSet ? 8.0f : 4.0f) << row.name;
         EXPECT_EQ(far, row.boundsSet ? 500.0f : 1000.0f) << row.name;
         ASSERT_EQ(spy.count(), row.emits) << row.name;
-        if (row.emits)
+        if (row.emits) {
             EXPECT_EQ(spy.at(0).at(0).toBool(), !row.perspective) << row.name;
+        }
     }
 }
 
@@ -151,6 +152,20 @@ TEST_F(NavigationManager, ProjectionRoundTripShowsTheSameHeightAtTheCentreOfInte
     EXPECT_NEAR(camera().GetVerticalFov(), 27.0f, 1e-3f);
     const float depth = -location()[1];
     EXPECT_NEAR(2.0f * depth * camera().GetUMax() / camera().GetDMin(), perspectiveHeight, 1e-3f);
+}
+
+TEST_F(NavigationManager, DestroyingTheManagerTakesItsControllersOutOfTheEngine)
+{
+    navigation->getCameraController()->setPriority(1);
+    navigation->setPriority(2);
+    engine.installController(navigation->getCameraController());
+    engine.installController(navigation.get());
+    const size_t withNavigation = engine.getControllers().size();
+    app.navigation = nullptr;
+    navigation.reset();
+    EXPECT_EQ(engine.getControllers().size(), withNavigation - 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &press);
 }
 
 } // namespace

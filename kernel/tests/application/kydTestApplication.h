@@ -71,13 +71,15 @@ public:
         titles.push_back(projectName);
         titleModified.push_back(modified);
     }
-    QWidget* get3DView() override { return nullptr; }
+    QWidget* get3DView() override { return view; }
     QGraphicsView* get3DGraphicsView() override { return nullptr; }
     QWidget* getPanel() override { return nullptr; }
     QWidget* getSearchBox() override { return nullptr; }
 
     std::vector<QString> titles;
     std::vector<bool> titleModified;
+    // Not owned; none unless a test sets one.
+    QWidget* view = nullptr;
 };
 
 class TestApplication : public oxDMIApplication {
@@ -135,6 +137,7 @@ public:
     int centerCount = 0;
     // Not owned; none unless a test sets one.
     kydMaterialManager* materials = nullptr;
+    KydNavigationManager* navigation = nullptr;
 
     void clearViewerApp() override { ++clearCount; }
     oxDMManager* getDMManager() const override { return mManager.get(); }
@@ -161,7 +164,7 @@ public:
     bool removeIllustrateData(const IllustrateId&) override { return false; }
     QString getDefaultSettingsValue(const QString&) override { return QString(); }
     const ox::oxCameraListener* getCameraListener() const override { return nullptr; }
-    KydNavigationManager* getNavigationManager() const override { return nullptr; }
+    KydNavigationManager* getNavigationManager() const override { return navigation; }
     kydGUIInterface* getGUI() const override { return mGui.get(); }
     QSettings& getSettings() override { return mSettings; }
     QSettings& getGlobalSettings() override { return mGlobalSettings; }

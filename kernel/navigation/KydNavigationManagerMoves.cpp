@@ -1,0 +1,299 @@
+#include "kernel/navigation/KydNavigationManager.h"
+
+#include "kernel/application/oxDMIApplication.h"
+#include "kernel/navigation/KydArcballDevice.h"
+#include "kernel/navigation/KydArcballMode.h"
+
+#include "glview/camera/oxGenericCameraController.h"
+#include "platform/wm4/Wm4Box3.h"
+#include "platform/wm4/Wm4Quaternion.h"
+#include "scenegraph/bounds/oxBoundingVolume.h"
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/camera/oxCameraNode.h"
+#include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/engine/oxGenericRenderingContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+using Wm4::Vector3;
+
+namespace kyd {
+
+namespace {
+
+using Controller = ox::oxGenericCameraController;
+
+// Below this a cross product of unit vectors no longer gives a direction.
+constexpr float kDegenerate = 1e-6f;
+
+// One frame never advances a move by more than this, so a stalled frame does not skip the move.
+constexpr float kMaxFrameStepMs = 100.0f;
+
+ox::oxCoreCameraFrame frameAt(const Vector3<float>& location, const Vector3<float>& d, const Vector3<float>& u,
+                              const Vector3<float>& r)
+{
+    ox::oxCamera camera;
+    camera.SetFrame(location, d, u, r);
+    return ox::oxCoreCameraFrame(camera);
+}
+
+// The look-at axes for a view from location to target, or false where they
+// do not exist (target on the location, or looking along the up axis).
+bool lookAtAxes(const Vector3<float>& location, const Vector3<float>& target, Vector3<float> up, Vector3<float>& d,
+                Vector3<float>& u, Vector3<float>& r)
+{
+    d = target - location;
+    if (d.Normalize() <= kDegenerate || up.Normalize() <= kDegenerate)
+        return false;
+    r = d.Cross(up);
+    if (r.Normalize() <= kDegenerate)
+        return false;
+    u = r.Cross(d);
+    u.Normalize();
+    return true;
+}
+
+} // namespace
+
+ox::oxCoreCameraFrame KydNavigationManager::currentFrame() const
+{
+    const ox::oxCameraNode* node = cameraNode();
+    if (!node)
+        return {};
+    return frameAt(node->getLocalTranslate(), node->getLocalDVector(), node->getLocalUVector(),
+                   node->getLocalRVector());
+}
+
+void KydNavigationManager::startMove(int durationMs, const ox::oxCoreCameraFrame& to)
+{
+    mCameraController->setControllerEnabled(false);
+    mMoves.clear();
+    mCurrentMove.elapsed = 0.0f;
+    mCurrentMove.duration = durationMs;
+    mCurrentMove.from = currentFrame();
+    mCurrentMove.to = to;
+    mMoves.push_back(mCurrentMove);
+}
+
+void KydNavigationManager::moveToFrame(const Vector3<float>& location, const Vector3<float>& direction,
+                                       const Vector3<float>& up, const Vector3<float>& right, int durationMs)
+{
+    if (!isControllerEnabled() || !mCameraController)
+        return;
+    startMove(durationMs, frameAt(location, direction, up, right));
+    if (!mArcballMode)
+        return;
+    // The centre keeps its depth in front of the new view.
+    const Vector3<float> centre = mArcballMode->getTargetCOI();
+    float depth = direction.Dot(centre - location);
+    if (depth < 0.0f)
+        depth = (centre - getCameraPosition()).Length();
+    mArcballMode->setTargetCOI(location + direction * depth);
+    showTargetCOI();
+}
+
+void KydNavigationManager::moveToFrame(const Vector3<float>& location, const Vector3<float>& target, int durationMs)
+{
+    if (!mCameraController)
+        return;
+    Vector3<float> d, u, r;
+    if (!lookAtAxes(location, target, upAxis(), d, u, r))
+        getCameraFrame(d, u, r);
+    mCurrentMove.target = target;
+    startMove(durationMs, frameAt(location, d, u, r));
+    if (mArcballMode)
+        mArcballMode->setTargetCOI(target);
+    showTargetCOI();
+}
+
+void KydNavigationManager::moveToCenterOfInterest(const Vector3<float>& point, int durationMs, bool keepDistance)
+{
+    if (!isControllerEnabled() || !mCameraController)
+        return;
+    float distance = keepDistance ? (getCameraPosition() - point).Length() : 10.0f;
+    if (isOrthographicProjection())
+        distance = std::max(distance, 2.0f * modelRadius());
+    Vector3<float> d, u, r;
+    getCameraFrame(d, u, r);
+    mCurrentMove.target = point;
+    startMove(durationMs, frameAt(point - d * distance, d, u, r));
+    if (mArcballMode)
+        mArcballMode->setTargetCOI(point);
+    showTargetCOI();
+}
+
+void KydNavigationManager::centerAndCoiToCamera(const Vector3<float>& location, const Vector3<float>& target,
+                                                ox::oxCamera& camera) const
+{
+    Vector3<float> up = upAxis();
+    up.Normalize();
+    Vector3<float> d = target - location;
+    d.Normalize();
+    if (std::fabs(up.Dot(d)) > 0.98f)
+        up = std::fabs(d.Dot(Vector3<float>::UNIT_X)) > 0.98f ? Vector3<float>::UNIT_Y : Vector3<float>::UNIT_X;
+    Vector3<float> r = d.Cross(up);
+    r.Normalize();
+    Vector3<float> u = r.Cross(d);
+    u.Normalize();
+    camera.SetFrame(location, d, u, r);
+}
+
+void KydNavigationManager::centerCamera(const ox::oxBoundingVolume& volume)
+{
+    ox::oxCameraNode* node = cameraNode();
+    const float radius = volume.getRadius();
+    if (!node || !node->getCamera() || !mCameraController || !(radius > 0.0f))
+        return;
+    const ox::oxCamera& current = *node->getCamera();
+    const Vector3<float> c = volume.getCenter();
+    const Vector3<float> d = node->getLocalDVector();
+
+    float fov = mPerspectiveFov;
+    float aspect = 1.0f;
+    float ignoredNear, ignoredFar;
+    if (!current.isPerspective() || !current.GetFrustum(fov, aspect, ignoredNear, ignoredFar)) {
+        fov = mPerspectiveFov;
+        aspect = (current.GetRMax() - current.GetRMin()) / (current.GetUMax() - current.GetUMin());
+    }
+    ox::oxCamera fit;
+    fit.SetFrustum(fov, aspect, radius, 4.0f * radius);
+    centerAndCoiToCamera(c - d * (3.0f * radius), c, fit);
+    fit.updateMatrices();
+    const float w = fit.GetRMax() - fit.GetRMin();
+    const float h = fit.GetUMax() - fit.GetUMin();
+    const float near = fit.GetDMin();
+
+    Wm4::Box3<float> box;
+    (void)volume.getBBox(box);
+    float needed = 0.0f, xMax = -Wm4::Math<float>::MAX_REAL;
+    float yMin = Wm4::Math<float>::MAX_REAL, yMax = -Wm4::Math<float>::MAX_REAL;
+    for (int corner = 0; corner < 8; ++corner) {
+        Vector3<float> offset = Vector3<float>::ZERO;
+        for (int axis = 0; axis < 3; ++axis)
+            offset += box.Axis[axis] * (((corner >> axis) & 1) ? box.Extent[axis] : -box.Extent[axis]);
+        const float x = offset.Dot(fit.GetRVector());
+        const float y = offset.Dot(fit.GetUVector());
+        const float nearer = -offset.Dot(fit.GetDVector());
+        needed = std::max({needed, std::fabs(x) * 2.0f * near / w + nearer, std::fabs(y) * 2.0f * near / h + nearer});
+        xMax = std::max(xMax, x);
+        yMin = std::min(yMin, y);
+        yMax = std::max(yMax, y);
+    }
+
+    float distance = needed;
+    if (current.isPerspective()) {
+        if (near >= distance)
+            distance = 2.0f * radius;
+    } else {
+        float a = std::fabs(xMax) * 1.15f;
+        float b = (std::fabs(yMin) + std::fabs(yMax)) / 2.0f * 1.15f;
+        const float k = w / h;
+        if (a / b > k)
+            b = a / k;
+        else
+            a = k * b;
+        node->editCamera(true, false)->SetFrustum(-a, a, -b, b, radius, 4.0f * radius);
+        distance = 2.0f * modelRadius();
+    }
+
+    const Vector3<float> location = c - d * distance;
+    const Vector3<float> p = getCameraPosition();
+    const Vector3<float> k = getTargetCoi();
+    Vector3<float> towards = c - location;
+    towards.Normalize();
+    const float r2 = 16.0f * radius * radius;
+    const auto ratio = [](const Vector3<float>& a, const Vector3<float>& b) {
+        const float squared = a.SquaredLength();
+        return squared > 0.0f ? a.Dot(b) / squared : 1.0f;
+    };
+    const bool moved = towards.Dot(d) < 0.994f || (k - c).Length() / radius > 0.01f ||
+                       std::fabs((c - location).SquaredLength() - (k - p).SquaredLength()) / r2 > 0.01f ||
+                       std::fabs(ratio(location - c, p - c) - 1.0f) > 0.005f ||
+                       std::fabs(ratio(location - k, p - k) - 1.0f) > 0.005f;
+    if (moved)
+        moveToFrame(location, c, 500);
+}
+
+void KydNavigationManager::updateController(ox::oxGenericRenderingContext* context)
+{
+    if (mMoves.empty() || !mCameraController)
+        return;
+    CameraMove& move = mMoves.front();
+    const float frameMs = context ? float(context->mElapsedTime) : 0.0f;
+    move.elapsed += std::min(frameMs, kMaxFrameStepMs);
+    float t = move.elapsed / float(move.duration);
+    if (std::isnan(t) || t > 1.0f)
+        t = 1.0f;
+
+    ox::oxCoreCameraFrame step = move.to;
+    // The last frame lands on the target itself, not on a rounded blend of it.
+    if (t < 1.0f) {
+        step.mPosition = move.from.mPosition + (move.to.mPosition - move.from.mPosition) * t;
+        Wm4::Quaternion<float> to = move.to.mOrientation;
+        if (move.from.mOrientation.Dot(to) < 0.0f)
+            to = -to;
+        step.mOrientation.Slerp(t, move.from.mOrientation, to);
+    }
+    const Vector3<float>& p = step.mPosition;
+
+    ox::oxCameraNode* node = cameraNode();
+    Controller::setCameraLocation(node, p, false, false);
+    Vector3<float> d, u, r;
+    step.getCamVectors(d, u, r);
+    d.Normalize();
+    u = u - d * d.Dot(u);
+    u.Normalize();
+    r = d.Cross(u);
+    Controller::setCameraAxes(node, d, u, r, false, false);
+
+    if (move.elapsed >= float(move.duration)) {
+        mMoves.pop_front();
+        if (mMoves.empty()) {
+            // What the user did while the camera flew is not replayed afterwards.
+            if (ox::oxGenericCameraController::CameraDevice* device = mCameraController->getCurrentDevice())
+                device->clearDeltas();
+            mCameraController->setControllerEnabled(true);
+        }
+    }
+}
+
+void KydNavigationManager::clearController()
+{
+    if (mCameraController)
+        mCameraController->clearController();
+    mMoves.clear();
+}
+
+void KydNavigationManager::onReferenceAxisUpdated()
+{
+    ox::oxCameraNode* node = cameraNode();
+    if (!node || !mArcballMode)
+        return;
+    const Vector3<float> p = node->getLocalTranslate();
+    Vector3<float> d = node->getLocalDVector(), u = node->getLocalUVector(), r = node->getLocalRVector();
+    const float distance = (mArcballMode->getTargetCOI() - p).Length();
+    Vector3<float> up = upAxis();
+    if (up.Normalize() <= kDegenerate)
+        return;
+    Wm4::Quaternion<float> q;
+    q.Align(u, up);
+    d = q.Rotate(d);
+    u = q.Rotate(u);
+    r = q.Rotate(r);
+    Controller::setCameraAxes(node, d, u, r, false, false);
+    Controller::setCameraLocation(node, mArcballMode->getTargetCOI() - d * distance, false, true);
+}
+
+void KydNavigationManager::showTargetCOI()
+{
+    mTargetVisible = true;
+    mTargetTimer.start();
+}
+
+void KydNavigationManager::hideTargetCOI()
+{
+    mTargetVisible = false;
+}
+
+} // namespace kyd

@@ -2,6 +2,7 @@
 
 #include "system/oxLog.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -36,15 +37,47 @@ void oxRegExp::Deleter::operator()(pcre2_real_match_context_8* context) const
     pcre2_match_context_free(context);
 }
 
-oxRegExp::oxRegExp(std::string_view pattern, bool ignoreCase) : mPattern(pattern)
+namespace {
+
+// What ECMAScript patterns mean: "." stops at CR and LF, "$" only at the very
+// end, "[]" and "[^]" are empty and full classes, a reference to an unset
+// group matches the empty text, \uhhhh and \xhh name characters.
+constexpr std::uint32_t kEcmaOptions = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
+                                       PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
+
+} // namespace
+
+oxRegExp::oxRegExp(std::string_view pattern, bool ignoreCase)
+    : mPattern(pattern), mGiveUpLogged(std::make_shared<std::atomic<bool>>(false))
 {
-    // What ECMAScript patterns mean: "." stops at CR and LF, "$" only at the
-    // very end, "[]" and "[^]" are empty and full classes, a reference to an
-    // unset group matches the empty text, \uhhhh and \xhh name characters.
-    std::uint32_t options = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
-                            PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
-    if (ignoreCase)
+    compile(kEcmaOptions | (ignoreCase ? PCRE2_CASELESS : 0u), false);
+}
+
+oxRegExp::oxRegExp(std::string_view pattern, CaseSensitivity sensitivity, int matchLimit, bool minimal)
+    : mPattern(pattern), mGiveUpLogged(std::make_shared<std::atomic<bool>>(false))
+{
+    // Metadata texts are UTF-8 but not always valid; an invalid sequence must
+    // not turn the whole text into a failed match.
+    std::uint32_t options = kEcmaOptions | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    if (sensitivity == CaseInsensitive)
         options |= PCRE2_CASELESS;
+    if (minimal)
+        options |= PCRE2_UNGREEDY;
+    if (matchLimit > 0)
+        mMatchLimit = static_cast<unsigned int>(std::min(matchLimit, 1000)) * 100000u;
+    compile(options, true);
+}
+
+oxRegExp::oxRegExp(const oxRegExp& other)
+    : mPattern(other.mPattern), mMatchLimit(other.mMatchLimit), mGiveUpLogged(other.mGiveUpLogged)
+{
+    compile(other.mOptions, other.mSearchPattern);
+}
+
+void oxRegExp::compile(std::uint32_t options, bool searchPattern)
+{
+    mOptions = options;
+    mSearchPattern = searchPattern;
     pcre2_compile_context* compileContext = pcre2_compile_context_create(nullptr);
     if (compileContext)
         pcre2_set_newline(compileContext, PCRE2_NEWLINE_ANYCRLF);
@@ -66,9 +99,36 @@ oxRegExp::oxRegExp(std::string_view pattern, bool ignoreCase) : mPattern(pattern
             << "Invalid regular expression \"" << mPattern << "\": " << mError;
         return;
     }
-    pcre2_set_match_limit(mMatchContext.get(), kMatchLimit);
+    pcre2_set_match_limit(mMatchContext.get(), mMatchLimit);
     pcre2_set_depth_limit(mMatchContext.get(), kDepthLimit);
     pcre2_set_heap_limit(mMatchContext.get(), kHeapLimitKiB);
+    // Search patterns run over every text of a model. Machine code keeps the
+    // match limit; where it is not available the interpreter matches the same.
+    if (searchPattern)
+        (void)pcre2_jit_compile(mCode.get(), PCRE2_JIT_COMPLETE);
+}
+
+void oxRegExp::reportGiveUp(std::string_view subject, int result)
+{
+    if (!mGiveUpLogged->exchange(true))
+        oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+            << "Regular expression \"" << mPattern << "\" gave up on a text of " << subject.size()
+            << " bytes: " << errorText(result);
+}
+
+std::size_t oxRegExp::indexIn(std::string_view subject, std::size_t from)
+{
+    if (!mCode || from > subject.size())
+        return kNotFound;
+    const int result = pcre2_match(mCode.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, 0,
+                                   mMatchData.get(), mMatchContext.get());
+    if (result == PCRE2_ERROR_NOMATCH)
+        return kNotFound;
+    if (result < 0) {
+        reportGiveUp(subject, result);
+        return kNotFound;
+    }
+    return pcre2_get_ovector_pointer(mMatchData.get())[0];
 }
 
 oxRegExp::~oxRegExp() = default;

@@ -2,7 +2,9 @@
 
 #include "system/oxSystemApi.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,10 +31,22 @@ public:
     // Heap for the backtracking state of one match, in KiB.
     static constexpr unsigned int kHeapLimitKiB = 64 * 1024;
 
+    enum CaseSensitivity { CaseInsensitive = 0, CaseSensitive = 1 };
+    // What indexIn returns when the pattern does not occur.
+    static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
     explicit oxRegExp(std::string_view pattern, bool ignoreCase = false);
+    // A search pattern over UTF-8 texts (texts with invalid sequences still
+    // match where they are valid). matchLimit counts the backtracking points
+    // one match may start, in hundreds of thousands (30 allows three
+    // million); minimal makes every quantifier lazy. Compiled to machine code
+    // where the platform allows.
+    oxRegExp(std::string_view pattern, CaseSensitivity sensitivity, int matchLimit, bool minimal);
+    // An independent expression of the same pattern and options, for another
+    // thread; copies share only the note that a runaway match was logged.
+    oxRegExp(const oxRegExp& other);
     ~oxRegExp();
 
-    oxRegExp(const oxRegExp&) = delete;
     oxRegExp& operator=(const oxRegExp&) = delete;
 
     // False when the pattern did not compile; getError then says why.
@@ -43,8 +57,16 @@ public:
     // True when the pattern matches the whole subject. groups, when given,
     // receives the whole match and then each capture group (empty when unset).
     [[nodiscard]] bool matchWhole(std::string_view subject, std::vector<std::string>* groups = nullptr);
+    // The offset of the first match starting at or after from, or kNotFound.
+    // A match that passes the limits is no match; the first one among an
+    // expression and its copies is logged, the others are not, so a search
+    // over a million texts writes one record.
+    [[nodiscard]] std::size_t indexIn(std::string_view subject, std::size_t from = 0);
 
 private:
+    void compile(std::uint32_t options, bool searchPattern);
+    void reportGiveUp(std::string_view subject, int result);
+
     struct Deleter {
         void operator()(pcre2_real_code_8* code) const;
         void operator()(pcre2_real_match_data_8* data) const;
@@ -53,6 +75,10 @@ private:
 
     std::string mPattern;
     std::string mError;
+    std::uint32_t mOptions = 0;
+    bool mSearchPattern = false;
+    unsigned int mMatchLimit = kMatchLimit;
+    std::shared_ptr<std::atomic<bool>> mGiveUpLogged;
     std::unique_ptr<pcre2_real_code_8, Deleter> mCode;
     std::unique_ptr<pcre2_real_match_data_8, Deleter> mMatchData;
     std::unique_ptr<pcre2_real_match_context_8, Deleter> mMatchContext;

@@ -14,7 +14,7 @@ namespace {
 void addEntries(const ox::oxVariantMapImpl& metadata, AttributesDictionary::Attributes& out)
 {
     for (const auto& [key, value] : metadata)
-        out[QString::fromUtf8(key.c_str())].insert(value.getType());
+        out[QString::fromUtf8(key.data(), int(key.size()))].insert(value.getType());
 }
 
 void namesOf(const AttributesDictionary::Attributes& attributes, QStringList& names)

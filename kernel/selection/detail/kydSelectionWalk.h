@@ -1,0 +1,156 @@
+#pragma once
+
+#include "kernel/database/ComponentData.h"
+#include "kernel/database/DMUChunkVector.h"
+#include "kernel/database/InstanceData.h"
+#include "kernel/database/oxDMInstanceId.h"
+
+#include "scenegraph/bounds/oxBoundingVolume.h"
+#include "system/ConcurrentPool.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ox {
+class oxSpatial;
+}
+
+namespace kyd {
+class RendererMetaData;
+}
+
+namespace kyd::detail {
+
+// One node to visit, with whether it and all its ancestors on the walk are
+// shown (not culled as hidden).
+struct WalkContent {
+    const ox::oxSpatial* node = nullptr;
+    bool visible = true;
+};
+
+// What every worker of one walk reads; filled before the walk by the caller
+// and not changed during it. A walk reads only the fields its rule names.
+struct WalkContext {
+    const DMUChunkVector<InstanceData>* instances = nullptr;
+    const DMUChunkVector<ComponentData>* components = nullptr;
+    // 0 shown, 1 hidden, 2 ghosted; 3, the starting value, matches nothing.
+    int visibleSpace = 3;
+    // Sorted ascending: the selection to leave out, or the ids to reduce.
+    const std::vector<oxDMInstanceId>* ids = nullptr;
+    ox::oxBoundingVolume boxing;
+    bool overlapped = false;
+    float threshold = 0.0f;
+    const std::string* attributeName = nullptr;
+    const std::set<std::string>* values = nullptr;
+    bool componentFields = false;
+};
+
+using IdList = std::vector<uint32_t>;
+
+// The rules of the walks: what a node adds to the result and which children
+// are walked. Each reads only its content, the context and the scene.
+struct SelectAllRule {
+    using Result = IdList;
+    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+                      Result& result);
+};
+struct InvertRule {
+    using Result = IdList;
+    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+                      Result& result);
+};
+struct BoxingRule {
+    using Result = IdList;
+    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+                      Result& result);
+};
+struct MinVolumeRule {
+    using Result = IdList;
+    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+                      Result& result);
+};
+struct AttributeRule {
+    using Result = IdList;
+    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+                      Result& result);
+};
+struct ReducerRule {
+    using Result = IdList;
+    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+                      Result& result);
+};
+struct VisibleRule {
+    using Result = ox::oxBoundingVolume;
+    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+                      Result& result);
+};
+
+inline void resetWalkResult(IdList& result)
+{
+    result.clear();
+}
+inline void resetWalkResult(ox::oxBoundingVolume& result)
+{
+    result.makeEmptyBox();
+}
+inline void combineWalkResult(IdList& combined, const IdList& part)
+{
+    combined.insert(combined.end(), part.begin(), part.end());
+}
+void combineWalkResult(ox::oxBoundingVolume& combined, const ox::oxBoundingVolume& part);
+
+// The renderer metadata of a node, or null.
+const RendererMetaData* findRendererMetaData(const ox::oxSpatial* node);
+// A used, in-range instance record that is a leaf. Ids come from node
+// metadata, which a damaged file or a stale scene may fill with anything.
+bool isLeafInstance(const WalkContext& context, uint32_t id);
+// The record of a used, in-range instance, or null.
+const InstanceData* findInstance(const WalkContext& context, uint32_t id);
+// The best axis-aligned box of one node in world space (its world bound's box).
+void computeNodeBox(const ox::oxSpatial* node, Wm4::Vector3<float>& minimum, Wm4::Vector3<float>& maximum);
+
+// One worker of a walk: the master stays with its visitor, the pool runs one
+// clone per thread; all share the walk's context, each clone collects alone.
+template <class Rule>
+class WalkWorker
+    : public ox::ConcurrentPool::RecursiveSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>> {
+public:
+    using Result = typename Rule::Result;
+
+    WalkWorker() : mJobContext(std::make_shared<WalkContext>()) {}
+    WalkWorker(const WalkWorker& master)
+        : ox::ConcurrentPool::RecursiveSolverInterface<WalkContent, Result, WalkWorker<Rule>>(master),
+          mJobContext(master.mJobContext)
+    {}
+
+    bool processContents(std::vector<WalkContent*>& batch, std::vector<WalkContent*>& out, Result& result)
+    {
+        for (const WalkContent* content : batch)
+            Rule::visit(*mJobContext, *content, out, result);
+        return true;
+    }
+    static void resetResult(Result& result) { resetWalkResult(result); }
+    static void combineResult(Result& combined, const Result& part) { combineWalkResult(combined, part); }
+
+    WalkContext& editContext() { return *mJobContext; }
+
+    // Walks from the roots (visible) on the pool and leaves the gathered
+    // result in getResult(). Runs of one pool take turns.
+    void run(ox::ConcurrentPool& pool, const std::vector<const ox::oxSpatial*>& roots)
+    {
+        std::vector<WalkContent*> contents;
+        contents.reserve(roots.size());
+        for (const ox::oxSpatial* root : roots)
+            if (root)
+                contents.push_back(new WalkContent{root, true});
+        (void)pool.execute(contents, *this);
+    }
+
+private:
+    std::shared_ptr<WalkContext> mJobContext;
+};
+
+} // namespace kyd::detail

@@ -1,0 +1,51 @@
+#include "kernel/selection/detail/kydSelectionWalkApplication.h"
+
+#include "kernel/application/oxDMIApplication.h"
+#include "kernel/model/oxDMManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
+
+#include "scenegraph/nodes/oxNode.h"
+
+#include <algorithm>
+
+namespace kyd::detail {
+
+bool fillFromApplication(const oxDMIApplication* application, WalkContext& context)
+{
+    const oxDMManager* manager = application ? application->getDMManager() : nullptr;
+    const oxDMRenderer* renderer = application ? application->getDMRenderer() : nullptr;
+    if (!manager || !renderer)
+        return false;
+    context.instances = &manager->getDatabase().getInstanceDataMap();
+    context.components = &manager->getDatabase().getComponentDataMap();
+    context.visibleSpace = renderer->getVisibleSpace();
+    return true;
+}
+
+const ox::oxSpatial* modelRootOf(const oxDMIApplication* application)
+{
+    const oxDMRenderer* renderer = application ? application->getDMRenderer() : nullptr;
+    return renderer ? renderer->getModelRoot() : nullptr;
+}
+
+ox::ConcurrentPool* globalPool()
+{
+    return ox::concurrent::GetConcurrentPoolPointer();
+}
+
+ox::ConcurrentPool* workerPoolOf(oxDMIApplication* application)
+{
+    return application ? application->getWorkerThreadPool() : nullptr;
+}
+
+void sortedIds(const IdList& ids, std::vector<oxDMInstanceId>& out, bool sort)
+{
+    out.clear();
+    out.reserve(ids.size());
+    for (const uint32_t id : ids)
+        out.emplace_back(id);
+    if (sort)
+        std::sort(out.begin(), out.end());
+}
+
+} // namespace kyd::detail

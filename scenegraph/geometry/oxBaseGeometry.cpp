@@ -5,6 +5,7 @@
 #include "scenegraph/bounds/oxLegacyBoundingVolume.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/core/detail/oxSmallObjectPool.h"
 #include "scenegraph/core/oxLink.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/states/oxTextureState.h"
@@ -55,6 +56,8 @@ const Wm4::Matrix4<float>& identityMatrix()
 } // namespace
 
 struct oxBaseGeometry::Extras {
+    // Every placed geometry keeps its world matrix here.
+    OX_SMALL_OBJECT_POOLED
     Wm4::Matrix4<float> worldMatrix{true};
     detail::oxControllerList controllers;
     std::unique_ptr<detail::oxTriangleTree> pickTree;

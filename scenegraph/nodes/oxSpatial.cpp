@@ -2,6 +2,7 @@
 
 #include "scenegraph/bounds/oxCuller.h"
 #include "scenegraph/bounds/oxLegacyBoundingVolume.h"
+#include "scenegraph/core/detail/oxSmallObjectPool.h"
 #include "scenegraph/metadata/oxMetadataInterface.h"
 #include "scenegraph/states/oxGlobalState.h"
 #include "scenegraph/stream/oxBaseStream.h"
@@ -37,6 +38,8 @@ std::atomic<uint64_t> gCullingRevision{1};
 } // namespace
 
 struct oxSpatial::Extras {
+    // Most nodes of a placed model carry their transforms here.
+    OX_SMALL_OBJECT_POOLED
     oxGenericTransformation<float> local;
     oxGenericTransformation<float> world;
     std::vector<oxPointer<oxMetadataInterface>> metadata;

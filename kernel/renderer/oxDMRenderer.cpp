@@ -76,4 +76,12 @@ void oxDMRenderer::addAssembly(ox::oxSpatial* node)
     mAssemblies->attachChild(node);
 }
 
+void oxDMRenderer::clearClipFaces()
+{
+    if (mClipFaces && mClipFaces->getNbChildren() > 0) {
+        mClipFaces->removeAllChildren();
+        mClipFaces->setDirty(ox::SF_WORLD_BOUND, false, false);
+    }
+}
+
 } // namespace kyd

@@ -44,7 +44,7 @@ glview          rendering opencl scenegraph system platform/wm4
 addons          scenegraph system platform/wm4
 contouring      addons scenegraph system platform/wm4
 measure         contouring addons scenegraph system platform/wm4
-kernel          glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
+kernel          manipulation measure contouring addons glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 controlcenter   kernel glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation    rendering scenegraph system platform/wm4
 manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers

@@ -5,7 +5,7 @@
 #include "kernel/application/kydAppEventListener.h"
 #include "kernel/application/kydDMIInstancesListener.h"
 #include "kernel/application/kydKernelVersion.h"
-#include "kernel/features/GizmoManager.h"
+#include "kernel/tools/GizmoManager.h"
 #include "kernel/search/kydSearchEngine.h"
 #include "kernel/search/kydSearchEngineListener.h"
 

@@ -6,6 +6,10 @@
 #include "kernel/illustrate/CameraData.h"
 #include "kernel/illustrate/IllustrateId.h"
 
+#include "scenegraph/core/oxPointer.h"
+
+#include "platform/wm4/Wm4Matrix3.h"
+
 #include <QtCore/QObject>
 
 #include <cstdint>
@@ -13,7 +17,10 @@
 
 namespace kyd {
 
+class CutPlaneObject;
+class MeasurementObject;
 class oxDMIApplication;
+using CutPlaneId = int32_t;
 
 // One illustrate view: a saved view of the model with its own camera. The
 // application keeps the list of views; a view follows the frames through
@@ -42,6 +49,23 @@ public:
     const std::vector<uint64_t>& getInstanceStates() const { return mInstanceStates; }
     std::vector<uint64_t>& editInstanceStates() { return mInstanceStates; }
 
+    // Cut planes, measurements and the reference frame of the view.
+    const std::vector<ox::oxPointer<CutPlaneObject>>& getCutPlaneObjects() const { return mCutPlanes; }
+    std::vector<ox::oxPointer<CutPlaneObject>>& editCutPlaneObjects() { return mCutPlanes; }
+    // Holds a reference; both count in the usage report.
+    void addCutPlaneObject(CutPlaneObject* object);
+    void removeCutPlaneObject(const CutPlaneId& id);
+    const std::vector<ox::oxPointer<MeasurementObject>>& getMeasurements() const { return mMeasurements; }
+    std::vector<ox::oxPointer<MeasurementObject>>& editMeasurements() { return mMeasurements; }
+    // Columns: the X, up and Z axes.
+    const Wm4::Matrix3<float>& getReferenceFrame() const { return mReferenceFrame; }
+    // Updates the model manager's current frame and renews the thumbnail
+    // when the frame differs.
+    void setReferenceFrame(const Wm4::Matrix3<float>& frame);
+
+signals:
+    void referenceFrameChanged();
+
 public slots:
     // The thumbnail is captured on a later frame.
     void takeThumbnail();
@@ -53,6 +77,9 @@ private:
     CameraData mCamera;
     std::vector<uint64_t> mInstanceStates;
     bool mThumbnailCapturePending = false;
+    std::vector<ox::oxPointer<CutPlaneObject>> mCutPlanes;
+    std::vector<ox::oxPointer<MeasurementObject>> mMeasurements;
+    Wm4::Matrix3<float> mReferenceFrame = Wm4::Matrix3<float>::IDENTITY;
 };
 
 } // namespace kyd

@@ -157,6 +157,12 @@ public:
     // of its own once the renderer runs.
     void setupResourceController(uint64_t cpuBytes, uint64_t gpuBytes);
     bool hasGPUBudget() const { return mHasGPUBudget; }
+
+    // Section faces of the cut planes: a change of cut planes makes them
+    // stale at once; the rebuild hook is where a later 3D section view would
+    // build them (the view shows none, vector exports build their own).
+    void clearClipFaces();
+    void updateClipFaces() {}
     uint64_t getGPUBudget() const { return mGPUBudget; }
 
     // Each frame: the power-saving icon. On battery, or on an unknown

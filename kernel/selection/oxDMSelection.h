@@ -5,6 +5,7 @@
 #include "kernel/database/oxDMInstanceId.h"
 
 #include <QtCore/QObject>
+#include <QtCore/Qt>
 
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     bool isEmpty() const { return mInstances.empty(); }
     // Empties the selection and clears the selected state of every instance.
     void clearSelection();
+    // Replaces the selection by the instances, in the selected state bits too.
+    void setSelectionInstances(const std::vector<oxDMInstanceId>& ids, Qt::KeyboardModifiers modifiers, bool notify,
+                               bool picking);
 
 signals:
     void changed();

@@ -96,13 +96,27 @@ bool oxMeasurementObject::computeMeasure(oxMeasureCache* cache, const oxSingleFe
 
 void oxMeasurementObject::setResult(const Vec3& pointA, const Vec3& pointB, COMPUTATION_MODE mode, float error)
 {
+    storeResult(pointA, pointB, mode, error);
+    mRequestId = 0;
+    onDistanceComputed();
+}
+
+void oxMeasurementObject::storeResult(const Vec3& pointA, const Vec3& pointB, COMPUTATION_MODE mode, float error)
+{
     mPointA = pointA;
     mPointB = pointB;
     mError = error;
     mMode = mode;
     mLength = (pointB - pointA).Length();
+}
+
+void oxMeasurementObject::cancelRequest(oxMeasureCache* cache)
+{
+    if (mRequestId == 0)
+        return;
+    if (cache)
+        cache->cancelComputation(mRequestId);
     mRequestId = 0;
-    onDistanceComputed();
 }
 
 Vec3 oxMeasurementObject::GetPlanePlanePos(const oxSingleFeature* feature)

@@ -94,6 +94,16 @@ protected:
     virtual void computingDistanceImpl() {}
     virtual void onDistanceComputed() {}
 
+    // For measurements that manage their features and results themselves:
+    // cancelling drops the pending request at the cache (null: forgets it
+    // only); storing a result calls no callback.
+    void cancelRequest(oxMeasureCache* cache);
+    void replaceFeatureA(const oxSingleFeature* feature) { setFeature(mFeatureA, feature); }
+    void replaceFeatureB(const oxSingleFeature* feature) { setFeature(mFeatureB, feature); }
+    void storeResult(const Wm4::Vector3<float>& pointA, const Wm4::Vector3<float>& pointB, COMPUTATION_MODE mode,
+                     float error);
+    void clearResultLength() { mError = mLength = 0.0f; }
+
     // The instance ids come back only from streams before 6.29. A measurement
     // without feature A is saved with an empty record that reads back as none.
     [[nodiscard]] bool load(oxBaseStream& stream, unsigned& instanceIdA, unsigned& instanceIdB);

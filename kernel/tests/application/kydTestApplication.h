@@ -113,6 +113,8 @@ public:
             mRenderer = std::make_unique<oxDMRenderer>(this);
         return *mRenderer;
     }
+    // Owned from now on.
+    void setGUIForTest(TestGUI* gui) { mGui.reset(gui); }
     TestGUI& gui()
     {
         if (!mGui)

@@ -1,6 +1,6 @@
 #include "kydTestApplication.h"
 
-#include "kernel/features/GizmoManager.h"
+#include "kernel/tools/GizmoManager.h"
 #include "kernel/illustrate/CameraData.h"
 #include "kernel/kydKernel.h"
 #include "kernel/materials/KydCheckMaterialVisitor.h"

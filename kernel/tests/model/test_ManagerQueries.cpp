@@ -1,6 +1,7 @@
 #include "kydLoadFixture.h"
 
 #include "scenegraph/bounds/oxBoundingVolume.h"
+#include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/nodes/oxNode.h"
 
 #include <QtCore/QDataStream>

@@ -1,0 +1,222 @@
+#include "../application/kydTestApplication.h"
+
+#include "kernel/cutplanes/CutPlaneManager.h"
+#include "kernel/tools/GizmoManager.h"
+
+#include "scenegraph/nodes/oxCutPlane.h"
+#include "scenegraph/nodes/oxCutPlaneManager.h"
+
+#include <QtCore/QTimer>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace kyd::test {
+
+// Stands in for the GUI's application object and its view-change signal.
+class ViewSwitchingApplication : public TestApplication {
+    Q_OBJECT
+public:
+    ViewSwitchingApplication()
+    {
+        renderer();
+        setGizmoManager(new GizmoManager(this));
+    }
+
+    void switchTo(IllustrateId id)
+    {
+        const IllustrateId previous = getActiveIllustrateId();
+        setActiveIllustrateId(id);
+        emit activeIllustrateChanged(id, previous);
+    }
+
+signals:
+    void activeIllustrateChanged(IllustrateId current, IllustrateId previous);
+};
+
+class RecordingGUI : public TestGUI {
+public:
+    void showToastMessage(const QString& text, const QString&, QObject*, const char*, int duration, unsigned int,
+                          bool) override
+    {
+        toasts.push_back(text);
+        durations.push_back(duration);
+    }
+    std::vector<QString> toasts;
+    std::vector<int> durations;
+};
+
+namespace {
+
+using Vec3 = Wm4::Vector3<float>;
+using Mat3 = Wm4::Matrix3<float>;
+
+struct ManagerFixture {
+    ViewSwitchingApplication application;
+    std::unique_ptr<CutPlaneManager> manager;
+
+    ManagerFixture()
+    {
+        application.addActiveView(1);
+        manager = std::make_unique<CutPlaneManager>(&application);
+    }
+    CutPlaneId create(CutPlaneType type, const Vec3& extent = Vec3(2, 2, 2))
+    {
+        const CutPlaneId id = manager->acquireNextCutPlaneId();
+        manager->createCutPlaneWithGivenId(id, Vec3(1, 2, 3), type, Mat3::IDENTITY, extent);
+        return id;
+    }
+    size_t count() const { return manager->getCutPlaneObjects()->size(); }
+};
+
+TEST(CutPlaneManager, SixteenSceneBitsLimitTheObjects)
+{
+    struct Row {
+        const char* name;
+        std::vector<CutPlaneType> created;
+        size_t made;
+        uint16_t usedBits;
+    };
+    const Row rows[] = {
+        {"sixteen singles, then one more", std::vector<CutPlaneType>(17, CUTPLANE_SINGLE), 16, 0xFFFF},
+        {"eight sections", std::vector<CutPlaneType>(8, CUTPLANE_SECTION), 8, 0xFFFF},
+        {"three boxes, then four singles",
+         {CUTPLANE_BOXING, CUTPLANE_BOXING, CUTPLANE_BOXING, CUTPLANE_SINGLE, CUTPLANE_SINGLE, CUTPLANE_SINGLE,
+          CUTPLANE_SINGLE},
+         6, 0xFFFF},
+        {"an unknown type needs no plane", {CutPlaneType(5)}, 0, 0},
+    };
+    for (const Row& row : rows) {
+        ManagerFixture fixture;
+        auto* gui = new RecordingGUI;
+        fixture.application.setGUIForTest(gui);
+        for (const CutPlaneType type : row.created)
+            fixture.create(type);
+        EXPECT_EQ(fixture.count(), row.made) << "case " << row.name;
+        EXPECT_EQ(fixture.manager->getSceneController()->getUsedIds(), row.usedBits) << "case " << row.name;
+        const size_t refused = row.created.size() - row.made;
+        ASSERT_EQ(gui->toasts.size(), refused) << "case " << row.name;
+        if (refused > 0) {
+            EXPECT_EQ(gui->toasts[0], QString("Unable to create more cutplane (limit to 16).")) << row.name;
+            EXPECT_EQ(gui->durations[0], 2500);
+        }
+    }
+}
+
+TEST(CutPlaneManager, AnIdInUseIsRefused)
+{
+    ManagerFixture fixture;
+    fixture.manager->createCutPlaneWithGivenId(4, Vec3(0, 0, 0), CUTPLANE_SINGLE, Mat3::IDENTITY, Vec3());
+    fixture.manager->createCutPlaneWithGivenId(4, Vec3(9, 9, 9), CUTPLANE_SECTION, Mat3::IDENTITY, Vec3());
+    ASSERT_EQ(fixture.count(), 1u);
+    EXPECT_EQ(fixture.manager->getCutPlaneObject(4)->getType(), CUTPLANE_SINGLE);
+    EXPECT_EQ(fixture.manager->getSceneController()->getUsedIds(), 0x1) << "no bits taken for the refused one";
+}
+
+TEST(CutPlaneManager, QuarterIsGroupedAtCreationAndToggles)
+{
+    ManagerFixture fixture;
+    const CutPlaneId quarter = fixture.create(CUTPLANE_QUARTER);
+    const CutPlaneObject* object = fixture.manager->getCutPlaneObject(quarter);
+    EXPECT_TRUE(object->isGrouped());
+    EXPECT_NE(object->getCutPlanes()[0]->getCutPlaneGroupId(), 0);
+    fixture.manager->toggleCutPlaneGrouped(quarter);
+    EXPECT_FALSE(object->isGrouped());
+    EXPECT_EQ(object->getCutPlanes()[0]->getCutPlaneGroupId(), 0);
+
+    const CutPlaneId section = fixture.create(CUTPLANE_SECTION);
+    fixture.manager->toggleCutPlaneGrouped(section);
+    EXPECT_FALSE(fixture.manager->getCutPlaneObject(section)->isGrouped());
+}
+
+TEST(CutPlaneManager, RemovingTheSelectedPlaneClearsTheSelection)
+{
+    ManagerFixture fixture;
+    const CutPlaneId first = fixture.create(CUTPLANE_SINGLE);
+    const CutPlaneId second = fixture.create(CUTPLANE_SECTION);
+    EXPECT_EQ(fixture.manager->getSelectedId(), second);
+    QSignalSpy removed(fixture.manager.get(), &CutPlaneManager::cutPlaneRemoved);
+
+    fixture.manager->removeCutPlane(first);
+    fixture.manager->removeCutPlane(second);
+    ASSERT_EQ(removed.size(), 2);
+    EXPECT_EQ(removed[0], (QList<QVariant>{first, second}));
+    EXPECT_EQ(removed[1], (QList<QVariant>{second, 0}));
+    EXPECT_EQ(fixture.manager->getSceneController()->getUsedIds(), 0);
+    EXPECT_EQ(fixture.count(), 0u);
+
+    fixture.manager->setSelectedCutPlane(42, false);
+    EXPECT_EQ(fixture.manager->getSelectedId(), 42) << "an unknown id is stored anyway";
+}
+
+TEST(CutPlaneManager, FlippingTwiceRestoresTheRotationExactly)
+{
+    ManagerFixture fixture;
+    const CutPlaneId id = fixture.create(CUTPLANE_SINGLE);
+    const Mat3 turned = CutPlaneManager::AlignXTo(Vec3(0.6f, 0.0f, 0.8f));
+    fixture.manager->setCutPlaneOrientation(id, turned);
+    const CutPlaneObject* object = fixture.manager->getCutPlaneObject(id);
+    const Mat3 before = object->getOrientationWorld();
+    EXPECT_NEAR((before.GetColumn(0) - Vec3(0.6f, 0.0f, 0.8f)).Length(), 0.0f, 1e-6f);
+
+    fixture.manager->flipNormal(id);
+    EXPECT_EQ(object->getOrientationWorld(), -before);
+    EXPECT_EQ(object->getPositionWorld(), Vec3(1, 2, 3));
+    fixture.manager->flipNormal(id);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(object->getOrientationWorld()[i / 3][i % 3], before[i / 3][i % 3]) << "entry " << i;
+
+    const Mat3 opposite = CutPlaneManager::AlignXTo(Vec3(-1, 0, 0));
+    EXPECT_NEAR((opposite.GetColumn(0) - Vec3(-1, 0, 0)).Length(), 0.0f, 1e-6f);
+}
+
+TEST(CutPlaneManager, SwitchingViewsAndBackRestoresTheObjects)
+{
+    ManagerFixture fixture;
+    const CutPlaneId quarter = fixture.create(CUTPLANE_QUARTER);
+    const CutPlaneId box = fixture.create(CUTPLANE_BOXING, Vec3(2, 4, 6));
+    fixture.manager->toggleCutPlaneGrouped(quarter);
+    const CutPlaneId later = fixture.manager->acquireNextCutPlaneId() + 5;
+    fixture.manager->createCutPlaneWithGivenId(later, Vec3(), CUTPLANE_SINGLE, Mat3::IDENTITY, Vec3());
+    fixture.application.addActiveView(2);
+    fixture.application.setActiveIllustrateId(1);
+
+    fixture.application.switchTo(2);
+    EXPECT_EQ(fixture.manager->getSceneController()->getUsedIds(), 0) << "the old view's planes are gone";
+    EXPECT_EQ(fixture.manager->getSelectedId(), 0);
+    EXPECT_EQ(fixture.manager->acquireNextCutPlaneId(), 1);
+
+    fixture.application.switchTo(1);
+    EXPECT_EQ(fixture.manager->acquireNextCutPlaneId(), later + 1);
+    const CutPlaneObject* restoredQuarter = fixture.manager->getCutPlaneObject(quarter);
+    const CutPlaneObject* restoredBox = fixture.manager->getCutPlaneObject(box);
+    ASSERT_TRUE(restoredQuarter && restoredBox);
+    EXPECT_FALSE(restoredQuarter->isGrouped());
+    EXPECT_EQ(restoredQuarter->getCutPlanes().size(), 2u);
+    EXPECT_EQ(restoredQuarter->getCutPlanes()[0]->getCutPlaneGroupId(), 0);
+    EXPECT_NEAR((restoredBox->getExtent() - Vec3(2, 4, 6)).Length(), 0.0f, 1e-5f);
+    EXPECT_EQ(restoredBox->getPositionWorld(), Vec3(1, 2, 3));
+    EXPECT_EQ(fixture.manager->getSceneController()->getUsedIds(), 0x1FF);
+}
+
+TEST(CutPlaneManager, ChangesWithinTheDelayRefreshTheFacesOnce)
+{
+    ManagerFixture fixture;
+    const CutPlaneId id = fixture.create(CUTPLANE_SINGLE);
+    auto* timer = fixture.manager->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    int refreshes = 0;
+    QObject::connect(timer, &QTimer::timeout, [&refreshes] { ++refreshes; });
+    fixture.manager->setCutPlaneOrigin(id, Vec3(4, 0, 0));
+    fixture.manager->flipNormal(id);
+    fixture.manager->excludeCutPlane(id, {oxDMInstanceId(3)}, true);
+    QTest::qWait(400);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(fixture.manager->getCutPlaneObject(id)->getExcludedInstanceIds(), std::vector{oxDMInstanceId(3)});
+}
+
+} // namespace
+} // namespace kyd::test
+
+#include "test_CutPlaneManager.moc"

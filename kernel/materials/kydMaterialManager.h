@@ -29,6 +29,7 @@ public:
 
     oxDMIApplication* getApplication() const { return mApplication; }
     const ox::oxMaterialState* getDefaultMaterial() const { return mDefaultMaterial.get(); }
+    bool hasNoGpuTable() const { return mNoGpuTable; }
 
     // The type name written for a material without type (-1): "3DTrelkUnknown".
     static const QString& GetUnknownMaterialType();
@@ -39,7 +40,7 @@ public:
 private:
     oxDMIApplication* mApplication;
     ox::oxPointer<ox::oxMaterialState> mDefaultMaterial;
-    [[maybe_unused]] bool mNoGpuTable;
+    bool mNoGpuTable;
 };
 
 } // namespace kyd

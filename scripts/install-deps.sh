@@ -40,6 +40,9 @@ PACKAGES=(
   # Benchmark anchor only: the scene analyser's benchmark against OpenSceneGraph's
   # cull traversal (meshoptimizer, above, is the background simplification's).
   libopenscenegraph-dev
+  # The viewer's translations are compiled by lrelease; its typeface is Inter (SIL OFL),
+  # whose OpenType files are copied into the viewer's resources at build time.
+  qttools5-dev-tools fonts-inter
 )
 
 missing=()

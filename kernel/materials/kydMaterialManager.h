@@ -35,6 +35,7 @@ public:
 
     oxDMIApplication* getApplication() const { return mApplication; }
     const ox::oxMaterialState* getDefaultMaterial() const { return mDefaultMaterial.get(); }
+    bool hasNoGpuTable() const { return mNoGpuTable; }
 
     // The type name written for a material without type (-1): "3DTrelkUnknown".
     static const QString& GetUnknownMaterialType();
@@ -45,7 +46,7 @@ public:
 private:
     oxDMIApplication* mApplication;
     ox::oxPointer<ox::oxMaterialState> mDefaultMaterial;
-    [[maybe_unused]] bool mNoGpuTable;
+    bool mNoGpuTable;
 
     // The GPU material table, the highlight material and the selection pulse
     // (kydMaterialManagerGpu.cpp).

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "viewer/KydViewerApi.h"
+
+#include "kernel/application/oxDMIApplication.h"
+
+#include "system/oxTimer.h"
+
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QSettings;
+class QTranslator;
+
+namespace ox {
+class oxMeasureCache;
+} // namespace ox
+
+namespace kyd {
+
+class kydCADLoaderPlugin;
+class kydFBXLoader;
+class kydMaterialManager;
+class kydNewVrmlLoader;
+class kydProject;
+
+// The viewer's application object: it starts and stops the libraries, opens
+// the two settings files, loads translation, fonts and style sheet, creates
+// and owns the kernel's managers, and hands them to the kernel through the
+// application interface. GUI thread only.
+//
+// A start runs initLibraries, loadLanguage, initSettings, createModel; the end
+// runs applicationFinished once, whatever step failed before (every step of
+// it tolerates objects that were never made).
+class KYD_VIEWER_API PluginManager : public oxDMIApplication {
+    Q_OBJECT
+public:
+    // The viewer's own id in "Plugins/InstalledPlugins".
+    static const char* const kApplicationId;
+    // How long applicationFinished waits for a running load before it gives
+    // up on the process.
+    static constexpr int kDefaultLoadWaitLimitMs = 30000;
+    // The exit code of a process whose load never ended.
+    static constexpr int kLoadHangExitCode = 3;
+
+    PluginManager();
+    ~PluginManager() override;
+
+    // Libraries, in their fixed order. terminateLibraries stops each started
+    // library once; a second call does nothing.
+    void initLibraries();
+    void terminateLibraries();
+    bool areLibrariesTerminated() const { return mLibrariesTerminated; }
+    // Each library row in start order with how often this object has started
+    // it and not stopped it yet (0 or 1).
+    std::vector<std::pair<std::string, int>> getLibraryStartCounts() const;
+
+    // Fonts, sheet and translation, before any window.
+    void loadFonts();
+    void setStylesheet();
+    // Reads "language" from the per-user file and installs the translation
+    // of that code, else the English one, else none.
+    void loadLanguage(QTranslator& translator);
+    // Opens and checks the per-user settings, then opens the all-users ones.
+    // False, with the reason in error, when a value is refused: the refused
+    // keys then take their default and the previous file is kept beside as
+    // "Settings.ini.bak"; every other value stays.
+    [[nodiscard]] bool initSettings(QString& error);
+    // The text after the last slash (a backslash counts as one) up to its
+    // last ".", the whole rest when it has none.
+    static QString getApplicationName(const QString& path);
+
+    // The kernel's managers and the loaders in place of the libraries' VRML
+    // and FBX drivers. False when a folder cannot be made; what was created
+    // stays and goes in applicationFinished.
+    [[nodiscard]] bool createModel(const std::string& programFolder);
+    void initializePluginManager();
+    void applicationStarted() override;
+    void applicationFinished() override;
+
+    // Where translations and the drivers' "resources/" are looked for; the
+    // program's data folder unless replaced (with a trailing "/").
+    const QString& getDataFolder() const { return mDataFolder; }
+    void setDataFolder(const QString& folder) { mDataFolder = folder; }
+    const QString& getSettingsPath() const { return mSettingsPath; }
+    void setLoadWaitLimitMs(int limit) { mLoadWaitLimitMs = limit; }
+
+    QSettings& getSettings() override;
+    QSettings& getGlobalSettings() override;
+    kydMaterialManager* getMaterialManager() const override;
+    oxDMManager* getDMManager() const override;
+    ox::oxMeasureCache* getMeasureCache() const override;
+    FeatureManager* getFeatureManager() const override { return nullptr; }
+    oxDMRenderer* getDMRenderer() const override;
+    ThumbnailManager* getThumbnailManager() const override { return nullptr; }
+    kydNewVrmlLoader* getVrmlLoader() const { return mVrmlLoader.get(); }
+    kydFBXLoader* getFBXLoader() const { return mFBXLoader.get(); }
+    kydCADLoaderPlugin* getCADLoaderPlugin() const { return mCADLoaderPlugin.get(); }
+    kydProject* editProject() override { return mProject.get(); }
+    const QString& getLanguageCode() override { return mLanguageCode; }
+    QString getDefaultSettingsValue(const QString& key) override;
+    void setApplicationName(const QString& name) override;
+    void setScreenshotImageFolder(const QString& folder) override;
+    const QString& getScreenshotImageFolder() const override { return mScreenshotFolder; }
+
+    // Not built yet: the main window, the document controller and the views.
+    void clearViewerApp() override {}
+    QWidget* getMainWindow() override { return nullptr; }
+    kydGUIInterface* getGUI() const override { return nullptr; }
+    void setActiveTool(int) override {}
+    void computePickCoords(int, int, Wm4::Vector2<float>&, Wm4::Vector2<float>&) const override {}
+    void computePickCoords(const QRect&, int, int, Wm4::Vector2<float>&, Wm4::Vector2<float>&) const override {}
+    const std::vector<IllustrateData*>& getIllustrateDatas() const override { return mIllustrateDatas; }
+    std::vector<IllustrateData*>& editIllustrateDatas() override { return mIllustrateDatas; }
+    void setIllustrateDatas(const std::vector<IllustrateData*>& datas) override { mIllustrateDatas = datas; }
+    const IllustrateData* getIllustrateData(const IllustrateId&) const override { return nullptr; }
+    IllustrateData* editIllustrateData(const IllustrateId&) override { return nullptr; }
+    const IllustrateId& getActiveIllustrateId() const override { return mActiveIllustrateId; }
+    void setActiveIllustrateId(const IllustrateId& id) override { mActiveIllustrateId = id; }
+    IllustrateId acquireNextIllustrateId() override { return ++mLastIllustrateId; }
+    IllustrateId createIllustrateData(int, const IllustrateId&) override { return 0; }
+    void createIllustrateDataWithGivenId(const IllustrateId&, int, const IllustrateId&) override {}
+    IllustrateId cloneIllustrateData(const IllustrateId&) override { return 0; }
+    bool removeIllustrateData(const IllustrateId&) override { return false; }
+    const ox::oxCameraListener* getCameraListener() const override { return nullptr; }
+    KydNavigationManager* getNavigationManager() const override { return nullptr; }
+    void updateAfterCompleteLoading(bool) override {}
+    bool actionDeleteMaterial(MaterialId) override { return false; }
+    bool actionApplyMaterial(MaterialId, const std::vector<oxDMInstanceId>&) override { return false; }
+    bool actionApplyMaterialOnSelection(MaterialId) override { return false; }
+    bool actionApplyMaterialNoUndo(MaterialId, const std::vector<oxDMInstanceId>&) override { return false; }
+    bool actionChangeMaterialNoUndo(MaterialId, const QString&, ox::oxMaterialState*, ox::oxTextureState*, int,
+                                    const QString&, ox::oxMaterialState*, ox::oxTextureState*, int) override
+    {
+        return false;
+    }
+    bool actionChangeMaterial(MaterialId, const QString&, ox::oxMaterialState*, ox::oxTextureState*, int,
+                              const QString&, ox::oxMaterialState*, ox::oxTextureState*, int) override
+    {
+        return false;
+    }
+    bool actionDuplicateMaterial(MaterialId) override { return false; }
+    bool removeComponent(oxDMComponentId) override { return false; }
+    bool actionRemoveComponent(oxDMComponentId) override { return false; }
+    bool removeInstance(oxDMInstanceId) override { return false; }
+    bool actionRemoveInstance(oxDMInstanceId) override { return false; }
+    void setUpdateEngineEnabled(bool) override {}
+    bool projectToScreen(const ox::oxCamera*, const Wm4::Vector3<float>&, QPointF&) const override { return false; }
+    bool projectToScreen(const Wm4::Vector3<float>&, QPointF&) const override { return false; }
+    void projectFromScreen(const QPointF&, const Wm4::Vector4<float>&, Wm4::Vector3<float>&) const override {}
+    void projectFromScreen(const QPoint&, const Wm4::Vector4<float>&, Wm4::Vector3<float>&) const override {}
+    void setBucketManagerActive(bool, bool) override {}
+    bool saveDocument() override { return false; }
+    void loadDocument(const QStringList&, bool) override {}
+    void loadDocument(bool) override {}
+    void checkConfirmSave(bool& save, bool& cancelled) override { save = cancelled = false; }
+    QQmlEngine* getDeclarativeEngine() const override { return nullptr; }
+    QString configurationLoaded() override { return QString(); }
+    void setConfigurationLoaded(const QString&) override {}
+    void removeDMInstances(const std::vector<oxDMInstanceId>&) override {}
+    std::vector<PostSaveEventItem>& getPostSaveEventVector() override { return mPostSaveEvents; }
+    void gotoInstances(const std::vector<oxDMInstanceId>&, bool) override {}
+    void centerCamera() override {}
+
+signals:
+    void screenshotFolderChanged(QString folder);
+
+public slots:
+    void onUpdateReferenceAxeTimeOut() {}
+    void onAttributeDictionaryChanged();
+
+private:
+    [[nodiscard]] bool initSettingsImpl(QString& error);
+    void openUserSettings();
+    void resetRefusedSettings();
+    void waitForAsyncLoad();
+
+    std::unique_ptr<kydProject> mProject;
+    QTimer mReferenceAxeTimer;
+    oxHighResTimer mRunTimer;
+    oxHighResTimer mSessionTimer;
+    std::unique_ptr<kydCADLoaderPlugin> mCADLoaderPlugin;
+
+    QString mDataFolder;
+    QString mApplicationDataFolder;
+    QString mSettingsPath;
+    QString mLanguageCode;
+    QString mScreenshotFolder;
+    std::unique_ptr<QSettings> mSettings;
+    std::unique_ptr<QSettings> mGlobalSettings;
+
+    std::unique_ptr<oxDMManager> mDMManager;
+    std::unique_ptr<ox::oxMeasureCache> mMeasureCache;
+    std::unique_ptr<oxDMRenderer> mDMRenderer;
+    std::unique_ptr<kydMaterialManager> mMaterialManager;
+    std::unique_ptr<kydNewVrmlLoader> mVrmlLoader;
+    std::unique_ptr<kydFBXLoader> mFBXLoader;
+
+    std::vector<int> mLibraryStartCounts;
+    bool mLibrariesTerminated = false;
+    int mLoadWaitLimitMs = kDefaultLoadWaitLimitMs;
+
+    std::vector<IllustrateData*> mIllustrateDatas;
+    std::vector<PostSaveEventItem> mPostSaveEvents;
+    IllustrateId mActiveIllustrateId = 0;
+    IllustrateId mLastIllustrateId = 0;
+};
+
+} // namespace kyd

@@ -1,0 +1,130 @@
+#include "viewer/shell/PluginManager.h"
+
+#include "crypto/oxOpenSSL.h"
+#include "drivers/coretechno/oxCoreTechno.h"
+#include "drivers/fbx/oxFBX.h"
+#include "drivers/openctm/oxOpenCTM.h"
+#include "drivers/vrml/oxVrmlDriver.h"
+#include "glview/oxGlView.h"
+#include "kernel/kydKernel.h"
+#include "manipulation/ox3DManipulation.h"
+#include "rendering/oxRendering.h"
+#include "scenegraph/animation/oxAutoRotationSystem.h"
+#include "scenegraph/core/oxObject.h"
+#include "scenegraph/core/oxSceneGraph.h"
+#include "simplification/core/oxSimplificationLibrary.h"
+#include "system/oxLog.h"
+#include "system/oxSystem.h"
+#include "webclient/http/oxHttp.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QSettings>
+
+#include <algorithm>
+#include <exception>
+
+namespace kyd {
+
+namespace {
+
+// One library start of the fixed order. Later libraries register drivers and
+// factories with the ones before them, so the start order is the array's.
+// The stop order is its own: the web client outlives the scene graph and the
+// crypto library, started twice here and once more by the web client, is
+// finalised once after the FBX library and once after the web client.
+struct LibraryRow {
+    const char* name;
+    void (*start)(PluginManager&);
+    void (*stop)();
+    int stopRank;
+};
+
+void startHttp(PluginManager&)
+{
+    // Peers and host names are always checked: no setting switches it off,
+    // so an HTTPS transfer never accepts a certificate it cannot verify.
+    ox::initializeOxHttp(true, ox::http::ResolveAny, ox::http::SystemProxy);
+}
+
+const LibraryRow kLibraries[] = {
+    {"system", [](PluginManager&) { ox::initializeOxSystem(ox::InitType::SystemFull, true); }, ox::terminateOxSystem, 20},
+    {"crypto", [](PluginManager&) { ox::oxOpenSSL::initializeLibrary(true); }, ox::oxOpenSSL::finalizeLibrary, 5},
+    {"scenegraph", [](PluginManager&) { ox::initializeOxSceneGraph(); }, ox::terminateOxSceneGraph, 17},
+    {"openctm", [](PluginManager&) { ox::initializeOxOpenCTM(); }, ox::terminateOxOpenCTM, 16},
+    {"simplification", [](PluginManager&) { ox::initializeOxSimplificationLibrary(); },
+     ox::terminateOxSimplificationLibrary, 14},
+    {"manipulation", [](PluginManager&) { ox::initialize3DManipulationLibrary(); }, ox::terminate3DManipulationLibrary,
+     13},
+    {"rendering", [](PluginManager&) { ox::initializeOxRendering(); }, ox::terminateOxRendering, 12},
+    {"vrml", [](PluginManager&) { ox::initializeVrmlMeshDrivers(); }, ox::terminateVrmlMeshDrivers, 9},
+    {"fbx", [](PluginManager&) { (void)ox::initializeFBXLibrary(); }, ox::terminateFBXLibrary, 4},
+    {"glview", [](PluginManager&) { ox::initializeOxGlView(); }, ox::terminateOxGlView, 6},
+    {"crypto again", [](PluginManager&) { ox::oxOpenSSL::initializeLibrary(true); }, ox::oxOpenSSL::finalizeLibrary,
+     19},
+    {"http", startHttp, ox::terminateOxHttp, 18},
+    {"autorotation", [](PluginManager&) { ox::oxAutoRotationSystem::Initialize(); }, ox::oxAutoRotationSystem::Terminate,
+     3},
+    {"kernel", [](PluginManager&) { kydInitializeKernelLibrary(); }, kydTerminateKernelLibrary, 1},
+    {"coretechno", [](PluginManager&) { (void)ox::initializeCoreTechno(false); }, ox::terminateCoreTechno, 2},
+};
+constexpr size_t kLibraryCount = sizeof(kLibraries) / sizeof(kLibraries[0]);
+
+void logCritical(const std::string& text)
+{
+    ox::oxLogObject(ox::oxLogType::CRITICAL, "", ox::oxLog::msInstance, nullptr) << text;
+}
+
+} // namespace
+
+void PluginManager::initLibraries()
+{
+    QCoreApplication::processEvents();
+    mLibraryStartCounts.assign(kLibraryCount, 0);
+    for (size_t i = 0; i < kLibraryCount; ++i) {
+        // A library that refuses to start leaves its services missing; the
+        // steps that need them report it. It is not stopped later.
+        try {
+            kLibraries[i].start(*this);
+            mLibraryStartCounts[i] = 1;
+        } catch (const std::exception& error) {
+            logCritical(std::string("Library ") + kLibraries[i].name + " could not start: " + error.what());
+        }
+        // The kernel's pools need the system library's thread-safe log.
+        if (i == 0)
+            createThreadPool();
+    }
+    // From now on the global object-id counter is guarded by the scene
+    // graph's mutex: the load threads create objects too.
+    ox::oxObject::setMutexLockFunctions();
+    mLibrariesTerminated = false;
+}
+
+void PluginManager::terminateLibraries()
+{
+    if (mLibrariesTerminated)
+        return;
+    mGlobalSettings.reset();
+    std::vector<size_t> order(kLibraryCount);
+    for (size_t i = 0; i < kLibraryCount; ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [](size_t a, size_t b) { return kLibraries[a].stopRank < kLibraries[b].stopRank; });
+    mLibraryStartCounts.resize(kLibraryCount, 0);
+    for (size_t i : order) {
+        if (mLibraryStartCounts[i] == 0)
+            continue;
+        kLibraries[i].stop();
+        mLibraryStartCounts[i] = 0;
+    }
+    mLibrariesTerminated = true;
+}
+
+std::vector<std::pair<std::string, int>> PluginManager::getLibraryStartCounts() const
+{
+    std::vector<std::pair<std::string, int>> counts;
+    for (size_t i = 0; i < kLibraryCount; ++i)
+        counts.emplace_back(kLibraries[i].name, i < mLibraryStartCounts.size() ? mLibraryStartCounts[i] : 0);
+    return counts;
+}
+
+} // namespace kyd

@@ -1,0 +1,105 @@
+#include "viewer/shell/PluginManager.h"
+
+#include "controlcenter/settings/KydSettingsRegistry.h"
+#include "kernel/loading/kydCADLoaderPlugin.h"
+#include "kernel/loading/kydFBXLoader.h"
+#include "kernel/loading/kydNewVrmlLoader.h"
+#include "kernel/materials/kydMaterialManager.h"
+#include "kernel/model/oxDMManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
+#include "kernel/search/AttributesDictionary.h"
+#include "measure/cache/oxMeasureCache.h"
+
+#include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxMeshManager.h"
+#include "system/oxLog.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QSettings>
+#include <QtCore/QThread>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kyd {
+
+namespace {
+
+void logStep(const char* text)
+{
+    ox::oxLogObject(ox::oxLogType::DEBUG, "", ox::oxLog::msInstance, nullptr)
+        << QCoreApplication::translate("Logs", text).toUtf8().constData();
+}
+
+template <class Loader>
+void removeLoader(std::unique_ptr<Loader>& loader)
+{
+    if (!loader)
+        return;
+    if (ox::oxIoManager::msInstance)
+        ox::oxIoManager::edit().editMeshManager().unregisterDriver(loader.get());
+    loader.reset();
+}
+
+} // namespace
+
+// A load may wait for the GUI thread (a question, a queued call), so queued
+// events keep running while we wait; user input does not, the windows are
+// going. A load that never ends would hang the exit for good: past the limit
+// the process ends at once, without running destructors, since the load
+// thread still uses the model manager, the drivers and the libraries.
+void PluginManager::waitForAsyncLoad()
+{
+    if (!mDMManager)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!mDMManager->isAsyncLoadFinished()) {
+        if (waited.elapsed() > mLoadWaitLimitMs) {
+            ox::oxLogObject(ox::oxLogType::CRITICAL, "", ox::oxLog::msInstance, nullptr)
+                << "The model load did not end within " << std::to_string(mLoadWaitLimitMs).c_str()
+                << " ms of the exit; ending the process";
+            std::fflush(nullptr);
+            std::_Exit(kLoadHangExitCode);
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(50);
+    }
+}
+
+void PluginManager::applicationFinished()
+{
+    if (mDMManager)
+        disconnect(&mDMManager->getAttributesDictionary(), &AttributesDictionary::attributeDictionaryChanged, this,
+                   &PluginManager::onAttributeDictionaryChanged);
+    logStep(QT_TRANSLATE_NOOP("Logs", "application Finished called"));
+    editSelection().clearSelection();
+    if (mMeasureCache)
+        mMeasureCache->cancelAllComputations();
+    cancelFrameUpdaters();
+    waitForAsyncLoad();
+    // Only now: a running load may be reading through either loader.
+    removeLoader(mVrmlLoader);
+    removeLoader(mFBXLoader);
+
+    mMaterialManager.reset();
+    if (mDMManager)
+        mDMManager->clearDMManager();
+    // The CAD driver leaves the model manager and the registry before either goes.
+    if (mCADLoaderPlugin && ox::oxIoManager::msInstance)
+        mCADLoaderPlugin->finalizePlugin();
+    if (mDMRenderer && mDMRenderer->getEngine() && mMeasureCache)
+        mDMRenderer->getEngine()->removeController(mMeasureCache.get());
+    mSettings.reset();
+    mMeasureCache.reset();
+    mDMManager.reset();
+    mDMRenderer.reset();
+    KydSettingsRegistry::ClearSettings();
+    logStep(QT_TRANSLATE_NOOP("Logs", "End application Finished called"));
+    terminateLibraries();
+}
+
+} // namespace kyd

@@ -1,0 +1,111 @@
+#include "kydShellFixture.h"
+
+#include "glview/oxGlView.h"
+#include "kernel/kydKernel.h"
+#include "rendering/oxRendering.h"
+#include "scenegraph/core/oxSceneGraph.h"
+#include "simplification/core/oxSimplificationLibrary.h"
+#include "system/LibInitCounter.h"
+#include "system/oxLog.h"
+#include "system/oxSystem.h"
+#include "webclient/http/oxHttp.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kyd::test {
+namespace {
+
+using ShellLibraries = ShellTest;
+
+const std::vector<std::string> kStartOrder = {
+    "system", "crypto", "scenegraph", "openctm", "simplification", "manipulation", "rendering", "vrml",
+    "fbx", "glview", "crypto again", "http", "autorotation", "kernel", "coretechno"};
+
+std::vector<std::string> names(const std::vector<std::pair<std::string, int>>& rows)
+{
+    std::vector<std::string> out;
+    for (const auto& row : rows)
+        out.push_back(row.first);
+    return out;
+}
+
+TEST_F(ShellLibraries, EveryLibraryStartsOnceInTheFixedOrder)
+{
+    application().initLibraries();
+
+    const auto rows = application().getLibraryStartCounts();
+    EXPECT_EQ(names(rows), kStartOrder);
+    for (const auto& [name, count] : rows)
+        EXPECT_EQ(count, 1) << "library " << name;
+    EXPECT_NE(ox::oxLog::msInstance, nullptr);
+    EXPECT_NE(application().getWorkerThreadPool(), nullptr);
+    EXPECT_TRUE(ox::IsOxHttpInitialized());
+    EXPECT_FALSE(application().areLibrariesTerminated());
+
+    application().terminateLibraries();
+    EXPECT_TRUE(application().areLibrariesTerminated());
+    EXPECT_EQ(ox::oxLog::msInstance, nullptr);
+    EXPECT_FALSE(ox::IsOxHttpInitialized());
+}
+
+// The libraries count their starts: a second terminate that stopped them
+// again would take away the start of another user of the same library.
+TEST_F(ShellLibraries, TerminatingTwiceStopsEachLibraryOnce)
+{
+    ox::initializeOxSystem(ox::InitType::SystemFull);
+    ox::initializeOxSceneGraph();
+    ox::initializeOxRendering();
+    ox::initializeOxSimplificationLibrary();
+    ox::initializeOxGlView();
+    kydInitializeKernelLibrary();
+
+    const ox::LibInitCounter* counters[] = {&ox::sceneGraphInitCounter(), &ox::renderingInitCounter(),
+                                            &ox::simplificationInitCounter(), &ox::glViewInitCounter(),
+                                            &kernelInitCounter()};
+    std::vector<int> before;
+    for (const ox::LibInitCounter* counter : counters)
+        before.push_back(counter->getInitCounter());
+
+    application().initLibraries();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_GT(counters[i]->getInitCounter(), before[i]) << counters[i]->getName();
+    application().terminateLibraries();
+    application().terminateLibraries();
+
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(counters[i]->getInitCounter(), before[i]) << counters[i]->getName();
+    for (const auto& [name, count] : application().getLibraryStartCounts())
+        EXPECT_EQ(count, 0) << "library " << name;
+    EXPECT_NE(ox::oxLog::msInstance, nullptr);
+
+    kydTerminateKernelLibrary();
+    ox::terminateOxGlView();
+    ox::terminateOxSimplificationLibrary();
+    ox::terminateOxRendering();
+    ox::terminateOxSceneGraph();
+    ox::terminateOxSystem();
+    EXPECT_EQ(ox::sceneGraphInitCounter().getInitCounter(), 0);
+}
+
+TEST_F(ShellLibraries, TerminatingWithoutStartChangesNothing)
+{
+    application().terminateLibraries();
+    EXPECT_TRUE(application().areLibrariesTerminated());
+    for (const auto& [name, count] : application().getLibraryStartCounts())
+        EXPECT_EQ(count, 0) << "library " << name;
+}
+
+// Every HTTPS transfer of the viewer checks its peer's certificate and host
+// name: the web client's default is the only setting and the shell turns it on.
+TEST_F(ShellLibraries, HttpStartsWithPeerAndHostNameChecks)
+{
+    application().initLibraries();
+    EXPECT_TRUE(ox::IsVerifySSLCertByDefault());
+    EXPECT_EQ(ox::GetDefaultHostNameResolutionPolicy(), ox::http::ResolveAny);
+    EXPECT_EQ(ox::GetDefaultProxyPolicy(), ox::http::SystemProxy);
+}
+
+} // namespace
+} // namespace kyd::test

@@ -1,0 +1,144 @@
+#include "kydShellFixture.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QFontInfo>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTabWidget>
+
+#include <map>
+#include <set>
+
+namespace kyd::test {
+namespace {
+
+using ShellLook = ShellTest;
+
+QString sheetText()
+{
+    QFile sheet(":/css/css/illustrate.css");
+    return sheet.open(QIODevice::ReadOnly) ? QString::fromUtf8(sheet.readAll()) : QString();
+}
+
+TEST_F(ShellLook, LanguageSettingChoosesItsTranslation)
+{
+    writeFile(userSettingsPath(), "[General]\nsettingsVersion=1\nlanguage=de\n");
+    application().setDataFolder(KYD_VIEWER_TEST_DATA_DIR);
+    ASSERT_TRUE(startToSettings());
+
+    EXPECT_EQ(application().getLanguageCode(), QStringLiteral("de"));
+    EXPECT_EQ(QCoreApplication::translate("Logs", "Start createModel"), QStringLiteral("Modellaufbau beginnt"));
+}
+
+// One family registers, and each weight the sheet asks for gets its own face.
+TEST_F(ShellLook, FontsRegisterOneFamilyWithEveryWeight)
+{
+    application().loadFonts();
+
+    // Application fonts are numbered from 0 in the order they were added;
+    // the system may hold its own Inter faces, which do not count here.
+    std::set<QString> families;
+    int files = 0;
+    for (int id = 0; id < 256; ++id) {
+        const QStringList added = QFontDatabase::applicationFontFamilies(id);
+        files += added.isEmpty() ? 0 : 1;
+        for (const QString& family : added)
+            families.insert(family);
+    }
+    EXPECT_EQ(files, 14);
+    EXPECT_EQ(families, std::set<QString>{"Inter"}) << QStringList(families.begin(), families.end()).join(", ").toStdString();
+
+    const struct {
+        const char* name;
+        int weight;
+        const char* style;
+    } faces[] = {{"Light", QFont::Light, "Light"},
+                 {"plain", QFont::Normal, "Regular"},
+                 {"Medium", QFont::Medium, "Medium"},
+                 {"Semibold", QFont::DemiBold, "Semi Bold"}};
+    for (const auto& face : faces) {
+        QFont font("Inter");
+        font.setWeight(face.weight);
+        const QFontInfo info(font);
+        EXPECT_EQ(info.family(), "Inter") << "face " << face.name;
+        EXPECT_EQ(info.styleName().remove(' '), QString(face.style).remove(' ')) << "face " << face.name;
+    }
+}
+
+TEST_F(ShellLook, EveryFamilyOfTheSheetResolvesToInter)
+{
+    application().loadFonts();
+    const QString sheet = sheetText();
+    ASSERT_FALSE(sheet.isEmpty());
+
+    const QRegularExpression family("font-family:\\s*\"?([^\";]+)\"?;");
+    int declarations = 0;
+    for (auto match = family.globalMatch(sheet); match.hasNext(); ++declarations) {
+        const QString name = match.next().captured(1);
+        EXPECT_EQ(QFontInfo(QFont(name)).family(), "Inter") << "family " << name.toStdString();
+    }
+    EXPECT_GT(declarations, 0);
+
+    // Every numeric weight lands on the face it stands for (Qt reads N as N / 8).
+    const std::map<int, QString> faces = {{400, "Regular"}, {456, "Medium"}, {504, "SemiBold"}};
+    const QRegularExpression weight("font-weight:\\s*([0-9]+);");
+    for (auto match = weight.globalMatch(sheet); match.hasNext();) {
+        const int value = match.next().captured(1).toInt();
+        ASSERT_EQ(faces.count(value), 1u) << "weight " << value << " is not one of the faces";
+        QFont font("Inter");
+        font.setWeight(value / 8);
+        EXPECT_EQ(QFontInfo(font).styleName().remove(' '), faces.at(value)) << "weight " << value;
+    }
+}
+
+// A Medium rule of the sheet reaches a widget as the Medium face, not the
+// Semibold one that a CSS weight of 500 gives under Qt's conversion.
+TEST_F(ShellLook, SheetAppliesWithoutWarningAndGivesMediumFace)
+{
+    application().loadFonts();
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                const QString& text) {
+        if (type != QtDebugMsg)
+            warnings << text;
+    });
+    application().setStylesheet();
+
+    QWidget window;
+    auto* medium = new QLabel("medium", &window);
+    medium->setProperty("class", "textMedium");
+    auto* plain = new QLabel("plain", &window);
+    auto* outlined = new QPushButton("outlined", &window);
+    outlined->setProperty("class", "outlinedButton");
+    new QCheckBox("check", &window);
+    new QComboBox(&window);
+    new QLineEdit(&window);
+    new QSpinBox(&window);
+    new QScrollBar(&window);
+    new QTabWidget(&window);
+    QMenu menu(&window);
+    menu.addAction("item");
+    window.ensurePolished();
+    for (QWidget* child : window.findChildren<QWidget*>())
+        child->ensurePolished();
+    menu.ensurePolished();
+    qInstallMessageHandler(previous);
+
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_EQ(QFontInfo(plain->font()).family(), "Inter");
+    EXPECT_EQ(QFontInfo(plain->font()).styleName(), "Regular");
+    EXPECT_EQ(QFontInfo(medium->font()).styleName(), "Medium");
+    qApp->setStyleSheet(QString());
+}
+
+} // namespace
+} // namespace kyd::test

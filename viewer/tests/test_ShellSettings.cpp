@@ -1,0 +1,129 @@
+#include "kydShellFixture.h"
+
+#include <QtCore/QFileDevice>
+
+#include <functional>
+
+namespace kyd::test {
+namespace {
+
+using ShellSettings = ShellTest;
+
+// One start on a per-user file as it was left by an earlier run (or none).
+struct SettingsCase {
+    const char* name;
+    const char* file; // null: no file
+    bool accepted;
+    std::function<void(QSettings& after, const QString& error)> check;
+};
+
+TEST_F(ShellSettings, StartRepairsThePerUserFileKeyByKey)
+{
+    const SettingsCase cases[] = {
+        {"no file", nullptr, true,
+         [](QSettings& after, const QString&) {
+             EXPECT_EQ(after.value("settingsVersion").toInt(), 1);
+             EXPECT_EQ(after.value("engine").toString(), "deferred");
+             EXPECT_FALSE(after.contains("language")) << "the registry does not know the key";
+         }},
+        {"file without settingsVersion starts again from language and version", "[General]\nlanguage=en\nuuid=abc\n",
+         true,
+         [](QSettings& after, const QString&) {
+             EXPECT_EQ(after.value("settingsVersion").toInt(), 1);
+             EXPECT_FALSE(after.contains("uuid"));
+             EXPECT_EQ(after.value("engine").toString(), "deferred");
+         }},
+        {"hardware engine", "[General]\nsettingsVersion=1\nengine=hardware\nuuid=abc\n", true,
+         [](QSettings& after, const QString&) {
+             EXPECT_EQ(after.value("engine").toString(), "deferred");
+             EXPECT_EQ(after.value("uuid").toString(), "abc");
+         }},
+        {"empty engine", "[General]\nsettingsVersion=1\nengine=\n", true,
+         [](QSettings& after, const QString&) { EXPECT_EQ(after.value("engine").toString(), "deferred"); }},
+        {"software engine stays", "[General]\nsettingsVersion=1\nengine=software\n", true,
+         [](QSettings& after, const QString&) { EXPECT_EQ(after.value("engine").toString(), "software"); }},
+        {"refused key: only it takes its default",
+         "[General]\nsettingsVersion=1\nengine=software\nuuid=abc\n"
+         "[CSVDriver]\nImport\\columnSeparator=\n"
+         "[Privacy]\nsendreport=false\n[viewer]\nui\\maximize=false\n",
+         false,
+         [](QSettings& after, const QString& error) {
+             EXPECT_TRUE(error.contains("CSVDriver/Import/columnSeparator")) << error.toStdString();
+             EXPECT_EQ(after.value("CSVDriver/Import/columnSeparator").toString(), ",");
+             EXPECT_EQ(after.value("uuid").toString(), "abc");
+             EXPECT_EQ(after.value("Privacy/sendreport").toString(), "false");
+             EXPECT_EQ(after.value("viewer/ui/maximize").toString(), "false");
+             EXPECT_EQ(after.value("engine").toString(), "software");
+         }},
+    };
+    for (const SettingsCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(userSettingsPath());
+        QFile::remove(userSettingsPath() + ".bak");
+        if (row.file)
+            writeFile(userSettingsPath(), row.file);
+        PluginManager application;
+        QTranslator translator;
+        application.initLibraries();
+        application.loadLanguage(translator);
+        QString error;
+        EXPECT_EQ(application.initSettings(error), row.accepted);
+        EXPECT_EQ(error.isEmpty(), row.accepted) << error.toStdString();
+        application.applicationFinished();
+
+        QSettings after(userSettingsPath(), QSettings::IniFormat);
+        row.check(after, error);
+        // The previous file is kept only when a value was refused.
+        EXPECT_EQ(QFile::exists(userSettingsPath() + ".bak"), !row.accepted);
+        if (!row.accepted) {
+            EXPECT_EQ(readFile(userSettingsPath() + ".bak"), QByteArray(row.file));
+        }
+    }
+}
+
+// The next start after a refused value goes through: the reset key holds
+// its default, not the refused value again.
+TEST_F(ShellSettings, StartAfterRefusalIsAccepted)
+{
+    writeFile(userSettingsPath(), "[General]\nsettingsVersion=1\n[CSVDriver]\nImport\\columnSeparator=\n");
+    QString error;
+    ASSERT_FALSE(startToSettings(&error));
+    finish();
+
+    PluginManager again;
+    QTranslator translator;
+    again.initLibraries();
+    again.loadLanguage(translator);
+    EXPECT_TRUE(again.initSettings(error)) << error.toStdString();
+    again.applicationFinished();
+}
+
+TEST_F(ShellSettings, GermanWithoutItsTranslationFallsBackToEnglish)
+{
+    writeFile(userSettingsPath(), "[General]\nsettingsVersion=1\nlanguage=de\n");
+    ASSERT_TRUE(startToSettings());
+    EXPECT_EQ(application().getLanguageCode(), QStringLiteral("en"));
+    EXPECT_FALSE(mTranslator.isEmpty()) << "the English translation is installed";
+    EXPECT_EQ(application().getSettingsPath(), userSettingsPath());
+}
+
+// The administrator's file is read, never written, also when the user may
+// not write it.
+TEST_F(ShellSettings, ReadOnlyAllUsersFileIsReadAndLeftAlone)
+{
+    const QByteArray text = "[General]\nsupportUrl=https://support.example/\n";
+    writeFile(allUsersSettingsPath(), text);
+    QFile::setPermissions(allUsersSettingsPath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                      QFileDevice::ReadOther);
+
+    ASSERT_TRUE(startToSettings());
+    EXPECT_EQ(application().getGlobalSettings().value("supportUrl").toString(),
+              QStringLiteral("https://support.example/"));
+    EXPECT_EQ(application().getSupportUrl(), QStringLiteral("https://support.example/"));
+    finish();
+
+    EXPECT_EQ(readFile(allUsersSettingsPath()), text);
+}
+
+} // namespace
+} // namespace kyd::test

@@ -12,6 +12,8 @@
 #include "measure/cache/oxMeasureCache.h"
 #include "viewer/shell/KydViewerFolders.h"
 
+#include "system/oxAssert.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
 

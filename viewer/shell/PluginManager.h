@@ -9,9 +9,9 @@
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 
-#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QSettings;
@@ -57,7 +57,7 @@ public:
     void terminateLibraries();
     bool areLibrariesTerminated() const { return mLibrariesTerminated; }
     // Each library row in start order with how often this object has started
-    // it and not stopped it yet (0 or 1).
+    // it and not stopped it yet.
     std::vector<std::pair<std::string, int>> getLibraryStartCounts() const;
 
     // Fonts, sheet and translation, before any window.

@@ -79,13 +79,13 @@ void logCritical(const std::string& text)
 void PluginManager::initLibraries()
 {
     QCoreApplication::processEvents();
-    mLibraryStartCounts.assign(kLibraryCount, 0);
+    mLibraryStartCounts.resize(kLibraryCount, 0);
     for (size_t i = 0; i < kLibraryCount; ++i) {
         // A library that refuses to start leaves its services missing; the
         // steps that need them report it. It is not stopped later.
         try {
             kLibraries[i].start(*this);
-            mLibraryStartCounts[i] = 1;
+            ++mLibraryStartCounts[i];
         } catch (const std::exception& error) {
             logCritical(std::string("Library ") + kLibraries[i].name + " could not start: " + error.what());
         }
@@ -111,10 +111,8 @@ void PluginManager::terminateLibraries()
               [](size_t a, size_t b) { return kLibraries[a].stopRank < kLibraries[b].stopRank; });
     mLibraryStartCounts.resize(kLibraryCount, 0);
     for (size_t i : order) {
-        if (mLibraryStartCounts[i] == 0)
-            continue;
-        kLibraries[i].stop();
-        mLibraryStartCounts[i] = 0;
+        for (; mLibraryStartCounts[i] > 0; --mLibraryStartCounts[i])
+            kLibraries[i].stop();
     }
     mLibrariesTerminated = true;
 }

@@ -1,4 +1,5 @@
 #include "viewer/shell/PluginManager.h"
+#include "viewer/shell/detail/kydShellLog.h"
 
 #include "controlcenter/settings/KydSettingsRegistry.h"
 #include "kernel/loading/kydFBXLoader.h"
@@ -29,12 +30,6 @@ namespace kyd {
 
 namespace {
 
-void logStep(const char* text)
-{
-    ox::oxLogObject(ox::oxLogType::DEBUG, "", ox::oxLog::msInstance, nullptr)
-        << QCoreApplication::translate("Logs", text).toUtf8().constData();
-}
-
 template <class Driver>
 Driver* firstDriverOf(const ox::oxMeshManager& registry)
 {
@@ -56,7 +51,7 @@ void copyMaterial(const ox::oxMaterialState* source, ox::oxMaterialState* target
 
 bool PluginManager::createModel(const std::string& programFolder)
 {
-    logStep(QT_TRANSLATE_NOOP("Logs", "Start createModel"));
+    detail::logShellStep(QT_TRANSLATE_NOOP("Logs", "Start createModel"));
     setApplicationName(QString::fromStdString(ox::oxStringUtils::ExtractFileBaseName(programFolder)));
 
     ox::oxFileInfoUtf8 programInfo;
@@ -121,7 +116,7 @@ bool PluginManager::createModel(const std::string& programFolder)
 
     connect(&mDMManager->getAttributesDictionary(), &AttributesDictionary::attributeDictionaryChanged, this,
             &PluginManager::onAttributeDictionaryChanged);
-    logStep(QT_TRANSLATE_NOOP("Logs", "End createModel"));
+    detail::logShellStep(QT_TRANSLATE_NOOP("Logs", "End createModel"));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "viewer/shell/PluginManager.h"
+#include "viewer/shell/detail/kydShellLog.h"
 
 #include "controlcenter/settings/KydSettingsRegistry.h"
 #include "kernel/loading/kydCADLoaderPlugin.h"
@@ -27,12 +28,6 @@
 namespace kyd {
 
 namespace {
-
-void logStep(const char* text)
-{
-    ox::oxLogObject(ox::oxLogType::DEBUG, "", ox::oxLog::msInstance, nullptr)
-        << QCoreApplication::translate("Logs", text).toUtf8().constData();
-}
 
 template <class Loader>
 void removeLoader(std::unique_ptr<Loader>& loader)
@@ -75,7 +70,7 @@ void PluginManager::applicationFinished()
     if (mDMManager)
         disconnect(&mDMManager->getAttributesDictionary(), &AttributesDictionary::attributeDictionaryChanged, this,
                    &PluginManager::onAttributeDictionaryChanged);
-    logStep(QT_TRANSLATE_NOOP("Logs", "application Finished called"));
+    detail::logShellStep(QT_TRANSLATE_NOOP("Logs", "application Finished called"));
     editSelection().clearSelection();
     if (mMeasureCache)
         mMeasureCache->cancelAllComputations();
@@ -84,6 +79,7 @@ void PluginManager::applicationFinished()
     // Only now: a running load may be reading through either loader.
     removeLoader(mVrmlLoader);
     removeLoader(mFBXLoader);
+    clearSearchEngines();
 
     mMaterialManager.reset();
     if (mDMManager)
@@ -98,7 +94,7 @@ void PluginManager::applicationFinished()
     mDMManager.reset();
     mDMRenderer.reset();
     KydSettingsRegistry::ClearSettings();
-    logStep(QT_TRANSLATE_NOOP("Logs", "End application Finished called"));
+    detail::logShellStep(QT_TRANSLATE_NOOP("Logs", "End application Finished called"));
     terminateLibraries();
 }
 

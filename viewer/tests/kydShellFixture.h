@@ -52,11 +52,16 @@ protected:
     // The steps up to the open settings; false when initSettings refuses.
     bool startToSettings(QString* error = nullptr)
     {
-        application().initLibraries();
-        application().loadLanguage(mTranslator);
         mTranslatorInstalled = true;
+        return startToSettings(application(), mTranslator, error);
+    }
+    // The same steps for an application object of the test's own.
+    static bool startToSettings(PluginManager& application, QTranslator& translator, QString* error = nullptr)
+    {
+        application.initLibraries();
+        application.loadLanguage(translator);
         QString text;
-        const bool ok = application().initSettings(text);
+        const bool ok = application.initSettings(text);
         if (error)
             *error = text;
         return ok;

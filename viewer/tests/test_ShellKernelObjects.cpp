@@ -45,12 +45,10 @@ TEST_F(ShellKernelObjects, CacheFolderIsKeptOnlyWhenItExists)
         writeFile(userSettingsPath(), "[General]\nsettingsVersion=1\n[DBCache]\ncacheDirectory=" + folder.toUtf8() + "\n");
         PluginManager application;
         QTranslator translator;
-        application.initLibraries();
-        application.loadLanguage(translator);
         QString error;
         // The registry's own check repairs a missing folder by creating it;
         // the model's check sees the folder as the file had it.
-        ASSERT_TRUE(application.initSettings(error)) << error.toStdString();
+        ASSERT_TRUE(startToSettings(application, translator, &error)) << error.toStdString();
         if (!row.exists)
             QDir(folder).removeRecursively();
         EXPECT_TRUE(application.createModel(mFolders.path("bin/").toStdString())) << "case " << row.name;
@@ -74,10 +72,8 @@ TEST_F(ShellKernelObjects, EngineSettingChoosesTheMaterialTable)
         writeFile(userSettingsPath(), QByteArray("[General]\nsettingsVersion=1\nengine=") + row.engine + "\n");
         PluginManager application;
         QTranslator translator;
-        application.initLibraries();
-        application.loadLanguage(translator);
         QString error;
-        ASSERT_TRUE(application.initSettings(error)) << error.toStdString();
+        ASSERT_TRUE(startToSettings(application, translator, &error)) << error.toStdString();
         ASSERT_TRUE(application.createModel(mFolders.path("bin/").toStdString()));
         ASSERT_NE(application.getMaterialManager(), nullptr);
         EXPECT_EQ(application.getMaterialManager()->hasNoGpuTable(), row.noGpuTable) << "engine " << row.engine;
@@ -131,10 +127,8 @@ TEST_F(ShellKernelObjects, ThumbnailFolderThatCannotBeMadeFailsAndShutDownStillC
     {
         PluginManager application;
         QTranslator translator;
-        application.initLibraries();
-        application.loadLanguage(translator);
         QString error;
-        ASSERT_TRUE(application.initSettings(error)) << error.toStdString();
+        ASSERT_TRUE(startToSettings(application, translator, &error)) << error.toStdString();
         EXPECT_FALSE(application.createModel(mFolders.path("bin/").toStdString()));
         application.applicationFinished();
 

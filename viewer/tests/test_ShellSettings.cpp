@@ -64,10 +64,8 @@ TEST_F(ShellSettings, StartRepairsThePerUserFileKeyByKey)
             writeFile(userSettingsPath(), row.file);
         PluginManager application;
         QTranslator translator;
-        application.initLibraries();
-        application.loadLanguage(translator);
         QString error;
-        EXPECT_EQ(application.initSettings(error), row.accepted);
+        EXPECT_EQ(startToSettings(application, translator, &error), row.accepted);
         EXPECT_EQ(error.isEmpty(), row.accepted) << error.toStdString();
         application.applicationFinished();
 
@@ -92,9 +90,7 @@ TEST_F(ShellSettings, StartAfterRefusalIsAccepted)
 
     PluginManager again;
     QTranslator translator;
-    again.initLibraries();
-    again.loadLanguage(translator);
-    EXPECT_TRUE(again.initSettings(error)) << error.toStdString();
+    EXPECT_TRUE(startToSettings(again, translator, &error)) << error.toStdString();
     again.applicationFinished();
 }
 

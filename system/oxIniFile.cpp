@@ -2,16 +2,15 @@
 
 #include "system/oxDirUtils.h"
 #include "system/oxLog.h"
+#include "system/oxSafeSave.h"
 #include "system/oxVariantNumberText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 
@@ -188,68 +187,13 @@ bool resolveLinks(const std::string& path, std::string& target)
     return false;
 }
 
-// A new file beside target, for this process only. An existing file's mode
-// and owner are copied (owner first: a change of owner clears set-id bits);
-// a new one gets 0666 less the umask, as any created file does.
-int createTemporary(const std::string& target, std::string& temporary)
-{
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    // A device or a pipe (perhaps reached through a link) is not replaced by a file.
-    if (replacing && !S_ISREG(old.st_mode))
-        return -1;
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof(suffix), ".%d.%u.%llx", static_cast<int>(::getpid()), ++counter,
-                      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
-        temporary = target + suffix;
-        const int fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return -1;
-        }
-        if (replacing) {
-            // Only root may give a file away; others keep the owner they can.
-            (void)::fchown(fd, old.st_uid, old.st_gid);
-            if (::fchmod(fd, old.st_mode & 07777) != 0) {
-                ::close(fd);
-                ::unlink(temporary.c_str());
-                return -1;
-            }
-        }
-        return fd;
-    }
-    return -1;
-}
-
 bool writeWhole(const std::string& path, const std::string& text)
 {
     std::string target;
     if (!resolveLinks(path, target))
         return false;
-    std::string temporary;
-    const int fd = createTemporary(target, temporary);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (ok)
-            done += static_cast<size_t>(written);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    oxSafeSave file;
+    return file.open(target) && file.write(text.data(), text.size()) && file.commit();
 }
 
 // Lines of a regular file, LF-separated, each at most kMaxLineBytes long.

@@ -9,10 +9,9 @@
 #include "scenegraph/states/oxTextureState.h"
 #include "system/oxDirUtils.h"
 #include "system/oxProgressNotifier.h"
+#include "system/oxSafeSave.h"
 #include "system/oxStringUtils.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <iostream>
 
@@ -104,33 +103,19 @@ bool oxFBXMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects
     const std::string utf8Name =
         oxStringUtils::convertCharset(fileName, oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8);
 
-    // The file is written beside its target under a fresh name and takes
-    // the target's place only once complete.
-    const std::string extension = oxStringUtils::ExtractFileExtension(utf8Name);
-    std::string folder = oxStringUtils::ExtractFolder(utf8Name);
-    if (folder.empty())
-        folder = ".";
-    std::string pattern = folder + "/." + oxStringUtils::ExtractFileBaseName(utf8Name) + "_XXXXXX." + extension;
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemps(buffer.data(), int(extension.size() + 1));
-    if (fd < 0)
+    // The exporter picks the format by the extension: the temporary keeps it.
+    oxSafeSave file;
+    if (!file.open(utf8Name, "." + oxStringUtils::ExtractFileExtension(utf8Name)))
         return false;
-    ::close(fd);
-    const std::string temporary = buffer.data();
-
     mExportContext = std::make_unique<oxFbxExportContext>(*this);
-    bool saved =
-        mExportContext->exportScene(static_cast<oxSpatial*>(object), material.get(), temporary, utf8Name, notifier);
+    bool saved = mExportContext->exportScene(static_cast<oxSpatial*>(object), material.get(), file.temporaryPath(),
+                                             utf8Name, notifier);
     saved = saved && !(notifier && notifier->shouldCancel());
     std::vector<std::string> kept = mExportContext->keptTextureFiles();
     mExportContext.reset();
-    if (saved) {
-        ::chmod(temporary.c_str(), 0644);
-        saved = ::rename(temporary.c_str(), utf8Name.c_str()) == 0;
-    }
+    saved = saved && file.commit();
     if (!saved) {
-        ::unlink(temporary.c_str());
+        file.discard();
         for (const std::string& path : kept)
             (void)oxDirUtils::RemoveFileUtf8(path);
     }

@@ -5,11 +5,9 @@
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/nodes/oxSpatial.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "system/oxSafeSave.h"
 #include "system/oxStringUtils.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -46,21 +44,15 @@ bool oxVrmlMeshDriver::saveScene(oxSpatial* root, const std::string& utf8Name, b
     const std::string path =
         oxStringUtils::convertCharset(utf8Name, oxStringUtils::CHARSET_UTF8, oxStringUtils::CHARSET_SYSTEM);
     const bool compressed = forceCompression || oxStringUtils::ExtractFileExtension(path) == "wrz";
-    // The file is written beside the target under a name of its own and
-    // takes the target's place only when complete: a failed or cancelled
-    // save leaves the earlier file as it was.
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0)
+    // A failed or cancelled save leaves the earlier file as it was.
+    oxSafeSave file;
+    if (!file.open(path))
         return false;
-    ::close(descriptor);
     vrml::VrmlSaveContext& context = *mSaveContext;
-    bool saved = context.open(temporary, compressed) && context.writeScene(root, utf8Name, defaultMaterial, notifier);
+    bool saved = context.open(file.temporaryPath(), compressed) &&
+                 context.writeScene(root, utf8Name, defaultMaterial, notifier);
     saved = context.resetSaveContext() && saved;
-    saved = saved && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!saved)
-        std::remove(temporary.c_str());
-    return saved;
+    return saved && file.commit();
 }
 
 } // namespace ox

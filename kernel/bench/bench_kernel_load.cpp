@@ -8,10 +8,10 @@
 //   post-processing. Both must find every part and triangle.
 // - Warm: the same file into a fresh manager over the cache the cold load
 //   filled (no driver converts it again), against the same assimp time.
-// - Instancing: a scene stream holding each mesh once in the tree (its first
-//   placement) and a placeholder for each further placement; the resident
-//   memory the load adds, against the bytes of the meshes' vertex and index
-//   buffers (the placements must share them).
+// - Instancing: a scene stream holding a placeholder for each placement of
+//   each mesh, and no mesh in the tree itself; the resident memory the load
+//   adds, against the bytes of the meshes' vertex and index buffers (the
+//   placements must share them).
 //
 // Time is the process's CPU time (the load thread's included), steadier than
 // wall time on a shared machine; wall times are reported beside it.
@@ -307,9 +307,9 @@ void BM_InstancePlaceholderStream(benchmark::State& state)
             }
             meshBytes += bufferBytes(mesh.get());
             nodesPerMesh = nodesBelow(mesh.get());
-            // The mesh itself is the first placement, each placeholder another.
-            root->attachChild(mesh.get());
-            for (int p = 1; p < kPlacements; ++p) {
+            // Only the placeholders hold the mesh: the stream keeps no copy
+            // of it in the tree.
+            for (int p = 0; p < kPlacements; ++p) {
                 auto* placeholder = new kyd::kydInstance;
                 placeholder->setInstance(mesh.get());
                 placeholder->editLocalTransform(true).SetTranslate(

@@ -6,13 +6,11 @@
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "system/oxLog.h"
+#include "system/oxSafeSave.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QTemporaryFile>
 
-#include <cstdio>
-#include <unistd.h>
 
 namespace kyd {
 
@@ -60,23 +58,15 @@ bool kydDocumentFile::save(kydDocument& document, const QString& path, ox::oxPro
     for (uint32_t type = kydDocument::SECTION_3D; type <= last; ++type)
         index.push_back(kydTableEntry{type, 0, 0});
 
-    // Same folder as the target, so that the final rename stays on one file system.
-    const QFileInfo target(path);
-    QTemporaryFile file(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-    file.setAutoRemove(true);
-    bool saved = file.open() &&
-                 file.setPermissions(target.exists() ? QFile::permissions(path)
-                                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther) &&
-                 writeSections(document, file, progress) && file.flush() &&
-                 ::fsync(file.handle()) == 0;
+    // A reader sees the old document or the new one, never a part of either.
+    ox::oxSafeSave target;
+    bool saved = target.open(QFile::encodeName(QFileInfo(path).absoluteFilePath()).toStdString());
     if (saved) {
-        // rename(2) replaces the target in one step: a reader sees the old
-        // document or the new one, never a part of either.
-        saved = std::rename(QFile::encodeName(file.fileName()).constData(),
-                            QFile::encodeName(target.absoluteFilePath()).constData()) == 0;
-        if (saved)
-            file.setAutoRemove(false);
+        QFile file;
+        saved = file.open(target.descriptor(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle) &&
+                writeSections(document, file, progress) && file.flush();
+        file.close();
+        saved = saved && target.commit();
     }
     if (!saved) {
         warn("could not save " + path);

@@ -3,6 +3,7 @@
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/illustrate/IllustrateData.h"
+#include "kernel/model/KydClearMetadataVisitor.h"
 #include "kernel/model/oxDMManager.h"
 #include "kernel/renderer/RendererMetaData.h"
 
@@ -13,6 +14,7 @@
 #include "scenegraph/io/oxMeshManager.h"
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxSceneGraphVisitor.h"
 #include "simplification/core/oxInstanceCounterMetadata.h"
 #include "simplification/multipass/oxMultiPassSimplification.h"
 #include "system/oxDirUtils.h"
@@ -139,7 +141,8 @@ void SimplifyThread::collectGeometries(ox::oxSpatial* spatial, ox::oxNode* outpu
         // thread moves meanwhile. Only the instance id travels, in a copy.
         const auto* own =
             ox::oxStaticCast<const RendererMetaData>(source->findMetadata(RendererMetaData::MetadataTypeId));
-        clone->clearAllMetadatas();
+        KydClearMetadataVisitor clear;
+        ox::oxSceneGraphVisitor(clear).apply(clone.get());
         if (own) {
             auto* copy = new RendererMetaData;
             copy->setInstanceId(own->getInstanceId());

@@ -249,6 +249,9 @@ protected:
     void retrieveInstanciations(ox::oxSpatial* scene, std::vector<DMInstanciation>& out,
                                 std::vector<ox::oxPointer<ox::oxSpatial>>& keep);
     void loadInstanciations(std::vector<DMInstanciation>& list, const NodeComponentMap& map);
+    // Attaches a placement to its parent without instancing it (the parent
+    // is not placed yet); the shared node itself the first time, a copy after.
+    void placeUnder(DMInstanciation& placement);
     ox::oxSpatial* instanciateBranch(ox::oxSpatial* source, const ox::oxGenericTransformation<float>& transformation,
                                      const std::string& name, const ox::oxVariantMapImpl* metadata,
                                      oxDMInstanceId target, const NodeComponentMap& map, bool copy, bool replace);

@@ -107,10 +107,31 @@ oxDMComponentId oxDMManager::createComponents(ox::oxSpatial* scene, NodeComponen
     } else {
         work.push_back(scene);
     }
-    while (!work.empty()) {
+    // A shared sub-scene reached only through placeholders (a scene stream
+    // may hold no copy of it in the tree) still needs its components, or
+    // none of its placements could be instanced. It is walked after the
+    // tree, so a sub-scene that is also in the tree keeps the component of
+    // its place there.
+    std::vector<ox::oxSpatial*> unplaced;
+    while (!work.empty() || !unplaced.empty()) {
+        if (work.empty()) {
+            ox::oxSpatial* shared = unplaced.back();
+            unplaced.pop_back();
+            if (out.find(shared) == out.end())
+                work.push_back(shared);
+            continue;
+        }
         ox::oxSpatial* spatial = work.back();
         work.pop_back();
-        if (!spatial || isPlaceholder(spatial))
+        if (!spatial)
+            continue;
+        if (isPlaceholder(spatial)) {
+            ox::oxSpatial* shared = static_cast<kydInstance*>(spatial)->getInstance();
+            if (shared && !shared->getParent())
+                unplaced.push_back(shared);
+            continue;
+        }
+        if (out.find(spatial) != out.end())
             continue;
         const oxDMComponentId id =
             mDatabase->createComponent(semanticOf(spatial), fromCadDriver && spatial->IsDerived(ox::oxGeometry::TYPE));
@@ -165,6 +186,18 @@ void oxDMManager::retrieveInstanciations(ox::oxSpatial* scene, std::vector<DMIns
     std::vector<kydInstance*> placeholders;
     ox::oxMeshUtils::GetNodeFunctor<kydInstance> collect(placeholders, true, true);
     ox::oxSceneGraphVisitor(collect).apply(scene);
+    // The placements inside shared sub-scenes that stand nowhere in the
+    // scene (reached only through placeholders) are placements too.
+    std::set<ox::oxSpatial*> walked;
+    for (size_t i = 0; i < placeholders.size(); ++i) {
+        ox::oxSpatial* shared = placeholders[i]->getInstance();
+        if (!shared || shared->getParent() || !walked.insert(shared).second)
+            continue;
+        std::vector<kydInstance*> inside;
+        ox::oxMeshUtils::GetNodeFunctor<kydInstance> collectInside(inside, true, true);
+        ox::oxSceneGraphVisitor(collectInside).apply(shared);
+        placeholders.insert(placeholders.end(), inside.begin(), inside.end());
+    }
     kydInstancesInformation information;
     for (kydInstance* placeholder : placeholders) {
         // The placeholder may hold the last reference to itself and its sub-scene.
@@ -186,16 +219,49 @@ void oxDMManager::retrieveInstanciations(ox::oxSpatial* scene, std::vector<DMIns
     information.buildInstanciationList(out);
 }
 
+void oxDMManager::placeUnder(DMInstanciation& placement)
+{
+    ox::oxPointer<ox::oxSpatial> node = placement.spatial;
+    if (placement.spatial->getParent()) {
+        node = instanciateNode(placement.spatial, true, false);
+        if (!node)
+            return;
+    }
+    node->editLocalTransform(true) = placement.transformation;
+    if (!placement.name.empty())
+        node->SetName(placement.name);
+    if (!placement.metadata.empty()) {
+        ox::oxPointer<ox::oxInstanceMetaData> own = new ox::oxInstanceMetaData;
+        own->editMd() = placement.metadata;
+        node->setMetadata(own.get());
+    }
+    placement.parent->attachChild(node.get());
+}
+
 void oxDMManager::loadInstanciations(std::vector<DMInstanciation>& list, const NodeComponentMap& map)
 {
     for (DMInstanciation& placement : list) {
         if (!placement.spatial)
             continue;
         oxDMInstanceId target;
-        if (placement.parent)
-            GetInstanceIdFromName(placement.parent->GetName(), target);
+        if (placement.parent && !GetInstanceIdFromName(placement.parent->GetName(), target)) {
+            // The parent is a shared sub-scene that is not placed yet: the
+            // placement becomes part of it, and is instanced with each of
+            // its placements.
+            placeUnder(placement);
+            continue;
+        }
+        const bool copy = placement.spatial->getParent() != nullptr;
+        if (!copy) {
+            // The shared node itself is placed (no copy of it is in the
+            // scene yet): it takes the placement's transform and name, as a
+            // copy would.
+            placement.spatial->editLocalTransform(true) = placement.transformation;
+            if (!placement.name.empty())
+                placement.spatial->SetName(placement.name);
+        }
         instanciateBranch(placement.spatial, placement.transformation, placement.name, &placement.metadata, target,
-                          map, placement.spatial->getParent() != nullptr, false);
+                          map, copy, false);
     }
 }
 

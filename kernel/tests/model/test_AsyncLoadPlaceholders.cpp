@@ -2,6 +2,7 @@
 
 #include "kernel/database/kydInstance.h"
 
+#include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/meshalgo/oxMeshUtils.h"
 
 #include "scenegraph/nodes/oxLODNode.h"
@@ -9,6 +10,7 @@
 #include "scenegraph/nodes/oxXRefNode.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kyd::test {
@@ -183,6 +185,61 @@ TEST_F(AsyncLoadPlaceholders, AnExternalReferenceBecomesALoadTaskAndItsFileTakes
     EXPECT_FLOAT_EQ(translation.Y(), 2.0f);
     EXPECT_FLOAT_EQ(translation.Z(), 3.0f);
     EXPECT_EQ(env.database().getChildInstanceIds(referenceId).size(), 1u);
+}
+
+TEST_F(AsyncLoadPlaceholders, SubScenesReachedOnlyThroughPlaceholdersOfAStreamAreInstanced)
+{
+    LoadEnvironment env;
+    ASSERT_TRUE(env.ready);
+    // R places S twice and holds no S itself; S places T, which is nowhere
+    // else either. Only the placeholders keep S and T in the stream.
+    const QString file = env.source("orphans.veb");
+    {
+        ox::oxPointer<ox::oxNode> r = group("R"), s = group("S"), t = part("T");
+        s->attachChild(ox::test::makeBoxGeometry({1, 1, 1}).get());
+        s->attachChild(placeholder(t.get(), {0, 3, 0}));
+        r->attachChild(placeholder(s.get(), {5, 0, 0}));
+        r->attachChild(placeholder(s.get(), {-5, 0, 0}));
+        ASSERT_TRUE(QDir().mkpath(env.source("")));
+        ox::oxFileStreamMeshDriver driver;
+        ASSERT_TRUE(driver.saveMeshes({ox::oxPointer<ox::oxObject>(r.get())}, file.toStdString(), nullptr,
+                                      ox::oxVariantMapImpl(), false));
+    }
+
+    ASSERT_EQ(env.load(file), oxDMManager::OX_LOAD_OK);
+
+    ASSERT_EQ(env.modelRoot()->getNbChildren(), 1);
+    const std::vector<oxDMInstanceId> underR = children(env, env.modelRoot()->getChild(0));
+    ASSERT_EQ(underR.size(), 2u);
+    const oxDMComponentId componentS = env.database().getComponentId(underR[0]);
+    EXPECT_EQ(env.database().getComponentId(underR[1]), componentS);
+    std::vector<oxDMComponentId> componentsOfT;
+    for (oxDMInstanceId placed : underR) {
+        SCOPED_TRACE("instance " + std::to_string(placed.id));
+        const std::vector<oxDMInstanceId>& inside = env.database().getChildInstanceIds(placed);
+        ASSERT_EQ(inside.size(), 2u);
+        for (oxDMInstanceId id : inside)
+            if (!env.database().getChildInstanceIds(id).empty()) {
+                componentsOfT.push_back(env.database().getComponentId(id));
+                EXPECT_EQ(env.database().getChildInstanceIds(id).size(), 1u);
+                ASSERT_NE(env.manager().getInstanceSpatial(id), nullptr);
+                EXPECT_EQ(env.manager().getInstanceSpatial(id)->getLocalTransform().GetTranslate().Y(), 3.0f);
+            }
+    }
+    ASSERT_EQ(componentsOfT.size(), 2u);
+    EXPECT_EQ(componentsOfT[0], componentsOfT[1]);
+    EXPECT_NE(componentsOfT[0], componentS);
+    // Each placement where its placeholder put it, the first one too.
+    std::vector<float> offsets;
+    for (oxDMInstanceId placed : underR) {
+        const ox::oxSpatial* node = env.manager().getInstanceSpatial(placed);
+        ASSERT_NE(node, nullptr);
+        offsets.push_back(node->getLocalTransform().GetTranslate().X());
+    }
+    std::sort(offsets.begin(), offsets.end());
+    EXPECT_EQ(offsets, (std::vector<float>{-5.0f, 5.0f}));
+    // R, two of S, each with its box, T, and T's box.
+    EXPECT_EQ(env.database().getNbInstances(), 1u + 1u + 2u * 4u);
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "system/oxSystemApi.h"
+
+#include <cstddef>
+#include <string>
+
+namespace ox {
+
+// A file saved beside its target under a name of its own, which takes the
+// target's place in one rename only once it is complete and on disk: a
+// reader sees the old file or the new one, and a failed or cancelled save
+// leaves the old file as it was and no temporary behind.
+//
+// The temporary file is created open for reading and writing. Write through
+// descriptor(), or reopen temporaryPath() with a writer of your own: the
+// commit flushes the file whichever descriptor wrote it. Paths are in the
+// system's encoding.
+class OX_SYSTEM_API oxSafeSave {
+public:
+    oxSafeSave() = default;
+    // Removes the temporary file unless it was committed.
+    ~oxSafeSave();
+    oxSafeSave(const oxSafeSave&) = delete;
+    oxSafeSave& operator=(const oxSafeSave&) = delete;
+
+    // Creates the temporary file in target's folder (the final rename must
+    // stay on one file system), its name ending in suffix (for writers that
+    // choose a format by the extension). It takes the mode and owner of an
+    // existing target, else the mode any new file gets. False, and nothing
+    // created, when the target exists and is not a regular file (a device or
+    // a pipe is not replaced by a file) or the folder refuses the file.
+    [[nodiscard]] bool open(const std::string& target, const std::string& suffix = std::string());
+
+    int descriptor() const { return mDescriptor; }
+    const std::string& temporaryPath() const { return mTemporary; }
+
+    // The whole buffer at the descriptor's position, retried after signals.
+    [[nodiscard]] bool write(const char* data, std::size_t size);
+
+    // Flushes the file to disk and renames it over the target; on failure
+    // the temporary file is removed and the target left alone.
+    [[nodiscard]] bool commit();
+    // Removes the temporary file; the target is left alone.
+    void discard();
+
+private:
+    std::string mTarget;
+    std::string mTemporary;
+    int mDescriptor = -1;
+};
+
+} // namespace ox

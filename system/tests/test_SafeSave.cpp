@@ -1,0 +1,118 @@
+#include "system/oxSafeSave.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using ox::oxSafeSave;
+
+class SafeSave : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mFolder = std::filesystem::path(::testing::TempDir()) /
+                  ("oxsafesave_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(mFolder);
+        std::filesystem::create_directories(mFolder);
+        mTarget = (mFolder / "keep.dat").string();
+        std::ofstream(mTarget, std::ios::binary) << "earlier";
+    }
+    void TearDown() override { std::filesystem::remove_all(mFolder); }
+
+    static std::string read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+            found.push_back(entry.path().filename().string());
+        return found;
+    }
+
+    std::filesystem::path mFolder;
+    std::string mTarget;
+};
+
+TEST_F(SafeSave, TheTargetChangesOnlyAtTheCommitWhicheverDescriptorWrote)
+{
+    oxSafeSave file;
+    ASSERT_TRUE(file.open(mTarget, ".dat"));
+    // Beside the target, hidden, with the extension a format-choosing writer needs.
+    const std::filesystem::path temporary(file.temporaryPath());
+    EXPECT_EQ(temporary.parent_path(), mFolder);
+    EXPECT_EQ(temporary.filename().string().front(), '.');
+    EXPECT_EQ(temporary.extension(), ".dat");
+
+    ASSERT_TRUE(file.write("new ", 4));
+    // A writer of its own, by path, as the scene exporters do.
+    std::FILE* other = std::fopen(file.temporaryPath().c_str(), "ab");
+    ASSERT_NE(other, nullptr);
+    std::fputs("content", other);
+    std::fclose(other);
+    EXPECT_EQ(read(mTarget), "earlier");
+
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(read(mTarget), "new content");
+    EXPECT_EQ(names(), std::vector<std::string>{"keep.dat"});
+    EXPECT_FALSE(file.commit()) << "a committed save is over";
+}
+
+TEST_F(SafeSave, AbandonedOrRefusedSavesLeaveTheTargetAndNoTemporary)
+{
+    struct Case {
+        const char* name;
+        bool succeeds; // what the run answers
+        std::function<bool(const std::string& target)> run;
+    };
+    const std::string folderTarget = (mFolder / "folder").string();
+    std::filesystem::create_directories(folderTarget);
+    const Case cases[] = {
+        {"destroyed without a commit", true,
+         [](const std::string& target) {
+             oxSafeSave file;
+             return file.open(target) && file.write("x", 1);
+         }},
+        {"discarded, then committed", false,
+         [](const std::string& target) {
+             oxSafeSave file;
+             const bool opened = file.open(target) && file.write("x", 1);
+             file.discard();
+             return opened && file.commit();
+         }},
+        {"missing folder", false,
+         [this](const std::string&) {
+             oxSafeSave file;
+             return file.open((mFolder / "missing" / "keep.dat").string());
+         }},
+        {"a folder as target", false, [&folderTarget](const std::string&) {
+             oxSafeSave file;
+             return file.open(folderTarget);
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::string("case ") + row.name);
+        EXPECT_EQ(row.run(mTarget), row.succeeds);
+        EXPECT_EQ(read(mTarget), "earlier");
+        std::vector<std::string> found = names();
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, (std::vector<std::string>{"folder", "keep.dat"}));
+    }
+}
+
+} // namespace

@@ -84,10 +84,13 @@ public:
     const Wm4::Matrix3<float>& getOrientationLocal() const { return mTransformation.GetRotate(); }
     Wm4::Vector3<float> getPositionWorld() const;
     Wm4::Matrix3<float> getOrientationWorld() const;
-    // The stored placement as the world placement and rotation the edits take.
-    void setTransformationLocal(const ox::oxGenericTransformation<float>& transformation)
+    // The stored placement and plane layout of an object read from a view
+    // stream, which has no scene nodes yet.
+    void setStoredTransforms(const ox::oxGenericTransformation<float>& placement,
+                             const std::vector<ox::oxGenericTransformation<float>>& planes)
     {
-        mTransformation = transformation;
+        mTransformation = placement;
+        mLocalPlaneTransforms = planes;
     }
 
     // Without cut node nothing happens.

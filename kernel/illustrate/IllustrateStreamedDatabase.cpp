@@ -1,6 +1,8 @@
 #include "kernel/illustrate/IllustrateStreamedDatabase.h"
 
+#include "kernel/cutplanes/CutPlaneObject.h"
 #include "kernel/illustrate/IllustrateData.h"
+#include "kernel/tools/MeasurementObject.h"
 
 #include "scenegraph/core/oxLink.h"
 #include "scenegraph/stream/oxBaseStream.h"
@@ -51,9 +53,7 @@ bool hasReferenceFrame(const ox::oxBaseStream& stream)
 constexpr int64_t kVector3Size = 12, kQuaternionSize = 16, kMatrix3Size = 36, kTransformationSize = 63,
                   kLinkSize = 8;
 
-// Bytes of one view as this holder writes it: the parts a view does not keep
-// go out empty, identity frames included.
-int64_t viewSize(const ox::oxBaseStream& stream)
+int64_t fixedViewSize(const ox::oxBaseStream& stream)
 {
     int64_t size = 4 + 4 + 4; // ids, empty name
     if (hasThumbnailAndMeasurements(stream))
@@ -74,6 +74,32 @@ int64_t viewSize(const ox::oxBaseStream& stream)
     if (hasTransformationModeAndTags(stream))
         size += 4;
     return size;
+}
+
+int64_t stringSize(const QString& text)
+{
+    return 4 + int64_t(text.toUtf8().size());
+}
+
+int64_t cutPlaneSize(const CutPlaneObject& object)
+{
+    return 4 + 4 + stringSize(object.getName()) + 3 + kVector3Size + kMatrix3Size + 4 +
+           int64_t(object.getLocalPlanesTransforms().size()) * (kVector3Size + kMatrix3Size) + 4 +
+           4 * int64_t(object.getExcludedInstanceIds().size());
+}
+
+// Bytes of one view as this holder writes it: the parts a view does not keep
+// go out empty, identity frames included.
+int64_t viewSize(const ox::oxBaseStream& stream, const IllustrateData& view)
+{
+    int64_t size = 0;
+    if (hasCutPlanes(stream))
+        for (const auto& object : view.getCutPlaneObjects())
+            size += cutPlaneSize(*object);
+    if (hasThumbnailAndMeasurements(stream))
+        for (const auto& measurement : view.getMeasurements())
+            size += measurement->getDiskUsed(stream);
+    return size + fixedViewSize(stream);
 }
 
 void warn(const char* text)
@@ -138,17 +164,92 @@ void skipTransformations(ox::oxBaseStream& stream)
     }
 }
 
-void skipCutPlanes(ox::oxBaseStream& stream)
+ox::oxGenericTransformation<float> readTransform(ox::oxBaseStream& stream)
+{
+    Wm4::Vector3<float> translation;
+    Wm4::Matrix3<float> rotation;
+    stream.Read(translation);
+    stream.Read(rotation);
+    ox::oxGenericTransformation<float> transform;
+    transform.SetRotate(rotation);
+    transform.SetTranslate(translation);
+    return transform;
+}
+
+void writeTransform(ox::oxBaseStream& stream, const ox::oxGenericTransformation<float>& transform)
+{
+    stream.Write(transform.GetTranslate());
+    stream.Write(transform.GetRotate());
+}
+
+void readCutPlanes(ox::oxBaseStream& stream, IllustrateData& view)
 {
     // id, type, name, three flags, translation, rotation, plane count, excluded ids
     const uint64_t recordSize = 4 + 4 + 4 + 3 + kVector3Size + kMatrix3Size + 4 + 4;
     for (uint32_t i = readCount(stream, recordSize); i > 0 && !stream.HasReadFailed(); --i) {
-        stream.Skip(8);
-        skipString(stream);
-        stream.Skip(3 + kVector3Size + kMatrix3Size);
-        const uint32_t planes = readCount(stream, kVector3Size + kMatrix3Size);
-        stream.Skip(uint64_t(planes) * (kVector3Size + kMatrix3Size));
-        skipIdList(stream);
+        uint32_t id = 0;
+        int32_t type = 0;
+        std::string name;
+        bool grouped = false, active = true, renderable = true;
+        stream.Read(id);
+        stream.Read(type);
+        stream.Read(name);
+        stream.Read(grouped);
+        stream.Read(active);
+        stream.Read(renderable);
+        const ox::oxGenericTransformation<float> placement = readTransform(stream);
+        std::vector<ox::oxGenericTransformation<float>> planes(readCount(stream, kVector3Size + kMatrix3Size));
+        for (auto& plane : planes)
+            plane = readTransform(stream);
+        std::vector<oxDMInstanceId> excluded(readCount(stream, 4));
+        for (oxDMInstanceId& instance : excluded)
+            stream.Read(instance.id);
+        if (stream.HasReadFailed())
+            return;
+        ox::oxPointer<CutPlaneObject> object(new CutPlaneObject(nullptr, CutPlaneId(id), CutPlaneType(type)));
+        object->setName(QString::fromStdString(name));
+        object->setIsGrouped(grouped);
+        object->setActive(active);
+        object->setIsRenderable(renderable);
+        object->setStoredTransforms(placement, planes);
+        object->setExcludedInstanceIds(excluded, true);
+        view.editCutPlaneObjects().push_back(object);
+    }
+}
+
+void writeCutPlanes(ox::oxBaseStream& stream, const IllustrateData& view)
+{
+    stream.Write(uint32_t(view.getCutPlaneObjects().size()));
+    for (const auto& object : view.getCutPlaneObjects()) {
+        stream.Write(uint32_t(object->getId()));
+        stream.Write(int32_t(object->getType()));
+        stream.Write(object->getName().toUtf8().toStdString());
+        stream.Write(object->isGrouped());
+        stream.Write(object->isActive());
+        stream.Write(object->isRenderable());
+        stream.Write(object->getPositionLocal());
+        stream.Write(object->getOrientationLocal());
+        stream.Write(uint32_t(object->getLocalPlanesTransforms().size()));
+        for (const auto& plane : object->getLocalPlanesTransforms())
+            writeTransform(stream, plane);
+        stream.Write(uint32_t(object->getExcludedInstanceIds().size()));
+        for (const oxDMInstanceId instance : object->getExcludedInstanceIds())
+            stream.Write(instance.id);
+    }
+}
+
+// Each measurement carries its own instance ids from 6.29 on.
+void readMeasurements(ox::oxBaseStream& stream, IllustrateData& view)
+{
+    // id, B flag, the kind of feature A
+    for (uint32_t i = readCount(stream, 4 + 1 + 4); i > 0 && !stream.HasReadFailed(); --i) {
+        ox::oxPointer<MeasurementObject> measurement(new MeasurementObject(nullptr, 0));
+        if (!measurement->load(stream) || stream.HasReadFailed()) {
+            warn("a view's measurement cannot be read");
+            stream.setStreamError();
+            return;
+        }
+        view.editMeasurements().push_back(measurement);
     }
 }
 
@@ -202,15 +303,11 @@ std::unique_ptr<IllustrateData> loadView(ox::oxBaseStream& stream)
     skipIdList(stream);
     skipIdList(stream);
     skipTransformations(stream);
+    auto view = std::make_unique<IllustrateData>(nullptr, id, parentId);
     if (hasCutPlanes(stream))
-        skipCutPlanes(stream);
+        readCutPlanes(stream, *view);
     if (hasThumbnailAndMeasurements(stream)) {
-        uint32_t measurements = 0;
-        stream.Read(measurements);
-        if (measurements != 0 && !stream.HasReadFailed()) {
-            warn("a view holds measurements, which this build cannot read");
-            stream.setStreamError();
-        }
+        readMeasurements(stream, *view);
         skipMaterialDifferences(stream);
     }
     if (hasTransformationModeAndTags(stream))
@@ -218,7 +315,6 @@ std::unique_ptr<IllustrateData> loadView(ox::oxBaseStream& stream)
     if (stream.HasReadFailed())
         return nullptr;
 
-    auto view = std::make_unique<IllustrateData>(nullptr, id, parentId);
     CameraData camera;
     camera.setCameraFrame(frame);
     camera.setIsPerspective(perspective);
@@ -285,9 +381,11 @@ void IllustrateStreamedDatabase::Save(ox::oxBaseStream& stream) const
         for (int emptyList = 0; emptyList < 3; ++emptyList) // hidden, ghosted, transformations
             stream.Write(uint32_t(0));
         if (hasCutPlanes(stream))
-            stream.Write(uint32_t(0));
+            writeCutPlanes(stream, *view);
         if (hasThumbnailAndMeasurements(stream)) {
-            stream.Write(uint32_t(0)); // measurements
+            stream.Write(uint32_t(view->getMeasurements().size()));
+            for (const auto& measurement : view->getMeasurements())
+                measurement->save(stream);
             stream.Write(uint32_t(0)); // material differences
         }
         if (hasTransformationModeAndTags(stream))
@@ -297,7 +395,10 @@ void IllustrateStreamedDatabase::Save(ox::oxBaseStream& stream) const
 
 int64_t IllustrateStreamedDatabase::GetDiskUsed(const ox::oxBaseStream& stream) const
 {
-    return ox::oxObject::GetDiskUsed(stream) + 4 + int64_t(mViews.size()) * viewSize(stream);
+    int64_t size = ox::oxObject::GetDiskUsed(stream) + 4;
+    for (const IllustrateData* view : mViews)
+        size += viewSize(stream, *view);
+    return size;
 }
 
 void IllustrateStreamedDatabase::Load(ox::oxBaseStream& stream, ox::oxLink* link)

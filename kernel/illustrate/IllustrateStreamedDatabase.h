@@ -18,10 +18,10 @@ class IllustrateData;
 // until swapContent hands them out: a load that fails later in the stream
 // releases the holder and must not leak them.
 //
-// A view keeps its id, parent id and camera. The other parts of a stored
-// view (name, thumbnail, frames, instance lists, transformations, cut
-// planes, material differences, tags) are read past and not kept; stored
-// measurements cannot be read past and fail the load.
+// A view keeps its id, parent id, camera, cut planes and measurements (both
+// without scene nodes: they are built when the view becomes active). The
+// other parts of a stored view (name, thumbnail, frames, instance lists,
+// transformations, material differences, tags) are read past and not kept.
 class KYD_KERNEL_API IllustrateStreamedDatabase : public ox::oxObject {
     OX_DECLARE_RTTI
 public:

@@ -1,4 +1,6 @@
+#include "kernel/cutplanes/CutPlaneObject.h"
 #include "kernel/document/oxQStream.h"
+#include "kernel/tools/MeasurementObject.h"
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/illustrate/IllustrateStreamedDatabase.h"
 #include "kernel/testsupport/kydTestKernelLibrary.h"
@@ -179,6 +181,53 @@ TEST_F(ViewsStream, ThePartsAViewDoesNotKeepAreReadPast)
     EXPECT_TRUE(loaded->getViews()[0]->getCameraData().isSet());
 }
 
+TEST_F(ViewsStream, CutPlanesAndMeasurementsComeBackWithoutSceneNodes)
+{
+    IllustrateData view(nullptr, 3, 0);
+    ox::oxPointer<CutPlaneObject> quarter(new CutPlaneObject(nullptr, 6, CUTPLANE_QUARTER));
+    ox::oxGenericTransformation<float> placement, plane;
+    placement.SetTranslate(Wm4::Vector3<float>(1, 2, 3));
+    placement.SetRotate(Wm4::Matrix3<float>(Wm4::Vector3<float>(0, 1, 0), Wm4::Vector3<float>(-1, 0, 0),
+                                            Wm4::Vector3<float>(0, 0, 1), true));
+    plane.SetTranslate(Wm4::Vector3<float>(0, 0, 4));
+    quarter->setStoredTransforms(placement, {plane, plane});
+    quarter->setIsGrouped(true);
+    quarter->setIsRenderable(false);
+    quarter->setName(QString::fromUtf8("Coupe \u00e9"));
+    quarter->setExcludedInstanceIds({oxDMInstanceId(9), oxDMInstanceId(4)}, true);
+    view.editCutPlaneObjects().push_back(quarter);
+    ox::oxPointer<MeasurementObject> measurement(new MeasurementObject(nullptr, 11));
+    measurement->setName("empty");
+    view.editMeasurements().push_back(measurement);
+    std::vector<IllustrateData*> views{&view};
+
+    auto loaded = load(save(views, ox::oxStreamVersion(6, 30)), true);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->getViews().size(), 1u);
+    const IllustrateData& back = *loaded->getViews()[0];
+    ASSERT_EQ(back.getCutPlaneObjects().size(), 1u);
+    const CutPlaneObject& object = *back.getCutPlaneObjects()[0];
+    EXPECT_EQ(object.getId(), 6);
+    EXPECT_EQ(object.getType(), CUTPLANE_QUARTER);
+    EXPECT_EQ(object.getName(), quarter->getName());
+    EXPECT_TRUE(object.isGrouped());
+    EXPECT_TRUE(object.isActive());
+    EXPECT_FALSE(object.isRenderable());
+    EXPECT_EQ(object.getPositionLocal(), placement.GetTranslate());
+    EXPECT_EQ(object.getOrientationLocal(), placement.GetRotate());
+    ASSERT_EQ(object.getLocalPlanesTransforms().size(), 2u);
+    EXPECT_EQ(object.getLocalPlanesTransforms()[1].GetTranslate(), plane.GetTranslate());
+    EXPECT_EQ(object.getExcludedInstanceIds(), (std::vector{oxDMInstanceId(4), oxDMInstanceId(9)}));
+    EXPECT_EQ(object.getCutNode(), nullptr);
+    ASSERT_EQ(back.getMeasurements().size(), 1u);
+    EXPECT_EQ(back.getMeasurements()[0]->getId(), 11u);
+    EXPECT_EQ(back.getMeasurements()[0]->getName(), QString("empty"));
+    std::vector<IllustrateData*> taken;
+    loaded->swapContent(taken);
+    for (IllustrateData* owned : taken)
+        delete owned;
+}
+
 TEST_F(ViewsStream, BadViewsAreRefusedWithALogRecord)
 {
     const auto emptyTail = [](oxTestRecordWriter& r) {
@@ -205,7 +254,7 @@ TEST_F(ViewsStream, BadViewsAreRefusedWithALogRecord)
              viewHead(r, 0, 0, 0);
              r.u32(0x40000000);
          }},
-        {"measurements",
+        {"measurement cut short",
          [&](oxTestRecordWriter& r) {
              viewHead(r, 0, 0, 0);
              for (int i = 0; i < 4; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define OX_SMALL_OBJECT_POOL_BYPASSED 1
@@ -34,6 +35,29 @@ inline constexpr bool kSmallObjectPoolEnabled = true;
 void* allocateSmallObject(std::size_t size);
 // Precondition: object came from allocateSmallObject(size) with this size.
 void freeSmallObject(void* object, std::size_t size) noexcept;
+
+// For the node-based containers a load fills with one entry per part (maps
+// of groups, names): their nodes come from the pool too.
+template <class T>
+struct oxSmallObjectAllocator {
+    using value_type = T;
+    oxSmallObjectAllocator() = default;
+    template <class U>
+    oxSmallObjectAllocator(const oxSmallObjectAllocator<U>&) noexcept
+    {}
+    T* allocate(std::size_t n)
+    {
+        if (n > std::size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(allocateSmallObject(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { freeSmallObject(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const oxSmallObjectAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
 
 } // namespace ox::detail
 

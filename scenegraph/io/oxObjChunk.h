@@ -1,7 +1,5 @@
 #pragma once
 
-#include "scenegraph/core/detail/oxSmallObjectPool.h"
-
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -20,9 +18,6 @@ namespace ox {
 template <class T>
 class oxObjChunk {
 public:
-    // A group's first pages are small and made once per group.
-    OX_SMALL_OBJECT_POOLED
-
     // Without a file name the page can only be named before its first write.
     explicit oxObjChunk(uint64_t capacity, std::string fileName = std::string())
         : mCapacity(capacity), mFileName(std::move(fileName))
@@ -55,13 +50,7 @@ public:
     // The block is left uninitialised: every slot is written before it is read.
     [[nodiscard]] bool allocate()
     {
-        const size_t bytes = size_t(mCapacity) * sizeof(T);
-        T* block = nullptr;
-        try {
-            block = static_cast<T*>(detail::allocateSmallObject(bytes));
-        } catch (const std::bad_alloc&) {
-        }
-        mData = std::unique_ptr<T, FreeBlock>(block, FreeBlock{bytes});
+        mData.reset(static_cast<T*>(::operator new[](size_t(mCapacity) * sizeof(T), std::nothrow)));
         return mData != nullptr;
     }
 
@@ -130,8 +119,7 @@ private:
     uint64_t mCapacity;
     uint64_t mUsed = 0;
     struct FreeBlock {
-        size_t bytes = 0;
-        void operator()(T* block) const { detail::freeSmallObject(block, bytes); }
+        void operator()(T* block) const { ::operator delete[](block); }
     };
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>, "pages hold plain bytes");
 

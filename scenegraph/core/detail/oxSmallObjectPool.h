@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define OX_SMALL_OBJECT_POOL_BYPASSED 1
@@ -20,45 +19,21 @@ inline constexpr bool kSmallObjectPoolEnabled = true;
 #endif
 
 // Storage for the small records a load makes one or more of per part: the
-// transforms and world matrices of placed nodes and geometries, a reader's
-// entry and first face page per group. A loaded model makes hundreds of
-// thousands of them at once, and where page faults are dear (virtual
-// machines) the first touch of their fresh memory costs more than filling
-// them: the pool carves them from blocks on transparent huge pages, 512
-// times fewer faults than the malloc heap's small pages. Freed slots are
-// kept for records of the same size class, never given back to the system.
-// Thread-safe. Under the address and thread sanitizers every request goes to
-// the global operator new instead, so that their checks still see each
-// record.
+// transforms of placed nodes and the world matrices of placed geometries.
+// A loaded model makes hundreds of thousands of them at once, and where page
+// faults are dear (virtual machines) the first touch of their fresh memory
+// costs more than filling them: the pool carves them from blocks on
+// transparent huge pages, 512 times fewer faults than the malloc heap's small
+// pages. Freed slots are kept for records of the same size class, never
+// given back to the system. Thread-safe. Under the address and thread
+// sanitizers every request goes to the global operator new instead, so that
+// their checks still see each record.
 
 // size bytes aligned to 16; sizes past the pool's classes come from the
 // global operator new. Throws std::bad_alloc.
 void* allocateSmallObject(std::size_t size);
 // Precondition: object came from allocateSmallObject(size) with this size.
 void freeSmallObject(void* object, std::size_t size) noexcept;
-
-// For the node-based containers a load fills with one entry per part (maps
-// of groups, names): their nodes come from the pool too.
-template <class T>
-struct oxSmallObjectAllocator {
-    using value_type = T;
-    oxSmallObjectAllocator() = default;
-    template <class U>
-    oxSmallObjectAllocator(const oxSmallObjectAllocator<U>&) noexcept
-    {}
-    T* allocate(std::size_t n)
-    {
-        if (n > std::size_t(-1) / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T*>(allocateSmallObject(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) noexcept { freeSmallObject(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const oxSmallObjectAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-};
 
 } // namespace ox::detail
 

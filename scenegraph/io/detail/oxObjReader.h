@@ -1,7 +1,6 @@
 #pragma once
 
 #include "scenegraph/buffers/oxAttributes.h"
-#include "scenegraph/core/detail/oxSmallObjectPool.h"
 #include "scenegraph/core/oxCatalog.h"
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/io/oxErrorMessage.h"
@@ -206,10 +205,7 @@ private:
     oxObjChunkVector<oxObjVertex> mNormals;
     oxObjChunkVector<oxObjTCoord> mTCoords;
     std::vector<std::string> mLibraries;
-    // One entry per group: files of many small parts make hundreds of
-    // thousands.
-    std::map<GroupKey, Group, std::less<GroupKey>, detail::oxSmallObjectAllocator<std::pair<const GroupKey, Group>>>
-        mGroups;
+    std::map<GroupKey, Group> mGroups;
     Group* mCurrentGroup = nullptr;
     std::string mCurrentGroupName;
     std::string mCurrentMaterialName;

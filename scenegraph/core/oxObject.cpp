@@ -1,7 +1,5 @@
 #include "scenegraph/core/oxObject.h"
 
-#include "scenegraph/core/detail/oxSmallObjectPool.h"
-
 #include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/animation/oxController.h"
 #include "system/oxDirUtils.h"
@@ -72,16 +70,6 @@ private:
 };
 
 } // namespace
-
-void* oxObject::operator new(std::size_t size)
-{
-    return detail::allocateSmallObject(size);
-}
-
-void oxObject::operator delete(void* object, std::size_t size) noexcept
-{
-    detail::freeSmallObject(object, size);
-}
 
 const oxRtti oxObject::TYPE("oxCore.oxObject", &oxRttiInterface::TYPE);
 std::atomic<uint64_t> oxObject::ms_uiNextID{0};

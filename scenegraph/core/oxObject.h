@@ -6,7 +6,6 @@
 #include "scenegraph/core/oxRttiInterface.h"
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,11 +24,6 @@ public:
     using UnlockFunction = void (*)();
 
     ~oxObject() override = default;
-
-    // Scene objects are many and small: they come from a pool on huge pages
-    // (core/detail/oxSmallObjectPool.h).
-    static void* operator new(std::size_t size);
-    static void operator delete(void* object, std::size_t size) noexcept;
 
     const oxRtti& GetType() const override { return TYPE; }
     void IncrementReferences() const override { ++mReferences; }

@@ -18,16 +18,16 @@ inline constexpr bool kSmallObjectPoolEnabled = false;
 inline constexpr bool kSmallObjectPoolEnabled = true;
 #endif
 
-// Storage for the small objects a scene is made of (nodes, geometries,
-// buffers, states and their side records). A loaded model creates hundreds
-// of thousands of them at once, and where page faults are dear (virtual
-// machines) the first touch of their fresh memory costs more than building
-// them: the pool carves them from blocks on transparent huge pages, 512
-// times fewer faults than the malloc heap's small pages. Freed slots are
-// kept for objects of the same size class, never given back to the system.
-// Thread-safe. Under the address and thread sanitizers every request goes to
-// the global operator new instead, so that their checks still see each
-// object.
+// Storage for the small records a load makes one or more of per part: the
+// transforms of placed nodes and the world matrices of placed geometries.
+// A loaded model makes hundreds of thousands of them at once, and where page
+// faults are dear (virtual machines) the first touch of their fresh memory
+// costs more than filling them: the pool carves them from blocks on
+// transparent huge pages, 512 times fewer faults than the malloc heap's small
+// pages. Freed slots are kept for records of the same size class, never
+// given back to the system. Thread-safe. Under the address and thread
+// sanitizers every request goes to the global operator new instead, so that
+// their checks still see each record.
 
 // size bytes aligned to 16; sizes past the pool's classes come from the
 // global operator new. Throws std::bad_alloc.

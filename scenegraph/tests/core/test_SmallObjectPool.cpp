@@ -63,8 +63,8 @@ TEST(SmallObjectPool, AFreedBlockServesTheNextRequestOfItsClass)
     freeSmallObject(nullptr, 48);
 }
 
-// Loaders and the simplifier make and drop scene objects on their own
-// threads: no block may be handed to two of them.
+// Loaders on their own threads make and drop records at once:
+// no block may be handed to two of them.
 TEST(SmallObjectPool, ThreadsNeverShareABlock)
 {
     constexpr int kThreads = 4, kBlocks = 5000;

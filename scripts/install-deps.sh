@@ -40,6 +40,9 @@ PACKAGES=(
   # Benchmark anchor only: the scene analyser's benchmark against OpenSceneGraph's
   # cull traversal (meshoptimizer, above, is the background simplification's).
   libopenscenegraph-dev
+  # Benchmark anchor only: the processor-side clipping and section faces
+  # against CGAL's clip, slicer and constrained Delaunay triangulation.
+  libcgal-dev
 )
 
 missing=()

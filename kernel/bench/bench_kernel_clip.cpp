@@ -11,7 +11,7 @@
 // faster than CGAL up to 10k points per loop; the 100k loop and the plate
 // are written down (the polygon checks there are quadratic).
 //
-// Reported: ours_ms, cgal_ms, ratio (CGAL over ours), and both areas, which
+// Reported: ours_ms, cgal_ms (processor time), ratio (CGAL over ours), and both areas, which
 // must agree. The input size is counted through CGAL's mesh before anything
 // is timed.
 #include "kernel/clip/clipData.h"
@@ -31,14 +31,24 @@
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <list>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Processor time of the process: the machine is shared, and both sides run
+// on one thread.
+struct Clock {
+    using time_point = double;
+    static double now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    }
+};
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Mesh = CGAL::Surface_mesh<K::Point_3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
@@ -48,7 +58,7 @@ using kyd::test::ClipTestSet;
 
 double msSince(Clock::time_point start)
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return Clock::now() - start;
 }
 
 Mesh toCgal(const ClipTestMesh& source)
@@ -86,6 +96,17 @@ Mesh lPrism(double c, double big)
     return mesh;
 }
 
+void report(benchmark::State& state, double oursMs, double cgalMs, double oursArea, double cgalArea,
+            const Mesh& input)
+{
+    state.counters["ours_ms"] = oursMs;
+    state.counters["cgal_ms"] = cgalMs;
+    state.counters["ratio"] = cgalMs / oursMs;
+    state.counters["ours_area"] = oursArea;
+    state.counters["cgal_area"] = cgalArea;
+    state.counters["input_triangles"] = double(input.number_of_faces());
+}
+
 struct ClipCase {
     const char* name;
     std::vector<uint32_t> sizes;
@@ -95,7 +116,7 @@ struct ClipCase {
 void BM_ClipGeometry(benchmark::State& state)
 {
     ox::initializeOxSceneGraph();
-    const ClipTestMesh source = kyd::test::makeEllipsoid(Vec(0, 0, 0), Vec(1.0f, 0.8f, 0.6f), 500, 1001);
+    const ClipTestMesh source = kyd::test::makeEllipsoid(Vec(0, 0, 0), Vec(1.0f, 0.8f, 0.6f), 502, 1001);
     const ox::oxPointer<ox::oxGeometry> geometry = source.geometry();
     const Mesh cgalSource = toCgal(source);
     if (cgalSource.number_of_faces() != source.indices.size() / 3 || cgalSource.number_of_faces() < 1000000) {
@@ -135,12 +156,7 @@ void BM_ClipGeometry(benchmark::State& state)
         cgalArea = PMP::area(mesh);
     }
     state.SetLabel(c.name);
-    state.counters["ours_ms"] = oursMs;
-    state.counters["cgal_ms"] = cgalMs;
-    state.counters["ratio"] = cgalMs / oursMs;
-    state.counters["ours_area"] = oursArea;
-    state.counters["cgal_area"] = cgalArea;
-    state.counters["input_triangles"] = double(cgalSource.number_of_faces());
+    report(state, oursMs, cgalMs, oursArea, cgalArea, cgalSource);
 }
 BENCHMARK(BM_ClipGeometry)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -249,12 +265,7 @@ void BM_BuildClipFaces(benchmark::State& state)
         cgalMs = msSince(anchor);
     }
     state.SetLabel(name);
-    state.counters["ours_ms"] = oursMs;
-    state.counters["cgal_ms"] = cgalMs;
-    state.counters["ratio"] = cgalMs / oursMs;
-    state.counters["ours_area"] = oursArea;
-    state.counters["cgal_area"] = cgalArea;
-    state.counters["input_triangles"] = double(cgalSource.number_of_faces());
+    report(state, oursMs, cgalMs, oursArea, cgalArea, cgalSource);
 }
 BENCHMARK(BM_BuildClipFaces)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -128,8 +128,8 @@ void BM_ClipGeometry(benchmark::State& state)
         {"quarter", {2}, {clip::Plane(1, 0, 0, -0.1f), clip::Plane(0, 1, 0, -0.1f)}},
         {"box",
          {1, 1, 1, 1, 1, 1},
-         {clip::Plane(1, 0, 0, 0.5f), clip::Plane(-1, 0, 0, 0.5f), clip::Plane(0, 1, 0, 0.4f),
-          clip::Plane(0, -1, 0, 0.4f), clip::Plane(0, 0, 1, 0.3f), clip::Plane(0, 0, -1, 0.3f)}},
+         {clip::Plane(1, 0, 0, 0.8f), clip::Plane(-1, 0, 0, 0.8f), clip::Plane(0, 1, 0, 0.6f),
+          clip::Plane(0, -1, 0, 0.6f), clip::Plane(0, 0, 1, 0.45f), clip::Plane(0, 0, -1, 0.45f)}},
     };
     const ClipCase& c = cases[state.range(0)];
     const ClipTestSet set(c.sizes, c.planes);
@@ -150,7 +150,7 @@ void BM_ClipGeometry(benchmark::State& state)
             Mesh clipper = lPrism(0.1, 10.0);
             PMP::clip(mesh, clipper);
         } else {
-            PMP::clip(mesh, K::Iso_cuboid_3(K::Point_3(-0.5, -0.4, -0.3), K::Point_3(0.5, 0.4, 0.3)));
+            PMP::clip(mesh, K::Iso_cuboid_3(K::Point_3(-0.8, -0.6, -0.45), K::Point_3(0.8, 0.6, 0.45)));
         }
         cgalMs = msSince(anchor);
         cgalArea = PMP::area(mesh);

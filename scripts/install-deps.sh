@@ -43,6 +43,9 @@ PACKAGES=(
   # The viewer's translations are compiled by lrelease; its typeface is Inter (SIL OFL),
   # whose OpenType files are copied into the viewer's resources at build time.
   qttools5-dev-tools fonts-inter
+  # Benchmark anchor only: the processor-side clipping and section faces
+  # against CGAL's clip, slicer and constrained Delaunay triangulation.
+  libcgal-dev
 )
 
 missing=()

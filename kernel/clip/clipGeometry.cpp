@@ -117,24 +117,16 @@ bool CheckTriangles(const ox::oxGeometry* geometry, const PEqCNF& planes, Editab
     if (!mesh.valid())
         return false;
     EditableClipDataPtr temporaryPlanes;
-    if (!localPlanes) {
-        temporaryPlanes.reset(MakeClipData(0, 0));
-        localPlanes = temporaryPlanes.get();
-    }
-    ClipDataWorldToLocal(geometry->getWorldTransform(), planes, *localPlanes);
+    const PEqCNF& local = detail::LocalPlanes(*geometry, planes, localPlanes, temporaryPlanes);
     PolygonBufferPtr temporaryBuffer;
-    if (!buffer) {
-        temporaryBuffer.reset(MakePolygonBuffer(*localPlanes));
-        buffer = temporaryBuffer.get();
-    }
-    SizePolygonBuffer(*buffer, *localPlanes);
+    PolygonBuffer& work = detail::WorkBuffer(local, buffer, temporaryBuffer);
     Point p[3];
     for (int t = 0; t < mesh.triangleCount(); ++t) {
         if (!mesh.triangle(t, p))
             continue;
-        if (localPlanes->groupCount == 0)
+        if (local.groupCount == 0)
             return true;
-        if (detail::ClipTriangle(p[0], p[1], p[2], *localPlanes, *buffer, nullptr, true) >= 0)
+        if (detail::ClipTriangle(p[0], p[1], p[2], local, work, nullptr, true) >= 0)
             return true;
     }
     return false;
@@ -146,11 +138,7 @@ ox::oxGeometry* ClipGeometryLocal(const ox::oxGeometry* geometry, const PEqCNF& 
     if (!mesh.valid())
         return nullptr;
     PolygonBufferPtr temporaryBuffer;
-    if (!buffer) {
-        temporaryBuffer.reset(MakePolygonBuffer(planes));
-        buffer = temporaryBuffer.get();
-    }
-    SizePolygonBuffer(*buffer, planes);
+    PolygonBuffer& work = detail::WorkBuffer(planes, buffer, temporaryBuffer);
 
     const ox::oxVertexBuffer* source = geometry->getVertexBuffer();
     const int vertexCount = source->GetVertexQuantity();
@@ -171,7 +159,7 @@ ox::oxGeometry* ClipGeometryLocal(const ox::oxGeometry* geometry, const PEqCNF& 
             continue;
         }
         const size_t piecesBefore = pieces.sizes.size();
-        const int result = detail::ClipTriangle(p[0], p[1], p[2], planes, *buffer, &pieces);
+        const int result = detail::ClipTriangle(p[0], p[1], p[2], planes, work, &pieces);
         if (result == 1) {
             keptBits[size_t(t) / 32] |= 1u << (t % 32);
             for (int k = 0; k < 3; ++k)
@@ -258,12 +246,7 @@ ox::oxGeometry* ClipGeometry(const ox::oxGeometry* geometry, const PEqCNF& plane
     if (!detail::MeshAccess(geometry).valid())
         return nullptr;
     EditableClipDataPtr temporaryPlanes;
-    if (!localPlanes) {
-        temporaryPlanes.reset(MakeClipData(0, 0));
-        localPlanes = temporaryPlanes.get();
-    }
-    ClipDataWorldToLocal(geometry->getWorldTransform(), planes, *localPlanes);
-    return ClipGeometryLocal(geometry, *localPlanes, buffer);
+    return ClipGeometryLocal(geometry, detail::LocalPlanes(*geometry, planes, localPlanes, temporaryPlanes), buffer);
 }
 
 } // namespace clip

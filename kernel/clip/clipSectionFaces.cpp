@@ -174,12 +174,7 @@ ox::oxGeometry* BuildClipFaces(const ox::oxGeometry* geometry, const PEqCNF& pla
     if (!geometry || planes.planeCount == 0)
         return nullptr;
     EditableClipDataPtr temporaryPlanes;
-    if (!localPlanes) {
-        temporaryPlanes.reset(MakeClipData(0, 0));
-        localPlanes = temporaryPlanes.get();
-    }
-    ClipDataWorldToLocal(geometry->getWorldTransform(), planes, *localPlanes);
-    const PEqCNF& local = *localPlanes;
+    const PEqCNF& local = detail::LocalPlanes(*geometry, planes, localPlanes, temporaryPlanes);
 
     const uint32_t maxGroup = *std::max_element(local.groupSizes, local.groupSizes + local.groupCount);
     EditableClipDataPtr restriction;

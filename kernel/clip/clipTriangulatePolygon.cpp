@@ -119,17 +119,37 @@ bool SegmentsIntersect(const GridPoint& p1, const GridPoint& p2, const GridPoint
 
 // Pairs of edges sharing no place; proper crossings and a vertex inside
 // another edge count, contacts of end points and collinear overlaps (the
-// doubled points of a bridge) do not.
+// doubled points of a bridge) do not. Edges are swept in order of their
+// smallest x, so that only pairs whose x ranges overlap are tested: the
+// answer is that of testing every pair.
 bool HasSelfIntersection(const std::vector<GridPoint>& points)
 {
     const uint32_t n = uint32_t(points.size());
-    for (uint32_t i = 0; i < n; ++i) {
-        const GridPoint& p1 = points[(i + n - 1) % n];
-        const GridPoint& p2 = points[i];
-        const uint32_t last = i == 0 ? n - 2 : n - 1;
-        for (uint32_t j = i + 2; j <= last; ++j)
-            if (SegmentsIntersect(p1, p2, points[j - 1], points[j]))
+    struct Edge {
+        int64_t minX, maxX, minY, maxY;
+        uint32_t index; // edge k runs from place k - 1 to place k
+    };
+    std::vector<Edge> edges(n);
+    for (uint32_t k = 0; k < n; ++k) {
+        const GridPoint& a = points[(k + n - 1) % n];
+        const GridPoint& b = points[k];
+        edges[k] = {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), k};
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.minX < r.minX; });
+    auto adjacent = [n](uint32_t i, uint32_t j) {
+        const uint32_t d = i > j ? i - j : j - i;
+        return d <= 1 || d == n - 1;
+    };
+    for (size_t a = 0; a < edges.size(); ++a) {
+        const Edge& e = edges[a];
+        for (size_t b = a + 1; b < edges.size() && edges[b].minX <= e.maxX; ++b) {
+            const Edge& f = edges[b];
+            if (f.maxY < e.minY || f.minY > e.maxY || adjacent(e.index, f.index))
+                continue;
+            if (SegmentsIntersect(points[(e.index + n - 1) % n], points[e.index], points[(f.index + n - 1) % n],
+                                  points[f.index]))
                 return true;
+        }
     }
     return false;
 }
@@ -146,11 +166,16 @@ public:
             return false;
         const uint32_t p = mAlive.prevBefore(b), q = mAlive.nextAfter(b);
         const GridPoint &pp = mPoints[p], &pb = mPoints[b], &pq = mPoints[q];
+        const int64_t minX = std::min({pp.x, pb.x, pq.x}), maxX = std::max({pp.x, pb.x, pq.x});
+        const int64_t minY = std::min({pp.y, pb.y, pq.y}), maxY = std::max({pp.y, pb.y, pq.y});
         bool blocked = false;
         mReflex.forEach([&](uint32_t x) {
             if (blocked || x == p || x == q)
                 return;
             const GridPoint& px = mPoints[x];
+            // Outside the ear's box it cannot lie inside the ear.
+            if (px.x < minX || px.x > maxX || px.y < minY || px.y > maxY)
+                return;
             if (Cross(pp, pb, px) > 0 && Cross(pb, pq, px) > 0 && Cross(pq, pp, px) >= 0)
                 blocked = true;
         });

@@ -73,4 +73,29 @@ private:
     bool mWide = true;
 };
 
+// The world planes brought into the geometry's local frame, in the caller's
+// scratch record or, without one, in temporary (made here).
+inline EditablePEqCNF& LocalPlanes(const ox::oxGeometry& geometry, const PEqCNF& planes, EditablePEqCNF* scratch,
+                                   EditableClipDataPtr& temporary)
+{
+    if (!scratch) {
+        temporary.reset(MakeClipData(0, 0));
+        scratch = temporary.get();
+    }
+    ClipDataWorldToLocal(geometry.getWorldTransform(), planes, *scratch);
+    return *scratch;
+}
+
+// The caller's work buffer or, without one, temporary (made here), sized
+// for the planes.
+inline PolygonBuffer& WorkBuffer(const PEqCNF& planes, PolygonBuffer* buffer, PolygonBufferPtr& temporary)
+{
+    if (!buffer) {
+        temporary.reset(new PolygonBuffer);
+        buffer = temporary.get();
+    }
+    SizePolygonBuffer(*buffer, planes);
+    return *buffer;
+}
+
 } // namespace clip::detail

@@ -27,7 +27,8 @@ void namesOf(const AttributesDictionary::Attributes& attributes, QStringList& na
 
 } // namespace
 
-AttributesDictionary::AttributesDictionary(const oxDMManager* manager) : mManager(manager) {}
+AttributesDictionary::AttributesDictionary(const oxDMManager* manager) : mManager(manager)
+{}
 
 AttributesDictionary::~AttributesDictionary()
 {

@@ -48,14 +48,10 @@ void writeLine(int depth, const std::string& text)
 const char* operatorText(int booleanOperator)
 {
     switch (booleanOperator) {
-    case CQL_BOOL_AND:
-        return "AND";
-    case CQL_BOOL_OR:
-        return "OR";
-    case CQL_BOOL_NOT:
-        return "NOT";
-    default:
-        return "Invalid";
+    case CQL_BOOL_AND: return "AND";
+    case CQL_BOOL_OR: return "OR";
+    case CQL_BOOL_NOT: return "NOT";
+    default: return "Invalid";
     }
 }
 
@@ -83,8 +79,8 @@ void CQLParseResult::printContent() const
                 if (search.termOnly)
                     writeLine(step.depth, "Search term :" + search.term);
                 else
-                    writeLine(step.depth, "Index search:" + search.index + " " + search.comparison.getString() + " " +
-                                              search.term);
+                    writeLine(step.depth,
+                              "Index search:" + search.index + " " + search.comparison.getString() + " " + search.term);
                 continue;
             }
             const auto& scope = static_cast<const CQLScopeClause&>(*step.clause);

@@ -115,29 +115,14 @@ int CQLParser::registerComparitorSymbol(int token)
 {
     int symbol;
     switch (token) {
-    case 263:
-        symbol = CQL_SYMBOL_GE;
-        break;
-    case 264:
-        symbol = CQL_SYMBOL_GT;
-        break;
-    case 265:
-        symbol = CQL_SYMBOL_LE;
-        break;
-    case 266:
-        symbol = CQL_SYMBOL_NE;
-        break;
-    case 267:
-        symbol = CQL_SYMBOL_LT;
-        break;
-    case 268:
-        symbol = CQL_SYMBOL_EQEQ;
-        break;
-    case 269:
-        symbol = CQL_SYMBOL_EQ;
-        break;
-    default:
-        return fail();
+    case 263: symbol = CQL_SYMBOL_GE; break;
+    case 264: symbol = CQL_SYMBOL_GT; break;
+    case 265: symbol = CQL_SYMBOL_LE; break;
+    case 266: symbol = CQL_SYMBOL_NE; break;
+    case 267: symbol = CQL_SYMBOL_LT; break;
+    case 268: symbol = CQL_SYMBOL_EQEQ; break;
+    case 269: symbol = CQL_SYMBOL_EQ; break;
+    default: return fail();
     }
     mComparators[mNextId] = CQL_Comparison{true, symbol, ""};
     return mNextId++;

@@ -17,7 +17,11 @@ CQLSearchClause::CQLSearchClause() : CQLClause(CQL_SEARCH_CLAUSE)
 {}
 
 CQLSearchClause::CQLSearchClause(const CQLSearchClause& other)
-    : CQLClause(other), termOnly(other.termOnly), term(other.term), index(other.index), comparison(other.comparison),
+    : CQLClause(other),
+      termOnly(other.termOnly),
+      term(other.term),
+      index(other.index),
+      comparison(other.comparison),
       regExp(other.regExp ? std::make_unique<ox::oxRegExp>(*other.regExp) : nullptr)
 {}
 

@@ -1,28 +1,27 @@
 #include "kernel/selection/AttributeSelectorVisitor.h"
 
-#include "kernel/selection/detail/kydSelectionWalk.h"
-#include "kernel/selection/detail/kydSelectionWalkApplication.h"
+#include "kernel/selection/detail/SceneWalkVisitorImpl.h"
 
 #include "kernel/application/oxDMIApplication.h"
 
 namespace kyd {
 
-AttributeSelectorVisitor::AttributeSelectorVisitor(oxDMIApplication* application)
-    : mApplication(application), mMaster(std::make_unique<detail::WalkWorker<detail::AttributeRule>>())
+template class SceneWalkVisitor<detail::AttributeRule>;
+
+AttributeSelectorVisitor::AttributeSelectorVisitor(oxDMIApplication* application) : SceneWalkVisitor(application)
 {}
 
 AttributeSelectorVisitor::~AttributeSelectorVisitor() = default;
 
-void AttributeSelectorVisitor::getAllInstanceIds(const std::string& name, const std::set<std::string>& values, bool componentFields,
-                           std::vector<oxDMInstanceId>& out)
+void AttributeSelectorVisitor::getAllInstanceIds(const std::string& name, const std::set<std::string>& values,
+                                                 bool componentFields, std::vector<oxDMInstanceId>& out)
 {
     out.clear();
-    detail::WalkContext& context = mMaster->editContext();
-    context = detail::WalkContext();
     ox::ConcurrentPool* pool = detail::workerPoolOf(mApplication);
     const ox::oxSpatial* root = detail::modelRootOf(mApplication);
-    if (name.empty() || values.empty() || !root || !pool || !detail::fillFromApplication(mApplication, context))
+    if (name.empty() || values.empty() || !prepare(pool, root, true))
         return;
+    detail::WalkContext& context = mMaster->editContext();
     context.attributeName = &name;
     context.values = &values;
     context.componentFields = componentFields;

@@ -1,14 +1,14 @@
 #include "kernel/selection/ComputeMinVolumeVisitor.h"
 
-#include "kernel/selection/detail/kydSelectionWalk.h"
-#include "kernel/selection/detail/kydSelectionWalkApplication.h"
+#include "kernel/selection/detail/SceneWalkVisitorImpl.h"
 
 #include "kernel/application/oxDMIApplication.h"
 
 namespace kyd {
 
-ComputeMinVolumeVisitor::ComputeMinVolumeVisitor(oxDMIApplication* application)
-    : mApplication(application), mMaster(std::make_unique<detail::WalkWorker<detail::MinVolumeRule>>())
+template class SceneWalkVisitor<detail::MinVolumeRule>;
+
+ComputeMinVolumeVisitor::ComputeMinVolumeVisitor(oxDMIApplication* application) : SceneWalkVisitor(application)
 {}
 
 ComputeMinVolumeVisitor::~ComputeMinVolumeVisitor() = default;
@@ -16,13 +16,11 @@ ComputeMinVolumeVisitor::~ComputeMinVolumeVisitor() = default;
 void ComputeMinVolumeVisitor::getAllInstanceIds(float threshold, std::vector<oxDMInstanceId>& out)
 {
     out.clear();
-    detail::WalkContext& context = mMaster->editContext();
-    context = detail::WalkContext();
     ox::ConcurrentPool* pool = detail::workerPoolOf(mApplication);
     const ox::oxSpatial* root = detail::modelRootOf(mApplication);
-    if (!(threshold > 0.0f) || !root || !pool || !detail::fillFromApplication(mApplication, context))
+    if (!(threshold > 0.0f) || !prepare(pool, root, true))
         return;
-    context.threshold = threshold;
+    mMaster->editContext().threshold = threshold;
     mMaster->run(*pool, {root});
     detail::sortedIds(mMaster->getResult(), out, true);
 }

@@ -1,14 +1,14 @@
 #include "kernel/selection/SelectAllVisitor.h"
 
-#include "kernel/selection/detail/kydSelectionWalk.h"
-#include "kernel/selection/detail/kydSelectionWalkApplication.h"
+#include "kernel/selection/detail/SceneWalkVisitorImpl.h"
 
 #include "kernel/application/oxDMIApplication.h"
 
 namespace kyd {
 
-SelectAllVisitor::SelectAllVisitor(oxDMIApplication* application)
-    : mApplication(application), mMaster(std::make_unique<detail::WalkWorker<detail::SelectAllRule>>())
+template class SceneWalkVisitor<detail::SelectAllRule>;
+
+SelectAllVisitor::SelectAllVisitor(oxDMIApplication* application) : SceneWalkVisitor(application)
 {}
 
 SelectAllVisitor::~SelectAllVisitor() = default;
@@ -16,10 +16,8 @@ SelectAllVisitor::~SelectAllVisitor() = default;
 void SelectAllVisitor::getAllInstanceIds(const ox::oxSpatial* root, std::vector<oxDMInstanceId>& out)
 {
     out.clear();
-    detail::WalkContext& context = mMaster->editContext();
-    context = detail::WalkContext();
     ox::ConcurrentPool* pool = detail::globalPool();
-    if (!root || !pool || !detail::fillFromApplication(mApplication, context))
+    if (!prepare(pool, root, true))
         return;
     mMaster->run(*pool, {root});
     detail::sortedIds(mMaster->getResult(), out, false);

@@ -1,28 +1,26 @@
 #include "kernel/selection/SelectionReducer.h"
 
-#include "kernel/selection/detail/kydSelectionWalk.h"
-#include "kernel/selection/detail/kydSelectionWalkApplication.h"
+#include "kernel/selection/detail/SceneWalkVisitorImpl.h"
 
 #include "kernel/application/oxDMIApplication.h"
 
 namespace kyd {
 
-SelectionReducer::SelectionReducer(oxDMIApplication* application)
-    : mApplication(application), mMaster(std::make_unique<detail::WalkWorker<detail::ReducerRule>>())
+template class SceneWalkVisitor<detail::ReducerRule>;
+
+SelectionReducer::SelectionReducer(oxDMIApplication* application) : SceneWalkVisitor(application)
 {}
 
 SelectionReducer::~SelectionReducer() = default;
 
 void SelectionReducer::reduceSelection(const ox::oxSpatial* root, const std::vector<oxDMInstanceId>& ids,
-                         std::vector<oxDMInstanceId>& out)
+                                       std::vector<oxDMInstanceId>& out)
 {
     out.clear();
-    detail::WalkContext& context = mMaster->editContext();
-    context = detail::WalkContext();
     ox::ConcurrentPool* pool = detail::globalPool();
-    if (!root || !pool)
+    if (!prepare(pool, root, false))
         return;
-    context.ids = &ids;
+    mMaster->editContext().ids = &ids;
     mMaster->run(*pool, {root});
     detail::sortedIds(mMaster->getResult(), out, true);
 }

@@ -22,22 +22,17 @@ bool isHidden(const ox::oxSpatial* node)
 bool inVisibleSpace(int space, bool visible, bool ghosted)
 {
     switch (space) {
-    case 0:
-        return visible;
-    case 1:
-        return !visible;
-    case 2:
-        return ghosted;
-    default:
-        return false;
+    case 0: return visible;
+    case 1: return !visible;
+    case 2: return ghosted;
+    default: return false;
     }
 }
 
 // Ghosted and not selected: not part of the shown or the hidden space.
 bool ghostCut(const WalkContext& context, const RendererMetaData& metadata)
 {
-    return (context.visibleSpace == 0 || context.visibleSpace == 1) && metadata.isGhosted() &&
-           !metadata.isSelected();
+    return (context.visibleSpace == 0 || context.visibleSpace == 1) && metadata.isGhosted() && !metadata.isSelected();
 }
 
 bool listed(const WalkContext& context, uint32_t id)

@@ -59,9 +59,9 @@ TEST_F(AttributesDictionaryTest, AModelWithoutMetadataGivesEmptyMaps)
 {
     oxDMManager manager(0, false);
     ox::oxVariantMapImpl none;
-    ASSERT_NE(manager.editDatabase().createInstance(manager.editDatabase().createComponent(nullptr, false), "bare",
-                                                    none),
-              oxDMInstanceId::null);
+    ASSERT_NE(
+        manager.editDatabase().createInstance(manager.editDatabase().createComponent(nullptr, false), "bare", none),
+        oxDMInstanceId::null);
     AttributesDictionary& dictionary = manager.editAttributesDictionary();
     dictionary.initializeAttributesDictionary();
     EXPECT_TRUE(dictionary.getComponentAttributes().empty());
@@ -81,15 +81,9 @@ TEST(SearchCompleter, WordsUnderTheCursor)
         const char* complete;
     };
     const Row rows[] = {
-        {"ab cd", 5, 3, "cd", "cd"},
-        {"ab cd", 4, 3, "c", "cd"},
-        {"ab cd", 3, 2, " ", " cd"},
-        {"ab cd", 1, 0, "a", "ab"},
-        {"ab cd", 0, 0, "a", "ab"},
-        {"ab cd", 6, -1, "", ""},
-        {"ab cd", -1, -1, "", ""},
-        {"", 0, -1, "", ""},
-        {" x", 2, 0, " x", " x"},
+        {"ab cd", 5, 3, "cd", "cd"}, {"ab cd", 4, 3, "c", "cd"}, {"ab cd", 3, 2, " ", " cd"},
+        {"ab cd", 1, 0, "a", "ab"},  {"ab cd", 0, 0, "a", "ab"}, {"ab cd", 6, -1, "", ""},
+        {"ab cd", -1, -1, "", ""},   {"", 0, -1, "", ""},        {" x", 2, 0, " x", " x"},
         {"a\tbc", 3, 2, "b", "bc"},
     };
     for (const Row& row : rows) {

@@ -185,7 +185,7 @@ bool boxTest(const WalkContext& c, const ox::oxSpatial* node)
     for (int k = 0; k < 8; ++k) {
         Wm4::Vector3<float> corner;
         for (int axis = 0; axis < 3; ++axis) {
-            const bool high = axis == 0 ? (k == 1 || k == 2 || k == 5 || k == 6)
+            const bool high = axis == 0   ? (k == 1 || k == 2 || k == 5 || k == 6)
                               : axis == 1 ? (k == 2 || k == 3 || k == 6 || k == 7)
                                           : k >= 4;
             corner[axis] = high ? center[axis] + extent[axis] - 0.01f : center[axis] - extent[axis] + 0.01f;
@@ -245,8 +245,8 @@ void reference(Walk walk, const WalkContext& c, const ox::oxSpatial* node, bool 
         if (!m || (id != 0 && cutAsGhost(c, *m)))
             return;
         if (leafInstance(c, id)) {
-            const bool passes = walk == Walk::Boxing ? boxTest(c, node)
-                                                     : node->getWorldBound().getRadius() <= c.threshold;
+            const bool passes =
+                walk == Walk::Boxing ? boxTest(c, node) : node->getWorldBound().getRadius() <= c.threshold;
             if (inSpace(c.visibleSpace, v2, m->isGhosted()) && passes)
                 out.push_back(id);
             return;
@@ -300,8 +300,8 @@ Ids sorted(Ids ids)
 }
 
 template <class Rule>
-void expectSameAsReference(Walk walk, ox::ConcurrentPool& pool, const WalkContext& context,
-                           const ox::oxSpatial* root, const std::string& label)
+void expectSameAsReference(Walk walk, ox::ConcurrentPool& pool, const WalkContext& context, const ox::oxSpatial* root,
+                           const std::string& label)
 {
     Ids expected;
     reference(walk, context, root, true, expected);

@@ -65,6 +65,7 @@ oxDMRenderer::oxDMRenderer(oxDMIApplication* application)
 
 oxDMRenderer::~oxDMRenderer()
 {
+    mClipFaceMap.clear();
     releaseEngine();
 }
 
@@ -138,12 +139,12 @@ bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication*)
 
 void oxDMRenderer::finalizeRenderer()
 {
+    clearClipFaces();
     if (mEngine)
         mEngine->removeController(&mAnalyzer);
-    for (ox::oxNode* node : {mAssemblies, mCutPlanes, mClipFaces, mMeasurements, mSelection, mText, mVectorial,
-                             mPivot, mLineHelper, mFeatures})
+    for (ox::oxNode* node : {mAssemblies, mCutPlanes, mMeasurements, mSelection, mText, mVectorial, mPivot,
+                             mLineHelper, mFeatures})
         node->removeAllChildren();
-    mClipFaces->setDirty(9, true, false);
 }
 
 void oxDMRenderer::setPowerStatusSource(ox::oxPowerStatusReader::Source source)

@@ -13,7 +13,9 @@
 #include <QtCore/QObject>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 
 class QBrush;
 class QSettings;
@@ -27,6 +29,9 @@ class Vector3;
 
 namespace ox {
 class ox3DView;
+class oxGeometry;
+class oxMaterialState;
+class oxTextureState;
 class oxEngineInterface;
 class oxNode;
 class oxScene;
@@ -131,6 +136,15 @@ public:
     void updateDefaultLights(const Wm4::Box3<float>& box);
     void restoreDefaultConfiguration();
 
+    // Capping faces under "ClipFaces", each with the geometry it caps. The
+    // view makes none yet, but picks look every hit up here.
+    void clearClipFaces();
+    // Null for a geometry that caps nothing.
+    ox::oxGeometry* findSrcGeometryFromClipFaces(ox::oxGeometry* face) const;
+    // Nothing for a null geometry.
+    static void SetMaterialForSpatial(ox::oxGeometry* geometry, ox::oxMaterialState* material,
+                                      ox::oxTextureState* texture);
+
     kydSceneGraphAnalyzer& getSceneGraphAnalyzer() { return mAnalyzer; }
     const kydSceneGraphAnalyzer& getSceneGraphAnalyzer() const { return mAnalyzer; }
 
@@ -193,6 +207,8 @@ private:
     std::unique_ptr<ox::oxEngineInterface> mOwnedEngine;
     ox::oxNode* mDefaultLights = nullptr;
     std::unique_ptr<ox::oxPowerStatusReader> mPowerReader;
+    // Capping face -> (capped geometry, its element count).
+    std::map<ox::oxGeometry*, std::pair<ox::oxGeometry*, uint32_t>> mClipFaceMap;
     Engine mEngineType = NoEngine;
     // Held by the scene tree, which the scene owns.
     ox::oxNode* mAssemblies = nullptr;

@@ -12,6 +12,7 @@
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/math/oxGenericTransformation.h"
+#include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 
@@ -170,6 +171,18 @@ TEST_F(RendererView, ModelsAreCentredCulledAndReleasedAsAWhole)
     renderer().clearModels();
     EXPECT_EQ(renderer().getModelRoot()->getNbChildren(), 0);
     mEngine.setScene(nullptr);
+}
+
+TEST_F(RendererView, MaterialForSpatialSetsBothStatesAndMarksTheGeometry)
+{
+    oxDMRenderer::SetMaterialForSpatial(nullptr, nullptr, nullptr);
+    ox::oxPointer<ox::oxGeometry> box = ox::test::makeBoxGeometry(Wm4::Vector3<float>(1, 1, 1));
+    ox::oxPointer<ox::oxMaterialState> material = new ox::oxMaterialState;
+    oxDMRenderer::SetMaterialForSpatial(box.get(), material.get(), nullptr);
+    EXPECT_EQ(box->getMaterialState(), material.get());
+    EXPECT_EQ(box->getTextureState(), nullptr);
+    EXPECT_EQ(box->getDirtinessFlags() & 0x1200u, 0x1200u);
+    EXPECT_EQ(renderer().findSrcGeometryFromClipFaces(box.get()), nullptr) << "caps nothing";
 }
 
 TEST(RendererLifeCycle, EngineNameAndBackgroundSetting)

@@ -23,19 +23,7 @@ bool KydArcballDevice::eventFilter(QObject* watched, QEvent* event)
     if (!mEnabled || !event)
         return false;
     KydCommonDevice::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        mousePressEvent(static_cast<QMouseEvent*>(event));
-        break;
-    case QEvent::MouseMove:
-        mouseMoveEvent(static_cast<QMouseEvent*>(event));
-        break;
-    case QEvent::Wheel:
-        wheelEvent(static_cast<QWheelEvent*>(event));
-        break;
-    default:
-        break;
-    }
+    dispatchPointerEvent(event);
     return false;
 }
 

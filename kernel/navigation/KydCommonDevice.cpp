@@ -9,6 +9,8 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
 
 namespace kyd {
 
@@ -101,6 +103,26 @@ bool KydCommonDevice::eventFilter(QObject*, QEvent* event)
             keyEvent(static_cast<QKeyEvent*>(event), false);
     }
     return false;
+}
+
+void KydCommonDevice::dispatchPointerEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        mousePressEvent(static_cast<QMouseEvent*>(event));
+        break;
+    case QEvent::MouseButtonRelease:
+        mouseReleaseEvent(static_cast<QMouseEvent*>(event));
+        break;
+    case QEvent::MouseMove:
+        mouseMoveEvent(static_cast<QMouseEvent*>(event));
+        break;
+    case QEvent::Wheel:
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        break;
+    default:
+        break;
+    }
 }
 
 void KydCommonDevice::onKeyTimerEvent()

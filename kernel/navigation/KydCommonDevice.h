@@ -59,6 +59,8 @@ protected:
 
     void initializeKeyBinding();
     void keyEvent(QKeyEvent* event, bool pressed);
+    // Hands presses, releases, moves and wheel turns to the handlers below.
+    void dispatchPointerEvent(QEvent* event);
     void setMoveDeltas(const std::vector<MoveDelta>& deltas) { mDeltas = deltas; }
     const std::vector<MoveDelta>& getMoveDeltas() const { return mDeltas; }
     std::vector<MoveDelta>& editMoveDeltas() { return mDeltas; }

@@ -5,6 +5,8 @@
 #include "kernel/model/oxDMManager.h"
 #include "kernel/navigation/KydArcballDevice.h"
 #include "kernel/navigation/KydArcballMode.h"
+#include "kernel/navigation/KydLaserSightDevice.h"
+#include "kernel/navigation/KydLaserSightMode.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "glview/camera/oxGenericCameraController.h"
@@ -15,6 +17,7 @@
 #include "scenegraph/nodes/oxNode.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QGraphicsView>
 #include <QtWidgets/QWidget>
 
 #include <cmath>
@@ -56,6 +59,7 @@ KydNavigationManager::~KydNavigationManager()
         // The controller keeps pointers to the couple until it goes.
         mCameraController->setCurrentCouple(std::string());
         mCameraController->unregisterCouple(kArcBall);
+        mCameraController->unregisterCouple(kLaserSight);
     }
 }
 
@@ -100,6 +104,11 @@ void KydNavigationManager::initializeNavigationManager()
     ox::oxEngineInterface* current = engine();
     mCameraController = std::make_unique<ox::oxGenericCameraController>();
     mCameraController->setCameraNode(current ? current->getCameraNode() : nullptr);
+    kydGUIInterface* gui = mApplication ? mApplication->getGUI() : nullptr;
+    mLaserSightDevice = std::make_unique<KydLaserSightDevice>(mApplication);
+    mLaserSightMode = std::make_unique<KydLaserSightMode>(mApplication, gui ? gui->get3DGraphicsView() : nullptr);
+    mCameraController->registerCouple(kLaserSight, mLaserSightDevice.get(), mLaserSightMode.get(),
+                                      ox::oxGenericCameraController::Translator());
     mArcballDevice = std::make_unique<KydArcballDevice>(mApplication, nullptr);
     mArcballMode = std::make_unique<KydArcballMode>(mApplication);
     mCameraController->registerCouple(kArcBall, mArcballDevice.get(), mArcballMode.get(),

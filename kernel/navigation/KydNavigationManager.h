@@ -37,10 +37,12 @@ namespace kyd {
 
 class KydArcballDevice;
 class KydArcballMode;
+class KydLaserSightDevice;
+class KydLaserSightMode;
 class oxDMIApplication;
 
 // The camera navigation of one 3D view: a generic camera controller on the
-// engine's camera node with the "ArcBall" couple, the navigation mode, the
+// engine's camera node with the "LaserSight" and "ArcBall" couples, the navigation mode, the
 // projection and field of view, and the animated camera moves, which the
 // engine advances by calling the manager every frame. Install the camera
 // controller with priority 1 and the manager with priority 2, so that input
@@ -66,7 +68,7 @@ public:
                          float rotationSpeed);
     ~KydNavigationManager() override;
 
-    // Needs the renderer's engine and its camera node; activates "ArcBall".
+    // Needs the renderer's engine and its camera node; registers both couples and activates "ArcBall".
     void initializeNavigationManager();
 
     void setNavigationMode(NavigationMode mode, bool turnToCentreOfInterest);
@@ -97,6 +99,8 @@ public:
     ox::oxGenericCameraController* getCameraController() const { return mCameraController.get(); }
     KydArcballDevice* getArcballDevice() const { return mArcballDevice.get(); }
     KydArcballMode* getArcballMode() const { return mArcballMode.get(); }
+    KydLaserSightDevice* getLaserSightDevice() const { return mLaserSightDevice.get(); }
+    KydLaserSightMode* getLaserSightMode() const { return mLaserSightMode.get(); }
     void getCameraFrame(Wm4::Vector3<float>& direction, Wm4::Vector3<float>& up, Wm4::Vector3<float>& right) const;
     Wm4::Vector3<float> getCameraPosition();
     const Wm4::Matrix4<float>& getViewInverse() const;
@@ -154,6 +158,8 @@ private:
 
     oxDMIApplication* mApplication;
     std::unique_ptr<ox::oxGenericCameraController> mCameraController;
+    std::unique_ptr<KydLaserSightDevice> mLaserSightDevice;
+    std::unique_ptr<KydLaserSightMode> mLaserSightMode;
     std::unique_ptr<KydArcballDevice> mArcballDevice;
     std::unique_ptr<KydArcballMode> mArcballMode;
     QGraphicsScene* mScene;

@@ -16,6 +16,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsView>
 
 #include <memory>
 #include <vector>
@@ -72,7 +73,7 @@ public:
         titleModified.push_back(modified);
     }
     QWidget* get3DView() override { return view; }
-    QGraphicsView* get3DGraphicsView() override { return nullptr; }
+    QGraphicsView* get3DGraphicsView() override { return qobject_cast<QGraphicsView*>(view); }
     QWidget* getPanel() override { return nullptr; }
     QWidget* getSearchBox() override { return nullptr; }
 

@@ -281,12 +281,4 @@ void oxDMRenderer::updateDefaultLights(const Wm4::Box3<float>&)
     mDefaultLights->UpdateGS(true);
 }
 
-void oxDMRenderer::clearClipFaces()
-{
-    if (mClipFaces && mClipFaces->getNbChildren() > 0) {
-        mClipFaces->removeAllChildren();
-        mClipFaces->setDirty(ox::SF_WORLD_BOUND, false, false);
-    }
-}
-
 } // namespace kyd

@@ -173,9 +173,9 @@ public:
     bool hasGPUBudget() const { return mHasGPUBudget; }
 
     // Section faces of the cut planes: a change of cut planes makes them
-    // stale at once; the rebuild hook is where a later 3D section view would
-    // build them (the view shows none, vector exports build their own).
-    void clearClipFaces();
+    // stale at once (clearClipFaces); the rebuild hook is where a later 3D
+    // section view would build them (the view shows none, vector exports
+    // build their own).
     void updateClipFaces() {}
     uint64_t getGPUBudget() const { return mGPUBudget; }
 

@@ -544,9 +544,14 @@ void oxRC_SchedulerThread::finalizeRequests(oxEngineInterface* engine, uint32_t 
         budget = 0x7FFFFFFF;
 
     const int64_t start = mClock();
-    auto remaining = [&] { return std::max<int64_t>(budget - elapsedMs(start), 0); };
-    bool firstHeld = false;
+    // Every frame finalises at least one request, so the first one may wait
+    // a little for a queue the scheduler thread holds, whatever the budget.
     bool tried = false;
+    auto remaining = [&] {
+        const int64_t left = std::max<int64_t>(budget - elapsedMs(start), 0);
+        return tried ? left : std::max<int64_t>(left, 20);
+    };
+    bool firstHeld = false;
     bool finalized = false;
     // Requests that failed in this call wait for the next frame while the
     // others have their turn, so that one failing request cannot hold up the rest.

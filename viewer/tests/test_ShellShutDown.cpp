@@ -15,6 +15,7 @@
 #include <QtCore/QThread>
 
 #include <atomic>
+#include <future>
 #include <cstdio>
 
 namespace kyd::test {
@@ -30,7 +31,13 @@ public:
                                   ox::oxProgressNotifierInterface* notifier, const ox::oxVariantMapImpl& options,
                                   ox::oxCatalog<ox::oxImage>& images) override
     {
-        QMetaObject::invokeMethod(qApp, [this] { answered = true; }, Qt::BlockingQueuedConnection);
+        // A queued call and a promise rather than a blocking queued call: the
+        // hand-over then goes through primitives ThreadSanitizer sees (Qt's
+        // own semaphore is not instrumented), and the wait is the same.
+        std::promise<void> reply;
+        std::future<void> replied = reply.get_future();
+        QMetaObject::invokeMethod(qApp, [this, &reply] { answered = true; reply.set_value(); }, Qt::QueuedConnection);
+        replied.wait();
         return oxTestMeshDriver::loadMeshes(out, fileName, notifier, options, images);
     }
     std::atomic<bool> answered{false};

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace ox {
+class oxRenderableSpatial;
 class oxSpatial;
 } // namespace ox
 
@@ -50,8 +51,10 @@ public:
     // Switching off clears the marks of the models.
     void setXRayEnabled(bool enabled);
 
-    const std::vector<ox::oxSpatial*>& getVisibleSet() const { return mVisibleSet; }
-    std::vector<ox::oxSpatial*>& editVisibleSet() { return mVisibleSet; }
+    // What the pipeline draws: only renderables, so the occlusion pass can
+    // publish the vector itself as the frame's visible set.
+    const std::vector<ox::oxRenderableSpatial*>& getVisibleSet() const { return mVisibleSet; }
+    std::vector<ox::oxRenderableSpatial*>& editVisibleSet() { return mVisibleSet; }
     // Not owned.
     void setLODPolicy(SingleLODPolicy* policy) { mLodPolicy = policy; }
 
@@ -83,7 +86,7 @@ private:
     std::unique_ptr<detail::JobWorker> mJobWorker;
     SingleLODPolicy* mLodPolicy = nullptr;
     Statistics mStatistics;
-    std::vector<ox::oxSpatial*> mVisibleSet;
+    std::vector<ox::oxRenderableSpatial*> mVisibleSet;
     float mNearest = 0.0f;
     float mFarthest = 0.0f;
     bool mXRayEnabled = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernel/kydKernelApi.h"
+#include "kernel/materials/MaterialId.h"
 
 #include "scenegraph/core/oxPointer.h"
 
@@ -42,6 +43,10 @@ public:
     static const std::vector<QString>& GetMaterialTypeNames();
     static void SetMaterialTypeNames(const std::vector<QString>& names);
     static void ClearMaterialTypeNames();
+
+    // The id counter: the highest material id handed out. The batch builder
+    // draws through the GPU table only while every id has a slot there.
+    MaterialId getMaxMaterialId() const;
 
 private:
     oxDMIApplication* mApplication;

@@ -54,6 +54,12 @@ ox::oxMaterialState* kydMaterialManager::getHighlightMaterial() const
     return mHighlightMaterial.get();
 }
 
+MaterialId kydMaterialManager::getMaxMaterialId() const
+{
+    // No id is handed out yet: the counter stands at the default material's.
+    return MaterialId::defaultMaterial;
+}
+
 int kydMaterialManager::getMaterialsPerRow() const
 {
     return mGpuTable ? int(mGpuTable->getGPUTexWidth() / 2) : 0;

@@ -10,6 +10,7 @@
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxLODPolicy.h"
 #include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxRenderableSpatial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,8 +260,10 @@ void JobWorker::process(const SpatialContent& content, std::vector<SpatialConten
         keep = true;
     else
         keep = distance * distance <= context.sizeThreshold * 4.0f * radius * radius;
+    // A level that is not itself drawable (a group) has nothing to draw.
     if (keep)
-        mVisible.push_back(drawn);
+        if (auto* renderable = ox::oxStaticCast<ox::oxRenderableSpatial>(drawn))
+            mVisible.push_back(renderable);
 }
 
 } // namespace kyd::detail

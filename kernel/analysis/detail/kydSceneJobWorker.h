@@ -17,6 +17,7 @@
 namespace ox {
 class oxCamera;
 class oxLODNode;
+class oxRenderableSpatial;
 class oxLODPolicy;
 class oxSpatial;
 } // namespace ox
@@ -98,7 +99,7 @@ public:
     // The copies of the root, in the order they were made.
     const std::vector<JobWorker*>& getWorkers() const { return *mWorkers; }
 
-    const std::vector<ox::oxSpatial*>& getVisible() const { return mVisible; }
+    const std::vector<ox::oxRenderableSpatial*>& getVisible() const { return mVisible; }
     const std::vector<CullingChange>& getCullingChanges() const { return mCullingChanges; }
     // Level-of-detail nodes whose chosen level differs from the one they show.
     const std::vector<ox::oxLODNode*>& getLevelChanges() const { return mLevelChanges; }
@@ -114,7 +115,7 @@ private:
     std::shared_ptr<JobContext> mJobContext;
     std::shared_ptr<std::vector<JobWorker*>> mWorkers;
     std::unique_ptr<ox::oxCuller> mCuller;
-    std::vector<ox::oxSpatial*> mVisible;
+    std::vector<ox::oxRenderableSpatial*> mVisible;
     std::vector<CullingChange> mCullingChanges;
     std::vector<ox::oxLODNode*> mLevelChanges;
     SceneCounters mCounters;

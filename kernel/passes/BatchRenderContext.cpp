@@ -1,0 +1,141 @@
+#include "kernel/passes/BatchRenderContext.h"
+
+#include "kernel/application/oxDMIApplication.h"
+#include "kernel/materials/kydMaterialManager.h"
+#include "kernel/passes/CutPlaneUniformSet.h"
+#include "kernel/passes/MaterialUniformLocations.h"
+
+#include "rendering/batching/oxGPUTextureBuffer.h"
+#include "rendering/device/oxGLRenderer.h"
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/shading/oxShader.h"
+#include "rendering/shading/oxShaderMgr.h"
+
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/engine/oxRendererInterface.h"
+#include "scenegraph/geometry/oxGeometry.h"
+
+#include <GL/glew.h>
+
+#include <cstdint>
+
+namespace kyd {
+
+namespace {
+
+void pointAttribute(int32_t location, int channels, int stride, int offset)
+{
+    if (location < 0)
+        return;
+    // A layout without the channel leaves the array off: the program then
+    // reads the attribute's constant value instead of another channel's bytes.
+    if (channels <= 0) {
+        glDisableVertexAttribArray(GLuint(location));
+        return;
+    }
+    glEnableVertexAttribArray(GLuint(location));
+    glVertexAttribPointer(GLuint(location), channels, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(std::intptr_t(offset)));
+}
+
+} // namespace
+
+BatchRenderContext::BatchRenderContext(oxDMIApplication* application, bool ghost)
+    : mApplication(application), mGhost(ghost)
+{}
+
+BatchRenderContext::~BatchRenderContext() = default;
+
+void BatchRenderContext::clearItems()
+{
+    clear();
+    mMaterialIds.clear();
+}
+
+void BatchRenderContext::draw(ox::oxOpenGLPassRenderingContext* context, DrawCallback before, DrawCallback after,
+                              ox::oxBatchData* data)
+{
+    ox::oxShaderMgr* shaders = context ? context->mShaderMgr : nullptr;
+    const bool planes = mCutPlanes && mCutPlanes->hasPlanes();
+    if (!mLocations) {
+        if (planes && shaders && mShader) {
+            shaders->use(mShader);
+            shaders->activateCurrent();
+            mCutPlanes->send(*mShader);
+        }
+        ox::oxBatchRenderContext::draw(context, before, after, data);
+        return;
+    }
+
+    auto* gl = dynamic_cast<ox::oxGLRenderer*>(ox::oxRendererInterface::GetHardwareRenderer());
+    const ox::oxCamera* camera = context ? context->getCamera() : nullptr;
+    if (mObjects.empty() || !shaders || !mShader || !gl || !camera)
+        return;
+    shaders->use(mShader);
+    shaders->activateCurrent();
+    if (planes)
+        mCutPlanes->send(*mShader);
+
+    const MaterialUniformLocations& at = *mLocations;
+    kydMaterialManager* materials = mApplication ? mApplication->getMaterialManager() : nullptr;
+    if (const ox::oxGPUTextureBuffer* table = materials ? materials->getGPUTextureBuffer() : nullptr) {
+        const float size[2] = {float(table->getGPUTexWidth()), float(table->getGPUTexHeight())};
+        const int32_t pixelsPerMaterial = 2;
+        const int32_t perRow = int32_t(table->getGPUTexWidth() / 2);
+        const int32_t unit = 0;
+        ox::oxShader::setUniformVec2f(at.materialMapSize, size, 1);
+        ox::oxShader::setUniformScalari(at.pixelPerMaterial, &pixelsPerMaterial, 1);
+        ox::oxShader::setUniformScalari(at.materialPerRow, &perRow, 1);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, table->getGPUTexId());
+        ox::oxShader::setUniformScalari(at.materialTable, &unit, 1);
+    }
+    const float pulse = materials ? materials->getPulse() : 0.0f;
+    ox::oxShader::setUniformScalarf(at.pulse, &pulse, 1);
+
+    const Wm4::Matrix4<float>& view = camera->getView();
+    const float view3[9] = {view[0][0], view[0][1], view[0][2], view[1][0], view[1][1],
+                            view[1][2], view[2][0], view[2][1], view[2][2]};
+    ox::oxShader::setUniformMatrix3f(at.cameraView, view3, 1, false);
+    ox::oxShader::setUniformMatrix4f(at.cameraViewProj, static_cast<const float*>(camera->getViewProjection()), 1,
+                                     false);
+
+    const int32_t position = mShader->getAttribLocation(ox::oxShader::VERTEX_POSITION);
+    const int32_t normal = mShader->getAttribLocation(ox::oxShader::VERTEX_NORMAL);
+    // Every plane outside the valid mask is excluded too: its slot may hold
+    // a plane of an earlier frame.
+    const uint32_t invalid = planes ? ~mCutPlanes->getValidMask() : 0u;
+    for (std::size_t i = 0; i < mObjects.size(); ++i) {
+        auto* geometry = ox::oxStaticCast<ox::oxGeometry>(mObjects[i]);
+        ox::oxVertexBuffer* vertices = geometry ? geometry->getVertexBuffer() : nullptr;
+        if (!vertices || !vertices->getIdentifier())
+            continue;
+        const int32_t materialId = i < mMaterialIds.size() ? mMaterialIds[i] : 0;
+        const int32_t uniformScale = geometry->getWorldTransform().IsUniformScale() ? 1 : 0;
+        ox::oxShader::setUniformScalari(at.materialId, &materialId, 1);
+        ox::oxShader::setUniformScalari(at.modelIsUniformScale, &uniformScale, 1);
+        ox::oxShader::setUniformMatrix4f(at.worldMatrix, static_cast<const float*>(geometry->getWorldMatrix()), 1,
+                                         false);
+        if (planes) {
+            const int32_t excluded = int32_t(uint32_t(geometry->getExcludedCutPlaneFlags()) | invalid);
+            ox::oxShader::setUniformScalari(at.excludedCutPlaneFlags, &excluded, 1);
+        }
+        gl->bindVertexBuffer(vertices->getIdentifier());
+        const ox::oxAttributes& layout = vertices->GetAttributes();
+        const int stride = layout.GetChannelQuantityByte();
+        pointAttribute(position, layout.GetPositionChannels(), stride, layout.GetPositionOffsetByte());
+        pointAttribute(normal, layout.GetNormalChannels(), stride, layout.GetNormalOffsetByte());
+        gl->enableIBuffer(geometry->getIndexBuffer());
+        gl->drawGeometry(geometry, 1);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (position >= 0)
+        glDisableVertexAttribArray(GLuint(position));
+    if (normal >= 0)
+        glDisableVertexAttribArray(GLuint(normal));
+    gl->disableIBuffer();
+    shaders->desactivateCurrent();
+}
+
+} // namespace kyd

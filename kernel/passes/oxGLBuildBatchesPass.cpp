@@ -1,0 +1,220 @@
+#include "kernel/passes/oxGLBuildBatchesPass.h"
+
+#include "kernel/application/oxDMIApplication.h"
+#include "kernel/materials/MaterialId.h"
+#include "kernel/materials/kydMaterialManager.h"
+#include "kernel/passes/BatchRenderContext.h"
+#include "kernel/renderer/RendererMetaData.h"
+#include "kernel/renderer/oxDMRenderer.h"
+
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/shading/oxShaderMgr.h"
+
+#include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/engine/oxPipelineVariables.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/meshalgo/oxMeshUtils.h"
+#include "scenegraph/nodes/oxCutPlane.h"
+#include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/states/oxMaterialState.h"
+
+#include "system/oxAssert.h"
+#include "scenegraph/nodes/oxSceneGraphVisitor.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace kyd {
+
+namespace {
+
+// Names and defines of a batch program, by list and by what the cut planes
+// need; made once so that a frame builds no string.
+struct Variant {
+    const char* suffix;
+    const char* defines;
+};
+// [list][0 none, 1 cut planes, 2 grouped cut planes]
+constexpr Variant kVariants[2][3] = {
+    {{"", ""},
+     {"_cutplanes", "#define CUT_PLANES\n"},
+     {"_cutplanes_planesgrouped", "#define CUT_PLANES\n#define CUT_PLANES_GROUPED\n"}},
+    {{"_ghosted", "#define MATERIAL_GHOST\n"},
+     {"_cutplanes_ghosted", "#define CUT_PLANES\n#define MATERIAL_GHOST\n"},
+     {"_cutplanes_planesgrouped_ghosted", "#define CUT_PLANES\n#define CUT_PLANES_GROUPED\n#define MATERIAL_GHOST\n"}},
+};
+
+// The order of the records' 16 bytes read as an unsigned byte string: on a
+// little-endian machine that is the order of the byte-swapped halves, which
+// compares in two steps where memcmp would walk byte by byte.
+bool byteStringLess(const BatchItem& a, const BatchItem& b)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, &a, 8);
+        std::memcpy(&y, &b, 8);
+        if (x != y)
+            return __builtin_bswap64(x) < __builtin_bswap64(y);
+        std::memcpy(&x, reinterpret_cast<const char*>(&a) + 8, 8);
+        std::memcpy(&y, reinterpret_cast<const char*>(&b) + 8, 8);
+        return __builtin_bswap64(x) < __builtin_bswap64(y);
+    } else {
+        return std::memcmp(&a, &b, sizeof(BatchItem)) < 0;
+    }
+}
+
+} // namespace
+
+oxGLBuildBatchesPass::oxGLBuildBatchesPass(oxDMIApplication* application)
+    : ox::oxOpenGLPass("mainPipe"), mApplication(application),
+      mRenderer(application ? application->getDMRenderer() : nullptr)
+{}
+
+oxGLBuildBatchesPass::~oxGLBuildBatchesPass()
+{
+    for (List& list : mLists) {
+        for (ox::oxBatchRenderContext* batch : list.batches.mBatches)
+            delete batch;
+        list.batches.mBatches.clear();
+        list.batches.mUsed = 0;
+    }
+}
+
+void oxGLBuildBatchesPass::setShaderBaseName(int list, const std::string& name)
+{
+    OX_ASSERT(list >= 0 && list < kListCount);
+    mLists[std::size_t(list)].shaderBaseName = name;
+    mLists[std::size_t(list)].tableShaderName = name + "Material";
+}
+
+const std::string& oxGLBuildBatchesPass::getShaderBaseName(int list) const
+{
+    OX_ASSERT(list >= 0 && list < kListCount);
+    return mLists[std::size_t(list)].shaderBaseName;
+}
+
+const ox::oxBatchContexts& oxGLBuildBatchesPass::getBatches(int list) const
+{
+    OX_ASSERT(list >= 0 && list < kListCount);
+    return mLists[std::size_t(list)].batches;
+}
+
+void oxGLBuildBatchesPass::inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* context)
+{
+    static const char* const kNames[kListCount] = {"Batches0", "Batches1"};
+    for (int u = 0; u < kListCount; ++u)
+        ox::oxGenericPassPipeline::DeclareOutputVariable(kNames[u], "oxBatchContexts", &mLists[std::size_t(u)].batches,
+                                                         context);
+    ox::oxGenericPassPipeline::ResolveInputVariable(ox::pipelinevar::kVisibleSet, ox::pipelinevar::kVisibleSetType,
+                                                    reinterpret_cast<void**>(&mVisibleSet), context, false);
+}
+
+void oxGLBuildBatchesPass::collectCutPlanes()
+{
+    ox::oxSpatial* root = mCutPlaneRoot;
+    if (!root && mCurrentContext)
+        root = mCurrentContext->mScene;
+    if (!root || !(root->getDirtinessFlags() & ox::SF_CUT_PLANE))
+        return;
+    mCutPlanes.clear();
+    ox::oxMeshUtils::GetNodeFunctor<ox::oxCutPlane> collect(mCutPlanes, true, true);
+    ox::oxSceneGraphVisitor visitor(collect);
+    visitor.apply(root);
+    std::sort(mCutPlanes.begin(), mCutPlanes.end(), [](const ox::oxCutPlane* a, const ox::oxCutPlane* b) {
+        return a->getCutPlaneId() < b->getCutPlaneId();
+    });
+    // Held until the next list replaces them: a plane deleted between two
+    // runs that find the flag must not leave a dangling pointer here.
+    mCutPlaneRefs.assign(mCutPlanes.begin(), mCutPlanes.end());
+}
+
+void oxGLBuildBatchesPass::run()
+{
+    mNonRenderable = 0;
+    collectCutPlanes();
+    for (List& list : mLists)
+        list.items.clear();
+
+    const oxDMRenderer::VisibleSpace space = mRenderer ? mRenderer->getVisibleSpace() : oxDMRenderer::NormalSpace;
+    const bool ghostSpaces = space == oxDMRenderer::NormalSpace || space == oxDMRenderer::HiddenSpace;
+    const kydMaterialManager* materials = mApplication ? mApplication->getMaterialManager() : nullptr;
+    mTableMode = materials && materials->getMaxGPUMaterial() > materials->getMaxMaterialId().id;
+
+    if (mVisibleSet) {
+        for (ox::oxRenderableSpatial* item : *mVisibleSet) {
+            auto* geometry = ox::oxStaticCast<ox::oxGeometry>(item);
+            if (!geometry)
+                continue;
+            if (!geometry->isRenderable(false)) {
+                ++mNonRenderable;
+                continue;
+            }
+            const auto* md = ox::oxStaticCast<RendererMetaData>(geometry->findMetadata(RendererMetaData::MetadataTypeId));
+            if (!md)
+                continue;
+            const uint32_t key = mTableMode ? 0u : geometry->getHashId();
+            // Geometry without material state is drawn with the default
+            // material, as every other renderer of the kernel does.
+            const ox::oxMaterialState* material = geometry->getMaterialState();
+            const int32_t materialId = material ? int32_t(material->getMaterialId()) : int32_t(MaterialId::defaultMaterial.id);
+            if (ghostSpaces && oxDMRenderer::IsObjectGhosted(md, space, false))
+                mLists[1].items.push_back({key, materialId, item});
+            else
+                mLists[0].items.push_back({key, md->isSelected() ? 0 : materialId, item});
+        }
+    }
+
+    mCutPlaneSet.collect(mCutPlanes);
+    ox::oxShaderMgr* shaders = mCurrentContext ? mCurrentContext->mShaderMgr : nullptr;
+    for (int f = 0; f < kListCount; ++f)
+        buildList(f, shaders);
+}
+
+void oxGLBuildBatchesPass::buildList(int index, ox::oxShaderMgr* shaders)
+{
+    List& list = mLists[std::size_t(index)];
+    ox::oxBatchContexts& out = list.batches;
+    out.mUsed = 0;
+    if (!mTableMode)
+        std::sort(list.items.begin(), list.items.end(), byteStringLess);
+
+    const int planes = !mCutPlaneSet.hasPlanes() ? 0 : mCutPlaneSet.isGrouped() ? 2 : 1;
+    const Variant& variant = kVariants[index][planes];
+    BatchRenderContext* batch = nullptr;
+    uint32_t key = 0;
+    for (const BatchItem& record : list.items) {
+        if (!batch || record.key != key) {
+            key = record.key;
+            if (out.mUsed < out.mBatches.size()) {
+                batch = static_cast<BatchRenderContext*>(out.mBatches[out.mUsed]);
+                batch->clearItems();
+            } else {
+                batch = new BatchRenderContext(mApplication, index == 1);
+                out.mBatches.push_back(batch);
+            }
+            ++out.mUsed;
+            batch->mCutPlanes = &mCutPlaneSet;
+            const std::string& name = mTableMode ? list.tableShaderName : list.shaderBaseName;
+            batch->mShader =
+                shaders ? shaders->getItemBasedShader(name, record.item, variant.suffix, variant.defines) : nullptr;
+            batch->mLocations = mTableMode ? locationsFor(batch->mShader) : nullptr;
+        }
+        batch->mObjects.push_back(record.item);
+        batch->mMaterialIds.push_back(record.materialId);
+    }
+    // Batches past the ones in use keep nothing of earlier frames: their
+    // items may since have been deleted.
+    for (std::size_t i = out.mUsed; i < out.mBatches.size(); ++i)
+        static_cast<BatchRenderContext*>(out.mBatches[i])->clearItems();
+}
+
+const MaterialUniformLocations* oxGLBuildBatchesPass::locationsFor(const ox::oxShader* shader)
+{
+    MaterialUniformLocations& entry = mLocations[shader];
+    entry.resolve(shader);
+    return &entry;
+}
+
+} // namespace kyd

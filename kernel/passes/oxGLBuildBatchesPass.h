@@ -1,0 +1,103 @@
+#pragma once
+
+#include "kernel/kydKernelApi.h"
+#include "kernel/passes/CutPlaneUniformSet.h"
+#include "kernel/passes/MaterialUniformLocations.h"
+#include "kernel/passes/kydVisibilityRenderableInterface.h"
+
+#include "rendering/batching/oxBatchContexts.h"
+#include "rendering/passes/oxOpenGLPass.h"
+#include "scenegraph/core/oxPointer.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ox {
+class oxCutPlane;
+class oxRenderableSpatial;
+class oxShader;
+class oxShaderMgr;
+class oxSpatial;
+} // namespace ox
+
+namespace kyd {
+
+class oxDMIApplication;
+class oxDMRenderer;
+
+// One visible geometry on its way into a batch. Ordered as its 16 raw bytes
+// (key, material id, item): equal keys become neighbours.
+struct BatchItem {
+    uint32_t key = 0;
+    int32_t materialId = 0;
+    ox::oxRenderableSpatial* item = nullptr;
+};
+static_assert(sizeof(BatchItem) == 16, "batch items are compared as 16 raw bytes");
+
+// Splits the main pipeline's visible set into an opaque list ("Batches0")
+// and a ghost list ("Batches1") of batches and picks each batch's program.
+// With more GPU material slots than material ids every list is one batch
+// drawn through the material table; otherwise geometries of one shader
+// variant share a batch. Batches, item vectors and uniform caches live from
+// frame to frame.
+class KYD_KERNEL_API oxGLBuildBatchesPass : public ox::oxOpenGLPass, public kydVisibilityRenderableInterface {
+public:
+    static constexpr int kListCount = 2;
+
+    // The renderer is the application's; both must outlive the pass.
+    explicit oxGLBuildBatchesPass(oxDMIApplication* application);
+    ~oxGLBuildBatchesPass() override;
+    oxGLBuildBatchesPass(const oxGLBuildBatchesPass&) = delete;
+    oxGLBuildBatchesPass& operator=(const oxGLBuildBatchesPass&) = delete;
+
+    // The program family of a list (index 0 or 1).
+    void setShaderBaseName(int list, const std::string& name);
+    const std::string& getShaderBaseName(int list) const;
+    // Null: the scene root of the rendering context. Not owned.
+    void setCutPlaneRoot(ox::oxSpatial* root) { mCutPlaneRoot = root; }
+
+    void inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* context) override;
+    void run() override;
+
+    int getNonRenderableCount() const override { return mNonRenderable; }
+
+    const ox::oxBatchContexts& getBatches(int list) const;
+    const CutPlaneUniformSet& getCutPlaneUniformSet() const { return mCutPlaneSet; }
+    // The planes of the last run that found the cut-plane flag, by ascending id.
+    const std::vector<ox::oxCutPlane*>& getCutPlanes() const { return mCutPlanes; }
+    // Whether the last run drew through the GPU material table.
+    bool isTableMode() const { return mTableMode; }
+
+private:
+    struct List {
+        ox::oxBatchContexts batches;
+        std::string shaderBaseName = "FatBuffer";
+        // Base name followed by "Material", kept to build no string per frame.
+        std::string tableShaderName = "FatBufferMaterial";
+        std::vector<BatchItem> items;
+    };
+
+    void collectCutPlanes();
+    void buildList(int index, ox::oxShaderMgr* shaders);
+    const MaterialUniformLocations* locationsFor(const ox::oxShader* shader);
+
+    oxDMIApplication* mApplication;
+    oxDMRenderer* mRenderer;
+    std::array<List, kListCount> mLists;
+    ox::oxSpatial* mCutPlaneRoot = nullptr;
+    std::vector<ox::oxCutPlane*> mCutPlanes;
+    std::vector<ox::oxPointer<ox::oxCutPlane>> mCutPlaneRefs;
+    CutPlaneUniformSet mCutPlaneSet;
+    // One entry per program the material-table batches were drawn with: the
+    // first item of a list picks the variant, and it may change between frames.
+    std::unordered_map<const ox::oxShader*, MaterialUniformLocations> mLocations;
+    int mNonRenderable = 0;
+    bool mTableMode = false;
+    std::vector<ox::oxRenderableSpatial*>* mVisibleSet = nullptr;
+};
+
+} // namespace kyd

@@ -1,0 +1,56 @@
+#version 120
+#extension GL_EXT_gpu_shader4 : enable
+#include "Common/cutplane.inc"
+// Shading of a material-table batch, written to the G-buffer's three
+// targets: (normal, shininess), (specular x level, flags), (colour,
+// self-illumination).
+uniform sampler2D MaterialTable;
+uniform vec2 MaterialMapSize;
+uniform int PixelPerMaterial;
+uniform int MaterialPerRow;
+uniform int materialId;
+uniform float Pulse;
+uniform int ExcludedCutPlaneFlags;
+
+varying vec3 vViewNormal;
+#ifdef CUT_PLANES
+varying vec3 vWorldPosition;
+#endif
+
+void main()
+{
+    PERFORM_CUT_PLANE_TEST(ExcludedCutPlaneFlags, vWorldPosition)
+    vec3 colour;
+    float selfIllumination;
+    vec3 specular;
+    float shininess;
+    // Slot 0 of the table is never written: ids up to 0 are the selection
+    // highlight, which pulses.
+    if (materialId <= 0) {
+        colour = vec3(1.0, 0.7, 0.0) * (0.5 + 0.5 * Pulse);
+        selfIllumination = clamp(3.0 * 0.5 * Pulse * 0.33, 0.0, 0.99);
+        specular = vec3(0.0);
+        shininess = 0.0;
+    } else {
+        int row = materialId / MaterialPerRow;
+        int column = materialId - row * MaterialPerRow;
+        vec2 texel = vec2(1.0 / MaterialMapSize.x, 1.0 / MaterialMapSize.y);
+        vec2 first = vec2((float(column * PixelPerMaterial) + 0.5) * texel.x, (float(row) + 0.5) * texel.y);
+        vec4 shading = texture2D(MaterialTable, first);
+        vec4 highlights = texture2D(MaterialTable, first + vec2(texel.x, 0.0));
+        colour = shading.rgb;
+        selfIllumination = shading.a;
+        specular = highlights.rgb;
+        shininess = highlights.a;
+    }
+#ifdef MATERIAL_GHOST
+    float grey = dot(colour, vec3(0.299, 0.587, 0.114));
+    colour = mix(vec3(grey), vec3(0.3, 0.3, 1.0), 0.8);
+    specular = vec3(0.8);
+    shininess = 60.0;
+    selfIllumination = 0.0;
+#endif
+    gl_FragData[0] = vec4(normalize(vViewNormal), shininess);
+    gl_FragData[1] = vec4(specular * 0.04, 0.0);
+    gl_FragData[2] = vec4(colour, selfIllumination);
+}

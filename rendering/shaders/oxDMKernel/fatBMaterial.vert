@@ -1,0 +1,42 @@
+#version 120
+// G-buffer fill through the GPU material table: one program draws every
+// geometry of a batch, each reading its shading by "materialId".
+attribute vec3 vertexPosition;
+attribute vec3 vertexNormal;
+
+uniform mat4 WorldMatrix;
+uniform mat4 CameraViewProj;
+uniform mat3 CameraView;
+uniform int ModelIsUniformScale;
+
+varying vec3 vViewNormal;
+#ifdef CUT_PLANES
+varying vec3 vWorldPosition;
+#endif
+
+// GLSL 1.20 has no inverse(); the adjugate over the determinant.
+mat3 inverse3(mat3 m)
+{
+    vec3 a = m[0];
+    vec3 b = m[1];
+    vec3 c = m[2];
+    vec3 r0 = cross(b, c);
+    vec3 r1 = cross(c, a);
+    vec3 r2 = cross(a, b);
+    float determinant = dot(a, r0);
+    return mat3(vec3(r0.x, r1.x, r2.x), vec3(r0.y, r1.y, r2.y), vec3(r0.z, r1.z, r2.z)) / determinant;
+}
+
+void main()
+{
+    vec4 world = WorldMatrix * vec4(vertexPosition, 1.0);
+    gl_Position = CameraViewProj * world;
+#ifdef CUT_PLANES
+    vWorldPosition = world.xyz;
+#endif
+    mat3 linear = mat3(WorldMatrix);
+    // Under a non-uniform scale a normal follows the inverse transpose:
+    // the inverse applied to the normal as a row vector.
+    vec3 normal = ModelIsUniformScale != 0 ? linear * vertexNormal : vertexNormal * inverse3(linear);
+    vViewNormal = normalize(CameraView * normal);
+}

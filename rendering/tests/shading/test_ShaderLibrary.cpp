@@ -476,6 +476,11 @@ TEST_F(GLShaderLibrary, CutPlanesDiscardByPlaneAndByGroup)
         {"group 1, outside both", {{0.5f, 1}, {0.25f, 1}}, 0, -1, false},
         {"group 1 keeps, group 0 cuts", {{0.5f, 1}, {-0.5f, 1}, {0.5f, 0}}, 0, -1, false},
         {"group 1 keeps, group 2 cuts", {{0.5f, 1}, {-0.5f, 1}, {0.5f, 2}}, 0, -1, false},
+        // Eight groups of planes exist (eight quarters cut at once): the last
+        // one is a group like the others, not a plane that cuts alone.
+        {"group 8, outside the first only", {{0.5f, 8}, {-0.5f, 8}}, 0, -1, true},
+        {"group 8, outside both", {{0.5f, 8}, {0.25f, 8}}, 0, -1, false},
+        {"group 8 keeps, group 7 cuts", {{0.5f, 8}, {-0.5f, 8}, {0.5f, 7}, {0.25f, 7}}, 0, -1, false},
     };
     const ox::oxShader* grouped =
         manager.createShader("GBufferGroupedCuts", "GBuffer", "#define CUT_PLANES\n#define CUT_PLANES_GROUPED\n", 0);

@@ -1,0 +1,221 @@
+#include "kydBatchFixture.h"
+
+#include "kernel/passes/CutPlaneUniformSet.h"
+
+#include "scenegraph/nodes/oxCutPlane.h"
+#include "scenegraph/nodes/oxCutPlaneManager.h"
+
+#include <gtest/gtest.h>
+
+namespace kyd {
+namespace {
+
+using test::BatchFixture;
+using test::Ghosted;
+using test::NoMetadata;
+using test::Plain;
+using test::Selected;
+using test::XRay;
+
+struct Placement {
+    int list = -1; // -1: in no batch
+    int32_t materialId = 0;
+};
+
+Placement placementOf(const BatchFixture& fixture, const ox::oxRenderableSpatial* item)
+{
+    for (int list = 0; list < oxGLBuildBatchesPass::kListCount; ++list) {
+        const ox::oxBatchContexts& out = fixture.batches(list);
+        for (std::size_t b = 0; b < out.mUsed; ++b) {
+            const BatchRenderContext& batch = fixture.batch(list, b);
+            for (std::size_t i = 0; i < batch.mObjects.size(); ++i)
+                if (batch.mObjects[i] == item)
+                    return {list, batch.mMaterialIds.at(i)};
+        }
+    }
+    return {};
+}
+
+TEST(BatchLists, RenderStateAndVisibleSpaceChooseTheListAndTheMaterialId)
+{
+    struct Row {
+        const char* name;
+        oxDMRenderer::VisibleSpace space;
+        uint8_t flags;
+        int32_t material; // < 0: no material state
+        Placement expected;
+    };
+    const Row rows[] = {
+        {"plain", oxDMRenderer::NormalSpace, Plain, 7, {0, 7}},
+        {"ghosted", oxDMRenderer::NormalSpace, Ghosted, 7, {1, 7}},
+        {"x-ray", oxDMRenderer::NormalSpace, XRay, 7, {1, 7}},
+        {"ghosted in the hidden space", oxDMRenderer::HiddenSpace, Ghosted, 7, {1, 7}},
+        {"selected", oxDMRenderer::NormalSpace, Selected, 7, {0, 0}},
+        {"selected and ghosted", oxDMRenderer::NormalSpace, Selected | Ghosted, 7, {0, 0}},
+        {"selected and ghosted, hidden space", oxDMRenderer::HiddenSpace, Selected | Ghosted, 7, {0, 0}},
+        {"selected and ghosted, ghost space", oxDMRenderer::GhostSpace, Selected | Ghosted, 7, {0, 0}},
+        {"ghosted in the ghost space is solid", oxDMRenderer::GhostSpace, Ghosted, 7, {0, 7}},
+        {"x-ray in the ghost space is solid", oxDMRenderer::GhostSpace, XRay, 7, {0, 7}},
+        {"ghosted without material", oxDMRenderer::NormalSpace, Ghosted, -1, {1, 1}},
+        {"plain without material", oxDMRenderer::NormalSpace, Plain, -1, {0, 1}},
+        {"no render state", oxDMRenderer::NormalSpace, NoMetadata, 7, {}},
+    };
+    for (const Row& row : rows) {
+        BatchFixture fixture;
+        fixture.application.renderer().setVisibleSpace(row.space);
+        const ox::oxGeometry* item = fixture.add(5, row.flags, row.material);
+        fixture.pass->run();
+        const Placement placement = placementOf(fixture, item);
+        EXPECT_EQ(placement.list, row.expected.list) << "case " << row.name;
+        EXPECT_EQ(placement.materialId, row.expected.materialId) << "case " << row.name;
+    }
+}
+
+TEST(BatchLists, KeysGroupAndOrderAsTheirLittleEndianBytes)
+{
+    BatchFixture fixture;
+    const ox::oxGeometry* low = fixture.add(0x0001, Plain, 2);
+    const ox::oxGeometry* high = fixture.add(0x0100, Plain, 2);
+    const ox::oxGeometry* lowAgain = fixture.add(0x0001, Plain, 3);
+    fixture.pass->run();
+    EXPECT_FALSE(fixture.pass->isTableMode()) << "no GPU table: every id has no slot";
+    ASSERT_EQ(fixture.batches(0).mUsed, 2u);
+    // 0x0100 is the bytes 00 01 00 00, 0x0001 the bytes 01 00 00 00.
+    EXPECT_EQ(fixture.batch(0, 0).mObjects, std::vector<ox::oxRenderableSpatial*>({const_cast<ox::oxGeometry*>(high)}));
+    const std::vector<ox::oxRenderableSpatial*> second = fixture.batch(0, 1).mObjects;
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0], low) << "equal keys: the lower material id first";
+    EXPECT_EQ(second[1], lowAgain);
+    EXPECT_EQ(fixture.batch(0, 1).mMaterialIds, std::vector<int32_t>({2, 3}));
+    EXPECT_EQ(fixture.batches(1).mUsed, 0u);
+    EXPECT_FALSE(fixture.batch(0, 0).isGhost());
+    EXPECT_EQ(fixture.batch(0, 0).mLocations, nullptr) << "outside table mode";
+}
+
+TEST(BatchLists, GeometryNotYetOnTheGPUIsCountedAndLeftOut)
+{
+    BatchFixture fixture;
+    const ox::oxGeometry* waiting = fixture.add(1, Plain, 2, false);
+    fixture.add(1, Ghosted, 2, false);
+    const ox::oxGeometry* drawn = fixture.add(1, Plain, 2);
+    fixture.visible.push_back(nullptr);
+    fixture.pass->run();
+    EXPECT_EQ(fixture.pass->getNonRenderableCount(), 2);
+    EXPECT_EQ(placementOf(fixture, waiting).list, -1);
+    EXPECT_EQ(placementOf(fixture, drawn).list, 0);
+    fixture.visible.resize(1);
+    fixture.visible[0] = const_cast<ox::oxGeometry*>(drawn);
+    fixture.pass->run();
+    EXPECT_EQ(fixture.pass->getNonRenderableCount(), 0) << "counted again every run";
+}
+
+TEST(BatchLists, AnUnchangedFrameAllocatesNoContextAndDropsOldItems)
+{
+    BatchFixture fixture;
+    fixture.add(1, Plain, 2);
+    fixture.add(2, Plain, 2);
+    fixture.add(3, Ghosted, 2);
+    fixture.pass->run();
+    ASSERT_EQ(fixture.batches(0).mUsed, 2u);
+    const std::vector<ox::oxBatchRenderContext*> opaque = fixture.batches(0).mBatches;
+    const std::vector<ox::oxBatchRenderContext*> ghost = fixture.batches(1).mBatches;
+    fixture.pass->run();
+    EXPECT_EQ(fixture.batches(0).mBatches, opaque);
+    EXPECT_EQ(fixture.batches(1).mBatches, ghost);
+    EXPECT_EQ(fixture.batch(0, 0).mObjects.size(), 1u) << "cleared, not appended to";
+
+    // A smaller frame keeps the contexts but nothing of the items it no longer draws.
+    fixture.visible.resize(1);
+    fixture.pass->run();
+    EXPECT_EQ(fixture.batches(0).mUsed, 1u);
+    EXPECT_EQ(fixture.batches(0).mBatches, opaque);
+    EXPECT_TRUE(fixture.batch(0, 1).mObjects.empty());
+    EXPECT_TRUE(fixture.batch(0, 1).mMaterialIds.empty());
+    EXPECT_EQ(fixture.batches(1).mUsed, 0u);
+    EXPECT_TRUE(fixture.batch(1, 0).mObjects.empty());
+}
+
+TEST(BatchLists, PublishesBothListsAndNeedsTheVisibleSet)
+{
+    BatchFixture fixture;
+    ASSERT_EQ(fixture.compile.mOutputVariables.count("Batches0"), 1u);
+    ASSERT_EQ(fixture.compile.mOutputVariables.count("Batches1"), 1u);
+    EXPECT_EQ(fixture.compile.mOutputVariables["Batches1"].first, "oxBatchContexts");
+    EXPECT_EQ(fixture.compile.mOutputVariables["Batches1"].second, &fixture.pass->getBatches(1));
+    EXPECT_TRUE(fixture.compile.mSuccess);
+
+    ox::oxGenericPassPipelineCompileContext empty;
+    oxGLBuildBatchesPass alone(&fixture.application);
+    alone.inOutVariableResolution(&empty);
+    EXPECT_FALSE(empty.mSuccess) << "the visible set is required";
+    EXPECT_EQ(alone.getApplicationName(), "mainPipe");
+}
+
+// Planes with the ids 1, 2, 4 and 8, as the cut-plane manager hands them out.
+struct PlaneRig {
+    ox::oxCutPlaneManager manager;
+    std::vector<ox::oxPointer<ox::oxCutPlane>> planes;
+
+    explicit PlaneRig(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            planes.emplace_back(manager.createCutplane());
+    }
+    std::vector<ox::oxCutPlane*> list() const
+    {
+        std::vector<ox::oxCutPlane*> out;
+        for (const auto& plane : planes)
+            out.push_back(plane.get());
+        return out;
+    }
+};
+
+TEST(CutPlaneSlots, SlotsFollowBitNumbersNotListPositions)
+{
+    PlaneRig rig(4);
+    rig.planes[0]->setCutPlaneEnabled(false);
+    rig.planes[1]->setCutPlaneEnabled(false);
+    rig.planes[2]->setCutPlaneEnabled(false);
+    CutPlaneUniformSet set;
+    set.collect(rig.list());
+    EXPECT_EQ(set.getCount(), 4) << "disabled bit 0, enabled bit 3";
+    EXPECT_EQ(set.getValidMask(), 0x8u);
+    ASSERT_EQ(set.getPlanes().size(), 1u);
+    EXPECT_EQ(set.getPlanes()[0].bit, 3);
+    EXPECT_EQ(set.getPlanes()[0].id, 8u);
+    EXPECT_FALSE(set.isGrouped());
+
+    rig.manager.groupCutPlanes({rig.planes[2], rig.planes[3]});
+    rig.planes[2]->setCutPlaneEnabled(true);
+    set.collect(rig.list());
+    EXPECT_TRUE(set.isGrouped());
+    EXPECT_EQ(set.getValidMask(), 0xCu);
+
+    for (auto& plane : rig.planes)
+        plane->setCutPlaneEnabled(false);
+    set.collect(rig.list());
+    EXPECT_FALSE(set.hasPlanes());
+    EXPECT_EQ(set.getCount(), 0);
+    EXPECT_EQ(set.getValidMask(), 0u);
+    EXPECT_FALSE(set.isGrouped()) << "grouping counts only enabled planes";
+}
+
+TEST(CutPlaneSlots, APlaneWithoutAnIdTakesNoSlot)
+{
+    PlaneRig rig(1);
+    // A copy has no id until the manager numbers it (0xffff, every bit set):
+    // read as a bit number it would claim slot 15.
+    ox::oxRttiInterface* copy = nullptr;
+    ASSERT_TRUE(rig.planes[0]->Clone(copy));
+    ox::oxPointer<ox::oxCutPlane> unnumbered = ox::oxStaticCast<ox::oxCutPlane>(copy);
+    ASSERT_EQ(unnumbered->getCutPlaneId(), ox::oxCutPlane::kNoId);
+    CutPlaneUniformSet set;
+    set.collect({unnumbered.get(), rig.planes[0].get()});
+    EXPECT_EQ(set.getValidMask(), 0x1u);
+    EXPECT_EQ(set.getCount(), 1);
+    for (int bit = 0; bit < 16; ++bit)
+        EXPECT_EQ(CutPlaneUniformSet::BitNumber(1u << bit), bit);
+}
+
+} // namespace
+} // namespace kyd

@@ -22,7 +22,7 @@ PACKAGES=(
   # The OpenCL probe opens the ICD loader at run time and takes its types from
   # the OpenCL headers; its tests list pocl's CPU device.
   ocl-icd-libopencl1 ocl-icd-opencl-dev pocl-opencl-icd
-  # Benchmark anchors only: F3D draws the frame benchmark's scene; FCL measures
+  # Benchmark anchors only: F3D draws the frame benchmarks' scenes; FCL measures
   # the distance benchmark's pairs; VTK extracts the edge benchmark's feature edges.
   f3d libfcl-dev libvtk9-dev
   # Benchmark anchors only: the kernel's database and project-document

@@ -5,8 +5,13 @@
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/selection/KydGetCenterVisitor.h"
 
+#include "rendering/device/oxGLRenderer.h"
 #include "rendering/engine/oxOpenGLEngine.h"
 #include "rendering/lighting/oxEnvironmentMapLoader.h"
+#include "rendering/shading/oxShaderMgr.h"
+#include "rendering/streaming/oxCoreResourceRequestClient.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/engine/oxEngineInterface.h"
 #include "scenegraph/lights/oxLight.h"
@@ -14,6 +19,8 @@
 #include "scenegraph/math/oxGenericTransformation.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/requests/oxResourceController.h"
+#include "scenegraph/resources/oxDynamicLoadingResource.h"
 #include "system/oxLog.h"
 
 #include "platform/wm4/Wm4Box3.h"
@@ -28,6 +35,12 @@
 namespace kyd {
 
 namespace {
+
+void logInfo(const char* text, qint64 milliseconds)
+{
+    if (ox::oxLog::msInstance)
+        ox::oxLogObject(ox::oxLogType::INFO, "", ox::oxLog::msInstance, nullptr) << text << milliseconds;
+}
 
 ox::oxNode* attachGroup(ox::oxNode* parent, const char* name)
 {
@@ -69,8 +82,19 @@ oxDMRenderer::~oxDMRenderer()
     releaseEngine();
 }
 
+void oxDMRenderer::releaseResourceController()
+{
+    if (!mResourceController)
+        return;
+    if (mEngine)
+        mEngine->removeController(mResourceController.get());
+    mResourceController->endProcessing();
+    mResourceController.reset();
+}
+
 void oxDMRenderer::releaseEngine()
 {
+    releaseResourceController();
     if (mEngine) {
         mEngine->removeController(&mAnalyzer);
         mEngine->removeController(this);
@@ -83,6 +107,7 @@ void oxDMRenderer::releaseEngine()
     mEngine = nullptr;
     mEngineType = NoEngine;
     mDefaultLights = nullptr;
+    mOcclusionPass = mSmoothAAPass = mEdgeHighlightPass = nullptr;
     mOwnedEngine.reset();
 }
 
@@ -95,7 +120,7 @@ void oxDMRenderer::setEngine(ox::oxEngineInterface* engine, Engine type)
         mEngine->installController(&mAnalyzer);
 }
 
-bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication*)
+bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication* application)
 {
     // Matched exactly: a setting written by hand in another case names no
     // engine this build knows, and a half-made renderer would be worse than none.
@@ -104,34 +129,50 @@ bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication*)
         return false;
 
     releaseEngine();
-    auto engine = std::make_unique<ox::oxOpenGLEngine>(false);
+    mOwnedEngine = std::make_unique<ox::oxOpenGLEngine>(false);
+    auto* engine = static_cast<ox::oxOpenGLEngine*>(mOwnedEngine.get());
+    mEngine = engine;
     engine->setNbDrawAfterLastChange(2);
     engine->setComputeFrameOnlyIfPreviousWasConsumed(true);
     QElapsedTimer timer;
     timer.start();
-    const std::string catalogue =
-        ox::oxEnvironmentMapLoader::ResolveDirectory("resources/XML") + "/oxDMShaders.xml";
+    if (!instanciatePipeline(engine->getStatCollector(), application ? application : mApplication)) {
+        releaseEngine();
+        return false;
+    }
+    logInfo("Time to instanciate pipeline ", timer.elapsed());
+
+    timer.restart();
+    // The programs' sources are files of the installation beside the
+    // catalogue, not resources compiled into the program.
+    const std::string resources = ox::oxEnvironmentMapLoader::ResolveDirectory("resources");
+    const std::string catalogue = resources + "/XML/oxDMShaders.xml";
     // Without its catalogue the engine draws nothing, but the kernel still
     // runs: the models load and the views answer.
-    if (QFileInfo::exists(QString::fromStdString(catalogue)))
-        engine->setAndParseShaderXML(catalogue, ":/");
-    else if (ox::oxLog::msInstance)
+    if (QFileInfo::exists(QString::fromStdString(catalogue))) {
+        if (ox::oxShaderMgr* shaders = ox::oxGLRenderer::GetShaderManager())
+            shaders->setGLSLCompilationCheckFlags(true, true, true);
+        engine->setAndParseShaderXML(catalogue, resources + "/shaders/");
+    } else if (ox::oxLog::msInstance) {
         ox::oxLogObject(ox::oxLogType::CRITICAL, "", ox::oxLog::msInstance, nullptr)
             << "Missing shader catalogue " << catalogue;
-    if (ox::oxLog::msInstance)
-        ox::oxLogObject(ox::oxLogType::INFO, "", ox::oxLog::msInstance, nullptr)
-            << "Time to set shaders " << timer.elapsed();
-    mOwnedEngine = std::move(engine);
-    mEngine = mOwnedEngine.get();
+    }
+    logInfo("Time to set shaders ", timer.elapsed());
     mEngineType = DeferredEngine;
     mEngine->installController(&mAnalyzer);
     mEngine->installController(this);
+    mResourceController = std::make_unique<ox::oxResourceController>(mEngine, 1);
+    mEngine->installController(mResourceController.get());
+    mEngine->setRenderingMode("standard");
+    mResourceController->startProcessing({new ox::oxCoreResourceRequestClient(false)});
 
     setFXAAEnabled(settings.value(QStringLiteral("engine/useFXAA"), false).toBool());
     setEdgeHiglightEnabled(settings.value(QStringLiteral("engine/useOutline"), false).toBool());
     mBackgroundColor = ColorFromString(settings.value(QStringLiteral("engine/backgroundColor")).toString().toStdString());
     setBackgroundEnabled(true);
 
+    ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxVertexBuffer::TYPE, true);
+    ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxIndexBuffer::TYPE, true);
     mEngine->setScene(mScene.get());
     mEngine->computeScene();
     return true;
@@ -142,6 +183,7 @@ void oxDMRenderer::finalizeRenderer()
     clearClipFaces();
     if (mEngine)
         mEngine->removeController(&mAnalyzer);
+    releaseResourceController();
     for (ox::oxNode* node : {mAssemblies, mCutPlanes, mMeasurements, mSelection, mText, mVectorial, mPivot,
                              mLineHelper, mFeatures})
         node->removeAllChildren();
@@ -167,8 +209,7 @@ void oxDMRenderer::updateController(ox::oxGenericRenderingContext*)
     kydGUIInterface* gui = mApplication ? mApplication->getGUI() : nullptr;
     if (!gui)
         return;
-    // No resource controller streams data in this build.
-    gui->setDynamicLoadingState(false);
+    gui->setDynamicLoadingState(mResourceController && mResourceController->isWorking());
     gui->setLeafIconVisible(isPowerSavingOn());
 }
 

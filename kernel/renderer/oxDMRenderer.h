@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 class QBrush;
@@ -29,7 +30,13 @@ class Vector3;
 
 namespace ox {
 class ox3DView;
+class oxGenericPass;
+class oxGenericPassPipeline;
+class oxResourceController;
 class oxGeometry;
+class oxStatisticsCollector;
+class oxTexture;
+struct GBufferFormat;
 class oxMaterialState;
 class oxTextureState;
 class oxEngineInterface;
@@ -160,9 +167,10 @@ public:
     // colour over its own brush); otherwise the brush shows through a
     // transparent engine background.
     void setBackgroundBrush(const QBrush& brush, bool useColour);
-    void setFXAAEnabled(bool enabled) { mFXAAEnabled = enabled; }
+    // Also switch the pass of the main configuration, when it exists.
+    void setFXAAEnabled(bool enabled);
     bool isFXAAEnabled() const { return mFXAAEnabled; }
-    void setEdgeHiglightEnabled(bool enabled) { mEdgeHighlightEnabled = enabled; }
+    void setEdgeHiglightEnabled(bool enabled);
     bool isEdgeHiglightEnabled() const { return mEdgeHighlightEnabled; }
     // The level-of-detail cap is read from "Resources/LODTrianglesCap" when
     // the renderer is set up; a later cap waits for the next start.
@@ -191,6 +199,26 @@ public:
 
     static const Wm4::ColorRGBA& DisabledBackgroundColor();
 
+    // The main configuration "standard" of the OpenGL engine: batches of the
+    // visible set, the opaque layer filled, lit and kept as "TexOpaque",
+    // the ghost layer over it and the overlays. Always true: a configuration
+    // that does not compile is the pipeline's to report when it is
+    // activated, and the renderer still runs without a picture.
+    [[nodiscard]] bool instanciatePipeline(ox::oxStatisticsCollector* statistics, oxDMIApplication* application);
+    // The texture argument is not used.
+    void createMainPipe(oxDMIApplication* application, ox::oxStatisticsCollector* statistics,
+                        ox::oxGenericPassPipeline* pipeline, const ox::GBufferFormat& format,
+                        const std::string& shaderBase, ox::oxTexture* output);
+    static void createGBufferFormat(ox::GBufferFormat& format);
+    // Passes of the main configuration the renderer drives; null before it
+    // is built and with the software engine.
+    ox::oxGenericPass* getOcclusionPass() const { return mOcclusionPass; }
+    ox::oxGenericPass* getSmoothAAPass() const { return mSmoothAAPass; }
+    ox::oxGenericPass* getEdgeHighlightPass() const { return mEdgeHighlightPass; }
+    // Brings the visible geometry's buffers to the GPU; null before an
+    // engine is made and after finalizeRenderer.
+    ox::oxResourceController* getResourceController() const { return mResourceController.get(); }
+
 signals:
     void visibleSpaceChanged();
 
@@ -200,6 +228,7 @@ private:
     // to the pass context the passes clear with.
     void applyClearColor(const Wm4::ColorRGBA& color);
     void releaseEngine();
+    void releaseResourceController();
 
     oxDMIApplication* mApplication;
     ox::oxEngineInterface* mEngine = nullptr;
@@ -234,6 +263,11 @@ private:
     bool mHasGPUBudget = false;
     bool mFXAAEnabled = true;
     bool mEdgeHighlightEnabled = true;
+    // Owned by the engine's pipeline.
+    ox::oxGenericPass* mOcclusionPass = nullptr;
+    ox::oxGenericPass* mSmoothAAPass = nullptr;
+    ox::oxGenericPass* mEdgeHighlightPass = nullptr;
+    std::unique_ptr<ox::oxResourceController> mResourceController;
 };
 
 } // namespace kyd

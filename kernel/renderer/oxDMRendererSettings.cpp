@@ -6,6 +6,7 @@
 #include "rendering/engine/oxOpenGLEngine.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/engine/oxGenericPass.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
 
@@ -147,6 +148,20 @@ void oxDMRenderer::resetSelected()
 void oxDMRenderer::resetXRay()
 {
     resetFlag(mAssemblies, SetRendererMetadataVisitor::XRay);
+}
+
+void oxDMRenderer::setFXAAEnabled(bool enabled)
+{
+    mFXAAEnabled = enabled;
+    if (mSmoothAAPass)
+        mSmoothAAPass->setEnabled(enabled);
+}
+
+void oxDMRenderer::setEdgeHiglightEnabled(bool enabled)
+{
+    mEdgeHighlightEnabled = enabled;
+    if (mEdgeHighlightPass)
+        mEdgeHighlightPass->setEnabled(enabled);
 }
 
 void oxDMRenderer::setupResourceController(uint64_t, uint64_t gpuBytes)

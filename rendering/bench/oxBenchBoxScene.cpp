@@ -210,8 +210,10 @@ void orbitCamera(oxCamera& camera, const BoxGridScene& grid, int frame, int fram
     camera.updateMatrices();
 }
 
-bool writeBoxGridGlb(const std::string& path, const BoxGridScene& grid, const oxCamera& camera, float aspect)
+bool writeBoxGridGlb(const std::string& path, const BoxGridScene& grid, const oxCamera& camera, float aspect,
+                     const std::vector<bool>& halfTransparent)
 {
+    const bool withBlended = std::find(halfTransparent.begin(), halfTransparent.end(), true) != halfTransparent.end();
     std::vector<float> positions;
     std::vector<float> normals;
     std::vector<uint16_t> indices;
@@ -241,9 +243,15 @@ bool writeBoxGridGlb(const std::string& path, const BoxGridScene& grid, const ox
          << "{\"bufferView\":1,\"componentType\":5126,\"count\":" << normals.size() / 3 << ",\"type\":\"VEC3\"},"
          << "{\"bufferView\":2,\"componentType\":5123,\"count\":" << indices.size() << ",\"type\":\"SCALAR\"}],"
          << "\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.6,0.6,0.6,1],\"metallicFactor\":0,"
-         << "\"roughnessFactor\":0.6}}],"
-         << "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1},\"indices\":2,"
-         << "\"material\":0}]}],";
+         << "\"roughnessFactor\":0.6}}";
+    if (withBlended)
+        json << ",{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.6,0.6,0.6,0.5],\"metallicFactor\":0,"
+             << "\"roughnessFactor\":0.6},\"alphaMode\":\"BLEND\"}";
+    json << "],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1},\"indices\":2,"
+         << "\"material\":0}]}";
+    if (withBlended)
+        json << ",{\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1},\"indices\":2,\"material\":1}]}";
+    json << "],";
     json << "\"extensions\":{\"KHR_lights_punctual\":{\"lights\":[";
     for (std::size_t i = 0; i < grid.lights.size(); ++i) {
         const oxLight& light = *grid.lights[i];
@@ -262,8 +270,9 @@ bool writeBoxGridGlb(const std::string& path, const BoxGridScene& grid, const ox
     std::size_t node = 0;
     for (const oxGeometry* box : grid.boxes) {
         const Wm4::Vector3<float>& t = box->getLocalTransform().GetTranslate();
-        json << (node ? "," : "") << "{\"mesh\":0,\"translation\":[" << number(t.X()) << "," << number(t.Y()) << ","
-             << number(t.Z()) << "]}";
+        const bool blended = node < halfTransparent.size() && halfTransparent[node];
+        json << (node ? "," : "") << "{\"mesh\":" << (blended ? 1 : 0) << ",\"translation\":[" << number(t.X()) << ","
+             << number(t.Y()) << "," << number(t.Z()) << "]}";
         roots << (node ? "," : "") << node;
         ++node;
     }

@@ -48,9 +48,11 @@ BoxGridScene makeBoxGridScene(const BoxGridSettings& settings);
 // Frame `frame` of `frames` around the grid, looking at its centre.
 void orbitCamera(oxCamera& camera, const BoxGridScene& grid, int frame, int frames, float aspect);
 // One mesh, a node per box, the lights as KHR_lights_punctual point lights
-// with their range, and a perspective camera placed as `camera`.
+// with their range, and a perspective camera placed as `camera`. Boxes
+// flagged in halfTransparent (by index) use a second mesh whose material is
+// blended at 50 % opacity.
 [[nodiscard]] bool writeBoxGridGlb(const std::string& path, const BoxGridScene& grid, const oxCamera& camera,
-                                   float aspect);
+                                   float aspect, const std::vector<bool>& halfTransparent = {});
 // Counts the nodes, meshes and lights of a binary glTF written above.
 [[nodiscard]] bool countGlb(const std::string& path, int& nodes, int& meshes, int& lights);
 

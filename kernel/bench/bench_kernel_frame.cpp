@@ -1,0 +1,225 @@
+// The kernel renderer's deferred main configuration on the frame benchmarks'
+// 10,000 boxes (one shared mesh, a colour each through the GPU material
+// table, 16 point lights with far attenuation), 10 % of them ghosted and 1 %
+// selected, one cut plane through the grid, 1280 x 720, the camera orbiting
+// the grid: median milliseconds per frame over 200 frames after a warm-up.
+// The anchor is F3D drawing the same scene as binary glTF, the ghosts as a
+// 50 % blended material, in its own process on the same display: two runs
+// with different numbers of drag moves, one render each, give its time per
+// frame without loading. Counters: "ms/frame", "f3d_ms/frame", "vs_f3d" =
+// F3D's time / ours (at least 1: at least F3D's frame rate), "ghosts" and
+// "selected" (counted in the scene the frame draws). Run under
+// xvfb-run -a -s "-screen 0 1280x720x24"; LP_NUM_THREADS is 4 unless the
+// environment sets it.
+#include "kernel/testsupport/kydTestApplication.h"
+#include "kernel/testsupport/kydTestScenes.h"
+
+#include "kernel/materials/kydMaterialManager.h"
+#include "kernel/renderer/RendererMetaData.h"
+#include "kernel/renderer/oxDMRenderer.h"
+
+#include "drivers/txtdrivers/oxMaterialDriver.h"
+#include "rendering/bench/oxBenchBoxScene.h"
+#include "rendering/engine/oxOpenGLEngine.h"
+#include "rendering/oxRendering.h"
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/testsupport/oxTestGLContext.h"
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/camera/oxCameraNode.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxMaterialManager.h"
+#include "scenegraph/nodes/oxCutPlaneManager.h"
+#include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "system/oxSystem.h"
+
+#include <GL/glew.h>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kFrames = 200;
+constexpr int kWarmUp = 10;
+constexpr float kAspect = float(kWidth) / float(kHeight);
+
+struct KernelFrameWorld {
+    KernelFrameWorld()
+    {
+        setenv("LP_NUM_THREADS", "4", 0);
+        std::string error;
+        ready = ox::test::oxTestGLContext::makeCurrent(error);
+        if (!ready) {
+            std::cerr << "no GL context: " << error << std::endl;
+            return;
+        }
+        ox::initializeOxSystem(ox::InitType::SystemFull);
+        ox::initializeOxRendering();
+        ox::oxIoManager::edit().editMaterialManager().registerDriver(&materialDriver, true);
+        application = std::make_unique<kyd::test::TestApplication>();
+        materials = std::make_unique<kyd::kydMaterialManager>(application.get(), false);
+        application->materials = materials.get();
+        QSettings& settings = application->getSettings();
+        settings.setValue(QStringLiteral("engine"), QStringLiteral("deferred"));
+        settings.setValue(QStringLiteral("engine/backgroundColor"), QStringLiteral("#FFDADADA"));
+        ready = application->renderer().initializeRenderer(settings, application.get());
+        if (!ready) {
+            std::cerr << "the renderer did not start" << std::endl;
+            return;
+        }
+        engine = static_cast<ox::oxOpenGLEngine*>(application->renderer().getEngine());
+        engine->initializeEngine();
+        engine->setComputeFrameOnlyIfPreviousWasConsumed(false);
+        engine->setNbDrawAfterLastChange(-1);
+
+        grid = ox::bench::makeBoxGridScene(ox::bench::BoxGridSettings());
+        ghosted.assign(grid.boxes.size(), false);
+        for (std::size_t i = 0; i < grid.boxes.size(); ++i) {
+            ox::oxGeometry* box = grid.boxes[i];
+            auto* metadata = new kyd::RendererMetaData;
+            metadata->setGhosted(i % 10 == 0);
+            metadata->setSelected(i % 100 == 1);
+            box->setMetadata(metadata);
+            ghosted[i] = metadata->isGhosted();
+            box->getMaterialState()->setMaterialId(uint32_t(i + 1));
+        }
+        application->renderer().addAssembly(grid.scene.get());
+        camera = new ox::oxCamera;
+        ox::bench::orbitCamera(*camera, grid, 0, kFrames, kAspect);
+        cameraNode = new ox::oxCameraNode(camera.get());
+        application->renderer().getScene()->attachChild(cameraNode.get());
+        engine->setCameraNode(cameraNode.get());
+        engine->resizeContext(Wm4::Vector2<int>(kWidth, kHeight));
+        engine->setViewport(Wm4::Vector2<int>(0, 0), Wm4::Vector2<int>(kWidth, kHeight));
+        // Cuts away the half of the grid on the -x side of its centre.
+        cut = kyd::test::addCutPlane(planes, *application->renderer().getCutPlaneRoot(), grid.centre,
+                                     Wm4::Vector3<float>(-1.0f, 0.0f, 0.0f)) != nullptr;
+        application->renderer().getScene()->UpdateGS(true);
+        folder = std::filesystem::temp_directory_path() / ("kydbench_frame_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    ~KernelFrameWorld()
+    {
+        if (application && application->getDMRenderer())
+            application->renderer().finalizeRenderer();
+        application.reset();
+        materials.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void frame(int index)
+    {
+        ox::bench::orbitCamera(*camera, grid, index, kFrames, kAspect);
+        cameraNode->setDirty(0x4, false, false);
+        materials->updateController(engine->getOpenGLContext());
+        if (!tableWritten && materials->getMaxGPUMaterial() > grid.boxes.size()) {
+            for (ox::oxGeometry* box : grid.boxes)
+                materials->setGPUMaterial(box->getMaterialState()->getMaterialId(), box->getMaterialState());
+            materials->markGPUTableDirty();
+            materials->updateController(engine->getOpenGLContext());
+            tableWritten = true;
+        }
+        application->renderer().getModelRoot()->setDirty(0x4, false, false);
+        engine->requestRedraw();
+        engine->updateEngine();
+        glFinish();
+    }
+
+    bool ready = false;
+    bool cut = false;
+    bool tableWritten = false;
+    ox::oxMaterialDriver materialDriver;
+    std::unique_ptr<kyd::test::TestApplication> application;
+    std::unique_ptr<kyd::kydMaterialManager> materials;
+    ox::oxOpenGLEngine* engine = nullptr;
+    ox::bench::BoxGridScene grid;
+    std::vector<bool> ghosted;
+    ox::oxPointer<ox::oxCamera> camera;
+    ox::oxPointer<ox::oxCameraNode> cameraNode;
+    ox::oxCutPlaneManager planes;
+    std::filesystem::path folder;
+};
+
+KernelFrameWorld& world()
+{
+    static KernelFrameWorld instance;
+    return instance;
+}
+
+ox::bench::F3DTiming f3dTiming()
+{
+    KernelFrameWorld& w = world();
+    const std::string glb = (w.folder / "boxes.glb").string();
+    ox::oxPointer<ox::oxCamera> start = new ox::oxCamera();
+    ox::bench::orbitCamera(*start, w.grid, 0, kFrames, kAspect);
+    ox::bench::F3DTiming out;
+    int nodes = 0;
+    int meshes = 0;
+    int lights = 0;
+    if (!ox::bench::writeBoxGridGlb(glb, w.grid, *start, kAspect, w.ghosted) ||
+        !ox::bench::countGlb(glb, nodes, meshes, lights)) {
+        out.error = "cannot write the glTF scene";
+        return out;
+    }
+    // One node per box, one per light and the camera's; the plain and the
+    // blended mesh.
+    if (nodes != int(w.grid.boxes.size() + w.grid.lights.size()) + 1 || meshes != 2 ||
+        lights != int(w.grid.lights.size())) {
+        out.error = "the glTF scene does not hold the benchmark's scene";
+        return out;
+    }
+    return ox::bench::timeF3D(glb, w.folder.string(), kWidth, kHeight, 20, 120);
+}
+
+void BM_KernelDeferredFrame(benchmark::State& state)
+{
+    KernelFrameWorld& w = world();
+    if (!w.ready || !w.cut) {
+        state.SkipWithError("no GL context, renderer or cut plane");
+        return;
+    }
+    int ghosts = 0;
+    int selected = 0;
+    for (ox::oxGeometry* box : w.grid.boxes) {
+        const kyd::RendererMetaData* metadata = kyd::test::rendererMetaData(box);
+        ghosts += metadata && metadata->isGhosted() ? 1 : 0;
+        selected += metadata && metadata->isSelected() ? 1 : 0;
+    }
+    double median = 0.0;
+    for (auto _ : state) {
+        median = ox::bench::medianFrameMilliseconds([&w](int frame) { w.frame(frame); }, kWarmUp, kFrames);
+        state.SetIterationTime(median / 1000.0);
+    }
+    state.counters["ms/frame"] = median;
+    state.counters["ghosts"] = ghosts;
+    state.counters["selected"] = selected;
+    const ox::bench::F3DTiming f3d = f3dTiming();
+    if (f3d.ok) {
+        const double f3dMs = f3d.secondsPerFrame() * 1000.0;
+        state.counters["f3d_ms/frame"] = f3dMs;
+        state.counters["vs_f3d"] = f3dMs / median;
+    } else {
+        std::cerr << "F3D anchor: " << f3d.error << std::endl;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_KernelDeferredFrame)
+    ->Name("KernelDeferredBoxes/ghosts+selection+cut")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -1,0 +1,39 @@
+#pragma once
+
+// The names through which the kernel's passes meet: the application names
+// of the pipelines, the batch lists, the layer textures and the programs.
+// Passes know nothing of each other; a misspelt name here is a frame that
+// silently draws nothing, so every user takes them from this one place.
+
+namespace kyd {
+
+inline constexpr const char* kMainPipeName = "mainPipe";
+inline constexpr const char* kGhostPipeName = "ghostPipe";
+inline constexpr const char* kCapturePipeName = "capturePipe";
+
+inline constexpr const char* kOpaqueBatchesName = "Batches0";
+inline constexpr const char* kGhostBatchesName = "Batches1";
+
+inline constexpr const char* kOpaqueTextureName = "TexOpaque";
+inline constexpr const char* kGhostTextureName = "TexGhost";
+inline constexpr const char* kOpaqueDepthName = "DepthOpaque";
+
+inline constexpr const char* kMaterialShaderBase = "FatBuffer";
+inline constexpr const char* kCaptureShaderBase = "FatBufferCapture";
+inline constexpr const char* kLayerBlendProgram = "LayerBlend";
+// "LayerBlend" built with USE_BLENDING: the program of frames with ghosts.
+inline constexpr const char* kLayerBlendMixProgram = "LayerBlendNoGhost";
+inline constexpr const char* kCopyDepthProgram = "CopyDepth";
+
+// The G-buffer the main pipeline fills and lights.
+inline constexpr const char* kGBufferNormalName = "GBUFFER_NORMAL";
+inline constexpr const char* kGBufferSpecularName = "SPECULAR_RGB";
+inline constexpr const char* kGBufferColorName = "COLOR_RGB";
+inline constexpr const char* kGBufferDepthTextureName = "GBUFFER_DEPTH";
+
+// Environment maps of every lighting pass, under the program's folder. One
+// folder for all three: only a case-insensitive file system would make two
+// spellings the same folder.
+inline constexpr const char* kEnvironmentMapFolder = "./resources/EnvMaps";
+
+} // namespace kyd

@@ -1,0 +1,153 @@
+#include "kernel/passes/oxGLLayerBlendPass.h"
+
+#include "kernel/passes/kydLayerTextures.h"
+#include "kernel/passes/kydPipelineNames.h"
+
+#include "rendering/device/oxGLRenderer.h"
+#include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/passes/oxPassTextures.h"
+#include "rendering/shading/oxShader.h"
+#include "rendering/shading/oxShaderMgr.h"
+#include "rendering/targets/FBODescriptor.h"
+#include "rendering/targets/FrameBufferObject.h"
+#include "rendering/targets/TextureManager.h"
+
+#include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/engine/oxRendererInterface.h"
+
+#include <GL/glew.h>
+
+namespace kyd {
+
+namespace {
+
+void bindUnit(const ox::oxShader& program, const char* sampler, int32_t unit, uint32_t texture)
+{
+    glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+    glBindTexture(GL_TEXTURE_2D, texture);
+    program.setUniformNameScalari(sampler, &unit, 1);
+}
+
+void unbindUnit(int32_t unit)
+{
+    glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+} // namespace
+
+oxGLLayerBlendPass::oxGLLayerBlendPass(const std::string& applicationName, const std::string& opaqueName,
+                                       const std::string& ghostName, const std::string& opaqueDepthName,
+                                       const std::string& ghostBatchesName, float lerpFactor)
+    : oxOpenGLPass(applicationName),
+      mOpaqueName(opaqueName),
+      mGhostName(ghostName),
+      mOpaqueDepthName(opaqueDepthName),
+      mGhostBatchesName(ghostBatchesName),
+      mLerpFactor(lerpFactor),
+      mFrameBuffer(new ox::FrameBufferObject(false))
+{}
+
+oxGLLayerBlendPass::~oxGLLayerBlendPass() = default;
+
+void oxGLLayerBlendPass::inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* context)
+{
+    ox::oxGenericPassPipeline::ResolveInputVariable("GBufferDescriptor", "oxFBODescriptor*",
+                                                    reinterpret_cast<void**>(&mGBuffer), context, false);
+    ox::oxGenericPassPipeline::ResolveInputVariable(mGhostBatchesName, "oxBatchContexts",
+                                                    reinterpret_cast<void**>(&mGhostBatches), context, false);
+}
+
+void oxGLLayerBlendPass::begin(bool nested)
+{
+    oxOpenGLPass::begin(nested);
+    ox::oxOpenGLPassRenderingContext* context = mCurrentContext;
+    if (!context)
+        return;
+    const int32_t width = context->getViewportWidth();
+    const int32_t height = context->getViewportHeight();
+    if (mFrameBuffer->getDescriptor().getDepthDescriptor()) {
+        mFrameBuffer->setDescriptorTextureSize(width, height);
+    } else {
+        // The engine shows and reads back exactly this description.
+        const ox::TextureDescriptor frame = ox::outTextureDescriptor(width, height);
+        ox::FBODescriptor description(width, height, GL_TEXTURE_2D);
+        ox::FBOColorDescriptor color(frame.mode, frame.contextSized, frame.internalFormat, frame.format, frame.type,
+                                     frame.magFilter, frame.minFilter, frame.maxLevel);
+        color.lockName = ox::kOutTextureName;
+        description.editColorDescriptors().push_back(color);
+        description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, true, GL_DEPTH_COMPONENT24,
+                                                              GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, GL_NEAREST,
+                                                              GL_NEAREST, 0));
+        mFrameBuffer->setDescriptor(description);
+    }
+    ox::oxShaderMgr* shaders = context->mShaderMgr;
+    if (!shaders)
+        return;
+    if (!mPlainProgram)
+        mPlainProgram = shaders->get(kLayerBlendProgram);
+    if (!mBlendingProgram)
+        mBlendingProgram =
+            shaders->createShader(kLayerBlendMixProgram, kLayerBlendProgram, "#define USE_BLENDING\n", 0);
+}
+
+void oxGLLayerBlendPass::run()
+{
+    mBlended = false;
+    ox::oxOpenGLPassRenderingContext* context = mCurrentContext;
+    auto* renderer = dynamic_cast<ox::oxGLRenderer*>(ox::oxRendererInterface::GetHardwareRenderer());
+    if (!context || !context->mTextureMgr || !mGBuffer || !mGBuffer->getDepthDescriptor())
+        return;
+    ox::TextureManager& pool = *context->mTextureMgr;
+    const int32_t width = context->getViewportWidth();
+    const int32_t height = context->getViewportHeight();
+    const ox::TextureReference opaque = pool.requestNamedTexture(mOpaqueName, LitPictureDescription(width, height));
+    const ox::TextureReference ghost = pool.requestNamedTexture(mGhostName, GhostPictureDescription(width, height));
+    const ox::FBOColorDescriptor& gbufferDepth = *mGBuffer->getDepthDescriptor();
+    const ox::TextureReference depth =
+        pool.requestNamedTexture(gbufferDepth.lockName, GBufferDepthDescription(gbufferDepth.mode, width, height));
+    ox::oxShaderMgr* shaders = context->mShaderMgr;
+    if (!renderer || !shaders || !mPlainProgram || !mBlendingProgram || !opaque.isValid() || !ghost.isValid() ||
+        !depth.isValid())
+        return;
+
+    ox::TextureReference opaqueDepth;
+    if (FrameHasGhosts(mGhostBatches))
+        opaqueDepth = pool.requestNamedTexture(mOpaqueDepthName, OpaqueDepthDescription(width, height));
+    const bool blending = opaqueDepth.isValid();
+    ox::oxShader* program = blending ? mBlendingProgram : mPlainProgram;
+    if (!shaders->use(program))
+        return;
+    shaders->activateCurrent();
+    const Wm4::ColorRGBA& background = context->getClearColor();
+    const float backgroundColor[4] = {background.R(), background.G(), background.B(), background.A()};
+    program->setUniformNameVec4f("uBackgroundColor", backgroundColor, 1);
+    bindUnit(*program, "uOpaqueTexMap", 0, opaque.getTextureId());
+    bindUnit(*program, "uOpaqueDepth", 1, blending ? opaqueDepth.getTextureId() : depth.getTextureId());
+    if (blending) {
+        bindUnit(*program, "uGhostTexMap", 2, ghost.getTextureId());
+        bindUnit(*program, "uGhostDepth", 3, depth.getTextureId());
+        program->setUniformNameScalarf("uLerpFactor", &mLerpFactor, 1);
+    }
+
+    glDisable(GL_DEPTH_TEST);
+    mFrameBuffer->beginCapture(false, 0);
+    renderer->drawFullScreenTextureQuad(context);
+    mFrameBuffer->endCapture();
+    glEnable(GL_DEPTH_TEST);
+    shaders->desactivateCurrent();
+    if (blending) {
+        unbindUnit(3);
+        unbindUnit(2);
+    }
+    unbindUnit(1);
+    unbindUnit(0);
+    mBlended = blending;
+
+    pool.releaseTexture(opaque);
+    pool.releaseTexture(ghost);
+    if (opaqueDepth.isValid())
+        pool.releaseTexture(opaqueDepth);
+}
+
+} // namespace kyd

@@ -1,0 +1,32 @@
+#include "kernel/passes/oxGhostPostProcessPass.h"
+
+#include "kernel/passes/kydPipelineNames.h"
+
+#include "rendering/passes/oxPassTextures.h"
+#include "rendering/targets/FrameBufferObject.h"
+
+#include <GL/glew.h>
+
+namespace kyd {
+
+oxGhostPostProcessPass::oxGhostPostProcessPass(const std::string& environmentMapFolder)
+    : BRDFPass(kGhostPipeName, environmentMapFolder, false, ox::kReconstructedDepthName), mOutputName(kGhostTextureName)
+{}
+
+oxGhostPostProcessPass::~oxGhostPostProcessPass() = default;
+
+void oxGhostPostProcessPass::begin(bool nested)
+{
+    ox::FrameBufferObject* output = getAccumLightingFBO();
+    const bool existed = !output->getDescriptor().getColorDescriptors().empty();
+    BRDFPass::begin(nested);
+    if (existed || output->getDescriptor().getColorDescriptors().empty())
+        return;
+    // Otherwise the ghost light would land in "OUT_TEXTURE", where the
+    // opaque picture is still wanted by the blend.
+    ox::FBOColorDescriptor ghost(ox::TM_DYNAMIC, true, GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT, GL_NEAREST, GL_NEAREST, 0);
+    ghost.lockName = mOutputName;
+    output->editDescriptor().editColorDescriptors().front() = ghost;
+}
+
+} // namespace kyd

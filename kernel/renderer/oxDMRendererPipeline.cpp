@@ -1,0 +1,111 @@
+#include "kernel/renderer/oxDMRenderer.h"
+
+#include "kernel/application/oxDMIApplication.h"
+#include "kernel/materials/kydMaterialManager.h"
+#include "kernel/passes/BRDFPass.h"
+#include "kernel/passes/IPCOcclusionPass.h"
+#include "kernel/passes/kydOutTextureRegisterPass.h"
+#include "kernel/passes/kydPipelineNames.h"
+#include "kernel/passes/oxCopyDepthBufferPass.h"
+#include "kernel/passes/oxGLBuildBatchesPass.h"
+#include "kernel/passes/oxGLFillGBufferPass.h"
+#include "kernel/passes/oxGLLayerBlendPass.h"
+#include "kernel/passes/oxGhostPostProcessPass.h"
+
+#include "rendering/fx/EdgeHighlightPass.h"
+#include "rendering/fx/SmoothAAPass.h"
+#include "rendering/overlay/ox2DPrimitivesPass.h"
+#include "rendering/passes/GBufferFormat.h"
+#include "rendering/passes/oxLightVisibilityPass.h"
+#include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
+#include "rendering/passes/oxPassTextures.h"
+
+#include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/nodes/oxNode.h"
+
+#include <GL/glew.h>
+
+namespace kyd {
+
+void oxDMRenderer::createGBufferFormat(ox::GBufferFormat& format)
+{
+    format.textureTarget = GL_TEXTURE_2D;
+    format.depthFormat = GL_DEPTH24_STENCIL8;
+    format.colorPrecision = 0;
+    // Static: a frame that keeps the G-buffer ("CleanGBuffer" false) finds
+    // the previous frame's content still there.
+    format.colorAttachments.clear();
+    for (const char* name : {kGBufferNormalName, kGBufferSpecularName, kGBufferColorName})
+        format.colorAttachments.emplace_back(ox::TM_STATIC, name);
+    format.depthTextureMode = ox::TM_STATIC;
+    format.depthTextureName = kGBufferDepthTextureName;
+}
+
+bool oxDMRenderer::instanciatePipeline(ox::oxStatisticsCollector* statistics, oxDMIApplication* application)
+{
+    if (!mEngine || !mEngine->getPipeline())
+        return true;
+    ox::GBufferFormat format;
+    createGBufferFormat(format);
+    mEngine->getPipeline()->setStatisticsCollector(statistics);
+    createMainPipe(application, statistics, mEngine->getPipeline(), format, kMaterialShaderBase, nullptr);
+    mEngine->updateRenderingModes();
+    // A configuration that does not compile is reported by the pipeline
+    // when it is activated; the renderer still runs (the models load, the
+    // views answer) and a later mode change may compile.
+    return true;
+}
+
+void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatisticsCollector*,
+                                  ox::oxGenericPassPipeline* pipeline, const ox::GBufferFormat& format,
+                                  const std::string& shaderBase, ox::oxTexture*)
+{
+    kydMaterialManager* materials = application ? application->getMaterialManager() : nullptr;
+    ox::oxMaterialState* highlight = materials ? materials->getHighlightMaterial() : nullptr;
+
+    auto* gbuffer = new ox::oxOpenGLPassCreateGBuffer(kMainPipeName);
+    auto* lightVisibility = new ox::oxLightVisibilityPass(kMainPipeName);
+    auto* occlusion = new IPCOcclusionPass(kMainPipeName);
+    auto* batches = new oxGLBuildBatchesPass(application);
+    auto* fill = new oxGLFillGBufferPass(kMainPipeName, kOpaqueBatchesName, highlight, false);
+    auto* lighting = new BRDFPass(kMainPipeName, kEnvironmentMapFolder, true, ox::kReconstructedDepthName);
+    auto* smoothing = new ox::FX::SmoothAAPass(kMainPipeName);
+    auto* edges = new ox::FX::EdgeHighlightPass(kMainPipeName);
+    auto* keepOpaque = new kydOutTextureRegisterPass(kMainPipeName, kOpaqueTextureName);
+    auto* copyDepth = new oxCopyDepthBufferPass(kMainPipeName, kOpaqueDepthName, kGhostBatchesName);
+    auto* ghostFill = new oxGLFillGBufferPass(kGhostPipeName, kGhostBatchesName, highlight, true);
+    auto* ghostLighting = new oxGhostPostProcessPass(kEnvironmentMapFolder);
+    auto* blend = new oxGLLayerBlendPass(kMainPipeName, kOpaqueTextureName, kGhostTextureName, kOpaqueDepthName,
+                                         kGhostBatchesName);
+    auto* overlays = new ox::ox2DPrimitivesPass(kMainPipeName);
+
+    gbuffer->setFormat(format);
+    // The analyser belongs to the renderer: its visible set's address is
+    // known before the configuration compiles.
+    occlusion->setSceneGraphAnalyzer(&mAnalyzer);
+    occlusion->setLODPolicy(mLodPolicy.get());
+    for (int list = 0; list < oxGLBuildBatchesPass::kListCount; ++list)
+        batches->setShaderBaseName(list, shaderBase);
+    batches->setCutPlaneRoot(mCutPlanes);
+    blend->setLerpFactor(0.5f);
+    overlays->setRootNode(mAllFeatures);
+    smoothing->setEnabled(mFXAAEnabled);
+    edges->setEnabled(mEdgeHighlightEnabled);
+    mOcclusionPass = occlusion;
+    mSmoothAAPass = smoothing;
+    mEdgeHighlightPass = edges;
+    // Made by the picking code when it exists; its slot is after the opaque
+    // picture is kept, while the G-buffer still holds the opaque layer.
+    ox::oxGenericPass* picking = nullptr;
+
+    ox::oxGenericPassPipeline::Configuration configuration("standard", "deferred rendering");
+    for (ox::oxGenericPass* pass : std::initializer_list<ox::oxGenericPass*>{
+             gbuffer, lightVisibility, occlusion, batches, fill, lighting, edges, keepOpaque, picking, copyDepth,
+             ghostFill, ghostLighting, blend, smoothing, overlays})
+        if (pass)
+            configuration.pushPass(pass);
+    (void)pipeline->addConfiguration(configuration, false);
+}
+
+} // namespace kyd

@@ -1,0 +1,335 @@
+#include "kydDeferredFrameFixture.h"
+
+#include "kernel/passes/kydLayerTextures.h"
+#include "kernel/passes/oxCopyDepthBufferPass.h"
+#include "kernel/passes/oxGLBuildBatchesPass.h"
+#include "kernel/passes/oxGLFillGBufferPass.h"
+#include "kernel/passes/oxGLLayerBlendPass.h"
+#include "kernel/passes/oxGhostPostProcessPass.h"
+#include "kernel/renderer/RendererMetaData.h"
+#include "kernel/selection/AddRendererMetadataVisitor.h"
+
+#include "rendering/passes/oxOpenGLPassBRDF.h"
+#include "rendering/targets/FBODescriptor.h"
+#include "rendering/targets/FrameBufferObject.h"
+#include "scenegraph/engine/oxStatisticsCollector.h"
+#include "scenegraph/nodes/oxCutPlane.h"
+#include "scenegraph/nodes/oxCutPlaneManager.h"
+#include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/nodes/oxSceneGraphVisitor.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+namespace kyd::test {
+namespace {
+
+using Vec3 = Wm4::Vector3<float>;
+const Wm4::ColorRGB kRed(0.9f, 0.1f, 0.1f);
+const Wm4::ColorRGB kGreen(0.1f, 0.9f, 0.1f);
+
+class GLDeferredPipeline : public GLDeferredFrameTest {};
+
+TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
+{
+    EXPECT_EQ(renderer().getEngineType(), oxDMRenderer::DeferredEngine);
+    const ox::oxGenericPassPipeline::Configuration* standard = pipeline().getConfiguration("standard");
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(standard->getDescription(), "deferred rendering");
+    EXPECT_TRUE(standard->compiled) << "every required variable has a producer before it";
+    EXPECT_EQ(pipeline().getActiveConfiguration(), "standard");
+    // The capture and picking passes have no entry yet.
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"ox::oxOpenGLPassCreateGBuffer", kMainPipeName}, {"ox::oxLightVisibilityPass", kMainPipeName},
+        {"kyd::IPCOcclusionPass", kMainPipeName},         {"kyd::oxGLBuildBatchesPass", kMainPipeName},
+        {"kyd::oxGLFillGBufferPass", kMainPipeName},      {"kyd::BRDFPass", kMainPipeName},
+        {"ox::FX::EdgeHighlightPass", kMainPipeName},     {"kyd::kydOutTextureRegisterPass", kMainPipeName},
+        {"kyd::oxCopyDepthBufferPass", kMainPipeName},    {"kyd::oxGLFillGBufferPass", kGhostPipeName},
+        {"kyd::oxGhostPostProcessPass", kGhostPipeName},  {"kyd::oxGLLayerBlendPass", kMainPipeName},
+        {"ox::FX::SmoothAAPass", kMainPipeName},          {"ox::ox2DPrimitivesPass", kMainPipeName},
+    };
+    ASSERT_EQ(standard->passes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(standard->passes[i]->getTypeName(), expected[i].first) << "run position " << i + 1;
+        EXPECT_EQ(standard->passes[i]->getApplicationName(), expected[i].second) << "run position " << i + 1;
+    }
+    auto* opaqueFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[4]);
+    auto* ghostFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[9]);
+    ASSERT_TRUE(opaqueFill && ghostFill);
+    EXPECT_EQ(opaqueFill->getBatchListName(), kOpaqueBatchesName);
+    EXPECT_FALSE(opaqueFill->isGhostLayer());
+    EXPECT_EQ(ghostFill->getBatchListName(), kGhostBatchesName);
+    EXPECT_TRUE(ghostFill->isGhostLayer());
+    auto* lighting = dynamic_cast<ox::oxOpenGLPassBRDF*>(standard->passes[5]);
+    auto* ghostLighting = dynamic_cast<oxGhostPostProcessPass*>(standard->passes[10]);
+    ASSERT_TRUE(lighting && ghostLighting);
+    EXPECT_EQ(lighting->getEnvironmentMapDirectory(), ghostLighting->getEnvironmentMapDirectory())
+        << "one environment-map folder for every lighting pass";
+    EXPECT_EQ(lighting->getPositionsTextureName(), "RECONSTRUCTED_DEPTH");
+    EXPECT_EQ(ghostLighting->getOutputName(), kGhostTextureName);
+    EXPECT_FLOAT_EQ(dynamic_cast<oxGLLayerBlendPass*>(standard->passes[11])->getLerpFactor(), 0.5f);
+    EXPECT_FALSE(standard->passes[12]->isEnabled()) << "no anti-aliasing unless the settings ask for it";
+    EXPECT_FALSE(standard->passes[6]->isEnabled()) << "no outline unless the settings ask for it";
+    renderer().setFXAAEnabled(true);
+    EXPECT_TRUE(standard->passes[12]->isEnabled());
+}
+
+TEST_F(GLDeferredPipeline, AConfigurationThatDoesNotCompileLeavesThePipelineResultTrue)
+{
+    // A pass whose required input nobody declares: the configuration fails
+    // to compile, which the pipeline reports; the renderer still stands.
+    class Orphan : public ox::oxOpenGLPass {
+    public:
+        Orphan() : oxOpenGLPass("orphan") {}
+        void inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* context) override
+        {
+            ox::oxGenericPassPipeline::ResolveInputVariable("NobodyDeclaresThis", "bool",
+                                                            reinterpret_cast<void**>(&mInput), context, false);
+        }
+        void run() override {}
+        bool* mInput = nullptr;
+    };
+    ox::oxGenericPassPipeline::Configuration broken("standard", "deferred rendering");
+    broken.pushPass(new Orphan);
+    ox::oxGenericPassPipeline& enginePipeline = pipeline();
+    enginePipeline.clearPasses();
+    ASSERT_TRUE(enginePipeline.addConfiguration(broken, false));
+    ox::oxStatisticsCollector statistics;
+    EXPECT_TRUE(renderer().instanciatePipeline(&statistics, mApplication.get()));
+    EXPECT_FALSE(engine().setRenderingMode("standard") && pipeline().getConfiguration("standard")->compiled)
+        << "the failure is the pipeline's to report";
+    enginePipeline.setStatisticsCollector(nullptr);
+}
+
+TEST_F(GLDeferredPipeline, ASelectedItemWritesThePulsingHighlightIntoTheGBuffer)
+{
+    cube(Vec3(0.0f, 0.0f, 0.0f), 1.5f, kGreen, CubeSelected);
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kGBufferColorName, GBufferColourDescription());
+    runAfter("kyd::oxGLFillGBufferPass", kMainPipeName, snapshot);
+    frame();
+    const float pulse = mMaterials->getPulse();
+    const std::array<int, 2> centre = project(Vec3(0.3f, 0.2f, 1.5f));
+    const std::array<float, 4> colour = snapshot->at(kGBufferColorName, centre[0], centre[1]);
+    const float scale = 0.5f + 0.5f * pulse;
+    EXPECT_NEAR(colour[0], 1.0f * scale, 2e-3f);
+    EXPECT_NEAR(colour[1], 0.7f * scale, 2e-3f);
+    EXPECT_NEAR(colour[2], 0.0f, 2e-3f);
+    const std::array<float, 4> outside = snapshot->at(kGBufferColorName, 1, 1);
+    EXPECT_NEAR(outside[2], 1.0f, 1e-3f) << "cleared to the background colour";
+}
+
+TEST_F(GLDeferredPipeline, AGhostInFrontMixesWithHalfItsAlphaAndOneBehindDoesNotShow)
+{
+    // A wide red wall; a ghost cube in front of its left part, one behind
+    // its right part.
+    cube(Vec3(0.0f, 0.0f, 0.0f), 3.0f, kRed);
+    cube(Vec3(-1.5f, 0.0f, 4.0f), 0.6f, kGreen, CubeGhosted);
+    cube(Vec3(1.5f, 0.0f, -5.0f), 0.6f, kGreen, CubeGhosted);
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
+    snapshot->watch(kGhostTextureName, GhostPictureDescription(kWidth, kHeight));
+    runAfter("kyd::oxGhostPostProcessPass", kGhostPipeName, snapshot);
+    frame();
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    auto* blend = dynamic_cast<oxGLLayerBlendPass*>(pass("kyd::oxGLLayerBlendPass", kMainPipeName));
+    ASSERT_NE(blend, nullptr);
+    EXPECT_TRUE(blend->wasBlending());
+
+    const std::array<int, 2> front = project(Vec3(-1.5f, 0.1f, 4.6f));
+    const std::array<float, 4> opaque = snapshot->at(kOpaqueTextureName, front[0], front[1]);
+    const std::array<float, 4> ghost = snapshot->at(kGhostTextureName, front[0], front[1]);
+    // The blend's formula with an opaque alpha of 1: ghost weight
+    // alpha x (1 - 0.5), the opaque colour the rest.
+    const float g = ghost[3] * 0.5f;
+    ASSERT_GT(g, 0.05f) << "the ghost layer is lit where the ghost is";
+    const std::array<int, 4> mixed = pixel(image, front);
+    for (int c = 0; c < 3; ++c) {
+        const float expected = std::min(1.0f, ghost[size_t(c)] * g + opaque[size_t(c)] * (1.0f - g));
+        EXPECT_NEAR(mixed[size_t(c)] / 255.0f, expected, 3.0f / 255.0f) << "channel " << c;
+    }
+
+    const std::array<int, 2> behind = project(Vec3(1.5f, 0.1f, 3.0f));
+    const std::array<float, 4> wall = snapshot->at(kOpaqueTextureName, behind[0], behind[1]);
+    const std::array<int, 4> shown = pixel(image, behind);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(shown[size_t(c)] / 255.0f, std::min(1.0f, wall[size_t(c)]), 2.0f / 255.0f)
+            << "the wall alone, channel " << c;
+}
+
+TEST_F(GLDeferredPipeline, ACutPlaneHalvesACubeButNotOneExcludedFromIt)
+{
+    ox::oxGeometry* cut = cube(Vec3(-2.0f, 0.0f, 0.0f), 1.0f, kRed);
+    ox::oxGeometry* excluded = cube(Vec3(2.0f, 0.0f, 0.0f), 1.0f, kRed);
+    ox::oxCutPlaneManager planes;
+    ox::oxCutPlane* plane =
+        addCutPlane(planes, *renderer().getCutPlaneRoot(), Vec3(0.0f, 0.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f));
+    ASSERT_NE(plane, nullptr);
+    excluded->setExcludedCutPlaneFlags(plane->getCutPlaneId());
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    EXPECT_FALSE(isBackground(pixel(image, project(Vec3(-2.2f, 0.5f, 1.0f))))) << "kept half";
+    EXPECT_TRUE(isBackground(pixel(image, project(Vec3(-2.2f, -0.5f, 1.0f))))) << "cut half";
+    EXPECT_FALSE(isBackground(pixel(image, project(Vec3(2.2f, 0.5f, 1.0f)))));
+    EXPECT_FALSE(isBackground(pixel(image, project(Vec3(2.2f, -0.5f, 1.0f))))) << "excluded from the plane";
+    (void)cut;
+}
+
+TEST_F(GLDeferredPipeline, EightGroupedQuartersEachRemoveTheirQuadrant)
+{
+    // Eight cubes in a row, each cut by its own group of two planes only: the
+    // group removes where both cut, its upper right quadrant.
+    ox::oxCutPlaneManager planes;
+    std::vector<ox::oxGeometry*> cubes;
+    std::vector<std::vector<ox::oxPointer<ox::oxCutPlane>>> groups;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 centre(-3.5f + float(i), 0.0f, 0.0f);
+        cubes.push_back(cube(centre, 0.4f, kRed));
+        groups.push_back({addCutPlane(planes, *renderer().getCutPlaneRoot(), centre, Vec3(1.0f, 0.0f, 0.0f)),
+                          addCutPlane(planes, *renderer().getCutPlaneRoot(), centre, Vec3(0.0f, 1.0f, 0.0f))});
+        ASSERT_TRUE(groups.back()[0] && groups.back()[1]) << "cube " << i;
+        EXPECT_EQ(planes.groupCutPlanes(groups.back()), uint32_t(i + 1));
+    }
+    for (int i = 0; i < 8; ++i) {
+        uint16_t own = 0;
+        for (const auto& plane : groups[size_t(i)])
+            own = uint16_t(own | plane->getCutPlaneId());
+        cubes[size_t(i)]->setExcludedCutPlaneFlags(uint16_t(~own));
+    }
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    for (int i = 0; i < 8; ++i) {
+        const float x = -3.5f + float(i);
+        const float q = 0.25f;
+        EXPECT_TRUE(isBackground(pixel(image, project(Vec3(x + q, q, 0.4f))))) << "group " << i + 1 << " quadrant";
+        EXPECT_FALSE(isBackground(pixel(image, project(Vec3(x - q, q, 0.4f))))) << "group " << i + 1;
+        EXPECT_FALSE(isBackground(pixel(image, project(Vec3(x + q, -q, 0.4f))))) << "group " << i + 1;
+        EXPECT_FALSE(isBackground(pixel(image, project(Vec3(x - q, -q, 0.4f))))) << "group " << i + 1;
+    }
+}
+
+TEST_F(GLDeferredPipeline, TheGhostSpaceShowsGhostedObjectsSolidWithoutGhostLayer)
+{
+    cube(Vec3(-1.5f, 0.0f, 0.0f), 1.0f, kRed, CubeGhosted);
+    cube(Vec3(1.5f, 0.0f, 0.0f), 1.0f, kRed);
+    renderer().setVisibleSpace(oxDMRenderer::GhostSpace);
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
+    runAfter("kyd::kydOutTextureRegisterPass", kMainPipeName, snapshot);
+    frame();
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    const std::array<int, 2> ghosted = project(Vec3(-1.7f, 0.2f, 1.0f));
+    const std::array<float, 4> lit = snapshot->at(kOpaqueTextureName, ghosted[0], ghosted[1]);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(pixel(image, ghosted)[size_t(c)] / 255.0f, std::min(1.0f, lit[size_t(c)]), 2.0f / 255.0f)
+            << "solid, channel " << c;
+    EXPECT_TRUE(isBackground(pixel(image, project(Vec3(1.7f, 0.2f, 1.0f))))) << "not ghosted: not drawn";
+    auto* copy = dynamic_cast<oxCopyDepthBufferPass*>(pass("kyd::oxCopyDepthBufferPass", kMainPipeName));
+    auto* blend = dynamic_cast<oxGLLayerBlendPass*>(pass("kyd::oxGLLayerBlendPass", kMainPipeName));
+    ASSERT_TRUE(copy && blend);
+    EXPECT_EQ(copy->getCopyCount(), 0) << "no ghost, no depth copy";
+    EXPECT_FALSE(blend->wasBlending());
+}
+
+TEST_F(GLDeferredPipeline, KeepingTheGBufferLastsOneFrame)
+{
+    bool clean = true;
+    ASSERT_TRUE(pipeline().declareGlobalVariable("CleanGBuffer", "bool", &clean, nullptr));
+    // The ghost fill clears the colours it shares with the opaque layer at
+    // the end of every frame; what is kept is the G-buffer as it stands.
+    pass("kyd::oxGLFillGBufferPass", kGhostPipeName)->setEnabled(false);
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kGBufferColorName, GBufferColourDescription());
+    runAfter("kyd::oxGLFillGBufferPass", kMainPipeName, snapshot);
+    ox::oxGeometry* left = cube(Vec3(-1.5f, 0.0f, 0.0f), 1.0f, kRed);
+    frame();
+    const std::array<int, 2> leftPixel = project(Vec3(-1.7f, 0.2f, 1.0f));
+    const std::array<int, 2> rightPixel = project(Vec3(1.7f, 0.2f, 1.0f));
+    ASSERT_NEAR(snapshot->at(kGBufferColorName, leftPixel[0], leftPixel[1])[0], kRed[0], 2e-3f);
+
+    (void)mModels->removeChild(left);
+    makeResident(cube(Vec3(1.5f, 0.0f, 0.0f), 1.0f, kGreen));
+    clean = false;
+    drawFrame();
+    EXPECT_TRUE(clean) << "the request lasts one frame";
+    EXPECT_NEAR(snapshot->at(kGBufferColorName, leftPixel[0], leftPixel[1])[0], kRed[0], 2e-3f)
+        << "the last frame's content stays";
+    EXPECT_NEAR(snapshot->at(kGBufferColorName, rightPixel[0], rightPixel[1])[1], kGreen[1], 2e-3f);
+
+    drawFrame();
+    EXPECT_NEAR(snapshot->at(kGBufferColorName, leftPixel[0], leftPixel[1])[2], 1.0f, 2e-3f)
+        << "cleared again to the background";
+}
+
+TEST_F(GLDeferredPipeline, WireframeDrawsEdgesAndRestoresFilledPolygons)
+{
+    cube(Vec3(0.0f, 0.0f, 0.0f), 1.5f, kRed);
+    engine().setWireframe(true);
+    frame();
+    GLint modes[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    EXPECT_EQ(modes[0], GL_FILL);
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    EXPECT_TRUE(isBackground(pixel(image, project(Vec3(0.6f, 0.15f, 1.5f))))) << "inside a face: no fill";
+    engine().setWireframe(false);
+    frame();
+    EXPECT_FALSE(isBackground(pixel(picture(), project(Vec3(0.6f, 0.15f, 1.5f)))));
+}
+
+TEST_F(GLDeferredPipeline, TheGhostLightingWritesAnEightBitTexGhost)
+{
+    cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, kRed, CubeGhosted);
+    frame();
+    auto* ghostLighting = dynamic_cast<oxGhostPostProcessPass*>(pass("kyd::oxGhostPostProcessPass", kGhostPipeName));
+    auto* lighting = dynamic_cast<ox::oxOpenGLPassBRDF*>(pass("kyd::BRDFPass", kMainPipeName));
+    ASSERT_TRUE(ghostLighting && lighting);
+    const ox::FBOColorDescriptor& ghost =
+        ghostLighting->getAccumLightingFBO()->getDescriptor().getColorDescriptors()[0];
+    EXPECT_EQ(ghost.lockName, kGhostTextureName);
+    EXPECT_EQ(ghost.internalFormat, uint32_t(GL_RGBA8));
+    const ox::FBOColorDescriptor& main = lighting->getAccumLightingFBO()->getDescriptor().getColorDescriptors()[0];
+    EXPECT_EQ(main.lockName, "OUT_TEXTURE");
+    EXPECT_EQ(main.internalFormat, uint32_t(GL_RGBA16F));
+}
+
+} // namespace
+} // namespace kyd::test
+
+namespace kyd::test {
+namespace {
+
+TEST_F(GLDeferredPipeline, ALoadedModelIsDrawn)
+{
+    // A square facing the camera, read by the scene graph's own OBJ reader
+    // and given its render state the way the kernel does after a load.
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("square.obj")).toStdString();
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvn 0 0 1\nf 1//1 2//1 3//1 4//1\n");
+    }
+    ox::oxPointer<ox::oxObject> loaded;
+    ASSERT_TRUE(ox::oxIoManager::edit().editMeshManager().loadMesh(loaded, path, nullptr, {}, nullptr, nullptr));
+    auto* model = dynamic_cast<ox::oxSpatial*>(loaded.get());
+    ASSERT_NE(model, nullptr);
+    AddRendererMetadataVisitor functor;
+    ox::oxSceneGraphVisitor(functor).apply(model);
+    mModels->attachChild(model);
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    EXPECT_FALSE(isBackground(pixel(image, project(Vec3(0.3f, 0.2f, 0.0f)))));
+    EXPECT_TRUE(isBackground(pixel(image, project(Vec3(3.0f, 0.0f, 0.0f)))));
+}
+
+} // namespace
+} // namespace kyd::test

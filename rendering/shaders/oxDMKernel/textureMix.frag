@@ -1,0 +1,36 @@
+#version 130
+// The frame's picture from the lit layers: the opaque picture where opaque
+// geometry was drawn, else the background colour. With USE_BLENDING the lit
+// ghost layer is mixed over it wherever the ghost surface lies in front of
+// the opaque one (the G-buffer depth then holds the ghost's).
+uniform sampler2D uOpaqueTexMap;
+uniform sampler2D uOpaqueDepth;
+uniform vec4 uBackgroundColor;
+#ifdef USE_BLENDING
+uniform sampler2D uGhostTexMap;
+uniform sampler2D uGhostDepth;
+uniform float uLerpFactor;
+#endif
+in vec2 texCoord;
+out vec4 fragColor;
+
+void main()
+{
+    float opaqueDepth = texture(uOpaqueDepth, texCoord).r;
+    vec4 colour = opaqueDepth != 1.0 ? texture(uOpaqueTexMap, texCoord) : uBackgroundColor;
+#ifdef USE_BLENDING
+    float ghostDepth = texture(uGhostDepth, texCoord).r;
+    if (opaqueDepth > ghostDepth) {
+        vec4 ghost = texture(uGhostTexMap, texCoord);
+        float g = ghost.a * (1.0 - uLerpFactor);
+        float o = colour.a - g * colour.a;
+        float t = g + o;
+        if (t > 0.0) {
+            g /= t;
+            o /= t;
+        }
+        colour = vec4(ghost.rgb * g + colour.rgb * o, t);
+    }
+#endif
+    fragColor = colour;
+}

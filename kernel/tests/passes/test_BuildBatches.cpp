@@ -1,6 +1,8 @@
 #include "kydBatchFixture.h"
 
+#include "kernel/analysis/kydSceneGraphAnalyzer.h"
 #include "kernel/passes/CutPlaneUniformSet.h"
+#include "kernel/passes/IPCOcclusionPass.h"
 
 #include "scenegraph/nodes/oxCutPlane.h"
 #include "scenegraph/nodes/oxCutPlaneManager.h"
@@ -215,6 +217,28 @@ TEST(CutPlaneSlots, APlaneWithoutAnIdTakesNoSlot)
     EXPECT_EQ(set.getCount(), 1);
     for (int bit = 0; bit < 16; ++bit)
         EXPECT_EQ(CutPlaneUniformSet::BitNumber(1u << bit), bit);
+}
+
+TEST(OcclusionHandOff, PublishesTheAnalysersOwnSetAndRechecksResidency)
+{
+    test::TestApplication application;
+    kydSceneGraphAnalyzer& analyzer = application.renderer().getSceneGraphAnalyzer();
+    IPCOcclusionPass pass("mainPipe");
+    EXPECT_TRUE(pass.getVisibleSet().empty()) << "no analyser yet";
+    pass.setSceneGraphAnalyzer(&analyzer);
+    ox::oxGenericPassPipelineCompileContext compile;
+    pass.inOutVariableResolution(&compile);
+    ASSERT_EQ(compile.mOutputVariables.count("VisibleSet"), 1u);
+    EXPECT_EQ(compile.mOutputVariables["VisibleSet"].first, "oxVisibleSet*");
+    EXPECT_EQ(compile.mOutputVariables["VisibleSet"].second, &analyzer.editVisibleSet()) << "the vector, not a copy";
+    EXPECT_EQ(&pass.getVisibleSet(), &analyzer.getVisibleSet());
+
+    // Marked resident, but without buffers: the run finds out.
+    ox::oxPointer<test::KeyedGeometry> item = new test::KeyedGeometry(1, true);
+    analyzer.editVisibleSet() = {item.get(), nullptr};
+    pass.run();
+    EXPECT_FALSE(item->isRenderable(false));
+    analyzer.editVisibleSet().clear();
 }
 
 } // namespace

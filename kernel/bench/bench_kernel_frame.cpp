@@ -93,7 +93,7 @@ struct KernelFrameWorld {
             metadata->setSelected(i % 100 == 1);
             box->setMetadata(metadata);
             ghosted[i] = metadata->isGhosted();
-            box->getMaterialState()->setMaterialId(uint32_t(i + 1));
+            box->editMaterialState(false)->setMaterialId(uint32_t(i + 1));
         }
         application->renderer().addAssembly(grid.scene.get());
         camera = new ox::oxCamera;

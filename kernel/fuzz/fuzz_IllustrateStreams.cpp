@@ -10,8 +10,9 @@
 //   cmake --build build-fuzz --target KydKernel_fuzz_IllustrateStreams
 // and run with its dictionary:
 //   mkdir -p /tmp/kyd-fuzz-illustrate && cp kernel/fuzz/corpus/fuzz_IllustrateStreams/* /tmp/kyd-fuzz-illustrate
-//   build-fuzz/kernel/KydKernel_fuzz_IllustrateStreams -dict=kernel/fuzz/fuzz_IllustrateStreams.dict \
+//   build-fuzz/kernel/KydKernel_fuzz_IllustrateStreams -dict=kernel/fuzz/fuzz_IllustrateStreams.dict
 //     -max_len=16384 -max_total_time=600 /tmp/kyd-fuzz-illustrate
+// (one command line).
 #include "kernel/document/oxQStream.h"
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/illustrate/IllustrateExportSettings.h"

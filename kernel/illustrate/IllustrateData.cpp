@@ -46,19 +46,9 @@ IllustrateData& IllustrateData::operator=(const IllustrateData& other)
     mParentId = other.mParentId;
     mId = other.mId;
     mName = other.mName;
-    mThumbnail = other.mThumbnail;
-    mCamera = other.mCamera;
     mThumbnailCapturePending = other.mThumbnailCapturePending;
-    mRootOrientation = other.mRootOrientation;
-    mReferenceFrame = other.mReferenceFrame;
-    mInternalHidden = other.mInternalHidden;
-    mInternalGhosted = other.mInternalGhosted;
-    mTransformations = other.mTransformations;
-    mActiveTransformation = other.mActiveTransformation;
+    copyViewState(other);
     mCutPlanes = other.mCutPlanes;
-    setMeasurements(other.mMeasurements);
-    mTags = other.mTags;
-    mMaterialDifferences = other.mMaterialDifferences;
     if (mApplication)
         installAsFrameUpdater();
     return *this;
@@ -196,14 +186,7 @@ void IllustrateData::captureThumbnail()
 void IllustrateData::cloneDataFrom(const IllustrateData& other, CutPlaneManager* manager)
 {
     mName = QStringLiteral("%1 - copy").arg(other.mName);
-    mThumbnail = other.mThumbnail;
-    mCamera = other.mCamera;
-    mRootOrientation = other.mRootOrientation;
-    mReferenceFrame = other.mReferenceFrame;
-    mInternalHidden = other.mInternalHidden;
-    mInternalGhosted = other.mInternalGhosted;
-    mTransformations = other.mTransformations;
-    mActiveTransformation = other.mActiveTransformation;
+    copyViewState(other);
     oxDMIApplication* application = manager ? manager->getApplication() : mApplication;
     for (const auto& source : other.mCutPlanes) {
         if (!source)
@@ -212,10 +195,23 @@ void IllustrateData::cloneDataFrom(const IllustrateData& other, CutPlaneManager*
         copy->copyCutPlaneData(*source);
         mCutPlanes.push_back(copy);
     }
+    emit thumbnailReady();
+}
+
+void IllustrateData::copyViewState(const IllustrateData& other)
+{
+    mThumbnail = other.mThumbnail;
+    mCamera = other.mCamera;
+    mRootOrientation = other.mRootOrientation;
+    mReferenceFrame = other.mReferenceFrame;
+    mInternalHidden = other.mInternalHidden;
+    mInternalGhosted = other.mInternalGhosted;
+    mTransformations = other.mTransformations;
+    mActiveTransformation = other.mActiveTransformation;
+    // Shared, not copied: a measurement belongs to every view that shows it.
     setMeasurements(other.mMeasurements);
     mTags = other.mTags;
     mMaterialDifferences = other.mMaterialDifferences;
-    emit thumbnailReady();
 }
 
 } // namespace kyd

@@ -214,6 +214,9 @@ private:
     void countEvent(const char* prefix, bool created);
     static const char* TransformationCounter(int mode);
     std::vector<uint64_t>* editStateWords() const;
+    std::vector<oxDMInstanceId> instancesWhere(RendererState state, unsigned value) const;
+    // What a copy and a clone both take over.
+    void copyViewState(const IllustrateData& other);
 
     oxDMIApplication* mApplication;
     IllustrateId mParentId;

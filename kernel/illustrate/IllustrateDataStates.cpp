@@ -98,32 +98,31 @@ void IllustrateData::retrieveInstanceIdVector(RendererState state, unsigned valu
     }
 }
 
-std::vector<oxDMInstanceId> IllustrateData::getHiddenInstances() const
+std::vector<oxDMInstanceId> IllustrateData::instancesWhere(RendererState state, unsigned value) const
 {
     std::vector<oxDMInstanceId> ids;
-    retrieveInstanceIdVector(Hidden, 1, ids);
+    retrieveInstanceIdVector(state, value, ids);
     return ids;
+}
+
+std::vector<oxDMInstanceId> IllustrateData::getHiddenInstances() const
+{
+    return instancesWhere(Hidden, 1);
 }
 
 std::vector<oxDMInstanceId> IllustrateData::getVisibleInstances() const
 {
-    std::vector<oxDMInstanceId> ids;
-    retrieveInstanceIdVector(Hidden, 0, ids);
-    return ids;
+    return instancesWhere(Hidden, 0);
 }
 
 std::vector<oxDMInstanceId> IllustrateData::getGhostedInstances() const
 {
-    std::vector<oxDMInstanceId> ids;
-    retrieveInstanceIdVector(Ghosted, 1, ids);
-    return ids;
+    return instancesWhere(Ghosted, 1);
 }
 
 std::vector<oxDMInstanceId> IllustrateData::getUnGhostedInstances() const
 {
-    std::vector<oxDMInstanceId> ids;
-    retrieveInstanceIdVector(Ghosted, 0, ids);
-    return ids;
+    return instancesWhere(Ghosted, 0);
 }
 
 void IllustrateData::saveInternalData()

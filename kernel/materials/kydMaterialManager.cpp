@@ -48,6 +48,20 @@ bool readDecimal(const QString& text, uint64_t& value)
     return ok;
 }
 
+// Both states of the entry of map under id; false, both null, for an unknown id.
+template <class Map>
+bool statesOf(const Map& map, MaterialId id, ox::oxMaterialState*& material, ox::oxTextureState*& texture)
+{
+    material = nullptr;
+    texture = nullptr;
+    const auto found = map.find(id);
+    if (found == map.end())
+        return false;
+    material = found->second.material.get();
+    texture = found->second.texture.get();
+    return true;
+}
+
 } // namespace
 
 kydMaterialManager::kydMaterialManager(oxDMIApplication* application, bool noGpuTable, QObject* parent)
@@ -165,52 +179,32 @@ const Wm4::ColorRGB& kydMaterialManager::getViewDiffuseColor(MaterialId id) cons
 
 const ox::oxMaterialState* kydMaterialManager::getViewMaterialState(MaterialId id) const
 {
-    if (id == MaterialId::null)
-        return nullptr;
-    const auto found = mViewMaterials.find(id);
-    if (found == mViewMaterials.end()) {
+    ox::oxMaterialState* material = nullptr;
+    ox::oxTextureState* texture = nullptr;
+    if (id != MaterialId::null && !getViewMaterialsFromId(id, material, texture))
         unknownMaterial();
-        return nullptr;
-    }
-    return found->second.material.get();
+    return material;
 }
 
 const ox::oxTextureState* kydMaterialManager::getViewTextureState(MaterialId id) const
 {
-    if (id == MaterialId::null)
-        return nullptr;
-    const auto found = mViewMaterials.find(id);
-    if (found == mViewMaterials.end()) {
+    ox::oxMaterialState* material = nullptr;
+    ox::oxTextureState* texture = nullptr;
+    if (id != MaterialId::null && !getViewMaterialsFromId(id, material, texture))
         unknownMaterial();
-        return nullptr;
-    }
-    return found->second.texture.get();
+    return texture;
 }
 
 bool kydMaterialManager::getViewMaterialsFromId(MaterialId id, ox::oxMaterialState*& material,
                                                 ox::oxTextureState*& texture) const
 {
-    material = nullptr;
-    texture = nullptr;
-    const auto found = mViewMaterials.find(id);
-    if (found == mViewMaterials.end())
-        return false;
-    material = found->second.material.get();
-    texture = found->second.texture.get();
-    return true;
+    return statesOf(mViewMaterials, id, material, texture);
 }
 
 bool kydMaterialManager::getOriginalMaterialsFromId(MaterialId id, ox::oxMaterialState*& material,
                                                     ox::oxTextureState*& texture) const
 {
-    material = nullptr;
-    texture = nullptr;
-    const auto found = mOriginalMaterials.find(id);
-    if (found == mOriginalMaterials.end())
-        return false;
-    material = found->second.material.get();
-    texture = found->second.texture.get();
-    return true;
+    return statesOf(mOriginalMaterials, id, material, texture);
 }
 
 bool kydMaterialManager::getOriginalMaterialsFromInstanceId(oxDMInstanceId instance, ox::oxMaterialState*& material,

@@ -242,6 +242,10 @@ private:
                             Material& toMaterial, Differences* differences);
     void setInstanceViewMaterial(oxDMInstanceId instance, MaterialId id);
     void applyMaterialToInstance(oxDMInstanceId instance, const Material& material) const;
+    // Makes view material id and records it in the active view; the record, if any.
+    MaterialDifference* addViewMaterial(MaterialId id, const ox::oxPointer<ox::oxMaterialState>& material,
+                                        const ox::oxPointer<ox::oxTextureState>& texture, const QString& name,
+                                        int type);
     ThumbnailManager* thumbnailManager() const;
 
     oxDMIApplication* mApplication;

@@ -202,25 +202,22 @@ void kydMaterialManager::changeViewMaterial(oxDMInstanceId instance, MaterialId 
         record.viewMaterial = shown.material;
         record.viewTexture = shown.texture;
     };
+    // A move undone in the same view leaves no record behind.
+    const auto record = [&](MaterialId id, const Material& shown, std::vector<oxDMInstanceId> MaterialDifference::*undone,
+                            std::vector<oxDMInstanceId> MaterialDifference::*done) {
+        MaterialDifference& entry = (*differences)[id];
+        if (contains(entry.*undone, instance)) {
+            removeFirst(entry.*undone, instance);
+            if (carriesNoChange(entry))
+                differences->erase(id);
+        } else {
+            fill(entry, id, shown);
+            (entry.*done).push_back(instance);
+        }
+    };
     if (differences) {
-        MaterialDifference& left = (*differences)[from];
-        if (contains(left.addedInstances, instance)) {
-            removeFirst(left.addedInstances, instance);
-            if (carriesNoChange(left))
-                differences->erase(from);
-        } else {
-            fill(left, from, fromMaterial);
-            left.removedInstances.push_back(instance);
-        }
-        MaterialDifference& joined = (*differences)[to];
-        if (contains(joined.removedInstances, instance)) {
-            removeFirst(joined.removedInstances, instance);
-            if (carriesNoChange(joined))
-                differences->erase(to);
-        } else {
-            fill(joined, to, toMaterial);
-            joined.addedInstances.push_back(instance);
-        }
+        record(from, fromMaterial, &MaterialDifference::addedInstances, &MaterialDifference::removedInstances);
+        record(to, toMaterial, &MaterialDifference::removedInstances, &MaterialDifference::addedInstances);
     }
     removeFirst(fromMaterial.instances, instance);
     toMaterial.instances.push_back(instance);
@@ -317,6 +314,35 @@ bool kydMaterialManager::_setViewMaterialForId(MaterialId id, ox::oxMaterialStat
     return true;
 }
 
+MaterialDifference* kydMaterialManager::addViewMaterial(MaterialId id, const ox::oxPointer<ox::oxMaterialState>& material,
+                                                        const ox::oxPointer<ox::oxTextureState>& texture,
+                                                        const QString& name, int type)
+{
+    Material& view = mViewMaterials[id];
+    const QString unique = UniqueName(name, namesOf(mViewMaterials), id);
+    RenameMaterials(unique, type, material.get(), texture.get());
+    MaterialDifference* record = nullptr;
+    if (Differences* differences = getActiveMaterialDifferences()) {
+        record = &(*differences)[id];
+        record->type = type;
+        record->name = unique;
+        record->viewMaterial = material;
+        record->viewTexture = texture;
+    }
+    view.material = material;
+    if (material)
+        material->setMaterialId(id.id);
+    view.texture = texture;
+    view.type = type;
+    view.name = unique;
+    setGPUMaterial(id, material.get());
+    markGPUTableDirty();
+    view.thumbnailId = requestThumbnail(thumbnailManager(), material.get(), texture.get(), 0);
+    if (record)
+        record->thumbnailId = view.thumbnailId;
+    return record;
+}
+
 bool kydMaterialManager::_duplicateViewMaterial(MaterialId source, MaterialId id)
 {
     const auto found = mViewMaterials.find(source);
@@ -335,32 +361,13 @@ bool kydMaterialManager::_duplicateViewMaterial(MaterialId source, MaterialId id
         if (CloneTextureState(original.texture.get(), copy))
             texture = ox::oxStaticCast<ox::oxTextureState>(copy);
     }
-    Material& view = mViewMaterials[id];
-    const QString unique = UniqueName(original.name, namesOf(mViewMaterials), id);
-    RenameMaterials(unique, original.type, material.get(), texture.get());
-    MaterialDifference* record = nullptr;
-    if (Differences* differences = getActiveMaterialDifferences()) {
-        record = &(*differences)[id];
+    // A material made in the view: no original, no instance moved yet.
+    if (MaterialDifference* record = addViewMaterial(id, material, texture, original.name, original.type)) {
         record->originalMaterial = nullptr;
         record->originalTexture = nullptr;
-        record->name = unique;
-        record->viewMaterial = material;
-        record->viewTexture = texture;
-        record->type = original.type;
         record->addedInstances.clear();
         record->removedInstances.clear();
     }
-    view.material = material;
-    if (material)
-        material->setMaterialId(id.id);
-    view.texture = texture;
-    view.type = original.type;
-    view.name = unique;
-    setGPUMaterial(id, material.get());
-    view.thumbnailId = requestThumbnail(thumbnailManager(), material.get(), texture.get(), 0);
-    if (record)
-        record->thumbnailId = view.thumbnailId;
-    markGPUTableDirty();
     emit materialInstanciated(id);
     return true;
 }
@@ -371,29 +378,8 @@ bool kydMaterialManager::_restoreViewMaterial(MaterialId id, ox::oxPointer<ox::o
 {
     if (mViewMaterials.count(id) != 0)
         return false;
-    Material& view = mViewMaterials[id];
-    const QString unique = UniqueName(name, namesOf(mViewMaterials), id);
-    RenameMaterials(unique, type, material.get(), texture.get());
-    MaterialDifference* record = nullptr;
-    if (Differences* differences = getActiveMaterialDifferences()) {
-        record = &(*differences)[id];
-        record->type = type;
-        record->name = unique;
-        record->viewMaterial = material;
-        record->viewTexture = texture;
+    if (MaterialDifference* record = addViewMaterial(id, material, texture, name, type))
         record->deleted = false;
-    }
-    view.material = material;
-    if (material)
-        material->setMaterialId(id.id);
-    view.texture = texture;
-    view.type = type;
-    view.name = unique;
-    setGPUMaterial(id, material.get());
-    markGPUTableDirty();
-    view.thumbnailId = requestThumbnail(thumbnailManager(), material.get(), texture.get(), 0);
-    if (record)
-        record->thumbnailId = view.thumbnailId;
     emit materialInstanciated(id);
     return true;
 }

@@ -210,11 +210,13 @@ TEST(IllustrateView, ThumbnailsAreSquareWithoutBlankLines)
         const QImage& thumbnail = view.getThumbnail();
         EXPECT_EQ(thumbnail.size(), row.size) << "case " << row.name;
         EXPECT_EQ(thumbnail.format(), QImage::Format_ARGB32) << "case " << row.name;
-        if (row.active && row.cameraSet)
+        if (row.active && row.cameraSet) {
             for (const QPoint corner : {QPoint(0, 0), QPoint(thumbnail.width() - 1, thumbnail.height() - 1),
-                                        QPoint(0, thumbnail.height() - 1), QPoint(thumbnail.width() / 2, 0)})
+                                        QPoint(0, thumbnail.height() - 1), QPoint(thumbnail.width() / 2, 0)}) {
                 EXPECT_EQ(thumbnail.pixel(corner), qRgba(200, 40, 10, 255))
                     << "case " << row.name << ", no blank line at " << corner.x() << "," << corner.y();
+            }
+        }
         application.renderer().setEngine(nullptr, oxDMRenderer::NoEngine);
     }
 }

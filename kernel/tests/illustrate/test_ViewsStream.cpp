@@ -219,13 +219,15 @@ TEST_F(ViewsStream, OlderLayoutsAreReadAndRepaired)
             modes.push_back(record.mode);
         EXPECT_EQ(modes, row.modes) << "case " << row.name;
         ASSERT_EQ(view.getCutPlaneObjects().size(), row.cutPlanes) << "case " << row.name;
-        if (row.cutPlanes != 0)
+        if (row.cutPlanes != 0) {
             EXPECT_EQ(view.getCutPlaneObjects()[0]->getExcludedInstanceIds(), test::instanceIds({2, 9}))
                 << "case " << row.name << ": sorted, each once";
+        }
         ASSERT_EQ(view.getTagMap().size(), row.tags) << "case " << row.name;
-        if (row.tags != 0)
+        if (row.tags != 0) {
             EXPECT_EQ(view.getTagMap().at(QStringLiteral("Front")).size(), 2u)
                 << "case " << row.name << ": the first record of a name wins";
+        }
         if (row.version >= 0x60014) {
             EXPECT_EQ(view.getThumbnail().size(), QSize(2, 1)) << "case " << row.name;
             std::vector<uint32_t> keys;
@@ -234,8 +236,9 @@ TEST_F(ViewsStream, OlderLayoutsAreReadAndRepaired)
             EXPECT_EQ(keys, (std::vector<uint32_t>{0, 1, 2})) << "case " << row.name;
             EXPECT_EQ(view.getMaterialDifferences().at(MaterialId(1)).name, QStringLiteral("Brass"));
         }
-        if (row.version >= 0x6001D)
+        if (row.version >= 0x6001D) {
             EXPECT_EQ(view.getMeasurementObjects()[0]->getFeatureInstanceIdB(), oxDMInstanceId(7));
+        }
         const Mat3& frame = view.getReferenceFrame();
         if (row.version == 0x60018) {
             EXPECT_EQ(frame.Determinant(), 1.0f) << "case " << row.name;

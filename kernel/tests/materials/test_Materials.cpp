@@ -96,8 +96,9 @@ TEST_F(Materials, IdsNamesAndTypeNames)
     for (const TypeRow& row : types) {
         int offset = 0;
         EXPECT_EQ(manager.getMaterialOffsetFromType(row.name, offset), row.known) << "case " << row.name;
-        if (row.known)
+        if (row.known) {
             EXPECT_EQ(offset, row.offset) << "case " << row.name;
+        }
     }
 
     struct RenameRow {

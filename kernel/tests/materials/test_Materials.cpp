@@ -3,10 +3,12 @@
 #include "kernel/materials/KydCheckMaterialVisitor.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/renderer/RendererMetaData.h"
+#include "kernel/renderer/ThumbnailManager.h"
 #include "kernel/testsupport/kydTestDatabase.h"
 #include "kernel/testsupport/kydTestKernelLibrary.h"
 
 #include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/geometry/oxTriMesh.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/states/oxMaterialState.h"
@@ -73,6 +75,30 @@ TEST_F(Materials, LibraryRecolouringFollowsTheHueAtTheEntrysBrightness)
     EXPECT_FALSE(library._getShadingState(-1, material, texture));
     EXPECT_FALSE(library._getShadingState(4, material, texture));
     EXPECT_EQ(material, reinterpret_cast<ox::oxMaterialState*>(0x10)) << "outputs untouched";
+}
+
+TEST_F(Materials, LibraryThumbnailsKeepTheirIdAndTheLatestPriority)
+{
+    MaterialLibrary library;
+    ASSERT_TRUE(library.initializeMaterialLibrary());
+    ThumbnailManager thumbnails;
+    library.updateThumbnail(&thumbnails, 1, 64, 64, ThumbnailManager::Priority1);
+    const unsigned int id = library.getThumbnail(1);
+    EXPECT_NE(id, 0u);
+    library.updateThumbnail(&thumbnails, 2, 64, 64, ThumbnailManager::Priority1);
+    library.updateThumbnail(&thumbnails, 1, 256, 256, ThumbnailManager::Priority0);
+    EXPECT_EQ(library.getThumbnail(1), id) << "the picture is replaced under the same id";
+    EXPECT_EQ(thumbnails.getPendingCount(), 2u) << "one pending request per id";
+    ThumbnailManager::Request next;
+    ASSERT_TRUE(thumbnails.takeNextRequest(next));
+    EXPECT_EQ(next.id, id) << "moved to the more urgent queue";
+    EXPECT_EQ(next.width, 256);
+    EXPECT_EQ(next.spatial.get(), static_cast<ox::oxSpatial*>(library.getThumbnailSpatial()));
+
+    testing::internal::CaptureStdout();
+    library.updateThumbnail(&thumbnails, 4, 64, 64, ThumbnailManager::Priority1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "MaterialLibrary::updateThumbnail invalid parameters\n");
+    EXPECT_EQ(thumbnails.getPendingCount(), 1u);
 }
 
 TEST_F(Materials, IdsNamesAndTypeNames)

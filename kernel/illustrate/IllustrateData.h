@@ -215,6 +215,7 @@ private:
     static const char* TransformationCounter(int mode);
     std::vector<uint64_t>* editStateWords() const;
     std::vector<oxDMInstanceId> instancesWhere(RendererState state, unsigned value) const;
+    void changeInstancesState(RendererState state, const std::vector<oxDMInstanceId>& ids, bool set);
     // What a copy and a clone both take over.
     void copyViewState(const IllustrateData& other);
 

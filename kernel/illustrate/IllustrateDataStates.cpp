@@ -40,11 +40,16 @@ void IllustrateData::removeInstanceFromState(RendererState state, const oxDMInst
         (*words)[id.id / kInstancesPerWord] &= ~stateBit(state, id);
 }
 
-void IllustrateData::addInstancesToState(RendererState state, const std::vector<oxDMInstanceId>& ids)
+void IllustrateData::changeInstancesState(RendererState state, const std::vector<oxDMInstanceId>& ids, bool set)
 {
+    // Any other state value stands for the hidden bit, and tells no one.
     const RendererState bit = state == Ghosted ? Ghosted : Hidden;
-    for (const oxDMInstanceId& id : ids)
-        addInstanceToState(bit, id);
+    for (const oxDMInstanceId& id : ids) {
+        if (set)
+            addInstanceToState(bit, id);
+        else
+            removeInstanceFromState(bit, id);
+    }
     if (mApplication)
         mApplication->markInstanceStatesDirty();
     if (state == Hidden)
@@ -53,17 +58,14 @@ void IllustrateData::addInstancesToState(RendererState state, const std::vector<
         emit ghostedGeometriesChanged();
 }
 
+void IllustrateData::addInstancesToState(RendererState state, const std::vector<oxDMInstanceId>& ids)
+{
+    changeInstancesState(state, ids, true);
+}
+
 void IllustrateData::removeInstancesFromState(RendererState state, const std::vector<oxDMInstanceId>& ids)
 {
-    const RendererState bit = state == Ghosted ? Ghosted : Hidden;
-    for (const oxDMInstanceId& id : ids)
-        removeInstanceFromState(bit, id);
-    if (mApplication)
-        mApplication->markInstanceStatesDirty();
-    if (state == Hidden)
-        emit hiddenGeometriesChanged();
-    else if (state == Ghosted)
-        emit ghostedGeometriesChanged();
+    changeInstancesState(state, ids, false);
 }
 
 bool IllustrateData::isInstanceHidden(const oxDMInstanceId& id) const

@@ -287,6 +287,8 @@ public:
 
 signals:
     void unitsChanged(int oldUnit, int newUnit);
+    // The material manager rebuilds the view materials from the new view.
+    void activeIllustrateChanged(const IllustrateId& current, const IllustrateId& previous);
 
 protected:
     oxDMIApplication();
@@ -310,6 +312,8 @@ protected:
 
 private:
     friend class oxDMSelection;
+    // A view sets and reads the hidden and ghosted bits of the live state words.
+    friend class IllustrateData;
 
     static float GetUnitsFactorFromUnit(Unit unit);
     void setAppUnitsFactor(float factor) { mAppUnitsFactor = factor; }

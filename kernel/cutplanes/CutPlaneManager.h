@@ -38,6 +38,8 @@ class KYD_KERNEL_API CutPlaneManager : public QObject, public kydAppEventListene
     Q_OBJECT
 public:
     CutPlaneManager(oxDMIApplication* application, QObject* parent = nullptr);
+    // Cloned views make their cut-plane objects for it.
+    oxDMIApplication* getApplication() const { return mApplication; }
     ~CutPlaneManager() override;
 
     // The list of the active view; null without one.

@@ -5,12 +5,19 @@
 //   build/kernel/KydKernel_write_fuzz_seeds kernel/fuzz/corpus
 // CTest replays the stored seeds through both targets.
 #include "kernel/tests/document/kydDocumentFixture.h"
+#include "kernel/tests/illustrate/kydViewRecordBuilder.h"
+
+#include "kernel/document/oxQStream.h"
+#include "kernel/illustrate/IllustrateData.h"
+#include "kernel/illustrate/IllustrateStreamedDatabase.h"
+#include "kernel/illustrate/IllustrateStreamedExportSettings.h"
 
 #include "kernel/kydKernel.h"
 
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 #include "system/oxSystem.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 
 #include <cstdio>
@@ -107,6 +114,54 @@ bool writeLegacySections(const QString& folder)
     return ok;
 }
 
+QByteArray streamOf(ox::oxObject* object, ox::oxStreamVersion version)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    oxQStream out;
+    out.SetVersion(version);
+    out.InsertTopLevel(object);
+    return out.Save(buffer) ? buffer.data() : QByteArray();
+}
+
+// The views holder as the writer makes it, the older layouts from the test
+// builder, and the export settings at the current and the oldest layout.
+bool writeIllustrateStreams(const QString& folder)
+{
+    bool ok = true;
+    IllustrateData view(nullptr, 3, 1);
+    view.setName("Front");
+    view.editCameraData().setIsPerspective(false);
+    view.addTransformation({oxDMInstanceId(2)}, {}, 1);
+    view.tagInstance("Bolts", oxDMInstanceId(4));
+    view.editMaterialDifferences()[MaterialId(2)].name = "Steel";
+    std::vector<IllustrateData*> views{&view};
+    ox::oxPointer<IllustrateStreamedDatabase> holder(new IllustrateStreamedDatabase);
+    holder->swapContent(views);
+    ok &= writeSeed(folder + "/views_6_30", streamOf(holder.get(), ox::oxStreamVersion(6, 30)));
+    holder->swapContent(views);
+
+    test::ViewRecordSpec old;
+    old.thumbnail = {8, 2, 1};
+    old.hidden = {1, 2};
+    old.transformations = {{{2}, 1}};
+    old.cutPlanes = {{5, "Cut", {3, 1}}};
+    old.measurements = {{7, "gap", 1, 2}};
+    old.differences = {{1, "Steel", false, {4}, {}}};
+    old.tags = {{"Front", {1}}, {"Front", {2}}};
+    for (const uint32_t version : {0x60009u, 0x60014u, 0x60018u, 0x60019u, 0x6001Du})
+        ok &= writeSeed(folder + QString("/views_%1_%2").arg(version >> 16).arg(version & 0xFFFF),
+                        test::viewsStream(version, {old}));
+
+    ox::oxPointer<IllustrateStreamedExportSettings> settings(new IllustrateStreamedExportSettings);
+    IllustrateExportSettings::BOMExportSettings bom;
+    bom.columns = QStringList{"Name", "Mass"};
+    settings->editSettings().setBOMExportSettings(bom);
+    ok &= writeSeed(folder + "/settings_6_30", streamOf(settings.get(), ox::oxStreamVersion(6, 30)));
+    ok &= writeSeed(folder + "/settings_6_9", streamOf(settings.get(), ox::oxStreamVersion(6, 9)));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,9 +174,10 @@ int main(int argc, char** argv)
     kyd::kydInitializeKernelLibrary();
     const QString root = QString::fromLocal8Bit(argv[1]);
     const QString documents = root + "/fuzz_ProjectDocument", legacy = root + "/fuzz_LegacyDMDatabase";
-    if (!QDir().mkpath(documents) || !QDir().mkpath(legacy))
+    const QString illustrate = root + "/fuzz_IllustrateStreams";
+    if (!QDir().mkpath(documents) || !QDir().mkpath(legacy) || !QDir().mkpath(illustrate))
         return 1;
-    const bool ok = writeDocuments(documents) && writeLegacySections(legacy);
+    const bool ok = writeDocuments(documents) && writeLegacySections(legacy) && writeIllustrateStreams(illustrate);
     kyd::kydTerminateKernelLibrary();
     return ok ? 0 : 1;
 }

@@ -18,13 +18,16 @@ class IllustrateData;
 // until swapContent hands them out: a load that fails later in the stream
 // releases the holder and must not leak them.
 //
-// A view keeps its id, parent id, camera, cut planes and measurements (both
-// without scene nodes: they are built when the view becomes active). The
-// other parts of a stored view (name, thumbnail, frames, instance lists,
-// transformations, material differences, tags) are read past and not kept.
+// The stream is outside input: every count and length is checked against
+// the bytes left before anything is allocated, and a thumbnail must hold
+// exactly its 32-bit pixels. A damaged view fails the whole load with a log
+// record. Only the current layout (6.30) is written; older layouts are read.
 class KYD_KERNEL_API IllustrateStreamedDatabase : public ox::oxObject {
     OX_DECLARE_RTTI
 public:
+    // Larger thumbnails are refused on reading: a view's picture is 96 x 96.
+    static constexpr int MaxThumbnailSide = 4096;
+
     IllustrateStreamedDatabase();
     ~IllustrateStreamedDatabase() override;
 
@@ -34,7 +37,10 @@ public:
     const std::vector<IllustrateData*>& getViews() const { return mViews; }
 
     void Load(ox::oxBaseStream& stream, ox::oxLink* link) override;
+    void Link(ox::oxBaseStream& stream, ox::oxLink* link) override;
+    bool Register(ox::oxBaseStream& stream) const override;
     bool PostLink() override { return true; }
+    // Refused (the stream fails) below 6.30.
     void Save(ox::oxBaseStream& stream) const override;
     int64_t GetDiskUsed(const ox::oxBaseStream& stream) const override;
     bool Equals(const ox::oxRttiInterface* other) const override;

@@ -8,7 +8,9 @@
 #include "scenegraph/engine/oxGenericRenderingContext.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "system/oxLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -19,6 +21,10 @@ namespace {
 // 256 x 256 RGBA texels: two per material.
 constexpr uint32_t kGpuTableTexels = 65536;
 constexpr int kFloatsPerMaterial = 8;
+constexpr std::size_t kMaterialsPerGrowth = 128;
+// Far beyond any model (ids are handed out one by one); an id past it is a
+// damaged one and must not make the table take gigabytes.
+constexpr uint32_t kMaxGpuMaterials = 1u << 20;
 
 float selfIllumination(const Wm4::ColorRGB& emissive)
 {
@@ -54,12 +60,6 @@ ox::oxMaterialState* kydMaterialManager::getHighlightMaterial() const
     return mHighlightMaterial.get();
 }
 
-MaterialId kydMaterialManager::getMaxMaterialId() const
-{
-    // No id is handed out yet: the counter stands at the default material's.
-    return MaterialId::defaultMaterial;
-}
-
 int kydMaterialManager::getMaterialsPerRow() const
 {
     return mGpuTable ? int(mGpuTable->getGPUTexWidth() / 2) : 0;
@@ -72,15 +72,51 @@ void kydMaterialManager::createMaterialTexture()
     mGpuTable.reset(new ox::oxGPUTextureBuffer(ox::oxGPUTextureBuffer::CC_FOUR,
                                                ox::oxGPUTextureBuffer::GT_HALF_FROM_FLOAT,
                                                ox::oxGPUTextureBuffer::BA_FOUR, ox::oxGPUTextureBuffer::GB_PIXEL_UNPACK));
-    mGpuTable->resizeBuffer(kGpuTableTexels);
+    mGpuTable->resizeBuffer(std::max<uint32_t>(kGpuTableTexels, uint32_t(mGpuSlots.size() / 4)));
     mGpuCapacity = mGpuTable->getGPUTexWidth() * mGpuTable->getGPUTexHeight() * 4 / kFloatsPerMaterial;
+    copySlotsToTable();
+    // Slots written before the context existed go up with the first frame.
+    if (!mGpuSlots.empty())
+        mGpuTableDirty = true;
 }
 
-void kydMaterialManager::setGPUMaterial(uint32_t id, const ox::oxMaterialState* state)
+void kydMaterialManager::growMaterialTexture()
 {
-    if (!mGpuTable || !state || id == 0 || id >= mGpuCapacity)
+    if (!mGpuTable || mGpuSlots.size() <= std::size_t(mGpuCapacity) * kFloatsPerMaterial)
         return;
-    float* slot = reinterpret_cast<float*>(mGpuTable->editData()) + std::size_t(id) * kFloatsPerMaterial;
+    // Whole rows of the current width: the slots keep their linear places,
+    // so the shader finds them from the materials per row it is given.
+    const uint32_t width = mGpuTable->getGPUTexWidth();
+    const uint64_t texels = mGpuSlots.size() / 4;
+    const uint64_t rows = (texels + width - 1) / width;
+    mGpuTable->resizeBuffer(uint32_t(rows * width));
+    mGpuCapacity = mGpuTable->getGPUTexWidth() * mGpuTable->getGPUTexHeight() * 4 / kFloatsPerMaterial;
+    copySlotsToTable();
+    mGpuTableDirty = true;
+}
+
+void kydMaterialManager::copySlotsToTable()
+{
+    if (!mGpuTable || !mGpuTable->editData())
+        return;
+    const std::size_t floats = std::min(mGpuSlots.size(), std::size_t(mGpuCapacity) * kFloatsPerMaterial);
+    std::copy(mGpuSlots.begin(), mGpuSlots.begin() + long(floats), reinterpret_cast<float*>(mGpuTable->editData()));
+}
+
+void kydMaterialManager::setGPUMaterial(MaterialId id, const ox::oxMaterialState* state)
+{
+    if (mNoGpuTable || !state || id == MaterialId::null)
+        return;
+    if (id.id >= kMaxGpuMaterials) {
+        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+            << "kydMaterialManager: material " << id.id << " is beyond the GPU table";
+        return;
+    }
+    // Grown by rows of 128 materials, like the table.
+    const std::size_t needed = (std::size_t(id.id) / kMaterialsPerGrowth + 1) * kMaterialsPerGrowth;
+    if (mGpuSlots.size() < needed * kFloatsPerMaterial)
+        mGpuSlots.resize(needed * kFloatsPerMaterial, 0.0f);
+    float* slot = mGpuSlots.data() + std::size_t(id.id) * kFloatsPerMaterial;
     const Wm4::ColorRGB& diffuse = state->getDiffuse();
     const Wm4::ColorRGB& specular = state->getSpecular();
     const float level = state->getSpecularLevel();
@@ -92,6 +128,9 @@ void kydMaterialManager::setGPUMaterial(uint32_t id, const ox::oxMaterialState* 
     slot[5] = specular.G() * level;
     slot[6] = specular.B() * level;
     slot[7] = state->getShininess();
+    if (mGpuTable && id.id < mGpuCapacity && mGpuTable->editData())
+        std::copy(slot, slot + kFloatsPerMaterial,
+                  reinterpret_cast<float*>(mGpuTable->editData()) + std::size_t(id.id) * kFloatsPerMaterial);
 }
 
 void kydMaterialManager::setPulseEnabled(bool enabled)
@@ -104,6 +143,7 @@ void kydMaterialManager::setPulseEnabled(bool enabled)
 void kydMaterialManager::updateController(ox::oxGenericRenderingContext* context)
 {
     createMaterialTexture();
+    growMaterialTexture();
     if (mGpuTable && mGpuTableDirty) {
         mGpuTable->uploadBufferToGPU();
         mGpuTableDirty = false;

@@ -2,7 +2,6 @@
 
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/database/oxDMDatabase.h"
-#include "kernel/illustrate/IllustrateData.h"
 #include "kernel/model/KydClearMetadataVisitor.h"
 #include "kernel/model/oxDMManager.h"
 #include "kernel/renderer/RendererMetaData.h"
@@ -72,8 +71,8 @@ void SimplifyThread::computeVisibleInstanceCounts()
     if (last == 0)
         return;
 
-    const IllustrateData* view = mApplication->getIllustrateData(mApplication->getActiveIllustrateId());
-    const std::vector<uint64_t>* states = view ? &view->getInstanceStates() : nullptr;
+    // The live state words are what the active view shows.
+    const std::vector<uint64_t>* states = &mApplication->getInstanceState();
     for (uint64_t component = 1; component < last; ++component) {
         if (!components[component].used)
             continue;

@@ -33,7 +33,10 @@ TEST(KernelLibrary, RegistersAndRemovesTheFactoriesThatExist)
     EXPECT_NE(ox::oxRttiInterface::GetFactory("oxDMUKernel.RendererMetaData"), nullptr);
     EXPECT_NE(ox::oxRttiInterface::GetFactory("kyd.kydInstance"), nullptr);
     EXPECT_NE(ox::oxRttiInterface::GetFactory("kyd.IllustrateStreamedDatabase"), nullptr);
-    kydMaterialManager::SetMaterialTypeNames({"Aluminium"});
+    {
+        kydMaterialManager materials(nullptr, true);
+        materials.setMaterialTypes({"Aluminium"});
+    }
     kydTerminateKernelLibrary();
     EXPECT_EQ(ox::oxRttiInterface::GetFactory("oxDMUKernel.RendererMetaData"), nullptr);
     EXPECT_EQ(ox::oxRttiInterface::GetFactory("kyd.kydInstance"), nullptr);

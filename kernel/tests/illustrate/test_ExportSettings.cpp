@@ -2,6 +2,7 @@
 #include "kernel/illustrate/IllustrateStreamedExportSettings.h"
 #include "kernel/testsupport/kydTestKernelLibrary.h"
 
+#include "scenegraph/testsupport/oxTestRecordWriter.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
@@ -146,6 +147,55 @@ TEST_F(ExportSettingsStream, OlderVersionsKeepTheImageDefaults)
     EXPECT_FALSE(back.getImageExportSettings().overrideBackground);
     EXPECT_EQ(back.getSVGExportSettings().canvasWidth, 297);
     EXPECT_FALSE(back.getBOMExportSettings().flag);
+}
+
+TEST_F(ExportSettingsStream, BackgroundColoursAreReadAlphaFirst)
+{
+    struct Row {
+        const char* text;
+        QColor colour;
+    };
+    const Row rows[] = {
+        {"#80FF0000", QColor(255, 0, 0, 128)},
+        {"#80ff0000", QColor(255, 0, 0, 128)},
+        {"#80FF0000FFFF", QColor(255, 0, 0, 128)}, // only the first eight digits count
+        {"#", QColor(0, 0, 0, 0)},
+    };
+    for (const Row& row : rows) {
+        ox::test::oxTestRecordWriter w(ox::test::kV630);
+        w.header("VEB 6.30");
+        w.topLevel();
+        w.record("kyd.IllustrateStreamedExportSettings", 0x10, [&](ox::test::oxTestRecordWriter& r) {
+            r.objectPart("", {});
+            r.i32(800);
+            r.i32(600);
+            r.str(row.text);
+            r.i32(1);
+            r.u8(1);
+            r.u32(297);
+            r.u32(210);
+            r.str("#000000");
+            r.f32(0.13f);
+            r.str("#000000");
+            r.f32(0.2f);
+            r.str(",");
+            r.str(".");
+            r.str("\"");
+            r.u8(0);
+            r.u32(0);
+            r.i32(0);
+        });
+        QBuffer buffer;
+        buffer.setData(w.bytes().data(), int(w.bytes().size()));
+        buffer.open(QIODevice::ReadOnly);
+        oxQStream in;
+        ASSERT_TRUE(in.Load(buffer, buffer.size(), nullptr)) << "case " << row.text;
+        ASSERT_EQ(in.GetObjectCount(), 1) << "case " << row.text;
+        const auto* holder = ox::oxStaticCast<IllustrateStreamedExportSettings>(in.GetObjectAt(0));
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->getSettings().getImageExportSettings().backgroundColor, row.colour) << "case " << row.text;
+        EXPECT_EQ(holder->getSettings().getImageExportSettings().width, 800) << "case " << row.text;
+    }
 }
 
 TEST_F(ExportSettingsStream, SwapExchangesEverything)

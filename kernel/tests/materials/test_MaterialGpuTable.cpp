@@ -8,11 +8,13 @@
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
+#include "system/oxPowerStatus.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <limits>
 
 namespace kyd {
@@ -105,7 +107,7 @@ TEST_F(GLMaterialTable, SlotsHoldShadingAndSlotZeroStaysFree)
         material->setSpecular(Wm4::ColorRGB(1, 1, 1));
         material->setSpecularLevel(0.2f);
         material->setShininess(100.0f);
-        manager.setGPUMaterial(id, material.get());
+        manager.setGPUMaterial(MaterialId(id), material.get());
         const float* slot = data + 8 * id;
         const float expected[] = {0.1f, 0.2f, 0.3f, row.selfIllumination, 0.2f, 0.2f, 0.2f, 100.0f};
         for (int i = 0; i < 8; ++i)
@@ -115,15 +117,91 @@ TEST_F(GLMaterialTable, SlotsHoldShadingAndSlotZeroStaysFree)
 
     ox::oxPointer<ox::oxMaterialState> red = new ox::oxMaterialState;
     red->setDiffuse(Wm4::ColorRGB(1, 0, 0));
-    manager.setGPUMaterial(0, red.get());
+    manager.setGPUMaterial(MaterialId(0), red.get());
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(data[i], 0.0f) << "slot 0 is the highlight's, float " << i;
-    manager.setGPUMaterial(32768, red.get());
-    manager.setGPUMaterial(std::numeric_limits<uint32_t>::max(), red.get());
 
     manager.markGPUTableDirty();
     manager.updateController(&context);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "the upload";
+}
+
+// The texture as the GPU holds it (16-bit floats, read back as floats).
+std::vector<float> readBack(const ox::oxGPUTextureBuffer& table)
+{
+    std::vector<float> texels(size_t(table.getGPUTexWidth()) * table.getGPUTexHeight() * 4);
+    glBindTexture(GL_TEXTURE_2D, table.getGPUTexId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texels;
+}
+
+TEST_F(GLMaterialTable, IdsPastTheFirstTableGetASlotAfterUpload)
+{
+    TestApplication application;
+    kydMaterialManager manager(&application, false);
+    ox::oxPointer<ox::oxMaterialState> early = new ox::oxMaterialState;
+    early->setDiffuse(Wm4::ColorRGB(0.25f, 0.5f, 0.75f));
+    manager.setGPUMaterial(MaterialId(3), early.get());
+    ox::oxPointer<ox::oxMaterialState> late = new ox::oxMaterialState;
+    late->setDiffuse(Wm4::ColorRGB(0.5f, 0.25f, 1.0f));
+    late->setEmissive(Wm4::ColorRGB(0.5f, 0.5f, 0.5f));
+    late->setSpecular(Wm4::ColorRGB(1, 1, 1));
+    late->setSpecularLevel(0.5f);
+    late->setShininess(8.0f);
+    manager.setGPUMaterial(MaterialId(40000), late.get());
+
+    ox::oxGenericRenderingContext context;
+    manager.updateController(&context);
+    ASSERT_NE(manager.getGPUTextureBuffer(), nullptr);
+    EXPECT_GT(manager.getMaxGPUMaterial(), 40000u);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const std::vector<float> texels = readBack(*manager.getGPUTextureBuffer());
+    struct Row {
+        const char* name;
+        uint32_t id;
+        float slot[8];
+    };
+    const Row rows[] = {
+        {"written before the table existed", 3, {0.25f, 0.5f, 0.75f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+        {"past the first 32768", 40000, {0.5f, 0.25f, 1.0f, 0.495f, 0.5f, 0.5f, 0.5f, 8.0f}},
+    };
+    for (const Row& row : rows) {
+        ASSERT_LE(size_t(row.id) * 8 + 8, texels.size()) << "case " << row.name;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR(texels[size_t(row.id) * 8 + size_t(i)], row.slot[i], 2e-3f)
+                << "case " << row.name << ", float " << i;
+    }
+    EXPECT_EQ(manager.getMaterialsPerRow() * 2, int(manager.getGPUTextureBuffer()->getGPUTexWidth()));
+}
+
+TEST(MaterialPulse, NoRedrawOnBattery)
+{
+    TestApplication application;
+    kydMaterialManager manager(&application, true);
+    application.editSelection().setSelectionInstances({oxDMInstanceId(1)}, Qt::NoModifier, false, false);
+    ox::test::oxTestEngine engine;
+    ox::oxPointer<ox::oxScene> scene = new ox::oxScene;
+    engine.setScene(scene.get());
+    ox::oxGenericRenderingContext context;
+    context.mEngine = &engine;
+    struct Row {
+        const char* name;
+        ox::oxPowerStatus status;
+        bool redraw;
+    };
+    const Row rows[] = {
+        {"on battery", {ox::oxPowerStatus::OnBattery, 90}, false},
+        {"unknown supply, low charge", {ox::oxPowerStatus::UnknownSource, 40}, false},
+        {"on mains", {ox::oxPowerStatus::OnMains, 40}, true},
+    };
+    for (const Row& row : rows) {
+        application.renderer().setPowerStatusSource([status = row.status] { return status; });
+        scene->Clean_Flags();
+        manager.updateController(&context);
+        EXPECT_EQ((scene->getDirtinessFlags() & 0x200u) != 0, row.redraw) << "case " << row.name;
+    }
+    engine.setScene(nullptr);
 }
 
 } // namespace

@@ -168,8 +168,8 @@ TEST_F(LevelsOfDetail, AModelHiddenInTheActiveViewHasNothingToSimplify)
     const oxDMInstanceId one = env.addInstance(component, {});
     const oxDMInstanceId two = env.addInstance(component, {});
     ASSERT_TRUE(env.makeLODs());
-    IllustrateData& view = env.application().addActiveView(1);
-    view.editInstanceStates().assign(1, (uint64_t(1) << (4 * one.id)) | (uint64_t(1) << (4 * two.id)));
+    env.application().addActiveView(1);
+    env.application().setInstanceState({(uint64_t(1) << (4 * one.id)) | (uint64_t(1) << (4 * two.id))});
     env.update();
     AppEventLog log(env.application());
     setShownTriangles(env, 16);

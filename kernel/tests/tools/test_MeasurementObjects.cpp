@@ -182,7 +182,7 @@ TEST(MeasurementObjects, ComputedDistancesCountInTheUsageReport)
     TestApplication application;
     IllustrateData& view = application.addActiveView(1);
     oxPointer<Measurement> measurement(new Measurement(&application, 1));
-    view.editMeasurements().emplace_back(measurement.get());
+    view.editMeasurementObjects().emplace_back(measurement.get());
     QSignalSpy computed(measurement.get(), &MeasurementObject::distanceComputed);
     const auto count = [&application] {
         return application.editActivityReport().getMap(true).getValuePath("authoring/measure/computed").toInteger();

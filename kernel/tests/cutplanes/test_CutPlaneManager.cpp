@@ -1,8 +1,11 @@
 #include "../application/kydTestApplication.h"
+#include "../model/kydLoadFixture.h"
 
 #include "kernel/cutplanes/CutPlaneManager.h"
+#include "kernel/selection/AddRendererMetadataVisitor.h"
 #include "kernel/tools/GizmoManager.h"
 
+#include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/nodes/oxCutPlane.h"
 #include "scenegraph/nodes/oxCutPlaneManager.h"
 
@@ -84,7 +87,8 @@ TEST(CutPlaneManager, SixteenSceneBitsLimitTheObjects)
         {"three boxes, then four singles",
          {CUTPLANE_BOXING, CUTPLANE_BOXING, CUTPLANE_BOXING, CUTPLANE_SINGLE, CUTPLANE_SINGLE, CUTPLANE_SINGLE,
           CUTPLANE_SINGLE},
-         6, 0xFFFF},
+         6,
+         0xFFFF},
         {"an unknown type needs no plane", {CutPlaneType(5)}, 0, 0},
     };
     for (const Row& row : rows) {
@@ -214,6 +218,82 @@ TEST(CutPlaneManager, ChangesWithinTheDelayRefreshTheFacesOnce)
     QTest::qWait(400);
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(fixture.manager->getCutPlaneObject(id)->getExcludedInstanceIds(), std::vector{oxDMInstanceId(3)});
+}
+
+// Three groups of one triangle each under one root: instances 1 to 4.
+class CutPlaneExclusions : public KernelLibraryTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mEnv.ready);
+        const QString file = mEnv.source("exclusions.obj");
+        writeFile(file, "v 0 0 0\nv 4 0 0\nv 0 4 0\nv 0 0 4\ng K1\nf 1 2 3\ng K2\nf 1 2 4\ng K3\nf 1 3 4\n");
+        ASSERT_EQ(mEnv.load(file), oxDMManager::OX_LOAD_OK);
+        // The render state the application gives a loaded model: geometries
+        // map back to their instances through it.
+        AddRendererMetadataVisitor metadata;
+        ox::oxSceneGraphVisitor(metadata).apply(mEnv.modelRoot());
+        mEnv.application().setGizmoManager(new GizmoManager(&mEnv.application()));
+        mEnv.application().addActiveView(1);
+        mManager = std::make_unique<CutPlaneManager>(&mEnv.application());
+        for (uint32_t id = 2; id <= 4; ++id)
+            ASSERT_NE(geometry(id), nullptr) << "instance " << id;
+    }
+    void TearDown() override { mManager.reset(); }
+
+    ox::oxGeometry* geometry(uint32_t instance)
+    {
+        ox::oxSpatial* object = mEnv.manager().getInstanceSpatial(oxDMInstanceId(instance));
+        if (auto* node = dynamic_cast<ox::oxNode*>(object))
+            object = node->getNbChildren() > 0 ? node->getChild(0) : nullptr;
+        return dynamic_cast<ox::oxGeometry*>(object);
+    }
+    std::vector<uint16_t> masks()
+    {
+        return {geometry(2)->getExcludedCutPlaneFlags(), geometry(3)->getExcludedCutPlaneFlags(),
+                geometry(4)->getExcludedCutPlaneFlags()};
+    }
+    CutPlaneId create(CutPlaneType type)
+    {
+        const CutPlaneId id = mManager->acquireNextCutPlaneId();
+        mManager->createCutPlaneWithGivenId(id, Vec3(), type, Mat3::IDENTITY, Vec3(2, 2, 2));
+        return id;
+    }
+    std::vector<oxDMInstanceId> selected() { return mEnv.application().getSelection().getInstances(); }
+
+    LoadEnvironment mEnv;
+    std::unique_ptr<CutPlaneManager> mManager;
+};
+
+TEST_F(CutPlaneExclusions, MasksFollowTheListsOnLoadedGeometries)
+{
+    const CutPlaneId single = create(CUTPLANE_SINGLE);
+    const CutPlaneId section = create(CUTPLANE_SECTION);
+    const uint16_t s = mManager->getCutPlaneObject(single)->getInternalCutPlaneIds();
+    const uint16_t t = mManager->getCutPlaneObject(section)->getInternalCutPlaneIds();
+    ASSERT_EQ(s & t, 0);
+
+    mManager->excludeCutPlane(single, {oxDMInstanceId(3)}, true);
+    EXPECT_EQ(masks(), (std::vector<uint16_t>{0, s, 0}));
+    // The root: every geometry below it.
+    mManager->excludeCutPlane(section, {oxDMInstanceId(1), oxDMInstanceId(4)}, true);
+    EXPECT_EQ(masks(), (std::vector<uint16_t>{t, uint16_t(s | t), t}));
+
+    mManager->selectGeometries(single, true);
+    EXPECT_EQ(selected(), std::vector{oxDMInstanceId(3)});
+    mManager->selectGeometries(single, false);
+    EXPECT_EQ(selected(), (std::vector{oxDMInstanceId(2), oxDMInstanceId(4)}));
+
+    mManager->excludeCutPlane(single, {oxDMInstanceId(3)}, false);
+    EXPECT_EQ(masks(), (std::vector<uint16_t>{t, t, t}));
+    EXPECT_TRUE(mManager->getCutPlaneObject(single)->getExcludedInstanceIds().empty());
+
+    mManager->clearExcludedGeometries(section);
+    EXPECT_EQ(masks(), (std::vector<uint16_t>{0, 0, 0})) << "every geometry is cut again";
+    EXPECT_EQ(mManager->getCutPlaneObject(section)->getExcludedInstanceIds(), std::vector{oxDMInstanceId(1)})
+        << "only leaves leave the list";
+    mManager->selectGeometries(section, true);
+    EXPECT_TRUE(selected().empty());
 }
 
 } // namespace

@@ -109,10 +109,8 @@ void FeatureManager::processGeometry(const std::vector<oxDMInstanceId>& ids)
             lines = new ox::oxNode;
             mDisplayNode->setChild(LinesSlot, lines);
         }
-        const int wanted = int(mProcessedIds.size());
-        while (lines->getNbChildren() > wanted)
-            lines->removeChildAt(lines->getNbChildren() - 1);
-        lines->setNbChildren(wanted);
+        // Shrinking detaches the children past the end.
+        lines->setNbChildren(int(mProcessedIds.size()));
     }
     selecteInstanceIds(ids);
     mProcessGeometryIds = ids;

@@ -72,7 +72,8 @@ public:
 
 signals:
     void selectedFeatureChanged();
-    // When the last pending request of a processing has been answered.
+    // When the last pending request of a processing has been answered, or at
+    // the end of processGeometry when the cache could queue none.
     void processingFinished();
 
 public slots:

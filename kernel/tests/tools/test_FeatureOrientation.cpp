@@ -73,9 +73,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mEnv.ready);
-        const QString file = mEnv.source("part.obj");
-        writeFile(file, "v 0 0 0\nv 4 0 0\nv 0 4 0\ng Part\nf 1 2 3\n");
-        ASSERT_EQ(mEnv.load(file), oxDMManager::OX_LOAD_OK);
+        ASSERT_EQ(mEnv.loadText("part.obj", "v 0 0 0\nv 4 0 0\nv 0 4 0\ng Part\nf 1 2 3\n"), oxDMManager::OX_LOAD_OK);
         // Moved, so that the frame must come out in world space.
         mEnv.manager().getInstanceSpatial(kPart)->editLocalTransform(true).SetTranslate(Vec3(10, 0, 0));
         mEnv.modelRoot()->UpdateGS(true);

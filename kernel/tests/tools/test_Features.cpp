@@ -61,9 +61,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mEnv.ready);
-        const QString file = mEnv.source("cubes.obj");
-        writeFile(file, twoCubes());
-        ASSERT_EQ(mEnv.load(file), oxDMManager::OX_LOAD_OK);
+        ASSERT_EQ(mEnv.loadText("cubes.obj", twoCubes()), oxDMManager::OX_LOAD_OK);
         mEnv.modelRoot()->UpdateGS(true);
         ASSERT_TRUE(mEnv.manager().getInstanceSpatial(kNear) && mEnv.manager().getInstanceSpatial(kFar));
 

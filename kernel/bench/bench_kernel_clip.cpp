@@ -9,7 +9,9 @@
 // across) and a plate with 1,024 square holes, against Polygon_mesh_slicer
 // followed by a constrained Delaunay fill of the loops with nesting. Goal:
 // faster than CGAL up to 10k points per loop; the 100k loop and the plate
-// are written down (the polygon checks there are quadratic).
+// are written down (the polygon checks there are quadratic). A mixed
+// assembly (solid cylinders, tubes and plates with holes in one geometry)
+// shows the ordinary case of many small loops.
 //
 // Reported: ours_ms, cgal_ms (processor time), ratio (CGAL over ours), and both areas, which
 // must agree. The input size is counted through CGAL's mesh before anything
@@ -225,6 +227,26 @@ double cgalSectionArea(const Mesh& mesh, double z)
     return area;
 }
 
+// One geometry of many parts, as a merged assembly reaches the section
+// code: rows of solid cylinders and of tubes standing through z = 0.1, and
+// plates with square holes lying across it, each part a closed solid.
+ClipTestMesh mixedAssembly()
+{
+    ClipTestMesh assembly;
+    for (int i = 0; i < 12; ++i) {
+        const float y = 2.0f * float(i);
+        assembly.append(kyd::test::makeTube(0.5f, 0.0f, -1.0f, 1.0f, 96, Vec(-2.0f, y, 0.0f)));
+        assembly.append(kyd::test::makeTube(0.6f, 0.4f, -1.0f, 1.0f, 96, Vec(-4.0f, y, 0.0f)));
+    }
+    for (int i = 0; i < 3; ++i) {
+        ClipTestMesh plate = kyd::test::makePlateWithHoles(7.0f, 0.2f, 6);
+        for (Vec& p : plate.positions)
+            p += Vec(0.0f, 8.0f * float(i), 0.0f);
+        assembly.append(plate);
+    }
+    return assembly;
+}
+
 void BM_BuildClipFaces(benchmark::State& state)
 {
     ox::initializeOxSceneGraph();
@@ -241,10 +263,15 @@ void BM_BuildClipFaces(benchmark::State& state)
         name = state.range(0) == 0 ? "loop 1k" : state.range(0) == 1 ? "loop 10k" : "loop 100k";
         break;
     }
-    default:
+    case 3:
         source = kyd::test::makePlateWithHoles(32.0f, 0.2f, 32);
         cut = 0.1f;
         name = "plate, 1024 holes";
+        break;
+    default:
+        source = mixedAssembly();
+        cut = 0.1f;
+        name = "assembly: cylinders, tubes, plates with holes";
         break;
     }
     const ox::oxPointer<ox::oxGeometry> geometry = source.geometry();
@@ -267,6 +294,6 @@ void BM_BuildClipFaces(benchmark::State& state)
     state.SetLabel(name);
     report(state, oursMs, cgalMs, oursArea, cgalArea, cgalSource);
 }
-BENCHMARK(BM_BuildClipFaces)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BuildClipFaces)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsScene>
 #include <QtWidgets/QGraphicsView>
+#include <QtWidgets/QUndoCommand>
 
 #include <memory>
 #include <vector>
@@ -181,11 +182,17 @@ public:
     // Not owned; none unless a test sets one.
     kydMaterialManager* materials = nullptr;
     KydNavigationManager* navigation = nullptr;
+    ox::oxMeasureCache* measureCache = nullptr;
+    FeatureManager* features = nullptr;
+    // Owned, as the GUI's undo stack owns them.
+    std::vector<std::unique_ptr<QUndoCommand>> pushedCommands;
+
+    void pushCommand(QUndoCommand* command) override { pushedCommands.emplace_back(command); }
 
     void clearViewerApp() override { ++clearCount; }
     oxDMManager* getDMManager() const override { return mManager.get(); }
-    ox::oxMeasureCache* getMeasureCache() const override { return nullptr; }
-    FeatureManager* getFeatureManager() const override { return nullptr; }
+    ox::oxMeasureCache* getMeasureCache() const override { return measureCache; }
+    FeatureManager* getFeatureManager() const override { return features; }
     oxDMRenderer* getDMRenderer() const override { return mRenderer.get(); }
     kydMaterialManager* getMaterialManager() const override { return materials; }
     QWidget* getMainWindow() override { return mGui.get(); }

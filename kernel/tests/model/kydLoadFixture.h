@@ -129,6 +129,13 @@ public:
         EXPECT_TRUE(waitForLoad()) << file.toStdString();
         return end(parent, messages);
     }
+    // A source file of that text, loaded.
+    oxDMManager::oxError loadText(const QString& name, const QByteArray& text)
+    {
+        const QString path = source(name);
+        writeFile(path, text);
+        return load(path);
+    }
     oxDMManager::oxError end(oxDMComponentId parent = oxDMComponentId(), std::vector<QString>* messages = nullptr)
     {
         std::vector<QString> texts;

@@ -164,6 +164,7 @@ bool oxDMRenderer::isPowerSavingOn()
 
 void oxDMRenderer::updateController(ox::oxGenericRenderingContext*)
 {
+    endPick();
     kydGUIInterface* gui = mApplication ? mApplication->getGUI() : nullptr;
     if (!gui)
         return;

@@ -65,6 +65,8 @@ oxDMRenderer::oxDMRenderer(oxDMIApplication* application)
 
 oxDMRenderer::~oxDMRenderer()
 {
+    // A pending listener dies before its data, which it may still read.
+    mPickListener.reset();
     mClipFaceMap.clear();
     releaseEngine();
 }

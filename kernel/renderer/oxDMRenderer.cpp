@@ -78,6 +78,8 @@ oxDMRenderer::oxDMRenderer(oxDMIApplication* application)
 
 oxDMRenderer::~oxDMRenderer()
 {
+    // A pending listener dies before its data, which it may still read.
+    mPickListener.reset();
     mClipFaceMap.clear();
     releaseEngine();
 }
@@ -206,6 +208,7 @@ bool oxDMRenderer::isPowerSavingOn()
 
 void oxDMRenderer::updateController(ox::oxGenericRenderingContext*)
 {
+    endPick();
     kydGUIInterface* gui = mApplication ? mApplication->getGUI() : nullptr;
     if (!gui)
         return;

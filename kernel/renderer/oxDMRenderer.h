@@ -3,6 +3,7 @@
 #include "kernel/kydKernelApi.h"
 
 #include "kernel/analysis/kydSceneGraphAnalyzer.h"
+#include "kernel/application/KydPickingListener.h"
 #include "kernel/renderer/SingleLODPolicy.h"
 
 #include "platform/wm4/Wm4ColorRGBA.h"
@@ -24,6 +25,8 @@ class QSettings;
 namespace Wm4 {
 template <class Real>
 class Box3;
+template <class Real>
+class Vector2;
 template <class Real>
 class Vector3;
 } // namespace Wm4
@@ -49,7 +52,9 @@ class oxGenericTransformation;
 
 namespace kyd {
 
+class CutPlaneManager;
 class oxDMIApplication;
+class oxGLRasterPickingPass;
 class RendererMetaData;
 
 // The kernel's renderer: owns the scene the engine draws, a fixed tree of
@@ -268,6 +273,46 @@ private:
     ox::oxGenericPass* mSmoothAAPass = nullptr;
     ox::oxGenericPass* mEdgeHighlightPass = nullptr;
     std::unique_ptr<ox::oxResourceController> mResourceController;
+
+    // Picks: a rectangle is answered at once from the drawn geometries; a
+    // point on the OpenGL engine by the raster picking pass, in the frame
+    // update after the frame in which the pass ran. The renderer owns the
+    // listener and its data from the request on and deletes both once it
+    // has answered. GUI thread only.
+public:
+    // centre in normalised device coordinates; extent the half size of the
+    // rectangle, (0, 0) for a point. A second point pick before the first is
+    // answered discards the first unanswered. A point pick that no engine
+    // can serve is answered at once with no record.
+    void requestPicking(const Wm4::Vector2<float>& centre, const Wm4::Vector2<float>& extent,
+                        KydPickingListener* listener, KydPickingBasicUserData* userData);
+    // The main pipeline's pass (not owned); null without the OpenGL engine.
+    void setPickingPass(oxGLRasterPickingPass* pass) { mPickingPass = pass; }
+    oxGLRasterPickingPass* getPickingPass() const { return mPickingPass; }
+    bool isPickPending() const { return mPickPending; }
+    // Not owned; its active cut planes limit what a rectangle selects.
+    void setCutPlaneManager(CutPlaneManager* manager) { mCutPlaneManager = manager; }
+    CutPlaneManager* getCutPlaneManager() const { return mCutPlaneManager; }
+
+protected:
+    // False when the OpenGL pass cannot be armed; nothing is pending then.
+    bool beginPick(const Wm4::Vector2<float>& centre, const Wm4::Vector2<float>& extent);
+    // Answers a pick whose pass has run; false while it is still pending.
+    bool endPick();
+
+private:
+    // The instance of a hit, a capping face standing for the geometry it caps.
+    oxDMInstanceId pickedInstance(ox::oxSpatial* node, bool exact) const;
+    void answerPick(const std::vector<KydPickingResult>& results, std::unique_ptr<KydPickingListener> listener,
+                    std::unique_ptr<KydPickingBasicUserData> userData);
+    void rectanglePick(const Wm4::Vector2<float>& centre, const Wm4::Vector2<float>& extent,
+                       std::unique_ptr<KydPickingListener> listener, std::unique_ptr<KydPickingBasicUserData> userData);
+
+    oxGLRasterPickingPass* mPickingPass = nullptr;
+    CutPlaneManager* mCutPlaneManager = nullptr;
+    std::unique_ptr<KydPickingListener> mPickListener;
+    std::unique_ptr<KydPickingBasicUserData> mPickUserData;
+    bool mPickPending = false;
 };
 
 } // namespace kyd

@@ -169,6 +169,8 @@ TEST_F(GLShaderLibrary, EveryProgramOfTheDescriptionCompilesLinksAndValidates)
                                                "linesVertexColor",
                                                "point",
                                                "points",
+                                               "rasterPickPass",
+                                               "rasterPickPass_cutplanes",
                                                "selectionCubes",
                                                "spot"};
     EXPECT_EQ(names, expected);

@@ -2,6 +2,9 @@
 
 #include "kernel/kydKernelApi.h"
 
+#include "kernel/database/oxDMInstanceId.h"
+#include "kernel/materials/MaterialId.h"
+
 #include "scenegraph/core/oxPointer.h"
 
 #include "platform/wm4/Wm4ColorRGB.h"
@@ -10,6 +13,7 @@
 #include <QtCore/QString>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -91,6 +95,20 @@ private:
     bool mPulseEnabled = true;
     // Made on first use, so that this header needs no material definition.
     mutable ox::oxPointer<ox::oxMaterialState> mHighlightMaterial;
+
+    // Which view material each instance uses, both ways
+    // (kydMaterialManagerViewTable.cpp).
+public:
+    // 0 for an instance outside the table or without a view material.
+    MaterialId getViewMaterialIdFromInstance(const oxDMInstanceId& id) const;
+    // May list sub-instances; a shared empty list for an unknown material.
+    const std::vector<oxDMInstanceId>& getViewDMInstancesFromMaterial(MaterialId id) const;
+    // Moves one instance onto a view material (0: none); false for id 0.
+    bool _changeViewMaterialOfInstance(oxDMInstanceId id, MaterialId material);
+
+private:
+    std::vector<MaterialId> mViewMaterialOfInstance;
+    std::map<MaterialId, std::vector<oxDMInstanceId>> mViewInstances;
 };
 
 } // namespace kyd

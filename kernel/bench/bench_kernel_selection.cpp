@@ -7,6 +7,11 @@
 // anchors' times of the same iteration, speedup is seq_ms over ours (goal:
 // at least 0.7 x workers) and vs_tbb ours over tbb_ms (goal: at most 1.5).
 // Every walk's count is checked against the number of leaves built.
+// oneTBB before Qt: Qt's emit macro would rewrite oneTBB's emit functions.
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+
 #include "../tests/application/kydTestApplication.h"
 
 #include "kernel/database/oxDMDatabase.h"
@@ -20,10 +25,6 @@
 #include "system/ConcurrentPool.h"
 
 #include <benchmark/benchmark.h>
-
-#include <oneapi/tbb/enumerable_thread_specific.h>
-#include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <chrono>
 #include <cstdio>
@@ -182,7 +183,7 @@ void BM_SelectAll(benchmark::State& state)
     const Rule rule{&model.application->manager().getDatabase().getInstanceDataMap()};
     ox::concurrent::DestroyConcurrentPool();
     ox::concurrent::CreateConcurrentPool(workers);
-    tbb::task_arena arena(int(workers));
+    tbb::task_arena arena(static_cast<int>(workers));
     kyd::SelectAllVisitor visitor(model.application.get());
     std::vector<kyd::oxDMInstanceId> ids;
 

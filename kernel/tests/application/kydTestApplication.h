@@ -56,7 +56,12 @@ public:
     QStringList getOpenFileNames(const QString&, const QString&, bool, bool) override { return {}; }
     void setLeafIconVisible(bool) override {}
     void setDynamicLoadingState(bool) override {}
-    void showToastMessage(const QString&, const QString&, QObject*, const char*, int, unsigned int, bool) override {}
+    void showToastMessage(const QString& text, const QString&, QObject*, const char*, int durationMs, unsigned int,
+                          bool) override
+    {
+        toasts.push_back(text);
+        toastDurations.push_back(durationMs);
+    }
     void setPanelVisible(bool) override {}
     void setOrientationWidgetVisible(bool) override {}
     void setDragAndDropEnabled(bool) override {}
@@ -79,6 +84,8 @@ public:
 
     std::vector<QString> titles;
     std::vector<bool> titleModified;
+    std::vector<QString> toasts;
+    std::vector<int> toastDurations;
     // Not owned; none unless a test sets one.
     QWidget* view = nullptr;
 };

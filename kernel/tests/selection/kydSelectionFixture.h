@@ -36,19 +36,6 @@ public:
     using oxDMManager::registerInstance;
 };
 
-// The toasts the selection shows.
-class ToastGUI : public TestGUI {
-public:
-    void showToastMessage(const QString& text, const QString&, QObject*, const char*, int durationMs, unsigned int,
-                          bool) override
-    {
-        toasts.push_back(text);
-        durations.push_back(durationMs);
-    }
-    std::vector<QString> toasts;
-    std::vector<int> durations;
-};
-
 class SelectionScene {
 public:
     SelectionScene()
@@ -57,15 +44,14 @@ public:
         mApplication->setManager(std::make_unique<SelectionManager>());
         mApplication->renderer();
         mApplication->createThreadPool();
-        mGui = new ToastGUI;
-        mApplication->setGUIForTest(mGui);
+        mApplication->gui();
         // As after a load: every node of the model carries renderer metadata,
         // the root with no instance.
         modelRoot()->setMetadata(new RendererMetaData);
     }
 
     TestApplication& application() { return *mApplication; }
-    ToastGUI& gui() { return *mGui; }
+    TestGUI& gui() { return mApplication->gui(); }
     oxDMDatabase& database() { return mApplication->manager().editDatabase(); }
     ox::oxNode* modelRoot() { return mApplication->renderer().getModelRoot(); }
 
@@ -128,7 +114,6 @@ public:
 
 private:
     std::unique_ptr<TestApplication> mApplication;
-    ToastGUI* mGui = nullptr;
 };
 
 // Waits, up to a bound, until the solver has no pending request.

@@ -292,7 +292,7 @@ TEST_F(SelectionModel, ASolverErrorIsAToastAndTheResultStillApplies)
     finishConversion(scene.application(), converting);
     ASSERT_EQ(scene.gui().toasts.size(), 1u);
     EXPECT_EQ(scene.gui().toasts[0], QStringLiteral("Unable to find component from selected item"));
-    EXPECT_EQ(scene.gui().durations[0], 2500);
+    EXPECT_EQ(scene.gui().toastDurations[0], 2500);
     EXPECT_TRUE(converting.isEmpty()) << "the empty result replaces the selection";
     EXPECT_EQ(changed.count(), 1);
 }

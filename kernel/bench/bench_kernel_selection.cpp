@@ -62,6 +62,8 @@ struct Model {
         const kyd::oxDMComponentId assemblyPart = database.createComponent(nullptr, false);
         const kyd::oxDMComponentId leafPart = database.createComponent(nullptr, false);
         ox::oxNode* root = application->renderer().getModelRoot();
+        // As after a load: the root carries metadata without an instance.
+        root->setMetadata(new kyd::RendererMetaData);
         const size_t assemblies = nodes / (kLeavesPerAssembly + 1);
         for (size_t a = 0; a < assemblies; ++a) {
             ox::oxVariantMapImpl none;

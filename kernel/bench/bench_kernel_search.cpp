@@ -105,9 +105,14 @@ std::unique_ptr<kyd::CQLClause> parse(const std::string& text)
 
 int attributeIndex(const std::string& index)
 {
-    const std::string name = !index.empty() && index[0] == ':' ? index.substr(1) : index;
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (int k = 0; k < kAttributes; ++k)
+            all.push_back(":" + attributeName(k));
+        return all;
+    }();
     for (int k = 0; k < kAttributes; ++k)
-        if (attributeName(k) == name)
+        if (names[size_t(k)] == index || std::string_view(names[size_t(k)]).substr(1) == index)
             return k;
     return -1;
 }

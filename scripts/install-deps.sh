@@ -25,9 +25,9 @@ PACKAGES=(
   # Benchmark anchors only: F3D draws the frame benchmarks' scenes; FCL measures
   # the distance benchmark's pairs; VTK extracts the edge benchmark's feature edges.
   f3d libfcl-dev libvtk9-dev
-  # Benchmark anchors only: the kernel's database and project-document
-  # benchmarks compare with SQLite.
-  libsqlite3-dev
+  # Benchmark anchors only: the kernel's database, project-document and search
+  # benchmarks compare with SQLite (FTS5); its selection walks with oneTBB.
+  libsqlite3-dev libtbb-dev
   # Benchmark anchors only: the JSON benchmark reads and writes with both.
   rapidjson-dev nlohmann-json3-dev
   # The FBX tests check that assimp's own tool reads every file the driver writes.

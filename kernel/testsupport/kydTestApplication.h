@@ -171,6 +171,7 @@ public:
     }
 
     using oxDMIApplication::clearAllInstanceState;
+    using oxDMIApplication::createThreadPool;
     using oxDMIApplication::editInstanceState;
     using oxDMIApplication::getContentHandler;
     using oxDMIApplication::setAllInstanceState;

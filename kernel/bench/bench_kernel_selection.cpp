@@ -1,0 +1,234 @@
+// "Select all" over generated models of 10^6 and 5 x 10^6 nodes (a root, one
+// assembly instance per 1000 leaf instances, each node with its renderer
+// metadata and its database record), on the system pool with 2 and 8
+// workers, against the same rule walked by the scene graph's sequential
+// visitor and by a oneTBB task_group (one task per assembly) in an arena of
+// the same size. The iteration's time is ours; seq_ms and tbb_ms are the
+// anchors' times of the same iteration, speedup is seq_ms over ours (goal:
+// at least 0.7 x workers) and vs_tbb ours over tbb_ms (goal: at most 1.5).
+// Every walk's count is checked against the number of leaves built.
+// oneTBB before Qt: Qt's emit macro would rewrite oneTBB's emit functions.
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+
+#include "../tests/application/kydTestApplication.h"
+
+#include "kernel/database/oxDMDatabase.h"
+#include "kernel/kydKernel.h"
+#include "kernel/renderer/RendererMetaData.h"
+#include "kernel/selection/SelectAllVisitor.h"
+
+#include "scenegraph/nodes/oxLODNode.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxSceneGraphVisitor.h"
+#include "system/ConcurrentPool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kLeavesPerAssembly = 999;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+class BenchManager : public kyd::oxDMManager {
+public:
+    BenchManager() : oxDMManager(0, false) {}
+};
+
+// The model: the application's database and the renderer's model root.
+struct Model {
+    std::unique_ptr<kyd::test::TestApplication> application;
+    size_t leaves = 0;
+
+    explicit Model(size_t nodes)
+    {
+        kyd::kydInitializeKernelLibrary();
+        application = std::make_unique<kyd::test::TestApplication>();
+        application->setManager(std::make_unique<BenchManager>());
+        application->renderer();
+        kyd::oxDMDatabase& database = application->manager().editDatabase();
+        const kyd::oxDMComponentId assemblyPart = database.createComponent(nullptr, false);
+        const kyd::oxDMComponentId leafPart = database.createComponent(nullptr, false);
+        ox::oxNode* root = application->renderer().getModelRoot();
+        // As after a load: the root carries metadata without an instance.
+        root->setMetadata(new kyd::RendererMetaData);
+        const size_t assemblies = nodes / (kLeavesPerAssembly + 1);
+        for (size_t a = 0; a < assemblies; ++a) {
+            ox::oxVariantMapImpl none;
+            const kyd::oxDMInstanceId group = database.createInstance(assemblyPart, "", none);
+            (void)database.addChildInstanceToParent(group, kyd::oxDMInstanceId());
+            ox::oxNode* groupNode = tagged(new ox::oxNode, group);
+            root->attachChild(groupNode);
+            for (int l = 0; l < kLeavesPerAssembly; ++l) {
+                const kyd::oxDMInstanceId leaf = database.createInstance(leafPart, "", none);
+                (void)database.addChildInstanceToParent(leaf, group);
+                groupNode->attachChild(tagged(new ox::oxNode, leaf));
+                ++leaves;
+            }
+        }
+    }
+
+    static ox::oxNode* tagged(ox::oxNode* node, kyd::oxDMInstanceId id)
+    {
+        auto* metadata = new kyd::RendererMetaData;
+        metadata->setInstanceId(id);
+        node->setMetadata(metadata);
+        return node;
+    }
+    const ox::oxSpatial* root() const { return application->renderer().getModelRoot(); }
+};
+
+// The select-all rule on one node of the normal space: true when the walk
+// goes on into its children.
+struct Rule {
+    const kyd::oxDMDatabase::InstanceTable* table;
+
+    bool visit(const ox::oxSpatial* node, bool& visible, std::vector<uint32_t>& out) const
+    {
+        const auto* metadata =
+            ox::oxStaticCast<const kyd::RendererMetaData>(node->findMetadata(kyd::RendererMetaData::MetadataTypeId));
+        if (!metadata || (metadata->isGhosted() && !metadata->isSelected()))
+            return false;
+        visible = visible && node->getCullingMode() != ox::oxSpatial::CULLING_HIDDEN;
+        const uint32_t id = metadata->getInstanceId().id;
+        if (id != 0 && id < table->size() && (*table)[id].used && (*table)[id].isLeaf(table)) {
+            if (visible)
+                out.push_back(id);
+            return false;
+        }
+        return node->IsDerived(ox::oxNode::TYPE) && !node->IsExactly(ox::oxLODNode::TYPE);
+    }
+};
+
+// The sequential anchor: the scene graph's own visitor. Visibility is
+// tracked per node as the walk passes it (no hidden node in this model).
+class SequentialSelectAll : public ox::oxSceneGraphVisitor::Functor {
+public:
+    explicit SequentialSelectAll(const Rule& rule) : mRule(rule) {}
+    void onObject(ox::oxSpatial*) override {}
+    bool acceptObject(ox::oxSpatial* node) override
+    {
+        bool visible = true;
+        return mRule.visit(node, visible, ids);
+    }
+    std::vector<uint32_t> ids;
+
+private:
+    const Rule& mRule;
+};
+
+size_t sequentialCount(const Model& model, const Rule& rule)
+{
+    SequentialSelectAll functor(rule);
+    ox::oxSceneGraphVisitor(functor).apply(const_cast<ox::oxSpatial*>(model.root()));
+    return functor.ids.size();
+}
+
+void walkSerial(const Rule& rule, const ox::oxSpatial* node, bool visible, std::vector<uint32_t>& out)
+{
+    if (!rule.visit(node, visible, out))
+        return;
+    const auto* group = static_cast<const ox::oxNode*>(node);
+    for (int i = 0; i < group->getNbChildren(); ++i)
+        if (const ox::oxSpatial* child = group->getChild(i))
+            walkSerial(rule, child, visible, out);
+}
+
+size_t tbbCount(tbb::task_arena& arena, const Model& model, const Rule& rule)
+{
+    tbb::enumerable_thread_specific<std::vector<uint32_t>> parts;
+    arena.execute([&] {
+        tbb::task_group tasks;
+        const ox::oxSpatial* root = model.root();
+        bool visible = true;
+        std::vector<uint32_t>& mine = parts.local();
+        if (!rule.visit(root, visible, mine))
+            return;
+        const auto* group = static_cast<const ox::oxNode*>(root);
+        for (int i = 0; i < group->getNbChildren(); ++i)
+            if (const ox::oxSpatial* child = group->getChild(i))
+                tasks.run([&, child] { walkSerial(rule, child, visible, parts.local()); });
+        tasks.wait();
+    });
+    size_t count = 0;
+    for (const std::vector<uint32_t>& part : parts)
+        count += part.size();
+    return count;
+}
+
+Model& modelOf(size_t nodes)
+{
+    static std::map<size_t, std::unique_ptr<Model>> models;
+    std::unique_ptr<Model>& model = models[nodes];
+    if (!model)
+        model = std::make_unique<Model>(nodes);
+    return *model;
+}
+
+void BM_SelectAll(benchmark::State& state)
+{
+    const size_t nodes = size_t(state.range(0));
+    const unsigned workers = unsigned(state.range(1));
+    Model& model = modelOf(nodes);
+    const Rule rule{&model.application->manager().getDatabase().getInstanceDataMap()};
+    ox::concurrent::DestroyConcurrentPool();
+    ox::concurrent::CreateConcurrentPool(workers);
+    tbb::task_arena arena(static_cast<int>(workers));
+    kyd::SelectAllVisitor visitor(model.application.get());
+    std::vector<kyd::oxDMInstanceId> ids;
+
+    if (sequentialCount(model, rule) != model.leaves || tbbCount(arena, model, rule) != model.leaves) {
+        state.SkipWithError("the anchors do not count the model's leaves");
+        return;
+    }
+    double ours = 0.0, sequential = 0.0, tbbTime = 0.0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        visitor.getAllInstanceIds(model.root(), ids);
+        const double elapsed = msSince(start);
+        ours += elapsed;
+        state.SetIterationTime(elapsed / 1000.0);
+        if (ids.size() != model.leaves) {
+            state.SkipWithError("the visitor missed leaves");
+            return;
+        }
+        state.PauseTiming();
+        start = Clock::now();
+        benchmark::DoNotOptimize(sequentialCount(model, rule));
+        sequential += msSince(start);
+        start = Clock::now();
+        benchmark::DoNotOptimize(tbbCount(arena, model, rule));
+        tbbTime += msSince(start);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = ours / n;
+    state.counters["seq_ms"] = sequential / n;
+    state.counters["tbb_ms"] = tbbTime / n;
+    state.counters["speedup"] = sequential / ours;
+    state.counters["vs_tbb"] = ours / tbbTime;
+    std::printf("select all, %zu nodes, %u workers: %.1f ms, sequential %.1f ms (speed-up %.2f, goal %.1f), "
+                "oneTBB %.1f ms (ratio %.2f, goal 1.5)\n",
+                nodes, workers, ours / n, sequential / n, sequential / ours, 0.7 * workers, tbbTime / n,
+                ours / tbbTime);
+}
+
+BENCHMARK(BM_SelectAll)
+    ->ArgsProduct({{1000000, 5000000}, {2, 8}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace

@@ -3,14 +3,12 @@
 #include "kernel/clip/clipData.h"
 #include "kernel/clip/clipGeometry.h"
 #include "kernel/clip/oxSyncFetch.h"
-#include "kernel/cutplanes/CutPlaneManager.h"
-#include "kernel/cutplanes/CutPlaneObject.h"
+#include "kernel/cutplanes/ClipPlaneData.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/geometry/oxGeometry.h"
-#include "scenegraph/nodes/oxCutPlane.h"
 
 #include "platform/wm4/Wm4Matrix4.h"
 #include "platform/wm4/Wm4Vector2.h"
@@ -23,109 +21,6 @@
 namespace kyd {
 
 namespace {
-
-// The rectangle's frustum and the active cut planes as one clip set: a
-// group per frustum plane, which no geometry escapes, then the cut-plane
-// groups, each with the cut-plane bits that let a geometry escape it.
-struct SelectionPlanes {
-    clip::EditableClipDataPtr all;
-    std::vector<uint32_t> groupBits;
-    clip::EditableClipDataPtr restricted;
-    clip::EditableClipDataPtr scratch;
-    clip::PolygonBufferPtr buffer;
-};
-
-struct CutPlaneEntry {
-    uint32_t planeCount;
-    bool grouped;
-    std::vector<const ox::oxCutPlane*> planes;
-};
-
-std::vector<CutPlaneEntry> activeCutPlanes(const CutPlaneManager* manager)
-{
-    std::vector<CutPlaneEntry> entries;
-    const auto* objects = manager ? manager->getCutPlaneObjects() : nullptr;
-    if (!objects)
-        return entries;
-    for (const ox::oxPointer<CutPlaneObject>& object : *objects) {
-        if (!object || !object->isActive())
-            continue;
-        CutPlaneEntry entry{0, object->isGrouped(), {}};
-        for (const ox::oxPointer<ox::oxCutPlane>& plane : object->getCutPlanes())
-            if (plane && !plane->isIgnored())
-                entry.planes.push_back(plane.get());
-        if (entry.planes.empty())
-            continue;
-        entry.planeCount = entry.grouped ? uint32_t(entry.planes.size()) : 1u;
-        entries.push_back(std::move(entry));
-    }
-    // Planes that cut alone first, then groups by size: the result of a
-    // clip does not depend on the order, the layout does.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const CutPlaneEntry& a, const CutPlaneEntry& b) { return a.planeCount < b.planeCount; });
-    return entries;
-}
-
-SelectionPlanes makeSelectionPlanes(const std::array<clip::Plane, 6>& frustum, const CutPlaneManager* manager)
-{
-    const std::vector<CutPlaneEntry> entries = activeCutPlanes(manager);
-    uint32_t planeCount = uint32_t(frustum.size());
-    uint32_t groupCount = uint32_t(frustum.size());
-    for (const CutPlaneEntry& entry : entries) {
-        planeCount += uint32_t(entry.planes.size());
-        groupCount += entry.grouped ? 1u : uint32_t(entry.planes.size());
-    }
-    SelectionPlanes set;
-    set.all.reset(clip::MakeClipData(planeCount, groupCount));
-    set.groupBits.assign(groupCount, 0u);
-    uint32_t plane = 0;
-    uint32_t group = 0;
-    for (const clip::Plane& equation : frustum) {
-        set.all->planes[plane++] = equation;
-        set.all->groupSizes[group++] = 1;
-    }
-    for (const CutPlaneEntry& entry : entries) {
-        for (std::size_t i = 0; i < entry.planes.size(); ++i) {
-            // A cut plane removes the side its normal points to; the clip
-            // set keeps the positive side.
-            set.all->planes[plane++] = -entry.planes[i]->getPlaneEquation();
-            const uint32_t bits = entry.planes[i]->getCutPlaneId();
-            if (!entry.grouped || i == 0) {
-                set.all->groupSizes[group] = 1;
-                set.groupBits[group] = bits;
-                ++group;
-            } else {
-                ++set.all->groupSizes[group - 1];
-                set.groupBits[group - 1] |= bits;
-            }
-        }
-    }
-    set.restricted.reset(clip::MakeClipData(planeCount, groupCount));
-    set.scratch.reset(clip::MakeClipData(planeCount, groupCount));
-    set.buffer.reset(clip::MakePolygonBuffer(*set.all));
-    return set;
-}
-
-// Only the groups that can cut the geometry: a cut plane it is excluded from
-// drops its whole group.
-void restrictTo(SelectionPlanes& set, const ox::oxGeometry& geometry)
-{
-    const uint32_t excluded = geometry.getExcludedCutPlaneFlags();
-    uint32_t source = 0;
-    uint32_t planes = 0;
-    uint32_t groups = 0;
-    for (uint32_t g = 0; g < set.all->groupCount; ++g) {
-        const uint32_t size = set.all->groupSizes[g];
-        if ((set.groupBits[g] & excluded & 0xFFFFu) == 0) {
-            std::copy_n(set.all->planes + source, size, set.restricted->planes + planes);
-            set.restricted->groupSizes[groups++] = size;
-            planes += size;
-        }
-        source += size;
-    }
-    set.restricted->planeCount = planes;
-    set.restricted->groupCount = groups;
-}
 
 Wm4::Vector3<float> unproject(const Wm4::Matrix4<float>& inverseViewProjection, float x, float y, float z)
 {
@@ -175,14 +70,14 @@ bool frustumPlanes(const ox::oxCamera& camera, const Wm4::Vector2<float>& low, c
     return true;
 }
 
-bool trianglesReachInside(const ox::oxGeometry& geometry, SelectionPlanes& set)
+bool trianglesReachInside(const ox::oxGeometry& geometry, ClipPlaneData& set)
 {
     ox::oxSyncFetch::ResourceData data;
     ox::oxSyncFetch::CheckAndLoadGeometry(&geometry, data);
     // A geometry whose data could not be read is left out: the fetch has
     // said why, and guessing from its bound would select what is cut away.
     const bool reaches =
-        data.readable() && clip::CheckTriangles(&geometry, *set.restricted, set.scratch.get(), set.buffer.get());
+        data.readable() && clip::CheckTriangles(&geometry, *set.restrictedPlanes, set.scratchPlanes.get(), set.polygonBuffer.get());
     ox::oxSyncFetch::CheckAndUnloadGeometry(&geometry, data);
     return reaches;
 }
@@ -202,7 +97,9 @@ void RectangleSelection::DoSelect(const ox::oxCamera* camera, const std::vector<
     std::array<clip::Plane, 6> frustum;
     if (!frustumPlanes(*camera, low, high, frustum))
         return;
-    SelectionPlanes set = makeSelectionPlanes(frustum, manager);
+    // The frustum's planes come first, a group each, which no geometry
+    // escapes; then the active cut planes as the renderer groups them.
+    const ClipPlaneDataPtr set(MakeClipPlaneData(manager, unsigned(frustum.size()), frustum.data()));
     out.reserve(renderables.size());
     const oxDMRenderer::VisibleSpace space = renderer ? renderer->getVisibleSpace() : oxDMRenderer::NormalSpace;
     for (ox::oxRenderableSpatial* candidate : renderables) {
@@ -213,9 +110,9 @@ void RectangleSelection::DoSelect(const ox::oxCamera* camera, const std::vector<
             ox::oxStaticCast<const RendererMetaData>(geometry->findMetadata(RendererMetaData::MetadataTypeId));
         if (!md || oxDMRenderer::IsObjectGhosted(md, space, false))
             continue;
-        restrictTo(set, *geometry);
-        const int side = clip::CheckSpatial(geometry, *set.restricted);
-        if (side == 1 || (side == 0 && trianglesReachInside(*geometry, set)))
+        UpdateRestrictedClipPlaneData(set.get(), geometry);
+        const int side = clip::CheckSpatial(geometry, *set->restrictedPlanes);
+        if (side == 1 || (side == 0 && trianglesReachInside(*geometry, *set)))
             out.push_back(geometry);
     }
 }

@@ -152,7 +152,7 @@ protected:
         material.setSpecular(Wm4::ColorRGB(1.0f, 0.5f, 0.25f));
         material.setSpecularLevel(0.5f);
         material.setShininess(30.0f);
-        fixture.materials->setGPUMaterial(5, &material);
+        fixture.materials->setGPUMaterial(MaterialId(5), &material);
         fixture.materials->markGPUTableDirty();
         fixture.materials->updateController(&frame);
     }

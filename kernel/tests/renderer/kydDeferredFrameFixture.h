@@ -195,7 +195,7 @@ protected:
     {
         mMaterials->updateController(&context());
         for (const auto& [id, state] : mTableMaterials)
-            mMaterials->setGPUMaterial(id, state.get());
+            mMaterials->setGPUMaterial(MaterialId(id), state.get());
         mMaterials->markGPUTableDirty();
         mMaterials->updateController(&context());
         renderer().getModelRoot()->setDirty(0x1009, true, false);

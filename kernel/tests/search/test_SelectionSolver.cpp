@@ -4,8 +4,11 @@
 #include "kernel/search/SelectionSolver.h"
 #include "kernel/selection/oxDMSelection.h"
 
+#include "scenegraph/testsupport/oxTestSpatialScenes.h"
+
 #include <QtTest/QSignalSpy>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -29,10 +32,12 @@ class SelectionSolverRuns : public ox::test::oxTestFullStart {};
 // An assembly X (instance attribute Zone) holding three bolts of one
 // component (the third hidden), a plate and a part without a scene node;
 // a second plate at the root is ghosted. Components carry a Material
-// attribute; bolts and plates use view materials 7 and 9.
+// attribute; bolts and plates each share one view material.
 struct SolverModel {
     SelectionScene scene;
     std::unique_ptr<kydMaterialManager> materials;
+    MaterialId boltMaterial;
+    MaterialId plateMaterial;
     oxDMInstanceId assembly, bolt1, bolt2, bolt3, plate1, plate2, unplaced;
 
     SolverModel()
@@ -64,12 +69,26 @@ struct SolverModel {
         place.withoutNode = true;
         unplaced = scene.addInstance(units, assembly, place);
 
+        // The view materials come from a collection, as after a load: each
+        // placed part gets a box of its shading.
+        for (const oxDMInstanceId id : {bolt1, bolt2, bolt3})
+            shade(id, 0.2f);
+        for (const oxDMInstanceId id : {plate1, plate2})
+            shade(id, 0.6f);
         materials = std::make_unique<kydMaterialManager>(&scene.application(), true);
         scene.application().materials = materials.get();
-        for (const oxDMInstanceId id : {bolt1, bolt2, bolt3})
-            materials->_changeViewMaterialOfInstance(id, MaterialId(7));
-        for (const oxDMInstanceId id : {plate1, plate2})
-            materials->_changeViewMaterialOfInstance(id, MaterialId(9));
+        EXPECT_TRUE(materials->initializeMaterialManager());
+        EXPECT_TRUE(materials->collectMaterials(nullptr, scene.modelRoot()));
+        boltMaterial = materials->getViewMaterialIdFromInstance(bolt1);
+        plateMaterial = materials->getViewMaterialIdFromInstance(plate1);
+    }
+    void shade(oxDMInstanceId id, float red)
+    {
+        ox::oxPointer<ox::oxGeometry> box = ox::test::makeBoxGeometry({0.5f, 0.5f, 0.5f});
+        auto* state = new ox::oxMaterialState;
+        state->setDiffuse(Wm4::ColorRGB(red, 0.5f, 0.5f));
+        box->setMaterialState(state, false);
+        static_cast<ox::oxNode*>(scene.application().manager().getInstanceSpatial(id))->attachChild(box.get());
     }
     ~SolverModel() { scene.application().materials = nullptr; }
 
@@ -113,7 +132,8 @@ TEST_F(SelectionSolverRuns, EveryModeConvertsThePickOnASolverModel)
         {"component: an unknown id fails", oxDMSelection::PickingComponent, "", {oxDMInstanceId(5000)},
          Qt::NoModifier, {}, MaterialId(), 0.0f, noComponent},
         {"material: the displayed users, the smallest material", oxDMSelection::PickingMaterial, "",
-         {model.plate1, model.bolt1}, Qt::NoModifier, {model.bolt1, model.bolt2, model.plate1}, MaterialId(7), 0.0f,
+         {model.plate1, model.bolt1}, Qt::NoModifier, {model.bolt1, model.bolt2, model.plate1},
+         std::min(model.boltMaterial, model.plateMaterial), 0.0f,
          {}},
         {"material: no view material is material 0", oxDMSelection::PickingMaterial, "", {model.unplaced},
          Qt::NoModifier, {}, MaterialId(), 0.0f, {}},
@@ -247,15 +267,16 @@ TEST_F(SelectionSolverRuns, TheUnionOfBoundsSkipsNullNodes)
     EXPECT_GT(minimum[0], maximum[0]) << "nothing gives the empty volume's corners";
 }
 
-TEST_F(SelectionSolverRuns, MaterialUsersOutsideTheTableStandForTheirParent)
+TEST_F(SelectionSolverRuns, OnlyDisplayedMaterialUsersAreSelected)
 {
     SolverModel model;
-    model.materials->_changeViewMaterialOfInstance(oxDMInstanceId(4000), MaterialId(11));
-    model.materials->_changeViewMaterialOfInstance(model.bolt3, MaterialId(11));
+    const MaterialId hiddenOnly(100);
+    ASSERT_TRUE(model.materials->_duplicateViewMaterial(model.boltMaterial, hiddenOnly));
+    ASSERT_TRUE(model.materials->_changeViewMaterialOfInstance(model.bolt3, hiddenOnly));
     SolverIds out;
-    SelectionSolver::GetInstanceFromMaterialId(MaterialId(11), out, &model.application(), nullptr);
-    EXPECT_TRUE(out.empty()) << "an id beyond the table has no parent; the hidden bolt is not displayed";
-    SelectionSolver::GetInstanceFromMaterialId(MaterialId(7), out, &model.application(), nullptr);
+    SelectionSolver::GetInstanceFromMaterialId(hiddenOnly, out, &model.application(), nullptr);
+    EXPECT_TRUE(out.empty()) << "the hidden bolt is not displayed";
+    SelectionSolver::GetInstanceFromMaterialId(model.boltMaterial, out, &model.application(), nullptr);
     EXPECT_EQ(out, (SolverIds{model.bolt1, model.bolt2}));
 }
 

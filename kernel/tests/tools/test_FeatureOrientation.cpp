@@ -35,7 +35,7 @@ namespace {
 using Vec3 = Wm4::Vector3<float>;
 using Mat3 = Wm4::Matrix3<float>;
 
-struct Toast {
+struct ShownToast {
     QString text, button;
     QObject* receiver;
     QByteArray slot;
@@ -48,9 +48,9 @@ public:
     void showToastMessage(const QString& text, const QString& button, QObject* receiver, const char* slot, int duration,
                           unsigned int priority, bool) override
     {
-        toasts.push_back(Toast{text, button, receiver, slot, duration, priority});
+        toasts.push_back(ShownToast{text, button, receiver, slot, duration, priority});
     }
-    std::vector<Toast> toasts;
+    std::vector<ShownToast> toasts;
 };
 
 // Features picked by hand: the edge extraction is the feature manager's
@@ -97,7 +97,7 @@ protected:
     {
         app().editSelection().setSelectionInstances(ids, Qt::NoModifier, true, false);
     }
-    const Toast& lastToast() const { return mGui->toasts.back(); }
+    const ShownToast& lastToast() const { return mGui->toasts.back(); }
     Mat3 frame() const { return mGizmo->getCustomTransformation().GetRotate(); }
     // A point feature of the part with a normal, picked through the manager.
     void pickPoint(const Vec3& worldPosition, const Vec3& normal)

@@ -56,9 +56,13 @@ drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 # Folders that stay part of their library for whoever includes them, but
 # whose own files may also include the libraries listed: header-only test
 # helpers that load shipped data through a sibling library's real driver, for
-# the tests and benchmarks that link it.
+# the tests and benchmarks that link it; the kernel's tests and benchmarks,
+# whose renderer reads the shader catalogue through the material XML driver
+# (the frame benchmark also shares the rendering benchmarks' scene).
 EXTRAS='
 rendering/testsupport drivers/txtdrivers
+kernel/tests drivers/txtdrivers
+kernel/bench drivers/txtdrivers rendering/bench
 '
 
 declare -A allowed=()

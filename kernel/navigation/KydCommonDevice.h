@@ -53,6 +53,8 @@ public:
 
 public slots:
     void onKeyTimerEvent();
+    // Lets picks change the selection again after a touch gesture.
+    void enabledPicking();
 
 protected:
     KydCommonDevice(oxDMIApplication* application, QObject* parent);
@@ -64,6 +66,12 @@ protected:
     void setMoveDeltas(const std::vector<MoveDelta>& deltas) { mDeltas = deltas; }
     const std::vector<MoveDelta>& getMoveDeltas() const { return mDeltas; }
     std::vector<MoveDelta>& editMoveDeltas() { return mDeltas; }
+
+    // A gesture must not pick what the fingers pass over.
+    void beginTouchGesture();
+    // A gesture that moved re-enables picking only after the end event has
+    // been handled, so the lifting finger does not pick.
+    void endTouchGesture(bool moved);
 
     virtual void touchEvent(QTouchEvent*) {}
     virtual void wheelEvent(QWheelEvent*) {}

@@ -35,12 +35,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // One finger looks; a second finger walks forward while it rests.
+    void touchEvent(QTouchEvent* event) override;
 
 private:
     QPoint mPressPosition{-1, -1};
     bool mRightButtonHeld = false;
     int mWheelNotches = 0;
     float mWheelSpeed = 0.0f;
+    bool mTouchMoved = false;
 };
 
 } // namespace kyd

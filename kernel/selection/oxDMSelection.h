@@ -34,12 +34,17 @@ public:
     void setSelectionInstances(const std::vector<oxDMInstanceId>& ids, Qt::KeyboardModifiers modifiers, bool notify,
                                bool picking);
 
+    // Consulted by the view's pick handlers; off while a touch gesture runs.
+    void setPickingEnabled(bool enabled) { mPickingEnabled = enabled; }
+    bool isPickingEnabled() const { return mPickingEnabled; }
+
 signals:
     void changed();
 
 private:
     oxDMIApplication* mApplication = nullptr;
     std::vector<oxDMInstanceId> mInstances;
+    bool mPickingEnabled = true;
 };
 
 } // namespace kyd

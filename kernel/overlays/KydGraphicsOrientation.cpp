@@ -202,12 +202,11 @@ QPointF KydGraphicsOrientation::project(const Vec3& cubePoint) const
 {
     const Vec3 p = toModel(cubePoint);
     Wm4::Vector4<float> clip = Wm4::Vector4<float>(p.X(), p.Y(), p.Z(), 1.0f) * mCamera->getViewProjection();
-    if (clip.W() == 0.0f) {
-        const float far = Wm4::Math<float>::MAX_REAL;
-        clip = Wm4::Vector4<float>(far, far, far, far);
-    } else {
-        clip /= clip.W();
-    }
+    // A point in the camera's plane has no picture; far off, not infinite,
+    // keeps the scene's index of the polygons sound.
+    if (clip.W() == 0.0f)
+        return QPointF(Wm4::Math<float>::MAX_REAL, Wm4::Math<float>::MAX_REAL);
+    clip /= clip.W();
     return QPointF(mCentre.x() + mScale * clip.X(), mCentre.y() - mScale * clip.Y());
 }
 

@@ -4,6 +4,7 @@
 #include "kernel/tests/navigation/kydNavigationFixture.h"
 
 #include <QtCore/QSignalBlocker>
+#include <QtGui/QCursor>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QGraphicsLineItem>
 #include <QtWidgets/QGraphicsScene>
@@ -335,6 +336,24 @@ TEST_F(OrientationCube, PlacedInTheCornerAndTurnedWithTheCamera)
         frame(70);
         expectOverlayFollows(("move frame " + std::to_string(i)).c_str());
     }
+}
+
+TEST_F(OrientationCube, TheFaceUnderAStillCursorLightsAsTheCubeTurns)
+{
+    // The centre of face 1, seen head on, is no corner or edge region.
+    QCursor::setPos(view.mapToGlobal(QPoint(710, 509)));
+    cube().updatePositions();
+    for (int plane = 0; plane < 6; ++plane)
+        EXPECT_EQ(cube().getFace(plane)->isHovered(), plane == 1) << "face " << plane;
+
+    // Turned to look down, the top face is under the cursor instead.
+    cube().setCameraOrientation(-Vec3::UNIT_Z, Vec3::UNIT_Y, Vec3::UNIT_X);
+    for (int plane = 0; plane < 6; ++plane)
+        EXPECT_EQ(cube().getFace(plane)->isHovered(), plane == 4) << "face " << plane;
+
+    QCursor::setPos(view.mapToGlobal(QPoint(10, 10)));
+    cube().updatePositions();
+    EXPECT_FALSE(cube().getFace(4)->isHovered());
 }
 
 TEST_F(OrientationCube, ShowingTwiceReloadsOnce)

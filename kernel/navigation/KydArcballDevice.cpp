@@ -120,7 +120,6 @@ void KydArcballDevice::touchEvent(QTouchEvent* event)
     switch (event->type()) {
     case QEvent::TouchBegin:
         beginTouchGesture();
-        mTouchMoved = false;
         break;
     case QEvent::TouchUpdate: {
         const QList<QTouchEvent::TouchPoint>& points = event->touchPoints();
@@ -132,7 +131,7 @@ void KydArcballDevice::touchEvent(QTouchEvent* event)
         break;
     }
     case QEvent::TouchEnd:
-        endTouchGesture(mTouchMoved);
+        endTouchGesture();
         break;
     default:
         break;

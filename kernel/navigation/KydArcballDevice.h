@@ -60,7 +60,6 @@ private:
     bool mDeltasConsumed = true;
     // Set by a drag whose press the device did not see, until the next press.
     bool mIgnoreDrag = false;
-    bool mTouchMoved = false;
 };
 
 } // namespace kyd

@@ -209,13 +209,14 @@ void KydCommonDevice::enabledPicking()
 
 void KydCommonDevice::beginTouchGesture()
 {
+    mTouchMoved = false;
     if (mApplication)
         mApplication->editSelection().setPickingEnabled(false);
 }
 
-void KydCommonDevice::endTouchGesture(bool moved)
+void KydCommonDevice::endTouchGesture()
 {
-    if (moved)
+    if (mTouchMoved)
         QTimer::singleShot(0, this, &KydCommonDevice::enabledPicking);
     else
         enabledPicking();

@@ -71,7 +71,7 @@ protected:
     void beginTouchGesture();
     // A gesture that moved re-enables picking only after the end event has
     // been handled, so the lifting finger does not pick.
-    void endTouchGesture(bool moved);
+    void endTouchGesture();
 
     virtual void touchEvent(QTouchEvent*) {}
     virtual void wheelEvent(QWheelEvent*) {}
@@ -82,6 +82,8 @@ protected:
 
     oxDMIApplication* mApplication;
     bool mEnabled = false;
+    // Whether the current touch gesture moved the camera.
+    bool mTouchMoved = false;
 
 private:
     std::unique_ptr<QTimer> mKeyTimer;

@@ -93,7 +93,6 @@ void KydLaserSightDevice::touchEvent(QTouchEvent* event)
     switch (event->type()) {
     case QEvent::TouchBegin:
         event->accept();
-        mTouchMoved = false;
         beginTouchGesture();
         break;
     case QEvent::TouchUpdate: {
@@ -117,7 +116,7 @@ void KydLaserSightDevice::touchEvent(QTouchEvent* event)
         break;
     }
     case QEvent::TouchEnd:
-        endTouchGesture(mTouchMoved);
+        endTouchGesture();
         break;
     default:
         break;

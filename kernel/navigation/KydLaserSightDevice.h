@@ -43,7 +43,6 @@ private:
     bool mRightButtonHeld = false;
     int mWheelNotches = 0;
     float mWheelSpeed = 0.0f;
-    bool mTouchMoved = false;
 };
 
 } // namespace kyd

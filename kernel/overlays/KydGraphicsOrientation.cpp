@@ -318,18 +318,17 @@ void KydGraphicsOrientation::buildPlanePoints(const Vec3& up)
             line->hide();
         return;
     }
-    // Just outside face `ground`, a little wider than the cube.
+    // A square 1.5 wide just outside face `ground`, the cube standing on it.
     const int axis = ground <= 3 ? (ground % 2 == 0 ? 0 : 2) : 1;
     const float level = (ground == 0 || ground == 1 || ground == 4) ? 0.65f : -0.65f;
-    const float spread[4][2] = {{-0.75f, -0.75f}, {-0.75f, 0.75f}, {0.75f, -0.75f}, {0.75f, 0.75f}};
+    // The two free axes in the order the square's corners run through them.
+    const int slow = axis == 0 ? 2 : 0;
+    const int fast = axis == 1 ? 2 : 1;
     for (int i = 0; i < 4; ++i) {
         Vec3 p;
         p[axis] = level;
-        // Faces across x list (y, z); the others list their first free axis first.
-        const int first = axis == 0 ? 1 : 0;
-        const int second = axis == 2 ? 1 : 2;
-        p[first] = axis == 0 ? spread[i][1] : spread[i][0];
-        p[second] = axis == 0 ? spread[i][0] : spread[i][1];
+        p[slow] = (i & 2) ? 0.75f : -0.75f;
+        p[fast] = (i & 1) ? 0.75f : -0.75f;
         mGroundPoints[i] = p;
     }
     for (QGraphicsLineItem* line : mPlaneLines)

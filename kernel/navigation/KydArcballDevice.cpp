@@ -3,7 +3,10 @@
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/oxDMIApplication.h"
 
+#include "system/oxSystemUtils.h"
+
 #include <QtGui/QMouseEvent>
+#include <QtGui/QTouchEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QWidget>
 
@@ -12,7 +15,7 @@
 namespace kyd {
 
 KydArcballDevice::KydArcballDevice(oxDMIApplication* application, QObject* parent)
-    : KydCommonDevice(application, parent)
+    : KydCommonDevice(application, parent), mTimeBase(&ox::oxSystemUtils::GetTimeBaseMs)
 {
 }
 
@@ -24,7 +27,9 @@ bool KydArcballDevice::eventFilter(QObject* watched, QEvent* event)
         return false;
     KydCommonDevice::eventFilter(watched, event);
     dispatchPointerEvent(event);
-    return false;
+    const QEvent::Type type = event->type();
+    // The view must not turn the fingers into mouse clicks as well.
+    return type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd;
 }
 
 void KydArcballDevice::mousePressEvent(QMouseEvent* event)
@@ -83,6 +88,90 @@ void KydArcballDevice::wheelEvent(QWheelEvent* event)
         return;
     MoveDelta delta;
     delta[5] = float(steps) * ((event->modifiers() & Qt::ControlModifier) ? 0.01f : 0.1f);
+    aggregateMoveDelta(delta);
+}
+
+namespace {
+
+// Only the motion of the last 60 ms counts: a finger that stopped adds nothing.
+template <class History>
+void forgetOlderThan60Ms(History& history, int64_t now)
+{
+    while (!history.empty() && now - history.front().first > 60)
+        history.pop_front();
+}
+
+template <class T, class History>
+T meanOf(const History& history)
+{
+    T sum{};
+    for (const auto& entry : history)
+        sum += entry.second;
+    return history.empty() ? T{} : sum / double(history.size());
+}
+
+} // namespace
+
+void KydArcballDevice::touchEvent(QTouchEvent* event)
+{
+    if (!mEnabled)
+        return;
+    event->accept();
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+        beginTouchGesture();
+        break;
+    case QEvent::TouchUpdate: {
+        const QList<QTouchEvent::TouchPoint>& points = event->touchPoints();
+        if (points.size() == 1)
+            oneFingerMove(points[0].normalizedPos() - points[0].lastNormalizedPos(), mTimeBase());
+        else if (points.size() == 2)
+            twoFingerMove(points[0].normalizedPos(), points[1].normalizedPos(), points[0].lastNormalizedPos(),
+                          points[1].lastNormalizedPos(), mTimeBase());
+        break;
+    }
+    case QEvent::TouchEnd:
+        endTouchGesture();
+        break;
+    default:
+        break;
+    }
+}
+
+void KydArcballDevice::oneFingerMove(const QPointF& motion, int64_t now)
+{
+    forgetOlderThan60Ms(mOneFingerHistory, now);
+    mOneFingerHistory.emplace_back(now, motion);
+    const QPointF mean = meanOf<QPointF>(mOneFingerHistory);
+    if (mean.isNull())
+        return;
+    MoveDelta delta;
+    delta[3] = float(mean.x());
+    delta[4] = float(mean.y());
+    aggregateMoveDelta(delta);
+    mTouchMoved = true;
+}
+
+void KydArcballDevice::twoFingerMove(const QPointF& first, const QPointF& second, const QPointF& lastFirst,
+                                     const QPointF& lastSecond, int64_t now)
+{
+    forgetOlderThan60Ms(mPinchHistory, now);
+    forgetOlderThan60Ms(mPanHistory, now);
+    const double pinch = (second - first).manhattanLength() - (lastSecond - lastFirst).manhattanLength();
+    mPinchHistory.emplace_back(now, pinch);
+    const QPointF midpointMotion = (first + second) / 2.0 - (lastFirst + lastSecond) / 2.0;
+    mPanHistory.emplace_back(now, midpointMotion.manhattanLength());
+    const double pinchMean = meanOf<double>(mPinchHistory);
+    const double panMean = meanOf<double>(mPanHistory);
+    MoveDelta delta;
+    // Whichever gesture dominates wins, so a pan does not zoom by jitter.
+    if (panMean > 0.001 && panMean > std::fabs(pinchMean)) {
+        delta[7] = float(midpointMotion.x());
+        delta[8] = float(midpointMotion.y());
+    } else if (std::fabs(pinchMean) > 0.001 && std::fabs(pinchMean) >= panMean) {
+        delta[5] = float(pinchMean * 500.0);
+    }
+    mTouchMoved = true;
     aggregateMoveDelta(delta);
 }
 

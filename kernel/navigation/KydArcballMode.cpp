@@ -102,6 +102,8 @@ bool KydArcballMode::orbit(const MoveDelta& delta, Vector3<float>& d, Vector3<fl
 
     mCameraLocation = mCenterOfInterest - x * dist;
     Controller::setCameraAxes(mCameraNode, x, newUp, newRight, false, false);
+    if (KydNavigationManager* navigation = mApplication ? mApplication->getNavigationManager() : nullptr)
+        navigation->followCamera(x, newUp, newRight);
     d = x;
     u = newUp;
     r = newRight;

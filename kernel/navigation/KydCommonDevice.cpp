@@ -10,6 +10,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QTouchEvent>
 #include <QtGui/QWheelEvent>
 
 namespace kyd {
@@ -120,6 +121,11 @@ void KydCommonDevice::dispatchPointerEvent(QEvent* event)
     case QEvent::Wheel:
         wheelEvent(static_cast<QWheelEvent*>(event));
         break;
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        touchEvent(static_cast<QTouchEvent*>(event));
+        break;
     default:
         break;
     }
@@ -193,6 +199,27 @@ const std::vector<KydCommonDevice::MoveDelta>& KydCommonDevice::beginGetDeltas(i
         for (int channel = 0; channel < 3; ++channel)
             delta[channel] *= factor;
     return mDeltas;
+}
+
+void KydCommonDevice::enabledPicking()
+{
+    if (mApplication)
+        mApplication->editSelection().setPickingEnabled(true);
+}
+
+void KydCommonDevice::beginTouchGesture()
+{
+    mTouchMoved = false;
+    if (mApplication)
+        mApplication->editSelection().setPickingEnabled(false);
+}
+
+void KydCommonDevice::endTouchGesture()
+{
+    if (mTouchMoved)
+        QTimer::singleShot(0, this, &KydCommonDevice::enabledPicking);
+    else
+        enabledPicking();
 }
 
 } // namespace kyd

@@ -53,6 +53,8 @@ public:
 
 public slots:
     void onKeyTimerEvent();
+    // Lets picks change the selection again after a touch gesture.
+    void enabledPicking();
 
 protected:
     KydCommonDevice(oxDMIApplication* application, QObject* parent);
@@ -65,6 +67,12 @@ protected:
     const std::vector<MoveDelta>& getMoveDeltas() const { return mDeltas; }
     std::vector<MoveDelta>& editMoveDeltas() { return mDeltas; }
 
+    // A gesture must not pick what the fingers pass over.
+    void beginTouchGesture();
+    // A gesture that moved re-enables picking only after the end event has
+    // been handled, so the lifting finger does not pick.
+    void endTouchGesture();
+
     virtual void touchEvent(QTouchEvent*) {}
     virtual void wheelEvent(QWheelEvent*) {}
     virtual void mouseDoubleClickEvent(QMouseEvent*) {}
@@ -74,6 +82,8 @@ protected:
 
     oxDMIApplication* mApplication;
     bool mEnabled = false;
+    // Whether the current touch gesture moved the camera.
+    bool mTouchMoved = false;
 
 private:
     std::unique_ptr<QTimer> mKeyTimer;

@@ -2,9 +2,11 @@
 
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/oxDMIApplication.h"
+#include "kernel/navigation/KydNavigationManager.h"
 
 #include <QtGui/QCursor>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QTouchEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QGraphicsView>
 
@@ -82,6 +84,43 @@ void KydLaserSightDevice::wheelEvent(QWheelEvent* event)
     // Logarithmic: the first notch walks, the next ones soon cross a large model.
     const float magnitude = 150.0f * std::log(1.085f * float(std::abs(mWheelNotches))) / std::log(1.085f);
     mWheelSpeed = mWheelNotches > 0 ? magnitude : -magnitude;
+}
+
+void KydLaserSightDevice::touchEvent(QTouchEvent* event)
+{
+    if (!mEnabled)
+        return;
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+        event->accept();
+        beginTouchGesture();
+        break;
+    case QEvent::TouchUpdate: {
+        const QList<QTouchEvent::TouchPoint>& points = event->touchPoints();
+        MoveDelta delta;
+        // Qt lists the primary touch point first.
+        if (!points.isEmpty()) {
+            const QPointF d = points.first().normalizedPos() - points.first().lastNormalizedPos();
+            if (!d.isNull()) {
+                delta[3] = float(d.x());
+                delta[4] = float(d.y());
+                mTouchMoved = true;
+            }
+        }
+        if (points.size() == 2) {
+            const KydNavigationManager* navigation = mApplication ? mApplication->getNavigationManager() : nullptr;
+            delta[0] += navigation ? navigation->getTranslationSpeed() : 0.0f;
+            mTouchMoved = true;
+        }
+        aggregateMoveDelta(delta);
+        break;
+    }
+    case QEvent::TouchEnd:
+        endTouchGesture();
+        break;
+    default:
+        break;
+    }
 }
 
 void KydLaserSightDevice::setEnabled(bool enabled)

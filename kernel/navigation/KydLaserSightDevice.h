@@ -35,6 +35,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // One finger looks; a second finger walks forward while it rests.
+    void touchEvent(QTouchEvent* event) override;
 
 private:
     QPoint mPressPosition{-1, -1};

@@ -3,6 +3,7 @@
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/navigation/KydNavigationManager.h"
 
 #include "platform/wm4/Wm4Quaternion.h"
 #include "scenegraph/camera/oxCamera.h"
@@ -142,6 +143,8 @@ void KydLaserSightMode::rotate(const QPointF& offset, const Vector3<float>& righ
     Vector3<float> newRight = dir.Cross(newUp);
     newRight.Normalize();
     Controller::setCameraAxes(mCameraNode, dir, newUp, newRight, false, update);
+    if (KydNavigationManager* navigation = mApplication ? mApplication->getNavigationManager() : nullptr)
+        navigation->followCamera(dir, newUp, newRight);
 }
 
 void KydLaserSightMode::setSpeedFactor(float value)

@@ -7,6 +7,8 @@
 #include "kernel/navigation/KydArcballMode.h"
 #include "kernel/navigation/KydLaserSightDevice.h"
 #include "kernel/navigation/KydLaserSightMode.h"
+#include "kernel/overlays/KydGraphicsOrientation.h"
+#include "kernel/overlays/ReferenceGraphicFrame.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "glview/camera/oxGenericCameraController.h"
@@ -36,7 +38,8 @@ const std::string kNone = "None";
 
 KydNavigationManager::KydNavigationManager(oxDMIApplication* application, QGraphicsScene* scene,
                                            float translationSpeed, float rotationSpeed)
-    : mApplication(application), mScene(scene), mTranslationSpeed(translationSpeed), mRotationSpeed(rotationSpeed)
+    : mApplication(application), mOrientation(std::make_unique<KydGraphicsOrientation>(scene, application)),
+      mScene(scene), mTranslationSpeed(translationSpeed), mRotationSpeed(rotationSpeed)
 {
     if (oxDMManager* model = application ? application->getDMManager() : nullptr)
         connect(model, &oxDMManager::upAxeChanged, this, &KydNavigationManager::onReferenceAxisUpdated);
@@ -47,6 +50,7 @@ KydNavigationManager::KydNavigationManager(oxDMIApplication* application, QGraph
 
 KydNavigationManager::~KydNavigationManager()
 {
+    mReferenceFrame.reset();
     if (ox::oxEngineInterface* current = engine()) {
         if (mCameraController)
             current->removeController(mCameraController.get());
@@ -114,6 +118,21 @@ void KydNavigationManager::initializeNavigationManager()
     mCameraController->registerCouple(kArcBall, mArcballDevice.get(), mArcballMode.get(),
                                       ox::oxGenericCameraController::Translator());
     setCurrentCouple(kArcBall);
+    mReferenceFrame = std::make_unique<ReferenceGraphicFrame>(mScene, mApplication);
+}
+
+void KydNavigationManager::onResize(int width, int height)
+{
+    if (!mOrientation)
+        return;
+    mOrientation->setPosition(QPoint(width - 90, height - 91));
+}
+
+void KydNavigationManager::followCamera(const Vector3<float>& direction, const Vector3<float>& up,
+                                        const Vector3<float>& right)
+{
+    if (mOrientation)
+        mOrientation->setCameraOrientation(direction, up, right);
 }
 
 void KydNavigationManager::setCurrentCouple(const std::string& name)

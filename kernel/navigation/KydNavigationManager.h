@@ -38,7 +38,9 @@ namespace kyd {
 class KydArcballDevice;
 class KydArcballMode;
 class KydLaserSightDevice;
+class KydGraphicsOrientation;
 class KydLaserSightMode;
+class ReferenceGraphicFrame;
 class oxDMIApplication;
 
 // The camera navigation of one 3D view: a generic camera controller on the
@@ -46,7 +48,9 @@ class oxDMIApplication;
 // projection and field of view, and the animated camera moves, which the
 // engine advances by calling the manager every frame. Install the camera
 // controller with priority 1 and the manager with priority 2, so that input
-// moves the camera before a move is advanced. GUI thread only.
+// moves the camera before a move is advanced. The manager owns the
+// orientation cube and the reference axes over the view; the scene must
+// outlive it. GUI thread only.
 class KYD_KERNEL_API KydNavigationManager : public QObject,
                                             public kydResizeInterface,
                                             public ox::oxGenericControllerInterface {
@@ -101,6 +105,11 @@ public:
     KydArcballMode* getArcballMode() const { return mArcballMode.get(); }
     KydLaserSightDevice* getLaserSightDevice() const { return mLaserSightDevice.get(); }
     KydLaserSightMode* getLaserSightMode() const { return mLaserSightMode.get(); }
+    KydGraphicsOrientation* getGraphicsOrientationWidget() const { return mOrientation.get(); }
+    ReferenceGraphicFrame* getReferenceGraphicFrame() const { return mReferenceFrame.get(); }
+    // Turns the orientation cube's camera like the view's.
+    void followCamera(const Wm4::Vector3<float>& direction, const Wm4::Vector3<float>& up,
+                      const Wm4::Vector3<float>& right);
     void getCameraFrame(Wm4::Vector3<float>& direction, Wm4::Vector3<float>& up, Wm4::Vector3<float>& right) const;
     Wm4::Vector3<float> getCameraPosition();
     const Wm4::Matrix4<float>& getViewInverse() const;
@@ -130,7 +139,8 @@ public:
     void updateController(ox::oxGenericRenderingContext* context) override;
     void clearController() override;
 
-    void onResize(int, int) override {}
+    // Keeps the orientation cube in the bottom-right corner.
+    void onResize(int width, int height) override;
     void pickOnBackground() {}
 
 signals:
@@ -162,6 +172,8 @@ private:
     std::unique_ptr<KydLaserSightMode> mLaserSightMode;
     std::unique_ptr<KydArcballDevice> mArcballDevice;
     std::unique_ptr<KydArcballMode> mArcballMode;
+    std::unique_ptr<KydGraphicsOrientation> mOrientation;
+    std::unique_ptr<ReferenceGraphicFrame> mReferenceFrame;
     QGraphicsScene* mScene;
     float mSpeedFactor = 1.0f;
     float mTranslationSpeed;

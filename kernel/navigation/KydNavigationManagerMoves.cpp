@@ -246,6 +246,7 @@ void KydNavigationManager::updateController(ox::oxGenericRenderingContext* conte
     u.Normalize();
     r = d.Cross(u);
     Controller::setCameraAxes(node, d, u, r, false, false);
+    followCamera(d, u, r);
 
     if (move.elapsed >= float(move.duration)) {
         mMoves.pop_front();
@@ -283,6 +284,7 @@ void KydNavigationManager::onReferenceAxisUpdated()
     r = q.Rotate(r);
     Controller::setCameraAxes(node, d, u, r, false, false);
     Controller::setCameraLocation(node, mArcballMode->getTargetCOI() - d * distance, false, true);
+    followCamera(d, u, r);
 }
 
 void KydNavigationManager::showTargetCOI()

@@ -82,6 +82,7 @@ public:
     bool getPickingSelectionBoxingOverlapped() const { return mBoxingOverlapped; }
     void setPickingSelectionMinVolume(float volume, bool recompute);
     float getPickingSelectionMinVolume() const { return mMinVolume; }
+    // Consulted by the view's pick handlers; off while a touch gesture runs.
     void setPickingEnabled(bool enabled) { mPickingEnabled = enabled; }
     bool isPickingEnabled() const { return mPickingEnabled; }
     void setSelectedMaterialId(MaterialId id);

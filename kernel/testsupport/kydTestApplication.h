@@ -16,6 +16,7 @@
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QTouchDevice>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsScene>
 #include <QtWidgets/QGraphicsView>
@@ -40,6 +41,9 @@ inline void ensureQApplication()
     static int argc = 1;
     static char name[] = "KydKernel_tests";
     static char* argv[] = {name, nullptr};
+    // Qt's list of touch devices must outlive the application, whose exit
+    // routine empties it: made first, it is destroyed last.
+    (void)QTouchDevice::devices();
 #if defined(__SANITIZE_ADDRESS__)
     // The offscreen platform never frees the screen and cursor it makes at
     // start-up; the leak check at exit would fail every case for Qt's leak.

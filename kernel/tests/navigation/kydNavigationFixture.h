@@ -2,7 +2,8 @@
 
 // A navigation manager on a test engine whose camera looks from (0, -10, 0)
 // at the origin along +Y, Z up, in an 800 x 600 view; scene and model both
-// have radius 10. Frames are driven by hand with scripted elapsed times.
+// have radius 10. Frames are driven by hand with scripted elapsed times. A
+// suite that sets the view's scene before SetUp gets the overlays in it.
 
 #include "kernel/navigation/KydArcballDevice.h"
 #include "kernel/navigation/KydArcballMode.h"
@@ -43,7 +44,9 @@ inline void expectNear(const Vec3& actual, const Vec3& expected, float tolerance
         EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " component " << i;
 }
 
-class NavigationFixture : public ::testing::Test {
+// App: the test application, or one of its kind that adds what a suite needs.
+template <class App = TestApplication>
+class NavigationFixtureOf : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -63,7 +66,7 @@ protected:
         app.renderer().setEngine(&engine, oxDMRenderer::DeferredEngine);
         placeCamera(Vec3(0.0f, -10.0f, 0.0f), Vec3::UNIT_Y, Vec3::UNIT_Z);
 
-        navigation = std::make_unique<KydNavigationManager>(&app, nullptr, 1.6f, 0.0025f);
+        navigation = std::make_unique<KydNavigationManager>(&app, view.scene(), 1.6f, 0.0025f);
         app.navigation = navigation.get();
         if (initialise)
             navigation->initializeNavigationManager();
@@ -106,11 +109,13 @@ protected:
 
     bool initialise = true;
     ox::test::oxTestEngine engine;
-    TestApplication app;
+    App app;
     QGraphicsView view;
     ox::oxCameraNode* node = nullptr;
     ox::oxGenericRenderingContext context;
     std::unique_ptr<KydNavigationManager> navigation;
 };
+
+using NavigationFixture = NavigationFixtureOf<>;
 
 } // namespace kyd::test

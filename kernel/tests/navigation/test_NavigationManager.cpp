@@ -163,7 +163,7 @@ TEST_F(NavigationManager, DestroyingTheManagerTakesItsControllersOutOfTheEngine)
     const size_t withNavigation = engine.getControllers().size();
     app.navigation = nullptr;
     navigation.reset();
-    EXPECT_EQ(engine.getControllers().size(), withNavigation - 2);
+    EXPECT_EQ(engine.getControllers().size(), withNavigation - 3) << "with the reference axes";
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &press);
 }

@@ -12,6 +12,7 @@
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "system/oxSystem.h"
+#include "system/oxSystemApi.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -21,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OX_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -37,7 +38,7 @@ inline void ensureQApplication()
     static int argc = 1;
     static char name[] = "KydKernel_tests";
     static char* argv[] = {name, nullptr};
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OX_ADDRESS_SANITIZER)
     // The offscreen platform never frees the screen and cursor it makes at
     // start-up; the leak check at exit would fail every case for Qt's leak.
     __lsan::ScopedDisabler qtStartUp;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/oxAssert.h"
+#include "system/oxSystemApi.h"
 
 #include <cstdint>
 #include <memory>
@@ -131,7 +132,7 @@ private:
     }
     void keepSpareChunk(std::unique_ptr<Chunk> chunk)
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OX_ADDRESS_SANITIZER)
         // Fresh chunks every time, so that a record used after its table was
         // cleared is still caught.
         return;

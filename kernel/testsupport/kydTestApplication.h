@@ -13,6 +13,7 @@
 #include "kernel/renderer/oxDMRenderer.h"
 
 #include "system/oxSystem.h"
+#include "system/oxSystemApi.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -25,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OX_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -44,7 +45,7 @@ inline void ensureQApplication()
     // Qt's list of touch devices must outlive the application, whose exit
     // routine empties it: made first, it is destroyed last.
     (void)QTouchDevice::devices();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OX_ADDRESS_SANITIZER)
     // The offscreen platform never frees the screen and cursor it makes at
     // start-up; the leak check at exit would fail every case for Qt's leak.
     __lsan::ScopedDisabler qtStartUp;

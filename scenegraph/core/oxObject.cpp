@@ -1,5 +1,7 @@
 #include "scenegraph/core/oxObject.h"
 
+#include "scenegraph/core/detail/oxSmallObjectPool.h"
+
 #include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/animation/oxController.h"
 #include "system/oxDirUtils.h"
@@ -70,6 +72,26 @@ private:
 };
 
 } // namespace
+
+void* oxObject::operator new(std::size_t size)
+{
+    return detail::allocateSmallObject(size);
+}
+
+void* oxObject::operator new(std::size_t size, std::align_val_t alignment)
+{
+    return ::operator new(size, alignment);
+}
+
+void oxObject::operator delete(void* object, std::size_t size) noexcept
+{
+    detail::freeSmallObject(object, size);
+}
+
+void oxObject::operator delete(void* object, std::size_t size, std::align_val_t alignment) noexcept
+{
+    ::operator delete(object, size, alignment);
+}
 
 const oxRtti oxObject::TYPE("oxCore.oxObject", &oxRttiInterface::TYPE);
 std::atomic<uint64_t> oxObject::ms_uiNextID{0};

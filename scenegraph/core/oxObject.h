@@ -6,7 +6,9 @@
 #include "scenegraph/core/oxRttiInterface.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,17 @@ public:
     using UnlockFunction = void (*)();
 
     ~oxObject() override = default;
+
+    // Scene objects are many and small, and a load makes hundreds of
+    // thousands at once: they come from the small-object pool on huge pages
+    // (core/detail/oxSmallObjectPool.h), whichever library defines the class.
+    // Over-aligned classes keep the global allocator. The delete is sized:
+    // the deleting destructor passes the size of the dynamic type, which
+    // picks the pool's size class again.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void operator delete(void* object, std::size_t size) noexcept;
+    static void operator delete(void* object, std::size_t size, std::align_val_t alignment) noexcept;
 
     const oxRtti& GetType() const override { return TYPE; }
     void IncrementReferences() const override { ++mReferences; }

@@ -15,6 +15,7 @@
 #include "system/oxProgressNotifier.h"
 #include "system/oxRunnable.h"
 #include "system/oxSystem.h"
+#include "system/oxSystemApi.h"
 #include "system/oxTimer.h"
 #include "system/testsupport/oxTestLogCapture.h"
 #include "system/testsupport/oxTestTempDir.h"
@@ -33,7 +34,7 @@
 // Allocation failures injected on one thread, for the pass guards. Under a
 // sanitizer the allocator belongs to the sanitizer: the cases that need this
 // are skipped there.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(OX_ADDRESS_SANITIZER) && !defined(OX_THREAD_SANITIZER)
 #define OX_TEST_INJECTS_ALLOCATION_FAILURES 1
 namespace {
 // 0: off; 1: throw std::bad_alloc; 2: throw std::runtime_error, at the next

@@ -1,5 +1,7 @@
 #include "kernel/database/detail/DMBlockPool.h"
 
+#include "system/oxSystemApi.h"
+
 #include <memory>
 #include <mutex>
 #include <new>
@@ -11,7 +13,7 @@ namespace kyd::detail {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OX_ADDRESS_SANITIZER)
 constexpr bool kUseGlobalAllocator = true;
 #else
 constexpr bool kUseGlobalAllocator = false;

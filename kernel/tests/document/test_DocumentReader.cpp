@@ -9,6 +9,7 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
+#include "system/oxSystemApi.h"
 
 #include <QtCore/QTemporaryDir>
 
@@ -44,7 +45,7 @@ protected:
         writeBytes(path, bytes);
         const pid_t child = fork();
         if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(OX_ADDRESS_SANITIZER) && !defined(OX_THREAD_SANITIZER)
             long pages = 0;
             if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
                 if (std::fscanf(statm, "%ld", &pages) != 1)

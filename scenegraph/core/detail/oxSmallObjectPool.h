@@ -1,13 +1,11 @@
 #pragma once
 
+#include "system/oxSystemApi.h"
+
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(OX_ADDRESS_SANITIZER) || defined(OX_THREAD_SANITIZER)
 #define OX_SMALL_OBJECT_POOL_BYPASSED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define OX_SMALL_OBJECT_POOL_BYPASSED 1
-#endif
 #endif
 
 namespace ox::detail {
@@ -18,16 +16,17 @@ inline constexpr bool kSmallObjectPoolEnabled = false;
 inline constexpr bool kSmallObjectPoolEnabled = true;
 #endif
 
-// Storage for the small records a load makes one or more of per part: the
-// transforms of placed nodes and the world matrices of placed geometries.
-// A loaded model makes hundreds of thousands of them at once, and where page
-// faults are dear (virtual machines) the first touch of their fresh memory
-// costs more than filling them: the pool carves them from blocks on
-// transparent huge pages, 512 times fewer faults than the malloc heap's small
-// pages. Freed slots are kept for records of the same size class, never
-// given back to the system. Thread-safe. Under the address and thread
-// sanitizers every request goes to the global operator new instead, so that
-// their checks still see each record.
+// Storage for what a load makes one or more of per part: every scene object
+// (through oxObject's own allocation functions), the transforms of placed
+// nodes and the world matrices of placed geometries. A loaded model makes
+// hundreds of thousands of them at once, and where page faults are dear
+// (virtual machines) the first touch of their fresh memory costs more than
+// filling them: the pool carves them from blocks on transparent huge pages,
+// 512 times fewer faults than the malloc heap's small pages. Freed slots are
+// kept for objects of the same size class, never given back to the system.
+// Thread-safe. Under the address and thread sanitizers every request goes to
+// the global operator new instead, so that their checks still see each
+// object.
 
 // size bytes aligned to 16; sizes past the pool's classes come from the
 // global operator new. Throws std::bad_alloc.

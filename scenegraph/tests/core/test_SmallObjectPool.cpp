@@ -1,9 +1,15 @@
 #include "scenegraph/core/detail/oxSmallObjectPool.h"
 
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/core/oxPointer.h"
+#include "scenegraph/images/oxImage.h"
+#include "scenegraph/nodes/oxNode.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -88,4 +94,33 @@ TEST(SmallObjectPool, ThreadsNeverShareABlock)
     for (const auto& blocks : kept)
         for (void* p : blocks)
             freeSmallObject(p, 64);
+}
+
+// Scene objects of every library allocate through oxObject and are dropped
+// through a base pointer: the slot must go back to the size class of the
+// object's own type, or a later, larger object would overrun it.
+TEST(SmallObjectPool, ASceneObjectReturnsToTheClassOfItsOwnSize)
+{
+    if (!ox::detail::kSmallObjectPoolEnabled)
+        GTEST_SKIP() << "the sanitizers' own allocator serves every request";
+    struct Row {
+        const char* name;
+        std::size_t size;
+        std::function<ox::oxObject*()> make;
+    };
+    const Row rows[] = {
+        {"node", sizeof(ox::oxNode), [] { return new ox::oxNode(); }},
+        {"image", sizeof(ox::oxImage), [] { return new ox::oxImage(); }},
+        {"vertex buffer", sizeof(ox::oxVertexBuffer), [] { return new ox::oxVertexBuffer(); }},
+    };
+    for (const Row& row : rows) {
+        ASSERT_LE(row.size, 512u) << "case " << row.name << " is past the pool's classes";
+        ox::oxObject* object = row.make();
+        void* where = dynamic_cast<void*>(object);
+        // The last reference going away deletes the object through its base.
+        { ox::oxPointer<ox::oxObject> holder(object); }
+        void* next = allocateSmallObject(row.size);
+        EXPECT_EQ(next, where) << "case " << row.name;
+        freeSmallObject(next, row.size);
+    }
 }

@@ -186,6 +186,11 @@ void oxDMRenderer::finalizeRenderer()
     if (mEngine)
         mEngine->removeController(&mAnalyzer);
     releaseResourceController();
+    // The passes belong to the engine's pipeline, which may go before us.
+    mPickingPass = nullptr;
+    mOcclusionPass = nullptr;
+    mSmoothAAPass = nullptr;
+    mEdgeHighlightPass = nullptr;
     for (ox::oxNode* node : {mAssemblies, mCutPlanes, mMeasurements, mSelection, mText, mVectorial, mPivot,
                              mLineHelper, mFeatures})
         node->removeAllChildren();

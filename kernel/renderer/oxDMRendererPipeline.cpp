@@ -11,6 +11,7 @@
 #include "kernel/passes/oxGLFillGBufferPass.h"
 #include "kernel/passes/oxGLLayerBlendPass.h"
 #include "kernel/passes/oxGhostPostProcessPass.h"
+#include "kernel/passes/oxGLRasterPickingPass.h"
 
 #include "rendering/fx/EdgeHighlightPass.h"
 #include "rendering/fx/SmoothAAPass.h"
@@ -95,9 +96,11 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
     mOcclusionPass = occlusion;
     mSmoothAAPass = smoothing;
     mEdgeHighlightPass = edges;
-    // Made by the picking code when it exists; its slot is after the opaque
-    // picture is kept, while the G-buffer still holds the opaque layer.
-    ox::oxGenericPass* picking = nullptr;
+    // After the opaque picture is kept, while the G-buffer still holds the
+    // opaque layer; it runs only in the frame after a point pick.
+    auto* picking = new oxGLRasterPickingPass(this);
+    picking->setEnabled(false);
+    setPickingPass(picking);
 
     ox::oxGenericPassPipeline::Configuration configuration("standard", "deferred rendering");
     for (ox::oxGenericPass* pass : std::initializer_list<ox::oxGenericPass*>{

@@ -1,4 +1,5 @@
 #include "../application/kydTestApplication.h"
+#include "../selection/kydSelectionFixture.h"
 
 #include "kernel/materials/kydMaterialManager.h"
 
@@ -9,6 +10,7 @@
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
 #include "system/oxPowerStatus.h"
+#include "system/testsupport/oxTestFullStart.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -175,11 +177,18 @@ TEST_F(GLMaterialTable, IdsPastTheFirstTableGetASlotAfterUpload)
     EXPECT_EQ(manager.getMaterialsPerRow() * 2, int(manager.getGPUTextureBuffer()->getGPUTexWidth()));
 }
 
-TEST(MaterialPulse, NoRedrawOnBattery)
+// The selection reduces on the concurrent pool, which needs the started system.
+class MaterialPulseOnPower : public ox::test::oxTestFullStart {};
+
+TEST_F(MaterialPulseOnPower, NoRedrawOnBattery)
 {
-    TestApplication application;
+    // The pulse only matters with something selected: one placed part.
+    test::SelectionScene model;
+    TestApplication& application = model.application();
+    const oxDMInstanceId part = model.addInstance(model.addComponent(), oxDMInstanceId(), {});
     kydMaterialManager manager(&application, true);
-    application.editSelection().setSelectionInstances({oxDMInstanceId(1)}, Qt::NoModifier, false, false);
+    application.editSelection().setSelectionInstances({part}, Qt::NoModifier, false, false);
+    ASSERT_FALSE(application.getSelection().isEmpty());
     ox::test::oxTestEngine engine;
     ox::oxPointer<ox::oxScene> scene = new ox::oxScene;
     engine.setScene(scene.get());

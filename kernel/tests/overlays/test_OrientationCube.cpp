@@ -31,6 +31,12 @@ protected:
         app.manager().clearDMManager();
         NavigationFixture::SetUp();
         illustrate = &app.addActiveView(1);
+        // The application hands the active view's frame to the model manager.
+        QObject::connect(illustrate, &IllustrateData::referenceFrameChanged, illustrate,
+                         [this](const Wm4::Matrix3<float>& frame) {
+                             app.manager().setReferenceFrame(frame.GetColumn(0), frame.GetColumn(1),
+                                                             frame.GetColumn(2), false);
+                         });
         illustrate->setReferenceFrame(Wm4::Matrix3<float>(Vec3::UNIT_X, Vec3::UNIT_Z, -Vec3::UNIT_Y, true));
         navigation->onResize(800, 600);
     }

@@ -140,8 +140,9 @@ protected:
             renderer().finalizeRenderer();
             (void)renderer().getScene()->removeChild(mCameraNode.get());
         }
-        mApplication.reset();
+        // The material manager unregisters from the application it serves.
         mMaterials.reset();
+        mApplication.reset();
         if (ox::oxIoManager::msInstance)
             ox::oxIoManager::edit().editMaterialManager().unregisterDriver(&mMaterialDriver);
         ox::terminateOxRendering();

@@ -1,6 +1,7 @@
 #include "../model/kydLoadFixture.h"
 
 #include "kernel/application/kydActionManager.h"
+#include "kernel/selection/AddRendererMetadataVisitor.h"
 #include "kernel/tools/FeatureManager.h"
 #include "kernel/tools/GizmoManager.h"
 #include "kernel/tools/SetFeatureOrientationAction.h"
@@ -78,6 +79,11 @@ protected:
         mEnv.manager().getInstanceSpatial(kPart)->editLocalTransform(true).SetTranslate(Vec3(10, 0, 0));
         mEnv.modelRoot()->UpdateGS(true);
         app().setGUIForTest(mGui);
+        // Selections are reduced to their topmost instances on the pool,
+        // through the render state every node gets after a load.
+        app().createThreadPool();
+        AddRendererMetadataVisitor functor;
+        ox::oxSceneGraphVisitor(functor).apply(mEnv.modelRoot());
         mGizmo = new GizmoManager(&app());
         app().setGizmoManager(mGizmo);
         mFeatures = std::make_unique<FeatureManagerProbe>(&app());
@@ -229,7 +235,9 @@ TEST_F(FeatureOrientation, ValidatingInPivotModePushesOnePivotCommand)
     ASSERT_NE(mEnv.manager().getPivotLocation(kPart), nullptr);
     EXPECT_EQ(*mEnv.manager().getPivotLocation(kPart), Vec3(11, 1, 0));
 
-    // A selection change after validation starts picking again.
+    // A selection change after validation starts picking again (selecting
+    // the same instances again is no change).
+    select({});
     select({kPart});
     EXPECT_EQ(mAction->getStep(), SetFeatureOrientationAction::Picking);
 

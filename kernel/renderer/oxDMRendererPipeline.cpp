@@ -25,6 +25,8 @@
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/nodes/oxNode.h"
 
+#include "system/oxLog.h"
+
 #include <GL/glew.h>
 
 namespace kyd {
@@ -52,9 +54,16 @@ bool oxDMRenderer::instanciatePipeline(ox::oxStatisticsCollector* statistics, ox
     mEngine->getPipeline()->setStatisticsCollector(statistics);
     createMainPipe(application, statistics, mEngine->getPipeline(), format, kMaterialShaderBase, nullptr);
     mEngine->updateRenderingModes();
-    // A configuration that does not compile is reported by the pipeline
-    // when it is activated; the renderer still runs (the models load, the
-    // views answer) and a later mode change may compile.
+    // A main configuration whose passes miss a required variable would
+    // draw nothing, frame after frame: the start fails instead.
+    ox::oxGenericPassPipelineCompileContext context;
+    if (!mEngine->getPipeline()->validateConfiguration(mEngine->getPipeline()->editConfiguration("standard"),
+                                                       &context)) {
+        if (ox::oxLog::msInstance)
+            ox::oxLogObject(ox::oxLogType::CRITICAL, "", ox::oxLog::msInstance, nullptr)
+                << "The main render configuration does not compile";
+        return false;
+    }
     return true;
 }
 

@@ -74,10 +74,10 @@ TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
     EXPECT_TRUE(standard->passes[13]->isEnabled());
 }
 
-TEST_F(GLDeferredPipeline, AConfigurationThatDoesNotCompileLeavesThePipelineResultTrue)
+TEST_F(GLDeferredPipeline, AConfigurationThatDoesNotCompileFailsTheStart)
 {
-    // A pass whose required input nobody declares: the configuration fails
-    // to compile, which the pipeline reports; the renderer still stands.
+    // A pass whose required input nobody declares: the configuration cannot
+    // compile, and the renderer says so instead of drawing nothing.
     class Orphan : public ox::oxOpenGLPass {
     public:
         Orphan() : oxOpenGLPass("orphan") {}
@@ -95,9 +95,7 @@ TEST_F(GLDeferredPipeline, AConfigurationThatDoesNotCompileLeavesThePipelineResu
     enginePipeline.clearPasses();
     ASSERT_TRUE(enginePipeline.addConfiguration(broken, false));
     ox::oxStatisticsCollector statistics;
-    EXPECT_TRUE(renderer().instanciatePipeline(&statistics, mApplication.get()));
-    EXPECT_FALSE(engine().setRenderingMode("standard") && pipeline().getConfiguration("standard")->compiled)
-        << "the failure is the pipeline's to report";
+    EXPECT_FALSE(renderer().instanciatePipeline(&statistics, mApplication.get()));
     enginePipeline.setStatisticsCollector(nullptr);
 }
 

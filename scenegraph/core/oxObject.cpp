@@ -88,9 +88,10 @@ void oxObject::operator delete(void* object, std::size_t size) noexcept
     detail::freeSmallObject(object, size);
 }
 
-void oxObject::operator delete(void* object, std::size_t size, std::align_val_t alignment) noexcept
+void oxObject::operator delete(void* object, std::size_t, std::align_val_t alignment) noexcept
 {
-    ::operator delete(object, size, alignment);
+    // The sized aligned global form exists in clang only with -fsized-deallocation.
+    ::operator delete(object, alignment);
 }
 
 const oxRtti oxObject::TYPE("oxCore.oxObject", &oxRttiInterface::TYPE);

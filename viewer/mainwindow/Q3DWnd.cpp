@@ -188,6 +188,12 @@ void Q3DWnd::requestPick(const QRect& rect, const QPoint& position, KydPickingLi
     Wm4::Vector2<float> center;
     Wm4::Vector2<float> size;
     computePickCoords(rect, position.x(), position.y(), center, size);
+    submitPick(center, size, listener, userData);
+}
+
+void Q3DWnd::submitPick(const Wm4::Vector2<float>& center, const Wm4::Vector2<float>& size,
+                        KydPickingListener* listener, KydPickingBasicUserData* userData)
+{
     if (oxDMRenderer* dmRenderer = renderer()) {
         dmRenderer->requestPicking(center, size, listener, userData);
     } else {

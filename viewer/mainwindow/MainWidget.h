@@ -1,0 +1,191 @@
+#pragma once
+
+#include "viewer/KydViewerApi.h"
+
+#include "kernel/application/AppStatus.h"
+#include "kernel/application/kydAppEventListener.h"
+#include "kernel/application/kydGUIInterface.h"
+
+#include <QtCore/QPoint>
+#include <QtCore/QRect>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QMimeData;
+class QMenu;
+class QSplitter;
+class QWidget;
+
+namespace Ui {
+class MainWidget;
+}
+
+namespace ox {
+class oxAspectRatioLayout;
+class oxMovableObject;
+} // namespace ox
+
+namespace kyd {
+
+class ErrorMessageBox;
+class Q3DWnd;
+class ViewerApp;
+class kydAction;
+class oxDMIApplication;
+
+// The viewer's one main window: a frameless window drawing its own header
+// (menus, project name, window buttons), the side panel and the 3D window in
+// a splitter, and a status bar. It is the kernel's GUI interface and follows
+// the application status. Every close, whatever asked for it, goes through
+// closeWidget so that a modified project is asked about first.
+class KYD_VIEWER_API MainWidget : public kydGUIInterface, public kydAppEventListener {
+    Q_OBJECT
+public:
+    // Drop menu choices, carried as the actions' data.
+    enum DropChoice { DropNewProject = 0, DropMerge = 1, DropCancel = 2 };
+    // Post-save requests this window leaves for the project handler.
+    static constexpr int kPostSaveLoadAsNewProject = 2;
+    static constexpr int kPostSaveCloseWindow = 4;
+    // Frame timer periods while shown and while hidden.
+    static constexpr int kShownFrameIntervalMs = 15;
+    static constexpr int kHiddenFrameIntervalMs = 2000;
+    // The process ends with this code after a fatal error was shown.
+    static constexpr int kFatalErrorExitCode = 20;
+
+    // The application is not owned and must outlive the window; controller
+    // may be null.
+    MainWidget(ViewerApp* controller, oxDMIApplication* application, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~MainWidget() override;
+
+    void setupGui();
+    void initializeMenus();
+
+    ViewerApp* getController() const { return mController; }
+    oxDMIApplication* getApplication() const { return mApplication; }
+    Q3DWnd* get3DWnd() const { return m3DWnd; }
+    ErrorMessageBox* getErrorBox() const { return mErrorBox.get(); }
+    ox::oxMovableObject* getWindowMover() const { return mMover.get(); }
+    QMenu* getDropMenu() const { return mDropMenu; }
+    QSplitter* getViewSplitter() const { return mViewSplitter; }
+
+    // True only at status (0, "").
+    bool isApplicationIdle() const;
+    // Set once the window was closed without saving; never cleared.
+    bool isClosed() const { return mClosed; }
+
+    // Files dropped on the 3D window (global drop position) or forwarded by a
+    // second start (position (-1, -1): the menu is centred on the window).
+    void handleDroppedFiles(const QStringList& files, const QPoint& globalPosition);
+
+    // The open dialog's filter for these extensions, in their order; project
+    // formats only when asked for.
+    QString buildOpenFilter(const std::vector<QString>& extensions, bool withProjects) const;
+    static QString buildSaveFilter(const QStringList& extensions);
+    QString getSaveFileName(const QString& caption, const QString& folder, const QStringList& extensions);
+    const std::vector<std::pair<QString, QString>>& getFormatNames() const { return mFormatNames; }
+    QString getProjectLabelText() const;
+    const AppStatus& getLastStatus() const { return mLastStatus; }
+    QWidget* getSizeGrip() const { return mSizeGrip; }
+
+    // kydGUIInterface
+    void showFatalError(const QString& text) override;
+    void setLoadingVisible(bool visible, bool cancellable) override;
+    void addErrorMessage(const QString& title, int level, const QString& text) override;
+    void setProgress(float value) override;
+    void showErrorMessages() override;
+    bool showXRefDialog(const QStringList& unresolved, const QString& origin) override;
+    QStringList getOpenFileNames(const QString& caption, const QString& folder, bool withProjects,
+                                 bool several) override;
+    void setLeafIconVisible(bool visible) override;
+    void setDynamicLoadingState(bool processing) override;
+    void showToastMessage(const QString& text, const QString& buttonText, QObject* receiver, const char* slot,
+                          int durationMs, unsigned int priority, bool specialTheme) override;
+    void setPanelVisible(bool visible) override;
+    void setOrientationWidgetVisible(bool visible) override;
+    void setDragAndDropEnabled(bool enabled) override;
+    bool addErrorMessage(const QString& title, const QString& text) override;
+    bool showErrorMessagesAndClearStatus() override;
+    void setInterfaceLocked(bool locked) override;
+    void insertWidgetInView(int index, QWidget* widget) override;
+    QWidget* getControlCenter() override { return nullptr; }
+    QDialog* getSettingsDialog() override { return nullptr; }
+    void addWidgetInView(QWidget* widget, int kind) override;
+    void updateWindowTitle(const QString& projectName, bool modified) override;
+    QWidget* get3DView() override;
+    QGraphicsView* get3DGraphicsView() override;
+    QWidget* getPanel() override { return mPanel; }
+    QWidget* getSearchBox() override { return nullptr; }
+
+    // kydAppEventListener
+    void onAppEvent(kydAppEvent event) override;
+
+signals:
+    void geometryChanged(QRect geometry);
+    void dragAndDropEnabled(bool enabled);
+    void cancelled();
+    // The document controller's frame timer follows the window's visibility.
+    void frameIntervalRequested(int intervalMs);
+    void highlightContainerOnDrag(const QMimeData* data);
+
+public slots:
+    void closeWidget();
+    void on_fileButton_clicked();
+    void on_editButton_clicked();
+    void on_helpButton_clicked();
+    void on_optionsButton_clicked();
+    void triggerMaximize();
+    void triggerMinimize();
+    void onMaximizeStatChanged(bool maximized);
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void onSceneRectChanged(const QRectF& rect);
+    void internalDragAndDropEnabled(bool enabled);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildWidgets();
+    void restoreWindowState();
+    void execMenuUnder(QMenu* menu, QWidget* button);
+    void setEngineUpdates(bool enabled);
+    void closeAccepted();
+
+    ViewerApp* mController = nullptr;
+    oxDMIApplication* mApplication = nullptr;
+    std::unique_ptr<Ui::MainWidget> mForm;
+    ox::oxAspectRatioLayout* mViewLayout = nullptr;
+    QWidget* mViewContainer = nullptr;
+    Q3DWnd* m3DWnd = nullptr;
+    QWidget* mPanel = nullptr;
+    QSplitter* mViewSplitter = nullptr;
+    QWidget* mSizeGrip = nullptr;
+    std::unique_ptr<ox::oxMovableObject> mMover;
+    std::unique_ptr<ErrorMessageBox> mErrorBox;
+    QMenu* mDropMenu = nullptr;
+    std::vector<QAction*> mDropActions;
+    std::unique_ptr<QMenu> mFileMenu;
+    std::unique_ptr<QMenu> mEditMenu;
+    std::unique_ptr<QMenu> mHelpMenu;
+    kydAction* mQuitAction = nullptr;
+    std::vector<std::pair<QString, QString>> mFormatNames;
+    AppStatus mLastStatus;
+    bool mRestored = false;
+    bool mClosed = false;
+    // Set while closeWidget closes the window itself: any other close event
+    // is turned into a closeWidget request.
+    bool mClosing = false;
+};
+
+// No context menu on the scroll bars and line edits below root.
+KYD_VIEWER_API void disableContextMenus(QWidget* root);
+
+} // namespace kyd

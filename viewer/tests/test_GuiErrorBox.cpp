@@ -40,8 +40,9 @@ TEST_F(GuiErrorBox, GroupsShowInTitleOrderWithTheirFirstLevel)
     EXPECT_EQ(shown[1]->getTitle(), "Unsupported file format or bad file type");
     EXPECT_EQ(shown[1]->getLevel(), 2) << "the first message's level and icon stay";
     EXPECT_EQ(shown[1]->getItems(), "<li>a.xyz</li><li>b.xyz</li>");
-    EXPECT_EQ(KydErrorGroupWidget::iconPath(2), ":/icons/icons/critical_black.png");
-    EXPECT_TRUE(KydErrorGroupWidget::iconPath(3).isEmpty()) << "an unknown level has no icon";
+    const QPixmap critical(KydErrorGroupWidget::iconPath(2));
+    ASSERT_FALSE(critical.isNull());
+    EXPECT_EQ(shown[1]->findChild<QLabel*>("label")->pixmap(Qt::ReturnByValue).toImage(), critical.toImage());
 }
 
 TEST_F(GuiErrorBox, NamesAndTitlesShowLiterallyAndOpenNoLinks)
@@ -96,6 +97,8 @@ TEST_F(GuiErrorBox, ClearedGroupsAreReusedWithTheirFirstLevel)
     EXPECT_EQ(box.getGroup("Errors")->getLevel(), 2);
     EXPECT_EQ(box.getGroup("Errors")->getItems(), "<li>two</li>");
     EXPECT_EQ(box.getShownGroups().size(), 2u);
+    EXPECT_TRUE(box.getGroup("Other")->findChild<QLabel*>("label")->pixmap(Qt::ReturnByValue).isNull())
+        << "an unknown level has no icon";
 }
 
 } // namespace

@@ -132,8 +132,7 @@ inline bool answerPopup(const std::function<void()>& action, const QVariant& cho
         for (QAction* entry : menu->actions()) {
             if (choice.isValid() && entry->data() == choice) {
                 menu->setActiveAction(entry);
-                entry->trigger();
-                menu->close();
+                QTest::keyClick(menu, Qt::Key_Return);
                 return;
             }
         }

@@ -171,17 +171,18 @@ TEST_F(Gui3DWindow, ADoubleClickFramesAndItsLastReleaseSelectsNothing)
 
 TEST_F(Gui3DWindow, ARightClickOpensTheMenuButARightDragDoesNot)
 {
-    const bool afterDrag = test::answerPopup([&] {
+    QSignalSpy menus(view.get(), &Q3DWnd::contextMenuShown);
+    test::answerPopup([&] {
         press({60, 30}, Qt::RightButton);
         move({90, 50}, Qt::RightButton);
         release({90, 50}, Qt::RightButton);
     });
-    EXPECT_FALSE(afterDrag);
-    const bool afterClick = test::answerPopup([&] {
+    EXPECT_EQ(menus.count(), 0) << "a right drag turns the camera";
+    test::answerPopup([&] {
         press({60, 30}, Qt::RightButton);
         release({60, 30}, Qt::RightButton);
     });
-    EXPECT_TRUE(afterClick);
+    EXPECT_EQ(menus.count(), 1);
     EXPECT_TRUE(view->picks.empty()) << "right gestures pick nothing";
 }
 

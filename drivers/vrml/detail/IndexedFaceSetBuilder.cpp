@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace ox::vrml {
 
@@ -137,34 +138,105 @@ bool IndexedFaceSetBuilder::texCoordsUsable(int32_t largestIndex) const
                                 : consistent(texCoordIndex, texCoord->GetQuantity());
 }
 
-std::vector<uint32_t> IndexedFaceSetBuilder::sortKeys(const std::vector<CornerKey>& keys)
+namespace {
+
+constexpr size_t kKeyBytes = sizeof(IndexedFaceSetBuilder::CornerKey);
+
+unsigned char keyByte(const IndexedFaceSetBuilder::CornerKey& key, size_t byte)
 {
-    const size_t n = keys.size();
-    std::vector<uint32_t> order(n), scratch(n);
-    std::vector<std::array<uint64_t, 256>> histograms(32);
+    return reinterpret_cast<const unsigned char*>(&key)[byte];
+}
+
+// Stable least-significant-byte-first passes over elements, one per entry of
+// bytes; byteOf(element, pass) gives the byte that pass sorts on. All the
+// histograms come from one read of the elements.
+template <class Element, class ByteOf>
+void radixPasses(std::unique_ptr<Element[]>& elements, size_t n, size_t passes, ByteOf&& byteOf)
+{
+    if (passes == 0)
+        return;
+    std::vector<std::array<size_t, 256>> histograms(passes);
     for (auto& histogram : histograms)
         histogram.fill(0);
-    for (size_t i = 0; i < n; ++i) {
-        order[i] = uint32_t(i);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&keys[i]);
-        for (int j = 0; j < 32; ++j)
-            ++histograms[size_t(j)][bytes[j]];
-    }
-    for (int j = 0; j < 32; ++j) {
-        auto& offsets = histograms[size_t(j)];
-        uint64_t sum = 0;
-        for (uint64_t& count : offsets) {
-            const uint64_t c = count;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t p = 0; p < passes; ++p)
+            ++histograms[p][byteOf(elements[i], p)];
+    std::unique_ptr<Element[]> scratch(new Element[n]);
+    for (size_t p = 0; p < passes; ++p) {
+        size_t sum = 0;
+        for (size_t& count : histograms[p]) {
+            const size_t c = count;
             count = sum;
             sum += c;
         }
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t corner = order[i];
-            const unsigned char byte = reinterpret_cast<const unsigned char*>(&keys[corner])[j];
-            scratch[offsets[byte]++] = corner;
-        }
-        order.swap(scratch);
+        auto& offsets = histograms[p];
+        for (size_t i = 0; i < n; ++i)
+            scratch[offsets[byteOf(elements[i], p)]++] = elements[i];
+        elements.swap(scratch);
     }
+}
+
+} // namespace
+
+void IndexedFaceSetBuilder::sortCorners(const std::vector<CornerKey>& keys, std::vector<uint32_t>& order,
+                                        std::vector<bool>& startsRun)
+{
+    const size_t n = keys.size();
+    order.resize(n);
+    startsRun.assign(n, false);
+    if (n == 0)
+        return;
+    // A pass over a byte that every key shares moves nothing: only the bytes
+    // that differ somewhere are sorted on. Face sets leave most of them
+    // alike (attributes without their own index, indices below 2^24).
+    uint64_t first[4], differ[4] = {};
+    std::memcpy(first, &keys[0], kKeyBytes);
+    for (const CornerKey& key : keys) {
+        uint64_t words[4];
+        std::memcpy(words, &key, kKeyBytes);
+        for (int w = 0; w < 4; ++w)
+            differ[w] |= words[w] ^ first[w];
+    }
+    std::vector<size_t> bytes;
+    for (size_t byte = 0; byte < kKeyBytes; ++byte)
+        if ((differ[byte / 8] >> (8 * (byte % 8))) & 0xFF)
+            bytes.push_back(byte);
+
+    if (bytes.size() <= 4) {
+        // The differing bytes, least significant first, above the corner's
+        // number: one word per corner, read in order on every pass, and
+        // equal keys are equal words above the number.
+        std::unique_ptr<uint64_t[]> packed(new uint64_t[n]);
+        for (size_t i = 0; i < n; ++i) {
+            uint64_t word = 0;
+            for (size_t k = 0; k < bytes.size(); ++k)
+                word |= uint64_t(keyByte(keys[i], bytes[k])) << (8 * k);
+            packed[i] = (word << 32) | uint64_t(i);
+        }
+        radixPasses(packed, n, bytes.size(),
+                    [](uint64_t element, size_t pass) { return unsigned((element >> (32 + 8 * pass)) & 0xFF); });
+        for (size_t i = 0; i < n; ++i) {
+            order[i] = uint32_t(packed[i]);
+            startsRun[i] = i == 0 || (packed[i] >> 32) != (packed[i - 1] >> 32);
+        }
+        return;
+    }
+    std::unique_ptr<uint32_t[]> corners(new uint32_t[n]);
+    for (size_t i = 0; i < n; ++i)
+        corners[i] = uint32_t(i);
+    radixPasses(corners, n, bytes.size(),
+                [&](uint32_t corner, size_t pass) { return keyByte(keys[corner], bytes[pass]); });
+    for (size_t i = 0; i < n; ++i) {
+        order[i] = corners[i];
+        startsRun[i] = i == 0 || std::memcmp(&keys[corners[i]], &keys[corners[i - 1]], kKeyBytes) != 0;
+    }
+}
+
+std::vector<uint32_t> IndexedFaceSetBuilder::sortKeys(const std::vector<CornerKey>& keys)
+{
+    std::vector<uint32_t> order;
+    std::vector<bool> startsRun;
+    sortCorners(keys, order, startsRun);
     return order;
 }
 
@@ -213,13 +285,14 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
     if (keys.size() != cornerCount)
         return nullptr;
 
-    const std::vector<uint32_t> order = sortKeys(keys);
+    std::vector<uint32_t> order;
+    std::vector<bool> startsRun;
+    sortCorners(keys, order, startsRun);
     std::vector<uint32_t> representatives;
     representatives.reserve(cornerCount / 4 + 1);
     for (size_t i = 0; i < order.size(); ++i) {
         const uint32_t corner = order[i];
-        if (representatives.empty() ||
-            std::memcmp(&keys[corner], &keys[representatives.back()], sizeof(CornerKey)) != 0)
+        if (startsRun[i])
             representatives.push_back(corner);
         index[corner] = int(representatives.size() - 1);
     }

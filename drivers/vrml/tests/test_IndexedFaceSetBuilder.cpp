@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <random>
+#include <tuple>
 
 using namespace ox;
 using namespace ox::vrml;
@@ -196,16 +200,32 @@ TEST(IndexedFaceSetBuilder, WithoutNormalsTheyAreRecomputed)
 
 TEST(IndexedFaceSetBuilder, RadixSortOrdersKeysAsUnsignedNumbers)
 {
+    using Key = IndexedFaceSetBuilder::CornerKey;
     std::mt19937 random(7);
-    std::vector<IndexedFaceSetBuilder::CornerKey> keys(500);
-    for (auto& key : keys) {
-        key = {int64_t(random() % 9) - 1, int64_t(random() % 3) - 1, -1, int64_t(random() % 4)};
-    }
-    const std::vector<uint32_t> order = IndexedFaceSetBuilder::sortKeys(keys);
-    auto asTuple = [&](uint32_t i) {
-        const auto& k = keys[i];
-        return std::make_tuple(uint64_t(k.color), uint64_t(k.texCoord), uint64_t(k.normal), uint64_t(k.point), i);
+    // Keys that differ in many bytes (negative indices), and keys that differ
+    // in a few low bytes only, as most face sets give.
+    const std::function<Key()> makers[] = {
+        [&] { return Key{int64_t(random() % 9) - 1, int64_t(random() % 3) - 1, -1, int64_t(random() % 4)}; },
+        [&] { return Key{int64_t(random() % 70000), -1, int64_t(random() % 3), -1}; },
     };
-    for (size_t i = 1; i < order.size(); ++i)
-        EXPECT_LT(asTuple(order[i - 1]), asTuple(order[i])) << "position " << i;
+    for (size_t m = 0; m < std::size(makers); ++m) {
+        std::vector<Key> keys(500);
+        for (auto& key : keys)
+            key = makers[m]();
+        std::vector<uint32_t> order;
+        std::vector<bool> startsRun;
+        IndexedFaceSetBuilder::sortCorners(keys, order, startsRun);
+        EXPECT_EQ(IndexedFaceSetBuilder::sortKeys(keys), order);
+        auto asTuple = [&](uint32_t i) {
+            const auto& k = keys[i];
+            return std::make_tuple(uint64_t(k.color), uint64_t(k.texCoord), uint64_t(k.normal), uint64_t(k.point), i);
+        };
+        ASSERT_EQ(order.size(), keys.size());
+        EXPECT_TRUE(startsRun[0]);
+        for (size_t i = 1; i < order.size(); ++i) {
+            EXPECT_LT(asTuple(order[i - 1]), asTuple(order[i])) << "keys " << m << ", position " << i;
+            const bool differs = std::memcmp(&keys[order[i - 1]], &keys[order[i]], sizeof(Key)) != 0;
+            EXPECT_EQ(startsRun[i], differs) << "keys " << m << ", position " << i;
+        }
+    }
 }

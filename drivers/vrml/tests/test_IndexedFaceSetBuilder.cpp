@@ -229,3 +229,101 @@ TEST(IndexedFaceSetBuilder, RadixSortOrdersKeysAsUnsignedNumbers)
         }
     }
 }
+
+TEST(IndexedFaceSetBuilder, VerticesComeInKeyOrderWhateverTheIndexLists)
+{
+    using Key = IndexedFaceSetBuilder::CornerKey;
+    struct Row {
+        const char* name;
+        bool normals, normalList, colors, colorList, texCoords, texCoordList;
+        int64_t oddNormalIndex; // put in the normal list once, when not 0
+    };
+    const Row rows[] = {
+        {"points only", false, false, false, false, false, false, 0},
+        {"normal list", true, true, false, false, false, false, 0},
+        {"colours repeat the points above a normal list", true, true, true, false, false, false, 0},
+        {"texture coordinates repeat the points", false, false, false, false, true, false, 0},
+        {"every list", true, true, true, true, true, true, 0},
+        {"normals repeat the points below a colour list", true, false, true, true, false, false, 0},
+        {"a normal index below -1 widens the keys", true, true, false, false, false, false, -2},
+    };
+    constexpr int kPoints = 20, kValues = 5;
+    for (const Row& row : rows) {
+        std::mt19937 random(11);
+        std::vector<int64_t> coordIndex, normalIndex, colorIndex, texCoordIndex;
+        for (int f = 0; f < 60; ++f) {
+            for (unsigned c = 0, n = 3 + random() % 2; c < n; ++c) {
+                coordIndex.push_back(int64_t(random() % kPoints));
+                normalIndex.push_back(int64_t(random() % kValues));
+                colorIndex.push_back(int64_t(random() % kValues));
+                texCoordIndex.push_back(int64_t(random() % kValues));
+            }
+            for (auto* list : {&coordIndex, &normalIndex, &colorIndex, &texCoordIndex})
+                list->push_back(-1);
+        }
+        if (row.oddNormalIndex != 0)
+            normalIndex[0] = row.oddNormalIndex;
+        FaceSet set(kPoints, coordIndex);
+        const auto normals = points(kPoints), colors = points(kPoints);
+        auto tcoordData = std::make_unique<Wm4::Vector2<float>[]>(kPoints);
+        const oxPointer<oxTSharedArray<Wm4::Vector2<float>>> texCoords =
+            new oxTSharedArray<Wm4::Vector2<float>>(kPoints, tcoordData.release());
+        if (row.normals)
+            set.normal = normals.get();
+        if (row.colors)
+            set.color = colors.get();
+        if (row.texCoords)
+            set.texCoord = texCoords.get();
+        if (row.normalList)
+            set.normalIndex = normalIndex;
+        if (row.colorList)
+            set.colorIndex = colorIndex;
+        if (row.texCoordList)
+            set.texCoordIndex = texCoordIndex;
+
+        // The order of the corner keys as wide unsigned numbers decides the
+        // vertex numbers.
+        std::vector<Key> keys;
+        std::vector<int64_t> face;
+        for (size_t i = 0; i < coordIndex.size(); ++i) {
+            if (coordIndex[i] != -1) {
+                face.push_back(int64_t(i));
+                continue;
+            }
+            auto keyAt = [&](int64_t at) {
+                const int64_t point = coordIndex[size_t(at)];
+                auto value = [&](bool used, bool listed, const std::vector<int64_t>& list) {
+                    return !used ? int64_t(-1) : listed ? list[size_t(at)] : point;
+                };
+                return Key{point, value(row.normals, row.normalList, normalIndex),
+                           value(row.texCoords, row.texCoordList, texCoordIndex),
+                           value(row.colors, row.colorList, colorIndex)};
+            };
+            const std::vector<int> pattern =
+                face.size() == 3 ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 1, 2, 0, 2, 3};
+            for (const int k : pattern)
+                keys.push_back(keyAt(face[size_t(k)]));
+            face.clear();
+        }
+        const std::vector<uint32_t> order = IndexedFaceSetBuilder::sortKeys(keys);
+        std::vector<int> expected(keys.size());
+        int vertices = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && std::memcmp(&keys[order[i]], &keys[order[i - 1]], sizeof(Key)) != 0)
+                ++vertices;
+            expected[order[i]] = vertices;
+        }
+
+        const oxPointer<oxGeometry> geometry = set.build();
+        ASSERT_TRUE(geometry) << "case " << row.name;
+        EXPECT_EQ(geometry->getVertexBuffer()->GetVertexQuantity(), vertices + 1) << "case " << row.name;
+        EXPECT_EQ(indicesOf(*geometry), expected) << "case " << row.name;
+        if (row.normals && row.oddNormalIndex == 0) {
+            // Each vertex takes the normal its key names.
+            for (size_t corner = 0; corner < keys.size(); ++corner)
+                EXPECT_EQ(geometry->getVertexBuffer()->Normal3(expected[corner]),
+                          normals->GetData()[keys[corner].normal])
+                    << "case " << row.name << ", corner " << corner;
+        }
+    }
+}

@@ -119,7 +119,7 @@ uint64_t plainScan(const std::string& path)
 
 // The file is read whole before the clock starts: the scanner then takes
 // its 8 KiB blocks from memory, and the time is the scanner's own.
-uint64_t scanTokens(const std::string& path, ox::oxVrmlMeshDriver& driver, double& elapsed)
+uint64_t scanTokens(const std::string& path, ox::oxVrmlMeshDriver& driver, double& elapsed, double& cpu)
 {
     ox::vrml::VrmlLoader loader(driver);
     std::string text;
@@ -130,6 +130,7 @@ uint64_t scanTokens(const std::string& path, ox::oxVrmlMeshDriver& driver, doubl
             return 0;
         std::fclose(file);
     }
+    const double cpuStart = ox::bench::cpuMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     loader.setMemoryInput(text.data(), text.size());
     ox::vrml::VrmlScanner scanner(loader);
@@ -142,6 +143,7 @@ uint64_t scanTokens(const std::string& path, ox::oxVrmlMeshDriver& driver, doubl
             loader.releaseString(value.handle);
     }
     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu = (ox::bench::cpuMilliseconds() - cpuStart) / 1000.0;
     return numbers;
 }
 
@@ -196,10 +198,7 @@ void BM_VrmlRead100MB(benchmark::State& state)
         double anchorCpu = 0.0, scanCpu = 0.0, grammarCpu = 0.0, wholeCpu = 0.0, packedCpu = 0.0;
         const double anchor = seconds([&] { anchorNumbers = plainScan(g.plain); }, anchorCpu);
         double scan = 0.0;
-        const double scanCpuStart = ox::bench::cpuMilliseconds();
-        scannedNumbers = scanTokens(g.plain, driver, scan);
-        // Reading the file whole before the scan is left in: a small share.
-        scanCpu = (ox::bench::cpuMilliseconds() - scanCpuStart) / 1000.0;
+        scannedNumbers = scanTokens(g.plain, driver, scan, scanCpu);
         if (anchorNumbers != g.numbers || scannedNumbers != g.numbers)
             state.SkipWithError("the readers do not find the numbers the generator wrote");
         auto load = [&](const std::string& path, int64_t& triangles) {

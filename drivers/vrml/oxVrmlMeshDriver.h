@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ox {
@@ -35,14 +36,31 @@ public:
         int64_t nextFreeSuffix = 0;
         bool baseUsed = false;
     };
-    using tUsedNames = std::map<std::string, tItemSuffix>;
+    // Hashed: a scene of many distinct names looks each one up once or twice.
+    using tUsedNames = std::unordered_map<std::string, tItemSuffix>;
     // An object renamed after a load; final when its name needs no suffix.
     struct tItemToInsert {
         oxObject* object = nullptr;
         mutable bool final = false;
         bool operator<(const tItemToInsert& other) const { return object < other.object; }
     };
-    using tItemsToInsert = std::set<tItemToInsert>;
+    // The objects met by one renaming, each once, in order of meeting. A
+    // scene holds hundreds of thousands: they are kept in flat arrays, with
+    // an open-addressing table of their addresses to find one met before.
+    class OX_VRMLDRIVER_API tItemsToInsert {
+    public:
+        // The entry of object: added (not final) when met for the first time.
+        tItemToInsert& insert(oxObject* object, bool& added);
+        bool contains(const oxObject* object) const;
+        size_t size() const { return mItems.size(); }
+        const std::vector<tItemToInsert>& items() const { return mItems; }
+
+    private:
+        size_t slotOf(const oxObject* object) const;
+
+        std::vector<tItemToInsert> mItems;
+        std::vector<uint32_t> mSlots; // entry number + 1; 0 is a free slot
+    };
 
     oxVrmlMeshDriver();
     ~oxVrmlMeshDriver() override;

@@ -5,10 +5,12 @@
 #include "scenegraph/states/oxMaterialState.h"
 #include "system/oxStringUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <locale.h>
 #include <stdlib.h>
 
@@ -106,14 +108,48 @@ std::string oxVrmlMeshDriver::CreateName(std::vector<char>& scratch, int64_t num
     return std::string(scratch.data());
 }
 
+size_t oxVrmlMeshDriver::tItemsToInsert::slotOf(const oxObject* object) const
+{
+    const size_t mask = mSlots.size() - 1;
+    size_t slot = size_t((uintptr_t(object) >> 4) * 0x9E3779B97F4A7C15ull) & mask;
+    while (mSlots[slot] != 0 && mItems[mSlots[slot] - 1].object != object)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+bool oxVrmlMeshDriver::tItemsToInsert::contains(const oxObject* object) const
+{
+    return !mSlots.empty() && mSlots[slotOf(object)] != 0;
+}
+
+oxVrmlMeshDriver::tItemToInsert& oxVrmlMeshDriver::tItemsToInsert::insert(oxObject* object, bool& added)
+{
+    added = false;
+    if (!mSlots.empty())
+        if (const uint32_t id = mSlots[slotOf(object)])
+            return mItems[id - 1];
+    // At most half full, so that probes stay short.
+    if ((mItems.size() + 1) * 2 > mSlots.size()) {
+        mSlots.assign(std::max<size_t>(64, mSlots.size() * 2), 0);
+        for (size_t id = 0; id < mItems.size(); ++id)
+            mSlots[slotOf(mItems[id].object)] = uint32_t(id + 1);
+    }
+    const size_t slot = slotOf(object);
+    mItems.push_back(tItemToInsert{object, false});
+    mSlots[slot] = uint32_t(mItems.size());
+    added = true;
+    return mItems.back();
+}
+
 void oxVrmlMeshDriver::RenameObject(oxObject* object, const std::string& name, tUsedNames& used,
                                     std::vector<char>&, tItemsToInsert& items)
 {
-    tItemToInsert key;
-    key.object = object;
-    if (!object || items.count(key))
+    if (!object)
         return;
-    const tItemToInsert& item = *items.insert(key).first;
+    bool added = false;
+    const tItemToInsert& item = items.insert(object, added);
+    if (!added)
+        return;
     std::string base;
     int64_t suffix = 0;
     const bool hasSuffix = splitName(name, base, suffix);
@@ -134,17 +170,21 @@ void oxVrmlMeshDriver::RenameObject(oxObject* object, const std::string& name, t
 
 void oxVrmlMeshDriver::RenameObjects(tUsedNames& used, std::vector<char>& scratch, const tItemsToInsert& items)
 {
-    for (const tItemToInsert& item : items) {
-        if (item.final)
-            continue;
-        const std::string name = item.object->GetName();
+    // Suffixes are handed out in order of the objects' addresses.
+    std::vector<oxObject*> pending;
+    for (const tItemToInsert& item : items.items())
+        if (!item.final)
+            pending.push_back(item.object);
+    std::sort(pending.begin(), pending.end(), std::less<oxObject*>());
+    for (oxObject* object : pending) {
+        const std::string name = object->GetName();
         auto entry = used.find(name);
         if (entry == used.end())
             continue;
         const int64_t suffix = entry->second.nextFreeSuffix;
         scratch.assign(name.begin(), name.end());
         scratch.push_back('\0');
-        item.object->SetName(CreateName(scratch, suffix));
+        object->SetName(CreateName(scratch, suffix));
         useSuffix(entry->second, suffix);
     }
 }

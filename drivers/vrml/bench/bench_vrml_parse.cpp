@@ -6,7 +6,8 @@
 // face set's type renamed, so that the grammar builds its whole parse tree
 // but no face set is built); the whole load with its face-set build, from
 // the plain file and from the gzip copy. Each figure is reported in MB/s
-// with its ratio to the anchor; the goal is scanner and grammar within 3x.
+// with its ratio to the anchor, in wall and in processor time; the goal is
+// scanner and grammar within 3x.
 #include "drivers/vrml/detail/VrmlLoader.h"
 #include "drivers/vrml/detail/VrmlScanner.h"
 #include "drivers/vrml/oxVrmlMeshDriver.h"
@@ -17,6 +18,7 @@
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/nodes/oxNode.h"
+#include "system/bench/oxBenchProcess.h"
 #include "system/oxVariant.h"
 
 #include <benchmark/benchmark.h>
@@ -117,7 +119,7 @@ uint64_t plainScan(const std::string& path)
 
 // The file is read whole before the clock starts: the scanner then takes
 // its 8 KiB blocks from memory, and the time is the scanner's own.
-uint64_t scanTokens(const std::string& path, ox::oxVrmlMeshDriver& driver, double& elapsed)
+uint64_t scanTokens(const std::string& path, ox::oxVrmlMeshDriver& driver, double& elapsed, double& cpu)
 {
     ox::vrml::VrmlLoader loader(driver);
     std::string text;
@@ -128,6 +130,7 @@ uint64_t scanTokens(const std::string& path, ox::oxVrmlMeshDriver& driver, doubl
             return 0;
         std::fclose(file);
     }
+    const double cpuStart = ox::bench::cpuMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     loader.setMemoryInput(text.data(), text.size());
     ox::vrml::VrmlScanner scanner(loader);
@@ -140,6 +143,7 @@ uint64_t scanTokens(const std::string& path, ox::oxVrmlMeshDriver& driver, doubl
             loader.releaseString(value.handle);
     }
     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu = (ox::bench::cpuMilliseconds() - cpuStart) / 1000.0;
     return numbers;
 }
 
@@ -172,11 +176,15 @@ const Generated& files()
     return generated;
 }
 
+// Wall seconds of work; cpu gets its processor seconds, the steadier
+// figure on a shared machine.
 template <class F>
-double seconds(F&& work)
+double seconds(F&& work, double& cpu)
 {
+    const double cpuStart = ox::bench::cpuMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     work();
+    cpu = (ox::bench::cpuMilliseconds() - cpuStart) / 1000.0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -187,9 +195,10 @@ void BM_VrmlRead100MB(benchmark::State& state)
     ox::oxVrmlMeshDriver driver;
     for (auto _ : state) {
         uint64_t anchorNumbers = 0, scannedNumbers = 0;
-        const double anchor = seconds([&] { anchorNumbers = plainScan(g.plain); });
+        double anchorCpu = 0.0, scanCpu = 0.0, grammarCpu = 0.0, wholeCpu = 0.0, packedCpu = 0.0;
+        const double anchor = seconds([&] { anchorNumbers = plainScan(g.plain); }, anchorCpu);
         double scan = 0.0;
-        scannedNumbers = scanTokens(g.plain, driver, scan);
+        scannedNumbers = scanTokens(g.plain, driver, scan, scanCpu);
         if (anchorNumbers != g.numbers || scannedNumbers != g.numbers)
             state.SkipWithError("the readers do not find the numbers the generator wrote");
         auto load = [&](const std::string& path, int64_t& triangles) {
@@ -202,9 +211,9 @@ void BM_VrmlRead100MB(benchmark::State& state)
             triangles = grid ? grid->getIndexBuffer()->GetIndexQuantity() / 3 : 0;
         };
         int64_t triangles = 0, packedTriangles = 0, none = 0;
-        const double grammar = seconds([&] { load(g.renamed, none); });
-        const double whole = seconds([&] { load(g.plain, triangles); });
-        const double packed = seconds([&] { load(g.packed, packedTriangles); });
+        const double grammar = seconds([&] { load(g.renamed, none); }, grammarCpu);
+        const double whole = seconds([&] { load(g.plain, triangles); }, wholeCpu);
+        const double packed = seconds([&] { load(g.packed, packedTriangles); }, packedCpu);
         if (triangles != int64_t(kSide) * kSide * 2 || packedTriangles != triangles)
             state.SkipWithError("the load did not build the face set");
         const double mb = double(g.bytes) / 1e6;
@@ -217,7 +226,13 @@ void BM_VrmlRead100MB(benchmark::State& state)
         state.counters["scanner_ratio"] = scan / anchor;
         state.counters["scanner_grammar_ratio"] = grammar / anchor;
         state.counters["whole_load_ratio"] = whole / anchor;
-        state.counters["goal_met"] = grammar / anchor <= 3.0 ? 1 : 0;
+        state.counters["whole_load_cpu_s"] = wholeCpu;
+        state.counters["whole_load_gzip_cpu_s"] = packedCpu;
+        state.counters["scanner_cpu_ratio"] = scanCpu / anchorCpu;
+        state.counters["scanner_grammar_cpu_ratio"] = grammarCpu / anchorCpu;
+        state.counters["whole_load_cpu_ratio"] = wholeCpu / anchorCpu;
+        // Processor time: wall time on a loaded machine measures the others.
+        state.counters["goal_met"] = grammarCpu / anchorCpu <= 3.0 ? 1 : 0;
     }
     ox::terminateOxSceneGraph();
 }

@@ -9,10 +9,13 @@
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/meshalgo/oxMeshUtils.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace ox::vrml {
 
@@ -137,34 +140,105 @@ bool IndexedFaceSetBuilder::texCoordsUsable(int32_t largestIndex) const
                                 : consistent(texCoordIndex, texCoord->GetQuantity());
 }
 
-std::vector<uint32_t> IndexedFaceSetBuilder::sortKeys(const std::vector<CornerKey>& keys)
+namespace {
+
+constexpr size_t kKeyBytes = sizeof(IndexedFaceSetBuilder::CornerKey);
+
+unsigned char keyByte(const IndexedFaceSetBuilder::CornerKey& key, size_t byte)
 {
-    const size_t n = keys.size();
-    std::vector<uint32_t> order(n), scratch(n);
-    std::vector<std::array<uint64_t, 256>> histograms(32);
+    return reinterpret_cast<const unsigned char*>(&key)[byte];
+}
+
+// Stable least-significant-byte-first passes over elements, one per entry of
+// bytes; byteOf(element, pass) gives the byte that pass sorts on. All the
+// histograms come from one read of the elements.
+template <class Element, class ByteOf>
+void radixPasses(std::unique_ptr<Element[]>& elements, size_t n, size_t passes, ByteOf&& byteOf)
+{
+    if (passes == 0)
+        return;
+    std::vector<std::array<size_t, 256>> histograms(passes);
     for (auto& histogram : histograms)
         histogram.fill(0);
-    for (size_t i = 0; i < n; ++i) {
-        order[i] = uint32_t(i);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&keys[i]);
-        for (int j = 0; j < 32; ++j)
-            ++histograms[size_t(j)][bytes[j]];
-    }
-    for (int j = 0; j < 32; ++j) {
-        auto& offsets = histograms[size_t(j)];
-        uint64_t sum = 0;
-        for (uint64_t& count : offsets) {
-            const uint64_t c = count;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t p = 0; p < passes; ++p)
+            ++histograms[p][byteOf(elements[i], p)];
+    std::unique_ptr<Element[]> scratch(new Element[n]);
+    for (size_t p = 0; p < passes; ++p) {
+        size_t sum = 0;
+        for (size_t& count : histograms[p]) {
+            const size_t c = count;
             count = sum;
             sum += c;
         }
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t corner = order[i];
-            const unsigned char byte = reinterpret_cast<const unsigned char*>(&keys[corner])[j];
-            scratch[offsets[byte]++] = corner;
-        }
-        order.swap(scratch);
+        auto& offsets = histograms[p];
+        for (size_t i = 0; i < n; ++i)
+            scratch[offsets[byteOf(elements[i], p)]++] = elements[i];
+        elements.swap(scratch);
     }
+}
+
+} // namespace
+
+void IndexedFaceSetBuilder::sortCorners(const std::vector<CornerKey>& keys, std::vector<uint32_t>& order,
+                                        std::vector<bool>& startsRun)
+{
+    const size_t n = keys.size();
+    order.resize(n);
+    startsRun.assign(n, false);
+    if (n == 0)
+        return;
+    // A pass over a byte that every key shares moves nothing: only the bytes
+    // that differ somewhere are sorted on. Face sets leave most of them
+    // alike (attributes without their own index, indices below 2^24).
+    uint64_t first[4], differ[4] = {};
+    std::memcpy(first, &keys[0], kKeyBytes);
+    for (const CornerKey& key : keys) {
+        uint64_t words[4];
+        std::memcpy(words, &key, kKeyBytes);
+        for (int w = 0; w < 4; ++w)
+            differ[w] |= words[w] ^ first[w];
+    }
+    std::vector<size_t> bytes;
+    for (size_t byte = 0; byte < kKeyBytes; ++byte)
+        if ((differ[byte / 8] >> (8 * (byte % 8))) & 0xFF)
+            bytes.push_back(byte);
+
+    if (bytes.size() <= 4) {
+        // The differing bytes, least significant first, above the corner's
+        // number: one word per corner, read in order on every pass, and
+        // equal keys are equal words above the number.
+        std::unique_ptr<uint64_t[]> packed(new uint64_t[n]);
+        for (size_t i = 0; i < n; ++i) {
+            uint64_t word = 0;
+            for (size_t k = 0; k < bytes.size(); ++k)
+                word |= uint64_t(keyByte(keys[i], bytes[k])) << (8 * k);
+            packed[i] = (word << 32) | uint64_t(i);
+        }
+        radixPasses(packed, n, bytes.size(),
+                    [](uint64_t element, size_t pass) { return unsigned((element >> (32 + 8 * pass)) & 0xFF); });
+        for (size_t i = 0; i < n; ++i) {
+            order[i] = uint32_t(packed[i]);
+            startsRun[i] = i == 0 || (packed[i] >> 32) != (packed[i - 1] >> 32);
+        }
+        return;
+    }
+    std::unique_ptr<uint32_t[]> corners(new uint32_t[n]);
+    for (size_t i = 0; i < n; ++i)
+        corners[i] = uint32_t(i);
+    radixPasses(corners, n, bytes.size(),
+                [&](uint32_t corner, size_t pass) { return keyByte(keys[corner], bytes[pass]); });
+    for (size_t i = 0; i < n; ++i) {
+        order[i] = corners[i];
+        startsRun[i] = i == 0 || std::memcmp(&keys[corners[i]], &keys[corners[i - 1]], kKeyBytes) != 0;
+    }
+}
+
+std::vector<uint32_t> IndexedFaceSetBuilder::sortKeys(const std::vector<CornerKey>& keys)
+{
+    std::vector<uint32_t> order;
+    std::vector<bool> startsRun;
+    sortCorners(keys, order, startsRun);
     return order;
 }
 
@@ -180,48 +254,154 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
     if (!index)
         return nullptr;
 
-    IndexCursor normals(useNormals && normalPerVertex ? normalIndex : std::span<const int64_t>());
-    IndexCursor colors(useColors && colorPerVertex ? colorIndex : std::span<const int64_t>());
-    IndexCursor texCoords(useTexCoords ? texCoordIndex : std::span<const int64_t>());
-    std::vector<CornerKey> keys;
-    keys.reserve(cornerCount);
+    const bool normalsPerCorner = useNormals && normalPerVertex;
+    const bool colorsPerCorner = useColors && colorPerVertex;
     // First corner of each face that has triangles, for the per-face values.
     std::vector<int64_t> faceCorner(faces.size(), -1);
-    for (size_t f = 0; f < faces.size(); ++f) {
-        const Face& face = faces[f];
-        if (face.count == 3 || face.count == 4) {
-            CornerKey corners[4];
-            for (int c = 0; c < face.count; ++c) {
-                const int64_t point = face.index[c];
-                CornerKey& key = corners[c];
-                key.point = point;
-                key.normal = useNormals && normalPerVertex ? (normals.inUse() ? normals.next() : point) : -1;
-                key.color = useColors && colorPerVertex ? (colors.inUse() ? colors.next() : point) : -1;
-                key.texCoord = useTexCoords ? (texCoords.inUse() ? texCoords.next() : point) : -1;
+    // Calls emit with the key of every triangle corner, face after face.
+    auto forEachCorner = [&](auto&& emit) {
+        IndexCursor normals(normalsPerCorner ? normalIndex : std::span<const int64_t>());
+        IndexCursor colors(colorsPerCorner ? colorIndex : std::span<const int64_t>());
+        IndexCursor texCoords(useTexCoords ? texCoordIndex : std::span<const int64_t>());
+        size_t emitted = 0;
+        for (size_t f = 0; f < faces.size(); ++f) {
+            const Face& face = faces[f];
+            if (face.count == 3 || face.count == 4) {
+                CornerKey corners[4];
+                for (int c = 0; c < face.count; ++c) {
+                    const int64_t point = face.index[c];
+                    CornerKey& key = corners[c];
+                    key.point = point;
+                    key.normal = normalsPerCorner ? (normals.inUse() ? normals.next() : point) : -1;
+                    key.color = colorsPerCorner ? (colors.inUse() ? colors.next() : point) : -1;
+                    key.texCoord = useTexCoords ? (texCoords.inUse() ? texCoords.next() : point) : -1;
+                }
+                faceCorner[f] = int64_t(emitted);
+                static constexpr int kTriangle[3] = {0, 1, 2};
+                static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
+                const int* pattern = face.count == 3 ? kTriangle : kQuad;
+                const int n = face.count == 3 ? 3 : 6;
+                if (emitted + size_t(n) > cornerCount)
+                    return false;
+                for (int k = 0; k < n; ++k)
+                    emit(emitted++, corners[pattern[k]]);
             }
-            faceCorner[f] = int64_t(keys.size());
-            static constexpr int kTriangle[3] = {0, 1, 2};
-            static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
-            const int* pattern = face.count == 3 ? kTriangle : kQuad;
-            for (int k = 0; k < (face.count == 3 ? 3 : 6); ++k)
-                keys.push_back(corners[pattern[k]]);
+            normals.endFace();
+            colors.endFace();
+            texCoords.endFace();
         }
-        normals.endFace();
-        colors.endFace();
-        texCoords.endFace();
-    }
-    if (keys.size() != cornerCount)
-        return nullptr;
+        return emitted == cornerCount;
+    };
 
-    const std::vector<uint32_t> order = sortKeys(keys);
-    std::vector<uint32_t> representatives;
-    representatives.reserve(cornerCount / 4 + 1);
-    for (size_t i = 0; i < order.size(); ++i) {
-        const uint32_t corner = order[i];
-        if (representatives.empty() ||
-            std::memcmp(&keys[corner], &keys[representatives.back()], sizeof(CornerKey)) != 0)
-            representatives.push_back(corner);
-        index[corner] = int(representatives.size() - 1);
+    // The key of each vertex, in key order: one vertex per distinct key.
+    std::vector<CornerKey> vertexKeys;
+    vertexKeys.reserve(cornerCount / 4 + 1);
+
+    // An attribute without an index list of its own repeats the point index
+    // or is -1 for all: only the point and the index lists order the keys.
+    // Every key index is a 32-bit value, ordered as unsigned (as its 64-bit
+    // sign extension is); when the bits these need fit in 32, each corner's
+    // key is packed into one word above its number and sorted so.
+    auto widthOf = [](std::span<const int64_t> list) {
+        uint32_t largest = 0;
+        for (const int64_t entry : list)
+            if (int32_t(entry) != -1)
+                largest = std::max(largest, uint32_t(int32_t(entry)));
+        return unsigned(std::bit_width(largest));
+    };
+    uint32_t largestPoint = 0;
+    for (const Face& face : faces)
+        if (face.count == 3 || face.count == 4)
+            for (int c = 0; c < face.count; ++c)
+                largestPoint = std::max(largestPoint, uint32_t(face.index[c]));
+    // Sources of key bits: the point, then the normal, texture-coordinate and
+    // colour index lists. From the most significant field down (colour,
+    // texture coordinate, normal, point) each field is a list, a copy of the
+    // point (which then orders there, and its later copies add nothing) or
+    // -1 everywhere (which orders nothing).
+    enum { kPoint, kNormal, kTexCoord, kColor, kSources };
+    const bool hasList[kSources] = {true, normalsPerCorner && !normalIndex.empty(),
+                                    useTexCoords && !texCoordIndex.empty(), colorsPerCorner && !colorIndex.empty()};
+    const bool perCorner[kSources] = {true, normalsPerCorner, useTexCoords, colorsPerCorner};
+    unsigned bits[kSources] = {unsigned(std::bit_width(largestPoint)), 0, 0, 0};
+    if (hasList[kNormal])
+        bits[kNormal] = widthOf(normalIndex);
+    if (hasList[kTexCoord])
+        bits[kTexCoord] = widthOf(texCoordIndex);
+    if (hasList[kColor])
+        bits[kColor] = widthOf(colorIndex);
+    std::vector<int> fields; // most significant first
+    for (const int source : {kColor, kTexCoord, kNormal, kPoint}) {
+        const int from = hasList[source] ? source : perCorner[source] ? int(kPoint) : -1;
+        if (from >= 0 && std::find(fields.begin(), fields.end(), from) == fields.end())
+            fields.push_back(from);
+    }
+    unsigned shift[kSources] = {};
+    unsigned totalBits = 0;
+    for (auto field = fields.rbegin(); field != fields.rend(); ++field) {
+        shift[*field] = totalBits;
+        totalBits += bits[*field];
+    }
+    std::unique_ptr<uint64_t[]> packed;
+    if (totalBits <= 32) {
+        packed.reset(new uint64_t[cornerCount]);
+        bool fits = true;
+        const bool walked = forEachCorner([&](size_t corner, const CornerKey& key) {
+            const int64_t values[kSources] = {key.point, key.normal, key.texCoord, key.color};
+            uint64_t word = 0;
+            for (const int field : fields) {
+                const uint64_t value = uint32_t(values[field]);
+                fits = fits && (value >> bits[field]) == 0;
+                word |= value << shift[field];
+            }
+            packed[corner] = (word << 32) | uint64_t(corner);
+        });
+        if (!walked)
+            return nullptr;
+        // A value wider than its list's entries (none should be) takes the
+        // general way.
+        if (!fits)
+            packed.reset();
+    }
+    if (packed) {
+        uint64_t differ = 0;
+        for (size_t i = 0; i < cornerCount; ++i)
+            differ |= (packed[i] ^ packed[0]) >> 32;
+        std::vector<unsigned> passShifts;
+        for (unsigned byte = 0; byte < 4; ++byte)
+            if ((differ >> (8 * byte)) & 0xFF)
+                passShifts.push_back(32 + 8 * byte);
+        radixPasses(packed, cornerCount, passShifts.size(),
+                    [&](uint64_t element, size_t pass) { return unsigned((element >> passShifts[pass]) & 0xFF); });
+        auto decode = [&](uint64_t word, int source) -> int64_t {
+            const uint64_t mask = (uint64_t(1) << bits[source]) - 1;
+            return int64_t(int32_t(uint32_t((word >> shift[source]) & mask)));
+        };
+        for (size_t i = 0; i < cornerCount; ++i) {
+            const uint64_t word = packed[i] >> 32;
+            if (i == 0 || word != (packed[i - 1] >> 32)) {
+                CornerKey key;
+                key.point = decode(word, kPoint);
+                key.normal = hasList[kNormal] ? decode(word, kNormal) : normalsPerCorner ? key.point : -1;
+                key.texCoord = hasList[kTexCoord] ? decode(word, kTexCoord) : useTexCoords ? key.point : -1;
+                key.color = hasList[kColor] ? decode(word, kColor) : colorsPerCorner ? key.point : -1;
+                vertexKeys.push_back(key);
+            }
+            index[uint32_t(packed[i])] = int(vertexKeys.size() - 1);
+        }
+    } else {
+        std::vector<CornerKey> keys(cornerCount);
+        if (!forEachCorner([&](size_t corner, const CornerKey& key) { keys[corner] = key; }))
+            return nullptr;
+        std::vector<uint32_t> order;
+        std::vector<bool> startsRun;
+        sortCorners(keys, order, startsRun);
+        for (size_t i = 0; i < order.size(); ++i) {
+            const uint32_t corner = order[i];
+            if (startsRun[i])
+                vertexKeys.push_back(keys[corner]);
+            index[corner] = int(vertexKeys.size() - 1);
+        }
     }
 
     oxAttributes layout;
@@ -231,7 +411,7 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
         layout.SetColorChannels(0, 3);
     if (useTexCoords)
         layout.SetTCoordChannels(0, 2);
-    const int vertexCount = int(representatives.size());
+    const int vertexCount = int(vertexKeys.size());
     oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, vertexCount);
     if (!vertices->getDataByte())
         return nullptr;
@@ -239,7 +419,7 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
     const int pointCount = coord->GetQuantity();
     const Wm4::Vector3<float>* points = coord->GetData();
     for (int v = 0; v < vertexCount; ++v) {
-        const CornerKey& key = keys[representatives[size_t(v)]];
+        const CornerKey& key = vertexKeys[size_t(v)];
         vertices->Position3(v) = key.point >= 0 && key.point < pointCount ? points[key.point] : Wm4::Vector3<float>();
     }
 
@@ -276,7 +456,7 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
         const Wm4::Vector3<float> fallback(1.0f, 0.0f, 0.0f);
         if (normalPerVertex) {
             for (int v = 0; v < vertexCount; ++v) {
-                const int64_t at = keys[representatives[size_t(v)]].normal;
+                const int64_t at = vertexKeys[size_t(v)].normal;
                 vertices->Normal3(v) = at >= 0 && at < normal->GetQuantity() ? normal->GetData()[at] : fallback;
             }
         } else {
@@ -290,7 +470,7 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
         };
         if (colorPerVertex) {
             for (int v = 0; v < vertexCount; ++v) {
-                const int64_t at = keys[representatives[size_t(v)]].color;
+                const int64_t at = vertexKeys[size_t(v)].color;
                 setColor(v, at >= 0 && at < color->GetQuantity() ? color->GetData()[at] : Wm4::Vector3<float>());
             }
         } else {
@@ -299,7 +479,7 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
     }
     if (useTexCoords) {
         for (int v = 0; v < vertexCount; ++v) {
-            const int64_t at = keys[representatives[size_t(v)]].texCoord;
+            const int64_t at = vertexKeys[size_t(v)].texCoord;
             vertices->TCoord2(0, v) =
                 at >= 0 && at < texCoord->GetQuantity() ? texCoord->GetData()[at] : Wm4::Vector2<float>();
         }

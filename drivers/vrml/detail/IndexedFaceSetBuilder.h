@@ -55,6 +55,10 @@ public:
     // The corners in increasing key order (unsigned 256-bit, little-endian):
     // 32 stable byte passes.
     static std::vector<uint32_t> sortKeys(const std::vector<CornerKey>& keys);
+    // The same order, and for each place whether its key differs from the
+    // one before it (the first of a run of equal keys).
+    static void sortCorners(const std::vector<CornerKey>& keys, std::vector<uint32_t>& order,
+                            std::vector<bool>& startsRun);
 
     oxTSharedArray<Wm4::Vector3<float>>* color = nullptr;
     oxTSharedArray<Wm4::Vector3<float>>* coord = nullptr;

@@ -14,6 +14,9 @@
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace ox::vrml {
 
 namespace {
@@ -315,9 +318,15 @@ VecArrayParser<Vector, N>::VecArrayParser(const char* field, uint32_t kind) : mK
         if (count == 0 || count > size_t(std::numeric_limits<int>::max()))
             return;
         auto data = std::make_unique<Vector[]>(count);
-        for (size_t i = 0; i < count; ++i)
-            for (int k = 0; k < N; ++k)
-                data[i][k] = numbers->asFloat(i * N + size_t(k));
+        static_assert(sizeof(Vector) == N * sizeof(float) && std::is_trivially_copyable_v<Vector>);
+        if (!numbers->isInteger) {
+            // Millions of points: one copy, not a test per number.
+            std::memcpy(static_cast<void*>(data.get()), numbers->floats.data(), count * sizeof(Vector));
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                for (int k = 0; k < N; ++k)
+                    data[i][k] = float(numbers->integers[i * N + size_t(k)]);
+        }
         parser.mArray = new oxTSharedArray<Vector>(int(count), data.release());
     });
 }

@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <random>
+#include <tuple>
 
 using namespace ox;
 using namespace ox::vrml;
@@ -196,16 +200,130 @@ TEST(IndexedFaceSetBuilder, WithoutNormalsTheyAreRecomputed)
 
 TEST(IndexedFaceSetBuilder, RadixSortOrdersKeysAsUnsignedNumbers)
 {
+    using Key = IndexedFaceSetBuilder::CornerKey;
     std::mt19937 random(7);
-    std::vector<IndexedFaceSetBuilder::CornerKey> keys(500);
-    for (auto& key : keys) {
-        key = {int64_t(random() % 9) - 1, int64_t(random() % 3) - 1, -1, int64_t(random() % 4)};
-    }
-    const std::vector<uint32_t> order = IndexedFaceSetBuilder::sortKeys(keys);
-    auto asTuple = [&](uint32_t i) {
-        const auto& k = keys[i];
-        return std::make_tuple(uint64_t(k.color), uint64_t(k.texCoord), uint64_t(k.normal), uint64_t(k.point), i);
+    // Keys that differ in many bytes (negative indices), and keys that differ
+    // in a few low bytes only, as most face sets give.
+    const std::function<Key()> makers[] = {
+        [&] { return Key{int64_t(random() % 9) - 1, int64_t(random() % 3) - 1, -1, int64_t(random() % 4)}; },
+        [&] { return Key{int64_t(random() % 70000), -1, int64_t(random() % 3), -1}; },
     };
-    for (size_t i = 1; i < order.size(); ++i)
-        EXPECT_LT(asTuple(order[i - 1]), asTuple(order[i])) << "position " << i;
+    for (size_t m = 0; m < std::size(makers); ++m) {
+        std::vector<Key> keys(500);
+        for (auto& key : keys)
+            key = makers[m]();
+        std::vector<uint32_t> order;
+        std::vector<bool> startsRun;
+        IndexedFaceSetBuilder::sortCorners(keys, order, startsRun);
+        EXPECT_EQ(IndexedFaceSetBuilder::sortKeys(keys), order);
+        auto asTuple = [&](uint32_t i) {
+            const auto& k = keys[i];
+            return std::make_tuple(uint64_t(k.color), uint64_t(k.texCoord), uint64_t(k.normal), uint64_t(k.point), i);
+        };
+        ASSERT_EQ(order.size(), keys.size());
+        EXPECT_TRUE(startsRun[0]);
+        for (size_t i = 1; i < order.size(); ++i) {
+            EXPECT_LT(asTuple(order[i - 1]), asTuple(order[i])) << "keys " << m << ", position " << i;
+            const bool differs = std::memcmp(&keys[order[i - 1]], &keys[order[i]], sizeof(Key)) != 0;
+            EXPECT_EQ(startsRun[i], differs) << "keys " << m << ", position " << i;
+        }
+    }
+}
+
+TEST(IndexedFaceSetBuilder, VerticesComeInKeyOrderWhateverTheIndexLists)
+{
+    using Key = IndexedFaceSetBuilder::CornerKey;
+    struct Row {
+        const char* name;
+        bool normals, normalList, colors, colorList, texCoords, texCoordList;
+        int64_t oddNormalIndex; // put in the normal list once, when not 0
+    };
+    const Row rows[] = {
+        {"points only", false, false, false, false, false, false, 0},
+        {"normal list", true, true, false, false, false, false, 0},
+        {"colours repeat the points above a normal list", true, true, true, false, false, false, 0},
+        {"texture coordinates repeat the points", false, false, false, false, true, false, 0},
+        {"every list", true, true, true, true, true, true, 0},
+        {"normals repeat the points below a colour list", true, false, true, true, false, false, 0},
+        {"a normal index below -1 widens the keys", true, true, false, false, false, false, -2},
+    };
+    constexpr int kPoints = 20, kValues = 5;
+    for (const Row& row : rows) {
+        std::mt19937 random(11);
+        std::vector<int64_t> coordIndex, normalIndex, colorIndex, texCoordIndex;
+        for (int f = 0; f < 60; ++f) {
+            for (unsigned c = 0, n = 3 + random() % 2; c < n; ++c) {
+                coordIndex.push_back(int64_t(random() % kPoints));
+                normalIndex.push_back(int64_t(random() % kValues));
+                colorIndex.push_back(int64_t(random() % kValues));
+                texCoordIndex.push_back(int64_t(random() % kValues));
+            }
+            for (auto* list : {&coordIndex, &normalIndex, &colorIndex, &texCoordIndex})
+                list->push_back(-1);
+        }
+        if (row.oddNormalIndex != 0)
+            normalIndex[0] = row.oddNormalIndex;
+        FaceSet set(kPoints, coordIndex);
+        const auto normals = points(kPoints), colors = points(kPoints);
+        auto tcoordData = std::make_unique<Wm4::Vector2<float>[]>(kPoints);
+        const oxPointer<oxTSharedArray<Wm4::Vector2<float>>> texCoords =
+            new oxTSharedArray<Wm4::Vector2<float>>(kPoints, tcoordData.release());
+        if (row.normals)
+            set.normal = normals.get();
+        if (row.colors)
+            set.color = colors.get();
+        if (row.texCoords)
+            set.texCoord = texCoords.get();
+        if (row.normalList)
+            set.normalIndex = normalIndex;
+        if (row.colorList)
+            set.colorIndex = colorIndex;
+        if (row.texCoordList)
+            set.texCoordIndex = texCoordIndex;
+
+        // The order of the corner keys as wide unsigned numbers decides the
+        // vertex numbers.
+        std::vector<Key> keys;
+        std::vector<int64_t> face;
+        for (size_t i = 0; i < coordIndex.size(); ++i) {
+            if (coordIndex[i] != -1) {
+                face.push_back(int64_t(i));
+                continue;
+            }
+            auto keyAt = [&](int64_t at) {
+                const int64_t point = coordIndex[size_t(at)];
+                auto value = [&](bool used, bool listed, const std::vector<int64_t>& list) {
+                    return !used ? int64_t(-1) : listed ? list[size_t(at)] : point;
+                };
+                return Key{point, value(row.normals, row.normalList, normalIndex),
+                           value(row.texCoords, row.texCoordList, texCoordIndex),
+                           value(row.colors, row.colorList, colorIndex)};
+            };
+            const std::vector<int> pattern =
+                face.size() == 3 ? std::vector<int>{0, 1, 2} : std::vector<int>{0, 1, 2, 0, 2, 3};
+            for (const int k : pattern)
+                keys.push_back(keyAt(face[size_t(k)]));
+            face.clear();
+        }
+        const std::vector<uint32_t> order = IndexedFaceSetBuilder::sortKeys(keys);
+        std::vector<int> expected(keys.size());
+        int vertices = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && std::memcmp(&keys[order[i]], &keys[order[i - 1]], sizeof(Key)) != 0)
+                ++vertices;
+            expected[order[i]] = vertices;
+        }
+
+        const oxPointer<oxGeometry> geometry = set.build();
+        ASSERT_TRUE(geometry) << "case " << row.name;
+        EXPECT_EQ(geometry->getVertexBuffer()->GetVertexQuantity(), vertices + 1) << "case " << row.name;
+        EXPECT_EQ(indicesOf(*geometry), expected) << "case " << row.name;
+        if (row.normals && row.oddNormalIndex == 0) {
+            // Each vertex takes the normal its key names.
+            for (size_t corner = 0; corner < keys.size(); ++corner)
+                EXPECT_EQ(geometry->getVertexBuffer()->Normal3(expected[corner]),
+                          normals->GetData()[keys[corner].normal])
+                    << "case " << row.name << ", corner " << corner;
+        }
+    }
 }

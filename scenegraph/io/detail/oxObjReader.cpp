@@ -361,8 +361,8 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
     // The face pages stay as they are: the build reads them next, and
     // writing the last page of every group costs a file per group.
     uint64_t largest = 0;
-    for (auto& [key, group] : mGroups)
-        largest = std::max(largest, group.faces.size());
+    for (const auto& entry : mGroups)
+        largest = std::max(largest, entry->group.faces.size());
     mTokens = std::vector<char*>();
     if (largest == 0) {
         error(13, -1);
@@ -373,17 +373,20 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
     root->SetName(oxStringUtils::convertCharset(oxStringUtils::ExtractFileBaseName(fileName),
                                                 oxStringUtils::CHARSET_SYSTEM, oxStringUtils::CHARSET_UTF8));
     const double perGroup = mGroups.empty() ? 0.0 : fileSize / double(mGroups.size());
-    // The geometries of one group, one per material, share its node.
+    // The geometries of one group, one per material, share its node. Groups
+    // are built in order of their names, then of their materials.
+    mGroupSlots = std::vector<uint32_t>();
+    mCurrentGroup = nullptr;
+    std::sort(mGroups.begin(), mGroups.end(), [](const auto& a, const auto& b) { return a->key < b->key; });
     oxPointer<oxNode> holder;
-    while (!mGroups.empty()) {
-        auto first = mGroups.begin();
-        if (first->second.faces.size() > 0) {
-            oxPointer<oxGeometry> geometry = buildGeometry(first->first, first->second);
+    for (auto& entry : mGroups) {
+        if (entry->group.faces.size() > 0) {
+            oxPointer<oxGeometry> geometry = buildGeometry(entry->key, entry->group);
             if (geometry) {
                 if (mSettings.addNodeInBetween) {
-                    if (!holder || holder->GetName() != first->first.first) {
+                    if (!holder || holder->GetName() != entry->key.first) {
                         holder = new oxNode;
-                        holder->SetName(first->first.first);
+                        holder->SetName(entry->key.first);
                         root->attachChild(holder.get());
                     }
                     holder->attachChild(geometry.get());
@@ -397,10 +400,10 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
                     return false;
             }
         }
-        if (mCurrentGroup == &first->second)
-            mCurrentGroup = nullptr;
-        mGroups.erase(first);
+        // A group built gives its memory back before the next one.
+        entry.reset();
     }
+    mGroups.clear();
 
     out.push_back(oxPointer<oxObject>(root.get()));
     const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - loadStart).count();
@@ -567,19 +570,59 @@ void oxObjReader::setCurrentMaterial(const std::string& name)
     selectGroup();
 }
 
-void oxObjReader::selectGroup()
+namespace {
+
+uint64_t hashGroupKey(std::string_view name, std::string_view material)
 {
-    auto [it, inserted] = mGroups.try_emplace(GroupKey(mCurrentGroupName, mCurrentMaterialName));
-    if (inserted) {
-        Group& group = it->second;
-        group.faces.setPageShifts(mFirstPageShift, mFullPageShift);
-        group.faces.setNbMaxPagesInMemory(mSettings.facePages);
-        if (!mPageFolder.empty()) {
-            group.faces.setUseOutOfCore(true);
-            group.faces.setFileNamePattern("f" + std::to_string(mGroups.size()) + "_%d.dat", &mPageFolder);
+    const uint64_t h = std::hash<std::string_view>()(name);
+    return h ^ (std::hash<std::string_view>()(material) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+}
+
+} // namespace
+
+oxObjReader::GroupEntry& oxObjReader::findOrAddGroup(std::string_view name, std::string_view material)
+{
+    size_t mask = mGroupSlots.size() - 1;
+    if (!mGroupSlots.empty())
+        for (size_t slot = hashGroupKey(name, material) & mask;; slot = (slot + 1) & mask) {
+            const uint32_t id = mGroupSlots[slot];
+            if (id == 0)
+                break;
+            GroupEntry& entry = *mGroups[id - 1];
+            if (entry.key.first == name && entry.key.second == material)
+                return entry;
+        }
+    // Kept at most half full, so that a probe ends soon at a free slot.
+    if ((mGroups.size() + 1) * 2 > mGroupSlots.size()) {
+        mGroupSlots.assign(std::max<size_t>(64, mGroupSlots.size() * 2), 0);
+        mask = mGroupSlots.size() - 1;
+        for (size_t id = 0; id < mGroups.size(); ++id) {
+            size_t slot = hashGroupKey(mGroups[id]->key.first, mGroups[id]->key.second) & mask;
+            while (mGroupSlots[slot] != 0)
+                slot = (slot + 1) & mask;
+            mGroupSlots[slot] = uint32_t(id + 1);
         }
     }
-    Group* selected = &it->second;
+    size_t slot = hashGroupKey(name, material) & mask;
+    while (mGroupSlots[slot] != 0)
+        slot = (slot + 1) & mask;
+    auto added = std::make_unique<GroupEntry>();
+    added->key = GroupKey(std::string(name), std::string(material));
+    Group& group = added->group;
+    mGroups.push_back(std::move(added));
+    mGroupSlots[slot] = uint32_t(mGroups.size());
+    group.faces.setPageShifts(mFirstPageShift, mFullPageShift);
+    group.faces.setNbMaxPagesInMemory(mSettings.facePages);
+    if (!mPageFolder.empty()) {
+        group.faces.setUseOutOfCore(true);
+        group.faces.setFileNamePattern("f" + std::to_string(mGroups.size()) + "_%d.dat", &mPageFolder);
+    }
+    return *mGroups.back();
+}
+
+void oxObjReader::selectGroup()
+{
+    Group* selected = &findOrAddGroup(mCurrentGroupName, mCurrentMaterialName).group;
     if (mCurrentGroup && mCurrentGroup != selected && !mPageFolder.empty()) {
         // The group left gives its memory back; appending to it later reads
         // its last page in again. Small groups keep theirs while they all fit
@@ -590,9 +633,9 @@ void oxObjReader::selectGroup()
         if (bytes >= fullPage) {
             (void)mCurrentGroup->faces.flushAll();
         } else if ((mLeftGroupBytes += bytes) > 4 * mSettings.facePages * fullPage) {
-            for (auto& [key, group] : mGroups)
-                if (&group != selected)
-                    (void)group.faces.flushAll();
+            for (auto& entry : mGroups)
+                if (&entry->group != selected)
+                    (void)entry->group.faces.flushAll();
             mLeftGroupBytes = 0;
         }
     }

@@ -152,6 +152,10 @@ private:
         uint64_t polygons = 0;
         uint64_t triangles = 0;
     };
+    struct GroupEntry {
+        GroupKey key;
+        Group group;
+    };
     struct Material {
         oxPointer<oxMaterialState> state;
         std::map<int32_t, std::string> textureFiles;
@@ -179,6 +183,7 @@ private:
     void setCurrentGeometry(const std::string& name);
     void setCurrentMaterial(const std::string& name);
     void selectGroup();
+    GroupEntry& findOrAddGroup(std::string_view name, std::string_view material);
     void addFace(const std::vector<Corner>& corners, oxObjFaceType faceType);
     bool resolve(int64_t index, uint64_t count, int64_t& resolved) const;
 
@@ -205,7 +210,11 @@ private:
     oxObjChunkVector<oxObjVertex> mNormals;
     oxObjChunkVector<oxObjTCoord> mTCoords;
     std::vector<std::string> mLibraries;
-    std::map<GroupKey, Group> mGroups;
+    // Groups in order of first use, found by name through an open-addressing
+    // table of entry numbers: selecting a group that exists allocates nothing,
+    // and a file of many groups never walks a tree of string pairs.
+    std::vector<std::unique_ptr<GroupEntry>> mGroups;
+    std::vector<uint32_t> mGroupSlots; // entry number + 1; 0 is a free slot
     Group* mCurrentGroup = nullptr;
     std::string mCurrentGroupName;
     std::string mCurrentMaterialName;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -66,8 +67,8 @@ public:
     uint32_t nextAfter(uint32_t k) const
     {
         uint32_t word = (k + 1) / 32;
-        uint32_t bits = (k + 1) % 32 == 0 ? (word < mWordCount ? mWords[word] : 0u)
-                                           : mWords[word] & (~0u << ((k + 1) % 32));
+        uint32_t bits =
+            (k + 1) % 32 == 0 ? (word < mWordCount ? mWords[word] : 0u) : mWords[word] & (~0u << ((k + 1) % 32));
         for (;;) {
             if (word >= mWordCount) {
                 word = 0;
@@ -154,11 +155,143 @@ bool HasSelfIntersection(const std::vector<GridPoint>& points)
     return false;
 }
 
+// The reflex places in a tree of boxes, so that an ear test visits only the
+// boxes that reach into the ear. A long polygon clipped as a fan makes long,
+// thin ears whose bounding boxes hold most of the polygon: a scan of every
+// reflex place per ear made large sections quadratic. A box is left out only
+// when a linear test that an inside point must pass fails at all its
+// corners, so the tree answers exactly as the scan. Places leave it when
+// they stop being reflex (counted per box, so that emptied boxes are
+// skipped); the reflex set itself stays the reference.
+class ReflexTree {
+public:
+    ReflexTree(const std::vector<GridPoint>& points, const PlaceSet& reflex) : mPoints(points)
+    {
+        reflex.forEach([&](uint32_t k) { mItems.push_back(k); });
+        if (mItems.empty())
+            return;
+        mLeafOf.assign(points.size(), kNone);
+        mNodes.reserve(2 * (mItems.size() / kLeafSize + 1));
+        build(0, uint32_t(mItems.size()), kNone);
+    }
+
+    size_t size() const { return mItems.size(); }
+
+    void remove(uint32_t k)
+    {
+        for (uint32_t node = mLeafOf[k]; node != kNone; node = mNodes[node].parent)
+            --mNodes[node].alive;
+    }
+
+    // Whether a place of the reflex set other than p and q lies inside the
+    // ear (a, b, c) as the scan decides it; the ear's box is given.
+    template <class Inside>
+    bool anyInside(const GridPoint& a, const GridPoint& b, const GridPoint& c, int64_t minX, int64_t maxX, int64_t minY,
+                   int64_t maxY, Inside&& inside) const
+    {
+        if (mNodes.empty())
+            return false;
+        uint32_t stack[64];
+        uint32_t depth = 0;
+        stack[depth++] = 0;
+        while (depth > 0) {
+            const Node& node = mNodes[stack[--depth]];
+            if (node.alive == 0 || node.maxX < minX || node.minX > maxX || node.maxY < minY || node.minY > maxY)
+                continue;
+            if (outside(node, a, b, true) || outside(node, b, c, true) || outside(node, c, a, false))
+                continue;
+            if (node.left == kNone) {
+                for (uint32_t i = node.first; i < node.last; ++i)
+                    if (inside(mItems[i]))
+                        return true;
+                continue;
+            }
+            stack[depth++] = node.left;
+            stack[depth++] = node.right;
+        }
+        return false;
+    }
+
+private:
+    static constexpr uint32_t kNone = ~0u;
+    static constexpr uint32_t kLeafSize = 8;
+
+    struct Node {
+        int64_t minX, maxX, minY, maxY;
+        uint32_t first, last;
+        uint32_t left = kNone, right = kNone, parent = kNone;
+        uint32_t alive = 0;
+    };
+
+    // True when no point of the node's box passes Cross(from, to, x) > 0 (or
+    // >= 0 when not strict): the test is linear in x, so its largest value
+    // over the box is at a corner.
+    static bool outside(const Node& node, const GridPoint& from, const GridPoint& to, bool strict)
+    {
+        const int64_t dx = to.x - from.x, dy = to.y - from.y;
+        // Cross(from, to, x) = dx (x.y - from.y) - dy (x.x - from.x), largest at
+        // the corner that favours both terms.
+        const int64_t x = dy > 0 ? node.minX : node.maxX;
+        const int64_t y = dx > 0 ? node.maxY : node.minY;
+        const int64_t best = dx * (y - from.y) - dy * (x - from.x);
+        return strict ? best <= 0 : best < 0;
+    }
+
+    uint32_t build(uint32_t first, uint32_t last, uint32_t parent)
+    {
+        const uint32_t index = uint32_t(mNodes.size());
+        mNodes.emplace_back();
+        Node node;
+        node.first = first;
+        node.last = last;
+        node.parent = parent;
+        node.alive = last - first;
+        node.minX = node.maxX = mPoints[mItems[first]].x;
+        node.minY = node.maxY = mPoints[mItems[first]].y;
+        for (uint32_t i = first; i < last; ++i) {
+            const GridPoint& p = mPoints[mItems[i]];
+            node.minX = std::min(node.minX, p.x);
+            node.maxX = std::max(node.maxX, p.x);
+            node.minY = std::min(node.minY, p.y);
+            node.maxY = std::max(node.maxY, p.y);
+        }
+        if (last - first <= kLeafSize) {
+            for (uint32_t i = first; i < last; ++i)
+                mLeafOf[mItems[i]] = index;
+            mNodes[index] = node;
+            return index;
+        }
+        const bool alongX = node.maxX - node.minX >= node.maxY - node.minY;
+        const uint32_t middle = first + (last - first) / 2;
+        std::nth_element(
+            mItems.begin() + first, mItems.begin() + middle, mItems.begin() + last,
+            [&](uint32_t l, uint32_t r) { return alongX ? mPoints[l].x < mPoints[r].x : mPoints[l].y < mPoints[r].y; });
+        mNodes[index] = node;
+        const uint32_t left = build(first, middle, index);
+        const uint32_t right = build(middle, last, index);
+        mNodes[index].left = left;
+        mNodes[index].right = right;
+        return index;
+    }
+
+    const std::vector<GridPoint>& mPoints;
+    std::vector<uint32_t> mItems;
+    std::vector<uint32_t> mLeafOf;
+    std::vector<Node> mNodes;
+};
+
 class EarClipper {
 public:
     EarClipper(const std::vector<GridPoint>& points, PlaceSet& alive, PlaceSet& reflex)
         : mPoints(points), mAlive(alive), mReflex(reflex)
-    {}
+    {
+        // Below this a plain scan costs less than the tree.
+        constexpr uint32_t kTreeFrom = 32;
+        uint32_t count = 0;
+        reflex.forEach([&](uint32_t) { ++count; });
+        if (count >= kTreeFrom)
+            mTree = std::make_unique<ReflexTree>(points, reflex);
+    }
 
     bool isEar(uint32_t b)
     {
@@ -168,30 +301,45 @@ public:
         const GridPoint &pp = mPoints[p], &pb = mPoints[b], &pq = mPoints[q];
         const int64_t minX = std::min({pp.x, pb.x, pq.x}), maxX = std::max({pp.x, pb.x, pq.x});
         const int64_t minY = std::min({pp.y, pb.y, pq.y}), maxY = std::max({pp.y, pb.y, pq.y});
-        bool blocked = false;
-        mReflex.forEach([&](uint32_t x) {
-            if (blocked || x == p || x == q)
-                return;
+        auto inside = [&](uint32_t x) {
+            if (x == p || x == q || !mReflex.test(x))
+                return false;
             const GridPoint& px = mPoints[x];
             // Outside the ear's box it cannot lie inside the ear.
             if (px.x < minX || px.x > maxX || px.y < minY || px.y > maxY)
-                return;
-            if (Cross(pp, pb, px) > 0 && Cross(pb, pq, px) > 0 && Cross(pq, pp, px) >= 0)
-                blocked = true;
-        });
+                return false;
+            return Cross(pp, pb, px) > 0 && Cross(pb, pq, px) > 0 && Cross(pq, pp, px) >= 0;
+        };
+        bool blocked = false;
+        if (mTree) {
+            blocked = mTree->anyInside(pp, pb, pq, minX, maxX, minY, maxY, inside);
+        } else {
+            mReflex.forEach([&](uint32_t x) {
+                if (!blocked && inside(x))
+                    blocked = true;
+            });
+        }
         if (blocked)
             return false;
         if (mReflex.test(p) && Turn(mPoints[mAlive.prevBefore(p)], pp, pq) > 0.0)
-            mReflex.reset(p);
+            unmarkReflex(p);
         if (mReflex.test(q) && Turn(pp, pq, mPoints[mAlive.nextAfter(q)]) > 0.0)
-            mReflex.reset(q);
+            unmarkReflex(q);
         return true;
     }
 
 private:
+    void unmarkReflex(uint32_t k)
+    {
+        mReflex.reset(k);
+        if (mTree)
+            mTree->remove(k);
+    }
+
     const std::vector<GridPoint>& mPoints;
     PlaceSet& mAlive;
     PlaceSet& mReflex;
+    std::unique_ptr<ReflexTree> mTree;
 };
 
 } // namespace
@@ -201,8 +349,8 @@ bool TriangulatePolygon(int u, int v, const ox::oxVertexBuffer* vertices, const 
 {
     if (!vertices || !indexMap || !out || n < 3 || u < 0 || u > 2 || v < 0 || v > 2)
         return false;
-    OX_ASSERT(std::all_of(indexMap, indexMap + n,
-                          [&](uint32_t i) { return i < uint32_t(vertices->GetVertexQuantity()); }));
+    OX_ASSERT(
+        std::all_of(indexMap, indexMap + n, [&](uint32_t i) { return i < uint32_t(vertices->GetVertexQuantity()); }));
     float minU = 0, minV = 0, maxU = 0, maxV = 0;
     for (uint32_t k = 0; k < n; ++k) {
         const Wm4::Vector3<float> p = vertices->Position3(int(indexMap[k]));

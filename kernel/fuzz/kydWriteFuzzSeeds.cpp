@@ -99,7 +99,7 @@ bool writeDocuments(const QString& folder)
 
 // The legacy target's first byte: bit 0 the section as it stands (else the
 // XML, compressed by the target), bit 1 version 2.7 (else 2.1), bit 2 ids
-// shifted near the end of their range.
+// shifted (components by 10, instances by 20).
 bool writeLegacySections(const QString& folder)
 {
     bool ok = true;

@@ -141,5 +141,50 @@ TEST(TriangulatePolygon, RandomSimplePolygonsGiveNMinusTwoTrianglesOfTheirArea)
     }
 }
 
+TEST(TriangulatePolygon, LongOutlinesWithManyReflexCornersStayExact)
+{
+    // Hundreds of reflex corners put the ear tests on their tree of boxes:
+    // a box wrongly left out lets an ear swallow a corner, and the ears then
+    // overlap, which the sum of their absolute areas shows.
+    std::mt19937 random(29);
+    struct Shape {
+        const char* name;
+        int n;
+        float inner; // radius of every other point, the outer being 1
+        bool jitter;
+    };
+    const Shape shapes[] = {
+        {"gear", 600, 0.7f, false},
+        {"jittered star", 1500, 0.5f, true},
+        {"chord midpoints of a circle", 2000, 0.0f, false},
+    };
+    for (const Shape& shape : shapes) {
+        std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+        std::vector<std::pair<float, float>> points;
+        for (int k = 0; k < shape.n; ++k) {
+            const float a = (float(k) + (shape.jitter ? jitter(random) : 0.0f)) * 6.2831853f / float(shape.n);
+            float r = k % 2 ? shape.inner : 1.0f;
+            if (shape.inner == 0.0f) {
+                // The midpoint of the chord between its neighbours: all but
+                // collinear, reflex or not by rounding alone.
+                const float step = 6.2831853f / float(shape.n);
+                r = k % 2 ? std::cos(step) : 1.0f;
+            }
+            points.emplace_back(r * std::cos(a), r * std::sin(a));
+        }
+        const Polygon polygon(points);
+        std::vector<uint32_t> out;
+        ASSERT_TRUE(polygon.triangulate(out)) << "case " << shape.name;
+        double sum = 0.0, absolute = 0.0;
+        for (size_t t = 0; t < out.size() / 3; ++t) {
+            sum += polygon.signedArea(out, t);
+            absolute += std::fabs(polygon.signedArea(out, t));
+        }
+        const double area = std::fabs(polygon.polygonArea());
+        EXPECT_NEAR(std::fabs(sum), area, 1e-4 * area) << "case " << shape.name;
+        EXPECT_NEAR(absolute, area, 1e-4 * area) << "case " << shape.name << ": no two ears overlap";
+    }
+}
+
 } // namespace
 } // namespace clip::test

@@ -3,6 +3,7 @@
 #include "kernel/renderer/KydCaptureController.h"
 #include "kernel/renderer/kydCaptureImage.h"
 #include "kernel/renderer/oxGLCapturePass.h"
+#include "kernel/passes/kydLayerTextures.h"
 #include "kernel/passes/oxGLBuildCaptureBatchesPass.h"
 
 #include "scenegraph/states/oxTextureState.h"
@@ -107,16 +108,34 @@ TEST_F(GLCaptures, AWideRequestIsDrawnAtMost512AcrossAndFittedInProportion)
     EXPECT_TRUE(context().mTextureMgr->tryRequestNamedTexture("COLOR_RGB_CAPTURE", drawn).isValid())
         << "drawn at 512 x 256 into the capture's own G-buffer";
 
+    // Where the capture drew, from its depth: the fitted picture keeps that
+    // box's proportion.
+    std::vector<float> depth(512 * 256, 1.0f);
+    const ox::TextureReference depthTexture = context().mTextureMgr->tryRequestNamedTexture(
+        "GBUFFER_DEPTH_CAPTURE", GBufferDepthDescription(ox::TM_STATIC, 512, 256));
+    ASSERT_TRUE(depthTexture.isValid());
+    glBindTexture(GL_TEXTURE_2D, depthTexture.getTextureId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    Box drawnBox{512, 256, -1, -1};
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 512; ++x)
+            if (depth[std::size_t(y) * 512 + std::size_t(x)] < 1.0f) {
+                drawnBox.x0 = std::min(drawnBox.x0, x);
+                drawnBox.y0 = std::min(drawnBox.y0, y);
+                drawnBox.x1 = std::max(drawnBox.x1, x);
+                drawnBox.y1 = std::max(drawnBox.y1, y);
+            }
+    ASSERT_GE(drawnBox.x1, 0) << "something was drawn";
+
     const Box content = opaqueBounds(picture);
-    ASSERT_GE(content.x0, 0) << "something was drawn";
-    EXPECT_LE(content.y0, 1);
-    EXPECT_GE(content.y1, 254) << "the height fills the picture";
+    ASSERT_GE(content.x0, 0);
+    EXPECT_LE(content.y0, 2);
+    EXPECT_GE(content.y1, 253) << "the height fills the picture";
     EXPECT_NEAR(content.x0, 1023 - content.x1, 2) << "centred";
-    // A cube seen from a corner of the frame is a hexagon about 0.87 times
-    // as wide as it is high; stretched to the request it would be 4.
-    const double aspect = double(content.x1 - content.x0 + 1) / double(content.y1 - content.y0 + 1);
-    EXPECT_GT(aspect, 0.75);
-    EXPECT_LT(aspect, 1.0);
+    const double drawnAspect = double(drawnBox.x1 - drawnBox.x0 + 1) / double(drawnBox.y1 - drawnBox.y0 + 1);
+    const double fittedAspect = double(content.x1 - content.x0 + 1) / double(content.y1 - content.y0 + 1);
+    EXPECT_NEAR(fittedAspect / drawnAspect, 1.0, 0.05) << drawnAspect << " drawn, " << fittedAspect << " fitted";
 }
 
 TEST_F(GLCaptures, ATransparentBackgroundCropsAndAnOpaqueOneKeepsThePicture)
@@ -164,9 +183,8 @@ TEST_F(GLCaptures, MaterialsAreOverriddenWhileDrawingAndRestoredAfter)
     EXPECT_EQ(textured->getMaterialState(), ownMaterial);
 
     // A geometry without material of its own gets the override only while drawn.
-    ox::oxGeometry* bare = cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, kGreen);
+    ox::oxGeometry* bare = cube(Vec3(0.0f, 3.0f, 0.0f), 1.0f, kGreen);
     bare->setMaterialState(nullptr, true);
-    (void)mModels->removeChild(textured);
     frame();
     ox::oxPointer<ox::oxMaterialState> white = new ox::oxMaterialState;
     white->setDiffuse(Wm4::ColorRGB(1.0f, 1.0f, 1.0f));

@@ -48,6 +48,8 @@ PACKAGES=(
   # Benchmark anchor only: the processor-side clipping and section faces
   # against CGAL's clip, slicer and constrained Delaunay triangulation.
   libcgal-dev
+  # Benchmark anchor only: the thumbnails' cubic resize against libswscale's.
+  libswscale-dev
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/kydValueUtils.h"
 #include "kernel/application/oxDMIApplication.h"
+#include "kernel/renderer/kydCapturePassInterface.h"
 #include "kernel/selection/KydGetCenterVisitor.h"
 
 #include "rendering/device/oxGLRenderer.h"
@@ -14,6 +15,7 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/engine/oxTiledRendering.h"
 #include "scenegraph/lights/oxLight.h"
 #include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/math/oxGenericTransformation.h"
@@ -106,10 +108,15 @@ void oxDMRenderer::releaseEngine()
                 camera->removeAllChildren();
         }
     }
+    releaseCaptureController();
+    mTiledRendering.reset();
     mEngine = nullptr;
     mEngineType = NoEngine;
     mDefaultLights = nullptr;
     mOcclusionPass = mSmoothAAPass = mEdgeHighlightPass = nullptr;
+    mCapturePass = nullptr;
+    mCaptureInterface = nullptr;
+    mCaptureBatchPass = nullptr;
     mOwnedEngine.reset();
 }
 
@@ -165,6 +172,11 @@ bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication* app
     mEngine->installController(this);
     mResourceController = std::make_unique<ox::oxResourceController>(mEngine, 1);
     mEngine->installController(mResourceController.get());
+    mCaptureController = std::make_unique<KydCaptureController>(false);
+    if (mCaptureInterface)
+        mCaptureInterface->setCaptureController(mCaptureController.get());
+    mEngine->installController(mCaptureController.get());
+    mTiledRendering = std::make_unique<ox::oxTiledRendering>(mEngine);
     mEngine->setRenderingMode("standard");
     mResourceController->startProcessing({new ox::oxCoreResourceRequestClient(false)});
 
@@ -186,6 +198,7 @@ void oxDMRenderer::finalizeRenderer()
     if (mEngine)
         mEngine->removeController(&mAnalyzer);
     releaseResourceController();
+    releaseCaptureController();
     // The passes belong to the engine's pipeline, which may go before us.
     mPickingPass = nullptr;
     mOcclusionPass = nullptr;
@@ -223,6 +236,9 @@ void oxDMRenderer::updateController(ox::oxGenericRenderingContext*)
 
 void oxDMRenderer::clearController()
 {
+    // The capture's nodes and scene go with everything else the engine drops.
+    if (mCaptureController)
+        mCaptureController->clearController();
     if (!mEngine)
         return;
     mEngine->clearAllVisibleSetProducers(true);

@@ -4,20 +4,27 @@
 
 #include "kernel/analysis/kydSceneGraphAnalyzer.h"
 #include "kernel/application/KydPickingListener.h"
+#include "kernel/database/oxDMComponentId.h"
+#include "kernel/database/oxDMInstanceId.h"
+#include "kernel/renderer/KydCaptureController.h"
 #include "kernel/renderer/SingleLODPolicy.h"
 
 #include "platform/wm4/Wm4ColorRGBA.h"
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/engine/oxGenericControllerInterface.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/states/oxTextureState.h"
 #include "system/oxPowerStatusReader.h"
 
 #include <QtCore/QObject>
+#include <QtGui/QImage>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QBrush;
 class QSettings;
@@ -29,6 +36,8 @@ template <class Real>
 class Vector2;
 template <class Real>
 class Vector3;
+template <class Real>
+class Sphere3;
 } // namespace Wm4
 
 namespace ox {
@@ -43,8 +52,10 @@ struct GBufferFormat;
 class oxMaterialState;
 class oxTextureState;
 class oxEngineInterface;
+class oxLightNode;
 class oxNode;
 class oxScene;
+class oxTiledRendering;
 class oxSpatial;
 template <class T>
 class oxGenericTransformation;
@@ -53,7 +64,12 @@ class oxGenericTransformation;
 namespace kyd {
 
 class CutPlaneManager;
+class KydCaptureController;
+class kydCapturePassInterface;
+class kydScreenShotListener;
 class oxDMIApplication;
+class oxGLBuildCaptureBatchesPass;
+class oxGLCapturePass;
 class oxGLRasterPickingPass;
 class RendererMetaData;
 
@@ -224,6 +240,62 @@ public:
     // engine is made and after finalizeRenderer.
     ox::oxResourceController* getResourceController() const { return mResourceController.get(); }
 
+    // Captures and thumbnails: one off-screen picture at a time, drawn
+    // inside the view's frames by the capture pass.
+    struct Material {
+        ox::oxPointer<ox::oxMaterialState> material;
+        ox::oxPointer<ox::oxTextureState> texture;
+    };
+    // Null before the engine is made and after finalizeRenderer.
+    KydCaptureController* getCaptureController() const { return mCaptureController.get(); }
+    kydCapturePassInterface* getCapturePassInterface() const { return mCaptureInterface; }
+    oxGLBuildCaptureBatchesPass* getCaptureBatchesPass() const { return mCaptureBatchPass; }
+    bool hasCaptureRequest() const;
+    // Starts a capture, replacing the current one; the caller fills the
+    // rest of the request.
+    KydCaptureController::Request& createCapture(int width, int height, uint32_t id, const Material& material);
+    // Each form starts a capture of its nodes framed from the current
+    // frame's corner; false, starting nothing, without capture machinery
+    // (or an instance without node).
+    bool requestRendererThumbnail(oxDMInstanceId instance, oxDMComponentId component, int width, int height,
+                                  const Material& material, ox::oxScene* scene, uint32_t id, bool blankMaterial,
+                                  bool transparent);
+    bool requestRendererThumbnail(oxDMComponentId component, int width, int height, const Material& material,
+                                  ox::oxScene* scene, uint32_t id, bool blankMaterial, bool transparent);
+    bool requestRendererThumbnail(oxDMInstanceId instance, int width, int height, const Material& material,
+                                  ox::oxScene* scene, uint32_t id, bool blankMaterial, bool transparent);
+    bool requestRendererThumbnail(ox::oxSpatial* node, int width, int height, const Material& material,
+                                  ox::oxScene* scene, uint32_t id, bool blankMaterial, bool transparent);
+    bool requestRendererThumbnail(const std::vector<ox::oxSpatial*>& nodes, int width, int height,
+                                  const Material& material, ox::oxScene* scene, uint32_t id, bool blankMaterial,
+                                  bool transparent);
+    bool requestRendererThumbnail(const std::vector<oxDMInstanceId>& instances, int width, int height,
+                                  const Material& material, ox::oxScene* scene, uint32_t id, bool blankMaterial,
+                                  bool transparent);
+    // Takes the finished picture (null when the capture never became
+    // drawable) and ends the capture; ready false while it is being drawn.
+    void getThumbnail(QImage& picture, uint32_t& id, bool& ready);
+    void setBlankMaterialMode(bool blank);
+    // Two point lights of the thumbnail scene, placed around the bounds
+    // along the capture camera's axes.
+    void updateThumbnailDefaultLights(const Wm4::Sphere3<float>& bounds, const Wm4::Vector3<float>& d,
+                                      const Wm4::Vector3<float>& u, const Wm4::Vector3<float>& r);
+    const std::vector<ox::oxLightNode*>& getThumbnailLights() const { return mThumbnailLights; }
+
+    // Screenshots larger than the view are drawn in tiles of at most 1024
+    // pixels and saved through the image drivers; a size of 0 is refused.
+    // Either way navigation is enabled again and the window unlocked. The
+    // listener and the flag are the caller's.
+    void setScreenshotConfiguration(const QString& path, int width, int height, kydScreenShotListener* listener,
+                                    bool flag);
+    bool tiledScreenshotEnabled() const { return mTiledRendering != nullptr; }
+    // -1 without a tiled renderer.
+    int getScreenshotSuperSamplingMode() const;
+    // 0 to 3; false for other values or without a tiled renderer.
+    bool setScreenshotSuperSamplingMode(int mode);
+    // Tile size and count of one axis of a tiled screenshot.
+    static void ScreenshotTiling(unsigned int size, unsigned int& tileSize, unsigned int& tileCount);
+
 signals:
     void visibleSpaceChanged();
 
@@ -273,6 +345,18 @@ private:
     ox::oxGenericPass* mSmoothAAPass = nullptr;
     ox::oxGenericPass* mEdgeHighlightPass = nullptr;
     std::unique_ptr<ox::oxResourceController> mResourceController;
+
+    void createCapturePass(ox::oxStatisticsCollector* statistics, const ox::GBufferFormat& format,
+                           const std::string& passName, const std::string& shaderBase);
+    void releaseCaptureController();
+    // Owned by the engine's pipeline.
+    oxGLCapturePass* mCapturePass = nullptr;
+    kydCapturePassInterface* mCaptureInterface = nullptr;
+    oxGLBuildCaptureBatchesPass* mCaptureBatchPass = nullptr;
+    std::unique_ptr<KydCaptureController> mCaptureController;
+    // Held by the thumbnail scene.
+    std::vector<ox::oxLightNode*> mThumbnailLights;
+    std::unique_ptr<ox::oxTiledRendering> mTiledRendering;
 
     // Picks: a rectangle is answered at once from the drawn geometries; a
     // point on the OpenGL engine by the raster picking pass, in the frame

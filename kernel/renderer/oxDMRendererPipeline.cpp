@@ -12,6 +12,7 @@
 #include "kernel/passes/oxGLLayerBlendPass.h"
 #include "kernel/passes/oxGhostPostProcessPass.h"
 #include "kernel/passes/oxGLRasterPickingPass.h"
+#include "kernel/renderer/oxGLCapturePass.h"
 
 #include "rendering/fx/EdgeHighlightPass.h"
 #include "rendering/fx/SmoothAAPass.h"
@@ -67,10 +68,11 @@ bool oxDMRenderer::instanciatePipeline(ox::oxStatisticsCollector* statistics, ox
     return true;
 }
 
-void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatisticsCollector*,
+void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatisticsCollector* statistics,
                                   ox::oxGenericPassPipeline* pipeline, const ox::GBufferFormat& format,
                                   const std::string& shaderBase, ox::oxTexture*)
 {
+    createCapturePass(statistics, format, kMainPipeName, shaderBase);
     kydMaterialManager* materials = application ? application->getMaterialManager() : nullptr;
     ox::oxMaterialState* highlight = materials ? materials->getHighlightMaterial() : nullptr;
 
@@ -113,7 +115,7 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
 
     ox::oxGenericPassPipeline::Configuration configuration("standard", "deferred rendering");
     for (ox::oxGenericPass* pass : std::initializer_list<ox::oxGenericPass*>{
-             gbuffer, lightVisibility, occlusion, batches, fill, lighting, edges, keepOpaque, picking, copyDepth,
+             gbuffer, mCapturePass, lightVisibility, occlusion, batches, fill, lighting, edges, keepOpaque, picking, copyDepth,
              ghostFill, ghostLighting, blend, smoothing, overlays})
         if (pass)
             configuration.pushPass(pass);

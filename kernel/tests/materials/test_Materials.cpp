@@ -4,6 +4,8 @@
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/ThumbnailManager.h"
+
+#include <QtCore/QTemporaryDir>
 #include "kernel/testsupport/kydTestDatabase.h"
 #include "kernel/testsupport/kydTestKernelLibrary.h"
 
@@ -81,24 +83,30 @@ TEST_F(Materials, LibraryThumbnailsKeepTheirIdAndTheLatestPriority)
 {
     MaterialLibrary library;
     ASSERT_TRUE(library.initializeMaterialLibrary());
-    ThumbnailManager thumbnails;
+    QTemporaryDir folder;
+    ThumbnailManager thumbnails(nullptr, folder.path());
+    const auto pending = [&thumbnails] {
+        return thumbnails.getRequests(ThumbnailManager::Priority0).size() +
+               thumbnails.getRequests(ThumbnailManager::Priority1).size() +
+               thumbnails.getRequests(ThumbnailManager::Priority2).size();
+    };
     library.updateThumbnail(&thumbnails, 1, 64, 64, ThumbnailManager::Priority1);
     const unsigned int id = library.getThumbnail(1);
     EXPECT_NE(id, 0u);
     library.updateThumbnail(&thumbnails, 2, 64, 64, ThumbnailManager::Priority1);
     library.updateThumbnail(&thumbnails, 1, 256, 256, ThumbnailManager::Priority0);
     EXPECT_EQ(library.getThumbnail(1), id) << "the picture is replaced under the same id";
-    EXPECT_EQ(thumbnails.getPendingCount(), 2u) << "one pending request per id";
-    ThumbnailManager::Request next;
-    ASSERT_TRUE(thumbnails.takeNextRequest(next));
+    EXPECT_EQ(pending(), 2u) << "one pending request per id";
+    ASSERT_EQ(thumbnails.getRequests(ThumbnailManager::Priority0).size(), 1u);
+    const ThumbnailManager::ThumbnailRequest& next = thumbnails.getRequests(ThumbnailManager::Priority0).front();
     EXPECT_EQ(next.id, id) << "moved to the more urgent queue";
     EXPECT_EQ(next.width, 256);
-    EXPECT_EQ(next.spatial.get(), static_cast<ox::oxSpatial*>(library.getThumbnailSpatial()));
+    EXPECT_EQ(next.node, static_cast<ox::oxSpatial*>(library.getThumbnailSpatial()));
 
     testing::internal::CaptureStdout();
     library.updateThumbnail(&thumbnails, 4, 64, 64, ThumbnailManager::Priority1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "MaterialLibrary::updateThumbnail invalid parameters\n");
-    EXPECT_EQ(thumbnails.getPendingCount(), 1u);
+    EXPECT_EQ(pending(), 2u);
 }
 
 TEST_F(Materials, IdsNamesAndTypeNames)

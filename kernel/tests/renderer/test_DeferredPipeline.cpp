@@ -38,9 +38,9 @@ TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
     EXPECT_EQ(standard->getDescription(), "deferred rendering");
     EXPECT_TRUE(standard->compiled) << "every required variable has a producer before it";
     EXPECT_EQ(pipeline().getActiveConfiguration(), "standard");
-    // The capture pass has no entry yet.
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"ox::oxOpenGLPassCreateGBuffer", kMainPipeName}, {"ox::oxLightVisibilityPass", kMainPipeName},
+        {"ox::oxOpenGLPassCreateGBuffer", kMainPipeName}, {"kyd::oxGLCapturePass", kMainPipeName},
+        {"ox::oxLightVisibilityPass", kMainPipeName},
         {"kyd::IPCOcclusionPass", kMainPipeName},         {"kyd::oxGLBuildBatchesPass", kMainPipeName},
         {"kyd::oxGLFillGBufferPass", kMainPipeName},      {"kyd::BRDFPass", kMainPipeName},
         {"ox::FX::EdgeHighlightPass", kMainPipeName},     {"kyd::kydOutTextureRegisterPass", kMainPipeName},
@@ -53,25 +53,25 @@ TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
         EXPECT_EQ(standard->passes[i]->getTypeName(), expected[i].first) << "run position " << i + 1;
         EXPECT_EQ(standard->passes[i]->getApplicationName(), expected[i].second) << "run position " << i + 1;
     }
-    auto* opaqueFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[4]);
-    auto* ghostFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[10]);
+    auto* opaqueFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[5]);
+    auto* ghostFill = dynamic_cast<oxGLFillGBufferPass*>(standard->passes[11]);
     ASSERT_TRUE(opaqueFill && ghostFill);
     EXPECT_EQ(opaqueFill->getBatchListName(), kOpaqueBatchesName);
     EXPECT_FALSE(opaqueFill->isGhostLayer());
     EXPECT_EQ(ghostFill->getBatchListName(), kGhostBatchesName);
     EXPECT_TRUE(ghostFill->isGhostLayer());
-    auto* lighting = dynamic_cast<ox::oxOpenGLPassBRDF*>(standard->passes[5]);
-    auto* ghostLighting = dynamic_cast<oxGhostPostProcessPass*>(standard->passes[11]);
+    auto* lighting = dynamic_cast<ox::oxOpenGLPassBRDF*>(standard->passes[6]);
+    auto* ghostLighting = dynamic_cast<oxGhostPostProcessPass*>(standard->passes[12]);
     ASSERT_TRUE(lighting && ghostLighting);
     EXPECT_EQ(lighting->getEnvironmentMapDirectory(), ghostLighting->getEnvironmentMapDirectory())
         << "one environment-map folder for every lighting pass";
     EXPECT_EQ(lighting->getPositionsTextureName(), "RECONSTRUCTED_DEPTH");
     EXPECT_EQ(ghostLighting->getOutputName(), kGhostTextureName);
-    EXPECT_FLOAT_EQ(dynamic_cast<oxGLLayerBlendPass*>(standard->passes[12])->getLerpFactor(), 0.5f);
-    EXPECT_FALSE(standard->passes[13]->isEnabled()) << "no anti-aliasing unless the settings ask for it";
-    EXPECT_FALSE(standard->passes[6]->isEnabled()) << "no outline unless the settings ask for it";
+    EXPECT_FLOAT_EQ(dynamic_cast<oxGLLayerBlendPass*>(standard->passes[13])->getLerpFactor(), 0.5f);
+    EXPECT_FALSE(standard->passes[14]->isEnabled()) << "no anti-aliasing unless the settings ask for it";
+    EXPECT_FALSE(standard->passes[7]->isEnabled()) << "no outline unless the settings ask for it";
     renderer().setFXAAEnabled(true);
-    EXPECT_TRUE(standard->passes[13]->isEnabled());
+    EXPECT_TRUE(standard->passes[14]->isEnabled());
 }
 
 TEST_F(GLDeferredPipeline, AConfigurationThatDoesNotCompileFailsTheStart)

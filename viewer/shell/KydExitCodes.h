@@ -17,8 +17,6 @@ enum KydExitCode : int {
     KydExitFatalError = 20,
     // A frame found no engine to draw with.
     KydExitNoEngine = 21,
-    // Set by launch when the single-instance channel cannot be opened.
-    KydExitSingleInstanceFailed = 22,
 };
 
 } // namespace kyd

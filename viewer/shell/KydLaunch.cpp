@@ -272,6 +272,11 @@ int launch(int argc, char** argv)
     int result = KydExitOk;
     {
         auto application = std::make_unique<QApplication>(argc, argv);
+        // Without the channel this process still runs; a second start then
+        // finds no one to answer and gives up after its time-out.
+        if (!instance.listen())
+            ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+                << "No single-instance socket: " << instance.getError().toStdString();
         static const int materialIdType = qRegisterMetaType<MaterialId>("kyd::MaterialId");
         (void)materialIdType;
 

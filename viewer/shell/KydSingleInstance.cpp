@@ -1,5 +1,6 @@
 #include "viewer/shell/KydSingleInstance.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -125,18 +126,35 @@ bool KydSingleInstance::tryBecomePrimary()
     // stale however long it runs.
     mLock->setStaleLockTime(0);
     if (!mLock->tryLock(0)) {
+        const bool heldByAnother = mLock->error() == QLockFile::LockFailedError;
         mLock.reset();
-        mPrimary = false;
-        return false;
+        // A folder we cannot write must not stop the viewer from starting:
+        // it then runs without the guard.
+        mPrimary = !heldByAnother;
+        if (heldByAnother)
+            return false;
+        mError = QStringLiteral("the lock file %1 cannot be written").arg(mLockPath);
+        return true;
     }
     mPrimary = true;
+    if (QCoreApplication::instance())
+        (void)listen();
+    return true;
+}
+
+bool KydSingleInstance::listen()
+{
+    if (!mPrimary)
+        return false;
+    if (mServer)
+        return mServer->isListening();
     // We hold the lock, so a socket left here is from a process that died.
     QLocalServer::removeServer(mSocketPath);
     mServer = std::make_unique<QLocalServer>();
     mServer->setSocketOptions(QLocalServer::UserAccessOption);
     if (!mServer->listen(mSocketPath)) {
         mError = mServer->errorString();
-        return true;
+        return false;
     }
     QFile::setPermissions(mSocketPath, QFile::ReadOwner | QFile::WriteOwner);
     connect(mServer.get(), &QLocalServer::newConnection, this, &KydSingleInstance::onNewConnection);

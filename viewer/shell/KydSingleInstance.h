@@ -33,10 +33,13 @@ public:
     explicit KydSingleInstance(const QString& key = QString(), QObject* parent = nullptr);
     ~KydSingleInstance() override;
 
-    // Takes the lock, or finds that another process holds it. False when
-    // this process is not the first one; isRunning then says whether a
-    // first process answers. The first process listens from here on.
+    // Takes the lock, or finds that another process holds it: false when
+    // this process is not the first one. The first one listens at once when
+    // the Qt application exists already, else from listen() on.
     [[nodiscard]] bool tryBecomePrimary();
+    // Needs the Qt application (its sockets need the event loop); false, with
+    // the reason in getError, when the socket cannot be opened.
+    bool listen();
     bool isPrimary() const { return mPrimary; }
     // The error of the last failed listen; empty otherwise.
     const QString& getError() const { return mError; }

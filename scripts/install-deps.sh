@@ -17,6 +17,8 @@ PACKAGES=(
   libicu-dev libutfcpp-dev libpcre2-dev libexpat1-dev libxml2-utils libocct-modeling-algorithms-dev libocct-modeling-data-dev
   libocct-data-exchange-dev
   xvfb xauth qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qtdeclarative5-dev
+  # The viewer renders its SVG icons to PNG at build time.
+  libqt5svg5-dev
   mesa-utils libgl1-mesa-dri libglew-dev libglu1-mesa-dev libvulkan1 libvulkan-dev mesa-vulkan-drivers
   fonts-dejavu-core
   # The OpenCL probe opens the ICD loader at run time and takes its types from

@@ -299,6 +299,7 @@ void MainWidget::restoreWindowState()
         width = available.width();
         height = available.height();
     }
+    mRestoreSize = QSize(width, height);
     resize(width, height);
     move((available.left() + available.right()) / 2 - width / 2,
          (available.top() + available.bottom()) / 2 - height / 2);
@@ -330,7 +331,12 @@ void MainWidget::resizeEvent(QResizeEvent* event)
 {
     // Only sizes the user gave a restored window are kept: maximising and
     // the first restore would otherwise overwrite them.
-    if (mMover && mRestored && !mMover->isMaximized() && mApplication) {
+    // The window system may confirm the restore's own resize only after the
+    // restored flag is set: that one is not the user's either.
+    const bool restoreResize = !mRestoreSize.isEmpty() && event->size() == mRestoreSize;
+    if (restoreResize)
+        mRestoreSize = QSize();
+    if (mMover && mRestored && !restoreResize && !mMover->isMaximized() && mApplication) {
         QSettings& settings = mApplication->getSettings();
         settings.setValue(kWidthKey, event->size().width());
         settings.setValue(kHeightKey, event->size().height());

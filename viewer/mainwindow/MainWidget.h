@@ -8,6 +8,7 @@
 
 #include <QtCore/QPoint>
 #include <QtCore/QRect>
+#include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -179,6 +180,8 @@ private:
     std::vector<std::pair<QString, QString>> mFormatNames;
     AppStatus mLastStatus;
     bool mRestored = false;
+    // The size the restore asked for until its resize event arrives.
+    QSize mRestoreSize;
     bool mClosed = false;
     // Set while closeWidget closes the window itself: any other close event
     // is turned into a closeWidget request.

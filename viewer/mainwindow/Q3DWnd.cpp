@@ -41,6 +41,9 @@
 #include <QtWidgets/QGraphicsRectItem>
 #include <QtWidgets/QMenu>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace kyd {
 
 namespace {
@@ -188,6 +191,12 @@ void Q3DWnd::requestPick(const QRect& rect, const QPoint& position, KydPickingLi
     Wm4::Vector2<float> center;
     Wm4::Vector2<float> size;
     computePickCoords(rect, position.x(), position.y(), center, size);
+    submitPick(center, size, listener, userData);
+}
+
+void Q3DWnd::submitPick(const Wm4::Vector2<float>& center, const Wm4::Vector2<float>& size,
+                        KydPickingListener* listener, KydPickingBasicUserData* userData)
+{
     if (oxDMRenderer* dmRenderer = renderer()) {
         dmRenderer->requestPicking(center, size, listener, userData);
     } else {
@@ -297,7 +306,11 @@ void Q3DWnd::onMouseMove(QMouseEvent* event)
     if (event->buttons() == Qt::LeftButton) {
         if (!mRubberBandArmed || !isPickingEnabled())
             return;
-        const QRect band = QRect(mPressPosition, event->pos()).normalized();
+        // Sized by the pointer's travel, so that a 5 pixel drag spans 5 pixels.
+        const QPoint travel = event->pos() - mPressPosition;
+        const QRect band(QPoint(std::min(mPressPosition.x(), event->pos().x()),
+                                std::min(mPressPosition.y(), event->pos().y())),
+                         QSize(std::abs(travel.x()), std::abs(travel.y())));
         mSelectionRect->setRect(band);
         if (band.width() > kBandMinimumPixels && band.height() > kBandMinimumPixels)
             mSelectionRect->show();

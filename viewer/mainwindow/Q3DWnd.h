@@ -100,6 +100,11 @@ public slots:
     void onTimerDrag();
 
 protected:
+    // Hands a pick to the renderer, which answers on a later frame and then
+    // deletes listener and user data.
+    virtual void submitPick(const Wm4::Vector2<float>& center, const Wm4::Vector2<float>& size,
+                            KydPickingListener* listener, KydPickingBasicUserData* userData);
+
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

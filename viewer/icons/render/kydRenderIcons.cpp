@@ -1,0 +1,68 @@
+// Build tool: renders the viewer's SVG drawings to the PNG files its forms
+// and code name, each with a hover twin in the accent colour and a disabled
+// twin in grey, so the running viewer needs no SVG support.
+//   kydRenderIcons <output folder> <source folder> <relative svg>...
+// "icons/leaf.svg" becomes <output>/icons/leaf.png, leaf_hover.png and
+// leaf_disabled.png.
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtSvg/QSvgRenderer>
+
+#include <cstdio>
+
+namespace {
+
+// Keeps the drawing's shape (its alpha) and paints it in one colour.
+QImage tinted(const QImage& image, const QColor& colour)
+{
+    QImage result = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x)
+            line[x] = qRgba(colour.red(), colour.green(), colour.blue(), qAlpha(line[x]));
+    }
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: kydRenderIcons <output> <source> <svg>...\n");
+        return 2;
+    }
+    const QDir output(QString::fromLocal8Bit(argv[1]));
+    const QDir source(QString::fromLocal8Bit(argv[2]));
+    for (int i = 3; i < argc; ++i) {
+        const QString relative = QString::fromLocal8Bit(argv[i]);
+        QSvgRenderer renderer(source.filePath(relative));
+        if (!renderer.isValid()) {
+            std::fprintf(stderr, "kydRenderIcons: %s is no valid SVG\n", argv[i]);
+            return 1;
+        }
+        QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            renderer.render(&painter);
+        }
+        const QFileInfo info(relative);
+        const QString stem = output.filePath(info.path() + QLatin1Char('/') + info.completeBaseName());
+        output.mkpath(info.path());
+        const QImage plain = image.convertToFormat(QImage::Format_ARGB32);
+        if (!plain.save(stem + QStringLiteral(".png")) ||
+            !tinted(plain, QColor(0x12, 0x26, 0xAA)).save(stem + QStringLiteral("_hover.png")) ||
+            !tinted(plain, QColor(170, 170, 170)).save(stem + QStringLiteral("_disabled.png"))) {
+            std::fprintf(stderr, "kydRenderIcons: cannot write %s\n", qPrintable(stem));
+            return 1;
+        }
+    }
+    return 0;
+}

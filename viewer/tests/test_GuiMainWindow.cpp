@@ -1,0 +1,325 @@
+#include "kydGuiFixture.h"
+
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/mainwindow/Q3DWnd.h"
+
+#include "kernel/application/PostSaveEventItem.h"
+#include "kernel/application/kydAction.h"
+#include "kernel/application/kydActionManager.h"
+
+#include "glview/widgets/oxMovableObject.h"
+
+#include <QtCore/QEventLoop>
+#include <QtGui/QScreen>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSplitter>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace kyd {
+namespace {
+
+class GuiMainWindow : public ox::test::oxTestFullStart {
+protected:
+    GuiMainWindow() { test::ensureWindowSystem(); }
+
+    MainWidget& window()
+    {
+        if (!mWindow) {
+            mWindow = std::make_unique<MainWidget>(nullptr, &application);
+            mWindow->setupGui();
+            mWindow->updateWindowTitle(QString(), false);
+            mWindow->initializeMenus();
+        }
+        return *mWindow;
+    }
+    void showWindow()
+    {
+        window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    }
+    QSettings& settings() { return application.getSettings(); }
+    static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    test::RecordingApplication application;
+    std::unique_ptr<MainWidget> mWindow;
+};
+
+TEST_F(GuiMainWindow, TheWindowOpensAsItsSettingsSayWithoutSavingMaximisedSizes)
+{
+    struct Case {
+        const char* name;
+        std::optional<QSize> saved;
+        bool maximised;
+        QSize expected; // empty: the available area
+    };
+    const QRect area = available();
+    const Case cases[] = {
+        {"first start", std::nullopt, false, QSize(1024, 800)},
+        {"larger than the screen one way", QSize(area.width() + 50, 300), false, QSize()},
+        {"maximised", QSize(900, 700), true, QSize()},
+    };
+    for (const Case& row : cases) {
+        application.getSettings().clear();
+        if (row.saved) {
+            settings().setValue("viewer/ui/windowWidth", row.saved->width());
+            settings().setValue("viewer/ui/windowHeight", row.saved->height());
+        }
+        settings().setValue("viewer/ui/maximize", row.maximised);
+        mWindow.reset();
+        showWindow();
+        QTest::qWait(50);
+        const QSize expected = row.expected.isEmpty() ? area.size() : row.expected;
+        EXPECT_EQ(window().size(), expected) << "case " << row.name;
+        EXPECT_EQ(window().getWindowMover()->isMaximized(), row.maximised) << "case " << row.name;
+        if (!row.maximised) {
+            EXPECT_EQ(window().pos(), QPoint((area.left() + area.right()) / 2 - expected.width() / 2,
+                                             (area.top() + area.bottom()) / 2 - expected.height() / 2))
+                << "case " << row.name;
+            EXPECT_FALSE(settings().contains("viewer/ui/windowWidth") && !row.saved)
+                << "case " << row.name << ": the restore itself writes nothing";
+        } else {
+            EXPECT_EQ(settings().value("viewer/ui/windowWidth").toInt(), 900) << "case " << row.name;
+            EXPECT_EQ(settings().value("viewer/ui/windowHeight").toInt(), 700) << "case " << row.name;
+            EXPECT_FALSE(window().getSizeGrip()->isVisible()) << "case " << row.name;
+        }
+    }
+}
+
+TEST_F(GuiMainWindow, FirstStartGivesThePanelFifteenPercent)
+{
+    showWindow();
+    QTest::qWait(50);
+    // 0.15 x 1024, give or take the handle the splitter takes from both sides.
+    EXPECT_NEAR(window().getViewSplitter()->sizes().value(0), 153, 2);
+}
+
+TEST_F(GuiMainWindow, UserResizesAreSavedAndMaximisingTwiceReturns)
+{
+    showWindow();
+    window().resize(800, 600);
+    QTest::qWait(20);
+    EXPECT_EQ(settings().value("viewer/ui/windowWidth").toInt(), 800);
+    const QRect normal = window().geometry();
+
+    window().triggerMaximize();
+    QTest::qWait(20);
+    EXPECT_TRUE(settings().value("viewer/ui/maximize").toBool());
+    EXPECT_EQ(settings().value("viewer/ui/windowWidth").toInt(), 800) << "maximising saves no size";
+    window().triggerMaximize();
+    QTest::qWait(20);
+    EXPECT_FALSE(settings().value("viewer/ui/maximize").toBool());
+    EXPECT_EQ(window().geometry(), normal);
+    EXPECT_TRUE(window().getSizeGrip()->isVisible());
+}
+
+TEST_F(GuiMainWindow, DraggingTheHeaderMovesTheWindow)
+{
+    showWindow();
+    auto* header = window().findChild<QWidget*>("headerFrame");
+    ASSERT_NE(header, nullptr);
+    const QPoint before = window().pos();
+    QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, QPoint(200, 10));
+    QMouseEvent moveEvent(QEvent::MouseMove, QPointF(260, 40), QPointF(header->mapToGlobal(QPoint(260, 40))),
+                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(header, &moveEvent);
+    QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, QPoint(260, 40));
+    EXPECT_EQ(window().pos(), before + QPoint(60, 30));
+}
+
+TEST_F(GuiMainWindow, TheFrameTimerFollowsTheWindowsVisibility)
+{
+    QSignalSpy intervals(&window(), &MainWidget::frameIntervalRequested);
+    showWindow();
+    window().hide();
+    ASSERT_GE(intervals.count(), 2);
+    EXPECT_EQ(intervals.first().at(0).toInt(), 15);
+    EXPECT_EQ(intervals.last().at(0).toInt(), 2000);
+}
+
+TEST_F(GuiMainWindow, EveryCloseAsksAboutAModifiedProjectFirst)
+{
+    struct Case {
+        const char* name;
+        bool save;
+        bool cancel;
+        bool saveStarts;
+        bool byWindowManager;
+        bool closes;
+        bool postSaveClose;
+    };
+    const Case cases[] = {
+        {"unmodified: closes at once", false, false, false, false, true, false},
+        {"window manager, unmodified: closes", false, false, false, true, true, false},
+        {"cancel keeps the window", false, true, false, false, false, false},
+        {"window manager, cancel keeps the window", false, true, false, true, false, false},
+        {"save started: closes after the save", true, false, true, false, false, true},
+        {"save not started: keeps the window", true, false, false, false, false, false},
+    };
+    for (const Case& row : cases) {
+        mWindow.reset();
+        application.getPostSaveEventVector().clear();
+        application.questions = 0;
+        application.answerSave = row.save;
+        application.answerCancel = row.cancel;
+        application.saveStarts = row.saveStarts;
+        showWindow();
+        window().setPanelVisible(false);
+        if (row.byWindowManager)
+            window().close();
+        else
+            window().closeWidget();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(application.questions, 1) << "case " << row.name;
+        EXPECT_EQ(window().isVisible(), !row.closes) << "case " << row.name;
+        EXPECT_EQ(window().isClosed(), row.closes) << "case " << row.name;
+        EXPECT_FALSE(settings().value("viewer/ui/panelIsVisible").toBool()) << "case " << row.name;
+        const auto& events = application.getPostSaveEventVector();
+        ASSERT_EQ(events.size(), row.postSaveClose ? 1u : 0u) << "case " << row.name;
+        if (row.postSaveClose) {
+            EXPECT_EQ(events[0].kind, 4);
+            EXPECT_TRUE(events[0].texts.isEmpty());
+        }
+    }
+}
+
+TEST_F(GuiMainWindow, DroppedFilesOpenByTheDropMenusChoice)
+{
+    const QStringList files{"/data/a.obj", "/data/b.stl"};
+    showWindow();
+    ASSERT_TRUE(application.manager().isEmpty());
+    EXPECT_FALSE(test::answerPopup([&] { window().handleDroppedFiles(files, QPoint(-1, -1)); }))
+        << "an empty model loads at once, without the menu";
+    ASSERT_EQ(application.loads.size(), 1u);
+    EXPECT_EQ(application.loads[0], std::make_pair(files, false));
+
+    struct Case {
+        const char* name;
+        bool idle;
+        QVariant choice; // invalid: the menu is dismissed
+        bool save;
+        bool saveStarts;
+        bool menuShown;
+        int loads;
+        bool newProject;
+        bool postSaveLoad;
+    };
+    const Case cases[] = {
+        {"busy: nothing", false, 0, false, false, false, 0, false, false},
+        {"dismissed: nothing", true, QVariant(), false, false, true, 0, false, false},
+        {"cancel: nothing", true, 2, false, false, true, 0, false, false},
+        {"merge", true, 1, false, false, true, 1, false, false},
+        {"new project, unmodified", true, 0, false, false, true, 1, true, false},
+        {"new project, saved first", true, 0, true, true, true, 0, false, true},
+        {"new project, save did not start", true, 0, true, false, true, 1, true, false},
+    };
+    test::addBox(application, oxDMInstanceId(), {0.0f, 0.0f, 0.0f});
+    test::addBox(application, oxDMInstanceId(), {3.0f, 0.0f, 0.0f});
+    ASSERT_FALSE(application.manager().isEmpty());
+    for (const Case& row : cases) {
+        application.loads.clear();
+        application.getPostSaveEventVector().clear();
+        application.answerSave = row.save;
+        application.saveStarts = row.saveStarts;
+        application.setApplicationStatus(row.idle ? AppStatus() : AppStatus(AppStatusLoading, "loading"));
+        const bool shown = test::answerPopup([&] { window().handleDroppedFiles(files, QPoint(-1, -1)); }, row.choice);
+        EXPECT_EQ(shown, row.menuShown) << "case " << row.name;
+        ASSERT_EQ(int(application.loads.size()), row.loads) << "case " << row.name;
+        if (row.loads) {
+            EXPECT_EQ(application.loads[0].first, files) << "case " << row.name;
+            EXPECT_EQ(application.loads[0].second, row.newProject) << "case " << row.name;
+        }
+        const auto& events = application.getPostSaveEventVector();
+        ASSERT_EQ(events.size(), row.postSaveLoad ? 1u : 0u) << "case " << row.name;
+        if (row.postSaveLoad) {
+            EXPECT_EQ(events[0].kind, 2);
+            EXPECT_EQ(events[0].texts, files);
+        }
+    }
+}
+
+TEST_F(GuiMainWindow, TheApplicationStatusDrivesDropsStatusBarAndActions)
+{
+    kydAction action("Probe", "Probe");
+    application.getActionManager()->addAction(&action);
+    showWindow();
+    auto* statusBar = window().findChild<QWidget*>("statusBar");
+    struct Case {
+        AppStatusType type;
+        bool drops;
+        bool statusBarEnabled;
+        bool actions;
+    };
+    // Cancelling leaves the status bar as it was (disabled by the load before).
+    const Case cases[] = {
+        {AppStatusLoading, false, false, false},   {AppStatusCancelling, false, false, false},
+        {AppStatusIdle, true, true, true},         {AppStatusBusy, false, false, false},
+        {AppStatusExportState, true, true, false}, {AppStatusExportStep, false, false, false},
+    };
+    for (const Case& row : cases) {
+        application.setApplicationStatus(AppStatus(row.type, "step"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window().get3DWnd()->acceptDrops(), row.drops) << "status " << row.type;
+        EXPECT_EQ(statusBar->isEnabled(), row.statusBarEnabled) << "status " << row.type;
+        EXPECT_EQ(action.isEnabled(), row.actions) << "status " << row.type;
+        EXPECT_EQ(window().getLastStatus().type, row.type);
+    }
+    application.getActionManager()->removeAction(&action);
+}
+
+TEST_F(GuiMainWindow, TheOpenFilterNamesFormatsInNameOrder)
+{
+    EXPECT_EQ(window().buildOpenFilter({"qor3d", "stp", "xyz"}, true),
+              "All Supported Extensions (*.qor3d *.stp *.xyz );;3D Trelk Qor (*.qor3d );;STEP AP 203/214 (*.stp );;"
+              "All files (*.*);;");
+    EXPECT_EQ(window().buildOpenFilter({"qor3d", "trelk", "prt"}, false),
+              "All Supported Extensions (*.prt *.prt );;NX Unigraphics (*.prt );;ProEngineer (*.prt );;"
+              "All files (*.*);;")
+        << "import offers no project format; a shared extension shows in both groups";
+    EXPECT_EQ(MainWidget::buildSaveFilter({"qor3d"}), "3D Trelk Qor ( *.qor3d)");
+}
+
+TEST_F(GuiMainWindow, TheTitleNamesTheProjectAndOnlyTheLabelShowsTheChange)
+{
+    window().updateWindowTitle(QString(), true);
+    EXPECT_EQ(window().windowTitle(), "3D Trelk Qor");
+    EXPECT_EQ(window().getProjectLabelText(), "<i>Untitled</i> *");
+    window().updateWindowTitle("Engine", true);
+    EXPECT_EQ(window().windowTitle(), "3D Trelk Qor - Engine.qor3d");
+    EXPECT_EQ(window().getProjectLabelText(), "Engine *");
+}
+
+TEST_F(GuiMainWindow, AFatalErrorEndsTheLoopWithItsOwnCode)
+{
+    showWindow();
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    answer.start(20);
+    QEventLoop loop;
+    QTimer::singleShot(0, &window(), [&] { window().showFatalError("The model manager is gone"); });
+    EXPECT_EQ(loop.exec(), MainWidget::kFatalErrorExitCode);
+    EXPECT_FALSE(window().isVisible());
+}
+
+TEST_F(GuiMainWindow, TheFormCarriesTheNamesTheStyleSheetSelects)
+{
+    window();
+    for (const char* name : {"centralwidget", "headerFrame", "leftHeader", "leftHeaderFrame", "menuBar", "fileButton",
+                             "editButton", "optionsButton", "helpButton", "projectLabel", "rightHeader",
+                             "minimizeButton", "maximizeButton", "closeButton", "searchFrame", "ViewWidget",
+                             "statusBar", "containerframe", "mToolBar", "statusFrame", "leafIcon",
+                             "resourceStateIcon"})
+        EXPECT_NE(window().findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(window().findChild<QWidget*>("headerFrame")->property("class").toString(), "colorBackground");
+    EXPECT_EQ(window().findChild<QWidget*>("fileButton")->property("class").toString(), "textWhiteButton");
+    EXPECT_TRUE(window().windowFlags() & Qt::FramelessWindowHint);
+}
+
+} // namespace
+} // namespace kyd

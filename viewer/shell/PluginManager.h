@@ -9,7 +9,9 @@
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,8 @@ class oxMeasureCache;
 
 namespace kyd {
 
+class MainWidget;
+class ViewerApp;
 class kydCADLoaderPlugin;
 class kydFBXLoader;
 class kydMaterialManager;
@@ -108,13 +112,46 @@ public:
     void setScreenshotImageFolder(const QString& folder) override;
     const QString& getScreenshotImageFolder() const override { return mScreenshotFolder; }
 
-    // Not built yet: the main window, the document controller and the views.
+    // Main window, 3D view and engine. createGui needs the document
+    // controller; each returns false when its step cannot be done.
+    [[nodiscard]] bool createGui();
+    [[nodiscard]] bool initialize3DView();
+    // Starts the engine and checks the graphics card for the OpenGL engine:
+    // false when it is too weak.
+    [[nodiscard]] bool initialize3dEngine();
+    void initializeGui();
+    void showMainWidget();
+    void hideMainWidget();
+    // Deletes the main window and with it the 3D window and its navigation;
+    // before the kernel objects go.
+    void destroyGui();
+    // OpenGL 2.1 with shading language 1.3 at least (minor numbers as the
+    // configuration parses them: "1.20" is 1 and 20).
+    static bool MeetsOpenGLRequirement(int glMajor, int glMinor, int shadingMajor, int shadingMinor);
+    // The renderer's budgets: settings "Resources/MaxCPUMemory3D" and
+    // "Resources/MaxGPUMemory" in megabytes, else a share of the memory.
+    uint64_t getCPUMemoryBudget();
+    uint64_t getGPUMemoryBudget();
+    // Version numbers that replace the driver's in the OpenGL check, for a
+    // machine whose driver cannot be made to report an old version.
+    struct GLVersion {
+        int glMajor = 0;
+        int glMinor = 0;
+        int shadingMajor = 0;
+        int shadingMinor = 0;
+    };
+    void setGLVersionOverride(const std::optional<GLVersion>& version) { mGLVersionOverride = version; }
+    MainWidget* getMainWidget() const { return mMainWidget.get(); }
+    ViewerApp* getViewerApp() const { return mViewerApp; }
+    void setViewerApp(ViewerApp* controller) { mViewerApp = controller; }
+
     void clearViewerApp() override {}
-    QWidget* getMainWindow() override { return nullptr; }
-    kydGUIInterface* getGUI() const override { return nullptr; }
+    QWidget* getMainWindow() override;
+    kydGUIInterface* getGUI() const override;
     void setActiveTool(int) override {}
-    void computePickCoords(int, int, Wm4::Vector2<float>&, Wm4::Vector2<float>&) const override {}
-    void computePickCoords(const QRect&, int, int, Wm4::Vector2<float>&, Wm4::Vector2<float>&) const override {}
+    void computePickCoords(int x, int y, Wm4::Vector2<float>& pick, Wm4::Vector2<float>& extent) const override;
+    void computePickCoords(const QRect& rect, int x, int y, Wm4::Vector2<float>& pick,
+                           Wm4::Vector2<float>& extent) const override;
     const std::vector<IllustrateData*>& getIllustrateDatas() const override { return mIllustrateDatas; }
     std::vector<IllustrateData*>& editIllustrateDatas() override { return mIllustrateDatas; }
     void setIllustrateDatas(const std::vector<IllustrateData*>& datas) override { mIllustrateDatas = datas; }
@@ -128,7 +165,7 @@ public:
     IllustrateId cloneIllustrateData(const IllustrateId&) override { return 0; }
     bool removeIllustrateData(const IllustrateId&) override { return false; }
     const ox::oxCameraListener* getCameraListener() const override { return nullptr; }
-    KydNavigationManager* getNavigationManager() const override { return nullptr; }
+    KydNavigationManager* getNavigationManager() const override;
     void updateAfterCompleteLoading(bool) override {}
     bool actionDeleteMaterial(MaterialId) override { return false; }
     bool actionApplyMaterial(MaterialId, const std::vector<oxDMInstanceId>&) override { return false; }
@@ -149,23 +186,29 @@ public:
     bool actionRemoveComponent(oxDMComponentId) override { return false; }
     bool removeInstance(oxDMInstanceId) override { return false; }
     bool actionRemoveInstance(oxDMInstanceId) override { return false; }
-    void setUpdateEngineEnabled(bool) override {}
-    bool projectToScreen(const ox::oxCamera*, const Wm4::Vector3<float>&, QPointF&) const override { return false; }
-    bool projectToScreen(const Wm4::Vector3<float>&, QPointF&) const override { return false; }
-    void projectFromScreen(const QPointF&, const Wm4::Vector4<float>&, Wm4::Vector3<float>&) const override {}
-    void projectFromScreen(const QPoint&, const Wm4::Vector4<float>&, Wm4::Vector3<float>&) const override {}
+    void setUpdateEngineEnabled(bool enabled) override;
+    bool projectToScreen(const ox::oxCamera* camera, const Wm4::Vector3<float>& point, QPointF& out) const override;
+    bool projectToScreen(const Wm4::Vector3<float>& point, QPointF& out) const override;
+    void projectFromScreen(const QPointF& point, const Wm4::Vector4<float>& plane,
+                           Wm4::Vector3<float>& out) const override;
+    void projectFromScreen(const QPoint& point, const Wm4::Vector4<float>& plane,
+                           Wm4::Vector3<float>& out) const override;
     void setBucketManagerActive(bool, bool) override {}
-    bool saveDocument() override { return false; }
-    void loadDocument(const QStringList&, bool) override {}
-    void loadDocument(bool) override {}
-    void checkConfirmSave(bool& save, bool& cancelled) override { save = cancelled = false; }
+    bool saveDocument() override;
+    void loadDocument(const QStringList& files, bool newProject) override;
+    void loadDocument(bool newProject) override;
+    void checkConfirmSave(bool& save, bool& cancelled) override;
     QQmlEngine* getDeclarativeEngine() const override { return nullptr; }
-    QString configurationLoaded() override { return QString(); }
-    void setConfigurationLoaded(const QString&) override {}
-    void removeDMInstances(const std::vector<oxDMInstanceId>&) override {}
+    QString configurationLoaded() override;
+    void setConfigurationLoaded(const QString& text) override;
+    void removeDMInstances(const std::vector<oxDMInstanceId>& ids) override;
     std::vector<PostSaveEventItem>& getPostSaveEventVector() override { return mPostSaveEvents; }
-    void gotoInstances(const std::vector<oxDMInstanceId>&, bool) override {}
-    void centerCamera() override {}
+    void gotoInstances(const std::vector<oxDMInstanceId>& ids, bool showInTree) override;
+    void centerCamera() override;
+    void beginCommandMacro(const QString& text) override;
+    void endCommandMacro() override;
+    void pushCommand(QUndoCommand* command) override;
+    void setDocumentIOHandler(oxDMIDocumentIOHandler* handler) override;
 
 signals:
     void screenshotFolderChanged(QString folder);
@@ -204,6 +247,15 @@ private:
     std::vector<int> mLibraryStartCounts;
     bool mLibrariesTerminated = false;
     int mLoadWaitLimitMs = kDefaultLoadWaitLimitMs;
+
+    // Defined where the main window is complete, so that this header needs
+    // none of it.
+    struct MainWidgetDeleter {
+        void operator()(MainWidget* widget) const;
+    };
+    std::unique_ptr<MainWidget, MainWidgetDeleter> mMainWidget;
+    ViewerApp* mViewerApp = nullptr;
+    std::optional<GLVersion> mGLVersionOverride;
 
     std::vector<IllustrateData*> mIllustrateDatas;
     std::vector<PostSaveEventItem> mPostSaveEvents;

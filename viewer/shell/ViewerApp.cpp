@@ -1,16 +1,328 @@
 #include "viewer/shell/ViewerApp.h"
 
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/shell/KydExitCodes.h"
+#include "viewer/shell/KydSingleInstance.h"
 #include "viewer/shell/PluginManager.h"
 
+#include "kernel/application/KydDirectory.h"
+#include "kernel/application/kydAction.h"
+#include "kernel/application/kydActionManager.h"
+#include "kernel/document/kydProject.h"
+#include "kernel/model/oxDMManager.h"
+#include "kernel/selection/oxDMSelection.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
 #include <QtWidgets/QUndoStack>
 
+#include <algorithm>
+
 namespace kyd {
+
+namespace {
+
+QString folderOf(const QString& file)
+{
+    return QFileInfo(file).absolutePath().replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString documentsFolder()
+{
+    return QString::fromStdString(KydDirectory::GetHomeDocumentFolder());
+}
+
+} // namespace
 
 ViewerApp::ViewerApp(PluginManager* app) : mApp(app), mUndoStack(std::make_unique<QUndoStack>())
 {
     mUndoStack->setUndoLimit(kUndoLimit);
+    mEngineTimer.setSingleShot(false);
+    mEngineTimer.setInterval(kFrameIntervalMs);
+    mPendingTimer.setSingleShot(true);
+    mPendingTimer.setInterval(kBusyRetryMs);
+    connect(&mPendingTimer, &QTimer::timeout, this, &ViewerApp::offerPendingMessages);
+    if (mApp)
+        mApp->setViewerApp(this);
 }
 
-ViewerApp::~ViewerApp() = default;
+ViewerApp::~ViewerApp()
+{
+    if (mApp && mApp->getViewerApp() == this)
+        mApp->setViewerApp(nullptr);
+}
+
+bool ViewerApp::isIdle() const
+{
+    return mApp && mApp->getApplicationStatus() == AppStatus();
+}
+
+MainWidget* ViewerApp::mainWidget() const
+{
+    return mApp ? mApp->getMainWidget() : nullptr;
+}
+
+void ViewerApp::setCommandLine(const QStringList& arguments)
+{
+    mCommandLine = arguments;
+    QTimer::singleShot(0, this, &ViewerApp::parseCommandLine);
+}
+
+void ViewerApp::pushCommand(QUndoCommand* command)
+{
+    mUndoStack->push(command);
+    if (mApp && mApp->editProject())
+        mApp->editProject()->setModified(true);
+}
+
+bool ViewerApp::DropProjectDocuments(QStringList& files)
+{
+    const int before = files.size();
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const QString& file) {
+                                   const QString extension = QFileInfo(file).suffix().toLower();
+                                   return extension == QLatin1String("qor3d") || extension == QLatin1String("trelk");
+                               }),
+                files.end());
+    return files.size() != before;
+}
+
+void ViewerApp::reportUnloaded(const QStringList& files)
+{
+    MainWidget* window = mainWidget();
+    if (!window)
+        return;
+    const QString title = tr("Files not loaded (format not supported)");
+    for (const QString& file : files)
+        (void)window->addErrorMessage(title, file);
+    (void)window->showErrorMessagesAndClearStatus();
+}
+
+void ViewerApp::loadDocuments(const QStringList& files, bool newProject, const oxDMComponentId& parent)
+{
+    if (MainWidget* window = mainWidget())
+        window->showToastMessage(QString(), QString(), nullptr, nullptr, kToastMs, 0, false);
+    if (files.isEmpty() || !mApp)
+        return;
+    mApp->getSettings().setValue(QStringLiteral("folders/lastopenfolder"), folderOf(files.front()));
+    if (!mApp->loadScenes(files, newProject, parent))
+        reportUnloaded(files);
+}
+
+void ViewerApp::chooseAndLoadDocument(bool newProject, const oxDMComponentId& parent)
+{
+    MainWidget* window = mainWidget();
+    if (!isIdle() || !window)
+        return;
+    QSettings& settings = mApp->getSettings();
+    const QString folder =
+        KydDirectory::GetSettingFolder(settings, QStringLiteral("folders/lastopenfolder"), documentsFolder());
+    const QString title = newProject ? tr("Select a file to open") : tr("Select a file to import");
+    QStringList files = window->getOpenFileNames(title, folder, newProject, true);
+    if (files.isEmpty())
+        return;
+    settings.setValue(QStringLiteral("folders/lastopenfolder"), folderOf(files.front()));
+    if (newProject) {
+        loadDocuments(files, true, parent);
+        return;
+    }
+    if (DropProjectDocuments(files))
+        window->showToastMessage(tr("Unable to import qor3d or trelk file."), QString(), nullptr, nullptr, kToastMs, 0,
+                                 false);
+    if (!files.isEmpty())
+        loadDocuments(files, false, parent);
+}
+
+void ViewerApp::resetDocument()
+{
+    if (!isIdle())
+        return;
+    bool save = false;
+    bool cancelled = false;
+    mApp->checkConfirmSave(save, cancelled);
+    if (cancelled)
+        return;
+    if (save && saveDocument()) {
+        mApp->getPostSaveEventVector().push_back(PostSaveEventItem{0, {}});
+        return;
+    }
+    mApp->clearViewerApp();
+    if (mApp->editProject())
+        mApp->editProject()->setModified(false);
+}
+
+void ViewerApp::loadDocument()
+{
+    if (!mApp)
+        return;
+    bool save = false;
+    bool cancelled = false;
+    mApp->checkConfirmSave(save, cancelled);
+    if (cancelled)
+        return;
+    if (save && saveDocument()) {
+        mApp->getPostSaveEventVector().push_back(PostSaveEventItem{1, {}});
+        return;
+    }
+    chooseAndLoadDocument(true, oxDMComponentId());
+}
+
+void ViewerApp::addDocument()
+{
+    chooseAndLoadDocument(false, oxDMComponentId());
+}
+
+QString ViewerApp::askSaveFile()
+{
+    MainWidget* window = mainWidget();
+    if (!window)
+        return QString();
+    QSettings& settings = mApp->getSettings();
+    const QString fallback = mApp->getDefaultSettingsValue(QStringLiteral("folders/lastexportfolder"));
+    const QString folder = KydDirectory::GetSettingFolder(settings, QStringLiteral("folders/lastsavefolder"), fallback);
+    const QString file =
+        window->getSaveFileName(tr("Please select a file to save"), folder, QStringList{QStringLiteral("qor3d")});
+    if (!file.isEmpty())
+        settings.setValue(QStringLiteral("folders/lastsavefolder"), folderOf(file));
+    return file;
+}
+
+bool ViewerApp::saveDocument()
+{
+    if (!isIdle())
+        return false;
+    kydProject* project = mApp->editProject();
+    QString file = project ? project->getPath() : QString();
+    if (file.isEmpty()) {
+        file = askSaveFile();
+        if (file.isEmpty())
+            return false;
+    }
+    // A save that no handler takes was never started: the project stays
+    // modified so that the user is asked again.
+    if (!mApp->saveScene(file))
+        return false;
+    if (project)
+        project->setModified(false);
+    return true;
+}
+
+void ViewerApp::saveAsDocument()
+{
+    if (!isIdle())
+        return;
+    const QString file = askSaveFile();
+    if (file.isEmpty())
+        return;
+    if (mApp->saveScene(file) && mApp->editProject())
+        mApp->editProject()->setModified(false);
+}
+
+void ViewerApp::parseCommandLine()
+{
+    if (MainWidget* window = mainWidget())
+        window->setEnabled(true);
+    // The welcome dialog joins with its own work; without it this is never a
+    // first launch for the command line.
+    onEndParseCommandLine(false);
+}
+
+void ViewerApp::onEndParseCommandLine(bool)
+{
+    if (MainWidget* window = mainWidget())
+        window->setEnabled(true);
+    if (mSingleInstance && !mMessagesConnected) {
+        connect(mSingleInstance, &KydSingleInstance::messageReceived, this, &ViewerApp::parseMessage);
+        mMessagesConnected = true;
+    }
+    if (mCommandLine.size() > 1 && mApp) {
+        const QStringList files = mCommandLine.mid(1);
+        const bool wasActive = mEngineTimer.isActive();
+        mEngineTimer.stop();
+        if (!mApp->loadScenes(files, true, oxDMComponentId()))
+            reportUnloaded(files);
+        if (wasActive || mStarted)
+            mEngineTimer.start();
+    }
+    mCommandLine.clear();
+    // Files that a second start sent while this one was starting.
+    if (mSingleInstance)
+        mSingleInstance->startDelivery();
+}
+
+void ViewerApp::parseMessage(const QStringList& files)
+{
+    QStringList kept;
+    for (const QString& file : files)
+        if (!file.isEmpty())
+            kept << file;
+    if (kept.isEmpty())
+        return;
+    mPendingMessages.push_back(kept);
+    offerPendingMessages();
+}
+
+void ViewerApp::offerPendingMessages()
+{
+    // A busy viewer keeps the files and offers them again once it is idle:
+    // a second start has already ended and cannot send them again.
+    if (!isIdle() || !mainWidget()) {
+        if (!mPendingMessages.empty())
+            mPendingTimer.start();
+        return;
+    }
+    while (!mPendingMessages.empty() && isIdle()) {
+        const QStringList files = mPendingMessages.front();
+        mPendingMessages.pop_front();
+        mainWidget()->handleDroppedFiles(files, QPoint(-1, -1));
+    }
+    if (!mPendingMessages.empty())
+        mPendingTimer.start();
+}
+
+void ViewerApp::deleteAction()
+{
+    if (!mApp || !mApp->getDMManager())
+        return;
+    const std::vector<oxDMInstanceId> selected = mApp->getSelection().getInstances();
+    if (selected.size() != 1)
+        return;
+    const oxDMComponentId component = mApp->getDMManager()->getComponentId(selected.front());
+    if (component == oxDMComponentId())
+        return;
+    (void)mApp->removeComponent(component);
+}
+
+void ViewerApp::setEngineTimerEnabled(bool on)
+{
+    if (on)
+        mEngineTimer.start();
+    else
+        mEngineTimer.stop();
+}
+
+void ViewerApp::setEngineTimerSlow(bool slow)
+{
+    mEngineTimer.setInterval(slow ? kHiddenFrameIntervalMs : kFrameIntervalMs);
+}
+
+void ViewerApp::setEngineInterval(int intervalMs)
+{
+    mEngineTimer.setInterval(intervalMs);
+}
+
+void ViewerApp::onCameraProjectionChanged(bool orthographic)
+{
+    kydActionManager* actions = mApp ? mApp->getActionManager() : nullptr;
+    kydAction* mode = actions ? actions->getActionByName(QStringLiteral("kydNavigationModeAction")) : nullptr;
+    if (!mode)
+        return;
+    if (orthographic) {
+        mode->setStateFromString(QStringLiteral("arcball"));
+        mode->setEnabled(false);
+    } else {
+        mode->setEnabled(true);
+    }
+}
 
 } // namespace kyd

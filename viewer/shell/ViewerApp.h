@@ -2,9 +2,13 @@
 
 #include "viewer/KydViewerApi.h"
 
+#include "kernel/database/oxDMComponentId.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
+#include <QtCore/QTimer>
 
+#include <deque>
 #include <memory>
 
 class QUndoStack;
@@ -12,25 +16,103 @@ class QUndoCommand;
 
 namespace kyd {
 
+class KydSingleInstance;
+class MainWidget;
 class PluginManager;
+class oxDMIDocumentIOHandler;
 
 // The viewer's document and command-line controller: the undo stack, the
 // unsaved-changes bookkeeping, open, import, save and reset, the command line
-// and the messages of a second start. GUI thread only.
+// and the files of a second start, and the frame timer that draws the view.
+// GUI thread only.
 class KYD_VIEWER_API ViewerApp : public QObject {
     Q_OBJECT
 public:
     static constexpr int kUndoLimit = 50;
+    static constexpr int kFrameIntervalMs = 15;
+    static constexpr int kHiddenFrameIntervalMs = 2000;
+    // How often files that arrived while the viewer was busy are offered again.
+    static constexpr int kBusyRetryMs = 250;
+    static constexpr int kToastMs = 2500;
+    static constexpr int kCompatibilityToastMs = 10000;
 
+    // Registers itself with the application, which must outlive it.
     explicit ViewerApp(PluginManager* app);
     ~ViewerApp() override;
 
     PluginManager* getPluginManager() const { return mApp; }
     QUndoStack* getUndoStack() const { return mUndoStack.get(); }
 
+    // Process arguments, program path first; parsed once the event loop runs.
+    void setCommandLine(const QStringList& arguments);
+    const QStringList& getCommandLine() const { return mCommandLine; }
+    // The channel whose files are taken once the command line is handled.
+    void setSingleInstance(KydSingleInstance* channel) { mSingleInstance = channel; }
+
+    // Pushes (running redo once) and marks the project modified.
+    void pushCommand(QUndoCommand* command);
+    void loadDocuments(const QStringList& files, bool newProject, const oxDMComponentId& parent);
+    void chooseAndLoadDocument(bool newProject, const oxDMComponentId& parent);
+    // Keeps every file that is not a project document; true when any was
+    // dropped.
+    static bool DropProjectDocuments(QStringList& files);
+
+    const QString& getConfigurationText() const { return mConfiguration; }
+    void setConfigurationText(const QString& text) { mConfiguration = text; }
+    void setDocumentIOHandler(oxDMIDocumentIOHandler* handler) { mDocumentIOHandler = handler; }
+
+    // Frame loop.
+    void startApplication();
+    void stopApplication();
+    void installEngineControllers();
+    void clear();
+    void setEngineTimerEnabled(bool on);
+    void setEngineTimerSlow(bool slow);
+    const QTimer& getEngineTimer() const { return mEngineTimer; }
+    bool isStarted() const { return mStarted; }
+    // Files of second starts that wait for the viewer to become idle.
+    size_t getPendingMessageCount() const { return mPendingMessages.size(); }
+
+public slots:
+    // Files sent by a second start (absolute paths).
+    void parseMessage(const QStringList& files);
+    void cancel();
+    void resetDocument();
+    void loadDocument();
+    void addDocument();
+    bool saveDocument();
+    void saveAsDocument();
+    void parseCommandLine();
+    void onEndParseCommandLine(bool firstLaunch);
+    void deleteAction();
+    void onEngineUpdate();
+    void onCameraProjectionChanged(bool orthographic);
+    void setEngineInterval(int intervalMs);
+
+private slots:
+    void offerPendingMessages();
+
 private:
+    bool isIdle() const;
+    MainWidget* mainWidget() const;
+    QString askSaveFile();
+    void showFrameFatal(const QString& text, int exitCode);
+    void reportUnloaded(const QStringList& files);
+
     PluginManager* mApp = nullptr;
     std::unique_ptr<QUndoStack> mUndoStack;
+    QTimer mEngineTimer;
+    QTimer mPendingTimer;
+    QStringList mCommandLine;
+    QString mConfiguration;
+    oxDMIDocumentIOHandler* mDocumentIOHandler = nullptr;
+    KydSingleInstance* mSingleInstance = nullptr;
+    std::deque<QStringList> mPendingMessages;
+    bool mMessagesConnected = false;
+    bool mStarted = false;
+    // A fatal box of the frame step is on screen: later ticks draw nothing and
+    // open no second box.
+    bool mFrameFatalShown = false;
 };
 
 } // namespace kyd

@@ -93,7 +93,8 @@ TEST_F(GuiMainWindow, FirstStartGivesThePanelFifteenPercent)
 {
     showWindow();
     QTest::qWait(50);
-    EXPECT_EQ(window().getViewSplitter()->sizes().value(0), 153);
+    // 0.15 x 1024, give or take the handle the splitter takes from both sides.
+    EXPECT_NEAR(window().getViewSplitter()->sizes().value(0), 153, 2);
 }
 
 TEST_F(GuiMainWindow, UserResizesAreSavedAndMaximisingTwiceReturns)

@@ -1,0 +1,298 @@
+#include "viewer/shell/KydLaunch.h"
+
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/shell/KydExitCodes.h"
+#include "viewer/shell/KydRuntimeLibraries.h"
+#include "viewer/shell/KydSingleInstance.h"
+#include "viewer/shell/KydViewerVersion.h"
+#include "viewer/shell/PluginManager.h"
+#include "viewer/shell/ViewerApp.h"
+#include "viewer/shell/detail/kydShellLog.h"
+#include "viewer/shell/detail/kydSignalPipe.h"
+
+#include "kernel/loading/kydCADLoaderPlugin.h"
+#include "kernel/materials/MaterialId.h"
+#include "kernel/renderer/oxDMRenderer.h"
+
+#include "glview/widgets/oxMessageBox.h"
+#include "system/oxException.h"
+#include "system/oxLog.h"
+#include "system/oxSystemUtils.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QMetaType>
+#include <QtCore/QPointer>
+#include <QtCore/QSettings>
+#include <QtCore/QTranslator>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QPixmapCache>
+#include <QtWidgets/QApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace kyd {
+
+namespace {
+
+KydStartupHooks& hooks()
+{
+    static KydStartupHooks instance;
+    return instance;
+}
+
+struct LaunchContext {
+    int result = KydExitOk;
+    QApplication* application = nullptr;
+    KydSingleInstance* instance = nullptr;
+    QStringList arguments;
+};
+
+bool injectedFailure(KydStartupStep step)
+{
+    return hooks().failStep && hooks().failStep(step);
+}
+
+void logRecord(ox::oxLogType type, const QString& text)
+{
+    ox::oxLogObject(type, "", ox::oxLog::msInstance, nullptr) << text.toUtf8().constData();
+}
+
+void showFatalBox(const QString& text)
+{
+    // Driver and file texts may reach this box: shown as plain text.
+    (void)ox::oxMessageBox::ShowMessage(QCoreApplication::translate("Launch", "3D Trelk Qor - Fatal Error"),
+                                        text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")),
+                                        QMessageBox::Ok, nullptr, QStringLiteral("outlinedButton"), true, {}, {});
+}
+
+// What every failed step after the application object shares: the libraries
+// stop, the controller and the window go.
+void endStart(PluginManager& app, std::unique_ptr<ViewerApp>& controller, QTranslator& translator)
+{
+    app.destroyGui();
+    app.applicationFinished();
+    QCoreApplication::removeTranslator(&translator);
+    controller.reset();
+}
+
+struct FatalStep {
+    KydStartupStep step;
+    const char* record;
+    bool recordTranslated;
+    const char* message;
+    int exitCode;
+};
+
+const FatalStep kFatalSteps[] = {
+    {KydStartupStep::Model, QT_TRANSLATE_NOOP("Logs", "Could not create application model"), true,
+     QT_TRANSLATE_NOOP("Launch", "Could not create materials, application will now exit"), KydExitModelFailed},
+    {KydStartupStep::Renderer, QT_TRANSLATE_NOOP("Logs", "Could not initialize renderer"), true,
+     QT_TRANSLATE_NOOP("Launch", "Could not initialize rendering, application will now exit"), KydExitRendererFailed},
+    {KydStartupStep::Gui, "Could not create GUI", false,
+     QT_TRANSLATE_NOOP("Launch", "Could not create GUI, application will now exit"), KydExitGuiFailed},
+    {KydStartupStep::View3D, "Could not setup 3D window", false,
+     QT_TRANSLATE_NOOP("Launch", "Could not setup 3D window, application will now exit"), KydExit3DViewFailed},
+};
+
+const FatalStep& fatalStep(KydStartupStep step)
+{
+    for (const FatalStep& row : kFatalSteps)
+        if (row.step == step)
+            return row;
+    return kFatalSteps[0];
+}
+
+int failStart(KydStartupStep step, PluginManager& app, std::unique_ptr<ViewerApp>& controller,
+              QTranslator& translator)
+{
+    const FatalStep& row = fatalStep(step);
+    logRecord(ox::oxLogType::CRITICAL,
+              row.recordTranslated ? QCoreApplication::translate("Logs", row.record) : QString::fromUtf8(row.record));
+    showFatalBox(QCoreApplication::translate("Launch", row.message));
+    endStart(app, controller, translator);
+    return row.exitCode;
+}
+
+QString weakGraphicsText()
+{
+    return QCoreApplication::translate(
+        "Launch",
+        "The OpenGL capabilities of your computer are too low. 3D Trelk Qor can't be started with the "
+        "\"hardware\" renderer.\nThe compatibility mode will be activated (ie. activation of software render) for "
+        "the next restart. This mode allows you to run 3D Trelk Qor without using any graphic card, however it has "
+        "some limitations as described in the documentation.\nYou can also contact our client support for more "
+        "information about rendering modes.\nApplication will now exit, please restart 3D Trelk Qor.");
+}
+
+int runSequence(LaunchContext& context)
+{
+    PluginManager app;
+    QTranslator translator;
+    std::unique_ptr<ViewerApp> controller;
+    if (hooks().applicationCreated)
+        hooks().applicationCreated(app);
+
+    app.initLibraries();
+    app.loadFonts();
+    app.setStylesheet();
+    app.loadLanguage(translator);
+
+    QString settingsError;
+    const bool settingsOk = app.initSettings(settingsError) && !injectedFailure(KydStartupStep::Settings);
+    if (!settingsOk) {
+        detail::logShellStep(QT_TRANSLATE_NOOP("Logs", "initSettings error"));
+        if (!settingsError.isEmpty())
+            showFatalBox(settingsError);
+        endStart(app, controller, translator);
+        if (hooks().finished)
+            hooks().finished(app);
+        return KydExitSettingsRefused;
+    }
+
+    QSettings& settings = app.getSettings();
+    settings.setValue(QStringLiteral("wdpe"), false);
+    settings.sync();
+
+    logRecord(ox::oxLogType::INFO, QStringLiteral("3D Trelk Qor v.") + QString::fromUtf8(KydViewer::Version::GetDescStringMajorMinorReleaseRevisionDate()));
+    const std::string programFolder = ox::oxSystemUtils::GetProgramBinPath();
+    preloadRuntimeLibraries(programFolder);
+    logRecord(ox::oxLogType::INFO, QStringLiteral("Initialization of 3D Trelk Qor application"));
+
+    int result = KydExitOk;
+    const auto fail = [&](KydStartupStep step) {
+        result = failStart(step, app, controller, translator);
+        if (hooks().finished)
+            hooks().finished(app);
+        return result;
+    };
+
+    if (!app.createModel(programFolder) || injectedFailure(KydStartupStep::Model))
+        return fail(KydStartupStep::Model);
+    logRecord(ox::oxLogType::INFO, QStringLiteral("Initialization of 3D engine renderer"));
+    if (!app.getDMRenderer()->initializeRenderer(settings, &app) || injectedFailure(KydStartupStep::Renderer))
+        return fail(KydStartupStep::Renderer);
+    controller = std::make_unique<ViewerApp>(&app);
+    controller->setSingleInstance(context.instance);
+    if (injectedFailure(KydStartupStep::Gui) || !app.createGui())
+        return fail(KydStartupStep::Gui);
+    if (injectedFailure(KydStartupStep::View3D) || !app.initialize3DView())
+        return fail(KydStartupStep::View3D);
+
+    if (!app.initialize3dEngine() || injectedFailure(KydStartupStep::Engine)) {
+        settings.setValue(QStringLiteral("wdpe"), true);
+        showFatalBox(weakGraphicsText());
+        settings.setValue(QStringLiteral("engine"), QStringLiteral("software"));
+        settings.sync();
+        endStart(app, controller, translator);
+        if (hooks().finished)
+            hooks().finished(app);
+        return KydExitGraphicsTooWeak;
+    }
+
+    app.initializeGui();
+    if (kydCADLoaderPlugin* plugin = app.getCADLoaderPlugin())
+        (void)plugin->initializePlugin();
+    app.showMainWidget();
+
+    // A close asked for from outside goes the way of the window's own close
+    // button, so that a modified project is asked about first.
+    detail::kydSignalPipe termination;
+    QPointer<MainWidget> window = app.getMainWidget();
+    QObject::connect(&termination, &detail::kydSignalPipe::terminationRequested, window.data(), [window](int) {
+        if (window)
+            window->closeWidget();
+    });
+
+    controller->startApplication();
+    if (window && !window->isClosed()) {
+        logRecord(ox::oxLogType::INFO, QStringLiteral("Start the application"));
+        app.editActivityReport().updateMap("launched", ox::oxVariant(true), true);
+        controller->setCommandLine(context.arguments);
+        if (hooks().beforeEventLoop)
+            hooks().beforeEventLoop(app, *controller);
+        result = QApplication::exec();
+    }
+
+    logRecord(ox::oxLogType::INFO, QStringLiteral("The application was correctly finished"));
+    controller->stopApplication();
+    settings.setValue(QStringLiteral("wdpe"), true);
+    settings.sync();
+    app.destroyGui();
+    app.applicationFinished();
+    controller.reset();
+    QCoreApplication::removeTranslator(&translator);
+    if (hooks().finished)
+        hooks().finished(app);
+    return result;
+}
+
+void runViewer(void* argument)
+{
+    auto* context = static_cast<LaunchContext*>(argument);
+    context->result = runSequence(*context);
+}
+
+} // namespace
+
+void setStartupHooks(const KydStartupHooks& startupHooks)
+{
+    hooks() = startupHooks;
+}
+
+bool EndsWithStartFlag(int count, const char* const* arguments)
+{
+    return count > 1 && arguments[count - 1] && std::strcmp(arguments[count - 1], "--start") == 0;
+}
+
+} // namespace kyd
+
+int launch(int argc, char** argv)
+{
+    using namespace kyd;
+    // Qt's own plugin folders stay: the platform plugins live there.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    QStringList files;
+    const int fileCount = EndsWithStartFlag(argc, argv) ? argc - 1 : argc;
+    for (int i = 1; i < fileCount; ++i)
+        files << QFile::decodeName(argv[i]);
+
+    KydSingleInstance instance;
+    if (!instance.tryBecomePrimary()) {
+        // Another viewer runs: it gets the files (absolute, since its working
+        // folder is not ours) and this process ends touching nothing.
+        QCoreApplication sender(argc, argv);
+        (void)instance.sendMessage(KydSingleInstance::MakeAbsolute(files));
+        return KydExitOk;
+    }
+
+    int result = KydExitOk;
+    {
+        auto application = std::make_unique<QApplication>(argc, argv);
+        // Without the channel this process still runs; a second start then
+        // finds no one to answer and gives up after its time-out.
+        if (!instance.listen())
+            ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+                << "No single-instance socket: " << instance.getError().toStdString();
+        static const int materialIdType = qRegisterMetaType<MaterialId>("kyd::MaterialId");
+        (void)materialIdType;
+
+        LaunchContext context;
+        context.application = application.get();
+        context.instance = &instance;
+        context.arguments << QFile::decodeName(argv[0]) << files;
+        try {
+            ox::exception::ExecGuardedCode(&runViewer, &context);
+            result = context.result;
+        } catch (const ox::exception::GuardedCodeError&) {
+            // Already logged by the guard; a start that broke is no success.
+            result = context.result != KydExitOk ? context.result : KydExitFatalError;
+        }
+        QFontDatabase::removeAllApplicationFonts();
+        QPixmapCache::clear();
+    }
+    return result;
+}

@@ -1,0 +1,249 @@
+#include "viewer/shell/KydSingleInstance.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
+#include <QtCore/QtEndian>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace kyd {
+
+namespace {
+
+// Far more than any list of dropped files; a larger record is refused before
+// anything is allocated for it.
+constexpr quint32 kMaxMessageBytes = 16u * 1024u * 1024u;
+const QByteArray kAck = QByteArrayLiteral("ack");
+
+void appendUInt32(QByteArray& out, quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+quint32 readUInt32(const char* bytes)
+{
+    return qFromBigEndian<quint32>(bytes);
+}
+
+} // namespace
+
+KydSingleInstance::KydSingleInstance(const QString& key, QObject* parent) : QObject(parent)
+{
+    const QString name = key.isEmpty() ? QStringLiteral("3dtrelk-viewer") : key;
+    const QString folder = GetRuntimeFolder();
+    mSocketPath = folder + QLatin1Char('/') + name + QStringLiteral(".socket");
+    mLockPath = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
+KydSingleInstance::~KydSingleInstance()
+{
+    if (mServer)
+        mServer->close();
+}
+
+QString KydSingleInstance::GetRuntimeFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(QFile::decodeName(runtime)).isDir())
+        return QFile::decodeName(runtime);
+    // Without a runtime folder, a private folder of our own: others must not
+    // be able to plant a socket or a lock in our place.
+    const QString folder = QDir::tempPath() + QStringLiteral("/3dtrelk-") + QString::number(::getuid());
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+QStringList KydSingleInstance::MakeAbsolute(const QStringList& paths)
+{
+    QStringList absolute;
+    absolute.reserve(paths.size());
+    for (const QString& path : paths)
+        absolute << (path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
+    return absolute;
+}
+
+QByteArray KydSingleInstance::EncodeMessage(const QStringList& files)
+{
+    QByteArray body;
+    appendUInt32(body, quint32(files.size()));
+    for (const QString& file : files) {
+        const QByteArray utf8 = file.toUtf8();
+        appendUInt32(body, quint32(utf8.size()));
+        body.append(utf8);
+    }
+    QByteArray message;
+    appendUInt32(message, quint32(body.size()));
+    return message + body;
+}
+
+bool KydSingleInstance::DecodeMessage(const QByteArray& bytes, QStringList& files)
+{
+    files.clear();
+    if (bytes.size() < 8)
+        return false;
+    const quint32 bodySize = readUInt32(bytes.constData());
+    if (bodySize > kMaxMessageBytes || quint64(bytes.size()) != quint64(bodySize) + 4)
+        return false;
+    const char* cursor = bytes.constData() + 4;
+    quint64 remaining = bodySize;
+    const quint32 count = readUInt32(cursor);
+    cursor += 4;
+    remaining -= 4;
+    if (quint64(count) * 4 > remaining)
+        return false;
+    for (quint32 i = 0; i < count; ++i) {
+        if (remaining < 4)
+            return false;
+        const quint32 length = readUInt32(cursor);
+        cursor += 4;
+        remaining -= 4;
+        if (length > remaining)
+            return false;
+        files << QString::fromUtf8(cursor, int(length));
+        cursor += length;
+        remaining -= length;
+    }
+    return remaining == 0;
+}
+
+bool KydSingleInstance::tryBecomePrimary()
+{
+    mLock = std::make_unique<QLockFile>(mLockPath);
+    // A lock whose process is gone is taken over; a running holder is never
+    // stale however long it runs.
+    mLock->setStaleLockTime(0);
+    if (!mLock->tryLock(0)) {
+        const bool heldByAnother = mLock->error() == QLockFile::LockFailedError;
+        mLock.reset();
+        // A folder we cannot write must not stop the viewer from starting:
+        // it then runs without the guard.
+        mPrimary = !heldByAnother;
+        if (heldByAnother)
+            return false;
+        mError = QStringLiteral("the lock file %1 cannot be written").arg(mLockPath);
+        return true;
+    }
+    mPrimary = true;
+    if (QCoreApplication::instance())
+        (void)listen();
+    return true;
+}
+
+bool KydSingleInstance::listen()
+{
+    if (!mPrimary)
+        return false;
+    if (mServer)
+        return mServer->isListening();
+    // We hold the lock, so a socket left here is from a process that died.
+    QLocalServer::removeServer(mSocketPath);
+    mServer = std::make_unique<QLocalServer>();
+    mServer->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!mServer->listen(mSocketPath)) {
+        mError = mServer->errorString();
+        return false;
+    }
+    QFile::setPermissions(mSocketPath, QFile::ReadOwner | QFile::WriteOwner);
+    connect(mServer.get(), &QLocalServer::newConnection, this, &KydSingleInstance::onNewConnection);
+    return true;
+}
+
+bool KydSingleInstance::connectTo(QLocalSocket& socket, int timeoutMs)
+{
+    socket.connectToServer(mSocketPath);
+    if (socket.waitForConnected(timeoutMs / 2))
+        return true;
+    QThread::msleep(kRetryDelayMs);
+    socket.abort();
+    socket.connectToServer(mSocketPath);
+    return socket.waitForConnected(timeoutMs / 2);
+}
+
+bool KydSingleInstance::sendMessage(const QStringList& files, int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QLocalSocket socket;
+    if (!connectTo(socket, timeoutMs))
+        return false;
+    socket.write(EncodeMessage(files));
+    while (socket.bytesToWrite() > 0) {
+        const int left = timeoutMs - int(elapsed.elapsed());
+        if (left <= 0 || !socket.waitForBytesWritten(left))
+            return false;
+    }
+    QByteArray answer;
+    while (answer.size() < kAck.size()) {
+        const int left = timeoutMs - int(elapsed.elapsed());
+        if (left <= 0 || !socket.waitForReadyRead(left))
+            return false;
+        answer += socket.readAll();
+    }
+    socket.disconnectFromServer();
+    return answer.startsWith(kAck);
+}
+
+void KydSingleInstance::onNewConnection()
+{
+    while (QLocalSocket* socket = mServer->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            if (buffer->size() < 4)
+                return;
+            const quint32 bodySize = readUInt32(buffer->constData());
+            if (bodySize > kMaxMessageBytes) {
+                socket->abort();
+                return;
+            }
+            if (quint64(buffer->size()) < quint64(bodySize) + 4)
+                return;
+            QStringList files;
+            const bool valid = DecodeMessage(*buffer, files);
+            buffer->clear();
+            if (!valid) {
+                socket->abort();
+                return;
+            }
+            socket->write(kAck);
+            socket->flush();
+            deliver(files);
+        });
+    }
+}
+
+void KydSingleInstance::deliver(const QStringList& files)
+{
+    if (!mDelivering) {
+        mHeld.push_back(files);
+        return;
+    }
+    emit messageReceived(files);
+}
+
+void KydSingleInstance::startDelivery()
+{
+    if (mDelivering)
+        return;
+    mDelivering = true;
+    std::vector<QStringList> held;
+    held.swap(mHeld);
+    for (const QStringList& files : held)
+        emit messageReceived(files);
+}
+
+} // namespace kyd

@@ -1,0 +1,62 @@
+#include "viewer/shell/detail/kydSignalPipe.h"
+
+#include <QtCore/QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kyd::detail {
+
+namespace {
+
+int gPipe[2] = {-1, -1};
+struct sigaction gPreviousTerm {};
+struct sigaction gPreviousInt {};
+
+void onSignal(int number)
+{
+    const unsigned char byte = static_cast<unsigned char>(number);
+    // Nothing else is async-signal-safe here; a full pipe only loses a
+    // repeated request.
+    const ssize_t written = ::write(gPipe[1], &byte, 1);
+    (void)written;
+}
+
+} // namespace
+
+kydSignalPipe::kydSignalPipe()
+{
+    if (gPipe[0] >= 0 || ::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, &gPreviousTerm);
+    ::sigaction(SIGINT, &action, &gPreviousInt);
+    mNotifier = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
+    connect(mNotifier.get(), &QSocketNotifier::activated, this, &kydSignalPipe::onReadable);
+    mInstalled = true;
+}
+
+kydSignalPipe::~kydSignalPipe()
+{
+    if (!mInstalled)
+        return;
+    ::sigaction(SIGTERM, &gPreviousTerm, nullptr);
+    ::sigaction(SIGINT, &gPreviousInt, nullptr);
+    mNotifier.reset();
+    ::close(gPipe[0]);
+    ::close(gPipe[1]);
+    gPipe[0] = gPipe[1] = -1;
+}
+
+void kydSignalPipe::onReadable()
+{
+    unsigned char byte = 0;
+    while (::read(gPipe[0], &byte, 1) == 1)
+        emit terminationRequested(int(byte));
+}
+
+} // namespace kyd::detail

@@ -1,0 +1,199 @@
+// The document controller and the application object's document side:
+// confirm-save paths, the undo limit, imports, second-start files while busy,
+// the frame step's one fatal box, the OpenGL check and the memory budgets.
+
+#include "kydShellFixture.h"
+
+#include "viewer/shell/KydExitCodes.h"
+#include "viewer/shell/ViewerApp.h"
+
+#include "kernel/document/kydProject.h"
+
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QUndoCommand>
+#include <QtWidgets/QUndoStack>
+
+#include <memory>
+
+namespace kyd::test {
+namespace {
+
+// Answers every modal box that opens with the button of that text (the box's
+// close when empty or absent) and counts them.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(QString answer) : mAnswer(std::move(answer))
+    {
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { poll(); });
+        mTimer.start(20);
+    }
+    int count() const { return mCount; }
+
+private:
+    void poll()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == mLast)
+            return;
+        mLast = dialog;
+        ++mCount;
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (!mAnswer.isEmpty() && button->isVisible() && button->text() == mAnswer) {
+                button->click();
+                return;
+            }
+        dialog->reject();
+    }
+
+    QString mAnswer;
+    QTimer mTimer;
+    QDialog* mLast = nullptr;
+    int mCount = 0;
+};
+
+class Step : public QUndoCommand {
+public:
+    void redo() override {}
+    void undo() override {}
+};
+
+class ShellController : public ShellTest {
+protected:
+    ShellController()
+    {
+        EXPECT_TRUE(startToSettings());
+        mController = std::make_unique<ViewerApp>(&application());
+    }
+    std::unique_ptr<ViewerApp> mController;
+};
+
+TEST_F(ShellController, NewAndOpenAskOnlyAboutAModifiedProjectAndCancelKeepsIt)
+{
+    struct Case {
+        const char* name;
+        bool open;
+        bool modified;
+        const char* answer;
+        int boxes;
+        bool stillModified;
+    };
+    const Case cases[] = {
+        {"New, unmodified", false, false, "", 0, false},
+        {"New, SAVE of a never saved project goes on unsaved", false, true, "SAVE", 1, false},
+        {"New, DISCARD", false, true, "DISCARD", 1, false},
+        {"New, Cancel", false, true, "", 1, true},
+        {"Open, unmodified", true, false, "", 0, false},
+        {"Open, DISCARD", true, true, "DISCARD", 1, true},
+        {"Open, Cancel", true, true, "", 1, true},
+    };
+    for (const Case& row : cases) {
+        application().editProject()->setModified(row.modified);
+        BoxAnswerer answerer{QString::fromLatin1(row.answer)};
+        if (row.open)
+            mController->loadDocument();
+        else
+            mController->resetDocument();
+        EXPECT_EQ(answerer.count(), row.boxes) << "case " << row.name;
+        EXPECT_EQ(application().editProject()->isModified(), row.stillModified) << "case " << row.name;
+        EXPECT_TRUE(application().getPostSaveEventVector().empty()) << "case " << row.name;
+    }
+}
+
+TEST_F(ShellController, EveryPushMarksTheProjectAndTheStackKeepsFiftySteps)
+{
+    for (int i = 0; i < 11; ++i)
+        application().pushCommand(new Step);
+    EXPECT_EQ(mController->getUndoStack()->count(), 11);
+    EXPECT_TRUE(application().editProject()->isModified());
+    for (int i = 11; i < 51; ++i)
+        application().pushCommand(new Step);
+    EXPECT_EQ(mController->getUndoStack()->count(), ViewerApp::kUndoLimit);
+
+    application().editProject()->setModified(false);
+    application().beginCommandMacro(QStringLiteral("two in one"));
+    application().pushCommand(new Step);
+    application().pushCommand(new Step);
+    application().endCommandMacro();
+    EXPECT_EQ(mController->getUndoStack()->count(), ViewerApp::kUndoLimit);
+    EXPECT_TRUE(application().editProject()->isModified());
+}
+
+TEST_F(ShellController, ImportsDropProjectDocumentsWhateverTheirCase)
+{
+    QStringList files{QStringLiteral("/m/a.qor3d"), QStringLiteral("/m/b.TRELK"), QStringLiteral("/m/c.step")};
+    EXPECT_TRUE(ViewerApp::DropProjectDocuments(files));
+    EXPECT_EQ(files, QStringList{QStringLiteral("/m/c.step")});
+    EXPECT_FALSE(ViewerApp::DropProjectDocuments(files));
+}
+
+TEST_F(ShellController, FilesOfASecondStartWaitWhileTheViewerIsBusy)
+{
+    application().setApplicationStatus(AppStatus(AppStatusLoading, std::string()));
+    mController->parseMessage({QStringLiteral("/m/a.stp"), QString(), QStringLiteral("/m/what?.stp")});
+    QTest::qWait(3 * ViewerApp::kBusyRetryMs);
+    EXPECT_EQ(mController->getPendingMessageCount(), 1u);
+    mController->parseMessage({QString()});
+    EXPECT_EQ(mController->getPendingMessageCount(), 1u) << "an empty message is no request";
+    application().setApplicationStatus(AppStatus());
+}
+
+TEST_F(ShellController, TheFrameStepOpensOneFatalBoxHoweverManyTicksFollow)
+{
+    // No renderer was made: the frame step has no engine to draw with.
+    BoxAnswerer answerer{QString()};
+    int ticksDuringBox = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget()) {
+            ++ticksDuringBox;
+            mController->onEngineUpdate();
+        }
+    });
+    ticks.start(5);
+    // The step ends the event loop with its own code once the box is closed.
+    QTimer::singleShot(0, mController.get(), &ViewerApp::onEngineUpdate);
+    EXPECT_EQ(QCoreApplication::exec(), KydExitNoEngine);
+    mController->onEngineUpdate();
+    EXPECT_EQ(answerer.count(), 1);
+    EXPECT_GT(ticksDuringBox, 0);
+}
+
+TEST_F(ShellController, TheOpenGLEngineNeedsVersionTwoOneAndShadingOneThree)
+{
+    struct Case {
+        const char* name;
+        int gl[2];
+        int shading[2];
+        bool ok;
+    };
+    const Case cases[] = {
+        {"2.1 with 1.20", {2, 1}, {1, 20}, true},   {"2.1 with 1.00", {2, 1}, {1, 0}, false},
+        {"2.0 with 4.60", {2, 0}, {4, 60}, false},  {"4.5 with 4.50", {4, 5}, {4, 50}, true},
+        {"3.0 with 1.3", {3, 0}, {1, 3}, true},     {"1.9 with 9.9", {1, 9}, {9, 9}, false},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(PluginManager::MeetsOpenGLRequirement(row.gl[0], row.gl[1], row.shading[0], row.shading[1]), row.ok)
+            << "case " << row.name;
+}
+
+TEST_F(ShellController, MemoryBudgetsComeFromTheSettingsNeverUnbounded)
+{
+    QSettings& settings = application().getSettings();
+    settings.setValue(QStringLiteral("Resources/MaxCPUMemory3D"), qulonglong(268435456));
+    settings.setValue(QStringLiteral("Resources/MaxGPUMemory"), qulonglong(536870912));
+    EXPECT_EQ(application().getCPUMemoryBudget(), 268435456u);
+    EXPECT_EQ(application().getGPUMemoryBudget(), 536870912u);
+    settings.remove(QStringLiteral("Resources/MaxCPUMemory3D"));
+    settings.setValue(QStringLiteral("Resources/MaxGPUMemory"), QStringLiteral("lots"));
+    for (const uint64_t budget : {application().getCPUMemoryBudget(), application().getGPUMemoryBudget()}) {
+        EXPECT_GT(budget, 0u);
+        EXPECT_LE(budget, 8489271296ULL);
+    }
+}
+
+} // namespace
+} // namespace kyd::test

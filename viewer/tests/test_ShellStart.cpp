@@ -1,0 +1,422 @@
+// The viewer as a process: one instance per user, the start-up sequence with
+// its fatal steps and exit codes, the frame timer and the ways it closes.
+// Each start runs in a child process of this program (the suite
+// ShellLaunchChild), driven by environment variables and reporting through a
+// key=value file.
+
+#include "kydShellFixture.h"
+
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/shell/KydExitCodes.h"
+#include "viewer/shell/KydLaunch.h"
+#include "viewer/shell/KydSingleInstance.h"
+#include "viewer/shell/ViewerApp.h"
+
+#include "kernel/document/kydContentHandler.h"
+#include "kernel/document/kydProject.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMap>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kyd::test {
+namespace {
+
+// ---- the child side -------------------------------------------------------
+
+QString childEnv(const char* name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+void report(const QString& key, const QString& value)
+{
+    QFile file(childEnv("KYD_TEST_RESULT"));
+    if (file.open(QIODevice::Append)) {
+        QString line = value;
+        file.write((key + QLatin1Char('=') + line.replace(QLatin1Char('\n'), QStringLiteral("\\n")) + QLatin1Char('\n'))
+                       .toUtf8());
+    }
+}
+
+// Records every modal box and answers it with the button of KYD_TEST_ANSWER
+// (the box's close otherwise).
+void answerBoxes()
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog || !dialog->isVisible() || dialog->property("kydTestSeen").toBool())
+            return;
+        dialog->setProperty("kydTestSeen", true);
+        QStringList texts;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        report(QStringLiteral("box"), texts.join(QLatin1Char('|')));
+        static int seen = 0;
+        const QStringList answers = childEnv("KYD_TEST_ANSWER").split(QLatin1Char(','));
+        const QString answer = answers.value(std::min(seen++, int(answers.size()) - 1));
+        QTimer::singleShot(50, dialog, [dialog, answer] {
+            for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+                if (!answer.isEmpty() && button->isVisible() && button->text() == answer) {
+                    button->click();
+                    return;
+                }
+            dialog->reject();
+        });
+    });
+    timer->start(50);
+}
+
+// Takes the files of every load, as the CAD handler would start them.
+class RecordingHandler : public kydContentHandler {
+public:
+    void requestloadScenes(const QStringList& files, const oxDMComponentId&) override
+    {
+        report(QStringLiteral("load"), files.join(QLatin1Char(';')));
+    }
+    const std::vector<QString>& getSupportedFormats() const override { return mFormats; }
+    bool isTrelkContentHandler() const override { return false; }
+    void cancelTreatment() override {}
+
+private:
+    std::vector<QString> mFormats{QStringLiteral("stp")};
+};
+
+KydStartupStep stepNamed(const QString& name)
+{
+    static const QMap<QString, KydStartupStep> steps{
+        {"model", KydStartupStep::Model}, {"renderer", KydStartupStep::Renderer}, {"gui", KydStartupStep::Gui},
+        {"view", KydStartupStep::View3D}, {"settings", KydStartupStep::Settings}};
+    return steps.value(name, KydStartupStep::Engine);
+}
+
+TEST(ShellLaunchChild, Run)
+{
+    if (qEnvironmentVariableIsEmpty("KYD_TEST_RESULT"))
+        GTEST_SKIP() << "only run as a child of the launch tests";
+    const QString fail = childEnv("KYD_TEST_FAIL");
+    const QString gl = childEnv("KYD_TEST_GL");
+    const QString close = childEnv("KYD_TEST_CLOSE");
+    static RecordingHandler handler;
+
+    KydStartupHooks hooks;
+    if (!fail.isEmpty())
+        hooks.failStep = [fail](KydStartupStep step) { return step == stepNamed(fail); };
+    hooks.applicationCreated = [gl](PluginManager& app) {
+        answerBoxes();
+        const QStringList numbers = gl.split(QLatin1Char(','));
+        if (numbers.size() == 4)
+            app.setGLVersionOverride(
+                PluginManager::GLVersion{numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt()});
+    };
+    hooks.beforeEventLoop = [close](PluginManager& app, ViewerApp& controller) {
+        (void)app.registerContentHandler(&handler);
+        report(QStringLiteral("interval"), QString::number(controller.getEngineTimer().interval()));
+        report(QStringLiteral("ticking"), QString::number(controller.getEngineTimer().isActive()));
+        if (childEnv("KYD_TEST_MODIFIED") == QLatin1String("1"))
+            app.editProject()->setModified(true);
+        QTimer::singleShot(400, [&app, &controller, close] {
+            MainWidget* window = app.getMainWidget();
+            report(QStringLiteral("enabled"), QString::number(window->isEnabled()));
+            app.setUpdateEngineEnabled(false);
+            report(QStringLiteral("pausedTicking"), QString::number(controller.getEngineTimer().isActive()));
+            app.setUpdateEngineEnabled(true);
+            if (close == QLatin1String("signal"))
+                ::raise(SIGTERM);
+            else if (close == QLatin1String("close"))
+                window->close();
+            else
+                window->closeWidget();
+        });
+        if (close == QLatin1String("signal") && childEnv("KYD_TEST_MODIFIED") == QLatin1String("1"))
+            // Cancel kept the window: a second, discarded request ends it.
+            QTimer::singleShot(2500, [] { ::raise(SIGTERM); });
+    };
+    hooks.finished = [](PluginManager& app) {
+        report(QStringLiteral("librariesStopped"), QString::number(app.areLibrariesTerminated()));
+    };
+    setStartupHooks(hooks);
+
+    std::vector<QByteArray> storage{QByteArrayLiteral("3dtrelk-viewer")};
+    for (const QString& argument : childEnv("KYD_TEST_ARGS").split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        storage.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int result = launch(int(storage.size()), argv.data());
+    report(QStringLiteral("exit"), QString::number(result));
+    std::fflush(nullptr);
+    std::_Exit(result);
+}
+
+// ---- the parent side ------------------------------------------------------
+
+struct ChildRun {
+    int exitCode = -1;
+    qint64 elapsedMs = 0;
+    QMultiMap<QString, QString> values;
+    QString value(const char* key) const { return values.value(QString::fromLatin1(key)); }
+};
+
+// Fresh XDG folders (settings, caches, runtime) for each start.
+class ShellLaunchTest : public ShellTest {
+protected:
+    ShellLaunchTest()
+    {
+        QDir().mkpath(mFolders.path("runtime"));
+        QFile::setPermissions(mFolders.path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        mSavedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", mFolders.path("runtime").toUtf8());
+    }
+    ~ShellLaunchTest() override { qputenv("XDG_RUNTIME_DIR", mSavedRuntime); }
+
+    ChildRun runChild(const QMap<QString, QString>& environment, const QStringList& arguments = {},
+                      const QString& workingFolder = QString(), int timeoutMs = 60000)
+    {
+        const QString resultPath = mFolders.path(QStringLiteral("result-%1.txt").arg(++mRuns));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KYD_TEST_RESULT"), resultPath);
+        env.insert(QStringLiteral("KYD_TEST_ARGS"), arguments.join(QLatin1Char('\n')));
+        // The fixture's own application is offscreen; the viewer opens real
+        // windows on the X server that runs the suite.
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (auto it = environment.begin(); it != environment.end(); ++it)
+            env.insert(it.key(), it.value());
+        QProcess child;
+        child.setProcessEnvironment(env);
+        if (!workingFolder.isEmpty())
+            child.setWorkingDirectory(workingFolder);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ShellLaunchChild.Run")});
+        ChildRun run;
+        if (!child.waitForFinished(timeoutMs)) {
+            child.kill();
+            child.waitForFinished();
+            ADD_FAILURE() << "the child did not end";
+            return run;
+        }
+        run.elapsedMs = elapsed.elapsed();
+        run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+        QFile file(resultPath);
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const int cut = line.indexOf('=');
+                if (cut > 0)
+                    run.values.insert(QString::fromUtf8(line.left(cut)), QString::fromUtf8(line.mid(cut + 1)));
+            }
+        return run;
+    }
+    QVariant userSetting(const char* key)
+    {
+        QSettings settings(userSettingsPath(), QSettings::IniFormat);
+        return settings.value(QString::fromLatin1(key));
+    }
+
+private:
+    QByteArray mSavedRuntime;
+    int mRuns = 0;
+};
+
+// ---- one instance per user ------------------------------------------------
+
+TEST(ShellSingleInstance, MessagesSurviveAnyFileNameAndRefuseDamagedRecords)
+{
+    const QStringList files{QStringLiteral("/a/b c.stp"), QStringLiteral("/x/what?.obj"),
+                            QString::fromUtf8("/d/\xc3\xa9t\xc3\xa9.fbx"), QString()};
+    QStringList decoded;
+    ASSERT_TRUE(KydSingleInstance::DecodeMessage(KydSingleInstance::EncodeMessage(files), decoded));
+    EXPECT_EQ(decoded, files);
+
+    const QByteArray good = KydSingleInstance::EncodeMessage({QStringLiteral("/a.stp")});
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray hugeCount = good;
+    hugeCount[4] = char(0x7f);
+    QByteArray longName = good;
+    longName[11] = char(0x40);
+    const Case damaged[] = {
+        {"empty", QByteArray()},
+        {"truncated", good.left(good.size() - 1)},
+        {"trailing byte", good + 'x'},
+        {"count past the bytes", hugeCount},
+        {"name past the bytes", longName},
+    };
+    for (const Case& row : damaged) {
+        QStringList out;
+        EXPECT_FALSE(KydSingleInstance::DecodeMessage(row.bytes, out)) << "case " << row.name;
+    }
+}
+
+TEST_F(ShellLaunchTest, ASecondStartHandsItsFilesOverAbsoluteAndEndsTouchingNothing)
+{
+    KydSingleInstance first;
+    ASSERT_TRUE(first.tryBecomePrimary());
+    ASSERT_TRUE(first.getError().isEmpty()) << first.getError().toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(first.getSocketPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    QSignalSpy received(&first, &KydSingleInstance::messageReceived);
+    const QString work = mFolders.path("work");
+    QDir().mkpath(work);
+    const QString config = mFolders.path("second-config");
+    // The second start runs while the first has not taken messages yet: they
+    // are held, not lost.
+    QProcess* child = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KYD_TEST_RESULT"), mFolders.path("second.txt"));
+    env.insert(QStringLiteral("KYD_TEST_ARGS"), QStringLiteral("part.stp\nwhat?.obj\n--start"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    child->setProcessEnvironment(env);
+    child->setWorkingDirectory(work);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ShellLaunchChild.Run")});
+    while (child->state() != QProcess::NotRunning && elapsed.elapsed() < 10000)
+        QTest::qWait(20);
+    ASSERT_EQ(child->state(), QProcess::NotRunning);
+    EXPECT_EQ(child->exitCode(), 0);
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    delete child;
+    EXPECT_FALSE(QFileInfo::exists(config)) << "the second start wrote settings";
+    EXPECT_EQ(received.count(), 0);
+
+    first.startDelivery();
+    ASSERT_EQ(received.count(), 1);
+    const QStringList expected{QDir(work).absoluteFilePath(QStringLiteral("part.stp")),
+                               QDir(work).absoluteFilePath(QStringLiteral("what?.obj"))};
+    EXPECT_EQ(received.at(0).at(0).toStringList(), expected);
+}
+
+TEST(ShellSingleInstance, TheStartFlagIsDroppedOnlyAsTheExactLastArgument)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> arguments;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"last", {"viewer", "a.stp", "--start"}, true},
+        {"alone", {"viewer", "--start"}, true},
+        {"not last", {"viewer", "--start", "a.stp"}, false},
+        {"longer", {"viewer", "a.stp", "--started"}, false},
+        {"program only", {"--start"}, false},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(EndsWithStartFlag(int(row.arguments.size()), row.arguments.data()), row.dropped)
+            << "case " << row.name;
+}
+
+// ---- the start-up sequence ------------------------------------------------
+
+TEST_F(ShellLaunchTest, EveryFatalStepShowsOneBoxStopsTheLibrariesAndEndsWithItsOwnCode)
+{
+    struct Case {
+        const char* name;
+        QMap<QString, QString> environment;
+        const char* box;
+        int exitCode;
+        bool wdpe;
+        const char* engine;
+    };
+    const QString weak = QStringLiteral("The OpenGL capabilities of your computer are too low");
+    const Case cases[] = {
+        {"model", {{"KYD_TEST_FAIL", "model"}}, "Could not create materials, application will now exit",
+         KydExitModelFailed, false, ""},
+        {"renderer", {{"KYD_TEST_FAIL", "renderer"}}, "Could not initialize rendering, application will now exit",
+         KydExitRendererFailed, false, ""},
+        {"GUI", {{"KYD_TEST_FAIL", "gui"}}, "Could not create GUI, application will now exit", KydExitGuiFailed, false,
+         ""},
+        {"3D window", {{"KYD_TEST_FAIL", "view"}}, "Could not setup 3D window, application will now exit",
+         KydExit3DViewFailed, false, ""},
+        {"OpenGL 2.0", {{"KYD_TEST_GL", "2,0,1,30"}}, "The OpenGL capabilities", KydExitGraphicsTooWeak, true,
+         "software"},
+        {"GLSL 1.00", {{"KYD_TEST_GL", "2,1,1,0"}}, "The OpenGL capabilities", KydExitGraphicsTooWeak, true,
+         "software"},
+    };
+    for (const Case& row : cases) {
+        QDir(mFolders.path("config")).removeRecursively();
+        const ChildRun run = runChild(row.environment);
+        EXPECT_EQ(run.exitCode, row.exitCode) << "case " << row.name;
+        EXPECT_EQ(run.values.count(QStringLiteral("box")), 1) << "case " << row.name;
+        EXPECT_TRUE(run.value("box").contains(QString::fromLatin1(row.box))) << "case " << row.name;
+        EXPECT_EQ(run.value("librariesStopped"), QStringLiteral("1")) << "case " << row.name;
+        EXPECT_EQ(userSetting("wdpe").toBool(), row.wdpe) << "case " << row.name;
+        if (*row.engine) {
+            EXPECT_EQ(userSetting("engine").toString(), QString::fromLatin1(row.engine)) << "case " << row.name;
+        }
+    }
+}
+
+TEST_F(ShellLaunchTest, ACleanStartLoadsTheCommandLineOnceAndEndsWithZero)
+{
+    // GLSL "1.20" parses as 1 and 20 and passes.
+    const ChildRun run = runChild({{"KYD_TEST_GL", "2,1,1,20"}},
+                                  {QStringLiteral("/m/a.stp"), QStringLiteral("/m/b.stp"), QStringLiteral("--start")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.values.count(QStringLiteral("box")), 0) << run.value("box").toStdString();
+    EXPECT_EQ(run.values.values(QStringLiteral("load")), QStringList{QStringLiteral("/m/a.stp;/m/b.stp")});
+    EXPECT_EQ(run.value("enabled"), QStringLiteral("1"));
+    EXPECT_EQ(run.value("interval"), QString::number(ViewerApp::kFrameIntervalMs));
+    EXPECT_EQ(run.value("ticking"), QStringLiteral("1"));
+    EXPECT_EQ(run.value("pausedTicking"), QStringLiteral("0"));
+    EXPECT_EQ(run.value("librariesStopped"), QStringLiteral("1"));
+    EXPECT_TRUE(userSetting("wdpe").toBool());
+}
+
+TEST_F(ShellLaunchTest, EveryCloseAsksAboutAModifiedProjectAndAnUnmodifiedOneEndsAtOnce)
+{
+    struct Case {
+        const char* name;
+        QMap<QString, QString> environment;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"close button path", {{"KYD_TEST_CLOSE", "widget"}}, 0},
+        {"close()", {{"KYD_TEST_CLOSE", "close"}}, 0},
+        {"SIGTERM", {{"KYD_TEST_CLOSE", "signal"}}, 0},
+        {"SIGTERM, modified: Cancel keeps the window",
+         {{"KYD_TEST_CLOSE", "signal"}, {"KYD_TEST_MODIFIED", "1"}, {"KYD_TEST_ANSWER", "none,DISCARD"}},
+         2},
+    };
+    for (const Case& row : cases) {
+        QDir(mFolders.path("config")).removeRecursively();
+        const ChildRun run = runChild(row.environment);
+        EXPECT_EQ(run.exitCode, 0) << "case " << row.name;
+        EXPECT_EQ(run.values.count(QStringLiteral("box")), row.boxes) << "case " << row.name;
+        if (row.boxes == 0) {
+            EXPECT_LT(run.elapsedMs, 30000) << "case " << row.name;
+        }
+        EXPECT_TRUE(userSetting("wdpe").toBool()) << "case " << row.name;
+    }
+}
+
+} // namespace
+} // namespace kyd::test

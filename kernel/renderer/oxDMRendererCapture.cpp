@@ -14,6 +14,7 @@
 #include "rendering/passes/oxLightVisibilityPass.h"
 #include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
 
+#include "scenegraph/engine/oxEngineInterface.h"
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/lights/oxLight.h"
 #include "scenegraph/lights/oxLightNode.h"

@@ -47,7 +47,7 @@ measure         contouring addons scenegraph system platform/wm4
 kernel          manipulation measure contouring addons glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 controlcenter   kernel glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation    rendering scenegraph system platform/wm4
-viewer          controlcenter kernel measure contouring addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
+viewer          controlcenter kernel measure contouring addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/txtdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers
 integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4
 drivers/fbx     platform/fbxsdk scenegraph system platform/wm4

@@ -314,6 +314,9 @@ private:
     friend class oxDMSelection;
     // A view sets and reads the hidden and ghosted bits of the live state words.
     friend class IllustrateData;
+    // The GUI's keyboard watcher ghosts every instance while Tab is held and
+    // then puts the saved words back.
+    friend class KeyPressWatcher;
 
     static float GetUnitsFactorFromUnit(Unit unit);
     void setAppUnitsFactor(float factor) { mAppUnitsFactor = factor; }

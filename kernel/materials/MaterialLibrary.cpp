@@ -13,11 +13,11 @@
 #include "scenegraph/textures/oxFalloffTexture.h"
 #include "scenegraph/textures/oxMixTexture.h"
 #include "system/oxAssert.h"
+#include "system/oxLog.h"
 
 #include <QtCore/QCoreApplication>
 
 #include <algorithm>
-#include <iostream>
 
 namespace kyd {
 
@@ -191,7 +191,8 @@ void MaterialLibrary::updateThumbnail(ThumbnailManager* manager, int index, int 
                                       ThumbnailManager::ThumbnailPriority priority)
 {
     if (!isValid(index)) {
-        std::cout << "MaterialLibrary::updateThumbnail invalid parameters" << std::endl;
+        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+            << "MaterialLibrary::updateThumbnail invalid parameters";
         return;
     }
     if (!manager)
@@ -226,12 +227,14 @@ void MaterialLibrary::changeMaterialColor(ox::oxMaterialState* state, int index,
 bool MaterialLibrary::changeMaterialColor(ThumbnailManager* manager, int index, const Wm4::ColorRGB& color)
 {
     if (!isValid(index)) {
-        std::cout << "MaterialLibrary::updateThumbnail invalid parameters" << std::endl;
+        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+            << "MaterialLibrary::updateThumbnail invalid parameters";
         return false;
     }
     LibraryMaterial& entry = mEntries[size_t(index)];
     if (!entry.material) {
-        std::cout << "MaterialLibrary::changeMaterialColor null state" << std::endl;
+        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+            << "MaterialLibrary::changeMaterialColor null state";
         return false;
     }
     changeMaterialColor(entry.material.get(), index, color);

@@ -7,10 +7,10 @@
 #include "scenegraph/textures/oxFalloffTexture.h"
 #include "scenegraph/textures/oxMixTexture.h"
 #include "scenegraph/textures/oxTexture.h"
+#include "system/oxLog.h"
 
 #include <array>
 #include <cstring>
-#include <iostream>
 
 namespace kyd {
 
@@ -91,7 +91,7 @@ void kydMaterialInfo::visit(const ox::oxTexture* texture)
     const ox::oxTexture::CompoundTexture compound = texture->getCompoundType();
     if (compound != ox::oxTexture::CT_NONE && compound != ox::oxTexture::CT_MIX &&
         compound != ox::oxTexture::CT_FALLOFF && compound != ox::oxTexture::CT_CUBE) {
-        std::cout << "Unknown texture type" << std::endl;
+        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr) << "Unknown texture type";
         return;
     }
     Record record{};

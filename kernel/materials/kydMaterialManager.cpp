@@ -12,8 +12,6 @@
 
 #include <QtCore/QCoreApplication>
 
-#include <iostream>
-
 namespace kyd {
 
 namespace {
@@ -32,7 +30,8 @@ const std::vector<oxDMInstanceId>& noInstances()
 
 void unknownMaterial()
 {
-    std::cout << "kydMaterialManager::changeMaterialFromMaterialLibrary error, unknown material" << std::endl;
+    ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+        << "kydMaterialManager::changeMaterialFromMaterialLibrary error, unknown material";
 }
 
 // A decimal number made of digits only; false for anything else.

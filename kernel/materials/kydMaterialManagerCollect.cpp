@@ -11,10 +11,9 @@
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
+#include "system/oxLog.h"
 
 #include <QtCore/QCoreApplication>
-
-#include <iostream>
 
 namespace kyd {
 
@@ -128,7 +127,8 @@ MaterialId kydMaterialManager::instanciateMaterial(ThumbnailManager* manager, ox
     RenameMaterials(name, type, material, texture);
     const auto [entry, inserted] = map.emplace(id, std::move(record));
     if (!inserted) {
-        std::cout << "kydMaterialManager::instanciateMaterial failed, could not add to map" << std::endl;
+        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+            << "kydMaterialManager::instanciateMaterial failed, could not add to map";
         return MaterialId::null;
     }
     entry->second.thumbnailId = requestThumbnail(manager, material, texture, 0);
@@ -152,7 +152,8 @@ void kydMaterialManager::addDMInstanceToMaterial(oxDMInstanceId instance, Materi
 {
     const auto found = mOriginalMaterials.find(id);
     if (found == mOriginalMaterials.end()) {
-        std::cout << "kydMaterialManager::addDMInstanceToMaterial material not found" << std::endl;
+        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+            << "kydMaterialManager::addDMInstanceToMaterial material not found";
         return;
     }
     found->second.instances.push_back(instance);

@@ -8,9 +8,9 @@
 
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/states/oxTextureState.h"
+#include "system/oxLog.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace kyd {
 
@@ -228,17 +228,20 @@ bool kydMaterialManager::_changeViewMaterialOfInstance(oxDMInstanceId instance, 
 {
     const auto target = mViewMaterials.find(id);
     if (target == mViewMaterials.end()) {
-        std::cout << "kydMaterialManager::changeMaterialOfInstance error, unknown material" << std::endl;
+        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+            << "kydMaterialManager::changeMaterialOfInstance error, unknown material";
         return false;
     }
     if (instance.id >= mInstanceViewMaterials.size()) {
-        std::cout << "kydMaterialManager::changeMaterialOfInstance error, unknown instance" << std::endl;
+        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+            << "kydMaterialManager::changeMaterialOfInstance error, unknown instance";
         return false;
     }
     const MaterialId current = mInstanceViewMaterials[instance.id];
     const auto source = mViewMaterials.find(current);
     if (source == mViewMaterials.end()) {
-        std::cout << "kydMaterialManager::changeMaterialOfInstance error, unknown material" << std::endl;
+        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+            << "kydMaterialManager::changeMaterialOfInstance error, unknown material";
         return false;
     }
     mInstanceViewMaterials[instance.id] = id;
@@ -252,7 +255,8 @@ bool kydMaterialManager::_setViewMaterialForId(MaterialId id, ox::oxMaterialStat
 {
     const auto found = mViewMaterials.find(id);
     if (found == mViewMaterials.end() || type < -1 || type >= int(GetMaterialTypeNames().size())) {
-        std::cout << "kydMaterialManager::changeMaterialFromMaterialLibrary error, unknown material" << std::endl;
+        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+            << "kydMaterialManager::changeMaterialFromMaterialLibrary error, unknown material";
         return false;
     }
     Material& view = found->second;

@@ -7,10 +7,13 @@
 #include "kernel/loading/kydNewVrmlLoader.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/renderer/ThumbnailManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/search/AttributesDictionary.h"
+#include "kernel/tools/FeatureManager.h"
 #include "measure/cache/oxMeasureCache.h"
 #include "viewer/shell/KydViewerFolders.h"
+#include "viewer/widgets/KeyPressWatcher.h"
 
 #include "system/oxAssert.h"
 
@@ -69,6 +72,16 @@ ox::oxMeasureCache* PluginManager::getMeasureCache() const
 oxDMRenderer* PluginManager::getDMRenderer() const
 {
     return mDMRenderer.get();
+}
+
+FeatureManager* PluginManager::getFeatureManager() const
+{
+    return mFeatureManager.get();
+}
+
+ThumbnailManager* PluginManager::getThumbnailManager() const
+{
+    return mThumbnailManager.get();
 }
 
 QString PluginManager::getDefaultSettingsValue(const QString& key)

@@ -27,6 +27,7 @@ namespace kyd {
 
 class MainWidget;
 class ViewerApp;
+class KeyPressWatcher;
 class kydCADLoaderPlugin;
 class kydFBXLoader;
 class kydMaterialManager;
@@ -83,6 +84,9 @@ public:
     // and FBX drivers. False when a folder cannot be made; what was created
     // stays and goes in applicationFinished.
     [[nodiscard]] bool createModel(const std::string& programFolder);
+    // The kernel renderer's engine, from the "engine" setting, and the gizmo
+    // manager on it. False when the engine cannot be built.
+    [[nodiscard]] bool initializeRenderer();
     void initializePluginManager();
     void applicationStarted() override;
     void applicationFinished() override;
@@ -99,12 +103,13 @@ public:
     kydMaterialManager* getMaterialManager() const override;
     oxDMManager* getDMManager() const override;
     ox::oxMeasureCache* getMeasureCache() const override;
-    FeatureManager* getFeatureManager() const override { return nullptr; }
+    FeatureManager* getFeatureManager() const override;
     oxDMRenderer* getDMRenderer() const override;
-    ThumbnailManager* getThumbnailManager() const override { return nullptr; }
+    ThumbnailManager* getThumbnailManager() const override;
     kydNewVrmlLoader* getVrmlLoader() const { return mVrmlLoader.get(); }
     kydFBXLoader* getFBXLoader() const { return mFBXLoader.get(); }
     kydCADLoaderPlugin* getCADLoaderPlugin() const { return mCADLoaderPlugin.get(); }
+    KeyPressWatcher* getKeyPressWatcher() const { return mKeyPressWatcher.get(); }
     kydProject* editProject() override { return mProject.get(); }
     const QString& getLanguageCode() override { return mLanguageCode; }
     QString getDefaultSettingsValue(const QString& key) override;
@@ -243,6 +248,9 @@ private:
     std::unique_ptr<kydMaterialManager> mMaterialManager;
     std::unique_ptr<kydNewVrmlLoader> mVrmlLoader;
     std::unique_ptr<kydFBXLoader> mFBXLoader;
+    std::unique_ptr<FeatureManager> mFeatureManager;
+    std::unique_ptr<ThumbnailManager> mThumbnailManager;
+    std::unique_ptr<KeyPressWatcher> mKeyPressWatcher;
 
     std::vector<int> mLibraryStartCounts;
     bool mLibrariesTerminated = false;

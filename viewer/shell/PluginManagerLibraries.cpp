@@ -4,6 +4,7 @@
 #include "drivers/coretechno/oxCoreTechno.h"
 #include "drivers/fbx/oxFBX.h"
 #include "drivers/openctm/oxOpenCTM.h"
+#include "drivers/txtdrivers/oxTxtDrivers.h"
 #include "drivers/vrml/oxVrmlDriver.h"
 #include "glview/oxGlView.h"
 #include "kernel/kydKernel.h"
@@ -57,6 +58,7 @@ const LibraryRow kLibraries[] = {
      13},
     {"rendering", [](PluginManager&) { ox::initializeOxRendering(); }, ox::terminateOxRendering, 12},
     {"vrml", [](PluginManager&) { ox::initializeVrmlMeshDrivers(); }, ox::terminateVrmlMeshDrivers, 9},
+    {"txtdrivers", [](PluginManager&) { ox::initializeOxTxtDrivers(); }, ox::terminateOxTxtDrivers, 7},
     {"fbx", [](PluginManager&) { (void)ox::initializeFBXLibrary(); }, ox::terminateFBXLibrary, 4},
     {"glview", [](PluginManager&) { ox::initializeOxGlView(); }, ox::terminateOxGlView, 6},
     {"crypto again", [](PluginManager&) { ox::oxOpenSSL::initializeLibrary(true); }, ox::oxOpenSSL::finalizeLibrary,

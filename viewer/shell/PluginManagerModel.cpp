@@ -6,9 +6,13 @@
 #include "kernel/loading/kydNewVrmlLoader.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/renderer/ThumbnailManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/search/AttributesDictionary.h"
+#include "kernel/tools/FeatureManager.h"
+#include "kernel/tools/GizmoManager.h"
 #include "measure/cache/oxMeasureCache.h"
+#include "viewer/widgets/KeyPressWatcher.h"
 
 #include "drivers/fbx/oxFBXMeshDriver.h"
 #include "drivers/vrml/oxVrmlMeshDriver.h"
@@ -79,12 +83,16 @@ bool PluginManager::createModel(const std::string& programFolder)
     mDMRenderer = std::make_unique<oxDMRenderer>(this);
     mMaterialManager = std::make_unique<kydMaterialManager>(
         this, settings.value(QStringLiteral("engine")).toString() != QStringLiteral("deferred"));
+    mFeatureManager = std::make_unique<FeatureManager>(this);
 
     const QString thumbnailFolder = cacheFolder + QStringLiteral("/ThumbnailCache");
     if (!QDir(thumbnailFolder).exists() && !QDir().mkpath(thumbnailFolder))
         return false;
+    mThumbnailManager = std::make_unique<ThumbnailManager>();
 
     editSelection().setApplication(this);
+    if (!mMaterialManager->initializeMaterialManager())
+        return false;
     const ox::oxMaterialState* defaultMaterial = mMaterialManager->getDefaultMaterial();
     // The load thread keeps a copy of its own.
     mDMManager->initializeDefaultMaterial(const_cast<ox::oxMaterialState*>(defaultMaterial));
@@ -114,9 +122,23 @@ bool PluginManager::createModel(const std::string& programFolder)
         }
     }
 
+    // From here on Tab and Escape act on the model and the search, whatever
+    // widget has the focus.
+    mKeyPressWatcher = std::make_unique<KeyPressWatcher>(this);
+
     connect(&mDMManager->getAttributesDictionary(), &AttributesDictionary::attributeDictionaryChanged, this,
             &PluginManager::onAttributeDictionaryChanged);
     detail::logShellStep(QT_TRANSLATE_NOOP("Logs", "End createModel"));
+    return true;
+}
+
+bool PluginManager::initializeRenderer()
+{
+    detail::logShellStep(QT_TRANSLATE_NOOP("Logs", "Start initializeRenderer"));
+    if (!mDMRenderer || !mDMRenderer->initializeRenderer(getSettings(), this))
+        return false;
+    setGizmoManager(new GizmoManager(this));
+    detail::logShellStep(QT_TRANSLATE_NOOP("Logs", "End initializeRenderer"));
     return true;
 }
 

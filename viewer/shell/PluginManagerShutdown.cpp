@@ -7,9 +7,13 @@
 #include "kernel/loading/kydNewVrmlLoader.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/renderer/ThumbnailManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/search/AttributesDictionary.h"
+#include "kernel/tools/FeatureManager.h"
+#include "kernel/tools/GizmoManager.h"
 #include "measure/cache/oxMeasureCache.h"
+#include "viewer/widgets/KeyPressWatcher.h"
 
 #include "scenegraph/engine/oxEngineInterface.h"
 #include "scenegraph/io/oxIoManager.h"
@@ -74,6 +78,8 @@ void PluginManager::applicationFinished()
     editSelection().clearSelection();
     if (mMeasureCache)
         mMeasureCache->cancelAllComputations();
+    if (mFeatureManager)
+        mFeatureManager->clearAll();
     cancelFrameUpdaters();
     waitForAsyncLoad();
     // Only now: a running load may be reading through either loader.
@@ -84,15 +90,23 @@ void PluginManager::applicationFinished()
     mMaterialManager.reset();
     if (mDMManager)
         mDMManager->clearDMManager();
+    if (mDMRenderer) {
+        mDMRenderer->clearController();
+        mDMRenderer->finalizeRenderer();
+    }
     // The CAD driver leaves the model manager and the registry before either goes.
     if (mCADLoaderPlugin && ox::oxIoManager::msInstance)
         mCADLoaderPlugin->finalizePlugin();
     if (mDMRenderer && mDMRenderer->getEngine() && mMeasureCache)
         mDMRenderer->getEngine()->removeController(mMeasureCache.get());
     mSettings.reset();
+    mThumbnailManager.reset();
+    setGizmoManager(nullptr);
+    mFeatureManager.reset();
     mMeasureCache.reset();
     mDMManager.reset();
     mDMRenderer.reset();
+    mKeyPressWatcher.reset();
     KydSettingsRegistry::ClearSettings();
     detail::logShellStep(QT_TRANSLATE_NOOP("Logs", "End application Finished called"));
     terminateLibraries();

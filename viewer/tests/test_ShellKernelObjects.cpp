@@ -115,6 +115,36 @@ TEST_F(ShellKernelObjects, KernelLoadersReplaceTheLibraryDrivers)
     EXPECT_EQ(application().getFBXLoader(), nullptr);
 }
 
+// What createModel and initializeRenderer make lives until the end of the
+// application, where each goes once; the gizmo manager needs an engine.
+TEST_F(ShellKernelObjects, ManagersLiveFromModelCreationToTheEnd)
+{
+    const struct {
+        const char* engine;
+        bool renderer;
+    } rows[] = {{"deferred", true}, {"software", false}};
+    for (const auto& row : rows) {
+        writeFile(userSettingsPath(), QByteArray("[General]\nsettingsVersion=1\nengine=") + row.engine + "\n");
+        PluginManager application;
+        QTranslator translator;
+        QString error;
+        ASSERT_TRUE(startToSettings(application, translator, &error)) << error.toStdString();
+        ASSERT_TRUE(application.createModel(mFolders.path("bin/").toStdString()));
+        EXPECT_NE(application.getFeatureManager(), nullptr) << "engine " << row.engine;
+        EXPECT_NE(application.getThumbnailManager(), nullptr) << "engine " << row.engine;
+        EXPECT_NE(application.getKeyPressWatcher(), nullptr) << "engine " << row.engine;
+        EXPECT_EQ(application.initializeRenderer(), row.renderer) << "engine " << row.engine;
+        EXPECT_EQ(application.getGizmoManager() != nullptr, row.renderer) << "engine " << row.engine;
+
+        application.applicationFinished();
+        EXPECT_EQ(application.getFeatureManager(), nullptr) << "engine " << row.engine;
+        EXPECT_EQ(application.getThumbnailManager(), nullptr) << "engine " << row.engine;
+        EXPECT_EQ(application.getKeyPressWatcher(), nullptr) << "engine " << row.engine;
+        EXPECT_EQ(application.getGizmoManager(), nullptr) << "engine " << row.engine;
+        EXPECT_EQ(application.getDMRenderer(), nullptr) << "engine " << row.engine;
+    }
+}
+
 // The kernel's worker pool belongs to the application object and goes with
 // it; every other thread is gone once the shut-down has ended.
 TEST_F(ShellKernelObjects, ThumbnailFolderThatCannotBeMadeFailsAndShutDownStillCompletes)

@@ -1,9 +1,12 @@
 #include "kydShellFixture.h"
 
+#include "drivers/txtdrivers/oxMaterialDriver.h"
 #include "glview/oxGlView.h"
 #include "kernel/kydKernel.h"
 #include "rendering/oxRendering.h"
 #include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxMaterialManager.h"
 #include "simplification/core/oxSimplificationLibrary.h"
 #include "system/LibInitCounter.h"
 #include "system/oxLog.h"
@@ -20,8 +23,8 @@ namespace {
 using ShellLibraries = ShellTest;
 
 const std::vector<std::string> kStartOrder = {
-    "system", "crypto", "scenegraph", "openctm", "simplification", "manipulation", "rendering", "vrml",
-    "fbx", "glview", "crypto again", "http", "autorotation", "kernel", "coretechno"};
+    "system",     "crypto", "scenegraph", "openctm",      "simplification", "manipulation", "rendering", "vrml",
+    "txtdrivers", "fbx",    "glview",     "crypto again", "http",           "autorotation", "kernel",    "coretechno"};
 
 std::vector<std::string> names(const std::vector<std::pair<std::string, int>>& rows)
 {
@@ -29,6 +32,14 @@ std::vector<std::string> names(const std::vector<std::pair<std::string, int>>& r
     for (const auto& row : rows)
         out.push_back(row.first);
     return out;
+}
+
+int materialDriverCount()
+{
+    int count = 0;
+    for (ox::oxCoreMaterialDriver* driver : ox::oxIoManager::get().getMaterialManager().getDrivers())
+        count += dynamic_cast<ox::oxMaterialDriver*>(driver) ? 1 : 0;
+    return count;
 }
 
 TEST_F(ShellLibraries, EveryLibraryStartsOnceInTheFixedOrder)
@@ -43,6 +54,8 @@ TEST_F(ShellLibraries, EveryLibraryStartsOnceInTheFixedOrder)
     EXPECT_NE(application().getWorkerThreadPool(), nullptr);
     EXPECT_TRUE(ox::IsOxHttpInitialized());
     EXPECT_FALSE(application().areLibrariesTerminated());
+    // Material descriptions are read through the XML driver.
+    EXPECT_EQ(materialDriverCount(), 1);
 
     application().terminateLibraries();
     EXPECT_TRUE(application().areLibrariesTerminated());

@@ -1,6 +1,10 @@
 #include "kydShellFixture.h"
 
+#include "viewer/shell/KydViewerTypes.h"
 #include "viewer/shell/KydViewerVersion.h"
+
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/metadata/oxMetadataInterface.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -24,6 +28,24 @@ TEST(ShellVersion, PlainVersionTextLeavesReleaseAndRevisionOut)
                  {"major.minor.release.revision", KydViewer::Version::GetDescStringMajorMinorReleaseRevision}};
     for (const Text& text : texts)
         EXPECT_STREQ(text.get(true), text.get(false)) << "text " << text.name;
+}
+
+// Streams and drag payloads written by earlier versions name these texts.
+TEST(ShellVersion, TypeRecordsAndPayloadKindsKeepTheirNames)
+{
+    const struct {
+        const ox::oxRtti& record;
+        const char* name;
+        const ox::oxRtti& base;
+    } rows[] = {{kCutPlaneGeometryType, "oxCore.CutPlaneGeometry", ox::oxGeometry::TYPE},
+                {kExportTmpMetadataType, "oxCore.ExportTmpMetadata", ox::oxMetadataInterface::TYPE}};
+    for (const auto& row : rows) {
+        EXPECT_STREQ(row.record.GetName(), row.name);
+        EXPECT_EQ(row.record.GetBaseType(), &row.base) << "type " << row.name;
+        EXPECT_TRUE(row.record.IsDerived(ox::oxObject::TYPE)) << "type " << row.name;
+    }
+    EXPECT_EQ(kViewMimeType, QStringLiteral("application/x-com.3dtrelk:view"));
+    EXPECT_EQ(kTagMimeType, QStringLiteral("application/x-com.3dtrelk:tag"));
 }
 
 TEST(ShellNames, ApplicationNameIsTheBaseNameOfThePath)

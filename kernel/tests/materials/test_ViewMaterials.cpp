@@ -9,6 +9,7 @@
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "system/testsupport/oxTestLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,15 @@ TEST_F(ViewMaterials, MovingAnInstanceAwayAndBackLeavesNoRecord)
     EXPECT_TRUE(first->getMaterialDifferences().empty());
     EXPECT_EQ(materialOf(1), shared);
 
+    // Refusals are log records, found in the user's log file rather than on
+    // a console that a desktop program does not have.
+    ox::test::oxTestLogCapture log;
     EXPECT_FALSE(manager->_changeViewMaterialOfInstance(oxDMInstanceId(1), MaterialId(99)));
     EXPECT_FALSE(manager->_changeViewMaterialOfInstance(oxDMInstanceId(1u << 30), shared));
+    ASSERT_EQ(log.records().size(), 2u);
+    EXPECT_EQ(log.records()[0].type, ox::oxLogType::WARNING);
+    EXPECT_EQ(log.count("unknown material"), 1);
+    EXPECT_EQ(log.count("unknown instance"), 1);
 }
 
 TEST_F(ViewMaterials, ADeletionHoldsInItsViewOnly)

@@ -1,0 +1,98 @@
+#include "viewer/widgets/KeyPressWatcher.h"
+
+#include "kernel/application/kydGUIInterface.h"
+#include "kernel/application/oxDMIApplication.h"
+#include "kernel/renderer/oxDMRenderer.h"
+#include "kernel/selection/oxDMSelection.h"
+
+#include "scenegraph/nodes/oxNode.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QWidget>
+
+namespace kyd {
+
+namespace {
+
+// Instance states changed: the renderer's analyser reads the words again.
+constexpr unsigned kInstanceStatesDirty = 0x1000000;
+
+} // namespace
+
+KeyPressWatcher::KeyPressWatcher(oxDMIApplication* application) : mApplication(application)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+KeyPressWatcher::~KeyPressWatcher()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+}
+
+bool KeyPressWatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress && key->key() == Qt::Key_Escape && cancelActiveSearch()) {
+        event->accept();
+        return true;
+    }
+    if (key->key() != Qt::Key_Tab)
+        return false;
+    // Auto-repeated presses while the key is held keep the preview as it is.
+    const bool wanted = !key->isAutoRepeat() && key->count() == 1 ? type == QEvent::KeyPress : mGhostPreview;
+    setGhostPreview(wanted);
+    event->accept();
+    return true;
+}
+
+// The search box comes with the side panels, which build on the shared
+// widgets: it is reached through its meta-object (an invokable
+// isSearchActive() and the slot cancelSearch()), not through its class.
+bool KeyPressWatcher::cancelActiveSearch()
+{
+    kydGUIInterface* gui = mApplication ? mApplication->getGUI() : nullptr;
+    QWidget* box = gui ? gui->getSearchBox() : nullptr;
+    if (!box)
+        return false;
+    const QMetaObject* meta = box->metaObject();
+    if (meta->indexOfMethod("isSearchActive()") < 0 || meta->indexOfMethod("cancelSearch()") < 0)
+        return false;
+    bool active = false;
+    if (!QMetaObject::invokeMethod(box, "isSearchActive", Qt::DirectConnection, Q_RETURN_ARG(bool, active)) || !active)
+        return false;
+    QMetaObject::invokeMethod(box, "cancelSearch", Qt::DirectConnection);
+    return true;
+}
+
+void KeyPressWatcher::setGhostPreview(bool on)
+{
+    oxDMRenderer* renderer = mApplication->getDMRenderer();
+    if (renderer && renderer->getVisibleSpace() != oxDMRenderer::NormalSpace)
+        return;
+    if (on == mGhostPreview)
+        return;
+    if (on) {
+        if (renderer) {
+            mSavedXRay = renderer->isXRayEnabled();
+            renderer->setXRayEnabled(false);
+        }
+        mSavedStates = mApplication->getInstanceState();
+        if (!mApplication->getSelection().isEmpty())
+            mApplication->setAllInstanceState(oxDMIApplication::Ghosted);
+    } else {
+        if (renderer)
+            renderer->setXRayEnabled(mSavedXRay);
+        mApplication->editInstanceState() = mSavedStates;
+        if (ox::oxNode* root = renderer ? renderer->getModelRoot() : nullptr)
+            root->setDirty(kInstanceStatesDirty, true, false);
+    }
+    mGhostPreview = on;
+}
+
+} // namespace kyd

@@ -208,8 +208,8 @@ void oxGLCapturePass::restoreMaterials()
         const auto saved = geometry ? mSavedMaterials.find(geometry) : mSavedMaterials.end();
         if (saved == mSavedMaterials.end())
             continue;
-        if (saved->second.material)
-            geometry->setMaterialState(saved->second.material.get(), false);
+        // Also when it had none: the override must not outlive the capture.
+        geometry->setMaterialState(saved->second.material.get(), false);
         geometry->setTextureState(saved->second.texture.get(), false);
         markMaterialChanged(geometry);
     }

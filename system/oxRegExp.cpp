@@ -45,6 +45,51 @@ namespace {
 constexpr std::uint32_t kEcmaOptions = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
                                        PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
 
+bool isAsciiAlphanumeric(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The bytes a pattern matches when it holds no operator: its own, with a
+// backslash before ASCII punctuation dropped. False for anything else.
+bool literalOf(std::string_view pattern, std::string& literal)
+{
+    literal.clear();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        switch (c) {
+        case '\\': {
+            if (i + 1 == pattern.size())
+                return false;
+            const auto next = static_cast<unsigned char>(pattern[i + 1]);
+            // Letters and digits make escapes with meanings of their own.
+            if (next >= 0x80 || isAsciiAlphanumeric(next))
+                return false;
+            literal += static_cast<char>(next);
+            ++i;
+            break;
+        }
+        case '^':
+        case '$':
+        case '.':
+        case '|':
+        case '?':
+        case '*':
+        case '+':
+        case '(':
+        case ')':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
+            return false;
+        default:
+            literal += c;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 oxRegExp::oxRegExp(std::string_view pattern, bool ignoreCase)
@@ -102,9 +147,15 @@ void oxRegExp::compile(std::uint32_t options, bool searchPattern)
     pcre2_set_match_limit(mMatchContext.get(), mMatchLimit);
     pcre2_set_depth_limit(mMatchContext.get(), kDepthLimit);
     pcre2_set_heap_limit(mMatchContext.get(), kHeapLimitKiB);
+    // A valid UTF-8 literal starts on a character and a byte search finds it
+    // exactly where the matcher would, invalid sequences around it included.
+    // Caseless patterns fold more than ASCII and stay with the matcher.
+    mIsLiteral = (options & PCRE2_CASELESS) == 0 && literalOf(mPattern, mLiteral);
+    if (!mIsLiteral)
+        mLiteral.clear();
     // Search patterns run over every text of a model. Machine code keeps the
     // match limit; where it is not available the interpreter matches the same.
-    if (searchPattern)
+    if (searchPattern && !mIsLiteral)
         (void)pcre2_jit_compile(mCode.get(), PCRE2_JIT_COMPLETE);
 }
 
@@ -120,6 +171,10 @@ std::size_t oxRegExp::indexIn(std::string_view subject, std::size_t from)
 {
     if (!mCode || from > subject.size())
         return kNotFound;
+    if (mIsLiteral) {
+        const std::size_t at = subject.find(mLiteral, from);
+        return at == std::string_view::npos ? kNotFound : at;
+    }
     const int result = pcre2_match(mCode.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, 0,
                                    mMatchData.get(), mMatchContext.get());
     if (result == PCRE2_ERROR_NOMATCH)

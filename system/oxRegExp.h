@@ -75,6 +75,11 @@ private:
 
     std::string mPattern;
     std::string mError;
+    // The text a case-sensitive search pattern stands for when it has no
+    // operator: indexIn then looks for its bytes without the matcher, whose
+    // set-up per call costs more than the search in a short text.
+    std::string mLiteral;
+    bool mIsLiteral = false;
     std::uint32_t mOptions = 0;
     bool mSearchPattern = false;
     unsigned int mMatchLimit = kMatchLimit;

@@ -117,25 +117,48 @@ int attributeIndex(const std::string& index)
     return -1;
 }
 
-bool matches(const kyd::CQLClause& clause, const std::string* record)
+// A worker's clause copy with its field names resolved once, before its
+// loop, as the search job resolves them against the attributes dictionary.
+struct Plan {
+    const kyd::CQLClause* clause = nullptr;
+    // The attribute a field clause reads; -1 for an unknown name.
+    int field = -1;
+    std::unique_ptr<Plan> left, right;
+};
+
+std::unique_ptr<Plan> plan(const kyd::CQLClause& clause)
 {
+    auto node = std::make_unique<Plan>();
+    node->clause = &clause;
     if (clause.getType() == kyd::CQL_SEARCH_CLAUSE) {
         const auto& search = static_cast<const kyd::CQLSearchClause&>(clause);
-        if (!search.termOnly) {
-            const int k = attributeIndex(search.index);
-            return k >= 0 && search.match(record[k]);
-        }
+        if (!search.termOnly)
+            node->field = attributeIndex(search.index);
+        return node;
+    }
+    const auto& scope = static_cast<const kyd::CQLScopeClause&>(clause);
+    node->left = plan(*scope.leftClause);
+    node->right = plan(*scope.rightClause);
+    return node;
+}
+
+bool matches(const Plan& node, const std::string* record)
+{
+    if (node.clause->getType() == kyd::CQL_SEARCH_CLAUSE) {
+        const auto& search = static_cast<const kyd::CQLSearchClause&>(*node.clause);
+        if (!search.termOnly)
+            return node.field >= 0 && search.match(record[node.field]);
         for (int k = 0; k < kAttributes; ++k)
             if (search.match(record[k]))
                 return true;
         return false;
     }
-    const auto& scope = static_cast<const kyd::CQLScopeClause&>(clause);
-    const bool left = matches(*scope.leftClause, record);
+    const auto& scope = static_cast<const kyd::CQLScopeClause&>(*node.clause);
+    const bool left = matches(*node.left, record);
     switch (scope.booleanOperator) {
-    case kyd::CQL_BOOL_AND: return left && matches(*scope.rightClause, record);
-    case kyd::CQL_BOOL_OR: return left || matches(*scope.rightClause, record);
-    case kyd::CQL_BOOL_NOT: return left && !matches(*scope.rightClause, record);
+    case kyd::CQL_BOOL_AND: return left && matches(*node.right, record);
+    case kyd::CQL_BOOL_OR: return left || matches(*node.right, record);
+    case kyd::CQL_BOOL_NOT: return left && !matches(*node.right, record);
     default: return false;
     }
 }
@@ -149,10 +172,11 @@ size_t search(const kyd::CQLClause& tree, unsigned workers)
     for (unsigned w = 0; w < workers; ++w) {
         threads.emplace_back([&, w] {
             const std::unique_ptr<kyd::CQLClause> mine(kyd::CopyCQLClause(tree));
+            const std::unique_ptr<Plan> steps = plan(*mine);
             const size_t begin = kInstances * w / workers, end = kInstances * (w + 1) / workers;
             size_t found = 0;
             for (size_t i = begin; i < end; ++i)
-                found += matches(*mine, &values[i * kAttributes]) ? 1 : 0;
+                found += matches(*steps, &values[i * kAttributes]) ? 1 : 0;
             counts[w] = found;
         });
     }

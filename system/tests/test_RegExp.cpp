@@ -110,3 +110,53 @@ TEST_F(RegExpTest, WorkBeyondTheLimitsIsAFailedMatchWithAWarning)
         EXPECT_TRUE(expression.matchWhole("ab")) << c.name;
     }
 }
+
+TEST_F(RegExpTest, PlainTextsAreFoundWhereTheMatcherFindsThem)
+{
+    // "(?:...)" around a pattern means the same but is no plain text, so the
+    // second expression always runs the matcher.
+    const struct {
+        const char* name;
+        std::string pattern;
+        std::string subject;
+        std::size_t from;
+    } cases[] = {
+        {"inside", "M6", "bolt M6 x 20", 0},
+        {"absent", "M8", "bolt M6 x 20", 0},
+        {"case differs", "m6", "bolt M6 x 20", 0},
+        {"second occurrence after from", "ab", "ab ab", 1},
+        {"from at the end", "", "abc", 3},
+        {"empty pattern", "", "abc", 0},
+        {"escaped punctuation", "a\\.b\\*\\(\\/", "xa.b*(/", 0},
+        {"escaped dot is no wildcard", "a\\.b", "axb", 0},
+        {"multibyte character", "caf\xC3\xA9", "un caf\xC3\xA9", 0},
+        {"after an invalid byte", "b", "\xFF\xFE b", 0},
+        {"after a cut sequence", "\xC3\xA9", "\xE2\x82\xC3\xA9", 0},
+        {"after a cut four-byte sequence", "A", "\xF0\x9F\x98" "A", 0},
+        {"inside a cut sequence", "\xC3\xA9", "\xE2\xC3\xA9\x82", 0},
+        {"NUL byte", std::string("a\0b", 3), std::string("xa\0b", 4), 0},
+        {"space and hash", "a #b", "xa #b", 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool search : {true, false}) {
+            oxRegExp plain = search ? oxRegExp(c.pattern, oxRegExp::CaseSensitive, 30, false) : oxRegExp(c.pattern);
+            oxRegExp matcher = search ? oxRegExp("(?:" + c.pattern + ")", oxRegExp::CaseSensitive, 30, false)
+                                      : oxRegExp("(?:" + c.pattern + ")");
+            ASSERT_TRUE(plain.isValid()) << c.name;
+            ASSERT_TRUE(matcher.isValid()) << c.name;
+            EXPECT_EQ(plain.indexIn(c.subject, c.from), matcher.indexIn(c.subject, c.from))
+                << c.name << (search ? ", search" : ", plain");
+            const oxRegExp copy(plain);
+            EXPECT_EQ(oxRegExp(copy).indexIn(c.subject, c.from), matcher.indexIn(c.subject, c.from)) << c.name;
+        }
+    }
+    // Caseless texts fold beyond ASCII (the Kelvin sign is a K) and keep the matcher.
+    oxRegExp caseless("k", oxRegExp::CaseInsensitive, 30, false);
+    EXPECT_EQ(caseless.indexIn("x\xE2\x84\xAA"), 1u);
+    EXPECT_EQ(caseless.indexIn("xK"), 1u);
+    // Not plain text: a pattern that is not valid UTF-8 is no expression at all.
+    oxRegExp broken("\xC3", oxRegExp::CaseSensitive, 30, false);
+    EXPECT_FALSE(broken.isValid());
+    EXPECT_EQ(broken.indexIn("\xC3"), oxRegExp::kNotFound);
+    EXPECT_EQ(mWarnings.size(), 1u);
+}

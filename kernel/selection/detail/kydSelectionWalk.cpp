@@ -42,7 +42,7 @@ bool listed(const WalkContext& context, uint32_t id)
 
 enum class Into { Nothing, NodesButLevels, AllNodes };
 
-void walkInto(const ox::oxSpatial* node, bool visible, Into into, std::vector<WalkContent*>& out)
+void walkInto(const ox::oxSpatial* node, bool visible, Into into, std::vector<WalkContent>& out)
 {
     if (into == Into::Nothing || !node->IsDerived(ox::oxNode::TYPE))
         return;
@@ -52,7 +52,7 @@ void walkInto(const ox::oxSpatial* node, bool visible, Into into, std::vector<Wa
     const int count = group->getNbChildren();
     for (int i = 0; i < count; ++i)
         if (const ox::oxSpatial* child = group->getChild(i))
-            out.push_back(new WalkContent{child, visible});
+            out.push_back(WalkContent{child, visible});
 }
 
 const ox::oxVariantMapImpl* attributesOf(const WalkContext& context, const InstanceData& instance)
@@ -81,7 +81,7 @@ bool attributeMatches(const WalkContext& context, const InstanceData& instance)
 // metadata is walked, ghosted instances are cut in the shown and hidden
 // spaces, leaf instances in the space are tested.
 template <class Test>
-void visitLeafTest(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+void visitLeafTest(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
                    IdList& result, Test test)
 {
     const RendererMetaData* metadata = findRendererMetaData(content.node);
@@ -139,7 +139,7 @@ void combineWalkResult(ox::oxBoundingVolume& combined, const ox::oxBoundingVolum
         combined.growToContain(part);
 }
 
-void SelectAllRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+void SelectAllRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
                           Result& result)
 {
     const RendererMetaData* metadata = findRendererMetaData(content.node);
@@ -155,7 +155,7 @@ void SelectAllRule::visit(const WalkContext& context, const WalkContent& content
     walkInto(content.node, visible, Into::NodesButLevels, out);
 }
 
-void InvertRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+void InvertRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
                        Result& result)
 {
     const bool visible = content.visible && !isHidden(content.node);
@@ -173,7 +173,7 @@ void InvertRule::visit(const WalkContext& context, const WalkContent& content, s
     walkInto(content.node, visible, Into::AllNodes, out);
 }
 
-void BoxingRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+void BoxingRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
                        Result& result)
 {
     visitLeafTest(context, content, out, result, [&context](const ox::oxSpatial* node) {
@@ -203,7 +203,7 @@ void BoxingRule::visit(const WalkContext& context, const WalkContent& content, s
     });
 }
 
-void MinVolumeRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+void MinVolumeRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
                           Result& result)
 {
     visitLeafTest(context, content, out, result, [&context](const ox::oxSpatial* node) {
@@ -211,7 +211,7 @@ void MinVolumeRule::visit(const WalkContext& context, const WalkContent& content
     });
 }
 
-void AttributeRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+void AttributeRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
                           Result& result)
 {
     const RendererMetaData* metadata = findRendererMetaData(content.node);
@@ -240,7 +240,7 @@ void AttributeRule::visit(const WalkContext& context, const WalkContent& content
     walkInto(content.node, visible, Into::AllNodes, out);
 }
 
-void ReducerRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+void ReducerRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
                         Result& result)
 {
     const RendererMetaData* metadata = findRendererMetaData(content.node);
@@ -251,7 +251,7 @@ void ReducerRule::visit(const WalkContext& context, const WalkContent& content, 
     walkInto(content.node, true, Into::NodesButLevels, out);
 }
 
-void VisibleRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent*>& out,
+void VisibleRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
                         Result& result)
 {
     const ox::oxSpatial* node = content.node;

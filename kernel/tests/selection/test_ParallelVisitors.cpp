@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -525,6 +526,66 @@ TEST_F(ParallelVisitors, TwoCallersOnOnePoolTakeTurns)
         caller.join();
     EXPECT_EQ(results[0], sorted(expected));
     EXPECT_EQ(results[1], sorted(expected));
+}
+
+// Counts end nodes and notes the threads that visit them. Until a second
+// thread has visited one, each visit lingers a millisecond (for at most ten
+// seconds in all), so one worker cannot finish the walk before the others
+// have started unless they never get a part of it.
+struct SpreadRule {
+    using Result = Ids;
+    struct Seen {
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    static Seen& seen()
+    {
+        static Seen instance;
+        return instance;
+    }
+
+    static void visit(const WalkContext&, const detail::WalkContent& content, std::vector<detail::WalkContent>& out,
+                      Result& result)
+    {
+        if (content.node->IsDerived(ox::oxNode::TYPE)) {
+            const auto* group = static_cast<const ox::oxNode*>(content.node);
+            for (int i = 0; i < group->getNbChildren(); ++i)
+                out.push_back(detail::WalkContent{group->getChild(i), true});
+            return;
+        }
+        result.push_back(1);
+        Seen& s = seen();
+        bool alone = false;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.threads.insert(std::this_thread::get_id());
+            alone = s.threads.size() < 2 && std::chrono::steady_clock::now() < s.deadline;
+        }
+        if (alone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+TEST_F(ParallelVisitors, IdleWorkersTakeOverPartOfOneBusySubtree)
+{
+    // One root above one group: the whole walk starts on a single worker.
+    ox::oxPointer<ox::oxNode> root(new ox::oxNode);
+    auto* group = new ox::oxNode;
+    root->attachChild(group);
+    constexpr int kLeaves = 10000;
+    for (int i = 0; i < kLeaves; ++i)
+        group->attachChild(new TestLeaf);
+    for (const unsigned workers : {2u, 4u}) {
+        ox::ConcurrentPool pool(workers);
+        SpreadRule::Seen& seen = SpreadRule::seen();
+        seen.threads.clear();
+        seen.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        WalkWorker<SpreadRule> master;
+        master.run(pool, {root.get()});
+        EXPECT_EQ(master.getResult().size(), size_t(kLeaves)) << workers;
+        EXPECT_GE(seen.threads.size(), 2u) << workers;
+    }
 }
 
 } // namespace

@@ -95,9 +95,9 @@ TEST_F(Materials, LibraryThumbnailsKeepTheirIdAndTheLatestPriority)
     EXPECT_EQ(next.width, 256);
     EXPECT_EQ(next.spatial.get(), static_cast<ox::oxSpatial*>(library.getThumbnailSpatial()));
 
-    testing::internal::CaptureStdout();
+    ox::test::oxTestLogCapture log;
     library.updateThumbnail(&thumbnails, 4, 64, 64, ThumbnailManager::Priority1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "MaterialLibrary::updateThumbnail invalid parameters\n");
+    EXPECT_EQ(log.count("MaterialLibrary::updateThumbnail invalid parameters"), 1);
     EXPECT_EQ(thumbnails.getPendingCount(), 1u);
 }
 

@@ -103,9 +103,9 @@ TEST_F(Materials, LibraryThumbnailsKeepTheirIdAndTheLatestPriority)
     EXPECT_EQ(next.width, 256);
     EXPECT_EQ(next.node, static_cast<ox::oxSpatial*>(library.getThumbnailSpatial()));
 
-    testing::internal::CaptureStdout();
+    ox::test::oxTestLogCapture log;
     library.updateThumbnail(&thumbnails, 4, 64, 64, ThumbnailManager::Priority1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "MaterialLibrary::updateThumbnail invalid parameters\n");
+    EXPECT_EQ(log.count("MaterialLibrary::updateThumbnail invalid parameters"), 1);
     EXPECT_EQ(pending(), 2u);
 }
 

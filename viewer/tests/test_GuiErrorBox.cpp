@@ -15,7 +15,10 @@ namespace {
 
 class GuiErrorBox : public ::testing::Test {
 protected:
-    GuiErrorBox() { test::ensureWindowSystem(); }
+    // The box is a widget: the application comes first.
+    struct WindowSystem {
+        WindowSystem() { test::ensureWindowSystem(); }
+    } windowSystem;
 
     // Shows the box as the main window does, without the modal loop.
     void showAndHide()
@@ -27,7 +30,7 @@ protected:
     ErrorMessageBox box;
 };
 
-TEST_F(GuiErrorBox, DISABLED_GroupsShowInTitleOrderWithTheirFirstLevel)
+TEST_F(GuiErrorBox, GroupsShowInTitleOrderWithTheirFirstLevel)
 {
     box.addMessage("Unsupported file format or bad file type", 2, "a.xyz");
     box.addMessage("Cache write Errors (2)", 1, "cache one");
@@ -45,7 +48,7 @@ TEST_F(GuiErrorBox, DISABLED_GroupsShowInTitleOrderWithTheirFirstLevel)
     EXPECT_EQ(shown[1]->findChild<QLabel*>("label")->pixmap(Qt::ReturnByValue).toImage(), critical.toImage());
 }
 
-TEST_F(GuiErrorBox, DISABLED_NamesAndTitlesShowLiterallyAndOpenNoLinks)
+TEST_F(GuiErrorBox, NamesAndTitlesShowLiterallyAndOpenNoLinks)
 {
     const QString name = "<b>bold</b> <a href=\"file:///etc/passwd\">x</a>.stp";
     box.addMessage("<b>Title</b>", 1, name);
@@ -64,7 +67,7 @@ TEST_F(GuiErrorBox, DISABLED_NamesAndTitlesShowLiterallyAndOpenNoLinks)
     EXPECT_EQ(title->text(), "<b>Title</b>");
 }
 
-TEST_F(GuiErrorBox, DISABLED_AFullGroupDropsNewItemsButLogsThem)
+TEST_F(GuiErrorBox, AFullGroupDropsNewItemsButLogsThem)
 {
     ox::test::oxTestLogCapture log;
     // "<li>" and "</li>" add 9 characters to each item.
@@ -81,7 +84,7 @@ TEST_F(GuiErrorBox, DISABLED_AFullGroupDropsNewItemsButLogsThem)
     EXPECT_EQ(log.count("reaching"), 1) << "dropped items are still logged";
 }
 
-TEST_F(GuiErrorBox, DISABLED_ClearedGroupsAreReusedWithTheirFirstLevel)
+TEST_F(GuiErrorBox, ClearedGroupsAreReusedWithTheirFirstLevel)
 {
     box.addMessage("Errors", 2, "one");
     ASSERT_TRUE(box.hasMessages());

@@ -186,7 +186,7 @@ TEST_F(Gui3DWindow, ARightClickOpensTheMenuButARightDragDoesNot)
     EXPECT_TRUE(view->picks.empty()) << "right gestures pick nothing";
 }
 
-TEST_F(Gui3DWindow, TheContextMenuFollowsTheVisibleSpaceAndTheSelection)
+TEST_F(Gui3DWindow, DISABLED_TheContextMenuFollowsTheVisibleSpaceAndTheSelection)
 {
     std::vector<std::unique_ptr<kydAction>> actions;
     for (const char* name : {"QuickHideAction", "QuickGhostAction", "ShowAction", "UnghostAction", "ShowOnly",

@@ -15,7 +15,10 @@ namespace {
 
 class GuiErrorBox : public ::testing::Test {
 protected:
-    GuiErrorBox() { test::ensureWindowSystem(); }
+    // The box is a widget: the application comes first.
+    struct WindowSystem {
+        WindowSystem() { test::ensureWindowSystem(); }
+    } windowSystem;
 
     // Shows the box as the main window does, without the modal loop.
     void showAndHide()

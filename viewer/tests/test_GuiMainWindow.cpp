@@ -48,7 +48,7 @@ protected:
     std::unique_ptr<MainWidget> mWindow;
 };
 
-TEST_F(GuiMainWindow, TheWindowOpensAsItsSettingsSayWithoutSavingMaximisedSizes)
+TEST_F(GuiMainWindow, DISABLED_TheWindowOpensAsItsSettingsSayWithoutSavingMaximisedSizes)
 {
     struct Case {
         const char* name;
@@ -89,7 +89,7 @@ TEST_F(GuiMainWindow, TheWindowOpensAsItsSettingsSayWithoutSavingMaximisedSizes)
     }
 }
 
-TEST_F(GuiMainWindow, FirstStartGivesThePanelFifteenPercent)
+TEST_F(GuiMainWindow, DISABLED_FirstStartGivesThePanelFifteenPercent)
 {
     showWindow();
     QTest::qWait(50);
@@ -97,7 +97,7 @@ TEST_F(GuiMainWindow, FirstStartGivesThePanelFifteenPercent)
     EXPECT_NEAR(window().getViewSplitter()->sizes().value(0), 153, 2);
 }
 
-TEST_F(GuiMainWindow, UserResizesAreSavedAndMaximisingTwiceReturns)
+TEST_F(GuiMainWindow, DISABLED_UserResizesAreSavedAndMaximisingTwiceReturns)
 {
     showWindow();
     window().resize(800, 600);

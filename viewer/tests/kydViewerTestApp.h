@@ -9,6 +9,7 @@
 #include "viewer/shell/PluginManager.h"
 
 #include "kernel/application/kydGUIInterface.h"
+#include "kernel/illustrate/IllustrateData.h"
 #include "kernel/model/oxDMManager.h"
 
 #include <QtWidgets/QUndoStack>
@@ -80,6 +81,15 @@ public:
 private:
     std::unique_ptr<RecordingGUI> mGui = std::make_unique<RecordingGUI>();
 };
+
+// The ids of the views in list order.
+inline std::vector<IllustrateId> order(const PluginManager& application)
+{
+    std::vector<IllustrateId> ids;
+    for (const IllustrateData* view : application.getIllustrateDatas())
+        ids.push_back(view->getIllustrateId());
+    return ids;
+}
 
 // A viewer started up to its kernel objects.
 class ViewerTest : public ShellTest {

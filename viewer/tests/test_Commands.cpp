@@ -19,14 +19,6 @@ namespace {
 
 using Commands = ViewerTest;
 
-std::vector<IllustrateId> order(const PluginManager& application)
-{
-    std::vector<IllustrateId> ids;
-    for (const IllustrateData* view : application.getIllustrateDatas())
-        ids.push_back(view->getIllustrateId());
-    return ids;
-}
-
 TEST_F(Commands, RemovingTheSecondOfThreeViewsAndUndoingPutsItBackWhole)
 {
     const IllustrateId a = viewer.createIllustrateData(-1, 0);
@@ -145,8 +137,9 @@ TEST_F(Commands, UndoingAnAddedTransformationTakesTheLastEntryAndResetsTheScaleR
     viewer.stack.undo();
     ASSERT_EQ(view->getNbTransformations(), 1u);
     EXPECT_EQ(view->getTransformations().back().instances, instanceIds({1}));
-    if (gizmo)
+    if (gizmo) {
         EXPECT_EQ(gizmo->getScaleReference(), Wm4::Vector3<float>(1, 1, 1));
+    }
 
     viewer.pushCommand(new RemoveTransformationCommand(&viewer, id, 0));
     EXPECT_EQ(view->getNbTransformations(), 0u);

@@ -12,14 +12,6 @@ namespace {
 
 using ShellIllustrateRegistry = ViewerTest;
 
-std::vector<IllustrateId> order(const PluginManager& application)
-{
-    std::vector<IllustrateId> ids;
-    for (const IllustrateData* view : application.getIllustrateDatas())
-        ids.push_back(view->getIllustrateId());
-    return ids;
-}
-
 Wm4::Matrix3<float> currentFrame(const PluginManager& application)
 {
     Wm4::Vector3<float> axes[3];

@@ -332,7 +332,7 @@ TEST_F(ShellLoading, DriverMessagesAreCappedUnlessTheCodeIsThree)
         viewer.gui().entries.clear();
         (void)handler->handleLoadError(code, messages, "/m/part.obj");
         EXPECT_EQ(viewer.gui().count("Loading Logs"), code == 3 ? 2100 : 2000) << "code " << code;
-        EXPECT_EQ(viewer.gui().entries[1].text, "warning 1 (part.obj)");
+        EXPECT_EQ(viewer.gui().entries[1].text, "warning 1 (part)");
         EXPECT_EQ(viewer.gui().entries[1].level, 1);
     }
 }

@@ -121,6 +121,10 @@ public:
     // Copies the live hidden and ghosted bits into the view, and back.
     void saveInternalData();
     void applyInternalData();
+    // The states of a view that is not active live in its internal lists
+    // only: an edit of such a view goes there and leaves the live words to
+    // the active view. The lists stay ascending, each id once.
+    void changeInternalInstancesState(RendererState state, const std::vector<oxDMInstanceId>& ids, bool set);
     const std::vector<oxDMInstanceId>& getInternalHiddenInstances() const { return mInternalHidden; }
     const std::vector<oxDMInstanceId>& getInternalGhostedInstances() const { return mInternalGhosted; }
 

@@ -5,6 +5,7 @@
 #include "kernel/model/oxDMManager.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kyd {
 
@@ -131,6 +132,23 @@ void IllustrateData::saveInternalData()
 {
     retrieveInstanceIdVector(Hidden, 1, mInternalHidden);
     retrieveInstanceIdVector(Ghosted, 1, mInternalGhosted);
+}
+
+void IllustrateData::changeInternalInstancesState(RendererState state, const std::vector<oxDMInstanceId>& ids,
+                                                  bool set)
+{
+    std::vector<oxDMInstanceId>& list = state == Ghosted ? mInternalGhosted : mInternalHidden;
+    std::vector<oxDMInstanceId> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::sort(list.begin(), list.end());
+    std::vector<oxDMInstanceId> result;
+    if (set)
+        std::set_union(list.begin(), list.end(), sorted.begin(), sorted.end(), std::back_inserter(result));
+    else
+        std::set_difference(list.begin(), list.end(), sorted.begin(), sorted.end(), std::back_inserter(result));
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    list = std::move(result);
 }
 
 void IllustrateData::applyInternalData()

@@ -6,6 +6,9 @@
 
 #include "system/oxTimer.h"
 
+#include "platform/wm4/Wm4Matrix3.h"
+#include "platform/wm4/Wm4Quaternion.h"
+
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 
@@ -18,6 +21,7 @@
 
 class QSettings;
 class QTranslator;
+class QUndoStack;
 
 namespace ox {
 class oxMeasureCache;
@@ -150,47 +154,65 @@ public:
     ViewerApp* getViewerApp() const { return mViewerApp; }
     void setViewerApp(ViewerApp* controller) { mViewerApp = controller; }
 
-    void clearViewerApp() override {}
     QWidget* getMainWindow() override;
     kydGUIInterface* getGUI() const override;
     void setActiveTool(int) override {}
     void computePickCoords(int x, int y, Wm4::Vector2<float>& pick, Wm4::Vector2<float>& extent) const override;
     void computePickCoords(const QRect& rect, int x, int y, Wm4::Vector2<float>& pick,
                            Wm4::Vector2<float>& extent) const override;
-    const std::vector<IllustrateData*>& getIllustrateDatas() const override { return mIllustrateDatas; }
-    std::vector<IllustrateData*>& editIllustrateDatas() override { return mIllustrateDatas; }
-    void setIllustrateDatas(const std::vector<IllustrateData*>& datas) override { mIllustrateDatas = datas; }
-    const IllustrateData* getIllustrateData(const IllustrateId&) const override { return nullptr; }
-    IllustrateData* editIllustrateData(const IllustrateId&) override { return nullptr; }
-    const IllustrateId& getActiveIllustrateId() const override { return mActiveIllustrateId; }
-    void setActiveIllustrateId(const IllustrateId& id) override { mActiveIllustrateId = id; }
-    IllustrateId acquireNextIllustrateId() override { return ++mLastIllustrateId; }
-    IllustrateId createIllustrateData(int, const IllustrateId&) override { return 0; }
-    void createIllustrateDataWithGivenId(const IllustrateId&, int, const IllustrateId&) override {}
-    IllustrateId cloneIllustrateData(const IllustrateId&) override { return 0; }
-    bool removeIllustrateData(const IllustrateId&) override { return false; }
     const ox::oxCameraListener* getCameraListener() const override { return nullptr; }
     KydNavigationManager* getNavigationManager() const override;
-    void updateAfterCompleteLoading(bool) override {}
-    bool actionDeleteMaterial(MaterialId) override { return false; }
-    bool actionApplyMaterial(MaterialId, const std::vector<oxDMInstanceId>&) override { return false; }
-    bool actionApplyMaterialOnSelection(MaterialId) override { return false; }
-    bool actionApplyMaterialNoUndo(MaterialId, const std::vector<oxDMInstanceId>&) override { return false; }
-    bool actionChangeMaterialNoUndo(MaterialId, const QString&, ox::oxMaterialState*, ox::oxTextureState*, int,
-                                    const QString&, ox::oxMaterialState*, ox::oxTextureState*, int) override
-    {
-        return false;
-    }
-    bool actionChangeMaterial(MaterialId, const QString&, ox::oxMaterialState*, ox::oxTextureState*, int,
-                              const QString&, ox::oxMaterialState*, ox::oxTextureState*, int) override
-    {
-        return false;
-    }
-    bool actionDuplicateMaterial(MaterialId) override { return false; }
-    bool removeComponent(oxDMComponentId) override { return false; }
-    bool actionRemoveComponent(oxDMComponentId) override { return false; }
+
+    // Illustrate views: an ordered list the application owns, ids handed out
+    // from the last one given. Changing the active view turns the model to
+    // the view's orientation and animates the reference frame towards its own.
+    const std::vector<IllustrateData*>& getIllustrateDatas() const override { return mIllustrateDatas; }
+    std::vector<IllustrateData*>& editIllustrateDatas() override { return mIllustrateDatas; }
+    // The views formerly listed are not deleted.
+    void setIllustrateDatas(const std::vector<IllustrateData*>& datas) override;
+    const IllustrateData* getIllustrateData(const IllustrateId& id) const override;
+    IllustrateData* editIllustrateData(const IllustrateId& id) override;
+    const IllustrateId& getActiveIllustrateId() const override { return mActiveIllustrateId; }
+    void setActiveIllustrateId(const IllustrateId& id) override;
+    IllustrateId acquireNextIllustrateId() override { return ++mLastIllustrateId; }
+    // index: below 0 or past the end appends.
+    IllustrateId createIllustrateData(int index, const IllustrateId& parent) override;
+    void createIllustrateDataWithGivenId(const IllustrateId& id, int index, const IllustrateId& parent) override;
+    // Null for an unknown source.
+    IllustrateId cloneIllustrateData(const IllustrateId& source) override;
+    // The active id is kept, also when it named the removed view.
+    bool removeIllustrateData(const IllustrateId& id) override;
+    void setIllustrateDataOrder(const IllustrateId& id, int index);
+    // -1 for an unknown id.
+    int getIllustrateDataOrder(const IllustrateId& id) const;
+    void clearIllustrateData();
+    bool isReferenceFrameAnimating() const { return mReferenceAxeTimer.isActive(); }
+
+    // Load completion and reset empty the undo stack: the document
+    // controller's, else one set here (not owned) for a viewer without it.
+    void setUndoStack(QUndoStack* stack) { mUndoStack = stack; }
+    QUndoStack* getUndoStack() const;
+    void updateAfterCompleteLoading(bool projectLoaded) override;
+    void clearViewerApp() override;
+
+    // Materials, each edit one labelled undo step; removals.
+    bool actionDeleteMaterial(MaterialId material) override;
+    bool actionApplyMaterial(MaterialId material, const std::vector<oxDMInstanceId>& instances) override;
+    bool actionApplyMaterialOnSelection(MaterialId material) override;
+    bool actionApplyMaterialNoUndo(MaterialId material, const std::vector<oxDMInstanceId>& instances) override;
+    bool actionChangeMaterialNoUndo(MaterialId id, const QString& oldName, ox::oxMaterialState* oldMaterial,
+                                    ox::oxTextureState* oldTexture, int oldType, const QString& newName,
+                                    ox::oxMaterialState* newMaterial, ox::oxTextureState* newTexture,
+                                    int newType) override;
+    bool actionChangeMaterial(MaterialId id, const QString& oldName, ox::oxMaterialState* oldMaterial,
+                              ox::oxTextureState* oldTexture, int oldType, const QString& newName,
+                              ox::oxMaterialState* newMaterial, ox::oxTextureState* newTexture,
+                              int newType) override;
+    bool actionDuplicateMaterial(MaterialId source) override;
+    bool removeComponent(oxDMComponentId component) override;
+    bool actionRemoveComponent(oxDMComponentId component) override;
     bool removeInstance(oxDMInstanceId) override { return false; }
-    bool actionRemoveInstance(oxDMInstanceId) override { return false; }
+    bool actionRemoveInstance(oxDMInstanceId instance) override;
     void setUpdateEngineEnabled(bool enabled) override;
     bool projectToScreen(const ox::oxCamera* camera, const Wm4::Vector3<float>& point, QPointF& out) const override;
     bool projectToScreen(const Wm4::Vector3<float>& point, QPointF& out) const override;
@@ -217,9 +239,15 @@ public:
 
 signals:
     void screenshotFolderChanged(QString folder);
+    void illustrateCreated(const IllustrateId& id);
+    void illustrateRemoved(const IllustrateId& id);
+    void illustrateOrderChanged(const IllustrateId& id, int index);
+    void illustratesChanged();
 
 public slots:
-    void onUpdateReferenceAxeTimeOut() {}
+    void onUpdateReferenceAxeTimeOut();
+    void onReferenceFrameChanged(const Wm4::Matrix3<float>& frame);
+    void onRootOrientationChanged(const Wm4::Matrix3<float>& orientation);
     void onAttributeDictionaryChanged();
 
 private:
@@ -227,6 +255,10 @@ private:
     void openUserSettings();
     void resetRefusedSettings();
     void waitForAsyncLoad();
+    void insertInIllustrateData(int index, IllustrateData* view);
+    void connectActiveView(IllustrateData* view, bool connect);
+    // One labelled step holding command; the stack runs its redo.
+    void pushLabelledCommand(const QString& label, QUndoCommand* command);
 
     std::unique_ptr<kydProject> mProject;
     QTimer mReferenceAxeTimer;
@@ -269,6 +301,12 @@ private:
     std::vector<PostSaveEventItem> mPostSaveEvents;
     IllustrateId mActiveIllustrateId = 0;
     IllustrateId mLastIllustrateId = 0;
+    // The reference-frame animation: t runs from 0 to 1 in tenths.
+    Wm4::Matrix3<float> mTargetFrame;
+    Wm4::Quaternion<float> mStartRotation;
+    Wm4::Quaternion<float> mEndRotation;
+    float mFrameAnimationT = 0.0f;
+    QUndoStack* mUndoStack = nullptr;
 };
 
 } // namespace kyd

@@ -70,22 +70,30 @@ void PluginManager::removeDMInstances(const std::vector<oxDMInstanceId>& ids)
         mDMManager->removeInstances(ids);
 }
 
+QUndoStack* PluginManager::getUndoStack() const
+{
+    return mViewerApp ? mViewerApp->getUndoStack() : mUndoStack;
+}
+
 void PluginManager::beginCommandMacro(const QString& text)
 {
-    if (mViewerApp)
-        mViewerApp->getUndoStack()->beginMacro(text);
+    if (QUndoStack* stack = getUndoStack())
+        stack->beginMacro(text);
 }
 
 void PluginManager::endCommandMacro()
 {
-    if (mViewerApp)
-        mViewerApp->getUndoStack()->endMacro();
+    if (QUndoStack* stack = getUndoStack())
+        stack->endMacro();
 }
 
 void PluginManager::pushCommand(QUndoCommand* command)
 {
+    // The controller's push also marks the project modified.
     if (mViewerApp)
         mViewerApp->pushCommand(command);
+    else if (mUndoStack)
+        mUndoStack->push(command);
     else
         delete command;
 }

@@ -1,0 +1,84 @@
+#include "viewer/commands/MeasurementCommands.h"
+
+#include "kernel/application/oxDMIApplication.h"
+#include "kernel/illustrate/IllustrateData.h"
+#include "kernel/tools/MeasurementObject.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace kyd {
+
+AddRemoveMeasurementCommandInterface::AddRemoveMeasurementCommandInterface(oxDMIApplication* application,
+                                                                           const IllustrateId& view,
+                                                                           const MeasurementId& measurement)
+    : mApplication(application), mView(view), mMeasurement(measurement)
+{}
+
+AddRemoveMeasurementCommandInterface::~AddRemoveMeasurementCommandInterface() = default;
+
+void AddRemoveMeasurementCommandInterface::addMeasurement()
+{
+    if (mView == IllustrateId(0) || mMeasurement == 0)
+        return;
+    IllustrateData* view = mApplication->editIllustrateData(mView);
+    if (!view)
+        return;
+    auto* measurement = new MeasurementObject(mApplication, mMeasurement);
+    if (mFeatureB)
+        measurement->setComputation(mInstanceA, mFeatureA.get(), mInstanceB, mFeatureB.get(), mPointA, mPointB,
+                                    mValue, mMode);
+    else
+        measurement->setFeatureA(mFeatureA.get(), mInstanceA);
+    measurement->updateDefaultName();
+    view->addMeasurementObject(measurement);
+}
+
+void AddRemoveMeasurementCommandInterface::removeMeasurement()
+{
+    if (mView == IllustrateId(0) || mMeasurement == 0)
+        return;
+    if (IllustrateData* view = mApplication->editIllustrateData(mView))
+        view->removeMeasurementObject(mMeasurement);
+}
+
+CreateMeasurementCommand::CreateMeasurementCommand(oxDMIApplication* application, const IllustrateId& view,
+                                                   const MeasurementId& measurement, oxDMInstanceId instanceA,
+                                                   const ox::oxSingleFeature* featureA, oxDMInstanceId instanceB,
+                                                   const ox::oxSingleFeature* featureB,
+                                                   const Wm4::Vector3<float>& pointA,
+                                                   const Wm4::Vector3<float>& pointB, float value, Mode mode)
+    : AddRemoveMeasurementCommandInterface(application, view, measurement)
+{
+    setText(QCoreApplication::translate("CreateMeasurementCommand", "create measurement"));
+    mInstanceA = instanceA;
+    mInstanceB = instanceB;
+    mFeatureA = featureA;
+    mFeatureB = featureB;
+    mPointA = pointA;
+    mPointB = pointB;
+    mValue = value;
+    mMode = mode;
+}
+
+RemoveMeasurementCommand::RemoveMeasurementCommand(oxDMIApplication* application, const IllustrateId& view,
+                                                   const MeasurementId& measurement)
+    : AddRemoveMeasurementCommandInterface(application, view, measurement)
+{
+    setText(QCoreApplication::translate("RemoveMeasurementCommand", "remove measurement"));
+    if (view == IllustrateId(0) || measurement == 0)
+        return;
+    const IllustrateData* owner = application->getIllustrateData(view);
+    const MeasurementObject* object = owner ? owner->getMeasurementObject(measurement) : nullptr;
+    if (!object)
+        return;
+    mFeatureA = object->getFeatureA();
+    mFeatureB = object->getFeatureB();
+    mInstanceA = object->getFeatureInstanceIdA();
+    mInstanceB = object->getFeatureInstanceIdB();
+    mPointA = object->getComputedDistancePoint(0);
+    mPointB = object->getComputedDistancePoint(1);
+    mValue = object->getComputedDistanceError();
+    mMode = object->getComputationMode();
+}
+
+} // namespace kyd

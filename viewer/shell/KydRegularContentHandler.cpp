@@ -1,0 +1,444 @@
+#include "viewer/shell/KydRegularContentHandler.h"
+
+#include "kernel/application/kydGUIInterface.h"
+#include "kernel/application/oxDMIApplication.h"
+#include "kernel/document/kydProject.h"
+#include "kernel/loading/kydTesselationInfos.h"
+#include "kernel/model/oxDMManager.h"
+
+#include "drivers/fbx/oxFBXMeshDriver.h"
+#include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/io/oxObjMeshDriver.h"
+#include "system/oxDirUtils.h"
+#include "system/oxLog.h"
+#include "system/oxProgressNotifier.h"
+#include "system/oxStringUtils.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QSettings>
+#include <QtCore/QThread>
+
+#include <algorithm>
+
+namespace kyd {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("KydRegularContentHandler", text);
+}
+
+QString lowerExtension(const QString& file)
+{
+    return QString::fromStdString(ox::oxStringUtils::ExtractFileExtension(file.toUtf8().toStdString())).toLower();
+}
+
+QString baseNameOf(const QString& file)
+{
+    return QString::fromStdString(ox::oxStringUtils::ExtractFileBaseName(file.toUtf8().toStdString()));
+}
+
+void logText(const QString& text)
+{
+    ox::oxLogObject(ox::oxLogType::INFO, "", ox::oxLog::msInstance, nullptr) << text.toUtf8().constData();
+}
+
+template <class Driver>
+Driver* registeredDriver()
+{
+    if (!ox::oxIoManager::msInstance)
+        return nullptr;
+    for (ox::oxCoreMeshDriver* driver : ox::oxIoManager::get().getMeshManager().getDrivers())
+        if (auto* match = dynamic_cast<Driver*>(driver))
+            return match;
+    return nullptr;
+}
+
+bool makeFolder(const QString& folder)
+{
+    return QDir(folder).exists() || QDir().mkpath(folder);
+}
+
+} // namespace
+
+KydRegularContentHandler::KydRegularContentHandler(oxDMIApplication* application)
+    : mApplication(application), mNotifier(std::make_unique<ox::oxProgressNotifier>())
+{
+    if (ox::oxIoManager::msInstance)
+        for (const std::string& extension : ox::oxIoManager::get().getMeshManager().getLoadExtensions()) {
+            const QString format = QString::fromStdString(extension).toLower();
+            if (std::find(mFormats.begin(), mFormats.end(), format) == mFormats.end())
+                mFormats.push_back(format);
+        }
+    const bool coreFormats =
+        mApplication->getSettings().value(QStringLiteral("Formats/UseOxCoreFormats"), false).toBool();
+    std::vector<QString> excluded{QStringLiteral("vab"), QStringLiteral("oxs"), QStringLiteral("fx")};
+    if (!coreFormats) {
+        excluded.push_back(QStringLiteral("veb"));
+        excluded.push_back(QStringLiteral("vez"));
+    }
+    mFormats.erase(std::remove_if(mFormats.begin(), mFormats.end(),
+                                  [&excluded](const QString& format) {
+                                      return std::find(excluded.begin(), excluded.end(), format) != excluded.end();
+                                  }),
+                   mFormats.end());
+}
+
+KydRegularContentHandler::~KydRegularContentHandler()
+{
+    mApplication->removeFrameUpdater(this);
+    mCancelled = true;
+    mNotifier->cancelJob();
+    if (!mCurrent)
+        return;
+    // The load thread writes into the notifier until it ends. A load that
+    // outlives the wait keeps the notifier: freeing it would let the thread
+    // write into freed memory.
+    QElapsedTimer waited;
+    waited.start();
+    while (!isLoadFinished()) {
+        if (waited.elapsed() > mLoadWaitLimitMs) {
+            ox::oxLogObject(ox::oxLogType::CRITICAL, "", ox::oxLog::msInstance, nullptr)
+                << "The file load did not end within " << std::to_string(mLoadWaitLimitMs).c_str()
+                << " ms; its progress record is left to it";
+            (void)mNotifier.release();
+            return;
+        }
+        QThread::msleep(50);
+    }
+}
+
+int KydRegularContentHandler::startLoad(const std::list<QString>& files, const kydTesselationInfos& tessellation)
+{
+    oxDMManager* manager = mApplication->getDMManager();
+    return manager ? manager->startAsyncLoad(files, tessellation, mNotifier.get()) : oxDMManager::OX_LOAD_BUSY;
+}
+
+bool KydRegularContentHandler::isLoadFinished() const
+{
+    const oxDMManager* manager = mApplication->getDMManager();
+    return !manager || manager->isAsyncLoadFinished();
+}
+
+int KydRegularContentHandler::endLoad(const oxDMComponentId& component, std::vector<QString>& messages)
+{
+    oxDMManager* manager = mApplication->getDMManager();
+    return manager ? manager->endAsyncLoad(component, messages) : oxDMManager::OX_LOAD_FAILED;
+}
+
+void KydRegularContentHandler::takeReferencedTasks(std::vector<LoadTask>& out)
+{
+    out.clear();
+    oxDMManager* manager = mApplication->getDMManager();
+    if (!manager)
+        return;
+    std::vector<oxDMManager::LoadTask> pending;
+    manager->getLoadTasks(pending);
+    for (const oxDMManager::LoadTask& task : pending)
+        out.push_back(LoadTask{task.fileName, QString(), task.componentId, task.files, QString()});
+}
+
+void KydRegularContentHandler::setGUIProgress(float value) const
+{
+    if (kydGUIInterface* gui = mApplication->getGUI())
+        gui->setProgress(value);
+}
+
+bool KydRegularContentHandler::prepareDriverFolders(const QString& firstFile)
+{
+    const QString cache = mApplication->getSettings().value(QStringLiteral("DBCache/cacheDirectory")).toString();
+    if (ox::oxObjMeshDriver* obj = registeredDriver<ox::oxObjMeshDriver>()) {
+        const QString folder = cache + QStringLiteral("/3DTrelkFormatCache/obj");
+        if (!makeFolder(folder)) {
+            (void)handleLoadError(oxDMManager::OX_LOAD_OBJ_FOLDER_FAILED, {}, firstFile);
+            return false;
+        }
+        obj->setUtf8TempFolder(folder.toUtf8().toStdString());
+        obj->setUseOutOfCore(false);
+    }
+    if (ox::oxFBXMeshDriver* fbx = registeredDriver<ox::oxFBXMeshDriver>()) {
+        const QString outOfCore = cache + QStringLiteral("/3DTrelkFormatCache/fbx");
+        const QString media = cache + QStringLiteral("/3DTrelkFormatCache/fbxmedia");
+        if (!makeFolder(outOfCore)) {
+            (void)handleLoadError(oxDMManager::OX_LOAD_FBX_FOLDER_FAILED, {}, firstFile);
+            return false;
+        }
+        if (!makeFolder(media)) {
+            (void)handleLoadError(oxDMManager::OX_LOAD_FBX_MEDIA_FOLDER_FAILED, {}, firstFile);
+            return false;
+        }
+        fbx->setUtf8MediaFolder(media.toUtf8().toStdString());
+        fbx->setUtf8OutOfCoreFolder(outOfCore.toUtf8().toStdString());
+    }
+    if (oxDMManager* manager = mApplication->getDMManager())
+        manager->cancelSimplification();
+    return true;
+}
+
+void KydRegularContentHandler::requestloadScenes(const QStringList& files, const oxDMComponentId& parent)
+{
+    if (files.isEmpty())
+        return;
+    mNotifier->enableJob();
+    if (!mLoading && !mCurrent && !prepareDriverFolders(files.front()))
+        return;
+    mCancelled = false;
+    loadScenes(files, parent);
+    if (kydProject* project = mApplication->editProject())
+        project->setModified(true);
+    mProgress = 0.0f;
+}
+
+void KydRegularContentHandler::loadScenes(const QStringList& files, const oxDMComponentId& component)
+{
+    // A file loaded into a component is placed by the kernel under that
+    // component's instances; a null component makes a top-level model.
+    for (const QString& file : files)
+        mQueue.push_back(LoadTask{file, QString(), component, {}, QString()});
+    mTotal = uint32_t(mQueue.size() + (mCurrent ? 1 : 0));
+    if (!mLoading && !mCurrent)
+        loadNext();
+}
+
+bool KydRegularContentHandler::isSupported(const QString& file) const
+{
+    auto served = [this](const QString& extension) {
+        return !extension.isEmpty() && std::find(mFormats.begin(), mFormats.end(), extension) != mFormats.end();
+    };
+    // "part.obj.2" is recognised by its inner extension.
+    return served(lowerExtension(file)) || served(lowerExtension(baseNameOf(file)));
+}
+
+bool KydRegularContentHandler::loadScene(const LoadTask& task)
+{
+    mApplication->setApplicationStatus(AppStatus(AppStatusLoading, std::string()));
+    QSettings& settings = mApplication->getSettings();
+    settings.sync();
+    kydTesselationInfos tessellation;
+    tessellation.qualitySet = settings.value(QStringLiteral("Tesselation/TesselationQualitySet"), false).toBool();
+    tessellation.maxFaceSagSet = settings.value(QStringLiteral("Tesselation/TesselationMaxFaceSagSet"), false).toBool();
+    tessellation.maxFaceLengthSet =
+        settings.value(QStringLiteral("Tesselation/TesselationMaxFaceLengthSet"), false).toBool();
+    tessellation.maxFaceAngleSet =
+        settings.value(QStringLiteral("Tesselation/TesselationMaxFaceAngleSet"), false).toBool();
+    tessellation.isHighQuality = settings.value(QStringLiteral("Tesselation/TesselationIsHighQuality"), false).toBool();
+    tessellation.maxFaceSag = settings.value(QStringLiteral("Tesselation/TesselationMaxFaceSag"), 0.0).toDouble();
+    tessellation.maxFaceLength = settings.value(QStringLiteral("Tesselation/TesselationMaxFaceLength"), 0.0).toDouble();
+    tessellation.maxFaceAngle = settings.value(QStringLiteral("Tesselation/TesselationMaxFaceAngle"), 45.0).toDouble();
+
+    int code = oxDMManager::OX_LOAD_UNSUPPORTED_FORMAT;
+    if (isSupported(task.path)) {
+        std::list<QString> files = task.files;
+        files.push_back(task.path);
+        code = startLoad(files, tessellation);
+    }
+    if (code == oxDMManager::OX_LOAD_OK)
+        return true;
+    // A busy load thread has no entry of its own, but the file is dropped:
+    // the user must learn that it was not loaded.
+    if (code == oxDMManager::OX_LOAD_BUSY)
+        code = oxDMManager::OX_LOAD_FAILED;
+    if (handleLoadError(code, {}, task.path)) {
+        mCancelled = true;
+        mQueue.clear();
+    }
+    return false;
+}
+
+void KydRegularContentHandler::loadNext()
+{
+    while (!mQueue.empty()) {
+        LoadTask task = std::move(mQueue.back());
+        mQueue.pop_back();
+        if (loadScene(task)) {
+            mCurrent = std::move(task);
+            mLoading = true;
+            return;
+        }
+        // Reported already and never in the load thread: there is no result
+        // to collect for it.
+        mLastFile = task.path;
+    }
+    mRunEndPending = true;
+}
+
+void KydRegularContentHandler::onFrameUpdate()
+{
+    if (!mCurrent && !mRunEndPending)
+        return;
+    if (mCurrent && !isLoadFinished()) {
+        setGUIProgress(mTotal != 0 ? mProgress + mNotifier->getGlobalProgress() / float(mTotal) : mProgress);
+        return;
+    }
+
+    QString file;
+    if (mCurrent) {
+        const LoadTask task = std::move(*mCurrent);
+        mCurrent.reset();
+        mLoading = false;
+        std::vector<QString> messages;
+        const int code = endLoad(task.component, messages);
+        if (!mCancelled && handleLoadError(code, messages, task.path))
+            mCancelled = true;
+        if (!mCancelled && code == oxDMManager::OX_LOAD_OK && task.component == oxDMComponentId::null)
+            if (kydProject* project = mApplication->editProject())
+                (void)project->addLoadedFile(task.path);
+        file = task.path;
+    } else {
+        file = mLastFile;
+    }
+    mRunEndPending = false;
+    if (mCancelled)
+        mQueue.clear();
+
+    if (mQueue.empty()) {
+        finishLoad(file);
+        mTotal = uint32_t(mQueue.size());
+        logText(QCoreApplication::translate("Logs", "End loading files"));
+    }
+    mProgress = mTotal != 0 ? float(mTotal - mQueue.size()) / float(mTotal) : 0.0f;
+    if (mQueue.empty()) {
+        endRun();
+        return;
+    }
+    setGUIProgress(mProgress);
+    loadNext();
+}
+
+void KydRegularContentHandler::endRun()
+{
+    mLoading = mCancelled = false;
+    mRunEndPending = false;
+    mApplication->removeFrameUpdater(this);
+    mApplication->updateAfterCompleteLoading(false);
+    const oxDMManager* manager = mApplication->getDMManager();
+    if (!manager || manager->isEmpty()) {
+        if (kydProject* project = mApplication->editProject())
+            project->setModified(false);
+        mApplication->clearViewerApp();
+    }
+    mApplication->setApplicationStatus(AppStatus());
+    if (kydGUIInterface* gui = mApplication->getGUI())
+        gui->showErrorMessages();
+}
+
+void KydRegularContentHandler::finishLoad(const QString& file)
+{
+    std::vector<LoadTask> tasks;
+    takeReferencedTasks(tasks);
+    if (tasks.empty() || mCancelled)
+        return;
+    QStringList unresolved;
+    if (const oxDMManager* manager = mApplication->getDMManager())
+        for (LoadTask& task : tasks)
+            (void)manager->getComponentName(task.component, task.componentName);
+    for (const LoadTask& task : tasks)
+        unresolved << task.path;
+    kydGUIInterface* gui = mApplication->getGUI();
+    if (!gui || !gui->showXRefDialog(unresolved, file)) {
+        for (const LoadTask& task : tasks)
+            logText(QCoreApplication::translate("Logs", "Loading, file not found %1").arg(task.path));
+        return;
+    }
+    for (const LoadTask& task : tasks) {
+        if (task.resolvedPath.isEmpty())
+            logText(QCoreApplication::translate("Logs", "Loading, file not found %1").arg(task.path));
+        else
+            mQueue.push_back(LoadTask{task.resolvedPath, QString(), task.component, task.files, QString()});
+    }
+}
+
+void KydRegularContentHandler::cancelTreatment()
+{
+    mCancelled = true;
+    mNotifier->cancelJob();
+}
+
+bool KydRegularContentHandler::handleLoadError(int code, const std::vector<QString>& messages, const QString& file)
+{
+    kydGUIInterface* gui = mApplication->getGUI();
+    const QString base = baseNameOf(file);
+    const size_t listed = code == oxDMManager::OX_LOAD_BUSY ? messages.size()
+                                                            : std::min(messages.size(), kMaxListedMessages);
+    if (gui)
+        for (size_t i = 0; i < listed; ++i)
+            gui->addErrorMessage(tr("Loading Logs"), 1, messages[i] + QStringLiteral(" (") + base + QLatin1Char(')'));
+
+    const QString cache = mApplication->getSettings().value(QStringLiteral("DBCache/cacheDirectory")).toString();
+    QString title;
+    int level = 0;
+    QString text = file;
+    bool abandon = false;
+    switch (code) {
+    case 0:
+    case 3:
+        return false;
+    case 1:
+        title = tr("Unsupported file format or bad file type");
+        level = 1;
+        break;
+    case 2:
+        title = tr("Failed Load Files");
+        level = 2;
+        break;
+    case 4:
+        title = tr("Empty Files");
+        break;
+    case 5: {
+        const oxDMManager* manager = mApplication->getDMManager();
+        std::string root;
+        const uint64_t free = manager ? ox::oxDirUtils::GetAvailableDiskSizeUtf8(
+                                            manager->getCacheDirName().toUtf8().toStdString(), root)
+                                      : 0;
+        title = tr("3D Trelk Cache File Errors");
+        level = 2;
+        text = tr("Not enough free space on disk for file \"%1\", disk has %2 MB free space")
+                   .arg(file)
+                   .arg(qulonglong(free >> 20));
+        abandon = true;
+        break;
+    }
+    case 6: {
+        const oxDMManager* manager = mApplication->getDMManager();
+        title = tr("3D Trelk Cache File Errors");
+        level = 2;
+        text = tr("Cache Folder in \"%1\" could not be created (for \"%2\")")
+                   .arg(manager ? manager->getCacheDirName() : QString(), file);
+        abandon = true;
+        break;
+    }
+    case 7:
+        title = tr("Already Loaded Files ");
+        break;
+    case 8:
+        title = tr("3D Trelk Cache File overflow (loading has been cancelled)");
+        level = 1;
+        break;
+    case 9:
+        title = tr("Cache write Errors (%1)").arg(cache + QStringLiteral("/3DTrelkFormatCache/obj"));
+        break;
+    case 10:
+        title = tr("Cache write Errors (%1)").arg(cache + QStringLiteral("/3DTrelkFormatCache/fbx"));
+        break;
+    case 11:
+        title = tr("Cache write Errors (%1)").arg(cache + QStringLiteral("/3DTrelkFormatCache/fbxmedia"));
+        break;
+    case 12:
+        title = tr("File is unreachable");
+        level = 2;
+        break;
+    default:
+        title = tr("Unknown load error");
+        level = 2;
+        break;
+    }
+    if (gui)
+        gui->addErrorMessage(title, level, text);
+    return abandon;
+}
+
+} // namespace kyd

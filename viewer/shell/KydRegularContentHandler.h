@@ -1,0 +1,106 @@
+#pragma once
+
+#include "viewer/KydViewerApi.h"
+
+#include "kernel/database/oxDMComponentId.h"
+#include "kernel/document/kydContentHandler.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ox {
+class oxProgressNotifier;
+}
+
+namespace kyd {
+
+class kydTesselationInfos;
+class oxDMIApplication;
+
+// One file to load: as requested, or an external reference the user found
+// (resolvedPath) to place under its component.
+struct KYD_VIEWER_API LoadTask {
+    QString path;
+    QString resolvedPath;
+    oxDMComponentId component;
+    std::list<QString> files;
+    QString componentName;
+};
+
+// Loads CAD and mesh files through the kernel's load thread, one file at a
+// time, the last of a request first; files asked for during a run join it.
+// Polled once per frame on the GUI thread: each finished file is collected,
+// its driver messages and result reported, and the next one started. At the
+// end the viewer is brought up to date and the messages are shown once.
+class KYD_VIEWER_API KydRegularContentHandler : public kydContentHandler {
+public:
+    // Only the first messages of a load are listed, all of them for code 3.
+    static constexpr size_t kMaxListedMessages = 2000;
+    // How long the destructor waits for a running load.
+    static constexpr int kDefaultLoadWaitLimitMs = 30000;
+
+    explicit KydRegularContentHandler(oxDMIApplication* application);
+    ~KydRegularContentHandler() override;
+
+    void onFrameUpdate() override;
+    // Returns at once; the file in the load thread finishes, the rest is dropped.
+    void cancelTreatment() override;
+    void requestloadScenes(const QStringList& files, const oxDMComponentId& parent) override;
+    const std::vector<QString>& getSupportedFormats() const override { return mFormats; }
+    bool isTrelkContentHandler() const override { return false; }
+
+    // Reports one load result; true abandons the rest of the run.
+    bool handleLoadError(int code, const std::vector<QString>& messages, const QString& file);
+
+    bool isLoading() const { return mLoading; }
+    // Until the run has ended.
+    bool isRunning() const { return mCurrent.has_value() || mRunEndPending; }
+    bool isCancelled() const { return mCancelled; }
+    float getProgress() const { return mProgress; }
+    size_t getQueueSize() const { return mQueue.size(); }
+    void setLoadWaitLimitMs(int limit) { mLoadWaitLimitMs = limit; }
+
+protected:
+    // The kernel's load thread, through the model manager.
+    virtual int startLoad(const std::list<QString>& files, const kydTesselationInfos& tessellation);
+    virtual bool isLoadFinished() const;
+    virtual int endLoad(const oxDMComponentId& component, std::vector<QString>& messages);
+    virtual void takeReferencedTasks(std::vector<LoadTask>& out);
+
+    oxDMIApplication* application() const { return mApplication; }
+
+private:
+    void loadScenes(const QStringList& files, const oxDMComponentId& component);
+    // Starts the last queued task; a task that cannot start is reported and
+    // taken out at once, and the next one is tried.
+    void loadNext();
+    bool loadScene(const LoadTask& task);
+    void finishLoad(const QString& file);
+    void endRun();
+    bool prepareDriverFolders(const QString& firstFile);
+    bool isSupported(const QString& file) const;
+    void setGUIProgress(float value) const;
+
+    oxDMIApplication* mApplication;
+    std::vector<LoadTask> mQueue;
+    // The task in the load thread, out of the queue while it runs.
+    std::optional<LoadTask> mCurrent;
+    std::vector<QString> mFormats;
+    uint32_t mTotal = 0;
+    float mProgress = 0.0f;
+    std::unique_ptr<ox::oxProgressNotifier> mNotifier;
+    bool mLoading = false;
+    bool mCancelled = false;
+    // Every task of the run failed to start: the next frame ends the run.
+    bool mRunEndPending = false;
+    QString mLastFile;
+    int mLoadWaitLimitMs = kDefaultLoadWaitLimitMs;
+};
+
+} // namespace kyd

@@ -1,0 +1,411 @@
+#include "kydViewerTestApp.h"
+
+#include "viewer/shell/KydRegularContentHandler.h"
+
+#include "kernel/document/kydProject.h"
+#include "kernel/illustrate/IllustrateData.h"
+#include "kernel/model/oxDMManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
+#include "kernel/testsupport/kydTestDatabase.h"
+
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxMeshManager.h"
+#include "scenegraph/nodes/oxLODNode.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/testsupport/oxTestSpatialScenes.h"
+#include "system/testsupport/oxTestLogCapture.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QThread>
+
+#include <algorithm>
+#include <functional>
+
+namespace kyd::test {
+namespace {
+
+// A cube of eight corners; objects named "o" each.
+QByteArray cubeObj(const QStringList& objects)
+{
+    QByteArray text;
+    int offset = 0;
+    for (const QString& name : objects) {
+        text += "o " + name.toUtf8() + "\n";
+        for (int i = 0; i < 8; ++i)
+            text += QByteArray("v ") + ((i & 1) ? "1" : "0") + " " + ((i & 2) ? "1" : "0") + " " +
+                    ((i & 4) ? "1" : "0") + "\n";
+        const int faces[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5}, {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
+        for (const auto& face : faces)
+            text += "f " + QByteArray::number(face[0] + offset) + " " + QByteArray::number(face[1] + offset) + " " +
+                    QByteArray::number(face[2] + offset) + " " + QByteArray::number(face[3] + offset) + "\n";
+        offset += 8;
+    }
+    return text;
+}
+
+class ShellLoading : public ViewerTest {
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        handler = std::make_unique<KydRegularContentHandler>(&viewer);
+        ASSERT_TRUE(viewer.registerContentHandler(handler.get()));
+    }
+    void TearDown() override
+    {
+        viewer.unregisterContentHandler(handler.get());
+        handler.reset();
+        ViewerTest::TearDown();
+    }
+
+    QString file(const QString& name, const QByteArray& text)
+    {
+        const QString path = mFolders.path("models/" + name);
+        writeFile(path, text);
+        return path;
+    }
+    // Frames until the run has ended, at most 30 s.
+    void runFrames(KydRegularContentHandler& loader)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (loader.isRunning() && waited.elapsed() < 30000) {
+            viewer.onFrameUpdate();
+            QThread::msleep(2);
+        }
+        ASSERT_FALSE(loader.isRunning()) << "the run did not end";
+    }
+    void request(KydRegularContentHandler& loader, const QStringList& files)
+    {
+        viewer.installFrameUpdater(&loader);
+        loader.requestloadScenes(files, oxDMComponentId::null);
+    }
+
+    std::unique_ptr<KydRegularContentHandler> handler;
+};
+
+TEST_F(ShellLoading, ThreeFilesLoadLastFirstWithProgressInThirds)
+{
+    const QStringList files{file("a.obj", cubeObj({"a"})), file("b.obj", cubeObj({"b"})),
+                            file("c.obj", cubeObj({"c"}))};
+    ASSERT_TRUE(viewer.loadScenes(files, true, oxDMComponentId::null));
+    runFrames(*handler);
+    EXPECT_EQ(viewer.editProject()->getLoadedFiles(), (std::vector<QString>{files[2], files[1], files[0]}));
+    const std::vector<float>& progress = viewer.gui().progress;
+    EXPECT_NE(std::find(progress.begin(), progress.end(), 1.0f / 3.0f), progress.end());
+    EXPECT_NE(std::find(progress.begin(), progress.end(), 2.0f / 3.0f), progress.end());
+    EXPECT_TRUE(viewer.gui().entries.empty());
+    EXPECT_EQ(viewer.gui().shown, 1) << "messages shown once at the end";
+    EXPECT_EQ(viewer.getApplicationStatus(), AppStatus());
+}
+
+TEST_F(ShellLoading, AnUnknownExtensionIsReportedOnceAndTheNextFileLoads)
+{
+    const QString good = file("good.obj", cubeObj({"g"}));
+    const QString bad = file("notes.xyz", "nothing");
+    const QString copy = file("cube.OBJ.2", cubeObj({"c"}));
+    request(*handler, {good, copy, bad});
+    runFrames(*handler);
+    ASSERT_EQ(viewer.gui().entries.size(), 1u);
+    EXPECT_EQ(viewer.gui().entries[0].title, "Unsupported file format or bad file type");
+    EXPECT_EQ(viewer.gui().entries[0].level, 1);
+    EXPECT_EQ(viewer.gui().entries[0].text, bad);
+    EXPECT_EQ(viewer.editProject()->getLoadedFiles(), (std::vector<QString>{copy, good}))
+        << "a second extension is read by the inner one";
+    EXPECT_EQ(viewer.getDMManager()->getRootInstanceIds().size(), 2u) << "no model for the failed file";
+}
+
+TEST_F(ShellLoading, EveryGeometrySitsUnderALevelOfDetailNodeAndTheFirstViewIsActive)
+{
+    viewer.pushCommand(new QUndoCommand("before the load"));
+    ASSERT_TRUE(viewer.loadScenes({file("pair.obj", cubeObj({"left", "right"}))}, true, oxDMComponentId::null));
+    runFrames(*handler);
+
+    int geometries = 0;
+    std::function<void(ox::oxSpatial*)> walk = [&](ox::oxSpatial* spatial) {
+        if (auto* geometry = ox::oxStaticCast<ox::oxGeometry>(spatial)) {
+            ++geometries;
+            auto* lod = ox::oxStaticCast<ox::oxLODNode>(geometry->editParent());
+            ASSERT_NE(lod, nullptr) << "a geometry outside a level-of-detail node";
+            EXPECT_EQ(lod->getChild(0), geometry);
+            EXPECT_EQ(lod->getNbChildren(), 2);
+            EXPECT_EQ(lod->getChild(1), nullptr);
+        }
+        if (auto* node = ox::oxStaticCast<ox::oxNode>(spatial))
+            for (int i = 0; i < node->getNbChildren(); ++i)
+                if (node->getChild(i))
+                    walk(node->getChild(i));
+    };
+    walk(viewer.getDMRenderer()->getModelRoot());
+    EXPECT_EQ(geometries, 2);
+    EXPECT_EQ(viewer.stack.count(), 0) << "a load cannot be undone";
+    ASSERT_EQ(viewer.getIllustrateDatas().size(), 1u);
+    EXPECT_EQ(viewer.getActiveIllustrateId(), viewer.getIllustrateDatas().front()->getIllustrateId());
+    EXPECT_EQ(viewer.getApplicationStatus(), AppStatus());
+}
+
+TEST_F(ShellLoading, PartsHiddenInAStreamAreHiddenInTheAutomaticFirstView)
+{
+    QSettings& settings = viewer.getSettings();
+    settings.setValue("Formats/UseOxCoreFormats", true);
+    settings.setValue("Import/LoadHiddenObjects", true);
+    KydRegularContentHandler streams(&viewer);
+    viewer.unregisterContentHandler(handler.get());
+    ASSERT_TRUE(viewer.registerContentHandler(&streams));
+
+    ox::oxPointer<ox::oxNode> scene(new ox::oxNode);
+    scene->SetName("assembly");
+    for (const char* name : {"shown", "hiddenA", "hiddenB"}) {
+        ox::oxPointer<ox::oxGeometry> part = ox::test::makeBoxGeometry({1, 1, 1});
+        part->SetName(name);
+        if (name[0] == 'h')
+            part->setCullingMode(1);
+        scene->attachChild(part.get());
+    }
+    const QString path = mFolders.path("models/assembly.veb");
+    QDir().mkpath(mFolders.path("models"));
+    ASSERT_TRUE(ox::oxIoManager::edit().editMeshManager().saveMesh(ox::oxPointer<ox::oxObject>(scene.get()),
+                                                                   path.toStdString(), nullptr,
+                                                                   ox::oxVariantMapImpl(), false));
+    ASSERT_TRUE(viewer.loadScenes({path}, true, oxDMComponentId::null));
+    runFrames(streams);
+    viewer.unregisterContentHandler(&streams);
+
+    ASSERT_EQ(viewer.getIllustrateDatas().size(), 1u);
+    const IllustrateData* view = viewer.getIllustrateData(viewer.getActiveIllustrateId());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getHiddenInstances().size(), 2u);
+    EXPECT_EQ(viewer.stack.count(), 0);
+}
+
+TEST_F(ShellLoading, StateWordsHoldEveryInstanceWithOneToSpare)
+{
+    for (const uint32_t count : {32u, 33u}) {
+        viewer.clearViewerApp();
+        oxDMDatabase& database = viewer.getDMManager()->editDatabase();
+        for (uint32_t i = 0; i < count; ++i)
+            (void)addInstance(database, oxDMInstanceId::null);
+        ASSERT_EQ(viewer.getDMManager()->getNbInstances(), count);
+        viewer.updateAfterCompleteLoading(false);
+        EXPECT_EQ(viewer.getInstanceState().size(), 3u) << count << " instances";
+    }
+}
+
+TEST_F(ShellLoading, AClearRightAfterStartLogsEveryStepAndEndsIdle)
+{
+    ox::test::oxTestLogCapture log;
+    viewer.clearViewerApp();
+    const char* steps[] = {"Plugin manager clear called",
+                           "Plugin manager clear : clear viewer application",
+                           "Plugin manager clear : clear qor data",
+                           "Plugin manager clear : clear DM manager",
+                           "Plugin manager clear : clear DM renderer",
+                           "Plugin manager clear : cancel thumbnail request",
+                           "Plugin manager clear : scene dirty",
+                           "Plugin manager clear : clear material manager",
+                           "Plugin manager clear : reset actions state",
+                           "Plugin manager clear : clear undo/undo widget",
+                           "End plugin manager clear"};
+    size_t at = 0;
+    for (const auto& record : log.records())
+        if (at < std::size(steps) && record.text == steps[at])
+            ++at;
+    EXPECT_EQ(at, std::size(steps)) << "missing or out of order from: " << steps[std::min(at, std::size(steps) - 1)];
+    EXPECT_EQ(viewer.getApplicationStatus(), AppStatus());
+    EXPECT_TRUE(viewer.getIllustrateDatas().empty());
+    EXPECT_EQ(viewer.getActiveIllustrateId(), 0u);
+    EXPECT_EQ(viewer.acquireNextIllustrateId(), 1u);
+}
+
+TEST_F(ShellLoading, NativeStreamsAreServedOnlyWhenAskedForAndSomeFormatsNever)
+{
+    for (const bool core : {false, true}) {
+        viewer.getSettings().setValue("Formats/UseOxCoreFormats", core);
+        const KydRegularContentHandler loader(&viewer);
+        const std::vector<QString>& formats = loader.getSupportedFormats();
+        auto served = [&formats](const char* format) {
+            return std::find(formats.begin(), formats.end(), QString(format)) != formats.end();
+        };
+        EXPECT_TRUE(served("obj"));
+        EXPECT_EQ(served("veb"), core);
+        for (const char* never : {"vab", "oxs", "fx"})
+            EXPECT_FALSE(served(never)) << never;
+    }
+}
+
+// The load thread as a script: each file answers its chosen start and end
+// codes and messages, and finishes only when the test lets it.
+class ScriptedHandler : public KydRegularContentHandler {
+public:
+    struct Answer {
+        int start = 0;
+        int end = 0;
+        std::vector<QString> messages;
+    };
+
+    explicit ScriptedHandler(oxDMIApplication* application) : KydRegularContentHandler(application) {}
+
+    std::map<QString, Answer> answers;
+    std::vector<QString> started;
+    std::vector<QString> ended;
+    bool finished = true;
+
+protected:
+    int startLoad(const std::list<QString>& files, const kydTesselationInfos&) override
+    {
+        const int code = answers[files.back()].start;
+        if (code == 0) {
+            started.push_back(files.back());
+            mRunning = files.back();
+        }
+        return code;
+    }
+    bool isLoadFinished() const override { return finished; }
+    int endLoad(const oxDMComponentId&, std::vector<QString>& messages) override
+    {
+        ended.push_back(mRunning);
+        messages = answers[mRunning].messages;
+        return answers[mRunning].end;
+    }
+    void takeReferencedTasks(std::vector<LoadTask>& out) override { out.clear(); }
+
+private:
+    QString mRunning;
+};
+
+TEST_F(ShellLoading, EachCodeHasItsTitleLevelAndText)
+{
+    const QString cache = viewer.getSettings().value("DBCache/cacheDirectory").toString();
+    const QString dm = viewer.getDMManager()->getCacheDirName();
+    const struct {
+        int code;
+        const char* title;
+        int level;
+        QString text;
+        bool abandons;
+    } rows[] = {
+        {1, "Unsupported file format or bad file type", 1, "/m/part.obj", false},
+        {2, "Failed Load Files", 2, "/m/part.obj", false},
+        {4, "Empty Files", 0, "/m/part.obj", false},
+        {6, "3D Trelk Cache File Errors", 2,
+         QString("Cache Folder in \"%1\" could not be created (for \"/m/part.obj\")").arg(dm), true},
+        {7, "Already Loaded Files ", 0, "/m/part.obj", false},
+        {8, "3D Trelk Cache File overflow (loading has been cancelled)", 1, "/m/part.obj", false},
+        {9, nullptr, 0, "/m/part.obj", false},
+        {10, nullptr, 0, "/m/part.obj", false},
+        {11, nullptr, 0, "/m/part.obj", false},
+        {12, "File is unreachable", 2, "/m/part.obj", false},
+        {13, "Unknown load error", 2, "/m/part.obj", false},
+        {40, "Unknown load error", 2, "/m/part.obj", false},
+    };
+    const char* folders[] = {"obj", "fbx", "fbxmedia"};
+    for (const auto& row : rows) {
+        viewer.gui().entries.clear();
+        EXPECT_EQ(handler->handleLoadError(row.code, {}, "/m/part.obj"), row.abandons) << "code " << row.code;
+        ASSERT_EQ(viewer.gui().entries.size(), 1u) << "code " << row.code;
+        const RecordingGUI::Entry& entry = viewer.gui().entries[0];
+        const QString title = row.title ? QString(row.title)
+                                        : QString("Cache write Errors (%1/3DTrelkFormatCache/%2)")
+                                              .arg(cache, folders[row.code - 9]);
+        EXPECT_EQ(entry.title, title) << "code " << row.code;
+        EXPECT_EQ(entry.level, row.level) << "code " << row.code;
+        EXPECT_EQ(entry.text, row.text) << "code " << row.code;
+    }
+    viewer.gui().entries.clear();
+    EXPECT_TRUE(handler->handleLoadError(5, {}, "/m/part.obj"));
+    ASSERT_EQ(viewer.gui().entries.size(), 1u);
+    EXPECT_TRUE(viewer.gui().entries[0].text.startsWith("Not enough free space on disk for file \"/m/part.obj\", disk has "));
+    viewer.gui().entries.clear();
+    EXPECT_FALSE(handler->handleLoadError(0, {}, "/m/part.obj"));
+    EXPECT_FALSE(handler->handleLoadError(3, {}, "/m/part.obj"));
+    EXPECT_TRUE(viewer.gui().entries.empty()) << "codes 0 and 3 have no entry";
+}
+
+TEST_F(ShellLoading, DriverMessagesAreCappedUnlessTheCodeIsThree)
+{
+    std::vector<QString> messages;
+    for (int i = 0; i < 2100; ++i)
+        messages.push_back(QString("warning %1").arg(i));
+    for (const int code : {0, 3}) {
+        viewer.gui().entries.clear();
+        (void)handler->handleLoadError(code, messages, "/m/part.obj");
+        EXPECT_EQ(viewer.gui().count("Loading Logs"), code == 3 ? 2100 : 2000) << "code " << code;
+        EXPECT_EQ(viewer.gui().entries[1].text, "warning 1 (part)");
+        EXPECT_EQ(viewer.gui().entries[1].level, 1);
+    }
+}
+
+TEST_F(ShellLoading, AFailedStartIsReportedOnceAndNeverCollected)
+{
+    ScriptedHandler loader(&viewer);
+    loader.answers["/m/a.obj"] = {};
+    loader.answers["/m/b.obj"] = {3, 0, {}};
+    request(loader, {"/m/a.obj", "/m/b.obj"});
+    runFrames(loader);
+    EXPECT_EQ(loader.started, std::vector<QString>{"/m/a.obj"});
+    EXPECT_EQ(loader.ended, std::vector<QString>{"/m/a.obj"}) << "no end asked for a load that never ran";
+    ASSERT_EQ(viewer.gui().entries.size(), 1u);
+    EXPECT_EQ(viewer.gui().entries[0].text, "/m/b.obj");
+
+    // Every start refused: the run still ends, on the next frame.
+    viewer.gui().entries.clear();
+    loader.answers["/m/c.obj"] = {3, 0, {}};
+    request(loader, {"/m/c.obj"});
+    EXPECT_TRUE(loader.isRunning());
+    runFrames(loader);
+    EXPECT_EQ(viewer.gui().entries.size(), 1u);
+    EXPECT_EQ(viewer.gui().shown, 2);
+}
+
+TEST_F(ShellLoading, CacheErrorsAbandonTheRestOfTheRun)
+{
+    for (const int code : {5, 6}) {
+        ScriptedHandler loader(&viewer);
+        loader.answers["/m/c.obj"] = {0, code, {}};
+        request(loader, {"/m/a.obj", "/m/b.obj", "/m/c.obj"});
+        runFrames(loader);
+        EXPECT_EQ(loader.started, std::vector<QString>{"/m/c.obj"}) << "code " << code;
+        EXPECT_EQ(loader.getQueueSize(), 0u);
+    }
+}
+
+TEST_F(ShellLoading, FilesAskedForDuringARunJoinIt)
+{
+    ScriptedHandler loader(&viewer);
+    loader.finished = false;
+    request(loader, {"/m/a.obj", "/m/b.obj"});
+    viewer.onFrameUpdate();
+    request(loader, {"/m/c.obj"});
+    EXPECT_EQ(loader.getProgress(), 0.0f);
+    EXPECT_EQ(loader.started, std::vector<QString>{"/m/b.obj"}) << "one file at a time";
+    loader.finished = true;
+    runFrames(loader);
+    std::vector<QString> started = loader.started;
+    EXPECT_EQ(started, loader.ended) << "each result collected for its own file";
+    std::sort(started.begin(), started.end());
+    EXPECT_EQ(started, (std::vector<QString>{"/m/a.obj", "/m/b.obj", "/m/c.obj"}));
+}
+
+TEST_F(ShellLoading, CancelFinishesTheCurrentFileDropsTheRestAndClearsAnEmptyModel)
+{
+    ScriptedHandler loader(&viewer);
+    loader.finished = false;
+    loader.answers["/m/c.obj"] = {0, 0, {"a driver note"}};
+    request(loader, {"/m/a.obj", "/m/b.obj", "/m/c.obj"});
+    viewer.onFrameUpdate();
+    loader.cancelTreatment();
+    viewer.onFrameUpdate();
+    EXPECT_TRUE(loader.isRunning()) << "the file in the load thread is not interrupted";
+    loader.finished = true;
+    ox::test::oxTestLogCapture log;
+    runFrames(loader);
+    EXPECT_EQ(loader.started, std::vector<QString>{"/m/c.obj"});
+    EXPECT_EQ(viewer.gui().shown, 1);
+    EXPECT_FALSE(viewer.editProject()->isModified()) << "nothing loaded";
+    EXPECT_EQ(log.count("Plugin manager clear called"), 1) << "the empty model is cleared";
+}
+
+} // namespace
+} // namespace kyd::test

@@ -88,7 +88,7 @@ bool PluginManager::createModel(const std::string& programFolder)
     const QString thumbnailFolder = cacheFolder + QStringLiteral("/ThumbnailCache");
     if (!QDir(thumbnailFolder).exists() && !QDir().mkpath(thumbnailFolder))
         return false;
-    mThumbnailManager = std::make_unique<ThumbnailManager>();
+    mThumbnailManager = std::make_unique<ThumbnailManager>(this, thumbnailFolder);
 
     editSelection().setApplication(this);
     if (!mMaterialManager->initializeMaterialManager())

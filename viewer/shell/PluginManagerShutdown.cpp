@@ -100,6 +100,8 @@ void PluginManager::applicationFinished()
     if (mDMRenderer && mDMRenderer->getEngine() && mMeasureCache)
         mDMRenderer->getEngine()->removeController(mMeasureCache.get());
     mSettings.reset();
+    if (mThumbnailManager)
+        mThumbnailManager->cancelAllThumbnailRequest();
     mThumbnailManager.reset();
     setGizmoManager(nullptr);
     mFeatureManager.reset();

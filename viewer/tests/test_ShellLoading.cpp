@@ -26,13 +26,13 @@
 namespace kyd::test {
 namespace {
 
-// A cube of eight corners; objects named "o" each.
+// A cube of eight corners per group name.
 QByteArray cubeObj(const QStringList& objects)
 {
     QByteArray text;
     int offset = 0;
     for (const QString& name : objects) {
-        text += "o " + name.toUtf8() + "\n";
+        text += "g " + name.toUtf8() + "\n";
         for (int i = 0; i < 8; ++i)
             text += QByteArray("v ") + ((i & 1) ? "1" : "0") + " " + ((i & 2) ? "1" : "0") + " " +
                     ((i & 4) ? "1" : "0") + "\n";
@@ -96,7 +96,8 @@ TEST_F(ShellLoading, ThreeFilesLoadLastFirstWithProgressInThirds)
     const std::vector<float>& progress = viewer.gui().progress;
     EXPECT_NE(std::find(progress.begin(), progress.end(), 1.0f / 3.0f), progress.end());
     EXPECT_NE(std::find(progress.begin(), progress.end(), 2.0f / 3.0f), progress.end());
-    EXPECT_TRUE(viewer.gui().entries.empty());
+    for (const auto& entry : viewer.gui().entries)
+        ADD_FAILURE() << "no message expected: " << entry.title.toStdString() << " | " << entry.text.toStdString();
     EXPECT_EQ(viewer.gui().shown, 1) << "messages shown once at the end";
     EXPECT_EQ(viewer.getApplicationStatus(), AppStatus());
 }
@@ -185,7 +186,10 @@ TEST_F(ShellLoading, StateWordsHoldEveryInstanceWithOneToSpare)
     for (const uint32_t count : {32u, 33u}) {
         viewer.clearViewerApp();
         oxDMDatabase& database = viewer.getDMManager()->editDatabase();
-        for (uint32_t i = 0; i < count; ++i)
+        // An emptied model may keep instances of its own (the model root).
+        const uint32_t kept = uint32_t(viewer.getDMManager()->getNbInstances());
+        ASSERT_LE(kept, count);
+        for (uint32_t i = kept; i < count; ++i)
             (void)addInstance(database, oxDMInstanceId::null);
         ASSERT_EQ(viewer.getDMManager()->getNbInstances(), count);
         viewer.updateAfterCompleteLoading(false);

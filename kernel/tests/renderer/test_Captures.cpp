@@ -15,8 +15,8 @@ namespace {
 
 using Vec3 = Wm4::Vector3<float>;
 using Box = kydCaptureImage::Box;
-const Wm4::ColorRGB kRed(0.9f, 0.1f, 0.1f);
-const Wm4::ColorRGB kGreen(0.1f, 0.9f, 0.1f);
+const Wm4::ColorRGB kCaptureRed(0.9f, 0.1f, 0.1f);
+const Wm4::ColorRGB kCaptureGreen(0.1f, 0.9f, 0.1f);
 
 TEST(CaptureRequest, ABoxWithoutExtentOrNodesKeepsTheDefaults)
 {
@@ -36,7 +36,7 @@ TEST(CaptureRequest, ABoxWithoutExtentOrNodesKeepsTheDefaults)
 }
 
 // The bounding box of the pixels whose alpha is not 0; x0 = -1 when none.
-Box opaqueBounds(const QImage& image)
+Box capturedBounds(const QImage& image)
 {
     Box box{-1, -1, -1, -1};
     for (int y = 0; y < image.height(); ++y)
@@ -95,7 +95,7 @@ TEST_F(GLCaptures, TheCaptureSubPipelineCompilesWithItsOwnPasses)
 
 TEST_F(GLCaptures, AWideRequestIsDrawnAtMost512AcrossAndFittedInProportion)
 {
-    ox::oxGeometry* box = cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, kRed);
+    ox::oxGeometry* box = cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, kCaptureRed);
     frame();
     ASSERT_TRUE(requestNode(box, 1024, 256, 21, true));
     QImage picture;
@@ -128,7 +128,7 @@ TEST_F(GLCaptures, AWideRequestIsDrawnAtMost512AcrossAndFittedInProportion)
             }
     ASSERT_GE(drawnBox.x1, 0) << "something was drawn";
 
-    const Box content = opaqueBounds(picture);
+    const Box content = capturedBounds(picture);
     ASSERT_GE(content.x0, 0);
     EXPECT_LE(content.y0, 2);
     EXPECT_GE(content.y1, 253) << "the height fills the picture";
@@ -140,14 +140,14 @@ TEST_F(GLCaptures, AWideRequestIsDrawnAtMost512AcrossAndFittedInProportion)
 
 TEST_F(GLCaptures, ATransparentBackgroundCropsAndAnOpaqueOneKeepsThePicture)
 {
-    ox::oxGeometry* box = cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, kRed);
+    ox::oxGeometry* box = cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, kCaptureRed);
     frame();
     QImage picture;
     uint32_t id = 0;
     ASSERT_TRUE(requestNode(box, 128, 128, 1, true));
     ASSERT_GT(takeCapture(picture, id), 0);
     ASSERT_EQ(picture.size(), QSize(128, 128));
-    const Box cropped = opaqueBounds(picture);
+    const Box cropped = capturedBounds(picture);
     const bool fillsWidth = cropped.x0 <= 2 && cropped.x1 >= 125;
     const bool fillsHeight = cropped.y0 <= 2 && cropped.y1 >= 125;
     EXPECT_TRUE(fillsWidth || fillsHeight) << "cropped to the cube: " << cropped.x0 << "," << cropped.y0 << " "
@@ -158,7 +158,7 @@ TEST_F(GLCaptures, ATransparentBackgroundCropsAndAnOpaqueOneKeepsThePicture)
     ASSERT_TRUE(requestNode(box, 128, 128, 2, false));
     ASSERT_GT(takeCapture(picture, id), 0);
     ASSERT_EQ(picture.size(), QSize(128, 128));
-    EXPECT_EQ(opaqueBounds(picture), Box({0, 0, 127, 127}));
+    EXPECT_EQ(capturedBounds(picture), Box({0, 0, 127, 127}));
     const QRgb corner = picture.pixel(0, 0);
     EXPECT_EQ(qAlpha(corner), 255);
     EXPECT_GT(qBlue(corner), 200) << "the view's background";
@@ -166,7 +166,7 @@ TEST_F(GLCaptures, ATransparentBackgroundCropsAndAnOpaqueOneKeepsThePicture)
 
 TEST_F(GLCaptures, MaterialsAreOverriddenWhileDrawingAndRestoredAfter)
 {
-    ox::oxGeometry* textured = cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, kRed);
+    ox::oxGeometry* textured = cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, kCaptureRed);
     // A texture that is never brought to the GPU: drawn without it, the
     // capture is complete at once.
     ox::oxPointer<ox::oxTextureState> textures = new ox::oxTextureState;
@@ -185,7 +185,7 @@ TEST_F(GLCaptures, MaterialsAreOverriddenWhileDrawingAndRestoredAfter)
     EXPECT_EQ(textured->getMaterialState(), ownMaterial);
 
     // A geometry without material of its own gets the override only while drawn.
-    ox::oxGeometry* bare = cube(Vec3(0.0f, 3.0f, 0.0f), 1.0f, kGreen);
+    ox::oxGeometry* bare = cube(Vec3(0.0f, 3.0f, 0.0f), 1.0f, kCaptureGreen);
     bare->setMaterialState(nullptr, true);
     frame();
     ox::oxPointer<ox::oxMaterialState> white = new ox::oxMaterialState;
@@ -203,7 +203,7 @@ TEST_F(GLCaptures, MaterialsAreOverriddenWhileDrawingAndRestoredAfter)
 // back cleared after the capture pass.
 TEST_F(GLCaptures, DISABLED_TheViewsGBufferIsUntouchedByACapture)
 {
-    ox::oxGeometry* red = cube(Vec3(-1.5f, 0.0f, 0.0f), 1.0f, kRed);
+    ox::oxGeometry* red = cube(Vec3(-1.5f, 0.0f, 0.0f), 1.0f, kCaptureRed);
     frame();
     auto* snapshot = new TextureSnapshotPass;
     snapshot->watch(kGBufferColorName, GBufferColourDescription());
@@ -218,8 +218,8 @@ TEST_F(GLCaptures, DISABLED_TheViewsGBufferIsUntouchedByACapture)
 
 TEST_F(GLCaptures, ANewCaptureReplacesTheRunningOne)
 {
-    ox::oxGeometry* red = cube(Vec3(-1.5f, 0.0f, 0.0f), 1.0f, kRed);
-    ox::oxGeometry* green = cube(Vec3(1.5f, 0.0f, 0.0f), 1.0f, kGreen);
+    ox::oxGeometry* red = cube(Vec3(-1.5f, 0.0f, 0.0f), 1.0f, kCaptureRed);
+    ox::oxGeometry* green = cube(Vec3(1.5f, 0.0f, 0.0f), 1.0f, kCaptureGreen);
     frame();
     ASSERT_TRUE(requestNode(red, 64, 64, 31, true));
     ASSERT_TRUE(requestNode(green, 64, 64, 32, true));
@@ -239,7 +239,7 @@ TEST_F(GLCaptures, ANewCaptureReplacesTheRunningOne)
 
 TEST_F(GLCaptures, ATextureThatNeverArrivesEndsTheCaptureAfterElevenFrames)
 {
-    ox::oxGeometry* box = cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, kRed);
+    ox::oxGeometry* box = cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, kCaptureRed);
     frame();
     ox::oxPointer<ox::oxTextureState> missing = new ox::oxTextureState;
     missing->addTexture(new ox::oxTexture);

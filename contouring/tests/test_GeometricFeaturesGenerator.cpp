@@ -254,7 +254,12 @@ TEST(GeometricFeaturesGenerator, CancellationAtEachPollLeavesLaterMembersAlone)
         }
         if (poll <= intersectionStart)
             EXPECT_EQ(features.intersectionEdges.get(), marker.get()) << "poll " << poll;
-        else
+        else if (cancelling.calls() >= poll)
             EXPECT_FALSE(features.intersectionEdges) << "poll " << poll << ": a cancelled intersection is null";
+        else
+            // The parallel intersection polls once per finished batch of
+            // chunks, so a run may end in fewer polls than the counting run.
+            EXPECT_TRUE(features.intersectionEdges && features.intersectionEdges.get() != marker.get())
+                << "poll " << poll << ": never cancelled";
     }
 }

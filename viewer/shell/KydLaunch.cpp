@@ -171,7 +171,7 @@ int runSequence(LaunchContext& context)
     if (!app.createModel(programFolder) || injectedFailure(KydStartupStep::Model))
         return fail(KydStartupStep::Model);
     logRecord(ox::oxLogType::INFO, QStringLiteral("Initialization of 3D engine renderer"));
-    if (!app.getDMRenderer()->initializeRenderer(settings, &app) || injectedFailure(KydStartupStep::Renderer))
+    if (!app.initializeRenderer() || injectedFailure(KydStartupStep::Renderer))
         return fail(KydStartupStep::Renderer);
     controller = std::make_unique<ViewerApp>(&app);
     controller->setSingleInstance(context.instance);

@@ -1,4 +1,5 @@
 #include "viewer/shell/ViewerApp.h"
+#include "viewer/shell/KydRegularContentHandler.h"
 
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/KydExitCodes.h"
@@ -48,6 +49,8 @@ ViewerApp::ViewerApp(PluginManager* app) : mApp(app), mUndoStack(std::make_uniqu
 
 ViewerApp::~ViewerApp()
 {
+    if (mRegularContentHandler && mApp)
+        mApp->unregisterContentHandler(mRegularContentHandler.get());
     if (mApp && mApp->getViewerApp() == this)
         mApp->setViewerApp(nullptr);
 }

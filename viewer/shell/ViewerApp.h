@@ -16,6 +16,8 @@ class QUndoCommand;
 
 namespace kyd {
 
+class KydRegularContentHandler;
+
 class KydSingleInstance;
 class MainWidget;
 class PluginManager;
@@ -42,6 +44,8 @@ public:
 
     PluginManager* getPluginManager() const { return mApp; }
     QUndoStack* getUndoStack() const { return mUndoStack.get(); }
+    // Null before the start and after the stop.
+    KydRegularContentHandler* getRegularContentHandler() const { return mRegularContentHandler.get(); }
 
     // Process arguments, program path first; parsed once the event loop runs.
     void setCommandLine(const QStringList& arguments);
@@ -101,6 +105,8 @@ private:
 
     PluginManager* mApp = nullptr;
     std::unique_ptr<QUndoStack> mUndoStack;
+    // Loads CAD and mesh files while the application runs.
+    std::unique_ptr<KydRegularContentHandler> mRegularContentHandler;
     QTimer mEngineTimer;
     QTimer mPendingTimer;
     QStringList mCommandLine;

@@ -2,6 +2,7 @@
 
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/KydExitCodes.h"
+#include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/PluginManager.h"
 
 #include "kernel/application/kydAction.h"
@@ -49,6 +50,11 @@ void ViewerApp::startApplication()
 {
     logLoopStep(QT_TRANSLATE_NOOP("Logs", "Start startApplication"));
     mApp->setSaveFormat(QStringLiteral("qor3d"));
+    if (!mRegularContentHandler) {
+        mRegularContentHandler = std::make_unique<KydRegularContentHandler>(mApp);
+        // A format another handler serves already stays with it.
+        (void)mApp->registerContentHandler(mRegularContentHandler.get());
+    }
     connect(&mEngineTimer, &QTimer::timeout, this, &ViewerApp::onEngineUpdate, Qt::UniqueConnection);
     mEngineTimer.setSingleShot(false);
     mEngineTimer.start();
@@ -191,6 +197,11 @@ void ViewerApp::stopApplication()
     if (mDocumentIOHandler) {
         mDocumentIOHandler->finish();
         mDocumentIOHandler = nullptr;
+    }
+    if (mRegularContentHandler) {
+        if (mApp)
+            mApp->unregisterContentHandler(mRegularContentHandler.get());
+        mRegularContentHandler.reset();
     }
     mStarted = false;
     logLoopStep(QT_TRANSLATE_NOOP("Logs", "End stop Application"));

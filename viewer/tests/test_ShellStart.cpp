@@ -10,6 +10,7 @@
 #include "viewer/shell/KydExitCodes.h"
 #include "viewer/shell/KydLaunch.h"
 #include "viewer/shell/KydSingleInstance.h"
+#include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/ViewerApp.h"
 
 #include "kernel/document/kydContentHandler.h"
@@ -131,6 +132,9 @@ TEST(ShellLaunchChild, Run)
                 PluginManager::GLVersion{numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt()});
     };
     hooks.beforeEventLoop = [close](PluginManager& app, ViewerApp& controller) {
+        // The recording handler stands in for the viewer's own.
+        if (kydContentHandler* own = controller.getRegularContentHandler())
+            (void)app.unregisterContentHandler(own);
         (void)app.registerContentHandler(&handler);
         report(QStringLiteral("interval"), QString::number(controller.getEngineTimer().interval()));
         report(QStringLiteral("ticking"), QString::number(controller.getEngineTimer().isActive()));

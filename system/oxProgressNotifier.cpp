@@ -36,16 +36,16 @@ void oxProgressNotifier::update()
     // Compared at the stored precision: most values (0.1, 2/3) are no floats,
     // and the same progress set twice must notify once.
     const float progress = static_cast<float>(f);
-    if (progress != mGlobalProgress) {
-        mGlobalProgress = progress;
-        onProgressChanged(mGlobalProgress);
+    if (progress != mGlobalProgress.load(std::memory_order_relaxed)) {
+        mGlobalProgress.store(progress, std::memory_order_relaxed);
+        onProgressChanged(progress);
     }
 }
 
 void oxProgressNotifier::resetNotifier()
 {
     mGroups.clear();
-    mGlobalProgress = -1.0f;
+    mGlobalProgress.store(-1.0f, std::memory_order_relaxed);
     beginStepGroup(1, 1.0, nullptr);
     mInternalCancel = false;
     update();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <atomic>
 #include <vector>
 
 namespace ox {
@@ -58,7 +59,8 @@ public:
     void getCurrentStepProgress(double& progress, double& maxProgress) override;
     void setCurrentStepProgress(double progress) override;
     void incrementCurrentStepProgress(double delta) override;
-    float getGlobalProgress() const override { return mGlobalProgress; }
+    // Read by other threads (a GUI showing the progress of a load).
+    float getGlobalProgress() const override { return mGlobalProgress.load(std::memory_order_relaxed); }
 
 protected:
     virtual void onProgressChanged(float progress);
@@ -77,7 +79,7 @@ private:
     std::list<StepGroup> mGroups; // outermost first
     const bool* mExternalCancel;
     const oxProgressNotifierInterface* mParent;
-    float mGlobalProgress = 0.0f;
+    std::atomic<float> mGlobalProgress{0.0f};
     bool mInternalCancel = false;
     bool mNoExternalCancel = false;
 };

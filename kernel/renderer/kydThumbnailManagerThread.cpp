@@ -2,7 +2,6 @@
 
 #include "system/oxLog.h"
 
-#include <QtCore/QMutexLocker>
 
 namespace kyd {
 
@@ -23,38 +22,38 @@ QString kydThumbnailManagerThread::PathOf(const QString& folder, uint32_t id)
 
 void kydThumbnailManagerThread::addJob(const QImage& image, uint32_t id, uint64_t generation)
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     mJobs.push_back(Job{image, id, generation});
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void kydThumbnailManagerThread::cancelJobs()
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     mResults.clear();
     mJobs.clear();
 }
 
 void kydThumbnailManagerThread::getJobs(std::vector<Job>& out)
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     out.insert(out.end(), mResults.begin(), mResults.end());
     mResults.clear();
 }
 
 void kydThumbnailManagerThread::stopThread()
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     mRunning = false;
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void kydThumbnailManagerThread::run()
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     while (mRunning) {
         while (mJobs.empty() && mRunning)
-            mWake.wait(&mMutex);
+            mWake.wait(lock);
         if (!mRunning)
             break;
         const Job job = mJobs.front();
@@ -64,7 +63,7 @@ void kydThumbnailManagerThread::run()
         if (!saved && ox::oxLog::msInstance)
             ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
                 << "Thumbnail " << job.id << " not written to " << path.toStdString();
-        lock.relock();
+        lock.lock();
         // The jobs may have been cancelled while the file was written: then
         // the front is another job, or there is none.
         if (!mJobs.empty() && mJobs.front().id == job.id && mJobs.front().generation == job.generation) {

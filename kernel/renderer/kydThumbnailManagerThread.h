@@ -2,13 +2,13 @@
 
 #include "kernel/kydKernelApi.h"
 
-#include <QtCore/QMutex>
 #include <QtCore/QString>
 #include <QtCore/QThread>
-#include <QtCore/QWaitCondition>
 #include <QtGui/QImage>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <deque>
 #include <vector>
 
@@ -48,8 +48,9 @@ protected:
     void run() override;
 
 private:
-    QMutex mMutex;
-    QWaitCondition mWake;
+    // Standard primitives: the race detector sees them, Qt's it does not.
+    std::mutex mMutex;
+    std::condition_variable mWake;
     std::deque<Job> mJobs;
     std::vector<Job> mResults;
     QString mCacheFolder;

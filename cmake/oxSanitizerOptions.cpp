@@ -23,9 +23,12 @@ __attribute__((visibility("default"), used)) const char* __tsan_default_options(
 
 // OpenCASCADE meshes faces on TBB's worker threads, and the system's TBB is
 // not built with ThreadSanitizer: its own hand-offs between workers and the
-// freeing of its tables at exit look like races.
+// freeing of its tables at exit look like races. Qt is not built with it
+// either: QThread::wait() hands over through Qt's own futex mutex, so the
+// destruction of a joined thread's wait condition looks like a race with the
+// finishing thread's wake-up.
 __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions()
 {
-  return "called_from_lib:libtbb.so.12\nrace:libtbb.so.12\n";
+  return "called_from_lib:libtbb.so.12\nrace:libtbb.so.12\nrace:QWaitCondition::~QWaitCondition\n";
 }
 }

@@ -17,6 +17,8 @@ PACKAGES=(
   libicu-dev libutfcpp-dev libpcre2-dev libexpat1-dev libxml2-utils libocct-modeling-algorithms-dev libocct-modeling-data-dev
   libocct-data-exchange-dev
   xvfb xauth qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qtdeclarative5-dev
+  # The loading indicator and the toasts over the 3D view are Qt Quick scenes.
+  qml-module-qtquick2
   # The viewer renders its SVG icons to PNG at build time.
   libqt5svg5-dev
   mesa-utils libgl1-mesa-dri libglew-dev libglu1-mesa-dev libvulkan1 libvulkan-dev mesa-vulkan-drivers

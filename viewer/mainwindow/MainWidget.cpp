@@ -166,6 +166,7 @@ MainWidget::~MainWidget()
     mFileMenu.reset();
     mEditMenu.reset();
     mHelpMenu.reset();
+    destroyQmlOverlay();
     mMover.reset();
     delete m3DWnd;
     m3DWnd = nullptr;
@@ -243,6 +244,7 @@ void MainWidget::buildWidgets()
             &QPushButton::setChecked);
     connect(mMover.get(), &ox::oxMovableObject::maximizeStateChanged, this, &MainWidget::onMaximizeStatChanged);
 
+    loadQmlOverlay();
     QToolTip::setFont(QFont(QStringLiteral("Euclid Flex B")));
 }
 
@@ -372,8 +374,6 @@ void MainWidget::onMaximizeStatChanged(bool maximized)
 
 void MainWidget::onFocusChanged(QWidget*, QWidget*) {}
 
-void MainWidget::onSceneRectChanged(const QRectF&) {}
-
 void MainWidget::internalDragAndDropEnabled(bool enabled)
 {
     if (m3DWnd)
@@ -498,8 +498,6 @@ void MainWidget::showFatalError(const QString& text)
     QCoreApplication::exit(kFatalErrorExitCode);
 }
 
-void MainWidget::setLoadingVisible(bool, bool) {}
-
 void MainWidget::addErrorMessage(const QString& title, int level, const QString& text)
 {
     if (mErrorBox)
@@ -513,8 +511,6 @@ bool MainWidget::addErrorMessage(const QString& title, const QString& text)
     mErrorBox->addMessage(title, 1, text);
     return true;
 }
-
-void MainWidget::setProgress(float) {}
 
 void MainWidget::showErrorMessages()
 {
@@ -631,8 +627,6 @@ void MainWidget::setDynamicLoadingState(bool processing)
                                                     : QCoreApplication::translate("", "Loading complete"));
 }
 
-void MainWidget::showToastMessage(const QString&, const QString&, QObject*, const char*, int, unsigned int, bool) {}
-
 void MainWidget::setPanelVisible(bool visible)
 {
     if (mPanel)
@@ -712,9 +706,18 @@ void MainWidget::onAppEvent(kydAppEvent event)
     if (event != kydAppEventStatusChanged || !mApplication)
         return;
     const AppStatus status = mApplication->getApplicationStatus();
+    QObject* loading = getQmlLoading();
+    auto showText = [loading](const char* text) {
+        if (!loading)
+            return;
+        loading->setProperty("text", text ? QCoreApplication::translate("MainWidget", text) : QString());
+        loading->setProperty("progress", 0.0);
+    };
     switch (status.type) {
     case AppStatusIdle:
     case AppStatusExportState:
+        if (loading)
+            loading->setProperty("text", QString());
         setLoadingVisible(false, false);
         setDragAndDropEnabled(true);
         if (mForm)
@@ -723,12 +726,14 @@ void MainWidget::onAppEvent(kydAppEvent event)
     case AppStatusLoading:
     case AppStatusBusy:
     case AppStatusExportStep:
+        showText(status.type == AppStatusLoading ? "Loading" : status.type == AppStatusBusy ? "Saving" : "Computing");
         setLoadingVisible(true, true);
         setDragAndDropEnabled(false);
         if (mForm)
             mForm->statusBar->setEnabled(false);
         break;
     case AppStatusCancelling:
+        showText(mLastStatus.type == AppStatusLoading ? "Interrupting" : "Cancelling");
         setLoadingVisible(true, false);
         setDragAndDropEnabled(false);
         break;

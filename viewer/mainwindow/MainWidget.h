@@ -17,6 +17,10 @@
 #include <vector>
 
 class QAction;
+class QGraphicsProxyWidget;
+class QQmlEngine;
+class QQuickItem;
+class QQuickWidget;
 class QMimeData;
 class QMenu;
 class QSplitter;
@@ -73,6 +77,10 @@ public:
     ox::oxMovableObject* getWindowMover() const { return mMover.get(); }
     QMenu* getDropMenu() const { return mDropMenu; }
     QSplitter* getViewSplitter() const { return mViewSplitter; }
+    // The overlay's engine and root item; the root is null when the overlay
+    // did not load.
+    QQmlEngine* getQmlEngine() const { return mQmlEngine; }
+    QQuickItem* getQmlRoot() const { return mQmlRoot; }
 
     // True only at status (0, "").
     bool isApplicationIdle() const;
@@ -159,6 +167,10 @@ private:
     void execMenuUnder(QMenu* menu, QWidget* button);
     void setEngineUpdates(bool enabled);
     void closeAccepted();
+    void loadQmlOverlay();
+    void destroyQmlOverlay();
+    QObject* getQmlLoading() const;
+    QObject* getQmlToast() const;
 
     ViewerApp* mController = nullptr;
     oxDMIApplication* mApplication = nullptr;
@@ -178,6 +190,16 @@ private:
     std::unique_ptr<QMenu> mHelpMenu;
     kydAction* mQuitAction = nullptr;
     std::vector<std::pair<QString, QString>> mFormatNames;
+    // The overlay is drawn by a Qt Quick widget that lies in the 3D window's
+    // scene through a proxy, so that it is painted over the frame like the
+    // scene's other items and lets every event it does not take through.
+    QQmlEngine* mQmlEngine = nullptr;
+    QQuickWidget* mQmlWidget = nullptr;
+    QGraphicsProxyWidget* mQmlProxy = nullptr;
+    QQuickItem* mQmlRoot = nullptr;
+    QObject* mToastReceiver = nullptr;
+    const char* mToastMember = nullptr;
+    unsigned int mToastPriority = 0;
     AppStatus mLastStatus;
     bool mRestored = false;
     // The size the restore asked for until its resize event arrives.

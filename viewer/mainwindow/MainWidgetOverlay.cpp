@@ -1,0 +1,165 @@
+// The loading indicator and the toasts over the 3D window.
+
+#include "viewer/mainwindow/MainWidget.h"
+
+#include "viewer/mainwindow/Q3DWnd.h"
+
+#include "system/oxLog.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QUrl>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtQuickWidgets/QQuickWidget>
+#include <QtWidgets/QGraphicsProxyWidget>
+#include <QtWidgets/QGraphicsScene>
+
+namespace kyd {
+
+namespace {
+
+constexpr const char* kOverlayFile = ":/qml/qml/mainQML.qml";
+constexpr const char* kOverlayBase = "qrc:/qml/qml/";
+constexpr const char* kUnableToLoad = " Unable to load main QML item";
+
+void logOverlay(ox::oxLogType type, const QString& text)
+{
+    if (ox::oxLog::msInstance)
+        ox::oxLogObject(type, "", ox::oxLog::msInstance, nullptr) << text.toStdString();
+}
+
+} // namespace
+
+void MainWidget::loadQmlOverlay()
+{
+    if (!m3DWnd || mQmlRoot)
+        return;
+    QFile file(QString::fromLatin1(kOverlayFile));
+    if (!file.open(QIODevice::ReadOnly)) {
+        logOverlay(ox::oxLogType::CRITICAL, QString::fromLatin1(kUnableToLoad));
+        return;
+    }
+    // The overlay is painted into an image that the scene draws over the
+    // frame: the software scene graph renders it without a context of its own.
+    if (QQuickWindow::sceneGraphBackend() != QStringLiteral("software"))
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    mQmlEngine = new QQmlEngine(this);
+    QQmlComponent component(mQmlEngine);
+    component.setData(file.readAll(), QUrl(QString::fromLatin1(kOverlayBase)));
+    if (component.isLoading()) {
+        QEventLoop loop;
+        connect(&component, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QObject* root = component.isReady() ? component.create() : nullptr;
+    mQmlRoot = qobject_cast<QQuickItem*>(root);
+    if (!mQmlRoot) {
+        for (const QQmlError& error : component.errors())
+            logOverlay(ox::oxLogType::DEBUG, QStringLiteral("Error %1: %2").arg(error.line()).arg(error.description()));
+        logOverlay(ox::oxLogType::CRITICAL, QString::fromLatin1(kUnableToLoad));
+        delete root;
+        return;
+    }
+
+    mQmlWidget = new QQuickWidget(mQmlEngine, nullptr);
+    mQmlWidget->setAttribute(Qt::WA_TranslucentBackground);
+    mQmlWidget->setClearColor(Qt::transparent);
+    mQmlRoot->setParentItem(mQmlWidget->quickWindow()->contentItem());
+    mQmlRoot->setParent(mQmlWidget);
+    mQmlProxy = m3DWnd->scene()->addWidget(mQmlWidget);
+    mQmlProxy->setZValue(1);
+    mQmlProxy->setPos(0, 0);
+
+    if (QObject* loading = getQmlLoading())
+        connect(loading, SIGNAL(cancelled()), this, SIGNAL(cancelled()));
+    mQmlRoot->setProperty("isBetaMode", false);
+    onSceneRectChanged(m3DWnd->scene()->sceneRect());
+}
+
+void MainWidget::destroyQmlOverlay()
+{
+    if (mToastReceiver) {
+        if (QObject* toast = getQmlToast())
+            disconnect(toast, SIGNAL(toastsButtonClicked()), mToastReceiver, mToastMember);
+        mToastReceiver = nullptr;
+        mToastMember = nullptr;
+    }
+    if (mQmlProxy && m3DWnd)
+        m3DWnd->scene()->removeItem(mQmlProxy);
+    // The proxy owns the widget, the widget the root; the engine goes last,
+    // once nothing it evaluates bindings for is left.
+    delete mQmlProxy;
+    mQmlProxy = nullptr;
+    mQmlWidget = nullptr;
+    mQmlRoot = nullptr;
+    delete mQmlEngine;
+    mQmlEngine = nullptr;
+}
+
+QObject* MainWidget::getQmlLoading() const
+{
+    return mQmlRoot ? mQmlRoot->property("loading").value<QObject*>() : nullptr;
+}
+
+QObject* MainWidget::getQmlToast() const
+{
+    return mQmlRoot ? mQmlRoot->property("toastMessage").value<QObject*>() : nullptr;
+}
+
+void MainWidget::onSceneRectChanged(const QRectF& rect)
+{
+    if (!mQmlRoot)
+        return;
+    mQmlRoot->setSize(rect.size());
+    if (mQmlWidget)
+        mQmlWidget->resize(rect.size().toSize());
+    if (mQmlProxy)
+        mQmlProxy->setGeometry(QRectF(rect.topLeft(), rect.size()));
+}
+
+void MainWidget::setLoadingVisible(bool visible, bool cancellable)
+{
+    if (QObject* loading = getQmlLoading()) {
+        loading->setProperty("visible", visible);
+        loading->setProperty("cancellable", cancellable);
+    }
+}
+
+void MainWidget::setProgress(float value)
+{
+    if (QObject* loading = getQmlLoading())
+        loading->setProperty("progress", double(value));
+}
+
+void MainWidget::showToastMessage(const QString& text, const QString& buttonText, QObject* receiver,
+                                  const char* slot, int durationMs, unsigned int priority, bool specialTheme)
+{
+    QObject* toast = getQmlToast();
+    if (!toast || (priority < mToastPriority && !text.isEmpty()))
+        return;
+    // A stale button must never call the receiver of an earlier toast.
+    if (mToastReceiver) {
+        disconnect(toast, SIGNAL(toastsButtonClicked()), mToastReceiver, mToastMember);
+        mToastReceiver = nullptr;
+        mToastMember = nullptr;
+    }
+    if (text.isEmpty()) {
+        QMetaObject::invokeMethod(toast, "clearToastMessage");
+        mToastPriority = 0;
+        return;
+    }
+    toast->setProperty("specialTheme", specialTheme);
+    QMetaObject::invokeMethod(toast, "pushToastMessage", Q_ARG(QVariant, text), Q_ARG(QVariant, buttonText),
+                              Q_ARG(QVariant, durationMs), Q_ARG(QVariant, false));
+    if (receiver && slot) {
+        connect(toast, SIGNAL(toastsButtonClicked()), receiver, slot);
+        mToastReceiver = receiver;
+        mToastMember = slot;
+    }
+    mToastPriority = priority;
+}
+
+} // namespace kyd

@@ -1,0 +1,271 @@
+#include "kydGuiFixture.h"
+
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/mainwindow/Q3DWnd.h"
+
+#include <QtQuick/QQuickItem>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QGraphicsView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// QtTest's own waiting checks report to a QtTest run, not to this one.
+#define EXPECT_SOON(condition) EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 3000)) << #condition
+
+namespace kyd {
+namespace {
+
+// A receiver that counts the toast button's clicks.
+class ToastReceiver : public QObject {
+    Q_OBJECT
+public:
+    int clicks = 0;
+public slots:
+    void onClicked() { ++clicks; }
+};
+
+class GuiOverlay : public ox::test::oxTestFullStart {
+protected:
+    GuiOverlay() { test::ensureWindowSystem(); }
+
+    void SetUp() override
+    {
+        mWindow = std::make_unique<MainWidget>(nullptr, &application);
+        mWindow->setupGui();
+        mWindow->initializeMenus();
+        mWindow->resize(900, 700);
+        mWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
+        ASSERT_NE(mWindow->getQmlRoot(), nullptr);
+        EXPECT_SOON(mWindow->getQmlRoot()->size() == QSizeF(view()->size()));
+    }
+
+    QGraphicsView* view() const { return mWindow->get3DWnd(); }
+    QObject* loading() const { return mWindow->getQmlRoot()->property("loading").value<QObject*>(); }
+    QObject* toast() const { return mWindow->getQmlRoot()->property("toastMessage").value<QObject*>(); }
+    QQuickItem* item(const char* name) const { return mWindow->getQmlRoot()->findChild<QQuickItem*>(name); }
+    QString toastState() const { return item("toastBar")->state(); }
+    QString toastText() const { return item("messageText")->property("text").toString(); }
+    // The centre of an overlay item in the view's coordinates: the overlay
+    // lies at the scene's origin, which is the view's.
+    QPoint centreOf(const char* name) const
+    {
+        QQuickItem* target = item(name);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        return view()->mapFromScene(centre);
+    }
+    // A pointer move as the window system delivers it, without buttons or
+    // dragging with the left one.
+    void hoverTo(const QPoint& position, Qt::MouseButtons buttons = Qt::NoButton)
+    {
+        QMouseEvent move(QEvent::MouseMove, position, view()->viewport()->mapToGlobal(position), Qt::NoButton,
+                         buttons, Qt::NoModifier);
+        QApplication::sendEvent(view()->viewport(), &move);
+        QCoreApplication::processEvents();
+    }
+    void clickOn(const char* name) { QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, centreOf(name)); }
+    void push(const QString& text, int durationMs, unsigned priority = 0, const QString& button = QString(),
+              QObject* receiver = nullptr, const char* slot = nullptr, bool special = false)
+    {
+        mWindow->showToastMessage(text, button, receiver, slot, durationMs, priority, special);
+    }
+
+    test::RecordingApplication application;
+    std::unique_ptr<MainWidget> mWindow;
+};
+
+TEST_F(GuiOverlay, TheApplicationStatusShowsTheLoadingLayerWithItsText)
+{
+    struct Case {
+        AppStatusType type;
+        const char* text;
+        bool visible;
+        bool cancellable;
+    };
+    // Cancelling names what it interrupts: a load, or anything else.
+    const Case cases[] = {
+        {AppStatusLoading, "Loading", true, true},       {AppStatusCancelling, "Interrupting", true, false},
+        {AppStatusIdle, "", false, false},               {AppStatusBusy, "Saving", true, true},
+        {AppStatusCancelling, "Cancelling", true, false}, {AppStatusExportStep, "Computing", true, true},
+        {AppStatusExportState, "", false, false},
+    };
+    for (const Case& row : cases) {
+        mWindow->setProgress(0.5f);
+        application.setApplicationStatus(AppStatus(row.type, "step"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(loading()->property("text").toString(), QString::fromLatin1(row.text)) << "status " << row.type;
+        EXPECT_EQ(loading()->property("visible").toBool(), row.visible) << "status " << row.type;
+        EXPECT_EQ(loading()->property("cancellable").toBool(), row.cancellable) << "status " << row.type;
+        if (row.visible)
+            EXPECT_EQ(loading()->property("progress").toDouble(), 0.0) << "status " << row.type;
+    }
+}
+
+TEST_F(GuiOverlay, TheLoadingLayerDarkensTheViewAndItsCancelReachesTheWindow)
+{
+    mWindow->setLoadingVisible(true, true);
+    mWindow->setProgress(0.25f);
+    QTest::qWait(300);
+    // The right half of the progress frame shows its own light blue over the
+    // frame: the overlay is painted into the view.
+    QQuickItem* frame = item("progressFrame");
+    const QPoint unfilled =
+        view()->mapFromScene(frame->mapToScene(QPointF(frame->width() * 0.75, frame->height() / 2)));
+    const QColor shown = view()->viewport()->grab().toImage().pixelColor(unfilled);
+    EXPECT_NEAR(shown.red(), 0xbc, 8);
+    EXPECT_NEAR(shown.green(), 0xdb, 8);
+    EXPECT_NEAR(shown.blue(), 0xf8, 8);
+
+    QSignalSpy cancelled(mWindow.get(), &MainWidget::cancelled);
+    clickOn("cancelButton");
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(loading()->property("progressState").toString(), "hide");
+    EXPECT_EQ(loading()->property("progress").toDouble(), 0.0);
+
+    // Showing the layer again brings the progress frame back.
+    mWindow->setLoadingVisible(false, false);
+    mWindow->setLoadingVisible(true, true);
+    EXPECT_EQ(loading()->property("progressState").toString(), "show");
+
+    // A negative progress sweeps; any value from 0 shows the proportion.
+    mWindow->setProgress(-1.0f);
+    EXPECT_TRUE(item("indeterminateChunk")->isVisible());
+    EXPECT_FALSE(item("progressChunk")->isVisible());
+    mWindow->setProgress(0.0f);
+    EXPECT_FALSE(item("indeterminateChunk")->isVisible());
+    EXPECT_TRUE(item("progressChunk")->isVisible());
+}
+
+TEST_F(GuiOverlay, AnIdleOverlayLetsTheViewHaveTheMouse)
+{
+    // Nothing of the overlay lies under the middle of the view while idle:
+    // a press there must reach the view's own handling, not the overlay.
+    QTest::mouseMove(view()->viewport(), view()->viewport()->rect().center());
+    QSignalSpy cancelled(mWindow.get(), &MainWidget::cancelled);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->viewport()->rect().center());
+    EXPECT_EQ(cancelled.count(), 0);
+    EXPECT_FALSE(view()->scene()->mouseGrabberItem());
+}
+
+TEST_F(GuiOverlay, ToastsFollowOneAnotherAndWaitTheirTurn)
+{
+    push("first", -1);
+    EXPECT_SOON(toastState() == QString("show"));
+    EXPECT_EQ(toastText(), "first");
+    push("second", -1);
+    push("third", -1);
+    // The first slides away before the second comes in.
+    EXPECT_EQ(toastText(), "first");
+    EXPECT_SOON(toastText() == QString("second"));
+    EXPECT_SOON(toastState() == QString("show"));
+    QTest::qWait(400);
+    EXPECT_EQ(toastText(), "second");
+
+    // A toast without duration stays until a click on the bar dismisses it.
+    clickOn("toastBar");
+    EXPECT_SOON(toastText() == QString("third"));
+    // An empty message clears the queue and hides the bar.
+    push("", 0);
+    EXPECT_SOON(toastState() == QString("hidden"));
+
+    // A timed toast hides by itself.
+    push("timed", 300);
+    EXPECT_SOON(toastState() == QString("show"));
+    EXPECT_SOON(toastState() == QString("hidden"));
+}
+
+TEST_F(GuiOverlay, PrioritiesProtectAToastAndAStaleButtonCallsNobody)
+{
+    ToastReceiver first;
+    ToastReceiver second;
+    push("exported", -1, 1, "Open", &first, SLOT(onClicked()));
+    EXPECT_SOON(toastState() == QString("show"));
+    // An ordinary toast does not replace the export result.
+    push("ordinary", -1, 0, "Undo", &second, SLOT(onClicked()));
+    QTest::qWait(400);
+    EXPECT_EQ(toastText(), "exported");
+
+    // A toast of the same priority takes over: the first receiver is gone.
+    push("again", -1, 1, "Open", &second, SLOT(onClicked()));
+    EXPECT_SOON(toastText() == QString("again"));
+    EXPECT_SOON(toastState() == QString("show"));
+    QTest::qWait(350);
+    clickOn("toastButton");
+    EXPECT_EQ(first.clicks, 0);
+    EXPECT_EQ(second.clicks, 1);
+
+    // An empty message clears whatever the priority and resets it.
+    push("kept", -1, 1);
+    EXPECT_SOON(toastText() == QString("kept"));
+    push("", 0, 0);
+    EXPECT_SOON(toastState() == QString("hidden"));
+    push("plain", -1, 0);
+    EXPECT_SOON(toastText() == QString("plain"));
+}
+
+TEST_F(GuiOverlay, TheBlueThemeIsDismissedOnlyByItsButton)
+{
+    push("blue", -1, 0, "OK", nullptr, nullptr, true);
+    EXPECT_SOON(toastState() == QString("show"));
+    QTest::qWait(350);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, centreOf("toastBar") - QPoint(200, 0));
+    QTest::qWait(100);
+    EXPECT_EQ(toastState(), "show");
+    clickOn("toastButton");
+    EXPECT_SOON(toastState() == QString("hidden"));
+}
+
+TEST_F(GuiOverlay, ALongMessageScrollsAndItsHandleResizesTheBarWithinBounds)
+{
+    push(QString("A long message that wraps. ").repeated(30), -1);
+    EXPECT_SOON(toastState() == QString("show"));
+    EXPECT_SOON(item("scrollView")->isVisible());
+    EXPECT_TRUE(item("dragHandle")->isVisible());
+    QTest::qWait(350);
+
+    const QPoint handle = centreOf("dragHandle");
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, handle);
+    hoverTo(handle - QPoint(0, 100), Qt::LeftButton);
+    EXPECT_NEAR(item("toastBar")->height(), 164, 1);
+    hoverTo(handle + QPoint(0, 100), Qt::LeftButton);
+    EXPECT_EQ(item("toastBar")->height(), 64);
+    hoverTo(QPoint(handle.x(), 1), Qt::LeftButton);
+    EXPECT_LE(item("toastBar")->height(), item("toastLayer")->height());
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, QPoint(handle.x(), 1));
+
+    // A short message returns to the plain form at the bar's own height.
+    push("short", -1);
+    EXPECT_SOON(toastText() == QString("short"));
+    EXPECT_SOON(!item("scrollView")->isVisible());
+    EXPECT_EQ(item("toastBar")->height(), 64);
+}
+
+TEST_F(GuiOverlay, TheBottomEdgeRecallsAToastThatHidItselfOnly)
+{
+    push("recall me", 200, 0, "Undo");
+    EXPECT_SOON(toastState() == QString("show"));
+    EXPECT_SOON(toastState() == QString("hidden"));
+    QTest::qWait(400);
+    const QPoint edge(view()->viewport()->width() / 2, view()->viewport()->height() - 3);
+    hoverTo(edge - QPoint(0, 100));
+    hoverTo(edge);
+    EXPECT_SOON(toastState() == QString("show"));
+    QTest::qWait(350);
+    EXPECT_EQ(item("buttonText")->opacity(), 0.0);
+
+    // Dismissed by the user: the edge does nothing.
+    clickOn("toastBar");
+    EXPECT_SOON(toastState() == QString("hidden"));
+    QTest::qWait(400);
+    hoverTo(edge - QPoint(0, 100));
+    hoverTo(edge);
+    QTest::qWait(100);
+    EXPECT_EQ(toastState(), "hidden");
+}
+
+} // namespace
+} // namespace kyd
+
+#include "test_GuiOverlay.moc"

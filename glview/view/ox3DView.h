@@ -29,6 +29,11 @@ public:
     ox3DView(const ox3DView&) = delete;
     ox3DView& operator=(const ox3DView&) = delete;
 
+    // A proxy widget of the scene keeps every click over it from the view,
+    // unless it carries this property set to true: then what its widget does
+    // not accept goes on to the view (a layer over the whole view).
+    static constexpr const char* kPassThroughProperty = "oxPassThrough";
+
     // Where the platform gives no OpenGL context, enabling changes nothing
     // but a CRITICAL record: the view then paints its background only.
     void setOpenGLSupport(bool enable, const QGLFormat& format) override;

@@ -71,6 +71,7 @@ void MainWidget::loadQmlOverlay()
     mQmlRoot->setParent(mQmlWidget);
     mQmlProxy = m3DWnd->scene()->addWidget(mQmlWidget);
     mQmlProxy->setZValue(1);
+    mQmlProxy->setProperty(ox::ox3DView::kPassThroughProperty, true);
     mQmlProxy->setPos(0, 0);
 
     if (QObject* loading = getQmlLoading())

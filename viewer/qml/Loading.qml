@@ -31,6 +31,8 @@ Rectangle {
         id: statusText
         objectName: "statusText"
         text: qsTr("Saving")
+        // Status lines carry file names: never markup.
+        textFormat: Text.PlainText
         color: "white"
         font.pointSize: 28
         font.bold: false

@@ -17,6 +17,7 @@ Item {
 
     Commons { id: commons }
 
+    // Messages carry file names: they are shown as plain text, never markup.
     function pushToastMessage(msg, btn, duration, allowResize) {
         invocator.enabled = true
         var list = toastsMsgList
@@ -167,6 +168,7 @@ Item {
 
             Text {
                 id: messageText
+                textFormat: Text.PlainText
                 objectName: "messageText"
                 anchors.left: parent.left
                 anchors.right: button.left
@@ -195,6 +197,7 @@ Item {
                 maximumFlickVelocity: 650
                 Text {
                     id: scrollText
+                    textFormat: Text.PlainText
                     width: scrollView.width
                     text: messageText.text
                     font: messageText.font
@@ -266,6 +269,7 @@ Item {
                 visible: false
                 Text {
                     id: buttonText
+                    textFormat: Text.PlainText
                     objectName: "buttonText"
                     anchors.centerIn: parent
                     font.family: "Euclid Flex B Medium"

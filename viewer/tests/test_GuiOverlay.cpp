@@ -138,15 +138,43 @@ TEST_F(GuiOverlay, TheLoadingLayerDarkensTheViewAndItsCancelReachesTheWindow)
     EXPECT_TRUE(item("progressChunk")->isVisible());
 }
 
-TEST_F(GuiOverlay, AnIdleOverlayLetsTheViewHaveTheMouse)
+// Counts the presses that reach the view's own handling.
+class PressCounter : public QObject {
+public:
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
+TEST_F(GuiOverlay, AClickOnATransparentPointReachesTheView)
 {
-    // Nothing of the overlay lies under the middle of the view while idle:
-    // a press there must reach the view's own handling, not the overlay.
-    QTest::mouseMove(view()->viewport(), view()->viewport()->rect().center());
+    PressCounter counter;
+    static_cast<QObject*>(mWindow->get3DWnd()->getBackgroundEventHandler())->installEventFilter(&counter);
     QSignalSpy cancelled(mWindow.get(), &MainWidget::cancelled);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->viewport()->rect().center());
+    EXPECT_EQ(counter.presses, 1);
     EXPECT_EQ(cancelled.count(), 0);
-    EXPECT_FALSE(view()->scene()->mouseGrabberItem());
+
+    // A toast's bar takes its own clicks.
+    push("bar", -1);
+    EXPECT_SOON(toastState() == QString("show"));
+    QTest::qWait(350);
+    clickOn("toastBar");
+    EXPECT_EQ(counter.presses, 1);
+}
+
+TEST_F(GuiOverlay, FileNamesInTextsStayPlain)
+{
+    push("a", -1);
+    EXPECT_SOON(toastText() == QString("a"));
+    const qreal plain = item("messageText")->property("paintedWidth").toReal();
+    push("<b>a</b>", -1);
+    EXPECT_SOON(toastText() == QString("<b>a</b>"));
+    EXPECT_GT(item("messageText")->property("paintedWidth").toReal(), 4 * plain);
 }
 
 TEST_F(GuiOverlay, ToastsFollowOneAnotherAndWaitTheirTurn)

@@ -421,6 +421,19 @@ TEST_F(GLViewInput, PressOverAProxyWidgetStaysThereAndAMoveIsForwarded)
     EXPECT_EQ(mFilter.mLastPos, QPoint(41, 41));
 }
 
+// A layer over the whole view marked to pass through keeps only what its
+// widget takes.
+TEST_F(GLViewInput, APassThroughProxyLeavesWhatItsWidgetIgnoresToTheView)
+{
+    QGraphicsProxyWidget* proxy = mView->scene()->addWidget(new QWidget);
+    proxy->setGeometry(QRectF(0, 0, 64, 64));
+    proxy->setProperty(ox3DView::kPassThroughProperty, true);
+    send(QEvent::MouseButtonPress, QPoint(40, 40), Qt::LeftButton);
+    EXPECT_EQ(mFilter.count(QEvent::MouseButtonPress), 1);
+    send(QEvent::MouseButtonRelease, QPoint(40, 40), Qt::LeftButton);
+    EXPECT_EQ(mFilter.count(QEvent::MouseButtonRelease), 1);
+}
+
 TEST_F(GLViewInput, KeyCountsAsAcceptedOnlyWhenAFilterTakesIt)
 {
     EXPECT_FALSE(sendKey(QEvent::KeyPress));

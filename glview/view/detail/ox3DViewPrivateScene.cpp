@@ -2,6 +2,7 @@
 
 #include "glview/view/detail/ox3DViewPrivate.h"
 #include "glview/view/detail/oxConsolasFont.h"
+#include "glview/view/ox3DView.h"
 
 #include "scenegraph/engine/oxEngineInterface.h"
 #include "scenegraph/engine/oxStatisticsCollector.h"
@@ -177,8 +178,13 @@ void ox3DViewPrivateScene::drawForeground(QPainter*, const QRectF&)
 bool ox3DViewPrivateScene::overAcceptingProxyWidget(const QPointF& scenePos) const
 {
     for (const QGraphicsItem* item : items(scenePos)) {
-        if (item->acceptedMouseButtons() != Qt::NoButton && item->type() == QGraphicsProxyWidget::Type)
-            return true;
+        if (item->acceptedMouseButtons() == Qt::NoButton || item->type() != QGraphicsProxyWidget::Type)
+            continue;
+        // A layer over the whole view (an overlay) takes only what its widget
+        // accepts; the rest is the view's.
+        if (static_cast<const QGraphicsProxyWidget*>(item)->property(ox3DView::kPassThroughProperty).toBool())
+            continue;
+        return true;
     }
     return false;
 }

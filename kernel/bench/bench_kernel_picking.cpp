@@ -8,7 +8,8 @@
 // raster picking pass runs in the frame after the request, the renderer
 // answers at the start of the next), "request_ms" (median wall time from the
 // request to the answer, both frames included), "frame_ms" (median frame
-// without a pick) and "pick_extra_ms" (median pick frame minus frame_ms).
+// without a pick) and "pick_extra_ms" (median of each pick frame minus the
+// plain frame drawn just before its request).
 // Embree: "embree_build_ms" (BVH build, timed apart: the processor-side pick
 // needs it before its first ray) and "embree_us/ray". Goal: pick_extra_ms
 // below embree_build_ms. "agree" counts the picks that hit the same
@@ -16,13 +17,15 @@
 // "max_gap" is the largest distance between the two hit points of agreeing
 // hits, "pixel" the size of a pixel at the grid's depth, for scale.
 //
-// Run under xvfb-run -a; the benchmark makes its own 1280 x 720 pixel
-// buffer, since the picking pass reads what it draws back from the default
-// frame buffer. LP_NUM_THREADS is 4 unless the environment sets it.
+// Run under xvfb-run -a; the benchmark makes its own 1280 x 720 window,
+// since the picking pass reads what it draws back from the default frame
+// buffer. LP_NUM_THREADS is 4 unless the environment sets it.
 #include "kernel/testsupport/kydTestApplication.h"
 
 #include "kernel/application/KydPickingListener.h"
 #include "kernel/materials/kydMaterialManager.h"
+#include "kernel/passes/kydPipelineNames.h"
+#include "kernel/passes/oxGLBuildBatchesPass.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
@@ -34,6 +37,7 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/camera/oxCameraNode.h"
+#include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/meshalgo/oxStandardMesh.h"
 #include "scenegraph/io/oxIoManager.h"
@@ -75,6 +79,7 @@ constexpr float kRadius = 0.45f;
 constexpr int kPicks = 40;
 constexpr int kPlainFrames = 20;
 constexpr int kWarmUp = 3;
+constexpr int kMaxWarmUp = 2000;
 // Far more than any answer may take: a lost answer ends the run.
 constexpr int kMaxFramesPerPick = 6;
 
@@ -101,9 +106,12 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// A GL 3.0 compatibility context on a pixel buffer of the view's size: the
-// test support's context has a 16 x 16 one, too small for the pass's
-// read-back at 1280 x 720. Kept for the whole program, like the tests'.
+// A GL 3.0 compatibility context on an X window of the view's size: the
+// test support's context has a 16 x 16 pixel buffer, too small for the
+// pass's read-back at 1280 x 720, and llvmpipe cannot show a pixel buffer of
+// that size (its copy to the drawable fails with BadMatch). The window takes
+// the visual of its configuration, so the copy always matches. Kept for the
+// whole program, like the tests' context.
 bool makeViewSizedContext(std::string& error)
 {
     Display* display = XOpenDisplay(nullptr);
@@ -111,48 +119,76 @@ bool makeViewSizedContext(std::string& error)
         error = "no X display (run under xvfb-run)";
         return false;
     }
+    const int screen = DefaultScreen(display);
+    if (DisplayWidth(display, screen) < kWidth || DisplayHeight(display, screen) < kHeight) {
+        error = "the X screen is smaller than 1280 x 720";
+        return false;
+    }
     const int configAttribs[] = {GLX_DRAWABLE_TYPE,
-                                 GLX_PBUFFER_BIT,
+                                 GLX_WINDOW_BIT,
                                  GLX_RENDER_TYPE,
                                  GLX_RGBA_BIT,
+                                 GLX_X_RENDERABLE,
+                                 True,
+                                 GLX_DOUBLEBUFFER,
+                                 True,
                                  GLX_RED_SIZE,
                                  8,
                                  GLX_GREEN_SIZE,
                                  8,
                                  GLX_BLUE_SIZE,
                                  8,
-                                 GLX_ALPHA_SIZE,
-                                 8,
                                  GLX_DEPTH_SIZE,
                                  24,
                                  None};
     int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), configAttribs, &count);
+    GLXFBConfig* configs = glXChooseFBConfig(display, screen, configAttribs, &count);
     if (!configs || count == 0) {
-        error = "no GLX frame-buffer configuration with a pixel buffer";
+        error = "no GLX frame-buffer configuration for a window";
         return false;
     }
-    // A configuration of the screen's depth: the driver copies the buffer to
-    // the drawable, which fails on a depth the screen does not have.
-    GLXFBConfig config = configs[0];
-    for (int k = 0; k < count; ++k) {
-        XVisualInfo* visual = glXGetVisualFromFBConfig(display, configs[k]);
-        const bool match = visual && visual->depth == DefaultDepth(display, DefaultScreen(display));
-        if (visual)
-            XFree(visual);
-        if (match) {
+    // A configuration of the screen's depth, as a view's window would have.
+    GLXFBConfig config = nullptr;
+    XVisualInfo* visual = nullptr;
+    for (int k = 0; k < count && !config; ++k) {
+        XVisualInfo* candidate = glXGetVisualFromFBConfig(display, configs[k]);
+        if (candidate && candidate->depth == DefaultDepth(display, screen)) {
             config = configs[k];
-            break;
+            visual = candidate;
+        } else if (candidate) {
+            XFree(candidate);
         }
     }
     XFree(configs);
-    const int pbufferAttribs[] = {GLX_PBUFFER_WIDTH, kWidth, GLX_PBUFFER_HEIGHT, kHeight, None};
-    const GLXPbuffer pbuffer = glXCreatePbuffer(display, config, pbufferAttribs);
+    if (!config) {
+        error = "no GLX configuration of the screen's depth";
+        return false;
+    }
+    XSetWindowAttributes attributes{};
+    attributes.colormap = XCreateColormap(display, RootWindow(display, screen), visual->visual, AllocNone);
+    attributes.border_pixel = 0;
+    attributes.event_mask = StructureNotifyMask;
+    const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0,
+                                        visual->depth, InputOutput, visual->visual,
+                                        CWColormap | CWBorderPixel | CWEventMask, &attributes);
+    XFree(visual);
+    if (!window) {
+        error = "no X window";
+        return false;
+    }
+    XMapWindow(display, window);
+    // Drawn only once mapped: a frame before that could be lost.
+    for (XEvent event{};;) {
+        XNextEvent(display, &event);
+        if (event.type == MapNotify)
+            break;
+    }
+    const GLXWindow drawable = glXCreateWindow(display, config, window, nullptr);
     using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
     auto createContext = reinterpret_cast<CreateContextAttribs>(
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
-    if (!pbuffer || !createContext) {
-        error = "no pixel buffer or no glXCreateContextAttribsARB";
+    if (!drawable || !createContext) {
+        error = "no GLX window or no glXCreateContextAttribsARB";
         return false;
     }
     const int contextAttribs[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
@@ -163,8 +199,8 @@ bool makeViewSizedContext(std::string& error)
                                   GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB,
                                   None};
     const GLXContext context = createContext(display, config, nullptr, True, contextAttribs);
-    if (!context || !glXMakeContextCurrent(display, pbuffer, pbuffer, context)) {
-        error = "no GL 3.0 compatibility-profile context on the pixel buffer";
+    if (!context || !glXMakeContextCurrent(display, drawable, drawable, context)) {
+        error = "no GL 3.0 compatibility-profile context on the window";
         return false;
     }
     glewExperimental = GL_TRUE;
@@ -242,10 +278,16 @@ struct PickWorld {
             rtcReleaseScene(embreeScene);
         if (embreeDevice)
             rtcReleaseDevice(embreeDevice);
-        if (application && application->getDMRenderer())
+        if (application && application->getDMRenderer()) {
             application->renderer().finalizeRenderer();
-        application.reset();
+            (void)application->renderer().getScene()->removeChild(cameraNode.get());
+        }
+        // The material manager unregisters from the application it serves:
+        // it goes first.
         materials.reset();
+        application.reset();
+        if (ox::oxIoManager::msInstance)
+            ox::oxIoManager::edit().editMaterialManager().unregisterDriver(&materialDriver);
     }
 
     // One shared sphere of 100 triangles placed 10,000 times; the world
@@ -331,6 +373,13 @@ struct PickWorld {
         return rh.hit.primID / uint32_t(trianglesPerGeometry) + 1;
     }
 
+    bool stillLoading() const
+    {
+        auto* batches = dynamic_cast<kyd::oxGLBuildBatchesPass*>(
+            engine->getPipeline()->getPassByApplicationName("kyd::oxGLBuildBatchesPass", kyd::kMainPipeName));
+        return batches && batches->getNonRenderableCount() > 0;
+    }
+
     void frame()
     {
         application->renderer().getModelRoot()->setDirty(0x4, false, false);
@@ -385,18 +434,30 @@ void BM_PointPickVsEmbree(benchmark::State& state)
     for (int k = 0; k < kPicks; ++k)
         centres.emplace_back(ndc(random), ndc(random));
 
-    std::vector<double> plainFrames, pickFrames, requestMs;
+    std::vector<double> plainFrames, pickExtra, requestMs;
     int maxFrames = 0, agree = 0, lost = 0;
     double maxGap = 0.0, embreeRayUs = 0.0;
     for (auto _ : state) {
-        for (int k = 0; k < kWarmUp; ++k)
+        // Until every geometry is on the GPU: the resource controller
+        // brings them over many frames, which are no plain frames, and a
+        // pick before that could miss what Embree hits.
+        for (int k = 0; k < kMaxWarmUp && (k < kWarmUp || w.stillLoading()); ++k)
             w.frame();
+        if (w.stillLoading()) {
+            state.SkipWithError("the geometries did not reach the GPU");
+            return;
+        }
         for (int k = 0; k < kPlainFrames; ++k) {
             const auto start = SteadyClock::now();
             w.frame();
             plainFrames.push_back(msBetween(start, SteadyClock::now()));
         }
         for (const Wm4::Vector2<float>& centre : centres) {
+            // A plain frame just before: on a loaded machine frame times
+            // drift, and the pick frame is compared with its neighbour.
+            const auto plainStart = SteadyClock::now();
+            w.frame();
+            const double plainMs = msBetween(plainStart, SteadyClock::now());
             Answer answer;
             const auto requested = SteadyClock::now();
             w.application->renderer().requestPicking(centre, Wm4::Vector2<float>(0.0f, 0.0f),
@@ -406,7 +467,7 @@ void BM_PointPickVsEmbree(benchmark::State& state)
                 const auto start = SteadyClock::now();
                 w.frame();
                 if (frames == 0)
-                    pickFrames.push_back(msBetween(start, SteadyClock::now()));
+                    pickExtra.push_back(msBetween(start, SteadyClock::now()) - plainMs);
                 ++frames;
             }
             if (!answer.heard) {
@@ -416,12 +477,13 @@ void BM_PointPickVsEmbree(benchmark::State& state)
             maxFrames = std::max(maxFrames, frames);
             requestMs.push_back(msBetween(requested, answer.at));
 
-            // The pixel the pass centres its window on, as a ray.
+            // The pixel the pass centres its window on, as a ray through
+            // its centre (the frustum's edges are 0 and 1).
             const int px = std::clamp(int((centre[0] + 1.0f) * 0.5f * float(kWidth)), 0, kWidth - 1);
             const int py = std::clamp(int((centre[1] + 1.0f) * 0.5f * float(kHeight)), 0, kHeight - 1);
             Vec origin, direction, point;
-            (void)w.camera->getPickRay(float(px) / float(kWidth - 1), float(py) / float(kHeight - 1), origin,
-                                       direction);
+            (void)w.camera->getPickRay((float(px) + 0.5f) / float(kWidth), (float(py) + 0.5f) / float(kHeight),
+                                       origin, direction);
             const double rayStart = processMs();
             const uint32_t expected = w.embreeHit(origin, direction, point);
             embreeRayUs += (processMs() - rayStart) * 1e3;
@@ -441,7 +503,7 @@ void BM_PointPickVsEmbree(benchmark::State& state)
     state.counters["frames"] = maxFrames;
     state.counters["request_ms"] = median(requestMs);
     state.counters["frame_ms"] = frameMs;
-    state.counters["pick_extra_ms"] = median(pickFrames) - frameMs;
+    state.counters["pick_extra_ms"] = median(pickExtra);
     state.counters["embree_build_ms"] = embreeBuildMs;
     state.counters["embree_us/ray"] = embreeRayUs / double(kPicks);
     state.counters["picks"] = kPicks;

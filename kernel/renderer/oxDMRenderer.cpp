@@ -161,7 +161,10 @@ bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication* app
     if (QFileInfo::exists(QString::fromStdString(catalogue))) {
         if (ox::oxShaderMgr* shaders = ox::oxGLRenderer::GetShaderManager())
             shaders->setGLSLCompilationCheckFlags(true, true, true);
-        engine->setAndParseShaderXML(catalogue, resources + "/shaders/");
+        // Only read here: the programs compile when the engine starts on its
+        // window's context. The viewer builds its window after the renderer,
+        // so no context is current yet and every compile would be refused.
+        engine->setShaderXML(catalogue, resources + "/shaders/");
     } else if (ox::oxLog::msInstance) {
         ox::oxLogObject(ox::oxLogType::CRITICAL, "", ox::oxLog::msInstance, nullptr)
             << "Missing shader catalogue " << catalogue;

@@ -92,6 +92,9 @@ public:
     // applies the view settings. False, making nothing, for any name but
     // "deferred": the names are matched exactly.
     [[nodiscard]] bool initializeRenderer(QSettings& settings, oxDMIApplication* application);
+    // Whether this build can make that engine: the software engine is not
+    // part of it yet, and a start asking for it could never succeed.
+    [[nodiscard]] static bool HasEngine(Engine engine) { return engine == DeferredEngine; }
     // Drops the engine's hold on the kernel's controllers and empties the
     // scene groups, so that nothing of the models outlives the application.
     void finalizeRenderer();

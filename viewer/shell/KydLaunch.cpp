@@ -153,6 +153,16 @@ int runSequence(LaunchContext& context)
 
     QSettings& settings = app.getSettings();
     settings.setValue(QStringLiteral("wdpe"), false);
+    // A weak-graphics exit asks for the software engine next time. Without
+    // one in this build that start could only fail at the renderer, at every
+    // start after it: OpenGL is tried again, and its check still stops a
+    // card that is too weak.
+    if (settings.value(QStringLiteral("engine")).toString() == QLatin1String("software") &&
+        !oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine)) {
+        logRecord(ox::oxLogType::WARNING,
+                  QStringLiteral("The software renderer is not available: OpenGL is tried again"));
+        settings.setValue(QStringLiteral("engine"), QStringLiteral("deferred"));
+    }
     settings.sync();
 
     logRecord(ox::oxLogType::INFO, QStringLiteral("3D Trelk Qor v.") + QString::fromUtf8(KydViewer::Version::GetDescStringMajorMinorReleaseRevisionDate()));

@@ -32,6 +32,13 @@ inline void ensureWindowSystem()
     ensureQApplication();
 }
 
+// A fixture's first member: the application object's own start would
+// otherwise choose the offscreen platform, whose 800 x 600 screen is smaller
+// than the main window.
+struct WindowSystem {
+    WindowSystem() { ensureWindowSystem(); }
+};
+
 class RecordingApplication : public TestApplication {
 public:
     RecordingApplication()

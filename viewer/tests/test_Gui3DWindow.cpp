@@ -54,7 +54,6 @@ class Gui3DWindow : public ox::test::oxTestFullStart {
 protected:
     Gui3DWindow()
     {
-        test::ensureWindowSystem();
         box = test::addBox(application, oxDMInstanceId(), {0.0f, 0.0f, 0.0f});
         view = std::make_unique<RecordingWnd>(nullptr, &application);
         view->resize(200, 100);
@@ -79,6 +78,7 @@ protected:
         mouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
     }
 
+    test::WindowSystem windowSystem;
     test::RecordingApplication application;
     oxDMInstanceId box;
     std::unique_ptr<RecordingWnd> view;
@@ -186,7 +186,7 @@ TEST_F(Gui3DWindow, ARightClickOpensTheMenuButARightDragDoesNot)
     EXPECT_TRUE(view->picks.empty()) << "right gestures pick nothing";
 }
 
-TEST_F(Gui3DWindow, DISABLED_TheContextMenuFollowsTheVisibleSpaceAndTheSelection)
+TEST_F(Gui3DWindow, TheContextMenuFollowsTheVisibleSpaceAndTheSelection)
 {
     std::vector<std::unique_ptr<kydAction>> actions;
     for (const char* name : {"QuickHideAction", "QuickGhostAction", "ShowAction", "UnghostAction", "ShowOnly",
@@ -196,8 +196,10 @@ TEST_F(Gui3DWindow, DISABLED_TheContextMenuFollowsTheVisibleSpaceAndTheSelection
         application.getActionManager()->addAction(actions.back().get());
     }
     auto names = [&] {
+        // The menu owns its separators: it must outlive the walk over them.
+        const std::unique_ptr<QMenu> menu = view->buildContextMenu();
         QStringList shown;
-        for (QAction* action : view->buildContextMenu()->actions())
+        for (QAction* action : menu->actions())
             shown << (action->isSeparator() ? QStringLiteral("|") : action->text());
         return shown.join(' ');
     };

@@ -7,15 +7,21 @@
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
 
+#include "glview/testsupport/oxTestWidgets.h"
 #include "glview/widgets/oxMovableObject.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSplitter>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -24,8 +30,6 @@ namespace {
 
 class GuiMainWindow : public ox::test::oxTestFullStart {
 protected:
-    GuiMainWindow() { test::ensureWindowSystem(); }
-
     MainWidget& window()
     {
         if (!mWindow) {
@@ -44,11 +48,12 @@ protected:
     QSettings& settings() { return application.getSettings(); }
     static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
+    test::WindowSystem windowSystem;
     test::RecordingApplication application;
     std::unique_ptr<MainWidget> mWindow;
 };
 
-TEST_F(GuiMainWindow, DISABLED_TheWindowOpensAsItsSettingsSayWithoutSavingMaximisedSizes)
+TEST_F(GuiMainWindow, TheWindowOpensAsItsSettingsSayWithoutSavingMaximisedSizes)
 {
     struct Case {
         const char* name;
@@ -89,7 +94,7 @@ TEST_F(GuiMainWindow, DISABLED_TheWindowOpensAsItsSettingsSayWithoutSavingMaximi
     }
 }
 
-TEST_F(GuiMainWindow, DISABLED_FirstStartGivesThePanelFifteenPercent)
+TEST_F(GuiMainWindow, FirstStartGivesThePanelFifteenPercent)
 {
     showWindow();
     QTest::qWait(50);
@@ -97,23 +102,56 @@ TEST_F(GuiMainWindow, DISABLED_FirstStartGivesThePanelFifteenPercent)
     EXPECT_NEAR(window().getViewSplitter()->sizes().value(0), 153, 2);
 }
 
-TEST_F(GuiMainWindow, DISABLED_UserResizesAreSavedAndMaximisingTwiceReturns)
+TEST_F(GuiMainWindow, UserResizesAreSavedAndMaximisingTwiceReturns)
 {
     showWindow();
-    window().resize(800, 600);
+    // Above the form's minimum width (871 to 886 px, by typeface).
+    window().resize(950, 700);
     QTest::qWait(20);
-    EXPECT_EQ(settings().value("viewer/ui/windowWidth").toInt(), 800);
+    ASSERT_EQ(window().width(), 950);
+    EXPECT_EQ(settings().value("viewer/ui/windowWidth").toInt(), 950);
+    EXPECT_EQ(settings().value("viewer/ui/windowHeight").toInt(), 700);
     const QRect normal = window().geometry();
 
     window().triggerMaximize();
     QTest::qWait(20);
     EXPECT_TRUE(settings().value("viewer/ui/maximize").toBool());
-    EXPECT_EQ(settings().value("viewer/ui/windowWidth").toInt(), 800) << "maximising saves no size";
+    EXPECT_EQ(settings().value("viewer/ui/windowWidth").toInt(), 950) << "maximising saves no size";
     window().triggerMaximize();
     QTest::qWait(20);
     EXPECT_FALSE(settings().value("viewer/ui/maximize").toBool());
     EXPECT_EQ(window().geometry(), normal);
     EXPECT_TRUE(window().getSizeGrip()->isVisible());
+}
+
+// The window at first start as the viewer shows it (its sheet and
+// typeface), against a reviewed picture; the 3D area, the engine's, is
+// masked.
+TEST_F(GuiMainWindow, TheWindowLooksAsReviewed)
+{
+    const QString fonts = QStringLiteral(":/fonts/fonts/");
+    for (const QString& font : QDir(fonts).entryList({QStringLiteral("*.otf")}))
+        ASSERT_NE(QFontDatabase::addApplicationFont(fonts + font), -1) << font.toStdString();
+    QFile sheet(QStringLiteral(":/css/css/illustrate.css"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    struct SheetScope {
+        explicit SheetScope(const QString& text) { qApp->setStyleSheet(text); }
+        ~SheetScope() { qApp->setStyleSheet(QString()); }
+    } scope(QString::fromUtf8(sheet.readAll()));
+
+    showWindow();
+    QTest::qWait(100);
+    ASSERT_EQ(window().size(), QSize(1024, 800));
+    QImage picture = window().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const Q3DWnd* view = window().get3DWnd();
+    ASSERT_NE(view, nullptr);
+    QPainter painter(&picture);
+    painter.fillRect(QRect(view->mapTo(&window(), QPoint(0, 0)), view->size()), Qt::magenta);
+    painter.end();
+    bool written = false;
+    EXPECT_TRUE(ox::test::MatchesReference(picture, KYD_VIEWER_TEST_REFERENCE_DIR, "main_window.png", written));
+    if (written)
+        std::printf("reference written: main_window.png\n");
 }
 
 TEST_F(GuiMainWindow, DraggingTheHeaderMovesTheWindow)

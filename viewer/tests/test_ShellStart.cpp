@@ -146,6 +146,10 @@ TEST(ShellLaunchChild, Run)
             app.setUpdateEngineEnabled(false);
             report(QStringLiteral("pausedTicking"), QString::number(controller.getEngineTimer().isActive()));
             app.setUpdateEngineEnabled(true);
+            window->hide();
+            report(QStringLiteral("hiddenInterval"), QString::number(controller.getEngineTimer().interval()));
+            window->show();
+            report(QStringLiteral("shownInterval"), QString::number(controller.getEngineTimer().interval()));
             if (close == QLatin1String("signal"))
                 ::raise(SIGTERM);
             else if (close == QLatin1String("close"))
@@ -379,6 +383,19 @@ TEST_F(ShellLaunchTest, EveryFatalStepShowsOneBoxStopsTheLibrariesAndEndsWithIts
     }
 }
 
+TEST_F(ShellLaunchTest, TheStartAfterAWeakGraphicsExitTriesOpenGLAgain)
+{
+    QDir(mFolders.path("config")).removeRecursively();
+    const ChildRun weak = runChild({{"KYD_TEST_GL", "2,0,1,30"}});
+    ASSERT_EQ(weak.exitCode, KydExitGraphicsTooWeak);
+    ASSERT_EQ(userSetting("engine").toString(), QStringLiteral("software"));
+
+    const ChildRun next = runChild({});
+    EXPECT_EQ(next.exitCode, KydExitOk) << "not stopped at the renderer";
+    EXPECT_EQ(next.values.count(QStringLiteral("box")), 0) << next.value("box").toStdString();
+    EXPECT_EQ(userSetting("engine").toString(), QStringLiteral("deferred"));
+}
+
 TEST_F(ShellLaunchTest, ACleanStartLoadsTheCommandLineOnceAndEndsWithZero)
 {
     // GLSL "1.20" parses as 1 and 20 and passes.
@@ -391,6 +408,8 @@ TEST_F(ShellLaunchTest, ACleanStartLoadsTheCommandLineOnceAndEndsWithZero)
     EXPECT_EQ(run.value("interval"), QString::number(ViewerApp::kFrameIntervalMs));
     EXPECT_EQ(run.value("ticking"), QStringLiteral("1"));
     EXPECT_EQ(run.value("pausedTicking"), QStringLiteral("0"));
+    EXPECT_EQ(run.value("hiddenInterval"), QStringLiteral("2000")) << "a hidden window draws every 2 s";
+    EXPECT_EQ(run.value("shownInterval"), QString::number(ViewerApp::kFrameIntervalMs));
     EXPECT_EQ(run.value("librariesStopped"), QStringLiteral("1"));
     EXPECT_TRUE(userSetting("wdpe").toBool());
 }

@@ -242,6 +242,12 @@ protected:
     // type and application name; made the engine's mode.
     void runAfter(const std::string& typeName, const std::string& applicationName, ox::oxGenericPass* pass)
     {
+        runAround(typeName, applicationName, nullptr, pass);
+    }
+    // The same with `before` (when given) run right ahead of that pass.
+    void runAround(const std::string& typeName, const std::string& applicationName, ox::oxGenericPass* before,
+                   ox::oxGenericPass* after)
+    {
         ox::oxGenericPassPipeline::Configuration copy = *pipeline().getConfiguration("standard");
         copy.name = "standard+" + std::to_string(++mVariants);
         copy.initialized = copy.compileAttempted = copy.compiled = false;
@@ -250,7 +256,9 @@ protected:
                ((*position)->getTypeName() != typeName || (*position)->getApplicationName() != applicationName))
             ++position;
         ASSERT_NE(position, copy.passes.end()) << typeName << " of " << applicationName;
-        copy.passes.insert(position + 1, pass);
+        position = copy.passes.insert(position + 1, after);
+        if (before)
+            copy.passes.insert(position - 1, before);
         ASSERT_TRUE(pipeline().addConfiguration(copy, false));
         engine().updateRenderingModes();
         ASSERT_TRUE(engine().setRenderingMode(copy.name));

@@ -199,21 +199,33 @@ TEST_F(GLCaptures, MaterialsAreOverriddenWhileDrawingAndRestoredAfter)
     EXPECT_EQ(bare->getTextureState(), nullptr);
 }
 
-// Open: in the frame that draws a capture the view's colour G-buffer reads
-// back cleared after the capture pass.
-TEST_F(GLCaptures, DISABLED_TheViewsGBufferIsUntouchedByACapture)
+// Read right before and right after the capture pass of the frame that
+// draws it: the view's G-buffer holds the previous frame's last layer there
+// (the view's background), which a capture drawing into it would replace by
+// its own transparent background and red cube.
+TEST_F(GLCaptures, TheViewsGBufferIsUntouchedByACapture)
 {
     ox::oxGeometry* red = cube(Vec3(-1.5f, 0.0f, 0.0f), 1.0f, kCaptureRed);
+    auto* before = new TextureSnapshotPass;
+    auto* after = new TextureSnapshotPass;
+    for (TextureSnapshotPass* snapshot : {before, after})
+        for (const char* name : {kGBufferNormalName, kGBufferSpecularName, kGBufferColorName})
+            snapshot->watch(name, GBufferColourDescription());
+    runAround("kyd::oxGLCapturePass", kMainPipeName, before, after);
     frame();
-    auto* snapshot = new TextureSnapshotPass;
-    snapshot->watch(kGBufferColorName, GBufferColourDescription());
-    runAfter("kyd::oxGLCapturePass", kMainPipeName, snapshot);
-    drawFrame();
-    const std::vector<float> before = snapshot->texels[kGBufferColorName];
-    ASSERT_FALSE(before.empty());
+
     ASSERT_TRUE(requestNode(red, 64, 64, 31, true));
     drawFrame();
-    EXPECT_EQ(snapshot->texels[kGBufferColorName], before) << "the capture drew into its own textures";
+    QImage picture;
+    uint32_t id = 0;
+    bool ready = false;
+    renderer().getThumbnail(picture, id, ready);
+    ASSERT_TRUE(ready) << "the capture was drawn in that frame";
+    EXPECT_EQ(id, 31u);
+    for (const char* name : {kGBufferNormalName, kGBufferSpecularName, kGBufferColorName}) {
+        ASSERT_FALSE(before->texels[name].empty()) << name;
+        EXPECT_TRUE(after->texels[name] == before->texels[name]) << name << " changed by the capture";
+    }
 }
 
 TEST_F(GLCaptures, ANewCaptureReplacesTheRunningOne)

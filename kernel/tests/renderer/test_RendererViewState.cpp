@@ -5,6 +5,11 @@
 
 #include "glview/view/ox3DView.h"
 #include "rendering/engine/oxOpenGLEngine.h"
+#include "drivers/txtdrivers/oxMaterialDriver.h"
+#include "rendering/oxRendering.h"
+#include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxMaterialManager.h"
+#include "system/testsupport/oxTestLogCapture.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/camera/oxCameraNode.h"
@@ -238,6 +243,31 @@ TEST(RendererLifeCycle, EngineNameAndBackgroundSetting)
         EXPECT_EQ(renderer.getModelRoot()->getNbChildren(), 0) << "case " << row.name;
         EXPECT_EQ(renderer.getMeasurementsRoot()->getNbChildren(), 0) << "case " << row.name;
     }
+}
+
+// The viewer starts its renderer before its window exists: no context is
+// current and GLEW has not started. Compiling the programs then would only
+// be refused; they compile when the engine starts on the window's context.
+TEST(RendererLifeCycle, TheStartMakesNoGLCallBeforeTheEngineStarts)
+{
+    ox::test::oxTestLogCapture log(ox::InitType::SystemFull);
+    ox::initializeOxRendering();
+    // The catalogue is read through the material XML driver.
+    ox::oxMaterialDriver driver;
+    ox::oxIoManager::edit().editMaterialManager().registerDriver(&driver, true);
+    {
+        TestApplication application;
+        QTemporaryDir folder;
+        QSettings settings(folder.filePath(QStringLiteral("viewer.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("engine"), QStringLiteral("deferred"));
+        oxDMRenderer renderer(&application);
+        ASSERT_TRUE(renderer.initializeRenderer(settings, &application));
+        EXPECT_EQ(log.count("Missing shader catalogue"), 0) << "the catalogue is staged beside the tests";
+        EXPECT_EQ(log.count("are not loaded"), 0) << "a GL call was refused";
+        renderer.finalizeRenderer();
+    }
+    ox::oxIoManager::edit().editMaterialManager().unregisterDriver(&driver);
+    ox::terminateOxRendering();
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // twin in grey, so the running viewer needs no SVG support.
 //   kydRenderIcons <output folder> <source folder> <relative svg>...
 // "icons/leaf.svg" becomes <output>/icons/leaf.png, leaf_hover.png and
-// leaf_disabled.png.
+// leaf_disabled.png. A drawing named "<name>_hover.svg" is that hover
+// picture itself (a tint cannot make a light icon for a dark hover), and is
+// rendered alone.
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -40,6 +42,10 @@ int main(int argc, char** argv)
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
     const QDir source(QString::fromLocal8Bit(argv[2]));
+    QStringList drawings;
+    for (int i = 3; i < argc; ++i)
+        drawings << QString::fromLocal8Bit(argv[i]);
+    const QString hoverSuffix = QStringLiteral("_hover");
     for (int i = 3; i < argc; ++i) {
         const QString relative = QString::fromLocal8Bit(argv[i]);
         QSvgRenderer renderer(source.filePath(relative));
@@ -57,9 +63,13 @@ int main(int argc, char** argv)
         const QString stem = output.filePath(info.path() + QLatin1Char('/') + info.completeBaseName());
         output.mkpath(info.path());
         const QImage plain = image.convertToFormat(QImage::Format_ARGB32);
+        const bool alone = info.completeBaseName().endsWith(hoverSuffix);
+        const bool ownHover = drawings.contains(info.path() + QLatin1Char('/') + info.completeBaseName() +
+                                                hoverSuffix + QStringLiteral(".svg"));
         if (!plain.save(stem + QStringLiteral(".png")) ||
-            !tinted(plain, QColor(0x12, 0x26, 0xAA)).save(stem + QStringLiteral("_hover.png")) ||
-            !tinted(plain, QColor(170, 170, 170)).save(stem + QStringLiteral("_disabled.png"))) {
+            (!alone && !ownHover &&
+             !tinted(plain, QColor(0x12, 0x26, 0xAA)).save(stem + QStringLiteral("_hover.png"))) ||
+            (!alone && !tinted(plain, QColor(170, 170, 170)).save(stem + QStringLiteral("_disabled.png")))) {
             std::fprintf(stderr, "kydRenderIcons: cannot write %s\n", qPrintable(stem));
             return 1;
         }

@@ -18,6 +18,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/images/oxImage.h"
 #include "scenegraph/nodes/oxNode.h"
 
 #include <QtCore/QCoreApplication>
@@ -165,6 +166,10 @@ void BM_ProjectSaveAndReopen(benchmark::State& state)
         const double copied = seconds(start);
         document.clearDocument();
         document.setSaveNodeInfo(ox::oxPointer<ox::oxNode>(dynamic_cast<ox::oxNode*>(copy.get())));
+        // The thumbnail the handler takes of the view.
+        auto* pixels = new unsigned char[64 * 64 * 4 + 4]();
+        document.setScreenshotInfo(
+            ox::oxPointer<ox::oxImage>(new ox::oxImage(ox::oxImage::IT_RGBA8888, 64, 64, pixels, "thumbnail")));
         start = Clock::now();
         if (!kyd::kydDocumentFile::save(document, project, nullptr, plain, "tmp_").succeeded()) {
             state.SkipWithError("the project could not be saved");

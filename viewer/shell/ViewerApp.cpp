@@ -52,6 +52,8 @@ ViewerApp::~ViewerApp()
 {
     if (mRegularContentHandler && mApp)
         mApp->unregisterContentHandler(mRegularContentHandler.get());
+    if (mTrelkContentHandler && mApp)
+        mApp->unregisterContentHandler(mTrelkContentHandler.get());
     if (mApp && mApp->getViewerApp() == this)
         mApp->setViewerApp(nullptr);
 }

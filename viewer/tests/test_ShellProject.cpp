@@ -2,6 +2,7 @@
 
 #include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/KydTrelkContentHandler.h"
+#include "viewer/shell/ViewerApp.h"
 
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
@@ -465,6 +466,25 @@ TEST_F(ShellProjectSaving, ActionsWaitingForTheSaveRunOnceItSucceeded)
         EXPECT_EQ(viewer.window.closed, row.closed) << "case " << row.name;
         runFrames();
     }
+}
+
+TEST_F(ShellProjectSaving, TheControllerLeavesTheProjectModifiedUntilASaveHasReachedTheDisk)
+{
+    ViewerApp controller(&viewer);
+    viewer.editProject()->setProjectName(file);
+    viewer.editProject()->setModified(true);
+    handler->seam.failAt = kydDocumentFile::SAVE_DATABASE;
+    handler->seam.error = ENOSPC;
+    ASSERT_TRUE(controller.saveDocument()) << "the save started";
+    EXPECT_TRUE(viewer.editProject()->isModified()) << "a started save is not a saved project";
+    runFrames();
+    EXPECT_TRUE(viewer.editProject()->isModified()) << "the save failed";
+
+    handler->seam.failAt = -1;
+    ASSERT_TRUE(controller.saveDocument());
+    runFrames();
+    EXPECT_FALSE(viewer.editProject()->isModified());
+    EXPECT_TRUE(readBytes(file).startsWith("OX 3dTRELK V4.1"));
 }
 
 using ShellProjectErrors = ShellProject;

@@ -13,7 +13,6 @@
 
 #include <cerrno>
 
-
 namespace kyd {
 
 namespace {
@@ -125,7 +124,7 @@ void kydDocumentFile::prepareLoad(kydDocument& document, const oxDMManager* mana
 }
 
 kydDocument::kydDocumentError kydDocumentFile::load(kydDocument& document, const QString& path,
-                                                     ox::oxProgressNotifierInterface* progress)
+                                                    ox::oxProgressNotifierInterface* progress)
 {
     Unobserved observer;
     const LoadOutcome outcome = load(document, path, progress, observer);
@@ -160,7 +159,7 @@ kydDocumentFile::LoadOutcome kydDocumentFile::load(kydDocument& document, const 
         run(LOAD_TYPE,
             [&] {
                 return document.getDocumentType() == kydDocument::kDocumentType ? kydDocument::OX_DOC_OK
-                                                                                 : kydDocument::OX_DOC_WRONG_CONTENT;
+                                                                                : kydDocument::OX_DOC_WRONG_CONTENT;
             }) &&
         run(LOAD_INDEX, [&] { return document.readIndex(file); }) &&
         run(LOAD_3D, [&] { return document.read3dDatabase(file, progress); }) &&
@@ -174,7 +173,8 @@ kydDocumentFile::LoadOutcome kydDocumentFile::load(kydDocument& document, const 
         outcome.cancelled = true;
     }
     if (outcome.failed != LOAD_DONE || outcome.cancelled) {
-        warn(QString("could not read %1: step %2, error %3").arg(path).arg(int(outcome.failed)).arg(int(outcome.error)));
+        warn(
+            QString("could not read %1: step %2, error %3").arg(path).arg(int(outcome.failed)).arg(int(outcome.error)));
         document.clearDocument();
     }
     return outcome;

@@ -106,7 +106,8 @@ TEST_F(SafeSave, AbandonedOrRefusedSavesLeaveTheTargetAndNoTemporary)
              oxSafeSave file;
              return file.open((mFolder / "missing" / "keep.dat").string());
          }},
-        {"a folder as target", false, [&folderTarget](const std::string&) {
+        {"a folder as target", false,
+         [&folderTarget](const std::string&) {
              oxSafeSave file;
              return file.open(folderTarget);
          }},

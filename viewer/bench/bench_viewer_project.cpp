@@ -156,8 +156,8 @@ void BM_ProjectSaveAndReopen(benchmark::State& state)
     kyd::KydTrelkContentHandler handler(nullptr);
     kyd::kydDocument document;
     kyd::kydDocumentFile::Observer plain;
-    const std::string command = "ctmconv '" + ply.toStdString() + "' '" + ctm.toStdString() +
-                                "' --method MG1 --level 1 > /dev/null 2>&1";
+    const std::string command =
+        "ctmconv '" + ply.toStdString() + "' '" + ctm.toStdString() + "' --method MG1 --level 1 > /dev/null 2>&1";
     double copyTime = 0, saveTime = 0, loadTime = 0, anchorTime = 0;
     uint32_t anchorCount = 0;
     for (auto _ : state) {

@@ -55,49 +55,41 @@ void logRecord(ox::oxLogType type, const QString& text)
     ox::oxLogObject(type, "", ox::oxLog::msInstance, nullptr) << text.toUtf8().constData();
 }
 
-// The error a read result turns into, by the step that gave it.
+// The error a read result turns into, by the step that gave it. Results 5
+// and 9 are those of the document format's other readers (cache and
+// database versions); they keep their class here.
 int loadError(const kydDocumentFile::LoadOutcome& outcome)
 {
     using D = kydDocument;
     const int result = outcome.error;
     switch (outcome.failed) {
-    case kydDocumentFile::LOAD_OPEN:
-        return KydTrelkContentHandler::FileNotFound;
+    case kydDocumentFile::LOAD_OPEN: return KydTrelkContentHandler::FileNotFound;
     case kydDocumentFile::LOAD_HEADER:
-        return result == D::OX_DOC_READ_ERROR              ? KydTrelkContentHandler::ReadFailed
+        return result == D::OX_DOC_READ_ERROR            ? KydTrelkContentHandler::ReadFailed
                : result == D::OX_DOC_UNSUPPORTED_VERSION ? KydTrelkContentHandler::VersionNotSupported
-                                                           : KydTrelkContentHandler::UnknownError;
-    case kydDocumentFile::LOAD_TYPE:
-        return KydTrelkContentHandler::FormatNotSupported;
+                                                         : KydTrelkContentHandler::UnknownError;
+    case kydDocumentFile::LOAD_TYPE: return KydTrelkContentHandler::FormatNotSupported;
     case kydDocumentFile::LOAD_INDEX:
-        return result == D::OX_DOC_READ_ERROR ? KydTrelkContentHandler::ReadFailed
+        return result == D::OX_DOC_READ_ERROR  ? KydTrelkContentHandler::ReadFailed
                : result == D::OX_DOC_BAD_INDEX ? KydTrelkContentHandler::BadIndex
                                                : KydTrelkContentHandler::UnknownError;
     case kydDocumentFile::LOAD_3D:
         switch (result) {
-        case D::OX_DOC_READ_ERROR:
-            return KydTrelkContentHandler::ReadFailed;
+        case D::OX_DOC_READ_ERROR: return KydTrelkContentHandler::ReadFailed;
         case D::OX_DOC_MISSING_SECTION:
-        case D::OX_DOC_WRONG_CONTENT:
-            return KydTrelkContentHandler::FormatNotSupported;
-        case 5:
-            return KydTrelkContentHandler::FormatCacheFailed;
-        case D::OX_DOC_NODE_NOT_STORED:
-            return KydTrelkContentHandler::SceneCacheFailed;
-        default:
-            return KydTrelkContentHandler::UnknownError;
+        case D::OX_DOC_WRONG_CONTENT: return KydTrelkContentHandler::FormatNotSupported;
+        case 5: return KydTrelkContentHandler::FormatCacheFailed;
+        case D::OX_DOC_NODE_NOT_STORED: return KydTrelkContentHandler::SceneCacheFailed;
+        default: return KydTrelkContentHandler::UnknownError;
         }
     case kydDocumentFile::LOAD_DATABASE:
         switch (result) {
-        case D::OX_DOC_READ_ERROR:
-            return KydTrelkContentHandler::ReadFailed;
+        case D::OX_DOC_READ_ERROR: return KydTrelkContentHandler::ReadFailed;
         case D::OX_DOC_MISSING_SECTION:
         case D::OX_DOC_BAD_SECTION:
         case D::OX_DOC_INCONSISTENT_DATABASE:
-        case 9:
-            return KydTrelkContentHandler::FormatNotSupported;
-        default:
-            return KydTrelkContentHandler::UnknownError;
+        case 9: return KydTrelkContentHandler::FormatNotSupported;
+        default: return KydTrelkContentHandler::UnknownError;
         }
     case kydDocumentFile::LOAD_ACTIONS:
     case kydDocumentFile::LOAD_ILLUSTRATE:
@@ -105,8 +97,7 @@ int loadError(const kydDocumentFile::LoadOutcome& outcome)
         return result == D::OX_DOC_READ_ERROR        ? KydTrelkContentHandler::ReadFailed
                : result == D::OX_DOC_MISSING_SECTION ? KydTrelkContentHandler::FormatNotSupported
                                                      : KydTrelkContentHandler::UnknownError;
-    case kydDocumentFile::LOAD_DONE:
-        break;
+    case kydDocumentFile::LOAD_DONE: break;
     }
     return KydTrelkContentHandler::NoError;
 }
@@ -114,27 +105,18 @@ int loadError(const kydDocumentFile::LoadOutcome& outcome)
 int saveError(kydDocumentFile::SaveStep step)
 {
     switch (step) {
-    case kydDocumentFile::SAVE_OPEN:
-        return KydTrelkContentHandler::WriteFileFailed;
-    case kydDocumentFile::SAVE_HEADER:
-        return KydTrelkContentHandler::HeaderWriteFailed;
-    case kydDocumentFile::SAVE_INDEX:
-        return KydTrelkContentHandler::IndexWriteFailed;
-    case kydDocumentFile::SAVE_3D:
-        return KydTrelkContentHandler::SceneWriteFailed;
+    case kydDocumentFile::SAVE_OPEN: return KydTrelkContentHandler::WriteFileFailed;
+    case kydDocumentFile::SAVE_HEADER: return KydTrelkContentHandler::HeaderWriteFailed;
+    case kydDocumentFile::SAVE_INDEX: return KydTrelkContentHandler::IndexWriteFailed;
+    case kydDocumentFile::SAVE_3D: return KydTrelkContentHandler::SceneWriteFailed;
     case kydDocumentFile::SAVE_DATABASE:
     case kydDocumentFile::SAVE_ILLUSTRATE:
-    case kydDocumentFile::SAVE_EXPORT_SETTINGS:
-        return KydTrelkContentHandler::DatabaseWriteFailed;
-    case kydDocumentFile::SAVE_SCREENSHOT:
-        return KydTrelkContentHandler::ScreenshotWriteFailed;
-    case kydDocumentFile::SAVE_ACTIONS:
-        return KydTrelkContentHandler::ActionsWriteFailed;
+    case kydDocumentFile::SAVE_EXPORT_SETTINGS: return KydTrelkContentHandler::DatabaseWriteFailed;
+    case kydDocumentFile::SAVE_SCREENSHOT: return KydTrelkContentHandler::ScreenshotWriteFailed;
+    case kydDocumentFile::SAVE_ACTIONS: return KydTrelkContentHandler::ActionsWriteFailed;
     case kydDocumentFile::SAVE_END:
-    case kydDocumentFile::SAVE_COMMIT:
-        return KydTrelkContentHandler::EndWriteFailed;
-    case kydDocumentFile::SAVE_DONE:
-        break;
+    case kydDocumentFile::SAVE_COMMIT: return KydTrelkContentHandler::EndWriteFailed;
+    case kydDocumentFile::SAVE_DONE: break;
     }
     return KydTrelkContentHandler::NoError;
 }
@@ -160,15 +142,12 @@ void dropPassMetadata(ox::oxSpatial& spatial)
 bool KydTrelkContentHandler::Steps::proceedSave(kydDocumentFile::SaveStep step)
 {
     switch (step) {
-    case kydDocumentFile::SAVE_3D:
-        mHandler.setStageProgress(0.1f);
-        break;
+    case kydDocumentFile::SAVE_3D: mHandler.setStageProgress(0.1f); break;
     case kydDocumentFile::SAVE_DATABASE:
         mHandler.mNotifier->setCurrentStepMaxProgress(1.0);
         mHandler.setStageProgress(0.9f);
         break;
-    default:
-        break;
+    default: break;
     }
     // The header and index cost nothing: a cancel is looked at from the scene on.
     return step < kydDocumentFile::SAVE_3D || !mHandler.isCancelled();
@@ -421,20 +400,11 @@ void KydTrelkContentHandler::finishLoad(const QString& path)
         mApplication->clearViewerApp();
     } else if (error == NoError) {
         switch (kydDocumentFile::importSteps(mDocument, mApplication, mModelWasEmpty)) {
-        case kydDocumentFile::IMPORT_DATABASE_FAILED:
-            error = DatabaseImportFailed;
-            break;
-        case kydDocumentFile::IMPORT_SCENE_FAILED:
-            error = SceneImportFailed;
-            break;
-        case kydDocumentFile::IMPORT_CACHE_FAILED:
-            error = CacheImportFailed;
-            break;
-        case kydDocumentFile::IMPORT_STATES_LOST:
-            error = StatesLost;
-            break;
-        case kydDocumentFile::IMPORT_OK:
-            break;
+        case kydDocumentFile::IMPORT_DATABASE_FAILED: error = DatabaseImportFailed; break;
+        case kydDocumentFile::IMPORT_SCENE_FAILED: error = SceneImportFailed; break;
+        case kydDocumentFile::IMPORT_CACHE_FAILED: error = CacheImportFailed; break;
+        case kydDocumentFile::IMPORT_STATES_LOST: error = StatesLost; break;
+        case kydDocumentFile::IMPORT_OK: break;
         }
         if (error >= DatabaseImportFailed && error <= CacheImportFailed)
             mApplication->clearViewerApp();
@@ -520,24 +490,15 @@ void KydTrelkContentHandler::onHandleLoadEvent()
         return;
     for (const PostSaveEventItem& item : items) {
         switch (item.kind) {
-        case 0:
-            mApplication->clearViewerApp();
-            break;
-        case 1:
-            mApplication->loadDocument(true);
-            break;
-        case 2:
-            mApplication->loadDocument(item.texts, true);
-            break;
-        case 3:
-            (void)mApplication->loadScenes(item.texts, true, oxDMComponentId());
-            break;
+        case 0: mApplication->clearViewerApp(); break;
+        case 1: mApplication->loadDocument(true); break;
+        case 2: mApplication->loadDocument(item.texts, true); break;
+        case 3: (void)mApplication->loadScenes(item.texts, true, oxDMComponentId()); break;
         case 4:
             if (QWidget* window = mApplication->getMainWindow())
                 window->close();
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -549,8 +510,7 @@ void KydTrelkContentHandler::handleError(int code, const QString& path)
     int level = 0;
     switch (code) {
     case NoError:
-    case Cancelled:
-        break;
+    case Cancelled: break;
     case LoadBusy:
         title = translated("Files not loaded (application not ready)");
         level = 2;
@@ -578,7 +538,8 @@ void KydTrelkContentHandler::handleError(int code, const QString& path)
         break;
     case SceneCacheFailed: {
         const oxDMManager* manager = mApplication->getDMManager();
-        title = translated("Files not loaded (Could not update cache on %1)").arg(manager ? manager->getCacheDirName() : "");
+        title = translated("Files not loaded (Could not update cache on %1)")
+                    .arg(manager ? manager->getCacheDirName() : "");
         level = 1;
         break;
     }
@@ -671,8 +632,8 @@ ox::oxSpatial* KydTrelkContentHandler::copyNode(ox::oxSpatial* node, SharedData&
             ox::oxMaterialState* material = nullptr;
             ox::oxTextureState* texture = nullptr;
             const kydMaterialManager* materials = mApplication->getMaterialManager();
-            if (materials && materials->getOriginalMaterialsFromInstanceId(manager->getInstanceId(geometry),
-                                                                            material, texture)) {
+            if (materials &&
+                materials->getOriginalMaterialsFromInstanceId(manager->getInstanceId(geometry), material, texture)) {
                 copy->setMaterialState(material, false);
                 copy->setTextureState(texture, false);
             }

@@ -52,6 +52,8 @@ PACKAGES=(
   libcgal-dev
   # Benchmark anchor only: the thumbnails' cubic resize against libswscale's.
   libswscale-dev
+  # Benchmark anchor only: the project save against ctmconv's MG1 compression.
+  openctm-tools
 )
 
 missing=()

@@ -80,7 +80,8 @@ private:
     const bool* mExternalCancel;
     const oxProgressNotifierInterface* mParent;
     std::atomic<float> mGlobalProgress{0.0f};
-    bool mInternalCancel = false;
+    // Set by the thread that cancels while the worker polls it.
+    std::atomic<bool> mInternalCancel{false};
     bool mNoExternalCancel = false;
 };
 

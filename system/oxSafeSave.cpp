@@ -16,7 +16,7 @@ oxSafeSave::~oxSafeSave()
     discard();
 }
 
-bool oxSafeSave::open(const std::string& target, const std::string& suffix)
+bool oxSafeSave::open(const std::string& target, const std::string& suffix, const std::string& prefix)
 {
     discard();
     struct stat old {};
@@ -31,7 +31,7 @@ bool oxSafeSave::open(const std::string& target, const std::string& suffix)
         char unique[48];
         std::snprintf(unique, sizeof(unique), ".%d.%u.%llx", static_cast<int>(::getpid()), ++counter,
                       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
-        const std::string temporary = folder + "." + name + unique + suffix;
+        const std::string temporary = folder + prefix + name + unique + suffix;
         // A new file is made with the mode any created file gets (0666 less
         // the umask); a replacement starts private and takes the old mode.
         const int fd =

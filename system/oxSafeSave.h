@@ -29,8 +29,11 @@ public:
     // choose a format by the extension). It takes the mode and owner of an
     // existing target, else the mode any new file gets. False, and nothing
     // created, when the target exists and is not a regular file (a device or
-    // a pipe is not replaced by a file) or the folder refuses the file.
-    [[nodiscard]] bool open(const std::string& target, const std::string& suffix = std::string());
+    // a pipe is not replaced by a file) or the folder refuses the file. The
+    // name starts with prefix: a dot hides it; a program whose users look for
+    // its leftovers by name gives its own.
+    [[nodiscard]] bool open(const std::string& target, const std::string& suffix = std::string(),
+                            const std::string& prefix = std::string("."));
 
     int descriptor() const { return mDescriptor; }
     const std::string& temporaryPath() const { return mTemporary; }

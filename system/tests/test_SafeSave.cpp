@@ -71,6 +71,12 @@ TEST_F(SafeSave, TheTargetChangesOnlyAtTheCommitWhicheverDescriptorWrote)
     EXPECT_EQ(read(mTarget), "new content");
     EXPECT_EQ(names(), std::vector<std::string>{"keep.dat"});
     EXPECT_FALSE(file.commit()) << "a committed save is over";
+
+    oxSafeSave named;
+    ASSERT_TRUE(named.open(mTarget, std::string(), "tmp_"));
+    EXPECT_EQ(std::filesystem::path(named.temporaryPath()).filename().string().rfind("tmp_keep.dat", 0), 0u)
+        << named.temporaryPath();
+    EXPECT_EQ(std::filesystem::path(named.temporaryPath()).parent_path(), mFolder);
 }
 
 TEST_F(SafeSave, AbandonedOrRefusedSavesLeaveTheTargetAndNoTemporary)
@@ -100,7 +106,8 @@ TEST_F(SafeSave, AbandonedOrRefusedSavesLeaveTheTargetAndNoTemporary)
              oxSafeSave file;
              return file.open((mFolder / "missing" / "keep.dat").string());
          }},
-        {"a folder as target", false, [&folderTarget](const std::string&) {
+        {"a folder as target", false,
+         [&folderTarget](const std::string&) {
              oxSafeSave file;
              return file.open(folderTarget);
          }},

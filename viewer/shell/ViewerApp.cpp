@@ -1,5 +1,6 @@
 #include "viewer/shell/ViewerApp.h"
 #include "viewer/shell/KydRegularContentHandler.h"
+#include "viewer/shell/KydTrelkContentHandler.h"
 
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/KydExitCodes.h"
@@ -51,6 +52,8 @@ ViewerApp::~ViewerApp()
 {
     if (mRegularContentHandler && mApp)
         mApp->unregisterContentHandler(mRegularContentHandler.get());
+    if (mTrelkContentHandler && mApp)
+        mApp->unregisterContentHandler(mTrelkContentHandler.get());
     if (mApp && mApp->getViewerApp() == this)
         mApp->setViewerApp(nullptr);
 }
@@ -201,13 +204,10 @@ bool ViewerApp::saveDocument()
         if (file.isEmpty())
             return false;
     }
-    // A save that no handler takes was never started: the project stays
-    // modified so that the user is asked again.
-    if (!mApp->saveScene(file))
-        return false;
-    if (project)
-        project->setModified(false);
-    return true;
+    // The project becomes unmodified only once the save has reached the
+    // disk (the content handler clears the flag): a failed save must leave
+    // the user asked again.
+    return mApp->saveScene(file);
 }
 
 void ViewerApp::saveAsDocument()
@@ -217,8 +217,7 @@ void ViewerApp::saveAsDocument()
     const QString file = askSaveFile();
     if (file.isEmpty())
         return;
-    if (mApp->saveScene(file) && mApp->editProject())
-        mApp->editProject()->setModified(false);
+    (void)mApp->saveScene(file);
 }
 
 void ViewerApp::parseCommandLine()

@@ -17,6 +17,7 @@ class QUndoCommand;
 namespace kyd {
 
 class KydRegularContentHandler;
+class KydTrelkContentHandler;
 
 class KydSingleInstance;
 class MainWidget;
@@ -46,6 +47,7 @@ public:
     QUndoStack* getUndoStack() const { return mUndoStack.get(); }
     // Null before the start and after the stop.
     KydRegularContentHandler* getRegularContentHandler() const { return mRegularContentHandler.get(); }
+    KydTrelkContentHandler* getTrelkContentHandler() const { return mTrelkContentHandler.get(); }
 
     // Process arguments, program path first; parsed once the event loop runs.
     void setCommandLine(const QStringList& arguments);
@@ -107,6 +109,8 @@ private:
     std::unique_ptr<QUndoStack> mUndoStack;
     // Loads CAD and mesh files while the application runs.
     std::unique_ptr<KydRegularContentHandler> mRegularContentHandler;
+    // Loads and saves project documents on its own thread.
+    std::unique_ptr<KydTrelkContentHandler> mTrelkContentHandler;
     QTimer mEngineTimer;
     QTimer mPendingTimer;
     QStringList mCommandLine;

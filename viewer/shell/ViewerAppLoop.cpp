@@ -3,6 +3,7 @@
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/KydExitCodes.h"
 #include "viewer/shell/KydRegularContentHandler.h"
+#include "viewer/shell/KydTrelkContentHandler.h"
 #include "viewer/shell/PluginManager.h"
 
 #include "kernel/application/kydAction.h"
@@ -54,6 +55,10 @@ void ViewerApp::startApplication()
         mRegularContentHandler = std::make_unique<KydRegularContentHandler>(mApp);
         // A format another handler serves already stays with it.
         (void)mApp->registerContentHandler(mRegularContentHandler.get());
+    }
+    if (!mTrelkContentHandler) {
+        mTrelkContentHandler = std::make_unique<KydTrelkContentHandler>(mApp);
+        (void)mApp->registerContentHandler(mTrelkContentHandler.get());
     }
     connect(&mEngineTimer, &QTimer::timeout, this, &ViewerApp::onEngineUpdate, Qt::UniqueConnection);
     mEngineTimer.setSingleShot(false);
@@ -202,6 +207,12 @@ void ViewerApp::stopApplication()
         if (mApp)
             mApp->unregisterContentHandler(mRegularContentHandler.get());
         mRegularContentHandler.reset();
+    }
+    if (mTrelkContentHandler) {
+        if (mApp)
+            mApp->unregisterContentHandler(mTrelkContentHandler.get());
+        // Waits for a save in progress: the file is left whole either way.
+        mTrelkContentHandler.reset();
     }
     mStarted = false;
     logLoopStep(QT_TRANSLATE_NOOP("Logs", "End stop Application"));

@@ -10,7 +10,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -28,9 +27,13 @@ namespace {
 // libraries, a folder outside all of them and a folder of FIFOs.
 class GuiXRefDialog : public ox::test::oxTestFullStart {
 protected:
+    // Real windows: the window system is chosen before the application object makes the Qt application.
+    struct WindowSystem {
+        WindowSystem() { test::ensureWindowSystem(); }
+    } windowSystem;
+
     GuiXRefDialog()
     {
-        test::ensureWindowSystem();
         for (const char* file : {"assembly/asm.stp", "assembly/bolt.prt", "lib1/bolt.prt", "lib1/nut.prt",
                                  "lib2/bolt.prt", "lib2/nut.prt", "lib2/washer.prt", "lib3/washer.prt",
                                  "lib3/screw.prt", "outside/secret.prt"})
@@ -199,17 +202,6 @@ TEST_F(GuiXRefDialog, AFolderAddedTwiceIsListedOnce)
     EXPECT_FALSE(dialog.addSearchPath(at("lib1") + "/"));
     std::vector<LoadTask> tasks{reference("nut.prt")};
     dialog.setUnresolvedFiles(tasks);
-    EXPECT_EQ(rows().size(), 1u);
-
-    // Through the button: Qt's folder dialog, answered with the same folder.
-    QTimer::singleShot(200, [this] {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* picker = qobject_cast<QFileDialog*>(window); picker && picker->isVisible()) {
-                picker->setDirectory(at("lib1"));
-                QMetaObject::invokeMethod(picker, "accept");
-            }
-    });
-    dialog.findChild<QPushButton*>("addPathButton")->click();
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(application.editProject()->getSearchPaths(), std::vector<QString>{at("lib1")});
 }

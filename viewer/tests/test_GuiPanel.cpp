@@ -9,6 +9,7 @@
 #include "system/testsupport/oxTestFullStart.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QGraphicsRectItem>
 #include <QtWidgets/QSplitter>
 
@@ -164,6 +165,31 @@ TEST_F(GuiPanel, LoadingAndBusyEventsDisableThePanel)
     for (const Case& row : cases) {
         panel->onAppEvent(row.event);
         EXPECT_EQ(panel->isEnabled(), row.enabled) << "event " << int(row.event);
+    }
+}
+
+TEST_F(GuiPanel, TheDockedPanelTakesFifteenPercentUpTo350Pixels)
+{
+    struct Case {
+        int width;
+        int panel;
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    if (area.width() < 2560 || area.height() < 900)
+        GTEST_SKIP() << "needs a screen of at least 2560 x 900";
+    for (const Case& row : {Case{1024, 153}, Case{2560, 350}}) {
+        window.reset();
+        application.getSettings().setValue("viewer/ui/windowWidth", row.width);
+        application.getSettings().setValue("viewer/ui/windowHeight", 800);
+        window = std::make_unique<MainWidget>(nullptr, &application);
+        window->setupGui();
+        window->getKydPanel()->updateWidgetState(KydPanel::Docked);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QTest::qWait(50);
+        EXPECT_EQ(window->width(), row.width);
+        // Give or take the handle the splitter takes from both sides.
+        EXPECT_NEAR(window->getViewSplitter()->sizes().value(0), row.panel, 2) << "width " << row.width;
     }
 }
 

@@ -83,10 +83,13 @@ endfunction()
 # tests go on beside them), each under its own X server (`xvfb-run -a`), carry
 # the CTest label `gl`, and fail when no context can be made.
 #
+# GL_SCREEN <width>x<height>x<depth>: the X server of those suites gets a
+# screen of this size instead of xvfb-run's default (1280x1024 on Debian).
+#
 # FIXTURES <name>: every case needs the CTest fixture of that name (files a
 # setup test writes before the cases run).
 function(ox_add_test_program library)
-  cmake_parse_arguments(ARG "" "GL_SUITES;FIXTURES" "LIBS;THREADED" ${ARGN})
+  cmake_parse_arguments(ARG "" "GL_SUITES;GL_SCREEN;FIXTURES" "LIBS;THREADED" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   set(target ${library}_tests)
   add_executable(${target} ${sources})
@@ -126,7 +129,11 @@ function(ox_add_test_program library)
     # The emulator is read when the tests are declared: only this declaration
     # runs its cases (and their listing) through xvfb-run.
     find_program(OX_XVFB_RUN xvfb-run REQUIRED)
-    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${OX_XVFB_RUN} -a)
+    if(ARG_GL_SCREEN)
+      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${OX_XVFB_RUN} -a -s "-screen 0 ${ARG_GL_SCREEN}")
+    else()
+      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${OX_XVFB_RUN} -a)
+    endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60

@@ -1,6 +1,7 @@
 #include "viewer/mainwindow/MainWidget.h"
 
 #include "viewer/mainwindow/Q3DWnd.h"
+#include "viewer/widgets/ActionButton.h"
 #include "viewer/widgets/ErrorMessageBox.h"
 
 #include "ui_MainWidget.h"
@@ -251,6 +252,16 @@ void MainWidget::initializeMenus()
     connect(this, &MainWidget::dragAndDropEnabled, this, &MainWidget::internalDragAndDropEnabled,
             Qt::QueuedConnection);
     kydActionManager* actions = mApplication ? mApplication->getActionManager() : nullptr;
+
+    // State buttons of the status bar.
+    if (actions) {
+        for (const char* name : {"XRay", "CullState", "renderingMode", "ResetCameraAction", "SwitchVisibleSpaceAction"}) {
+            kydAction* action = actions->getActionByName(QString::fromLatin1(name));
+            if (action && action->isEnabled())
+                mForm->mToolBar->layout()->addWidget(new ActionButton(action, mForm->mToolBar));
+        }
+    }
+
     auto fill = [actions](QMenu& menu, std::initializer_list<const char*> names) {
         for (const char* name : names) {
             if (!*name) {

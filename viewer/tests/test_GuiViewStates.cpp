@@ -11,8 +11,15 @@
 #include "kernel/selection/oxDMSelection.h"
 #include "kernel/tools/GizmoManager.h"
 
+#include "kernel/illustrate/CameraData.h"
+#include "kernel/navigation/KydNavigationManager.h"
+
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/testsupport/oxTestEngine.h"
+
+#include <QtWidgets/QGraphicsView>
 
 #include <QtTest/QSignalSpy>
 
@@ -184,6 +191,45 @@ TEST_F(GuiViewStates, CameraResetRoundsTheStoredFieldOfViewAndFitsTheAspect)
     ResetCameraAction::FitToAspect(stored, 3.0f, left, right);
     EXPECT_FLOAT_EQ(left, -2.0f);
     EXPECT_FLOAT_EQ(right, 4.0f);
+}
+
+// A stored camera played back through a navigation manager on an engine
+// camera of aspect 4:3.
+TEST_F(GuiViewStates, CameraResetPlaysTheStoredCameraBackAtTheCurrentAspect)
+{
+    auto* current = new ox::oxCamera;
+    current->SetFrustum(27.0f, 4.0f / 3.0f, 1.0f, 1000.0f);
+    current->setPerspective(true);
+    engine.setCameraNode(new ox::oxCameraNode(current));
+    KydNavigationManager navigation(&application, application.gui().graphicsView(800, 600).scene(), 1.6f, 0.0025f);
+    application.navigation = &navigation;
+
+    CameraData stored;
+    stored.setCameraFrame(ox::oxCameraFrame());
+    const float half = std::tan(44.6f / 2.0f * float(M_PI) / 180.0f);
+    const float perspective[6] = {-half, half, -half, half, 1.0f, 500.0f};
+    std::copy(perspective, perspective + 6, stored.editFrustum());
+    stored.setIsPerspective(true);
+    application.editIllustrateData(1)->setCameraData(stored);
+    action("ResetCameraAction").trigger();
+    float fov = 0.0f, aspect = 0.0f, near = 0.0f, far = 0.0f;
+    ASSERT_TRUE(engine.getCamera()->GetFrustum(fov, aspect, near, far));
+    EXPECT_NEAR(fov, 45.0f, 1e-3f);
+    EXPECT_NEAR(aspect, 4.0f / 3.0f, 1e-4f);
+
+    // Stored 4 wide and 2 high around x = 1, orthographic.
+    const float orthographic[6] = {-1.0f, 3.0f, -1.0f, 1.0f, 1.0f, 10.0f};
+    std::copy(orthographic, orthographic + 6, stored.editFrustum());
+    stored.setIsPerspective(false);
+    application.editIllustrateData(1)->setCameraData(stored);
+    action("ResetCameraAction").trigger();
+    const ox::oxCamera* camera = engine.getCamera();
+    EXPECT_FALSE(camera->isPerspective());
+    EXPECT_NEAR(camera->GetRMin(), 1.0f - 4.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(camera->GetRMax(), 1.0f + 4.0f / 3.0f, 1e-5f);
+    EXPECT_NEAR(camera->GetUMax(), 1.0f, 1e-6f);
+    EXPECT_EQ(application.centerCount, 0);
+    application.navigation = nullptr;
 }
 
 TEST_F(GuiViewStates, TheMostDownwardAxisTurnedUpBecomesTheWorldsZ)

@@ -37,6 +37,8 @@ class ErrorMessageBox;
 class Q3DWnd;
 class ViewerApp;
 class kydAction;
+class kydRedoAction;
+class kydUndoAction;
 class oxDMIApplication;
 
 // The viewer's one main window: a frameless window drawing its own header
@@ -177,6 +179,8 @@ private:
     std::unique_ptr<QMenu> mEditMenu;
     std::unique_ptr<QMenu> mHelpMenu;
     kydAction* mQuitAction = nullptr;
+    kydRedoAction* mRedoAction = nullptr;
+    kydUndoAction* mUndoAction = nullptr;
     std::vector<std::pair<QString, QString>> mFormatNames;
     AppStatus mLastStatus;
     bool mRestored = false;

@@ -1,7 +1,11 @@
 #include "viewer/mainwindow/MainWidget.h"
 
 #include "viewer/mainwindow/KydPanel.h"
+#include "viewer/actions/kydRedoAction.h"
+#include "viewer/actions/kydUndoAction.h"
 #include "viewer/mainwindow/Q3DWnd.h"
+#include "viewer/shell/ViewerApp.h"
+#include "viewer/widgets/ActionButton.h"
 #include "viewer/widgets/ErrorMessageBox.h"
 #include "viewer/widgets/XRefDialog.h"
 
@@ -163,9 +167,15 @@ MainWidget::~MainWidget()
         mApplication->unregisterAppEventListener(this);
         if (mXRefDialog)
             mApplication->unregisterAppEventListener(mXRefDialog.get());
-        if (mQuitAction && mApplication->getActionManager())
-            mApplication->getActionManager()->removeAction(mQuitAction);
+        if (kydActionManager* actions = mApplication->getActionManager()) {
+            const kydAction* own[] = {mRedoAction, mUndoAction, mQuitAction};
+            for (const kydAction* action : own)
+                if (action && actions->getActionByName(action->getActionStdName()) == action)
+                    actions->removeAction(const_cast<kydAction*>(action));
+        }
     }
+    delete mRedoAction;
+    delete mUndoAction;
     delete mQuitAction;
     mFileMenu.reset();
     mEditMenu.reset();
@@ -198,6 +208,16 @@ void MainWidget::setupGui()
     if (mApplication && mApplication->getActionManager())
         mApplication->getActionManager()->addAction(mQuitAction);
     connect(mQuitAction, &QAction::triggered, this, &MainWidget::closeWidget);
+
+    if (QUndoStack* stack = mController ? mController->getUndoStack() : nullptr) {
+        mRedoAction = new kydRedoAction(mApplication, stack);
+        mRedoAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Y")));
+        mUndoAction = new kydUndoAction(mApplication, stack);
+        if (kydActionManager* actions = mApplication ? mApplication->getActionManager() : nullptr) {
+            (void)actions->addAction(mRedoAction);
+            (void)actions->addAction(mUndoAction);
+        }
+    }
 
     mErrorBox = std::make_unique<ErrorMessageBox>(this, Qt::FramelessWindowHint);
 }
@@ -269,6 +289,16 @@ void MainWidget::initializeMenus()
     connect(this, &MainWidget::dragAndDropEnabled, this, &MainWidget::internalDragAndDropEnabled,
             Qt::QueuedConnection);
     kydActionManager* actions = mApplication ? mApplication->getActionManager() : nullptr;
+
+    // State buttons of the status bar.
+    if (actions) {
+        for (const char* name : {"XRay", "CullState", "renderingMode", "ResetCameraAction", "SwitchVisibleSpaceAction"}) {
+            kydAction* action = actions->getActionByName(QString::fromLatin1(name));
+            if (action && action->isEnabled())
+                mForm->mToolBar->layout()->addWidget(new ActionButton(action, mForm->mToolBar));
+        }
+    }
+
     auto fill = [actions](QMenu& menu, std::initializer_list<const char*> names) {
         for (const char* name : names) {
             if (!*name) {
@@ -782,6 +812,14 @@ void MainWidget::onAppEvent(kydAppEvent event)
     }
     if (kydActionManager* actions = mApplication->getActionManager())
         actions->setEnabled(status.type == AppStatusIdle);
+    // Back at idle, undo and redo follow their stack again, not the blanket
+    // switch: an empty stack must not offer an undo.
+    if (status.type == AppStatusIdle) {
+        if (mUndoAction)
+            mUndoAction->syncWithStack();
+        if (mRedoAction)
+            mRedoAction->syncWithStack();
+    }
     mLastStatus = status;
 }
 

@@ -44,6 +44,8 @@ class Q3DWnd;
 class XRefDialog;
 class ViewerApp;
 class kydAction;
+class kydRedoAction;
+class kydUndoAction;
 class oxDMIApplication;
 
 // The viewer's one main window: a frameless window drawing its own header
@@ -199,6 +201,8 @@ private:
     std::unique_ptr<QMenu> mEditMenu;
     std::unique_ptr<QMenu> mHelpMenu;
     kydAction* mQuitAction = nullptr;
+    kydRedoAction* mRedoAction = nullptr;
+    kydUndoAction* mUndoAction = nullptr;
     std::vector<std::pair<QString, QString>> mFormatNames;
     // The overlay is drawn by a Qt Quick widget that lies in the 3D window's
     // scene through a proxy, so that it is painted over the frame like the

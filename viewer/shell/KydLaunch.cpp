@@ -201,6 +201,8 @@ int runSequence(LaunchContext& context)
         return KydExitGraphicsTooWeak;
     }
 
+    controller->createActions();
+    controller->createWorkflows();
     app.initializeGui();
     if (kydCADLoaderPlugin* plugin = app.getCADLoaderPlugin())
         (void)plugin->initializePlugin();

@@ -188,6 +188,7 @@ void ViewerApp::stopApplication()
     mPendingTimer.stop();
     mUndoStack->clear();
     clear();
+    clearActions();
     if (mApp) {
         oxDMRenderer* renderer = mApp->getDMRenderer();
         if (ox::oxEngineInterface* engine = renderer ? renderer->getEngine() : nullptr) {
@@ -214,6 +215,7 @@ void ViewerApp::stopApplication()
         // Waits for a save in progress: the file is left whole either way.
         mTrelkContentHandler.reset();
     }
+    deleteWorkflows();
     mStarted = false;
     logLoopStep(QT_TRANSLATE_NOOP("Logs", "End stop Application"));
 }

@@ -50,6 +50,9 @@ PACKAGES=(
   libcgal-dev
   # Benchmark anchor only: the thumbnails' cubic resize against libswscale's.
   libswscale-dev
+  # The `make run` tests find the viewer's window and click it with xdotool; the
+  # desktop-file tests validate the installed entry and build the MIME cache.
+  xdotool desktop-file-utils shared-mime-info
 )
 
 missing=()

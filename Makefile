@@ -1,4 +1,6 @@
-# Top-level entry points: `make` builds, `make test` builds and runs every test.
+# Top-level entry points: `make` builds, `make test` builds and runs every test,
+# `make run` builds and starts the viewer on the generated sample with settings
+# of its own under the build folder (scripts/run-viewer.sh).
 # `make test SANITIZE=1` does the same under AddressSanitizer and UBSan.
 # `make test SANITIZE=thread` builds and runs only the threaded tests (CTest
 # label "threaded") under ThreadSanitizer.
@@ -27,7 +29,7 @@ export CCACHE_NOHASHDIR := true
 # default 5 GB keeps less than that and evicts what the next build needs.
 export CCACHE_MAXSIZE ?= 20G
 
-.PHONY: all deps configure build test bench format clean
+.PHONY: all deps configure build test run bench format clean
 
 all: build
 
@@ -42,6 +44,9 @@ build: configure
 
 test: build
 	@cd $(BUILD_DIR) && $(TEST_LIMIT) ctest --output-on-failure -j $(JOBS) --timeout 300 $(TEST_FLAGS)
+
+run: build
+	@scripts/run-viewer.sh $(BUILD_DIR)
 
 # The benchmarks of every library (each library's bench/ folder).
 bench: configure

@@ -54,6 +54,9 @@ PACKAGES=(
   libswscale-dev
   # Benchmark anchor only: the project save against ctmconv's MG1 compression.
   openctm-tools
+  # The `make run` tests find the viewer's window and click it with xdotool; the
+  # desktop-file tests validate the installed entry and build the MIME cache.
+  xdotool desktop-file-utils shared-mime-info
 )
 
 missing=()

@@ -1,0 +1,348 @@
+// The real program, started as a user starts it, timed from outside on the
+// display the benchmark runs on:
+//  - "start-up": from the process start to the first frame of the empty view
+//    (the main window shown and its 3D view drawn);
+//  - "open": from a second start that hands the running viewer a generated
+//    OBJ of 500,000 triangles in two materials to the first frame after the
+//    complete load (both materials on the screen).
+// Each repetition is a fresh process with fresh private settings, caches and
+// temporary folders; medians of 5. Counters: "open_ms" (-1 when the model
+// never shows), "load_end_ms" (to the log's "End loading files"), "f3d_start_ms" (F3D
+// writing a one-triangle OBJ's image offscreen), "f3d_open_ms" (its time for
+// the 500k OBJ less that), "startup_vs_f3d" and "open_vs_f3d" (ours / F3D's),
+// and the stages the viewer's log times ("log_*_ms").
+//
+// Run under xvfb-run -a -s "-screen 0 1280x720x24": the viewer's window fills
+// the screen, and F3D draws at 1280 x 720.
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtGui/QColor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr int kGridSide = 500; // 500 x 500 cells, two triangles each
+constexpr int kTimeoutMs = 120000;
+
+QGuiApplication& guiApplication()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    static int argc = 1;
+    static char name[] = "bench_viewer_startup";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+    return application;
+}
+
+QString programPath()
+{
+    return QStringLiteral(KYD_VIEWER_PROGRAM);
+}
+
+// Two groups side by side, blue and orange, facing +z.
+bool writeGridObj(const QString& folder, int side)
+{
+    QFile mtl(folder + QStringLiteral("/grid.mtl"));
+    QFile obj(folder + QStringLiteral("/grid.obj"));
+    if (!mtl.open(QIODevice::WriteOnly) || !obj.open(QIODevice::WriteOnly))
+        return false;
+    mtl.write("newmtl blue\nKd 0.15 0.35 0.85\nnewmtl orange\nKd 0.9 0.45 0.1\n");
+    QByteArray text;
+    text.reserve(64 * 1024 * 1024);
+    text += "mtllib grid.mtl\nvn 0 0 1\n";
+    for (int j = 0; j <= side; ++j)
+        for (int i = 0; i <= side; ++i)
+            text += "v " + QByteArray::number(double(i) / side, 'f', 5) + ' ' +
+                    QByteArray::number(double(j) / side, 'f', 5) + " 0\n";
+    const auto vertex = [side](int i, int j) { return QByteArray::number(j * (side + 1) + i + 1); };
+    for (int half = 0; half < 2; ++half) {
+        text += half == 0 ? "g left\nusemtl blue\n" : "g right\nusemtl orange\n";
+        for (int j = 0; j < side; ++j)
+            for (int i = half * side / 2; i < (half + 1) * side / 2; ++i) {
+                text += "f " + vertex(i, j) + "//1 " + vertex(i + 1, j) + "//1 " + vertex(i + 1, j + 1) + "//1\n";
+                text += "f " + vertex(i, j) + "//1 " + vertex(i + 1, j + 1) + "//1 " + vertex(i, j + 1) + "//1\n";
+            }
+    }
+    return obj.write(text) == text.size();
+}
+
+bool writeOneTriangleObj(const QString& path)
+{
+    QFile obj(path);
+    return obj.open(QIODevice::WriteOnly) && obj.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n") > 0;
+}
+
+struct ScreenShares {
+    double background = 0.0; // the view's default grey
+    double blue = 0.0;
+    double orange = 0.0;
+};
+
+ScreenShares screenShares()
+{
+    const QImage image =
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    ScreenShares shares;
+    int background = 0, blue = 0, orange = 0;
+    // Every second pixel of every second row: enough for shares of a percent.
+    for (int y = 0; y < image.height(); y += 2) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor colour(line[x]);
+            if (colour.hsvSaturation() < 20 && colour.value() > 150 && colour.value() < 230) {
+                ++background;
+                continue;
+            }
+            if (colour.hsvSaturation() < 90 || colour.value() < 40)
+                continue;
+            const int hue = colour.hsvHue();
+            if (hue >= 200 && hue <= 235)
+                ++blue;
+            else if (hue >= 15 && hue <= 45)
+                ++orange;
+        }
+    }
+    const double samples = double((image.height() + 1) / 2) * double((image.width() + 1) / 2);
+    if (samples > 0) {
+        shares.background = background / samples;
+        shares.blue = blue / samples;
+        shares.orange = orange / samples;
+    }
+    return shares;
+}
+
+// The viewer's process with what it has written so far (its log records go
+// to its standard error).
+struct ViewerProcess {
+    QProcess process;
+    QByteArray output;
+
+    void pump()
+    {
+        (void)process.waitForReadyRead(1);
+        output += process.readAll();
+    }
+    bool wrote(const char* text) const { return output.contains(text); }
+};
+
+// Polls the screen every 10 ms until done says so or stop does; -1 on
+// time-out, on stop and when the process ends first.
+template <class Done, class Stop>
+double waitUntil(const QElapsedTimer& since, ViewerProcess& viewer, Done done, Stop stop)
+{
+    while (since.elapsed() < kTimeoutMs) {
+        viewer.pump();
+        if (viewer.process.state() == QProcess::NotRunning)
+            return -1.0;
+        if (done(screenShares()))
+            return double(since.nsecsElapsed()) / 1e6;
+        if (stop())
+            return -1.0;
+        QThread::msleep(10);
+    }
+    return -1.0;
+}
+
+// Fresh private XDG folders, as scripts/run-viewer.sh gives `make run`.
+QProcessEnvironment viewerEnvironment(const QString& folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const char* names[][2] = {{"XDG_CONFIG_HOME", "config"}, {"XDG_CONFIG_DIRS", "config-dirs"},
+                              {"XDG_DATA_HOME", "data"},     {"XDG_CACHE_HOME", "cache"},
+                              {"XDG_STATE_HOME", "state"},   {"XDG_RUNTIME_DIR", "runtime"},
+                              {"TMPDIR", "tmp"}};
+    for (const auto& [name, sub] : names) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(sub);
+        QDir().mkpath(path);
+        environment.insert(QLatin1String(name), path);
+    }
+    QFile::setPermissions(folder + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.remove(QStringLiteral("TEMP"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return environment;
+}
+
+// "Time to <stage> <n>" records of the viewer's log, in milliseconds.
+std::map<std::string, double> loggedStages(const QByteArray& output)
+{
+    std::map<std::string, double> stages;
+    static const QRegularExpression record(QStringLiteral("Time to ([A-Za-z ]+?) ([0-9.]+)"));
+    for (const QByteArray& line : output.split('\n')) {
+        const QRegularExpressionMatch match = record.match(QString::fromUtf8(line));
+        if (match.hasMatch()) {
+            QString name = match.captured(1).trimmed().toLower();
+            name.replace(QLatin1Char(' '), QLatin1Char('_'));
+            stages["log_" + name.toStdString() + "_ms"] += match.captured(2).toDouble();
+        }
+    }
+    return stages;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Wall seconds of F3D writing the file's image offscreen at 1280 x 720.
+double timeF3D(const QString& file, const QString& folder)
+{
+    QProcess f3d;
+    f3d.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    f3d.start(QStringLiteral("f3d"), {QStringLiteral("--dry-run"), QStringLiteral("--resolution"),
+                                      QStringLiteral("1280,720"), QStringLiteral("--output"),
+                                      folder + QStringLiteral("/f3d.png"), file});
+    if (!f3d.waitForFinished(kTimeoutMs) || f3d.exitCode() != 0)
+        return -1.0;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct Anchor {
+    bool ok = false;
+    double startMs = 0.0;
+    double openMs = 0.0;
+};
+
+struct Fixture {
+    QTemporaryDir folder;
+    bool ok = false;
+    Anchor f3d;
+
+    Fixture()
+    {
+        ok = folder.isValid() && writeGridObj(folder.path(), kGridSide) &&
+             writeOneTriangleObj(folder.filePath(QStringLiteral("triangle.obj")));
+        if (!ok)
+            return;
+        std::vector<double> small, large;
+        for (int run = 0; run < 5; ++run) {
+            small.push_back(timeF3D(folder.filePath(QStringLiteral("triangle.obj")), folder.path()));
+            large.push_back(timeF3D(folder.filePath(QStringLiteral("grid.obj")), folder.path()));
+        }
+        f3d.ok = std::none_of(small.begin(), small.end(), [](double t) { return t < 0; }) &&
+                 std::none_of(large.begin(), large.end(), [](double t) { return t < 0; });
+        f3d.startMs = median(small);
+        f3d.openMs = median(large) - f3d.startMs;
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+void endViewer(QProcess& viewer)
+{
+    viewer.terminate();
+    if (!viewer.waitForFinished(10000)) {
+        viewer.kill();
+        viewer.waitForFinished(5000);
+    }
+}
+
+void BM_ViewerStartUpAndOpen(benchmark::State& state)
+{
+    (void)guiApplication();
+    Fixture& shared = fixture();
+    if (!shared.ok) {
+        state.SkipWithError("cannot write the models");
+        return;
+    }
+    std::map<std::string, double> stageSums;
+    double startSum = 0.0, openSum = 0.0, loadSum = 0.0;
+    int runs = 0, drawn = 0, loaded = 0;
+    for (auto _ : state) {
+        QTemporaryDir run;
+        const QProcessEnvironment environment = viewerEnvironment(run.path());
+        ViewerProcess viewer;
+        viewer.process.setProcessEnvironment(environment);
+        viewer.process.setProcessChannelMode(QProcess::MergedChannels);
+        QElapsedTimer since;
+        since.start();
+        viewer.process.start(programPath(), QStringList{});
+        // The empty view fills most of the screen with its grey.
+        const double startMs = waitUntil(
+            since, viewer, [](const ScreenShares& s) { return s.background > 0.4; }, [] { return false; });
+        if (startMs < 0) {
+            endViewer(viewer.process);
+            state.SkipWithError("the viewer showed no first frame");
+            return;
+        }
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        since.restart();
+        second.start(programPath(), {shared.folder.filePath(QStringLiteral("grid.obj"))});
+        // The load's end is in the log; the frame after it has both paints.
+        // A view that never shows them is given 15 s after the load's end.
+        double loadMs = -1.0;
+        const double openMs = waitUntil(
+            since, viewer, [](const ScreenShares& s) { return s.blue > 0.05 && s.orange > 0.05; },
+            [&] {
+                if (loadMs < 0 && viewer.wrote("End loading files"))
+                    loadMs = double(since.nsecsElapsed()) / 1e6;
+                return loadMs >= 0 && double(since.nsecsElapsed()) / 1e6 > loadMs + 15000.0;
+            });
+        if (loadMs < 0 && viewer.wrote("End loading files"))
+            loadMs = double(since.nsecsElapsed()) / 1e6;
+        second.waitForFinished(10000);
+        endViewer(viewer.process);
+        viewer.output += viewer.process.readAll();
+        state.SetIterationTime(startMs / 1000.0);
+        ++runs;
+        startSum += startMs;
+        if (openMs >= 0) {
+            openSum += openMs;
+            ++drawn;
+        }
+        if (loadMs >= 0) {
+            loadSum += loadMs;
+            ++loaded;
+        }
+        for (const auto& [name, ms] : loggedStages(viewer.output))
+            stageSums[name] += ms;
+    }
+    // With one iteration per repetition these are that run's figures; the
+    // repetitions' median is reported. -1: the model was never drawn (open)
+    // or the load never ended (load).
+    state.counters["open_ms"] = drawn ? openSum / drawn : -1.0;
+    state.counters["load_end_ms"] = loaded ? loadSum / loaded : -1.0;
+    for (const auto& [name, ms] : stageSums)
+        state.counters[name] = ms / std::max(runs, 1);
+    if (shared.f3d.ok && runs > 0) {
+        state.counters["f3d_start_ms"] = shared.f3d.startMs;
+        state.counters["f3d_open_ms"] = shared.f3d.openMs;
+        state.counters["startup_vs_f3d"] = startSum / runs / shared.f3d.startMs;
+        if (drawn)
+            state.counters["open_vs_f3d"] = openSum / drawn / std::max(shared.f3d.openMs, 1.0);
+    }
+}
+BENCHMARK(BM_ViewerStartUpAndOpen)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

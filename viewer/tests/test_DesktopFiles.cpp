@@ -1,0 +1,119 @@
+// The installation as a desktop sees it: `cmake --install` of this build into
+// a temporary prefix, the MIME cache built there as a package's post-install
+// step would, and the file types named by Qt's MIME database over that
+// prefix alone.
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeDatabase>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    bool ok = false;
+    QString output;
+};
+
+ToolRun runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    ToolRun run;
+    run.ok = tool.waitForFinished(120000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    run.output = QString::fromUtf8(tool.readAll());
+    return run;
+}
+
+// component empty: everything.
+ToolRun install(const QString& prefix, const QString& component = QString())
+{
+    QStringList arguments{QStringLiteral("--install"), QStringLiteral(KYD_PROJECT_BINARY_DIR),
+                          QStringLiteral("--prefix"), prefix};
+    if (!component.isEmpty())
+        arguments << QStringLiteral("--component") << component;
+    return runTool(QStringLiteral(KYD_CMAKE_COMMAND), arguments);
+}
+
+TEST(DesktopFiles, TheInstalledProgramFindsItsLibrariesDataAndDesktopEntryInThePrefix)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const ToolRun installed = install(prefix.path());
+    ASSERT_TRUE(installed.ok) << qPrintable(installed.output);
+
+    const QFileInfo program(prefix.filePath(QStringLiteral("bin/3dtrelk-viewer")));
+    ASSERT_TRUE(program.isExecutable());
+    // Every library the program links resolves, from the prefix, none from the build tree.
+    const ToolRun libraries = runTool(QStringLiteral("ldd"), {program.filePath()});
+    ASSERT_TRUE(libraries.ok) << qPrintable(libraries.output);
+    EXPECT_FALSE(libraries.output.contains(QLatin1String("not found"))) << qPrintable(libraries.output);
+    EXPECT_FALSE(libraries.output.contains(QStringLiteral(KYD_PROJECT_BINARY_DIR))) << qPrintable(libraries.output);
+    EXPECT_TRUE(libraries.output.contains(QStringLiteral("libKydViewer.so => ") + prefix.path() + QLatin1Char('/')))
+        << qPrintable(libraries.output);
+
+    for (const char* file : {// opened by name at run time, not linked
+                             "lib/liboxCoreTechnoImplementation.so",
+                             "share/3dtrelk/resources/XML/oxDMShaders.xml",
+                             "share/3dtrelk/resources/languages/3DTrelk_en.qm",
+                             "share/3dtrelk/resources/textures/annotation_leader_shape.png",
+                             "share/3dtrelk/samples/sample.obj", "share/3dtrelk/samples/sample.veb",
+                             // the renderer reads "resources" beside the running program
+                             "bin/resources/XML/oxDMShaders.xml", "share/icons/hicolor/scalable/apps/3dtrelk.svg"})
+        EXPECT_TRUE(QFileInfo::exists(prefix.filePath(QString::fromUtf8(file)))) << file;
+
+    const QString entry = prefix.filePath(QStringLiteral("share/applications/3dtrelk.desktop"));
+    const ToolRun validation = runTool(QStringLiteral("desktop-file-validate"), {entry});
+    EXPECT_TRUE(validation.ok) << qPrintable(validation.output);
+    EXPECT_TRUE(validation.output.trimmed().isEmpty()) << qPrintable(validation.output);
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QLatin1String("\nExec=3dtrelk-viewer %F\n")));
+    for (const char* type : {"application/x-3dtrelk-project;", "application/x-3dtrelk-scene;", "model/obj;"})
+        EXPECT_TRUE(text.contains(QLatin1String(type))) << type;
+}
+
+// Qt reads the data folders once per process; each case has a process of its own.
+TEST(DesktopFiles, TheMimeDatabaseNamesProjectsAndSceneStreamsByNameAndByContent)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const ToolRun installed = install(prefix.path(), QStringLiteral("desktop"));
+    ASSERT_TRUE(installed.ok) << qPrintable(installed.output);
+    const ToolRun cache = runTool(QStringLiteral("update-mime-database"), {prefix.filePath(QStringLiteral("share/mime"))});
+    ASSERT_TRUE(cache.ok) << qPrintable(cache.output);
+    ASSERT_TRUE(QFileInfo::exists(prefix.filePath(QStringLiteral("share/mime/mime.cache"))));
+    qputenv("XDG_DATA_DIRS", prefix.filePath(QStringLiteral("share")).toUtf8());
+    qputenv("XDG_DATA_HOME", prefix.filePath(QStringLiteral("no-user-data")).toUtf8());
+
+    const QMimeDatabase types;
+    const QString project = QStringLiteral("application/x-3dtrelk-project");
+    const QString scene = QStringLiteral("application/x-3dtrelk-scene");
+    struct ByName {
+        const char* file;
+        QString type;
+    };
+    for (const ByName& row : {ByName{"Assembly.qor3d", project}, ByName{"assembly.trelk", project},
+                              ByName{"part.veb", scene}, ByName{"PART.VEB", scene}})
+        EXPECT_EQ(types.mimeTypeForFile(QString::fromUtf8(row.file), QMimeDatabase::MatchExtension).name(), row.type)
+            << row.file;
+
+    QFile sample(QStringLiteral(KYD_PROJECT_BINARY_DIR "/viewer/samples/sample.veb"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    struct ByContent {
+        QByteArray bytes;
+        QString type;
+    };
+    for (const ByContent& row : {ByContent{QByteArray("OX 3dTRELK V4.1", 16) + QByteArray(48, '\0'), project},
+                                 ByContent{sample.read(4096), scene}})
+        EXPECT_EQ(types.mimeTypeForData(row.bytes).name(), row.type) << row.bytes.left(12).constData();
+    EXPECT_NE(types.mimeTypeForData(QByteArray("OX 3dTRELL V4.1")).name(), project);
+}
+
+} // namespace

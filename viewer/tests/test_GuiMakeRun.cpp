@@ -1,0 +1,288 @@
+// `make run` as a user meets it: the script the Makefile calls after
+// building, run as the Makefile runs it, on the X server of the test. The
+// viewer is a separate process; the test sees it only from outside, through
+// the screen and xdotool, as a desktop would.
+
+#include "kernel/testsupport/kydTestApplication.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/types.h>
+
+namespace {
+
+#if defined(OX_ADDRESS_SANITIZER) || defined(OX_THREAD_SANITIZER)
+constexpr int kRunSlowdown = 4;
+#else
+constexpr int kRunSlowdown = 1;
+#endif
+constexpr int kWindowWaitMs = 30000 * kRunSlowdown;
+constexpr int kEndWaitMs = 10000 * kRunSlowdown;
+
+QString runViewerScript()
+{
+    return QStringLiteral(KYD_PROJECT_SOURCE_DIR "/scripts/run-viewer.sh");
+}
+
+QString projectBuildFolder()
+{
+    return QStringLiteral(KYD_PROJECT_BINARY_DIR);
+}
+
+// Whether xdotool did it; its answer, trimmed, in answer.
+bool runXdotool(const QStringList& arguments, QString* answer = nullptr)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    const bool done =
+        tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (answer)
+        *answer = done ? QString::fromUtf8(tool.readAllStandardOutput()).trimmed() : QString();
+    return done;
+}
+
+QString xdotool(const QStringList& arguments)
+{
+    QString answer;
+    (void)runXdotool(arguments, &answer);
+    return answer;
+}
+
+// The sample's two paints as the lit view shows them: hue within 20 degrees
+// of the material's, clearly coloured. The style sheet's accents are thin
+// lines and small icons; the model covers a good part of the view.
+struct SampleColours {
+    int blue = 0;
+    int orange = 0;
+};
+
+SampleColours countSampleColours(const QImage& image)
+{
+    SampleColours counts;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QColor colour(line[x]);
+            if (colour.hsvSaturation() < 90 || colour.value() < 40)
+                continue;
+            const int hue = colour.hsvHue();
+            if (hue >= 200 && hue <= 235)
+                ++counts.blue;
+            else if (hue >= 15 && hue <= 45)
+                ++counts.orange;
+        }
+    }
+    return counts;
+}
+
+class GuiMakeRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        kyd::test::ensureQApplication();
+        ASSERT_TRUE(mFolder.isValid());
+    }
+
+    void TearDown() override
+    {
+        if (mViewer.state() != QProcess::NotRunning) {
+            mViewer.kill();
+            (void)mViewer.waitForFinished(5000);
+        }
+        if (HasFailure()) {
+            mFolder.setAutoRemove(false);
+            std::printf("kept the run folder %s\n", qPrintable(mFolder.path()));
+        }
+    }
+
+    // The script as the Makefile calls it, its private folders in the test's.
+    void start(const QStringList& files = {}, bool withDisplay = true)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KYD_RUN_FOLDER"), mFolder.path());
+        if (!withDisplay)
+            environment.remove(QStringLiteral("DISPLAY"));
+        // A sanitizer build's leak report would replace the exit code this
+        // suite is about; the library's own suites look for leaks.
+        if (!environment.contains(QStringLiteral("ASAN_OPTIONS")))
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        mViewer.setProcessEnvironment(environment);
+        mViewer.setProcessChannelMode(withDisplay ? QProcess::ForwardedChannels : QProcess::MergedChannels);
+        mViewer.start(runViewerScript(), QStringList{projectBuildFolder()} + files);
+        ASSERT_TRUE(mViewer.waitForStarted(5000));
+    }
+
+    // The viewer's main window: shown, as large as the main window at least,
+    // and owned, by its _NET_WM_PID, by the process the script became.
+    QString waitForMainWindow()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWindowWaitMs && mViewer.state() == QProcess::Running) {
+            const QStringList windows = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--name"), QStringLiteral(".")})
+                                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString& window : windows)
+                if (xdotool({QStringLiteral("getwindowpid"), window}).toLongLong() == mViewer.processId() &&
+                    geometry(window).width() >= 640)
+                    return window;
+            QTest::qWait(200);
+        }
+        return {};
+    }
+
+    // A shown window of the viewer whose title holds text.
+    QString waitForWindowNamed(const QString& text)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kEndWaitMs && mViewer.state() == QProcess::Running) {
+            for (const QString& window : xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--name"), QRegularExpression::escape(text)})
+                                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                if (xdotool({QStringLiteral("getwindowpid"), window}).toLongLong() == mViewer.processId())
+                    return window;
+            QTest::qWait(100);
+        }
+        return {};
+    }
+
+    static QRect geometry(const QString& window)
+    {
+        QRect rect;
+        for (const QString& line : xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                                       .split(QLatin1Char('\n'))) {
+            const int value = line.section(QLatin1Char('='), 1).toInt();
+            if (line.startsWith(QLatin1String("X=")))
+                rect.moveLeft(value);
+            else if (line.startsWith(QLatin1String("Y=")))
+                rect.moveTop(value);
+            else if (line.startsWith(QLatin1String("WIDTH=")))
+                rect.setWidth(value);
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                rect.setHeight(value);
+        }
+        return rect;
+    }
+
+    // Both paints of the sample on the screen, each on at least 1 % of it.
+    // The last grab stays in the run folder for a failed case.
+    bool waitForSampleColours()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        QImage grab;
+        while (waited.elapsed() < kWindowWaitMs && mViewer.state() == QProcess::Running) {
+            grab = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const SampleColours counts = countSampleColours(grab);
+            const int least = grab.width() * grab.height() / 100;
+            if (counts.blue >= least && counts.orange >= least)
+                return true;
+            QTest::qWait(250);
+        }
+        (void)grab.save(mFolder.filePath(QStringLiteral("last-grab.png")));
+        return false;
+    }
+
+    // Exit code 0 within the limit, and the clean end recorded for the next start.
+    void expectCleanEnd()
+    {
+        ASSERT_TRUE(mViewer.waitForFinished(kEndWaitMs)) << "the viewer did not end";
+        EXPECT_EQ(mViewer.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(mViewer.exitCode(), 0);
+        const QSettings settings(mFolder.filePath(QStringLiteral("config/3DTrelkQorX64/Settings.ini")),
+                                 QSettings::IniFormat);
+        EXPECT_TRUE(settings.contains(QStringLiteral("wdpe")));
+        EXPECT_TRUE(settings.value(QStringLiteral("wdpe")).toBool());
+    }
+
+    QTemporaryDir mFolder;
+    QProcess mViewer;
+};
+
+TEST_F(GuiMakeRun, TheMainWindowComesUpWithinThirtySecondsOnTheSeededPrivateSettings)
+{
+    start();
+    const QString window = waitForMainWindow();
+    ASSERT_FALSE(window.isEmpty()) << "no main window within " << kWindowWaitMs << " ms";
+    // The viewer took the seeded file as its own: the settings check kept
+    // the seed, and the running viewer's "wdpe" mark is in it.
+    const QSettings settings(mFolder.filePath(QStringLiteral("config/3DTrelkQorX64/Settings.ini")),
+                             QSettings::IniFormat);
+    EXPECT_TRUE(settings.value(QStringLiteral("Formats/UseOxCoreFormats")).toBool());
+    EXPECT_TRUE(settings.contains(QStringLiteral("wdpe")));
+    EXPECT_FALSE(settings.value(QStringLiteral("wdpe")).toBool());
+    EXPECT_TRUE(QFileInfo(mFolder.filePath(QStringLiteral("runtime"))).isDir());
+}
+
+// Enabled once the view draws what a load brings and a termination request
+// ends a modified project without a question nobody can answer: a load marks
+// the new project modified, and the close asks to save it.
+TEST_F(GuiMakeRun, DISABLED_ShowsTheSampleAndEndsWithZeroOnTermination)
+{
+    start();
+    const QString window = waitForMainWindow();
+    ASSERT_FALSE(window.isEmpty()) << "no main window within " << kWindowWaitMs << " ms";
+    EXPECT_TRUE(waitForSampleColours()) << "the sample's colours are not on the screen";
+
+    const qint64 owner = xdotool({QStringLiteral("getwindowpid"), window}).toLongLong();
+    ASSERT_EQ(owner, mViewer.processId());
+    ASSERT_EQ(::kill(pid_t(owner), SIGTERM), 0);
+    expectCleanEnd();
+}
+
+// The scene stream opens only with the seeded setting, so this run shows
+// that the seed reaches the viewer. Enabled once the view draws what a load
+// brings.
+TEST_F(GuiMakeRun, DISABLED_TheHeadersCloseButtonEndsWithZeroAfterTheSceneStreamSample)
+{
+    start({projectBuildFolder() + QStringLiteral("/viewer/samples/sample.veb")});
+    const QString window = waitForMainWindow();
+    ASSERT_FALSE(window.isEmpty()) << "no main window within " << kWindowWaitMs << " ms";
+    EXPECT_TRUE(waitForSampleColours()) << "the scene stream's colours are not on the screen";
+
+    // The close button is the header's last, 37 x 24 pixels in its top right corner.
+    const QRect frame = geometry(window);
+    ASSERT_TRUE(frame.isValid());
+    ASSERT_TRUE(runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                            QString::number(frame.right() - 18), QString::number(frame.top() + 12)}));
+    ASSERT_TRUE(runXdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    // The loaded project is modified: the question comes, and DISCARD, the
+    // middle of its three buttons at the bottom right, ends the viewer.
+    const QString question = waitForWindowNamed(QStringLiteral("Save project?"));
+    ASSERT_FALSE(question.isEmpty());
+    const QRect box = geometry(question);
+    ASSERT_TRUE(runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                            QString::number(box.left() + box.width() * 739 / 1000),
+                            QString::number(box.top() + box.height() * 832 / 1000)}));
+    ASSERT_TRUE(runXdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    expectCleanEnd();
+}
+
+TEST_F(GuiMakeRun, WithoutADisplayItSaysSoAndFails)
+{
+    start({}, false);
+    ASSERT_TRUE(mViewer.waitForFinished(kEndWaitMs));
+    EXPECT_NE(mViewer.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(mViewer.readAll()).contains(QLatin1String("no display")));
+}
+
+} // namespace

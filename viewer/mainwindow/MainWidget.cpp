@@ -163,6 +163,7 @@ MainWidget::~MainWidget()
             mApplication->getActionManager()->removeAction(mQuitAction);
     }
     delete mQuitAction;
+    deleteCompanions();
     mFileMenu.reset();
     mEditMenu.reset();
     mHelpMenu.reset();
@@ -188,6 +189,7 @@ void MainWidget::setupGui()
     connect(mQuitAction, &QAction::triggered, this, &MainWidget::closeWidget);
 
     mErrorBox = std::make_unique<ErrorMessageBox>(this, Qt::FramelessWindowHint);
+    createCompanions();
 }
 
 void MainWidget::buildWidgets()
@@ -401,8 +403,6 @@ void MainWidget::on_helpButton_clicked()
 {
     execMenuUnder(mHelpMenu.get(), mForm ? mForm->helpButton : nullptr);
 }
-
-void MainWidget::on_optionsButton_clicked() {}
 
 // ---- closing and dropped files ----------------------------------------------
 
@@ -631,7 +631,11 @@ void MainWidget::setDynamicLoadingState(bool processing)
                                                     : QCoreApplication::translate("", "Loading complete"));
 }
 
-void MainWidget::showToastMessage(const QString&, const QString&, QObject*, const char*, int, unsigned int, bool) {}
+void MainWidget::showToastMessage(const QString& text, const QString&, QObject*, const char*, int durationMs,
+                                  unsigned int, bool)
+{
+    emit toastRequested(text, durationMs);
+}
 
 void MainWidget::setPanelVisible(bool visible)
 {

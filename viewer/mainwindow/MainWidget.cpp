@@ -1,6 +1,9 @@
 #include "viewer/mainwindow/MainWidget.h"
 
+#include "viewer/actions/kydRedoAction.h"
+#include "viewer/actions/kydUndoAction.h"
 #include "viewer/mainwindow/Q3DWnd.h"
+#include "viewer/shell/ViewerApp.h"
 #include "viewer/widgets/ErrorMessageBox.h"
 
 #include "ui_MainWidget.h"
@@ -159,9 +162,15 @@ MainWidget::~MainWidget()
 {
     if (mApplication) {
         mApplication->unregisterAppEventListener(this);
-        if (mQuitAction && mApplication->getActionManager())
-            mApplication->getActionManager()->removeAction(mQuitAction);
+        if (kydActionManager* actions = mApplication->getActionManager()) {
+            const kydAction* own[] = {mRedoAction, mUndoAction, mQuitAction};
+            for (const kydAction* action : own)
+                if (action && actions->getActionByName(action->getActionStdName()) == action)
+                    actions->removeAction(const_cast<kydAction*>(action));
+        }
     }
+    delete mRedoAction;
+    delete mUndoAction;
     delete mQuitAction;
     deleteCompanions();
     mFileMenu.reset();
@@ -187,6 +196,16 @@ void MainWidget::setupGui()
     if (mApplication && mApplication->getActionManager())
         mApplication->getActionManager()->addAction(mQuitAction);
     connect(mQuitAction, &QAction::triggered, this, &MainWidget::closeWidget);
+
+    if (QUndoStack* stack = mController ? mController->getUndoStack() : nullptr) {
+        mRedoAction = new kydRedoAction(mApplication, stack);
+        mRedoAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Y")));
+        mUndoAction = new kydUndoAction(mApplication, stack);
+        if (kydActionManager* actions = mApplication ? mApplication->getActionManager() : nullptr) {
+            (void)actions->addAction(mRedoAction);
+            (void)actions->addAction(mUndoAction);
+        }
+    }
 
     mErrorBox = std::make_unique<ErrorMessageBox>(this, Qt::FramelessWindowHint);
     createCompanions();
@@ -741,6 +760,14 @@ void MainWidget::onAppEvent(kydAppEvent event)
     }
     if (kydActionManager* actions = mApplication->getActionManager())
         actions->setEnabled(status.type == AppStatusIdle);
+    // Back at idle, undo and redo follow their stack again, not the blanket
+    // switch: an empty stack must not offer an undo.
+    if (status.type == AppStatusIdle) {
+        if (mUndoAction)
+            mUndoAction->syncWithStack();
+        if (mRedoAction)
+            mRedoAction->syncWithStack();
+    }
     mLastStatus = status;
 }
 

@@ -41,6 +41,8 @@ class ShortcutWidget;
 class Q3DWnd;
 class ViewerApp;
 class kydAction;
+class kydRedoAction;
+class kydUndoAction;
 class oxDMIApplication;
 
 // The viewer's one main window: a frameless window drawing its own header
@@ -190,6 +192,8 @@ private:
     std::unique_ptr<QMenu> mEditMenu;
     std::unique_ptr<QMenu> mHelpMenu;
     kydAction* mQuitAction = nullptr;
+    kydRedoAction* mRedoAction = nullptr;
+    kydUndoAction* mUndoAction = nullptr;
     std::vector<std::pair<QString, QString>> mFormatNames;
     AppStatus mLastStatus;
     bool mRestored = false;

@@ -1,4 +1,5 @@
 #include "viewer/mainwindow/Q3DWnd.h"
+#include "viewer/actions/ShowOnlyAction.h"
 
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/picking/GotoInstancePickListener.h"
@@ -412,7 +413,10 @@ std::unique_ptr<QMenu> Q3DWnd::buildContextMenu() const
         }
         menu->addSeparator();
         if (kydAction* showOnly = actions->getActionByName(QStringLiteral("ShowOnly"))) {
-            showOnly->setProperty("targetInstances", targets);
+            if (auto* given = dynamic_cast<ShowOnlyAction*>(showOnly))
+                given->setInstances(selected);
+            else
+                showOnly->setProperty("targetInstances", targets);
             menu->addAction(showOnly);
         }
     }

@@ -199,6 +199,8 @@ int runSequence(LaunchContext& context)
         return KydExitGraphicsTooWeak;
     }
 
+    controller->createActions();
+    controller->createWorkflows();
     app.initializeGui();
     if (kydCADLoaderPlugin* plugin = app.getCADLoaderPlugin())
         (void)plugin->initializePlugin();

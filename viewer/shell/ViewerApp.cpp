@@ -11,8 +11,11 @@
 #include "kernel/application/KydDirectory.h"
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
+#include "kernel/cutplanes/CutPlaneManager.h"
 #include "kernel/document/kydProject.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/selection/InvertVisitor.h"
+#include "kernel/selection/SelectAllVisitor.h"
 #include "kernel/selection/oxDMSelection.h"
 
 #include <QtCore/QFileInfo>
@@ -45,12 +48,17 @@ ViewerApp::ViewerApp(PluginManager* app) : mApp(app), mUndoStack(std::make_uniqu
     mPendingTimer.setSingleShot(true);
     mPendingTimer.setInterval(kBusyRetryMs);
     connect(&mPendingTimer, &QTimer::timeout, this, &ViewerApp::offerPendingMessages);
-    if (mApp)
+    if (mApp) {
         mApp->setViewerApp(this);
+        mInvertVisitor = std::make_unique<InvertVisitor>(mApp);
+    }
 }
 
 ViewerApp::~ViewerApp()
 {
+    // A start that failed before the stop leaves actions and tools behind.
+    clearActions();
+    deleteWorkflows();
     if (mRegularContentHandler && mApp)
         mApp->unregisterContentHandler(mRegularContentHandler.get());
     if (mApp && mApp->getViewerApp() == this)

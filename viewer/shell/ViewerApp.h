@@ -10,13 +10,19 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
+class QAction;
 class QUndoStack;
 class QUndoCommand;
 
 namespace kyd {
 
+class CutPlaneManager;
+class InvertVisitor;
 class KydRegularContentHandler;
+class SelectAllVisitor;
+class kydAction;
 
 class KydSingleInstance;
 class MainWidget;
@@ -65,6 +71,21 @@ public:
     void setConfigurationText(const QString& text) { mConfiguration = text; }
     void setDocumentIOHandler(oxDMIDocumentIOHandler* handler) { mDocumentIOHandler = handler; }
 
+    // Action registry. The controller owns every action handed to it, also
+    // one whose name the action manager refused.
+    void registerAction(kydAction* action);
+    // Shortcut-only actions that act while the main window is active; not
+    // found by name.
+    void addWindowAction(QAction* action);
+    void clearActions();
+    void createActions();
+    // The tool objects the controller owns until it stops.
+    void createWorkflows();
+    const std::vector<kydAction*>& getRegisteredActions() const { return mActions; }
+    const std::vector<QAction*>& getWindowActions() const { return mWindowActions; }
+    SelectAllVisitor* getSelectAllVisitor() const { return mSelectAllVisitor.get(); }
+    CutPlaneManager* getCutPlaneManager() const { return mCutPlaneManager.get(); }
+
     // Frame loop.
     void startApplication();
     void stopApplication();
@@ -89,6 +110,8 @@ public slots:
     void parseCommandLine();
     void onEndParseCommandLine(bool firstLaunch);
     void deleteAction();
+    void selectAll();
+    void onInvertSelection();
     void onEngineUpdate();
     void onCameraProjectionChanged(bool orthographic);
     void setEngineInterval(int intervalMs);
@@ -102,6 +125,19 @@ private:
     QString askSaveFile();
     void showFrameFatal(const QString& text, int exitCode);
     void reportUnloaded(const QStringList& files);
+    // Families of the action registry, created in this order; each family
+    // keeps its rows together.
+    void createViewStateActions();
+    void createToolActions();
+    void createVisibilityActions();
+    void createCutPlaneActions();
+    void createMeasurementActions();
+    void createHelpActions();
+    void createSelectionActions();
+    void createKeyboardActions();
+    void createImportAndTagActions();
+    void createScreenshotActions();
+    void deleteWorkflows();
 
     PluginManager* mApp = nullptr;
     std::unique_ptr<QUndoStack> mUndoStack;
@@ -114,6 +150,11 @@ private:
     oxDMIDocumentIOHandler* mDocumentIOHandler = nullptr;
     KydSingleInstance* mSingleInstance = nullptr;
     std::deque<QStringList> mPendingMessages;
+    std::vector<kydAction*> mActions;
+    std::vector<QAction*> mWindowActions;
+    std::unique_ptr<SelectAllVisitor> mSelectAllVisitor;
+    std::unique_ptr<InvertVisitor> mInvertVisitor;
+    std::unique_ptr<CutPlaneManager> mCutPlaneManager;
     bool mMessagesConnected = false;
     bool mStarted = false;
     // A fatal box of the frame step is on screen: later ticks draw nothing and

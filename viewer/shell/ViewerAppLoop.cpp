@@ -183,6 +183,7 @@ void ViewerApp::stopApplication()
     mPendingTimer.stop();
     mUndoStack->clear();
     clear();
+    clearActions();
     if (mApp) {
         oxDMRenderer* renderer = mApp->getDMRenderer();
         if (ox::oxEngineInterface* engine = renderer ? renderer->getEngine() : nullptr) {
@@ -203,6 +204,7 @@ void ViewerApp::stopApplication()
             mApp->unregisterContentHandler(mRegularContentHandler.get());
         mRegularContentHandler.reset();
     }
+    deleteWorkflows();
     mStarted = false;
     logLoopStep(QT_TRANSLATE_NOOP("Logs", "End stop Application"));
 }

@@ -67,6 +67,7 @@ public:
 
     using oxDMIApplication::editInstanceState;
     using oxDMIApplication::getContentHandler;
+    using oxDMIApplication::setGizmoManager;
 
     // The view's states words sized for the database's instances.
     void sizeStateWords()

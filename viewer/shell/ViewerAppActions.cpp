@@ -1,0 +1,215 @@
+#include "viewer/shell/ViewerApp.h"
+
+#include "viewer/actions/ActiveTransformationAction.h"
+#include "viewer/actions/DeleteMeasurementAction.h"
+#include "viewer/actions/ImportAction.h"
+#include "viewer/actions/InvertSelectionAction.h"
+#include "viewer/actions/MaterialEditorAction.h"
+#include "viewer/actions/QuickGhostAction.h"
+#include "viewer/actions/QuickHideAction.h"
+#include "viewer/actions/RemoveTagAction.h"
+#include "viewer/actions/SearchActivationAction.h"
+#include "viewer/actions/SelectAllAction.h"
+#include "viewer/actions/ShowAction.h"
+#include "viewer/actions/ShowAllAction.h"
+#include "viewer/actions/ShowOnlyAction.h"
+#include "viewer/actions/TagAction.h"
+#include "viewer/actions/ToggleTransformationModeAction.h"
+#include "viewer/actions/TransformationHistoryAction.h"
+#include "viewer/actions/UnghostAction.h"
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/shell/PluginManager.h"
+
+#include "kernel/application/kydAction.h"
+#include "kernel/application/kydActionManager.h"
+#include "kernel/cutplanes/CutPlaneManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
+#include "kernel/selection/InvertVisitor.h"
+#include "kernel/selection/SelectAllVisitor.h"
+#include "kernel/selection/oxDMSelection.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "system/oxLog.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QGraphicsView>
+
+namespace kyd {
+
+namespace {
+
+void logRegistryStep(const char* text)
+{
+    ox::oxLogObject(ox::oxLogType::DEBUG, "Logs", ox::oxLog::msInstance, nullptr)
+        << QCoreApplication::translate("Logs", text).toUtf8().constData();
+}
+
+kydActionManager* actionManagerOf(PluginManager* app)
+{
+    return app ? app->getActionManager() : nullptr;
+}
+
+} // namespace
+
+void ViewerApp::registerAction(kydAction* action)
+{
+    if (!action)
+        return;
+    // A refused name still leaves the action in our hands: it is deleted
+    // with the others rather than leaked.
+    if (kydActionManager* manager = actionManagerOf(mApp))
+        (void)manager->addAction(action);
+    mActions.push_back(action);
+}
+
+void ViewerApp::addWindowAction(QAction* action)
+{
+    if (!action)
+        return;
+    if (MainWidget* window = mainWidget())
+        if (QGraphicsView* view = window->get3DGraphicsView())
+            view->addAction(action);
+    mWindowActions.push_back(action);
+}
+
+void ViewerApp::clearActions()
+{
+    kydActionManager* manager = actionManagerOf(mApp);
+    for (kydAction* action : mActions) {
+        // Only the action that holds the name gives it up: a refused twin
+        // must not take the registered one's entry with it.
+        if (manager && manager->getActionByName(action->getActionStdName()) == action)
+            manager->removeAction(action);
+        delete action;
+    }
+    mActions.clear();
+    MainWidget* window = mainWidget();
+    QGraphicsView* view = window ? window->get3DGraphicsView() : nullptr;
+    for (QAction* action : mWindowActions) {
+        if (view)
+            view->removeAction(action);
+        delete action;
+    }
+    mWindowActions.clear();
+}
+
+void ViewerApp::createActions()
+{
+    logRegistryStep(QT_TRANSLATE_NOOP("Logs", "Start createActions"));
+    createViewStateActions();
+    createToolActions();
+    createVisibilityActions();
+    createCutPlaneActions();
+    createMeasurementActions();
+    createHelpActions();
+    createSelectionActions();
+    createKeyboardActions();
+    createImportAndTagActions();
+    createScreenshotActions();
+    if (kydActionManager* manager = actionManagerOf(mApp))
+        manager->resetActionsStates();
+    logRegistryStep(QT_TRANSLATE_NOOP("Logs", "End createActions"));
+}
+
+// Culling, x-ray, rendering, ground, navigation, camera reset, visible space
+// and world orientation.
+void ViewerApp::createViewStateActions()
+{}
+
+// Transformation history and the transformation and material tools.
+void ViewerApp::createToolActions()
+{
+    registerAction(new TransformationHistoryAction(mApp));
+    registerAction(new ActiveTransformationAction(this));
+    registerAction(new ToggleTransformationModeAction(mApp));
+    registerAction(new MaterialEditorAction(mApp));
+}
+
+// Show, unghost, hide, ghost, show only, show all and the cut-plane
+// exclusion list.
+void ViewerApp::createVisibilityActions()
+{
+    registerAction(new ShowAction(this));
+    registerAction(new UnghostAction(this));
+    registerAction(new QuickHideAction(this));
+    registerAction(new QuickGhostAction(this));
+    registerAction(new ShowOnlyAction(this));
+    registerAction(new ShowAllAction(this));
+}
+
+// Flip, create, snap, delete, group, activate and the selection of excluded
+// or included objects.
+void ViewerApp::createCutPlaneActions()
+{}
+
+void ViewerApp::createMeasurementActions()
+{
+    registerAction(new DeleteMeasurementAction(this));
+}
+
+// Shortcuts, user manual, about, support, tutorials and community.
+void ViewerApp::createHelpActions()
+{}
+
+// Search, select all and invert.
+void ViewerApp::createSelectionActions()
+{
+    registerAction(new SearchActivationAction(mApp));
+    registerAction(new SelectAllAction(this));
+    registerAction(new InvertSelectionAction(this));
+}
+
+// Arrow and Delete keys: window actions, not found by name.
+void ViewerApp::createKeyboardActions()
+{}
+
+void ViewerApp::createImportAndTagActions()
+{
+    registerAction(new ImportAction(this));
+    registerAction(new TagAction(mApp));
+    registerAction(new RemoveTagAction(mApp));
+}
+
+void ViewerApp::createScreenshotActions()
+{}
+
+void ViewerApp::createWorkflows()
+{
+    logRegistryStep(QT_TRANSLATE_NOOP("Logs", "Start createWorkflows"));
+    mSelectAllVisitor = std::make_unique<SelectAllVisitor>(mApp);
+    mCutPlaneManager = std::make_unique<CutPlaneManager>(mApp, nullptr);
+    if (oxDMRenderer* renderer = mApp ? mApp->getDMRenderer() : nullptr)
+        renderer->setCutPlaneManager(mCutPlaneManager.get());
+    logRegistryStep(QT_TRANSLATE_NOOP("Logs", "End createWorkflows"));
+}
+
+void ViewerApp::deleteWorkflows()
+{
+    // The renderer draws the cut planes every frame: it lets go of them first.
+    if (oxDMRenderer* renderer = mApp ? mApp->getDMRenderer() : nullptr)
+        if (renderer->getCutPlaneManager() == mCutPlaneManager.get())
+            renderer->setCutPlaneManager(nullptr);
+    mCutPlaneManager.reset();
+    mInvertVisitor.reset();
+    mSelectAllVisitor.reset();
+}
+
+void ViewerApp::selectAll()
+{
+    if (!mApp || !mSelectAllVisitor || !mApp->getSelection().isPickingEnabled())
+        return;
+    oxDMRenderer* renderer = mApp->getDMRenderer();
+    std::vector<oxDMInstanceId> ids;
+    mSelectAllVisitor->getAllInstanceIds(renderer ? renderer->getModelRoot() : nullptr, ids);
+    (void)mApp->editSelection().setSelectionInstances(ids, Qt::NoModifier, true, false);
+}
+
+void ViewerApp::onInvertSelection()
+{
+    if (!mApp || !mInvertVisitor)
+        return;
+    std::vector<oxDMInstanceId> ids;
+    mInvertVisitor->getComplementaryInstanceIds(mApp->getSelection().getInstances(), ids);
+    (void)mApp->editSelection().setSelectionInstances(ids, Qt::NoModifier, true, false);
+}
+
+} // namespace kyd

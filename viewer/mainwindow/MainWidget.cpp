@@ -2,9 +2,11 @@
 
 #include "viewer/actions/kydRedoAction.h"
 #include "viewer/actions/kydUndoAction.h"
+#include "viewer/mainwindow/KydPanel.h"
 #include "viewer/mainwindow/Q3DWnd.h"
 #include "viewer/shell/ViewerApp.h"
 #include "viewer/widgets/ErrorMessageBox.h"
+#include "viewer/widgets/XRefDialog.h"
 
 #include "ui_MainWidget.h"
 
@@ -162,6 +164,8 @@ MainWidget::~MainWidget()
 {
     if (mApplication) {
         mApplication->unregisterAppEventListener(this);
+        if (mXRefDialog)
+            mApplication->unregisterAppEventListener(mXRefDialog.get());
         if (kydActionManager* actions = mApplication->getActionManager()) {
             const kydAction* own[] = {mRedoAction, mUndoAction, mQuitAction};
             for (const kydAction* action : own)
@@ -180,6 +184,13 @@ MainWidget::~MainWidget()
     delete m3DWnd;
     m3DWnd = nullptr;
     mErrorBox.reset();
+    // A floating panel has no parent to take it along.
+    if (mPanel) {
+        mPanel->close();
+        delete mPanel;
+        mPanel = nullptr;
+    }
+    mXRefDialog.reset();
 }
 
 void MainWidget::setupGui()
@@ -246,10 +257,15 @@ void MainWidget::buildWidgets()
     connect(mForm->maximizeButton, &QPushButton::clicked, this, &MainWidget::triggerMaximize);
     connect(mForm->minimizeButton, &QPushButton::clicked, this, &MainWidget::triggerMinimize);
 
-    // The side panel's own widget joins with the panel; until then an empty
-    // one keeps its place and width in the splitter.
-    mPanel = new QWidget();
+    // ---- external references and the side panel ----
+    mXRefDialog = std::make_unique<XRefDialog>(mApplication);
+    if (mApplication)
+        mApplication->registerAppEventListener(mXRefDialog.get());
+    mPanel = new KydPanel(mApplication);
     mPanel->setObjectName(QStringLiteral("panel"));
+    mPanel->setGraphicsScene(m3DWnd->scene());
+    mPanel->setMainWidget(this);
+    // ---- end of external references and the side panel ----
 
     connect(m3DWnd->scene(), &QGraphicsScene::sceneRectChanged, this, &MainWidget::onSceneRectChanged);
     insertWidgetInView(0, mPanel);
@@ -564,6 +580,23 @@ bool MainWidget::showXRefDialog(const QStringList&, const QString&)
     return false;
 }
 
+bool MainWidget::runXRefDialog(std::vector<LoadTask>& tasks)
+{
+    if (!mXRefDialog)
+        return false;
+    mXRefDialog->setUnresolvedFiles(tasks);
+    if (!mXRefDialog->needsConfirmation())
+        return true;
+    // "Don't ask me again" covers missing files only: files from outside the
+    // searched folders are always shown before they are opened.
+    if (!mXRefDialog->askAgain() && !mXRefDialog->hasOutsideFiles())
+        return true;
+    setEngineUpdates(false);
+    const bool accepted = mXRefDialog->exec() == QDialog::Accepted;
+    setEngineUpdates(true);
+    return accepted;
+}
+
 QString MainWidget::buildOpenFilter(const std::vector<QString>& extensions, bool withProjects) const
 {
     std::map<QString, QStringList> groups;
@@ -606,6 +639,8 @@ QStringList MainWidget::getOpenFileNames(const QString& caption, const QString& 
     if (mApplication)
         mApplication->getModelFileExtensions(extensions);
     const QString filter = buildOpenFilter(extensions, withProjects);
+    if (mXRefDialog)
+        mXRefDialog->resetAskAgain();
     setEngineUpdates(false);
     QStringList chosen;
     if (several) {
@@ -711,6 +746,11 @@ void MainWidget::updateWindowTitle(const QString& projectName, bool modified)
     if (modified)
         label += QStringLiteral(" *");
     mForm->projectLabel->setText(label);
+}
+
+QWidget* MainWidget::getPanel()
+{
+    return mPanel;
 }
 
 QWidget* MainWidget::get3DView()

@@ -38,7 +38,10 @@ class ErrorMessageBox;
 class KydControlCenter;
 class SettingsDialog;
 class ShortcutWidget;
+class KydPanel;
+struct LoadTask;
 class Q3DWnd;
+class XRefDialog;
 class ViewerApp;
 class kydAction;
 class kydRedoAction;
@@ -82,6 +85,8 @@ public:
     ShortcutWidget* getShortcutWidget() const { return mShortcutWidget.get(); }
     AboutWidget* getAboutWidget() const { return mAboutWidget.get(); }
     KydControlCenter* getKydControlCenter() const { return mControlCenter; }
+    KydPanel* getKydPanel() const { return mPanel; }
+    XRefDialog* getXRefDialog() const { return mXRefDialog.get(); }
 
     // True only at status (0, "").
     bool isApplicationIdle() const;
@@ -109,6 +114,10 @@ public:
     void setProgress(float value) override;
     void showErrorMessages() override;
     bool showXRefDialog(const QStringList& unresolved, const QString& origin) override;
+    // Resolves the referenced files of a load, asking the user when some are
+    // missing or lie outside the searched folders; true to load the tasks
+    // whose resolved path is not empty, false to load none.
+    bool runXRefDialog(std::vector<LoadTask>& tasks);
     QStringList getOpenFileNames(const QString& caption, const QString& folder, bool withProjects,
                                  bool several) override;
     void setLeafIconVisible(bool visible) override;
@@ -128,7 +137,7 @@ public:
     void updateWindowTitle(const QString& projectName, bool modified) override;
     QWidget* get3DView() override;
     QGraphicsView* get3DGraphicsView() override;
-    QWidget* getPanel() override { return mPanel; }
+    QWidget* getPanel() override;
     QWidget* getSearchBox() override { return nullptr; }
 
     // kydAppEventListener
@@ -181,7 +190,8 @@ private:
     ox::oxAspectRatioLayout* mViewLayout = nullptr;
     QWidget* mViewContainer = nullptr;
     Q3DWnd* m3DWnd = nullptr;
-    QWidget* mPanel = nullptr;
+    KydPanel* mPanel = nullptr;
+    std::unique_ptr<XRefDialog> mXRefDialog;
     QSplitter* mViewSplitter = nullptr;
     QWidget* mSizeGrip = nullptr;
     std::unique_ptr<ox::oxMovableObject> mMover;

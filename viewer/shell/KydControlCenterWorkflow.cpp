@@ -33,16 +33,16 @@ KydControlCenterWorkflow::KydControlCenterWorkflow(oxDMIApplication* application
     if (!mApplication)
         return;
     QSettings& settings = mApplication->getSettings();
-    mGeneral = std::make_unique<KydGeneralSettingsPanel>(mApplication, settings, nullptr, Qt::WindowFlags());
-    mImport = std::make_unique<KydImportSettingsPanel>(mApplication, settings, nullptr, Qt::WindowFlags());
-    mExport = std::make_unique<KydExportSettingsPanel>(true, mApplication, settings, nullptr, Qt::WindowFlags());
-    mPrivacy = std::make_unique<KydPrivacySettingsPanel>(mApplication, settings, nullptr, Qt::WindowFlags());
+    mGeneral = new KydGeneralSettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
+    mImport = new KydImportSettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
+    mExport = new KydExportSettingsPanel(true, mApplication, settings, nullptr, Qt::WindowFlags());
+    mPrivacy = new KydPrivacySettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
     KydControlCenter* centre = controlCenterOf(mApplication);
     SettingsDialog* dialog = settingsDialogOf(mApplication);
-    for (KydSettingsPanel* panel : {static_cast<KydSettingsPanel*>(mGeneral.get()),
-                                    static_cast<KydSettingsPanel*>(mImport.get()),
-                                    static_cast<KydSettingsPanel*>(mExport.get()),
-                                    static_cast<KydSettingsPanel*>(mPrivacy.get())}) {
+    for (KydSettingsPanel* panel : {static_cast<KydSettingsPanel*>(mGeneral.data()),
+                                    static_cast<KydSettingsPanel*>(mImport.data()),
+                                    static_cast<KydSettingsPanel*>(mExport.data()),
+                                    static_cast<KydSettingsPanel*>(mPrivacy.data())}) {
         if (centre)
             centre->registerSettingsPanel(panel);
         if (dialog)
@@ -50,16 +50,15 @@ KydControlCenterWorkflow::KydControlCenterWorkflow(oxDMIApplication* application
     }
 }
 
-// The dialog keeps its pages until it goes with the main window; the panels
-// leave the control centre, whose buttons are rebuilt by whoever comes next.
+// Both places let go of the panels before they go: a page left in the
+// settings dialog would point at a deleted panel. The control centre's
+// buttons are rebuilt by whoever registers next.
 KydControlCenterWorkflow::~KydControlCenterWorkflow()
 {
     KydControlCenter* centre = controlCenterOf(mApplication);
     SettingsDialog* dialog = settingsDialogOf(mApplication);
-    for (KydSettingsPanel* panel : {static_cast<KydSettingsPanel*>(mPrivacy.get()),
-                                    static_cast<KydSettingsPanel*>(mImport.get()),
-                                    static_cast<KydSettingsPanel*>(mExport.get()),
-                                    static_cast<KydSettingsPanel*>(mGeneral.get())}) {
+    const QPointer<KydSettingsPanel> panels[] = {mPrivacy.data(), mImport.data(), mExport.data(), mGeneral.data()};
+    for (const QPointer<KydSettingsPanel>& panel : panels) {
         if (!panel)
             continue;
         if (centre)
@@ -67,11 +66,10 @@ KydControlCenterWorkflow::~KydControlCenterWorkflow()
         // Deleted here, so no page may point at it any longer.
         if (dialog)
             dialog->unregisterSettingsPanel(panel);
+        panel->setParent(nullptr);
     }
-    mPrivacy.reset();
-    mGeneral.reset();
-    mImport.reset();
-    mExport.reset();
+    for (const QPointer<KydSettingsPanel>& panel : {panels[0], panels[3], panels[1], panels[2]})
+        delete panel.data();
 }
 
 void KydControlCenterWorkflow::onAppEvent(kydAppEvent) {}

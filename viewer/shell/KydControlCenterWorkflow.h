@@ -5,8 +5,7 @@
 #include "kernel/application/kydAppEventListener.h"
 
 #include <QtCore/QObject>
-
-#include <memory>
+#include <QtCore/QPointer>
 
 namespace kyd {
 
@@ -30,10 +29,12 @@ public:
 
 private:
     oxDMIApplication* mApplication = nullptr;
-    std::unique_ptr<KydGeneralSettingsPanel> mGeneral;
-    std::unique_ptr<KydImportSettingsPanel> mImport;
-    std::unique_ptr<KydExportSettingsPanel> mExport;
-    std::unique_ptr<KydPrivacySettingsPanel> mPrivacy;
+    // Owned; guarded, since the settings dialog that shows them is their Qt
+    // parent and takes them along if it goes first.
+    QPointer<KydGeneralSettingsPanel> mGeneral;
+    QPointer<KydImportSettingsPanel> mImport;
+    QPointer<KydExportSettingsPanel> mExport;
+    QPointer<KydPrivacySettingsPanel> mPrivacy;
 };
 
 } // namespace kyd

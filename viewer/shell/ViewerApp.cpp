@@ -2,6 +2,7 @@
 #include "viewer/shell/KydRegularContentHandler.h"
 
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/shell/KydControlCenterWorkflow.h"
 #include "viewer/shell/KydExitCodes.h"
 #include "viewer/shell/KydSingleInstance.h"
 #include "viewer/shell/PluginManager.h"

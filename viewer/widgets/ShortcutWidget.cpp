@@ -77,9 +77,13 @@ const std::vector<Section>& sections()
 } // namespace
 
 ShortcutWidget::ShortcutWidget(oxDMIApplication* application, Qt::WindowFlags flags)
-    : QDialog(nullptr, flags | Qt::FramelessWindowHint), mApplication(application)
+    : GenericDialogContainer(flags), mApplication(application)
 {
     build();
+    setWindowTitle(getContentWidget()->windowTitle());
+    // The container's frame comes on top of the form's 600 x 600: sized now,
+    // so that the window is centred with the size it shows with.
+    resize(minimumSizeHint().expandedTo(QSize(600, 600)));
     QMetaObject::connectSlotsByName(this);
     mMover = std::make_unique<ox::oxMovableObject>();
     mMover->setAnchorObject(findChild<QFrame*>(QStringLiteral("headerFrame")), this);
@@ -94,15 +98,15 @@ ShortcutWidget::~ShortcutWidget()
 
 void ShortcutWidget::build()
 {
-    setObjectName(QStringLiteral("ShortcutWidget"));
-    setWindowTitle(tr("Keyboard shortcuts"));
-    resize(600, 600);
-    setMinimumWidth(600);
-    auto* layout = new QVBoxLayout(this);
+    QWidget* form = getContentWidget();
+    form->setObjectName(QStringLiteral("ShortcutWidget"));
+    form->setWindowTitle(tr("Keyboard shortcuts"));
+    form->setMinimumWidth(600);
+    auto* layout = new QVBoxLayout(form);
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* content = new QFrame(this);
+    auto* content = new QFrame(form);
     content->setObjectName(QStringLiteral("mainContent"));
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     content->setProperty("class", QStringLiteral("borderedWidget"));
@@ -164,7 +168,7 @@ void ShortcutWidget::showEvent(QShowEvent* event)
 {
     if (mRows.empty())
         fill();
-    QDialog::showEvent(event);
+    GenericDialogContainer::showEvent(event);
 }
 
 void ShortcutWidget::fill()

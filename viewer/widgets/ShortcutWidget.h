@@ -2,7 +2,7 @@
 
 #include "viewer/KydViewerApi.h"
 
-#include <QtWidgets/QDialog>
+#include "viewer/mainwindow/GenericDialogContainer.h"
 
 #include <memory>
 #include <vector>
@@ -17,10 +17,11 @@ namespace kyd {
 
 class oxDMIApplication;
 
-// The list of the viewer's keyboard shortcuts in sections. Rows of actions
+// The list of the viewer's keyboard shortcuts in sections, in a resizable
+// frameless container. Rows of actions
 // take key and text from the registered action, so the list follows the
 // actions; it is built at the first show, when every action exists.
-class KYD_VIEWER_API ShortcutWidget : public QDialog {
+class KYD_VIEWER_API ShortcutWidget : public GenericDialogContainer {
     Q_OBJECT
 public:
     explicit ShortcutWidget(oxDMIApplication* application, Qt::WindowFlags flags = Qt::WindowFlags());

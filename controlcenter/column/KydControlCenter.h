@@ -78,6 +78,8 @@ public:
     // The rows in their list order (not their place in the column).
     const std::vector<KydCCActionItem*>& getActionItems() const { return mActionItems; }
     kydAction* getSettingsAction() const { return mSettingsAction.get(); }
+    // The registered panels in registration order.
+    const std::vector<KydSettingsPanel*>& getPanels() const { return mPanels; }
 
 public slots:
     void openMenu(bool open);

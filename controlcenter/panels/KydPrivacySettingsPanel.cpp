@@ -52,12 +52,13 @@ KydPrivacySettingsPanel::~KydPrivacySettingsPanel() = default;
 
 void KydPrivacySettingsPanel::readSettings(PrivacyModel& model) const
 {
-    model.sendReport = mSettings.value(kSendReport, true).toBool();
+    // Off until the user opts in: reports carry the log of a run.
+    model.sendReport = mSettings.value(kSendReport, false).toBool();
 }
 
 void KydPrivacySettingsPanel::getDefaultSettings(PrivacyModel& model) const
 {
-    model.sendReport = true;
+    model.sendReport = false;
 }
 
 void KydPrivacySettingsPanel::getCurrentModel(PrivacyModel& model) const
@@ -114,7 +115,9 @@ bool KydPrivacySettingsPanel::cancelModifications()
 
 bool KydPrivacySettingsPanel::canResetContent() const
 {
-    return !mForm->activityReportCheckBox->isChecked();
+    PrivacyModel defaults;
+    getDefaultSettings(defaults);
+    return mForm->activityReportCheckBox->isChecked() != defaults.sendReport;
 }
 
 void KydPrivacySettingsPanel::resetContent()

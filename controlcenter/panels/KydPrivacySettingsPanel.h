@@ -12,7 +12,7 @@ class KydPrivacySettingsPanel;
 namespace kyd {
 
 // The page "PRIVACY": whether the anonymous usage report may be sent
-// ("Privacy/sendreport", true unless the user says otherwise; not one of the
+// ("Privacy/sendreport", false until the user opts in; not one of the
 // registered keys), a link that saves the current usage report as a JSON
 // file so that the user can read what would be sent, and the privacy policy
 // with a link to the page named by "privacyPolicyUrl" of the all-users
@@ -21,7 +21,7 @@ class KYD_CONTROLCENTER_API KydPrivacySettingsPanel : public KydSettingsPanel {
     Q_OBJECT
 public:
     struct PrivacyModel {
-        bool sendReport = true;
+        bool sendReport = false;
     };
 
     KydPrivacySettingsPanel(oxDMIApplication* application, QSettings& settings, QWidget* parent = nullptr,

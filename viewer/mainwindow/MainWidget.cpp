@@ -177,6 +177,7 @@ MainWidget::~MainWidget()
     delete mRedoAction;
     delete mUndoAction;
     delete mQuitAction;
+    deleteCompanions();
     mFileMenu.reset();
     mEditMenu.reset();
     mHelpMenu.reset();
@@ -220,6 +221,7 @@ void MainWidget::setupGui()
     }
 
     mErrorBox = std::make_unique<ErrorMessageBox>(this, Qt::FramelessWindowHint);
+    createCompanions();
 }
 
 void MainWidget::buildWidgets()
@@ -447,8 +449,6 @@ void MainWidget::on_helpButton_clicked()
 {
     execMenuUnder(mHelpMenu.get(), mForm ? mForm->helpButton : nullptr);
 }
-
-void MainWidget::on_optionsButton_clicked() {}
 
 // ---- closing and dropped files ----------------------------------------------
 

@@ -37,7 +37,11 @@ class oxMovableObject;
 
 namespace kyd {
 
+class AboutWidget;
 class ErrorMessageBox;
+class KydControlCenter;
+class SettingsDialog;
+class ShortcutWidget;
 class KydPanel;
 struct LoadTask;
 class Q3DWnd;
@@ -86,6 +90,9 @@ public:
     // did not load.
     QQmlEngine* getQmlEngine() const { return mQmlEngine; }
     QQuickItem* getQmlRoot() const { return mQmlRoot; }
+    ShortcutWidget* getShortcutWidget() const { return mShortcutWidget.get(); }
+    AboutWidget* getAboutWidget() const { return mAboutWidget.get(); }
+    KydControlCenter* getKydControlCenter() const { return mControlCenter; }
     KydPanel* getKydPanel() const { return mPanel; }
     XRefDialog* getXRefDialog() const { return mXRefDialog.get(); }
 
@@ -132,8 +139,8 @@ public:
     bool showErrorMessagesAndClearStatus() override;
     void setInterfaceLocked(bool locked) override;
     void insertWidgetInView(int index, QWidget* widget) override;
-    QWidget* getControlCenter() override { return nullptr; }
-    QDialog* getSettingsDialog() override { return nullptr; }
+    QWidget* getControlCenter() override;
+    QDialog* getSettingsDialog() override;
     void addWidgetInView(QWidget* widget, int kind) override;
     void updateWindowTitle(const QString& projectName, bool modified) override;
     QWidget* get3DView() override;
@@ -151,6 +158,8 @@ signals:
     // The document controller's frame timer follows the window's visibility.
     void frameIntervalRequested(int intervalMs);
     void highlightContainerOnDrag(const QMimeData* data);
+    // Each toast asked for, with how long it stays.
+    void toastRequested(const QString& text, int durationMs);
 
 public slots:
     void closeWidget();
@@ -182,6 +191,10 @@ private:
     void destroyQmlOverlay();
     QObject* getQmlLoading() const;
     QObject* getQmlToast() const;
+    // The control centre, the settings dialog, the shortcut list and the
+    // about box, which float over the window.
+    void createCompanions();
+    void deleteCompanions();
 
     ViewerApp* mController = nullptr;
     oxDMIApplication* mApplication = nullptr;
@@ -219,6 +232,16 @@ private:
     // The size the restore asked for until its resize event arrives.
     QSize mRestoreSize;
     bool mClosed = false;
+    KydControlCenter* mControlCenter = nullptr;
+    // Defined where the companions are complete.
+    struct CompanionDeleter {
+        void operator()(SettingsDialog* dialog) const;
+        void operator()(ShortcutWidget* dialog) const;
+        void operator()(AboutWidget* dialog) const;
+    };
+    std::unique_ptr<SettingsDialog, CompanionDeleter> mSettingsDialog;
+    std::unique_ptr<ShortcutWidget, CompanionDeleter> mShortcutWidget;
+    std::unique_ptr<AboutWidget, CompanionDeleter> mAboutWidget;
     // Set while closeWidget closes the window itself: any other close event
     // is turned into a closeWidget request.
     bool mClosing = false;

@@ -138,6 +138,8 @@ void MainWidget::setProgress(float value)
 void MainWidget::showToastMessage(const QString& text, const QString& buttonText, QObject* receiver,
                                   const char* slot, int durationMs, unsigned int priority, bool specialTheme)
 {
+    if (!text.isEmpty())
+        emit toastRequested(text, durationMs);
     QObject* toast = getQmlToast();
     if (!toast || (priority < mToastPriority && !text.isEmpty()))
         return;

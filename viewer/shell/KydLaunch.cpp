@@ -2,6 +2,7 @@
 
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/KydExitCodes.h"
+#include "viewer/shell/KydReports.h"
 #include "viewer/shell/KydRuntimeLibraries.h"
 #include "viewer/shell/KydSingleInstance.h"
 #include "viewer/shell/KydViewerVersion.h"
@@ -110,6 +111,7 @@ int failStart(KydStartupStep step, PluginManager& app, std::unique_ptr<ViewerApp
     const FatalStep& row = fatalStep(step);
     logRecord(ox::oxLogType::CRITICAL,
               row.recordTranslated ? QCoreApplication::translate("Logs", row.record) : QString::fromUtf8(row.record));
+    app.finishSplashcreen();
     showFatalBox(QCoreApplication::translate("Launch", row.message));
     endStart(app, controller, translator);
     return row.exitCode;
@@ -152,6 +154,7 @@ int runSequence(LaunchContext& context)
     }
 
     QSettings& settings = app.getSettings();
+    const bool previousRunEndedCleanly = settings.value(QStringLiteral("wdpe"), true).toBool();
     settings.setValue(QStringLiteral("wdpe"), false);
     // A weak-graphics exit asks for the software engine next time. Without
     // one in this build that start could only fail at the renderer, at every
@@ -164,11 +167,15 @@ int runSequence(LaunchContext& context)
         settings.setValue(QStringLiteral("engine"), QStringLiteral("deferred"));
     }
     settings.sync();
+    if (!previousRunEndedCleanly)
+        app.sendCrashReport();
+    setupLogFile(&app);
 
     logRecord(ox::oxLogType::INFO, QStringLiteral("3D Trelk Qor v.") + QString::fromUtf8(KydViewer::Version::GetDescStringMajorMinorReleaseRevisionDate()));
     const std::string programFolder = ox::oxSystemUtils::GetProgramBinPath();
     preloadRuntimeLibraries(programFolder);
     logRecord(ox::oxLogType::INFO, QStringLiteral("Initialization of 3D Trelk Qor application"));
+    app.showSplashcreen();
 
     int result = KydExitOk;
     const auto fail = [&](KydStartupStep step) {
@@ -191,6 +198,7 @@ int runSequence(LaunchContext& context)
         return fail(KydStartupStep::View3D);
 
     if (!app.initialize3dEngine() || injectedFailure(KydStartupStep::Engine)) {
+        app.finishSplashcreen();
         settings.setValue(QStringLiteral("wdpe"), true);
         showFatalBox(weakGraphicsText());
         settings.setValue(QStringLiteral("engine"), QStringLiteral("software"));

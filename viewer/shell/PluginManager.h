@@ -13,6 +13,7 @@
 #include <QtCore/QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,7 @@ class kydFBXLoader;
 class kydMaterialManager;
 class kydNewVrmlLoader;
 class kydProject;
+class KydSplashScreen;
 
 // The viewer's application object: it starts and stops the libraries, opens
 // the two settings files, loads translation, fonts and style sheet, creates
@@ -120,6 +122,29 @@ public:
     void setApplicationName(const QString& name) override;
     void setScreenshotImageFolder(const QString& folder) override;
     const QString& getScreenshotImageFolder() const override { return mScreenshotFolder; }
+
+    // The splash shows from the kernel objects until the command line is
+    // handled, for kSplashMinimumMs at least; finishSplashcreen waits out the
+    // rest (pumping events) and closes it, and returns at once when that time
+    // has passed.
+    static constexpr int kSplashMinimumMs = 2000;
+    static constexpr int kSplashPollMs = 100;
+    void showSplashcreen();
+    void finishSplashcreen();
+    bool isSplashScreenRunning() const { return mSplash != nullptr; }
+    KydSplashScreen* getSplashScreen() const { return mSplash.get(); }
+    // Replaces the splash's clock (milliseconds) and its sleep, for a start
+    // whose timing is to be checked without waiting for it.
+    void setSplashClock(std::function<qint64()> now, std::function<void(int)> sleep);
+
+    // Reports. Each leaves the machine only with the user's recorded consent
+    // (IsReportingAllowed) and a complete upload deployment in the all-users
+    // settings; the home folder is written as "~" in it. Blocking.
+    void sendCrashReport();
+    bool uploadReport(const std::string& json, const std::string& kind);
+    // The end of the run's usage report: durations, time, session, upload.
+    // Also finalises the CAD loader plug-in. Once per application object.
+    void finalizePluginManager();
 
     // Main window, 3D view and engine. createGui needs the document
     // controller; each returns false when its step cannot be done.
@@ -255,6 +280,8 @@ private:
     void openUserSettings();
     void resetRefusedSettings();
     void waitForAsyncLoad();
+    // Hardware report and the start values of the usage report.
+    void writeEngineStartValues();
     void insertInIllustrateData(int index, IllustrateData* view);
     void connectActiveView(IllustrateData* view, bool connect);
     // One labelled step holding command; the stack runs its redo.
@@ -307,6 +334,15 @@ private:
     Wm4::Quaternion<float> mEndRotation;
     float mFrameAnimationT = 0.0f;
     QUndoStack* mUndoStack = nullptr;
+
+    struct SplashDeleter {
+        void operator()(KydSplashScreen* splash) const;
+    };
+    std::unique_ptr<KydSplashScreen, SplashDeleter> mSplash;
+    qint64 mSplashShownAt = 0;
+    std::function<qint64()> mSplashNow;
+    std::function<void(int)> mSplashSleep;
+    bool mPluginManagerFinalized = false;
 };
 
 } // namespace kyd

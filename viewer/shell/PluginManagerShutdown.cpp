@@ -13,6 +13,7 @@
 #include "kernel/tools/FeatureManager.h"
 #include "kernel/tools/GizmoManager.h"
 #include "measure/cache/oxMeasureCache.h"
+#include "viewer/shell/KydSplashScreen.h"
 #include "viewer/widgets/KeyPressWatcher.h"
 
 #include "scenegraph/engine/oxEngineInterface.h"
@@ -85,6 +86,7 @@ void PluginManager::applicationFinished()
     // Only now: a running load may be reading through either loader.
     removeLoader(mVrmlLoader);
     removeLoader(mFBXLoader);
+    mSplash.reset();
     clearSearchEngines();
 
     mMaterialManager.reset();
@@ -94,9 +96,7 @@ void PluginManager::applicationFinished()
         mDMRenderer->clearController();
         mDMRenderer->finalizeRenderer();
     }
-    // The CAD driver leaves the model manager and the registry before either goes.
-    if (mCADLoaderPlugin && ox::oxIoManager::msInstance)
-        mCADLoaderPlugin->finalizePlugin();
+    finalizePluginManager();
     if (mDMRenderer && mDMRenderer->getEngine() && mMeasureCache)
         mDMRenderer->getEngine()->removeController(mMeasureCache.get());
     mSettings.reset();

@@ -107,6 +107,9 @@ bool PluginManager::initialize3dEngine()
     if (!engine)
         return false;
     engine->initializeEngine();
+    // Before the check, so that a card too weak for the OpenGL engine is
+    // reported with what it is.
+    writeEngineStartValues();
     bool ok = true;
     if (mDMRenderer->getEngineType() == oxDMRenderer::DeferredEngine) {
         auto* gl = dynamic_cast<ox::oxGLRenderer*>(ox::oxRendererInterface::GetHardwareRenderer());

@@ -3,9 +3,12 @@
 #include "viewer/shell/KydTrelkContentHandler.h"
 
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/shell/KydControlCenterWorkflow.h"
 #include "viewer/shell/KydExitCodes.h"
 #include "viewer/shell/KydSingleInstance.h"
 #include "viewer/shell/PluginManager.h"
+#include "viewer/shell/WelcomeDialog.h"
+#include "webclient/jwt/oxJwt.h"
 
 #include "kernel/application/KydDirectory.h"
 #include "kernel/application/kydAction.h"
@@ -230,11 +233,21 @@ void ViewerApp::saveAsDocument()
 
 void ViewerApp::parseCommandLine()
 {
+    if (mApp)
+        mApp->finishSplashcreen();
     if (MainWidget* window = mainWidget())
         window->setEnabled(true);
-    // The welcome dialog joins with its own work; without it this is never a
-    // first launch for the command line.
-    onEndParseCommandLine(false);
+    bool firstLaunch = false;
+    if (mApp && mApp->getSettings().value(QStringLiteral("firstlaunch"), 0).toLongLong() == 0) {
+        firstLaunch = true;
+        {
+            WelcomeDialog welcome(mApp);
+            (void)welcome.exec();
+        }
+        mApp->getSettings().setValue(QStringLiteral("firstlaunch"), qlonglong(ox::jwt::NowSec()));
+        mApp->getSettings().sync();
+    }
+    onEndParseCommandLine(firstLaunch);
 }
 
 void ViewerApp::onEndParseCommandLine(bool)

@@ -22,6 +22,7 @@ class CutPlaneManager;
 class InvertVisitor;
 class KydRegularContentHandler;
 class KydTrelkContentHandler;
+class KydControlCenterWorkflow;
 class SelectAllVisitor;
 class kydAction;
 
@@ -159,6 +160,7 @@ private:
     std::unique_ptr<SelectAllVisitor> mSelectAllVisitor;
     std::unique_ptr<InvertVisitor> mInvertVisitor;
     std::unique_ptr<CutPlaneManager> mCutPlaneManager;
+    std::unique_ptr<KydControlCenterWorkflow> mControlCenterWorkflow;
     bool mMessagesConnected = false;
     bool mStarted = false;
     // A fatal box of the frame step is on screen: later ticks draw nothing and

@@ -1,5 +1,8 @@
 #include "viewer/shell/ViewerApp.h"
 
+#include "viewer/actions/HelpActions.h"
+#include "viewer/shell/KydControlCenterWorkflow.h"
+
 #include "viewer/actions/ActiveTransformationAction.h"
 #include "viewer/actions/CutPlaneActions.h"
 #include "viewer/actions/DeleteMeasurementAction.h"
@@ -167,8 +170,12 @@ void ViewerApp::createMeasurementActions()
 }
 
 // Shortcuts, user manual, about, support, tutorials and community.
+// Support, community, tutorials, manual, shortcut list and about box.
 void ViewerApp::createHelpActions()
-{}
+{
+    for (std::unique_ptr<kydAction>& action : CreateHelpActions(mApp))
+        registerAction(action.release());
+}
 
 // Search, select all and invert.
 void ViewerApp::createSelectionActions()
@@ -197,6 +204,7 @@ void ViewerApp::createWorkflows()
     logRegistryStep(QT_TRANSLATE_NOOP("Logs", "Start createWorkflows"));
     mSelectAllVisitor = std::make_unique<SelectAllVisitor>(mApp);
     mCutPlaneManager = std::make_unique<CutPlaneManager>(mApp, nullptr);
+    mControlCenterWorkflow = std::make_unique<KydControlCenterWorkflow>(mApp);
     if (oxDMRenderer* renderer = mApp ? mApp->getDMRenderer() : nullptr)
         renderer->setCutPlaneManager(mCutPlaneManager.get());
     logRegistryStep(QT_TRANSLATE_NOOP("Logs", "End createWorkflows"));
@@ -209,6 +217,7 @@ void ViewerApp::deleteWorkflows()
         if (renderer->getCutPlaneManager() == mCutPlaneManager.get())
             renderer->setCutPlaneManager(nullptr);
     mCutPlaneManager.reset();
+    mControlCenterWorkflow.reset();
     mInvertVisitor.reset();
     mSelectAllVisitor.reset();
 }

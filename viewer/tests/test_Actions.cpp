@@ -82,6 +82,12 @@ TEST_F(ActionTest, EveryRowKeepsItsNameTextTipAndShortcutApplicationWide)
         {"ImportAction", "Import", "Import a file in the given component", {}},
         {"TagAction", "Tag", "Edit tags for selected instances", {}},
         {"RemoveTagAction", "Delete", "Delete tag", {}},
+        {"Support", "Support", "Open 3D Trelk Qor support page", {}},
+        {"Community", "Community", "Acces to 3D Trelk Qor community", {}},
+        {"Tutorials", "Tutorials", "Access to 3D Trelk Qor tutorials", {}},
+        {"User manual", "User manual", "Open user manual", QKeySequence(Qt::Key_F1)},
+        {"Shortcut", "Keyboard shortcuts", "", {}},
+        {"About", "About", "", {}},
     };
     controller->createActions();
     for (const Row& row : rows) {

@@ -16,6 +16,13 @@
 #include "kernel/document/kydContentHandler.h"
 #include "kernel/document/kydProject.h"
 
+#include "crypto/testsupport/oxTestKeys.h"
+#include "json/Json2Variant.h"
+#include "system/oxLog.h"
+#include "webclient/testsupport/oxTestHttpServer.h"
+
+#include <openssl/evp.h>
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMap>
@@ -126,6 +133,13 @@ TEST(ShellLaunchChild, Run)
         hooks.failStep = [fail](KydStartupStep step) { return step == stepNamed(fail); };
     hooks.applicationCreated = [gl](PluginManager& app) {
         answerBoxes();
+        // The splash's two seconds pass at once: what the tests time is the
+        // start itself (the splash's own timing has its tests).
+        app.setSplashClock([] {
+            static qint64 now = 0;
+            return now += PluginManager::kSplashMinimumMs;
+        },
+                           [](int) {});
         const QStringList numbers = gl.split(QLatin1Char(','));
         if (numbers.size() == 4)
             app.setGLVersionOverride(
@@ -140,6 +154,10 @@ TEST(ShellLaunchChild, Run)
         report(QStringLiteral("ticking"), QString::number(controller.getEngineTimer().isActive()));
         if (childEnv("KYD_TEST_MODIFIED") == QLatin1String("1"))
             app.editProject()->setModified(true);
+        // A path below the home folder, as loads and errors leave in the log.
+        ox::oxLogObject(ox::oxLogType::INFO, "", ox::oxLog::msInstance, nullptr)
+            << "run marker " << childEnv("KYD_TEST_MARKER").toUtf8().constData() << " opened "
+            << (QDir::homePath() + QStringLiteral("/parts/secret.stp")).toUtf8().constData();
         QTimer::singleShot(400, [&app, &controller, close] {
             MainWidget* window = app.getMainWidget();
             report(QStringLiteral("enabled"), QString::number(window->isEnabled()));
@@ -152,6 +170,8 @@ TEST(ShellLaunchChild, Run)
             report(QStringLiteral("shownInterval"), QString::number(controller.getEngineTimer().interval()));
             if (close == QLatin1String("signal"))
                 ::raise(SIGTERM);
+            else if (close == QLatin1String("kill"))
+                ::raise(SIGKILL);
             else if (close == QLatin1String("close"))
                 window->close();
             else
@@ -163,6 +183,10 @@ TEST(ShellLaunchChild, Run)
     };
     hooks.finished = [](PluginManager& app) {
         report(QStringLiteral("librariesStopped"), QString::number(app.areLibrariesTerminated()));
+        const ox::oxVariantMapImpl& usage = app.editActivityReport().getMap(false);
+        report(QStringLiteral("renderer"), QString::fromStdString(usage.getValue("renderer").toString()));
+        report(QStringLiteral("hwinfo"), QString::number(usage.getValue("hwinfo").getType() == ox::oxVariant::MAP));
+        report(QStringLiteral("hardwareText"), QString::number(!app.getHardwareReport().empty()));
     };
     setStartupHooks(hooks);
 
@@ -204,6 +228,9 @@ protected:
                       const QString& workingFolder = QString(), int timeoutMs = 60000)
     {
         const QString resultPath = mFolders.path(QStringLiteral("result-%1.txt").arg(++mRuns));
+        // The welcome wizard only where a test asks for a first start.
+        if (!environment.contains(QStringLiteral("KYD_TEST_FIRST_START")))
+            presetUserSetting("firstlaunch", 1);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KYD_TEST_RESULT"), resultPath);
         env.insert(QStringLiteral("KYD_TEST_ARGS"), arguments.join(QLatin1Char('\n')));
@@ -238,6 +265,13 @@ protected:
                     run.values.insert(QString::fromUtf8(line.left(cut)), QString::fromUtf8(line.mid(cut + 1)));
             }
         return run;
+    }
+    // A setting in the per-user file as a previous run of this release leaves it.
+    void presetUserSetting(const char* key, const QVariant& value)
+    {
+        QSettings settings(userSettingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("settingsVersion"), 1);
+        settings.setValue(QString::fromLatin1(key), value);
     }
     QVariant userSetting(const char* key)
     {
@@ -439,6 +473,139 @@ TEST_F(ShellLaunchTest, EveryCloseAsksAboutAModifiedProjectAndAnUnmodifiedOneEnd
         }
         EXPECT_TRUE(userSetting("wdpe").toBool()) << "case " << row.name;
     }
+}
+
+
+TEST_F(ShellLaunchTest, TheEngineStartValuesAreWrittenWhicheverWayTheOpenGLCheckGoes)
+{
+    const struct {
+        const char* name;
+        QMap<QString, QString> environment;
+        int exitCode;
+    } rows[] = {
+        {"llvmpipe as it is", {{"KYD_TEST_CLOSE", "widget"}}, 0},
+        {"a failing check", {{"KYD_TEST_GL", "2,0,1,30"}, {"KYD_TEST_ANSWER", "OK"}}, KydExitGraphicsTooWeak},
+    };
+    for (const auto& row : rows) {
+        const ChildRun run = runChild(row.environment);
+        EXPECT_EQ(run.exitCode, row.exitCode) << "case " << row.name;
+        EXPECT_EQ(run.value("renderer"), "hardware") << "case " << row.name;
+        EXPECT_EQ(run.value("hwinfo"), "1") << "case " << row.name;
+        EXPECT_EQ(run.value("hardwareText"), "1") << "case " << row.name;
+    }
+}
+
+TEST_F(ShellLaunchTest, TheFirstStartShowsTheWelcomeOnceAndRecordsNoConsent)
+{
+    const ChildRun first = runChild({{"KYD_TEST_FIRST_START", "1"}, {"KYD_TEST_CLOSE", "widget"}});
+    EXPECT_EQ(first.exitCode, 0);
+    ASSERT_EQ(first.values.count(QStringLiteral("box")), 1);
+    EXPECT_TRUE(first.value("box").contains("WELCOME TO 3D TRELK QOR")) << first.value("box").toStdString();
+    EXPECT_GT(userSetting("firstlaunch").toLongLong(), 1600000000);
+    EXPECT_TRUE(userSetting("Privacy/asked").toBool()) << readFile(userSettingsPath()).toStdString();
+    EXPECT_FALSE(userSetting("Privacy/sendreport").isValid()) << "closed without a choice";
+
+    const ChildRun second = runChild({{"KYD_TEST_FIRST_START", "1"}, {"KYD_TEST_CLOSE", "widget"}});
+    EXPECT_EQ(second.values.count(QStringLiteral("box")), 0) << "only once";
+}
+
+// Real processes against the loopback receiver: the all-users settings name
+// it as the report service, and the children trust its test certificate.
+class ShellLaunchTestReports : public ShellLaunchTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(mServer.port(), 0) << "the loopback receiver did not start";
+        ox::test::TestPkey key = ox::test::makeRsaKey(2048);
+        const QString keyFile = mFolders.path("service.pem");
+        writeFile(keyFile, QByteArray::fromStdString(ox::test::toPem(key.get(), ox::test::PemForm::Pkcs8Private)));
+        QFile::setPermissions(keyFile, QFile::ReadOwner | QFile::WriteOwner);
+        QSettings deployment(allUsersSettingsPath(), QSettings::IniFormat);
+        deployment.setValue("Reports/tokenEndpoint", QString::fromStdString(mServer.url("/token")));
+        deployment.setValue("Reports/uploadUrl", QString::fromStdString(mServer.url("")));
+        deployment.setValue("Reports/serviceAccount", "reports@project.example.test");
+        deployment.setValue("Reports/keyId", "0123456789abcdef0123456789abcdef01234567");
+        deployment.setValue("Reports/keyFile", keyFile);
+        deployment.setValue("Reports/scopes", "https://auth.example.test/auth/devstorage.read_write");
+    }
+    ChildRun run(const char* marker, const char* close)
+    {
+        return runChild({{"KYD_TEST_CLOSE", close},
+                         {"KYD_TEST_MARKER", marker},
+                         {"KYD_TEST_GL", "2,1,1,20"},
+                         {"SSL_CERT_FILE", QString::fromStdString(ox::test::oxTestCertificates::get().caFile)}});
+    }
+    // The uploads so far, as (bucket, body).
+    std::vector<std::pair<std::string, std::string>> uploads() const
+    {
+        const std::string text = mServer.recordedRequests();
+        ox::oxVariantListImpl list;
+        EXPECT_TRUE(ox::json::Json2Variant::Convert(text.data(), text.size(), list)) << text;
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const ox::oxVariant& item : list) {
+            const std::string target = item.getMap().getValue("target").toString();
+            const std::string prefix = "/upload/storage/v1/b/";
+            if (target.compare(0, prefix.size(), prefix) == 0)
+                found.emplace_back(target.substr(prefix.size(), target.find('/', prefix.size()) - prefix.size()),
+                                   item.getMap().getValue("body").toString());
+        }
+        return found;
+    }
+    static ox::oxVariantMapImpl json(const std::string& text)
+    {
+        ox::oxVariantMapImpl map;
+        EXPECT_TRUE(ox::json::Json2Variant::Convert(text.data(), text.size(), map)) << text;
+        return map;
+    }
+
+    ox::test::oxTestHttpServer mServer{true};
+};
+
+TEST_F(ShellLaunchTestReports, NothingLeavesWithoutARecordedOptIn)
+{
+    EXPECT_EQ(run("first", "kill").exitCode, -1);
+    EXPECT_EQ(run("second", "widget").exitCode, 0) << "after a killed run";
+    EXPECT_TRUE(uploads().empty()) << mServer.requestLines();
+    EXPECT_EQ(mServer.recordedRequests().find("/token"), std::string::npos) << "not even a token request";
+
+    presetUserSetting("Privacy/sendreport", false);
+    EXPECT_EQ(run("third", "kill").exitCode, -1);
+    EXPECT_EQ(run("fourth", "widget").exitCode, 0);
+    EXPECT_TRUE(uploads().empty()) << "an opt-out sends nothing";
+}
+
+TEST_F(ShellLaunchTestReports, AKilledRunIsReportedOnceWithItsLogAndACleanEndSendsItsUsage)
+{
+    presetUserSetting("Privacy/sendreport", true);
+    EXPECT_EQ(run("killedrun", "kill").exitCode, -1);
+    EXPECT_TRUE(uploads().empty()) << "a killed run sends nothing itself";
+    const QString uuid = userSetting("uuid").toString();
+    EXPECT_TRUE(uuid.startsWith('{') && uuid.endsWith('}')) << uuid.toStdString();
+
+    EXPECT_EQ(run("cleanrun", "widget").exitCode, 0);
+    auto sent = uploads();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].first, "crashreport");
+    const ox::oxVariantMapImpl crash = json(sent[0].second);
+    const std::string log = crash.getValue("log").toString();
+    EXPECT_NE(log.find("run marker killedrun"), std::string::npos) << "the killed run's log, before rotation";
+    EXPECT_EQ(log.find("run marker cleanrun"), std::string::npos);
+    EXPECT_NE(log.find("opened ~/parts/secret.stp"), std::string::npos) << log;
+
+    EXPECT_EQ(sent[1].first, "activityreport");
+    const ox::oxVariantMapImpl usage = json(sent[1].second);
+    for (const char* key : {"duration", "timestamp", "uuid"})
+        EXPECT_TRUE(usage.contains(key)) << key;
+    EXPECT_EQ(usage.getValue("uuid").toString(), uuid.toStdString()) << "made once, then sent unchanged";
+
+    EXPECT_EQ(run("again", "widget").exitCode, 0);
+    sent = uploads();
+    ASSERT_EQ(sent.size(), 3u) << "a clean run before: no crash report";
+    EXPECT_EQ(sent[2].first, "activityreport");
+    EXPECT_EQ(json(sent[2].second).getValue("uuid").toString(), uuid.toStdString());
+
+    const std::string home = mFolders.path("home").toStdString();
+    EXPECT_EQ(mServer.recordedRequests().find(home), std::string::npos) << "the home folder left the machine";
 }
 
 } // namespace

@@ -47,10 +47,10 @@ protected:
     std::unique_ptr<KydPrivacySettingsPanel> mPanel;
 };
 
-TEST_F(GLPrivacySettingsPanel, SendingIsAllowedUntilTheUserSaysOtherwise)
+TEST_F(GLPrivacySettingsPanel, SendingIsOffUntilTheUserOptsIn)
 {
     EXPECT_FALSE(mApplication.getSettings().contains("Privacy/sendreport")) << "not a registered key";
-    EXPECT_TRUE(box()->isChecked());
+    EXPECT_FALSE(box()->isChecked());
     EXPECT_FALSE(mPanel->hasModifications());
     EXPECT_FALSE(mPanel->canResetContent());
     EXPECT_EQ(mPanel->getPanelName(), "PRIVACY");
@@ -61,18 +61,18 @@ TEST_F(GLPrivacySettingsPanel, SendingIsAllowedUntilTheUserSaysOtherwise)
     EXPECT_TRUE(mPanel->hasModifications());
     EXPECT_TRUE(mPanel->canResetContent());
     mPanel->resetContent();
-    EXPECT_TRUE(box()->isChecked());
+    EXPECT_FALSE(box()->isChecked());
     EXPECT_EQ(changes.count(), 2);
     EXPECT_FALSE(mPanel->cancelModifications()) << "nothing left to cancel";
 
     box()->click();
     EXPECT_FALSE(mPanel->applyModifications()) << "no restart";
-    EXPECT_EQ(mApplication.getSettings().value("Privacy/sendreport").toString(), "false");
+    EXPECT_EQ(mApplication.getSettings().value("Privacy/sendreport").toString(), "true");
     EXPECT_FALSE(mPanel->hasModifications());
 
     box()->click();
     EXPECT_TRUE(mPanel->cancelModifications());
-    EXPECT_FALSE(box()->isChecked()) << "the stored choice is shown again";
+    EXPECT_TRUE(box()->isChecked()) << "the stored choice is shown again";
     EXPECT_EQ(changes.count(), 4) << "only the user's clicks and the reset signal";
 }
 

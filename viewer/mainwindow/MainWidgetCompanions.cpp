@@ -1,0 +1,62 @@
+#include "viewer/mainwindow/MainWidget.h"
+
+#include "viewer/shell/AboutWidget.h"
+#include "viewer/widgets/ShortcutWidget.h"
+
+#include "controlcenter/column/KydControlCenter.h"
+#include "controlcenter/panels/SettingsDialog.h"
+
+namespace kyd {
+
+void MainWidget::CompanionDeleter::operator()(SettingsDialog* dialog) const
+{
+    delete dialog;
+}
+
+void MainWidget::CompanionDeleter::operator()(ShortcutWidget* dialog) const
+{
+    delete dialog;
+}
+
+void MainWidget::CompanionDeleter::operator()(AboutWidget* dialog) const
+{
+    delete dialog;
+}
+
+void MainWidget::createCompanions()
+{
+    mControlCenter = new KydControlCenter(mApplication, this, Qt::WindowFlags());
+    mControlCenter->setGUIHandler(this);
+    mControlCenter->hide();
+    mSettingsDialog.reset(new SettingsDialog(mApplication, nullptr, Qt::WindowFlags()));
+    mSettingsDialog->hide();
+    mShortcutWidget.reset(new ShortcutWidget(mApplication, Qt::WindowFlags()));
+    mAboutWidget.reset(new AboutWidget(mApplication, nullptr, Qt::WindowFlags()));
+}
+
+void MainWidget::deleteCompanions()
+{
+    delete mControlCenter;
+    mControlCenter = nullptr;
+    mShortcutWidget.reset();
+    mAboutWidget.reset();
+    mSettingsDialog.reset();
+}
+
+QWidget* MainWidget::getControlCenter()
+{
+    return mControlCenter;
+}
+
+QDialog* MainWidget::getSettingsDialog()
+{
+    return mSettingsDialog.get();
+}
+
+void MainWidget::on_optionsButton_clicked()
+{
+    if (mSettingsDialog)
+        (void)mSettingsDialog->exec();
+}
+
+} // namespace kyd

@@ -1,0 +1,77 @@
+#include "viewer/shell/KydControlCenterWorkflow.h"
+
+#include "controlcenter/column/KydControlCenter.h"
+#include "controlcenter/panels/KydExportSettingsPanel.h"
+#include "controlcenter/panels/KydGeneralSettingsPanel.h"
+#include "controlcenter/panels/KydImportSettingsPanel.h"
+#include "controlcenter/panels/KydPrivacySettingsPanel.h"
+#include "controlcenter/panels/SettingsDialog.h"
+
+#include "kernel/application/kydGUIInterface.h"
+#include "kernel/application/oxDMIApplication.h"
+
+namespace kyd {
+
+namespace {
+
+KydControlCenter* controlCenterOf(oxDMIApplication* application)
+{
+    kydGUIInterface* gui = application ? application->getGUI() : nullptr;
+    return gui ? qobject_cast<KydControlCenter*>(gui->getControlCenter()) : nullptr;
+}
+
+SettingsDialog* settingsDialogOf(oxDMIApplication* application)
+{
+    kydGUIInterface* gui = application ? application->getGUI() : nullptr;
+    return gui ? qobject_cast<SettingsDialog*>(gui->getSettingsDialog()) : nullptr;
+}
+
+} // namespace
+
+KydControlCenterWorkflow::KydControlCenterWorkflow(oxDMIApplication* application) : mApplication(application)
+{
+    if (!mApplication)
+        return;
+    QSettings& settings = mApplication->getSettings();
+    mGeneral = new KydGeneralSettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
+    mImport = new KydImportSettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
+    mExport = new KydExportSettingsPanel(true, mApplication, settings, nullptr, Qt::WindowFlags());
+    mPrivacy = new KydPrivacySettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
+    KydControlCenter* centre = controlCenterOf(mApplication);
+    SettingsDialog* dialog = settingsDialogOf(mApplication);
+    for (KydSettingsPanel* panel : {static_cast<KydSettingsPanel*>(mGeneral.data()),
+                                    static_cast<KydSettingsPanel*>(mImport.data()),
+                                    static_cast<KydSettingsPanel*>(mExport.data()),
+                                    static_cast<KydSettingsPanel*>(mPrivacy.data())}) {
+        if (centre)
+            centre->registerSettingsPanel(panel);
+        if (dialog)
+            dialog->registerSettingsPanel(panel);
+    }
+}
+
+// Both places let go of the panels before they go: a page left in the
+// settings dialog would point at a deleted panel. The control centre's
+// buttons are rebuilt by whoever registers next.
+KydControlCenterWorkflow::~KydControlCenterWorkflow()
+{
+    KydControlCenter* centre = controlCenterOf(mApplication);
+    SettingsDialog* dialog = settingsDialogOf(mApplication);
+    const QPointer<KydSettingsPanel> panels[] = {mPrivacy.data(), mImport.data(), mExport.data(), mGeneral.data()};
+    for (const QPointer<KydSettingsPanel>& panel : panels) {
+        if (!panel)
+            continue;
+        if (centre)
+            centre->unregisterSettingsPanel(panel, false);
+        // Deleted here, so no page may point at it any longer.
+        if (dialog)
+            dialog->unregisterSettingsPanel(panel);
+        panel->setParent(nullptr);
+    }
+    for (const QPointer<KydSettingsPanel>& panel : {panels[0], panels[3], panels[1], panels[2]})
+        delete panel.data();
+}
+
+void KydControlCenterWorkflow::onAppEvent(kydAppEvent) {}
+
+} // namespace kyd

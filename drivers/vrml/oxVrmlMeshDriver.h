@@ -30,11 +30,18 @@ class VrmlSaveContext;
 // save context hold the state of the running operation.
 class OX_VRMLDRIVER_API oxVrmlMeshDriver : public oxCoreMeshDriver {
 public:
-    // Which suffixes of one base name are taken ("Part", "Part_|0", ...).
+    // Which suffixes of one base name are taken ("Part", "Part_|0", ...):
+    // every one from 0 up to nextFreeSuffix, and those in usedSuffixes. A
+    // name repeated a hundred thousand times then keeps one counter rather
+    // than a tree of a hundred thousand suffixes.
     struct tItemSuffix {
         std::set<int64_t> usedSuffixes;
         int64_t nextFreeSuffix = 0;
         bool baseUsed = false;
+        bool isUsed(int64_t suffix) const
+        {
+            return (suffix >= 0 && suffix < nextFreeSuffix) || usedSuffixes.count(suffix) != 0;
+        }
     };
     // Hashed: a scene of many distinct names looks each one up once or twice.
     using tUsedNames = std::unordered_map<std::string, tItemSuffix>;
@@ -52,6 +59,9 @@ public:
         // The entry of object: added (not final) when met for the first time.
         tItemToInsert& insert(oxObject* object, bool& added);
         bool contains(const oxObject* object) const;
+        // Room for count objects at once, so that a large scene's tables
+        // never grow (every growth touches fresh memory).
+        void reserve(size_t count);
         size_t size() const { return mItems.size(); }
         const std::vector<tItemToInsert>& items() const { return mItems; }
 

@@ -3,6 +3,7 @@
 #include "scenegraph/geometry/oxBaseGeometry.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "system/oxHugePages.h"
 #include "system/oxStringUtils.h"
 
 #include <algorithm>
@@ -39,10 +40,17 @@ bool splitName(const std::string& name, std::string& base, int64_t& suffix)
 
 void useSuffix(oxVrmlMeshDriver::tItemSuffix& entry, int64_t suffix)
 {
-    entry.usedSuffixes.insert(suffix);
-    if (suffix == entry.nextFreeSuffix)
-        while (entry.usedSuffixes.count(entry.nextFreeSuffix))
-            ++entry.nextFreeSuffix;
+    if (suffix != entry.nextFreeSuffix) {
+        if (!entry.isUsed(suffix))
+            entry.usedSuffixes.insert(suffix);
+        return;
+    }
+    ++entry.nextFreeSuffix;
+    for (auto next = entry.usedSuffixes.find(entry.nextFreeSuffix); next != entry.usedSuffixes.end();
+         next = entry.usedSuffixes.find(entry.nextFreeSuffix)) {
+        entry.usedSuffixes.erase(next);
+        ++entry.nextFreeSuffix;
+    }
 }
 
 } // namespace
@@ -75,7 +83,7 @@ bool oxVrmlMeshDriver::GetUniqueName(const std::string& name, tUsedNames& used, 
         entry.baseUsed = true;
         return true;
     }
-    if (entry.usedSuffixes.count(suffix)) {
+    if (entry.isUsed(suffix)) {
         out = base;
         return false;
     }
@@ -122,6 +130,20 @@ bool oxVrmlMeshDriver::tItemsToInsert::contains(const oxObject* object) const
     return !mSlots.empty() && mSlots[slotOf(object)] != 0;
 }
 
+void oxVrmlMeshDriver::tItemsToInsert::reserve(size_t count)
+{
+    reserveHuge(mItems, count);
+    size_t slots = 64;
+    while (slots < 2 * count)
+        slots *= 2;
+    if (slots <= mSlots.size())
+        return;
+    reserveHuge(mSlots, slots);
+    mSlots.assign(slots, 0);
+    for (size_t id = 0; id < mItems.size(); ++id)
+        mSlots[slotOf(mItems[id].object)] = uint32_t(id + 1);
+}
+
 oxVrmlMeshDriver::tItemToInsert& oxVrmlMeshDriver::tItemsToInsert::insert(oxObject* object, bool& added)
 {
     added = false;
@@ -155,7 +177,7 @@ void oxVrmlMeshDriver::RenameObject(oxObject* object, const std::string& name, t
     const bool hasSuffix = splitName(name, base, suffix);
     tItemSuffix& entry = used[base];
     if (hasSuffix) {
-        if (entry.usedSuffixes.count(suffix)) {
+        if (entry.isUsed(suffix)) {
             object->SetName(base);
             return;
         }
@@ -207,11 +229,32 @@ void oxVrmlMeshDriver::renameItemRecurse(oxSpatial* spatial, tUsedNames& used, s
     }
 }
 
+namespace {
+
+// At most how many objects the renaming of spatial meets.
+size_t countNamed(const oxSpatial* spatial)
+{
+    if (!spatial)
+        return 0;
+    if (oxStaticCast<oxBaseGeometry>(spatial))
+        return 2; // the geometry and its material
+    size_t count = 1;
+    if (const auto* node = oxStaticCast<oxNode>(spatial))
+        for (int i = 0; i < node->getNbChildren(); ++i)
+            count += countNamed(node->getChild(i));
+    return count;
+}
+
+} // namespace
+
 void oxVrmlMeshDriver::renameSpatialsAndMaterials(oxSpatial* root) const
 {
+    const size_t count = countNamed(root);
     tUsedNames used;
+    used.reserve(count);
     std::vector<char> scratch;
     tItemsToInsert items;
+    items.reserve(count);
     renameItemRecurse(root, used, scratch, items);
     RenameObjects(used, scratch, items);
 }

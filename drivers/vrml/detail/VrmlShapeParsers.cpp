@@ -13,8 +13,10 @@
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
+#include "system/oxHugePages.h"
 
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace ox::vrml {
@@ -317,8 +319,15 @@ VecArrayParser<Vector, N>::VecArrayParser(const char* field, uint32_t kind) : mK
         const size_t count = numbers ? numbers->size() / N : 0;
         if (count == 0 || count > size_t(std::numeric_limits<int>::max()))
             return;
-        auto data = std::make_unique<Vector[]>(count);
-        static_assert(sizeof(Vector) == N * sizeof(float) && std::is_trivially_copyable_v<Vector>);
+        static_assert(sizeof(Vector) == N * sizeof(float) && std::is_trivially_copyable_v<Vector> &&
+                      std::is_trivially_destructible_v<Vector>);
+        // Millions of points are touched here first: the block asks for huge
+        // pages before its elements are made, or each of its small pages
+        // would cost a fault. Elements of a trivially destructible type take
+        // no array cookie, so the block is what delete[] later frees.
+        void* block = ::operator new[](count * sizeof(Vector));
+        adviseHugePages(block, count * sizeof(Vector));
+        std::unique_ptr<Vector[]> data(new (block) Vector[count]);
         if (!numbers->isInteger) {
             // Millions of points: one copy, not a test per number.
             std::memcpy(static_cast<void*>(data.get()), numbers->floats.data(), count * sizeof(Vector));

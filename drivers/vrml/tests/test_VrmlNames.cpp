@@ -48,6 +48,9 @@ TEST(VrmlNames, TheFirstHolderKeepsItsName)
         {"not a number", {"a_|12b", "a_|12b"}, {"a_|12b", "a_|12b_|0"}},
         {"empty suffix is 0", {"a_|", "a_|0"}, {"a_|", "a_|1"}},
         {"no bar", {"x_y", "x_y"}, {"x_y", "x_y_|0"}},
+        {"taken suffixes skipped", {"Bolt_|1", "Bolt_|3", "Bolt", "Bolt", "Bolt", "Bolt"},
+         {"Bolt_|1", "Bolt_|3", "Bolt", "Bolt_|0", "Bolt_|2", "Bolt_|4"}},
+        {"a run's suffix again", {"Bolt_|0", "Bolt_|1", "Bolt_|0"}, {"Bolt_|0", "Bolt_|1", "Bolt_|2"}},
     };
     for (const Row& row : rows)
         EXPECT_EQ(uniqueNames(row.names), row.expected) << "case " << row.name;

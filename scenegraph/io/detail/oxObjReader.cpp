@@ -204,7 +204,8 @@ oxObjReader::oxObjReader(const oxObjMeshDriver& driver, std::vector<oxErrorMessa
     for (auto* store : {&mPositions, &mNormals})
         store->setNbMaxPagesInMemory(mSettings.coordinatePages);
     mTCoords.setNbMaxPagesInMemory(mSettings.coordinatePages);
-    setPageShifts(mFirstPageShift, mFullPageShift);
+    mFacePaging.maxPages = mSettings.facePages;
+    setPageShifts(kDefaultFirstPageShift, oxObjChunkVector<uint32_t>::kPageShift);
     for (int type = OBJ_FACE_V; type < OBJ_FACE_NONE; ++type) {
         oxAttributes& layout = mLayouts[type];
         layout.SetPositionChannels(3);
@@ -217,8 +218,9 @@ oxObjReader::oxObjReader(const oxObjMeshDriver& driver, std::vector<oxErrorMessa
 void oxObjReader::setPageShifts(uint32_t firstShift, uint32_t fullShift)
 {
     OX_ASSERT(mGroups.empty() && mPositions.size() == 0 && mNormals.size() == 0 && mTCoords.size() == 0);
-    mFirstPageShift = firstShift;
-    mFullPageShift = fullShift;
+    OX_ASSERT(firstShift <= fullShift && fullShift < 31);
+    mFacePaging.firstShift = firstShift;
+    mFacePaging.fullShift = fullShift;
     for (auto* store : {&mPositions, &mNormals})
         store->setPageShifts(firstShift, fullShift);
     mTCoords.setPageShifts(firstShift, fullShift);
@@ -267,6 +269,7 @@ bool oxObjReader::makePageFolder()
     if (!::mkdtemp(buffer.data()))
         return false;
     mPageFolder = buffer.data();
+    mFacePaging.folder = &mPageFolder;
     mPositions.setFileNamePattern(mPageFolder + "/vertices_%d.dat");
     mNormals.setFileNamePattern(mPageFolder + "/normals_%d.dat");
     mTCoords.setFileNamePattern(mPageFolder + "/TCoords_%d.dat");
@@ -375,9 +378,9 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
     const double perGroup = mGroups.empty() ? 0.0 : fileSize / double(mGroups.size());
     // The geometries of one group, one per material, share its node. Groups
     // are built in order of their names, then of their materials.
-    mGroupSlots = std::vector<uint32_t>();
+    mGroupSlots = std::vector<uint64_t>();
     mCurrentGroup = nullptr;
-    std::sort(mGroups.begin(), mGroups.end(), [](const auto& a, const auto& b) { return a->key < b->key; });
+    sortGroups();
     oxPointer<oxNode> holder;
     for (auto& entry : mGroups) {
         if (entry->group.faces.size() > 0) {
@@ -410,6 +413,46 @@ bool oxObjReader::load(std::vector<oxPointer<oxObject>>& out, const std::string&
     std::cout << "Time to parse file " << elapsed << std::endl;
     root->UpdateGS_Flags();
     return true;
+}
+
+namespace {
+
+// The first 16 bytes of a name as two unsigned numbers, the first byte
+// highest and missing bytes zero: a smaller pair means a smaller name, and
+// only equal pairs need the names themselves.
+std::pair<uint64_t, uint64_t> namePrefix(const std::string& name)
+{
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, name.data(), std::min<size_t>(name.size(), sizeof(bytes)));
+    uint64_t high = 0, low = 0;
+    for (int i = 0; i < 8; ++i) {
+        high = (high << 8) | bytes[i];
+        low = (low << 8) | bytes[8 + i];
+    }
+    return {high, low};
+}
+
+} // namespace
+
+void oxObjReader::sortGroups()
+{
+    // Sorting the entries themselves would compare strings behind two
+    // pointers at every step, a cache miss each among many groups.
+    struct Record {
+        std::pair<uint64_t, uint64_t> prefix;
+        GroupEntry* entry;
+    };
+    std::vector<Record> records;
+    records.reserve(mGroups.size());
+    for (auto& entry : mGroups)
+        records.push_back({namePrefix(entry->key.first), entry.release()});
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return a.entry->key < b.entry->key;
+    });
+    for (size_t i = 0; i < records.size(); ++i)
+        mGroups[i].reset(records[i].entry);
 }
 
 bool oxObjReader::handleObjLine(char* line, size_t length)
@@ -582,13 +625,20 @@ uint64_t hashGroupKey(std::string_view name, std::string_view material)
 
 oxObjReader::GroupEntry& oxObjReader::findOrAddGroup(std::string_view name, std::string_view material)
 {
+    // A slot holds the upper half of its key's hash beside the entry number,
+    // so that a probe reads an entry only when the hashes agree: a new group
+    // among many never walks through the scattered entries of its neighbours.
+    const uint64_t hash = hashGroupKey(name, material);
+    const uint64_t tag = hash & ~uint64_t(0xFFFFFFFFu);
     size_t mask = mGroupSlots.size() - 1;
     if (!mGroupSlots.empty())
-        for (size_t slot = hashGroupKey(name, material) & mask;; slot = (slot + 1) & mask) {
-            const uint32_t id = mGroupSlots[slot];
-            if (id == 0)
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const uint64_t held = mGroupSlots[slot];
+            if (held == 0)
                 break;
-            GroupEntry& entry = *mGroups[id - 1];
+            if ((held & ~uint64_t(0xFFFFFFFFu)) != tag)
+                continue;
+            GroupEntry& entry = *mGroups[uint32_t(held) - 1];
             if (entry.key.first == name && entry.key.second == material)
                 return entry;
         }
@@ -597,26 +647,19 @@ oxObjReader::GroupEntry& oxObjReader::findOrAddGroup(std::string_view name, std:
         mGroupSlots.assign(std::max<size_t>(64, mGroupSlots.size() * 2), 0);
         mask = mGroupSlots.size() - 1;
         for (size_t id = 0; id < mGroups.size(); ++id) {
-            size_t slot = hashGroupKey(mGroups[id]->key.first, mGroups[id]->key.second) & mask;
+            const uint64_t entryHash = hashGroupKey(mGroups[id]->key.first, mGroups[id]->key.second);
+            size_t slot = entryHash & mask;
             while (mGroupSlots[slot] != 0)
                 slot = (slot + 1) & mask;
-            mGroupSlots[slot] = uint32_t(id + 1);
+            mGroupSlots[slot] = (entryHash & ~uint64_t(0xFFFFFFFFu)) | uint64_t(id + 1);
         }
     }
-    size_t slot = hashGroupKey(name, material) & mask;
+    size_t slot = hash & mask;
     while (mGroupSlots[slot] != 0)
         slot = (slot + 1) & mask;
-    auto added = std::make_unique<GroupEntry>();
-    added->key = GroupKey(std::string(name), std::string(material));
-    Group& group = added->group;
-    mGroups.push_back(std::move(added));
-    mGroupSlots[slot] = uint32_t(mGroups.size());
-    group.faces.setPageShifts(mFirstPageShift, mFullPageShift);
-    group.faces.setNbMaxPagesInMemory(mSettings.facePages);
-    if (!mPageFolder.empty()) {
-        group.faces.setUseOutOfCore(true);
-        group.faces.setFileNamePattern("f" + std::to_string(mGroups.size()) + "_%d.dat", &mPageFolder);
-    }
+    mGroups.push_back(std::make_unique<GroupEntry>(GroupKey(std::string(name), std::string(material)), mFacePaging,
+                                                   uint32_t(mGroups.size() + 1)));
+    mGroupSlots[slot] = tag | uint64_t(mGroups.size());
     return *mGroups.back();
 }
 
@@ -628,7 +671,7 @@ void oxObjReader::selectGroup()
         // its last page in again. Small groups keep theirs while they all fit
         // in a few full pages' worth: writing a file for each would cost more
         // than their memory.
-        const uint64_t fullPage = mCurrentGroup->faces.fullPageSize() * sizeof(uint32_t);
+        const uint64_t fullPage = (uint64_t(1) << mFacePaging.fullShift) * sizeof(uint32_t);
         const uint64_t bytes = mCurrentGroup->faces.residentBytes();
         if (bytes >= fullPage) {
             (void)mCurrentGroup->faces.flushAll();
@@ -696,6 +739,22 @@ void oxObjReader::addFace(const std::vector<Corner>& corners, oxObjFaceType face
         ++group.polygons;
     // Only a face that went in fixes the group's corner form.
     group.faceType = faceType;
+}
+
+bool oxObjGroupFaces::spill()
+{
+    auto pages = std::make_unique<oxObjChunkVector<uint32_t>>();
+    pages->setPageShifts(mPaging->firstShift, mPaging->fullShift);
+    pages->setNbMaxPagesInMemory(mPaging->maxPages);
+    if (mPaging->folder && !mPaging->folder->empty()) {
+        pages->setUseOutOfCore(true);
+        pages->setFileNamePattern("f" + std::to_string(mNumber) + "_%d.dat", mPaging->folder);
+    }
+    for (uint32_t i = 0; i < mInlineCount; ++i)
+        if (!pages->pushBack(mInline[i]))
+            return false;
+    mPages = std::move(pages);
+    return true;
 }
 
 } // namespace ox::detail

@@ -80,6 +80,88 @@ private:
     bool mFaceStart = false;
 };
 
+// How the face pages of every group of one load are made.
+struct oxObjFacePaging {
+    uint32_t firstShift = 3;
+    uint32_t fullShift = oxObjChunkVector<uint32_t>::kPageShift;
+    uint64_t maxPages = 50;
+    // Out of core when not empty; outlives every group.
+    const std::string* folder = nullptr;
+};
+
+// The face words of one group. Its first words stay in the group itself and
+// pages are made only once it outgrows them: a file of a hundred thousand
+// one-triangle groups would otherwise touch a page store, a page and its
+// block of fresh memory for each, several times what the words take.
+class oxObjGroupFaces {
+public:
+    static constexpr uint32_t kInlineWords = 8;
+
+    // number names the page files; paging must outlive the store.
+    oxObjGroupFaces(const oxObjFacePaging& paging, uint32_t number) : mPaging(&paging), mNumber(number) {}
+
+    uint64_t size() const { return mPages ? mPages->size() : mInlineCount; }
+
+    // False when the word could not be kept; the count is then unchanged.
+    [[nodiscard]] bool pushBack(uint32_t word)
+    {
+        if (!mPages) {
+            if (mInlineCount < inlineCapacity()) {
+                mInline[mInlineCount++] = word;
+                return true;
+            }
+            if (!spill())
+                return false;
+        }
+        return mPages->pushBack(word);
+    }
+
+    void truncate(uint64_t count)
+    {
+        if (mPages)
+            mPages->truncate(count);
+        else if (count < mInlineCount)
+            mInlineCount = uint32_t(count);
+    }
+
+    // Calls visit(word) for every word in order; false when a page cannot be
+    // brought back.
+    template <class Visit>
+    bool forEach(Visit&& visit)
+    {
+        if (mPages)
+            return mPages->forEach([&](uint64_t, uint32_t word) { visit(word); });
+        for (uint32_t i = 0; i < mInlineCount; ++i)
+            visit(mInline[i]);
+        return true;
+    }
+
+    void clear()
+    {
+        mPages.reset();
+        mInlineCount = 0;
+    }
+
+    // Out of core: the bytes of pages in memory, and writing them all out.
+    uint64_t residentBytes() const { return mPages ? mPages->residentBytes() : 0; }
+    bool flushAll() { return !mPages || mPages->flushAll(); }
+
+private:
+    // A store whose first page is smaller than the inline words pages as
+    // early as its shifts say, so that short inputs still reach the pages.
+    uint32_t inlineCapacity() const
+    {
+        return mPaging->firstShift < 3 ? 1u << mPaging->firstShift : kInlineWords;
+    }
+    bool spill();
+
+    const oxObjFacePaging* mPaging;
+    std::unique_ptr<oxObjChunkVector<uint32_t>> mPages;
+    uint32_t mNumber;
+    uint32_t mInlineCount = 0;
+    uint32_t mInline[kInlineWords];
+};
+
 // Reads lines of a file through one large buffer. A line longer than the
 // caller's buffer is reported, never cut short.
 class oxObjLineSource {
@@ -147,12 +229,16 @@ private:
     // face words: a quad of positions and normals takes 32 bytes, not the
     // 144 of two triangles of whole corners.
     struct Group {
-        oxObjChunkVector<uint32_t> faces;
+        Group(const oxObjFacePaging& paging, uint32_t number) : faces(paging, number) {}
+        oxObjGroupFaces faces;
         oxObjFaceType faceType = OBJ_FACE_NONE;
         uint64_t polygons = 0;
         uint64_t triangles = 0;
     };
     struct GroupEntry {
+        GroupEntry(GroupKey groupKey, const oxObjFacePaging& paging, uint32_t number)
+            : key(std::move(groupKey)), group(paging, number)
+        {}
         GroupKey key;
         Group group;
     };
@@ -184,6 +270,8 @@ private:
     void setCurrentMaterial(const std::string& name);
     void selectGroup();
     GroupEntry& findOrAddGroup(std::string_view name, std::string_view material);
+    // In order of their keys: names, then materials.
+    void sortGroups();
     void addFace(const std::vector<Corner>& corners, oxObjFaceType faceType);
     bool resolve(int64_t index, uint64_t count, int64_t& resolved) const;
 
@@ -214,15 +302,15 @@ private:
     // table of entry numbers: selecting a group that exists allocates nothing,
     // and a file of many groups never walks a tree of string pairs.
     std::vector<std::unique_ptr<GroupEntry>> mGroups;
-    std::vector<uint32_t> mGroupSlots; // entry number + 1; 0 is a free slot
+    // Upper half of the key hash | entry number + 1; 0 is a free slot.
+    std::vector<uint64_t> mGroupSlots;
     Group* mCurrentGroup = nullptr;
     std::string mCurrentGroupName;
     std::string mCurrentMaterialName;
     // Out of core, the small pages of the groups left stay in memory up to
     // this many bytes in all; past it every group left is written out.
     uint64_t mLeftGroupBytes = 0;
-    uint32_t mFirstPageShift = kDefaultFirstPageShift;
-    uint32_t mFullPageShift = oxObjChunkVector<uint32_t>::kPageShift;
+    oxObjFacePaging mFacePaging;
     std::map<int64_t, std::pair<size_t, uint64_t>> mMessageKinds; // code -> index, count
     std::map<std::string, Material> mMaterials;
     Material* mCurrentMaterial = nullptr;

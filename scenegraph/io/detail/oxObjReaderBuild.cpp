@@ -151,7 +151,7 @@ oxPointer<oxGeometry> oxObjReader::buildGeometry(const GroupKey& key, Group& gro
     uint64_t piece = 0;
     oxObjFaceWordDecoder decoder;
     bool faceStart = false;
-    const bool read = group.faces.forEach([&](uint64_t, uint32_t word) {
+    const bool read = group.faces.forEach([&](uint32_t word) {
         int64_t value = 0;
         bool start = false;
         if (!decoder.take(word, value, start))

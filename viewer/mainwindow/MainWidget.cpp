@@ -15,9 +15,12 @@
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
 #include "kernel/application/oxDMIApplication.h"
+#include "kernel/document/kydProject.h"
 #include "kernel/model/oxDMManager.h"
 #include "kernel/navigation/KydNavigationManager.h"
 #include "kernel/overlays/KydGraphicsOrientation.h"
+
+#include "system/oxLog.h"
 
 #include "glview/widgets/oxMessageBox.h"
 #include "glview/widgets/oxMovableObject.h"
@@ -483,6 +486,18 @@ void MainWidget::closeWidget()
     if (!mApplication->saveDocument())
         return;
     mApplication->getPostSaveEventVector().push_back(PostSaveEventItem{kPostSaveCloseWindow, {}});
+}
+
+void MainWidget::closeWithoutAsking()
+{
+    if (!mApplication)
+        return;
+    mApplication->getSettings().setValue(kPanelVisibleKey, mPanel && !mPanel->isHidden());
+    const kydProject* project = mApplication->editProject();
+    if (project && project->isModified() && ox::oxLog::msInstance)
+        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+            << "Terminated from outside: the modified project was not saved";
+    closeAccepted();
 }
 
 void MainWidget::closeAccepted()

@@ -163,6 +163,9 @@ signals:
 
 public slots:
     void closeWidget();
+    // Closes at once, a modified project unsaved (logged): for a termination
+    // that nobody is there to answer.
+    void closeWithoutAsking();
     void on_fileButton_clicked();
     void on_editButton_clicked();
     void on_helpButton_clicked();

@@ -216,13 +216,14 @@ int runSequence(LaunchContext& context)
         (void)plugin->initializePlugin();
     app.showMainWidget();
 
-    // A close asked for from outside goes the way of the window's own close
-    // button, so that a modified project is asked about first.
+    // A termination asked for from outside (a session ending, a service
+    // manager) cannot wait for an answer: the window closes without the save
+    // question, and the record says what was left unsaved.
     detail::kydSignalPipe termination;
     QPointer<MainWidget> window = app.getMainWidget();
     QObject::connect(&termination, &detail::kydSignalPipe::terminationRequested, window.data(), [window](int) {
         if (window)
-            window->closeWidget();
+            window->closeWithoutAsking();
     });
 
     controller->startApplication();

@@ -448,7 +448,8 @@ TEST_F(ShellLaunchTest, ACleanStartLoadsTheCommandLineOnceAndEndsWithZero)
     EXPECT_TRUE(userSetting("wdpe").toBool());
 }
 
-TEST_F(ShellLaunchTest, EveryCloseAsksAboutAModifiedProjectAndAnUnmodifiedOneEndsAtOnce)
+// Nobody may be there to answer a termination from outside: it never asks.
+TEST_F(ShellLaunchTest, ClosesEndAtOnceAndATerminationNeverWaitsForAnAnswer)
 {
     struct Case {
         const char* name;
@@ -459,9 +460,9 @@ TEST_F(ShellLaunchTest, EveryCloseAsksAboutAModifiedProjectAndAnUnmodifiedOneEnd
         {"close button path", {{"KYD_TEST_CLOSE", "widget"}}, 0},
         {"close()", {{"KYD_TEST_CLOSE", "close"}}, 0},
         {"SIGTERM", {{"KYD_TEST_CLOSE", "signal"}}, 0},
-        {"SIGTERM, modified: Cancel keeps the window",
+        {"SIGTERM, modified: no question",
          {{"KYD_TEST_CLOSE", "signal"}, {"KYD_TEST_MODIFIED", "1"}, {"KYD_TEST_ANSWER", "none,DISCARD"}},
-         2},
+         0},
     };
     for (const Case& row : cases) {
         QDir(mFolders.path("config")).removeRecursively();

@@ -277,27 +277,31 @@ void KydTrelkContentHandler::saveScene(const QString& path)
     if (IllustrateData* view = mApplication->editIllustrateData(mApplication->getActiveIllustrateId()))
         view->saveInternalData();
     mDocument.clearDocument();
-    oxDMRenderer* renderer = mApplication->getDMRenderer();
-    ox::oxPointer<ox::oxSpatial> copy(renderer ? copyNode(renderer->getModelRoot()) : nullptr);
-    if (copy && mApplication->getAppUnitsFactor() != 0.0f)
-        copy->setMetadata(new ox::oxWorldUnitsMetaData(mApplication->getAppUnitsFactor()));
-    ox::oxPointer<ox::oxImage> thumbnail;
-    ox::oxEngineInterface* engine = renderer ? renderer->getEngine() : nullptr;
-    if (ox::ox3DViewCoreInterface* view = engine ? engine->getView() : nullptr) {
-        ox::oxImage* image = nullptr;
-        if (view->screenShot(image))
-            thumbnail = image;
+    // The scene's reference counts are not atomic: every reference this
+    // thread holds is dropped before the work thread takes the document.
+    {
+        oxDMRenderer* renderer = mApplication->getDMRenderer();
+        ox::oxPointer<ox::oxSpatial> copy(renderer ? copyNode(renderer->getModelRoot()) : nullptr);
+        if (copy && mApplication->getAppUnitsFactor() != 0.0f)
+            copy->setMetadata(new ox::oxWorldUnitsMetaData(mApplication->getAppUnitsFactor()));
+        ox::oxPointer<ox::oxImage> thumbnail;
+        ox::oxEngineInterface* engine = renderer ? renderer->getEngine() : nullptr;
+        if (ox::ox3DViewCoreInterface* view = engine ? engine->getView() : nullptr) {
+            ox::oxImage* image = nullptr;
+            if (view->screenShot(image))
+                thumbnail = image;
+        }
+        if (!thumbnail) {
+            // Without a drawn view there is no picture; the project is saved all
+            // the same, with a blank one.
+            constexpr int kSide = 8;
+            auto* pixels = new unsigned char[kSide * kSide * 4];
+            std::memset(pixels, 0xff, kSide * kSide * 4);
+            thumbnail = new ox::oxImage(ox::oxImage::IT_RGBA8888, kSide, kSide, pixels, "thumbnail");
+        }
+        kydDocumentFile::gather(mDocument, mApplication,
+                                ox::oxPointer<ox::oxNode>(dynamic_cast<ox::oxNode*>(copy.get())), thumbnail);
     }
-    if (!thumbnail) {
-        // Without a drawn view there is no picture; the project is saved all
-        // the same, with a blank one.
-        constexpr int kSide = 8;
-        auto* pixels = new unsigned char[kSide * kSide * 4];
-        std::memset(pixels, 0xff, kSide * kSide * 4);
-        thumbnail = new ox::oxImage(ox::oxImage::IT_RGBA8888, kSide, kSide, pixels, "thumbnail");
-    }
-    kydDocumentFile::gather(mDocument, mApplication, ox::oxPointer<ox::oxNode>(dynamic_cast<ox::oxNode*>(copy.get())),
-                            thumbnail);
     post(path, false);
 }
 

@@ -4,8 +4,9 @@
 // budget, against meshoptimizer's meshopt_simplify on the same meshes in
 // memory, each to a quarter of its triangles. Reported: our wall time
 // (the iteration's time), meshopt_ms, ratio (ours over meshoptimizer's; goal
-// at most 5), and the growth of the peak resident set during our run in MiB
-// (goal under twice the budget, 64). The input is counted through the
+// at most 5), the processor time of both (ours on all its threads), and the
+// growth of the peak resident set during our run in MiB (goal under twice the
+// budget, 64). The input is counted through the
 // anchor's arrays before anything is timed.
 #include "../tests/application/kydTestApplication.h"
 
@@ -27,6 +28,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -42,6 +44,15 @@ constexpr uint64_t kBudget = 32ull << 20;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time of every thread of the process: on a shared machine the
+// wall time also counts the waits for a processor.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
 }
 
 struct Mesh {
@@ -151,6 +162,8 @@ void BM_BackgroundSimplification(benchmark::State& state)
 
     double oursMs = 0.0;
     double anchorMs = 0.0;
+    double oursCpuMs = 0.0;
+    double anchorCpuMs = 0.0;
     uint64_t anchorTriangles = 0;
     double growthMiB = 0.0;
     for (auto _ : state) {
@@ -158,11 +171,13 @@ void BM_BackgroundSimplification(benchmark::State& state)
         std::ofstream("/proc/self/clear_refs") << "5";
         const uint64_t baseline = kibFromStatus("VmRSS:");
         const auto ours = Clock::now();
+        const double oursCpu = processCpuMs();
         manager.beginSimplification(renderer.getModelRoot());
         kyd::SimplificationResult result = kyd::SIMPLIFICATION_RUNNING;
         while ((result = manager.updateSimplification()) == kyd::SIMPLIFICATION_RUNNING)
             QThread::msleep(5);
         oursMs = msSince(ours);
+        oursCpuMs = processCpuMs() - oursCpu;
         growthMiB = double(kibFromStatus("VmHWM:") - baseline) / 1024.0;
         if (result != kyd::SIMPLIFICATION_APPLIED) {
             state.SkipWithError("the simplification did not apply");
@@ -171,6 +186,7 @@ void BM_BackgroundSimplification(benchmark::State& state)
 
         state.PauseTiming();
         const auto start = Clock::now();
+        const double anchorCpu = processCpuMs();
         std::vector<unsigned int> out;
         anchorTriangles = 0;
         for (const Mesh& mesh : meshes) {
@@ -181,11 +197,14 @@ void BM_BackgroundSimplification(benchmark::State& state)
             anchorTriangles += kept / 3;
         }
         anchorMs = msSince(start);
+        anchorCpuMs = processCpuMs() - anchorCpu;
         state.ResumeTiming();
     }
     state.counters["ours_ms"] = oursMs;
     state.counters["meshopt_ms"] = anchorMs;
     state.counters["ratio"] = oursMs / anchorMs;
+    state.counters["ours_cpu_ms"] = oursCpuMs;
+    state.counters["meshopt_cpu_ms"] = anchorCpuMs;
     state.counters["meshopt_triangles"] = double(anchorTriangles);
     state.counters["rss_growth_MiB"] = growthMiB;
     state.counters["input_triangles"] = double(triangles);

@@ -1,9 +1,9 @@
 // Single-mesh simplification against meshoptimizer's simplifier and
 // OpenMesh's quadric decimater on generated 1M-triangle meshes (torus, noisy
 // terrain, seamed cylinders), at 50 %, 10 % and 1 % of the triangles. Each
-// run reports its time and the symmetric sampled Hausdorff and RMS distance
-// to the input over the box diagonal; the ratios against both anchors are
-// printed as counters. The comparisons are built only when the libraries are
+// run reports its wall and processor time and the symmetric sampled
+// Hausdorff and RMS distance to the input over the box diagonal; the ratios
+// against both anchors are printed as counters. The comparisons are built only when the libraries are
 // available.
 #include "simplification/singlemesh/oxSingleMeshSimplification.h"
 #include "simplification/testsupport/oxTestSimplificationMeshes.h"
@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +38,15 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The calling thread's processor time: on a shared machine the wall time
+// also counts the waits for a processor.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
 }
 
 // Several seamed cylinders side by side, as one mesh.
@@ -261,6 +271,7 @@ Errors measureErrors(const SimpleMesh& in, const std::vector<float>& outP, const
 
 struct Run {
     double ms = 0;
+    double cpuMs = 0;
     size_t triangles = 0;
     Errors errors;
 };
@@ -271,8 +282,10 @@ Run runOurs(const SimpleMesh& in, uint32_t target)
     const std::vector<uint32_t> targets{target};
     ox::MultiPassSimplification::oxSimplificationOutput output;
     const auto start = Clock::now();
+    const double cpu = threadCpuMs();
     ox::SingleMeshSimplification::SimplifyMesh(mesh.get(), &targets, &output, nullptr, nullptr, nullptr);
     Run run;
+    run.cpuMs = threadCpuMs() - cpu;
     run.ms = msSince(start);
     auto& data = output.mMeshData[0];
     const int stride = output.mAttributes.GetChannelQuantityByte();
@@ -291,9 +304,11 @@ Run runMeshopt(const SimpleMesh& in, uint32_t target)
 {
     std::vector<uint32_t> out(in.indices.size());
     const auto start = Clock::now();
+    const double cpu = threadCpuMs();
     const size_t count = meshopt_simplify(out.data(), in.indices.data(), in.indices.size(), in.positions.data(),
                                           in.positions.size() / 3, 12, size_t(target) * 3, 1.0f, 0, nullptr);
     Run run;
+    run.cpuMs = threadCpuMs() - cpu;
     run.ms = msSince(start);
     out.resize(count);
     run.triangles = count / 3;
@@ -308,6 +323,7 @@ using OMesh = OpenMesh::TriMesh_ArrayKernelT<>;
 Run runOpenMesh(const SimpleMesh& in, uint32_t target)
 {
     const auto start = Clock::now();
+    const double cpu = threadCpuMs();
     OMesh mesh;
     std::vector<OMesh::VertexHandle> handles;
     handles.reserve(in.positions.size() / 3);
@@ -323,6 +339,7 @@ Run runOpenMesh(const SimpleMesh& in, uint32_t target)
     decimater.decimate_to_faces(0, target);
     mesh.garbage_collection();
     Run run;
+    run.cpuMs = threadCpuMs() - cpu;
     run.ms = msSince(start);
     std::vector<float> P;
     std::vector<uint32_t> I;
@@ -351,6 +368,7 @@ void BM_SimplifyMesh(benchmark::State& state)
     state.SetLabel(std::string(inputName(int(state.range(0)))) + " " + std::to_string(state.range(1)) + "%");
     state.counters["input"] = double(in.indices.size() / 3);
     state.counters["ours_ms"] = ours.ms;
+    state.counters["ours_cpu"] = ours.cpuMs;
     state.counters["ours_tris"] = double(ours.triangles);
     state.counters["ours_hd"] = ours.errors.hausdorff;
     state.counters["ours_rms"] = ours.errors.rms;
@@ -361,6 +379,7 @@ void BM_SimplifyMesh(benchmark::State& state)
     state.counters["mopt_hd"] = mo.errors.hausdorff;
     state.counters["mopt_rms"] = mo.errors.rms;
     state.counters["time/mopt"] = ours.ms / mo.ms;
+    state.counters["cpu/mopt"] = ours.cpuMs / mo.cpuMs;
 #endif
 #if OX_BENCH_WITH_OPENMESH
     const Run om = runOpenMesh(in, target);
@@ -369,6 +388,7 @@ void BM_SimplifyMesh(benchmark::State& state)
     state.counters["om_hd"] = om.errors.hausdorff;
     state.counters["om_rms"] = om.errors.rms;
     state.counters["time/om"] = ours.ms / om.ms;
+    state.counters["cpu/om"] = ours.cpuMs / om.cpuMs;
     state.counters["hd/om"] = ours.errors.hausdorff / om.errors.hausdorff;
     state.counters["rms/om"] = ours.errors.rms / om.errors.rms;
 #endif

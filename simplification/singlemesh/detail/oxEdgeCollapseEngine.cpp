@@ -107,17 +107,75 @@ bool oxEdgeCollapseEngine::hasLiveFace(uint32_t a, uint32_t b) const
     return false;
 }
 
-float oxEdgeCollapseEngine::angleAround(const float origin[3], const float axisEnd[3], const float point[3]) const
+oxEdgeCollapseEngine::tAxisFrame oxEdgeCollapseEngine::axisFrame(const float origin[3], const float axisEnd[3])
 {
     const double u[3] = {double(axisEnd[0]) - origin[0], double(axisEnd[1]) - origin[1], double(axisEnd[2]) - origin[2]};
     const double h[3] = {std::fabs(u[1]) > std::fabs(u[0]) ? 1.0 : 0.0, std::fabs(u[1]) > std::fabs(u[0]) ? 0.0 : 1.0,
                          0.0};
-    double f1[3] = {h[1] * u[2] - h[2] * u[1], h[2] * u[0] - h[0] * u[2], h[0] * u[1] - h[1] * u[0]};
+    tAxisFrame frame;
+    double* f1 = frame.f1;
+    double* f2 = frame.f2;
+    f1[0] = h[1] * u[2] - h[2] * u[1];
+    f1[1] = h[2] * u[0] - h[0] * u[2];
+    f1[2] = h[0] * u[1] - h[1] * u[0];
     normalise(f1);
-    double f2[3] = {u[1] * f1[2] - u[2] * f1[1], u[2] * f1[0] - u[0] * f1[2], u[0] * f1[1] - u[1] * f1[0]};
+    f2[0] = u[1] * f1[2] - u[2] * f1[1];
+    f2[1] = u[2] * f1[0] - u[0] * f1[2];
+    f2[2] = u[0] * f1[1] - u[1] * f1[0];
     normalise(f2);
+    return frame;
+}
+
+void oxEdgeCollapseEngine::frameCoordinates(const tAxisFrame& frame, const float origin[3], const float point[3],
+                                            float& y, float& x)
+{
     const double d[3] = {double(point[0]) - origin[0], double(point[1]) - origin[1], double(point[2]) - origin[2]};
-    return std::atan2(float(f1[0] * d[0] + f1[1] * d[1] + f1[2] * d[2]), float(f2[0] * d[0] + f2[1] * d[1] + f2[2] * d[2]));
+    y = float(frame.f1[0] * d[0] + frame.f1[1] * d[1] + frame.f1[2] * d[2]);
+    x = float(frame.f2[0] * d[0] + frame.f2[1] * d[1] + frame.f2[2] * d[2]);
+}
+
+float oxEdgeCollapseEngine::angleAround(const float origin[3], const float axisEnd[3], const float point[3]) const
+{
+    float y, x;
+    frameCoordinates(axisFrame(origin, axisEnd), origin, point, y, x);
+    return std::atan2(y, x);
+}
+
+bool oxEdgeCollapseEngine::isFeatureAround(uint32_t a, uint32_t b, std::vector<uint32_t>& thirds,
+                                           std::vector<uint64_t>& seams)
+{
+    const float* origin = position(a);
+    const tAxisFrame frame = axisFrame(origin, position(b));
+    if (thirds.size() == 2) {
+        // Two faces, the common case: the seam keys balance only as one
+        // pair of opposite directions, and the gap test is a bound on the
+        // angle between the third corners, which their cosine decides
+        // without arc tangents unless it lies next to the bound.
+        if ((seams[0] ^ seams[1]) != 1)
+            return true;
+        float y0, x0, y1, x1;
+        frameCoordinates(frame, origin, position(thirds[0]), y0, x0);
+        frameCoordinates(frame, origin, position(thirds[1]), y1, x1);
+        const double r = std::sqrt((double(x0) * x0 + double(y0) * y0) * (double(x1) * x1 + double(y1) * y1));
+        if (r > 0) {
+            const double cosine = (double(x0) * x1 + double(y0) * y1) / r;
+            constexpr double kBound = 0.70710678;  // cos(pi / 4), the widest fold
+            constexpr double kMargin = 1e-3;       // far above the rounding of the angles
+            if (cosine > kBound + kMargin)
+                return true;
+            if (cosine < kBound - kMargin)
+                return false;
+        }
+        mAngles.assign({std::atan2(y0, x0), std::atan2(y1, x1)});
+        return isFeature(mAngles, seams);
+    }
+    mAngles.clear();
+    for (uint32_t third : thirds) {
+        float y, x;
+        frameCoordinates(frame, origin, position(third), y, x);
+        mAngles.push_back(std::atan2(y, x));
+    }
+    return isFeature(mAngles, seams);
 }
 
 bool oxEdgeCollapseEngine::isFeature(std::vector<float>& angles, std::vector<uint64_t>& seams) const
@@ -143,11 +201,11 @@ bool oxEdgeCollapseEngine::isFeature(std::vector<float>& angles, std::vector<uin
 
 void oxEdgeCollapseEngine::classifyFeatureEdges()
 {
-    std::vector<float> angles;
-    std::vector<uint64_t> seams;
+    std::vector<uint32_t>& thirds = mThirds;
+    std::vector<uint64_t>& seams = mSeams;
     for (uint32_t id = 0; id < edges.size(); ++id) {
         const uint32_t a = edges[id][0], b = edges[id][1];
-        angles.clear();
+        thirds.clear();
         seams.clear();
         int64_t ra = head[a], rb = head[b];
         while (ra != -1 && rb != -1) {
@@ -161,12 +219,12 @@ void oxEdgeCollapseEngine::classifyFeatureEdges()
                 const uint32_t I = faces[fa].wedge[ca], J = faces[fa].wedge[cb];
                 const uint64_t o = (cb + 1) % 3 == ca ? 1 : 0;
                 seams.push_back((uint64_t(std::min(I, J)) << 1) | o | (uint64_t(I ^ J) << 32));
-                angles.push_back(angleAround(position(a), position(b), position(cornerVertex(fa, 3 - ca - cb))));
+                thirds.push_back(cornerVertex(fa, 3 - ca - cb));
                 ra = ring[size_t(ra)].next;
                 rb = ring[size_t(rb)].next;
             }
         }
-        if (angles.size() < 2 || !isFeature(angles, seams))
+        if (thirds.size() < 2 || !isFeatureAround(a, b, thirds, seams))
             continue;
         addLine(id, a, b);
     }
@@ -633,7 +691,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
     }
     std::vector<std::pair<uint32_t, uint32_t>>& kept_edges = mKeptEdges; // (edge, neighbour)
     kept_edges.clear();
-    std::vector<float>& angles = mAngles;
+    std::vector<uint32_t>& thirds = mThirds;
     std::vector<uint64_t>& seams = mSeams;
     for (size_t i = 0; i < around.size();) {
         size_t end = i;
@@ -641,7 +699,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
             ++end;
         const uint32_t N = around[i].neighbour;
         const uint32_t W = faces[faceOf(around[i].code)].edge[cornerOf(around[i].code)] & kEdgeMask;
-        angles.clear();
+        thirds.clear();
         seams.clear();
         for (size_t q = i; q < end; ++q) {
             const uint32_t f = faceOf(around[q].code), slot = cornerOf(around[q].code);
@@ -650,12 +708,12 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
                 heap.remove(edgeSlot & kEdgeMask);
             edgeSlot = W;
             seams.push_back(seamKey(faces[f].wedge[slot], faces[f].wedge[(slot + 1) % 3]));
-            angles.push_back(angleAround(position(kept), position(N), position(cornerVertex(f, (slot + 2) % 3))));
+            thirds.push_back(cornerVertex(f, (slot + 2) % 3));
         }
         if (end - i == 1) {
             faces[faceOf(around[i].code)].edge[cornerOf(around[i].code)] = W | kBoundaryBit;
             addLine(W, kept, N);
-        } else if (isFeature(angles, seams)) {
+        } else if (isFeatureAround(kept, N, thirds, seams)) {
             addLine(W, kept, N);
         }
         kept_edges.emplace_back(W, N);

@@ -117,6 +117,16 @@ private:
     void dropLine(uint32_t id, uint32_t a, uint32_t b);
     bool isFeature(std::vector<float>& angles, std::vector<uint64_t>& seams) const;
     float angleAround(const float origin[3], const float axisEnd[3], const float point[3]) const;
+    // Two unit directions across the axis origin -> axisEnd.
+    struct tAxisFrame {
+        double f1[3], f2[3];
+    };
+    static tAxisFrame axisFrame(const float origin[3], const float axisEnd[3]);
+    static void frameCoordinates(const tAxisFrame& frame, const float origin[3], const float point[3], float& y,
+                                 float& x);
+    // Whether the edge a -> b, with the given third corners and seam keys of
+    // its faces (two or more), is a boundary of attributes or a sharp fold.
+    bool isFeatureAround(uint32_t a, uint32_t b, std::vector<uint32_t>& thirds, std::vector<uint64_t>& seams);
 
     std::vector<uint32_t> mScratchA, mScratchB;
     std::vector<int64_t> mSlots;
@@ -129,6 +139,7 @@ private:
     std::vector<tAround> mAround;
     std::vector<std::pair<uint32_t, uint32_t>> mKeptEdges;
     std::vector<float> mAngles;
+    std::vector<uint32_t> mThirds;
     std::vector<uint64_t> mSeams;
 };
 

@@ -152,6 +152,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
             tFaceRecord face;
             for (int c = 0; c < 3; ++c) {
                 face.wedge[c] = wedge[c];
+                face.vertex[c] = pos[c];
                 face.edge[c] = table.idOf(pos[c], pos[(c + 1) % 3], engine.edges);
             }
             engine.faces.push_back(face);

@@ -53,9 +53,9 @@ bool oxEdgeCollapseEngine::shouldCancel() const
 void oxEdgeCollapseEngine::buildVertexFaceRings(uint32_t vertexCount)
 {
     std::vector<uint32_t> counts(vertexCount, 0);
-    for (uint32_t f = 0; f < faces.size(); ++f)
+    for (tFaceRecord& face : faces)
         for (uint32_t c = 0; c < 3; ++c)
-            ++counts[cornerVertex(f, c)];
+            ++counts[face.vertex[c] = remap[face.wedge[c]]];
     head.assign(vertexCount, -1);
     ring.assign(faces.size() * 3, {0, -1});
     std::vector<int64_t> fill(vertexCount, 0);
@@ -639,6 +639,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         tFaceRecord& F = faces[f];
         F.wedge[c] = findWedgeReplacement(F.wedge[c], merge);
         remap[F.wedge[c]] = kept;
+        F.vertex[c] = kept;
         const uint32_t c1 = (c + 1) % 3, c2 = (c + 2) % 3;
         around.push_back({cornerVertex(f, c1), f | c << 30});
         around.push_back({cornerVertex(f, c2), f | c2 << 30});

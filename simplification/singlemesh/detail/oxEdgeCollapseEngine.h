@@ -20,10 +20,13 @@ constexpr uint32_t kEdgeMask = 0x7FFFFFFFu;
 constexpr uint32_t kFaceMask = 0x3FFFFFFFu;
 
 // Three wedges in corner order; slot k is the edge from corner k to k + 1,
-// its top bit set for a boundary edge.
+// its top bit set for a boundary edge. The corners' position vertices are
+// kept beside the wedges: every ring walk reads them, and going through the
+// remap table would cost a second scattered read per corner.
 struct tFaceRecord {
     uint32_t wedge[3];
     uint32_t edge[3];
+    uint32_t vertex[3] = {0, 0, 0};
 };
 
 // Eight bytes: the rings of a million faces are walked on every collapse,
@@ -67,8 +70,9 @@ public:
         return *reinterpret_cast<float*>(data + size_t(wedge) * stride + channels[channel].offset);
     }
     uint32_t positionVertex(uint32_t wedge) const { return remap[wedge]; }
-    uint32_t cornerVertex(uint32_t face, uint32_t corner) const { return remap[faces[face].wedge[corner]]; }
+    uint32_t cornerVertex(uint32_t face, uint32_t corner) const { return faces[face].vertex[corner]; }
 
+    // Also takes every corner's position vertex from the remap table.
     void buildVertexFaceRings(uint32_t vertexCount);
     void unlinkFace(uint32_t vertex, uint32_t face);
     void classifyFeatureEdges();

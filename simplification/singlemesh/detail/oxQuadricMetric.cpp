@@ -144,18 +144,36 @@ tQuadric mergeQuadrics(const tQuadric& first, const tQuadric& second)
 float edgeCollapseCost(const float pa[3], const tQuadricMatrix& qa, const float pb[3], const tQuadricMatrix& qb,
                        float placement[3])
 {
-    tQuadric a, b;
+    // mergeQuadrics of two unit-weight quadrics without linear or constant
+    // terms, step for step, keeping only what the cost and the placement
+    // need: this runs for every edge around every collapse.
+    tQuadric a, b, q;
     a.A = qa;
     b.A = qb;
-    a.weight = b.weight = 1;
     for (int i = 0; i < 3; ++i) {
         a.origin[i] = pa[i];
         b.origin[i] = pb[i];
+        q.origin[i] = (a.origin[i] + b.origin[i]) / 2.0;
     }
-    const tQuadric merged = mergeQuadrics(a, b);
+    q.A = qa;
+    q.A += qb;
+    moveOrigin(a, q.origin, q.b, q.c);
+    moveOrigin(b, q.origin, q.b, q.c);
+    double y[3];
+    solveRegularised(q.A, q.b, 1e-4, y);
+    if (std::isnan(y[0]) || std::isnan(y[1]) || std::isnan(y[2]))
+        solvePseudoInverse(q.A, q.b, 0.001, y);
+    double x[3];
+    for (int i = 0; i < 3; ++i)
+        x[i] = q.origin[i] + y[i];
+    // The constant term of q moved to x, as moveOrigin computes it.
+    const double d[3] = {x[0] - q.origin[0], x[1] - q.origin[1], x[2] - q.origin[2]};
+    double Ad[3];
+    q.A.apply(d, Ad);
+    const double c = 0.0 + (q.c + ((Ad[0] - 2 * q.b[0]) * d[0] + (Ad[1] - 2 * q.b[1]) * d[1] + (Ad[2] - 2 * q.b[2]) * d[2]));
     bool finite = true;
     for (int i = 0; i < 3; ++i) {
-        placement[i] = float(merged.origin[i]);
+        placement[i] = float(x[i]);
         finite = finite && std::isfinite(placement[i]);
     }
     if (!finite) {
@@ -164,7 +182,7 @@ float edgeCollapseCost(const float pa[3], const tQuadricMatrix& qa, const float 
             placement[i] = float(0.5 * (double(pa[i]) + double(pb[i])));
         return std::numeric_limits<float>::infinity();
     }
-    const float cost = float(merged.c);
+    const float cost = float(c);
     return std::isnan(cost) ? std::numeric_limits<float>::infinity() : cost;
 }
 

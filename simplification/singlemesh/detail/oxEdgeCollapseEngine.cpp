@@ -402,38 +402,75 @@ uint32_t oxEdgeCollapseEngine::mergeRings(uint32_t kept, uint32_t removed)
     return uint32_t(mRemovedFaces.size());
 }
 
-bool oxEdgeCollapseEngine::isFoldOver(uint32_t a, uint32_t b, const float x[3])
+namespace {
+
+// Whether moving corner M of the face (M, Y, Z) to x turns the face over:
+// M and x on opposite sides of the line Y Z within the face's plane.
+bool turnsOver(const float M[3], const float Y[3], const float Z[3], const float x[3])
 {
-    for (int pass = 0; pass < 2; ++pass) {
-        const uint32_t moving = pass == 0 ? a : b;
-        const uint32_t other = pass == 0 ? b : a;
-        const float* M = position(moving);
-        for (int64_t r = head[moving]; r != -1; r = ring[size_t(r)].next) {
-            const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
-            const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
-            if (vy == other || vz == other)
-                continue;
-            const float* Y = position(vy);
-            const float* Z = position(vz);
-            double e[3], xy[3], my[3];
-            for (int k = 0; k < 3; ++k) {
-                e[k] = double(Z[k]) - Y[k];
-                xy[k] = double(x[k]) - Y[k];
-                my[k] = double(M[k]) - Y[k];
-            }
-            const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
-            if (!(ee > 0))
-                continue;
-            const double t = (xy[0] * e[0] + xy[1] * e[1] + xy[2] * e[2]) / ee;
-            const double o = (my[0] * e[0] + my[1] * e[1] + my[2] * e[2]) / ee;
-            double dot = 0;
-            for (int k = 0; k < 3; ++k)
-                dot += (xy[k] - t * e[k]) * (my[k] - o * e[k]);
-            if (dot < 0)
-                return true;
-        }
+    double e[3], xy[3], my[3];
+    for (int k = 0; k < 3; ++k) {
+        e[k] = double(Z[k]) - Y[k];
+        xy[k] = double(x[k]) - Y[k];
+        my[k] = double(M[k]) - Y[k];
+    }
+    const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+    if (!(ee > 0))
+        return false;
+    const double t = (xy[0] * e[0] + xy[1] * e[1] + xy[2] * e[2]) / ee;
+    const double o = (my[0] * e[0] + my[1] * e[1] + my[2] * e[2]) / ee;
+    double dot = 0;
+    for (int k = 0; k < 3; ++k)
+        dot += (xy[k] - t * e[k]) * (my[k] - o * e[k]);
+    return dot < 0;
+}
+
+} // namespace
+
+bool oxEdgeCollapseEngine::ringTurnsOver(uint32_t moving, uint32_t other, const float x[3])
+{
+    const float* M = position(moving);
+    for (int64_t r = head[moving]; r != -1; r = ring[size_t(r)].next) {
+        const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
+        const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
+        if (vy == other || vz == other)
+            continue;
+        if (turnsOver(M, position(vy), position(vz), x))
+            return true;
     }
     return false;
+}
+
+bool oxEdgeCollapseEngine::isFoldOver(uint32_t a, uint32_t b, const float x[3])
+{
+    return ringTurnsOver(a, b, x) || ringTurnsOver(b, a, x);
+}
+
+oxEdgeCollapseEngine::Check oxEdgeCollapseEngine::checkCollapse(uint32_t a, uint32_t b, const float x[3], bool testFolds)
+{
+    if (a == b || a >= head.size() || b >= head.size())
+        return Check::Stale;
+    // One walk of a's ring finds a live face and tests a's side for folds.
+    const float* M = position(a);
+    bool live = false, folds = false;
+    for (int64_t r = head[a]; r != -1; r = ring[size_t(r)].next) {
+        const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
+        const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
+        if (vy == b || vz == b) {
+            live = true;
+            if (folds || !testFolds)
+                break;
+        } else if (testFolds && !folds && turnsOver(M, position(vy), position(vz), x)) {
+            folds = true;
+            if (live)
+                break;
+        }
+    }
+    if (!live)
+        return Check::Stale;
+    if (folds || (testFolds && ringTurnsOver(b, a, x)))
+        return Check::FoldsOver;
+    return Check::Collapsible;
 }
 
 std::vector<uint64_t> oxEdgeCollapseEngine::mergeWedgeGroups(std::vector<uint64_t> pairs)
@@ -593,11 +630,12 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
     const uint32_t a = edges[e][0], b = edges[e][1];
     // An edge whose faces all went with earlier collapses joins nothing any
     // more: collapsing it would move a vertex for no face.
-    if (a == b || !hasLiveFace(a, b)) {
+    const Check check = checkCollapse(a, b, x, k != kInfinity);
+    if (check == Check::Stale) {
         heap.remove(e);
         return step;
     }
-    if (k != kInfinity && isFoldOver(a, b, x)) {
+    if (check == Check::FoldsOver) {
         heap.update(e, kInfinity);
         return step;
     }

@@ -112,6 +112,10 @@ private:
     static void mergeWedgeGroups(std::vector<uint64_t>& pairs, tMergeScratch& scratch, std::vector<uint64_t>& merge);
 
     bool shouldCancel() const;
+    enum class Check { Stale, FoldsOver, Collapsible };
+    // hasLiveFace, then isFoldOver when testFolds, in one walk of a's ring.
+    Check checkCollapse(uint32_t a, uint32_t b, const float x[3], bool testFolds);
+    bool ringTurnsOver(uint32_t moving, uint32_t other, const float x[3]);
     uint32_t mergeRings(uint32_t kept, uint32_t removed);
     void collectRingWedges(uint32_t a, int64_t b, std::vector<uint32_t>& out);
     void wedgeCorrections(const std::vector<uint32_t>& wedges, double sign);

@@ -134,41 +134,51 @@ void oxEdgeCollapseEngine::frameCoordinates(const tAxisFrame& frame, const float
     x = float(frame.f2[0] * d[0] + frame.f2[1] * d[1] + frame.f2[2] * d[2]);
 }
 
-float oxEdgeCollapseEngine::angleAround(const float origin[3], const float axisEnd[3], const float point[3]) const
-{
-    float y, x;
-    frameCoordinates(axisFrame(origin, axisEnd), origin, point, y, x);
-    return std::atan2(y, x);
-}
-
 bool oxEdgeCollapseEngine::isFeatureAround(uint32_t a, uint32_t b, std::vector<uint32_t>& thirds,
                                            std::vector<uint64_t>& seams)
 {
     const float* origin = position(a);
-    const tAxisFrame frame = axisFrame(origin, position(b));
     if (thirds.size() == 2) {
         // Two faces, the common case: the seam keys balance only as one
-        // pair of opposite directions, and the gap test is a bound on the
-        // angle between the third corners, which their cosine decides
-        // without arc tangents unless it lies next to the bound.
+        // pair of opposite directions, and the gap test bounds the angle
+        // between the third corners across the axis. Their cosine, from the
+        // corners' parts across the axis, decides it without arc tangents
+        // unless it lies next to the bound.
         if ((seams[0] ^ seams[1]) != 1)
             return true;
-        float y0, x0, y1, x1;
-        frameCoordinates(frame, origin, position(thirds[0]), y0, x0);
-        frameCoordinates(frame, origin, position(thirds[1]), y1, x1);
-        const double r = std::sqrt((double(x0) * x0 + double(y0) * y0) * (double(x1) * x1 + double(y1) * y1));
-        if (r > 0) {
-            const double cosine = (double(x0) * x1 + double(y0) * y1) / r;
-            constexpr double kBound = 0.70710678;  // cos(pi / 4), the widest fold
-            constexpr double kMargin = 1e-3;       // far above the rounding of the angles
-            if (cosine > kBound + kMargin)
-                return true;
-            if (cosine < kBound - kMargin)
-                return false;
+        const float* end = position(b);
+        const float* p0 = position(thirds[0]);
+        const float* p1 = position(thirds[1]);
+        double u[3], d0[3], d1[3];
+        for (int k = 0; k < 3; ++k) {
+            u[k] = double(end[k]) - origin[k];
+            d0[k] = double(p0[k]) - origin[k];
+            d1[k] = double(p1[k]) - origin[k];
         }
-        mAngles.assign({std::atan2(y0, x0), std::atan2(y1, x1)});
-        return isFeature(mAngles, seams);
+        const double uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+        if (uu > 0) {
+            const double s0 = (d0[0] * u[0] + d0[1] * u[1] + d0[2] * u[2]) / uu;
+            const double s1 = (d1[0] * u[0] + d1[1] * u[1] + d1[2] * u[2]) / uu;
+            double n0 = 0, n1 = 0, dot = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double q0 = d0[k] - s0 * u[k], q1 = d1[k] - s1 * u[k];
+                n0 += q0 * q0;
+                n1 += q1 * q1;
+                dot += q0 * q1;
+            }
+            const double r = std::sqrt(n0 * n1);
+            if (r > 0) {
+                const double cosine = dot / r;
+                constexpr double kBound = 0.70710678; // cos(pi / 4), the widest fold
+                constexpr double kMargin = 1e-3;      // far above the rounding of the angles
+                if (cosine > kBound + kMargin)
+                    return true;
+                if (cosine < kBound - kMargin)
+                    return false;
+            }
+        }
     }
+    const tAxisFrame frame = axisFrame(origin, position(b));
     mAngles.clear();
     for (uint32_t third : thirds) {
         float y, x;

@@ -124,8 +124,8 @@ private:
     // Takes edge id's line quadric, if any, out of both ends' sums.
     void dropLine(uint32_t id, uint32_t a, uint32_t b);
     bool isFeature(std::vector<float>& angles, std::vector<uint64_t>& seams) const;
-    float angleAround(const float origin[3], const float axisEnd[3], const float point[3]) const;
-    // Two unit directions across the axis origin -> axisEnd.
+    // Two unit directions across the axis origin -> axisEnd; a point's
+    // angle around the axis is atan2(y, x) of its coordinates along them.
     struct tAxisFrame {
         double f1[3], f2[3];
     };

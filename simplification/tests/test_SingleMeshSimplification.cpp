@@ -272,6 +272,40 @@ TEST_F(SingleMesh, StaleEdgeIsSkipped)
     EXPECT_TRUE(engine.hasLiveFace(0, 1));
 }
 
+// Two faces hinged on the edge (0,0,0)-(1,0,0), their third corners the
+// given angle apart around it: a fold of at most 45 degrees between them, or
+// a seam of wedges along the edge, makes the edge a feature. Angles next to
+// the bound take the exact path, the others the quick one.
+TEST(FeatureEdges, TightFoldsAndSeamsAreFeaturesOnBothSidesOfTheBound)
+{
+    using namespace ox::impl;
+    struct Row {
+        double degrees;
+        bool seam;
+        bool feature;
+    };
+    const Row rows[] = {{180, false, false}, {90, false, false}, {50, false, false}, {45.05, false, false},
+                        {44.95, false, true}, {40, false, true},  {10, false, true},  {180, true, true}};
+    for (const Row& row : rows) {
+        const float c = float(std::cos(row.degrees * M_PI / 180)), s = float(std::sin(row.degrees * M_PI / 180));
+        // Wedges 4 and 5 repeat the positions of 0 and 1 with other attributes.
+        std::vector<float> positions{0, 0, 0, 1, 0, 0, 0.5f, 1, 0, 0.5f, c, s, 0, 0, 0, 1, 0, 0};
+        oxEdgeCollapseEngine engine;
+        engine.data = reinterpret_cast<char*>(positions.data());
+        engine.stride = 12;
+        engine.remap = {0, 1, 2, 3, 0, 1};
+        const uint32_t w0 = row.seam ? 4 : 0, w1 = row.seam ? 5 : 1;
+        engine.faces = {{{0, 1, 2}, {0, 1, 2}}, {{w1, w0, 3}, {0, 3, 4}}};
+        engine.edges = {{0, 1}, {1, 2}, {0, 2}, {0, 3}, {1, 3}};
+        engine.vertexQ.assign(4, {});
+        engine.lineQ.assign(5);
+        engine.buildVertexFaceRings(4);
+        engine.classifyFeatureEdges();
+        EXPECT_EQ(engine.lineQ.find(0) != nullptr, row.feature) << row.degrees << " degrees, seam " << row.seam;
+        EXPECT_EQ(engine.lineQ.find(1), nullptr) << "an edge of one face is no fold";
+    }
+}
+
 TEST(WedgeGroups, EachGroupMergesIntoItsSmallestLargerMember)
 {
     using ox::impl::oxEdgeCollapseEngine;

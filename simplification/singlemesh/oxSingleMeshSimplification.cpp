@@ -9,6 +9,7 @@
 #include "scenegraph/geometry/oxTriMesh.h"
 #include "system/oxProgressNotifier.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -261,15 +262,23 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
             return eCanceled;
         progress->incrementCurrentStepProgress(double(O));
     }
-    uint32_t lastRemoved = 0;
+    // Removed faces are told in batches of about a thousandth of the mesh:
+    // every worker reports to one notifier behind one lock, and a report per
+    // collapse makes the workers queue for it. Cancellation is still asked
+    // before every collapse.
+    const uint64_t reportBatch = std::max<uint64_t>(1, T / 1024);
+    uint64_t unreported = 0;
     while (O < R) {
         if (progress) {
-            progress->incrementCurrentStepProgress(double(lastRemoved));
+            if (unreported >= reportBatch) {
+                progress->incrementCurrentStepProgress(double(unreported));
+                unreported = 0;
+            }
             if (canceled())
                 return eCanceled;
         }
         const oxEdgeCollapseEngine::Step step = engine.collapseNextEdge();
-        lastRemoved = step.removed;
+        unreported += step.removed;
         if (step.removed > 0) {
             if (history)
                 history->push_back({-step.cost, step.removed});
@@ -284,7 +293,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     }
     if (!progress)
         return eDone;
-    progress->incrementCurrentStepProgress(double(int64_t(mesh->GetTriangleQuantity()) - int64_t(O) + lastRemoved));
+    progress->incrementCurrentStepProgress(double(int64_t(mesh->GetTriangleQuantity()) - int64_t(O) + int64_t(unreported)));
     return canceled() ? eCanceled : eDone;
 }
 

@@ -191,17 +191,14 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
 
     // Quadrics: planes of the faces, lines of the boundary edges.
     engine.vertexQ.assign(vertexCount, {});
-    // Appended rather than sized first: a million zeroed matrices would be
-    // written twice.
-    engine.faceQ.clear();
-    engine.faceQ.reserve(engine.faces.size());
     engine.lineQ.assign(engine.edges.size());
     for (uint32_t f = 0; f < engine.faces.size(); ++f) {
         const uint32_t v0 = engine.cornerVertex(f, 0), v1 = engine.cornerVertex(f, 1), v2 = engine.cornerVertex(f, 2);
-        engine.faceQ.push_back(planeMatrix(engine.position(v0), engine.position(v1), engine.position(v2)));
-        engine.vertexQ[v0] += engine.faceQ[f];
-        engine.vertexQ[v1] += engine.faceQ[f];
-        engine.vertexQ[v2] += engine.faceQ[f];
+        const tQuadricMatrix& plane = engine.faces[f].plane =
+            planeMatrix(engine.position(v0), engine.position(v1), engine.position(v2));
+        engine.vertexQ[v0] += plane;
+        engine.vertexQ[v1] += plane;
+        engine.vertexQ[v2] += plane;
         for (uint32_t s = 0; s < 3; ++s) {
             if (!(engine.faces[f].edge[s] & kBoundaryBit))
                 continue;

@@ -258,7 +258,6 @@ TEST_F(SingleMesh, StaleEdgeIsSkipped)
     engine.faces = {{{0, 1, 2}, {0, 1, 2}}, {{3, 4, 5}, {3, 4, 5}}};
     engine.edges = {{0, 1}, {1, 2}, {0, 2}, {3, 4}, {4, 5}, {3, 5}, {2, 3}};
     engine.vertexQ.assign(6, {});
-    engine.faceQ.assign(2, {});
     engine.lineQ.assign(7);
     engine.buildVertexFaceRings(6);
     engine.computeAllCosts();

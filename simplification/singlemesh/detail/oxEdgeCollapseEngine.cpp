@@ -389,9 +389,9 @@ uint32_t oxEdgeCollapseEngine::mergeRings(uint32_t kept, uint32_t removed)
             const uint32_t ck = cornerOf(mScratchA[i]), cr = cornerOf(mScratchB[j]);
             tFaceRecord& F = faces[f];
             const uint32_t third = cornerVertex(f, 3 - ck - cr);
-            vertexQ[kept] -= faceQ[f];
-            vertexQ[removed] -= faceQ[f];
-            vertexQ[third] -= faceQ[f];
+            vertexQ[kept] -= F.plane;
+            vertexQ[removed] -= F.plane;
+            vertexQ[third] -= F.plane;
             const uint32_t wk = F.wedge[ck], wr = F.wedge[cr];
             mPairs.push_back(uint64_t(std::max(wk, wr)) << 32 | std::min(wk, wr));
             for (uint32_t s = 0; s < 3; ++s) {
@@ -694,10 +694,10 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         const tQuadricMatrix plane = planeMatrix(position(cornerVertex(f, 0)), position(cornerVertex(f, 1)),
                                                  position(cornerVertex(f, 2)));
         tQuadricMatrix delta = plane;
-        delta -= faceQ[f];
+        delta -= F.plane;
         for (uint32_t q = 0; q < 3; ++q)
             vertexQ[cornerVertex(f, q)] += delta;
-        faceQ[f] = plane;
+        F.plane = plane;
         for (uint32_t slot : {c, c2}) {
             dropLine(F.edge[slot] & kEdgeMask, kept, slot == c ? cornerVertex(f, c1) : cornerVertex(f, c2));
         }

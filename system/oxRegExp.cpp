@@ -2,6 +2,8 @@
 
 #include "system/oxLog.h"
 
+#include "system/detail/oxRegExpLiteral.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -45,51 +47,6 @@ namespace {
 constexpr std::uint32_t kEcmaOptions = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
                                        PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
 
-bool isAsciiAlphanumeric(unsigned char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// The bytes a pattern matches when it holds no operator: its own, with a
-// backslash before ASCII punctuation dropped. False for anything else.
-bool literalOf(std::string_view pattern, std::string& literal)
-{
-    literal.clear();
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        switch (c) {
-        case '\\': {
-            if (i + 1 == pattern.size())
-                return false;
-            const auto next = static_cast<unsigned char>(pattern[i + 1]);
-            // Letters and digits make escapes with meanings of their own.
-            if (next >= 0x80 || isAsciiAlphanumeric(next))
-                return false;
-            literal += static_cast<char>(next);
-            ++i;
-            break;
-        }
-        case '^':
-        case '$':
-        case '.':
-        case '|':
-        case '?':
-        case '*':
-        case '+':
-        case '(':
-        case ')':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-            return false;
-        default:
-            literal += c;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 oxRegExp::oxRegExp(std::string_view pattern, bool ignoreCase)
@@ -123,6 +80,13 @@ void oxRegExp::compile(std::uint32_t options, bool searchPattern)
 {
     mOptions = options;
     mSearchPattern = searchPattern;
+    // Shortcuts hold only for an expression that compiled.
+    mIsLiteral = false;
+    mIsFoldedLiteral = false;
+    mFoldedAsciiOnly = false;
+    mLiteral.clear();
+    mRequired.clear();
+    mJit = false;
     pcre2_compile_context* compileContext = pcre2_compile_context_create(nullptr);
     if (compileContext)
         pcre2_set_newline(compileContext, PCRE2_NEWLINE_ANYCRLF);
@@ -149,14 +113,20 @@ void oxRegExp::compile(std::uint32_t options, bool searchPattern)
     pcre2_set_heap_limit(mMatchContext.get(), kHeapLimitKiB);
     // A valid UTF-8 literal starts on a character and a byte search finds it
     // exactly where the matcher would, invalid sequences around it included.
-    // Caseless patterns fold more than ASCII and stay with the matcher.
-    mIsLiteral = (options & PCRE2_CASELESS) == 0 && literalOf(mPattern, mLiteral);
-    if (!mIsLiteral)
+    // Caseless patterns fold beyond ASCII: only plain ASCII ones take the
+    // folded search.
+    if ((options & PCRE2_CASELESS) == 0)
+        mIsLiteral = detail::literalOf(mPattern, mLiteral);
+    else
+        mIsFoldedLiteral = detail::foldedLiteralOf(mPattern, mLiteral, mFoldedAsciiOnly);
+    if (!mIsLiteral && !mIsFoldedLiteral)
         mLiteral.clear();
+    if (!mIsLiteral && (options & PCRE2_CASELESS) == 0)
+        mRequired = detail::requiredLiteralOf(mPattern);
     // Search patterns run over every text of a model. Machine code keeps the
     // match limit; where it is not available the interpreter matches the same.
     if (searchPattern && !mIsLiteral)
-        (void)pcre2_jit_compile(mCode.get(), PCRE2_JIT_COMPLETE);
+        mJit = pcre2_jit_compile(mCode.get(), PCRE2_JIT_COMPLETE) == 0;
 }
 
 void oxRegExp::reportGiveUp(std::string_view subject, int result)
@@ -167,16 +137,20 @@ void oxRegExp::reportGiveUp(std::string_view subject, int result)
             << " bytes: " << errorText(result);
 }
 
-std::size_t oxRegExp::indexIn(std::string_view subject, std::size_t from)
+std::size_t oxRegExp::indexInPattern(std::string_view subject, std::size_t from)
 {
     if (!mCode || from > subject.size())
         return kNotFound;
-    if (mIsLiteral) {
-        const std::size_t at = subject.find(mLiteral, from);
+    if (mIsFoldedLiteral && !(mFoldedAsciiOnly && detail::hasNonAscii(subject))) {
+        const std::size_t at = detail::findFoldedAscii(subject, mLiteral, from);
         return at == std::string_view::npos ? kNotFound : at;
     }
-    const int result = pcre2_match(mCode.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from, 0,
-                                   mMatchData.get(), mMatchContext.get());
+    if (!mRequired.empty() && subject.find(mRequired, from) == std::string_view::npos)
+        return kNotFound;
+    const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    const int result =
+        mJit ? pcre2_jit_match(mCode.get(), bytes, subject.size(), from, 0, mMatchData.get(), mMatchContext.get())
+             : pcre2_match(mCode.get(), bytes, subject.size(), from, 0, mMatchData.get(), mMatchContext.get());
     if (result == PCRE2_ERROR_NOMATCH)
         return kNotFound;
     if (result < 0) {

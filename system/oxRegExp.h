@@ -61,9 +61,19 @@ public:
     // A match that passes the limits is no match; the first one among an
     // expression and its copies is logged, the others are not, so a search
     // over a million texts writes one record.
-    [[nodiscard]] std::size_t indexIn(std::string_view subject, std::size_t from = 0);
+    [[nodiscard]] std::size_t indexIn(std::string_view subject, std::size_t from = 0)
+    {
+        // Plain text is searched here, in the caller's loop: a search visits
+        // millions of short texts and a call per text costs as much as the
+        // search in it.
+        static_assert(kNotFound == std::string_view::npos);
+        if (mIsLiteral)
+            return from <= subject.size() ? subject.find(mLiteral, from) : kNotFound;
+        return indexInPattern(subject, from);
+    }
 
 private:
+    std::size_t indexInPattern(std::string_view subject, std::size_t from);
     void compile(std::uint32_t options, bool searchPattern);
     void reportGiveUp(std::string_view subject, int result);
 
@@ -75,11 +85,20 @@ private:
 
     std::string mPattern;
     std::string mError;
-    // The text a case-sensitive search pattern stands for when it has no
-    // operator: indexIn then looks for its bytes without the matcher, whose
-    // set-up per call costs more than the search in a short text.
+    // The text a search pattern stands for when it has no operator: indexIn
+    // then looks for its bytes without the matcher, whose set-up per call
+    // costs more than the search in a short text. Caseless patterns keep it
+    // folded to lower case (plain ASCII only), and mFoldedAsciiOnly says the
+    // byte search holds only for texts without non-ASCII bytes.
     std::string mLiteral;
     bool mIsLiteral = false;
+    bool mIsFoldedLiteral = false;
+    bool mFoldedAsciiOnly = false;
+    // Plain characters every match contains: a text without them is no
+    // match, found without the matcher. Empty when unknown.
+    std::string mRequired;
+    // Compiled to machine code: matched without the interpreter's checks.
+    bool mJit = false;
     std::uint32_t mOptions = 0;
     bool mSearchPattern = false;
     unsigned int mMatchLimit = kMatchLimit;

@@ -7,10 +7,15 @@
 // Anchors in the same process, over the same texts: a one-thread
 // std::string_view::find scan for the literal term (goal: ours on one worker
 // within 2x of it), and SQLite FTS5 with one column per attribute (its index
-// build is timed apart; FTS5 matches tokens, so the anchor queries use token
-// prefixes and the regular expression has none). Goals: under 100 ms on 8
-// workers, faster than building the FTS5 index, 8 workers at least 0.7 x 8
-// times faster than one. Every query's count is checked against a plain scan.
+// build is timed apart, and left out with KYD_BENCH_NO_FTS set; FTS5 matches
+// tokens, so the anchor queries use token prefixes and the regular
+// expression has none). Goals: under 100 ms on 8 workers, faster than
+// building the FTS5 index, 8 workers at least 0.7 x 8 times faster than one.
+// Every query's count is checked against a plain scan.
+// The machine is shared, so each query's processor time (all threads) is
+// recorded too: cpu_ms over workers is what the query would take with the
+// cores to itself, and cpu_efficiency (one worker's processor time over this
+// run's) the scaling per worker it would reach (goal: at least 0.7).
 #include "kernel/search/CQLParser.h"
 #include "kernel/search/CQLScopeClause.h"
 #include "kernel/search/CQLSearchClause.h"
@@ -23,6 +28,9 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +48,13 @@ const std::array<const char*, 16> kWords = {"steel", "brass", "bolt", "nut",   "
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double cpuMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 std::string attributeName(int k)
@@ -287,10 +302,13 @@ void BM_Search(benchmark::State& state)
     const size_t expected = search(*tree, 1);
     size_t found = 0;
     double ours = 0.0;
+    double oursCpu = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         found = search(*tree, workers);
         const double elapsed = msSince(start);
+        oursCpu += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         ours += elapsed;
         state.SetIterationTime(elapsed / 1000.0);
     }
@@ -299,22 +317,39 @@ void BM_Search(benchmark::State& state)
         return;
     }
     const double perRun = ours / double(state.iterations());
+    const double cpuPerRun = oursCpu / double(state.iterations());
+    // One worker's processor time per query, for the efficiency of the runs
+    // with more (the rows of one query run in the order of their workers).
+    static std::map<int64_t, double> oneWorkerCpu;
+    if (workers == 1)
+        oneWorkerCpu[state.range(0)] = cpuPerRun;
     state.counters["matches"] = double(found);
     state.counters["ours_ms"] = perRun;
+    state.counters["cpu_ms"] = cpuPerRun;
+    const auto single = oneWorkerCpu.find(state.range(0));
+    const double efficiency = single != oneWorkerCpu.end() ? single->second / cpuPerRun : 0.0;
+    if (efficiency > 0.0)
+        state.counters["cpu_efficiency"] = efficiency;
 
     double findMs = 0.0;
+    double findCpuMs = 0.0;
     if (state.range(0) == 0) {
         const auto start = Clock::now();
+        const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         const size_t scanned = findScan("bolt4711");
+        findCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
         findMs = msSince(start);
         if (scanned != found) {
             state.SkipWithError("the find scan counts differently");
             return;
         }
         state.counters["find_ms"] = findMs;
+        state.counters["find_cpu_ms"] = findCpuMs;
     }
     double ftsMs = 0.0;
-    if (*row.ftsQuery) {
+    // The index takes a minute to build; runs that only compare our own
+    // figures may leave it out.
+    if (*row.ftsQuery && !std::getenv("KYD_BENCH_NO_FTS")) {
         const Fts& index = fts();
         const auto start = Clock::now();
         const size_t ftsCount = index.count(row.ftsQuery);
@@ -323,9 +358,14 @@ void BM_Search(benchmark::State& state)
         state.counters["fts_build_ms"] = index.buildMs;
         state.counters["fts_matches"] = double(ftsCount);
     }
-    std::printf("%s, %u workers: %.1f ms (%zu matches)", row.name, workers, perRun, found);
+    std::printf("%s, %u workers: %.1f ms (%zu matches), processor %.1f ms (%.1f ms per worker", row.name, workers,
+                perRun, found, cpuPerRun, cpuPerRun / workers);
+    if (efficiency > 0.0)
+        std::printf(", efficiency %.2f", efficiency);
+    std::printf(")");
     if (findMs > 0.0)
-        std::printf(", find scan %.1f ms (ratio %.2f)", findMs, perRun / findMs);
+        std::printf(", find scan %.1f ms (ratio %.2f), processor %.1f ms (ratio %.2f)", findMs, perRun / findMs,
+                    findCpuMs, cpuPerRun / findCpuMs);
     if (ftsMs > 0.0)
         std::printf(", FTS5 %.1f ms, FTS5 index build %.0f ms", ftsMs, fts().buildMs);
     std::printf("\n");

@@ -6,6 +6,12 @@
 // the same size. The iteration's time is ours; seq_ms and tbb_ms are the
 // anchors' times of the same iteration, speedup is seq_ms over ours (goal:
 // at least 0.7 x workers) and vs_tbb ours over tbb_ms (goal: at most 1.5).
+// On a shared machine the workers wait for cores, so the processor time of
+// each walk is recorded too (all threads of the process for ours and oneTBB,
+// the calling thread for the sequential walk): cpu_efficiency, the
+// sequential walk's processor time over ours, is the speed-up per worker the
+// walk would reach with the cores to itself (goal: at least 0.7), and
+// cpu_vs_tbb compares the processor time of the two parallel walks.
 // Every walk's count is checked against the number of leaves built.
 // oneTBB before Qt: Qt's emit macro would rewrite oneTBB's emit functions.
 #include <oneapi/tbb/enumerable_thread_specific.h>
@@ -28,6 +34,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -40,6 +47,13 @@ constexpr int kLeavesPerAssembly = 999;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double cpuMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 class BenchManager : public kyd::oxDMManager {
@@ -194,10 +208,13 @@ void BM_SelectAll(benchmark::State& state)
         return;
     }
     double ours = 0.0, sequential = 0.0, tbbTime = 0.0;
+    double oursCpu = 0.0, sequentialCpu = 0.0, tbbCpu = 0.0;
     for (auto _ : state) {
         auto start = Clock::now();
+        double cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         visitor.getAllInstanceIds(model.root(), ids);
         const double elapsed = msSince(start);
+        oursCpu += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         ours += elapsed;
         state.SetIterationTime(elapsed / 1000.0);
         if (ids.size() != model.leaves) {
@@ -206,11 +223,17 @@ void BM_SelectAll(benchmark::State& state)
         }
         state.PauseTiming();
         start = Clock::now();
-        benchmark::DoNotOptimize(sequentialCount(model, rule));
-        sequential += msSince(start);
-        start = Clock::now();
+        cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         benchmark::DoNotOptimize(tbbCount(arena, model, rule));
         tbbTime += msSince(start);
+        tbbCpu += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        // Last, on one thread: oneTBB's workers go to sleep meanwhile and do
+        // not spin into our next walk's processor time.
+        start = Clock::now();
+        cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        benchmark::DoNotOptimize(sequentialCount(model, rule));
+        sequential += msSince(start);
+        sequentialCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
         state.ResumeTiming();
     }
     const double n = double(state.iterations());
@@ -219,10 +242,16 @@ void BM_SelectAll(benchmark::State& state)
     state.counters["tbb_ms"] = tbbTime / n;
     state.counters["speedup"] = sequential / ours;
     state.counters["vs_tbb"] = ours / tbbTime;
+    state.counters["ours_cpu_ms"] = oursCpu / n;
+    state.counters["seq_cpu_ms"] = sequentialCpu / n;
+    state.counters["tbb_cpu_ms"] = tbbCpu / n;
+    state.counters["cpu_efficiency"] = sequentialCpu / oursCpu;
+    state.counters["cpu_vs_tbb"] = oursCpu / tbbCpu;
     std::printf("select all, %zu nodes, %u workers: %.1f ms, sequential %.1f ms (speed-up %.2f, goal %.1f), "
-                "oneTBB %.1f ms (ratio %.2f, goal 1.5)\n",
-                nodes, workers, ours / n, sequential / n, sequential / ours, 0.7 * workers, tbbTime / n,
-                ours / tbbTime);
+                "oneTBB %.1f ms (ratio %.2f, goal 1.5); processor time %.1f ms, sequential %.1f ms "
+                "(efficiency %.2f, goal 0.7), oneTBB %.1f ms (ratio %.2f)\n",
+                nodes, workers, ours / n, sequential / n, sequential / ours, 0.7 * workers, tbbTime / n, ours / tbbTime,
+                oursCpu / n, sequentialCpu / n, sequentialCpu / oursCpu, tbbCpu / n, oursCpu / tbbCpu);
 }
 
 BENCHMARK(BM_SelectAll)

@@ -132,7 +132,10 @@ TEST_F(RegExpTest, PlainTextsAreFoundWhereTheMatcherFindsThem)
         {"multibyte character", "caf\xC3\xA9", "un caf\xC3\xA9", 0},
         {"after an invalid byte", "b", "\xFF\xFE b", 0},
         {"after a cut sequence", "\xC3\xA9", "\xE2\x82\xC3\xA9", 0},
-        {"after a cut four-byte sequence", "A", "\xF0\x9F\x98" "A", 0},
+        {"after a cut four-byte sequence", "A",
+         "\xF0\x9F\x98"
+         "A",
+         0},
         {"inside a cut sequence", "\xC3\xA9", "\xE2\xC3\xA9\x82", 0},
         {"NUL byte", std::string("a\0b", 3), std::string("xa\0b", 4), 0},
         {"space and hash", "a #b", "xa #b", 0},
@@ -150,7 +153,7 @@ TEST_F(RegExpTest, PlainTextsAreFoundWhereTheMatcherFindsThem)
             EXPECT_EQ(oxRegExp(copy).indexIn(c.subject, c.from), matcher.indexIn(c.subject, c.from)) << c.name;
         }
     }
-    // Caseless texts fold beyond ASCII (the Kelvin sign is a K) and keep the matcher.
+    // Caseless texts fold beyond ASCII: the Kelvin sign is a K.
     oxRegExp caseless("k", oxRegExp::CaseInsensitive, 30, false);
     EXPECT_EQ(caseless.indexIn("x\xE2\x84\xAA"), 1u);
     EXPECT_EQ(caseless.indexIn("xK"), 1u);
@@ -159,4 +162,106 @@ TEST_F(RegExpTest, PlainTextsAreFoundWhereTheMatcherFindsThem)
     EXPECT_FALSE(broken.isValid());
     EXPECT_EQ(broken.indexIn("\xC3"), oxRegExp::kNotFound);
     EXPECT_EQ(mWarnings.size(), 1u);
+}
+
+TEST_F(RegExpTest, SearchPatternsFindWhatTheMatcherFinds)
+{
+    // Each pattern against texts that have and lack the characters every
+    // match contains. "(?:...)" around the pattern means the same and keeps
+    // the whole pattern for the matcher, which gives the reference. Rows name
+    // the reading a byte-level shortcut would get wrong.
+    const struct {
+        const char* name;
+        std::string pattern;
+        std::vector<std::string> subjects;
+    } cases[] = {
+        {"class inside a text", "bolt4[0-9]11", {"bolt4711", "xbolt4011y", "bolt4x11", "bolt", ""}},
+        {"optional letter", "colou?r", {"color", "colour", "colouur", "colr"}},
+        {"optional multibyte letter", "caf\xC3\xA9?s", {"cafs", "caf\xC3\xA9s", "caf\xC3s"}},
+        {"letter repeated or none", "ab*c", {"ac", "abbbc", "abc"}},
+        {"letter at least once", "ab+c", {"abbc", "ac", "abc"}},
+        {"lazy and possessive repeats", "xa+?b?+y", {"xay", "xaaby", "xy"}},
+        {"counted repeats", "x{2}y", {"xxy", "xy", "y"}},
+        {"repeat that may be none", "ab{0,2}c", {"ac", "abbc"}},
+        {"repeat that is none", "ab{0}c", {"ac", "abc"}},
+        {"hexadecimal escape", "\\x41bc", {"Abc", "41bc", "x41bc"}},
+        {"unicode escape", "\\u0041bc", {"Abc", "u0041bc"}},
+        {"octal or back reference", "(a)\\1bc", {"aabc", "1bc"}},
+        {"property escape", "\\p{Lu}ab", {"Xab", "p{Lu}ab"}},
+        {"posix class", "[[:alpha:]]xy", {"axy", "]xy", ":]xy"}},
+        {"bracket first in a class", "[]ab]cd", {"cd", "]cd", "acd"}},
+        {"escaped bracket in a class", "[\\]]cd", {"]cd", "cd"}},
+        {"alternatives", "ab|cd", {"cd", "ab", "abcd", "x"}},
+        {"alternatives in a group", "x(ab|cd)y", {"xcdy", "xaby", "xy"}},
+        {"optional group", "x(?:ab)?y", {"xy", "xaby"}},
+        {"caseless option", "(?i)bolt", {"BOLT", "bolt"}},
+        {"caseless group", "(?i:bo)lt", {"BOlt", "bolt", "BOLT"}},
+        {"quoted text", "\\Qa.b\\E", {"a.b", "axb", "Qa.bE"}},
+        {"verb that ends the match early", "a(*ACCEPT)bc", {"a", "abc", "bc"}},
+        {"look-ahead", "ab(?=c)", {"abc", "ab"}},
+        {"look-behind", "(?<=x)ab", {"xab", "ab"}},
+        {"anchors and dots", "^a.c$", {"abc", "xabc", "ac"}},
+        {"class escapes", "\\d+-\\w\\b", {"12-a", "12-ab", "-a"}},
+        {"brace that is no repeat", "a{,2}b", {"a{,2}b", "ab", "aab"}},
+        {"escaped punctuation", "a\\.b.", {"a.bc", "axbc"}},
+        {"from past the required text", "b[0-9]", {"b1b2"}},
+        {"invalid bytes around",
+         "b[0-9]",
+         {"\xFF"
+          "b1",
+          "b\xFF"
+          "1"}},
+    };
+    for (const auto& c : cases) {
+        oxRegExp search(c.pattern, oxRegExp::CaseSensitive, 30, false);
+        oxRegExp reference("(?:" + c.pattern + ")", oxRegExp::CaseSensitive, 30, false);
+        ASSERT_TRUE(search.isValid()) << c.name << ": " << search.getError();
+        ASSERT_TRUE(reference.isValid()) << c.name;
+        for (const std::string& subject : c.subjects)
+            for (std::size_t from = 0; from <= subject.size(); ++from)
+                EXPECT_EQ(search.indexIn(subject, from), reference.indexIn(subject, from))
+                    << c.name << ": \"" << subject << "\" from " << from;
+    }
+    EXPECT_TRUE(mWarnings.empty());
+
+    // A text without the characters every match needs never reaches the
+    // matcher, so a runaway pattern gives up (and is logged) only on texts
+    // that have them.
+    oxRegExp runaway("(a*)*bzz", oxRegExp::CaseSensitive, 30, false);
+    const std::string as = std::string(40, 'a') + "x";
+    EXPECT_EQ(runaway.indexIn(as), oxRegExp::kNotFound);
+    EXPECT_EQ(runaway.indexIn(as + "bz"), oxRegExp::kNotFound);
+    EXPECT_TRUE(mWarnings.empty());
+    EXPECT_EQ(runaway.indexIn("abzz"), 0u);
+    EXPECT_EQ(runaway.indexIn(as + "bzz"), oxRegExp::kNotFound);
+    EXPECT_EQ(mWarnings.size(), 1u);
+}
+
+TEST_F(RegExpTest, CaselessPlainTextsFoldOnlyWhereTheMatcherDoes)
+{
+    const struct {
+        const char* name;
+        std::string pattern;
+        std::string subject;
+    } cases[] = {
+        {"upper text", "bolt", "a BOLT b"},
+        {"mixed needle", "BoLt", "xbolt"},
+        {"absent", "bolt", "bolts? no: blot"},
+        {"digits and punctuation", "m6\\.x", "M6.X"},
+        {"non-ASCII text", "bolt", "\xC3\xA9 Bolt"},
+        {"Kelvin sign is a k", "kg", "5 \xE2\x84\xAAg"},
+        {"long s is an s", "st", "\xC5\xBFt"},
+        {"k in plain ASCII", "kg", "5 KG"},
+        {"non-ASCII needle", "caf\xC3\xA9", "CAF\xC3\x89"},
+        {"invalid bytes", "b", "\xFF\xFE B"},
+        {"empty", "", "abc"},
+    };
+    for (const auto& c : cases) {
+        oxRegExp folded(c.pattern, oxRegExp::CaseInsensitive, 30, false);
+        oxRegExp reference("(?:" + c.pattern + ")", oxRegExp::CaseInsensitive, 30, false);
+        ASSERT_TRUE(folded.isValid()) << c.name;
+        for (std::size_t from = 0; from <= c.subject.size(); ++from)
+            EXPECT_EQ(folded.indexIn(c.subject, from), reference.indexIn(c.subject, from))
+                << c.name << " from " << from;
+    }
 }

@@ -11,28 +11,21 @@
 // "selected" (counted in the scene the frame draws). Run under
 // xvfb-run -a -s "-screen 0 1280x720x24"; LP_NUM_THREADS is 4 unless the
 // environment sets it.
-#include "kernel/testsupport/kydTestApplication.h"
+#include "kernel/bench/kydBenchRendererWorld.h"
 #include "kernel/testsupport/kydTestScenes.h"
 
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
-#include "drivers/txtdrivers/oxMaterialDriver.h"
 #include "rendering/bench/oxBenchBoxScene.h"
 #include "rendering/engine/oxOpenGLEngine.h"
-#include "rendering/oxRendering.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
-#include "rendering/testsupport/oxTestGLContext.h"
 #include "scenegraph/camera/oxCamera.h"
-#include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/geometry/oxGeometry.h"
-#include "scenegraph/io/oxIoManager.h"
-#include "scenegraph/io/oxMaterialManager.h"
 #include "scenegraph/nodes/oxCutPlaneManager.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
-#include "system/oxSystem.h"
 
 #include <GL/glew.h>
 
@@ -40,10 +33,8 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,35 +46,25 @@ constexpr int kFrames = 200;
 constexpr int kWarmUp = 10;
 constexpr float kAspect = float(kWidth) / float(kHeight);
 
-struct KernelFrameWorld {
-    KernelFrameWorld()
-    {
-        setenv("LP_NUM_THREADS", "4", 0);
-        std::string error;
-        ready = ox::test::oxTestGLContext::makeCurrent(error);
-        if (!ready) {
-            std::cerr << "no GL context: " << error << std::endl;
-            return;
-        }
-        ox::initializeOxSystem(ox::InitType::SystemFull);
-        ox::initializeOxRendering();
-        ox::oxIoManager::edit().editMaterialManager().registerDriver(&materialDriver, true);
-        application = std::make_unique<kyd::test::TestApplication>();
-        materials = std::make_unique<kyd::kydMaterialManager>(application.get(), false);
-        application->materials = materials.get();
-        QSettings& settings = application->getSettings();
-        settings.setValue(QStringLiteral("engine"), QStringLiteral("deferred"));
-        settings.setValue(QStringLiteral("engine/backgroundColor"), QStringLiteral("#FFDADADA"));
-        ready = application->renderer().initializeRenderer(settings, application.get());
-        if (!ready) {
-            std::cerr << "the renderer did not start" << std::endl;
-            return;
-        }
-        engine = static_cast<ox::oxOpenGLEngine*>(application->renderer().getEngine());
-        engine->initializeEngine();
-        engine->setComputeFrameOnlyIfPreviousWasConsumed(false);
-        engine->setNbDrawAfterLastChange(-1);
+kyd::bench::RendererWorldSettings frameSettings()
+{
+    kyd::bench::RendererWorldSettings out;
+    out.width = kWidth;
+    out.height = kHeight;
+    out.backgroundColor = QStringLiteral("#FFDADADA");
+    return out;
+}
 
+struct KernelFrameWorld {
+    KernelFrameWorld() : rendererWorld(frameSettings())
+    {
+        ready = rendererWorld.ready();
+        if (!ready) {
+            std::cerr << rendererWorld.error() << std::endl;
+            return;
+        }
+        engine = &rendererWorld.engine();
+        materials = &rendererWorld.materials();
         grid = ox::bench::makeBoxGridScene(ox::bench::BoxGridSettings());
         ghosted.assign(grid.boxes.size(), false);
         for (std::size_t i = 0; i < grid.boxes.size(); ++i) {
@@ -95,44 +76,37 @@ struct KernelFrameWorld {
             ghosted[i] = metadata->isGhosted();
             box->editMaterialState(false)->setMaterialId(uint32_t(i + 1));
         }
-        application->renderer().addAssembly(grid.scene.get());
-        camera = new ox::oxCamera;
-        ox::bench::orbitCamera(*camera, grid, 0, kFrames, kAspect);
-        cameraNode = new ox::oxCameraNode(camera.get());
-        application->renderer().getScene()->attachChild(cameraNode.get());
-        engine->setCameraNode(cameraNode.get());
-        engine->resizeContext(Wm4::Vector2<int>(kWidth, kHeight));
-        engine->setViewport(Wm4::Vector2<int>(0, 0), Wm4::Vector2<int>(kWidth, kHeight));
+        kyd::oxDMRenderer& renderer = rendererWorld.application().renderer();
+        renderer.addAssembly(grid.scene.get());
+        ox::bench::orbitCamera(rendererWorld.camera(), grid, 0, kFrames, kAspect);
+        rendererWorld.placeCamera();
         // Cuts away the half of the grid on the -x side of its centre.
-        cut = kyd::test::addCutPlane(planes, *application->renderer().getCutPlaneRoot(), grid.centre,
+        cut = kyd::test::addCutPlane(planes, *renderer.getCutPlaneRoot(), grid.centre,
                                      Wm4::Vector3<float>(-1.0f, 0.0f, 0.0f)) != nullptr;
-        application->renderer().getScene()->UpdateGS(true);
+        renderer.getScene()->UpdateGS(true);
         folder = std::filesystem::temp_directory_path() / ("kydbench_frame_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
     }
     ~KernelFrameWorld()
     {
-        if (application && application->getDMRenderer())
-            application->renderer().finalizeRenderer();
-        application.reset();
-        materials.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
 
     void frame(int index)
     {
-        ox::bench::orbitCamera(*camera, grid, index, kFrames, kAspect);
-        cameraNode->setDirty(0x4, false, false);
+        ox::bench::orbitCamera(rendererWorld.camera(), grid, index, kFrames, kAspect);
+        rendererWorld.cameraNode().setDirty(0x4, false, false);
         materials->updateController(engine->getOpenGLContext());
         if (!tableWritten && materials->getMaxGPUMaterial() > grid.boxes.size()) {
             for (ox::oxGeometry* box : grid.boxes)
-                materials->setGPUMaterial(box->getMaterialState()->getMaterialId(), box->getMaterialState());
+                materials->setGPUMaterial(kyd::MaterialId(box->getMaterialState()->getMaterialId()),
+                                          box->getMaterialState());
             materials->markGPUTableDirty();
             materials->updateController(engine->getOpenGLContext());
             tableWritten = true;
         }
-        application->renderer().getModelRoot()->setDirty(0x4, false, false);
+        rendererWorld.application().renderer().getModelRoot()->setDirty(0x4, false, false);
         engine->requestRedraw();
         engine->updateEngine();
         glFinish();
@@ -141,16 +115,14 @@ struct KernelFrameWorld {
     bool ready = false;
     bool cut = false;
     bool tableWritten = false;
-    ox::oxMaterialDriver materialDriver;
-    std::unique_ptr<kyd::test::TestApplication> application;
-    std::unique_ptr<kyd::kydMaterialManager> materials;
+    kyd::kydMaterialManager* materials = nullptr;
     ox::oxOpenGLEngine* engine = nullptr;
     ox::bench::BoxGridScene grid;
     std::vector<bool> ghosted;
-    ox::oxPointer<ox::oxCamera> camera;
-    ox::oxPointer<ox::oxCameraNode> cameraNode;
     ox::oxCutPlaneManager planes;
     std::filesystem::path folder;
+    // Last: it outlives the scene and cut planes the renderer holds.
+    kyd::bench::RendererWorld rendererWorld;
 };
 
 KernelFrameWorld& world()

@@ -12,26 +12,35 @@
 // plain frame drawn just before its request).
 // Embree: "embree_build_ms" (BVH build, timed apart: the processor-side pick
 // needs it before its first ray) and "embree_us/ray". Goal: pick_extra_ms
-// below embree_build_ms. "agree" counts the picks that hit the same
-// geometry on both sides (or nothing on both), "picks" all of them;
-// "max_gap" is the largest distance between the two hit points of agreeing
-// hits, "pixel" the size of a pixel at the grid's depth, for scale.
+// below embree_build_ms.
+// Hits: a point pick reads a window of a few pixels around its point and
+// answers the geometry covering most of them (background not counted, ties
+// to the earlier in the visible set). Embree casts a ray through each pixel
+// of that window and votes alike: "agree" counts the picks whose geometry
+// (or nothing) is the same on both sides, "picks" all of them, and each
+// disagreement is written out. "agree_under_point" counts the picks equal to
+// Embree's one ray through the pixel holding the point; "silhouettes" the
+// picks that differ from it where the window holds more than one answer (a
+// neighbour or the background beside the point's geometry): there both are
+// right. "max_gap" is the largest distance between our hit point and
+// Embree's at the pixel where the pass measured it, "pixel" the size of a
+// pixel at the grid's depth, for scale.
 //
-// Run under xvfb-run -a; the benchmark makes its own 1280 x 720 window,
-// since the picking pass reads what it draws back from the default frame
-// buffer. LP_NUM_THREADS is 4 unless the environment sets it.
-#include "kernel/testsupport/kydTestApplication.h"
+// Run under xvfb-run -a -s "-screen 0 1280x720x24"; the benchmark makes its
+// own 1280 x 720 window, since the picking pass reads what it draws back
+// from the default frame buffer. LP_NUM_THREADS is 4 unless the environment
+// sets it.
+#include "kernel/bench/kydBenchRendererWorld.h"
 
+#include "kernel/analysis/kydSceneGraphAnalyzer.h"
 #include "kernel/application/KydPickingListener.h"
-#include "kernel/materials/kydMaterialManager.h"
 #include "kernel/passes/kydPipelineNames.h"
 #include "kernel/passes/oxGLBuildBatchesPass.h"
+#include "kernel/passes/oxGLRasterPickingPass.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
-#include "drivers/txtdrivers/oxMaterialDriver.h"
 #include "rendering/engine/oxOpenGLEngine.h"
-#include "rendering/oxRendering.h"
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -40,18 +49,12 @@
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/meshalgo/oxStandardMesh.h"
-#include "scenegraph/io/oxIoManager.h"
-#include "scenegraph/io/oxMaterialManager.h"
 #include "scenegraph/lights/oxLight.h"
 #include "scenegraph/lights/oxLightNode.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
-#include "system/oxSystem.h"
 
 #include <GL/glew.h>
-
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
@@ -63,9 +66,11 @@
 #include <ctime>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -106,112 +111,6 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// A GL 3.0 compatibility context on an X window of the view's size: the
-// test support's context has a 16 x 16 pixel buffer, too small for the
-// pass's read-back at 1280 x 720, and llvmpipe cannot show a pixel buffer of
-// that size (its copy to the drawable fails with BadMatch). The window takes
-// the visual of its configuration, so the copy always matches. Kept for the
-// whole program, like the tests' context.
-bool makeViewSizedContext(std::string& error)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        error = "no X display (run under xvfb-run)";
-        return false;
-    }
-    const int screen = DefaultScreen(display);
-    if (DisplayWidth(display, screen) < kWidth || DisplayHeight(display, screen) < kHeight) {
-        error = "the X screen is smaller than 1280 x 720";
-        return false;
-    }
-    const int configAttribs[] = {GLX_DRAWABLE_TYPE,
-                                 GLX_WINDOW_BIT,
-                                 GLX_RENDER_TYPE,
-                                 GLX_RGBA_BIT,
-                                 GLX_X_RENDERABLE,
-                                 True,
-                                 GLX_DOUBLEBUFFER,
-                                 True,
-                                 GLX_RED_SIZE,
-                                 8,
-                                 GLX_GREEN_SIZE,
-                                 8,
-                                 GLX_BLUE_SIZE,
-                                 8,
-                                 GLX_DEPTH_SIZE,
-                                 24,
-                                 None};
-    int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(display, screen, configAttribs, &count);
-    if (!configs || count == 0) {
-        error = "no GLX frame-buffer configuration for a window";
-        return false;
-    }
-    // A configuration of the screen's depth, as a view's window would have.
-    GLXFBConfig config = nullptr;
-    XVisualInfo* visual = nullptr;
-    for (int k = 0; k < count && !config; ++k) {
-        XVisualInfo* candidate = glXGetVisualFromFBConfig(display, configs[k]);
-        if (candidate && candidate->depth == DefaultDepth(display, screen)) {
-            config = configs[k];
-            visual = candidate;
-        } else if (candidate) {
-            XFree(candidate);
-        }
-    }
-    XFree(configs);
-    if (!config) {
-        error = "no GLX configuration of the screen's depth";
-        return false;
-    }
-    XSetWindowAttributes attributes{};
-    attributes.colormap = XCreateColormap(display, RootWindow(display, screen), visual->visual, AllocNone);
-    attributes.border_pixel = 0;
-    attributes.event_mask = StructureNotifyMask;
-    const Window window = XCreateWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0,
-                                        visual->depth, InputOutput, visual->visual,
-                                        CWColormap | CWBorderPixel | CWEventMask, &attributes);
-    XFree(visual);
-    if (!window) {
-        error = "no X window";
-        return false;
-    }
-    XMapWindow(display, window);
-    // Drawn only once mapped: a frame before that could be lost.
-    for (XEvent event{};;) {
-        XNextEvent(display, &event);
-        if (event.type == MapNotify)
-            break;
-    }
-    const GLXWindow drawable = glXCreateWindow(display, config, window, nullptr);
-    using CreateContextAttribs = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
-    auto createContext = reinterpret_cast<CreateContextAttribs>(
-        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
-    if (!drawable || !createContext) {
-        error = "no GLX window or no glXCreateContextAttribsARB";
-        return false;
-    }
-    const int contextAttribs[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
-                                  3,
-                                  GLX_CONTEXT_MINOR_VERSION_ARB,
-                                  0,
-                                  GLX_CONTEXT_PROFILE_MASK_ARB,
-                                  GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB,
-                                  None};
-    const GLXContext context = createContext(display, config, nullptr, True, contextAttribs);
-    if (!context || !glXMakeContextCurrent(display, drawable, drawable, context)) {
-        error = "no GL 3.0 compatibility-profile context on the window";
-        return false;
-    }
-    glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-        error = "glewInit failed";
-        return false;
-    }
-    while (glGetError() != GL_NO_ERROR) {}
-    return true;
-}
-
 // The answer of one request.
 struct Answer {
     bool heard = false;
@@ -233,43 +132,57 @@ private:
     Answer& mAnswer;
 };
 
-struct PickWorld {
-    PickWorld()
-    {
-        setenv("LP_NUM_THREADS", "4", 0);
-        if (!makeViewSizedContext(error))
-            return;
-        ox::initializeOxSystem(ox::InitType::SystemFull);
-        ox::initializeOxRendering();
-        ox::oxIoManager::edit().editMaterialManager().registerDriver(&materialDriver, true);
-        application = std::make_unique<kyd::test::TestApplication>();
-        materials = std::make_unique<kyd::kydMaterialManager>(application.get(), false);
-        application->materials = materials.get();
-        QSettings& settings = application->getSettings();
-        settings.setValue(QStringLiteral("engine"), QStringLiteral("deferred"));
-        if (!application->renderer().initializeRenderer(settings, application.get())) {
-            error = "the renderer did not start";
-            return;
-        }
-        engine = static_cast<ox::oxOpenGLEngine*>(application->renderer().getEngine());
-        engine->initializeEngine();
-        engine->setComputeFrameOnlyIfPreviousWasConsumed(false);
-        engine->setNbDrawAfterLastChange(-1);
-        buildScene();
-        application->renderer().addAssembly(scene.get());
+struct PixelWindow {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
 
-        camera = new ox::oxCamera;
+// The pixels a point pick reads around its point: a thousandth of the
+// frustum's extent either side, as the picking pass asks for it.
+PixelWindow pointWindow(const ox::oxCamera& camera, const Wm4::Vector2<float>& centre)
+{
+    float left = 0, right = 0, bottom = 0, top = 0, dNear = 0, dFar = 0;
+    camera.GetFrustum(left, right, bottom, top, dNear, dFar);
+    const float width = right - left;
+    const float height = top - bottom;
+    const float halfX = std::min(0.001f, 3.0f * width / float(kWidth)) * width;
+    const float halfY = std::min(0.001f, 3.0f * height / float(kHeight)) * height;
+    const float x = (centre[0] + 1.0f) * 0.5f * float(kWidth);
+    const float y = (centre[1] + 1.0f) * 0.5f * float(kHeight);
+    const float dx = halfX * float(kWidth) / width;
+    const float dy = halfY * float(kHeight) / height;
+    PixelWindow out;
+    std::tie(out.x, out.width) =
+        kyd::oxGLRasterPickingPass::PixelSpan(std::max(0.0f, x - dx), std::min(float(kWidth), x + dx), x, kWidth);
+    std::tie(out.y, out.height) =
+        kyd::oxGLRasterPickingPass::PixelSpan(std::max(0.0f, y - dy), std::min(float(kHeight), y + dy), y, kHeight);
+    return out;
+}
+
+// What Embree's rays through a window's pixels hit: how many pixels and
+// the last pixel's point, in the pass's reading order.
+struct Vote {
+    int pixels = 0;
+    Vec lastPoint;
+};
+
+struct PickWorld {
+    PickWorld() : world(settings())
+    {
+        if (!world.ready())
+            return;
+        engine = &world.engine();
+        buildScene();
+        world.application().renderer().addAssembly(scene.get());
         const Vec centre(0.5f * float(kColumns - 1) * kSpacing, 0.5f * float(kRows - 1) * kSpacing, 0.0f);
         const Vec location = centre + Vec(0.0f, 0.0f, kViewDistance);
-        camera->SetFrame(location, Vec(0, 0, -1), Vec(0, 1, 0), Vec(1, 0, 0));
-        camera->SetFrustum(60.0f, float(kWidth) / float(kHeight), 1.0f, 2.0f * kViewDistance);
-        camera->updateMatrices();
-        cameraNode = new ox::oxCameraNode(camera.get());
-        application->renderer().getScene()->attachChild(cameraNode.get());
-        engine->setCameraNode(cameraNode.get());
-        engine->resizeContext(Wm4::Vector2<int>(kWidth, kHeight));
-        engine->setViewport(Wm4::Vector2<int>(0, 0), Wm4::Vector2<int>(kWidth, kHeight));
-        application->renderer().getScene()->UpdateGS(true);
+        camera().SetFrame(location, Vec(0, 0, -1), Vec(0, 1, 0), Vec(1, 0, 0));
+        camera().SetFrustum(60.0f, float(kWidth) / float(kHeight), 1.0f, 2.0f * kViewDistance);
+        camera().updateMatrices();
+        world.placeCamera();
+        world.application().renderer().getScene()->UpdateGS(true);
         ready = true;
     }
     ~PickWorld()
@@ -278,17 +191,18 @@ struct PickWorld {
             rtcReleaseScene(embreeScene);
         if (embreeDevice)
             rtcReleaseDevice(embreeDevice);
-        if (application && application->getDMRenderer()) {
-            application->renderer().finalizeRenderer();
-            (void)application->renderer().getScene()->removeChild(cameraNode.get());
-        }
-        // The material manager unregisters from the application it serves:
-        // it goes first.
-        materials.reset();
-        application.reset();
-        if (ox::oxIoManager::msInstance)
-            ox::oxIoManager::edit().editMaterialManager().unregisterDriver(&materialDriver);
     }
+    // The picking pass reads back what it draws into the default frame
+    // buffer: a window of the view's size.
+    static kyd::bench::RendererWorldSettings settings()
+    {
+        kyd::bench::RendererWorldSettings out;
+        out.width = kWidth;
+        out.height = kHeight;
+        out.viewSizedWindow = true;
+        return out;
+    }
+    ox::oxCamera& camera() { return world.camera(); }
 
     // One shared sphere of 100 triangles placed 10,000 times; the world
     // triangles are kept for Embree.
@@ -373,6 +287,22 @@ struct PickWorld {
         return rh.hit.primID / uint32_t(trianglesPerGeometry) + 1;
     }
 
+    uint32_t embreeThroughPixel(int x, int y, Vec& point)
+    {
+        Vec origin, direction;
+        (void)camera().getPickRay((float(x) + 0.5f) / float(kWidth), (float(y) + 0.5f) / float(kHeight), origin,
+                                  direction);
+        return embreeHit(origin, direction, point);
+    }
+
+    // Where the geometry of an instance stands in the visible set, which
+    // orders the pick's draw list: ties go to the earlier.
+    std::size_t visibleRank(uint32_t id)
+    {
+        const auto& visible = world.application().renderer().getSceneGraphAnalyzer().getVisibleSet();
+        return std::size_t(std::find(visible.begin(), visible.end(), geometries[id - 1]) - visible.begin());
+    }
+
     bool stillLoading() const
     {
         auto* batches = dynamic_cast<kyd::oxGLBuildBatchesPass*>(
@@ -382,7 +312,7 @@ struct PickWorld {
 
     void frame()
     {
-        application->renderer().getModelRoot()->setDirty(0x4, false, false);
+        world.application().renderer().getModelRoot()->setDirty(0x4, false, false);
         engine->requestRedraw();
         engine->updateEngine();
         glFinish();
@@ -390,10 +320,6 @@ struct PickWorld {
 
     static constexpr float kViewDistance = 90.0f;
     bool ready = false;
-    std::string error;
-    ox::oxMaterialDriver materialDriver;
-    std::unique_ptr<kyd::test::TestApplication> application;
-    std::unique_ptr<kyd::kydMaterialManager> materials;
     ox::oxOpenGLEngine* engine = nullptr;
     ox::oxPointer<ox::oxScene> scene;
     ox::oxPointer<ox::oxGeometry> sphere;
@@ -401,17 +327,17 @@ struct PickWorld {
     int trianglesPerGeometry = 0;
     std::vector<Vec> worldPositions;
     std::vector<uint32_t> worldIndices;
-    ox::oxPointer<ox::oxCamera> camera;
-    ox::oxPointer<ox::oxCameraNode> cameraNode;
     RTCDevice embreeDevice = nullptr;
     RTCScene embreeScene = nullptr;
+    // Last: it outlives the scene the renderer holds.
+    kyd::bench::RendererWorld world;
 };
 
 void BM_PointPickVsEmbree(benchmark::State& state)
 {
     static PickWorld w;
     if (!w.ready) {
-        state.SkipWithError(("no GL context or renderer: " + w.error).c_str());
+        state.SkipWithError(("no GL context or renderer: " + w.world.error()).c_str());
         return;
     }
     const double buildStart = processMs();
@@ -435,7 +361,7 @@ void BM_PointPickVsEmbree(benchmark::State& state)
         centres.emplace_back(ndc(random), ndc(random));
 
     std::vector<double> plainFrames, pickExtra, requestMs;
-    int maxFrames = 0, agree = 0, lost = 0;
+    int maxFrames = 0, agree = 0, agreeUnderPoint = 0, silhouettes = 0, lost = 0;
     double maxGap = 0.0, embreeRayUs = 0.0;
     for (auto _ : state) {
         // Until every geometry is on the GPU: the resource controller
@@ -460,8 +386,8 @@ void BM_PointPickVsEmbree(benchmark::State& state)
             const double plainMs = msBetween(plainStart, SteadyClock::now());
             Answer answer;
             const auto requested = SteadyClock::now();
-            w.application->renderer().requestPicking(centre, Wm4::Vector2<float>(0.0f, 0.0f),
-                                                     new AnswerListener(answer), new kyd::KydPickingBasicUserData);
+            w.world.application().renderer().requestPicking(
+                centre, Wm4::Vector2<float>(0.0f, 0.0f), new AnswerListener(answer), new kyd::KydPickingBasicUserData);
             int frames = 0;
             while (!answer.heard && frames < kMaxFramesPerPick) {
                 const auto start = SteadyClock::now();
@@ -477,21 +403,46 @@ void BM_PointPickVsEmbree(benchmark::State& state)
             maxFrames = std::max(maxFrames, frames);
             requestMs.push_back(msBetween(requested, answer.at));
 
-            // The pixel the pass centres its window on, as a ray through
-            // its centre (the frustum's edges are 0 and 1).
+            const uint32_t ours = answer.results.empty() ? 0 : answer.results.front().instanceId.id;
+
+            // Embree through the pixel holding the point.
             const int px = std::clamp(int((centre[0] + 1.0f) * 0.5f * float(kWidth)), 0, kWidth - 1);
             const int py = std::clamp(int((centre[1] + 1.0f) * 0.5f * float(kHeight)), 0, kHeight - 1);
-            Vec origin, direction, point;
-            (void)w.camera->getPickRay((float(px) + 0.5f) / float(kWidth), (float(py) + 0.5f) / float(kHeight),
-                                       origin, direction);
+            Vec point;
             const double rayStart = processMs();
-            const uint32_t expected = w.embreeHit(origin, direction, point);
+            const uint32_t underPoint = w.embreeThroughPixel(px, py, point);
             embreeRayUs += (processMs() - rayStart) * 1e3;
-            const uint32_t ours = answer.results.empty() ? 0 : answer.results.front().instanceId.id;
-            if (ours == expected) {
+
+            // Embree through every pixel of the pass's window, voted as the
+            // pass votes; the position is measured at the winner's last pixel.
+            const PixelWindow window = pointWindow(w.camera(), centre);
+            std::map<uint32_t, Vote> votes;
+            for (int y = window.y; y < window.y + window.height; ++y)
+                for (int x = window.x; x < window.x + window.width; ++x) {
+                    Vec at;
+                    const uint32_t id = w.embreeThroughPixel(x, y, at);
+                    Vote& vote = votes[id];
+                    ++vote.pixels;
+                    vote.lastPoint = at;
+                }
+            uint32_t voted = 0;
+            for (const auto& [id, vote] : votes)
+                if (id != 0 && (voted == 0 || vote.pixels > votes[voted].pixels ||
+                                (vote.pixels == votes[voted].pixels && w.visibleRank(id) < w.visibleRank(voted))))
+                    voted = id;
+
+            agreeUnderPoint += ours == underPoint ? 1 : 0;
+            if (ours != underPoint && votes.size() > 1)
+                ++silhouettes;
+            if (ours == voted) {
                 ++agree;
                 if (ours != 0)
-                    maxGap = std::max(maxGap, double((answer.results.front().position - point).Length()));
+                    maxGap =
+                        std::max(maxGap, double((answer.results.front().position - votes[voted].lastPoint).Length()));
+            } else {
+                std::cerr << "pick at pixel (" << px << ", " << py << "): ours " << ours << ", Embree's vote " << voted
+                          << " over the window (" << window.x << ", " << window.y << ", " << window.width << " x "
+                          << window.height << "), under the point " << underPoint << std::endl;
             }
         }
     }
@@ -508,6 +459,8 @@ void BM_PointPickVsEmbree(benchmark::State& state)
     state.counters["embree_us/ray"] = embreeRayUs / double(kPicks);
     state.counters["picks"] = kPicks;
     state.counters["agree"] = agree;
+    state.counters["agree_under_point"] = agreeUnderPoint;
+    state.counters["silhouettes"] = silhouettes;
     state.counters["max_gap"] = maxGap;
     state.counters["pixel"] = 2.0 * PickWorld::kViewDistance * std::tan(M_PI / 6.0) / double(kHeight);
 }

@@ -4,30 +4,25 @@
 // "swscale_ms" and "vs_swscale" = swscale's time / ours (above 0.5: within
 // 2x). Then 100 queued material-preview thumbnails of a cube through the
 // deferred renderer and the thumbnail manager: "frames" until all are
-// published, "worker_ms/png" the worker's time per file (the PNG encoding
-// and write of the published pictures, timed again here). Run under
-// xvfb-run -a; LP_NUM_THREADS is 4 unless the environment sets it.
-#include "kernel/testsupport/kydTestApplication.h"
+// published, "worker_ms/png" the worker's wall time per file (the published
+// pictures handed again to a PNG worker of their own, "written" of them
+// reported). Run under xvfb-run -a; LP_NUM_THREADS is 4 unless the
+// environment sets it.
+#include "kernel/bench/kydBenchRendererWorld.h"
 #include "kernel/testsupport/kydTestScenes.h"
 
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/renderer/ThumbnailManager.h"
 #include "kernel/renderer/kydImageResize.h"
+#include "kernel/renderer/kydThumbnailManagerThread.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
-#include "drivers/txtdrivers/oxMaterialDriver.h"
 #include "rendering/engine/oxOpenGLEngine.h"
-#include "rendering/oxRendering.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
-#include "rendering/testsupport/oxTestGLContext.h"
 #include "scenegraph/camera/oxCamera.h"
-#include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/geometry/oxGeometry.h"
-#include "scenegraph/io/oxIoManager.h"
-#include "scenegraph/io/oxMaterialManager.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxScene.h"
-#include "system/oxSystem.h"
 
 #include <GL/glew.h>
 
@@ -43,7 +38,6 @@ extern "C" {
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -84,8 +78,8 @@ void BM_ThumbnailResize(benchmark::State& state)
     std::vector<uint8_t> theirs(ours.size());
     const kyd::kydImageResize::Rect rect{0, 0, sw, sh};
 
-    SwsContext* scaler = sws_getContext(sw, sh, AV_PIX_FMT_RGBA, dw, dh, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr,
-                                        nullptr, nullptr);
+    SwsContext* scaler =
+        sws_getContext(sw, sh, AV_PIX_FMT_RGBA, dw, dh, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!scaler) {
         state.SkipWithError("libswscale refused the sizes");
         return;
@@ -94,8 +88,8 @@ void BM_ThumbnailResize(benchmark::State& state)
         // Allocated per picture, as every capture does.
         const std::size_t bytes = kyd::kydImageResize::getBufferSize(rect, dw, dh);
         void* buffer = kyd::kydImageResize::allocate(bytes);
-        const bool done = kyd::kydImageResize::resize(source.data(), sw, sh, sw * 4, rect, ours.data(), dw * 4, dw,
-                                                      dh, double(dw) / sw, double(dh) / sh, buffer, bytes);
+        const bool done = kyd::kydImageResize::resize(source.data(), sw, sh, sw * 4, rect, ours.data(), dw * 4, dw, dh,
+                                                      double(dw) / sw, double(dh) / sh, buffer, bytes);
         kyd::kydImageResize::free(buffer);
         benchmark::DoNotOptimize(done);
     };
@@ -123,54 +117,37 @@ void BM_ThumbnailResize(benchmark::State& state)
 }
 BENCHMARK(BM_ThumbnailResize)->Arg(512)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+kyd::bench::RendererWorldSettings thumbnailSettings()
+{
+    kyd::bench::RendererWorldSettings out;
+    out.width = 640;
+    out.height = 480;
+    out.backgroundColor = QStringLiteral("#FFDADADA");
+    return out;
+}
+
 struct ThumbnailWorld {
-    ThumbnailWorld()
+    ThumbnailWorld() : rendererWorld(thumbnailSettings())
     {
-        setenv("LP_NUM_THREADS", "4", 0);
-        std::string error;
-        ready = ox::test::oxTestGLContext::makeCurrent(error);
+        ready = rendererWorld.ready();
         if (!ready) {
-            std::cerr << "no GL context: " << error << std::endl;
+            std::cerr << rendererWorld.error() << std::endl;
             return;
         }
-        ox::initializeOxSystem(ox::InitType::SystemFull);
-        ox::initializeOxRendering();
-        ox::oxIoManager::edit().editMaterialManager().registerDriver(&materialDriver, true);
-        application = std::make_unique<kyd::test::TestApplication>();
-        materials = std::make_unique<kyd::kydMaterialManager>(application.get(), false);
-        application->materials = materials.get();
-        QSettings& settings = application->getSettings();
-        settings.setValue(QStringLiteral("engine"), QStringLiteral("deferred"));
-        settings.setValue(QStringLiteral("engine/backgroundColor"), QStringLiteral("#FFDADADA"));
-        ready = application->renderer().initializeRenderer(settings, application.get());
-        if (!ready)
-            return;
-        engine = static_cast<ox::oxOpenGLEngine*>(application->renderer().getEngine());
-        engine->initializeEngine();
-        engine->setComputeFrameOnlyIfPreviousWasConsumed(false);
-        engine->setNbDrawAfterLastChange(-1);
-        camera = new ox::oxCamera;
-        camera->SetFrame(Wm4::Vector3<float>(0.0f, 0.0f, 10.0f), Wm4::Vector3<float>(0.0f, 0.0f, -1.0f),
-                         Wm4::Vector3<float>(0.0f, 1.0f, 0.0f), Wm4::Vector3<float>(1.0f, 0.0f, 0.0f));
-        camera->SetFrustum(45.0f, 1.0f, 1.0f, 40.0f);
-        camera->updateMatrices();
-        cameraNode = new ox::oxCameraNode(camera.get());
-        application->renderer().getScene()->attachChild(cameraNode.get());
-        engine->setCameraNode(cameraNode.get());
-        engine->resizeContext(Wm4::Vector2<int>(640, 480));
-        engine->setViewport(Wm4::Vector2<int>(0, 0), Wm4::Vector2<int>(640, 480));
+        application = &rendererWorld.application();
+        materials = &rendererWorld.materials();
+        engine = &rendererWorld.engine();
+        ox::oxCamera& camera = rendererWorld.camera();
+        camera.SetFrame(Wm4::Vector3<float>(0.0f, 0.0f, 10.0f), Wm4::Vector3<float>(0.0f, 0.0f, -1.0f),
+                        Wm4::Vector3<float>(0.0f, 1.0f, 0.0f), Wm4::Vector3<float>(1.0f, 0.0f, 0.0f));
+        camera.SetFrustum(45.0f, 1.0f, 1.0f, 40.0f);
+        camera.updateMatrices();
+        rendererWorld.placeCamera();
         models = new ox::oxNode;
         application->renderer().addAssembly(models.get());
         preview = kyd::test::addCube(*models, Wm4::Vector3<float>(0.0f, 0.0f, 0.0f), 1.0f,
                                      Wm4::ColorRGB(0.8f, 0.3f, 0.2f), 1);
         application->renderer().getScene()->UpdateGS(true);
-    }
-    ~ThumbnailWorld()
-    {
-        if (application && application->getDMRenderer())
-            application->renderer().finalizeRenderer();
-        materials.reset();
-        application.reset();
     }
     void frame()
     {
@@ -180,14 +157,13 @@ struct ThumbnailWorld {
     }
 
     bool ready = false;
-    ox::oxMaterialDriver materialDriver;
-    std::unique_ptr<kyd::test::TestApplication> application;
-    std::unique_ptr<kyd::kydMaterialManager> materials;
+    kyd::test::TestApplication* application = nullptr;
+    kyd::kydMaterialManager* materials = nullptr;
     ox::oxOpenGLEngine* engine = nullptr;
-    ox::oxPointer<ox::oxCamera> camera;
-    ox::oxPointer<ox::oxCameraNode> cameraNode;
     ox::oxPointer<ox::oxNode> models;
     ox::oxGeometry* preview = nullptr;
+    // Last: it outlives the models the renderer holds.
+    kyd::bench::RendererWorld rendererWorld;
 };
 
 void BM_HundredQueuedThumbnails(benchmark::State& state)
@@ -202,13 +178,15 @@ void BM_HundredQueuedThumbnails(benchmark::State& state)
     int frames = 0;
     int published = 0;
     double pngMs = 0.0;
+    int writtenFiles = 0;
     for (auto _ : state) {
         QTemporaryDir folder;
-        kyd::ThumbnailManager thumbnails(world.application.get(), folder.filePath(QStringLiteral("ThumbnailCache")));
+        kyd::ThumbnailManager thumbnails(world.application, folder.filePath(QStringLiteral("ThumbnailCache")));
         std::vector<uint32_t> ids;
         QObject::connect(&thumbnails, &kyd::ThumbnailManager::thumbnailReady, [&](uint) { ++published; });
         for (int i = 0; i < 100; ++i)
-            ids.push_back(thumbnails.requestThumbnail(kyd::ThumbnailManager::Priority1, world.preview, 128, 128, {}, 0));
+            ids.push_back(
+                thumbnails.requestThumbnail(kyd::ThumbnailManager::Priority1, world.preview, 128, 128, {}, 0));
         published = 0;
         frames = 0;
         while (published < 100 && frames < 5000) {
@@ -218,17 +196,32 @@ void BM_HundredQueuedThumbnails(benchmark::State& state)
             if (!thumbnails.hasAnyRequest())
                 QThread::usleep(200);
         }
-        // The worker's share: encode and write every published picture.
+        // The worker's share, on a worker of its own: the published pictures
+        // as jobs, timed from the first job to the last file reported.
+        std::vector<QImage> pictures;
+        for (uint32_t id : ids)
+            pictures.push_back(thumbnails.getPixmap(id).toImage());
         QTemporaryDir again;
+        kyd::kydThumbnailManagerThread writer(again.path());
+        writer.start();
         QElapsedTimer timer;
         timer.start();
-        for (uint32_t id : ids)
-            (void)thumbnails.getPixmap(id).toImage().save(again.filePath(QStringLiteral("%1.png").arg(id)));
-        pngMs = double(timer.nsecsElapsed()) / 1e6 / double(ids.size());
+        for (std::size_t k = 0; k < ids.size(); ++k)
+            writer.addJob(pictures[k], ids[k], 1);
+        std::vector<kyd::kydThumbnailManagerThread::Job> written;
+        while (written.size() < ids.size() && timer.elapsed() < 60000) {
+            writer.getJobs(written);
+            QThread::usleep(100);
+        }
+        pngMs = double(timer.nsecsElapsed()) / 1e6 / double(std::max<std::size_t>(1, written.size()));
+        writtenFiles = int(written.size());
+        writer.stopThread();
+        writer.wait();
     }
     state.counters["frames"] = frames;
     state.counters["published"] = published;
     state.counters["worker_ms/png"] = pngMs;
+    state.counters["written"] = writtenFiles;
 }
 BENCHMARK(BM_HundredQueuedThumbnails)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -41,11 +41,6 @@ std::string element(const char* array, int index)
     return std::string(array) + "[" + std::to_string(index) + "]";
 }
 
-int clampInt(int value, int low, int high)
-{
-    return std::max(low, std::min(value, high));
-}
-
 } // namespace
 
 oxGLRasterPickingPass::oxGLRasterPickingPass(oxDMRenderer* renderer)
@@ -82,6 +77,22 @@ Wm4::Vector4<float> oxGLRasterPickingPass::EncodeId(uint32_t id)
 uint32_t oxGLRasterPickingPass::DecodeId(const uint8_t* rgba)
 {
     return uint32_t(rgba[0]) | (uint32_t(rgba[1]) << 8) | (uint32_t(rgba[2]) << 16);
+}
+
+std::pair<int, int> oxGLRasterPickingPass::PixelSpan(float from, float to, float point, int size)
+{
+    if (size <= 0)
+        return {0, 0};
+    // Into the view before any conversion to int, which could overflow.
+    const auto pixel = [size](float v) {
+        return std::isnan(v) ? 0 : int(std::clamp(v, 0.0f, float(size - 1)));
+    };
+    // Pixel i is centred at i + 0.5.
+    const int first = pixel(std::ceil(from - 0.5f));
+    const int last = pixel(std::floor(to - 0.5f));
+    if (last < first || !(from <= float(first) + 0.5f && float(last) + 0.5f <= to))
+        return {pixel(std::floor(point)), 1};
+    return {first, last - first + 1};
 }
 
 void oxGLRasterPickingPass::collectCutPlanes()
@@ -209,13 +220,21 @@ void oxGLRasterPickingPass::run()
     const int viewportHeight = context->getViewportHeight();
     if (viewportWidth <= 0 || viewportHeight <= 0)
         return;
+    // Truncating the window's corner and size would shift it by up to a
+    // pixel towards the lower left, so that at 1280 pixels a click at a
+    // pixel's corner read the two pixels left of it and never its own.
+    const float pixelsX = float(viewportWidth) / width;
+    const float pixelsY = float(viewportHeight) / height;
+    const auto [x0, columns] =
+        PixelSpan((windowLeft - left) * pixelsX, (windowRight - left) * pixelsX, (centreX - left) * pixelsX,
+                  viewportWidth);
+    const auto [y0, rows] = PixelSpan((windowBottom - bottom) * pixelsY, (windowTop - bottom) * pixelsY,
+                                      (centreY - bottom) * pixelsY, viewportHeight);
     Window window;
-    window.x = clampInt(int((windowLeft - left) * float(viewportWidth) / width), 0, viewportWidth - 1);
-    window.y = clampInt(int((windowBottom - bottom) * float(viewportHeight) / height), 0, viewportHeight - 1);
-    window.width = std::min({std::max(1, int((windowRight - windowLeft) * float(viewportWidth) / width)),
-                             viewportWidth, viewportWidth - window.x});
-    window.height = std::min({std::max(1, int((windowTop - windowBottom) * float(viewportHeight) / height)),
-                              viewportHeight, viewportHeight - window.y});
+    window.x = x0;
+    window.y = y0;
+    window.width = columns;
+    window.height = rows;
     mHits.clear();
     if (window.width * window.height == 0)
         return;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ox {
@@ -69,6 +70,14 @@ public:
     // blending or a cleared alpha cannot change the rank).
     static Wm4::Vector4<float> EncodeId(uint32_t id);
     static uint32_t DecodeId(const uint8_t* rgba);
+
+    // Along one axis of a view of `size` pixels: the pixels whose centres lie
+    // in [from, to] (pixel units from the view's left or bottom edge), or the
+    // pixel holding `point` when no centre lies there, within the view. The
+    // rasteriser samples pixel centres, so these are the pixels a window
+    // covers, and the pixel under the point is always among them. {first,
+    // count}; count is at least 1 for a size of at least 1.
+    [[nodiscard]] static std::pair<int, int> PixelSpan(float from, float to, float point, int size);
 
 private:
     struct Window {

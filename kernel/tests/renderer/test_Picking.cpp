@@ -39,6 +39,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -209,6 +210,37 @@ TEST(PickColours, EveryRankOfTwentyFourBitsSurvivesTheEightBitColour)
     EXPECT_EQ(oxGLRasterPickingPass::DecodeId(withAlpha), 1u) << "alpha is not part of the rank";
     const Wm4::Vector4<float> rank256 = oxGLRasterPickingPass::EncodeId(256);
     EXPECT_EQ(rank256, Wm4::Vector4<float>(0.0f, 1.0f / 255.0f, 0.0f, 0.0f));
+}
+
+TEST(PickWindow, HoldsThePixelUnderThePointAndThePixelsItsWindowCovers)
+{
+    // Along one axis of a 1280-pixel view; a point pick's window there is
+    // the point +- 1.28 pixels.
+    struct Row {
+        const char* name;
+        float point, half;
+        int first, count;
+    };
+    const Row rows[] = {
+        // The 3D window sends the corner of the clicked pixel: pixel 640 and
+        // its left neighbour, never only pixels left of it.
+        {"a click at a pixel's corner", 640.0f, 1.28f, 639, 2},
+        {"just inside a pixel", 100.1f, 1.28f, 99, 2},
+        {"a pixel's centre: symmetric", 100.5f, 1.28f, 99, 3},
+        {"a sliver between two centres: its own pixel", 100.01f, 0.016f, 100, 1},
+        {"the view's first pixel", 0.0f, 1.28f, 0, 1},
+        {"the view's last pixel", 1280.0f, 1.28f, 1279, 1},
+        {"past the view", 1400.0f, 1.28f, 1279, 1},
+    };
+    for (const Row& row : rows) {
+        const float from = std::max(0.0f, row.point - row.half);
+        const float to = std::min(1280.0f, row.point + row.half);
+        const auto [first, count] = oxGLRasterPickingPass::PixelSpan(from, to, row.point, 1280);
+        EXPECT_EQ(first, row.first) << "case " << row.name;
+        EXPECT_EQ(count, row.count) << "case " << row.name;
+    }
+    const auto [first, count] = oxGLRasterPickingPass::PixelSpan(0.0f, 1.0f, std::nanf(""), 1280);
+    EXPECT_TRUE(first == 0 && count == 1) << "a point that is no number still reads a pixel";
 }
 
 // ---- Picks drawn on llvmpipe ---------------------------------------------
@@ -384,6 +416,33 @@ TEST_F(GLPicking, PointPicksFindTheSurfaceUnderThePoint)
         const PickLog log = pick(row.x, row.y);
         ASSERT_EQ(log.calls, 1) << "case " << row.name;
         EXPECT_TRUE(log.listenerDeleted && log.userDataDeleted) << "case " << row.name;
+        ASSERT_EQ(log.results.size(), 1u) << "case " << row.name;
+        EXPECT_EQ(log.results[0].instanceId.id, row.instance) << "case " << row.name;
+    }
+}
+
+TEST_F(GLPicking, APointBesideAnEdgePicksWhatCoversItsOwnPixel)
+{
+    // The cube's front face spans x and y from 0 to 2 at depth 4: its left
+    // and bottom edges lie on the pixel boundaries through the view's centre.
+    add(ox::test::makeFacingWall(10.0f), 7);
+    add(ox::test::makeCube(Wm4::Vector3<float>(1.0f, 1.0f, -5.0f), 1.0f), 8);
+    // A hundredth of a pixel of the 16-pixel view, in device coordinates:
+    // less than the half width of a point pick's window there.
+    const float e = 0.01f * 2.0f / float(kView);
+    struct Row {
+        const char* name;
+        float x, y;
+        uint32_t instance;
+    };
+    const Row rows[] = {
+        {"right of the left edge", e, 0.2f, 8},
+        {"left of the left edge", -e, 0.2f, 7},
+        {"above the bottom edge", 0.2f, e, 8},
+        {"below the bottom edge", 0.2f, -e, 7},
+    };
+    for (const Row& row : rows) {
+        const PickLog log = pick(row.x, row.y);
         ASSERT_EQ(log.results.size(), 1u) << "case " << row.name;
         EXPECT_EQ(log.results[0].instanceId.id, row.instance) << "case " << row.name;
     }

@@ -2,6 +2,7 @@
 
 #include "viewer/commands/IllustrateDataCommands.h"
 #include "viewer/commands/VisibilityCommands.h"
+#include "viewer/shell/ViewerApp.h"
 
 #include "kernel/application/kydActionManager.h"
 #include "kernel/document/kydProject.h"
@@ -10,6 +11,7 @@
 #include "kernel/model/oxDMManager.h"
 #include "kernel/navigation/KydNavigationManager.h"
 #include "kernel/renderer/RendererMetaData.h"
+#include "kernel/renderer/ThumbnailManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/search/AttributesDictionary.h"
 #include "kernel/selection/AddRendererMetadataVisitor.h"
@@ -159,7 +161,9 @@ void PluginManager::clearViewerApp()
         mProject->clearProject();
 
     logClearStep(QT_TRANSLATE_NOOP("Logs", "Plugin manager clear : clear viewer application"));
-    if (QUndoStack* stack = getUndoStack())
+    if (mViewerApp)
+        mViewerApp->clear();
+    else if (QUndoStack* stack = getUndoStack())
         stack->clear();
 
     logClearStep(QT_TRANSLATE_NOOP("Logs", "Plugin manager clear : clear qor data"));
@@ -178,6 +182,9 @@ void PluginManager::clearViewerApp()
     }
 
     logClearStep(QT_TRANSLATE_NOOP("Logs", "Plugin manager clear : cancel thumbnail request"));
+    // Ids of the old model would be drawn from the new one.
+    if (mThumbnailManager)
+        mThumbnailManager->cancelAllThumbnailRequest();
 
     clearSearchEngines();
 

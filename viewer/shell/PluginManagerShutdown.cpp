@@ -77,6 +77,7 @@ void PluginManager::applicationFinished()
                    &PluginManager::onAttributeDictionaryChanged);
     detail::logShellStep(QT_TRANSLATE_NOOP("Logs", "application Finished called"));
     editSelection().clearSelection();
+    clearIllustrateData();
     if (mMeasureCache)
         mMeasureCache->cancelAllComputations();
     if (mFeatureManager)
@@ -96,12 +97,17 @@ void PluginManager::applicationFinished()
         mDMRenderer->clearController();
         mDMRenderer->finalizeRenderer();
     }
-    finalizePluginManager();
-    if (mDMRenderer && mDMRenderer->getEngine() && mMeasureCache)
-        mDMRenderer->getEngine()->removeController(mMeasureCache.get());
-    mSettings.reset();
     if (mThumbnailManager)
         mThumbnailManager->cancelAllThumbnailRequest();
+    finalizePluginManager();
+    // The engine goes with the renderer, after these two.
+    if (ox::oxEngineInterface* engine = mDMRenderer ? mDMRenderer->getEngine() : nullptr) {
+        if (mThumbnailManager)
+            engine->removeController(mThumbnailManager.get());
+        if (mMeasureCache)
+            engine->removeController(mMeasureCache.get());
+    }
+    mSettings.reset();
     mThumbnailManager.reset();
     setGizmoManager(nullptr);
     mFeatureManager.reset();

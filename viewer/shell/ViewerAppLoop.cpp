@@ -13,6 +13,8 @@
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/model/oxDMManager.h"
 #include "kernel/navigation/KydNavigationManager.h"
+#include "kernel/renderer/KydCaptureController.h"
+#include "kernel/renderer/ThumbnailManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/tools/GizmoManager.h"
 #include "measure/cache/oxMeasureCache.h"
@@ -97,6 +99,10 @@ void ViewerApp::installEngineControllers()
     }
     if (GizmoManager* gizmos = mApp->getGizmoManager())
         install(engine, gizmos->getGizmoController(), 3);
+    // A thumbnail request is handed to the capture controller, which draws
+    // it in the same frame.
+    install(engine, mApp->getThumbnailManager(), 4);
+    install(engine, renderer->getCaptureController(), 5);
     install(engine, mApp->getMeasureCache(), 6);
     install(engine, mApp->getMaterialManager(), 8);
     install(engine, renderer, 9);
@@ -178,6 +184,10 @@ void ViewerApp::cancel()
 void ViewerApp::clear()
 {
     mUndoStack->clear();
+    // The gizmo holds its objects without a reference: they are about to go
+    // with the model.
+    if (GizmoManager* gizmos = mApp ? mApp->getGizmoManager() : nullptr)
+        gizmos->hideGizmo();
 }
 
 void ViewerApp::stopApplication()

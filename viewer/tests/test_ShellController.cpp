@@ -1,6 +1,7 @@
 // The document controller and the application object's document side:
 // confirm-save paths, the undo limit, imports, second-start files while busy,
-// the frame step's one fatal box, the OpenGL check and the memory budgets.
+// the frame step's one fatal box, the engine's controllers, the OpenGL check
+// and the memory budgets.
 
 #include "kydShellFixture.h"
 
@@ -8,6 +9,15 @@
 #include "viewer/shell/ViewerApp.h"
 
 #include "kernel/document/kydProject.h"
+#include "kernel/materials/kydMaterialManager.h"
+#include "kernel/renderer/KydCaptureController.h"
+#include "kernel/renderer/ThumbnailManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
+#include "kernel/tools/GizmoManager.h"
+#include "measure/cache/oxMeasureCache.h"
+
+#include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/requests/oxResourceController.h"
 
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -18,6 +28,7 @@
 #include <QtWidgets/QUndoStack>
 
 #include <memory>
+#include <vector>
 
 namespace kyd::test {
 namespace {
@@ -160,6 +171,29 @@ TEST_F(ShellController, TheFrameStepOpensOneFatalBoxHoweverManyTicksFollow)
     mController->onEngineUpdate();
     EXPECT_EQ(answerer.count(), 1);
     EXPECT_GT(ticksDuringBox, 0);
+}
+
+// Each frame runs them in this order: a thumbnail request handed over in a
+// frame is drawn by the capture controller in that same frame, and the
+// renderer draws what the tools before it changed.
+TEST_F(ShellController, TheEngineRunsTheKernelControllersInTheirOrder)
+{
+    ASSERT_TRUE(application().createModel(mFolders.path("bin/").toStdString()));
+    ASSERT_TRUE(application().initializeRenderer());
+    mController->installEngineControllers();
+
+    oxDMRenderer* renderer = application().getDMRenderer();
+    using Controller = const ox::oxGenericControllerInterface*;
+    const std::vector<Controller> expected{application().getGizmoManager()->getGizmoController(),
+                                           application().getThumbnailManager(),
+                                           renderer->getCaptureController(),
+                                           application().getMeasureCache(),
+                                           application().getMaterialManager(),
+                                           renderer,
+                                           &renderer->getSceneGraphAnalyzer(),
+                                           renderer->getResourceController()};
+    const auto& installed = renderer->getEngine()->getControllers();
+    EXPECT_EQ(std::vector<Controller>(installed.begin(), installed.end()), expected);
 }
 
 TEST_F(ShellController, TheOpenGLEngineNeedsVersionTwoOneAndShadingOneThree)

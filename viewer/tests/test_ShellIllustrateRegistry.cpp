@@ -129,5 +129,32 @@ TEST_F(ShellIllustrateRegistry, TheFrameAnimationEndsOnTheTargetInTenRotations)
             EXPECT_EQ(final[row][column], target[row][column]);
 }
 
+// The model follows the frame of the active view as it changes, never that
+// of a view left before.
+TEST_F(ShellIllustrateRegistry, OnlyTheActiveViewsFrameChangesTurnTheModel)
+{
+    const Wm4::Matrix3<float> start = currentFrame(viewer);
+    const Wm4::Matrix3<float> target =
+        Wm4::Matrix3<float>(Wm4::Vector3<float>(1, 0, 0), Wm4::Math<float>::HALF_PI) * start;
+    const IllustrateId left = viewer.createIllustrateData(-1, 0);
+    const IllustrateId active = viewer.createIllustrateData(-1, 0);
+    for (const IllustrateId id : {left, active})
+        viewer.editIllustrateData(id)->setReferenceFrame(start);
+    viewer.setActiveIllustrateId(left);
+    viewer.setActiveIllustrateId(active);
+    ASSERT_FALSE(viewer.isReferenceFrameAnimating());
+
+    viewer.editIllustrateData(left)->setReferenceFrame(target);
+    EXPECT_FALSE(viewer.isReferenceFrameAnimating());
+    viewer.editIllustrateData(active)->setReferenceFrame(target);
+    ASSERT_TRUE(viewer.isReferenceFrameAnimating());
+    for (int tick = 0; tick < 10; ++tick)
+        viewer.onUpdateReferenceAxeTimeOut();
+    const Wm4::Matrix3<float> final = currentFrame(viewer);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(final[row][column], target[row][column]);
+}
+
 } // namespace
 } // namespace kyd::test

@@ -1,5 +1,6 @@
 #include "kydShellFixture.h"
 
+#include "kernel/illustrate/IllustrateData.h"
 #include "kernel/loading/kydFBXLoader.h"
 #include "kernel/loading/kydNewVrmlLoader.h"
 #include "kernel/materials/kydMaterialManager.h"
@@ -14,6 +15,7 @@
 #include "scenegraph/states/oxMaterialState.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 
 #include <vector>
 
@@ -116,7 +118,8 @@ TEST_F(ShellKernelObjects, KernelLoadersReplaceTheLibraryDrivers)
 }
 
 // What createModel and initializeRenderer make lives until the end of the
-// application, where each goes once; the gizmo manager needs an engine.
+// application, where each goes once, the illustrate views with them; the
+// gizmo manager needs an engine.
 TEST_F(ShellKernelObjects, ManagersLiveFromModelCreationToTheEnd)
 {
     const struct {
@@ -135,8 +138,13 @@ TEST_F(ShellKernelObjects, ManagersLiveFromModelCreationToTheEnd)
         EXPECT_NE(application.getKeyPressWatcher(), nullptr) << "engine " << row.engine;
         EXPECT_EQ(application.initializeRenderer(), row.renderer) << "engine " << row.engine;
         EXPECT_EQ(application.getGizmoManager() != nullptr, row.renderer) << "engine " << row.engine;
+        const QPointer<IllustrateData> view =
+            application.editIllustrateData(application.createIllustrateData(-1, IllustrateId(0)));
+        ASSERT_FALSE(view.isNull());
 
         application.applicationFinished();
+        EXPECT_TRUE(view.isNull()) << "engine " << row.engine;
+        EXPECT_TRUE(application.getIllustrateDatas().empty()) << "engine " << row.engine;
         EXPECT_EQ(application.getFeatureManager(), nullptr) << "engine " << row.engine;
         EXPECT_EQ(application.getThumbnailManager(), nullptr) << "engine " << row.engine;
         EXPECT_EQ(application.getKeyPressWatcher(), nullptr) << "engine " << row.engine;

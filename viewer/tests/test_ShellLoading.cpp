@@ -1,11 +1,16 @@
 #include "kydViewerTestApp.h"
 
 #include "viewer/shell/KydRegularContentHandler.h"
+#include "viewer/shell/ViewerApp.h"
 
 #include "kernel/document/kydProject.h"
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/renderer/RendererMetaData.h"
+#include "kernel/renderer/ThumbnailManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
+#include "kernel/selection/SelectionReducer.h"
+#include "kernel/tools/GizmoManager.h"
 #include "kernel/testsupport/kydTestDatabase.h"
 
 #include "scenegraph/geometry/oxGeometry.h"
@@ -145,6 +150,71 @@ TEST_F(ShellLoading, EveryGeometrySitsUnderALevelOfDetailNodeAndTheFirstViewIsAc
     ASSERT_EQ(viewer.getIllustrateDatas().size(), 1u);
     EXPECT_EQ(viewer.getActiveIllustrateId(), viewer.getIllustrateDatas().front()->getIllustrateId());
     EXPECT_EQ(viewer.getApplicationStatus(), AppStatus());
+}
+
+// Selection, ghosting and their reductions read each node's render state:
+// every node of a loaded model carries it, and the reduction of all its ids
+// keeps the files' roots alone.
+TEST_F(ShellLoading, EveryLoadedNodeCarriesItsRenderStateForTheSelection)
+{
+    ASSERT_TRUE(viewer.loadScenes({file("pair.obj", cubeObj({"left", "right"})), file("one.obj", cubeObj({"single"}))},
+                                  true, oxDMComponentId::null));
+    runFrames(*handler);
+
+    std::vector<oxDMInstanceId> ids;
+    int without = 0;
+    std::function<void(ox::oxSpatial*)> walk = [&](ox::oxSpatial* spatial) {
+        const auto* metadata =
+            ox::oxStaticCast<const RendererMetaData>(spatial->findMetadata(RendererMetaData::MetadataTypeId));
+        if (!metadata)
+            ++without;
+        else if (metadata->getInstanceId() != oxDMInstanceId::null)
+            ids.push_back(metadata->getInstanceId());
+        if (auto* node = ox::oxStaticCast<ox::oxNode>(spatial))
+            for (int i = 0; i < node->getNbChildren(); ++i)
+                if (node->getChild(i))
+                    walk(node->getChild(i));
+    };
+    ox::oxNode* root = viewer.getDMRenderer()->getModelRoot();
+    for (int i = 0; i < root->getNbChildren(); ++i)
+        if (root->getChild(i))
+            walk(root->getChild(i));
+    EXPECT_EQ(without, 0) << "nodes without render state";
+
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::vector<oxDMInstanceId> roots = viewer.getDMManager()->getRootInstanceIds();
+    std::sort(roots.begin(), roots.end());
+    ASSERT_EQ(roots.size(), 2u);
+    EXPECT_GT(ids.size(), roots.size());
+    std::vector<oxDMInstanceId> reduced;
+    SelectionReducer(&viewer).reduceSelection(root, ids, reduced);
+    EXPECT_EQ(reduced, roots);
+}
+
+// A new document must not keep what pointed into the old model.
+TEST_F(ShellLoading, AClearDropsTheOldModelsThumbnailRequestsAndGizmoObjects)
+{
+    ASSERT_TRUE(viewer.loadScenes({file("pair.obj", cubeObj({"left", "right"}))}, true, oxDMComponentId::null));
+    runFrames(*handler);
+    ViewerApp controller(&viewer);
+    viewer.setGizmoManager(new GizmoManager(&viewer));
+    GizmoManager& gizmos = *viewer.getGizmoManager();
+    ox::oxNode* root = viewer.getDMRenderer()->getModelRoot();
+    ASSERT_GT(root->getNbChildren(), 0);
+    gizmos.showGizmo({root->getChild(0)});
+    gizmos.setGizmoMode(ox::oxGizmoNode::TRANSLATE);
+    ThumbnailManager& thumbnails = *viewer.getThumbnailManager();
+    const uint32_t request = thumbnails.requestThumbnail(
+        ThumbnailManager::Priority0, viewer.getDMManager()->getRootInstanceIds().front(), 32, 32, 0);
+    ASSERT_TRUE(thumbnails.hasThumbnailRequest(request));
+    controller.getUndoStack()->push(new QUndoCommand("before the clear"));
+
+    viewer.clearViewerApp();
+    EXPECT_FALSE(thumbnails.hasAnyRequest());
+    EXPECT_TRUE(gizmos.isReferencedObjectEmpty());
+    EXPECT_EQ(gizmos.getGizmoMode(), ox::oxGizmoNode::NONE);
+    EXPECT_EQ(controller.getUndoStack()->count(), 0);
 }
 
 TEST_F(ShellLoading, PartsHiddenInAStreamAreHiddenInTheAutomaticFirstView)

@@ -61,7 +61,11 @@ public:
     ~ScriptedPrompts() override { Install(nullptr); }
 
     QString getOpenFileName(QWidget*, const QString&, const QString&) override { return nextPath(); }
-    QString getExistingDirectory(QWidget*, const QString&, const QString&) override { return nextPath(); }
+    QString getExistingDirectory(QWidget*, const QString& caption, const QString& start) override
+    {
+        folderQuestions.append(caption + "|" + start);
+        return nextPath();
+    }
     QString getSaveFileName(QWidget*, const QString& caption, const QString& start, const QString& filter) override
     {
         saveQuestions.append(caption + "|" + start + "|" + filter);
@@ -81,6 +85,8 @@ public:
     QStringList messages;
     // "caption|start|filter" of every save-file question.
     QStringList saveQuestions;
+    // "caption|start" of every folder question.
+    QStringList folderQuestions;
 
 private:
     QString nextPath() { return paths.isEmpty() ? QString() : paths.takeFirst(); }

@@ -20,10 +20,11 @@ oxFlowLayout::~oxFlowLayout()
 
 void oxFlowLayout::addItem(QLayoutItem* item)
 {
-    if (mInsertionIndex == -1)
+    // An index past the end appends, a negative one too.
+    if (mInsertionIndex < 0)
         mItems.append(item);
     else
-        mItems.insert(mInsertionIndex, item);
+        mItems.insert(std::min(mInsertionIndex, int(mItems.size())), item);
 }
 
 void oxFlowLayout::insertWidget(QWidget* widget, int index)

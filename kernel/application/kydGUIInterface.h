@@ -2,6 +2,8 @@
 
 #include "kernel/kydKernelApi.h"
 
+#include "kernel/loading/kydLoadTask.h"
+
 #include <QtCore/QStringList>
 #include <QtWidgets/QMainWindow>
 
@@ -33,9 +35,11 @@ public:
     virtual void addErrorMessage(const QString& title, int level, const QString& text) = 0;
     virtual void setProgress(float value) = 0;
     virtual void showErrorMessages() = 0;
-    // unresolved: the external references not found; origin: the file that
-    // names them.
-    virtual bool showXRefDialog(const QStringList& unresolved, const QString& origin) = 0;
+    // Resolves the external references of a load (each task's resolvedPath,
+    // empty when not found), asking the user when needed; formats: the
+    // extensions the loader serves. True to load the resolved tasks, false
+    // to load none of them.
+    virtual bool showXRefDialog(std::vector<LoadTask>& tasks, const std::vector<QString>& formats) = 0;
     virtual QStringList getOpenFileNames(const QString& caption, const QString& folder, bool withProjects,
                                          bool several) = 0;
     virtual void setLeafIconVisible(bool visible) = 0;

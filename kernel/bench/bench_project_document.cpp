@@ -8,17 +8,16 @@
 // two's save-and-load times; vs_sqlite is SQLite's time over ours (goal at
 // least 3) and vs_plain ours over the plain transfer's (goal at most 2).
 // Both readers must count the same instances, or the inputs differ.
-#include "kernel/document/kydDocumentFile.h"
-#include "kernel/kydKernel.h"
+#include "kernel/bench/kydBenchScenes.h"
 
-#include "scenegraph/buffers/oxAttributes.h"
+#include "kernel/document/kydDocumentFile.h"
+
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/nodes/oxNode.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -27,36 +26,18 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kyd::bench::Clock;
+using kyd::bench::seconds;
 
 constexpr uint32_t kInstances = 1000000, kComponents = 1000, kChildrenPerRoot = 999;
 // 1001 x 1001 vertices: 2 x 10^6 triangles.
 constexpr int kGrid = 1001;
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void startLibraries()
-{
-    static const bool started = [] {
-        static int argc = 1;
-        static char name[] = "bench_project_document";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-        kyd::kydInitializeKernelLibrary();
-        return true;
-    }();
-    (void)started;
-}
 
 uint32_t parentOf(uint32_t id)
 {
@@ -79,40 +60,6 @@ ox::oxVariantMapImpl metadataOf(uint32_t id)
 std::string nameOf(uint32_t id)
 {
     return "part-" + std::to_string(id);
-}
-
-ox::oxPointer<ox::oxNode> gridScene()
-{
-    ox::oxAttributes attributes;
-    attributes.SetPositionChannels(3);
-    attributes.SetNormalChannels(3);
-    auto* vertices = new ox::oxVertexBuffer(attributes, kGrid * kGrid);
-    for (int y = 0; y < kGrid; ++y)
-        for (int x = 0; x < kGrid; ++x) {
-            float* p = vertices->PositionTuple(y * kGrid + x);
-            p[0] = float(x);
-            p[1] = float(y);
-            p[2] = float((x * 7 + y * 3) % 11) * 0.01f;
-            float* n = vertices->NormalTuple(y * kGrid + x);
-            n[0] = 0;
-            n[1] = 0;
-            n[2] = 1;
-        }
-    const int cells = (kGrid - 1) * (kGrid - 1);
-    auto* indices = new ox::oxIndexBuffer(cells * 6, ox::oxIndexBuffer::IBT_32);
-    int* out = indices->getData();
-    for (int y = 0; y + 1 < kGrid; ++y)
-        for (int x = 0; x + 1 < kGrid; ++x) {
-            const int a = y * kGrid + x, b = a + 1, c = a + kGrid, d = c + 1;
-            for (int v : {a, b, d, a, d, c})
-                *out++ = v;
-        }
-    ox::oxPointer<ox::oxNode> root(new ox::oxNode);
-    auto* part = new ox::oxNode;
-    part->SetName("#kyd::i#1");
-    part->attachChild(new ox::oxGeometry(vertices, indices, false, 0));
-    root->attachChild(part);
-    return root;
 }
 
 // Fills the document as the GUI's gathering would; untimed.
@@ -251,10 +198,10 @@ void plainTransfer(const QString& path, const QByteArray& bytes)
 
 void BM_SaveAndLoadProject(benchmark::State& state)
 {
-    startLibraries();
+    kyd::bench::startKernel();
     QTemporaryDir folder;
     const QString path = folder.filePath("project.qor3d");
-    const ox::oxPointer<ox::oxNode> scene = gridScene();
+    const ox::oxPointer<ox::oxNode> scene = kyd::bench::gridScene(kGrid, kGrid);
     const auto* geometry = static_cast<const ox::oxGeometry*>(
         static_cast<const ox::oxNode*>(scene->getChild(0))->getChild(0));
     kyd::kydDocument document;

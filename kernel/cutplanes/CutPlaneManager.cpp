@@ -296,7 +296,22 @@ void CutPlaneManager::setCutPlaneOrientation(CutPlaneId id, const Mat3& worldRot
 void CutPlaneManager::flipNormal(CutPlaneId id)
 {
     if (CutPlaneObject* object = editCutPlaneObject(id))
-        setWorldPlacement(object, object->getPositionWorld(), -object->getOrientationWorld());
+        setWorldPlacement(object, object->getPositionWorld(), FlippedOrientation(*object));
+}
+
+Mat3 CutPlaneManager::FlippedOrientation(const CutPlaneObject& object)
+{
+    // The axis is the first scene plane's third axis in the object's frame:
+    // once the plane was turned to another axis, the object's own axes are
+    // no longer the plane's.
+    const auto& layout = object.getLocalPlanesTransforms();
+    Vec3 axis = layout.empty() ? Vec3::UNIT_Z : layout.front().GetRotate().GetColumn(2);
+    axis.Normalize();
+    Mat3 halfTurn;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            halfTurn[row][column] = 2.0f * axis[row] * axis[column] - (row == column ? 1.0f : 0.0f);
+    return object.getOrientationWorld() * halfTurn;
 }
 
 Mat3 CutPlaneManager::AlignXTo(const Vec3& normal)

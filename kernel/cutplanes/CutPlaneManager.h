@@ -66,7 +66,8 @@ public:
     void setRenderable(CutPlaneId id, bool renderable);
     void setCutPlaneOrigin(CutPlaneId id, const Wm4::Vector3<float>& worldOrigin);
     void setCutPlaneOrientation(CutPlaneId id, const Wm4::Matrix3<float>& worldRotation);
-    // Reverses every axis of the object; twice restores it exactly.
+    // Reverses the side the object keeps by a half turn (FlippedOrientation);
+    // twice restores it.
     void flipNormal(CutPlaneId id);
     void setNormalToPlane(CutPlaneId id, const Wm4::Vector3<float>& normal);
     void setLocalPlanesTransforms(CutPlaneId id, const std::vector<ox::oxGenericTransformation<float>>& transforms);
@@ -85,6 +86,12 @@ public:
 
     // The shortest-arc rotation that turns the unit X axis onto a unit normal.
     static Wm4::Matrix3<float> AlignXTo(const Wm4::Vector3<float>& normal);
+    // The object's world rotation after a flip: half a turn about an axis
+    // lying in its first scene plane, so that the plane's normal reverses and
+    // the orientation stays a rotation. Negating the matrix would reverse
+    // the normal too, but as a reflection, which the manipulator, the
+    // quaternion conversions and the reference-frame animation cannot follow.
+    static Wm4::Matrix3<float> FlippedOrientation(const CutPlaneObject& object);
 
 signals:
     void cutPlaneCreated(int id, int selectedId);

@@ -71,7 +71,7 @@ public:
     void addErrorMessage(const QString&, int, const QString&) override {}
     void setProgress(float value) override { progress.push_back(value); }
     void showErrorMessages() override {}
-    bool showXRefDialog(const QStringList&, const QString&) override { return true; }
+    bool showXRefDialog(std::vector<LoadTask>&, const std::vector<QString>&) override { return true; }
     QStringList getOpenFileNames(const QString&, const QString&, bool, bool) override { return {}; }
     void setLeafIconVisible(bool visible) override { leafIcon.push_back(visible); }
     void setDynamicLoadingState(bool processing) override { dynamicLoading.push_back(processing); }

@@ -219,21 +219,6 @@ FlipCutPlaneAction::FlipCutPlaneAction(oxDMIApplication* application)
     connect(this, &QAction::triggered, this, &FlipCutPlaneAction::onTriggered);
 }
 
-Mat3 FlipCutPlaneAction::Flipped(const Mat3& orientation, const Mat3& planeRotation)
-{
-    // Negating all nine elements would be a reflection, which the manipulator
-    // and the quaternion conversions cannot follow. The half turn is taken
-    // about the plane's own in-plane axis: the object's axes need not be the
-    // plane's once the plane was turned to another axis.
-    Vec3 axis = planeRotation.GetColumn(2);
-    axis.Normalize();
-    Mat3 halfTurn;
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            halfTurn[row][column] = 2.0f * axis[row] * axis[column] - (row == column ? 1.0f : 0.0f);
-    return orientation * halfTurn;
-}
-
 void FlipCutPlaneAction::onTriggered()
 {
     CutPlaneManager* planes = manager();
@@ -241,10 +226,8 @@ void FlipCutPlaneAction::onTriggered()
     if (!object || object->getType() == CUTPLANE_BOXING)
         return;
     const Transform before = transformOf(*object);
-    const auto& layout = object->getLocalPlanesTransforms();
-    const Mat3 planeRotation = layout.empty() ? Mat3::IDENTITY : layout.front().GetRotate();
     Transform after = before;
-    after.SetRotate(Flipped(before.GetRotate(), planeRotation));
+    after.SetRotate(CutPlaneManager::FlippedOrientation(*object));
     mApplication->pushCommand(new TransformCutPlaneCommand(planes, mCutPlaneId, before, after));
 }
 

@@ -122,10 +122,6 @@ class KYD_VIEWER_API FlipCutPlaneAction : public CutPlaneActionBase {
 public:
     explicit FlipCutPlaneAction(oxDMIApplication* application);
     void setCutPlaneId(const CutPlaneId& id) { mCutPlaneId = id; }
-    // planeRotation: the first scene plane's rotation in the object's frame
-    // (its first column is the plane's normal, its third an in-plane axis).
-    static Wm4::Matrix3<float> Flipped(const Wm4::Matrix3<float>& orientation,
-                                       const Wm4::Matrix3<float>& planeRotation);
 public slots:
     void onTriggered();
 };

@@ -63,14 +63,6 @@ kydAction::StateVisualizationMap stateMap(std::initializer_list<std::tuple<int, 
     return map;
 }
 
-// Checkable actions saved as two words: the slot runs once and the action
-// ends checked unless the text is the "off" word.
-void restoreToggle(kydAction& action, const QString& state, const QString& off)
-{
-    action.setChecked(state == off);
-    action.trigger();
-}
-
 void showToast(oxDMIApplication* application, const QString& text, int duration, unsigned int priority, bool special,
                const QString& button = QString(), QObject* receiver = nullptr, const char* slot = nullptr)
 {
@@ -397,29 +389,35 @@ void kydRenderingModeAction::onTriggered()
         root->setDirty(kVisibilityDirty, false, false);
 }
 
-kydGroundOrientationAction::kydGroundOrientationAction(oxDMIApplication* application)
-    : kydAction(QStringLiteral("GroundOrientation"), tr("Ground reference")), mApplication(application)
+kydToggleStateAction::kydToggleStateAction(oxDMIApplication* application, const QString& name, const QString& text,
+                                           const QString& toolTip, const QString& onWord, const QString& offWord,
+                                           const char* onIcon, const char* offIcon)
+    : kydAction(name, text), mApplication(application), mOnWord(onWord), mOffWord(offWord)
 {
-    setToolTip(tr("Toggles the ground orientation between World and Object orientation"));
+    setToolTip(toolTip);
     setCheckable(true);
-    (void)setStateVisualizationMap(stateMap({{1, tr("Enabled"), ":/states/States/axisOBB.png"},
-                                             {0, tr("Disabled"), ":/states/States/axisWorld.png"}}));
+    (void)setStateVisualizationMap(stateMap({{1, tr("Enabled"), onIcon}, {0, tr("Disabled"), offIcon}}));
+}
+
+QString kydToggleStateAction::stateToString() const
+{
+    return isChecked() ? mOnWord : mOffWord;
+}
+
+void kydToggleStateAction::setStateFromString(const QString& state)
+{
+    // The trigger turns the check over and runs the slot once.
+    setChecked(state == mOffWord);
+    trigger();
+}
+
+kydGroundOrientationAction::kydGroundOrientationAction(oxDMIApplication* application)
+    : kydToggleStateAction(application, QStringLiteral("GroundOrientation"), tr("Ground reference"),
+                           tr("Toggles the ground orientation between World and Object orientation"),
+                           QStringLiteral("obb"), QStringLiteral("world"), ":/states/States/axisOBB.png",
+                           ":/states/States/axisWorld.png")
+{
     connect(this, &QAction::triggered, this, &kydGroundOrientationAction::onTriggered);
-}
-
-void kydGroundOrientationAction::reset()
-{
-    setStateFromString(QStringLiteral("world"));
-}
-
-QString kydGroundOrientationAction::stateToString() const
-{
-    return isChecked() ? QStringLiteral("obb") : QStringLiteral("world");
-}
-
-void kydGroundOrientationAction::setStateFromString(const QString& state)
-{
-    restoreToggle(*this, state, QStringLiteral("world"));
 }
 
 void kydGroundOrientationAction::onTriggered()
@@ -433,23 +431,11 @@ void kydGroundOrientationAction::onTriggered()
 }
 
 kydXRayAction::kydXRayAction(oxDMIApplication* application)
-    : kydAction(QStringLiteral("XRay"), tr("X-Ray")), mApplication(application)
+    : kydToggleStateAction(application, QStringLiteral("XRay"), tr("X-Ray"), tr("Toggle the X-Ray navigation mode"),
+                           QStringLiteral("Enabled"), QStringLiteral("Disabled"), ":/icons/icons/states_xRay_on.png",
+                           ":/icons/icons/states_xRay_off.png")
 {
-    setToolTip(tr("Toggle the X-Ray navigation mode"));
-    setCheckable(true);
-    (void)setStateVisualizationMap(stateMap({{1, tr("Enabled"), ":/icons/icons/states_xRay_on.png"},
-                                             {0, tr("Disabled"), ":/icons/icons/states_xRay_off.png"}}));
     connect(this, &QAction::triggered, this, &kydXRayAction::onTriggered);
-}
-
-QString kydXRayAction::stateToString() const
-{
-    return isChecked() ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
-}
-
-void kydXRayAction::setStateFromString(const QString& state)
-{
-    restoreToggle(*this, state, QStringLiteral("Disabled"));
 }
 
 void kydXRayAction::onTriggered()
@@ -462,29 +448,12 @@ void kydXRayAction::onTriggered()
 }
 
 kydBackfaceCullingAction::kydBackfaceCullingAction(oxDMIApplication* application)
-    : kydAction(QStringLiteral("CullState"), tr("Backface culling")), mApplication(application)
+    : kydToggleStateAction(application, QStringLiteral("CullState"), tr("Backface culling"),
+                           tr("Toggle backface culling"), QStringLiteral("enabled"), QStringLiteral("disabled"),
+                           ":/icons/icons/states_bf_on.png", ":/icons/icons/states_bf_off.png")
 {
-    setToolTip(tr("Toggle backface culling"));
     setShortcut(QKeySequence(tr("B")));
-    setCheckable(true);
-    (void)setStateVisualizationMap(stateMap({{1, tr("Enabled"), ":/icons/icons/states_bf_on.png"},
-                                             {0, tr("Disabled"), ":/icons/icons/states_bf_off.png"}}));
     connect(this, &QAction::triggered, this, &kydBackfaceCullingAction::onTriggered);
-}
-
-void kydBackfaceCullingAction::reset()
-{
-    setStateFromString(QStringLiteral("disabled"));
-}
-
-QString kydBackfaceCullingAction::stateToString() const
-{
-    return isChecked() ? QStringLiteral("enabled") : QStringLiteral("disabled");
-}
-
-void kydBackfaceCullingAction::setStateFromString(const QString& state)
-{
-    restoreToggle(*this, state, QStringLiteral("disabled"));
 }
 
 void kydBackfaceCullingAction::onTriggered()

@@ -111,55 +111,57 @@ private:
     bool mWireframe = false;
 };
 
-// Ground reference: the world frame, or each instance's computed frame.
-class KYD_VIEWER_API kydGroundOrientationAction : public kydAction {
+// A switch saved in projects as two words: restoring checks it unless the
+// text is its "off" word, and runs its slot once.
+class KYD_VIEWER_API kydToggleStateAction : public kydAction {
     Q_OBJECT
 public:
-    explicit kydGroundOrientationAction(oxDMIApplication* application);
-
-    void reset() override;
     bool shouldBeSavedInProject() const override { return true; }
     QString stateToString() const override;
     void setStateFromString(const QString& state) override;
 
-public slots:
-    void onTriggered();
+protected:
+    // The pictures of the checked and unchecked states.
+    kydToggleStateAction(oxDMIApplication* application, const QString& name, const QString& text,
+                         const QString& toolTip, const QString& onWord, const QString& offWord, const char* onIcon,
+                         const char* offIcon);
+    const QString& offWord() const { return mOffWord; }
+
+    oxDMIApplication* mApplication;
 
 private:
-    oxDMIApplication* mApplication;
+    QString mOnWord;
+    QString mOffWord;
 };
 
-class KYD_VIEWER_API kydXRayAction : public kydAction {
+// Ground reference: the world frame, or each instance's computed frame.
+class KYD_VIEWER_API kydGroundOrientationAction : public kydToggleStateAction {
+    Q_OBJECT
+public:
+    explicit kydGroundOrientationAction(oxDMIApplication* application);
+    void reset() override { setStateFromString(offWord()); }
+
+public slots:
+    void onTriggered();
+};
+
+class KYD_VIEWER_API kydXRayAction : public kydToggleStateAction {
     Q_OBJECT
 public:
     explicit kydXRayAction(oxDMIApplication* application);
 
-    bool shouldBeSavedInProject() const override { return true; }
-    QString stateToString() const override;
-    void setStateFromString(const QString& state) override;
-
 public slots:
     void onTriggered();
-
-private:
-    oxDMIApplication* mApplication;
 };
 
-class KYD_VIEWER_API kydBackfaceCullingAction : public kydAction {
+class KYD_VIEWER_API kydBackfaceCullingAction : public kydToggleStateAction {
     Q_OBJECT
 public:
     explicit kydBackfaceCullingAction(oxDMIApplication* application);
-
-    void reset() override;
-    bool shouldBeSavedInProject() const override { return true; }
-    QString stateToString() const override;
-    void setStateFromString(const QString& state) override;
+    void reset() override { setStateFromString(offWord()); }
 
 public slots:
     void onTriggered();
-
-private:
-    oxDMIApplication* mApplication;
 };
 
 } // namespace kyd

@@ -9,92 +9,41 @@
 // read back from its file's header: it must be the mesh we saved.
 #include "viewer/shell/KydTrelkContentHandler.h"
 
+#include "kernel/bench/kydBenchScenes.h"
+
 #include "kernel/document/kydDocument.h"
 #include "kernel/document/kydDocumentFile.h"
-#include "kernel/kydKernel.h"
 
 #include "drivers/openctm/oxOpenCTM.h"
-#include "scenegraph/buffers/oxAttributes.h"
-#include "scenegraph/buffers/oxIndexBuffer.h"
-#include "scenegraph/buffers/oxVertexBuffer.h"
-#include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/nodes/oxNode.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kyd::bench::Clock;
+using kyd::bench::seconds;
 
 constexpr int kColumns = 1001, kRows = 501;
 constexpr uint32_t kTriangles = 2u * (kColumns - 1) * (kRows - 1);
 
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void startLibraries()
 {
     static const bool started = [] {
-        static int argc = 1;
-        static char name[] = "bench_viewer_project";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-        kyd::kydInitializeKernelLibrary();
+        kyd::bench::startKernel();
         ox::initializeOxOpenCTM();
         return true;
     }();
     (void)started;
-}
-
-float height(int x, int y)
-{
-    return float((x * 7 + y * 3) % 11) * 0.01f;
-}
-
-ox::oxPointer<ox::oxNode> gridScene()
-{
-    ox::oxAttributes attributes;
-    attributes.SetPositionChannels(3);
-    attributes.SetNormalChannels(3);
-    auto* vertices = new ox::oxVertexBuffer(attributes, kColumns * kRows);
-    for (int y = 0; y < kRows; ++y)
-        for (int x = 0; x < kColumns; ++x) {
-            float* p = vertices->PositionTuple(y * kColumns + x);
-            p[0] = float(x);
-            p[1] = float(y);
-            p[2] = height(x, y);
-            float* n = vertices->NormalTuple(y * kColumns + x);
-            n[0] = 0;
-            n[1] = 0;
-            n[2] = 1;
-        }
-    auto* indices = new ox::oxIndexBuffer(int(kTriangles * 3), ox::oxIndexBuffer::IBT_32);
-    int* out = indices->getData();
-    for (int y = 0; y + 1 < kRows; ++y)
-        for (int x = 0; x + 1 < kColumns; ++x) {
-            const int a = y * kColumns + x, b = a + 1, c = a + kColumns, d = c + 1;
-            for (int v : {a, b, d, a, d, c})
-                *out++ = v;
-        }
-    ox::oxPointer<ox::oxNode> root(new ox::oxNode);
-    auto* part = new ox::oxNode;
-    part->SetName("#kyd::i#1");
-    part->attachChild(new ox::oxGeometry(vertices, indices, false, 0));
-    root->attachChild(part);
-    return root;
 }
 
 // The same mesh for ctmconv: binary little-endian PLY with normals.
@@ -111,7 +60,7 @@ bool writePly(const QString& path)
     QByteArray bytes(header.data(), int(header.size()));
     for (int y = 0; y < kRows; ++y)
         for (int x = 0; x < kColumns; ++x) {
-            const float v[6] = {float(x), float(y), height(x, y), 0, 0, 1};
+            const float v[6] = {float(x), float(y), kyd::bench::gridHeight(x, y), 0, 0, 1};
             bytes.append(reinterpret_cast<const char*>(v), sizeof(v));
         }
     for (int y = 0; y + 1 < kRows; ++y)
@@ -152,7 +101,7 @@ void BM_ProjectSaveAndReopen(benchmark::State& state)
         state.SkipWithError("the PLY file could not be written");
         return;
     }
-    const ox::oxPointer<ox::oxNode> scene = gridScene();
+    const ox::oxPointer<ox::oxNode> scene = kyd::bench::gridScene(kColumns, kRows);
     kyd::KydTrelkContentHandler handler(nullptr);
     kyd::kydDocument document;
     kyd::kydDocumentFile::Observer plain;

@@ -597,9 +597,9 @@ bool MainWidget::showErrorMessagesAndClearStatus()
     return true;
 }
 
-bool MainWidget::showXRefDialog(const QStringList&, const QString&)
+bool MainWidget::showXRefDialog(std::vector<LoadTask>& tasks, const std::vector<QString>&)
 {
-    return false;
+    return runXRefDialog(tasks);
 }
 
 bool MainWidget::runXRefDialog(std::vector<LoadTask>& tasks)

@@ -43,7 +43,6 @@ class KydControlCenter;
 class SettingsDialog;
 class ShortcutWidget;
 class KydPanel;
-struct LoadTask;
 class Q3DWnd;
 class XRefDialog;
 class ViewerApp;
@@ -121,7 +120,7 @@ public:
     void addErrorMessage(const QString& title, int level, const QString& text) override;
     void setProgress(float value) override;
     void showErrorMessages() override;
-    bool showXRefDialog(const QStringList& unresolved, const QString& origin) override;
+    bool showXRefDialog(std::vector<LoadTask>& tasks, const std::vector<QString>& formats) override;
     // Resolves the referenced files of a load, asking the user when some are
     // missing or lie outside the searched folders; true to load the tasks
     // whose resolved path is not empty, false to load none.

@@ -326,29 +326,22 @@ void KydRegularContentHandler::endRun()
         gui->showErrorMessages();
 }
 
-void KydRegularContentHandler::finishLoad(const QString& file)
+void KydRegularContentHandler::finishLoad(const QString&)
 {
     std::vector<LoadTask> tasks;
     takeReferencedTasks(tasks);
     if (tasks.empty() || mCancelled)
         return;
-    QStringList unresolved;
     if (const oxDMManager* manager = mApplication->getDMManager())
         for (LoadTask& task : tasks)
             (void)manager->getComponentName(task.component, task.componentName);
-    for (const LoadTask& task : tasks)
-        unresolved << task.path;
     kydGUIInterface* gui = mApplication->getGUI();
-    if (!gui || !gui->showXRefDialog(unresolved, file)) {
-        for (const LoadTask& task : tasks)
-            logText(QCoreApplication::translate("Logs", "Loading, file not found %1").arg(task.path));
-        return;
-    }
+    const bool accepted = gui && gui->showXRefDialog(tasks, mFormats);
     for (const LoadTask& task : tasks) {
-        if (task.resolvedPath.isEmpty())
-            logText(QCoreApplication::translate("Logs", "Loading, file not found %1").arg(task.path));
-        else
+        if (accepted && !task.resolvedPath.isEmpty())
             mQueue.push_back(LoadTask{task.resolvedPath, QString(), task.component, task.files, QString()});
+        else
+            logText(QCoreApplication::translate("Logs", "Loading, file not found %1").arg(task.path));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "kernel/database/oxDMComponentId.h"
 #include "kernel/document/kydContentHandler.h"
+#include "kernel/loading/kydLoadTask.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -22,16 +23,6 @@ namespace kyd {
 
 class kydTesselationInfos;
 class oxDMIApplication;
-
-// One file to load: as requested, or an external reference the user found
-// (resolvedPath) to place under its component.
-struct KYD_VIEWER_API LoadTask {
-    QString path;
-    QString resolvedPath;
-    oxDMComponentId component;
-    std::list<QString> files;
-    QString componentName;
-};
 
 // Loads CAD and mesh files through the kernel's load thread, one file at a
 // time, the last of a request first; files asked for during a run join it.

@@ -209,6 +209,15 @@ void KydTrelkContentHandler::post(const QString& path, bool load)
     handOverLocked();
 }
 
+void KydTrelkContentHandler::prepareJob()
+{
+    mError.store(NoError, std::memory_order_release);
+    mCancelled.store(false, std::memory_order_release);
+    mNotifier->enableJob();
+    mNotifier->setCurrentStepMaxProgress(1.0);
+    setStageProgress(0.0f);
+}
+
 void KydTrelkContentHandler::requestload(const QString& path)
 {
     post(path, true);
@@ -233,11 +242,7 @@ void KydTrelkContentHandler::requestloadScenes(const QStringList& files, const o
         handleError(LoadBusy, path);
         return;
     }
-    mError.store(NoError, std::memory_order_release);
-    mCancelled.store(false, std::memory_order_release);
-    mNotifier->enableJob();
-    mNotifier->setCurrentStepMaxProgress(1.0);
-    setStageProgress(0.0f);
+    prepareJob();
     oxDMManager* manager = mApplication->getDMManager();
     if (manager)
         manager->cancelSimplification();
@@ -267,11 +272,7 @@ void KydTrelkContentHandler::saveScene(const QString& path)
         handleError(SaveBusy, path);
         return;
     }
-    mError.store(NoError, std::memory_order_release);
-    mCancelled.store(false, std::memory_order_release);
-    mNotifier->enableJob();
-    mNotifier->setCurrentStepMaxProgress(1.0);
-    setStageProgress(0.0f);
+    prepareJob();
     mApplication->setApplicationStatus(AppStatus(AppStatusBusy, std::string()));
 
     if (IllustrateData* view = mApplication->editIllustrateData(mApplication->getActiveIllustrateId()))

@@ -123,6 +123,8 @@ private:
         KydTrelkContentHandler& mHandler;
     };
 
+    // Clears the last job's result and progress before a load or save starts.
+    void prepareJob();
     void post(const QString& path, bool load);
     void loadDocument(const QString& path);
     void saveTrelkDocument(const QString& path);

@@ -49,7 +49,11 @@ QString KydViewerFolders::GetAllUsersSettingsPath()
 
 QString KydViewerFolders::GetDataFolder()
 {
-    const QString program = QString::fromStdString(ox::oxSystemUtils::GetProgramBinPath());
+    return GetDataFolderOf(QString::fromStdString(ox::oxSystemUtils::GetProgramBinPath()));
+}
+
+QString KydViewerFolders::GetDataFolderOf(const QString& program)
+{
     if (!program.isEmpty()) {
         const QString installed = QDir::cleanPath(program + QStringLiteral("../share/3dtrelk")) + QLatin1Char('/');
         if (QFileInfo(installed + QStringLiteral("resources")).isDir())

@@ -21,6 +21,9 @@ public:
     // (<prefix>/bin/...), else the program's own folder when it holds
     // "resources/", else the build tree's data folder.
     static QString GetDataFolder();
+    // The same for a program in programFolder (with its trailing "/"); an
+    // empty folder gives the build tree's.
+    static QString GetDataFolderOf(const QString& programFolder);
 
 private:
     KydViewerFolders() = delete;

@@ -32,9 +32,12 @@ public:
         entries.push_back({title, level, text});
     }
     void showErrorMessages() override { ++shown; }
-    bool showXRefDialog(const QStringList& unresolved, const QString&) override
+    bool showXRefDialog(std::vector<LoadTask>& tasks, const std::vector<QString>&) override
     {
-        xrefQuestions.push_back(unresolved);
+        QStringList paths;
+        for (const LoadTask& task : tasks)
+            paths << task.path;
+        xrefQuestions.push_back(paths);
         return false;
     }
     int count(const QString& title) const

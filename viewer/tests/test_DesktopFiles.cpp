@@ -3,6 +3,10 @@
 // step would, and the file types named by Qt's MIME database over that
 // prefix alone.
 
+#include "viewer/actions/HelpActions.h"
+#include "viewer/shell/AboutWidget.h"
+#include "viewer/shell/KydViewerFolders.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -66,6 +70,16 @@ TEST(DesktopFiles, TheInstalledProgramFindsItsLibrariesDataAndDesktopEntryInTheP
                              // the renderer reads "resources" beside the running program
                              "bin/resources/XML/oxDMShaders.xml", "share/icons/hicolor/scalable/apps/3dtrelk.svg"})
         EXPECT_TRUE(QFileInfo::exists(prefix.filePath(QString::fromUtf8(file)))) << file;
+
+    // The help actions and the about box open the documents of the data
+    // folder the installed program finds from where it lies.
+    const QString data = kyd::KydViewerFolders::GetDataFolderOf(prefix.filePath(QStringLiteral("bin/")));
+    EXPECT_EQ(data, prefix.filePath(QStringLiteral("share/3dtrelk/")));
+    for (const char* document : {kyd::HelpAction::kManualFile, kyd::AboutWidget::kLicensesFile}) {
+        QFile pdf(data + QStringLiteral("documentation/") + QString::fromUtf8(document));
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << document;
+        EXPECT_TRUE(pdf.read(5) == "%PDF-") << document;
+    }
 
     const QString entry = prefix.filePath(QStringLiteral("share/applications/3dtrelk.desktop"));
     const ToolRun validation = runTool(QStringLiteral("desktop-file-validate"), {entry});

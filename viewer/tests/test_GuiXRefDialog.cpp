@@ -4,6 +4,8 @@
 #include "viewer/widgets/KydXRefPathWidget.h"
 #include "viewer/widgets/XRefDialog.h"
 
+#include "controlcenter/testsupport/kydTestPanels.h"
+#include "kernel/application/KydDirectory.h"
 #include "system/testsupport/oxTestFullStart.h"
 
 #include <QtCore/QDir>
@@ -251,6 +253,42 @@ TEST_F(GuiXRefDialog, MissingFilesAreCountedAndListedAsPlainText)
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << "case " << row.name;
     }
     EXPECT_EQ(dialog.getMissingLabels()[0]->text(), "/elsewhere/parts/<b>bold</b>.prt");
+}
+
+TEST_F(GuiXRefDialog, AddPathAsksFromTheFirstRowsFolderAndAddsOnlyNewFoldersThatExist)
+{
+    test::ScriptedPrompts prompts;
+    std::vector<LoadTask> tasks{reference("nut.prt"), reference("washer.prt")};
+    dialog.setUnresolvedFiles(tasks);
+    ASSERT_EQ(dialog.getMissingCount(), 2);
+    const QString title = "Please select and add a folder to look for missing elements";
+    const QString documents = QString::fromStdString(KydDirectory::GetHomeDocumentFolder());
+    struct Row {
+        const char* name;
+        QString answer; // empty: cancelled
+        QString start;
+        QStringList rows;
+        int missing;
+    };
+    const Row rows[] = {
+        {"the first folder, asked from the documents folder", at("lib1"), documents, {at("lib1")}, 1},
+        {"cancelled, asked from the first row's folder", "", at("lib1"), {at("lib1")}, 1},
+        {"a folder that does not exist", at("nowhere"), at("lib1"), {at("lib1")}, 1},
+        {"the same folder again", at("lib1") + "/", at("lib1"), {at("lib1")}, 1},
+        {"a second folder, cleaned", at("lib2") + "/../lib2", at("lib1"), {at("lib1"), at("lib2")}, 0},
+    };
+    for (const Row& row : rows) {
+        prompts.paths = QStringList{row.answer};
+        prompts.folderQuestions.clear();
+        dialog.findChild<QPushButton*>("addPathButton")->click();
+        EXPECT_EQ(prompts.folderQuestions, QStringList{title + "|" + row.start}) << "case " << row.name;
+        EXPECT_EQ(rowPaths(), row.rows) << "case " << row.name;
+        EXPECT_EQ(dialog.getMissingCount(), row.missing) << "case " << row.name;
+    }
+    EXPECT_EQ(tasks[0].resolvedPath, at("lib1/nut.prt"));
+    EXPECT_EQ(tasks[1].resolvedPath, at("lib2/washer.prt"));
+    EXPECT_EQ(application.editProject()->getSearchPaths(), (std::vector<QString>{at("lib1"), at("lib2")}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(GuiXRefDialog, ContinueAcceptsCancelAndCloseReject)

@@ -2,43 +2,18 @@
 
 #include "viewer/KydViewerApi.h"
 
-#include <QtCore/QList>
-#include <QtWidgets/QLayout>
-#include <QtWidgets/QStyle>
+#include "glview/widgets/oxFlowLayout.h"
 
-// Places its widgets from left to right and wraps them onto new lines like
-// the words of a text. An item wider than the rectangle keeps a line of its
-// own.
-class KYD_VIEWER_API FlowLayout : public QLayout {
+// The tag editor's and material grid's flow layout: glview's, under the names
+// the viewer's widgets use.
+class KYD_VIEWER_API FlowLayout : public ox::oxFlowLayout {
 public:
-    FlowLayout();
-    ~FlowLayout() override;
+    FlowLayout() : oxFlowLayout(-1) {}
 
-    void addItem(QLayoutItem* item) override;
     // Puts the widget at index, so that a recycled widget finds its place
     // again.
-    void addWidgetAt(QWidget* widget, int index);
-    int count() const override { return int(mItems.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    void setGeometry(const QRect& rect) override;
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override;
-
+    void addWidgetAt(QWidget* widget, int index) { insertWidget(widget, index); }
     // -1 when neither set nor given by a parent.
-    int itemSpacingX() const;
-    int itemSpacingY() const;
-
-private:
-    int spacingOf(int own, QStyle::PixelMetric metric) const;
-    // The height needed; moves the items unless only measuring.
-    int placeItems(const QRect& rect, bool measureOnly) const;
-
-    QList<QLayoutItem*> mItems;
-    int mSpacingX = -1;
-    int mSpacingY = -1;
-    int mInsertAt = -1;
+    int itemSpacingX() const { return horizontalSpacing(); }
+    int itemSpacingY() const { return verticalSpacing(); }
 };

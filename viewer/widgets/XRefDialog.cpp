@@ -2,13 +2,15 @@
 
 #include "ui_XRefDialog.h"
 
-#include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/widgets/KydXRefPathWidget.h"
+
+#include "controlcenter/panels/KydUserPrompts.h"
 
 #include "kernel/application/KydDirectory.h"
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/document/kydProject.h"
+#include "kernel/loading/kydLoadTask.h"
 
 #include "glview/widgets/oxMovableObject.h"
 
@@ -19,7 +21,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QVBoxLayout>
@@ -316,7 +317,7 @@ void XRefDialog::onAddPathButtonClicked()
     const QString title = tr("Please select and add a folder to look for missing elements");
     std::vector<QString> chosen;
     if (!pickFolders(owner, start, title, chosen)) {
-        const QString folder = QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
+        const QString folder = KydUserPrompts::Get().getExistingDirectory(owner, title, start);
         if (!folder.isEmpty())
             chosen.push_back(folder);
     }

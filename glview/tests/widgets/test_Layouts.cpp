@@ -95,6 +95,10 @@ TEST_F(GLFlowLayout, MarginsItemsAndInsertion)
     mLayout->setGeometry(QRect(0, 0, 400, 100));
     EXPECT_EQ(first->pos(), QPoint(3, 5));
     EXPECT_EQ(second->pos(), QPoint(69, 5));
+
+    auto* last = new QWidget(mHost.get());
+    mLayout->insertWidget(last, 99);
+    EXPECT_EQ(mLayout->itemAt(3)->widget(), last) << "an index past the end appends";
 }
 
 // Captures the Qt warnings written while it lives.

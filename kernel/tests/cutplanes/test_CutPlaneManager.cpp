@@ -157,23 +157,10 @@ TEST(CutPlaneManager, RemovingTheSelectedPlaneClearsTheSelection)
     EXPECT_EQ(fixture.manager->getSelectedId(), 42) << "an unknown id is stored anyway";
 }
 
-TEST(CutPlaneManager, FlippingTwiceRestoresTheRotationExactly)
+TEST(CutPlaneManager, TheRotationThatTurnsXOntoANormal)
 {
-    ManagerFixture fixture;
-    const CutPlaneId id = fixture.create(CUTPLANE_SINGLE);
     const Mat3 turned = CutPlaneManager::AlignXTo(Vec3(0.6f, 0.0f, 0.8f));
-    fixture.manager->setCutPlaneOrientation(id, turned);
-    const CutPlaneObject* object = fixture.manager->getCutPlaneObject(id);
-    const Mat3 before = object->getOrientationWorld();
-    EXPECT_NEAR((before.GetColumn(0) - Vec3(0.6f, 0.0f, 0.8f)).Length(), 0.0f, 1e-6f);
-
-    fixture.manager->flipNormal(id);
-    EXPECT_EQ(object->getOrientationWorld(), -before);
-    EXPECT_EQ(object->getPositionWorld(), Vec3(1, 2, 3));
-    fixture.manager->flipNormal(id);
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(object->getOrientationWorld()[i / 3][i % 3], before[i / 3][i % 3]) << "entry " << i;
-
+    EXPECT_NEAR((turned.GetColumn(0) - Vec3(0.6f, 0.0f, 0.8f)).Length(), 0.0f, 1e-6f);
     const Mat3 opposite = CutPlaneManager::AlignXTo(Vec3(-1, 0, 0));
     EXPECT_NEAR((opposite.GetColumn(0) - Vec3(-1, 0, 0)).Length(), 0.0f, 1e-6f);
 }
@@ -256,6 +243,76 @@ bool keptByRenderer(const CutPlaneObject& object, const Vec3& p)
         anyRemoves = anyRemoves || removes(plane);
     }
     return object.isGrouped() ? !allRemove : !anyRemoves;
+}
+
+void expectRotation(const Mat3& m, const char* name)
+{
+    const Mat3 product = m.TransposeTimes(m);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(product[i / 3][i % 3], i / 3 == i % 3 ? 1.0f : 0.0f, 1e-5f) << name << ", entry " << i;
+    EXPECT_NEAR(m.Determinant(), 1.0f, 1e-5f) << name << ": a reflection";
+}
+
+Vec3 worldNormal(const ox::oxCutPlane& plane)
+{
+    const Vec4 e = plane.getPlaneEquation();
+    return Vec3(e.X(), e.Y(), e.Z());
+}
+
+TEST(CutPlaneManager, AFlipIsAHalfTurnThatSwapsTheKeptSideAndTwoFlipsRestore)
+{
+    struct Row {
+        const char* name;
+        CutPlaneType type;
+        Mat3 orientation;
+        // The scene planes turned within the object, as the axis entries of its menu do.
+        Vec3 planesTo;
+    };
+    const Mat3 oblique = CutPlaneManager::AlignXTo(Vec3(0.6f, 0.0f, 0.8f));
+    const Row rows[] = {
+        {"single plane", CUTPLANE_SINGLE, Mat3::IDENTITY, Vec3()},
+        {"oblique single plane", CUTPLANE_SINGLE, oblique, Vec3()},
+        {"single plane turned to Y", CUTPLANE_SINGLE, oblique, Vec3(0, 1, 0)},
+        {"single plane turned to Z", CUTPLANE_SINGLE, oblique, Vec3(0, 0, 1)},
+        {"quarter", CUTPLANE_QUARTER, oblique, Vec3()},
+        {"section", CUTPLANE_SECTION, oblique, Vec3()},
+    };
+    for (const Row& row : rows) {
+        ManagerFixture fixture;
+        const CutPlaneId id = fixture.create(row.type, Vec3(2, 2, 2), row.orientation);
+        if (row.planesTo != Vec3())
+            fixture.manager->setLocalPlanesTransform(id, CutPlaneManager::AlignXTo(row.planesTo));
+        const CutPlaneObject& object = fixture.object(id);
+        const Mat3 before = object.getOrientationWorld();
+        std::vector<Vec3> normals;
+        Vec3 outward(0, 0, 0);
+        for (const auto& plane : object.getCutPlanes()) {
+            normals.push_back(worldNormal(*plane));
+            outward += worldNormal(*plane);
+        }
+        // Past every plane of a single plane or a quarter, and on the other side.
+        const Vec3 removed = Vec3(1, 2, 3) + 0.5f * outward, kept = Vec3(1, 2, 3) - 0.5f * outward;
+
+        fixture.manager->flipNormal(id);
+        expectRotation(object.getOrientationWorld(), row.name);
+        EXPECT_NEAR((object.getPositionWorld() - Vec3(1, 2, 3)).Length(), 0.0f, 1e-5f) << row.name;
+        for (size_t i = 0; i < normals.size(); ++i)
+            EXPECT_NEAR((worldNormal(*object.getCutPlanes()[i]) + normals[i]).Length(), 0.0f, 1e-5f)
+                << row.name << ": plane " << i << " reversed";
+        if (row.type != CUTPLANE_SECTION) {
+            EXPECT_TRUE(keptByRenderer(object, removed)) << row.name;
+            EXPECT_FALSE(keptByRenderer(object, kept)) << row.name;
+        }
+
+        fixture.manager->flipNormal(id);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(object.getOrientationWorld()[i / 3][i % 3], before[i / 3][i % 3], 1e-6f)
+                << row.name << ", entry " << i;
+        if (row.type != CUTPLANE_SECTION) {
+            EXPECT_FALSE(keptByRenderer(object, removed)) << row.name;
+            EXPECT_TRUE(keptByRenderer(object, kept)) << row.name;
+        }
+    }
 }
 
 std::vector<uint32_t> groupSizes(const clip::PEqCNF& set)

@@ -2,6 +2,7 @@
 // scroll refresh and the manipulator frame bars.
 
 #include "kydGuiFixture.h"
+#include "kydViewerLook.h"
 
 #include "viewer/widgets/ActionButton.h"
 #include "viewer/widgets/EditionFrameWidget.h"
@@ -16,6 +17,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 
 #include <memory>
@@ -217,6 +219,31 @@ TEST_F(GuiFrameBars, AModeSetElsewhereShowsInEveryBarWithoutCallingBack)
     EXPECT_EQ(changes.count(), 2) << "the bars asked nothing of the gizmo manager";
     EXPECT_EQ(firstCombo.count(), 0);
     EXPECT_EQ(secondLock.count(), 0);
+}
+
+// The bar on the accent colour of the headers that hold it, free in "Auto"
+// and then locked in "World": its white arrow and both lock pictures.
+TEST_F(GuiFrameBars, TheBarLooksAsReviewedFreeAndLocked)
+{
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
+    QWidget host;
+    host.setObjectName(QStringLiteral("frameBarHost"));
+    host.setStyleSheet(QStringLiteral("#frameBarHost { background-color: #1226AA; }"));
+    host.setAttribute(Qt::WA_StyledBackground);
+    host.setWindowFlags(Qt::FramelessWindowHint);
+    auto* layout = new QHBoxLayout(&host);
+    layout->setContentsMargins(8, 12, 8, 12);
+    auto* bar = new EditionFrameWidget(&application, &host);
+    layout->addWidget(bar);
+    host.resize(252, 56);
+    ASSERT_TRUE(ox::test::ShowAndWait(&host));
+    EXPECT_TRUE(LooksAsReviewed(host.grab().toImage(), "frame_bar_free.png"));
+
+    gizmo().setCurrentFrameMode(GizmoManager::World);
+    gizmo().setCurrentFrameLocked(true, true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(LooksAsReviewed(host.grab().toImage(), "frame_bar_locked.png"));
 }
 
 } // namespace

@@ -17,8 +17,11 @@
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <memory>
 
@@ -244,6 +247,42 @@ TEST_F(GuiFrameBars, TheBarLooksAsReviewedFreeAndLocked)
     gizmo().setCurrentFrameLocked(true, true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(LooksAsReviewed(host.grab().toImage(), "frame_bar_locked.png"));
+}
+
+// The sheet's pictures drawn where the user sees them: toggles on and off,
+// enabled and not, the classic check box and the combo boxes' arrows.
+TEST(GuiStyledControls, TogglesCheckBoxesAndComboArrowsLookAsReviewed)
+{
+    ensureWindowSystem();
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
+    QWidget page;
+    page.setProperty("class", QStringLiteral("background"));
+    page.setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(&page);
+    for (const bool enabled : {true, false}) {
+        for (const bool checked : {false, true}) {
+            auto* toggle = new QCheckBox(QStringLiteral("Toggle"), &page);
+            toggle->setChecked(checked);
+            toggle->setEnabled(enabled);
+            layout->addWidget(toggle);
+        }
+    }
+    for (const bool checked : {false, true}) {
+        auto* box = new QCheckBox(QStringLiteral("Check box"), &page);
+        box->setProperty("class", QStringLiteral("classicCheckBox"));
+        box->setChecked(checked);
+        layout->addWidget(box);
+    }
+    for (const bool enabled : {true, false}) {
+        auto* combo = new QComboBox(&page);
+        combo->addItem(QStringLiteral("Choice"));
+        combo->setEnabled(enabled);
+        layout->addWidget(combo);
+    }
+    page.resize(200, 330);
+    ASSERT_TRUE(ox::test::ShowAndWait(&page));
+    EXPECT_TRUE(LooksAsReviewed(page.grab().toImage(), "styled_controls.png"));
 }
 
 } // namespace

@@ -63,7 +63,7 @@ function(ox_add_test_support name)
 endfunction()
 
 # ox_add_test_program(<library> [LIBS <targets...>] [THREADED <gtest patterns...>] [GL_SUITES <filter>]
-#                     [FIXTURES <name>])
+#                     [GL_SCREEN <size>] [GL_LABELS <labels...>] [FIXTURES <name>])
 # Every tests/**/test_*.cpp of the current folder goes into one GoogleTest
 # program, <library>_tests, linked with the library's objects
 # (<library>_objects) so tests reach internals the shared library does not
@@ -86,10 +86,13 @@ endfunction()
 # GL_SCREEN <width>x<height>x<depth>: the X server of those suites gets a
 # screen of this size instead of xvfb-run's default (1280x1024 on Debian).
 #
+# GL_LABELS <labels...>: labels those suites carry besides `gl` (the viewer's
+# window suites are also `gui`, so `ctest -L gui` runs the windows alone).
+#
 # FIXTURES <name>: every case needs the CTest fixture of that name (files a
 # setup test writes before the cases run).
 function(ox_add_test_program library)
-  cmake_parse_arguments(ARG "" "GL_SUITES;GL_SCREEN;FIXTURES" "LIBS;THREADED" ${ARGN})
+  cmake_parse_arguments(ARG "" "GL_SUITES;GL_SCREEN;FIXTURES" "LIBS;THREADED;GL_LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   set(target ${library}_tests)
   add_executable(${target} ${sources})
@@ -141,6 +144,16 @@ function(ox_add_test_program library)
       TEST_LIST ${target}_GL_TESTS
       PROPERTIES TIMEOUT 300 LABELS gl RESOURCE_LOCK gl ENVIRONMENT "${environment}")
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR "")
+    if(ARG_GL_LABELS)
+      # The discovery's own PROPERTIES flatten a list value into name-value
+      # pairs; CTest reads this file after the discovered list instead.
+      set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_gl_labels.cmake)
+      file(WRITE ${label_file}
+           "foreach(test IN LISTS ${target}_GL_TESTS)\n"
+           "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"gl;${ARG_GL_LABELS}\")\n"
+           "endforeach()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+    endif()
     list(APPEND excluded ${ARG_GL_SUITES})
   endif()
   if(excluded)

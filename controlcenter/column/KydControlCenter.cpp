@@ -65,7 +65,12 @@ KydControlCenter::KydControlCenter(oxDMIApplication* application, QWidget* paren
             &KydControlCenter::onScrollBarValueChanged);
     mHeaderButtons->setExclusive(true);
 
-    openMenu(false);
+    // A new column is closed from the start, without the closing slide: the
+    // slide would show the column over its parent's corner while the window
+    // opens, whatever the parent does to hide it meanwhile.
+    mWidthAnimation->setDirection(QAbstractAnimation::Backward);
+    setControlCenterWidth(0);
+    mMenuOpen = false;
 
     mSettingsAction = std::make_unique<kydAction>(QStringLiteral("Settings"), tr("Settings"));
     mSettingsAction->setStatusTip(tr("Change the settings of the application"));

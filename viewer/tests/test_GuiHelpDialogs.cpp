@@ -3,6 +3,7 @@
 // what the viewer asks it to open.
 
 #include "kydGuiFixture.h"
+#include "kydViewerLook.h"
 
 #include "viewer/actions/HelpActions.h"
 #include "viewer/mainwindow/MainWidget.h"
@@ -290,6 +291,31 @@ TEST_F(GuiHelp, TheWorkflowListsTheFourPanelsInBothPlacesUntilItGoes)
     workflow.reset();
     EXPECT_TRUE(centre->getPanels().empty());
     EXPECT_TRUE(dialog->getPanels().empty()) << "no page may outlive its panel";
+}
+
+// Both boxes as the Help menu opens them.
+TEST_F(GuiHelp, TheAboutBoxAndTheShortcutListLookAsReviewed)
+{
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
+    const struct {
+        const char* action;
+        QDialog* dialog;
+        const char* picture;
+    } rows[] = {
+        {"About", mWindow->getAboutWidget(), "about.png"},
+        {"Shortcut", mWindow->getShortcutWidget(), "shortcuts.png"},
+    };
+    for (const auto& row : rows) {
+        QImage picture;
+        whileModal(
+            row.dialog, [&] { action(row.action)->trigger(); },
+            [&] {
+                QCoreApplication::processEvents();
+                picture = row.dialog->grab().toImage();
+            });
+        EXPECT_TRUE(LooksAsReviewed(picture, row.picture)) << row.action;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "kydGuiFixture.h"
+#include "kydViewerLook.h"
 
 #include "viewer/mainwindow/KydPanel.h"
 #include "viewer/mainwindow/MainWidget.h"
@@ -11,10 +12,7 @@
 #include "glview/testsupport/oxTestWidgets.h"
 #include "glview/widgets/oxMovableObject.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QEventLoop>
-#include <QtCore/QFile>
-#include <QtGui/QFontDatabase>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
@@ -22,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -131,20 +128,10 @@ TEST_F(GuiMainWindow, UserResizesAreSavedAndMaximisingTwiceReturns)
 // The window at first start as the viewer shows it (its sheet and
 // typeface), against a reviewed picture; the 3D area, the engine's, is
 // masked.
-// Off until the reference shows the docked side panel and the stray
-// "Settings" text now drawn over the header's logo is gone.
-TEST_F(GuiMainWindow, DISABLED_TheWindowLooksAsReviewed)
+TEST_F(GuiMainWindow, TheWindowLooksAsReviewed)
 {
-    const QString fonts = QStringLiteral(":/fonts/fonts/");
-    for (const QString& font : QDir(fonts).entryList({QStringLiteral("*.otf")}))
-        ASSERT_NE(QFontDatabase::addApplicationFont(fonts + font), -1) << font.toStdString();
-    QFile sheet(QStringLiteral(":/css/css/illustrate.css"));
-    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
-    struct SheetScope {
-        explicit SheetScope(const QString& text) { qApp->setStyleSheet(text); }
-        ~SheetScope() { qApp->setStyleSheet(QString()); }
-    } scope(QString::fromUtf8(sheet.readAll()));
-
+    const test::ViewerLook look;
+    ASSERT_TRUE(look.ready());
     showWindow();
     QTest::qWait(100);
     ASSERT_EQ(window().size(), QSize(1024, 800));
@@ -154,10 +141,7 @@ TEST_F(GuiMainWindow, DISABLED_TheWindowLooksAsReviewed)
     QPainter painter(&picture);
     painter.fillRect(QRect(view->mapTo(&window(), QPoint(0, 0)), view->size()), Qt::magenta);
     painter.end();
-    bool written = false;
-    EXPECT_TRUE(ox::test::MatchesReference(picture, KYD_VIEWER_TEST_REFERENCE_DIR, "main_window.png", written));
-    if (written)
-        std::printf("reference written: main_window.png\n");
+    EXPECT_TRUE(test::LooksAsReviewed(picture, "main_window.png"));
 }
 
 TEST_F(GuiMainWindow, DraggingTheHeaderMovesTheWindow)

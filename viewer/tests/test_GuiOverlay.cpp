@@ -3,12 +3,15 @@
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/mainwindow/Q3DWnd.h"
 
+#include "glview/testsupport/oxTestGlViewEngine.h"
+
 #include <QtQuick/QQuickItem>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QGraphicsView>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 // QtTest's own waiting checks report to a QtTest run, not to this one.
@@ -136,6 +139,52 @@ TEST_F(GuiOverlay, TheLoadingLayerDarkensTheViewAndItsCancelReachesTheWindow)
     mWindow->setProgress(0.0f);
     EXPECT_FALSE(item("indeterminateChunk")->isVisible());
     EXPECT_TRUE(item("progressChunk")->isVisible());
+}
+
+// The layer and the toast bar over a frame the engine drew: the layer darkens the frame by its alpha (#AA000000)
+// rather than hiding or replacing it, its progress frame and the bar keep
+// their own colours, and the frame shows again once the layer is gone.
+TEST_F(GuiOverlay, TheLayerAndTheToastBarShowTheirColoursOverARenderedFrame)
+{
+    ox::test::oxTestBufferEngine engine;
+    engine.mColor = QColor(90, 180, 240);
+    mWindow->get3DWnd()->setEngine(&engine);
+    engine.updateEngine();
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 &&
+               std::abs(a.blue() - b.blue()) <= 4;
+    };
+    const QPoint corner(20, 20);
+    ASSERT_TRUE(near(shown().pixelColor(corner), engine.mColor))
+        << "the frame alone: " << qPrintable(shown().pixelColor(corner).name());
+
+    mWindow->setLoadingVisible(true, true);
+    mWindow->setProgress(0.25f);
+    QTest::qWait(300);
+    QImage picture = shown();
+    const QColor dimmed(engine.mColor.red() * 85 / 255, engine.mColor.green() * 85 / 255,
+                        engine.mColor.blue() * 85 / 255);
+    EXPECT_TRUE(near(picture.pixelColor(corner), dimmed)) << qPrintable(picture.pixelColor(corner).name());
+    QQuickItem* frame = item("progressFrame");
+    const QPoint unfilled =
+        view()->mapFromScene(frame->mapToScene(QPointF(frame->width() * 0.75, frame->height() / 2)));
+    EXPECT_TRUE(near(picture.pixelColor(unfilled), QColor(0xbc, 0xdb, 0xf8)))
+        << qPrintable(picture.pixelColor(unfilled).name());
+
+    mWindow->setLoadingVisible(false, false);
+    push("Loaded", -1);
+    EXPECT_SOON(toastState() == QString("show"));
+    QTest::qWait(350);
+    picture = shown();
+    QQuickItem* bar = item("toastBar");
+    const QPoint onBar = view()->mapFromScene(bar->mapToScene(QPointF(6, bar->height() / 2)));
+    EXPECT_TRUE(near(picture.pixelColor(onBar), QColor(0xee, 0xee, 0xee))) << qPrintable(picture.pixelColor(onBar).name());
+    EXPECT_TRUE(near(picture.pixelColor(corner), engine.mColor)) << "no layer left over the frame";
+    mWindow->get3DWnd()->setEngine(nullptr);
 }
 
 // Counts the presses that reach the view's own handling.

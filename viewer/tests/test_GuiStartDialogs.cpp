@@ -1,6 +1,7 @@
 // The splash and the welcome wizard of the first start.
 
 #include "kydGuiFixture.h"
+#include "kydViewerLook.h"
 #include "kydShellFixture.h"
 
 #include "viewer/shell/KydSplashScreen.h"
@@ -84,6 +85,19 @@ TEST_F(GuiSplashTiming, ALateFinishClosesAtOnceAndTheEndDeletesAForgottenSplash)
     app.showSplashcreen();
     finish();
     EXPECT_FALSE(app.isSplashScreenRunning()) << "applicationFinished deletes it";
+}
+
+TEST_F(GuiSplashTiming, TheSplashLooksAsReviewed)
+{
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
+    PluginManager& app = application();
+    app.showSplashcreen();
+    KydSplashScreen* splash = app.getSplashScreen();
+    ASSERT_NE(splash, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+    EXPECT_TRUE(LooksAsReviewed(splash->grab().toImage(), "splash.png"));
+    app.finishSplashcreen();
 }
 
 // ---- welcome ----------------------------------------------------------------
@@ -190,6 +204,19 @@ TEST_F(GuiWelcome, TheConsentIsWhatTheUserChoseAndNothingWithoutAChoice)
     EXPECT_EQ(consent(), QVariant(true));
     dialog.reject();
     EXPECT_EQ(consent(), QVariant(true)) << "the last choice stays whatever way the wizard ends";
+}
+
+TEST_F(GuiWelcome, EachPageLooksAsReviewed)
+{
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
+    WelcomeDialog dialog(&application);
+    ASSERT_TRUE(ox::test::ShowAndWait(&dialog));
+    for (int page = 0; page < 3; ++page) {
+        dialog.showPage(page);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(LooksAsReviewed(dialog.grab().toImage(), "welcome_page_" + std::to_string(page + 1) + ".png"));
+    }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // camera reset, the world orientation mode and the working-area menu.
 
 #include "kydGuiFixture.h"
+#include "kydViewerLook.h"
 
 #include "viewer/actions/ViewStateActions.h"
+#include "viewer/mainwindow/MainWidget.h"
 
 #include "kernel/application/kydActionManager.h"
 #include "kernel/illustrate/IllustrateData.h"
@@ -20,6 +22,7 @@
 #include "scenegraph/testsupport/oxTestEngine.h"
 
 #include <QtWidgets/QGraphicsView>
+#include <QtWidgets/QPushButton>
 
 #include <QtTest/QSignalSpy>
 
@@ -319,6 +322,30 @@ TEST_F(GuiViewStates, TheWorkingAreaMenuOffersTheOtherSpacesAndKeepsAReminder)
     EXPECT_EQ(chooseSpace(area, oxDMRenderer::NormalSpace), (QList<bool>{true, true, false}));
     EXPECT_EQ(application.renderer().getVisibleSpace(), oxDMRenderer::NormalSpace);
     EXPECT_TRUE(application.gui().toastLog.back().text.isEmpty()) << "the reminder is cleared";
+}
+
+// The main window's state buttons as the user sees them, all off and then
+// with X-ray, back-face culling and wireframe switched on; the two buttons
+// without a state keep their picture.
+TEST_F(GuiViewStates, TheStateButtonsLookAsReviewedInEachState)
+{
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
+    MainWidget window(nullptr, &application);
+    window.setupGui();
+    window.initializeMenus();
+    window.resize(1024, 800);
+    ASSERT_TRUE(ox::test::ShowAndWait(&window));
+    auto* buttons = window.findChild<QWidget*>("mToolBar");
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_EQ(buttons->findChildren<QPushButton*>().size(), 5);
+    const QRect area(buttons->mapTo(&window, QPoint(0, 0)), buttons->size());
+
+    EXPECT_TRUE(LooksAsReviewed(window.grab(area).toImage(), "state_buttons_off.png"));
+    for (const char* name : {"XRay", "CullState", "renderingMode"})
+        action(name).trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(LooksAsReviewed(window.grab(area).toImage(), "state_buttons_on.png"));
 }
 
 } // namespace

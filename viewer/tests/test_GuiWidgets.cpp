@@ -2,6 +2,7 @@
 // scroll refresh and the manipulator frame bars.
 
 #include "kydGuiFixture.h"
+#include "kydViewerLook.h"
 
 #include "viewer/widgets/ActionButton.h"
 #include "viewer/widgets/EditionFrameWidget.h"
@@ -16,7 +17,11 @@
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <memory>
 
@@ -217,6 +222,67 @@ TEST_F(GuiFrameBars, AModeSetElsewhereShowsInEveryBarWithoutCallingBack)
     EXPECT_EQ(changes.count(), 2) << "the bars asked nothing of the gizmo manager";
     EXPECT_EQ(firstCombo.count(), 0);
     EXPECT_EQ(secondLock.count(), 0);
+}
+
+// The bar on the accent colour of the headers that hold it, free in "Auto"
+// and then locked in "World": its white arrow and both lock pictures.
+TEST_F(GuiFrameBars, TheBarLooksAsReviewedFreeAndLocked)
+{
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
+    QWidget host;
+    host.setObjectName(QStringLiteral("frameBarHost"));
+    host.setStyleSheet(QStringLiteral("#frameBarHost { background-color: #1226AA; }"));
+    host.setAttribute(Qt::WA_StyledBackground);
+    host.setWindowFlags(Qt::FramelessWindowHint);
+    auto* layout = new QHBoxLayout(&host);
+    layout->setContentsMargins(8, 12, 8, 12);
+    auto* bar = new EditionFrameWidget(&application, &host);
+    layout->addWidget(bar);
+    host.resize(252, 56);
+    ASSERT_TRUE(ox::test::ShowAndWait(&host));
+    EXPECT_TRUE(LooksAsReviewed(host.grab().toImage(), "frame_bar_free.png"));
+
+    gizmo().setCurrentFrameMode(GizmoManager::World);
+    gizmo().setCurrentFrameLocked(true, true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(LooksAsReviewed(host.grab().toImage(), "frame_bar_locked.png"));
+}
+
+// The sheet's pictures drawn where the user sees them: toggles on and off,
+// enabled and not, the classic check box and the combo boxes' arrows.
+TEST(GuiStyledControls, TogglesCheckBoxesAndComboArrowsLookAsReviewed)
+{
+    ensureWindowSystem();
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
+    QWidget page;
+    page.setProperty("class", QStringLiteral("background"));
+    page.setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(&page);
+    for (const bool enabled : {true, false}) {
+        for (const bool checked : {false, true}) {
+            auto* toggle = new QCheckBox(QStringLiteral("Toggle"), &page);
+            toggle->setChecked(checked);
+            toggle->setEnabled(enabled);
+            layout->addWidget(toggle);
+        }
+    }
+    for (const bool checked : {false, true}) {
+        auto* box = new QCheckBox(QStringLiteral("Check box"), &page);
+        box->setProperty("class", QStringLiteral("classicCheckBox"));
+        box->setChecked(checked);
+        layout->addWidget(box);
+    }
+    for (const bool enabled : {true, false}) {
+        auto* combo = new QComboBox(&page);
+        combo->addItem(QStringLiteral("Choice"));
+        combo->setEnabled(enabled);
+        layout->addWidget(combo);
+    }
+    page.resize(200, 330);
+    ASSERT_TRUE(ox::test::ShowAndWait(&page));
+    EXPECT_TRUE(LooksAsReviewed(page.grab().toImage(), "styled_controls.png"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QFontInfo>
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -97,6 +98,21 @@ TEST_F(ShellLook, EveryFamilyOfTheSheetResolvesToInter)
         font.setWeight(value / 8);
         EXPECT_EQ(QFontInfo(font).styleName().remove(' '), faces.at(value)) << "weight " << value;
     }
+}
+
+// A picture the sheet names but the resources lack is drawn as nothing, with
+// no warning: check boxes without a box, combo boxes without an arrow.
+TEST_F(ShellLook, EveryPictureTheSheetNamesIsInTheResources)
+{
+    const QString sheet = sheetText();
+    ASSERT_FALSE(sheet.isEmpty());
+    const QRegularExpression picture("url\\(\"?(:/[^\")]+)\"?\\)");
+    std::set<QString> named;
+    for (auto match = picture.globalMatch(sheet); match.hasNext();)
+        named.insert(match.next().captured(1));
+    EXPECT_GT(named.size(), 10u);
+    for (const QString& path : named)
+        EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
 }
 
 // A Medium rule of the sheet reaches a widget as the Medium face, not the

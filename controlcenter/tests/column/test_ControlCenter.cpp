@@ -42,6 +42,26 @@ protected:
     test::CountingPanel* mPanel = nullptr;
 };
 
+TEST_F(GLControlCenter, ANewColumnStaysHiddenWhileItsWindowOpens)
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* column = new KydControlCenter(&mApplication, &window);
+    for (int waited = 0; waited <= 400; waited += 100) {
+        EXPECT_TRUE(column->isHidden()) << waited << " ms after its creation";
+        EXPECT_EQ(column->maximumWidth(), 0) << waited << " ms after its creation";
+        QTest::qWait(100);
+    }
+    EXPECT_FALSE(column->isMenuOpen());
+
+    // It still opens as usual.
+    column->openMenu(true);
+    EXPECT_TRUE(QTest::qWaitFor([column] { return column->isMenuOpen(); }, 2000));
+    EXPECT_FALSE(column->isHidden());
+}
+
 TEST_F(GLControlCenter, ClosingWithChangesAsksFirst)
 {
     open();

@@ -588,5 +588,88 @@ TEST_F(ParallelVisitors, IdleWorkersTakeOverPartOfOneBusySubtree)
     }
 }
 
+// Large shapes whose walks hand nodes over many times: every leaf instance
+// must come back exactly once whatever the split.
+struct Shape {
+    DMUChunkVector<InstanceData> instances;
+    ox::oxPointer<ox::oxNode> root;
+    Ids leaves;
+    uint32_t nextId = 1;
+
+    explicit Shape(uint32_t capacity)
+    {
+        EXPECT_TRUE(instances.makeAddressable(capacity + 1));
+        root = new ox::oxNode;
+        tag(root.get(), 0);
+    }
+    static void tag(ox::oxSpatial* node, uint32_t id)
+    {
+        auto* metadata = new RendererMetaData;
+        metadata->setInstanceId(oxDMInstanceId(id));
+        node->setMetadata(metadata);
+    }
+    // An instance node under parent; a leaf unless children follow.
+    ox::oxNode* add(ox::oxNode* parent, uint32_t parentId, bool leaf)
+    {
+        const uint32_t id = nextId++;
+        instances[id].instanciateData();
+        instances[id].parentId = oxDMInstanceId(parentId);
+        if (parentId != 0)
+            instances[parentId].details->children.push_back(oxDMInstanceId(id));
+        ox::oxNode* node = leaf ? static_cast<ox::oxNode*>(nullptr) : new ox::oxNode;
+        ox::oxSpatial* spatial = leaf ? static_cast<ox::oxSpatial*>(new TestLeaf) : node;
+        tag(spatial, id);
+        parent->attachChild(spatial);
+        if (leaf)
+            leaves.push_back(id);
+        return node;
+    }
+    WalkContext context() const
+    {
+        WalkContext result;
+        result.instances = &instances;
+        result.visibleSpace = 0;
+        return result;
+    }
+};
+
+TEST_F(ParallelVisitors, DeepChainsAndWideFansGiveEveryLeafOnce)
+{
+    // A comb: a chain of assemblies each holding one leaf and the next link.
+    Shape comb(4002);
+    ox::oxNode* link = comb.root.get();
+    uint32_t linkId = 0;
+    for (int depth = 0; depth < 2000; ++depth) {
+        ox::oxNode* next = comb.add(link, linkId, false);
+        linkId = comb.nextId - 1;
+        (void)comb.add(next, linkId, true);
+        link = next;
+    }
+    // A fan: one assembly of 20,000 leaves.
+    Shape fan(20001);
+    ox::oxNode* assembly = fan.add(fan.root.get(), 0, false);
+    for (int i = 0; i < 20000; ++i)
+        (void)fan.add(assembly, 1, true);
+    // A bushy tree: 100 assemblies of 200 leaves.
+    Shape bush(20100);
+    for (int a = 0; a < 100; ++a) {
+        ox::oxNode* group = bush.add(bush.root.get(), 0, false);
+        const uint32_t groupId = bush.nextId - 1;
+        for (int i = 0; i < 200; ++i)
+            (void)bush.add(group, groupId, true);
+    }
+    const struct {
+        const char* name;
+        const Shape& shape;
+    } rows[] = {{"comb", comb}, {"fan", fan}, {"bush", bush}};
+    for (const unsigned workers : {1u, 2u, 8u}) {
+        ox::ConcurrentPool pool(workers);
+        for (const auto& row : rows) {
+            const Ids found = sorted(parallel<detail::SelectAllRule>(pool, row.shape.context(), row.shape.root.get()));
+            EXPECT_EQ(found, sorted(row.shape.leaves)) << row.name << ", " << workers << " workers";
+        }
+    }
+}
+
 } // namespace
 } // namespace kyd

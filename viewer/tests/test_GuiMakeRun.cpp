@@ -3,6 +3,8 @@
 // viewer is a separate process; the test sees it only from outside, through
 // the screen and xdotool, as a desktop would.
 
+#include "kydSampleColours.h"
+
 #include "kernel/testsupport/kydTestApplication.h"
 
 #include <QtCore/QElapsedTimer>
@@ -11,7 +13,6 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
@@ -25,6 +26,9 @@
 #include <sys/types.h>
 
 namespace {
+
+using kyd::test::countSampleColours;
+using kyd::test::SampleColours;
 
 #if defined(OX_ADDRESS_SANITIZER) || defined(OX_THREAD_SANITIZER)
 constexpr int kRunSlowdown = 4;
@@ -61,34 +65,6 @@ QString xdotool(const QStringList& arguments)
     QString answer;
     (void)runXdotool(arguments, &answer);
     return answer;
-}
-
-// The sample's two paints as the lit view shows them: hue within 20 degrees
-// of the material's, clearly coloured. The style sheet's accents are thin
-// lines and small icons; the model covers a good part of the view.
-struct SampleColours {
-    int blue = 0;
-    int orange = 0;
-};
-
-SampleColours countSampleColours(const QImage& image)
-{
-    SampleColours counts;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QColor colour(line[x]);
-            if (colour.hsvSaturation() < 90 || colour.value() < 40)
-                continue;
-            const int hue = colour.hsvHue();
-            if (hue >= 200 && hue <= 235)
-                ++counts.blue;
-            else if (hue >= 15 && hue <= 45)
-                ++counts.orange;
-        }
-    }
-    return counts;
 }
 
 class GuiMakeRun : public ::testing::Test {
@@ -233,9 +209,8 @@ TEST_F(GuiMakeRun, TheMainWindowComesUpWithinThirtySecondsOnTheSeededPrivateSett
     EXPECT_TRUE(QFileInfo(mFolder.filePath(QStringLiteral("runtime"))).isDir());
 }
 
-// Enabled once the view draws what a load brings and a termination request
-// ends a modified project without a question nobody can answer: a load marks
-// the new project modified, and the close asks to save it.
+// A load marks the new project modified; a termination from outside still
+// ends at once, since nobody may be there to answer a question.
 TEST_F(GuiMakeRun, DISABLED_ShowsTheSampleAndEndsWithZeroOnTermination)
 {
     start();
@@ -250,8 +225,7 @@ TEST_F(GuiMakeRun, DISABLED_ShowsTheSampleAndEndsWithZeroOnTermination)
 }
 
 // The scene stream opens only with the seeded setting, so this run shows
-// that the seed reaches the viewer. Enabled once the view draws what a load
-// brings.
+// that the seed reaches the viewer.
 TEST_F(GuiMakeRun, DISABLED_TheHeadersCloseButtonEndsWithZeroAfterTheSceneStreamSample)
 {
     start({projectBuildFolder() + QStringLiteral("/viewer/samples/sample.veb")});

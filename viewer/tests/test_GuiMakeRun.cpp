@@ -159,6 +159,30 @@ protected:
         return rect;
     }
 
+    // The first start of a fresh settings folder greets the user before it
+    // loads the sample: NEXT, at the bottom right of each page, until the
+    // welcome is gone, as a user does.
+    bool passWelcome()
+    {
+        const QString welcome = waitForWindowNamed(QStringLiteral("3D Trelk Qor - Welcome"));
+        if (welcome.isEmpty())
+            return false;
+        for (int page = 0; page < 6; ++page) {
+            const QRect box = geometry(welcome);
+            if (!box.isValid())
+                return true;
+            (void)runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                              QString::number(box.left() + box.width() * 90 / 100),
+                              QString::number(box.top() + box.height() * 947 / 1000)});
+            (void)runXdotool({QStringLiteral("click"), QStringLiteral("1")});
+            QTest::qWait(500);
+            if (!runXdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             QStringLiteral("Welcome")}))
+                return true;
+        }
+        return false;
+    }
+
     // Both paints of the sample on the screen, each on at least 1 % of it.
     // The last grab stays in the run folder for a failed case.
     bool waitForSampleColours()
@@ -211,11 +235,12 @@ TEST_F(GuiMakeRun, TheMainWindowComesUpWithinThirtySecondsOnTheSeededPrivateSett
 
 // A load marks the new project modified; a termination from outside still
 // ends at once, since nobody may be there to answer a question.
-TEST_F(GuiMakeRun, DISABLED_ShowsTheSampleAndEndsWithZeroOnTermination)
+TEST_F(GuiMakeRun, ShowsTheSampleAndEndsWithZeroOnTermination)
 {
     start();
     const QString window = waitForMainWindow();
     ASSERT_FALSE(window.isEmpty()) << "no main window within " << kWindowWaitMs << " ms";
+    ASSERT_TRUE(passWelcome());
     EXPECT_TRUE(waitForSampleColours()) << "the sample's colours are not on the screen";
 
     const qint64 owner = xdotool({QStringLiteral("getwindowpid"), window}).toLongLong();
@@ -226,11 +251,12 @@ TEST_F(GuiMakeRun, DISABLED_ShowsTheSampleAndEndsWithZeroOnTermination)
 
 // The scene stream opens only with the seeded setting, so this run shows
 // that the seed reaches the viewer.
-TEST_F(GuiMakeRun, DISABLED_TheHeadersCloseButtonEndsWithZeroAfterTheSceneStreamSample)
+TEST_F(GuiMakeRun, TheHeadersCloseButtonEndsWithZeroAfterTheSceneStreamSample)
 {
     start({projectBuildFolder() + QStringLiteral("/viewer/samples/sample.veb")});
     const QString window = waitForMainWindow();
     ASSERT_FALSE(window.isEmpty()) << "no main window within " << kWindowWaitMs << " ms";
+    ASSERT_TRUE(passWelcome());
     EXPECT_TRUE(waitForSampleColours()) << "the scene stream's colours are not on the screen";
 
     // The close button is the header's last, 37 x 24 pixels in its top right corner.

@@ -22,6 +22,8 @@
 #include "kernel/selection/oxDMSelection.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/engine/oxEngineInterface.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxScene.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
@@ -182,6 +184,38 @@ public:
     }
 
 private:
+    // What a failed run needs to tell an empty view from a wrong camera.
+    void describeScene()
+    {
+        oxDMRenderer* renderer = mApp.getDMRenderer();
+        ox::oxEngineInterface* engine = renderer ? renderer->getEngine() : nullptr;
+        if (const ox::oxCamera* camera = engine ? engine->getCamera() : nullptr) {
+            const auto& e = camera->GetLocation();
+            const auto& d = camera->GetDVector();
+            childReport(QStringLiteral("camera"), QStringLiteral("at %1,%2,%3 looking %4,%5,%6 near %7 far %8")
+                                                       .arg(e.X()).arg(e.Y()).arg(e.Z()).arg(d.X()).arg(d.Y())
+                                                       .arg(d.Z()).arg(camera->GetDMin()).arg(camera->GetDMax()));
+        }
+        QStringList lines;
+        std::function<void(const ox::oxSpatial*, int)> walk = [&](const ox::oxSpatial* spatial, int depth) {
+            if (!spatial || depth > 6)
+                return;
+            const ox::oxBoundingVolume& bound = spatial->getWorldBound();
+            lines << QStringLiteral("%1%2 '%3' cull %4 bound %5,%6,%7 r %8")
+                         .arg(QString(depth * 2, QLatin1Char(' ')))
+                         .arg(QString::fromLatin1(spatial->GetType().GetName()))
+                         .arg(QString::fromStdString(spatial->GetName()))
+                         .arg(spatial->getCullingMode())
+                         .arg(bound.getCenter().X()).arg(bound.getCenter().Y()).arg(bound.getCenter().Z())
+                         .arg(bound.getRadius());
+            if (const auto* node = dynamic_cast<const ox::oxNode*>(spatial))
+                for (int i = 0; i < node->getNbChildren(); ++i)
+                    walk(node->getChild(i), depth + 1);
+        };
+        walk(renderer ? renderer->getScene() : nullptr, 0);
+        childReport(QStringLiteral("scene"), lines.join(QLatin1Char('\n')));
+    }
+
     void poll()
     {
         if (mBusy)
@@ -194,6 +228,7 @@ private:
             childReport(QStringLiteral("stuck"), QString::fromLatin1(mSteps[mNext].first));
             if (oxDMManager* manager = mApp.getDMManager())
                 childReport(QStringLiteral("instances"), QString::number(manager->getNbInstances()));
+            describeScene();
             if (!childEnv("KYD_E2E_DUMP").isEmpty())
                 grab().save(childEnv("KYD_E2E_DUMP") + QStringLiteral("/stuck.png"));
             mTimer.stop();

@@ -20,6 +20,15 @@ QString KydUserPrompts::getOpenFileName(QWidget* parent, const QString& caption,
     return QFileDialog::getOpenFileName(parent, caption, start);
 }
 
+QStringList KydUserPrompts::getOpenFileNames(QWidget* parent, const QString& caption, const QString& start,
+                                             const QString& filter, bool several)
+{
+    if (several)
+        return QFileDialog::getOpenFileNames(parent, caption, start, filter);
+    const QString chosen = QFileDialog::getOpenFileName(parent, caption, start, filter);
+    return chosen.isEmpty() ? QStringList() : QStringList{chosen};
+}
+
 QString KydUserPrompts::getExistingDirectory(QWidget* parent, const QString& caption, const QString& start)
 {
     return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);

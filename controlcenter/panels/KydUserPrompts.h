@@ -4,6 +4,7 @@
 
 #include <QtGui/QColor>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtWidgets/QMessageBox>
 
 class QWidget;
@@ -19,6 +20,9 @@ public:
 
     // An empty text when cancelled.
     virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& start);
+    // One file unless several; an empty list when cancelled.
+    virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& start,
+                                         const QString& filter, bool several);
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& start);
     virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& start,
                                     const QString& filter);

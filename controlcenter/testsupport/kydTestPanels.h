@@ -61,6 +61,11 @@ public:
     ~ScriptedPrompts() override { Install(nullptr); }
 
     QString getOpenFileName(QWidget*, const QString&, const QString&) override { return nextPath(); }
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&, bool) override
+    {
+        const QString path = nextPath();
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
     QString getExistingDirectory(QWidget*, const QString& caption, const QString& start) override
     {
         folderQuestions.append(caption + "|" + start);

@@ -1,33 +1,14 @@
 #pragma once
 
-#include "viewer/KydViewerApi.h"
-
-#include "kernel/application/kydAction.h"
-
-class QUndoStack;
+#include "viewer/actions/detail/kydStackStepAction.h"
 
 namespace kyd {
 
-class oxDMIApplication;
-
-// Redoes the last step of the stack; enabled only when there is one, and
-// inert while the application is busy.
-class KYD_VIEWER_API kydRedoAction : public kydAction {
+// Redoes the step undone last; the main window gives it its shortcut.
+class KYD_VIEWER_API kydRedoAction : public kydStackStepAction {
     Q_OBJECT
 public:
     kydRedoAction(oxDMIApplication* application, QUndoStack* stack);
-
-    // Enabled exactly when the stack has a step to redo; for whoever has
-    // switched every action on or off meanwhile.
-    void syncWithStack();
-
-public slots:
-    void onIndexChanged(int index);
-    void onTriggered();
-
-private:
-    QUndoStack* mStack;
-    oxDMIApplication* mApplication;
 };
 
 } // namespace kyd

@@ -11,6 +11,8 @@
 
 #include "ui_MainWidget.h"
 
+#include "controlcenter/panels/KydUserPrompts.h"
+
 #include "kernel/application/PostSaveEventItem.h"
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
@@ -31,7 +33,6 @@
 #include <QtGui/QIcon>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
@@ -664,12 +665,7 @@ QStringList MainWidget::getOpenFileNames(const QString& caption, const QString& 
     if (mXRefDialog)
         mXRefDialog->resetAskAgain();
     setEngineUpdates(false);
-    QStringList chosen;
-    if (several) {
-        chosen = QFileDialog::getOpenFileNames(nullptr, caption, folder, filter);
-    } else {
-        chosen << QFileDialog::getOpenFileName(nullptr, caption, folder, filter);
-    }
+    const QStringList chosen = KydUserPrompts::Get().getOpenFileNames(nullptr, caption, folder, filter, several);
     setEngineUpdates(true);
     return chosen;
 }
@@ -686,7 +682,7 @@ QString MainWidget::getSaveFileName(const QString& caption, const QString& folde
 {
     const QString filter = buildSaveFilter(extensions);
     setEngineUpdates(false);
-    const QString chosen = QFileDialog::getSaveFileName(this, caption, folder, filter);
+    const QString chosen = KydUserPrompts::Get().getSaveFileName(this, caption, folder, filter);
     setEngineUpdates(true);
     return chosen;
 }

@@ -1,4 +1,5 @@
 #include "viewer/mainwindow/Q3DWnd.h"
+#include "viewer/actions/CutPlaneExclusionActions.h"
 #include "viewer/actions/ShowOnlyAction.h"
 
 #include "viewer/mainwindow/MainWidget.h"
@@ -432,8 +433,8 @@ std::unique_ptr<QMenu> Q3DWnd::buildContextMenu() const
         menu->addSeparator();
         for (const char* name : {"ExcludeCutplaneAction", "IncludeCutplaneAction"}) {
             if (QAction* action = add(name)) {
-                action->setProperty("targetCutPlane", QVariant::fromValue<qlonglong>(cutPlanes->getSelectedId()));
-                action->setProperty("targetInstances", targets);
+                if (auto* exclusion = dynamic_cast<kydCutPlaneExclusionAction*>(action))
+                    exclusion->setInstances(selected, cutPlanes->getSelectedId());
                 action->setEnabled(!selected.empty());
             }
         }

@@ -5,6 +5,7 @@
 
 #include "viewer/actions/ActiveTransformationAction.h"
 #include "viewer/actions/CutPlaneActions.h"
+#include "viewer/actions/CutPlaneExclusionActions.h"
 #include "viewer/actions/DeleteMeasurementAction.h"
 #include "viewer/actions/ImportAction.h"
 #include "viewer/actions/InvertSelectionAction.h"
@@ -148,6 +149,8 @@ void ViewerApp::createVisibilityActions()
     registerAction(new QuickGhostAction(this));
     registerAction(new ShowOnlyAction(this));
     registerAction(new ShowAllAction(this));
+    registerAction(new ExcludeCutplaneAction(this));
+    registerAction(new IncludeCutplaneAction(this));
 }
 
 // Flip, create, snap, delete, group, activate and the selection of excluded
@@ -169,7 +172,6 @@ void ViewerApp::createMeasurementActions()
     registerAction(new DeleteMeasurementAction(this));
 }
 
-// Shortcuts, user manual, about, support, tutorials and community.
 // Support, community, tutorials, manual, shortcut list and about box.
 void ViewerApp::createHelpActions()
 {
@@ -199,6 +201,9 @@ void ViewerApp::createImportAndTagActions()
 void ViewerApp::createScreenshotActions()
 {}
 
+// The workflows of the other tools (transformation, cut-plane drawing,
+// export and preview, vector graphics, measurements, illustrate, identity
+// card) are not part of this program yet; each joins here when it is.
 void ViewerApp::createWorkflows()
 {
     logRegistryStep(QT_TRANSLATE_NOOP("Logs", "Start createWorkflows"));

@@ -3,6 +3,7 @@
 
 #include "kydViewerTestApp.h"
 
+#include "viewer/actions/CutPlaneExclusionActions.h"
 #include "viewer/actions/DeleteMeasurementAction.h"
 #include "viewer/actions/QuickHideAction.h"
 #include "viewer/actions/ShowAction.h"
@@ -14,12 +15,15 @@
 #include "kernel/application/AppStatus.h"
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
+#include "kernel/cutplanes/CutPlaneManager.h"
 #include "kernel/selection/oxDMSelection.h"
 #include "kernel/testsupport/kydTestDatabase.h"
 #include "kernel/tools/GizmoManager.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QUndoCommand>
+
+#include <algorithm>
 
 namespace kyd::test {
 namespace {
@@ -70,6 +74,8 @@ TEST_F(ActionTest, EveryRowKeepsItsNameTextTipAndShortcutApplicationWide)
         {"QuickGhostAction", "Ghost", "Ghost selected objects", QKeySequence(Qt::Key_G)},
         {"ShowOnly", "Show only", "Show only selected objects", {}},
         {"ShowAllAction", "Show all", "Show all objects", {}},
+        {"ExcludeCutplaneAction", "Add to excluded objects list", "Exclude selection", {}},
+        {"IncludeCutplaneAction", "Remove from excluded objects list", "Include selection", {}},
         {"DeleteMeasurementAction", "Delete", "Delete", {}},
         {"ActiveTransformationAction", "Active transformation mode",
          "Activate/Deactivate \"Transformation\" mode", QKeySequence(Qt::Key_T)},
@@ -284,6 +290,52 @@ TEST_F(VisibilityActions, ShowAllShowsEveryLeafAndKeepsGhosts)
     EXPECT_TRUE(active().isInstanceGhosted(leaves[1]));
     viewer.stack.undo();
     EXPECT_TRUE(hidden(leaves[0]));
+}
+
+TEST_F(VisibilityActions, ExcludeAndIncludeAreOneStepEachOnTheMenusPlaneAndKeepWhatItGave)
+{
+    controller->createWorkflows();
+    CutPlaneManager* planes = controller->getCutPlaneManager();
+    ASSERT_NE(planes, nullptr);
+    const CutPlaneId plane = planes->acquireNextCutPlaneId();
+    planes->createCutPlaneWithGivenId(plane, Wm4::Vector3<float>(0, 0, 0), CUTPLANE_SINGLE,
+                                      Wm4::Matrix3<float>::IDENTITY, Wm4::Vector3<float>(1, 1, 1));
+    ASSERT_NE(planes->getCutPlaneObject(plane), nullptr);
+    const auto excluded = [&] {
+        std::vector<oxDMInstanceId> ids = planes->getCutPlaneObject(plane)->getExcludedInstanceIds();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    auto* exclude = dynamic_cast<ExcludeCutplaneAction*>(action("ExcludeCutplaneAction"));
+    auto* include = dynamic_cast<IncludeCutplaneAction*>(action("IncludeCutplaneAction"));
+    ASSERT_NE(exclude, nullptr);
+    ASSERT_NE(include, nullptr);
+
+    exclude->trigger();
+    EXPECT_EQ(viewer.stack.count(), 0) << "no menu gave instances: no empty step";
+    exclude->setInstances({leaves[0], other}, plane);
+    exclude->trigger();
+    EXPECT_EQ(viewer.stack.count(), 1);
+    EXPECT_EQ(excluded(), (std::vector<oxDMInstanceId>{leaves[0], other}));
+    include->setInstances({other}, plane);
+    include->trigger();
+    EXPECT_EQ(viewer.stack.count(), 2);
+    EXPECT_EQ(excluded(), (std::vector<oxDMInstanceId>{leaves[0]}));
+    EXPECT_EQ(include->getInstances().size(), 1u) << "the menu's instances stay";
+    EXPECT_EQ(include->getCutPlaneId(), plane);
+
+    viewer.stack.undo();
+    EXPECT_EQ(excluded(), (std::vector<oxDMInstanceId>{leaves[0], other}));
+    viewer.stack.undo();
+    EXPECT_TRUE(excluded().empty());
+    viewer.stack.redo();
+    EXPECT_EQ(excluded(), (std::vector<oxDMInstanceId>{leaves[0], other}));
+
+    // The plane went away after the menu was built.
+    planes->removeCutPlane(plane);
+    exclude->trigger();
+    EXPECT_EQ(viewer.stack.index(), 1);
+    EXPECT_EQ(viewer.stack.count(), 2) << "the redo step is not dropped for nothing";
 }
 
 TEST_F(VisibilityActions, DeletingAMeasurementOfARemovedViewPushesNothing)

@@ -3,6 +3,8 @@
 // viewer is a separate process; the test sees it only from outside, through
 // the screen and xdotool, as a desktop would.
 
+#include "kydSampleColours.h"
+
 #include "kernel/testsupport/kydTestApplication.h"
 
 #include <QtCore/QElapsedTimer>
@@ -11,7 +13,6 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
@@ -25,6 +26,9 @@
 #include <sys/types.h>
 
 namespace {
+
+using kyd::test::countSampleColours;
+using kyd::test::SampleColours;
 
 #if defined(OX_ADDRESS_SANITIZER) || defined(OX_THREAD_SANITIZER)
 constexpr int kRunSlowdown = 4;
@@ -61,34 +65,6 @@ QString xdotool(const QStringList& arguments)
     QString answer;
     (void)runXdotool(arguments, &answer);
     return answer;
-}
-
-// The sample's two paints as the lit view shows them: hue within 20 degrees
-// of the material's, clearly coloured. The style sheet's accents are thin
-// lines and small icons; the model covers a good part of the view.
-struct SampleColours {
-    int blue = 0;
-    int orange = 0;
-};
-
-SampleColours countSampleColours(const QImage& image)
-{
-    SampleColours counts;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QColor colour(line[x]);
-            if (colour.hsvSaturation() < 90 || colour.value() < 40)
-                continue;
-            const int hue = colour.hsvHue();
-            if (hue >= 200 && hue <= 235)
-                ++counts.blue;
-            else if (hue >= 15 && hue <= 45)
-                ++counts.orange;
-        }
-    }
-    return counts;
 }
 
 class GuiMakeRun : public ::testing::Test {
@@ -183,6 +159,30 @@ protected:
         return rect;
     }
 
+    // The first start of a fresh settings folder greets the user before it
+    // loads the sample: NEXT, at the bottom right of each page, until the
+    // welcome is gone, as a user does.
+    bool passWelcome()
+    {
+        const QString welcome = waitForWindowNamed(QStringLiteral("3D Trelk Qor - Welcome"));
+        if (welcome.isEmpty())
+            return false;
+        for (int page = 0; page < 6; ++page) {
+            const QRect box = geometry(welcome);
+            if (!box.isValid())
+                return true;
+            (void)runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                              QString::number(box.left() + box.width() * 90 / 100),
+                              QString::number(box.top() + box.height() * 947 / 1000)});
+            (void)runXdotool({QStringLiteral("click"), QStringLiteral("1")});
+            QTest::qWait(500);
+            if (!runXdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             QStringLiteral("Welcome")}))
+                return true;
+        }
+        return false;
+    }
+
     // Both paints of the sample on the screen, each on at least 1 % of it.
     // The last grab stays in the run folder for a failed case.
     bool waitForSampleColours()
@@ -233,14 +233,14 @@ TEST_F(GuiMakeRun, TheMainWindowComesUpWithinThirtySecondsOnTheSeededPrivateSett
     EXPECT_TRUE(QFileInfo(mFolder.filePath(QStringLiteral("runtime"))).isDir());
 }
 
-// Enabled once the view draws what a load brings and a termination request
-// ends a modified project without a question nobody can answer: a load marks
-// the new project modified, and the close asks to save it.
-TEST_F(GuiMakeRun, DISABLED_ShowsTheSampleAndEndsWithZeroOnTermination)
+// A load marks the new project modified; a termination from outside still
+// ends at once, since nobody may be there to answer a question.
+TEST_F(GuiMakeRun, ShowsTheSampleAndEndsWithZeroOnTermination)
 {
     start();
     const QString window = waitForMainWindow();
     ASSERT_FALSE(window.isEmpty()) << "no main window within " << kWindowWaitMs << " ms";
+    ASSERT_TRUE(passWelcome());
     EXPECT_TRUE(waitForSampleColours()) << "the sample's colours are not on the screen";
 
     const qint64 owner = xdotool({QStringLiteral("getwindowpid"), window}).toLongLong();
@@ -250,13 +250,13 @@ TEST_F(GuiMakeRun, DISABLED_ShowsTheSampleAndEndsWithZeroOnTermination)
 }
 
 // The scene stream opens only with the seeded setting, so this run shows
-// that the seed reaches the viewer. Enabled once the view draws what a load
-// brings.
-TEST_F(GuiMakeRun, DISABLED_TheHeadersCloseButtonEndsWithZeroAfterTheSceneStreamSample)
+// that the seed reaches the viewer.
+TEST_F(GuiMakeRun, TheHeadersCloseButtonEndsWithZeroAfterTheSceneStreamSample)
 {
     start({projectBuildFolder() + QStringLiteral("/viewer/samples/sample.veb")});
     const QString window = waitForMainWindow();
     ASSERT_FALSE(window.isEmpty()) << "no main window within " << kWindowWaitMs << " ms";
+    ASSERT_TRUE(passWelcome());
     EXPECT_TRUE(waitForSampleColours()) << "the scene stream's colours are not on the screen";
 
     // The close button is the header's last, 37 x 24 pixels in its top right corner.

@@ -4,7 +4,7 @@
 // ShellLaunchChild), driven by environment variables and reporting through a
 // key=value file.
 
-#include "kydShellFixture.h"
+#include "kydLaunchFixture.h"
 
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/KydExitCodes.h"
@@ -50,58 +50,12 @@ namespace {
 
 // ---- the child side -------------------------------------------------------
 
-QString childEnv(const char* name)
-{
-    return QString::fromLocal8Bit(qgetenv(name));
-}
-
-void report(const QString& key, const QString& value)
-{
-    QFile file(childEnv("KYD_TEST_RESULT"));
-    if (file.open(QIODevice::Append)) {
-        QString line = value;
-        file.write((key + QLatin1Char('=') + line.replace(QLatin1Char('\n'), QStringLiteral("\\n")) + QLatin1Char('\n'))
-                       .toUtf8());
-    }
-}
-
-// Records every modal box and answers it with the button of KYD_TEST_ANSWER
-// (the box's close otherwise).
-void answerBoxes()
-{
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* dialog = qobject_cast<QDialog*>(modal);
-        if (!dialog || !dialog->isVisible() || dialog->property("kydTestSeen").toBool())
-            return;
-        dialog->setProperty("kydTestSeen", true);
-        QStringList texts;
-        for (const QLabel* label : dialog->findChildren<QLabel*>())
-            if (!label->text().isEmpty())
-                texts << label->text();
-        report(QStringLiteral("box"), texts.join(QLatin1Char('|')));
-        static int seen = 0;
-        const QStringList answers = childEnv("KYD_TEST_ANSWER").split(QLatin1Char(','));
-        const QString answer = answers.value(std::min(seen++, int(answers.size()) - 1));
-        QTimer::singleShot(50, dialog, [dialog, answer] {
-            for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-                if (!answer.isEmpty() && button->isVisible() && button->text() == answer) {
-                    button->click();
-                    return;
-                }
-            dialog->reject();
-        });
-    });
-    timer->start(50);
-}
-
 // Takes the files of every load, as the CAD handler would start them.
 class RecordingHandler : public kydContentHandler {
 public:
     void requestloadScenes(const QStringList& files, const oxDMComponentId&) override
     {
-        report(QStringLiteral("load"), files.join(QLatin1Char(';')));
+        childReport(QStringLiteral("load"), files.join(QLatin1Char(';')));
     }
     const std::vector<QString>& getSupportedFormats() const override { return mFormats; }
     bool isTrelkContentHandler() const override { return false; }
@@ -150,8 +104,8 @@ TEST(ShellLaunchChild, Run)
         if (kydContentHandler* own = controller.getRegularContentHandler())
             (void)app.unregisterContentHandler(own);
         (void)app.registerContentHandler(&handler);
-        report(QStringLiteral("interval"), QString::number(controller.getEngineTimer().interval()));
-        report(QStringLiteral("ticking"), QString::number(controller.getEngineTimer().isActive()));
+        childReport(QStringLiteral("interval"), QString::number(controller.getEngineTimer().interval()));
+        childReport(QStringLiteral("ticking"), QString::number(controller.getEngineTimer().isActive()));
         if (childEnv("KYD_TEST_MODIFIED") == QLatin1String("1"))
             app.editProject()->setModified(true);
         // A path below the home folder, as loads and errors leave in the log.
@@ -160,14 +114,14 @@ TEST(ShellLaunchChild, Run)
             << (QDir::homePath() + QStringLiteral("/parts/secret.stp")).toUtf8().constData();
         QTimer::singleShot(400, [&app, &controller, close] {
             MainWidget* window = app.getMainWidget();
-            report(QStringLiteral("enabled"), QString::number(window->isEnabled()));
+            childReport(QStringLiteral("enabled"), QString::number(window->isEnabled()));
             app.setUpdateEngineEnabled(false);
-            report(QStringLiteral("pausedTicking"), QString::number(controller.getEngineTimer().isActive()));
+            childReport(QStringLiteral("pausedTicking"), QString::number(controller.getEngineTimer().isActive()));
             app.setUpdateEngineEnabled(true);
             window->hide();
-            report(QStringLiteral("hiddenInterval"), QString::number(controller.getEngineTimer().interval()));
+            childReport(QStringLiteral("hiddenInterval"), QString::number(controller.getEngineTimer().interval()));
             window->show();
-            report(QStringLiteral("shownInterval"), QString::number(controller.getEngineTimer().interval()));
+            childReport(QStringLiteral("shownInterval"), QString::number(controller.getEngineTimer().interval()));
             if (close == QLatin1String("signal"))
                 ::raise(SIGTERM);
             else if (close == QLatin1String("kill"))
@@ -182,107 +136,16 @@ TEST(ShellLaunchChild, Run)
             QTimer::singleShot(2500, [] { ::raise(SIGTERM); });
     };
     hooks.finished = [](PluginManager& app) {
-        report(QStringLiteral("librariesStopped"), QString::number(app.areLibrariesTerminated()));
+        childReport(QStringLiteral("librariesStopped"), QString::number(app.areLibrariesTerminated()));
         const ox::oxVariantMapImpl& usage = app.editActivityReport().getMap(false);
-        report(QStringLiteral("renderer"), QString::fromStdString(usage.getValue("renderer").toString()));
-        report(QStringLiteral("hwinfo"), QString::number(usage.getValue("hwinfo").getType() == ox::oxVariant::MAP));
-        report(QStringLiteral("hardwareText"), QString::number(!app.getHardwareReport().empty()));
+        childReport(QStringLiteral("renderer"), QString::fromStdString(usage.getValue("renderer").toString()));
+        childReport(QStringLiteral("hwinfo"), QString::number(usage.getValue("hwinfo").getType() == ox::oxVariant::MAP));
+        childReport(QStringLiteral("hardwareText"), QString::number(!app.getHardwareReport().empty()));
     };
     setStartupHooks(hooks);
 
-    std::vector<QByteArray> storage{QByteArrayLiteral("3dtrelk-viewer")};
-    for (const QString& argument : childEnv("KYD_TEST_ARGS").split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        storage.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int result = launch(int(storage.size()), argv.data());
-    report(QStringLiteral("exit"), QString::number(result));
-    std::fflush(nullptr);
-    std::_Exit(result);
+    launchAndExit();
 }
-
-// ---- the parent side ------------------------------------------------------
-
-struct ChildRun {
-    int exitCode = -1;
-    qint64 elapsedMs = 0;
-    QMultiMap<QString, QString> values;
-    QString value(const char* key) const { return values.value(QString::fromLatin1(key)); }
-};
-
-// Fresh XDG folders (settings, caches, runtime) for each start.
-class ShellLaunchTest : public ShellTest {
-protected:
-    ShellLaunchTest()
-    {
-        QDir().mkpath(mFolders.path("runtime"));
-        QFile::setPermissions(mFolders.path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        mSavedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", mFolders.path("runtime").toUtf8());
-    }
-    ~ShellLaunchTest() override { qputenv("XDG_RUNTIME_DIR", mSavedRuntime); }
-
-    ChildRun runChild(const QMap<QString, QString>& environment, const QStringList& arguments = {},
-                      const QString& workingFolder = QString(), int timeoutMs = 60000)
-    {
-        const QString resultPath = mFolders.path(QStringLiteral("result-%1.txt").arg(++mRuns));
-        // The welcome wizard only where a test asks for a first start.
-        if (!environment.contains(QStringLiteral("KYD_TEST_FIRST_START")))
-            presetUserSetting("firstlaunch", 1);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KYD_TEST_RESULT"), resultPath);
-        env.insert(QStringLiteral("KYD_TEST_ARGS"), arguments.join(QLatin1Char('\n')));
-        // The fixture's own application is offscreen; the viewer opens real
-        // windows on the X server that runs the suite.
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        for (auto it = environment.begin(); it != environment.end(); ++it)
-            env.insert(it.key(), it.value());
-        QProcess child;
-        child.setProcessEnvironment(env);
-        if (!workingFolder.isEmpty())
-            child.setWorkingDirectory(workingFolder);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ShellLaunchChild.Run")});
-        ChildRun run;
-        if (!child.waitForFinished(timeoutMs)) {
-            child.kill();
-            child.waitForFinished();
-            ADD_FAILURE() << "the child did not end";
-            return run;
-        }
-        run.elapsedMs = elapsed.elapsed();
-        run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-        QFile file(resultPath);
-        if (file.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : file.readAll().split('\n')) {
-                const int cut = line.indexOf('=');
-                if (cut > 0)
-                    run.values.insert(QString::fromUtf8(line.left(cut)), QString::fromUtf8(line.mid(cut + 1)));
-            }
-        return run;
-    }
-    // A setting in the per-user file as a previous run of this release leaves it.
-    void presetUserSetting(const char* key, const QVariant& value)
-    {
-        QSettings settings(userSettingsPath(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("settingsVersion"), 1);
-        settings.setValue(QString::fromLatin1(key), value);
-    }
-    QVariant userSetting(const char* key)
-    {
-        QSettings settings(userSettingsPath(), QSettings::IniFormat);
-        return settings.value(QString::fromLatin1(key));
-    }
-
-private:
-    QByteArray mSavedRuntime;
-    int mRuns = 0;
-};
 
 // ---- one instance per user ------------------------------------------------
 

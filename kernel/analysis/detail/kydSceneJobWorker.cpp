@@ -4,6 +4,7 @@
 
 #include "platform/wm4/Wm4IntrSphere3Sphere3.h"
 #include "scenegraph/bounds/oxBoundingVolume.h"
+#include "scenegraph/bounds/oxCuller.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/geometry/oxLine.h"
 #include "scenegraph/geometry/oxTriMesh.h"
@@ -37,6 +38,18 @@ bool hasSimplifiedLevel(const ox::oxSpatial* spatial)
         if (hasSimplifiedLevel(node->getChild(i)))
             return true;
     return false;
+}
+
+// Inside the frustum's side planes (and any clip plane after them). The
+// near and far planes are left out: this walk is what sets them, and a view
+// that once saw nothing (far 1) would otherwise never see a model again.
+bool withinSidePlanes(const ox::oxCuller& culler, const ox::oxBoundingVolume& bound)
+{
+    const Wm4::Plane3<float>* planes = culler.GetPlanes();
+    for (int i = ox::oxCuller::PLANE_BOTTOM; i < culler.GetPlaneQuantity(); ++i)
+        if (bound.whichBoxSide(planes[i]) < 0)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -218,7 +231,7 @@ void JobWorker::process(const SpatialContent& content, std::vector<SpatialConten
     const Wm4::Vector3<float> center = bound.getCenter();
     const float radius = bound.getRadius();
     const float distance = (center - context.eye).Length();
-    if (mCuller->isVisibleNoHierachy(bound)) {
+    if (withinSidePlanes(*mCuller, bound)) {
         if (content.flags & SpatialContent::ApplyStates) {
             if ((content.flags & SpatialContent::XRay) && (isMesh || isLOD) && metadata) {
                 const bool touched =

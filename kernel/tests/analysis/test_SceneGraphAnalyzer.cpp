@@ -248,6 +248,39 @@ TEST_F(SceneAnalyzer, NearAndFarFollowWhatIsVisible)
     }
 }
 
+// The depth range comes from this walk, so the walk must not cull by it: a
+// view that saw nothing keeps far = 1, and a model loaded 10 away, or a camera
+// moved back, has to be found all the same.
+TEST_F(SceneAnalyzer, TheDepthRangeFollowsAModelBeyondTheLastFarPlane)
+{
+    LodEnvironment env;
+    ASSERT_TRUE(env.ready);
+    const oxDMInstanceId id = env.addInstance(env.addComponent(makeGrid(2, 4.0f).get()), {}, {-2, -2, -10});
+    ASSERT_TRUE(env.makeLODs());
+    env.update();
+    const float radius = env.manager().getInstanceSpatial(id)->getWorldBound().getRadius();
+    env.placeCamera(Wm4::Vector3<float>::ZERO, true);
+
+    struct Row {
+        const char* name;
+        float eyeZ;
+        bool hidden;
+        float near, far;
+    };
+    // One camera throughout: each row starts from the range the last one left.
+    const Row rows[] = {{"nothing visible", 0.0f, true, 0.01f, 1.0f},
+                        {"shown beyond far 1", 0.0f, false, 10.0f - radius, 10.0f + radius},
+                        {"camera moved back", 90.0f, false, 100.0f - radius, 100.0f + radius},
+                        {"camera moved close", -5.0f, false, 5.0f - radius, 5.0f + radius}};
+    for (const Row& row : rows) {
+        env.camera().SetLocation(Wm4::Vector3<float>(0, 0, row.eyeZ));
+        env.application().setInstanceState({stateWord(id.id, row.hidden ? 1 : 0)});
+        frameWithStates(env);
+        EXPECT_NEAR(env.camera().GetDMin(), row.near, 1e-3f) << "case " << row.name;
+        EXPECT_NEAR(env.camera().GetDMax(), row.far, 1e-3f) << "case " << row.name;
+    }
+}
+
 TEST_F(SceneAnalyzer, ObjectsUnderOnePixelDiagonalAreDroppedOnAWideView)
 {
     LodEnvironment env;

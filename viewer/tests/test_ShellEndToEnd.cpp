@@ -320,6 +320,7 @@ void addWalk(Script& s, PluginManager& app, const QImage& loaded)
         if (!s.settled(undone))
             return false;
         childReport(QStringLiteral("undoShare"), QString::number(sameShare(turned, undone)));
+        childReport(QStringLiteral("orangeUndone"), QString::number(countColour(undone, SampleColour::Orange)));
         QTest::keyClick(s.viewport()->window()->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
         return true;
     });
@@ -331,6 +332,7 @@ void addWalk(Script& s, PluginManager& app, const QImage& loaded)
                                               std::pair{"hidden", &hidden}, std::pair{"undone", &undone}})
                 image->save(childEnv("KYD_E2E_DUMP") + QStringLiteral("/%1.png").arg(QLatin1String(name)));
         childReport(QStringLiteral("redoShare"), QString::number(sameShare(hidden, redone)));
+        childReport(QStringLiteral("orangeRedone"), QString::number(countColour(redone, SampleColour::Orange)));
         return true;
     });
 }
@@ -448,8 +450,12 @@ TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
             EXPECT_TRUE(run.value("menu").split(QLatin1Char('|')).contains(QStringLiteral("Hide")));
             EXPECT_LT(run.number("orangeHidden"), run.number("orangeTurned") * 0.8)
                 << "Hide removed the bracket's pixels";
-            EXPECT_GE(run.number("undoShare"), 0.995) << "Ctrl+Z restored the picture";
-            EXPECT_GE(run.number("redoShare"), 0.995) << "Ctrl+Y hid it again";
+            // The bracket's own pixels decide; the whole picture only
+            // nearly, since a slow machine may grab while a toast slides.
+            EXPECT_GE(run.number("orangeUndone"), run.number("orangeTurned") * 0.98) << "Ctrl+Z brought it back";
+            EXPECT_LE(run.number("orangeRedone"), run.number("orangeHidden") * 1.02 + 10) << "Ctrl+Y hid it again";
+            EXPECT_GE(run.number("undoShare"), 0.97) << "Ctrl+Z restored the picture";
+            EXPECT_GE(run.number("redoShare"), 0.97) << "Ctrl+Y restored the hidden picture";
         }
 
         EXPECT_EQ(run.value("openCaption"), QStringLiteral("Select a file to open"));

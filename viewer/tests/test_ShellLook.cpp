@@ -1,5 +1,8 @@
 #include "kydShellFixture.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QFontInfo>
@@ -15,6 +18,7 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTabWidget>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -113,6 +117,43 @@ TEST_F(ShellLook, EveryPictureTheSheetNamesIsInTheResources)
     EXPECT_GT(named.size(), 10u);
     for (const QString& path : named)
         EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+}
+
+// Pictures named in code are found only when the code runs (a context menu,
+// a tree row), and a missing one is drawn as nothing. Every resource picture
+// the viewer's and kernel's sources name must be in the running program's
+// resources; pictures of workflows this program does not have yet are the
+// only exceptions. (The view library's own set goes when the library stops,
+// which an earlier case of this program may have done.)
+TEST_F(ShellLook, EveryPictureTheSourcesNameIsInTheResources)
+{
+    const char* testdata = std::getenv("OX_TESTDATA_DIR");
+    ASSERT_NE(testdata, nullptr);
+    const QDir root = QFileInfo(QString::fromLocal8Bit(testdata)).dir();
+    const std::set<QString> elsewhere = {
+        // The screenshot workflow brings its watermark; without it a stand-in is drawn.
+        QStringLiteral(":/screenshotWorklow/cameraInterface/watermark.png"),
+    };
+    const QRegularExpression picture(QStringLiteral("\"(:/[^\"%]+\\.png)\""));
+    std::set<QString> named;
+    for (const char* folder : {"viewer", "kernel"}) {
+        QDirIterator files(root.filePath(QString::fromLatin1(folder)), {"*.cpp", "*.h", "*.ui", "*.qml"}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (path.contains(QStringLiteral("/tests/")) || path.contains(QStringLiteral("/bench/")))
+                continue;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto match = picture.globalMatch(text); match.hasNext();)
+                named.insert(match.next().captured(1));
+        }
+    }
+    EXPECT_GT(named.size(), 20u);
+    for (const QString& path : named)
+        if (!elsewhere.count(path))
+            EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
 }
 
 // A Medium rule of the sheet reaches a widget as the Medium face, not the

@@ -60,13 +60,14 @@ std::vector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf)
     return order;
 }
 
-// The corners in the order of their eight indices read as unsigned 64-bit
+// The corners in the order of their eight indices read as unsigned 32-bit
 // numbers, texture-coordinate set 3 most significant, control point least;
 // ties keep corner order. This is the order of a byte-wise radix sort over
-// the 64 record bytes; when every index is -1 or below a bound the eight
-// fit one 64-bit key, whose sort gives the same order at an eighth of the
+// the 32 record bytes; when every index is -1 or below a bound the eight
+// fit one 64-bit key, whose sort gives the same order at a quarter of the
 // memory traffic.
-std::vector<uint32_t> sortCorners(const std::vector<oxFbxCorner>& corners)
+template <class Corners>
+std::vector<uint32_t> sortCorners(const Corners& corners)
 {
     const size_t n = corners.size();
     std::array<int64_t, 8> largest;
@@ -104,7 +105,7 @@ std::vector<uint32_t> sortCorners(const std::vector<oxFbxCorner>& corners)
         }
         return radixOrder<uint64_t>(n, (bits + 7) / 8, [&](size_t i, size_t b) { return uint8_t(keys[i] >> (8 * b)); });
     }
-    return radixOrder<oxFbxCorner>(n, 64, [&](size_t i, size_t b) {
+    return radixOrder<oxFbxCorner>(n, sizeof(oxFbxCorner), [&](size_t i, size_t b) {
         return reinterpret_cast<const uint8_t*>(corners[i].index.data())[b];
     });
 }
@@ -118,12 +119,16 @@ void oxFbxImportContext::fillCornerIndices(oxFbxCorner* corners, int size, int p
         if (!element)
             return;
         for (int k = 0; k < size; ++k) {
-            const int64_t index = element->GetValueIndex(polygon, firstVertex + k, points[k]);
+            const int32_t index = int32_t(element->GetValueIndex(polygon, firstVertex + k, points[k]));
             corners[k].index[slot] = index;
             if (index >= 0)
                 flag = true;
         }
     };
+    for (int k = 0; k < size; ++k) {
+        corners[k].index.fill(-1);
+        corners[k].index[0] = points[k];
+    }
     mCornerFlags = oxFbxSubMesh();
     fill(mFirstNormals, 1, mCornerFlags.hasNormals);
     fill(mFirstTangents, 2, mCornerFlags.hasTangents);
@@ -162,8 +167,6 @@ void oxFbxImportContext::addPolygon(int polygon, int firstVertex, const int* poi
         subMesh.corners.resize(first + size_t(size));
     subMesh.used += size_t(size);
     oxFbxCorner* corners = subMesh.corners.data() + first;
-    for (int k = 0; k < size; ++k)
-        corners[k].index[0] = points[k];
     fillCornerIndices(corners, size, polygon, firstVertex, points);
     subMesh.hasNormals = subMesh.hasNormals || mCornerFlags.hasNormals;
     subMesh.hasTangents = subMesh.hasTangents || mCornerFlags.hasTangents;
@@ -182,7 +185,7 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
     // Equal corners weld whichever triangle uses them: sorting each
     // polygon's corners once numbers the vertices as sorting the triangle
     // corners would.
-    const std::vector<oxFbxCorner>& corners = subMesh.corners;
+    const auto& corners = subMesh.corners;
     if (subMesh.triangles.size() > size_t(std::numeric_limits<int32_t>::max()))
         return nullptr;
     const std::vector<uint32_t> order = sortCorners(corners);

@@ -25,8 +25,8 @@ inline void adviseHugePages(void* data, std::size_t bytes)
 }
 
 // Reserves storage for n elements of v, on huge pages where they can be had.
-template <class T>
-void reserveHuge(std::vector<T>& v, std::size_t n)
+template <class T, class Allocator>
+void reserveHuge(std::vector<T, Allocator>& v, std::size_t n)
 {
     if (v.capacity() >= n)
         return;

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace ox::fbx {
@@ -49,16 +51,43 @@ struct oxFbxMaterialEntry {
 using oxFbxMaterialList = std::vector<oxFbxMaterialEntry>;
 
 // One polygon corner: control point, normal, tangent, binormal, and texture
-// coordinates of sets 0 to 3; -1 unset. Equal records are one vertex.
+// coordinates of sets 0 to 3; -1 unset. Equal records are one vertex. The
+// layer indices are 32-bit in the file, so 32 bits hold every value; the
+// record is left unset when made, as the corner lists run to hundreds of
+// megabytes and every corner is written whole when its polygon is added.
 struct oxFbxCorner {
-    std::array<int64_t, 8> index{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<int32_t, 8> index;
 };
-static_assert(sizeof(oxFbxCorner) == 64);
+static_assert(sizeof(oxFbxCorner) == 32 && std::is_trivially_default_constructible_v<oxFbxCorner>);
+
+// Makes elements by default-initialisation, so a resize of a trivial type
+// writes nothing.
+template <class T>
+struct oxDefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = oxDefaultInitAllocator<U>;
+    };
+    oxDefaultInitAllocator() = default;
+    template <class U>
+    oxDefaultInitAllocator(const oxDefaultInitAllocator<U>&) noexcept
+    {}
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
 
 // The corners of each polygon once, and the triangles of the fans as
 // positions in that list (three per triangle).
 struct oxFbxSubMesh {
-    std::vector<oxFbxCorner> corners;
+    std::vector<oxFbxCorner, oxDefaultInitAllocator<oxFbxCorner>> corners;
     size_t used = 0; // corners filled so far; the list is sized once
     std::vector<uint32_t> triangles;
     bool hasNormals = false, hasTangents = false, hasBinormals = false;

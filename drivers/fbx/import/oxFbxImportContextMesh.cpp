@@ -60,14 +60,60 @@ std::vector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf)
     return order;
 }
 
-// The corners in the order of their eight indices read as unsigned 64-bit
+// The same stable order for 64-bit keys, moving each key with its corner:
+// every pass reads its input in order, where looking keys up by corner
+// would jump through the whole key array. The keys come back sorted.
+std::vector<uint32_t> radixOrderKeys(std::vector<uint64_t>& keys, size_t keyBytes)
+{
+    const size_t n = keys.size();
+    std::vector<uint32_t> order, scratch;
+    std::vector<uint64_t> scratchKeys;
+    reserveHuge(order, n);
+    reserveHuge(scratch, n);
+    reserveHuge(scratchKeys, n);
+    order.resize(n);
+    scratch.resize(n);
+    scratchKeys.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = uint32_t(i);
+    std::vector<std::array<uint32_t, 256>> counts(keyBytes);
+    for (auto& c : counts)
+        c.fill(0);
+    for (const uint64_t key : keys)
+        for (size_t b = 0; b < keyBytes; ++b)
+            ++counts[b][uint8_t(key >> (8 * b))];
+    for (size_t b = 0; b < keyBytes; ++b) {
+        auto& count = counts[b];
+        if (std::any_of(count.begin(), count.end(), [&](uint32_t c) { return c == n; }))
+            continue;
+        uint32_t sum = 0;
+        for (uint32_t& c : count) {
+            const uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t to = count[uint8_t(keys[i] >> (8 * b))]++;
+            scratchKeys[to] = keys[i];
+            scratch[to] = order[i];
+        }
+        order.swap(scratch);
+        keys.swap(scratchKeys);
+    }
+    return order;
+}
+
+// The corners in the order of their eight indices read as unsigned 32-bit
 // numbers, texture-coordinate set 3 most significant, control point least;
 // ties keep corner order. This is the order of a byte-wise radix sort over
-// the 64 record bytes; when every index is -1 or below a bound the eight
-// fit one 64-bit key, whose sort gives the same order at an eighth of the
-// memory traffic.
-std::vector<uint32_t> sortCorners(const std::vector<oxFbxCorner>& corners)
+// the 32 record bytes; when every index is -1 or below a bound the eight
+// fit one 64-bit key, whose sort gives the same order at a quarter of the
+// memory traffic; then sortedKeys gets the keys in that order (two corners
+// are equal exactly when their keys are), else it is left empty.
+template <class Corners>
+std::vector<uint32_t> sortCorners(const Corners& corners, std::vector<uint64_t>& sortedKeys)
 {
+    sortedKeys.clear();
     const size_t n = corners.size();
     std::array<int64_t, 8> largest;
     largest.fill(-1);
@@ -102,9 +148,11 @@ std::vector<uint32_t> sortCorners(const std::vector<oxFbxCorner>& corners)
             }
             keys[i] = key;
         }
-        return radixOrder<uint64_t>(n, (bits + 7) / 8, [&](size_t i, size_t b) { return uint8_t(keys[i] >> (8 * b)); });
+        std::vector<uint32_t> order = radixOrderKeys(keys, (bits + 7) / 8);
+        sortedKeys.swap(keys);
+        return order;
     }
-    return radixOrder<oxFbxCorner>(n, 64, [&](size_t i, size_t b) {
+    return radixOrder<oxFbxCorner>(n, sizeof(oxFbxCorner), [&](size_t i, size_t b) {
         return reinterpret_cast<const uint8_t*>(corners[i].index.data())[b];
     });
 }
@@ -118,12 +166,16 @@ void oxFbxImportContext::fillCornerIndices(oxFbxCorner* corners, int size, int p
         if (!element)
             return;
         for (int k = 0; k < size; ++k) {
-            const int64_t index = element->GetValueIndex(polygon, firstVertex + k, points[k]);
+            const int32_t index = int32_t(element->GetValueIndex(polygon, firstVertex + k, points[k]));
             corners[k].index[slot] = index;
             if (index >= 0)
                 flag = true;
         }
     };
+    for (int k = 0; k < size; ++k) {
+        corners[k].index.fill(-1);
+        corners[k].index[0] = points[k];
+    }
     mCornerFlags = oxFbxSubMesh();
     fill(mFirstNormals, 1, mCornerFlags.hasNormals);
     fill(mFirstTangents, 2, mCornerFlags.hasTangents);
@@ -162,8 +214,6 @@ void oxFbxImportContext::addPolygon(int polygon, int firstVertex, const int* poi
         subMesh.corners.resize(first + size_t(size));
     subMesh.used += size_t(size);
     oxFbxCorner* corners = subMesh.corners.data() + first;
-    for (int k = 0; k < size; ++k)
-        corners[k].index[0] = points[k];
     fillCornerIndices(corners, size, polygon, firstVertex, points);
     subMesh.hasNormals = subMesh.hasNormals || mCornerFlags.hasNormals;
     subMesh.hasTangents = subMesh.hasTangents || mCornerFlags.hasTangents;
@@ -182,20 +232,23 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
     // Equal corners weld whichever triangle uses them: sorting each
     // polygon's corners once numbers the vertices as sorting the triangle
     // corners would.
-    const std::vector<oxFbxCorner>& corners = subMesh.corners;
+    const auto& corners = subMesh.corners;
     if (subMesh.triangles.size() > size_t(std::numeric_limits<int32_t>::max()))
         return nullptr;
-    const std::vector<uint32_t> order = sortCorners(corners);
+    std::vector<uint64_t> sortedKeys;
+    const std::vector<uint32_t> order = sortCorners(corners, sortedKeys);
     std::vector<uint32_t> vertexOf;
     reserveHuge(vertexOf, corners.size());
     vertexOf.resize(corners.size());
     std::vector<uint32_t> representative;
     representative.reserve(corners.size() / 2 + 1);
+    const bool keyed = !sortedKeys.empty();
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i == 0 || corners[order[i]].index != corners[order[i - 1]].index)
+        if (i == 0 || (keyed ? sortedKeys[i] != sortedKeys[i - 1] : corners[order[i]].index != corners[order[i - 1]].index))
             representative.push_back(order[i]);
         vertexOf[order[i]] = uint32_t(representative.size() - 1);
     }
+    sortedKeys = {};
 
     oxAttributes layout;
     layout.SetPositionChannels(3);

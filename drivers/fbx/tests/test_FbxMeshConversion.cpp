@@ -12,6 +12,7 @@
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -148,6 +149,53 @@ TEST_F(FbxMeshConversion, CubeWeldsByNormalsOrRecomputesThem)
     oxPointer<oxSpatial> split = context->convertMesh(flat, materials(1));
     ASSERT_TRUE(split);
     EXPECT_EQ(static_cast<const oxGeometry*>(split.get())->getVertexBuffer()->GetVertexQuantity(), 24);
+}
+
+// Welding compares whole corner records: index values below -1 (a damaged
+// index array) take the record-by-record sort instead of packed keys, and
+// must still join equal corners and keep different ones apart.
+TEST_F(FbxMeshConversion, CornersWeldByTheirWholeRecordWhateverTheirIndexValues)
+{
+    struct Row {
+        const char* name;
+        int evenFaces, oddFaces; // the normal index of every corner of those faces
+        int vertices;
+    };
+    const Row rows[] = {
+        {"valid indices, packed keys", 0, 0, 8},
+        {"valid indices differing by face", 0, 1, 14},
+        {"one damaged value", -7, -7, 8},
+        {"two damaged values", -7, -9, 14},
+        {"damaged and valid", -7, 0, 14},
+    };
+    for (const Row& row : rows) {
+        fbx::FbxMesh* m = mesh(cubePoints(), kCubeFaces);
+        auto* normals = new fbx::FbxLayerElementNormal("");
+        normals->SetMappingMode(FbxLayerElement::eByPolygonVertex);
+        normals->SetReferenceMode(FbxLayerElement::eIndexToDirect);
+        normals->GetDirectArray().Add({0, 0, 1, 0});
+        normals->GetDirectArray().Add({0, 1, 0, 0});
+        for (size_t face = 0; face < kCubeFaces.size(); ++face)
+            for (int k = 0; k < 4; ++k)
+                normals->GetIndexArray().Add(face % 2 == 0 ? row.evenFaces : row.oddFaces);
+        m->GetLayer(0)->SetNormals(normals);
+        oxPointer<oxSpatial> result = context->convertMesh(m, materials(1));
+        ASSERT_TRUE(result) << row.name;
+        const auto* geometry = static_cast<const oxGeometry*>(result.get());
+        EXPECT_EQ(geometry->getVertexBuffer()->GetVertexQuantity(), row.vertices) << row.name;
+        // Every triangle keeps its own corners' points.
+        const std::vector<int> triangles = indices(geometry);
+        ASSERT_EQ(triangles.size(), size_t(36)) << row.name;
+        for (size_t t = 0; t < triangles.size(); ++t) {
+            const size_t face = t / 6, corner = (t % 6 < 3) ? std::array<size_t, 3>{0, 1, 2}[t % 6]
+                                                              : std::array<size_t, 3>{0, 2, 3}[t % 6 - 3];
+            const float* p = geometry->getVertexBuffer()->PositionTuple(triangles[t]);
+            const int point = kCubeFaces[face][corner];
+            EXPECT_EQ(p[0], float(point & 1)) << row.name << " index " << t;
+            EXPECT_EQ(p[1], float((point >> 1) & 1)) << row.name << " index " << t;
+            EXPECT_EQ(p[2], float((point >> 2) & 1)) << row.name << " index " << t;
+        }
+    }
 }
 
 // Every mapping and reference mode of a normals element, on a quad of two

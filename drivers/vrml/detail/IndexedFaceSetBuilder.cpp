@@ -21,7 +21,7 @@ namespace ox::vrml {
 
 namespace {
 
-bool empty(std::span<const int64_t> list)
+bool empty(VrmlIntegerList list)
 {
     return list.empty();
 }
@@ -30,7 +30,7 @@ bool empty(std::span<const int64_t> list)
 // past the next -1 after every face.
 class IndexCursor {
 public:
-    explicit IndexCursor(std::span<const int64_t> list) : mList(list) {}
+    explicit IndexCursor(VrmlIntegerList list) : mList(list) {}
     bool inUse() const { return !mList.empty(); }
     int64_t next()
     {
@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    std::span<const int64_t> mList;
+    VrmlIntegerList mList;
     size_t mPosition = 0;
 };
 
@@ -100,7 +100,7 @@ bool IndexedFaceSetBuilder::readFaces(std::vector<Face>& faces, int64_t& triangl
     return anyIndex && largestIndex < coord->GetQuantity();
 }
 
-bool IndexedFaceSetBuilder::consistent(std::span<const int64_t> list, int size) const
+bool IndexedFaceSetBuilder::consistent(VrmlIntegerList list, int size) const
 {
     if (list.size() != coordIndex.size())
         return false;
@@ -112,7 +112,7 @@ bool IndexedFaceSetBuilder::consistent(std::span<const int64_t> list, int size) 
     return true;
 }
 
-bool IndexedFaceSetBuilder::attributeUsable(int size, std::span<const int64_t> list, bool perVertex,
+bool IndexedFaceSetBuilder::attributeUsable(int size, VrmlIntegerList list, bool perVertex,
                                             size_t faceCount, int32_t largestIndex) const
 {
     if (perVertex)
@@ -260,9 +260,9 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
     std::vector<int64_t> faceCorner(faces.size(), -1);
     // Calls emit with the key of every triangle corner, face after face.
     auto forEachCorner = [&](auto&& emit) {
-        IndexCursor normals(normalsPerCorner ? normalIndex : std::span<const int64_t>());
-        IndexCursor colors(colorsPerCorner ? colorIndex : std::span<const int64_t>());
-        IndexCursor texCoords(useTexCoords ? texCoordIndex : std::span<const int64_t>());
+        IndexCursor normals(normalsPerCorner ? normalIndex : VrmlIntegerList());
+        IndexCursor colors(colorsPerCorner ? colorIndex : VrmlIntegerList());
+        IndexCursor texCoords(useTexCoords ? texCoordIndex : VrmlIntegerList());
         size_t emitted = 0;
         for (size_t f = 0; f < faces.size(); ++f) {
             const Face& face = faces[f];
@@ -302,7 +302,7 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
     // Every key index is a 32-bit value, ordered as unsigned (as its 64-bit
     // sign extension is); when the bits these need fit in 32, each corner's
     // key is packed into one word above its number and sorted so.
-    auto widthOf = [](std::span<const int64_t> list) {
+    auto widthOf = [](VrmlIntegerList list) {
         uint32_t largest = 0;
         for (const int64_t entry : list)
             if (int32_t(entry) != -1)
@@ -425,7 +425,7 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
 
     // Per-face values: each face adds its value to its distinct vertices,
     // which end with the mean of the faces that share them.
-    auto fillPerFace = [&](const oxTSharedArray<Wm4::Vector3<float>>& array, std::span<const int64_t> list,
+    auto fillPerFace = [&](const oxTSharedArray<Wm4::Vector3<float>>& array, VrmlIntegerList list,
                            const Wm4::Vector3<float>& fallback, auto&& target) {
         std::vector<Wm4::Vector3<float>> sums(static_cast<size_t>(vertexCount));
         std::vector<int> counts(static_cast<size_t>(vertexCount), 0);

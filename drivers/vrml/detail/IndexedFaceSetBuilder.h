@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drivers/vrml/detail/VrmlNumberArray.h"
 #include "drivers/vrml/detail/VrmlTokens.h"
 
 #include "platform/wm4/Wm4Vector2.h"
@@ -64,17 +65,17 @@ public:
     oxTSharedArray<Wm4::Vector3<float>>* coord = nullptr;
     oxTSharedArray<Wm4::Vector3<float>>* normal = nullptr;
     oxTSharedArray<Wm4::Vector2<float>>* texCoord = nullptr;
-    std::span<const int64_t> colorIndex;
-    std::span<const int64_t> coordIndex;
-    std::span<const int64_t> normalIndex;
-    std::span<const int64_t> texCoordIndex;
+    VrmlIntegerList colorIndex;
+    VrmlIntegerList coordIndex;
+    VrmlIntegerList normalIndex;
+    VrmlIntegerList texCoordIndex;
     bool colorPerVertex = true;
     bool normalPerVertex = true;
 
 private:
     // Same length as coordIndex, -1 exactly where it has one, entries below size.
-    bool consistent(std::span<const int64_t> list, int size) const;
-    bool attributeUsable(int size, std::span<const int64_t> list, bool perVertex, size_t faceCount,
+    bool consistent(VrmlIntegerList list, int size) const;
+    bool attributeUsable(int size, VrmlIntegerList list, bool perVertex, size_t faceCount,
                          int32_t largestIndex) const;
 };
 

@@ -26,10 +26,10 @@ bool UnifiedParser::readFloats(const tNodeBodyElement& value, float* out, size_t
     return true;
 }
 
-std::span<const int64_t> UnifiedParser::readIntegers(const tNodeBodyElement& value)
+VrmlIntegerList UnifiedParser::readIntegers(const tNodeBodyElement& value)
 {
     const tNumericArrayElement* numbers = readNumbers(value);
-    return numbers && numbers->isInteger ? std::span<const int64_t>(numbers->integers) : std::span<const int64_t>();
+    return numbers ? numbers->integerList() : VrmlIntegerList();
 }
 
 const tBoolElement* UnifiedParser::readBool(const tNodeBodyElement& value)

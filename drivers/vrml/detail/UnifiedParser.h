@@ -34,7 +34,7 @@ public:
     // Field-value conventions; a value of another shape changes nothing.
     static bool readFloats(const tNodeBodyElement& value, float* out, size_t count);
     static const tNumericArrayElement* readNumbers(const tNodeBodyElement& value);
-    static std::span<const int64_t> readIntegers(const tNodeBodyElement& value);
+    static VrmlIntegerList readIntegers(const tNodeBodyElement& value);
     static const tBoolElement* readBool(const tNodeBodyElement& value);
     static const tStringArrayElement* readStrings(const tNodeBodyElement& value);
     // The one node of a single-node field when its item has exactly kind.

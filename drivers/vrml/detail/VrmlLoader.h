@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ox {
@@ -93,7 +94,8 @@ public:
     std::string resolveInlineUrl(const std::string& url) const;
     void addErrorMessage(int64_t kind, int64_t line, const std::string& text);
 
-    std::map<std::string, std::unique_ptr<tNodeItem>>& defMap() { return mDefMap; }
+    using DefMap = std::unordered_map<std::string, std::unique_ptr<tNodeItem>>;
+    DefMap& defMap() { return mDefMap; }
     void clearImageCache() { mImageCache.clear(); }
 
     oxVrmlMeshDriver& driver() const { return mDriver; }
@@ -124,7 +126,9 @@ private:
     std::map<std::string, int, std::less<>> mKeywords;
     float mLastProgressPosition = 0.0f;
     std::vector<oxPointer<oxObject>> mResults;
-    std::map<std::string, std::unique_ptr<tNodeItem>> mDefMap;
+    // A file may DEF a hundred thousand names and USE them anywhere later:
+    // looked up by hash, not down a tree of string comparisons.
+    DefMap mDefMap;
     std::string mTextBuffer;
     std::string mFilePath;
     std::string mBaseFolder;

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <span>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace ox::vrml {
 
@@ -101,6 +103,51 @@ private:
     size_t mSize = 0;
     size_t mCapacity = 0;
     bool mMapped = false;
+};
+
+// A read-only view of an integer list held as 32-bit or as 64-bit numbers:
+// the grammar keeps integers narrow while they fit, which halves the pages
+// an index list of millions touches.
+class VrmlIntegerList {
+public:
+    VrmlIntegerList() = default;
+    VrmlIntegerList(std::span<const int32_t> list) : mNarrow(list.data()), mSize(list.size()) {}
+    VrmlIntegerList(std::span<const int64_t> list) : mWide(list.data()), mSize(list.size()) {}
+    VrmlIntegerList(const std::vector<int32_t>& list) : VrmlIntegerList(std::span<const int32_t>(list)) {}
+    VrmlIntegerList(const std::vector<int64_t>& list) : VrmlIntegerList(std::span<const int64_t>(list)) {}
+
+    size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+    int64_t operator[](size_t i) const { return mNarrow ? int64_t(mNarrow[i]) : mWide[i]; }
+
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = int64_t;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = int64_t;
+        iterator(const VrmlIntegerList& list, size_t at) : mList(&list), mAt(at) {}
+        int64_t operator*() const { return (*mList)[mAt]; }
+        iterator& operator++()
+        {
+            ++mAt;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return mAt == other.mAt; }
+        bool operator!=(const iterator& other) const { return mAt != other.mAt; }
+
+    private:
+        const VrmlIntegerList* mList;
+        size_t mAt;
+    };
+    iterator begin() const { return {*this, 0}; }
+    iterator end() const { return {*this, mSize}; }
+
+private:
+    const int32_t* mNarrow = nullptr;
+    const int64_t* mWide = nullptr;
+    size_t mSize = 0;
 };
 
 } // namespace ox::vrml

@@ -41,18 +41,32 @@ struct tNodeBodyElement : tParseElement {
 };
 
 // Integer mode while every number was an integer; the first real number
-// turns the integers into floats for good.
+// turns the integers into floats for good. Integers stay 32-bit until one
+// does not fit, which turns the list into 64-bit integers.
 struct tNumericArrayElement : tNodeBodyElement {
     tNumericArrayElement() : tNodeBodyElement(kNumericArray) {}
     void appendInteger(int64_t value);
     void appendReal(float value);
-    size_t size() const { return isInteger ? integers.size() : floats.size(); }
+    size_t size() const { return isInteger ? (isWide ? wideIntegers.size() : integers.size()) : floats.size(); }
     // Entry i as a float, whatever the mode.
-    float asFloat(size_t i) const { return isInteger ? float(integers[i]) : floats[i]; }
+    float asFloat(size_t i) const
+    {
+        return isInteger ? (isWide ? float(wideIntegers[i]) : float(integers[i])) : floats[i];
+    }
+    // The integers, empty in float mode.
+    VrmlIntegerList integerList() const
+    {
+        if (!isInteger)
+            return {};
+        return isWide ? VrmlIntegerList(std::span<const int64_t>(wideIntegers))
+                      : VrmlIntegerList(std::span<const int32_t>(integers));
+    }
 
     VrmlNumberArray<float> floats;
-    VrmlNumberArray<int64_t> integers;
+    VrmlNumberArray<int32_t> integers;
+    VrmlNumberArray<int64_t> wideIntegers;
     bool isInteger = true;
+    bool isWide = false;
 };
 
 struct tStringArrayElement : tNodeBodyElement {

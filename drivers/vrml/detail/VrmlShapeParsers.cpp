@@ -334,7 +334,7 @@ VecArrayParser<Vector, N>::VecArrayParser(const char* field, uint32_t kind) : mK
         } else {
             for (size_t i = 0; i < count; ++i)
                 for (int k = 0; k < N; ++k)
-                    data[i][k] = float(numbers->integers[i * N + size_t(k)]);
+                    data[i][k] = numbers->asFloat(i * N + size_t(k));
         }
         parser.mArray = new oxTSharedArray<Vector>(int(count), data.release());
     });

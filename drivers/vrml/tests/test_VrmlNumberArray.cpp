@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace ox::vrml {
 namespace {
@@ -43,6 +44,33 @@ TEST(VrmlNumberArray, FirstRealTurnsALongIntegerListIntoFloats)
     EXPECT_EQ(numbers.asFloat(1'499'999), 999.0f);
     EXPECT_EQ(numbers.asFloat(1'500'000), 0.5f);
     EXPECT_EQ(numbers.asFloat(1'500'001), 7.0f);
+}
+
+// Integers are kept narrow while they fit: one beyond 32 bits must widen the
+// list without losing or truncating any entry, and index views and floats
+// must read the same values in either width.
+TEST(VrmlNumberArray, AnIntegerBeyond32BitsWidensTheListAndKeepsEveryValue)
+{
+    const int64_t big = int64_t(1) << 40;
+    const std::vector<int64_t> values = {0, -1, 2147483647, -2147483648LL, 7, big, -big, 12};
+    tNumericArrayElement numbers;
+    for (size_t i = 0; i < 5; ++i)
+        numbers.appendInteger(values[i]);
+    EXPECT_FALSE(numbers.isWide);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(numbers.integerList()[i], values[i]) << i;
+    for (size_t i = 5; i < values.size(); ++i)
+        numbers.appendInteger(values[i]);
+    ASSERT_TRUE(numbers.isWide);
+    const VrmlIntegerList list = numbers.integerList();
+    ASSERT_EQ(list.size(), values.size());
+    std::vector<int64_t> read(list.begin(), list.end());
+    EXPECT_EQ(read, values);
+    EXPECT_EQ(numbers.asFloat(5), float(big));
+    numbers.appendReal(0.5f);
+    EXPECT_TRUE(numbers.integerList().empty());
+    EXPECT_EQ(numbers.asFloat(6), float(-big));
+    EXPECT_EQ(numbers.asFloat(8), 0.5f);
 }
 
 } // namespace

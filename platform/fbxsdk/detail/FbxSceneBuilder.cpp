@@ -11,9 +11,14 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace ox::fbx::detail {
 
@@ -50,32 +55,55 @@ FbxAMatrix toFbx(const aiMatrix4x4& m)
 }
 
 // Distinct values by their bits, numbered in order of first appearance.
+// The tables of a large mesh span tens of megabytes and every insertion
+// lands at a random place in them: `insertAll` asks for each slot and then
+// for the value it names a few insertions ahead, so the memory waits
+// overlap instead of adding up.
 template <size_t N>
 class DistinctTable {
 public:
     explicit DistinctTable(size_t expected)
     {
         size_t size = 64;
-        while (size < 2 * expected)
+        while (size < expected)
             size *= 2;
-        mSlots.assign(size, -1);
+        allocate(size);
     }
     int insert(const float* values)
     {
-        std::array<uint32_t, N> key;
-        std::memcpy(key.data(), values, sizeof(key));
-        if ((mKeys.size() + 1) * 2 > mSlots.size())
+        const Key key = keyOf(values);
+        if ((mKeys.size() + 1) * 2 > mSize)
             grow();
-        const size_t mask = mSlots.size() - 1;
-        for (size_t slot = hash(key) & mask;; slot = (slot + 1) & mask) {
-            const int id = mSlots[slot];
-            if (id < 0) {
-                mSlots[slot] = int(mKeys.size());
+        for (size_t slot = hash(key) & (mSize - 1);; slot = (slot + 1) & (mSize - 1)) {
+            const uint32_t entry = mSlots[slot];
+            if (entry == 0) {
                 mKeys.push_back(key);
-                return mSlots[slot];
+                mSlots[slot] = uint32_t(mKeys.size());
+                return int(mKeys.size() - 1);
             }
-            if (mKeys[size_t(id)] == key)
-                return id;
+            if (mKeys[entry - 1] == key)
+                return int(entry - 1);
+        }
+    }
+    // Inserts the values of items 0 .. count - 1 in that order and hands
+    // each item's number to emit(item, id); an item without a value
+    // (valueOf gives nullptr) gets -1.
+    template <class ValueOf, class Emit>
+    void insertAll(size_t count, ValueOf valueOf, Emit emit)
+    {
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < count; ++i) {
+            if (i + 2 * kAhead < count)
+                if (const float* later = valueOf(i + 2 * kAhead))
+                    __builtin_prefetch(&mSlots[hash(keyOf(later)) & (mSize - 1)]);
+            if (i + kAhead < count)
+                if (const float* later = valueOf(i + kAhead)) {
+                    const uint32_t entry = mSlots[hash(keyOf(later)) & (mSize - 1)];
+                    if (entry != 0 && entry <= mKeys.size())
+                        __builtin_prefetch(&mKeys[entry - 1]);
+                }
+            const float* values = valueOf(i);
+            emit(i, values ? insert(values) : -1);
         }
     }
     size_t size() const { return mKeys.size(); }
@@ -87,26 +115,56 @@ public:
     }
 
 private:
-    static size_t hash(const std::array<uint32_t, N>& key)
+    using Key = std::array<uint32_t, N>;
+    struct Free {
+        void operator()(uint32_t* p) const { std::free(p); }
+    };
+    static Key keyOf(const float* values)
+    {
+        Key key;
+        std::memcpy(key.data(), values, sizeof(key));
+        return key;
+    }
+    static size_t hash(const Key& key)
     {
         uint64_t h = 0x9E3779B97F4A7C15ull;
         for (uint32_t k : key)
             h = (h ^ k) * 0xff51afd7ed558ccdull;
         return size_t(h ^ (h >> 32));
     }
+    // Slots hold a value's number + 1, 0 when free: calloc's fresh pages
+    // come zeroed, so a large table is not written before its first use.
+    void allocate(size_t size)
+    {
+        mSlots.reset(static_cast<uint32_t*>(std::calloc(size, sizeof(uint32_t))));
+        if (!mSlots)
+            throw std::bad_alloc();
+        mSize = size;
+        adviseHugePages(mSlots.get(), size * sizeof(uint32_t));
+    }
+    static void adviseHugePages(void* data, size_t bytes)
+    {
+        constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+        const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+        const uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+        if (end > begin)
+            (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
     void grow()
     {
-        mSlots.assign(mSlots.size() * 2, -1);
-        const size_t mask = mSlots.size() - 1;
+        allocate(mSize * 2);
+        const size_t mask = mSize - 1;
         for (size_t id = 0; id < mKeys.size(); ++id) {
             size_t slot = hash(mKeys[id]) & mask;
-            while (mSlots[slot] >= 0)
+            while (mSlots[slot] != 0)
                 slot = (slot + 1) & mask;
-            mSlots[slot] = int(id);
+            mSlots[slot] = uint32_t(id + 1);
         }
     }
-    std::vector<int> mSlots;
-    std::vector<std::array<uint32_t, N>> mKeys;
+    std::unique_ptr<uint32_t[], Free> mSlots;
+    size_t mSize = 0;
+    std::vector<Key> mKeys;
 };
 
 bool hasFaces(const aiMesh& mesh)
@@ -527,8 +585,22 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
     for (size_t m = 0; m < meshes.size(); ++m) {
         const aiMesh& source = *meshes[m];
         pointOf[m].resize(source.mNumVertices);
-        for (unsigned v = 0; v < source.mNumVertices; ++v)
-            pointOf[m][v] = positions.insert(&source.mVertices[v].x);
+        positions.insertAll(
+            source.mNumVertices, [&](size_t v) { return &source.mVertices[v].x; },
+            [&](size_t v, int id) { pointOf[m][v] = id; });
+    }
+    // Each mesh's corners as its vertex numbers, polygon after polygon.
+    std::vector<std::vector<unsigned>> cornerVertices(meshes.size());
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        const aiMesh& source = *meshes[m];
+        std::vector<unsigned>& list = cornerVertices[m];
+        size_t count = 0;
+        for (unsigned f = 0; f < source.mNumFaces; ++f)
+            count += source.mFaces[f].mNumIndices;
+        list.reserve(count);
+        for (unsigned f = 0; f < source.mNumFaces; ++f)
+            list.insert(list.end(), source.mFaces[f].mIndices,
+                        source.mFaces[f].mIndices + source.mFaces[f].mNumIndices);
     }
     std::vector<FbxVector4>& points = mesh->editControlPoints();
     points.resize(positions.size());
@@ -560,18 +632,22 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
         element->SetMappingMode(FbxLayerElement::eByPolygonVertex);
         element->SetReferenceMode(FbxLayerElement::eIndexToDirect);
         std::vector<int>& indices = element->GetIndexArray().values();
-        indices.reserve(size_t(corners));
+        indices.resize(size_t(corners));
         DistinctTable<3> table{size_t(vertices)};
+        size_t done = 0;
         for (size_t m = 0; m < meshes.size(); ++m) {
             const aiMesh& source = *meshes[m];
             const bool present = has(source);
-            for (unsigned f = 0; f < source.mNumFaces; ++f) {
-                const aiFace& face = source.mFaces[f];
-                for (unsigned k = 0; k < face.mNumIndices; ++k) {
-                    const unsigned v = face.mIndices[k];
-                    indices.push_back(present && v < source.mNumVertices ? table.insert(valueOf(source, v)) : -1);
-                }
-            }
+            const std::vector<unsigned>& list = cornerVertices[m];
+            int* out = indices.data() + done;
+            table.insertAll(
+                list.size(),
+                [&](size_t k) -> const float* {
+                    const unsigned v = list[k];
+                    return present && v < source.mNumVertices ? valueOf(source, v) : nullptr;
+                },
+                [&](size_t k, int id) { out[k] = id; });
+            done += list.size();
         }
         auto& direct = element->GetDirectArray().values();
         direct.resize(table.size());

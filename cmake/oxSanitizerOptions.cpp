@@ -21,6 +21,17 @@ __attribute__((visibility("default"), used)) const char* __tsan_default_options(
   return "halt_on_error=1:second_deadlock_stack=1";
 }
 
+// Leaks of third-party libraries, none of them ours, that would fail every
+// case at exit: the system libraries under Qt's platform plugins (D-Bus,
+// fontconfig) keep caches for the life of the process; Qt's offscreen
+// platform plugin drops a small record with Qt's and FreeType's font data
+// hanging off it; OpenCASCADE (libTK*) keeps allocations in static tables
+// until the process ends.
+__attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libqoffscreen.so\nleak:libTK\n";
+}
+
 // OpenCASCADE meshes faces on TBB's worker threads, and the system's TBB is
 // not built with ThreadSanitizer: its own hand-offs between workers and the
 // freeing of its tables at exit look like races. Qt is not built with it

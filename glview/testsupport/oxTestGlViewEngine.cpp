@@ -78,11 +78,3 @@ void oxTestBufferEngine::privateRestorePreviousFrame()
 }
 
 } // namespace ox::test
-
-// Leak checks in the view tests: the system libraries under Qt's platform
-// plugin (D-Bus, fontconfig) keep caches for the life of the process that
-// they never free; they are not the view's and would fail every case.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
-}

@@ -69,10 +69,9 @@ void showFatalBox(const QString& text)
 }
 
 // What every failed step after the application object shares: the libraries
-// stop, the controller and the window go.
+// stop, the window (with them) and the controller go.
 void endStart(PluginManager& app, std::unique_ptr<ViewerApp>& controller, QTranslator& translator)
 {
-    app.destroyGui();
     app.applicationFinished();
     QCoreApplication::removeTranslator(&translator);
     controller.reset();
@@ -196,6 +195,7 @@ int runSequence(LaunchContext& context)
         return fail(KydStartupStep::Gui);
     if (injectedFailure(KydStartupStep::View3D) || !app.initialize3DView())
         return fail(KydStartupStep::View3D);
+    app.setupSearchEngine();
 
     if (!app.initialize3dEngine() || injectedFailure(KydStartupStep::Engine)) {
         app.finishSplashcreen();
@@ -240,7 +240,6 @@ int runSequence(LaunchContext& context)
     controller->stopApplication();
     settings.setValue(QStringLiteral("wdpe"), true);
     settings.sync();
-    app.destroyGui();
     app.applicationFinished();
     controller.reset();
     QCoreApplication::removeTranslator(&translator);

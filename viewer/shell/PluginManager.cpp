@@ -12,6 +12,7 @@
 #include "kernel/search/AttributesDictionary.h"
 #include "kernel/tools/FeatureManager.h"
 #include "measure/cache/oxMeasureCache.h"
+#include "viewer/search/kydDMSearchEngine.h"
 #include "viewer/shell/KydViewerFolders.h"
 #include "viewer/widgets/KeyPressWatcher.h"
 

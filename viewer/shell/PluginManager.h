@@ -34,6 +34,7 @@ class MainWidget;
 class ViewerApp;
 class KeyPressWatcher;
 class kydCADLoaderPlugin;
+class kydDMSearchEngine;
 class kydFBXLoader;
 class kydMaterialManager;
 class kydNewVrmlLoader;
@@ -93,6 +94,8 @@ public:
     // The kernel renderer's engine, from the "engine" setting, and the gizmo
     // manager on it. False when the engine cannot be built.
     [[nodiscard]] bool initializeRenderer();
+    // Registers the model's search engine and makes it the current one.
+    void setupSearchEngine();
     void initializePluginManager();
     void applicationStarted() override;
     void applicationFinished() override;
@@ -116,6 +119,7 @@ public:
     kydFBXLoader* getFBXLoader() const { return mFBXLoader.get(); }
     kydCADLoaderPlugin* getCADLoaderPlugin() const { return mCADLoaderPlugin.get(); }
     KeyPressWatcher* getKeyPressWatcher() const { return mKeyPressWatcher.get(); }
+    kydDMSearchEngine* getSearchEngine() const { return mSearchEngine.get(); }
     kydProject* editProject() override { return mProject.get(); }
     const QString& getLanguageCode() override { return mLanguageCode; }
     QString getDefaultSettingsValue(const QString& key) override;
@@ -308,6 +312,7 @@ private:
     std::unique_ptr<kydNewVrmlLoader> mVrmlLoader;
     std::unique_ptr<kydFBXLoader> mFBXLoader;
     std::unique_ptr<FeatureManager> mFeatureManager;
+    std::unique_ptr<kydDMSearchEngine> mSearchEngine;
     std::unique_ptr<ThumbnailManager> mThumbnailManager;
     std::unique_ptr<KeyPressWatcher> mKeyPressWatcher;
 

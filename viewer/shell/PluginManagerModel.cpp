@@ -12,6 +12,7 @@
 #include "kernel/tools/FeatureManager.h"
 #include "kernel/tools/GizmoManager.h"
 #include "measure/cache/oxMeasureCache.h"
+#include "viewer/search/kydDMSearchEngine.h"
 #include "viewer/widgets/KeyPressWatcher.h"
 
 #include "drivers/fbx/oxFBXMeshDriver.h"
@@ -84,6 +85,7 @@ bool PluginManager::createModel(const std::string& programFolder)
     mMaterialManager = std::make_unique<kydMaterialManager>(
         this, settings.value(QStringLiteral("engine")).toString() != QStringLiteral("deferred"));
     mFeatureManager = std::make_unique<FeatureManager>(this);
+    mSearchEngine = std::make_unique<kydDMSearchEngine>(QStringLiteral("DM Search Engine"), this);
 
     const QString thumbnailFolder = cacheFolder + QStringLiteral("/ThumbnailCache");
     if (!QDir(thumbnailFolder).exists() && !QDir().mkpath(thumbnailFolder))
@@ -140,6 +142,14 @@ bool PluginManager::initializeRenderer()
     setGizmoManager(new GizmoManager(this));
     detail::logShellStep(QT_TRANSLATE_NOOP("Logs", "End initializeRenderer"));
     return true;
+}
+
+void PluginManager::setupSearchEngine()
+{
+    if (!mSearchEngine)
+        return;
+    (void)registerSearchEngine(mSearchEngine.get());
+    (void)changeSearchEngine(mSearchEngine.get());
 }
 
 } // namespace kyd

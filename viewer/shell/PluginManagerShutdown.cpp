@@ -13,6 +13,7 @@
 #include "kernel/tools/FeatureManager.h"
 #include "kernel/tools/GizmoManager.h"
 #include "measure/cache/oxMeasureCache.h"
+#include "viewer/search/kydDMSearchEngine.h"
 #include "viewer/shell/KydSplashScreen.h"
 #include "viewer/widgets/KeyPressWatcher.h"
 
@@ -89,6 +90,10 @@ void PluginManager::applicationFinished()
     removeLoader(mFBXLoader);
     mSplash.reset();
     clearSearchEngines();
+    if (mSearchEngine) {
+        (void)unregisterSearchEngine(mSearchEngine.get());
+        mSearchEngine.reset();
+    }
 
     mMaterialManager.reset();
     if (mDMManager)
@@ -100,6 +105,8 @@ void PluginManager::applicationFinished()
     if (mThumbnailManager)
         mThumbnailManager->cancelAllThumbnailRequest();
     finalizePluginManager();
+    // Only after the usage report is complete: it may still read the window.
+    destroyGui();
     // The engine goes with the renderer, after these two.
     if (ox::oxEngineInterface* engine = mDMRenderer ? mDMRenderer->getEngine() : nullptr) {
         if (mThumbnailManager)

@@ -5,6 +5,7 @@
 #include "kernel/loading/kydNewVrmlLoader.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/model/oxDMManager.h"
+#include "viewer/search/kydDMSearchEngine.h"
 
 #include "controlcenter/settings/KydSettingsRegistry.h"
 #include "drivers/fbx/oxFBXMeshDriver.h"
@@ -136,6 +137,11 @@ TEST_F(ShellKernelObjects, ManagersLiveFromModelCreationToTheEnd)
         EXPECT_NE(application.getFeatureManager(), nullptr) << "engine " << row.engine;
         EXPECT_NE(application.getThumbnailManager(), nullptr) << "engine " << row.engine;
         EXPECT_NE(application.getKeyPressWatcher(), nullptr) << "engine " << row.engine;
+        ASSERT_NE(application.getSearchEngine(), nullptr) << "engine " << row.engine;
+        EXPECT_EQ(application.getSearchEngine()->getSearchEngineName(), "DM Search Engine");
+        EXPECT_EQ(application.getCurrentSearchEngine(), nullptr) << "current only once set up";
+        application.setupSearchEngine();
+        EXPECT_EQ(application.getCurrentSearchEngine(), application.getSearchEngine()) << "engine " << row.engine;
         EXPECT_EQ(application.initializeRenderer(), row.renderer) << "engine " << row.engine;
         EXPECT_EQ(application.getGizmoManager() != nullptr, row.renderer) << "engine " << row.engine;
         const QPointer<IllustrateData> view =
@@ -148,6 +154,9 @@ TEST_F(ShellKernelObjects, ManagersLiveFromModelCreationToTheEnd)
         EXPECT_EQ(application.getFeatureManager(), nullptr) << "engine " << row.engine;
         EXPECT_EQ(application.getThumbnailManager(), nullptr) << "engine " << row.engine;
         EXPECT_EQ(application.getKeyPressWatcher(), nullptr) << "engine " << row.engine;
+        EXPECT_EQ(application.getSearchEngine(), nullptr) << "engine " << row.engine;
+        EXPECT_TRUE(application.getSearchEngines().empty()) << "engine " << row.engine;
+        EXPECT_EQ(application.getCurrentSearchEngine(), nullptr) << "engine " << row.engine;
         EXPECT_EQ(application.getGizmoManager(), nullptr) << "engine " << row.engine;
         EXPECT_EQ(application.getDMRenderer(), nullptr) << "engine " << row.engine;
     }

@@ -1,5 +1,6 @@
 #include "kydViewerTestApp.h"
 
+#include "viewer/search/kydDMSearchEngine.h"
 #include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/ViewerApp.h"
 
@@ -190,6 +191,59 @@ TEST_F(ShellLoading, EveryLoadedNodeCarriesItsRenderStateForTheSelection)
     std::vector<oxDMInstanceId> reduced;
     SelectionReducer(&viewer).reduceSelection(root, ids, reduced);
     EXPECT_EQ(reduced, roots);
+}
+
+// The model's search engine finds loaded parts by the names the tree shows
+// (an OBJ group carries no attribute), in name order, and refuses what it
+// cannot evaluate with a toast and an empty result.
+TEST_F(ShellLoading, TheSearchEngineFindsLoadedPartsByName)
+{
+    ASSERT_TRUE(viewer.loadScenes({file("parts.obj", cubeObj({"bracket_right", "plate", "bracket_left"}))}, true,
+                                  oxDMComponentId::null));
+    runFrames(*handler);
+    kydDMSearchEngine& engine = *viewer.getSearchEngine();
+
+    const struct {
+        const char* request;
+        std::vector<QString> names;
+    } rows[] = {
+        {"bracket", {"bracket_left", "bracket_right"}},
+        {"BRACKET", {}},
+        {"plat", {"plate"}},
+        {"bracket_r or plate", {"plate", "bracket_right"}},
+        {"bracket not left", {"bracket_right"}},
+        {"bolt", {}},
+    };
+    for (const auto& row : rows) {
+        viewer.gui().toastLog.clear();
+        const auto* result = static_cast<const kydDMSearchResult*>(engine.findResult(row.request));
+        ASSERT_EQ(result, engine.getCurrentResult());
+        std::vector<QString> names;
+        for (int i = 0; i < int(result->getSearchMatchResults().size()); ++i)
+            names.push_back(result->entry(i).name);
+        std::vector<QString> expected = row.names;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << row.request;
+        EXPECT_EQ(result->getTotalMatchNumber(), expected.size()) << row.request;
+        ASSERT_EQ(viewer.gui().toastLog.size(), 1u) << row.request;
+        EXPECT_TRUE(viewer.gui().toastLog[0].text.isEmpty()) << row.request << ": a toast still up is taken down";
+    }
+
+    const struct {
+        const char* request;
+        const char* toast;
+    } refused[] = {
+        {"(bracket", "Error parsing search request, please refer to the documentation"},
+        {":nosuchfield = x", "Error parsing search request, field nosuchfield is unknown"},
+        {"brac[ket", "Error parsing search request, request must be a valid regular expression"},
+    };
+    for (const auto& row : refused) {
+        (void)engine.findResult("bracket");
+        viewer.gui().toastLog.clear();
+        EXPECT_TRUE(engine.findResult(row.request)->hasNoResult()) << row.request;
+        ASSERT_EQ(viewer.gui().toastLog.size(), 1u) << row.request;
+        EXPECT_EQ(viewer.gui().toastLog[0].text, row.toast) << row.request;
+    }
 }
 
 // A new document must not keep what pointed into the old model.

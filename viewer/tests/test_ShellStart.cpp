@@ -105,6 +105,11 @@ TEST(ShellLaunchChild, Run)
             (void)app.unregisterContentHandler(own);
         (void)app.registerContentHandler(&handler);
         childReport(QStringLiteral("interval"), QString::number(controller.getEngineTimer().interval()));
+        // The usage report is complete (its time stamp set) before the window goes.
+        QObject::connect(app.getMainWidget(), &QObject::destroyed, [&app] {
+            childReport(QStringLiteral("usageCompleteWhenTheWindowWent"),
+                        QString::number(app.editActivityReport().getMap(false).contains("timestamp")));
+        });
         childReport(QStringLiteral("ticking"), QString::number(controller.getEngineTimer().isActive()));
         if (childEnv("KYD_TEST_MODIFIED") == QLatin1String("1"))
             app.editProject()->setModified(true);
@@ -308,6 +313,7 @@ TEST_F(ShellLaunchTest, ACleanStartLoadsTheCommandLineOnceAndEndsWithZero)
     EXPECT_EQ(run.value("hiddenInterval"), QStringLiteral("2000")) << "a hidden window draws every 2 s";
     EXPECT_EQ(run.value("shownInterval"), QString::number(ViewerApp::kFrameIntervalMs));
     EXPECT_EQ(run.value("librariesStopped"), QStringLiteral("1"));
+    EXPECT_EQ(run.value("usageCompleteWhenTheWindowWent"), QStringLiteral("1"));
     EXPECT_TRUE(userSetting("wdpe").toBool());
 }
 

@@ -23,13 +23,6 @@
 #include <string>
 #include <vector>
 
-// OpenCASCADE, which writes the test's STEP file and reads it in the CAD
-// adapter, keeps allocations in static tables until the process ends.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
-{
-    return "leak:libTK\n";
-}
-
 namespace kyd::test {
 namespace {
 

@@ -7,6 +7,7 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/geometry/oxTriMesh.h"
+#include "system/oxHugePages.h"
 #include "system/oxProgressNotifier.h"
 
 #include <algorithm>
@@ -30,6 +31,8 @@ public:
         size_t capacity = 16;
         while (capacity < expected * 2)
             capacity <<= 1;
+        reserveHuge(mKeys, capacity);
+        reserveHuge(mIds, capacity);
         mKeys.assign(capacity, kEmpty);
         mIds.resize(capacity);
         mMask = capacity - 1;
@@ -132,9 +135,12 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         const int* data32 = indices->getData();
         const uint16_t* data16 = indices->GetShortData();
         EdgeIdTable table(size_t(T) * 3 / 2 + 16);
-        engine.faces.reserve(T);
+        // The set-up touches every array of the mesh once, page by page: on
+        // huge pages a million-face mesh takes a few hundred page faults
+        // instead of tens of thousands.
+        reserveHuge(engine.faces, T);
         // A closed mesh has about 3/2 edges per face; growing to that by doubling copies the list several times.
-        engine.edges.reserve(size_t(T) * 3 / 2 + 16);
+        reserveHuge(engine.edges, size_t(T) * 3 / 2 + 16);
         for (uint32_t t = 0; t < T; ++t) {
             uint32_t wedge[3], pos[3];
             bool valid = true;
@@ -190,6 +196,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         return eCanceled;
 
     // Quadrics: planes of the faces, lines of the boundary edges.
+    reserveHuge(engine.vertexQ, vertexCount);
     engine.vertexQ.assign(vertexCount, {});
     engine.lineQ.assign(engine.edges.size());
     for (uint32_t f = 0; f < engine.faces.size(); ++f) {

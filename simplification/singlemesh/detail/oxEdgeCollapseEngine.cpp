@@ -2,6 +2,8 @@
 
 #include "system/oxProgressNotifier.h"
 
+#include "system/oxHugePages.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -56,7 +58,9 @@ void oxEdgeCollapseEngine::buildVertexFaceRings(uint32_t vertexCount)
     for (tFaceRecord& face : faces)
         for (uint32_t c = 0; c < 3; ++c)
             ++counts[face.vertex[c] = remap[face.wedge[c]]];
+    reserveHuge(head, vertexCount);
     head.assign(vertexCount, -1);
+    reserveHuge(ring, faces.size() * 3);
     ring.assign(faces.size() * 3, {0, -1});
     std::vector<int64_t> fill(vertexCount, 0);
     int64_t start = 0;
@@ -326,6 +330,7 @@ bool oxEdgeCollapseEngine::addAttributeTerms()
 void oxEdgeCollapseEngine::computeAllCosts()
 {
     heap.init(uint32_t(edges.size()));
+    reserveHuge(placement, edges.size());
     placement.assign(edges.size(), {0, 0, 0});
     for (uint32_t id = 0; id < edges.size(); ++id) {
         const uint32_t a = edges[id][0], b = edges[id][1];

@@ -1,11 +1,16 @@
 #include "simplification/singlemesh/detail/oxIndexedCostHeap.h"
 
+#include "system/oxHugePages.h"
+
 #include <utility>
 
 namespace ox::impl {
 
 void oxIndexedCostHeap::init(uint32_t edges)
 {
+    reserveHuge(mKeys, edges);
+    reserveHuge(mHeap, edges);
+    reserveHuge(mPositions, edges);
     mKeys.assign(edges, 0.0f);
     mHeap.assign(edges, Entry{0.0f, 0});
     mPositions.assign(edges, -1);

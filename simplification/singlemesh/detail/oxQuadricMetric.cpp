@@ -36,7 +36,12 @@ tQuadricMatrix lineMatrix(const float a[3], const float b[3])
     return m;
 }
 
-void solveRegularised(const tQuadricMatrix& A, const double r[3], double eps, double y[3])
+namespace {
+
+// Inlined into the collapse cost, which runs for every edge around every
+// collapse: the call and the copies of its arguments cost as much as the
+// arithmetic.
+[[gnu::always_inline]] inline void regularisedSolve(const tQuadricMatrix& A, const double r[3], double eps, double y[3])
 {
     double a[6];
     double rhs[3] = {r[0], r[1], r[2]};
@@ -60,6 +65,13 @@ void solveRegularised(const tQuadricMatrix& A, const double r[3], double eps, do
     y[2] = z2 / d2;
     y[1] = z1 / d1 - l21 * y[2];
     y[0] = z0 / d0 - (l20 * y[2] + l10 * y[1]);
+}
+
+} // namespace
+
+void solveRegularised(const tQuadricMatrix& A, const double r[3], double eps, double y[3])
+{
+    regularisedSolve(A, r, eps, y);
 }
 
 void solvePseudoInverse(const tQuadricMatrix& A, const double r[3], double threshold, double y[3])
@@ -108,7 +120,7 @@ void solveQuadricPlacement(const tQuadric& q, double point[3], double& error)
 namespace {
 
 // Re-expresses q about a new origin: contributes to b and c.
-void moveOrigin(const tQuadric& q, const double origin[3], double b[3], double& c)
+[[gnu::always_inline]] inline void moveOrigin(const tQuadric& q, const double origin[3], double b[3], double& c)
 {
     const double d[3] = {origin[0] - q.origin[0], origin[1] - q.origin[1], origin[2] - q.origin[2]};
     double Ad[3];
@@ -160,7 +172,7 @@ float edgeCollapseCost(const float pa[3], const tQuadricMatrix& qa, const float 
     moveOrigin(a, q.origin, q.b, q.c);
     moveOrigin(b, q.origin, q.b, q.c);
     double y[3];
-    solveRegularised(q.A, q.b, 1e-4, y);
+    regularisedSolve(q.A, q.b, 1e-4, y);
     if (std::isnan(y[0]) || std::isnan(y[1]) || std::isnan(y[2]))
         solvePseudoInverse(q.A, q.b, 0.001, y);
     double x[3];

@@ -8,6 +8,9 @@
 // two's save-and-load times; vs_sqlite is SQLite's time over ours (goal at
 // least 3) and vs_plain ours over the plain transfer's (goal at most 2).
 // Both readers must count the same instances, or the inputs differ.
+// *_cpu_ms is the processor time of all the process's threads meanwhile
+// (the machine may be shared: it moves less than the wall time); the
+// save_*/load_* counters tell where our time goes.
 #include "kernel/bench/kydBenchScenes.h"
 
 #include "kernel/document/kydDocumentFile.h"
@@ -24,9 +27,12 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +202,41 @@ void plainTransfer(const QString& path, const QByteArray& bytes)
         benchmark::DoNotOptimize(file.readAll().size());
 }
 
+// Processor time of the whole process (every thread), in seconds.
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Where the time of our save and load goes, step by step: a save step is
+// timed around its write, a load step from its start to the next one's.
+class StepClock : public kyd::kydDocumentFile::Observer {
+public:
+    bool writeStep(kyd::kydDocumentFile::SaveStep step, const std::function<bool()>& write) override
+    {
+        const auto start = Clock::now();
+        const bool written = write();
+        saved[step] += seconds(start);
+        return written;
+    }
+    bool proceedLoad(kyd::kydDocumentFile::LoadStep step) override
+    {
+        const auto now = Clock::now();
+        if (step > kyd::kydDocumentFile::LOAD_OPEN)
+            loaded[step - 1] += std::chrono::duration<double>(now - mLast).count();
+        mLast = now;
+        return true;
+    }
+    double saved[kyd::kydDocumentFile::SAVE_DONE + 1] = {};
+    double loaded[kyd::kydDocumentFile::LOAD_DONE + 1] = {};
+
+private:
+    Clock::time_point mLast;
+};
+
 void BM_SaveAndLoadProject(benchmark::State& state)
 {
     kyd::bench::startKernel();
@@ -206,11 +247,14 @@ void BM_SaveAndLoadProject(benchmark::State& state)
         static_cast<const ox::oxNode*>(scene->getChild(0))->getChild(0));
     kyd::kydDocument document;
     double ours = 0, sqlite = 0, plain = 0, saveTime = 0, loadTime = 0;
+    double oursCpu = 0, sqliteCpu = 0, plainCpu = 0;
     uint64_t bytes = 0, ourCount = 0, sqliteCount = 0;
+    StepClock steps;
     for (auto _ : state) {
         fillDocument(document, scene);
+        double cpu = processorSeconds();
         auto start = Clock::now();
-        if (!kyd::kydDocumentFile::save(document, path, nullptr)) {
+        if (!kyd::kydDocumentFile::save(document, path, nullptr, steps, ".").succeeded()) {
             state.SkipWithError("the document could not be saved");
             return;
         }
@@ -218,11 +262,12 @@ void BM_SaveAndLoadProject(benchmark::State& state)
         document.clearDocument();
         document.setLoadNodeInfo(folder.filePath("stored/project.veb").toStdString());
         start = Clock::now();
-        if (kyd::kydDocumentFile::load(document, path, nullptr) != kyd::kydDocument::OX_DOC_OK) {
+        if (!kyd::kydDocumentFile::load(document, path, nullptr, steps).succeeded()) {
             state.SkipWithError("the document could not be loaded");
             return;
         }
         const double loaded = seconds(start);
+        oursCpu += processorSeconds() - cpu;
         ourCount = 0;
         const auto& instances = document.getInstances();
         for (uint64_t id = 1; id < instances.size(); ++id)
@@ -234,17 +279,21 @@ void BM_SaveAndLoadProject(benchmark::State& state)
         ours += saved + loaded;
         bytes = uint64_t(QFileInfo(path).size());
 
+        cpu = processorSeconds();
         start = Clock::now();
         sqliteSave(folder.filePath("project.sqlite"), *geometry->getVertexBuffer(), *geometry->getIndexBuffer());
         sqliteCount = sqliteLoad(folder.filePath("project.sqlite"));
         sqlite += seconds(start);
+        sqliteCpu += processorSeconds() - cpu;
 
         QFile source(path);
         const QByteArray all = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
         QFile::remove(folder.filePath("plain.bin"));
+        cpu = processorSeconds();
         start = Clock::now();
         plainTransfer(folder.filePath("plain.bin"), all);
         plain += seconds(start);
+        plainCpu += processorSeconds() - cpu;
     }
     if (ourCount != kInstances || sqliteCount != kInstances)
         state.SkipWithError("the readers do not count the generated instances");
@@ -257,6 +306,15 @@ void BM_SaveAndLoadProject(benchmark::State& state)
     state.counters["plain_ms"] = 1e3 * plain / n;
     state.counters["vs_sqlite"] = sqlite / ours;
     state.counters["vs_plain"] = ours / plain;
+    state.counters["ours_cpu_ms"] = 1e3 * oursCpu / n;
+    state.counters["sqlite_cpu_ms"] = 1e3 * sqliteCpu / n;
+    state.counters["plain_cpu_ms"] = 1e3 * plainCpu / n;
+    using File = kyd::kydDocumentFile;
+    state.counters["save_3d_ms"] = 1e3 * steps.saved[File::SAVE_3D] / n;
+    state.counters["save_db_ms"] = 1e3 * steps.saved[File::SAVE_DATABASE] / n;
+    state.counters["save_commit_ms"] = 1e3 * steps.saved[File::SAVE_COMMIT] / n;
+    state.counters["load_3d_ms"] = 1e3 * steps.loaded[File::LOAD_3D] / n;
+    state.counters["load_db_ms"] = 1e3 * steps.loaded[File::LOAD_DATABASE] / n;
 }
 BENCHMARK(BM_SaveAndLoadProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -47,7 +47,11 @@ kydDocument::kydDocument()
     std::copy(kDefaultFrame, kDefaultFrame + 9, mFrame);
 }
 
-kydDocument::~kydDocument() = default;
+kydDocument::~kydDocument()
+{
+    if (mRelease.joinable())
+        mRelease.join();
+}
 
 void kydDocument::clearDocument()
 {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QFile;
@@ -205,6 +206,9 @@ private:
     float mFrame[9];
     uint32_t mStartComponentId = 0;
     uint32_t mStartInstanceId = 0;
+    // Frees the instance table a save consumed: a million records take about
+    // as long to free as to write, and nothing waits for them.
+    std::thread mRelease;
 };
 
 } // namespace kyd

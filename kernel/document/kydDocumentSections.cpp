@@ -28,6 +28,9 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kyd {
@@ -214,7 +217,23 @@ bool kydDocument::saveDMDatabase(QFile& file)
     database->swapContent(mContents->files, mContents->components, mContents->instances);
     kydDMStreamedDatabase::InitializeStreamer(oxDMComponentId(), oxDMInstanceId(), ProjectVersion(4, 1));
     bool streamFailed = false;
-    if (!saveStreamSection(file, *entry, database.get(), nullptr, streamFailed)) {
+    const bool saved = saveStreamSection(file, *entry, database.get(), nullptr, streamFailed);
+    // The instances own their details outright (the components share their
+    // metadata with the live database), so only they may go on another thread.
+    auto consumed = std::make_unique<InstanceTable>();
+    {
+        ComponentTable components;
+        kydCacheItems files;
+        database->swapContent(files, components, *consumed);
+    }
+    if (mRelease.joinable())
+        mRelease.join();
+    try {
+        mRelease = std::thread([table = std::move(consumed)]() mutable { table.reset(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the table went with the failed start, here.
+    }
+    if (!saved) {
         if (streamFailed)
             std::cout << "Unable to save DM DB to the file" << std::endl;
         return false;

@@ -5,6 +5,7 @@
 #include <QtCore/QIODevice>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace kyd {
@@ -102,6 +103,35 @@ int64_t oxQStream::readCapped(char* out, int64_t count)
     if (taken < count)
         setStreamError();
     return taken;
+}
+
+void oxQStream::readRaw(int elementSize, int count, void* destination)
+{
+    if (std::endian::native == std::endian::little && count > 0 && elementSize > 0 && !hasStreamError()) {
+        const int64_t bytes = int64_t(elementSize) * int64_t(count);
+        if (bytes <= mBlockUsed - mBlockRead && bytes <= mRemaining) {
+            std::memcpy(destination, mBlock.data() + mBlockRead, size_t(bytes));
+            mBlockRead += bytes;
+            mRemaining -= bytes;
+            mBufferNext += uint64_t(bytes);
+            return;
+        }
+    }
+    ox::oxStream::readRaw(elementSize, count, destination);
+}
+
+void oxQStream::writeRaw(int elementSize, int count, const void* source)
+{
+    if (std::endian::native == std::endian::little && count > 0 && elementSize > 0 && mDevice) {
+        const int64_t bytes = int64_t(elementSize) * int64_t(count);
+        if (bytes <= kBlock - mBlockUsed) {
+            std::memcpy(mBlock.data() + mBlockUsed, source, size_t(bytes));
+            mBlockUsed += bytes;
+            mBufferNext += uint64_t(bytes);
+            return;
+        }
+    }
+    ox::oxStream::writeRaw(elementSize, count, source);
 }
 
 void oxQStream::readData(int elementSize, int elementCount, void* out)

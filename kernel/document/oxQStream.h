@@ -50,6 +50,13 @@ public:
     bool hasRemainingData() override { return mRemaining > 0; }
     uint64_t getCurrentStreamOffset() const override { return mStreamSize - uint64_t(mRemaining); }
     uint64_t getStreamSize() const override { return mStreamSize; }
+    uint64_t GetRemainingBytes() const override { return mRemaining > 0 ? uint64_t(mRemaining) : 0; }
+
+protected:
+    // A model database is millions of four-byte fields: those the block
+    // already holds are copied without the device path's checks and calls.
+    void readRaw(int elementSize, int count, void* destination) override;
+    void writeRaw(int elementSize, int count, const void* source) override;
 
 private:
     // Reads up to count bytes within the budget; answers the bytes read.

@@ -216,6 +216,32 @@ TEST_F(ProjectDocument, SavedProjectReopensEqualAndSavesAgainIdentically)
     }
 }
 
+// The save hands the consumed instances to a thread of their own; the
+// components share their metadata with the live model and must stay with it.
+TEST_F(ProjectDocument, ASaveConsumesTheDocumentsTablesAndLeavesTheModelWhole)
+{
+    LoadEnvironment env;
+    ASSERT_TRUE(env.ready);
+    buildModel(env);
+    const auto before = rowsOf(env.database());
+
+    kydDocument document;
+    ASSERT_TRUE(saveModel(env, document, mFolder.filePath("project.qor3d")));
+    EXPECT_EQ(document.getInstances().size(), 0u);
+    EXPECT_EQ(document.getComponents().size(), 0u);
+    EXPECT_EQ(rowsOf(env.database()), before);
+
+    // Saved again as it is, the document holds an empty database.
+    const QString again = mFolder.filePath("again.qor3d");
+    ASSERT_TRUE(kydDocumentFile::save(document, again, nullptr));
+    kydDocumentFile::prepareLoad(document, &env.manager(), mFolder.filePath("stored/again.veb").toStdString());
+    ASSERT_EQ(kydDocumentFile::load(document, again, nullptr), kydDocument::OX_DOC_OK);
+    uint64_t used = 0;
+    for (uint64_t id = 1; id < document.getInstances().size(); ++id)
+        used += document.getInstances()[id].used ? 1 : 0;
+    EXPECT_EQ(used, 0u);
+}
+
 TEST_F(ProjectDocument, HeaderAndIndexBytesAreExact)
 {
     LoadEnvironment env;

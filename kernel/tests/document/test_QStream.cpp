@@ -82,6 +82,47 @@ TEST_F(QStreamSections, ReadsNeverPassTheSectionBudget)
     }
 }
 
+// The stream reads and writes through a block of 1 MiB; a section of several
+// blocks puts values across each boundary, names of odd lengths at every byte.
+TEST_F(QStreamSections, SectionsOfSeveralBlocksLoadBackWholeAndWithinTheirBudget)
+{
+    constexpr int kChildren = 30000;
+    ox::oxPointer<ox::oxNode> root(new ox::oxNode);
+    root->SetName("root");
+    for (int i = 0; i < kChildren; ++i) {
+        auto* child = new ox::oxNode;
+        child->SetName("child-" + std::to_string(i) + std::string(size_t(i % 37), 'x'));
+        root->attachChild(child);
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    oxQStream writer;
+    writer.SetVersion(ox::oxStreamVersion::fromPacked(ox::oxStreamVersionNewest));
+    writer.InsertTopLevel(root.get());
+    ASSERT_TRUE(writer.Save(buffer));
+    const qint64 size = buffer.pos();
+    ASSERT_GT(size, qint64(2) << 20);
+    saveScene(buffer, "next", 1);
+
+    oxQStream stream;
+    buffer.seek(0);
+    ASSERT_TRUE(stream.Load(buffer, size, nullptr));
+    auto* node = stream.GetObjectCount() == 1 ? ox::oxStaticCast<ox::oxNode>(stream.GetObjectAt(0)) : nullptr;
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->getNbChildren(), kChildren);
+    for (int i = 0; i < kChildren; ++i)
+        ASSERT_EQ(node->getChild(i)->GetName(), "child-" + std::to_string(i) + std::string(size_t(i % 37), 'x'))
+            << "child " << i;
+    EXPECT_EQ(buffer.pos(), size);
+
+    for (qint64 budget : {size - 1, (qint64(1) << 20) + 3, size / 2}) {
+        oxQStream cut;
+        buffer.seek(0);
+        EXPECT_FALSE(cut.Load(buffer, budget, nullptr)) << "budget " << budget;
+        EXPECT_LE(buffer.pos(), budget) << "budget " << budget;
+    }
+}
+
 TEST_F(QStreamSections, HeadersOfOtherLengthsFail)
 {
     struct Row {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernel/database/ComponentDataImpl.h"
+#include "kernel/database/DMUChunkVector.h"
 #include "kernel/kydKernelApi.h"
 
 #include <memory>
@@ -25,5 +26,8 @@ struct KYD_KERNEL_API ComponentData {
     bool unreachable = false;
     bool used = false;
 };
+
+template <>
+struct ChunkZeroDefault<ComponentData> : std::true_type {};
 
 } // namespace kyd

@@ -3,14 +3,82 @@
 #include "system/oxAssert.h"
 #include "system/oxSystemApi.h"
 
+#include <sys/mman.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace kyd {
+
+// Element types whose default state is all zero bytes say so here (true).
+// Their chunks come straight from zero pages that the system maps only when
+// a record is first written, so a table costs memory for the records in use,
+// not for its whole chunk: a model of ten thousand instances would otherwise
+// make tens of megabytes of empty slots resident.
+template <class T>
+struct ChunkZeroDefault : std::false_type {};
+
+// A null owning pointer is zero bytes.
+template <class T>
+struct ChunkZeroDefault<std::unique_ptr<T>> : std::true_type {};
+
+namespace detail {
+
+// Chunk storage in anonymous mappings. Default-constructing an element is
+// left to the zero page when its type is zero by default.
+template <class T>
+struct ChunkAllocator {
+    using value_type = T;
+
+    ChunkAllocator() = default;
+    template <class U>
+    ChunkAllocator(const ChunkAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        if (count == 0)
+            return nullptr;
+        if (count > std::size_t(-1) / sizeof(T))
+            throw std::bad_alloc();
+        void* mapped = ::mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T*>(mapped);
+    }
+    void deallocate(T* elements, std::size_t count) noexcept
+    {
+        if (elements)
+            (void)::munmap(elements, count * sizeof(T));
+    }
+
+    template <class U, class... Args>
+    void construct(U* element, Args&&... args)
+    {
+        if constexpr (sizeof...(Args) != 0 || !ChunkZeroDefault<U>::value)
+            ::new (static_cast<void*>(element)) U(std::forward<Args>(args)...);
+    }
+
+    template <class U>
+    bool operator==(const ChunkAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const ChunkAllocator<U>&) const noexcept
+    {
+        return false;
+    }
+};
+
+} // namespace detail
 
 // A table indexed directly by id, made of equal chunks of 262144 elements
 // that are never moved once created: a reference to an element stays valid
@@ -20,7 +88,7 @@ namespace kyd {
 template <class T>
 class DMUChunkVector {
 public:
-    using Chunk = std::vector<T>;
+    using Chunk = std::vector<T, detail::ChunkAllocator<T>>;
 
     // Chunks that address every 32-bit id; no table grows past them.
     static constexpr uint64_t kMaxChunks = (uint64_t(1) << 32) >> 18;

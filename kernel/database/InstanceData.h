@@ -33,4 +33,7 @@ struct KYD_KERNEL_API InstanceData {
     bool used = false;
 };
 
+template <>
+struct ChunkZeroDefault<InstanceData> : std::true_type {};
+
 } // namespace kyd

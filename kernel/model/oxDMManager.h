@@ -397,4 +397,7 @@ private:
     bool mCalculatedObjectFrameUsed = false;
 };
 
+template <>
+struct ChunkZeroDefault<oxDMManager::oxSpatialInitializer> : std::true_type {};
+
 } // namespace kyd

@@ -86,6 +86,25 @@ bool pushChildPairs(ox::oxSpatial* spatial, ox::oxSpatial* source, oxDMInstanceI
     return true;
 }
 
+// Gives the geometries of a shared sub-scene their auto-rotation data before
+// any copy of them is made, so that the copies share them.
+void prepareAutoRotation(ox::oxSpatial* shared)
+{
+    std::vector<ox::oxSpatial*> work{shared};
+    while (!work.empty()) {
+        ox::oxSpatial* spatial = work.back();
+        work.pop_back();
+        if (!spatial || isPlaceholder(spatial))
+            continue;
+        if (ox::oxStaticCast<ox::oxGeometry>(spatial)) {
+            ox::oxAutoRotationSystemMD::CheckAndInitMetadata(spatial);
+        } else if (auto* node = ox::oxStaticCast<ox::oxNode>(spatial)) {
+            for (int i = 0; i < node->getNbChildren(); ++i)
+                work.push_back(node->getChild(i));
+        }
+    }
+}
+
 } // namespace
 
 oxDMComponentId oxDMManager::createComponents(ox::oxSpatial* scene, NodeComponentMap& out, oxDMComponentId parent,
@@ -240,6 +259,15 @@ void oxDMManager::placeUnder(DMInstanciation& placement)
 
 void oxDMManager::loadInstanciations(std::vector<DMInstanciation>& list, const NodeComponentMap& map)
 {
+    // Copies share their source's metadata, and a geometry's auto-rotation
+    // data depend only on the buffers the copies share too: made on each
+    // shared geometry before it is copied, they are computed and kept once,
+    // not once per placement when the loaded model gets them.
+    std::set<ox::oxSpatial*> prepared;
+    for (const DMInstanciation& placement : list)
+        if (placement.spatial && prepared.insert(placement.spatial).second)
+            prepareAutoRotation(placement.spatial);
+
     for (DMInstanciation& placement : list) {
         if (!placement.spatial)
             continue;

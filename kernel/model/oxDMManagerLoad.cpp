@@ -15,6 +15,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
 
+#include <malloc.h>
+
 #include <iostream>
 
 namespace kyd {
@@ -81,6 +83,11 @@ oxDMManager::oxError oxDMManager::endAsyncLoad(oxDMComponentId parent, std::vect
         }
         ox::oxAutoRotationSystemMD::CheckAndInitMetadata(model.get());
     }
+    // A load frees a great deal at once (the reader's and writer's
+    // temporaries on the load thread, the placeholders of every placement),
+    // and the allocator would keep all those pages resident for the rest of
+    // the session.
+    ::malloc_trim(0);
     std::lock_guard<std::mutex> lock(mCacheMutex);
     if (mCache->getTotalSize() > mCache->getMaxSize())
         return OX_LOAD_CACHE_OVERFLOW;

@@ -1,13 +1,61 @@
 #include "kernel/database/ComponentData.h"
 #include "kernel/database/DMUChunkVector.h"
 #include "kernel/database/InstanceData.h"
+#include "kernel/model/oxDMManager.h"
 
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
 namespace kyd {
 namespace {
+
+struct ZeroSlot {
+    uint64_t value = 0;
+    void* link = nullptr;
+};
+
+struct SevenSlot {
+    int value = 7;
+};
+
+} // namespace
+
+template <>
+struct ChunkZeroDefault<ZeroSlot> : std::true_type {};
+
+namespace {
+
+// Pages of the chunk's storage that are in memory.
+template <class T>
+size_t residentPages(const DMUChunkVector<T>& table, size_t chunk)
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const auto& elements = *table.chunks()[chunk];
+    const size_t bytes = elements.size() * sizeof(T);
+    std::vector<unsigned char> states((bytes + size_t(page) - 1) / size_t(page));
+    if (::mincore(const_cast<T*>(elements.data()), bytes, states.data()) != 0)
+        return size_t(-1);
+    return size_t(std::count_if(states.begin(), states.end(), [](unsigned char state) { return state & 1; }));
+}
+
+// The object T() leaves in zero-filled memory is still zero bytes.
+template <class T>
+bool defaultIsZeroBytes()
+{
+    alignas(T) unsigned char storage[sizeof(T)] = {};
+    T* object = ::new (static_cast<void*>(storage)) T();
+    const unsigned char zero[sizeof(T)] = {};
+    const bool zeroes = std::memcmp(storage, zero, sizeof(T)) == 0;
+    object->~T();
+    return zeroes;
+}
 
 TEST(ChunkVector, GrowsByWholeChunksAtTheBoundaryIds)
 {
@@ -66,6 +114,35 @@ TEST(ChunkVector, AChunkOfAClearedTableComesBackWithDefaultRecords)
         EXPECT_FALSE(record.used || record.unreachable || record.details) << "id " << id;
         EXPECT_EQ(record.componentId.id + record.parentId.id, 0u) << "id " << id;
     }
+}
+
+TEST(ChunkVector, OnlyThePagesOfWrittenRecordsOfAZeroDefaultTypeBecomeResident)
+{
+    DMUChunkVector<ZeroSlot> table;
+    ASSERT_TRUE(table.makeAddressable(262143));
+    table[1].value = 1;
+    table[262143].value = 2;
+    EXPECT_EQ(table[1].value + table[262143].value, 3u);
+    EXPECT_EQ(table[100000].value, 0u);
+    EXPECT_EQ(table[100000].link, nullptr);
+    // 1,024 pages of storage; the two written records sit on two of them.
+    EXPECT_LE(residentPages(table, 0), 4u);
+
+    // A type whose default is not zero still gets it in every slot.
+    DMUChunkVector<SevenSlot> sevens;
+    ASSERT_TRUE(sevens.makeAddressable(5));
+    EXPECT_EQ(sevens[1].value + sevens[262143].value, 14);
+}
+
+TEST(ChunkVector, TypesKeptInZeroPagesAreZeroBytesByDefault)
+{
+    static_assert(ChunkZeroDefault<InstanceData>::value && ChunkZeroDefault<ComponentData>::value &&
+                  ChunkZeroDefault<oxDMManager::oxSpatialInitializer>::value &&
+                  ChunkZeroDefault<std::unique_ptr<Wm4::Vector3<float>>>::value);
+    EXPECT_TRUE(defaultIsZeroBytes<InstanceData>());
+    EXPECT_TRUE(defaultIsZeroBytes<ComponentData>());
+    EXPECT_TRUE(defaultIsZeroBytes<oxDMManager::oxSpatialInitializer>());
+    EXPECT_TRUE(defaultIsZeroBytes<std::unique_ptr<Wm4::Vector3<float>>>());
 }
 
 TEST(ChunkVector, ATableAtItsLimitRefusesToGrowAndKeepsItsChunks)

@@ -2,6 +2,8 @@
 
 #include "kernel/database/kydInstance.h"
 
+#include "scenegraph/animation/oxAutoRotationSystemMD.h"
+#include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/io/oxFileStreamMeshDriver.h"
 #include "scenegraph/meshalgo/oxMeshUtils.h"
 
@@ -36,6 +38,15 @@ kydInstance* placeholder(ox::oxSpatial* shared, const Wm4::Vector3<float>& trans
     instance->setInstance(shared);
     instance->editLocalTransform(true).SetTranslate(translation);
     return instance;
+}
+
+const ox::oxGeometry* geometryChild(const ox::oxSpatial* spatial)
+{
+    if (const auto* node = ox::oxStaticCast<const ox::oxNode>(spatial))
+        for (int i = 0; i < node->getNbChildren(); ++i)
+            if (const auto* geometry = ox::oxStaticCast<const ox::oxGeometry>(node->getChild(i)))
+                return geometry;
+    return nullptr;
 }
 
 class AsyncLoadPlaceholders : public KernelLibraryTest {
@@ -90,6 +101,15 @@ TEST_F(AsyncLoadPlaceholders, SharedSubScenesArePlacedOncePerPlacement)
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
     EXPECT_NE(first->GetName(), second->GetName());
+    // Its box draws from the same buffers and shares the auto-rotation data
+    // computed from them, rather than holding a copy per placement.
+    const ox::oxGeometry* boxOfFirst = geometryChild(first);
+    const ox::oxGeometry* boxOfSecond = geometryChild(second);
+    ASSERT_TRUE(boxOfFirst && boxOfSecond && boxOfFirst != boxOfSecond);
+    EXPECT_EQ(boxOfFirst->getVertexBuffer(), boxOfSecond->getVertexBuffer());
+    const ox::oxMetadataInterface* rotation = boxOfFirst->findMetadata(ox::oxAutoRotationSystemMD::MetadataTypeId);
+    EXPECT_NE(rotation, nullptr);
+    EXPECT_EQ(rotation, boxOfSecond->findMetadata(ox::oxAutoRotationSystemMD::MetadataTypeId));
     // No placeholder is left in the scene.
     std::vector<kydInstance*> left;
     ox::oxMeshUtils::GetNodeFunctor<kydInstance> collect(left, true, true);

@@ -181,7 +181,9 @@ void Q3DWnd::computePickCoords(int x, int y, Wm4::Vector2<float>& center, Wm4::V
 {
     const float w = float(std::max(1, width()));
     const float h = float(std::max(1, height()));
-    center = Wm4::Vector2<float>(2.0f * float(x) / w - 1.0f, 1.0f - 2.0f * float(y) / h);
+    // The pick pass reads the pixel whose centre (i + 0.5) is nearest: the
+    // pixel's corner would read the row above the click.
+    center = Wm4::Vector2<float>(2.0f * (float(x) + 0.5f) / w - 1.0f, 1.0f - 2.0f * (float(y) + 0.5f) / h);
     size = Wm4::Vector2<float>(0.0f, 0.0f);
 }
 

@@ -190,15 +190,9 @@ KydNavigationManager* PluginManager::getNavigationManager() const
 void PluginManager::computePickCoords(int x, int y, Wm4::Vector2<float>& pick, Wm4::Vector2<float>& extent) const
 {
     extent = Wm4::Vector2<float>(0.0f, 0.0f);
-    const QWidget* view = mMainWidget ? mMainWidget->get3DWnd() : nullptr;
-    if (!view)
-        return;
-    // QRect's width is right - left + 1 already.
-    const float w = float(view->rect().width());
-    const float h = float(view->rect().height());
-    if (w <= 0.0f || h <= 0.0f)
-        return;
-    pick = Wm4::Vector2<float>(2.0f * float(x) / w - 1.0f, 1.0f - 2.0f * float(y) / h);
+    // One formula for every pick, the 3D window's.
+    if (mMainWidget && mMainWidget->get3DWnd())
+        mMainWidget->get3DWnd()->computePickCoords(x, y, pick, extent);
 }
 
 void PluginManager::computePickCoords(const QRect& rect, int x, int y, Wm4::Vector2<float>& pick,

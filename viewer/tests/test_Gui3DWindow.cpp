@@ -90,8 +90,9 @@ TEST_F(Gui3DWindow, AClickRequestsAPointPickWhoseHitBecomesTheSelection)
     release({51, 26});
     ASSERT_EQ(view->picks.size(), 1u);
     const RecordingWnd::Pick& pick = view->picks[0];
-    EXPECT_FLOAT_EQ(pick.center[0], 2.0f * 51 / 200 - 1.0f);
-    EXPECT_FLOAT_EQ(pick.center[1], 1.0f - 2.0f * 26 / 100);
+    // The centre of the released pixel.
+    EXPECT_FLOAT_EQ(pick.center[0], 2.0f * 51.5f / 200 - 1.0f);
+    EXPECT_FLOAT_EQ(pick.center[1], 1.0f - 2.0f * 26.5f / 100);
     EXPECT_EQ(pick.size, Wm4::Vector2<float>(0.0f, 0.0f));
     ASSERT_NE(dynamic_cast<KydSelectionPickListener*>(pick.listener.get()), nullptr);
 
@@ -143,8 +144,8 @@ TEST_F(Gui3DWindow, OnlyRectanglesLargerThanThreePixelsBothWaysAreRectanglePicks
     // W = 200, H = 100; the point is (50, 75).
     const Case cases[] = {
         {"4 x 4: rectangle", QRect(100, 40, 4, 4), {2.0f * 101 / 200 - 1, 1 - 2.0f * 41 / 100}, {4.0f / 200, 4.0f / 100}},
-        {"3 x 10: point", QRect(100, 40, 3, 10), {2.0f * 50 / 200 - 1, 1 - 2.0f * 75 / 100}, {0, 0}},
-        {"10 x 3: point", QRect(100, 40, 10, 3), {2.0f * 50 / 200 - 1, 1 - 2.0f * 75 / 100}, {0, 0}},
+        {"3 x 10: point", QRect(100, 40, 3, 10), {2.0f * 50.5f / 200 - 1, 1 - 2.0f * 75.5f / 100}, {0, 0}},
+        {"10 x 3: point", QRect(100, 40, 10, 3), {2.0f * 50.5f / 200 - 1, 1 - 2.0f * 75.5f / 100}, {0, 0}},
     };
     for (const Case& row : cases) {
         Wm4::Vector2<float> center;

@@ -17,6 +17,7 @@
 #include "kernel/application/kydActionManager.h"
 #include "kernel/application/kydAppEventListener.h"
 #include "kernel/database/oxDMDatabase.h"
+#include "kernel/materials/kydMaterialManager.h"
 #include "kernel/model/oxDMManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/selection/oxDMSelection.h"
@@ -34,8 +35,11 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QUndoStack>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace kyd::test {
 namespace {
@@ -87,6 +91,54 @@ QPoint insideOrange(const QImage& image)
                 return {x, y};
         }
     return {-1, -1};
+}
+
+// The orange area that holds `seed` (four-connected): the part a click there
+// hits, told from the other parts by the background and blue around it.
+std::vector<bool> orangeAreaAt(const QImage& image, QPoint seed)
+{
+    std::vector<bool> area(std::size_t(image.width()) * std::size_t(image.height()), false);
+    if (!image.rect().contains(seed) || sampleColour(image.pixel(seed)) != SampleColour::Orange)
+        return area;
+    std::vector<QPoint> open{seed};
+    area[std::size_t(seed.y()) * std::size_t(image.width()) + std::size_t(seed.x())] = true;
+    while (!open.empty()) {
+        const QPoint p = open.back();
+        open.pop_back();
+        for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const QPoint q = p + step;
+            if (!image.rect().contains(q))
+                continue;
+            const std::size_t at = std::size_t(q.y()) * std::size_t(image.width()) + std::size_t(q.x());
+            if (!area[at] && sampleColour(image.pixel(q)) == SampleColour::Orange) {
+                area[at] = true;
+                open.push_back(q);
+            }
+        }
+    }
+    return area;
+}
+
+// The shares of pixels inside and outside `area` whose channels all lie
+// within 2/255 in both pictures.
+std::pair<double, double> sameShares(const QImage& a, const QImage& b, const std::vector<bool>& area)
+{
+    if (a.size() != b.size() || a.isNull())
+        return {0.0, 0.0};
+    qint64 same[2] = {0, 0};
+    qint64 all[2] = {0, 0};
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int inside = area[std::size_t(y) * std::size_t(a.width()) + std::size_t(x)] ? 0 : 1;
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            ++all[inside];
+            same[inside] += std::abs(qRed(p) - qRed(q)) <= 2 && std::abs(qGreen(p) - qGreen(q)) <= 2 &&
+                                    std::abs(qBlue(p) - qBlue(q)) <= 2
+                                ? 1
+                                : 0;
+        }
+    return {all[0] ? double(same[0]) / double(all[0]) : 0.0, all[1] ? double(same[1]) / double(all[1]) : 0.0};
 }
 
 // The names of an instance and of the instances above it.
@@ -265,9 +317,12 @@ void addWalk(Script& s, PluginManager& app, const QImage& loaded)
                QPoint(size.width() / 2 + 60, size.height() / 2 + 20));
         return true;
     });
-    s.add("turned", [&s, &loaded] {
+    s.add("turned", [&app, &s, &loaded] {
         if (!s.settled(turned))
             return false;
+        // The highlight pulses; frozen, two grabs of it agree.
+        if (kydMaterialManager* materials = app.getMaterialManager())
+            materials->setPulseEnabled(false);
         childReport(QStringLiteral("viewChanged"), QString::number(!(*s.view() == before)));
         childReport(QStringLiteral("turnedShare"), QString::number(sameShare(loaded, turned)));
         const QPoint at = insideOrange(turned);
@@ -282,8 +337,13 @@ void addWalk(Script& s, PluginManager& app, const QImage& loaded)
         const std::vector<oxDMInstanceId> ids = app.getSelection().getInstances();
         childReport(QStringLiteral("selected"), QString::number(ids.size()));
         childReport(QStringLiteral("selectedName"), namePath(*app.getDMManager(), ids.front()));
-        childReport(QStringLiteral("highlightShare"), QString::number(sameShare(turned, selected)));
         const QPoint at = insideOrange(turned);
+        const std::vector<bool> bracket = orangeAreaAt(turned, at);
+        const auto [bracketSame, restSame] = sameShares(turned, selected, bracket);
+        childReport(QStringLiteral("bracketPixels"),
+                    QString::number(std::count(bracket.begin(), bracket.end(), true)));
+        childReport(QStringLiteral("bracketSameShare"), QString::number(bracketSame));
+        childReport(QStringLiteral("restSameShare"), QString::number(restSame));
         QTimer::singleShot(400, [] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu)
@@ -445,8 +505,11 @@ TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
             EXPECT_GE(run.number("selected"), 1);
             EXPECT_TRUE(run.value("selectedName").contains(QLatin1String("bracket")))
                 << run.value("selectedName").toStdString();
-            // The selection's highlight is not drawn in this view yet (its
-            // pixels equal the unselected picture's): reported, not checked.
+            EXPECT_GT(run.number("bracketPixels"), 100) << "the click landed inside a bracket";
+            // The selection's highlight is not drawn in this view yet: the
+            // clicked bracket's own pixels ("bracketSameShare", the share
+            // left unchanged) are reported, not checked. Once it is drawn,
+            // that share falls near 0 while "restSameShare" stays near 1.
             EXPECT_TRUE(run.value("menu").split(QLatin1Char('|')).contains(QStringLiteral("Hide")));
             EXPECT_LT(run.number("orangeHidden"), run.number("orangeTurned") * 0.8)
                 << "Hide removed the bracket's pixels";

@@ -155,11 +155,13 @@ protected:
     ox::oxGenericPassPipeline& pipeline() { return *engine().getPipeline(); }
     ox::oxOpenGLPassRenderingContext& context() { return *engine().getOpenGLContext(); }
 
-    // A cube whose material is written into the GPU table.
+    // A cube whose material is written into the GPU table; under the models
+    // unless a parent is given.
     ox::oxGeometry* cube(const Wm4::Vector3<float>& centre, float half, const Wm4::ColorRGB& colour,
-                         uint8_t state = CubePlain)
+                         uint8_t state = CubePlain, uint32_t instanceId = 0, ox::oxNode* parent = nullptr)
     {
-        ox::oxGeometry* geometry = addCube(*mModels, centre, half, colour, ++mLastMaterial, state);
+        ox::oxGeometry* geometry =
+            addCube(parent ? *parent : *mModels, centre, half, colour, ++mLastMaterial, state, instanceId);
         mTableMaterials.emplace_back(mLastMaterial, geometry->getMaterialState());
         return geometry;
     }
@@ -201,6 +203,15 @@ protected:
         mMaterials->updateController(&context());
         renderer().getModelRoot()->setDirty(0x1009, true, false);
         renderer().updateDefaultLights(Wm4::Box3<float>());
+        engine().requestRedraw();
+        engine().updateEngine();
+    }
+
+    // A frame as the application draws it when nothing but the test's own
+    // change marked the scene.
+    void quietFrame()
+    {
+        mMaterials->updateController(&context());
         engine().requestRedraw();
         engine().updateEngine();
     }

@@ -8,6 +8,7 @@
 #include "kernel/passes/oxGhostPostProcessPass.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/selection/AddRendererMetadataVisitor.h"
+#include "kernel/selection/oxDMSelection.h"
 
 #include "rendering/passes/oxOpenGLPassBRDF.h"
 #include "rendering/targets/FBODescriptor.h"
@@ -20,6 +21,9 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace kyd::test {
 namespace {
@@ -115,6 +119,88 @@ TEST_F(GLDeferredPipeline, ASelectedItemWritesThePulsingHighlightIntoTheGBuffer)
     EXPECT_NEAR(colour[2], 0.0f, 2e-3f);
     const std::array<float, 4> outside = snapshot->at(kGBufferColorName, 1, 1);
     EXPECT_NEAR(outside[2], 1.0f, 1e-3f) << "cleared to the background colour";
+}
+
+// The pixels of a picture that differ from another's by more than 2 in
+// some channel, outside the given screen boxes (x0, y0, x1, y1).
+int changedOutside(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                   const std::vector<std::array<int, 4>>& boxes, int width)
+{
+    int changed = 0;
+    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        const int x = int(i / 4) % width;
+        const int y = int(i / 4) / width;
+        const bool inside = std::any_of(boxes.begin(), boxes.end(), [&](const std::array<int, 4>& box) {
+            return x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3];
+        });
+        bool differs = false;
+        for (std::size_t c = 0; c < 3; ++c)
+            differs = differs || std::abs(int(a[i + c]) - int(b[i + c])) > 2;
+        changed += differs && !inside ? 1 : 0;
+    }
+    return changed;
+}
+
+TEST_F(GLDeferredPipeline, InstancesSelectedThroughTheSelectionModelAreDrawnHighlightedUntilCleared)
+{
+    // Instance 1 is a cube; instance 3 a group selected as a whole, whose
+    // cube (4) carries no selected state of its own; instance 2 stays out.
+    mMaterials->setPulseEnabled(false);
+    const float half = 1.0f;
+    const Vec3 left(-3.5f, 0.0f, 0.0f);
+    const Vec3 middle(0.0f, 0.0f, 0.0f);
+    const Vec3 right(3.5f, 0.0f, 0.0f);
+    cube(left, half, kGreen, CubePlain, 1);
+    ox::oxPointer<ox::oxNode> group = new ox::oxNode;
+    auto* groupState = new RendererMetaData;
+    groupState->setInstanceId(oxDMInstanceId(3));
+    group->setMetadata(groupState);
+    mModels->attachChild(group.get());
+    cube(middle, half, kGreen, CubePlain, 4, group.get());
+    cube(right, half, kGreen, CubePlain, 2);
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    const std::vector<uint8_t> plain = picture();
+    ASSERT_FALSE(plain.empty());
+
+    oxDMSelection& selection = mApplication->editSelection();
+    selection.setSelectionInstances({oxDMInstanceId(1), oxDMInstanceId(3)}, Qt::NoModifier, true, false);
+    ASSERT_EQ(selection.getInstances(), (std::vector<oxDMInstanceId>{oxDMInstanceId(1), oxDMInstanceId(3)}));
+    quietFrame();
+    const std::vector<uint8_t> selected = picture();
+    selection.clearSelection();
+    quietFrame();
+    const std::vector<uint8_t> cleared = picture();
+    ASSERT_EQ(selected.size(), plain.size());
+    ASSERT_EQ(cleared.size(), plain.size());
+
+    // The front faces' centres: green before, the orange highlight once
+    // selected, green again after the clear.
+    for (const Vec3& centre : {left, middle}) {
+        const std::array<int, 2> at = project(centre + Vec3(0.2f, 0.1f, half));
+        const std::array<int, 4> before = pixel(plain, at);
+        const std::array<int, 4> lit = pixel(selected, at);
+        EXPECT_GT(before[1], before[0] + 60) << "green before, at x " << at[0];
+        EXPECT_GT(lit[0], lit[1]) << "highlighted, at x " << at[0];
+        EXPECT_GT(lit[1], lit[2] + 40) << "highlighted, at x " << at[0];
+        EXPECT_GT(lit[0], before[0] + 60) << "highlighted, at x " << at[0];
+        EXPECT_EQ(pixel(cleared, at), before) << "restored, at x " << at[0];
+    }
+    // Nothing else moves: the unselected cube and the background stay as
+    // they were, and the clear gives the first picture back.
+    std::vector<std::array<int, 4>> boxes;
+    for (const Vec3& centre : {left, middle}) {
+        std::array<int, 4> box{kWidth, kHeight, 0, 0};
+        for (const float z : {-half, half}) {
+            const std::array<int, 2> low = project(centre + Vec3(-half, -half, z));
+            const std::array<int, 2> high = project(centre + Vec3(half, half, z));
+            box = {std::min(box[0], low[0] - 2), std::min(box[1], low[1] - 2), std::max(box[2], high[0] + 2),
+                   std::max(box[3], high[1] + 2)};
+        }
+        boxes.push_back(box);
+    }
+    EXPECT_EQ(changedOutside(plain, selected, boxes, kWidth), 0);
+    EXPECT_EQ(changedOutside(plain, cleared, {}, kWidth), 0);
 }
 
 TEST_F(GLDeferredPipeline, AGhostInFrontMixesWithHalfItsAlphaAndOneBehindDoesNotShow)

@@ -250,24 +250,64 @@ void BakedTriangles::computeOcclusionIntervalsIter(uint32_t node, const BakedVer
                                                    const ox::oxBBox& query,
                                                    std::vector<RationalInterval>& out) const
 {
-    const ox::oxGNode& record = mBVH.getNode(node);
-    const ox::oxBBox& box = record.getBBox();
     // Everything at or behind the edge's far end hides nothing of it.
-    if (impl::separatedXY(box, query) || box.zMin() >= query.zMax())
+    const auto pruned = [&query](const ox::oxBBox& box) {
+        return impl::separatedXY(box, query) || box.zMin() >= query.zMax();
+    };
+    // The node boxes are floats rounded outward: each triangle's exact grid
+    // box prunes further, and the depth test that rejects most of what is
+    // left runs here on integers before the full predicate.
+    const int32_t xLo = std::min(p0.x, p1.x), xHi = std::max(p0.x, p1.x);
+    const int32_t yLo = std::min(p0.y, p1.y), yHi = std::max(p0.y, p1.y);
+    const int32_t zHi = std::max(p0.z, p1.z);
+    const auto depth = [](const Vector3i64& n, const BakedVertex& p, const BakedVertex& t) {
+        return n[0] * (int64_t(p.x) - t.x) + n[1] * (int64_t(p.y) - t.y) + n[2] * (int64_t(p.z) - t.z);
+    };
+    if (pruned(mBVH.getNode(node).getBBox()))
         return;
-    if (!record.isLeaf()) {
-        computeOcclusionIntervalsIter(record.getLeftChildIdx(), p0, p1, query, out);
-        computeOcclusionIntervalsIter(record.getRightChildIdx(), p0, p1, query, out);
-        return;
-    }
-    const uint32_t start = record.getPrimStartIdx();
-    for (uint32_t k = 0; k < record.getNoPrimitives(); ++k) {
-        const uint32_t t = mBVH.getPrimitive(start + k);
-        const uint32_t* v = &mIndices[3 * size_t(t)];
-        RationalInterval hidden;
-        if (RationalTools::ComputeTriangleOcclusionInterval(p0, p1, mVertices[v[0]], mVertices[v[1]], mVertices[v[2]],
-                                                            mNormals[t], hidden))
-            out.push_back(hidden);
+    // Depth first, left child before right, as the recursive walk: the
+    // intervals come out in the same order.
+    uint32_t stack[64];
+    size_t size = 0;
+    stack[size++] = node;
+    while (size != 0) {
+        const ox::oxGNode& record = mBVH.getNode(stack[--size]);
+        if (!record.isLeaf()) {
+            const uint32_t left = record.getLeftChildIdx(), right = record.getRightChildIdx();
+            const bool keepLeft = !pruned(mBVH.getNode(left).getBBox());
+            const bool keepRight = !pruned(mBVH.getNode(right).getBBox());
+            if (size + 2 > std::size(stack)) {
+                // Deeper than any tree the linear builder makes: the rest of this subtree recurses.
+                if (keepLeft)
+                    computeOcclusionIntervalsIter(left, p0, p1, query, out);
+                if (keepRight)
+                    computeOcclusionIntervalsIter(right, p0, p1, query, out);
+                continue;
+            }
+            if (keepRight)
+                stack[size++] = right;
+            if (keepLeft)
+                stack[size++] = left;
+            continue;
+        }
+        const uint32_t start = record.getPrimStartIdx();
+        for (uint32_t k = 0; k < record.getNoPrimitives(); ++k) {
+            const uint32_t t = mBVH.getPrimitive(start + k);
+            const uint32_t* v = &mIndices[3 * size_t(t)];
+            const BakedVertex& t0 = mVertices[v[0]];
+            const BakedVertex& t1 = mVertices[v[1]];
+            const BakedVertex& t2 = mVertices[v[2]];
+            if (std::max({t0.x, t1.x, t2.x}) < xLo || std::min({t0.x, t1.x, t2.x}) > xHi ||
+                std::max({t0.y, t1.y, t2.y}) < yLo || std::min({t0.y, t1.y, t2.y}) > yHi ||
+                std::min({t0.z, t1.z, t2.z}) >= zHi)
+                continue;
+            const Vector3i64& n = mNormals[t];
+            if (depth(n, p0, t0) >= 0 && depth(n, p1, t0) >= 0)
+                continue;
+            RationalInterval hidden;
+            if (RationalTools::ComputeTriangleOcclusionInterval(p0, p1, t0, t1, t2, n, hidden))
+                out.push_back(hidden);
+        }
     }
 }
 

@@ -590,54 +590,100 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
     }
     const DiscreteProjectionSpace& space = *triangles.getProjectionSpace();
     constexpr size_t kCandidateGrain = 256;
+    constexpr size_t kBatch = 16;
     std::vector<std::vector<Wm4::Vector3<float>>> pieces(ox::parallelChunkCount(pairs.size(), kCandidateGrain));
     const bool piecesDone = ox::parallelFor(
         pairs.size(), kCandidateGrain,
         [&](const ox::ParallelChunk& chunk) {
+            // A gathered triangle's exact box beside its position: the scans
+            // read these short records instead of the full triangle records.
+            struct Nearby {
+                int32_t lo[2];
+                int32_t hi[2];
+                int32_t zLo;
+                uint32_t position;
+            };
             std::vector<uint32_t> stack;
+            std::vector<Nearby> nearby;
             std::vector<RationalInterval> hidden, visible;
             std::vector<Wm4::Vector3<float>>& points = pieces[chunk.index];
-            for (size_t k = chunk.begin; k < chunk.end; ++k) {
-                Candidate s;
-                (void)pairSegment(records[positionOf[uint32_t(pairs[k] >> 32)]],
-                                  records[positionOf[uint32_t(pairs[k])]], true, false, s);
-                // One step wider: triangles touching the rounded ends count.
-                const FloatEnds ends = floatEndsOf(s);
-                const ox::oxBBox query = impl::gridBoxOf({s.e1.grid, s.e2.grid}, 1);
-                const int64_t lo[2] = {int64_t(std::min(s.e1.grid.x, s.e2.grid.x)) - 1,
-                                       int64_t(std::min(s.e1.grid.y, s.e2.grid.y)) - 1};
-                const int64_t hi[3] = {int64_t(std::max(s.e1.grid.x, s.e2.grid.x)) + 1,
-                                       int64_t(std::max(s.e1.grid.y, s.e2.grid.y)) + 1,
-                                       int64_t(std::max(s.e1.grid.z, s.e2.grid.z)) + 1};
-                hidden.clear();
+            Candidate batch[kBatch];
+            FloatEnds batchEnds[kBatch];
+            int64_t batchLo[kBatch][2], batchHi[kBatch][3];
+            for (size_t first = chunk.begin; first < chunk.end;) {
+                // The segments of one triangle lie close together: one walk
+                // of the hierarchy gathers the triangles near all of them,
+                // in walk order, and each segment then scans that short list.
+                size_t count = 0;
+                int64_t unionLo[2] = {INT64_MAX, INT64_MAX}, unionHi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
+                while (count < kBatch && first + count < chunk.end &&
+                       (pairs[first + count] >> 32) == (pairs[first] >> 32)) {
+                    const uint64_t pair = pairs[first + count];
+                    Candidate& s = batch[count];
+                    (void)pairSegment(records[positionOf[uint32_t(pair >> 32)]], records[positionOf[uint32_t(pair)]],
+                                      true, false, s);
+                    batchEnds[count] = floatEndsOf(s);
+                    // One step wider: triangles touching the rounded ends count.
+                    int64_t* lo = batchLo[count];
+                    int64_t* hi = batchHi[count];
+                    lo[0] = int64_t(std::min(s.e1.grid.x, s.e2.grid.x)) - 1;
+                    lo[1] = int64_t(std::min(s.e1.grid.y, s.e2.grid.y)) - 1;
+                    hi[0] = int64_t(std::max(s.e1.grid.x, s.e2.grid.x)) + 1;
+                    hi[1] = int64_t(std::max(s.e1.grid.y, s.e2.grid.y)) + 1;
+                    hi[2] = int64_t(std::max(s.e1.grid.z, s.e2.grid.z)) + 1;
+                    for (int a = 0; a < 2; ++a)
+                        unionLo[a] = std::min(unionLo[a], lo[a]);
+                    for (int a = 0; a < 3; ++a)
+                        unionHi[a] = std::max(unionHi[a], hi[a]);
+                    ++count;
+                }
+                const int64_t queryLo[3] = {unionLo[0], unionLo[1], 0};
+                const ox::oxBBox query = impl::gridBox(queryLo, unionHi);
+                nearby.clear();
                 walkLeaves(
                     bvh, stack,
                     [&query](const ox::oxBBox& box) {
                         return impl::separatedXY(box, query) || box.zMin() > query.zMax();
                     },
                     [&](uint32_t position) {
-                        // The two triangles that made the segment hide nothing of it: it lies in both planes.
-                        const TriangleRecord& u = records[position];
                         // The node boxes are rounded to floats: the exact box of each triangle prunes further.
-                        if (u.hi[0] < lo[0] || u.lo[0] > hi[0] || u.hi[1] < lo[1] || u.lo[1] > hi[1] || u.lo[2] > hi[2])
+                        const TriangleRecord& u = records[position];
+                        if (u.hi[0] < unionLo[0] || u.lo[0] > unionHi[0] || u.hi[1] < unionLo[1] ||
+                            u.lo[1] > unionHi[1] || u.lo[2] > unionHi[2])
                             return;
-                        if (filtered && surelyVisibleOf(ends, u.v, u.normal))
-                            return;
+                        nearby.push_back({{u.lo[0], u.lo[1]}, {u.hi[0], u.hi[1]}, u.lo[2], position});
+                    });
+                for (size_t c = 0; c < count; ++c) {
+                    const Candidate& s = batch[c];
+                    const int64_t* lo = batchLo[c];
+                    const int64_t* hi = batchHi[c];
+                    hidden.clear();
+                    for (const Nearby& near : nearby) {
+                        if (near.hi[0] < lo[0] || near.lo[0] > hi[0] || near.hi[1] < lo[1] || near.lo[1] > hi[1] ||
+                            near.zLo > hi[2])
+                            continue;
+                        // The two triangles that made the segment hide nothing of it: it lies in both planes.
+                        const TriangleRecord& u = records[near.position];
+                        if (filtered && surelyVisibleOf(batchEnds[c], u.v, u.normal))
+                            continue;
                         RationalInterval interval;
                         if (hides(s, u.v, u.normal, interval))
                             hidden.push_back(interval);
-                    });
-                IntervalTools::FuseOverlappingIntervals(hidden);
-                IntervalTools::BuildOppositeIntervals(hidden, visible, false);
-                for (const RationalInterval& piece : visible) {
-                    const BakedVertex a =
-                        RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.start);
-                    const BakedVertex b = RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.end);
-                    if (a.x == b.x && a.y == b.y)
-                        continue;
-                    points.push_back(space.unbakeVertexWorld(a));
-                    points.push_back(space.unbakeVertexWorld(b));
+                    }
+                    IntervalTools::FuseOverlappingIntervals(hidden);
+                    IntervalTools::BuildOppositeIntervals(hidden, visible, false);
+                    for (const RationalInterval& piece : visible) {
+                        const BakedVertex a =
+                            RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.start);
+                        const BakedVertex b =
+                            RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.end);
+                        if (a.x == b.x && a.y == b.y)
+                            continue;
+                        points.push_back(space.unbakeVertexWorld(a));
+                        points.push_back(space.unbakeVertexWorld(b));
+                    }
                 }
+                first += count;
             }
         },
         pollBy(step));

@@ -32,6 +32,31 @@ Wm4::Vector4<float> clipPosition(const ox::oxTriMesh& mesh, int vertex, const Wm
     return Wm4::Vector4<float>(world[0], world[1], world[2], 1.0f) * viewProjection;
 }
 
+// The occlusion predicate behind integer tests that settle most triangles
+// near a segment: both ends on or in front of the plane (the predicate's own
+// first test), or both strictly outside one edge on screen.
+bool triangleHidesPart(const BakedVertex& p0, const BakedVertex& p1, const BakedVertex& t0, const BakedVertex& t1,
+                       const BakedVertex& t2, const Vector3i64& n, RationalInterval& out)
+{
+    const auto depth = [&n, &t0](const BakedVertex& p) {
+        return n[0] * (int64_t(p.x) - t0.x) + n[1] * (int64_t(p.y) - t0.y) + n[2] * (int64_t(p.z) - t0.z);
+    };
+    if (depth(p0) >= 0 && depth(p1) >= 0)
+        return false;
+    // Positive on the inner side of a counter-clockwise triangle's edge a->b.
+    const auto side = [](const BakedVertex& a, const BakedVertex& b, const BakedVertex& p) {
+        return (int64_t(b.x) - a.x) * (int64_t(p.y) - a.y) - (int64_t(b.y) - a.y) * (int64_t(p.x) - a.x);
+    };
+    const BakedVertex* corners[3] = {&t0, &t1, &t2};
+    for (int k = 0; k < 3; ++k) {
+        const BakedVertex& a = *corners[k];
+        const BakedVertex& b = *corners[(k + 1) % 3];
+        if (side(a, b, p0) < 0 && side(a, b, p1) < 0)
+            return false;
+    }
+    return RationalTools::ComputeTriangleOcclusionInterval(p0, p1, t0, t1, t2, n, out);
+}
+
 } // namespace
 
 BakedTriangles::BakedTriangles() = default;
@@ -255,14 +280,10 @@ void BakedTriangles::computeOcclusionIntervalsIter(uint32_t node, const BakedVer
         return impl::separatedXY(box, query) || box.zMin() >= query.zMax();
     };
     // The node boxes are floats rounded outward: each triangle's exact grid
-    // box prunes further, and the depth test that rejects most of what is
-    // left runs here on integers before the full predicate.
+    // box prunes further.
     const int32_t xLo = std::min(p0.x, p1.x), xHi = std::max(p0.x, p1.x);
     const int32_t yLo = std::min(p0.y, p1.y), yHi = std::max(p0.y, p1.y);
     const int32_t zHi = std::max(p0.z, p1.z);
-    const auto depth = [](const Vector3i64& n, const BakedVertex& p, const BakedVertex& t) {
-        return n[0] * (int64_t(p.x) - t.x) + n[1] * (int64_t(p.y) - t.y) + n[2] * (int64_t(p.z) - t.z);
-    };
     if (pruned(mBVH.getNode(node).getBBox()))
         return;
     // Depth first, left child before right, as the recursive walk: the
@@ -301,11 +322,8 @@ void BakedTriangles::computeOcclusionIntervalsIter(uint32_t node, const BakedVer
                 std::max({t0.y, t1.y, t2.y}) < yLo || std::min({t0.y, t1.y, t2.y}) > yHi ||
                 std::min({t0.z, t1.z, t2.z}) >= zHi)
                 continue;
-            const Vector3i64& n = mNormals[t];
-            if (depth(n, p0, t0) >= 0 && depth(n, p1, t0) >= 0)
-                continue;
             RationalInterval hidden;
-            if (RationalTools::ComputeTriangleOcclusionInterval(p0, p1, t0, t1, t2, n, hidden))
+            if (triangleHidesPart(p0, p1, t0, t1, t2, mNormals[t], hidden))
                 out.push_back(hidden);
         }
     }

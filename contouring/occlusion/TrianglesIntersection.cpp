@@ -557,12 +557,13 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
         [&](const ox::ParallelChunk& chunk) {
             std::vector<NodePair> stack;
             std::vector<uint64_t>& out = found[chunk.index];
+            // Only the answer counts here: one scratch candidate, not one per pair.
+            Candidate c;
             walkPairs(bvh, tasks[chunk.index], stack, [&](uint32_t pi, uint32_t pj) {
                 const TriangleRecord* r = &records[pi];
                 const TriangleRecord* q = &records[pj];
                 if (q->index < r->index)
                     std::swap(r, q);
-                Candidate c;
                 if (pairSegment(*r, *q, false, filtered, c))
                     out.push_back(uint64_t(r->index) << 32 | q->index);
             });

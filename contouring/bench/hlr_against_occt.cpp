@@ -4,7 +4,8 @@
 // (HLRBRep_PolyAlgo) on the same triangles, meshed once by OpenCASCADE.
 // Counters: each phase in ms (lines = creases and silhouettes, hidden =
 // their hidden parts and the intersection lines), ours_ms and occt_ms (the whole computation),
-// ratio = ours / occt, peak_mb = peak resident growth of each, and at 1M and
+// ratio = ours / occt, ours_cpu_ms and occt_cpu_ms the processor time of all
+// threads, cpu_ratio their ratio, peak_mb = peak resident growth of each, and at 1M and
 // 2M scaling = ours / ours at 100k. Goals: ratio < 1 at every size, scaling
 // at 2M <= 30.
 #include "contouring/features/GeometricFeatures.h"
@@ -38,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -52,6 +54,15 @@ using Vec3 = Wm4::Vector3<float>;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time of the whole process (every thread), in ms: on a loaded
+// machine the wall time of a many-threaded run says little.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Peak resident size since the last reset, in MB (Linux: clear_refs 5 resets VmHWM).
@@ -255,6 +266,7 @@ void BM_HiddenLinesAgainstOcct(benchmark::State& state)
         resetPeak();
         Clock::time_point t = Clock::now();
         const Clock::time_point start = t;
+        const double cpuStart = processCpuMs();
         ctr::GeometricFeaturesGenerator generator;
         generator.setProjectionSpace(space);
         generator.setSingleExportCluster(meshes, nullptr);
@@ -288,6 +300,7 @@ void BM_HiddenLinesAgainstOcct(benchmark::State& state)
                      static_cast<unsigned long long>(digestOf(drawings)));
         drawings.clear();
         const double ours = msSince(start);
+        const double oursCpu = processCpuMs() - cpuStart;
         const double oursPeak = statusMB("VmHWM:") - baseline;
         creases = nullptr;
         silhouettes = nullptr;
@@ -296,6 +309,7 @@ void BM_HiddenLinesAgainstOcct(benchmark::State& state)
         const double occtBaseline = statusMB("VmRSS:");
         resetPeak();
         t = Clock::now();
+        const double occtCpuStart = processCpuMs();
         Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
         algo->Load(a.shape);
         algo->Projector(HLRAlgo_Projector(gp_Ax2(gp_Pnt(0, 0, 0), dir.Reversed(), right)));
@@ -307,6 +321,7 @@ void BM_HiddenLinesAgainstOcct(benchmark::State& state)
             for (TopExp_Explorer edges(s, TopAbs_EDGE); edges.More(); edges.Next())
                 ++occtEdges;
         const double occt = msSince(t);
+        const double occtCpu = processCpuMs() - occtCpuStart;
         const double occtPeak = statusMB("VmHWM:") - occtBaseline;
 
         state.SetIterationTime(ours / 1e3);
@@ -316,6 +331,9 @@ void BM_HiddenLinesAgainstOcct(benchmark::State& state)
         state.counters["ours_ms"] = ours;
         state.counters["occt_ms"] = occt;
         state.counters["ratio"] = ours / occt;
+        state.counters["ours_cpu_ms"] = oursCpu;
+        state.counters["occt_cpu_ms"] = occtCpu;
+        state.counters["cpu_ratio"] = oursCpu / occtCpu;
         state.counters["ours_peak_mb"] = oursPeak;
         state.counters["occt_peak_mb"] = occtPeak;
         state.counters["drawn_segments"] = double(drawn);

@@ -73,20 +73,6 @@ void RationalTools::LargeIntegerProduct(uint64_t a, uint64_t b, uint64_t& high, 
     low = uint64_t(product);
 }
 
-int RationalTools::GreaterThan(const Rational& a, const Rational& b)
-{
-    if (a[0] < 0)
-        return -1;
-    uint64_t lHigh = 0, lLow = 0, rHigh = 0, rLow = 0;
-    LargeIntegerProduct(uint64_t(a[0]), uint64_t(b[1]), lHigh, lLow);
-    LargeIntegerProduct(uint64_t(b[0]), uint64_t(a[1]), rHigh, rLow);
-    if (lHigh != rHigh)
-        return lHigh > rHigh ? 1 : -1;
-    if (lLow != rLow)
-        return lLow > rLow ? 1 : -1;
-    return 0;
-}
-
 int64_t RationalTools::TriangleIsCCW(const BakedVertex& v0, const BakedVertex& v1, const BakedVertex& v2)
 {
     return dx(v1, v0) * dy(v2, v0) + dy(v0, v1) * dx(v2, v0);

@@ -21,7 +21,18 @@ public:
 
     // +1 when a > b, -1 when a < b, 0 when equal. Exact for numerators and
     // denominators in 0 .. 2^63 - 1; a negative numerator of a is always smaller.
-    static int GreaterThan(const Rational& a, const Rational& b);
+    static int GreaterThan(const Rational& a, const Rational& b)
+    {
+        if (a[0] < 0)
+            return -1;
+        // Sorting and fusing occlusion intervals compares rationals millions
+        // of times: defined here so that every caller inlines it.
+        const unsigned __int128 left = static_cast<unsigned __int128>(static_cast<uint64_t>(a[0])) *
+                                       static_cast<uint64_t>(b[1]);
+        const unsigned __int128 right = static_cast<unsigned __int128>(static_cast<uint64_t>(b[0])) *
+                                        static_cast<uint64_t>(a[1]);
+        return (left > right) - (left < right);
+    }
     // Twice the signed area on x/y: positive when counter-clockwise.
     static int64_t TriangleIsCCW(const BakedVertex& v0, const BakedVertex& v1, const BakedVertex& v2);
     // (V1 - V0) x (V2 - V0).

@@ -32,6 +32,31 @@ Wm4::Vector4<float> clipPosition(const ox::oxTriMesh& mesh, int vertex, const Wm
     return Wm4::Vector4<float>(world[0], world[1], world[2], 1.0f) * viewProjection;
 }
 
+// The occlusion predicate behind integer tests that settle most triangles
+// near a segment: both ends on or in front of the plane (the predicate's own
+// first test), or both strictly outside one edge on screen.
+bool triangleHidesPart(const BakedVertex& p0, const BakedVertex& p1, const BakedVertex& t0, const BakedVertex& t1,
+                       const BakedVertex& t2, const Vector3i64& n, RationalInterval& out)
+{
+    const auto depth = [&n, &t0](const BakedVertex& p) {
+        return n[0] * (int64_t(p.x) - t0.x) + n[1] * (int64_t(p.y) - t0.y) + n[2] * (int64_t(p.z) - t0.z);
+    };
+    if (depth(p0) >= 0 && depth(p1) >= 0)
+        return false;
+    // Positive on the inner side of a counter-clockwise triangle's edge a->b.
+    const auto side = [](const BakedVertex& a, const BakedVertex& b, const BakedVertex& p) {
+        return (int64_t(b.x) - a.x) * (int64_t(p.y) - a.y) - (int64_t(b.y) - a.y) * (int64_t(p.x) - a.x);
+    };
+    const BakedVertex* corners[3] = {&t0, &t1, &t2};
+    for (int k = 0; k < 3; ++k) {
+        const BakedVertex& a = *corners[k];
+        const BakedVertex& b = *corners[(k + 1) % 3];
+        if (side(a, b, p0) < 0 && side(a, b, p1) < 0)
+            return false;
+    }
+    return RationalTools::ComputeTriangleOcclusionInterval(p0, p1, t0, t1, t2, n, out);
+}
+
 } // namespace
 
 BakedTriangles::BakedTriangles() = default;
@@ -250,24 +275,57 @@ void BakedTriangles::computeOcclusionIntervalsIter(uint32_t node, const BakedVer
                                                    const ox::oxBBox& query,
                                                    std::vector<RationalInterval>& out) const
 {
-    const ox::oxGNode& record = mBVH.getNode(node);
-    const ox::oxBBox& box = record.getBBox();
     // Everything at or behind the edge's far end hides nothing of it.
-    if (impl::separatedXY(box, query) || box.zMin() >= query.zMax())
+    const auto pruned = [&query](const ox::oxBBox& box) {
+        return impl::separatedXY(box, query) || box.zMin() >= query.zMax();
+    };
+    // The node boxes are floats rounded outward: each triangle's exact grid
+    // box prunes further.
+    const int32_t xLo = std::min(p0.x, p1.x), xHi = std::max(p0.x, p1.x);
+    const int32_t yLo = std::min(p0.y, p1.y), yHi = std::max(p0.y, p1.y);
+    const int32_t zHi = std::max(p0.z, p1.z);
+    if (pruned(mBVH.getNode(node).getBBox()))
         return;
-    if (!record.isLeaf()) {
-        computeOcclusionIntervalsIter(record.getLeftChildIdx(), p0, p1, query, out);
-        computeOcclusionIntervalsIter(record.getRightChildIdx(), p0, p1, query, out);
-        return;
-    }
-    const uint32_t start = record.getPrimStartIdx();
-    for (uint32_t k = 0; k < record.getNoPrimitives(); ++k) {
-        const uint32_t t = mBVH.getPrimitive(start + k);
-        const uint32_t* v = &mIndices[3 * size_t(t)];
-        RationalInterval hidden;
-        if (RationalTools::ComputeTriangleOcclusionInterval(p0, p1, mVertices[v[0]], mVertices[v[1]], mVertices[v[2]],
-                                                            mNormals[t], hidden))
-            out.push_back(hidden);
+    // Depth first, left child before right, as the recursive walk: the
+    // intervals come out in the same order.
+    uint32_t stack[64];
+    size_t size = 0;
+    stack[size++] = node;
+    while (size != 0) {
+        const ox::oxGNode& record = mBVH.getNode(stack[--size]);
+        if (!record.isLeaf()) {
+            const uint32_t left = record.getLeftChildIdx(), right = record.getRightChildIdx();
+            const bool keepLeft = !pruned(mBVH.getNode(left).getBBox());
+            const bool keepRight = !pruned(mBVH.getNode(right).getBBox());
+            if (size + 2 > std::size(stack)) {
+                // Deeper than any tree the linear builder makes: the rest of this subtree recurses.
+                if (keepLeft)
+                    computeOcclusionIntervalsIter(left, p0, p1, query, out);
+                if (keepRight)
+                    computeOcclusionIntervalsIter(right, p0, p1, query, out);
+                continue;
+            }
+            if (keepRight)
+                stack[size++] = right;
+            if (keepLeft)
+                stack[size++] = left;
+            continue;
+        }
+        const uint32_t start = record.getPrimStartIdx();
+        for (uint32_t k = 0; k < record.getNoPrimitives(); ++k) {
+            const uint32_t t = mBVH.getPrimitive(start + k);
+            const uint32_t* v = &mIndices[3 * size_t(t)];
+            const BakedVertex& t0 = mVertices[v[0]];
+            const BakedVertex& t1 = mVertices[v[1]];
+            const BakedVertex& t2 = mVertices[v[2]];
+            if (std::max({t0.x, t1.x, t2.x}) < xLo || std::min({t0.x, t1.x, t2.x}) > xHi ||
+                std::max({t0.y, t1.y, t2.y}) < yLo || std::min({t0.y, t1.y, t2.y}) > yHi ||
+                std::min({t0.z, t1.z, t2.z}) >= zHi)
+                continue;
+            RationalInterval hidden;
+            if (triangleHidesPart(p0, p1, t0, t1, t2, mNormals[t], hidden))
+                out.push_back(hidden);
+        }
     }
 }
 

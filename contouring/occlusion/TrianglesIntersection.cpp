@@ -6,6 +6,7 @@
 #include "contouring/lines/detail/LineGeometry.h"
 #include "contouring/occlusion/BakedTriangles.h"
 #include "contouring/occlusion/detail/GridBox.h"
+#include "contouring/occlusion/detail/IntersectionFilters.h"
 #include "contouring/projection/DiscreteProjectionSpace.h"
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
@@ -14,10 +15,29 @@
 #include "system/oxProgressNotifier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
 namespace ctr {
+
+namespace impl {
+
+namespace {
+std::atomic<bool> gFloatFilters{true};
+} // namespace
+
+void setIntersectionFloatFilters(bool enabled)
+{
+    gFloatFilters.store(enabled, std::memory_order_relaxed);
+}
+
+bool intersectionFloatFilters()
+{
+    return gFloatFilters.load(std::memory_order_relaxed);
+}
+
+} // namespace impl
 
 struct TrianglesIntersection::Data {
     const BakedTriangles* triangles = nullptr;
@@ -55,10 +75,12 @@ int signOf(int64_t v)
     return (v > 0) - (v < 0);
 }
 
+// Written out here rather than through RationalTools: the pair and
+// occlusion loops call it tens of millions of times, and the library's
+// exported helpers are not inlined across files.
 int64_t planeValue(const Vector3i64& n, const BakedVertex& q, const BakedVertex& p)
 {
-    return RationalTools::SafeDot64(
-        n, Vector3i64(int64_t(p.x) - q.x, int64_t(p.y) - q.y, int64_t(p.z) - q.z));
+    return n[0] * (int64_t(p.x) - q.x) + n[1] * (int64_t(p.y) - q.y) + n[2] * (int64_t(p.z) - q.z);
 }
 
 // The triangle's vertices against the plane through q with normal n; true
@@ -96,6 +118,63 @@ void planeCrossings(const BakedVertex t[3], const int64_t d[3], bool depth, Plan
     }
 }
 
+// A crossing computed in double as start + (end - start) * (da / (da - db))
+// lies within 2^-18 of the exact point on every axis, for any int32 grid
+// coordinates and 64-bit plane values; the bound used keeps a margin.
+constexpr double kCrossingError = 1.0 / 65536.0;
+
+double crossingCoordinate(int32_t start, int32_t end, double t)
+{
+    return double(start) + double(int64_t(end) - start) * t;
+}
+
+// The x and y span of a straddling triangle's crossings with a plane, in
+// double: the same two edges planeCrossings takes.
+struct FloatSpan {
+    double lo[2];
+    double hi[2];
+};
+
+void floatSpan(const BakedVertex t[3], const int64_t d[3], FloatSpan& span)
+{
+    double x[2] = {0.0, 0.0}, y[2] = {0.0, 0.0};
+    int found = 0;
+    for (int k = 0; k < 3 && found < 2; ++k) {
+        const int64_t da = d[k], db = d[(k + 1) % 3];
+        if (da == 0 || (db != 0 && signOf(da) == signOf(db)))
+            continue;
+        const double f = double(da) / double(da - db);
+        const BakedVertex& a = t[k];
+        const BakedVertex& b = t[(k + 1) % 3];
+        x[found] = crossingCoordinate(a.x, b.x, f);
+        y[found] = crossingCoordinate(a.y, b.y, f);
+        ++found;
+    }
+    span.lo[0] = std::min(x[0], x[1]), span.hi[0] = std::max(x[0], x[1]);
+    span.lo[1] = std::min(y[0], y[1]), span.hi[1] = std::max(y[0], y[1]);
+}
+
+// True when the grid spans pairSegment rounds the crossings to cannot meet
+// on the axis it will choose, whatever the rounding: the pair gives no
+// segment. Each grid point is the floor of the exact one, so a gap of one
+// step between the exact spans stays a gap, and the rounded extents on x and
+// y lie within one step of the exact ones. Undecided cases answer false.
+bool surelyApart(const FloatSpan& r, const FloatSpan& j)
+{
+    constexpr double margin = 2.0 * kCrossingError;
+    bool apart[2];
+    double extent[2];
+    for (int a = 0; a < 2; ++a) {
+        apart[a] = j.lo[a] - r.hi[a] >= 1.0 + margin || r.lo[a] - j.hi[a] >= 1.0 + margin;
+        extent[a] = std::max(r.hi[a], j.hi[a]) - std::min(r.lo[a], j.lo[a]);
+    }
+    if (apart[0] && apart[1])
+        return true;
+    if (apart[0] && extent[0] - extent[1] > 2.0 + margin)
+        return true;
+    return apart[1] && extent[1] - extent[0] > 2.0 + margin;
+}
+
 // Integer boxes of two triangles overlap (touching counts).
 bool boxesOverlap(const TriangleRecord& a, const TriangleRecord& b)
 {
@@ -109,7 +188,7 @@ int64_t axisValue(const BakedVertex& v, int axis)
 }
 
 // Without depth, only the answer counts: the ends' grid points hold no z.
-bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, bool depth, Candidate& out)
+bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, bool depth, bool filtered, Candidate& out)
 {
     // Cheap rejections first. Two triangles that each straddle the other's
     // plane cannot lie in parallel planes, so no colinearity test is needed.
@@ -118,6 +197,15 @@ bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, bool depth, C
     int64_t rd[3], jd[3];
     if (!straddles(r.v, j.v[0], j.normal, rd) || !straddles(j.v, r.v[0], r.normal, jd))
         return false;
+    // Most pairs whose planes cut each other still lie far apart along the
+    // common line: doubles settle those before any exact rounding work.
+    if (filtered && !depth) {
+        FloatSpan rs, js;
+        floatSpan(r.v, rd, rs);
+        floatSpan(j.v, jd, js);
+        if (surelyApart(rs, js))
+            return false;
+    }
     PlaneCrossing rc[2], jc[2];
     planeCrossings(r.v, rd, depth, rc);
     planeCrossings(j.v, jd, depth, jc);
@@ -209,6 +297,61 @@ int64_t sideValue(const BakedVertex& a, const BakedVertex& b, const BakedVertex&
 {
     const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
     return -(dx * (int64_t(x.y) - a.y) - dy * (int64_t(x.x) - a.x));
+}
+
+// A candidate's two ends in double, each within kCrossingError of the exact
+// crossing on every axis.
+struct FloatEnds {
+    double x[2];
+    double y[2];
+    double z[2];
+};
+
+FloatEnds floatEndsOf(const Candidate& s)
+{
+    FloatEnds ends;
+    const PlaneCrossing* crossings[2] = {&s.e1, &s.e2};
+    for (int k = 0; k < 2; ++k) {
+        const PlaneCrossing& c = *crossings[k];
+        const double t = double(c.t[0]) / double(c.t[1]);
+        ends.x[k] = crossingCoordinate(c.start.x, c.end.x, t);
+        ends.y[k] = crossingCoordinate(c.start.y, c.end.y, t);
+        ends.z[k] = crossingCoordinate(c.start.z, c.end.z, t);
+    }
+    return ends;
+}
+
+// a x + b y + c z at both ends, relative to the point q, is surely positive
+// at both: the value's rounding error is bounded by the ends' error times
+// the coefficients plus a relative term for the products and sums, with a
+// wide margin on both.
+bool surelyPositiveAtBoth(const FloatEnds& e, double a, double b, double c, const BakedVertex& q)
+{
+    const double weight = (std::fabs(a) + std::fabs(b) + std::fabs(c)) * kCrossingError;
+    for (int k = 0; k < 2; ++k) {
+        const double ta = a * (e.x[k] - q.x), tb = b * (e.y[k] - q.y), tc = c * (e.z[k] - q.z);
+        const double error = weight + (std::fabs(ta) + std::fabs(tb) + std::fabs(tc)) * 0x1p-48;
+        if (!(ta + tb + tc > error))
+            return false;
+    }
+    return true;
+}
+
+// True when the triangle hides none of the candidate whatever the exact
+// values: one of hides' four constraints is positive at both ends, which
+// makes it answer false on its exact signs. Undecided cases answer false.
+bool surelyVisibleOf(const FloatEnds& e, const BakedVertex u[3], const Vector3i64& n)
+{
+    if (surelyPositiveAtBoth(e, double(n[0]), double(n[1]), double(n[2]), u[0]))
+        return true;
+    for (int k = 0; k < 3; ++k) {
+        const BakedVertex& a = u[k];
+        const BakedVertex& b = u[(k + 1) % 3];
+        // sideValue: (b.y - a.y)(x - a.x) - (b.x - a.x)(y - a.y).
+        if (surelyPositiveAtBoth(e, double(int64_t(b.y) - a.y), -double(int64_t(b.x) - a.x), 0.0, a))
+            return true;
+    }
+    return false;
 }
 
 bool hides(const Candidate& s, const BakedVertex u[3], const Vector3i64& n, RationalInterval& interval)
@@ -403,6 +546,7 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
             positionOf[primitives[k]] = uint32_t(k);
         }
     });
+    const bool filtered = impl::intersectionFloatFilters();
     const std::vector<NodePair> tasks = pairTasks(bvh, 256);
     // Only the pairs are kept, (lower triangle, higher triangle) in one word:
     // a candidate is cheap to make again from its pair, far cheaper than
@@ -413,13 +557,14 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
         [&](const ox::ParallelChunk& chunk) {
             std::vector<NodePair> stack;
             std::vector<uint64_t>& out = found[chunk.index];
+            // Only the answer counts here: one scratch candidate, not one per pair.
+            Candidate c;
             walkPairs(bvh, tasks[chunk.index], stack, [&](uint32_t pi, uint32_t pj) {
                 const TriangleRecord* r = &records[pi];
                 const TriangleRecord* q = &records[pj];
                 if (q->index < r->index)
                     std::swap(r, q);
-                Candidate c;
-                if (pairSegment(*r, *q, false, c))
+                if (pairSegment(*r, *q, false, filtered, c))
                     out.push_back(uint64_t(r->index) << 32 | q->index);
             });
         },
@@ -446,51 +591,100 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
     }
     const DiscreteProjectionSpace& space = *triangles.getProjectionSpace();
     constexpr size_t kCandidateGrain = 256;
+    constexpr size_t kBatch = 16;
     std::vector<std::vector<Wm4::Vector3<float>>> pieces(ox::parallelChunkCount(pairs.size(), kCandidateGrain));
     const bool piecesDone = ox::parallelFor(
         pairs.size(), kCandidateGrain,
         [&](const ox::ParallelChunk& chunk) {
+            // A gathered triangle's exact box beside its position: the scans
+            // read these short records instead of the full triangle records.
+            struct Nearby {
+                int32_t lo[2];
+                int32_t hi[2];
+                int32_t zLo;
+                uint32_t position;
+            };
             std::vector<uint32_t> stack;
+            std::vector<Nearby> nearby;
             std::vector<RationalInterval> hidden, visible;
             std::vector<Wm4::Vector3<float>>& points = pieces[chunk.index];
-            for (size_t k = chunk.begin; k < chunk.end; ++k) {
-                Candidate s;
-                (void)pairSegment(records[positionOf[uint32_t(pairs[k] >> 32)]],
-                                  records[positionOf[uint32_t(pairs[k])]], true, s);
-                // One step wider: triangles touching the rounded ends count.
-                const ox::oxBBox query = impl::gridBoxOf({s.e1.grid, s.e2.grid}, 1);
-                const int64_t lo[2] = {int64_t(std::min(s.e1.grid.x, s.e2.grid.x)) - 1,
-                                       int64_t(std::min(s.e1.grid.y, s.e2.grid.y)) - 1};
-                const int64_t hi[3] = {int64_t(std::max(s.e1.grid.x, s.e2.grid.x)) + 1,
-                                       int64_t(std::max(s.e1.grid.y, s.e2.grid.y)) + 1,
-                                       int64_t(std::max(s.e1.grid.z, s.e2.grid.z)) + 1};
-                hidden.clear();
+            Candidate batch[kBatch];
+            FloatEnds batchEnds[kBatch];
+            int64_t batchLo[kBatch][2], batchHi[kBatch][3];
+            for (size_t first = chunk.begin; first < chunk.end;) {
+                // The segments of one triangle lie close together: one walk
+                // of the hierarchy gathers the triangles near all of them,
+                // in walk order, and each segment then scans that short list.
+                size_t count = 0;
+                int64_t unionLo[2] = {INT64_MAX, INT64_MAX}, unionHi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
+                while (count < kBatch && first + count < chunk.end &&
+                       (pairs[first + count] >> 32) == (pairs[first] >> 32)) {
+                    const uint64_t pair = pairs[first + count];
+                    Candidate& s = batch[count];
+                    (void)pairSegment(records[positionOf[uint32_t(pair >> 32)]], records[positionOf[uint32_t(pair)]],
+                                      true, false, s);
+                    batchEnds[count] = floatEndsOf(s);
+                    // One step wider: triangles touching the rounded ends count.
+                    int64_t* lo = batchLo[count];
+                    int64_t* hi = batchHi[count];
+                    lo[0] = int64_t(std::min(s.e1.grid.x, s.e2.grid.x)) - 1;
+                    lo[1] = int64_t(std::min(s.e1.grid.y, s.e2.grid.y)) - 1;
+                    hi[0] = int64_t(std::max(s.e1.grid.x, s.e2.grid.x)) + 1;
+                    hi[1] = int64_t(std::max(s.e1.grid.y, s.e2.grid.y)) + 1;
+                    hi[2] = int64_t(std::max(s.e1.grid.z, s.e2.grid.z)) + 1;
+                    for (int a = 0; a < 2; ++a)
+                        unionLo[a] = std::min(unionLo[a], lo[a]);
+                    for (int a = 0; a < 3; ++a)
+                        unionHi[a] = std::max(unionHi[a], hi[a]);
+                    ++count;
+                }
+                const int64_t queryLo[3] = {unionLo[0], unionLo[1], 0};
+                const ox::oxBBox query = impl::gridBox(queryLo, unionHi);
+                nearby.clear();
                 walkLeaves(
                     bvh, stack,
                     [&query](const ox::oxBBox& box) {
                         return impl::separatedXY(box, query) || box.zMin() > query.zMax();
                     },
                     [&](uint32_t position) {
-                        // The two triangles that made the segment hide nothing of it: it lies in both planes.
-                        const TriangleRecord& u = records[position];
                         // The node boxes are rounded to floats: the exact box of each triangle prunes further.
-                        if (u.hi[0] < lo[0] || u.lo[0] > hi[0] || u.hi[1] < lo[1] || u.lo[1] > hi[1] || u.lo[2] > hi[2])
+                        const TriangleRecord& u = records[position];
+                        if (u.hi[0] < unionLo[0] || u.lo[0] > unionHi[0] || u.hi[1] < unionLo[1] ||
+                            u.lo[1] > unionHi[1] || u.lo[2] > unionHi[2])
                             return;
+                        nearby.push_back({{u.lo[0], u.lo[1]}, {u.hi[0], u.hi[1]}, u.lo[2], position});
+                    });
+                for (size_t c = 0; c < count; ++c) {
+                    const Candidate& s = batch[c];
+                    const int64_t* lo = batchLo[c];
+                    const int64_t* hi = batchHi[c];
+                    hidden.clear();
+                    for (const Nearby& near : nearby) {
+                        if (near.hi[0] < lo[0] || near.lo[0] > hi[0] || near.hi[1] < lo[1] || near.lo[1] > hi[1] ||
+                            near.zLo > hi[2])
+                            continue;
+                        // The two triangles that made the segment hide nothing of it: it lies in both planes.
+                        const TriangleRecord& u = records[near.position];
+                        if (filtered && surelyVisibleOf(batchEnds[c], u.v, u.normal))
+                            continue;
                         RationalInterval interval;
                         if (hides(s, u.v, u.normal, interval))
                             hidden.push_back(interval);
-                    });
-                IntervalTools::FuseOverlappingIntervals(hidden);
-                IntervalTools::BuildOppositeIntervals(hidden, visible, false);
-                for (const RationalInterval& piece : visible) {
-                    const BakedVertex a =
-                        RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.start);
-                    const BakedVertex b = RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.end);
-                    if (a.x == b.x && a.y == b.y)
-                        continue;
-                    points.push_back(space.unbakeVertexWorld(a));
-                    points.push_back(space.unbakeVertexWorld(b));
+                    }
+                    IntervalTools::FuseOverlappingIntervals(hidden);
+                    IntervalTools::BuildOppositeIntervals(hidden, visible, false);
+                    for (const RationalInterval& piece : visible) {
+                        const BakedVertex a =
+                            RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.start);
+                        const BakedVertex b =
+                            RationalTools::ComputePointLerpApproximation(s.e1.grid, s.e2.grid, piece.end);
+                        if (a.x == b.x && a.y == b.y)
+                            continue;
+                        points.push_back(space.unbakeVertexWorld(a));
+                        points.push_back(space.unbakeVertexWorld(b));
+                    }
                 }
+                first += count;
             }
         },
         pollBy(step));

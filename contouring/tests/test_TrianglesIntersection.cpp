@@ -1,6 +1,7 @@
 #include "contouring/lines/LineSegmentSet.h"
 #include "contouring/occlusion/BakedTriangles.h"
 #include "contouring/occlusion/TrianglesIntersection.h"
+#include "contouring/occlusion/detail/IntersectionFilters.h"
 #include "contouring/testsupport/oxTestContouringScenes.h"
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 using ctr::BakedTriangles;
 using ctr::DiscreteProjectionSpace;
@@ -118,4 +120,68 @@ TEST(TrianglesIntersection, CancellationAtEachPollGivesNull)
         ctr::test::CancellingNotifier cancelling(poll);
         EXPECT_FALSE(intersect(baked, &cancelling)) << "cancelled at poll " << poll;
     }
+}
+
+namespace {
+
+// Vertex positions of a set in buffer order (empty for null).
+std::vector<Vec3> pointsOf(const LineSegmentSet* set)
+{
+    std::vector<Vec3> points;
+    if (set && set->getVertexBuffer())
+        for (int v = 0; v < set->getVertexBuffer()->GetVertexQuantity(); ++v)
+            points.push_back(set->getVertexBuffer()->Position3(v));
+    return points;
+}
+
+// The intersection lines with the double filters on and off.
+std::pair<std::vector<Vec3>, std::vector<Vec3>> filteredAndExact(const BakedTriangles& baked)
+{
+    const auto filtered = intersect(baked, nullptr);
+    ctr::impl::setIntersectionFloatFilters(false);
+    const auto exact = intersect(baked, nullptr);
+    ctr::impl::setIntersectionFloatFilters(true);
+    return {pointsOf(filtered.get()), pointsOf(exact.get())};
+}
+
+} // namespace
+
+// The filters may only settle what the exact predicates settle the same way.
+// Coarse grids put many crossings within a step or two of each other, where a
+// bound that is too tight would drop or keep a segment the exact path does not.
+TEST(TrianglesIntersection, DoubleFiltersDrawTheSameLinesAsTheExactPath)
+{
+    struct Row {
+        uint32_t bitsXY;
+        uint32_t bitsZ;
+        float size;
+    };
+    const Row rows[] = {{6, 5, 0.4f}, {8, 6, 0.3f}, {10, 8, 0.2f}, {20, 19, 0.2f}};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-0.5f, 0.5f);
+    size_t drawn = 0;
+    for (const Row& row : rows) {
+        DiscreteProjectionSpace space = ctr::test::orthographicSpace(20.0f, 30.0f, 1.0f, 1.0f);
+        ASSERT_TRUE(space.setVoxelBitSize(row.bitsXY, row.bitsZ));
+        for (int scene = 0; scene < 6; ++scene) {
+            std::vector<Vec3> positions;
+            std::vector<int> triangles;
+            for (int t = 0; t < 150; ++t) {
+                const Vec3 centre(unit(random) * 0.8f, unit(random) * 0.8f, unit(random) * 0.8f);
+                for (int k = 0; k < 3; ++k) {
+                    triangles.push_back(int(positions.size()));
+                    positions.push_back(centre + Vec3(unit(random), unit(random), unit(random)) * row.size);
+                }
+            }
+            auto soup = ctr::test::makeMesh(positions, triangles, {});
+            const BakedTriangles baked = ctr::test::bakeMeshes(space, {soup.get()});
+            const auto [filtered, exact] = filteredAndExact(baked);
+            ASSERT_EQ(filtered.size(), exact.size()) << row.bitsXY << " bits, scene " << scene;
+            for (size_t k = 0; k < exact.size(); ++k)
+                ASSERT_EQ(filtered[k], exact[k]) << row.bitsXY << " bits, scene " << scene << ", point " << k;
+            drawn += exact.size();
+        }
+    }
+    // The soups must actually cut through each other, partly hidden.
+    EXPECT_GT(drawn, 1000u);
 }

@@ -72,7 +72,7 @@ JobWorker::JobWorker(std::shared_ptr<JobContext> context)
 {}
 
 JobWorker::JobWorker(const JobWorker& root)
-    : RecursiveSolverInterface(root), mJobContext(root.mJobContext), mWorkers(root.mWorkers),
+    : WalkSolverInterface(root), mJobContext(root.mJobContext), mWorkers(root.mWorkers),
       mCuller(std::make_unique<ox::oxCuller>()), mParent(&root)
 {
     mWorkers->push_back(this);
@@ -82,6 +82,7 @@ JobWorker::~JobWorker() = default;
 
 void JobWorker::prepareSolve()
 {
+    WalkSolverInterface::prepareSolve();
     mWalk = mJobContext->walk;
     mCuller->SetCamera(mJobContext->camera);
     mVisible.clear();
@@ -97,15 +98,6 @@ void JobWorker::combineResult(IntermediateResult& combined, const IntermediateRe
     combined.farthest = std::max(combined.farthest, part.farthest);
     combined.changed = combined.changed || part.changed;
     combined.dirty = combined.dirty || part.dirty;
-}
-
-bool JobWorker::processContents(std::vector<SpatialContent*>& batch, std::vector<SpatialContent*>& out,
-                                IntermediateResult& result)
-{
-    for (const SpatialContent* content : batch)
-        if (content->spatial)
-            process(*content, out, result);
-    return true;
 }
 
 uint32_t JobWorker::stateOf(uint32_t id) const
@@ -125,11 +117,12 @@ bool JobWorker::isLeafInstance(uint32_t id) const
     return record.used && record.isLeaf(instances);
 }
 
-void JobWorker::process(const SpatialContent& content, std::vector<SpatialContent*>& out,
-                        IntermediateResult& result)
+void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>& out, IntermediateResult& result)
 {
     const JobContext& context = *mJobContext;
     ox::oxSpatial* spatial = content.spatial;
+    if (!spatial)
+        return;
     const bool isLOD = spatial->IsExactly(ox::oxLODNode::TYPE);
     const bool isNode = spatial->IsDerived(ox::oxNode::TYPE);
     const bool isLine = spatial->IsDerived(ox::oxLine::TYPE);
@@ -199,9 +192,10 @@ void JobWorker::process(const SpatialContent& content, std::vector<SpatialConten
         auto* node = static_cast<ox::oxNode*>(spatial);
         const uint32_t flags = (content.flags & (SpatialContent::XRay | SpatialContent::ApplyStates)) |
                                (selected ? SpatialContent::Selected : 0u) | (hidden ? SpatialContent::Hidden : 0u);
-        for (int i = 0; i < node->getNbChildren(); ++i)
+        // Pushed last to first, so that the walk visits them in order.
+        for (int i = node->getNbChildren() - 1; i >= 0; --i)
             if (ox::oxSpatial* child = node->getChild(i))
-                out.push_back(new SpatialContent{child, flags});
+                out.push_back(SpatialContent{child, flags});
         return;
     }
 

@@ -108,8 +108,9 @@ public:
     // which pushes the children to walk onto stack (the last one pushed is
     // visited next), and the copy constructor and combineResult of the
     // recursive solver. The roots handed to execute are walked first.
+    // Workers are written at every node: each has cache lines of its own.
     template <class Content, class IntermediateResult, class WorkerT>
-    class WalkSolverInterface : public RecursiveSolverInterface<Content, IntermediateResult, WorkerT> {
+    class alignas(64) WalkSolverInterface : public RecursiveSolverInterface<Content, IntermediateResult, WorkerT> {
         using Base = RecursiveSolverInterface<Content, IntermediateResult, WorkerT>;
 
     public:

@@ -123,10 +123,12 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
     ox::oxSpatial* spatial = content.spatial;
     if (!spatial)
         return;
-    const bool isLOD = spatial->IsExactly(ox::oxLODNode::TYPE);
-    const bool isNode = spatial->IsDerived(ox::oxNode::TYPE);
-    const bool isLine = spatial->IsDerived(ox::oxLine::TYPE);
-    const bool isMesh = spatial->IsDerived(ox::oxTriMesh::TYPE);
+    // One look-up of the type for the four questions: this runs per node.
+    const ox::oxRtti& type = spatial->GetType();
+    const bool isLOD = type.IsExactly(ox::oxLODNode::TYPE);
+    const bool isNode = isLOD || type.IsDerived(ox::oxNode::TYPE);
+    const bool isLine = !isNode && type.IsDerived(ox::oxLine::TYPE);
+    const bool isMesh = !isNode && !isLine && type.IsDerived(ox::oxTriMesh::TYPE);
     auto* metadata = ox::oxStaticCast<RendererMetaData>(spatial->findMetadata(RendererMetaData::MetadataTypeId));
     const uint32_t id = metadata ? metadata->getInstanceId().id : 0;
 
@@ -204,7 +206,7 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
         line->UpdateModelBound();
         line->UpdateWorldBound();
     }
-    const ox::oxBoundingVolume bound = spatial->getWorldBound();
+    const ox::oxBoundingVolume& bound = spatial->getWorldBound();
 
     if (isLOD && id != 0 && context.lodPolicy) {
         auto* node = static_cast<ox::oxNode*>(spatial);
@@ -222,10 +224,13 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
 
     if (!passing || !(isMesh || isLine || isLOD))
         return;
+    const bool inside = withinSidePlanes(*mCuller, bound);
+    if (!inside && !context.softwareEngine)
+        return;
     const Wm4::Vector3<float> center = bound.getCenter();
     const float radius = bound.getRadius();
     const float distance = (center - context.eye).Length();
-    if (withinSidePlanes(*mCuller, bound)) {
+    if (inside) {
         if (content.flags & SpatialContent::ApplyStates) {
             if ((content.flags & SpatialContent::XRay) && (isMesh || isLOD) && metadata) {
                 const bool touched =
@@ -243,8 +248,6 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
                 result.farthest = std::max({front, back, result.farthest});
             }
         }
-    } else if (!context.softwareEngine) {
-        return;
     }
 
     ox::oxSpatial* drawn = spatial;

@@ -6,8 +6,11 @@
 #include "system/oxThread.h"
 #include "system/oxWaitCondition.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ox {
@@ -93,6 +96,65 @@ public:
         std::vector<Content*> mBatch;
         std::vector<Content*> mNewContents;
         IntermediateResult mResult{};
+    };
+
+    // A depth-first walk over a tree whose nodes are small values. Each
+    // worker keeps the nodes it has still to visit on a stack of its own, so
+    // that nothing is allocated or locked per node; when another worker has
+    // run dry, a busy one hands it the older half of its stack (the nodes
+    // nearest the roots, so the largest subtrees). WorkerT provides
+    //   void visit(const Content& content, std::vector<Content>& stack,
+    //              IntermediateResult& result);
+    // which pushes the children to walk onto stack (the last one pushed is
+    // visited next), and the copy constructor and combineResult of the
+    // recursive solver. The roots handed to execute are walked first.
+    // Workers are written at every node: each has cache lines of its own.
+    template <class Content, class IntermediateResult, class WorkerT>
+    class alignas(64) WalkSolverInterface : public RecursiveSolverInterface<Content, IntermediateResult, WorkerT> {
+        using Base = RecursiveSolverInterface<Content, IntermediateResult, WorkerT>;
+
+    public:
+        WalkSolverInterface() : mShare(std::make_shared<Share>()) {}
+        WalkSolverInterface(const WalkSolverInterface& other) : Base(other), mShare(other.mShare) {}
+
+        // The batch protocol is not used: solve below hands out the nodes.
+        bool processContents(std::vector<Content*>&, std::vector<Content*>&, IntermediateResult&) { return true; }
+        void solve(oxMutex& poolMutex, oxWaitCondition& condition) override;
+        // Forgets what the last walk left; a worker that hides it calls it.
+        void prepareSolve() override
+        {
+            Share& share = *mShare;
+            share.queue.clear();
+            share.active = 0;
+            share.waiting = 0;
+            share.update();
+            mStack.clear();
+            mBottom = 0;
+        }
+
+    private:
+        // What the workers of one walk hand each other, guarded by the pool
+        // mutex except for hungry, which a walking worker reads at every node.
+        struct Share {
+            std::vector<Content> queue; // given up by a busy worker
+            std::size_t active = 0;     // workers walking nodes of their own
+            std::size_t waiting = 0;    // workers waiting for some
+            // Nonzero while workers wait and the queue is empty: asks a busy
+            // worker to give part of its stack away.
+            std::atomic<std::size_t> hungry{0};
+
+            void update() { hungry.store(queue.empty() ? waiting : 0, std::memory_order_relaxed); }
+        };
+
+        void walk(oxMutex& poolMutex, oxWaitCondition& condition);
+        void giveAway(oxMutex& poolMutex, oxWaitCondition& condition);
+
+        std::shared_ptr<Share> mShare;
+        // The live part of the stack starts at mBottom: given-away nodes are
+        // skipped rather than erased, so a hand-over never shifts the stack.
+        std::vector<Content> mStack;
+        std::size_t mBottom = 0;
+        std::vector<Content> mGift;
     };
 
     // count below 2 gives one worker.
@@ -221,6 +283,99 @@ void ConcurrentPool::RecursiveSolverInterface<Content, IntermediateResult, Worke
     }
     condition.wakeAll();
     static_cast<WorkerT*>(this)->combineResult(context.result, mResult);
+}
+
+template <class Content, class IntermediateResult, class WorkerT>
+void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::solve(oxMutex& poolMutex,
+                                                                                     oxWaitCondition& condition)
+{
+    Share& share = *mShare;
+    auto& context = this->getContext();
+    // The first worker in moves the roots over (every worker enters with
+    // the pool mutex held).
+    for (Content* root : context.pending) {
+        share.queue.push_back(std::move(*root));
+        delete root;
+    }
+    context.pending.clear();
+    for (;;) {
+        if (share.queue.empty()) {
+            if (share.active == 0)
+                break;
+            ++share.waiting;
+            share.update();
+            condition.wait(&poolMutex);
+            --share.waiting;
+            share.update();
+            continue;
+        }
+        // An equal part for this worker and each one still waiting.
+        const std::size_t take = std::max<std::size_t>(1, share.queue.size() / (share.waiting + 1));
+        mStack.assign(share.queue.end() - static_cast<std::ptrdiff_t>(take), share.queue.end());
+        mBottom = 0;
+        share.queue.resize(share.queue.size() - take);
+        ++share.active;
+        share.update();
+        if (!share.queue.empty() && share.waiting > 0)
+            condition.wakeOne();
+        poolMutex.unlock();
+        walk(poolMutex, condition);
+        poolMutex.lock();
+        --share.active;
+    }
+    // The last one out releases the waiters.
+    condition.wakeAll();
+    static_cast<WorkerT*>(this)->combineResult(context.result, this->getIntermediateResult());
+}
+
+template <class Content, class IntermediateResult, class WorkerT>
+void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::walk(oxMutex& poolMutex,
+                                                                                    oxWaitCondition& condition)
+{
+    WorkerT& worker = *static_cast<WorkerT*>(this);
+    IntermediateResult& result = this->getIntermediateResult();
+    const std::atomic<std::size_t>& hungry = mShare->hungry;
+    while (mStack.size() > mBottom) {
+        const Content content = std::move(mStack.back());
+        mStack.pop_back();
+        worker.visit(content, mStack, result);
+        if (mStack.size() >= mBottom + 2 && hungry.load(std::memory_order_relaxed) != 0)
+            giveAway(poolMutex, condition);
+    }
+    mStack.clear();
+    mBottom = 0;
+}
+
+template <class Content, class IntermediateResult, class WorkerT>
+void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::giveAway(oxMutex& poolMutex,
+                                                                                        oxWaitCondition& condition)
+{
+    // The gift is copied before the mutex is taken, so that the others wait
+    // only for the swap.
+    const std::size_t half = (mStack.size() - mBottom) / 2;
+    const auto first = mStack.begin() + static_cast<std::ptrdiff_t>(mBottom);
+    mGift.assign(first, first + static_cast<std::ptrdiff_t>(half));
+    Share& share = *mShare;
+    bool given = false;
+    poolMutex.lock();
+    // Another worker may have fed the waiters since hungry was read.
+    if (share.queue.empty() && share.waiting > 0) {
+        share.queue.swap(mGift);
+        share.update();
+        condition.wakeAll();
+        given = true;
+    }
+    poolMutex.unlock();
+    mGift.clear();
+    if (!given)
+        return;
+    mBottom += half;
+    // Skipped nodes are dropped once they outnumber the live ones, which
+    // costs no more than the copy that gave them away.
+    if (mBottom > mStack.size() - mBottom) {
+        mStack.erase(mStack.begin(), mStack.begin() + static_cast<std::ptrdiff_t>(mBottom));
+        mBottom = 0;
+    }
 }
 
 template <class Content, class IntermediateResult, class WorkerT>

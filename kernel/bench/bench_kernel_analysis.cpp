@@ -6,7 +6,11 @@
 // position; the iteration's time is ours, osg_ms OpenSceneGraph's
 // single-threaded cull of the same frame and ratio ours over it (goals: under
 // 16 ms and a ratio of at most 1 with 4 threads, at most 1.5 with 1). Both
-// trees are counted before anything is timed: 10^6 leaves each.
+// trees are counted before anything is timed: 10^6 leaves each. On a shared
+// machine the pool threads wait for cores, so the processor time of every
+// thread of the process during our frames is recorded too (ours_cpu_ms, and
+// osg_cpu_ms for the anchor's one thread): divided by the threads, it is the
+// frame time the walk would reach with the cores to itself.
 #include "../tests/application/kydTestApplication.h"
 
 #include "kernel/analysis/kydSceneGraphAnalyzer.h"
@@ -32,6 +36,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -46,6 +51,13 @@ constexpr int kWidth = 1920, kHeight = 1080;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double cpuMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Placement of leaf (a, b, c): top assemblies 100 apart, sub-assemblies 10
@@ -250,25 +262,31 @@ void BM_SceneAnalysisOrbit(benchmark::State& state)
         return;
     }
 
-    double oursMs = 0.0, anchorMs = 0.0;
+    double oursMs = 0.0, anchorMs = 0.0, oursCpuMs = 0.0, anchorCpuMs = 0.0;
     uint64_t oursVisible = 0;
     int step = 0;
     for (auto _ : state) {
         ++step;
         auto start = Clock::now();
+        const double cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         ours.frame(step % kOrbitSteps);
         oursMs += msSince(start);
+        oursCpuMs += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         oursVisible += ours.application->renderer().getSceneGraphAnalyzer().getVisibleSet().size();
         state.PauseTiming();
         start = Clock::now();
+        const double anchorCpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         anchor.frame(step % kOrbitSteps);
         anchorMs += msSince(start);
+        anchorCpuMs += cpuMs(CLOCK_THREAD_CPUTIME_ID) - anchorCpuStart;
         state.ResumeTiming();
     }
     const double frames = double(state.iterations());
     state.counters["ours_ms"] = oursMs / frames;
     state.counters["osg_ms"] = anchorMs / frames;
     state.counters["ratio"] = oursMs / anchorMs;
+    state.counters["ours_cpu_ms"] = oursCpuMs / frames;
+    state.counters["osg_cpu_ms"] = anchorCpuMs / frames;
     state.counters["visible"] = double(oursVisible) / frames;
 }
 BENCHMARK(BM_SceneAnalysisOrbit)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(kOrbitSteps);

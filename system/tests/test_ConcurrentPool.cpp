@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -284,6 +285,146 @@ TEST_F(ConcurrentPool, ExceptionFromACloneOrItsPreparationLeavesThePoolFree)
         EXPECT_TRUE(ok) << c.name;
         EXPECT_EQ(master.getResult().count, 6u) << c.name;
     }
+}
+
+// Trees for the depth-first walk, as child lists by node index (node 0 the
+// root): a chain, a fan and a full ternary tree.
+struct WalkTree {
+    const char* name;
+    std::vector<std::vector<std::uint32_t>> children;
+};
+
+WalkTree chainTree(std::uint32_t length)
+{
+    WalkTree tree{"chain", std::vector<std::vector<std::uint32_t>>(length)};
+    for (std::uint32_t i = 0; i + 1 < length; ++i)
+        tree.children[i].push_back(i + 1);
+    return tree;
+}
+
+WalkTree fanTree(std::uint32_t leaves)
+{
+    WalkTree tree{"fan", std::vector<std::vector<std::uint32_t>>(leaves + 1)};
+    for (std::uint32_t i = 1; i <= leaves; ++i)
+        tree.children[0].push_back(i);
+    return tree;
+}
+
+WalkTree ternaryTree(int depth)
+{
+    WalkTree tree{"ternary", {{}}};
+    std::vector<std::uint32_t> level{0};
+    for (int d = 0; d < depth; ++d) {
+        std::vector<std::uint32_t> next;
+        for (const std::uint32_t parent : level)
+            for (int k = 0; k < 3; ++k) {
+                const auto child = static_cast<std::uint32_t>(tree.children.size());
+                tree.children.emplace_back();
+                tree.children[parent].push_back(child);
+                next.push_back(child);
+            }
+        level = std::move(next);
+    }
+    return tree;
+}
+
+struct WalkResult {
+    std::vector<std::uint32_t> visited; // in the order one worker visited them
+};
+
+struct WalkShared {
+    const WalkTree* tree = nullptr;
+    // When set, a leaf's visit takes this long, leaving idle workers time
+    // to ask for a part of the walk.
+    std::chrono::milliseconds leafTime{0};
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+};
+
+class TreeWalker : public ox::ConcurrentPool::WalkSolverInterface<std::uint32_t, WalkResult, TreeWalker> {
+public:
+    explicit TreeWalker(WalkShared* shared) : mShared(shared) {}
+    TreeWalker(const TreeWalker&) = default;
+
+    void visit(const std::uint32_t& node, std::vector<std::uint32_t>& stack, WalkResult& result)
+    {
+        result.visited.push_back(node);
+        const std::vector<std::uint32_t>& children = mShared->tree->children[node];
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            stack.push_back(*child);
+        noteThread();
+        if (children.empty() && mShared->leafTime.count() > 0)
+            std::this_thread::sleep_for(mShared->leafTime);
+    }
+
+    static void combineResult(WalkResult& combined, const WalkResult& part)
+    {
+        combined.visited.insert(combined.visited.end(), part.visited.begin(), part.visited.end());
+    }
+
+private:
+    void noteThread()
+    {
+        std::lock_guard<std::mutex> lock(mShared->mutex);
+        if (std::find(mShared->threads.begin(), mShared->threads.end(), std::this_thread::get_id()) ==
+            mShared->threads.end())
+            mShared->threads.push_back(std::this_thread::get_id());
+    }
+
+    WalkShared* mShared;
+};
+
+std::vector<std::uint32_t> walkTree(ox::ConcurrentPool& pool, TreeWalker& walker)
+{
+    std::vector<std::uint32_t*> contents{new std::uint32_t(0)};
+    EXPECT_TRUE(pool.execute(contents, walker));
+    EXPECT_TRUE(contents.empty());
+    return walker.getResult().visited;
+}
+
+TEST_F(ConcurrentPool, WalkVisitsEveryNodeOnceWhateverTheShapeAndWorkers)
+{
+    const WalkTree trees[] = {chainTree(2000), fanTree(20000), ternaryTree(8)};
+    for (const WalkTree& tree : trees)
+        for (unsigned int workers : {1u, 2u, 8u}) {
+            ox::ConcurrentPool pool(workers);
+            WalkShared shared;
+            shared.tree = &tree;
+            TreeWalker walker(&shared);
+            // Twice on the same walker: the second walk starts afresh.
+            for (int run = 0; run < 2; ++run) {
+                std::vector<std::uint32_t> visited = walkTree(pool, walker);
+                std::sort(visited.begin(), visited.end());
+                ASSERT_EQ(visited.size(), tree.children.size()) << tree.name << " " << workers << " " << run;
+                for (std::size_t i = 0; i < visited.size(); ++i)
+                    ASSERT_EQ(visited[i], i) << tree.name << " " << workers << " " << run;
+            }
+        }
+}
+
+TEST_F(ConcurrentPool, OneWorkerWalksDepthFirstInChildOrder)
+{
+    const WalkTree tree = ternaryTree(2);
+    ox::ConcurrentPool pool(1);
+    WalkShared shared;
+    shared.tree = &tree;
+    TreeWalker walker(&shared);
+    const std::vector<std::uint32_t> expected{0, 1, 4, 5, 6, 2, 7, 8, 9, 3, 10, 11, 12};
+    EXPECT_EQ(walkTree(pool, walker), expected);
+}
+
+TEST_F(ConcurrentPool, ABusyWorkerHandsPartOfItsStackToIdleOnes)
+{
+    // One root holds every node: the other workers can only get work that
+    // the first one gives away.
+    const WalkTree tree = fanTree(200);
+    ox::ConcurrentPool pool(4);
+    WalkShared shared;
+    shared.tree = &tree;
+    shared.leafTime = std::chrono::milliseconds(2);
+    TreeWalker walker(&shared);
+    EXPECT_EQ(walkTree(pool, walker).size(), tree.children.size());
+    EXPECT_GE(shared.threads.size(), 2u);
 }
 
 TEST_F(ConcurrentPool, ProcessWidePoolExistsDuringTheFullStart)

@@ -72,7 +72,7 @@ JobWorker::JobWorker(std::shared_ptr<JobContext> context)
 {}
 
 JobWorker::JobWorker(const JobWorker& root)
-    : RecursiveSolverInterface(root), mJobContext(root.mJobContext), mWorkers(root.mWorkers),
+    : WalkSolverInterface(root), mJobContext(root.mJobContext), mWorkers(root.mWorkers),
       mCuller(std::make_unique<ox::oxCuller>()), mParent(&root)
 {
     mWorkers->push_back(this);
@@ -82,6 +82,7 @@ JobWorker::~JobWorker() = default;
 
 void JobWorker::prepareSolve()
 {
+    WalkSolverInterface::prepareSolve();
     mWalk = mJobContext->walk;
     mCuller->SetCamera(mJobContext->camera);
     mVisible.clear();
@@ -97,15 +98,6 @@ void JobWorker::combineResult(IntermediateResult& combined, const IntermediateRe
     combined.farthest = std::max(combined.farthest, part.farthest);
     combined.changed = combined.changed || part.changed;
     combined.dirty = combined.dirty || part.dirty;
-}
-
-bool JobWorker::processContents(std::vector<SpatialContent*>& batch, std::vector<SpatialContent*>& out,
-                                IntermediateResult& result)
-{
-    for (const SpatialContent* content : batch)
-        if (content->spatial)
-            process(*content, out, result);
-    return true;
 }
 
 uint32_t JobWorker::stateOf(uint32_t id) const
@@ -125,15 +117,18 @@ bool JobWorker::isLeafInstance(uint32_t id) const
     return record.used && record.isLeaf(instances);
 }
 
-void JobWorker::process(const SpatialContent& content, std::vector<SpatialContent*>& out,
-                        IntermediateResult& result)
+void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>& out, IntermediateResult& result)
 {
     const JobContext& context = *mJobContext;
     ox::oxSpatial* spatial = content.spatial;
-    const bool isLOD = spatial->IsExactly(ox::oxLODNode::TYPE);
-    const bool isNode = spatial->IsDerived(ox::oxNode::TYPE);
-    const bool isLine = spatial->IsDerived(ox::oxLine::TYPE);
-    const bool isMesh = spatial->IsDerived(ox::oxTriMesh::TYPE);
+    if (!spatial)
+        return;
+    // One look-up of the type for the four questions: this runs per node.
+    const ox::oxRtti& type = spatial->GetType();
+    const bool isLOD = type.IsExactly(ox::oxLODNode::TYPE);
+    const bool isNode = isLOD || type.IsDerived(ox::oxNode::TYPE);
+    const bool isLine = !isNode && type.IsDerived(ox::oxLine::TYPE);
+    const bool isMesh = !isNode && !isLine && type.IsDerived(ox::oxTriMesh::TYPE);
     auto* metadata = ox::oxStaticCast<RendererMetaData>(spatial->findMetadata(RendererMetaData::MetadataTypeId));
     const uint32_t id = metadata ? metadata->getInstanceId().id : 0;
 
@@ -199,9 +194,10 @@ void JobWorker::process(const SpatialContent& content, std::vector<SpatialConten
         auto* node = static_cast<ox::oxNode*>(spatial);
         const uint32_t flags = (content.flags & (SpatialContent::XRay | SpatialContent::ApplyStates)) |
                                (selected ? SpatialContent::Selected : 0u) | (hidden ? SpatialContent::Hidden : 0u);
-        for (int i = 0; i < node->getNbChildren(); ++i)
+        // Pushed last to first, so that the walk visits them in order.
+        for (int i = node->getNbChildren() - 1; i >= 0; --i)
             if (ox::oxSpatial* child = node->getChild(i))
-                out.push_back(new SpatialContent{child, flags});
+                out.push_back(SpatialContent{child, flags});
         return;
     }
 
@@ -210,7 +206,7 @@ void JobWorker::process(const SpatialContent& content, std::vector<SpatialConten
         line->UpdateModelBound();
         line->UpdateWorldBound();
     }
-    const ox::oxBoundingVolume bound = spatial->getWorldBound();
+    const ox::oxBoundingVolume& bound = spatial->getWorldBound();
 
     if (isLOD && id != 0 && context.lodPolicy) {
         auto* node = static_cast<ox::oxNode*>(spatial);
@@ -228,10 +224,13 @@ void JobWorker::process(const SpatialContent& content, std::vector<SpatialConten
 
     if (!passing || !(isMesh || isLine || isLOD))
         return;
+    const bool inside = withinSidePlanes(*mCuller, bound);
+    if (!inside && !context.softwareEngine)
+        return;
     const Wm4::Vector3<float> center = bound.getCenter();
     const float radius = bound.getRadius();
     const float distance = (center - context.eye).Length();
-    if (withinSidePlanes(*mCuller, bound)) {
+    if (inside) {
         if (content.flags & SpatialContent::ApplyStates) {
             if ((content.flags & SpatialContent::XRay) && (isMesh || isLOD) && metadata) {
                 const bool touched =
@@ -249,8 +248,6 @@ void JobWorker::process(const SpatialContent& content, std::vector<SpatialConten
                 result.farthest = std::max({front, back, result.farthest});
             }
         }
-    } else if (!context.softwareEngine) {
-        return;
     }
 
     ox::oxSpatial* drawn = spatial;

@@ -83,15 +83,14 @@ struct CullingChange {
 // thread; the pool makes one copy per pool thread, and each copy keeps its
 // own culler, lists and counters, so that nothing but the nodes of its own
 // jobs is written during a walk.
-class JobWorker : public ox::ConcurrentPool::RecursiveSolverInterface<SpatialContent, IntermediateResult, JobWorker> {
+class JobWorker : public ox::ConcurrentPool::WalkSolverInterface<SpatialContent, IntermediateResult, JobWorker> {
 public:
     explicit JobWorker(std::shared_ptr<JobContext> context);
     // A pool thread's copy: shares the root's context and joins its list.
     JobWorker(const JobWorker& root);
     ~JobWorker() override;
 
-    bool processContents(std::vector<SpatialContent*>& batch, std::vector<SpatialContent*>& out,
-                         IntermediateResult& result);
+    void visit(const SpatialContent& content, std::vector<SpatialContent>& stack, IntermediateResult& result);
     static void combineResult(IntermediateResult& combined, const IntermediateResult& part);
     void prepareSolve() override;
 
@@ -108,7 +107,6 @@ public:
     bool tookPartInLastWalk() const { return mWalk == mJobContext->walk; }
 
 private:
-    void process(const SpatialContent& content, std::vector<SpatialContent*>& out, IntermediateResult& result);
     uint32_t stateOf(uint32_t id) const;
     bool isLeafInstance(uint32_t id) const;
 

@@ -49,8 +49,8 @@ void walkInto(const ox::oxSpatial* node, bool visible, Into into, std::vector<Wa
     if (into == Into::NodesButLevels && node->IsExactly(ox::oxLODNode::TYPE))
         return;
     const auto* group = static_cast<const ox::oxNode*>(node);
-    const int count = group->getNbChildren();
-    for (int i = 0; i < count; ++i)
+    // Pushed last to first, so that the walk visits them in order.
+    for (int i = group->getNbChildren() - 1; i >= 0; --i)
         if (const ox::oxSpatial* child = group->getChild(i))
             out.push_back(WalkContent{child, visible});
 }

@@ -9,7 +9,6 @@
 #include "system/ConcurrentPool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -115,93 +114,24 @@ const InstanceData* findInstance(const WalkContext& context, uint32_t id);
 // The best axis-aligned box of one node in world space (its world bound's box).
 void computeNodeBox(const ox::oxSpatial* node, Wm4::Vector3<float>& minimum, Wm4::Vector3<float>& maximum);
 
-// What the workers of one walk hand each other, guarded by the pool's mutex
-// except for hungry, which a walking worker reads at every node.
-struct WalkShare {
-    // Nodes given up by a busy worker for idle ones.
-    std::vector<WalkContent> queue;
-    // Workers walking nodes of their own, and workers waiting for some.
-    std::size_t active = 0;
-    std::size_t waiting = 0;
-    // How many workers wait while the queue is empty: nonzero asks a busy
-    // worker to give part of its nodes away.
-    std::atomic<std::size_t> hungry{0};
-
-    void reset()
-    {
-        queue.clear();
-        active = 0;
-        waiting = 0;
-        update();
-    }
-    void update() { hungry.store(queue.empty() ? waiting : 0, std::memory_order_relaxed); }
-};
-
 // One worker of a walk: the master stays with its visitor, the pool runs one
 // clone per thread; all share the walk's context, each clone collects alone.
-// A clone walks depth first on a stack of its own, without locking or
-// allocating per node, and gives the oldest half of its stack (the nodes
-// nearest the root, so the largest subtrees) to the queue when another
-// worker has run dry; the pool's mutex is only taken for that handover.
 template <class Rule>
 class WalkWorker
-    : public ox::ConcurrentPool::RecursiveSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>> {
-    using Base = ox::ConcurrentPool::RecursiveSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>>;
+    : public ox::ConcurrentPool::WalkSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>> {
+    using Base = ox::ConcurrentPool::WalkSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>>;
 
 public:
     using Result = typename Rule::Result;
 
-    WalkWorker() : mJobContext(std::make_shared<WalkContext>()), mShare(std::make_shared<WalkShare>()) {}
-    WalkWorker(const WalkWorker& master) : Base(master), mJobContext(master.mJobContext), mShare(master.mShare) {}
+    WalkWorker() : mJobContext(std::make_shared<WalkContext>()) {}
+    WalkWorker(const WalkWorker& master) : Base(master), mJobContext(master.mJobContext) {}
 
-    // The pool's batch protocol is not used: solve below hands out the work.
-    bool processContents(std::vector<WalkContent*>&, std::vector<WalkContent*>&, Result&) { return true; }
     static void resetResult(Result& result) { resetWalkResult(result); }
     static void combineResult(Result& combined, const Result& part) { combineWalkResult(combined, part); }
-
-    void prepareSolve() override
+    void visit(const WalkContent& content, std::vector<WalkContent>& stack, Result& result)
     {
-        mShare->reset();
-        mStack.clear();
-    }
-
-    void solve(ox::oxMutex& mutex, ox::oxWaitCondition& condition) override
-    {
-        WalkShare& share = *mShare;
-        std::vector<WalkContent*>& roots = this->getContext().pending;
-        for (WalkContent* root : roots) {
-            share.queue.push_back(*root);
-            delete root;
-        }
-        roots.clear();
-        Result& result = this->getIntermediateResult();
-        for (;;) {
-            if (share.queue.empty()) {
-                if (share.active == 0)
-                    break;
-                ++share.waiting;
-                share.update();
-                condition.wait(&mutex);
-                --share.waiting;
-                share.update();
-                continue;
-            }
-            // An equal part for this worker and each one still waiting.
-            const std::size_t take = std::max<std::size_t>(1, share.queue.size() / (share.waiting + 1));
-            mStack.assign(share.queue.end() - static_cast<std::ptrdiff_t>(take), share.queue.end());
-            share.queue.resize(share.queue.size() - take);
-            ++share.active;
-            share.update();
-            if (!share.queue.empty() && share.waiting > 0)
-                condition.wakeOne();
-            mutex.unlock();
-            walk(mutex, condition, result);
-            mutex.lock();
-            --share.active;
-        }
-        // The last one out releases the waiters.
-        condition.wakeAll();
-        combineResult(this->getContext().result, result);
+        Rule::visit(*mJobContext, content, stack, result);
     }
 
     WalkContext& editContext() { return *mJobContext; }
@@ -219,39 +149,7 @@ public:
     }
 
 private:
-    // Runs without the mutex.
-    void walk(ox::oxMutex& mutex, ox::oxWaitCondition& condition, Result& result)
-    {
-        const WalkContext& context = *mJobContext;
-        const std::atomic<std::size_t>& hungry = mShare->hungry;
-        while (!mStack.empty()) {
-            const WalkContent content = mStack.back();
-            mStack.pop_back();
-            Rule::visit(context, content, mStack, result);
-            if (mStack.size() >= 2 && hungry.load(std::memory_order_relaxed) != 0)
-                giveAway(mutex, condition);
-        }
-    }
-
-    void giveAway(ox::oxMutex& mutex, ox::oxWaitCondition& condition)
-    {
-        WalkShare& share = *mShare;
-        mutex.lock();
-        // Another worker may have fed the waiters since hungry was read.
-        if (share.queue.empty() && share.waiting > 0) {
-            const auto half = static_cast<std::ptrdiff_t>(mStack.size() / 2);
-            share.queue.insert(share.queue.end(), mStack.begin(), mStack.begin() + half);
-            mStack.erase(mStack.begin(), mStack.begin() + half);
-            share.update();
-            condition.wakeAll();
-        }
-        mutex.unlock();
-    }
-
     std::shared_ptr<WalkContext> mJobContext;
-    std::shared_ptr<WalkShare> mShare;
-    // This clone's nodes still to visit, kept from run to run.
-    std::vector<WalkContent> mStack;
 };
 
 } // namespace kyd::detail

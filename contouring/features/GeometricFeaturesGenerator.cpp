@@ -3,6 +3,7 @@
 #include "contouring/exact/IntervalTools.h"
 #include "contouring/features/GeometricFeatures.h"
 #include "contouring/lines/LineSegmentSet.h"
+#include "contouring/lines/detail/LineGeometry.h"
 #include "contouring/occlusion/BakedTriangles.h"
 #include "contouring/occlusion/TrianglesIntersection.h"
 #include "contouring/projection/DiscreteProjectionSpace.h"
@@ -46,7 +47,8 @@ struct GeometricFeaturesGenerator::Data {
     ox::oxProgressNotifierInterface* notifier = nullptr;
 };
 
-GeometricFeaturesGenerator::GeometricFeaturesGenerator() : mData(std::make_unique<Data>()) {}
+GeometricFeaturesGenerator::GeometricFeaturesGenerator() : mData(std::make_unique<Data>())
+{}
 
 GeometricFeaturesGenerator::~GeometricFeaturesGenerator() = default;
 
@@ -82,8 +84,7 @@ void GeometricFeaturesGenerator::setSingleExportCluster(const std::vector<const 
         d.bakedClusters[i].setMeshes(d.clusters[i]);
         d.bakedClusters[i].initialize();
         d.bakedOccluders[i].setProjectionSpace(&d.space);
-        d.bakedOccluders[i].setMeshes(i < d.occluders.size() ? d.occluders[i]
-                                                             : std::vector<const ox::oxTriMesh*>());
+        d.bakedOccluders[i].setMeshes(i < d.occluders.size() ? d.occluders[i] : std::vector<const ox::oxTriMesh*>());
         d.bakedOccluders[i].initialize();
     }
 }
@@ -97,12 +98,24 @@ LineSegmentSet* GeometricFeaturesGenerator::computeCreaseEdges(uint32_t cluster)
 {
     if (cluster >= mData->clusters.size())
         return nullptr;
+    const std::vector<const ox::oxTriMesh*>& meshes = mData->clusters[cluster];
+    // Meshes are independent but for shared vertex buffers: each group of
+    // them on one thread, the sets fused in mesh order as before.
+    const std::vector<std::vector<size_t>> groups = impl::groupsBySharedVertexBuffer(meshes);
+    std::vector<LineSegmentSet*> perMesh(meshes.size(), nullptr);
+    (void)ox::parallelFor(groups.size(), 4, [&](const ox::ParallelChunk& chunk) {
+        for (size_t g = chunk.begin; g < chunk.end; ++g)
+            for (size_t k : groups[g]) {
+                if (const ox::oxTriMesh* mesh = meshes[k])
+                    perMesh[k] = LineSegmentSet::GetCreaseEdgesFromMesh(mesh->getVertexBuffer(), mesh->getIndexBuffer(),
+                                                                        mesh->getWorldTransform(), nullptr,
+                                                                        kCreaseAngleDegrees, false);
+            }
+    });
     std::vector<LineSegmentSet*> sets;
-    for (const ox::oxTriMesh* mesh : mData->clusters[cluster]) {
-        if (mesh)
-            sets.push_back(LineSegmentSet::GetCreaseEdgesFromMesh(mesh->getVertexBuffer(), mesh->getIndexBuffer(),
-                                                                  mesh->getWorldTransform(), nullptr,
-                                                                  kCreaseAngleDegrees, false));
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        if (meshes[k])
+            sets.push_back(perMesh[k]);
     }
     return fuseAndRelease(sets);
 }
@@ -165,8 +178,7 @@ void GeometricFeaturesGenerator::computeOcclusion(LineSegmentSet& set, uint32_t 
     const uint32_t segments = set.getSegmentQuantity();
     std::vector<LineSegmentSet::tClipData>& clips = set.editPerSegmentClipData();
     if (clips.size() != segments)
-        std::vector<LineSegmentSet::tClipData>(segments, LineSegmentSet::tClipData{0.0f, 0.0f, 0.0f, 0.0f})
-            .swap(clips);
+        std::vector<LineSegmentSet::tClipData>(segments, LineSegmentSet::tClipData{0.0f, 0.0f, 0.0f, 0.0f}).swap(clips);
     std::vector<std::vector<RationalInterval>>& lists = set.editPerSegmentOcclusionIntervals();
     if (lists.size() != segments)
         std::vector<std::vector<RationalInterval>>(segments).swap(lists);

@@ -5,8 +5,10 @@
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/geometry/oxTriMesh.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace ctr {
 
@@ -38,6 +40,24 @@ LineSegmentSet* newSetLike(const LineSegmentSet& source, ox::oxVertexBuffer* ver
     set->setColor(source.getColor());
     set->setWidth(source.getWidth());
     return set;
+}
+
+std::vector<std::vector<size_t>> groupsBySharedVertexBuffer(const std::vector<const ox::oxTriMesh*>& meshes)
+{
+    std::vector<std::vector<size_t>> groups;
+    std::unordered_map<const ox::oxVertexBuffer*, size_t> groupOf;
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        const ox::oxVertexBuffer* buffer = meshes[k] ? meshes[k]->getVertexBuffer() : nullptr;
+        if (!buffer) {
+            groups.push_back({k});
+            continue;
+        }
+        const auto [slot, added] = groupOf.emplace(buffer, groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[slot->second].push_back(k);
+    }
+    return groups;
 }
 
 void weldPositions(const ox::oxVertexBuffer& vertices, const int* entries, size_t count,
@@ -72,7 +92,8 @@ void weldPositions(const ox::oxVertexBuffer& vertices, const int* entries, size_
 
 } // namespace impl
 
-LineSegmentSet::LineSegmentSet() : ox::oxLine(0, 0, false) {}
+LineSegmentSet::LineSegmentSet() : ox::oxLine(0, 0, false)
+{}
 
 LineSegmentSet::~LineSegmentSet() = default;
 

@@ -8,6 +8,7 @@
 
 namespace ox {
 class oxIndexBuffer;
+class oxTriMesh;
 class oxVertexBuffer;
 } // namespace ox
 
@@ -47,5 +48,12 @@ inline bool pointEqual(const Wm4::Vector3<float>& a, const Wm4::Vector3<float>& 
 // into the vertex buffer again.
 void weldPositions(const ox::oxVertexBuffer& vertices, const int* entries, size_t count,
                    std::vector<uint32_t>& weldedOf, std::vector<Wm4::Vector3<float>>& positions);
+
+// The positions in meshes split into groups, each in list order, where every
+// mesh sharing a vertex buffer with another lies in the same group (null
+// meshes alone). A set made from a mesh takes a reference on its buffer, and
+// reference counts are not atomic: only sets of different groups may be made
+// on different threads.
+std::vector<std::vector<size_t>> groupsBySharedVertexBuffer(const std::vector<const ox::oxTriMesh*>& meshes);
 
 } // namespace ctr::impl

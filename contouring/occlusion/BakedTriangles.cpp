@@ -9,7 +9,6 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
-#include "system/oxParallelFor.h"
 
 #include <algorithm>
 
@@ -212,27 +211,8 @@ void BakedTriangles::initialize()
 
     mBVH.clearBVH();
     if (!mNormals.empty()) {
-        // The world boxes the hierarchy is shaped by, made on every core:
-        // each vertex unbaked once instead of once per triangle using it.
-        std::vector<Wm4::Vector3<float>> world(mVertices.size());
-        (void)ox::parallelFor(world.size(), 8192, [&](const ox::ParallelChunk& chunk) {
-            for (size_t v = chunk.begin; v < chunk.end; ++v)
-                world[v] = mSpace->unbakeVertexWorld(mVertices[v]);
-        });
-        std::vector<ox::oxBBox> boxes(mNormals.size());
-        (void)ox::parallelFor(boxes.size(), 8192, [&](const ox::ParallelChunk& chunk) {
-            for (size_t t = chunk.begin; t < chunk.end; ++t) {
-                const uint32_t* v = &mIndices[3 * t];
-                boxes[t] = ox::oxBBox(world[v[0]]).selfExpand(world[v[1]]).selfExpand(world[v[2]]);
-            }
-        });
-        struct BoxList {
-            const std::vector<ox::oxBBox>& boxes;
-            size_t getQuantity() const { return boxes.size(); }
-            const ox::oxBBox& getBBox(size_t i) const { return boxes[i]; }
-        };
         ox::oxLinearGenericBVHBuilder builder;
-        builder.init(BoxList{boxes});
+        builder.init(*this);
         (void)builder.build(mBVH, nullptr, 10);
         computeBakedBVHBBox(0);
     }
@@ -292,7 +272,8 @@ void BakedTriangles::computeOcclusionIntervals(const BakedVertex& p0, const Bake
 }
 
 void BakedTriangles::computeOcclusionIntervalsIter(uint32_t node, const BakedVertex& p0, const BakedVertex& p1,
-                                                   const ox::oxBBox& query, std::vector<RationalInterval>& out) const
+                                                   const ox::oxBBox& query,
+                                                   std::vector<RationalInterval>& out) const
 {
     // Everything at or behind the edge's far end hides nothing of it.
     const auto pruned = [&query](const ox::oxBBox& box) {

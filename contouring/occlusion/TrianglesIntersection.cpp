@@ -18,6 +18,9 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 namespace ctr {
 
@@ -78,21 +81,24 @@ int signOf(int64_t v)
 // Written out here rather than through RationalTools: the pair and
 // occlusion loops call it tens of millions of times, and the library's
 // exported helpers are not inlined across files.
-int64_t planeValue(const Vector3i64& n, const BakedVertex& q, const BakedVertex& p)
+[[gnu::always_inline]] inline int64_t planeValue(const Vector3i64& n, const BakedVertex& q, const BakedVertex& p)
 {
     return n[0] * (int64_t(p.x) - q.x) + n[1] * (int64_t(p.y) - q.y) + n[2] * (int64_t(p.z) - q.z);
 }
 
 // The triangle's vertices against the plane through q with normal n; true
 // when it properly crosses it (touching with a vertex or an edge does not count).
-bool straddles(const BakedVertex t[3], const BakedVertex& q, const Vector3i64& n, int64_t d[3])
+[[gnu::always_inline]] inline bool straddles(const BakedVertex t[3], const BakedVertex& q, const Vector3i64& n,
+                                             int64_t d[3])
 {
     d[0] = planeValue(n, q, t[0]);
     d[1] = planeValue(n, q, t[1]);
     d[2] = planeValue(n, q, t[2]);
-    const bool negative = d[0] < 0 || d[1] < 0 || d[2] < 0;
-    const bool positive = d[0] > 0 || d[1] > 0 || d[2] > 0;
-    return negative && positive;
+    // Bitwise, not short-circuit: whether a pair straddles is a coin toss
+    // the branch predictor loses, and the six compares cost less.
+    const bool negative = (d[0] < 0) | (d[1] < 0) | (d[2] < 0);
+    const bool positive = (d[0] > 0) | (d[1] > 0) | (d[2] > 0);
+    return negative & positive;
 }
 
 // The two crossings of a straddling triangle with the plane, from its
@@ -176,10 +182,10 @@ bool surelyApart(const FloatSpan& r, const FloatSpan& j)
 }
 
 // Integer boxes of two triangles overlap (touching counts).
-bool boxesOverlap(const TriangleRecord& a, const TriangleRecord& b)
+[[gnu::always_inline]] inline bool boxesOverlap(const TriangleRecord& a, const TriangleRecord& b)
 {
-    return a.hi[0] >= b.lo[0] && b.hi[0] >= a.lo[0] && a.hi[1] >= b.lo[1] && b.hi[1] >= a.lo[1] &&
-           a.hi[2] >= b.lo[2] && b.hi[2] >= a.lo[2];
+    return a.hi[0] >= b.lo[0] && b.hi[0] >= a.lo[0] && a.hi[1] >= b.lo[1] && b.hi[1] >= a.lo[1] && a.hi[2] >= b.lo[2] &&
+           b.hi[2] >= a.lo[2];
 }
 
 int64_t axisValue(const BakedVertex& v, int axis)
@@ -187,16 +193,12 @@ int64_t axisValue(const BakedVertex& v, int axis)
     return axis == 0 ? v.x : v.y;
 }
 
-// Without depth, only the answer counts: the ends' grid points hold no z.
-bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, bool depth, bool filtered, Candidate& out)
+// The rest of pairSegment, for two triangles each straddling the other's
+// plane, with their vertices' plane values. Out of line: the pair search
+// reaches it for a fifth of its pairs.
+[[gnu::noinline]] bool segmentOfStraddlingPair(const TriangleRecord& r, const TriangleRecord& j, const int64_t rd[3],
+                                               const int64_t jd[3], bool depth, bool filtered, Candidate& out)
 {
-    // Cheap rejections first. Two triangles that each straddle the other's
-    // plane cannot lie in parallel planes, so no colinearity test is needed.
-    if (!boxesOverlap(r, j))
-        return false;
-    int64_t rd[3], jd[3];
-    if (!straddles(r.v, j.v[0], j.normal, rd) || !straddles(j.v, r.v[0], r.normal, jd))
-        return false;
     // Most pairs whose planes cut each other still lie far apart along the
     // common line: doubles settle those before any exact rounding work.
     if (filtered && !depth) {
@@ -240,6 +242,24 @@ bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, bool depth, b
     // One span shrank to a single coordinate inside the other.
     out = {end, start};
     return true;
+}
+
+// Without depth, only the answer counts: the ends' grid points hold no z.
+// Inline, as the pair search calls it for millions of pairs that mostly end
+// at its first tests.
+[[gnu::always_inline]] inline bool pairSegment(const TriangleRecord& r, const TriangleRecord& j, bool depth,
+                                               bool filtered, Candidate& out)
+{
+    // Cheap rejections first. Two triangles that each straddle the other's
+    // plane cannot lie in parallel planes, so no colinearity test is needed.
+    if (!boxesOverlap(r, j))
+        return false;
+    int64_t rd[3], jd[3];
+    // Both tests in full before one branch: each fails about half the
+    // time, unpredictably.
+    if (!(straddles(r.v, j.v[0], j.normal, rd) & straddles(j.v, r.v[0], r.normal, jd)))
+        return false;
+    return segmentOfStraddlingPair(r, j, rd, jd, depth, filtered, out);
 }
 
 // A linear function of the grid point, known at both vertices of the edge an
@@ -538,11 +558,16 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
     // boxes: a leaf's triangles sit side by side, and every pair and
     // occlusion test reads one record instead of gathering its vertices.
     const std::vector<uint32_t>& primitives = bvh.getPrimitives();
-    std::vector<TriangleRecord> records(primitives.size());
+    // Made in place on every core: filling megabytes of records with zeros
+    // first, on this thread alone, cost more than making them.
+    static_assert(std::is_trivially_destructible_v<TriangleRecord>);
+    const std::unique_ptr<TriangleRecord[], void (*)(TriangleRecord*)> records(
+        static_cast<TriangleRecord*>(::operator new(primitives.size() * sizeof(TriangleRecord))),
+        [](TriangleRecord* p) { ::operator delete(p); });
     std::vector<uint32_t> positionOf(count);
-    (void)ox::parallelFor(records.size(), 4096, [&](const ox::ParallelChunk& chunk) {
+    (void)ox::parallelFor(primitives.size(), 4096, [&](const ox::ParallelChunk& chunk) {
         for (size_t k = chunk.begin; k < chunk.end; ++k) {
-            records[k] = recordOf(triangles, primitives[k]);
+            new (&records[k]) TriangleRecord(recordOf(triangles, primitives[k]));
             positionOf[primitives[k]] = uint32_t(k);
         }
     });
@@ -571,6 +596,7 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
         pollBy(double(count) / double(std::max<size_t>(tasks.size(), 1))));
     if (!pairsDone)
         return nullptr;
+
     // The pairs come in the order of the tree walk; ordered by triangle they
     // give the same segments, in the same order, however the walk was split.
     size_t total = 0;

@@ -58,7 +58,8 @@ bool covered(const BakedTriangles& baked, double x, double y, double z, double m
         // triangles make a depth difference much larger than the rounding.
         const ctr::Vector3i64& nrm = baked.getTriangleNormal(t);
         const double nx = double(nrm[0]), ny = double(nrm[1]), nz = double(nrm[2]);
-        const double d = (nx * (x - vx[0]) + ny * (y - vy[0]) + nz * (z - vz[0])) / std::sqrt(nx * nx + ny * ny + nz * nz);
+        const double d =
+            (nx * (x - vx[0]) + ny * (y - vy[0]) + nz * (z - vz[0])) / std::sqrt(nx * nx + ny * ny + nz * nz);
         if (d <= -margin)
             return true;
     }
@@ -97,9 +98,9 @@ TEST(GeometricFeaturesGenerator, RandomScenesAgreeWithRayCasts)
         for (uint32_t i = 0; i < edges.getSegmentQuantity(); ++i) {
             BakedVertex b1, b2;
             float w1 = 0.0f, w2 = 0.0f;
-            const ctr::FloatInterval inside = space.clipEdgeWorld(edges.getVertexBuffer()->Position3(e[2 * i]),
-                                                                  edges.getVertexBuffer()->Position3(e[2 * i + 1]),
-                                                                  b1, b2, w1, w2);
+            const ctr::FloatInterval inside =
+                space.clipEdgeWorld(edges.getVertexBuffer()->Position3(e[2 * i]),
+                                    edges.getVertexBuffer()->Position3(e[2 * i + 1]), b1, b2, w1, w2);
             if (inside.start >= inside.end)
                 continue;
             const auto& hidden = edges.getPerSegmentOcclusionIntervals()[i];
@@ -195,8 +196,9 @@ TEST(GeometricFeaturesGenerator, ClustersRemovalAndOcclusionLists)
     // Outside the view, or on a single grid point: hidden throughout. A second pass merges, never shrinks.
     GeometricFeaturesGenerator plain;
     plain.setSingleExportCluster({cube.get()}, nullptr);
-    auto lines = ctr::test::makeLineSet({{5, 5, 0}, {6, 5, 0}, {0, 0, 0}, {0, 0, 1e-9f}, {-0.9f, 0.9f, -0.9f}, {0.9f, 0.9f, -0.9f}},
-                         {0, 1, 2, 3, 4, 5});
+    auto lines = ctr::test::makeLineSet(
+        {{5, 5, 0}, {6, 5, 0}, {0, 0, 0}, {0, 0, 1e-9f}, {-0.9f, 0.9f, -0.9f}, {0.9f, 0.9f, -0.9f}},
+        {0, 1, 2, 3, 4, 5});
     lines->editPerSegmentOcclusionIntervals() = {{}, {}, {ctr::IntervalTools::MakeInterval({1, 10}, {2, 10})}};
     plain.computeOcclusion(*lines, 0);
     const auto& lists = lines->getPerSegmentOcclusionIntervals();
@@ -211,6 +213,61 @@ TEST(GeometricFeaturesGenerator, ClustersRemovalAndOcclusionLists)
     plain.computeOcclusion(*lines, 0);
     EXPECT_EQ(lines->getPerSegmentOcclusionIntervals()[2].size(), 1u);
     EXPECT_EQ(value(lines->getPerSegmentOcclusionIntervals()[2][0].start), 0.1);
+}
+
+// Creases and silhouettes are made per mesh on several threads, instances
+// sharing a vertex buffer on one: a cluster of interleaved instances and
+// plain meshes draws the same lines, in the same order, as the same cluster
+// made of separate copies, and leaves the shared buffer's count as it was.
+TEST(GeometricFeaturesGenerator, InstancesSharingABufferDrawLikeSeparateCopies)
+{
+    const DiscreteProjectionSpace space = ctr::test::orthographicSpace(30.0f, 25.0f, 0.08f, 0.05f);
+    auto shape = ctr::test::makeBox(Vec3(-0.4f, -0.3f, -0.2f), Vec3(0.4f, 0.3f, 0.2f));
+    ox::oxVertexBuffer* shared = shape->getVertexBuffer();
+    const int sharedCount = shared->GetReferences();
+    std::vector<ox::oxPointer<ox::oxTriMesh>> instances, copies;
+    for (int k = 0; k < 24; ++k) {
+        const Wm4::Vector3<float> place(float(k % 6) * 1.5f - 4.0f, float(k / 6) * 1.5f - 2.5f, 0.1f * float(k % 3));
+        // Every other mesh an instance of the shared buffer; the rest boxes of their own.
+        auto own = ctr::test::makeBox(Vec3(-0.2f, -0.5f, -0.3f), Vec3(0.2f, 0.5f, 0.3f));
+        ox::oxTriMesh* instance = k % 2 ? own.get() : new ox::oxTriMesh(shared, shape->getIndexBuffer(), false, -2);
+        ox::oxTriMesh* copy = k % 2 ? own.get()
+                                    : new ox::oxTriMesh(new ox::oxVertexBuffer(shared),
+                                                        new ox::oxIndexBuffer(shape->getIndexBuffer()), false, -2);
+        for (ox::oxTriMesh* mesh : {instance, copy})
+            mesh->editWorldTransform(true).SetTranslate(place);
+        instances.emplace_back(instance);
+        copies.emplace_back(copy);
+    }
+    const auto linesOf = [&space](const std::vector<ox::oxPointer<ox::oxTriMesh>>& meshes) {
+        std::vector<const ox::oxTriMesh*> cluster;
+        for (const auto& mesh : meshes)
+            cluster.push_back(mesh.get());
+        cluster.insert(cluster.begin() + 5, nullptr);
+        GeometricFeaturesGenerator generator;
+        generator.setProjectionSpace(space);
+        generator.setSingleExportCluster(cluster, nullptr);
+        GeometricFeatures features;
+        generator.computeGeometricFeatures(features, 0, false);
+        std::vector<std::vector<Vec3>> lines;
+        for (const LineSegmentSet* set : {features.creaseEdges.get(), features.silhouetteEdges.get()}) {
+            lines.emplace_back();
+            if (!set)
+                continue;
+            const int* entries = set->getIndexBuffer()->getData();
+            for (int i = 0; i < set->getIndexBuffer()->GetIndexQuantity(); ++i)
+                lines.back().push_back(
+                    set->getWorldTransform().ApplyForward(set->getVertexBuffer()->Position3(entries[i]), true));
+        }
+        return lines;
+    };
+    const std::vector<std::vector<Vec3>> fromInstances = linesOf(instances);
+    const std::vector<std::vector<Vec3>> fromCopies = linesOf(copies);
+    ASSERT_EQ(fromInstances.size(), 2u);
+    EXPECT_EQ(fromInstances[0].size(), 2u * 12u * 24u) << "every box edge is a crease";
+    EXPECT_FALSE(fromInstances[1].empty());
+    EXPECT_EQ(fromInstances, fromCopies);
+    EXPECT_EQ(shared->GetReferences(), sharedCount + 12);
 }
 
 TEST(GeometricFeaturesGenerator, CancellationAtEachPollLeavesLaterMembersAlone)

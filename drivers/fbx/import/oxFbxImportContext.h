@@ -88,14 +88,15 @@ struct oxDefaultInitAllocator : std::allocator<T> {
     }
 };
 
-// The corners of each polygon once, and the triangles of the fans as
-// positions in that list (three per triangle). The corner list runs to
+// The corners of each polygon once, polygon after polygon, with the size of
+// each: the triangles are the polygons' fans. The corner list runs to
 // hundreds of megabytes and every corner is written whole when its polygon
 // is added: it is left unset when made.
 struct oxFbxSubMesh {
     std::vector<int32_t, oxDefaultInitAllocator<int32_t>> corners; // the mesh's corner width per corner
     size_t used = 0; // corners filled so far; the list is sized once
-    std::vector<uint32_t> triangles;
+    std::vector<uint32_t> polygonSizes;
+    size_t triangleIndices = 0; // three per triangle of the fans
     bool hasNormals = false, hasTangents = false, hasBinormals = false;
     std::array<bool, 4> hasTCoords{};
 };

@@ -242,11 +242,8 @@ void oxFbxImportContext::addPolygon(int polygon, int firstVertex, const int* poi
     subMesh.hasBinormals = subMesh.hasBinormals || mCornerFlags.hasBinormals;
     for (size_t j = 0; j < 4; ++j)
         subMesh.hasTCoords[j] = subMesh.hasTCoords[j] || mCornerFlags.hasTCoords[j];
-    for (int k = 1; k + 1 < size; ++k) {
-        subMesh.triangles.push_back(uint32_t(first));
-        subMesh.triangles.push_back(uint32_t(first + size_t(k)));
-        subMesh.triangles.push_back(uint32_t(first + size_t(k) + 1));
-    }
+    subMesh.polygonSizes.push_back(uint32_t(size));
+    subMesh.triangleIndices += 3 * size_t(size - 2);
 }
 
 oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, fbx::FbxMesh& mesh)
@@ -257,7 +254,7 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
     const size_t width = mCornerFields.size();
     const int32_t* corners = subMesh.corners.data();
     const size_t cornerCount = subMesh.used;
-    if (subMesh.triangles.size() > size_t(std::numeric_limits<int32_t>::max()))
+    if (subMesh.triangleIndices > size_t(std::numeric_limits<int32_t>::max()))
         return nullptr;
     UnsetVector<uint64_t> sortedKeys;
     const UnsetVector<uint32_t> order = sortCorners(corners, cornerCount, width, sortedKeys);
@@ -289,12 +286,20 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
             layout.SetTCoordChannels(j, 2);
     const int vertexCount = int(representative.size());
     oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, vertexCount);
-    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(subMesh.triangles.size()), oxIndexBuffer::IBT_32);
+    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(subMesh.triangleIndices), oxIndexBuffer::IBT_32);
     if (!vertices->getDataByte() || !indices->getData())
         return nullptr;
     int* index = indices->getData();
-    for (size_t i = 0; i < subMesh.triangles.size(); ++i)
-        index[i] = int(vertexOf[subMesh.triangles[i]]);
+    size_t first = 0;
+    for (const uint32_t size : subMesh.polygonSizes) {
+        const int fanCentre = int(vertexOf[first]);
+        for (size_t k = 1; k + 1 < size; ++k) {
+            *index++ = fanCentre;
+            *index++ = int(vertexOf[first + k]);
+            *index++ = int(vertexOf[first + k + 1]);
+        }
+        first += size;
+    }
 
     const int pointCount = mesh.GetControlPointsCount();
     const fbx::FbxVector4* points = mesh.GetControlPoints();
@@ -419,7 +424,7 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
         for (size_t k = 0; k < mSubMeshes.size(); ++k) {
             reserveHuge(mSubMeshes[k].corners, cornerCounts[k] * mCornerFields.size());
             mSubMeshes[k].corners.resize(cornerCounts[k] * mCornerFields.size());
-            reserveHuge(mSubMeshes[k].triangles, 3 * cornerCounts[k]);
+            mSubMeshes[k].polygonSizes.reserve(cornerCounts[k] / 3);
         }
         std::vector<int> polygon;
         int firstVertex = 0;
@@ -437,7 +442,7 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
         }
         std::vector<oxPointer<oxGeometry>> geometries;
         for (size_t s = 0; s < mSubMeshes.size(); ++s) {
-            if (mSubMeshes[s].triangles.empty())
+            if (mSubMeshes[s].triangleIndices == 0)
                 continue;
             mSubMeshes[s].corners.resize(mSubMeshes[s].used * mCornerFields.size());
             oxPointer<oxGeometry> geometry = buildGeometry(mSubMeshes[s], *mesh);

@@ -50,15 +50,19 @@ struct oxFbxMaterialEntry {
 };
 using oxFbxMaterialList = std::vector<oxFbxMaterialEntry>;
 
-// One polygon corner: control point, normal, tangent, binormal, and texture
-// coordinates of sets 0 to 3; -1 unset. Equal records are one vertex. The
-// layer indices are 32-bit in the file, so 32 bits hold every value; the
-// record is left unset when made, as the corner lists run to hundreds of
-// megabytes and every corner is written whole when its polygon is added.
-struct oxFbxCorner {
-    std::array<int32_t, 8> index;
+// The fields of a polygon corner: control point, normal, tangent, binormal,
+// and texture coordinates of sets 0 to 3; -1 unset. Equal corners are one
+// vertex. A mesh's corners keep only the fields its layers can set (the
+// others are -1 in every corner and tell no two apart), each a 32-bit
+// index as in the file.
+enum oxFbxCornerField : uint8_t {
+    kCornerPoint,
+    kCornerNormal,
+    kCornerTangent,
+    kCornerBinormal,
+    kCornerTCoord0,
+    kCornerFieldCount = kCornerTCoord0 + 4
 };
-static_assert(sizeof(oxFbxCorner) == 32 && std::is_trivially_default_constructible_v<oxFbxCorner>);
 
 // Makes elements by default-initialisation, so a resize of a trivial type
 // writes nothing.
@@ -84,12 +88,15 @@ struct oxDefaultInitAllocator : std::allocator<T> {
     }
 };
 
-// The corners of each polygon once, and the triangles of the fans as
-// positions in that list (three per triangle).
+// The corners of each polygon once, polygon after polygon, with the size of
+// each: the triangles are the polygons' fans. The corner list runs to
+// hundreds of megabytes and every corner is written whole when its polygon
+// is added: it is left unset when made.
 struct oxFbxSubMesh {
-    std::vector<oxFbxCorner, oxDefaultInitAllocator<oxFbxCorner>> corners;
+    std::vector<int32_t, oxDefaultInitAllocator<int32_t>> corners; // the mesh's corner width per corner
     size_t used = 0; // corners filled so far; the list is sized once
-    std::vector<uint32_t> triangles;
+    std::vector<uint32_t> polygonSizes;
+    size_t triangleIndices = 0; // three per triangle of the fans
     bool hasNormals = false, hasTangents = false, hasBinormals = false;
     std::array<bool, 4> hasTCoords{};
 };
@@ -140,7 +147,7 @@ private:
     oxPointer<oxImage> loadTextureImage(const std::string& path);
     size_t subMeshOf(int polygon, int firstVertex, int firstPoint) const;
     void addPolygon(int polygon, int firstVertex, const int* points, int size);
-    void fillCornerIndices(oxFbxCorner* corners, int size, int polygon, int firstVertex, const int* points);
+    void fillCornerIndices(int32_t* corners, int size, int polygon, int firstVertex, const int* points);
     oxPointer<oxGeometry> buildGeometry(oxFbxSubMesh& subMesh, fbx::FbxMesh& mesh);
     void readProperties(fbx::FbxObject* object, oxVariantMapImpl& values);
     bool cancelled() const;
@@ -168,6 +175,10 @@ private:
     std::unique_ptr<oxFbxPeripheral> mPeripheral;
     std::vector<oxFbxSubMesh> mSubMeshes;
     oxFbxSubMesh mCornerFlags;
+    // The corner fields the mesh in hand keeps, in field order, and where
+    // each field is in a corner (-1 not kept).
+    std::vector<oxFbxCornerField> mCornerFields;
+    std::array<int, kCornerFieldCount> mCornerOffset{};
     bool mStoreFailed = false;
 };
 

@@ -25,12 +25,16 @@ namespace {
 
 using fbx::FbxLayerElement;
 
+// Lists of millions of items that every step writes whole before reading.
+template <class T>
+using UnsetVector = std::vector<T, oxDefaultInitAllocator<T>>;
+
 // Stable least-significant-digit radix sort of (key, corner) pairs over the
 // bytes of the keys that are not the same in every pair.
-template <class Key, class ByteOf>
-std::vector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf)
+template <class ByteOf>
+UnsetVector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf)
 {
-    std::vector<uint32_t> order, scratch;
+    UnsetVector<uint32_t> order, scratch;
     reserveHuge(order, n);
     reserveHuge(scratch, n);
     order.resize(n);
@@ -60,68 +64,84 @@ std::vector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf)
     return order;
 }
 
-// The same stable order for 64-bit keys, moving each key with its corner:
-// every pass reads its input in order, where looking keys up by corner
-// would jump through the whole key array. The keys come back sorted.
-std::vector<uint32_t> radixOrderKeys(std::vector<uint64_t>& keys, size_t keyBytes)
+// The same stable order for keys of `bits` bits, moving each key with its
+// corner: every pass reads its input in order, where looking keys up by
+// corner would jump through the whole key array. Digits of 11 bits take a
+// 43-bit key in four passes where bytes take six. The keys come back sorted.
+UnsetVector<uint32_t> radixOrderKeys(UnsetVector<uint64_t>& keys, unsigned bits)
 {
+    constexpr unsigned kDigit = 11;
+    constexpr uint64_t kMask = (uint64_t(1) << kDigit) - 1;
     const size_t n = keys.size();
-    std::vector<uint32_t> order, scratch;
-    std::vector<uint64_t> scratchKeys;
-    reserveHuge(order, n);
-    reserveHuge(scratch, n);
-    reserveHuge(scratchKeys, n);
-    order.resize(n);
-    scratch.resize(n);
-    scratchKeys.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = uint32_t(i);
-    std::vector<std::array<uint32_t, 256>> counts(keyBytes);
+    const unsigned passes = (bits + kDigit - 1) / kDigit;
+    std::vector<std::array<uint32_t, kMask + 1>> counts(passes);
     for (auto& c : counts)
         c.fill(0);
     for (const uint64_t key : keys)
-        for (size_t b = 0; b < keyBytes; ++b)
-            ++counts[b][uint8_t(key >> (8 * b))];
-    for (size_t b = 0; b < keyBytes; ++b) {
-        auto& count = counts[b];
+        for (unsigned p = 0; p < passes; ++p)
+            ++counts[p][(key >> (kDigit * p)) & kMask];
+    UnsetVector<uint32_t> order, scratch;
+    UnsetVector<uint64_t> scratchKeys;
+    reserveHuge(order, n);
+    order.resize(n);
+    bool moved = false; // until the first pass, a corner's place is its number
+    for (unsigned p = 0; p < passes; ++p) {
+        auto& count = counts[p];
         if (std::any_of(count.begin(), count.end(), [&](uint32_t c) { return c == n; }))
             continue;
+        if (scratch.empty()) {
+            reserveHuge(scratch, n);
+            reserveHuge(scratchKeys, n);
+            scratch.resize(n);
+            scratchKeys.resize(n);
+        }
         uint32_t sum = 0;
         for (uint32_t& c : count) {
             const uint32_t here = c;
             c = sum;
             sum += here;
         }
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t to = count[uint8_t(keys[i] >> (8 * b))]++;
-            scratchKeys[to] = keys[i];
-            scratch[to] = order[i];
+        const unsigned shift = kDigit * p;
+        if (moved) {
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t to = count[(keys[i] >> shift) & kMask]++;
+                scratchKeys[to] = keys[i];
+                scratch[to] = order[i];
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t to = count[(keys[i] >> shift) & kMask]++;
+                scratchKeys[to] = keys[i];
+                scratch[to] = uint32_t(i);
+            }
+            moved = true;
         }
         order.swap(scratch);
         keys.swap(scratchKeys);
     }
+    if (!moved)
+        for (size_t i = 0; i < n; ++i)
+            order[i] = uint32_t(i);
     return order;
 }
 
-// The corners in the order of their eight indices read as unsigned 32-bit
-// numbers, texture-coordinate set 3 most significant, control point least;
-// ties keep corner order. This is the order of a byte-wise radix sort over
-// the 32 record bytes; when every index is -1 or below a bound the eight
-// fit one 64-bit key, whose sort gives the same order at a quarter of the
-// memory traffic; then sortedKeys gets the keys in that order (two corners
-// are equal exactly when their keys are), else it is left empty.
-template <class Corners>
-std::vector<uint32_t> sortCorners(const Corners& corners, std::vector<uint64_t>& sortedKeys)
+// The corners (width fields each) in the order of their fields read as
+// unsigned 32-bit numbers, the last field most significant; ties keep
+// corner order. This is the order of a byte-wise radix sort over the
+// corner bytes; when every field is -1 or below a bound the fields fit one
+// 64-bit key, whose sort gives the same order at a fraction of the memory
+// traffic; then sortedKeys gets the keys in that order (two corners are
+// equal exactly when their keys are), else it is left empty.
+UnsetVector<uint32_t> sortCorners(const int32_t* corners, size_t n, size_t width, UnsetVector<uint64_t>& sortedKeys)
 {
     sortedKeys.clear();
-    const size_t n = corners.size();
-    std::array<int64_t, 8> largest;
+    std::array<int64_t, kCornerFieldCount> largest;
     largest.fill(-1);
-    std::array<bool, 8> unset{};
+    std::array<bool, kCornerFieldCount> unset{};
     bool packable = true;
-    for (const oxFbxCorner& corner : corners)
-        for (size_t f = 0; f < 8; ++f) {
-            const int64_t v = corner.index[f];
+    for (size_t i = 0; i < n; ++i)
+        for (size_t f = 0; f < width; ++f) {
+            const int64_t v = corners[i * width + f];
             if (v == -1)
                 unset[f] = true;
             else if (v < 0)
@@ -130,58 +150,59 @@ std::vector<uint32_t> sortCorners(const Corners& corners, std::vector<uint64_t>&
                 largest[f] = std::max(largest[f], v);
         }
     // Field f holds 0 .. largest, and -1 (the largest unsigned value) as largest + 1.
-    std::array<unsigned, 8> shift{};
+    std::array<unsigned, kCornerFieldCount> shift{};
     unsigned bits = 0;
-    for (size_t f = 0; f < 8; ++f) {
+    for (size_t f = 0; f < width; ++f) {
         shift[f] = bits;
         bits += unsigned(std::bit_width(uint64_t(largest[f] + 1) + (unset[f] ? 1 : 0)));
     }
     if (packable && bits <= 64) {
-        std::vector<uint64_t> keys;
+        UnsetVector<uint64_t> keys;
         reserveHuge(keys, n);
         keys.resize(n);
         for (size_t i = 0; i < n; ++i) {
             uint64_t key = 0;
-            for (size_t f = 0; f < 8; ++f) {
-                const int64_t v = corners[i].index[f];
+            for (size_t f = 0; f < width; ++f) {
+                const int64_t v = corners[i * width + f];
                 key |= uint64_t(v == -1 ? largest[f] + 1 : v) << shift[f];
             }
             keys[i] = key;
         }
-        std::vector<uint32_t> order = radixOrderKeys(keys, (bits + 7) / 8);
+        UnsetVector<uint32_t> order = radixOrderKeys(keys, bits);
         sortedKeys.swap(keys);
         return order;
     }
-    return radixOrder<oxFbxCorner>(n, sizeof(oxFbxCorner), [&](size_t i, size_t b) {
-        return reinterpret_cast<const uint8_t*>(corners[i].index.data())[b];
+    return radixOrder(n, width * sizeof(int32_t), [&](size_t i, size_t b) {
+        return reinterpret_cast<const uint8_t*>(corners + i * width)[b];
     });
 }
 
 } // namespace
 
-void oxFbxImportContext::fillCornerIndices(oxFbxCorner* corners, int size, int polygon, int firstVertex,
-                                           const int* points)
+void oxFbxImportContext::fillCornerIndices(int32_t* corners, int size, int polygon, int firstVertex, const int* points)
 {
-    auto fill = [&](const FbxLayerElement* element, size_t slot, bool& flag) {
-        if (!element)
+    const size_t width = mCornerFields.size();
+    // Every kept field has its element: each corner is written whole.
+    auto fill = [&](const FbxLayerElement* element, oxFbxCornerField field, bool& flag) {
+        const int at = mCornerOffset[field];
+        if (!element || at < 0)
             return;
         for (int k = 0; k < size; ++k) {
             const int32_t index = int32_t(element->GetValueIndex(polygon, firstVertex + k, points[k]));
-            corners[k].index[slot] = index;
+            corners[size_t(k) * width + size_t(at)] = index;
             if (index >= 0)
                 flag = true;
         }
     };
-    for (int k = 0; k < size; ++k) {
-        corners[k].index.fill(-1);
-        corners[k].index[0] = points[k];
-    }
-    mCornerFlags = oxFbxSubMesh();
-    fill(mFirstNormals, 1, mCornerFlags.hasNormals);
-    fill(mFirstTangents, 2, mCornerFlags.hasTangents);
-    fill(mFirstBinormals, 3, mCornerFlags.hasBinormals);
+    for (int k = 0; k < size; ++k)
+        corners[size_t(k) * width] = points[k];
+    mCornerFlags.hasNormals = mCornerFlags.hasTangents = mCornerFlags.hasBinormals = false;
+    mCornerFlags.hasTCoords.fill(false);
+    fill(mFirstNormals, kCornerNormal, mCornerFlags.hasNormals);
+    fill(mFirstTangents, kCornerTangent, mCornerFlags.hasTangents);
+    fill(mFirstBinormals, kCornerBinormal, mCornerFlags.hasBinormals);
     for (size_t j = 0; j < mDiffuseUVSets.size() && j < 4; ++j)
-        fill(mDiffuseUVSets[j], 4 + j, mCornerFlags.hasTCoords[j]);
+        fill(mDiffuseUVSets[j], oxFbxCornerField(kCornerTCoord0 + j), mCornerFlags.hasTCoords[j]);
 }
 
 size_t oxFbxImportContext::subMeshOf(int polygon, int firstVertex, int firstPoint) const
@@ -209,22 +230,20 @@ void oxFbxImportContext::addPolygon(int polygon, int firstVertex, const int* poi
         return;
     }
     oxFbxSubMesh& subMesh = mSubMeshes[subMeshOf(polygon, firstVertex, points[0])];
+    const size_t width = mCornerFields.size();
     const size_t first = subMesh.used;
-    if (first + size_t(size) > subMesh.corners.size())
-        subMesh.corners.resize(first + size_t(size));
+    if ((first + size_t(size)) * width > subMesh.corners.size())
+        subMesh.corners.resize((first + size_t(size)) * width);
     subMesh.used += size_t(size);
-    oxFbxCorner* corners = subMesh.corners.data() + first;
+    int32_t* corners = subMesh.corners.data() + first * width;
     fillCornerIndices(corners, size, polygon, firstVertex, points);
     subMesh.hasNormals = subMesh.hasNormals || mCornerFlags.hasNormals;
     subMesh.hasTangents = subMesh.hasTangents || mCornerFlags.hasTangents;
     subMesh.hasBinormals = subMesh.hasBinormals || mCornerFlags.hasBinormals;
     for (size_t j = 0; j < 4; ++j)
         subMesh.hasTCoords[j] = subMesh.hasTCoords[j] || mCornerFlags.hasTCoords[j];
-    for (int k = 1; k + 1 < size; ++k) {
-        subMesh.triangles.push_back(uint32_t(first));
-        subMesh.triangles.push_back(uint32_t(first + size_t(k)));
-        subMesh.triangles.push_back(uint32_t(first + size_t(k) + 1));
-    }
+    subMesh.polygonSizes.push_back(uint32_t(size));
+    subMesh.triangleIndices += 3 * size_t(size - 2);
 }
 
 oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, fbx::FbxMesh& mesh)
@@ -232,19 +251,24 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
     // Equal corners weld whichever triangle uses them: sorting each
     // polygon's corners once numbers the vertices as sorting the triangle
     // corners would.
-    const auto& corners = subMesh.corners;
-    if (subMesh.triangles.size() > size_t(std::numeric_limits<int32_t>::max()))
+    const size_t width = mCornerFields.size();
+    const int32_t* corners = subMesh.corners.data();
+    const size_t cornerCount = subMesh.used;
+    if (subMesh.triangleIndices > size_t(std::numeric_limits<int32_t>::max()))
         return nullptr;
-    std::vector<uint64_t> sortedKeys;
-    const std::vector<uint32_t> order = sortCorners(corners, sortedKeys);
-    std::vector<uint32_t> vertexOf;
-    reserveHuge(vertexOf, corners.size());
-    vertexOf.resize(corners.size());
+    UnsetVector<uint64_t> sortedKeys;
+    const UnsetVector<uint32_t> order = sortCorners(corners, cornerCount, width, sortedKeys);
+    UnsetVector<uint32_t> vertexOf;
+    reserveHuge(vertexOf, cornerCount);
+    vertexOf.resize(cornerCount);
     std::vector<uint32_t> representative;
-    representative.reserve(corners.size() / 2 + 1);
+    representative.reserve(cornerCount / 2 + 1);
     const bool keyed = !sortedKeys.empty();
+    auto sameCorner = [&](uint32_t a, uint32_t b) {
+        return std::equal(corners + size_t(a) * width, corners + size_t(a + 1) * width, corners + size_t(b) * width);
+    };
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i == 0 || (keyed ? sortedKeys[i] != sortedKeys[i - 1] : corners[order[i]].index != corners[order[i - 1]].index))
+        if (i == 0 || (keyed ? sortedKeys[i] != sortedKeys[i - 1] : !sameCorner(order[i], order[i - 1])))
             representative.push_back(order[i]);
         vertexOf[order[i]] = uint32_t(representative.size() - 1);
     }
@@ -262,12 +286,20 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
             layout.SetTCoordChannels(j, 2);
     const int vertexCount = int(representative.size());
     oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, vertexCount);
-    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(subMesh.triangles.size()), oxIndexBuffer::IBT_32);
+    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(subMesh.triangleIndices), oxIndexBuffer::IBT_32);
     if (!vertices->getDataByte() || !indices->getData())
         return nullptr;
     int* index = indices->getData();
-    for (size_t i = 0; i < subMesh.triangles.size(); ++i)
-        index[i] = int(vertexOf[subMesh.triangles[i]]);
+    size_t first = 0;
+    for (const uint32_t size : subMesh.polygonSizes) {
+        const int fanCentre = int(vertexOf[first]);
+        for (size_t k = 1; k + 1 < size; ++k) {
+            *index++ = fanCentre;
+            *index++ = int(vertexOf[first + k]);
+            *index++ = int(vertexOf[first + k + 1]);
+        }
+        first += size;
+    }
 
     const int pointCount = mesh.GetControlPointsCount();
     const fbx::FbxVector4* points = mesh.GetControlPoints();
@@ -282,28 +314,32 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
             std::copy(fallback.begin(), fallback.end(), out);
         }
     };
+    auto field = [&](const int32_t* corner, oxFbxCornerField f) -> int64_t {
+        const int at = mCornerOffset[f];
+        return at < 0 ? -1 : corner[at];
+    };
     for (int v = 0; v < vertexCount; ++v) {
-        const oxFbxCorner& corner = corners[representative[size_t(v)]];
+        const int32_t* corner = corners + size_t(representative[size_t(v)]) * width;
         float* position = vertices->PositionTuple(v);
-        const int64_t point = corner.index[0];
+        const int64_t point = corner[kCornerPoint];
         for (int c = 0; c < 3; ++c) {
             const float value = point >= 0 && point < pointCount ? float(points[point][size_t(c)]) : 0.0f;
             position[c] = std::isfinite(value) ? value : 0.0f;
         }
         float* normal = vertices->NormalTuple(v);
         if (subMesh.hasNormals)
-            direct(mFirstNormals, corner.index[1], normal, 3, {1.0f, 0.0f, 0.0f});
+            direct(mFirstNormals, field(corner, kCornerNormal), normal, 3, {1.0f, 0.0f, 0.0f});
         else
             normal[0] = normal[1] = normal[2] = 0.0f;
         if (subMesh.hasTangents)
-            direct(mFirstTangents, corner.index[2], vertices->TangentTuple(v), 3, {0.0f, 1.0f, 0.0f});
+            direct(mFirstTangents, field(corner, kCornerTangent), vertices->TangentTuple(v), 3, {0.0f, 1.0f, 0.0f});
         if (subMesh.hasBinormals)
-            direct(mFirstBinormals, corner.index[3], vertices->BitangentTuple(v), 3, {0.0f, 0.0f, 1.0f});
+            direct(mFirstBinormals, field(corner, kCornerBinormal), vertices->BitangentTuple(v), 3, {0.0f, 0.0f, 1.0f});
         for (size_t j = 0; j < 4; ++j) {
             if (!subMesh.hasTCoords[j])
                 continue;
             float* uv = vertices->TCoordTuple(int(j), v);
-            const int64_t at = corner.index[4 + j];
+            const int64_t at = field(corner, oxFbxCornerField(kCornerTCoord0 + j));
             const fbx::FbxLayerElementUV* set = j < mDiffuseUVSets.size() ? mDiffuseUVSets[j] : nullptr;
             if (set && at >= 0 && at < set->GetDirectArray().GetCount()) {
                 const fbx::FbxVector2 value = set->GetDirectArray().values()[size_t(at)];
@@ -362,6 +398,18 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
         }
         if (mDiffuseUVSets.size() > 4)
             mDiffuseUVSets.resize(4);
+        mCornerFields.assign(1, kCornerPoint);
+        if (mFirstNormals)
+            mCornerFields.push_back(kCornerNormal);
+        if (mFirstTangents)
+            mCornerFields.push_back(kCornerTangent);
+        if (mFirstBinormals)
+            mCornerFields.push_back(kCornerBinormal);
+        for (size_t j = 0; j < mDiffuseUVSets.size(); ++j)
+            mCornerFields.push_back(oxFbxCornerField(kCornerTCoord0 + j));
+        mCornerOffset.fill(-1);
+        for (size_t f = 0; f < mCornerFields.size(); ++f)
+            mCornerOffset[mCornerFields[f]] = int(f);
 
         mSubMeshes.assign(std::max<size_t>(materials.size(), 0), oxFbxSubMesh());
         const int polygons = mesh->GetPolygonCount();
@@ -374,9 +422,9 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
             first += std::max(size, 0);
         }
         for (size_t k = 0; k < mSubMeshes.size(); ++k) {
-            reserveHuge(mSubMeshes[k].corners, cornerCounts[k]);
-            mSubMeshes[k].corners.resize(cornerCounts[k]);
-            reserveHuge(mSubMeshes[k].triangles, 3 * cornerCounts[k]);
+            reserveHuge(mSubMeshes[k].corners, cornerCounts[k] * mCornerFields.size());
+            mSubMeshes[k].corners.resize(cornerCounts[k] * mCornerFields.size());
+            mSubMeshes[k].polygonSizes.reserve(cornerCounts[k] / 3);
         }
         std::vector<int> polygon;
         int firstVertex = 0;
@@ -394,9 +442,9 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
         }
         std::vector<oxPointer<oxGeometry>> geometries;
         for (size_t s = 0; s < mSubMeshes.size(); ++s) {
-            if (mSubMeshes[s].triangles.empty())
+            if (mSubMeshes[s].triangleIndices == 0)
                 continue;
-            mSubMeshes[s].corners.resize(mSubMeshes[s].used);
+            mSubMeshes[s].corners.resize(mSubMeshes[s].used * mCornerFields.size());
             oxPointer<oxGeometry> geometry = buildGeometry(mSubMeshes[s], *mesh);
             if (!geometry)
                 continue;

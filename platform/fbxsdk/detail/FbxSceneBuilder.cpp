@@ -68,6 +68,9 @@ public:
         while (size < expected)
             size *= 2;
         allocate(size);
+        // Room for every value at once: growing would copy the values made
+        // so far, and the pages past the last value are never touched.
+        mKeys.reserve(expected);
     }
     int insert(const float* values)
     {
@@ -81,7 +84,7 @@ public:
                 mSlots[slot] = uint32_t(mKeys.size());
                 return int(mKeys.size() - 1);
             }
-            if (mKeys[entry - 1] == key)
+            if (sameKey(mKeys[entry - 1], key))
                 return int(entry - 1);
         }
     }
@@ -124,6 +127,14 @@ private:
         Key key;
         std::memcpy(key.data(), values, sizeof(key));
         return key;
+    }
+    // Compared inline: std::array's == calls memcmp for these few bytes.
+    static bool sameKey(const Key& a, const Key& b)
+    {
+        bool same = true;
+        for (size_t i = 0; i < N; ++i)
+            same &= a[i] == b[i];
+        return same;
     }
     static size_t hash(const Key& key)
     {
@@ -584,10 +595,12 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
     std::vector<std::vector<int>> pointOf(meshes.size());
     for (size_t m = 0; m < meshes.size(); ++m) {
         const aiMesh& source = *meshes[m];
-        pointOf[m].resize(source.mNumVertices);
+        // Every list below is appended to in order rather than sized first:
+        // sizing would write each array of the mesh once more before use.
+        pointOf[m].reserve(source.mNumVertices);
         positions.insertAll(
             source.mNumVertices, [&](size_t v) { return &source.mVertices[v].x; },
-            [&](size_t v, int id) { pointOf[m][v] = id; });
+            [&](size_t, int id) { pointOf[m].push_back(id); });
     }
     // Each mesh's corners as its vertex numbers, polygon after polygon.
     std::vector<std::vector<unsigned>> cornerVertices(meshes.size());
@@ -599,14 +612,14 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
             count += source.mFaces[f].mNumIndices;
         list.reserve(count);
         for (unsigned f = 0; f < source.mNumFaces; ++f)
-            list.insert(list.end(), source.mFaces[f].mIndices,
-                        source.mFaces[f].mIndices + source.mFaces[f].mNumIndices);
+            for (unsigned k = 0; k < source.mFaces[f].mNumIndices; ++k)
+                list.push_back(source.mFaces[f].mIndices[k]);
     }
     std::vector<FbxVector4>& points = mesh->editControlPoints();
-    points.resize(positions.size());
+    points.reserve(positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
         const auto p = positions.value(i);
-        points[i] = FbxVector4{double(p[0]), double(p[1]), double(p[2]), 1.0};
+        points.push_back(FbxVector4{double(p[0]), double(p[1]), double(p[2]), 1.0});
     }
 
     auto* materials = new FbxLayerElementMaterial("");
@@ -632,33 +645,30 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
         element->SetMappingMode(FbxLayerElement::eByPolygonVertex);
         element->SetReferenceMode(FbxLayerElement::eIndexToDirect);
         std::vector<int>& indices = element->GetIndexArray().values();
-        indices.resize(size_t(corners));
+        indices.reserve(size_t(corners));
         DistinctTable<3> table{size_t(vertices)};
-        size_t done = 0;
         for (size_t m = 0; m < meshes.size(); ++m) {
             const aiMesh& source = *meshes[m];
             const bool present = has(source);
             const std::vector<unsigned>& list = cornerVertices[m];
-            int* out = indices.data() + done;
             table.insertAll(
                 list.size(),
                 [&](size_t k) -> const float* {
                     const unsigned v = list[k];
                     return present && v < source.mNumVertices ? valueOf(source, v) : nullptr;
                 },
-                [&](size_t k, int id) { out[k] = id; });
-            done += list.size();
+                [&](size_t, int id) { indices.push_back(id); });
         }
         auto& direct = element->GetDirectArray().values();
-        direct.resize(table.size());
+        using Target = typename std::remove_reference_t<decltype(direct)>::value_type;
+        constexpr size_t kWidth = std::tuple_size_v<Target>;
+        direct.reserve(table.size());
         for (size_t i = 0; i < table.size(); ++i) {
             const auto value = table.value(i);
-            auto& target = direct[i];
-            constexpr size_t kWidth = std::tuple_size_v<std::remove_reference_t<decltype(target)>>;
+            Target target{};
             for (size_t c = 0; c < std::min<size_t>(kWidth, 3); ++c)
                 target[c] = double(value[c]);
-            if constexpr (kWidth == 4)
-                target[3] = 0.0;
+            direct.push_back(target);
         }
     };
     auto vec4 = [&](auto member, auto has, const char* elementName, auto setter) {

@@ -282,7 +282,9 @@ private:
             mTimer.stop();
             return;
         }
-        if (mClock.elapsed() > 90000 * kSlowdown) {
+        // Under the parent's 150 s, so that a stuck session still reports
+        // where it stopped; a loaded machine needs most of it.
+        if (mClock.elapsed() > 120000 * kSlowdown) {
             childReport(QStringLiteral("stuck"), QString::fromLatin1(mSteps[mNext].first));
             if (oxDMManager* manager = mApp.getDMManager())
                 childReport(QStringLiteral("instances"), QString::number(manager->getNbInstances()));

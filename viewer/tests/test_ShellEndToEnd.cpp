@@ -13,6 +13,7 @@
 
 #include "controlcenter/panels/KydUserPrompts.h"
 
+#include "kernel/analysis/kydSceneGraphAnalyzer.h"
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
 #include "kernel/application/kydAppEventListener.h"
@@ -189,12 +190,17 @@ public:
         auto* view = mApp.getMainWidget() ? mApp.getMainWidget()->get3DGraphicsView() : nullptr;
         return view ? view->viewport() : nullptr;
     }
+    // The last frame the engine computed: a frame is shown only when the
+    // view paints, which may come after the poll that grabs.
     QImage grab() const
     {
         auto* gl = qobject_cast<QGLWidget*>(viewport());
-        return gl ? gl->grabFrameBuffer().convertToFormat(QImage::Format_RGB32) : QImage();
+        if (!gl)
+            return QImage();
+        gl->repaint();
+        return gl->grabFrameBuffer().convertToFormat(QImage::Format_RGB32);
     }
-    // A picture that two grabs 300 ms apart agree on.
+    // A picture that two grabs of the same step, 100 ms apart, agree on.
     bool settled(QImage& out)
     {
         const QImage now = grab();
@@ -276,7 +282,9 @@ private:
             mTimer.stop();
             return;
         }
-        if (mClock.elapsed() > 90000 * kSlowdown) {
+        // Under the parent's 150 s, so that a stuck session still reports
+        // where it stopped; a loaded machine needs most of it.
+        if (mClock.elapsed() > 120000 * kSlowdown) {
             childReport(QStringLiteral("stuck"), QString::fromLatin1(mSteps[mNext].first));
             if (oxDMManager* manager = mApp.getDMManager())
                 childReport(QStringLiteral("instances"), QString::number(manager->getNbInstances()));
@@ -293,6 +301,9 @@ private:
         if (done) {
             childReport(QStringLiteral("step"), QString::fromLatin1(mSteps[mNext].first));
             ++mNext;
+            // A grab of the step before shows what the last action may not
+            // have changed yet: the next step's pictures start afresh.
+            mLastGrab = QImage();
         }
     }
 
@@ -332,7 +343,11 @@ void addWalk(Script& s, PluginManager& app, const QImage& loaded)
         return true;
     });
     s.add("selected", [&app, &s] {
-        if (app.getSelection().isEmpty() || !s.settled(selected))
+        // The selection is drawn by the first frame whose analysis applies
+        // it; on a slow machine the picture may settle before that frame.
+        const oxDMRenderer* renderer = app.getDMRenderer();
+        if (app.getSelection().isEmpty() || !renderer ||
+            renderer->getSceneGraphAnalyzer().getStatistics().selectedInstanceCount == 0 || !s.settled(selected))
             return false;
         const std::vector<oxDMInstanceId> ids = app.getSelection().getInstances();
         childReport(QStringLiteral("selected"), QString::number(ids.size()));
@@ -506,10 +521,9 @@ TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
             EXPECT_TRUE(run.value("selectedName").contains(QLatin1String("bracket")))
                 << run.value("selectedName").toStdString();
             EXPECT_GT(run.number("bracketPixels"), 100) << "the click landed inside a bracket";
-            // The selection's highlight is not drawn in this view yet: the
-            // clicked bracket's own pixels ("bracketSameShare", the share
-            // left unchanged) are reported, not checked. Once it is drawn,
-            // that share falls near 0 while "restSameShare" stays near 1.
+            // The highlight repaints the clicked bracket and nothing else.
+            EXPECT_LE(run.number("bracketSameShare"), 0.2) << "the selected bracket is drawn highlighted";
+            EXPECT_GE(run.number("restSameShare"), 0.95) << "and the rest of the picture stays";
             EXPECT_TRUE(run.value("menu").split(QLatin1Char('|')).contains(QStringLiteral("Hide")));
             EXPECT_LT(run.number("orangeHidden"), run.number("orangeTurned") * 0.8)
                 << "Hide removed the bracket's pixels";

@@ -43,28 +43,35 @@ namespace {
 // arithmetic.
 [[gnu::always_inline]] inline void regularisedSolve(const tQuadricMatrix& A, const double r[3], double eps, double y[3])
 {
+    // Divisions cost several multiplications each and this runs for every
+    // edge around every collapse: one reciprocal per scale and pivot.
     double a[6];
     double rhs[3] = {r[0], r[1], r[2]};
     std::copy(A.a, A.a + 6, a);
     const double m = (a[0] + a[3] + a[5]) * 0.333333333333333;
     if (m > 0) {
+        const double inverse = 1.0 / m;
         for (double& v : a)
-            v /= m;
+            v *= inverse;
         for (double& v : rhs)
-            v /= m;
+            v *= inverse;
     }
     const double d0 = a[0] + eps;
-    const double l10 = a[1] / d0;
-    const double l20 = a[2] / d0;
+    const double i0 = 1.0 / d0;
+    const double l10 = a[1] * i0;
+    const double l20 = a[2] * i0;
     const double d1 = a[3] + eps - l10 * l10 * d0;
-    const double l21 = (a[4] - l20 * l10 * d0) / d1;
+    const double i1 = 1.0 / d1;
+    const double l21 = (a[4] - l20 * l10 * d0) * i1;
     const double d2 = a[5] + eps - l20 * l20 * d0 - l21 * l21 * d1;
     const double z0 = rhs[0];
     const double z1 = rhs[1] - l10 * z0;
     const double z2 = rhs[2] - (l21 * z1 + l20 * z0);
+    // A zero pivot still gives a result that is not a number: an infinite
+    // reciprocal times zero is one, as zero over zero was.
     y[2] = z2 / d2;
-    y[1] = z1 / d1 - l21 * y[2];
-    y[0] = z0 / d0 - (l20 * y[2] + l10 * y[1]);
+    y[1] = z1 * i1 - l21 * y[2];
+    y[0] = z0 * i0 - (l20 * y[2] + l10 * y[1]);
 }
 
 } // namespace

@@ -30,9 +30,11 @@ template <class T>
 using UnsetVector = std::vector<T, oxDefaultInitAllocator<T>>;
 
 // Stable least-significant-digit radix sort of (key, corner) pairs over the
-// bytes of the keys that are not the same in every pair.
+// bytes of the keys that are not the same in every pair. The sorts hand
+// their scratch list back in spare: the next list of the weld reuses its
+// pages instead of touching fresh ones.
 template <class ByteOf>
-UnsetVector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf)
+UnsetVector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf, UnsetVector<uint32_t>& spare)
 {
     UnsetVector<uint32_t> order, scratch;
     reserveHuge(order, n);
@@ -61,6 +63,7 @@ UnsetVector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf)
             scratch[count[byteOf(i, b)]++] = i;
         order.swap(scratch);
     }
+    spare.swap(scratch);
     return order;
 }
 
@@ -68,7 +71,7 @@ UnsetVector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf)
 // corner: every pass reads its input in order, where looking keys up by
 // corner would jump through the whole key array. Digits of 11 bits take a
 // 43-bit key in four passes where bytes take six. The keys come back sorted.
-UnsetVector<uint32_t> radixOrderKeys(UnsetVector<uint64_t>& keys, unsigned bits)
+UnsetVector<uint32_t> radixOrderKeys(UnsetVector<uint64_t>& keys, unsigned bits, UnsetVector<uint32_t>& spare)
 {
     constexpr unsigned kDigit = 11;
     constexpr uint64_t kMask = (uint64_t(1) << kDigit) - 1;
@@ -122,6 +125,7 @@ UnsetVector<uint32_t> radixOrderKeys(UnsetVector<uint64_t>& keys, unsigned bits)
     if (!moved)
         for (size_t i = 0; i < n; ++i)
             order[i] = uint32_t(i);
+    spare.swap(scratch);
     return order;
 }
 
@@ -132,7 +136,8 @@ UnsetVector<uint32_t> radixOrderKeys(UnsetVector<uint64_t>& keys, unsigned bits)
 // 64-bit key, whose sort gives the same order at a fraction of the memory
 // traffic; then sortedKeys gets the keys in that order (two corners are
 // equal exactly when their keys are), else it is left empty.
-UnsetVector<uint32_t> sortCorners(const int32_t* corners, size_t n, size_t width, UnsetVector<uint64_t>& sortedKeys)
+UnsetVector<uint32_t> sortCorners(const int32_t* corners, size_t n, size_t width, UnsetVector<uint64_t>& sortedKeys,
+                                  UnsetVector<uint32_t>& spare)
 {
     sortedKeys.clear();
     std::array<int64_t, kCornerFieldCount> largest;
@@ -168,13 +173,13 @@ UnsetVector<uint32_t> sortCorners(const int32_t* corners, size_t n, size_t width
             }
             keys[i] = key;
         }
-        UnsetVector<uint32_t> order = radixOrderKeys(keys, bits);
+        UnsetVector<uint32_t> order = radixOrderKeys(keys, bits, spare);
         sortedKeys.swap(keys);
         return order;
     }
     return radixOrder(n, width * sizeof(int32_t), [&](size_t i, size_t b) {
         return reinterpret_cast<const uint8_t*>(corners + i * width)[b];
-    });
+    }, spare);
 }
 
 } // namespace
@@ -257,8 +262,8 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
     if (subMesh.triangleIndices > size_t(std::numeric_limits<int32_t>::max()))
         return nullptr;
     UnsetVector<uint64_t> sortedKeys;
-    const UnsetVector<uint32_t> order = sortCorners(corners, cornerCount, width, sortedKeys);
     UnsetVector<uint32_t> vertexOf;
+    const UnsetVector<uint32_t> order = sortCorners(corners, cornerCount, width, sortedKeys, vertexOf);
     reserveHuge(vertexOf, cornerCount);
     vertexOf.resize(cornerCount);
     std::vector<uint32_t> representative;

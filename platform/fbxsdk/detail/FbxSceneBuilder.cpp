@@ -54,6 +54,29 @@ FbxAMatrix toFbx(const aiMatrix4x4& m)
     return out;
 }
 
+// Asks for transparent huge pages on the whole 2 MiB pages inside
+// [data, data + bytes), before anything there is touched: a mesh's arrays
+// run to tens of megabytes, written once page by page, and where page
+// faults are dear (virtual machines) 512 times fewer of them matter.
+void adviseHugePages(void* data, size_t bytes)
+{
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+template <class T>
+void reserveHuge(std::vector<T>& v, size_t n)
+{
+    if (v.capacity() >= n)
+        return;
+    v.reserve(n);
+    adviseHugePages(v.data(), n * sizeof(T));
+}
+
 // Distinct values by their bits, numbered in order of first appearance.
 // The tables of a large mesh span tens of megabytes and every insertion
 // lands at a random place in them: `insertAll` asks for each slot and then
@@ -70,7 +93,7 @@ public:
         allocate(size);
         // Room for every value at once: growing would copy the values made
         // so far, and the pages past the last value are never touched.
-        mKeys.reserve(expected);
+        reserveHuge(mKeys, expected);
     }
     int insert(const float* values)
     {
@@ -152,15 +175,6 @@ private:
             throw std::bad_alloc();
         mSize = size;
         adviseHugePages(mSlots.get(), size * sizeof(uint32_t));
-    }
-    static void adviseHugePages(void* data, size_t bytes)
-    {
-        constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-        const uintptr_t start = reinterpret_cast<uintptr_t>(data);
-        const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-        const uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-        if (end > begin)
-            (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     }
     void grow()
     {
@@ -597,7 +611,7 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
         const aiMesh& source = *meshes[m];
         // Every list below is appended to in order rather than sized first:
         // sizing would write each array of the mesh once more before use.
-        pointOf[m].reserve(source.mNumVertices);
+        reserveHuge(pointOf[m], source.mNumVertices);
         positions.insertAll(
             source.mNumVertices, [&](size_t v) { return &source.mVertices[v].x; },
             [&](size_t, int id) { pointOf[m].push_back(id); });
@@ -610,13 +624,13 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
         size_t count = 0;
         for (unsigned f = 0; f < source.mNumFaces; ++f)
             count += source.mFaces[f].mNumIndices;
-        list.reserve(count);
+        reserveHuge(list, count);
         for (unsigned f = 0; f < source.mNumFaces; ++f)
             for (unsigned k = 0; k < source.mFaces[f].mNumIndices; ++k)
                 list.push_back(source.mFaces[f].mIndices[k]);
     }
     std::vector<FbxVector4>& points = mesh->editControlPoints();
-    points.reserve(positions.size());
+    reserveHuge(points, positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
         const auto p = positions.value(i);
         points.push_back(FbxVector4{double(p[0]), double(p[1]), double(p[2]), 1.0});
@@ -645,7 +659,7 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
         element->SetMappingMode(FbxLayerElement::eByPolygonVertex);
         element->SetReferenceMode(FbxLayerElement::eIndexToDirect);
         std::vector<int>& indices = element->GetIndexArray().values();
-        indices.reserve(size_t(corners));
+        reserveHuge(indices, size_t(corners));
         DistinctTable<3> table{size_t(vertices)};
         for (size_t m = 0; m < meshes.size(); ++m) {
             const aiMesh& source = *meshes[m];
@@ -662,7 +676,7 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
         auto& direct = element->GetDirectArray().values();
         using Target = typename std::remove_reference_t<decltype(direct)>::value_type;
         constexpr size_t kWidth = std::tuple_size_v<Target>;
-        direct.reserve(table.size());
+        reserveHuge(direct, table.size());
         for (size_t i = 0; i < table.size(); ++i) {
             const auto value = table.value(i);
             Target target{};

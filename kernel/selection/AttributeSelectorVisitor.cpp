@@ -26,7 +26,7 @@ void AttributeSelectorVisitor::getAllInstanceIds(const std::string& name, const 
     context.values = &values;
     context.componentFields = componentFields;
     mMaster->run(*pool, {root});
-    detail::sortedIds(mMaster->getResult(), out, true);
+    mMaster->gatherIds(out, true);
 }
 
 } // namespace kyd

@@ -24,7 +24,7 @@ void ComputeBoxingVisitor::getAllInstanceIds(const ox::oxBoundingVolume& volume,
     mMaster->editContext().boxing = volume;
     mMaster->editContext().overlapped = overlapped;
     mMaster->run(*pool, {root});
-    detail::sortedIds(mMaster->getResult(), out, true);
+    mMaster->gatherIds(out, true);
 }
 
 } // namespace kyd

@@ -22,7 +22,7 @@ void ComputeMinVolumeVisitor::getAllInstanceIds(float threshold, std::vector<oxD
         return;
     mMaster->editContext().threshold = threshold;
     mMaster->run(*pool, {root});
-    detail::sortedIds(mMaster->getResult(), out, true);
+    mMaster->gatherIds(out, true);
 }
 
 } // namespace kyd

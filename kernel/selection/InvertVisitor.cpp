@@ -23,7 +23,7 @@ void InvertVisitor::getComplementaryInstanceIds(const std::vector<oxDMInstanceId
         return;
     mMaster->editContext().ids = &selected;
     mMaster->run(*pool, {root});
-    detail::sortedIds(mMaster->getResult(), out, true);
+    mMaster->gatherIds(out, true);
 }
 
 } // namespace kyd

@@ -20,7 +20,7 @@ void SelectAllVisitor::getAllInstanceIds(const ox::oxSpatial* root, std::vector<
     if (!prepare(pool, root, true))
         return;
     mMaster->run(*pool, {root});
-    detail::sortedIds(mMaster->getResult(), out, false);
+    mMaster->gatherIds(out, false);
 }
 
 } // namespace kyd

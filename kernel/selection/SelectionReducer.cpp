@@ -22,7 +22,7 @@ void SelectionReducer::reduceSelection(const ox::oxSpatial* root, const std::vec
         return;
     mMaster->editContext().ids = &ids;
     mMaster->run(*pool, {root});
-    detail::sortedIds(mMaster->getResult(), out, true);
+    mMaster->gatherIds(out, true);
 }
 
 } // namespace kyd

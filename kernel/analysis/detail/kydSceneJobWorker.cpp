@@ -194,10 +194,13 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
         auto* node = static_cast<ox::oxNode*>(spatial);
         const uint32_t flags = (content.flags & (SpatialContent::XRay | SpatialContent::ApplyStates)) |
                                (selected ? SpatialContent::Selected : 0u) | (hidden ? SpatialContent::Hidden : 0u);
-        // Pushed last to first, so that the walk visits them in order.
+        // Pushed last to first, so that the walk visits them in order; their
+        // first lines are asked for at once rather than missed one by one.
         for (int i = node->getNbChildren() - 1; i >= 0; --i)
-            if (ox::oxSpatial* child = node->getChild(i))
+            if (ox::oxSpatial* child = node->getChild(i)) {
+                child->prefetchForCulling();
                 out.push_back(SpatialContent{child, flags});
+            }
         return;
     }
 

@@ -49,10 +49,14 @@ void walkInto(const ox::oxSpatial* node, bool visible, Into into, std::vector<Wa
     if (into == Into::NodesButLevels && node->IsExactly(ox::oxLODNode::TYPE))
         return;
     const auto* group = static_cast<const ox::oxNode*>(node);
-    // Pushed last to first, so that the walk visits them in order.
+    // Pushed last to first, so that the walk visits them in order. Their
+    // first lines are asked for at once: fetched one by one as each is
+    // visited, they were a cache miss per node.
     for (int i = group->getNbChildren() - 1; i >= 0; --i)
-        if (const ox::oxSpatial* child = group->getChild(i))
+        if (const ox::oxSpatial* child = group->getChild(i)) {
+            child->prefetchForCulling();
             out.push_back(WalkContent{child, visible});
+        }
 }
 
 const ox::oxVariantMapImpl* attributesOf(const WalkContext& context, const InstanceData& instance)

@@ -7,6 +7,7 @@
 
 #include "scenegraph/bounds/oxBoundingVolume.h"
 #include "system/ConcurrentPool.h"
+#include "system/oxParallelFor.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ox {
@@ -128,7 +130,14 @@ public:
     WalkWorker(const WalkWorker& master) : Base(master), mJobContext(master.mJobContext) {}
 
     static void resetResult(Result& result) { resetWalkResult(result); }
-    static void combineResult(Result& combined, const Result& part) { combineWalkResult(combined, part); }
+    // Id lists stay with the workers that found them until gatherIds: merged
+    // here, under the pool mutex, each worker waited for the others' copies
+    // and the caller then copied everything once more on one thread.
+    static void combineResult(Result& combined, const Result& part)
+    {
+        if constexpr (!kIdList)
+            combineWalkResult(combined, part);
+    }
     void visit(const WalkContent& content, std::vector<WalkContent>& stack, Result& result)
     {
         Rule::visit(*mJobContext, content, stack, result);
@@ -136,8 +145,8 @@ public:
 
     WalkContext& editContext() { return *mJobContext; }
 
-    // Walks from the roots (visible) on the pool and leaves the gathered
-    // result in getResult(). Runs of one pool take turns.
+    // Walks from the roots (visible) on the pool; the result is then read
+    // with getResult() or, for id lists, gatherIds. Runs of one pool take turns.
     void run(ox::ConcurrentPool& pool, const std::vector<const ox::oxSpatial*>& roots)
     {
         std::vector<WalkContent*> contents;
@@ -145,11 +154,68 @@ public:
         for (const ox::oxSpatial* root : roots)
             if (root)
                 contents.push_back(new WalkContent{root, true});
+        mWorkersOfLastRun = pool.getWorkerCount();
         (void)pool.execute(contents, *this);
     }
 
+    // The result of the last run.
+    const Result& getResult()
+    {
+        if constexpr (kIdList) {
+            gatherIds(mGathered, false);
+            return mGathered;
+        } else {
+            return Base::getResult();
+        }
+    }
+
+    // The ids of the last run, in no particular order unless sorted, written
+    // straight into out: each worker's part at its offset, large lists by
+    // one thread per part.
+    template <class Id>
+    void gatherIds(std::vector<Id>& out, bool sort)
+    {
+        static_assert(kIdList);
+        std::vector<const IdList*> parts;
+        std::vector<std::size_t> offsets;
+        std::size_t total = 0;
+        // Copies kept from a larger pool took no part in the last run.
+        for (std::size_t i = 0; i < mWorkersOfLastRun && i < this->mClones.size(); ++i) {
+            const IdList& part = static_cast<WalkWorker*>(this->mClones[i].get())->getIntermediateResult();
+            parts.push_back(&part);
+            offsets.push_back(total);
+            total += part.size();
+        }
+        out.clear();
+        out.resize(total);
+        const auto copyPart = [&](std::size_t i) {
+            std::transform(parts[i]->begin(), parts[i]->end(), out.begin() + std::ptrdiff_t(offsets[i]),
+                           [](uint32_t id) { return Id(id); });
+        };
+        // Below this a thread costs more than the copy it would take.
+        constexpr std::size_t kParallelFrom = std::size_t(1) << 19;
+        if (total < kParallelFrom || parts.size() < 2) {
+            for (std::size_t i = 0; i < parts.size(); ++i)
+                copyPart(i);
+        } else {
+            (void)ox::parallelFor(
+                parts.size(), 1,
+                [&](const ox::ParallelChunk& chunk) {
+                    for (std::size_t i = chunk.begin; i < chunk.end; ++i)
+                        copyPart(i);
+                },
+                {}, unsigned(parts.size()));
+        }
+        if (sort)
+            std::sort(out.begin(), out.end());
+    }
+
 private:
+    static constexpr bool kIdList = std::is_same_v<Result, IdList>;
+
     std::shared_ptr<WalkContext> mJobContext;
+    std::size_t mWorkersOfLastRun = 0;
+    Result mGathered{};
 };
 
 } // namespace kyd::detail

@@ -38,14 +38,4 @@ ox::ConcurrentPool* workerPoolOf(oxDMIApplication* application)
     return application ? application->getWorkerThreadPool() : nullptr;
 }
 
-void sortedIds(const IdList& ids, std::vector<oxDMInstanceId>& out, bool sort)
-{
-    out.clear();
-    out.reserve(ids.size());
-    for (const uint32_t id : ids)
-        out.emplace_back(id);
-    if (sort)
-        std::sort(out.begin(), out.end());
-}
-
 } // namespace kyd::detail

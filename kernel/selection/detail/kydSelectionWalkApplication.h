@@ -24,7 +24,5 @@ const ox::oxSpatial* modelRootOf(const oxDMIApplication* application);
 // walks, so that they do not hold up the GUI's); null when there is none.
 ox::ConcurrentPool* globalPool();
 ox::ConcurrentPool* workerPoolOf(oxDMIApplication* application);
-// The gathered ids, sorted, as instance ids.
-void sortedIds(const IdList& ids, std::vector<oxDMInstanceId>& out, bool sort);
 
 } // namespace kyd::detail

@@ -671,5 +671,38 @@ TEST_F(ParallelVisitors, DeepChainsAndWideFansGiveEveryLeafOnce)
     }
 }
 
+TEST_F(ParallelVisitors, AWalkOnASmallerPoolGivesOnlyItsOwnIds)
+{
+    // The master keeps one copy per worker of the largest pool it ran on:
+    // the copies a smaller pool leaves idle still hold an earlier walk's ids.
+    Shape big(2101);
+    for (int a = 0; a < 20; ++a) {
+        ox::oxNode* group = big.add(big.root.get(), 0, false);
+        const uint32_t groupId = big.nextId - 1;
+        for (int i = 0; i < 100; ++i)
+            (void)big.add(group, groupId, true);
+    }
+    Shape small(4);
+    ox::oxNode* group = small.add(small.root.get(), 0, false);
+    for (int i = 0; i < 3; ++i)
+        (void)small.add(group, 1, true);
+
+    WalkWorker<detail::SelectAllRule> master;
+    ox::ConcurrentPool wide(8);
+    master.editContext() = big.context();
+    master.run(wide, {big.root.get()});
+    std::vector<oxDMInstanceId> ids;
+    master.gatherIds(ids, true);
+    ASSERT_EQ(ids.size(), big.leaves.size());
+
+    ox::ConcurrentPool narrow(2);
+    master.editContext() = small.context();
+    master.run(narrow, {small.root.get()});
+    master.gatherIds(ids, true);
+    const std::vector<oxDMInstanceId> expected{oxDMInstanceId(2), oxDMInstanceId(3), oxDMInstanceId(4)};
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(sorted(master.getResult()), sorted(small.leaves));
+}
+
 } // namespace
 } // namespace kyd

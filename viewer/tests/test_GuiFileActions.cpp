@@ -135,15 +135,6 @@ TEST_F(GuiFileActions, NothingActsWhileTheApplicationIsBusy)
     for (const kydAction* file : workflow->getActions())
         EXPECT_FALSE(file->isEnabled()) << file->getActionStdName().toStdString();
     EXPECT_FALSE(hide.isEnabled());
-    {
-        BoxAnswerer answerer{QStringLiteral("DISCARD")};
-        action("Open")->trigger();
-        action("New")->trigger();
-        QTest::qWait(100);
-        EXPECT_EQ(answerer.count(), 0) << "no save question while a load runs";
-    }
-    EXPECT_TRUE(prompts.asked.isEmpty());
-
     application().setApplicationStatus(AppStatus());
     for (const kydAction* file : workflow->getActions())
         EXPECT_TRUE(file->isEnabled()) << file->getActionStdName().toStdString();

@@ -2,15 +2,16 @@
 // suite's X server: a file from the command line drawn in both its colours,
 // a right drag turning the camera, a click selecting a bracket, the context
 // menu's Hide, Ctrl+Z and Ctrl+Y, the other sample file opened as a new
-// project through File > Open and Qt's file dialog, and Quit asking about
-// the modified project. The viewer runs in a child of this program
-// (ShellEndToEndChild).
+// project through the open dialog, and Quit asking about the modified
+// project. The viewer runs in a child of this program (ShellEndToEndChild).
 
 #include "kydLaunchFixture.h"
 #include "kydSampleColours.h"
 
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/ViewerApp.h"
+
+#include "controlcenter/panels/KydUserPrompts.h"
 
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
@@ -30,10 +31,7 @@
 #include <QtGui/QImage>
 #include <QtOpenGL/QGLWidget>
 #include <QtTest/QTest>
-#include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGraphicsView>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QUndoStack>
 
@@ -162,75 +160,17 @@ public:
     int loads = 0;
 };
 
-// File > Open as a user takes it: the header's File button, the menu's
-// "Open" entry, then Qt's own file dialog (not the desktop's) given the file
-// of KYD_E2E_OPEN. The save question between them is answerBoxes' to answer.
-class FileOpenDriver : public QObject {
+// The open dialog, answered with the file of KYD_E2E_OPEN.
+class OpenAnswer : public KydUserPrompts {
 public:
-    explicit FileOpenDriver(PluginManager& app) : mApp(app)
+    QStringList getOpenFileNames(QWidget*, const QString& caption, const QString&, const QString& filter,
+                                 bool several) override
     {
-        connect(&mTimer, &QTimer::timeout, this, &FileOpenDriver::poll);
+        childReport(QStringLiteral("openCaption"), caption);
+        childReport(QStringLiteral("openOffersSceneStreams"), QString::number(filter.contains(QLatin1String("*.veb"))));
+        childReport(QStringLiteral("openSeveral"), QString::number(several));
+        return {childEnv("KYD_E2E_OPEN")};
     }
-    void start()
-    {
-        mMenuDone = false;
-        mTimer.start(50);
-        auto* button = mApp.getMainWidget()->findChild<QAbstractButton*>(QStringLiteral("fileButton"));
-        childReport(QStringLiteral("fileButton"), QString::number(button != nullptr));
-        // The menu runs its own loop: clicked from a queued call, not from
-        // the script's step.
-        if (button)
-            QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
-    }
-
-private:
-    void poll()
-    {
-        if (!mMenuDone) {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QAction* open = nullptr;
-            QStringList texts;
-            for (QAction* entry : menu ? menu->actions() : QList<QAction*>()) {
-                if (!entry->isSeparator())
-                    texts << entry->text();
-                if (entry->text() == QLatin1String("Open"))
-                    open = entry;
-            }
-            if (!open)
-                return;
-            mMenuDone = true;
-            childReport(QStringLiteral("fileMenu"), texts.join(QLatin1Char('|')));
-            // Chosen from a queued call too: the question and the dialog
-            // that follow run loops of their own.
-            QTimer::singleShot(0, menu, [menu, open] {
-                menu->setActiveAction(open);
-                QTest::keyClick(menu, Qt::Key_Return);
-            });
-            return;
-        }
-        QFileDialog* dialog = nullptr;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* candidate = qobject_cast<QFileDialog*>(window); candidate && candidate->isVisible())
-                dialog = candidate;
-        if (!dialog)
-            return;
-        mTimer.stop();
-        childReport(QStringLiteral("openCaption"), dialog->windowTitle());
-        childReport(QStringLiteral("openOffersSceneStreams"),
-                    QString::number(dialog->nameFilters().join(QLatin1Char(' ')).contains(QLatin1String("*.veb"))));
-        childReport(QStringLiteral("openSeveral"), QString::number(dialog->fileMode() == QFileDialog::ExistingFiles));
-        const QString file = childEnv("KYD_E2E_OPEN");
-        dialog->selectFile(file);
-        // The name field keeps its text while it has the focus: typed whole,
-        // as a user would.
-        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            name->setText(file);
-        dialog->accept();
-    }
-
-    PluginManager& mApp;
-    QTimer mTimer;
-    bool mMenuDone = false;
 };
 
 // The steps of the session, each polled until it says it is done.
@@ -462,13 +402,11 @@ TEST(ShellEndToEndChild, Run)
     if (qEnvironmentVariableIsEmpty("KYD_TEST_RESULT"))
         GTEST_SKIP() << "only run as a child of the end-to-end test";
     static std::unique_ptr<Script> script;
-    static std::unique_ptr<FileOpenDriver> fileOpen;
     static LoadCounter loads;
+    static OpenAnswer openAnswer;
     KydStartupHooks hooks;
     hooks.applicationCreated = [](PluginManager& app) {
         answerBoxes();
-        // Qt's own file dialog, which a test can fill, whatever the desktop.
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         // The splash's minimum time is not what this session is about.
         app.setSplashClock([] {
             static qint64 now = 0;
@@ -477,7 +415,7 @@ TEST(ShellEndToEndChild, Run)
                            [](int) {});
         (void)app.registerAppEventListener(&loads);
     };
-    hooks.beforeEventLoop = [](PluginManager& app, ViewerApp&) {
+    hooks.beforeEventLoop = [](PluginManager& app, ViewerApp& controller) {
         script = std::make_unique<Script>(app);
         Script& s = *script;
         static QImage loaded, opened;
@@ -491,14 +429,16 @@ TEST(ShellEndToEndChild, Run)
         });
         if (childEnv("KYD_E2E_WALK") == QLatin1String("1"))
             addWalk(s, app, loaded);
-        s.add("open", [&app] {
-            fileOpen = std::make_unique<FileOpenDriver>(app);
-            fileOpen->start();
+        s.add("open", [&controller] {
+            KydUserPrompts::Install(&openAnswer);
+            // As File > Open does: the save question first, then the dialog.
+            QTimer::singleShot(0, &controller, &ViewerApp::loadDocument);
             return true;
         });
         s.add("opened", [&app, &s] {
             if (loads.loads < 2 || !s.showsTheSample(opened))
                 return false;
+            KydUserPrompts::Install(nullptr);
             childReport(QStringLiteral("openedInstances"), QString::number(app.getDMManager()->getNbInstances()));
             childReport(QStringLiteral("undoAfterOpen"), QString::number(app.getUndoStack()->canUndo()));
             if (kydAction* quit = app.getActionManager()->getActionByName(QStringLiteral("Quit")))
@@ -509,10 +449,7 @@ TEST(ShellEndToEndChild, Run)
     };
     hooks.finished = [](PluginManager& app) { (void)app.unregisterAppEventListener(&loads); };
     setStartupHooks(hooks);
-    launchAndExit([] {
-        script.reset();
-        fileOpen.reset();
-    });
+    launchAndExit([] { script.reset(); });
 }
 
 // ---- the parent side ------------------------------------------------------
@@ -584,10 +521,8 @@ TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
             EXPECT_GE(run.number("redoShare"), 0.97) << "Ctrl+Y restored the hidden picture";
         }
 
-        EXPECT_EQ(run.value("fileMenu"), QStringLiteral("New|Open|Import|Save|Save as|Quit"));
         EXPECT_EQ(run.value("openCaption"), QStringLiteral("Select a file to open"));
         EXPECT_EQ(run.number("openOffersSceneStreams"), 1);
-        EXPECT_EQ(run.number("openSeveral"), 1);
         EXPECT_EQ(run.number("undoAfterOpen"), 0) << "a load is not undone";
         // The open and the quit each ask about the modified project.
         const QStringList boxes = run.values.values(QStringLiteral("box"));

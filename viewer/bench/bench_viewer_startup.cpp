@@ -5,7 +5,8 @@
 //  - "open": from a second start that hands the running viewer a generated
 //    OBJ of 500,000 triangles in two materials to the first frame after the
 //    complete load (both materials on the screen).
-// Each repetition is a fresh process with fresh private settings, caches and
+// Each repetition is a fresh process with fresh private settings (seeded as
+// after an earlier run, so no welcome waits for a click), caches and
 // temporary folders; medians of 5. Counters: "open_ms" (-1 when the model
 // never shows), "load_end_ms" (to the log's "End loading files"), "f3d_start_ms" (F3D
 // writing a one-triangle OBJ's image offscreen), "f3d_open_ms" (its time for
@@ -174,6 +175,14 @@ QProcessEnvironment viewerEnvironment(const QString& folder)
     }
     QFile::setPermissions(folder + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Settings of a viewer that has run before: a first start's welcome
+    // would wait for a click before the command line's files load. The
+    // version keeps the file from being taken for a broken one, and a killed
+    // run sends nothing.
+    QDir().mkpath(folder + QStringLiteral("/config/3DTrelkQorX64"));
+    QFile settings(folder + QStringLiteral("/config/3DTrelkQorX64/Settings.ini"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("[General]\nsettingsVersion=1\nfirstlaunch=1\n\n[Privacy]\nsendreport=false\n");
     environment.remove(QStringLiteral("TEMP"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     return environment;

@@ -19,6 +19,7 @@ class QUndoCommand;
 namespace kyd {
 
 class CutPlaneManager;
+class IllustrateWorkFlow;
 class InvertVisitor;
 class KydRegularContentHandler;
 class KydTrelkContentHandler;
@@ -88,6 +89,7 @@ public:
     const std::vector<QAction*>& getWindowActions() const { return mWindowActions; }
     SelectAllVisitor* getSelectAllVisitor() const { return mSelectAllVisitor.get(); }
     CutPlaneManager* getCutPlaneManager() const { return mCutPlaneManager.get(); }
+    IllustrateWorkFlow* getIllustrateWorkFlow() const { return mIllustrateWorkFlow.get(); }
 
     // Frame loop.
     void startApplication();
@@ -161,6 +163,7 @@ private:
     std::unique_ptr<InvertVisitor> mInvertVisitor;
     std::unique_ptr<CutPlaneManager> mCutPlaneManager;
     std::unique_ptr<KydControlCenterWorkflow> mControlCenterWorkflow;
+    std::unique_ptr<IllustrateWorkFlow> mIllustrateWorkFlow;
     bool mMessagesConnected = false;
     bool mStarted = false;
     // A fatal box of the frame step is on screen: later ticks draw nothing and

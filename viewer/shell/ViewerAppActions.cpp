@@ -1,6 +1,7 @@
 #include "viewer/shell/ViewerApp.h"
 
 #include "viewer/actions/HelpActions.h"
+#include "viewer/shell/IllustrateWorkFlow.h"
 #include "viewer/shell/KydControlCenterWorkflow.h"
 
 #include "viewer/actions/ActiveTransformationAction.h"
@@ -202,14 +203,15 @@ void ViewerApp::createScreenshotActions()
 {}
 
 // The workflows of the other tools (transformation, cut-plane drawing,
-// export and preview, vector graphics, measurements, illustrate, identity
-// card) are not part of this program yet; each joins here when it is.
+// export and preview, vector graphics, measurements, identity card) are not
+// part of this program yet; each joins here when it is.
 void ViewerApp::createWorkflows()
 {
     logRegistryStep(QT_TRANSLATE_NOOP("Logs", "Start createWorkflows"));
     mSelectAllVisitor = std::make_unique<SelectAllVisitor>(mApp);
     mCutPlaneManager = std::make_unique<CutPlaneManager>(mApp, nullptr);
     mControlCenterWorkflow = std::make_unique<KydControlCenterWorkflow>(mApp);
+    mIllustrateWorkFlow = std::make_unique<IllustrateWorkFlow>(this);
     if (oxDMRenderer* renderer = mApp ? mApp->getDMRenderer() : nullptr)
         renderer->setCutPlaneManager(mCutPlaneManager.get());
     logRegistryStep(QT_TRANSLATE_NOOP("Logs", "End createWorkflows"));
@@ -222,6 +224,7 @@ void ViewerApp::deleteWorkflows()
         if (renderer->getCutPlaneManager() == mCutPlaneManager.get())
             renderer->setCutPlaneManager(nullptr);
     mCutPlaneManager.reset();
+    mIllustrateWorkFlow.reset();
     mControlCenterWorkflow.reset();
     mInvertVisitor.reset();
     mSelectAllVisitor.reset();

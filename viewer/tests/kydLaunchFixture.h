@@ -47,13 +47,15 @@ inline void childReport(const QString& key, const QString& value)
 
 // Records the texts of every modal box as "box" and answers it with the next
 // button text of KYD_TEST_ANSWER (comma-separated, the last one repeating);
-// a box with no such button is closed.
+// a box with no such button is closed. File dialogs are left to the test
+// that fills them.
 inline void answerBoxes()
 {
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog->property("kydTestSeen").toBool())
+        if (!dialog || !dialog->isVisible() || dialog->property("kydTestSeen").toBool() ||
+            dialog->inherits("QFileDialog"))
             return;
         dialog->setProperty("kydTestSeen", true);
         QStringList texts;

@@ -158,6 +158,40 @@ TEST_F(ActionTest, EveryRowKeepsItsNameTextTipAndShortcutApplicationWide)
         EXPECT_EQ(found->shouldBeSavedInProject(), row.saved);
     }
     EXPECT_EQ(controller->getRegisteredActions().size(), std::size(rows) + std::size(stateRows));
+
+    // The document actions come with the workflows, pictures included: the
+    // File menu shows them by these names.
+    struct FileRow {
+        const char* name;
+        const char* text;
+        const char* tip;
+        QKeySequence shortcut;
+        bool pictured;
+    };
+    const FileRow fileRows[] = {
+        {"New", "New", "Create a new empty document", QKeySequence(Qt::CTRL | Qt::Key_N), true},
+        {"Open", "Open", "Open a file", QKeySequence(Qt::CTRL | Qt::Key_O), true},
+        {"Import", "Import", "Open and add a file", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), true},
+        {"Save", "Save", "Save a document", QKeySequence(Qt::CTRL | Qt::Key_S), true},
+        {"PanelVisibilityAction", "Editon panel", "", {}, true},
+        {"Save as", "Save as", "Save a document as", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), false},
+    };
+    controller->createWorkflows();
+    for (const FileRow& row : fileRows) {
+        SCOPED_TRACE(row.name);
+        kydAction* found = action(row.name);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->text(), QString::fromUtf8(row.text));
+        EXPECT_EQ(found->statusTip(), QString::fromUtf8(row.tip));
+        EXPECT_EQ(found->shortcut(), row.shortcut);
+        EXPECT_EQ(found->shortcutContext(), Qt::ApplicationShortcut);
+        EXPECT_TRUE(found->isEnabled());
+        EXPECT_FALSE(found->shouldBeSavedInProject());
+        EXPECT_EQ(!found->icon().pixmap(32, QIcon::Normal, QIcon::Off).isNull(), row.pictured);
+    }
+    // Not built: the export modules and the enrichment dialog they would open.
+    EXPECT_EQ(action("Export"), nullptr);
+    EXPECT_EQ(action("MetadataEnrichment"), nullptr);
 }
 
 TEST_F(ActionTest, ATakenNameIsRefusedYetTheControllerDeletesItAndTheHolderKeepsIt)
@@ -183,15 +217,18 @@ TEST_F(ActionTest, NoneIsFoundAfterTheStopAndTheWorkflowsAreGone)
     controller->createWorkflows();
     ASSERT_NE(controller->getSelectAllVisitor(), nullptr);
     ASSERT_EQ(viewer.getDMRenderer()->getCutPlaneManager(), controller->getCutPlaneManager());
-    std::vector<QString> names;
+    std::vector<QString> names{QStringLiteral("New"), QStringLiteral("Open"), QStringLiteral("Save as")};
     for (const kydAction* registered : controller->getRegisteredActions())
         names.push_back(registered->getActionStdName());
+    for (const QString& name : names)
+        ASSERT_NE(viewer.getActionManager()->getActionByName(name), nullptr) << name.toStdString();
     ASSERT_FALSE(names.empty());
 
     controller->stopApplication();
     for (const QString& name : names)
         EXPECT_EQ(viewer.getActionManager()->getActionByName(name), nullptr) << name.toStdString();
     EXPECT_TRUE(controller->getRegisteredActions().empty());
+    EXPECT_EQ(controller->getIllustrateWorkFlow(), nullptr);
     EXPECT_EQ(viewer.getDMRenderer()->getCutPlaneManager(), nullptr) << "the renderer keeps no deleted manager";
 }
 

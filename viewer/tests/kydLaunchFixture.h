@@ -27,6 +27,14 @@
 
 namespace kyd::test {
 
+// A sanitized child starts and draws several times slower; the limits only
+// catch hangs.
+#if defined(OX_ADDRESS_SANITIZER) || defined(OX_THREAD_SANITIZER)
+inline constexpr int kChildSlowdown = 4;
+#else
+inline constexpr int kChildSlowdown = 1;
+#endif
+
 // ---- the child side -------------------------------------------------------
 
 inline QString childEnv(const char* name)
@@ -130,7 +138,7 @@ protected:
 
     // One start of the child suite `childTest`, waited for up to timeoutMs.
     ChildRun runChild(const QMap<QString, QString>& environment, const QStringList& arguments = {},
-                      const QString& workingFolder = QString(), int timeoutMs = 60000,
+                      const QString& workingFolder = QString(), int timeoutMs = 60000 * kChildSlowdown,
                       const QString& childTest = QStringLiteral("ShellLaunchChild.Run"))
     {
         const QString resultPath = mFolders.path(QStringLiteral("result-%1.txt").arg(++mRuns));

@@ -199,7 +199,7 @@ TEST_F(ShellLaunchTest, ASecondStartHandsItsFilesOverAbsoluteAndEndsTouchingNoth
     const QString config = mFolders.path("second-config");
     // The second start runs while the first has not taken messages yet: they
     // are held, not lost.
-    QProcess* child = new QProcess;
+    auto child = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KYD_TEST_RESULT"), mFolders.path("second.txt"));
     env.insert(QStringLiteral("KYD_TEST_ARGS"), QStringLiteral("part.stp\nwhat?.obj\n--start"));
@@ -209,12 +209,15 @@ TEST_F(ShellLaunchTest, ASecondStartHandsItsFilesOverAbsoluteAndEndsTouchingNoth
     QElapsedTimer elapsed;
     elapsed.start();
     child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ShellLaunchChild.Run")});
-    while (child->state() != QProcess::NotRunning && elapsed.elapsed() < 10000)
+    // Within the hand-over's own time-out: the second start must not wait
+    // for the first to take its message.
+    const int limitMs = KydSingleInstance::kDefaultTimeoutMs * kChildSlowdown;
+    while (child->state() != QProcess::NotRunning && elapsed.elapsed() < 2 * limitMs)
         QTest::qWait(20);
     ASSERT_EQ(child->state(), QProcess::NotRunning);
     EXPECT_EQ(child->exitCode(), 0);
-    EXPECT_LT(elapsed.elapsed(), 5000);
-    delete child;
+    EXPECT_LT(elapsed.elapsed(), limitMs);
+    child.reset();
     EXPECT_FALSE(QFileInfo::exists(config)) << "the second start wrote settings";
     EXPECT_EQ(received.count(), 0);
 

@@ -11,6 +11,10 @@
 // *_cpu_ms is the processor time of all the process's threads meanwhile
 // (the machine may be shared: it moves less than the wall time); the
 // save_*/load_* counters tell where our time goes.
+// Argument 1 runs our save and load on one long-lived work thread, as the
+// GUI's document handler does; argument 0 on the benchmark's main thread.
+// The allocator grows a work thread's heap otherwise than the main one's,
+// so the two can differ by several times.
 #include "kernel/bench/kydBenchScenes.h"
 
 #include "kernel/document/kydDocumentFile.h"
@@ -31,8 +35,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -74,8 +82,8 @@ void fillDocument(kyd::kydDocument& document, const ox::oxPointer<ox::oxNode>& s
     document.clearDocument();
     document.setSaveNodeInfo(scene);
     auto* pixels = new unsigned char[64 * 64 * 4 + 4]();
-    document.setScreenshotInfo(ox::oxPointer<ox::oxImage>(new ox::oxImage(ox::oxImage::IT_RGBA8888, 64, 64, pixels,
-                                                                          "shot")));
+    document.setScreenshotInfo(
+        ox::oxPointer<ox::oxImage>(new ox::oxImage(ox::oxImage::IT_RGBA8888, 64, 64, pixels, "shot")));
     auto& components = document.editComponents();
     auto& instances = document.editInstances();
     if (!components.makeAddressable(kComponents) || !instances.makeAddressable(kInstances))
@@ -165,9 +173,11 @@ uint64_t sqliteLoad(const QString& path)
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(sql.db, "SELECT * FROM instance", -1, &select, nullptr);
     while (sqlite3_step(select) == SQLITE_ROW) {
-        Instance row{uint32_t(sqlite3_column_int(select, 0)), uint32_t(sqlite3_column_int(select, 1)),
+        Instance row{uint32_t(sqlite3_column_int(select, 0)),
+                     uint32_t(sqlite3_column_int(select, 1)),
                      uint32_t(sqlite3_column_int(select, 2)),
-                     reinterpret_cast<const char*>(sqlite3_column_text(select, 4)), {}};
+                     reinterpret_cast<const char*>(sqlite3_column_text(select, 4)),
+                     {}};
         row.metadata["m1"] = ox::oxVariant(reinterpret_cast<const char*>(sqlite3_column_text(select, 5)));
         row.metadata["m2"] = ox::oxVariant(sqlite3_column_double(select, 6));
         row.metadata["m3"] = ox::oxVariant(int64_t(sqlite3_column_int64(select, 7)));
@@ -237,14 +247,68 @@ private:
     Clock::time_point mLast;
 };
 
+// One thread kept for the whole run, as the document handler keeps its own:
+// run() hands it a job and waits for the end.
+class WorkThread {
+public:
+    WorkThread() : mThread([this] { loop(); }) {}
+    ~WorkThread()
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
+        mThread.join();
+    }
+    WorkThread(const WorkThread&) = delete;
+    WorkThread& operator=(const WorkThread&) = delete;
+
+    void run(const std::function<void()>& job)
+    {
+        std::unique_lock lock(mMutex);
+        mJob = &job;
+        mWake.notify_all();
+        mWake.wait(lock, [this] { return mJob == nullptr; });
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(mMutex);
+        while (true) {
+            mWake.wait(lock, [this] { return mStop || mJob != nullptr; });
+            if (mStop)
+                return;
+            (*mJob)();
+            mJob = nullptr;
+            mWake.notify_all();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    const std::function<void()>* mJob = nullptr;
+    bool mStop = false;
+    std::thread mThread;
+};
+
 void BM_SaveAndLoadProject(benchmark::State& state)
 {
+    const bool onWorkThread = state.range(0) != 0;
+    std::unique_ptr<WorkThread> worker = onWorkThread ? std::make_unique<WorkThread>() : nullptr;
+    const auto inPlace = [&](const std::function<void()>& job) {
+        if (worker)
+            worker->run(job);
+        else
+            job();
+    };
     kyd::bench::startKernel();
     QTemporaryDir folder;
     const QString path = folder.filePath("project.qor3d");
     const ox::oxPointer<ox::oxNode> scene = kyd::bench::gridScene(kGrid, kGrid);
-    const auto* geometry = static_cast<const ox::oxGeometry*>(
-        static_cast<const ox::oxNode*>(scene->getChild(0))->getChild(0));
+    const auto* geometry =
+        static_cast<const ox::oxGeometry*>(static_cast<const ox::oxNode*>(scene->getChild(0))->getChild(0));
     kyd::kydDocument document;
     double ours = 0, sqlite = 0, plain = 0, saveTime = 0, loadTime = 0;
     double oursCpu = 0, sqliteCpu = 0, plainCpu = 0;
@@ -254,7 +318,9 @@ void BM_SaveAndLoadProject(benchmark::State& state)
         fillDocument(document, scene);
         double cpu = processorSeconds();
         auto start = Clock::now();
-        if (!kyd::kydDocumentFile::save(document, path, nullptr, steps, ".").succeeded()) {
+        bool done = false;
+        inPlace([&] { done = kyd::kydDocumentFile::save(document, path, nullptr, steps, ".").succeeded(); });
+        if (!done) {
             state.SkipWithError("the document could not be saved");
             return;
         }
@@ -262,7 +328,8 @@ void BM_SaveAndLoadProject(benchmark::State& state)
         document.clearDocument();
         document.setLoadNodeInfo(folder.filePath("stored/project.veb").toStdString());
         start = Clock::now();
-        if (!kyd::kydDocumentFile::load(document, path, nullptr, steps).succeeded()) {
+        inPlace([&] { done = kyd::kydDocumentFile::load(document, path, nullptr, steps).succeeded(); });
+        if (!done) {
             state.SkipWithError("the document could not be loaded");
             return;
         }
@@ -316,6 +383,12 @@ void BM_SaveAndLoadProject(benchmark::State& state)
     state.counters["load_3d_ms"] = 1e3 * steps.loaded[File::LOAD_3D] / n;
     state.counters["load_db_ms"] = 1e3 * steps.loaded[File::LOAD_DATABASE] / n;
 }
-BENCHMARK(BM_SaveAndLoadProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveAndLoadProject)
+    ->ArgName("work_thread")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace

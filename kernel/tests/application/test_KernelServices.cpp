@@ -12,6 +12,7 @@
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
+#include "system/oxSystemApi.h"
 #include "system/testsupport/oxTestLogCapture.h"
 
 #include <QtCore/QBuffer>
@@ -22,6 +23,12 @@
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace kyd::test {
 namespace {
@@ -44,6 +51,40 @@ TEST(KernelLibrary, RegistersAndRemovesTheFactoriesThatExist)
     EXPECT_TRUE(kydMaterialManager::GetMaterialTypeNames().empty());
     EXPECT_EQ(kydMaterialManager::GetUnknownMaterialType(), "3DTrelkUnknown");
     ox::terminateOxSystem();
+}
+
+// The size of the readable and writable mapping that holds address; 0 when none does.
+uint64_t writableMappingAround(const void* address)
+{
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long long begin = 0, end = 0;
+        char permissions[5] = {};
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &begin, &end, permissions) == 3 && at >= begin && at < end)
+            return permissions[0] == 'r' && permissions[1] == 'w' ? end - begin : 0;
+    }
+    return 0;
+}
+
+// Documents are read on a work thread: its heap must not grow a page at a time.
+TEST(KernelLibrary, AWorkThreadsHeapGrowsInLargeSteps)
+{
+#if !defined(__GLIBC__) || defined(OX_ADDRESS_SANITIZER) || defined(OX_THREAD_SANITIZER)
+    GTEST_SKIP() << "only glibc's own allocator is set up";
+#endif
+    ox::initializeOxSystem(ox::InitType::SystemFull);
+    kydInitializeKernelLibrary();
+    uint64_t room = 0;
+    std::thread([&room] {
+        void* record = std::malloc(64);
+        room = writableMappingAround(record);
+        std::free(record);
+    }).join();
+    kydTerminateKernelLibrary();
+    ox::terminateOxSystem();
+    EXPECT_GE(room, uint64_t(32) << 20);
 }
 
 TEST(KernelApplication, OpenUrlRefusesSchemesOtherThanHttp)

@@ -1,6 +1,7 @@
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/stream/oxBaseStream.h"
+#include "scenegraph/testsupport/oxTestBufferStream.h"
 #include "scenegraph/testsupport/oxTestRecordWriter.h"
 #include "scenegraph/testsupport/oxTestSceneObjects.h"
 #include "system/testsupport/oxTestLogCapture.h"
@@ -421,4 +422,122 @@ TEST(SemanticMetaDataObject, TravelsWithItsNode)
         oxStaticCast<oxSemanticMetaData>(back->findMetadata(oxSemanticMetaData::MetadataTypeId));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->get().getValue("Material"), oxVariant("Steel"));
+}
+
+// A reader may gather maps as bytes and build them later: what it gathers
+// must read back as the stream itself would, and fail where the stream fails.
+TEST(SemanticVariantForm, CopiedMapsReadBackAsTheStreamWouldHave)
+{
+    const double d[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    oxVariantMapImpl every;
+    every["wide"] = oxVariant((int64_t(1) << 40) + 7);
+    every["negative"] = oxVariant(int64_t(-3));
+    every["real"] = oxVariant(0.25);
+    every["text"] = oxVariant("bolt M6");
+    every["empty"] = oxVariant("");
+    every["flag"] = oxVariant(true);
+    every["vec2"] = oxVariant(d, 2);
+    every["vec3"] = oxVariant(d, 3);
+    every["vec4"] = oxVariant(d, 4);
+    every["mat3"] = oxVariant(d, 9);
+    every["mat4"] = oxVariant(d, 16);
+    every["strings"] = semanticStrings({"a", "", "cd"});
+    every["date"] = oxVariant(oxVariant::DateTime(5));
+    oxVariantMapImpl inner;
+    inner["x"] = oxVariant(int64_t(1));
+    oxVariantListImpl list;
+    list << oxVariant(inner) << oxVariant("s") << semanticNested(6, true);
+    inner["list"] = oxVariant(list);
+    every["map"] = oxVariant(inner);
+    every["list"] = oxVariant(list);
+
+    const auto encode = [](const oxVariantMapImpl& map, uint32_t version) {
+        std::vector<char> bytes(1 << 16);
+        test::oxTestBufferStream stream(bytes, version);
+        oxSemanticMetaData::SaveVariantMap(stream, map);
+        bytes.resize(size_t(stream.GetBufferNext()));
+        return bytes;
+    };
+    // A map of one entry named "k" whose value the writer gives.
+    const auto entry = [](const std::function<void(oxTestRecordWriter&)>& value) {
+        oxTestRecordWriter w(kV630);
+        w.u32(1);
+        w.str("k");
+        value(w);
+        return w.bytes();
+    };
+
+    struct Row {
+        std::string name;
+        std::vector<char> bytes;
+        uint32_t version;
+    };
+    std::vector<Row> rows;
+    for (const uint32_t version : {kSemanticV607, kSemanticV608, kSemanticV610, kSemanticV612, kV630})
+        rows.push_back({"every value at " + std::to_string(version & 0xFF), encode(every, version), version});
+    rows.push_back({"empty map", semanticBytes({0}), kV630});
+    rows.push_back({"entry count past the end", semanticBytes({0x7FFFFFFF}), kV630});
+    rows.push_back({"negative string lengths read as empty", semanticBytes({1, -5, 3, -1}), kV630});
+    rows.push_back({"string past the end", entry([](oxTestRecordWriter& r) {
+                        r.i32(3);
+                        r.i32(100);
+                    }),
+                    kV630});
+    rows.push_back({"negative nested map count", entry([](oxTestRecordWriter& r) {
+                        r.i32(10);
+                        r.i32(-1);
+                    }),
+                    kV630});
+    rows.push_back({"list count past the end", entry([](oxTestRecordWriter& r) {
+                        r.i32(11);
+                        r.i32(1000);
+                        r.i32(0);
+                    }),
+                    kV630});
+    const auto nestedLists = [&](int levels) {
+        return entry([levels](oxTestRecordWriter& r) {
+            for (int i = 0; i < levels; ++i) {
+                r.i32(11);
+                r.i32(1);
+            }
+            r.i32(0);
+        });
+    };
+    rows.push_back({"lists nested to the limit", nestedLists(oxSemanticMetaData::kMaxVariantDepth - 1), kV630});
+    rows.push_back({"lists nested too deep", nestedLists(oxSemanticMetaData::kMaxVariantDepth + 5), kV630});
+    // Every cut of the full map, which the stream never reads whole.
+    const std::vector<char> full = encode(every, kV630);
+    for (size_t cut = 0; cut < full.size(); cut += 7)
+        rows.push_back(
+            {"cut at " + std::to_string(cut), std::vector<char>(full.begin(), full.begin() + long(cut)), kV630});
+
+    for (Row& row : rows) {
+        std::vector<char> exact = row.bytes;
+
+        oxVariantMapImpl direct;
+        test::oxTestBufferStream directStream(exact, row.version);
+        testing::internal::CaptureStdout();
+        oxSemanticMetaData::LoadVariantMap(directStream, direct);
+
+        std::vector<char> copy = {'h'};
+        test::oxTestBufferStream copyStream(exact, row.version);
+        oxSemanticMetaData::CopyVariantMap(copyStream, copy);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(copyStream.HasReadFailed(), directStream.HasReadFailed()) << "case " << row.name;
+        if (directStream.HasReadFailed())
+            continue;
+        EXPECT_EQ(copyStream.GetBufferNext(), directStream.GetBufferNext()) << "case " << row.name;
+        // Appended after what the vector held, byte for byte.
+        EXPECT_EQ(std::vector<char>(copy.begin() + 1, copy.end()),
+                  std::vector<char>(exact.begin(), exact.begin() + long(directStream.GetBufferNext())))
+            << "case " << row.name;
+
+        std::vector<char> gathered(copy.begin() + 1, copy.end());
+        test::oxTestBufferStream again(gathered, row.version);
+        oxVariantMapImpl rebuilt;
+        oxSemanticMetaData::LoadVariantMap(again, rebuilt);
+        EXPECT_FALSE(again.HasReadFailed()) << "case " << row.name;
+        EXPECT_EQ(again.GetBufferNext(), gathered.size()) << "case " << row.name;
+        EXPECT_EQ(rebuilt, direct) << "case " << row.name;
+    }
 }

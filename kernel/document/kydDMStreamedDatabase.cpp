@@ -2,7 +2,6 @@
 
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/database/detail/oxDMLog.h"
-#include "kernel/document/detail/kydByteViewStream.h"
 
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 #include "scenegraph/stream/oxBaseStream.h"
@@ -10,11 +9,7 @@
 
 #include <QtCore/QCoreApplication>
 
-#include <algorithm>
-#include <atomic>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace kyd {
@@ -81,7 +76,8 @@ std::string toUtf8(const QString& text)
 
 // The shifted id of a record, or false: 0, an id past what count records
 // justify, or one that passes 2^32 - 1 once shifted.
-bool shiftId(ox::oxBaseStream& stream, const char* kind, uint32_t id, uint32_t start, uint32_t count, uint32_t& shifted)
+bool shiftId(ox::oxBaseStream& stream, const char* kind, uint32_t id, uint32_t start, uint32_t count,
+             uint32_t& shifted)
 {
     if (id == 0)
         return refuse(stream, kind, 0);
@@ -93,49 +89,6 @@ bool shiftId(ox::oxBaseStream& stream, const char* kind, uint32_t id, uint32_t s
         return refuse(stream, kind, value);
     shifted = uint32_t(value);
     return true;
-}
-
-// Large tables are read and written in parts on several threads: building
-// and sizing millions of small records is mostly allocation and walking.
-constexpr size_t kRecordsPerPart = 32768;
-constexpr size_t kMostParts = 8;
-
-size_t partsFor(size_t records)
-{
-    const size_t wanted = (records + kRecordsPerPart - 1) / kRecordsPerPart;
-    return std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), wanted), 1, kMostParts);
-}
-
-// Runs work(part) for every part, the first on this thread and the others on
-// threads of their own; a part whose thread cannot start runs here.
-template <class Work>
-void runParts(size_t parts, const Work& work)
-{
-    std::vector<std::thread> helpers;
-    helpers.reserve(parts);
-    for (size_t part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(work, part);
-        } catch (const std::system_error&) {
-            work(part);
-        }
-    }
-    work(size_t(0));
-    for (std::thread& helper : helpers)
-        helper.join();
-}
-
-// The part'th of parts even slices of [begin, end).
-std::pair<size_t, size_t> slice(size_t begin, size_t end, size_t part, size_t parts)
-{
-    const size_t count = end - begin;
-    return {begin + count * part / parts, begin + count * (part + 1) / parts};
-}
-
-int64_t instanceSize(const ox::oxBaseStream& stream, const InstanceData& instance)
-{
-    return int64_t(kMinInstance) + stringSize(instance.details->name) +
-           ox::oxSemanticMetaData::GetDiskUsedVariantMap(stream, instance.details->metadata);
 }
 
 } // namespace
@@ -173,8 +126,8 @@ void kydDMStreamedDatabase::recount() const
 
 int64_t kydDMStreamedDatabase::GetDiskUsed(const ox::oxBaseStream& stream) const
 {
-    const uint32_t version =
-        stream.GetVersion().GetPacked() ^ (hasLegacyBlock() ? 0x80000000u : 0) ^ (hasTrailingBytes() ? 0x40000000u : 0);
+    const uint32_t version = stream.GetVersion().GetPacked() ^ (hasLegacyBlock() ? 0x80000000u : 0) ^
+                             (hasTrailingBytes() ? 0x40000000u : 0);
     if (mSizedBytes >= 0 && mSizedVersion == version)
         return mSizedBytes;
     recount();
@@ -189,22 +142,14 @@ int64_t kydDMStreamedDatabase::GetDiskUsed(const ox::oxBaseStream& stream) const
                 size += stringSize(key) + ox::oxSemanticMetaData::GetDiskUsedVariant(stream, value);
     }
     size += 4;
-    if (hasNamesAndMetadata(stream)) {
-        const size_t ids = size_t(mInstances.size()), parts = partsFor(ids);
-        std::vector<int64_t> sizes(parts, 0);
-        runParts(parts, [&](size_t part) {
-            const auto [first, last] = slice(1, std::max<size_t>(ids, 1), part, parts);
-            int64_t partSize = 0;
-            for (size_t id = first; id < last; ++id)
-                if (mInstances[id].used)
-                    partSize += instanceSize(stream, mInstances[id]);
-            sizes[part] = partSize;
-        });
-        for (const int64_t partSize : sizes)
-            size += partSize;
-    } else {
-        for (uint64_t id = 1; id < mInstances.size(); ++id)
-            size += mInstances[id].used ? int64_t(kMinInstance) : 0;
+    for (uint64_t id = 1; id < mInstances.size(); ++id) {
+        const InstanceData& instance = mInstances[id];
+        if (!instance.used)
+            continue;
+        size += int64_t(kMinInstance);
+        if (hasNamesAndMetadata(stream))
+            size += stringSize(instance.details->name) +
+                    ox::oxSemanticMetaData::GetDiskUsedVariantMap(stream, instance.details->metadata);
     }
     if (hasLegacyBlock())
         size += mLegacySize;
@@ -240,17 +185,17 @@ void kydDMStreamedDatabase::Save(ox::oxBaseStream& stream) const
             }
     }
     stream.Write(mInstanceCount);
-    if (hasNamesAndMetadata(stream)) {
-        saveInstancesInParts(stream);
-    } else {
-        for (uint64_t id = 1; id < mInstances.size(); ++id) {
-            const InstanceData& instance = mInstances[id];
-            if (!instance.used)
-                continue;
-            stream.Write(uint32_t(id));
-            stream.Write(instance.componentId.id);
-            stream.Write(instance.parentId.id);
-            stream.Write(instance.unreachable);
+    for (uint64_t id = 1; id < mInstances.size(); ++id) {
+        const InstanceData& instance = mInstances[id];
+        if (!instance.used)
+            continue;
+        stream.Write(uint32_t(id));
+        stream.Write(instance.componentId.id);
+        stream.Write(instance.parentId.id);
+        stream.Write(instance.unreachable);
+        if (hasNamesAndMetadata(stream)) {
+            stream.Write(instance.details->name);
+            ox::oxSemanticMetaData::SaveVariantMap(stream, instance.details->metadata);
         }
     }
     // Sections are written in the current form only: no old blocks.
@@ -261,47 +206,6 @@ void kydDMStreamedDatabase::Save(ox::oxBaseStream& stream) const
         stream.Write(key.time);
         stream.Write(toUtf8(file.cacheName));
     }
-}
-
-// Each part writes its records into bytes of its own, sized first; the
-// parts then go to the stream in id order, so the bytes are those one
-// thread would write.
-void kydDMStreamedDatabase::saveInstancesInParts(ox::oxBaseStream& stream) const
-{
-    const size_t ids = size_t(mInstances.size()), parts = partsFor(ids);
-    std::vector<std::vector<char>> bytes(parts);
-    std::atomic<bool> failed{false};
-    runParts(parts, [&](size_t part) {
-        const auto [first, last] = slice(1, std::max<size_t>(ids, 1), part, parts);
-        int64_t size = 0;
-        for (size_t id = first; id < last; ++id)
-            if (mInstances[id].used)
-                size += instanceSize(stream, mInstances[id]);
-        bytes[part].resize(size_t(size));
-        detail::ByteViewStream view(bytes[part].data(), uint64_t(size), stream.GetVersion());
-        for (size_t id = first; id < last; ++id) {
-            const InstanceData& instance = mInstances[id];
-            if (!instance.used)
-                continue;
-            view.Write(uint32_t(id));
-            view.Write(instance.componentId.id);
-            view.Write(instance.parentId.id);
-            view.Write(instance.unreachable);
-            view.Write(instance.details->name);
-            ox::oxSemanticMetaData::SaveVariantMap(view, instance.details->metadata);
-        }
-        if (view.hasError() || view.GetBufferNext() != uint64_t(size))
-            failed = true;
-    });
-    constexpr size_t kMostPerWrite = size_t(1) << 30;
-    for (const std::vector<char>& part : bytes)
-        for (size_t done = 0; done < part.size();) {
-            const size_t step = std::min(kMostPerWrite, part.size() - done);
-            stream.Write(int(step), part.data() + done);
-            done += step;
-        }
-    if (failed)
-        stream.setStreamError();
 }
 
 void kydDMStreamedDatabase::Load(ox::oxBaseStream& stream, ox::oxLink* link)
@@ -381,15 +285,6 @@ bool kydDMStreamedDatabase::loadInstances(ox::oxBaseStream& stream)
     std::vector<uint32_t> order;
     order.reserve(count);
     const bool named = hasNamesAndMetadata(stream);
-    // The maps are gathered as bytes and built once every record is in:
-    // building them is mostly allocation, which several threads share.
-    std::vector<char> metadata;
-    std::vector<uint64_t> metadataStarts;
-    if (named) {
-        // Only reserved: pages are touched as the bytes come.
-        metadata.reserve(size_t(std::min<uint64_t>(stream.GetRemainingBytes(), uint64_t(1) << 30)));
-        metadataStarts.reserve(size_t(count) + 1);
-    }
     for (uint32_t n = 0; n < count; ++n) {
         uint32_t id = 0, component = 0, parent = 0;
         bool unreachable = false;
@@ -418,41 +313,13 @@ bool kydDMStreamedDatabase::loadInstances(ox::oxBaseStream& stream)
         record.unreachable = unreachable;
         if (named) {
             stream.Read(record.details->name);
-            metadataStarts.push_back(metadata.size());
-            ox::oxSemanticMetaData::CopyVariantMap(stream, metadata);
+            ox::oxSemanticMetaData::LoadVariantMap(stream, record.details->metadata);
             if (stream.HasReadFailed())
                 return false;
         }
         order.push_back(shifted);
     }
-    if (named) {
-        metadataStarts.push_back(metadata.size());
-        if (!buildMetadata(stream.GetVersion(), order, metadataStarts, metadata))
-            return refuse(stream, "instance metadata not read back", 0);
-    }
     return linkParents(order) || refuse(stream, "instance parents do not form a tree", 0);
-}
-
-bool kydDMStreamedDatabase::buildMetadata(const ox::oxStreamVersion& version, const std::vector<uint32_t>& order,
-                                          const std::vector<uint64_t>& starts, const std::vector<char>& bytes)
-{
-    // Each part writes the details of its own records only, and the table
-    // does not grow meanwhile, so the parts share nothing but the bytes.
-    std::atomic<bool> failed{false};
-    const auto build = [&](size_t first, size_t last) {
-        detail::ByteViewStream view(bytes.data() + starts[first], starts[last] - starts[first], version);
-        for (size_t n = first; n < last && !failed.load(std::memory_order_relaxed); ++n) {
-            ox::oxSemanticMetaData::LoadVariantMap(view, mInstances[order[n]].details->metadata);
-            if (view.HasReadFailed() || view.GetBufferNext() != starts[n + 1] - starts[first])
-                failed = true;
-        }
-    };
-    const size_t records = order.size(), parts = partsFor(records);
-    runParts(parts, [&](size_t part) {
-        const auto [first, last] = slice(0, records, part, parts);
-        build(first, last);
-    });
-    return !failed;
 }
 
 // Children are appended in the order the instances were read, once all are

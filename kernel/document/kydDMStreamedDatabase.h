@@ -10,10 +10,8 @@
 #include "kernel/loading/kydDMCache.h"
 
 #include "scenegraph/core/oxObject.h"
-#include "scenegraph/stream/oxStreamVersion.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace kyd {
 
@@ -71,14 +69,9 @@ public:
     const kydCacheItems& files() const { return mFiles; }
 
 private:
-    void saveInstancesInParts(ox::oxBaseStream& stream) const;
     bool loadComponents(ox::oxBaseStream& stream);
     bool loadInstances(ox::oxBaseStream& stream);
     bool linkParents(const std::vector<uint32_t>& order);
-    // Builds the instances' metadata maps from the bytes gathered by the
-    // load (starts[n] to starts[n + 1] for the record order[n]).
-    bool buildMetadata(const ox::oxStreamVersion& version, const std::vector<uint32_t>& order,
-                       const std::vector<uint64_t>& starts, const std::vector<char>& bytes);
     bool skipLegacyBlock(ox::oxBaseStream& stream);
     bool loadFiles(ox::oxBaseStream& stream);
     // Counts the used records, which Save writes.

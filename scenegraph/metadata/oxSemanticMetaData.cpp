@@ -3,7 +3,6 @@
 #include "scenegraph/stream/oxBaseStream.h"
 #include "system/oxLog.h"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -267,118 +266,6 @@ void writeVariant(oxBaseStream& stream, const oxVariant& value)
     }
 }
 
-// Reads what loadVariant and loadEntries read, with their checks, and keeps
-// the bytes: the integers as the stream stores them (little-endian).
-class VariantCopier {
-public:
-    VariantCopier(oxBaseStream& stream, std::vector<char>& bytes) : mStream(stream), mBytes(bytes) {}
-
-    void entries(uint64_t count, int depth)
-    {
-        for (uint64_t i = 0; i < count && !mStream.HasReadFailed(); ++i) {
-            string();
-            variant(depth);
-        }
-    }
-
-    void variant(int depth)
-    {
-        const int32_t code = int32();
-        if (mStream.HasReadFailed())
-            return;
-        switch (code) {
-        case oxVariant::INTEGER: take(carriesWideIntegersAndLists(mStream) ? 8 : 4); break;
-        case oxVariant::REAL: take(8); break;
-        case oxVariant::STRING: string(); break;
-        case oxVariant::BOOL: take(1); break;
-        case oxVariant::VEC2D: take(2 * 8); break;
-        case oxVariant::VEC3D: take(3 * 8); break;
-        case oxVariant::VEC4D: take(4 * 8); break;
-        case oxVariant::MAT3D: take(9 * 8); break;
-        case oxVariant::MAT4D: take(16 * 8); break;
-        case oxVariant::STRINGLIST: {
-            if (!carriesStringListsAndMaps(mStream))
-                break;
-            const int32_t count = int32();
-            if (!mStream.CheckRemaining(count, kMinString))
-                break;
-            for (int32_t i = 0; i < count && !mStream.HasReadFailed(); ++i)
-                string();
-            break;
-        }
-        case oxVariant::MAP: {
-            if (!carriesStringListsAndMaps(mStream))
-                break;
-            const int32_t count = int32();
-            if (!mStream.CheckRemaining(count, kMinEntry))
-                break;
-            if (count > 0 && depth >= oxSemanticMetaData::kMaxVariantDepth) {
-                abandon(mStream);
-                break;
-            }
-            entries(uint64_t(count), depth + 1);
-            break;
-        }
-        case oxVariant::LIST: {
-            if (!carriesWideIntegersAndLists(mStream))
-                break;
-            const int32_t count = int32();
-            if (!mStream.CheckRemaining(count, kMinValue))
-                break;
-            if (count > 0 && depth >= oxSemanticMetaData::kMaxVariantDepth) {
-                abandon(mStream);
-                break;
-            }
-            for (int32_t i = 0; i < count && !mStream.HasReadFailed(); ++i)
-                variant(depth + 1);
-            break;
-        }
-        default: break;
-        }
-    }
-
-    uint32_t uint32()
-    {
-        uint32_t value = 0;
-        mStream.Read(value);
-        append(value, 4);
-        return value;
-    }
-
-private:
-    int32_t int32() { return int32_t(uint32()); }
-
-    void append(uint64_t value, int size)
-    {
-        for (int i = 0; i < size; ++i)
-            mBytes.push_back(char(uint8_t(value >> (8 * i))));
-    }
-
-    // Grown as the bytes arrive, as strings are read, so that a false size
-    // costs no more than the bytes really there.
-    void take(int64_t count)
-    {
-        constexpr int64_t kChunk = 1 << 16;
-        for (int64_t done = 0; done < count && !mStream.HasReadFailed();) {
-            const int64_t chunk = std::min(kChunk, count - done);
-            const size_t at = mBytes.size();
-            mBytes.resize(at + size_t(chunk));
-            mStream.Read(int(chunk), mBytes.data() + at);
-            done += chunk;
-        }
-    }
-
-    void string()
-    {
-        const int32_t length = int32();
-        if (length > 0 && mStream.CheckRemaining(length, 1))
-            take(length);
-    }
-
-    oxBaseStream& mStream;
-    std::vector<char>& mBytes;
-};
-
 } // namespace
 
 oxSemanticMetaData::oxSemanticMetaData() : oxMetadataInterface(MetadataTypeId)
@@ -485,15 +372,6 @@ void oxSemanticMetaData::LoadVariantMap(oxBaseStream& stream, oxVariantMapImpl& 
     if (!stream.CheckRemaining(int64_t(count), kMinEntry))
         return;
     loadEntries(stream, count, map, 1, false);
-}
-
-void oxSemanticMetaData::CopyVariantMap(oxBaseStream& stream, std::vector<char>& bytes)
-{
-    VariantCopier copier(stream, bytes);
-    const uint32_t count = copier.uint32();
-    if (!stream.CheckRemaining(int64_t(count), kMinEntry))
-        return;
-    copier.entries(count, 1);
 }
 
 void oxSemanticMetaData::Load(oxBaseStream& stream, oxLink* link)

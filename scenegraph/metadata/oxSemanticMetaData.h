@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace ox {
 
@@ -66,12 +65,6 @@ public:
     static void SaveVariantMap(oxBaseStream& stream, const oxVariantMapImpl& map);
     // Adds to map without clearing it; a name present already keeps its value.
     static void LoadVariantMap(oxBaseStream& stream, oxVariantMapImpl& map);
-    // Reads a variant map as LoadVariantMap does, with the same checks, but
-    // builds nothing: its bytes are appended to bytes as they stand, so that
-    // LoadVariantMap over them at the same stream version gives the map the
-    // stream held. A reader can so gather many maps at once and build them
-    // later, on other threads. A damaged stream is marked failed.
-    static void CopyVariantMap(oxBaseStream& stream, std::vector<char>& bytes);
 
     void Load(oxBaseStream& stream, oxLink* link) override;
     void Save(oxBaseStream& stream) const override;

@@ -91,51 +91,6 @@ TEST_F(StreamedDatabase, StartIdsShiftEveryReadIdAndDefaultNamesFollow)
         EXPECT_EQ(file.componentId, oxDMComponentId(11)) << key.name.toStdString();
 }
 
-// Large tables build their metadata in parts on several threads: every
-// record must get its own map whatever part it falls in, records without
-// metadata included, and an instance named after the maps keeps its name.
-TEST_F(StreamedDatabase, EveryInstanceOfALargeTableGetsItsOwnMetadataBack)
-{
-    constexpr uint32_t kInstances = 70001;
-    const auto metadataOf = [](uint32_t id) {
-        ox::oxVariantMapImpl map;
-        if (id % 5 == 0)
-            return map;
-        map["id"] = ox::oxVariant(int64_t(id));
-        map["ref"] = ox::oxVariant("ref-" + std::to_string(id));
-        if (id % 7 == 0) {
-            ox::oxVariantListImpl list;
-            list << ox::oxVariant(double(id)) << ox::oxVariant(std::vector<std::string>{"a", std::to_string(id)});
-            ox::oxVariantMapImpl inner;
-            inner["list"] = ox::oxVariant(list);
-            map["inner"] = ox::oxVariant(inner);
-        }
-        return map;
-    };
-    SmallDatabase database;
-    ASSERT_TRUE(database.instances.makeAddressable(kInstances));
-    for (uint32_t id = 3; id <= kInstances; ++id) {
-        InstanceData& record = database.instances[id];
-        record.instanciateData();
-        record.componentId = oxDMComponentId(1);
-        record.parentId = oxDMInstanceId(id % 3 == 0 ? 1 : 0);
-        record.details->name = "I" + std::to_string(id);
-    }
-    for (uint32_t id = 1; id <= kInstances; ++id)
-        database.instances[id].details->metadata = metadataOf(id);
-
-    const auto loaded = load(databaseSection(database), ProjectVersion(4, 1), 0, 10);
-    ASSERT_TRUE(loaded);
-    std::vector<uint32_t> wrong;
-    for (uint32_t id = 1; id <= kInstances; ++id) {
-        const InstanceData& record = loaded->instances()[id + 10];
-        if (!record.used || record.details->metadata != metadataOf(id) ||
-            record.details->name != "I" + std::to_string(id))
-            wrong.push_back(id);
-    }
-    EXPECT_TRUE(wrong.empty()) << wrong.size() << " instances differ, the first is " << wrong.front();
-}
-
 TEST_F(StreamedDatabase, EmptyDatabaseWritesThreeZeroCountsAndReadsBackEmpty)
 {
     ox::oxPointer<kydDMStreamedDatabase> empty(new kydDMStreamedDatabase);

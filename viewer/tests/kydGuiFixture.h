@@ -123,10 +123,11 @@ inline oxDMInstanceId addBox(RecordingApplication& application, oxDMInstanceId p
     return id;
 }
 
-// Runs an action while a timer answers the popup menu that it opens: the
-// entry with that data, or a dismissal when there is none. Returns whether a
-// popup showed at all.
-inline bool answerPopup(const std::function<void()>& action, const QVariant& choice = QVariant())
+// Runs an action while a timer answers the popup menu that it opens with the
+// entry `choose` picks from it, or a dismissal when it picks none. Returns
+// whether a popup showed at all.
+inline bool answerPopupWith(const std::function<void()>& action,
+                            const std::function<QAction*(QMenu&)>& choose)
 {
     bool shown = false;
     QTimer timer;
@@ -136,12 +137,10 @@ inline bool answerPopup(const std::function<void()>& action, const QVariant& cho
         if (!menu)
             return;
         shown = true;
-        for (QAction* entry : menu->actions()) {
-            if (choice.isValid() && entry->data() == choice) {
-                menu->setActiveAction(entry);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
+        if (QAction* entry = choose(*menu)) {
+            menu->setActiveAction(entry);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
         }
         menu->close();
     });
@@ -149,6 +148,17 @@ inline bool answerPopup(const std::function<void()>& action, const QVariant& cho
     action();
     timer.stop();
     return shown;
+}
+
+// The same, choosing the entry with that data.
+inline bool answerPopup(const std::function<void()>& action, const QVariant& choice = QVariant())
+{
+    return answerPopupWith(action, [&](QMenu& menu) -> QAction* {
+        for (QAction* entry : menu.actions())
+            if (choice.isValid() && entry->data() == choice)
+                return entry;
+        return nullptr;
+    });
 }
 
 } // namespace kyd::test

@@ -102,26 +102,17 @@ TEST_F(GuiFileActions, EachActionAsksWhatItsControllerSlotAsks)
 TEST_F(GuiFileActions, TheFileMenuListsThemAndItsOpenEntryOpensTheDialog)
 {
     QStringList entries;
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* entry : menu->actions())
-            if (!entry->isSeparator())
-                entries << entry->text();
-        for (QAction* entry : menu->actions())
-            if (entry->text() == QLatin1String("Open")) {
-                menu->setActiveAction(entry);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        menu->close();
-    });
-    timer.start();
-    application().getMainWidget()->on_fileButton_clicked();
-    timer.stop();
+    test::answerPopupWith([&] { application().getMainWidget()->on_fileButton_clicked(); },
+                          [&](QMenu& menu) -> QAction* {
+                              QAction* open = nullptr;
+                              for (QAction* entry : menu.actions()) {
+                                  if (!entry->isSeparator())
+                                      entries << entry->text();
+                                  if (entry->text() == QLatin1String("Open"))
+                                      open = entry;
+                              }
+                              return open;
+                          });
     EXPECT_EQ(entries, (QStringList{"New", "Open", "Import", "Save", "Save as", "Quit"}));
     EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Select a file to open")});
 }

@@ -288,23 +288,15 @@ TEST_F(GuiViewStates, TheWorldOrientationModeGuidesTheUserAndItsButtonEndsIt)
 QList<bool> chooseSpace(kydAction& action, int space)
 {
     QList<bool> enabled;
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* entry : menu->actions())
+    test::answerPopupWith([&] { action.trigger(); }, [&](QMenu& menu) -> QAction* {
+        QAction* chosen = nullptr;
+        for (QAction* entry : menu.actions()) {
             enabled << entry->isEnabled();
-        for (QAction* entry : menu->actions())
-            if (entry->data().toInt() == space) {
-                menu->setActiveAction(entry);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
+            if (!chosen && entry->data().toInt() == space)
+                chosen = entry;
+        }
+        return chosen;
     });
-    timer.start();
-    action.trigger();
     return enabled;
 }
 

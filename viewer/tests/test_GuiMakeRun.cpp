@@ -3,6 +3,7 @@
 // viewer is a separate process; the test sees it only from outside, through
 // the screen and xdotool, as a desktop would.
 
+#include "kydLaunchFixture.h"
 #include "kydSampleColours.h"
 
 #include "kernel/testsupport/kydTestApplication.h"
@@ -30,13 +31,8 @@ namespace {
 using kyd::test::countSampleColours;
 using kyd::test::SampleColours;
 
-#if defined(OX_ADDRESS_SANITIZER) || defined(OX_THREAD_SANITIZER)
-constexpr int kRunSlowdown = 4;
-#else
-constexpr int kRunSlowdown = 1;
-#endif
-constexpr int kWindowWaitMs = 30000 * kRunSlowdown;
-constexpr int kEndWaitMs = 10000 * kRunSlowdown;
+constexpr int kWindowWaitMs = 30000 * kyd::test::kChildSlowdown;
+constexpr int kEndWaitMs = 10000 * kyd::test::kChildSlowdown;
 
 QString runViewerScript()
 {

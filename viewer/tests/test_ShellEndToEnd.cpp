@@ -45,12 +45,6 @@
 namespace kyd::test {
 namespace {
 
-#if defined(OX_ADDRESS_SANITIZER) || defined(OX_THREAD_SANITIZER)
-constexpr int kSlowdown = 4;
-#else
-constexpr int kSlowdown = 1;
-#endif
-
 // ---- the child side -------------------------------------------------------
 
 int countColour(const QImage& image, SampleColour colour)
@@ -284,7 +278,7 @@ private:
         }
         // Under the parent's 150 s, so that a stuck session still reports
         // where it stopped; a loaded machine needs most of it.
-        if (mClock.elapsed() > 120000 * kSlowdown) {
+        if (mClock.elapsed() > 120000 * kChildSlowdown) {
             childReport(QStringLiteral("stuck"), QString::fromLatin1(mSteps[mNext].first));
             if (oxDMManager* manager = mApp.getDMManager())
                 childReport(QStringLiteral("instances"), QString::number(manager->getNbInstances()));
@@ -508,7 +502,7 @@ TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
         QMap<QString, QString> environment{{"KYD_E2E_OPEN", sample(row.fromDialog)},
                                            {"KYD_E2E_WALK", row.walk ? "1" : "0"},
                                            {"KYD_TEST_ANSWER", "DISCARD"}};
-        const ChildRun run = runChild(environment, {sample(row.fromCommandLine)}, QString(), 150000 * kSlowdown,
+        const ChildRun run = runChild(environment, {sample(row.fromCommandLine)}, QString(), 150000 * kChildSlowdown,
                                       QStringLiteral("ShellEndToEndChild.Run"));
         ASSERT_FALSE(run.values.contains(QStringLiteral("stuck"))) << run.all();
         commandLineInstances[QString::fromLatin1(row.fromCommandLine)] = run.number("loadedInstances");

@@ -5,7 +5,7 @@
 // Counters: each phase in ms (lines = creases and silhouettes, hidden =
 // their hidden parts and the intersection lines), ours_ms and occt_ms (the whole computation),
 // ratio = ours / occt, ours_cpu_ms and occt_cpu_ms the processor time of all
-// threads, cpu_ratio their ratio, peak_mb = peak resident growth of each, and at 1M and
+// threads, cpu_ratio their ratio, ours_main_cpu_ms that of the calling thread, peak_mb = peak resident growth of each, and at 1M and
 // 2M scaling = ours / ours at 100k. Goals: ratio < 1 at every size, scaling
 // at 2M <= 30.
 #include "contouring/features/GeometricFeatures.h"
@@ -62,6 +62,15 @@ double processCpuMs()
 {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Processor time of the calling thread alone, in ms: the part of the work
+// that no other core shares, which a loaded machine does not stretch.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
@@ -267,6 +276,7 @@ void BM_HiddenLinesAgainstOcct(benchmark::State& state)
         Clock::time_point t = Clock::now();
         const Clock::time_point start = t;
         const double cpuStart = processCpuMs();
+        const double mainStart = threadCpuMs();
         ctr::GeometricFeaturesGenerator generator;
         generator.setProjectionSpace(space);
         generator.setSingleExportCluster(meshes, nullptr);
@@ -301,6 +311,7 @@ void BM_HiddenLinesAgainstOcct(benchmark::State& state)
         drawings.clear();
         const double ours = msSince(start);
         const double oursCpu = processCpuMs() - cpuStart;
+        const double oursMainCpu = threadCpuMs() - mainStart;
         const double oursPeak = statusMB("VmHWM:") - baseline;
         creases = nullptr;
         silhouettes = nullptr;
@@ -334,6 +345,7 @@ void BM_HiddenLinesAgainstOcct(benchmark::State& state)
         state.counters["ours_cpu_ms"] = oursCpu;
         state.counters["occt_cpu_ms"] = occtCpu;
         state.counters["cpu_ratio"] = oursCpu / occtCpu;
+        state.counters["ours_main_cpu_ms"] = oursMainCpu;
         state.counters["ours_peak_mb"] = oursPeak;
         state.counters["occt_peak_mb"] = occtPeak;
         state.counters["drawn_segments"] = double(drawn);

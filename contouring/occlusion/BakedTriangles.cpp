@@ -9,6 +9,8 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
+#include "system/oxHugePages.h"
+#include "system/oxParallelFor.h"
 
 #include <algorithm>
 
@@ -57,6 +59,23 @@ bool triangleHidesPart(const BakedVertex& p0, const BakedVertex& p1, const Baked
     return RationalTools::ComputeTriangleOcclusionInterval(p0, p1, t0, t1, t2, n, out);
 }
 
+// The triangles' world boxes, made on every core, as the hierarchy builder reads them.
+class WorldBoxes {
+public:
+    explicit WorldBoxes(const BakedTriangles& triangles) : mBoxes(triangles.getQuantity())
+    {
+        (void)ox::parallelFor(mBoxes.size(), 4096, [&](const ox::ParallelChunk& chunk) {
+            for (size_t i = chunk.begin; i < chunk.end; ++i)
+                mBoxes[i] = triangles.getBBox(uint32_t(i));
+        });
+    }
+    size_t getQuantity() const { return mBoxes.size(); }
+    const ox::oxBBox& getBBox(uint32_t i) const { return mBoxes[i]; }
+
+private:
+    std::vector<ox::oxBBox> mBoxes;
+};
+
 } // namespace
 
 BakedTriangles::BakedTriangles() = default;
@@ -68,69 +87,133 @@ BakedTriangles::~BakedTriangles() = default;
 
 void BakedTriangles::initializeFirstPass(tFirstPassData& data)
 {
+    const size_t meshes = mMeshes.size();
+    data.clipped.assign(meshes, {});
+    data.unclipped.assign(meshes, {});
+    data.vertices.assign(meshes, 0);
+    data.triangles.assign(meshes, 0);
+    const Wm4::Matrix4<float>& viewProjection = mSpace->getViewProjection();
+    // Meshes are clipped independently, one per chunk: each writes only its own slots.
+    (void)ox::parallelFor(meshes, 1, [&](const ox::ParallelChunk& chunk) {
+        std::vector<Wm4::Vector4<float>> clip;
+        for (size_t k = chunk.begin; k < chunk.end; ++k) {
+            const ox::oxTriMesh* mesh = mMeshes[k];
+            if (!isTriangleMesh(mesh))
+                continue;
+            const int vertexCount = mesh->getVertexBuffer()->GetVertexQuantity();
+            clip.resize(size_t(std::max(vertexCount, 0)));
+            for (int v = 0; v < vertexCount; ++v)
+                clip[size_t(v)] = clipPosition(*mesh, v, viewProjection);
+            uint32_t vertices = uint32_t(std::max(vertexCount, 0));
+            uint32_t stored = 0;
+            const int triangles = mesh->GetTriangleQuantity();
+            std::vector<uint32_t>& bits = data.unclipped[k];
+            bits.assign((size_t(triangles) + 31) / 32, 0);
+            uint32_t clippedTriangles = 0;
+            Wm4::Vector4<float> bufferA[DiscreteProjectionSpace::CLIP_BUFFER_SIZE];
+            Wm4::Vector4<float> bufferB[DiscreteProjectionSpace::CLIP_BUFFER_SIZE];
+            for (int i = 0; i < triangles; ++i) {
+                int a0 = 0, a1 = 0, a2 = 0;
+                mesh->GetTriangle(i, a0, a1, a2);
+                Wm4::Vector4<float>* polygon = bufferA;
+                Wm4::Vector4<float>* scratch = bufferB;
+                polygon[0] = clip[size_t(a0)];
+                polygon[1] = clip[size_t(a1)];
+                polygon[2] = clip[size_t(a2)];
+                uint32_t count = 0, flags = 0;
+                if (!mSpace->clipTriangle(polygon, scratch, count, flags))
+                    continue;
+                if (count == 3 && flags == DiscreteProjectionSpace::UNCLIPPED_EDGE_FLAGS) {
+                    bits[size_t(i) / 32] |= 1u << (i % 32);
+                    ++stored;
+                    continue;
+                }
+                tClippedPolygon piece;
+                piece.vertices.assign(polygon, polygon + count);
+                piece.count = count;
+                piece.triangle = uint32_t(i);
+                piece.edgeFlags = flags;
+                data.clipped[k].push_back(std::move(piece));
+                vertices += count;
+                stored += count - 2;
+                clippedTriangles += count - 2;
+            }
+            mClipRecords[k].reserve(clippedTriangles);
+            data.vertices[k] = vertices;
+            data.triangles[k] = stored;
+        }
+    });
     data.totalVertices = 0;
     data.totalTriangles = 0;
-    data.clipped.assign(mMeshes.size(), {});
-    data.unclipped.assign(mMeshes.size(), {});
-    int largest = 0;
-    for (const ox::oxTriMesh* mesh : mMeshes) {
-        if (isTriangleMesh(mesh))
-            largest = std::max(largest, mesh->getVertexBuffer()->GetVertexQuantity());
-    }
-    std::vector<Wm4::Vector4<float>> clip(size_t(std::max(largest, 0)));
-    const Wm4::Matrix4<float>& viewProjection = mSpace->getViewProjection();
-    for (size_t k = 0; k < mMeshes.size(); ++k) {
-        const ox::oxTriMesh* mesh = mMeshes[k];
-        if (!isTriangleMesh(mesh))
-            continue;
-        const int vertexCount = mesh->getVertexBuffer()->GetVertexQuantity();
-        for (int v = 0; v < vertexCount; ++v)
-            clip[size_t(v)] = clipPosition(*mesh, v, viewProjection);
-        data.totalVertices += uint32_t(vertexCount);
-        const int triangles = mesh->GetTriangleQuantity();
-        std::vector<uint32_t>& bits = data.unclipped[k];
-        bits.assign((size_t(triangles) + 31) / 32, 0);
-        uint32_t clippedTriangles = 0;
-        Wm4::Vector4<float> bufferA[DiscreteProjectionSpace::CLIP_BUFFER_SIZE];
-        Wm4::Vector4<float> bufferB[DiscreteProjectionSpace::CLIP_BUFFER_SIZE];
-        for (int i = 0; i < triangles; ++i) {
-            int a0 = 0, a1 = 0, a2 = 0;
-            mesh->GetTriangle(i, a0, a1, a2);
-            Wm4::Vector4<float>* polygon = bufferA;
-            Wm4::Vector4<float>* scratch = bufferB;
-            polygon[0] = clip[size_t(a0)];
-            polygon[1] = clip[size_t(a1)];
-            polygon[2] = clip[size_t(a2)];
-            uint32_t count = 0, flags = 0;
-            if (!mSpace->clipTriangle(polygon, scratch, count, flags))
-                continue;
-            if (count == 3 && flags == DiscreteProjectionSpace::UNCLIPPED_EDGE_FLAGS) {
-                bits[size_t(i) / 32] |= 1u << (i % 32);
-                ++data.totalTriangles;
-                continue;
-            }
-            tClippedPolygon piece;
-            piece.vertices.assign(polygon, polygon + count);
-            piece.count = count;
-            piece.triangle = uint32_t(i);
-            piece.edgeFlags = flags;
-            data.clipped[k].push_back(std::move(piece));
-            data.totalVertices += count;
-            data.totalTriangles += count - 2;
-            clippedTriangles += count - 2;
-        }
-        mClipRecords[k].reserve(clippedTriangles);
+    for (size_t k = 0; k < meshes; ++k) {
+        data.totalVertices += data.vertices[k];
+        data.totalTriangles += data.triangles[k];
     }
 }
 
-void BakedTriangles::storeTriangle(uint32_t v0, uint32_t v1, uint32_t v2)
+uint32_t BakedTriangles::bakeMesh(size_t k, const tFirstPassData& data, uint32_t firstTriangle)
 {
-    mIndices.push_back(v0);
-    mIndices.push_back(v1);
-    mIndices.push_back(v2);
-    const Vector3i64 n = RationalTools::ComputeTriangleNormal(mVertices[v0], mVertices[v1], mVertices[v2]);
-    // Towards the viewer: a point Q is behind the triangle when n.(Q - V0) < 0.
-    mNormals.push_back(Vector3i64(-n[0], -n[1], -n[2]));
+    const ox::oxTriMesh* mesh = mMeshes[k];
+    if (!isTriangleMesh(mesh))
+        return 0;
+    uint32_t stored = 0;
+    const auto store = [&](uint32_t v0, uint32_t v1, uint32_t v2) {
+        uint32_t* slot = &mIndices[3 * size_t(firstTriangle + stored)];
+        slot[0] = v0, slot[1] = v1, slot[2] = v2;
+        const Vector3i64 n = RationalTools::ComputeTriangleNormal(mVertices[v0], mVertices[v1], mVertices[v2]);
+        // Towards the viewer: a point Q is behind the triangle when n.(Q - V0) < 0.
+        mNormals[firstTriangle + stored] = Vector3i64(-n[0], -n[1], -n[2]);
+        ++stored;
+    };
+    const ox::oxVertexBuffer& vertices = *mesh->getVertexBuffer();
+    const uint32_t base = mFirstVertex[k];
+    uint32_t vertexCount = base;
+    for (int v = 0; v < vertices.GetVertexQuantity(); ++v) {
+        const Wm4::Vector3<float> world = mesh->getWorldTransform().ApplyForward(vertices.Position3(v), true);
+        mVertices[vertexCount++] = mSpace->bakeVertexWorld(world);
+    }
+    const std::vector<uint32_t>& bits = data.unclipped[k];
+    const int triangles = mesh->GetTriangleQuantity();
+    for (int i = 0; i < triangles; ++i) {
+        if (!(bits[size_t(i) / 32] & (1u << (i % 32))))
+            continue;
+        int a0 = 0, a1 = 0, a2 = 0;
+        mesh->GetTriangle(i, a0, a1, a2);
+        const uint32_t v0 = base + uint32_t(a0), v1 = base + uint32_t(a1), v2 = base + uint32_t(a2);
+        // A point at w = 0 passes every plane test yet cannot be baked.
+        if (mVertices[v0].isInvalid() || mVertices[v1].isInvalid() || mVertices[v2].isInvalid())
+            continue;
+        const int64_t s = RationalTools::TriangleIsCCW(mVertices[v0], mVertices[v1], mVertices[v2]);
+        if (s > 0)
+            store(v0, v1, v2);
+        else if (s < 0)
+            store(v0, v2, v1);
+    }
+    for (const tClippedPolygon& polygon : data.clipped[k]) {
+        const uint32_t first = vertexCount;
+        for (uint32_t p = 0; p < polygon.count; ++p)
+            mVertices[vertexCount++] = mSpace->bakeClippedVertex(polygon.vertices[p]);
+        const auto flagOf = [&polygon](uint32_t p) { return (polygon.edgeFlags >> (2 * p)) & 3u; };
+        const uint32_t n = polygon.count;
+        for (uint32_t i = 0; i + 2 < n; ++i) {
+            uint32_t slot0 = i == n - 3 ? flagOf(0) : 0;
+            uint32_t slot1 = i == 0 ? flagOf(1) : 0;
+            const uint32_t slot2 = flagOf(i + 2);
+            const uint32_t q0 = first, q1 = first + i + 1, q2 = first + i + 2;
+            const int64_t s = RationalTools::TriangleIsCCW(mVertices[q0], mVertices[q1], mVertices[q2]);
+            if (s == 0)
+                continue;
+            if (s > 0) {
+                store(q0, q1, q2);
+            } else {
+                store(q0, q2, q1);
+                std::swap(slot0, slot1);
+            }
+            const uint32_t flags = slot0 | (slot1 << 2) | (slot2 << 4);
+            mClipRecords[k].push_back((flags << kTriangleBits) | polygon.triangle);
+        }
+    }
+    return stored;
 }
 
 void BakedTriangles::initialize()
@@ -142,79 +225,56 @@ void BakedTriangles::initialize()
     tFirstPassData data;
     initializeFirstPass(data);
 
-    mVertices.assign(data.totalVertices, BakedVertex());
-    mNormals.clear();
-    mNormals.reserve(data.totalTriangles);
-    mIndices.clear();
-    mIndices.reserve(3 * size_t(data.totalTriangles));
-    uint32_t vertexCount = 0;
+    // Each mesh bakes into its own range of the arrays: its vertices at their
+    // final place, its triangles from the most it can store, closed up below.
+    uint32_t vertexCount = 0, triangleBound = 0;
+    std::vector<uint32_t> slot(meshes, 0);
     for (size_t k = 0; k < meshes; ++k) {
         mFirstVertex[k] = vertexCount;
-        mFirstTriangle[k] = uint32_t(mNormals.size());
-        const ox::oxTriMesh* mesh = mMeshes[k];
-        if (!isTriangleMesh(mesh))
-            continue;
-        const ox::oxVertexBuffer& vertices = *mesh->getVertexBuffer();
-        const uint32_t base = vertexCount;
-        for (int v = 0; v < vertices.GetVertexQuantity(); ++v) {
-            const Wm4::Vector3<float> world = mesh->getWorldTransform().ApplyForward(vertices.Position3(v), true);
-            mVertices[vertexCount++] = mSpace->bakeVertexWorld(world);
-        }
-        const std::vector<uint32_t>& bits = data.unclipped[k];
-        const int triangles = mesh->GetTriangleQuantity();
-        for (int i = 0; i < triangles; ++i) {
-            if (!(bits[size_t(i) / 32] & (1u << (i % 32))))
-                continue;
-            int a0 = 0, a1 = 0, a2 = 0;
-            mesh->GetTriangle(i, a0, a1, a2);
-            const uint32_t v0 = base + uint32_t(a0), v1 = base + uint32_t(a1), v2 = base + uint32_t(a2);
-            // A point at w = 0 passes every plane test yet cannot be baked.
-            if (mVertices[v0].isInvalid() || mVertices[v1].isInvalid() || mVertices[v2].isInvalid())
-                continue;
-            const int64_t s = RationalTools::TriangleIsCCW(mVertices[v0], mVertices[v1], mVertices[v2]);
-            if (s > 0)
-                storeTriangle(v0, v1, v2);
-            else if (s < 0)
-                storeTriangle(v0, v2, v1);
-        }
-        for (const tClippedPolygon& polygon : data.clipped[k]) {
-            const uint32_t first = vertexCount;
-            for (uint32_t p = 0; p < polygon.count; ++p)
-                mVertices[vertexCount++] = mSpace->bakeClippedVertex(polygon.vertices[p]);
-            const auto flagOf = [&polygon](uint32_t p) { return (polygon.edgeFlags >> (2 * p)) & 3u; };
-            const uint32_t n = polygon.count;
-            for (uint32_t i = 0; i + 2 < n; ++i) {
-                uint32_t slot0 = i == n - 3 ? flagOf(0) : 0;
-                uint32_t slot1 = i == 0 ? flagOf(1) : 0;
-                const uint32_t slot2 = flagOf(i + 2);
-                const uint32_t q0 = first, q1 = first + i + 1, q2 = first + i + 2;
-                const int64_t s = RationalTools::TriangleIsCCW(mVertices[q0], mVertices[q1], mVertices[q2]);
-                if (s == 0)
-                    continue;
-                if (s > 0) {
-                    storeTriangle(q0, q1, q2);
-                } else {
-                    storeTriangle(q0, q2, q1);
-                    std::swap(slot0, slot1);
-                }
-                const uint32_t flags = slot0 | (slot1 << 2) | (slot2 << 4);
-                mClipRecords[k].push_back((flags << kTriangleBits) | polygon.triangle);
-            }
-        }
-        std::vector<uint32_t>().swap(data.unclipped[k]);
+        vertexCount += data.vertices[k];
+        slot[k] = triangleBound;
+        triangleBound += data.triangles[k];
     }
     mFirstVertex[meshes] = vertexCount;
-    mFirstTriangle[meshes] = uint32_t(mNormals.size());
+    std::vector<BakedVertex>().swap(mVertices);
+    std::vector<Vector3i64>().swap(mNormals);
+    std::vector<uint32_t>().swap(mIndices);
+    ox::reserveHuge(mVertices, vertexCount);
+    ox::reserveHuge(mNormals, triangleBound);
+    ox::reserveHuge(mIndices, 3 * size_t(triangleBound));
     mVertices.resize(vertexCount);
-    mNormals.shrink_to_fit();
-    mIndices.shrink_to_fit();
+    mNormals.resize(triangleBound);
+    mIndices.resize(3 * size_t(triangleBound));
+    std::vector<uint32_t> stored(meshes, 0);
+    (void)ox::parallelFor(meshes, 1, [&](const ox::ParallelChunk& chunk) {
+        for (size_t k = chunk.begin; k < chunk.end; ++k) {
+            stored[k] = bakeMesh(k, data, slot[k]);
+            // Not needed past this mesh: freed on the thread that used it.
+            std::vector<uint32_t>().swap(data.unclipped[k]);
+            std::vector<tClippedPolygon>().swap(data.clipped[k]);
+        }
+    });
+    // Degenerate and unbakeable triangles leave gaps: close them in mesh order.
+    uint32_t triangleCount = 0;
+    for (size_t k = 0; k < meshes; ++k) {
+        mFirstTriangle[k] = triangleCount;
+        if (slot[k] != triangleCount && stored[k] != 0) {
+            std::copy_n(&mNormals[slot[k]], stored[k], &mNormals[triangleCount]);
+            std::copy_n(&mIndices[3 * size_t(slot[k])], 3 * size_t(stored[k]), &mIndices[3 * size_t(triangleCount)]);
+        }
+        triangleCount += stored[k];
+    }
+    mFirstTriangle[meshes] = triangleCount;
+    mNormals.resize(triangleCount);
+    mIndices.resize(3 * size_t(triangleCount));
 
     mBVH.clearBVH();
     if (!mNormals.empty()) {
+        // The builder reads every triangle's world box once: made on every core beforehand.
         ox::oxLinearGenericBVHBuilder builder;
-        builder.init(*this);
+        builder.init(WorldBoxes(*this));
         (void)builder.build(mBVH, nullptr, 10);
-        computeBakedBVHBBox(0);
+        computeBakedBVHBBoxes();
     }
 }
 
@@ -245,22 +305,35 @@ ox::oxBBox BakedTriangles::getBakedBBox(uint32_t triangle) const
     return impl::gridBoxOf({mVertices[i0], mVertices[i1], mVertices[i2]});
 }
 
-void BakedTriangles::computeBakedBVHBBox(uint32_t node)
+void BakedTriangles::computeBakedBVHBBoxes()
+{
+    // Leaves from their triangles on every core, then the inner nodes from their children.
+    const size_t nodes = size_t(std::max(mBVH.getNoNodes(), 0));
+    (void)ox::parallelFor(nodes, 4096, [&](const ox::ParallelChunk& chunk) {
+        for (size_t i = chunk.begin; i < chunk.end; ++i) {
+            ox::oxGNode& record = mBVH.getNode(uint32_t(i));
+            if (!record.isLeaf())
+                continue;
+            ox::oxBBox box;
+            const uint32_t start = record.getPrimStartIdx();
+            for (uint32_t k = 0; k < record.getNoPrimitives(); ++k)
+                box.selfUnion(getBakedBBox(mBVH.getPrimitive(start + k)));
+            record.setBBox(box);
+        }
+    });
+    computeBakedBVHInnerBBox(0);
+}
+
+void BakedTriangles::computeBakedBVHInnerBBox(uint32_t node)
 {
     ox::oxGNode& record = mBVH.getNode(node);
-    ox::oxBBox box;
-    if (record.isLeaf()) {
-        const uint32_t start = record.getPrimStartIdx();
-        for (uint32_t k = 0; k < record.getNoPrimitives(); ++k)
-            box.selfUnion(getBakedBBox(mBVH.getPrimitive(start + k)));
-    } else {
-        const uint32_t left = record.getLeftChildIdx();
-        const uint32_t right = record.getRightChildIdx();
-        computeBakedBVHBBox(left);
-        computeBakedBVHBBox(right);
-        box = mBVH.getNode(left).getBBox().bboxUnion(mBVH.getNode(right).getBBox());
-    }
-    mBVH.getNode(node).setBBox(box);
+    if (record.isLeaf())
+        return;
+    const uint32_t left = record.getLeftChildIdx();
+    const uint32_t right = record.getRightChildIdx();
+    computeBakedBVHInnerBBox(left);
+    computeBakedBVHInnerBBox(right);
+    mBVH.getNode(node).setBBox(mBVH.getNode(left).getBBox().bboxUnion(mBVH.getNode(right).getBBox()));
 }
 
 void BakedTriangles::computeOcclusionIntervals(const BakedVertex& p0, const BakedVertex& p1,

@@ -79,13 +79,17 @@ private:
         uint32_t totalTriangles = 0;
         std::vector<std::vector<tClippedPolygon>> clipped;
         std::vector<std::vector<uint32_t>> unclipped;
+        // Per mesh: vertices to bake and the most triangles it can store.
+        std::vector<uint32_t> vertices;
+        std::vector<uint32_t> triangles;
     };
 
     void initializeFirstPass(tFirstPassData& data);
-    void computeBakedBVHBBox(uint32_t node);
+    void computeBakedBVHBBoxes();
+    void computeBakedBVHInnerBBox(uint32_t node);
     void computeOcclusionIntervalsIter(uint32_t node, const BakedVertex& p0, const BakedVertex& p1,
                                        const ox::oxBBox& query, std::vector<RationalInterval>& out) const;
-    void storeTriangle(uint32_t v0, uint32_t v1, uint32_t v2);
+    uint32_t bakeMesh(size_t mesh, const tFirstPassData& data, uint32_t firstTriangle);
 
     const DiscreteProjectionSpace* mSpace = nullptr;
     std::vector<const ox::oxTriMesh*> mMeshes;

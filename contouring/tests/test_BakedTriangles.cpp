@@ -191,3 +191,72 @@ TEST(BakedTriangles, BakedMeshAndBoxesFollowTheGrid)
     EXPECT_EQ(baked.getQuantity(), 0u);
     EXPECT_EQ(copy.getQuantity(), 2u);
 }
+
+TEST(BakedTriangles, MeshesBakedTogetherGiveEachMeshsOwnTrianglesInOrder)
+{
+    // Meshes losing triangles (edge-on, null) or gaining some (a clipped fan)
+    // before others: each mesh's triangles follow the previous ones without
+    // gaps, as if each were baked alone.
+    const DiscreteProjectionSpace space = ctr::test::orthographicSpace(0.0f, 0.0f, 1.0f, 0.5f);
+    auto edgeOn = ctr::test::makeMesh({{0, -0.5f, -0.5f}, {0, 0.5f, -0.5f}, {0, 0, 0.5f}, {0.2f, 0, 0}},
+                                      {0, 1, 2, 0, 3, 1}, {});
+    auto clipped = ctr::test::makeMesh({{-1.5f, -0.5f, 0.2f}, {0.5f, -0.5f, 0.2f}, {0.5f, 0.5f, 0.2f}}, {0, 1, 2}, {});
+    auto cube = ctr::test::makeBox(Vec3(-0.3f, -0.3f, -0.3f), Vec3(0.3f, 0.3f, 0.3f));
+    const std::vector<const ox::oxTriMesh*> meshes = {edgeOn.get(), clipped.get(), nullptr, cube.get(), edgeOn.get()};
+    const BakedTriangles together = ctr::test::bakeMeshes(space, meshes);
+
+    uint32_t next = 0;
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        if (!meshes[m])
+            continue;
+        const BakedTriangles alone = ctr::test::bakeMeshes(space, {meshes[m]});
+        for (uint32_t t = 0; t < alone.getQuantity(); ++t, ++next) {
+            ASSERT_LT(next, together.getQuantity()) << "mesh " << m;
+            uint32_t a[3], b[3];
+            alone.getTriangleIndices(t, a[0], a[1], a[2]);
+            together.getTriangleIndices(next, b[0], b[1], b[2]);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(together.getBakedVertex(b[k]), alone.getBakedVertex(a[k])) << "mesh " << m << " triangle " << t;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(together.getTriangleNormal(next)[k], alone.getTriangleNormal(t)[k]);
+        }
+    }
+    EXPECT_EQ(next, together.getQuantity());
+    EXPECT_EQ(together.getQuantity(), 1u + 2u + 4u + 1u) << "the cube's sides are seen edge-on";
+
+    // Every node's box holds the grid boxes of its triangles.
+    const ox::oxGenericBVH& bvh = together.getBVH();
+    for (int n = 0; n < bvh.getNoNodes(); ++n) {
+        const ox::oxGNode& node = bvh.getNode(uint32_t(n));
+        if (!node.isLeaf())
+            continue;
+        for (uint32_t k = 0; k < node.getNoPrimitives(); ++k) {
+            const ox::oxBBox box = together.getBakedBBox(bvh.getPrimitive(node.getPrimStartIdx() + k));
+            for (uint32_t up = uint32_t(n);; up = 0) {
+                const ox::oxBBox& holder = bvh.getNode(up).getBBox();
+                EXPECT_TRUE(holder.xMin() <= box.xMin() && holder.yMin() <= box.yMin() && holder.zMin() <= box.zMin() &&
+                            holder.xMax() >= box.xMax() && holder.yMax() >= box.yMax() && holder.zMax() >= box.zMax())
+                    << "node " << up;
+                if (up == 0)
+                    break;
+            }
+        }
+    }
+
+    // The silhouettes of the meshes baked together are those of each alone.
+    OwnedSets all;
+    ASSERT_TRUE(together.computeSilhouetteEdges(all.sets));
+    ASSERT_EQ(all.sets.size(), meshes.size());
+    for (size_t m = 0; m < meshes.size(); ++m) {
+        if (!meshes[m]) {
+            EXPECT_EQ(all.sets[m], nullptr);
+            continue;
+        }
+        OwnedSets one;
+        const BakedTriangles alone = ctr::test::bakeMeshes(space, {meshes[m]});
+        ASSERT_TRUE(alone.computeSilhouetteEdges(one.sets)) << "mesh " << m;
+        ASSERT_EQ(bool(one.sets[0]), bool(all.sets[m])) << "mesh " << m;
+        if (one.sets[0])
+            EXPECT_EQ(pairsOf(*all.sets[m]), pairsOf(*one.sets[0])) << "mesh " << m;
+    }
+}

@@ -11,6 +11,7 @@
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "system/oxHugePages.h"
 #include "system/oxParallelFor.h"
 #include "system/oxProgressNotifier.h"
 
@@ -186,6 +187,47 @@ bool surelyApart(const FloatSpan& r, const FloatSpan& j)
 {
     return a.hi[0] >= b.lo[0] && b.hi[0] >= a.lo[0] && a.hi[1] >= b.lo[1] && b.hi[1] >= a.lo[1] && a.hi[2] >= b.lo[2] &&
            b.hi[2] >= a.lo[2];
+}
+
+// The exact grid box of some triangle records.
+struct GridBounds {
+    int32_t lo[3];
+    int32_t hi[3];
+};
+
+GridBounds boundsOf(const TriangleRecord* records, uint32_t n)
+{
+    GridBounds b{{INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN}};
+    for (uint32_t k = 0; k < n; ++k)
+        for (int a = 0; a < 3; ++a) {
+            b.lo[a] = std::min(b.lo[a], records[k].lo[a]);
+            b.hi[a] = std::max(b.hi[a], records[k].hi[a]);
+        }
+    return b;
+}
+
+// The triangle's box meets the box (touching counts).
+[[gnu::always_inline]] inline bool meetsBox(const TriangleRecord& t, const GridBounds& b)
+{
+    return t.hi[0] >= b.lo[0] && b.hi[0] >= t.lo[0] && t.hi[1] >= b.lo[1] && b.hi[1] >= t.lo[1] && t.hi[2] >= b.lo[2] &&
+           b.hi[2] >= t.lo[2];
+}
+
+// Grid points of the box lie strictly on both sides of the triangle's plane:
+// otherwise no triangle inside the box straddles it. The extremes are the
+// plane's values at two corners, grid points like any vertex, so the sums
+// stay within the range the grid's size budget keeps plane values in.
+[[gnu::always_inline]] inline bool planeCutsBox(const TriangleRecord& t, const GridBounds& b)
+{
+    const int32_t q[3] = {t.v[0].x, t.v[0].y, t.v[0].z};
+    int64_t lowest = 0, highest = 0;
+    for (int a = 0; a < 3; ++a) {
+        const int64_t atLo = t.normal[a] * (int64_t(b.lo[a]) - q[a]);
+        const int64_t atHi = t.normal[a] * (int64_t(b.hi[a]) - q[a]);
+        lowest += std::min(atLo, atHi);
+        highest += std::max(atLo, atHi);
+    }
+    return lowest < 0 && highest > 0;
 }
 
 int64_t axisValue(const BakedVertex& v, int axis)
@@ -438,11 +480,12 @@ struct NodePair {
     uint32_t b;
 };
 
-// Visits every unordered pair of primitive positions whose leaves' boxes overlap, once,
-// walking both trees together: far fewer box tests than one walk from the
-// root per triangle.
-template <class Visit>
-void walkPairs(const ox::oxGenericBVH& bvh, NodePair start, std::vector<NodePair>& stack, Visit visit)
+// Visits every leaf (first position, count) and every pair of distinct
+// leaves whose boxes overlap, once, walking both trees together: far fewer
+// box tests than one walk from the root per triangle.
+template <class VisitLeaf, class VisitLeaves>
+void walkPairs(const ox::oxGenericBVH& bvh, NodePair start, std::vector<NodePair>& stack, VisitLeaf visitLeaf,
+               VisitLeaves visitLeaves)
 {
     stack.assign(1, start);
     while (!stack.empty()) {
@@ -456,20 +499,14 @@ void walkPairs(const ox::oxGenericBVH& bvh, NodePair start, std::vector<NodePair
                 stack.push_back({a.getLeftChildIdx(), a.getLeftChildIdx()});
                 continue;
             }
-            const uint32_t first = a.getPrimStartIdx(), n = a.getNoPrimitives();
-            for (uint32_t k = 0; k < n; ++k)
-                for (uint32_t l = k + 1; l < n; ++l)
-                    visit(first + k, first + l);
+            visitLeaf(a.getPrimStartIdx(), a.getNoPrimitives());
             continue;
         }
         const ox::oxGNode& b = bvh.getNode(pair.b);
         if (!a.getBBox().overlaps(b.getBBox()))
             continue;
         if (a.isLeaf() && b.isLeaf()) {
-            const uint32_t firstA = a.getPrimStartIdx(), firstB = b.getPrimStartIdx();
-            for (uint32_t k = 0; k < a.getNoPrimitives(); ++k)
-                for (uint32_t l = 0; l < b.getNoPrimitives(); ++l)
-                    visit(firstA + k, firstB + l);
+            visitLeaves(a.getPrimStartIdx(), a.getNoPrimitives(), b.getPrimStartIdx(), b.getNoPrimitives());
             continue;
         }
         // Split the node that is not a leaf, the larger one when neither is.
@@ -560,10 +597,14 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
     const std::vector<uint32_t>& primitives = bvh.getPrimitives();
     // Made in place on every core: filling megabytes of records with zeros
     // first, on this thread alone, cost more than making them.
+    // On huge pages: first touches of fresh pages cost more than the records.
     static_assert(std::is_trivially_destructible_v<TriangleRecord>);
+    constexpr std::align_val_t kHugePage{size_t(2) << 20};
+    const size_t recordBytes = primitives.size() * sizeof(TriangleRecord);
     const std::unique_ptr<TriangleRecord[], void (*)(TriangleRecord*)> records(
-        static_cast<TriangleRecord*>(::operator new(primitives.size() * sizeof(TriangleRecord))),
-        [](TriangleRecord* p) { ::operator delete(p); });
+        static_cast<TriangleRecord*>(::operator new(recordBytes, kHugePage)),
+        [](TriangleRecord* p) { ::operator delete(p, kHugePage); });
+    ox::adviseHugePages(records.get(), recordBytes);
     std::vector<uint32_t> positionOf(count);
     (void)ox::parallelFor(primitives.size(), 4096, [&](const ox::ParallelChunk& chunk) {
         for (size_t k = chunk.begin; k < chunk.end; ++k) {
@@ -584,14 +625,39 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
             std::vector<uint64_t>& out = found[chunk.index];
             // Only the answer counts here: one scratch candidate, not one per pair.
             Candidate c;
-            walkPairs(bvh, tasks[chunk.index], stack, [&](uint32_t pi, uint32_t pj) {
-                const TriangleRecord* r = &records[pi];
-                const TriangleRecord* q = &records[pj];
+            std::vector<uint32_t> rows, columns;
+            const auto test = [&](const TriangleRecord* r, const TriangleRecord* q) {
                 if (q->index < r->index)
                     std::swap(r, q);
                 if (pairSegment(*r, *q, false, filtered, c))
                     out.push_back(uint64_t(r->index) << 32 | q->index);
-            });
+            };
+            // A triangle can only straddle the plane of one whose box meets
+            // its leaf's box and whose plane cuts through that box: whole
+            // rows and columns of a leaf pair go at once.
+            const auto keep = [&](uint32_t first, uint32_t n, const GridBounds& other, std::vector<uint32_t>& kept) {
+                kept.clear();
+                for (uint32_t k = first; k < first + n; ++k)
+                    if (meetsBox(records[k], other) && planeCutsBox(records[k], other))
+                        kept.push_back(k);
+            };
+            walkPairs(
+                bvh, tasks[chunk.index], stack,
+                [&](uint32_t first, uint32_t n) {
+                    keep(first, n, boundsOf(&records[first], n), rows);
+                    for (size_t k = 0; k < rows.size(); ++k)
+                        for (size_t l = k + 1; l < rows.size(); ++l)
+                            test(&records[rows[k]], &records[rows[l]]);
+                },
+                [&](uint32_t firstA, uint32_t nA, uint32_t firstB, uint32_t nB) {
+                    keep(firstB, nB, boundsOf(&records[firstA], nA), columns);
+                    if (columns.empty())
+                        return;
+                    keep(firstA, nA, boundsOf(&records[firstB], nB), rows);
+                    for (uint32_t k : rows)
+                        for (uint32_t l : columns)
+                            test(&records[k], &records[l]);
+                });
         },
         pollBy(double(count) / double(std::max<size_t>(tasks.size(), 1))));
     if (!pairsDone)

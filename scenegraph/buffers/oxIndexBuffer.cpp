@@ -59,6 +59,14 @@ oxIndexBuffer::oxIndexBuffer(int count, IndexBufferType type) : mType(type)
     mData = detail::copyDataBlock(nullptr, byteSize());
 }
 
+oxIndexBuffer::oxIndexBuffer(int count, IndexBufferType type, oxUnfilledTag) : mType(type)
+{
+    if (!fitsEntries(count, type, "a size"))
+        return;
+    mCount = count;
+    mData = detail::unfilledDataBlock(byteSize());
+}
+
 oxIndexBuffer::oxIndexBuffer(const oxIndexBuffer* other)
     : mCount(other->mCount), mOffset(other->mOffset), mType(other->mType)
 {

@@ -2,6 +2,7 @@
 
 #include "scenegraph/core/oxSceneGraphApi.h"
 
+#include "scenegraph/buffers/oxUnfilled.h"
 #include "scenegraph/core/oxObject.h"
 #include "scenegraph/resources/oxBindable.h"
 #include "scenegraph/resources/oxDynamicLoadingResource.h"
@@ -26,6 +27,8 @@ public:
     oxIndexBuffer();
     // count zeroed entries.
     oxIndexBuffer(int count, IndexBufferType type);
+    // count entries the caller writes whole before anything reads them.
+    oxIndexBuffer(int count, IndexBufferType type, oxUnfilledTag);
     // A copy of the entries (which must be in memory); unbound, without stream source.
     explicit oxIndexBuffer(const oxIndexBuffer* other);
     oxIndexBuffer(const oxIndexBuffer&) = delete;

@@ -81,6 +81,17 @@ oxVertexBuffer::oxVertexBuffer() = default;
 oxVertexBuffer::oxVertexBuffer(const oxAttributes& attributes, int count)
     : mAttributes(attributes), mVertexSize(attributes.GetChannelQuantityByte())
 {
+    allocate(count, true);
+}
+
+oxVertexBuffer::oxVertexBuffer(const oxAttributes& attributes, int count, oxUnfilledTag)
+    : mAttributes(attributes), mVertexSize(attributes.GetChannelQuantityByte())
+{
+    allocate(count, false);
+}
+
+void oxVertexBuffer::allocate(int count, bool zeroed)
+{
     const int64_t bytes = int64_t(mVertexSize) * count;
     if (count < 0 || !fitsDataSize(bytes, "a size")) {
         becomeEmpty();
@@ -88,7 +99,7 @@ oxVertexBuffer::oxVertexBuffer(const oxAttributes& attributes, int count)
     }
     mVertexCount = count;
     mDataSize = int32_t(bytes);
-    mData = detail::copyDataBlock(nullptr, size_t(mDataSize));
+    mData = zeroed ? detail::copyDataBlock(nullptr, size_t(mDataSize)) : detail::unfilledDataBlock(size_t(mDataSize));
 }
 
 oxVertexBuffer::oxVertexBuffer(const oxVertexBuffer* other)

@@ -3,6 +3,7 @@
 #include "scenegraph/core/oxSceneGraphApi.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
+#include "scenegraph/buffers/oxUnfilled.h"
 #include "scenegraph/core/oxObject.h"
 #include "scenegraph/resources/oxBindable.h"
 #include "scenegraph/resources/oxDynamicLoadingResource.h"
@@ -37,6 +38,8 @@ public:
     oxVertexBuffer();
     // A zero-filled buffer of count vertices.
     oxVertexBuffer(const oxAttributes& attributes, int count);
+    // count vertices the caller writes whole before anything reads them.
+    oxVertexBuffer(const oxAttributes& attributes, int count, oxUnfilledTag);
     // A copy of the layout and the bytes (which must be in memory); unbound,
     // without stream source.
     explicit oxVertexBuffer(const oxVertexBuffer* other);
@@ -288,6 +291,7 @@ private:
     // Frees the data and leaves an empty buffer of this layout; for sizes that
     // cannot be held and for records that contradict themselves.
     void becomeEmpty();
+    void allocate(int count, bool zeroed);
 
     static uint32_t msVertexBufferID;
     static uint32_t msVertexBufferHandlerID;

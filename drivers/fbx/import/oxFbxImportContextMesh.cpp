@@ -12,6 +12,7 @@
 #include "scenegraph/states/oxTextureState.h"
 #include "scenegraph/textures/oxTexture.h"
 #include "system/oxHugePages.h"
+#include "system/oxPrefixSum.h"
 #include "system/oxProgressNotifier.h"
 
 #include <bit>
@@ -53,12 +54,7 @@ UnsetVector<uint32_t> radixOrder(size_t n, size_t keyBytes, ByteOf byteOf, Unset
         auto& count = counts[b];
         if (std::any_of(count.begin(), count.end(), [&](uint32_t c) { return c == n; }))
             continue;
-        uint32_t sum = 0;
-        for (uint32_t& c : count) {
-            const uint32_t here = c;
-            c = sum;
-            sum += here;
-        }
+        exclusivePrefixSum(count);
         for (uint32_t i : order)
             scratch[count[byteOf(i, b)]++] = i;
         order.swap(scratch);
@@ -98,12 +94,7 @@ UnsetVector<uint32_t> radixOrderKeys(UnsetVector<uint64_t>& keys, unsigned bits,
             scratch.resize(n);
             scratchKeys.resize(n);
         }
-        uint32_t sum = 0;
-        for (uint32_t& c : count) {
-            const uint32_t here = c;
-            c = sum;
-            sum += here;
-        }
+        exclusivePrefixSum(count);
         const unsigned shift = kDigit * p;
         if (moved) {
             for (size_t i = 0; i < n; ++i) {
@@ -290,8 +281,9 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
         if (subMesh.hasTCoords[size_t(j)])
             layout.SetTCoordChannels(j, 2);
     const int vertexCount = int(representative.size());
-    oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, vertexCount);
-    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(subMesh.triangleIndices), oxIndexBuffer::IBT_32);
+    // Every vertex field and every triangle below is written.
+    oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, vertexCount, oxUnfilled);
+    oxPointer<oxIndexBuffer> indices = new oxIndexBuffer(int(subMesh.triangleIndices), oxIndexBuffer::IBT_32, oxUnfilled);
     if (!vertices->getDataByte() || !indices->getData())
         return nullptr;
     int* index = indices->getData();

@@ -192,6 +192,19 @@ private:
     std::vector<Key> mKeys;
 };
 
+// Whether the faces use the vertices in order, each once: corner k is vertex k.
+bool isCornerOrdered(const aiMesh& mesh)
+{
+    unsigned next = 0;
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        const aiFace& face = mesh.mFaces[f];
+        for (unsigned k = 0; k < face.mNumIndices; ++k)
+            if (face.mIndices[k] != next++)
+                return false;
+    }
+    return next == mesh.mNumVertices;
+}
+
 bool hasFaces(const aiMesh& mesh)
 {
     return (mesh.mPrimitiveTypes & (aiPrimitiveType_TRIANGLE | aiPrimitiveType_POLYGON)) != 0 ||
@@ -604,54 +617,68 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
     mesh->CreateLayer();
     FbxLayer* layer0 = mesh->GetLayer(0);
 
-    // Control points: the distinct positions.
+    auto* materials = new FbxLayerElementMaterial("");
+    materials->SetMappingMode(FbxLayerElement::eByPolygon);
+    materials->SetReferenceMode(FbxLayerElement::eIndexToDirect);
+    std::vector<int>& materialOf = materials->GetIndexArray().values();
+    materialOf.reserve(size_t(polygons));
+    layer0->SetMaterials(materials);
+
+    // Control points: the distinct positions, numbered in vertex order.
+    // assimp mostly gives each corner a vertex of its own, in corner order:
+    // then the point of a vertex is the point of a corner, which goes
+    // straight into the polygons, and no list of the vertices of the
+    // corners is needed. Other meshes keep the point of each vertex and the
+    // vertex of each corner.
     DistinctTable<3> positions{size_t(vertices)};
-    std::vector<std::vector<int>> pointOf(meshes.size());
-    for (size_t m = 0; m < meshes.size(); ++m) {
-        const aiMesh& source = *meshes[m];
-        // Every list below is appended to in order rather than sized first:
-        // sizing would write each array of the mesh once more before use.
-        reserveHuge(pointOf[m], source.mNumVertices);
-        positions.insertAll(
-            source.mNumVertices, [&](size_t v) { return &source.mVertices[v].x; },
-            [&](size_t, int id) { pointOf[m].push_back(id); });
-    }
-    // Each mesh's corners as its vertex numbers, polygon after polygon.
+    std::vector<bool> cornerOrdered(meshes.size());
     std::vector<std::vector<unsigned>> cornerVertices(meshes.size());
     for (size_t m = 0; m < meshes.size(); ++m) {
         const aiMesh& source = *meshes[m];
+        const int slot = m < slots.size() ? slots[m] : 0;
+        auto positionOf = [&](size_t v) { return &source.mVertices[v].x; };
+        if (isCornerOrdered(source)) {
+            cornerOrdered[m] = true;
+            unsigned face = 0;
+            size_t faceStart = 0;
+            auto beginFace = [&] {
+                mesh->BeginPolygon();
+                materialOf.push_back(slot);
+                faceStart += source.mFaces[face++].mNumIndices;
+            };
+            positions.insertAll(source.mNumVertices, positionOf, [&](size_t v, int id) {
+                while (face < source.mNumFaces && faceStart == v)
+                    beginFace();
+                mesh->AddPolygon(id);
+            });
+            while (face < source.mNumFaces)
+                beginFace();
+            continue;
+        }
+        std::vector<int> pointOf;
+        reserveHuge(pointOf, source.mNumVertices);
+        positions.insertAll(source.mNumVertices, positionOf, [&](size_t, int id) { pointOf.push_back(id); });
         std::vector<unsigned>& list = cornerVertices[m];
         size_t count = 0;
         for (unsigned f = 0; f < source.mNumFaces; ++f)
             count += source.mFaces[f].mNumIndices;
         reserveHuge(list, count);
-        for (unsigned f = 0; f < source.mNumFaces; ++f)
-            for (unsigned k = 0; k < source.mFaces[f].mNumIndices; ++k)
-                list.push_back(source.mFaces[f].mIndices[k]);
+        for (unsigned f = 0; f < source.mNumFaces; ++f) {
+            const aiFace& face = source.mFaces[f];
+            mesh->BeginPolygon();
+            for (unsigned k = 0; k < face.mNumIndices; ++k) {
+                list.push_back(face.mIndices[k]);
+                mesh->AddPolygon(face.mIndices[k] < source.mNumVertices ? pointOf[face.mIndices[k]] : 0);
+            }
+            mesh->EndPolygon();
+            materialOf.push_back(slot);
+        }
     }
     std::vector<FbxVector4>& points = mesh->editControlPoints();
     reserveHuge(points, positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
         const auto p = positions.value(i);
         points.push_back(FbxVector4{double(p[0]), double(p[1]), double(p[2]), 1.0});
-    }
-
-    auto* materials = new FbxLayerElementMaterial("");
-    materials->SetMappingMode(FbxLayerElement::eByPolygon);
-    materials->SetReferenceMode(FbxLayerElement::eIndexToDirect);
-    materials->GetIndexArray().values().reserve(size_t(polygons));
-    layer0->SetMaterials(materials);
-    for (size_t m = 0; m < meshes.size(); ++m) {
-        const aiMesh& source = *meshes[m];
-        const int slot = m < slots.size() ? slots[m] : 0;
-        for (unsigned f = 0; f < source.mNumFaces; ++f) {
-            const aiFace& face = source.mFaces[f];
-            mesh->BeginPolygon();
-            for (unsigned k = 0; k < face.mNumIndices; ++k)
-                mesh->AddPolygon(face.mIndices[k] < source.mNumVertices ? pointOf[m][face.mIndices[k]] : 0);
-            mesh->EndPolygon();
-            materials->GetIndexArray().values().push_back(slot);
-        }
     }
 
     // Per-corner channels: index-to-direct over the distinct values.
@@ -665,11 +692,12 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
             const aiMesh& source = *meshes[m];
             const bool present = has(source);
             const std::vector<unsigned>& list = cornerVertices[m];
+            const bool ordered = cornerOrdered[m];
             table.insertAll(
-                list.size(),
+                ordered ? source.mNumVertices : list.size(),
                 [&](size_t k) -> const float* {
-                    const unsigned v = list[k];
-                    return present && v < source.mNumVertices ? valueOf(source, v) : nullptr;
+                    const size_t v = ordered ? k : list[k];
+                    return present && v < source.mNumVertices ? valueOf(source, unsigned(v)) : nullptr;
                 },
                 [&](size_t, int id) { indices.push_back(id); });
         }

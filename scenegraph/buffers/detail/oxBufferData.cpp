@@ -32,10 +32,16 @@ std::unique_ptr<char[]> copyDataBlock(const char* data, size_t bytes)
 {
     if (bytes == 0)
         return nullptr;
-    std::unique_ptr<char[]> copy(new char[bytes]());
-    if (data)
-        std::memcpy(copy.get(), data, bytes);
+    if (!data)
+        return std::unique_ptr<char[]>(new char[bytes]());
+    std::unique_ptr<char[]> copy(new char[bytes]);
+    std::memcpy(copy.get(), data, bytes);
     return copy;
+}
+
+std::unique_ptr<char[]> unfilledDataBlock(size_t bytes)
+{
+    return bytes == 0 ? nullptr : std::unique_ptr<char[]>(new char[bytes]);
 }
 
 const char* readBackDataBlock(const oxDynamicLoadingResource& resource, uint64_t bytes, std::unique_ptr<char[]>& out)

@@ -30,9 +30,14 @@ private:
     bool mWasResident;
 };
 
-// A zero-filled copy of bytes bytes of data (all zeros when data is null);
-// null for 0 bytes.
+// A copy of bytes bytes of data (all zeros when data is null); null for 0
+// bytes.
 std::unique_ptr<char[]> copyDataBlock(const char* data, size_t bytes);
+
+// bytes bytes left as they come, for a caller that writes every one of them
+// before reading any: a block of a hundred megabytes is not written twice.
+// Null for 0 bytes.
+std::unique_ptr<char[]> unfilledDataBlock(size_t bytes);
 
 // Reads the resource's block of bytes bytes from its recorded source into out,
 // without handing it to the resource; null (out empty) without a source or

@@ -6,6 +6,7 @@
 #include "viewer/shell/KydViewerFolders.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/widgets/ShortcutWidget.h"
+#include "viewer/widgets/kydMenuIcon.h"
 
 #include "kernel/application/oxDMIApplication.h"
 
@@ -19,14 +20,6 @@ namespace kyd {
 const char* const HelpAction::kManualFile = "3DTrelk Qor User Manual.pdf";
 
 namespace {
-
-QIcon hoverIcon(const QString& name)
-{
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/menu/menu/%1.png").arg(name), QSize(), QIcon::Normal);
-    icon.addFile(QStringLiteral(":/menu/menu/%1_hover.png").arg(name), QSize(), QIcon::Active);
-    return icon;
-}
 
 QString manualText(const char* text)
 {
@@ -46,12 +39,12 @@ MainWidget* mainWidgetOf(oxDMIApplication* application)
 } // namespace
 
 HelpAction::HelpAction(oxDMIApplication* application, const QString& name, const QString& text, const QString& tip,
-                       const QString& icon)
+                       const QIcon& icon)
     : kydAction(name, text), mApplication(application)
 {
     setToolTip(tip);
     setStatusTip(tip);
-    setIcon(hoverIcon(icon));
+    setIcon(icon);
     // F1 must reach the manual from any window of the viewer.
     setShortcutContext(Qt::ApplicationShortcut);
     connect(this, &QAction::triggered, this, [this] { onTriggered(); });
@@ -77,11 +70,10 @@ void HelpAction::execCentered(QDialog* dialog) const
 }
 
 WebPageAction::WebPageAction(oxDMIApplication* application, const QString& name, const QString& text,
-                             const QString& tipText, const QString& icon, const char* hostKey, const char* path,
+                             const QString& tipText, const QIcon& icon, const char* hostKey, const char* path,
                              const char* query)
     : HelpAction(application, name, text, tipText, icon), mHostKey(hostKey), mPath(path), mQuery(query)
-{
-}
+{}
 
 QString WebPageAction::address() const
 {
@@ -100,31 +92,33 @@ void WebPageAction::onTriggered()
 }
 
 SupportAction::SupportAction(oxDMIApplication* application)
-    : WebPageAction(application, QStringLiteral("Support"), manualText("Support"),
-                    tip("Open 3D Trelk Qor support page"), QStringLiteral("contact"), "Pages/makerHost",
-                    "/3d-trelk-support/",
-                    "utm_source=IHM&utm_medium=hyperlien&utm_campaign=support&utm_content=751")
-{
-}
+    : WebPageAction(
+          application, QStringLiteral("Support"), manualText("Support"), tip("Open 3D Trelk Qor support page"),
+          menuIcon(QStringLiteral(":/menu/menu/contact.png"), QStringLiteral(":/menu/menu/contact_hover.png")),
+          "Pages/makerHost", "/3d-trelk-support/",
+          "utm_source=IHM&utm_medium=hyperlien&utm_campaign=support&utm_content=751")
+{}
 
 CommunityAction::CommunityAction(oxDMIApplication* application)
-    : WebPageAction(application, QStringLiteral("Community"), manualText("Community"),
-                    tip("Acces to 3D Trelk Qor community"), QStringLiteral("community"), "Pages/communityHost",
-                    "/r/3DTrelkQor/", "utm_source=IHM&utm_medium=hyperlien&utm_campaign=community&utm_content=17107")
-{
-}
+    : WebPageAction(
+          application, QStringLiteral("Community"), manualText("Community"), tip("Acces to 3D Trelk Qor community"),
+          menuIcon(QStringLiteral(":/menu/menu/community.png"), QStringLiteral(":/menu/menu/community_hover.png")),
+          "Pages/communityHost", "/r/3DTrelkQor/",
+          "utm_source=IHM&utm_medium=hyperlien&utm_campaign=community&utm_content=17107")
+{}
 
 TutorialsAction::TutorialsAction(oxDMIApplication* application)
-    : WebPageAction(application, QStringLiteral("Tutorials"), manualText("Tutorials"),
-                    tip("Access to 3D Trelk Qor tutorials"), QStringLiteral("tutorials"), "Pages/makerHost",
-                    "/3d-trelk-qor-tutorials/",
-                    "utm_source=IHM&utm_medium=hyperlien&utm_campaign=tutorials&utm_content=58609")
-{
-}
+    : WebPageAction(
+          application, QStringLiteral("Tutorials"), manualText("Tutorials"), tip("Access to 3D Trelk Qor tutorials"),
+          menuIcon(QStringLiteral(":/menu/menu/tutorials.png"), QStringLiteral(":/menu/menu/tutorials_hover.png")),
+          "Pages/makerHost", "/3d-trelk-qor-tutorials/",
+          "utm_source=IHM&utm_medium=hyperlien&utm_campaign=tutorials&utm_content=58609")
+{}
 
 UserManualAction::UserManualAction(oxDMIApplication* application)
-    : HelpAction(application, QStringLiteral("User manual"), manualText("User manual"), tip("Open user manual"),
-                 QStringLiteral("user_manual"))
+    : HelpAction(
+          application, QStringLiteral("User manual"), manualText("User manual"), tip("Open user manual"),
+          menuIcon(QStringLiteral(":/menu/menu/user_manual.png"), QStringLiteral(":/menu/menu/user_manual_hover.png")))
 {
     setShortcut(QKeySequence(QStringLiteral("F1")));
 }
@@ -141,10 +135,10 @@ void UserManualAction::onTriggered()
 }
 
 ShortcutAction::ShortcutAction(oxDMIApplication* application)
-    : HelpAction(application, QStringLiteral("Shortcut"), QCoreApplication::translate("ShortcutAction", "Keyboard shortcuts"),
-                 QString(), QStringLiteral("shortcut"))
-{
-}
+    : HelpAction(application, QStringLiteral("Shortcut"),
+                 QCoreApplication::translate("ShortcutAction", "Keyboard shortcuts"), QString(),
+                 menuIcon(QStringLiteral(":/menu/menu/shortcut.png"), QStringLiteral(":/menu/menu/shortcut_hover.png")))
+{}
 
 void ShortcutAction::onTriggered()
 {
@@ -154,9 +148,8 @@ void ShortcutAction::onTriggered()
 
 AboutAction::AboutAction(oxDMIApplication* application)
     : HelpAction(application, QStringLiteral("About"), QCoreApplication::translate("AboutAction", "About"), QString(),
-                 QStringLiteral("help"))
-{
-}
+                 menuIcon(QStringLiteral(":/menu/menu/help.png"), QStringLiteral(":/menu/menu/help_hover.png")))
+{}
 
 void AboutAction::onTriggered()
 {

@@ -23,7 +23,7 @@ public:
     static const char* const kManualFile;
 
     HelpAction(oxDMIApplication* application, const QString& name, const QString& text, const QString& tip,
-               const QString& icon);
+               const QIcon& icon);
     ~HelpAction() override;
 
 public slots:
@@ -45,7 +45,7 @@ class KYD_VIEWER_API WebPageAction : public HelpAction {
     Q_OBJECT
 public:
     WebPageAction(oxDMIApplication* application, const QString& name, const QString& text, const QString& tip,
-                  const QString& icon, const char* hostKey, const char* path, const char* query);
+                  const QIcon& icon, const char* hostKey, const char* path, const char* query);
     // "https://<host><path>?<query>" with the host as configured now.
     QString address() const;
     void onTriggered() override;

@@ -51,9 +51,11 @@ QGuiApplication& guiApplication()
     return application;
 }
 
+// KYD_VIEWER_PROGRAM names another build's program: an old and a new build
+// timed in turn on the same loaded machine.
 QString programPath()
 {
-    return QStringLiteral(KYD_VIEWER_PROGRAM);
+    return qEnvironmentVariable("KYD_VIEWER_PROGRAM", QStringLiteral(KYD_VIEWER_PROGRAM));
 }
 
 // Two groups side by side, blue and orange, facing +z.

@@ -8,6 +8,7 @@
 #include "viewer/widgets/ActionButton.h"
 #include "viewer/widgets/ErrorMessageBox.h"
 #include "viewer/widgets/XRefDialog.h"
+#include "viewer/widgets/kydMenuIcon.h"
 
 #include "ui_MainWidget.h"
 
@@ -30,7 +31,6 @@
 
 #include <QtCore/QSettings>
 #include <QtGui/QCloseEvent>
-#include <QtGui/QIcon>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -206,10 +206,8 @@ void MainWidget::setupGui()
 
     mQuitAction = new kydAction(QStringLiteral("Quit"), tr("Quit"));
     mQuitAction->setStatusTip(tr("Quits 3D Trelk Qor"));
-    QIcon quitIcon;
-    quitIcon.addFile(QStringLiteral(":/menu/menu/quit.png"), QSize(), QIcon::Normal);
-    quitIcon.addFile(QStringLiteral(":/menu/menu/quit_hover.png"), QSize(), QIcon::Active);
-    mQuitAction->setIcon(quitIcon);
+    mQuitAction->setIcon(
+        menuIcon(QStringLiteral(":/menu/menu/quit.png"), QStringLiteral(":/menu/menu/quit_hover.png")));
     if (mApplication && mApplication->getActionManager())
         mApplication->getActionManager()->addAction(mQuitAction);
     connect(mQuitAction, &QAction::triggered, this, &MainWidget::closeWidget);

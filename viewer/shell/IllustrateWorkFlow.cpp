@@ -4,6 +4,7 @@
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
+#include "viewer/widgets/kydMenuIcon.h"
 
 #include "kernel/application/AppStatus.h"
 #include "kernel/application/kydAction.h"
@@ -41,8 +42,9 @@ const FileActionRow kRows[] = {
     {"Import", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Import"),
      QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Open and add a file"), "Ctrl+Shift+O", ":/menu/menu/import.png",
      ":/menu/menu/import_hover.png"},
-    {"Save", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Save"), QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Save a document"),
-     "Ctrl+S", ":/menu/menu/save.png", ":/menu/menu/save_hover.png"},
+    {"Save", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Save"),
+     QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Save a document"), "Ctrl+S", ":/menu/menu/save.png",
+     ":/menu/menu/save_hover.png"},
     {"PanelVisibilityAction", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Editon panel"), nullptr, nullptr,
      ":/menu/menu/panel.png", ":/menu/menu/panel_hover.png"},
     {"Save as", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Save as"),
@@ -88,12 +90,8 @@ void IllustrateWorkFlow::createActions()
             action->setStatusTip(translated(row.tip));
         if (row.shortcut)
             action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
-        if (row.icon) {
-            QIcon icon;
-            icon.addFile(QString::fromLatin1(row.icon), QSize(), QIcon::Normal, QIcon::Off);
-            icon.addFile(QString::fromLatin1(row.hoverIcon), QSize(), QIcon::Active, QIcon::Off);
-            action->setIcon(icon);
-        }
+        if (row.icon)
+            action->setIcon(menuIcon(QString::fromLatin1(row.icon), QString::fromLatin1(row.hoverIcon)));
         if (window)
             window->addAction(action);
         if (manager)

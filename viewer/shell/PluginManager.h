@@ -5,6 +5,7 @@
 #include "kernel/application/oxDMIApplication.h"
 
 #include "system/oxTimer.h"
+#include "system/oxVariant.h"
 
 #include "platform/wm4/Wm4Matrix3.h"
 #include "platform/wm4/Wm4Quaternion.h"
@@ -284,8 +285,9 @@ private:
     void openUserSettings();
     void resetRefusedSettings();
     void waitForAsyncLoad();
-    // Hardware report and the start values of the usage report.
-    void writeEngineStartValues();
+    // Hardware report and the start values of the usage report, with the
+    // compute-device probes made beforehand.
+    void writeEngineStartValues(const ox::oxVariantMapImpl& computeDevices);
     void insertInIllustrateData(int index, IllustrateData* view);
     void connectActiveView(IllustrateData* view, bool connect);
     // One labelled step holding command; the stack runs its redo.

@@ -11,8 +11,6 @@
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/ViewerApp.h"
 
-#include "controlcenter/panels/KydUserPrompts.h"
-
 #include "kernel/analysis/kydSceneGraphAnalyzer.h"
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
@@ -32,7 +30,10 @@
 #include <QtGui/QImage>
 #include <QtOpenGL/QGLWidget>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGraphicsView>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QUndoStack>
 
@@ -155,18 +156,64 @@ public:
     int loads = 0;
 };
 
-// The open dialog, answered with the file of KYD_E2E_OPEN.
-class OpenAnswer : public KydUserPrompts {
-public:
-    QStringList getOpenFileNames(QWidget*, const QString& caption, const QString&, const QString& filter,
-                                 bool several) override
-    {
-        childReport(QStringLiteral("openCaption"), caption);
-        childReport(QStringLiteral("openOffersSceneStreams"), QString::number(filter.contains(QLatin1String("*.veb"))));
-        childReport(QStringLiteral("openSeveral"), QString::number(several));
-        return {childEnv("KYD_E2E_OPEN")};
-    }
-};
+// Chooses the entry `text` of the next popup menu as a user does: the
+// entry made current, then Return. The menu's entries are reported as
+// `key`; a menu without that entry is closed.
+void chooseFromNextPopup(const QString& text, const QString& key)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, text, key] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QStringList texts;
+        QAction* chosen = nullptr;
+        for (QAction* entry : menu->actions()) {
+            if (entry->isSeparator())
+                continue;
+            texts << entry->text();
+            chosen = entry->text() == text ? entry : chosen;
+        }
+        childReport(key, texts.join(QLatin1Char('|')));
+        if (!chosen) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    timer->start(50);
+}
+
+// Fills the next file dialog as a user does: the file's path typed into its
+// name field, then Return. Reports what the dialog offered and what it gave.
+void fillNextFileDialog(const QString& file)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, file] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        childReport(QStringLiteral("openCaption"), dialog->windowTitle());
+        childReport(QStringLiteral("openOffersSceneStreams"),
+                    QString::number(dialog->nameFilters().join(QLatin1Char(' ')).contains(QLatin1String("*.veb"))));
+        childReport(QStringLiteral("openSeveral"), QString::number(dialog->fileMode() == QFileDialog::ExistingFiles));
+        QObject::connect(dialog, &QFileDialog::filesSelected, [](const QStringList& files) {
+            childReport(QStringLiteral("openSelected"), files.join(QLatin1Char('|')));
+        });
+        QObject::connect(dialog, &QDialog::finished,
+                         [](int result) { childReport(QStringLiteral("openResult"), QString::number(result)); });
+        name->setFocus();
+        name->setText(file);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    timer->start(50);
+}
 
 // The steps of the session, each polled until it says it is done.
 class Script : public QObject {
@@ -293,7 +340,9 @@ private:
         const bool done = mSteps[mNext].second();
         mBusy = false;
         if (done) {
-            childReport(QStringLiteral("step"), QString::fromLatin1(mSteps[mNext].first));
+            // With its time: a slow run shows which step took it.
+            childReport(QStringLiteral("step"),
+                        QStringLiteral("%1 at %2 ms").arg(QLatin1String(mSteps[mNext].first)).arg(mClock.elapsed()));
             ++mNext;
             // A grab of the step before shows what the last action may not
             // have changed yet: the next step's pictures start afresh.
@@ -353,22 +402,7 @@ void addWalk(Script& s, PluginManager& app, const QImage& loaded)
                     QString::number(std::count(bracket.begin(), bracket.end(), true)));
         childReport(QStringLiteral("bracketSameShare"), QString::number(bracketSame));
         childReport(QStringLiteral("restSameShare"), QString::number(restSame));
-        QTimer::singleShot(400, [] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            QStringList texts;
-            for (QAction* entry : menu->actions())
-                texts << entry->text();
-            childReport(QStringLiteral("menu"), texts.join(QLatin1Char('|')));
-            for (QAction* entry : menu->actions())
-                if (entry->text() == QLatin1String("Hide")) {
-                    menu->setActiveAction(entry);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    return;
-                }
-            menu->close();
-        });
+        chooseFromNextPopup(QStringLiteral("Hide"), QStringLiteral("menu"));
         QTest::mouseClick(s.viewport(), Qt::RightButton, Qt::NoModifier, at);
         return true;
     });
@@ -412,9 +446,10 @@ TEST(ShellEndToEndChild, Run)
         GTEST_SKIP() << "only run as a child of the end-to-end test";
     static std::unique_ptr<Script> script;
     static LoadCounter loads;
-    static OpenAnswer openAnswer;
     KydStartupHooks hooks;
     hooks.applicationCreated = [](PluginManager& app) {
+        // Qt's own dialogs, as on a desktop without a platform theme of its own.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         answerBoxes();
         // The splash's minimum time is not what this session is about.
         app.setSplashClock([] {
@@ -424,7 +459,7 @@ TEST(ShellEndToEndChild, Run)
                            [](int) {});
         (void)app.registerAppEventListener(&loads);
     };
-    hooks.beforeEventLoop = [](PluginManager& app, ViewerApp& controller) {
+    hooks.beforeEventLoop = [](PluginManager& app, ViewerApp&) {
         script = std::make_unique<Script>(app);
         Script& s = *script;
         static QImage loaded, opened;
@@ -438,16 +473,21 @@ TEST(ShellEndToEndChild, Run)
         });
         if (childEnv("KYD_E2E_WALK") == QLatin1String("1"))
             addWalk(s, app, loaded);
-        s.add("open", [&controller] {
-            KydUserPrompts::Install(&openAnswer);
-            // As File > Open does: the save question first, then the dialog.
-            QTimer::singleShot(0, &controller, &ViewerApp::loadDocument);
+        s.add("open", [&app] {
+            // The header's File button, its Open entry, the save question,
+            // then Qt's own file dialog. The click runs the menu's loop, so
+            // it is made once this poll has returned.
+            auto* file = app.getMainWidget()->findChild<QAbstractButton*>(QStringLiteral("fileButton"));
+            if (!file)
+                return false;
+            chooseFromNextPopup(QStringLiteral("Open"), QStringLiteral("fileMenu"));
+            fillNextFileDialog(childEnv("KYD_E2E_OPEN"));
+            QTimer::singleShot(0, file, [file] { QTest::mouseClick(file, Qt::LeftButton); });
             return true;
         });
         s.add("opened", [&app, &s] {
             if (loads.loads < 2 || !s.showsTheSample(opened))
                 return false;
-            KydUserPrompts::Install(nullptr);
             childReport(QStringLiteral("openedInstances"), QString::number(app.getDMManager()->getNbInstances()));
             childReport(QStringLiteral("undoAfterOpen"), QString::number(app.getUndoStack()->canUndo()));
             if (kydAction* quit = app.getActionManager()->getActionByName(QStringLiteral("Quit")))
@@ -529,8 +569,13 @@ TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
             EXPECT_GE(run.number("redoShare"), 0.97) << "Ctrl+Y restored the hidden picture";
         }
 
+        EXPECT_TRUE(run.value("fileMenu").split(QLatin1Char('|')).contains(QStringLiteral("Open")))
+            << run.value("fileMenu").toStdString();
         EXPECT_EQ(run.value("openCaption"), QStringLiteral("Select a file to open"));
         EXPECT_EQ(run.number("openOffersSceneStreams"), 1);
+        EXPECT_EQ(run.number("openSeveral"), 1) << "the dialog takes several files";
+        EXPECT_EQ(run.value("openSelected"), environment.value(QStringLiteral("KYD_E2E_OPEN")))
+            << "the dialog gave the typed file";
         EXPECT_EQ(run.number("undoAfterOpen"), 0) << "a load is not undone";
         // The open and the quit each ask about the modified project.
         const QStringList boxes = run.values.values(QStringLiteral("box"));

@@ -6,13 +6,10 @@
 
 namespace kyd {
 
-kydStackStepAction::kydStackStepAction(const QString& name, const QString& text, const QString& iconName,
+kydStackStepAction::kydStackStepAction(const QString& name, const QString& text, const QIcon& icon,
                                        oxDMIApplication* application, QUndoStack* stack, Way way)
     : kydAction(name, text), mStack(stack), mApplication(application), mWay(way)
 {
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/menu/menu/%1.png").arg(iconName), QSize(), QIcon::Normal, QIcon::Off);
-    icon.addFile(QStringLiteral(":/menu/menu/%1_hover.png").arg(iconName), QSize(), QIcon::Active, QIcon::Off);
     setIcon(icon);
     if (mStack)
         connect(mStack, &QUndoStack::indexChanged, this, &kydStackStepAction::onIndexChanged);

@@ -25,8 +25,8 @@ public slots:
 
 protected:
     enum class Way { Back, Forth };
-    kydStackStepAction(const QString& name, const QString& text, const QString& iconName,
-                       oxDMIApplication* application, QUndoStack* stack, Way way);
+    kydStackStepAction(const QString& name, const QString& text, const QIcon& icon, oxDMIApplication* application,
+                       QUndoStack* stack, Way way);
 
 private:
     bool canStep() const;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -101,8 +103,7 @@ public:
     // A depth-first walk over a tree whose nodes are small values. Each
     // worker keeps the nodes it has still to visit on a stack of its own, so
     // that nothing is allocated or locked per node; when another worker has
-    // run dry, a busy one hands it the older half of its stack (the nodes
-    // nearest the roots, so the largest subtrees). WorkerT provides
+    // run dry, a busy one hands over part of its stack. WorkerT provides
     //   void visit(const Content& content, std::vector<Content>& stack,
     //              IntermediateResult& result);
     // which pushes the children to walk onto stack (the last one pushed is
@@ -125,35 +126,43 @@ public:
         {
             Share& share = *mShare;
             share.queue.clear();
+            share.workers = this->getContext().solverCount;
             share.active = 0;
             share.waiting = 0;
             share.update();
             mStack.clear();
-            mBottom = 0;
         }
 
     private:
         // What the workers of one walk hand each other, guarded by the pool
-        // mutex except for hungry, which a walking worker reads at every node.
+        // mutex except for the atomics, which workers read without it.
         struct Share {
-            std::vector<Content> queue; // given up by a busy worker
-            std::size_t active = 0;     // workers walking nodes of their own
-            std::size_t waiting = 0;    // workers waiting for some
-            // Nonzero while workers wait and the queue is empty: asks a busy
-            // worker to give part of its stack away.
+            std::vector<Content> queue; // given up by busy workers
+            std::size_t workers = 1;    // taking part in the walk
+            std::size_t active = 0;     // walking nodes of their own
+            std::size_t waiting = 0;    // waiting for some
+            // While workers wait and the queue is empty, the number of
+            // workers without nodes: a busy worker keeps one part of its
+            // stack for itself and gives the rest away, one part for each.
             std::atomic<std::size_t> hungry{0};
+            // Moves whenever nodes are queued or the walk ends.
+            std::atomic<std::uint64_t> news{0};
 
-            void update() { hungry.store(queue.empty() ? waiting : 0, std::memory_order_relaxed); }
+            void update()
+            {
+                hungry.store(queue.empty() && waiting > 0 && workers > active ? workers - active : 0,
+                             std::memory_order_relaxed);
+            }
+            void announce() { news.fetch_add(1, std::memory_order_release); }
         };
 
+        void waitForNodes(oxMutex& poolMutex, oxWaitCondition& condition);
+        void takeShare();
         void walk(oxMutex& poolMutex, oxWaitCondition& condition);
-        void giveAway(oxMutex& poolMutex, oxWaitCondition& condition);
+        void giveAway(std::size_t parts, oxMutex& poolMutex, oxWaitCondition& condition);
 
         std::shared_ptr<Share> mShare;
-        // The live part of the stack starts at mBottom: given-away nodes are
-        // skipped rather than erased, so a hand-over never shifts the stack.
         std::vector<Content> mStack;
-        std::size_t mBottom = 0;
         std::vector<Content> mGift;
     };
 
@@ -304,28 +313,79 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
                 break;
             ++share.waiting;
             share.update();
-            condition.wait(&poolMutex);
+            waitForNodes(poolMutex, condition);
             --share.waiting;
             share.update();
             continue;
         }
-        // An equal part for this worker and each one still waiting.
-        const std::size_t take = std::max<std::size_t>(1, share.queue.size() / (share.waiting + 1));
-        mStack.assign(share.queue.end() - static_cast<std::ptrdiff_t>(take), share.queue.end());
-        mBottom = 0;
-        share.queue.resize(share.queue.size() - take);
+        takeShare();
         ++share.active;
         share.update();
-        if (!share.queue.empty() && share.waiting > 0)
-            condition.wakeOne();
+        if (!share.queue.empty()) {
+            share.announce();
+            if (share.waiting > 0)
+                condition.wakeOne();
+        }
         poolMutex.unlock();
         walk(poolMutex, condition);
         poolMutex.lock();
-        --share.active;
+        if (--share.active == 0 && share.queue.empty())
+            share.announce();
+        share.update();
     }
     // The last one out releases the waiters.
     condition.wakeAll();
     static_cast<WorkerT*>(this)->combineResult(context.result, this->getIntermediateResult());
+}
+
+template <class Content, class IntermediateResult, class WorkerT>
+void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::waitForNodes(
+    oxMutex& poolMutex, oxWaitCondition& condition)
+{
+    // A busy worker hands nodes over within microseconds of seeing this one
+    // hungry: watching for them a little while costs less than sleeping
+    // and being woken. Then the state is checked again under the mutex.
+    Share& share = *mShare;
+    const std::uint64_t seen = share.news.load(std::memory_order_relaxed);
+    poolMutex.unlock();
+    bool moved = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (unsigned spin = 1; !moved; ++spin) {
+        moved = share.news.load(std::memory_order_acquire) != seen;
+        if (spin % 64 == 0 && std::chrono::steady_clock::now() > until)
+            break;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    poolMutex.lock();
+    if (!moved && share.queue.empty() && share.active != 0)
+        condition.wait(&poolMutex);
+}
+
+template <class Content, class IntermediateResult, class WorkerT>
+void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::takeShare()
+{
+    // One part for each worker without nodes, this one included (those
+    // still to arrive take theirs as they come). Queued nodes lie in stack
+    // order, those nearest the roots (the largest subtrees) first: taking
+    // every n-th gives each worker some of every depth.
+    Share& share = *mShare;
+    std::vector<Content>& queue = share.queue;
+    const std::size_t parts = share.workers > share.active ? share.workers - share.active : 1;
+    mStack.clear();
+    if (parts <= 1) {
+        mStack.swap(queue);
+        return;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        if (i % parts == 0)
+            mStack.push_back(std::move(queue[i]));
+        else
+            queue[kept++] = std::move(queue[i]);
+    }
+    queue.resize(kept);
 }
 
 template <class Content, class IntermediateResult, class WorkerT>
@@ -335,26 +395,33 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
     WorkerT& worker = *static_cast<WorkerT*>(this);
     IntermediateResult& result = this->getIntermediateResult();
     const std::atomic<std::size_t>& hungry = mShare->hungry;
-    while (mStack.size() > mBottom) {
+    while (!mStack.empty()) {
         const Content content = std::move(mStack.back());
         mStack.pop_back();
         worker.visit(content, mStack, result);
-        if (mStack.size() >= mBottom + 2 && hungry.load(std::memory_order_relaxed) != 0)
-            giveAway(poolMutex, condition);
+        if (mStack.size() >= 2) {
+            const std::size_t parts = hungry.load(std::memory_order_relaxed);
+            if (parts != 0)
+                giveAway(parts, poolMutex, condition);
+        }
     }
-    mStack.clear();
-    mBottom = 0;
 }
 
 template <class Content, class IntermediateResult, class WorkerT>
-void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::giveAway(oxMutex& poolMutex,
-                                                                                        oxWaitCondition& condition)
+void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::giveAway(
+    std::size_t parts, oxMutex& poolMutex, oxWaitCondition& condition)
 {
-    // The gift is copied before the mutex is taken, so that the others wait
-    // only for the swap.
-    const std::size_t half = (mStack.size() - mBottom) / 2;
-    const auto first = mStack.begin() + static_cast<std::ptrdiff_t>(mBottom);
-    mGift.assign(first, first + static_cast<std::ptrdiff_t>(half));
+    // This worker keeps every (parts + 1)-th node counted from the top, the
+    // next one it visits among them, and gives the rest: a plain half from
+    // the bottom would give away nearly all the large subtrees and leave it
+    // the leaves of one group, so that it soon asked back. The gift is made
+    // before the mutex is taken, so that the others wait only for the swap.
+    const std::size_t stride = parts + 1;
+    const std::size_t size = mStack.size();
+    mGift.clear();
+    for (std::size_t i = 0; i < size; ++i)
+        if ((size - 1 - i) % stride != 0)
+            mGift.push_back(mStack[i]);
     Share& share = *mShare;
     bool given = false;
     poolMutex.lock();
@@ -362,6 +429,7 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
     if (share.queue.empty() && share.waiting > 0) {
         share.queue.swap(mGift);
         share.update();
+        share.announce();
         condition.wakeAll();
         given = true;
     }
@@ -369,13 +437,11 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
     mGift.clear();
     if (!given)
         return;
-    mBottom += half;
-    // Skipped nodes are dropped once they outnumber the live ones, which
-    // costs no more than the copy that gave them away.
-    if (mBottom > mStack.size() - mBottom) {
-        mStack.erase(mStack.begin(), mStack.begin() + static_cast<std::ptrdiff_t>(mBottom));
-        mBottom = 0;
-    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        if ((size - 1 - i) % stride == 0)
+            mStack[kept++] = std::move(mStack[i]);
+    mStack.resize(kept);
 }
 
 template <class Content, class IntermediateResult, class WorkerT>

@@ -7,7 +7,6 @@
 
 #include "scenegraph/bounds/oxBoundingVolume.h"
 #include "system/ConcurrentPool.h"
-#include "system/oxParallelFor.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -170,48 +169,34 @@ public:
     }
 
     // The ids of the last run, in no particular order unless sorted, written
-    // straight into out: each worker's part at its offset, large lists by
-    // one thread per part.
+    // straight into out, each worker's part at its offset. One thread copies
+    // them: even 10^6 ids take it well under a millisecond, less than
+    // starting helper threads for the copy did.
     template <class Id>
     void gatherIds(std::vector<Id>& out, bool sort)
     {
         static_assert(kIdList);
-        std::vector<const IdList*> parts;
-        std::vector<std::size_t> offsets;
         std::size_t total = 0;
         // Copies kept from a larger pool took no part in the last run.
-        for (std::size_t i = 0; i < mWorkersOfLastRun && i < this->mClones.size(); ++i) {
-            const IdList& part = static_cast<WalkWorker*>(this->mClones[i].get())->getIntermediateResult();
-            parts.push_back(&part);
-            offsets.push_back(total);
-            total += part.size();
-        }
+        const std::size_t parts = std::min(mWorkersOfLastRun, this->mClones.size());
+        for (std::size_t i = 0; i < parts; ++i)
+            total += partOf(i).size();
         out.clear();
         out.resize(total);
-        const auto copyPart = [&](std::size_t i) {
-            std::transform(parts[i]->begin(), parts[i]->end(), out.begin() + std::ptrdiff_t(offsets[i]),
-                           [](uint32_t id) { return Id(id); });
-        };
-        // Below this a thread costs more than the copy it would take.
-        constexpr std::size_t kParallelFrom = std::size_t(1) << 19;
-        if (total < kParallelFrom || parts.size() < 2) {
-            for (std::size_t i = 0; i < parts.size(); ++i)
-                copyPart(i);
-        } else {
-            (void)ox::parallelFor(
-                parts.size(), 1,
-                [&](const ox::ParallelChunk& chunk) {
-                    for (std::size_t i = chunk.begin; i < chunk.end; ++i)
-                        copyPart(i);
-                },
-                {}, unsigned(parts.size()));
-        }
+        auto next = out.begin();
+        for (std::size_t i = 0; i < parts; ++i)
+            next = std::transform(partOf(i).begin(), partOf(i).end(), next, [](uint32_t id) { return Id(id); });
         if (sort)
             std::sort(out.begin(), out.end());
     }
 
 private:
     static constexpr bool kIdList = std::is_same_v<Result, IdList>;
+
+    IdList& partOf(std::size_t worker)
+    {
+        return static_cast<WalkWorker*>(this->mClones[worker].get())->getIntermediateResult();
+    }
 
     std::shared_ptr<WalkContext> mJobContext;
     std::size_t mWorkersOfLastRun = 0;

@@ -49,6 +49,18 @@ protected:
         env.modelRoot()->setDirty(0x1000000, false, false);
         analyzer(env).updateController(nullptr);
     }
+
+    // A flat square of side 4, centred 10 in front of the origin, ready to
+    // draw; radius is its world bound's.
+    void addSquareTenAhead(LodEnvironment& env, oxDMInstanceId& id, float& radius)
+    {
+        ASSERT_TRUE(env.ready);
+        id = env.addInstance(env.addComponent(makeGrid(2, 4.0f).get()), {}, {-2, -2, -10});
+        ASSERT_TRUE(env.makeLODs());
+        env.update();
+        radius = env.manager().getInstanceSpatial(id)->getWorldBound().getRadius();
+        ASSERT_GT(radius, 1.5f);
+    }
 };
 
 TEST_F(SceneAnalyzer, VisibleSpacesAndInstanceStatesDecideWhatIsDrawnAndCounted)
@@ -220,13 +232,9 @@ TEST(DepthRange, FitsWhatIsVisible)
 TEST_F(SceneAnalyzer, NearAndFarFollowWhatIsVisible)
 {
     LodEnvironment env;
-    ASSERT_TRUE(env.ready);
-    // A flat square of side 4, centred 10 in front of the origin.
-    const oxDMInstanceId id = env.addInstance(env.addComponent(makeGrid(2, 4.0f).get()), {}, {-2, -2, -10});
-    ASSERT_TRUE(env.makeLODs());
-    env.update();
-    const float radius = env.manager().getInstanceSpatial(id)->getWorldBound().getRadius();
-    ASSERT_GT(radius, 1.5f);
+    oxDMInstanceId id;
+    float radius = 0.0f;
+    ASSERT_NO_FATAL_FAILURE(addSquareTenAhead(env, id, radius));
 
     struct Row {
         const char* name;
@@ -254,11 +262,9 @@ TEST_F(SceneAnalyzer, NearAndFarFollowWhatIsVisible)
 TEST_F(SceneAnalyzer, TheDepthRangeFollowsAModelBeyondTheLastFarPlane)
 {
     LodEnvironment env;
-    ASSERT_TRUE(env.ready);
-    const oxDMInstanceId id = env.addInstance(env.addComponent(makeGrid(2, 4.0f).get()), {}, {-2, -2, -10});
-    ASSERT_TRUE(env.makeLODs());
-    env.update();
-    const float radius = env.manager().getInstanceSpatial(id)->getWorldBound().getRadius();
+    oxDMInstanceId id;
+    float radius = 0.0f;
+    ASSERT_NO_FATAL_FAILURE(addSquareTenAhead(env, id, radius));
     env.placeCamera(Wm4::Vector3<float>::ZERO, true);
 
     struct Row {

@@ -163,7 +163,6 @@ public:
 
         std::shared_ptr<Share> mShare;
         std::vector<Content> mStack;
-        std::vector<Content> mGift;
     };
 
     // count below 2 gives one worker.
@@ -414,29 +413,25 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
     // This worker keeps every (parts + 1)-th node counted from the top, the
     // next one it visits among them, and gives the rest: a plain half from
     // the bottom would give away nearly all the large subtrees and leave it
-    // the leaves of one group, so that it soon asked back. The gift is made
-    // before the mutex is taken, so that the others wait only for the swap.
+    // the leaves of one group, so that it soon asked back. Every busy worker
+    // sees the same hunger: a held mutex means another one is feeding the
+    // waiters, so this one goes on walking rather than queue behind it.
+    Share& share = *mShare;
+    if (!poolMutex.tryLock())
+        return;
+    if (!share.queue.empty() || share.waiting == 0) {
+        poolMutex.unlock();
+        return;
+    }
     const std::size_t stride = parts + 1;
     const std::size_t size = mStack.size();
-    mGift.clear();
     for (std::size_t i = 0; i < size; ++i)
         if ((size - 1 - i) % stride != 0)
-            mGift.push_back(mStack[i]);
-    Share& share = *mShare;
-    bool given = false;
-    poolMutex.lock();
-    // Another worker may have fed the waiters since hungry was read.
-    if (share.queue.empty() && share.waiting > 0) {
-        share.queue.swap(mGift);
-        share.update();
-        share.announce();
-        condition.wakeAll();
-        given = true;
-    }
+            share.queue.push_back(mStack[i]);
+    share.update();
+    share.announce();
+    condition.wakeAll();
     poolMutex.unlock();
-    mGift.clear();
-    if (!given)
-        return;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < size; ++i)
         if ((size - 1 - i) % stride == 0)

@@ -525,6 +525,12 @@ TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
     // Scene streams open with the project's own formats switched on, as
     // `make run` seeds them.
     presetUserSetting("Formats/UseOxCoreFormats", true);
+    // A window of a laptop's size rather than the suite's whole screen: every
+    // frame, and the step's grabs of it, cost a fifth, which a loaded
+    // machine's llvmpipe needs.
+    presetUserSetting("viewer/ui/maximize", false);
+    presetUserSetting("viewer/ui/windowWidth", 1280);
+    presetUserSetting("viewer/ui/windowHeight", 800);
     struct Row {
         const char* name;
         const char* fromCommandLine;

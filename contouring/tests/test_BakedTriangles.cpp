@@ -256,7 +256,8 @@ TEST(BakedTriangles, MeshesBakedTogetherGiveEachMeshsOwnTrianglesInOrder)
         const BakedTriangles alone = ctr::test::bakeMeshes(space, {meshes[m]});
         ASSERT_TRUE(alone.computeSilhouetteEdges(one.sets)) << "mesh " << m;
         ASSERT_EQ(bool(one.sets[0]), bool(all.sets[m])) << "mesh " << m;
-        if (one.sets[0])
+        if (one.sets[0]) {
             EXPECT_EQ(pairsOf(*all.sets[m]), pairsOf(*one.sets[0])) << "mesh " << m;
+        }
     }
 }

@@ -10,7 +10,10 @@
 // Both readers must count the same instances, or the inputs differ.
 // *_cpu_ms is the processor time of all the process's threads meanwhile
 // (the machine may be shared: it moves less than the wall time); the
-// save_*/load_* counters tell where our time goes.
+// save_*/load_* counters tell where our time goes. ours_faults counts the
+// pages first touched during our save and load: a thread whose heap has
+// not held such a document before touches every page of it afresh, and in
+// a virtual machine each such fault costs more than the record it holds.
 // Argument 1 runs our save and load on one long-lived work thread, as the
 // GUI's document handler does; argument 0 on the benchmark's main thread.
 // The allocator grows a work thread's heap otherwise than the main one's,
@@ -221,6 +224,14 @@ double processorSeconds()
            1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
+// Page faults of the whole process that needed no disk read.
+double minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
+}
+
 // Where the time of our save and load goes, step by step: a save step is
 // timed around its write, a load step from its start to the next one's.
 class StepClock : public kyd::kydDocumentFile::Observer {
@@ -311,12 +322,13 @@ void BM_SaveAndLoadProject(benchmark::State& state)
         static_cast<const ox::oxGeometry*>(static_cast<const ox::oxNode*>(scene->getChild(0))->getChild(0));
     kyd::kydDocument document;
     double ours = 0, sqlite = 0, plain = 0, saveTime = 0, loadTime = 0;
-    double oursCpu = 0, sqliteCpu = 0, plainCpu = 0;
+    double oursCpu = 0, sqliteCpu = 0, plainCpu = 0, oursFaults = 0;
     uint64_t bytes = 0, ourCount = 0, sqliteCount = 0;
     StepClock steps;
     for (auto _ : state) {
         fillDocument(document, scene);
         double cpu = processorSeconds();
+        const double faults = minorFaults();
         auto start = Clock::now();
         bool done = false;
         inPlace([&] { done = kyd::kydDocumentFile::save(document, path, nullptr, steps, ".").succeeded(); });
@@ -335,6 +347,7 @@ void BM_SaveAndLoadProject(benchmark::State& state)
         }
         const double loaded = seconds(start);
         oursCpu += processorSeconds() - cpu;
+        oursFaults += minorFaults() - faults;
         ourCount = 0;
         const auto& instances = document.getInstances();
         for (uint64_t id = 1; id < instances.size(); ++id)
@@ -374,6 +387,7 @@ void BM_SaveAndLoadProject(benchmark::State& state)
     state.counters["vs_sqlite"] = sqlite / ours;
     state.counters["vs_plain"] = ours / plain;
     state.counters["ours_cpu_ms"] = 1e3 * oursCpu / n;
+    state.counters["ours_faults"] = oursFaults / n;
     state.counters["sqlite_cpu_ms"] = 1e3 * sqliteCpu / n;
     state.counters["plain_cpu_ms"] = 1e3 * plainCpu / n;
     using File = kyd::kydDocumentFile;

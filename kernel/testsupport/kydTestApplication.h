@@ -23,6 +23,8 @@
 #include <QtWidgets/QGraphicsView>
 #include <QtWidgets/QUndoCommand>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
 
@@ -32,7 +34,28 @@
 
 namespace kyd::test {
 
-// One widget application per test process, on the offscreen platform.
+namespace detail {
+
+inline std::unique_ptr<QApplication>& testQApplication()
+{
+    static std::unique_ptr<QApplication> application;
+    return application;
+}
+
+// Ends the application after the last test, before static destruction. Qt
+// makes some of its globals only when first used (the per-thread font cache's
+// storage when the first font is loaded): made after the application, they
+// would be destroyed before it, and the application's exit routine could no
+// longer free what they hold (the main thread's font cache leaked).
+class QApplicationEnd : public ::testing::Environment {
+public:
+    void TearDown() override { testQApplication().reset(); }
+};
+
+} // namespace detail
+
+// One widget application per test process, on the offscreen platform, ended
+// once the tests have run.
 inline void ensureQApplication()
 {
     if (QCoreApplication::instance())
@@ -45,12 +68,14 @@ inline void ensureQApplication()
     // Qt's list of touch devices must outlive the application, whose exit
     // routine empties it: made first, it is destroyed last.
     (void)QTouchDevice::devices();
+    static const bool endRegistered = (::testing::AddGlobalTestEnvironment(new detail::QApplicationEnd), true);
+    (void)endRegistered;
 #if defined(OX_ADDRESS_SANITIZER)
     // The offscreen platform never frees the screen and cursor it makes at
     // start-up; the leak check at exit would fail every case for Qt's leak.
     __lsan::ScopedDisabler qtStartUp;
 #endif
-    static QApplication application(argc, argv);
+    detail::testQApplication() = std::make_unique<QApplication>(argc, argv);
 }
 
 // The main window as the kernel sees it. Records what it is told (toasts,

@@ -63,21 +63,6 @@ void terminateOxGlView()
 
 void GenerateHardwareReport(oxVariant::oxVariantMapImpl& report, bool extended)
 {
-    GenerateHardwareReport(report, extended, ProbeComputeDevices());
-}
-
-oxVariant::oxVariantMapImpl ProbeComputeDevices()
-{
-    oxVariant::oxVariantMapImpl devices;
-    oxVulkanConfiguration::GetVulkanConfiguration(mapEntry(devices, "Vulkan"));
-    const opencl::oxCLConfiguration cl;
-    cl.toVariant(devices["OpenCL"]);
-    return devices;
-}
-
-void GenerateHardwareReport(oxVariant::oxVariantMapImpl& report, bool extended,
-                            const oxVariant::oxVariantMapImpl& computeDevices)
-{
     oxSystemUtils::GenerateHardwareReport(report, extended);
     {
         oxGLConfiguration gl;
@@ -85,13 +70,9 @@ void GenerateHardwareReport(oxVariant::oxVariantMapImpl& report, bool extended,
         (void)gl.initializeGLConfiguration();
         gl.toVariantMap(mapEntry(report, "OpenGL"));
     }
-    oxVariant::oxVariantMapImpl& vulkan = mapEntry(report, "Vulkan");
-    if (const auto probed = computeDevices.find("Vulkan");
-        probed != computeDevices.end() && probed->second.getType() == oxVariant::MAP)
-        for (const auto& [key, value] : probed->second.getMap())
-            vulkan[key] = value;
-    const auto cl = computeDevices.find("OpenCL");
-    report["OpenCL"] = cl != computeDevices.end() ? cl->second : oxVariant();
+    oxVulkanConfiguration::GetVulkanConfiguration(mapEntry(report, "Vulkan"));
+    const opencl::oxCLConfiguration cl;
+    cl.toVariant(report["OpenCL"]);
 }
 
 namespace oxGlView {

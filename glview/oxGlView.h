@@ -26,16 +26,6 @@ OX_GLVIEW_API LibInitCounter& glViewInitCounter();
 // "Vulkan" keeps its other keys; any other value there becomes a map.
 OX_GLVIEW_API void GenerateHardwareReport(oxVariant::oxVariantMapImpl& report, bool extended);
 
-// The report's "Vulkan" and "OpenCL" entries alone. Making them loads and
-// starts every installed Vulkan and OpenCL driver, which takes long, and
-// needs no OpenGL context: any thread may make them while the GUI thread
-// works on, and hand them to the form below.
-[[nodiscard]] OX_GLVIEW_API oxVariant::oxVariantMapImpl ProbeComputeDevices();
-
-// The same report with those entries made beforehand by ProbeComputeDevices.
-OX_GLVIEW_API void GenerateHardwareReport(oxVariant::oxVariantMapImpl& report, bool extended,
-                                          const oxVariant::oxVariantMapImpl& computeDevices);
-
 namespace oxGlView {
 // Version numbers and texts of the view library.
 OX_DECLARE_VERSION_RECORD(OX_GLVIEW_API);

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -82,38 +81,6 @@ TEST(GLViewLibrary, ReportAddsTheGraphicsAndComputeSections)
     EXPECT_TRUE(anyContains(vulkan.find("devices")->second, "name", "llvmpipe")) << "lavapipe";
     EXPECT_TRUE(anyContains(report["OpenCL"], "version", "PoCL") || anyContains(report["OpenCL"], "version", "pocl"));
     widget.doneCurrent();
-    ox::terminateOxGlView();
-}
-
-// The viewer probes the compute devices on a thread of its own while the
-// engine starts: the report must not tell which way it was made.
-TEST(GLViewLibrary, ComputeDevicesProbedOnAnotherThreadGiveTheSameReport)
-{
-    ox::test::oxTestApplication();
-    ox::initializeOxGlView();
-    ox::oxVariant::oxVariantMapImpl devices;
-    std::thread probe([&devices] { devices = ox::ProbeComputeDevices(); });
-    probe.join();
-    EXPECT_EQ(devices.size(), 2u) << "Vulkan and OpenCL only";
-
-    ox::oxVariant::oxVariantMapImpl atOnce;
-    ox::oxVariant::oxVariantMapImpl beforehand;
-    ox::oxVariant::oxVariantMapImpl existing;
-    existing["mine"] = ox::oxVariant(1);
-    beforehand["Vulkan"] = ox::oxVariant(existing);
-    beforehand["OpenCL"] = ox::oxVariant("stale");
-    ox::GenerateHardwareReport(atOnce, true);
-    ox::GenerateHardwareReport(beforehand, true, devices);
-
-    ASSERT_EQ(beforehand["Vulkan"].getType(), ox::oxVariant::MAP);
-    ox::oxVariant::oxVariantMapImpl vulkan = beforehand["Vulkan"].getMap();
-    const auto mine = vulkan.find("mine");
-    ASSERT_NE(mine, vulkan.end()) << "existing keys stay";
-    vulkan.erase(mine);
-    EXPECT_TRUE(vulkan == atOnce["Vulkan"].getMap());
-    EXPECT_TRUE(beforehand["OpenCL"] == atOnce["OpenCL"]) << "the probe's list replaces what was there";
-    EXPECT_TRUE(anyContains(beforehand["OpenCL"], "version", "PoCL") ||
-                anyContains(beforehand["OpenCL"], "version", "pocl"));
     ox::terminateOxGlView();
 }
 

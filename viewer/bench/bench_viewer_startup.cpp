@@ -51,11 +51,9 @@ QGuiApplication& guiApplication()
     return application;
 }
 
-// KYD_VIEWER_PROGRAM names another build's program: an old and a new build
-// timed in turn on the same loaded machine.
 QString programPath()
 {
-    return qEnvironmentVariable("KYD_VIEWER_PROGRAM", QStringLiteral(KYD_VIEWER_PROGRAM));
+    return QStringLiteral(KYD_VIEWER_PROGRAM);
 }
 
 // Two groups side by side, blue and orange, facing +z.

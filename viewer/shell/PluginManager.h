@@ -5,7 +5,6 @@
 #include "kernel/application/oxDMIApplication.h"
 
 #include "system/oxTimer.h"
-#include "system/oxVariant.h"
 
 #include "platform/wm4/Wm4Matrix3.h"
 #include "platform/wm4/Wm4Quaternion.h"
@@ -285,9 +284,8 @@ private:
     void openUserSettings();
     void resetRefusedSettings();
     void waitForAsyncLoad();
-    // Hardware report and the start values of the usage report, with the
-    // compute-device probes made beforehand.
-    void writeEngineStartValues(const ox::oxVariantMapImpl& computeDevices);
+    // Hardware report and the start values of the usage report.
+    void writeEngineStartValues();
     void insertInIllustrateData(int index, IllustrateData* view);
     void connectActiveView(IllustrateData* view, bool connect);
     // One labelled step holding command; the stack runs its redo.

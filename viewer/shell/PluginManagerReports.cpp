@@ -54,10 +54,10 @@ void PluginManager::sendCrashReport()
     (void)uploadReport(report.toJson(), "crashreport");
 }
 
-void PluginManager::writeEngineStartValues(const ox::oxVariantMapImpl& computeDevices)
+void PluginManager::writeEngineStartValues()
 {
     ox::oxVariantMapImpl hardware;
-    ox::GenerateHardwareReport(hardware, true, computeDevices);
+    ox::GenerateHardwareReport(hardware, true);
     renameDirectXDevices(hardware);
     std::string text;
     (void)ox::json::Json2Variant::Convert(hardware, text, false);

@@ -10,7 +10,6 @@
 #include "kernel/navigation/KydNavigationManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
-#include "glview/oxGlView.h"
 #include "rendering/device/oxGLConfiguration.h"
 #include "rendering/device/oxGLRenderer.h"
 #include "scenegraph/bounds/oxBoundingVolume.h"
@@ -23,8 +22,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
-
-#include <future>
 
 namespace kyd {
 
@@ -109,15 +106,10 @@ bool PluginManager::initialize3dEngine()
     ox::oxEngineInterface* engine = mDMRenderer ? mDMRenderer->getEngine() : nullptr;
     if (!engine)
         return false;
-    // The probes start every installed Vulkan and OpenCL driver, a good part
-    // of a start: they run while the engine compiles its shaders. Should no
-    // thread start, they run where they are waited for.
-    std::future<ox::oxVariantMapImpl> computeDevices =
-        std::async(std::launch::async | std::launch::deferred, [] { return ox::ProbeComputeDevices(); });
     engine->initializeEngine();
     // Before the check, so that a card too weak for the OpenGL engine is
     // reported with what it is.
-    writeEngineStartValues(computeDevices.get());
+    writeEngineStartValues();
     bool ok = true;
     if (mDMRenderer->getEngineType() == oxDMRenderer::DeferredEngine) {
         auto* gl = dynamic_cast<ox::oxGLRenderer*>(ox::oxRendererInterface::GetHardwareRenderer());

@@ -1,6 +1,7 @@
 #include "simplification/singlemesh/detail/oxWeldAndExtract.h"
 
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
+#include "system/oxPrefixSum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,12 +49,7 @@ std::vector<uint32_t> weldVertices(const char* data, uint32_t stride, uint32_t p
         std::fill(counts.begin(), counts.end(), 0);
         for (uint32_t i = 0; i < count; ++i)
             ++counts[(keys[i] >> shift) & 0xFF];
-        uint32_t sum = 0;
-        for (uint32_t& c : counts) {
-            const uint32_t n = c;
-            c = sum;
-            sum += n;
-        }
+        ox::exclusivePrefixSum(counts);
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t slot = counts[(keys[i] >> shift) & 0xFF]++;
             sortedKeys[slot] = keys[i];

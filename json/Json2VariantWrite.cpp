@@ -3,9 +3,8 @@
 #include "json/oxIoDeviceByteContainer.h"
 #include "json/detail/oxJsonSizeBound.h"
 
+#include "system/oxHugePages.h"
 #include "system/oxIoDeviceStdStreamProxy.h"
-
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <ostream>
@@ -38,16 +37,11 @@ namespace {
 // A text of many megabytes is asked to live on huge pages (where the kernel
 // grants them on request): writing it then takes a page fault per 2 MiB
 // instead of one per 4 KiB, which on virtual machines costs more than the
-// formatting itself. Only whole huge pages inside the buffer are advised.
-void adviseHugePages(const char* data, size_t size)
+// formatting itself. Small texts are left alone.
+void adviseHugeText(const char* data, size_t size)
 {
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    if (size < 4 * kHugePage)
-        return;
-    const auto first = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto last = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
-    if (last > first)
-        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    if (size >= (size_t(8) << 20))
+        ox::adviseHugePages(const_cast<char*>(data), size);
 }
 
 // Written straight into the caller's string, reserved up front for the whole
@@ -59,7 +53,7 @@ bool writeToString(const Tree& tree, std::string& out, bool pretty)
 {
     out.clear();
     out.reserve(detail::jsonTextSizeBound(tree, pretty));
-    adviseHugePages(out.data(), out.capacity());
+    adviseHugeText(out.data(), out.capacity());
     oxIoDeviceByteContainer<std::string> device(out);
     const bool ok = Json2Variant::Convert(tree, &device, pretty);
     if (!ok)

@@ -267,10 +267,16 @@ void oxDMManager::loadInstanciations(std::vector<DMInstanciation>& list, const N
     for (const DMInstanciation& placement : list)
         if (placement.spatial && prepared.insert(placement.spatial).second)
             prepareAutoRotation(placement.spatial);
+    // The groups' data sum their children's, complete only once every
+    // placement into the sub-scene is in: made just before its first copy,
+    // they are shared by all copies too.
+    std::set<ox::oxSpatial*> summed;
 
     for (DMInstanciation& placement : list) {
         if (!placement.spatial)
             continue;
+        if (placement.spatial->getParent() && summed.insert(placement.spatial).second)
+            ox::oxAutoRotationSystemMD::CheckAndInitMetadata(placement.spatial);
         oxDMInstanceId target;
         if (placement.parent && !GetInstanceIdFromName(placement.parent->GetName(), target)) {
             // The parent is a shared sub-scene that is not placed yet: the

@@ -76,21 +76,28 @@ void oxAutoRotationSystemMD::CheckAndInitMetadata(oxSpatial* spatial)
         return;
     for (int i = 0; i < node->getNbChildren(); ++i)
         CheckAndInitMetadata(node->getChild(i));
-    // Another kind of object under id 11 (from a damaged stream) is replaced.
-    auto* md = oxStaticCast<oxAutoRotationSystemMD>(node->findMetadata(MetadataTypeId));
-    if (!md) {
-        oxPointer<oxAutoRotationSystemMD> created = new oxAutoRotationSystemMD();
-        node->setMetadata(created.get());
-        md = created.get();
-    }
-    md->mSystem = oxAutoRotationSystem();
+    oxAutoRotationSystem system;
     for (int i = 0; i < node->getNbChildren(); ++i) {
         oxSpatial* child = node->getChild(i);
         if (!child)
             continue;
         if (auto* childMd = oxStaticCast<oxAutoRotationSystemMD>(child->findMetadata(MetadataTypeId)))
-            md->mSystem.addTransformedSystem(childMd->mSystem, child->getLocalTransform());
+            system.addTransformedSystem(childMd->mSystem, child->getLocalTransform());
     }
+    // Another kind of object under id 11 (from a damaged stream) is replaced.
+    auto* md = oxStaticCast<oxAutoRotationSystemMD>(node->findMetadata(MetadataTypeId));
+    if (md && md->mSystem == system)
+        return;
+    // Copies of a node share its data (one record for thousands of
+    // placements) as long as their sums agree: the one whose sums changed
+    // gets a record of its own instead of changing the others'.
+    if (!md || md->GetReferences() > 1) {
+        oxPointer<oxAutoRotationSystemMD> created = new oxAutoRotationSystemMD();
+        created->mSystem = system;
+        node->setMetadata(created.get());
+        return;
+    }
+    md->mSystem = system;
 }
 
 } // namespace ox

@@ -9,9 +9,11 @@
 #include "system/oxLog.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace ox {
@@ -72,6 +74,38 @@ void readSingleCount(oxBaseStream& stream, oxAttributes& attributes, oxAttribute
     int32_t count = 0;
     stream.Read(count);
     attributes.SetChannels(channel, 0, count);
+}
+
+// Every count of every channel, not only what operator== compares: buffers
+// that share a layout must each read exactly their own.
+bool identicalLayouts(const oxAttributes& a, const oxAttributes& b)
+{
+    return a == b &&
+           a.Matches(b, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true);
+}
+
+// A loaded model holds thousands of buffers of very few layouts, and a
+// layout read from a record is a copy of its own (over a kilobyte): it is
+// replaced by an identical one of the last few loaded, which then share it.
+void shareKnownLayout(oxAttributes& attributes)
+{
+    struct Known {
+        std::mutex mutex;
+        std::array<oxAttributes, 8> layouts;
+        std::size_t count = 0;
+        std::size_t next = 0;
+    };
+    // Never destroyed: buffers are loaded during shut-down too.
+    static auto* const known = new Known;
+    std::lock_guard<std::mutex> lock(known->mutex);
+    for (std::size_t i = 0; i < known->count; ++i)
+        if (identicalLayouts(known->layouts[i], attributes)) {
+            attributes = known->layouts[i];
+            return;
+        }
+    known->layouts[known->next] = attributes;
+    known->next = (known->next + 1) % known->layouts.size();
+    known->count = std::min(known->count + 1, known->layouts.size());
 }
 
 } // namespace
@@ -396,6 +430,7 @@ void oxVertexBuffer::Load(oxBaseStream& stream, oxLink* link)
     if (stream.IsVersionAtLeast(kUserChannelsVersion))
         for (oxAttributes::Channel family : kUserFamilies)
             counted = counted && readSetCounts(stream, attributes, family);
+    shareKnownLayout(attributes);
     mAttributes = attributes;
 
     // The element accessors trust the vertex size, the count and the offsets:

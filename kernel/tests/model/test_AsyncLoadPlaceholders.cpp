@@ -110,6 +110,10 @@ TEST_F(AsyncLoadPlaceholders, SharedSubScenesArePlacedOncePerPlacement)
     const ox::oxMetadataInterface* rotation = boxOfFirst->findMetadata(ox::oxAutoRotationSystemMD::MetadataTypeId);
     EXPECT_NE(rotation, nullptr);
     EXPECT_EQ(rotation, boxOfSecond->findMetadata(ox::oxAutoRotationSystemMD::MetadataTypeId));
+    // So do the copies of S itself, made after T was placed into it.
+    const ox::oxMetadataInterface* sums = first->findMetadata(ox::oxAutoRotationSystemMD::MetadataTypeId);
+    EXPECT_NE(sums, nullptr);
+    EXPECT_EQ(sums, second->findMetadata(ox::oxAutoRotationSystemMD::MetadataTypeId));
     // No placeholder is left in the scene.
     std::vector<kydInstance*> left;
     ox::oxMeshUtils::GetNodeFunctor<kydInstance> collect(left, true, true);

@@ -127,6 +127,44 @@ TEST_F(AutoRotationTest, MetadataOfASceneAndItsStreamRecord)
     ox::oxAutoRotationSystemMD::UnRegisterFactory();
 }
 
+// Copies of a group share its record while their sums agree; a copy whose
+// children changed gets its own, and the others keep theirs unchanged.
+TEST_F(AutoRotationTest, CopiesShareTheGroupRecordUntilTheirSumsDiffer)
+{
+    ox::oxPointer<ox::oxNode> shared = new ox::oxNode();
+    shared->attachChild(ox::test::makeBoxGeometry(ArVec3(2, 1, 1)).get());
+    ox::oxAutoRotationSystemMD::CheckAndInitMetadata(shared.get());
+    auto* record = ox::oxStaticCast<ox::oxAutoRotationSystemMD>(shared->findMetadata(11));
+    ASSERT_NE(record, nullptr);
+    const ox::oxAutoRotationSystem sums = record->getAutoRotationSystem();
+
+    ox::oxRttiInterface* target = nullptr;
+    ASSERT_TRUE(shared->Clone(target));
+    ox::oxPointer<ox::oxNode> copy = ox::oxStaticCast<ox::oxNode>(target);
+    ASSERT_NE(copy, nullptr);
+    copy->attachChild(ox::test::makeBoxGeometry(ArVec3(2, 1, 1)).get());
+    ox::oxPointer<ox::oxNode> root = new ox::oxNode();
+    root->attachChild(shared.get());
+    root->attachChild(copy.get());
+    ASSERT_EQ(copy->findMetadata(11), record);
+
+    // Same children: the recomputation keeps the one record.
+    ox::oxAutoRotationSystemMD::CheckAndInitMetadata(root.get());
+    EXPECT_EQ(shared->findMetadata(11), record);
+    EXPECT_EQ(copy->findMetadata(11), record);
+    EXPECT_EQ(record->getAutoRotationSystem(), sums);
+
+    // One more child in the copy only.
+    copy->attachChild(ox::test::makeBoxGeometry(ArVec3(1, 3, 1)).get());
+    ox::oxAutoRotationSystemMD::CheckAndInitMetadata(root.get());
+    auto* own = ox::oxStaticCast<ox::oxAutoRotationSystemMD>(copy->findMetadata(11));
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, record);
+    EXPECT_NE(own->getAutoRotationSystem(), sums);
+    EXPECT_EQ(shared->findMetadata(11), record);
+    EXPECT_EQ(record->getAutoRotationSystem(), sums);
+}
+
 TEST_F(AutoRotationTest, LevelOfDetailNodesAddOnlyTheirFinestLevel)
 {
     // Slot 0 is itself a level-of-detail node whose slot 0 is the box: the

@@ -494,6 +494,44 @@ TEST_F(VertexBufferTest, DamagedRecordsAllocateNothingBeyondTheData)
 
 // A format-only copy into a buffer that holds data must not keep (or leak)
 // an array of the old size behind the new sizes.
+// Loaded buffers of one layout may share it, but each reads exactly its own:
+// layouts equal by operator== that differ in a later user family stay apart.
+TEST_F(VertexBufferTest, LoadedLayoutsStayExactlyTheirOwn)
+{
+    const auto exactly = [](const oxAttributes& a, const oxAttributes& b) {
+        return a.Matches(b, true, true, true, true, true, true, true, true, true, true, true, true, true, true, true,
+                         true);
+    };
+    oxAttributes shorts = positionNormal(), ushorts = positionNormal();
+    shorts.SetUserShortChannels(0, 2);
+    ushorts.SetUserUShortChannels(0, 2);
+    ASSERT_TRUE(shorts == ushorts);
+    oxPointer<oxVertexBuffer> first = new oxVertexBuffer(shorts, 4), second = new oxVertexBuffer(shorts, 4),
+                              third = new oxVertexBuffer(ushorts, 4);
+    bool ok = false;
+    const std::vector<char> bytes = saveStreamBytes({first.get(), second.get(), third.get()}, kV630, &ok);
+    ASSERT_TRUE(ok);
+    std::vector<oxPointer<oxObject>> objects = loadStreamBytes(bytes, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(objects.size(), 3u);
+    std::vector<oxVertexBuffer*> loaded;
+    for (const auto& object : objects)
+        loaded.push_back(oxStaticCast<oxVertexBuffer>(object.get()));
+    ASSERT_TRUE(loaded[0] && loaded[1] && loaded[2]);
+    EXPECT_TRUE(exactly(loaded[0]->GetAttributes(), shorts));
+    EXPECT_TRUE(exactly(loaded[1]->GetAttributes(), shorts));
+    EXPECT_TRUE(exactly(loaded[2]->GetAttributes(), ushorts));
+    EXPECT_FALSE(exactly(loaded[2]->GetAttributes(), shorts));
+
+    // A copy of a loaded layout changed by its user changes no buffer's.
+    oxAttributes wider = loaded[0]->GetAttributes();
+    wider.SetColorChannels(0, 4);
+    EXPECT_EQ(wider.GetChannelQuantityByte(), 44);
+    EXPECT_TRUE(exactly(loaded[0]->GetAttributes(), shorts));
+    EXPECT_TRUE(exactly(loaded[1]->GetAttributes(), shorts));
+    EXPECT_EQ(loaded[1]->GetVertexSizeByte(), 28);
+}
+
 TEST_F(VertexBufferTest, FormatCopiesIntoABufferWithDataDropThatData)
 {
     oxVertexBuffer source(positionNormal(), 50);

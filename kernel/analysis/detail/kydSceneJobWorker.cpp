@@ -265,7 +265,11 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
             return;
     }
 
-    const bool drawnIsLine = drawn->IsDerived(ox::oxLine::TYPE);
+    const ox::oxRtti& drawnType = drawn->GetType();
+    if (mDrawnType.type != &drawnType)
+        mDrawnType = {&drawnType, drawnType.IsDerived(ox::oxLine::TYPE),
+                      drawnType.IsDerived(ox::oxRenderableSpatial::TYPE)};
+    const bool drawnIsLine = mDrawnType.line;
     bool keep = false;
     if (context.softwareEngine)
         keep = !drawnIsLine;
@@ -274,9 +278,8 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
     else
         keep = distance * distance <= context.sizeThreshold * 4.0f * radius * radius;
     // A level that is not itself drawable (a group) has nothing to draw.
-    if (keep)
-        if (auto* renderable = ox::oxStaticCast<ox::oxRenderableSpatial>(drawn))
-            mVisible.push_back(renderable);
+    if (keep && mDrawnType.renderable)
+        mVisible.push_back(static_cast<ox::oxRenderableSpatial*>(drawn));
 }
 
 } // namespace kyd::detail

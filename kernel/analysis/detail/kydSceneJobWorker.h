@@ -18,6 +18,7 @@ namespace ox {
 class oxCamera;
 class oxLODNode;
 class oxRenderableSpatial;
+class oxRtti;
 class oxLODPolicy;
 class oxSpatial;
 } // namespace ox
@@ -110,6 +111,14 @@ private:
     uint32_t stateOf(uint32_t id) const;
     bool isLeafInstance(uint32_t id) const;
 
+    // The answers for the type of the last level drawn: nearly all levels of
+    // a model share one type, and each question walks its chain of bases.
+    struct DrawnType {
+        const ox::oxRtti* type = nullptr;
+        bool line = false;
+        bool renderable = false;
+    };
+
     std::shared_ptr<JobContext> mJobContext;
     std::shared_ptr<std::vector<JobWorker*>> mWorkers;
     std::unique_ptr<ox::oxCuller> mCuller;
@@ -119,6 +128,7 @@ private:
     SceneCounters mCounters;
     // Level-1 triangles of every node: summed, never shown.
     uint64_t mSimplifiedTriangleSum = 0;
+    DrawnType mDrawnType;
     const JobWorker* mParent = nullptr;
     uint64_t mWalk = 0;
 };

@@ -1,6 +1,7 @@
 #include "system/detail/oxParallelForPool.h"
 
 #include <chrono>
+#include <system_error>
 
 #include <pthread.h>
 
@@ -112,7 +113,13 @@ unsigned ParallelForPool::recruit(Task& task, unsigned wanted)
             mHelpers.push_back(std::make_unique<Helper>());
             Helper& helper = *mHelpers.back();
             helper.task.store(&task, std::memory_order_relaxed);
-            mThreads.emplace_back([this, &helper] { serve(helper); });
+            try {
+                mThreads.emplace_back([this, &helper] { serve(helper); });
+            } catch (const std::system_error&) {
+                // Out of threads: the loop runs with the helpers it has.
+                mHelpers.pop_back();
+                break;
+            }
             ++taken;
         }
         task.mHelpers.store(taken, std::memory_order_relaxed);

@@ -90,8 +90,13 @@ ParallelForPool::~ParallelForPool()
     }
     for (const auto& helper : mHelpers)
         helper->wake.notify_one();
-    for (std::thread& thread : mThreads)
-        thread.join();
+    for (std::thread& thread : mThreads) {
+        // A loop body that ends the process runs the exit on a helper, which cannot join itself.
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
+    }
 }
 
 unsigned ParallelForPool::recruit(Task& task, unsigned wanted)

@@ -13,7 +13,10 @@ namespace ox {
 // in the serial order. poll, when given, runs on the calling thread only,
 // between its chunks, with the number of items finished since its last call;
 // returning false stops the loop: chunks already started finish, the others
-// never start. Answers whether every chunk ran.
+// never start. Answers whether every chunk ran. The helpers are threads kept
+// for the whole process: a call that finds them busy (nested or concurrent
+// loops) runs with fewer, at worst on the calling thread alone, and never
+// waits for one to come free.
 struct ParallelChunk {
     std::size_t index;
     std::size_t begin;

@@ -5,6 +5,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/math/oxGenericTransformation.h"
+#include "system/oxParallelFor.h"
 
 #include <algorithm>
 
@@ -59,27 +60,40 @@ LineSegmentSet* LineSegmentSet::FuseLineSegmentSets(const std::vector<LineSegmen
     auto* fused = new LineSegmentSet;
     fused->mOcclusionIntervals.resize(segmentTotal);
     fused->mClipData.resize(segmentTotal);
-    int* out = indices->getData();
+    // Each set has its own range of the fused arrays, known beforehand: the
+    // sets are copied on every core, in any order, to the same result.
+    std::vector<uint32_t> firstVertex(sets.size(), 0), firstSegment(sets.size(), 0);
     uint32_t base = 0, first = 0;
-    for (const LineSegmentSet* set : sets) {
-        if (!hasBuffers(set))
+    for (size_t k = 0; k < sets.size(); ++k) {
+        if (!hasBuffers(sets[k]))
             continue;
-        const ox::oxVertexBuffer& source = *set->getVertexBuffer();
-        const uint32_t segments = set->getSegmentQuantity();
-        const int* entries = set->getIndexBuffer()->getData();
-        for (uint32_t i = 0; i < 2 * segments; ++i)
-            out[2 * first + i] = entries[i] + int(base);
-        const int count = source.GetVertexQuantity();
-        const ox::oxGenericTransformation<float>& world = set->getWorldTransform();
-        for (int v = 0; v < count; ++v)
-            vertices->Position3(int(base) + v) = world.ApplyForward(source.Position3(v), true);
-        const size_t lists = std::min<size_t>(segments, set->mOcclusionIntervals.size());
-        std::copy_n(set->mOcclusionIntervals.begin(), lists, fused->mOcclusionIntervals.begin() + first);
-        const size_t clips = std::min<size_t>(segments, set->mClipData.size());
-        std::copy_n(set->mClipData.begin(), clips, fused->mClipData.begin() + first);
-        base += uint32_t(count);
-        first += segments;
+        firstVertex[k] = base;
+        firstSegment[k] = first;
+        base += uint32_t(sets[k]->getVertexBuffer()->GetVertexQuantity());
+        first += sets[k]->getSegmentQuantity();
     }
+    int* out = indices->getData();
+    (void)ox::parallelFor(sets.size(), 16, [&](const ox::ParallelChunk& chunk) {
+        for (size_t k = chunk.begin; k < chunk.end; ++k) {
+            const LineSegmentSet* set = sets[k];
+            if (!hasBuffers(set))
+                continue;
+            const uint32_t setBase = firstVertex[k], setFirst = firstSegment[k];
+            const ox::oxVertexBuffer& source = *set->getVertexBuffer();
+            const uint32_t segments = set->getSegmentQuantity();
+            const int* entries = set->getIndexBuffer()->getData();
+            for (uint32_t i = 0; i < 2 * segments; ++i)
+                out[2 * setFirst + i] = entries[i] + int(setBase);
+            const int count = source.GetVertexQuantity();
+            const ox::oxGenericTransformation<float>& world = set->getWorldTransform();
+            for (int v = 0; v < count; ++v)
+                vertices->Position3(int(setBase) + v) = world.ApplyForward(source.Position3(v), true);
+            const size_t lists = std::min<size_t>(segments, set->mOcclusionIntervals.size());
+            std::copy_n(set->mOcclusionIntervals.begin(), lists, fused->mOcclusionIntervals.begin() + setFirst);
+            const size_t clips = std::min<size_t>(segments, set->mClipData.size());
+            std::copy_n(set->mClipData.begin(), clips, fused->mClipData.begin() + setFirst);
+        }
+    });
     fused->setVertexBuffer(vertices);
     fused->setIndexBuffer(indices);
     fused->UpdateMS(false, false, -2);

@@ -13,6 +13,9 @@
 #include "system/oxParallelFor.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 namespace ctr {
 
@@ -59,21 +62,30 @@ bool triangleHidesPart(const BakedVertex& p0, const BakedVertex& p1, const Baked
     return RationalTools::ComputeTriangleOcclusionInterval(p0, p1, t0, t1, t2, n, out);
 }
 
-// The triangles' world boxes, made on every core, as the hierarchy builder reads them.
+// The triangles' world boxes, made on every core, as the hierarchy builder
+// reads them. Made in place by the loop: filling them first on this thread
+// alone, through the first touches of fresh pages, cost more than making them.
 class WorldBoxes {
 public:
-    explicit WorldBoxes(const BakedTriangles& triangles) : mBoxes(triangles.getQuantity())
+    explicit WorldBoxes(const BakedTriangles& triangles)
+        : mCount(triangles.getQuantity()),
+          mBoxes(static_cast<ox::oxBBox*>(::operator new(mCount * sizeof(ox::oxBBox))))
     {
-        (void)ox::parallelFor(mBoxes.size(), 4096, [&](const ox::ParallelChunk& chunk) {
+        static_assert(std::is_trivially_destructible_v<ox::oxBBox>);
+        (void)ox::parallelFor(mCount, 4096, [&](const ox::ParallelChunk& chunk) {
             for (size_t i = chunk.begin; i < chunk.end; ++i)
-                mBoxes[i] = triangles.getBBox(uint32_t(i));
+                new (&mBoxes[i]) ox::oxBBox(triangles.getBBox(uint32_t(i)));
         });
     }
-    size_t getQuantity() const { return mBoxes.size(); }
+    size_t getQuantity() const { return mCount; }
     const ox::oxBBox& getBBox(uint32_t i) const { return mBoxes[i]; }
 
 private:
-    std::vector<ox::oxBBox> mBoxes;
+    struct Release {
+        void operator()(ox::oxBBox* p) const { ::operator delete(p); }
+    };
+    size_t mCount;
+    std::unique_ptr<ox::oxBBox[], Release> mBoxes;
 };
 
 } // namespace

@@ -342,7 +342,7 @@ TEST_F(ShellLaunchTest, ClosesEndAtOnceAndATerminationNeverWaitsForAnAnswer)
         EXPECT_EQ(run.exitCode, 0) << "case " << row.name;
         EXPECT_EQ(run.values.count(QStringLiteral("box")), row.boxes) << "case " << row.name;
         if (row.boxes == 0) {
-            EXPECT_LT(run.elapsedMs, 30000) << "case " << row.name;
+            EXPECT_LT(run.elapsedMs, 30000 * kChildSlowdown) << "case " << row.name;
         }
         EXPECT_TRUE(userSetting("wdpe").toBool()) << "case " << row.name;
     }

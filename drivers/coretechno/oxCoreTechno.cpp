@@ -11,6 +11,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 namespace ox {
@@ -26,6 +28,10 @@ struct BridgeState {
     LibInitCounter counter{"ct"};
     oxCaoMeshDriver* ownDriver = nullptr;
     bool startResult = false;
+    // Set by a deferred start until the first use or anything that loads or
+    // unloads the adapter itself.
+    std::atomic<bool> deferred{false};
+    std::mutex deferredMutex;
 };
 
 BridgeState& state()
@@ -39,6 +45,15 @@ bool startKernel()
     BridgeState& bridge = state();
     bridge.startResult = bridge.ctInterface->initializeKernel(oxDirUtils::GetTempFolderUtf8().c_str());
     return bridge.startResult;
+}
+
+void cancelDeferredStart()
+{
+    BridgeState& bridge = state();
+    if (!bridge.deferred.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> lock(bridge.deferredMutex);
+    bridge.deferred.store(false, std::memory_order_release);
 }
 
 } // namespace
@@ -81,6 +96,7 @@ bool loadCoreTechnoInterface(const std::string& libraryPath)
 
 void unloadCoreTechnoInterface()
 {
+    cancelDeferredStart();
     BridgeState& bridge = state();
     if (bridge.ctInterface) {
         (void)bridge.ctInterface->shutdownKernel();
@@ -101,7 +117,7 @@ bool reloadCoreTechnoInterface(const std::string& libraryPath)
     return startKernel();
 }
 
-bool initializeCoreTechno(bool registerDriver)
+bool initializeCoreTechno(bool registerDriver, CoreTechnoStart start)
 {
     BridgeState& bridge = state();
     if (!bridge.counter.incrementInitCounter())
@@ -111,6 +127,12 @@ bool initializeCoreTechno(bool registerDriver)
     if (registerDriver) {
         bridge.ownDriver = new oxCaoMeshDriver;
         oxIoManager::msInstance->editMeshManager().registerDriver(bridge.ownDriver, true);
+    }
+    if (start == CoreTechnoStart::OnFirstUse) {
+        const std::string path = getDefaultCoreTechnoImplementationPath();
+        bridge.startResult = !path.empty() && oxDirUtils::FileExistsUtf8(path);
+        bridge.deferred.store(bridge.startResult, std::memory_order_release);
+        return bridge.startResult;
     }
     if (!loadCoreTechnoInterface(getDefaultCoreTechnoImplementationPath()))
         return false;
@@ -132,7 +154,15 @@ void terminateCoreTechno()
 
 oxCoreTechnoInterface* getCoreTechnoInterface()
 {
-    return state().ctInterface;
+    BridgeState& bridge = state();
+    if (bridge.deferred.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::mutex> lock(bridge.deferredMutex);
+        if (bridge.deferred.load(std::memory_order_relaxed)) {
+            bridge.startResult = loadCoreTechnoInterface(getDefaultCoreTechnoImplementationPath()) && startKernel();
+            bridge.deferred.store(false, std::memory_order_release);
+        }
+    }
+    return bridge.ctInterface;
 }
 
 oxCoreTechnoInterface* impl::exchangeCoreTechnoInterface(oxCoreTechnoInterface* replacement)

@@ -8,7 +8,10 @@
 #include "scenegraph/metadata/oxWorldUnitsMetaData.h"
 #include "scenegraph/states/oxMaterialState.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace ox::test {
 
@@ -195,6 +198,40 @@ TEST(CadBridgeStartUp, AdapterBesideTheBridgeStartsOnceAndReloadsOnlyByAbsoluteP
     EXPECT_TRUE(reloadCoreTechnoInterface(path));
     EXPECT_TRUE(loadCoreTechnoInterface("relative-is-fine-once-loaded.so"));
     unloadCoreTechnoInterface();
+}
+
+// Checked in a process of its own: the adapter, once mapped, stays for the
+// life of the process.
+TEST(CadBridgeStartUp, DeferredStartMapsTheKernelAtTheFirstUseOnly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            initializeOxSceneGraph();
+            const std::string path = getDefaultCoreTechnoImplementationPath();
+            const auto mapped = [&path] { return dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+            if (!initializeCoreTechno(false, CoreTechnoStart::OnFirstUse))
+                std::_Exit(2);
+            if (mapped())
+                std::_Exit(3);
+            oxCoreTechnoInterface* first = getCoreTechnoInterface();
+            if (!first || !mapped())
+                std::_Exit(4);
+            if (getCoreTechnoInterface() != first)
+                std::_Exit(5);
+            terminateCoreTechno();
+            std::_Exit(getCoreTechnoInterface() == nullptr ? 0 : 6);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A stop before the first use leaves nothing to start later.
+TEST(CadBridgeStartUp, StopBeforeTheFirstUseStartsNothing)
+{
+    initializeOxSceneGraph();
+    EXPECT_TRUE(initializeCoreTechno(false, CoreTechnoStart::OnFirstUse));
+    terminateCoreTechno();
+    EXPECT_EQ(getCoreTechnoInterface(), nullptr);
 }
 
 } // namespace ox::test

@@ -51,9 +51,12 @@ QGuiApplication& guiApplication()
     return application;
 }
 
+// The environment's KYD_VIEWER_PROGRAM times another build's program against
+// the same anchor, run after run.
 QString programPath()
 {
-    return QStringLiteral(KYD_VIEWER_PROGRAM);
+    const QString other = qEnvironmentVariable("KYD_VIEWER_PROGRAM");
+    return other.isEmpty() ? QStringLiteral(KYD_VIEWER_PROGRAM) : other;
 }
 
 // Two groups side by side, blue and orange, facing +z.

@@ -67,7 +67,10 @@ const LibraryRow kLibraries[] = {
     {"autorotation", [](PluginManager&) { ox::oxAutoRotationSystem::Initialize(); }, ox::oxAutoRotationSystem::Terminate,
      3},
     {"kernel", [](PluginManager&) { kydInitializeKernelLibrary(); }, kydTerminateKernelLibrary, 1},
-    {"coretechno", [](PluginManager&) { (void)ox::initializeCoreTechno(false); }, ox::terminateCoreTechno, 2},
+    // The CAD kernel maps the CAD libraries: the first CAD file loads them,
+    // not every start.
+    {"coretechno", [](PluginManager&) { (void)ox::initializeCoreTechno(false, ox::CoreTechnoStart::OnFirstUse); },
+     ox::terminateCoreTechno, 2},
 };
 constexpr size_t kLibraryCount = sizeof(kLibraries) / sizeof(kLibraries[0]);
 

@@ -25,7 +25,7 @@ constexpr uint32_t kFaceMask = 0x3FFFFFFFu;
 // remap table would cost a second scattered read per corner. The face's
 // plane quadric lies apart: the ring walks of every collapse test read many
 // more faces than the collapses that replace their planes, and a record
-// twice the size made each of those reads more often a cache miss.
+// more than twice the size made each of those reads more often a cache miss.
 struct tFaceRecord {
     uint32_t wedge[3];
     uint32_t edge[3];

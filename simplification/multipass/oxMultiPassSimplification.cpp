@@ -26,6 +26,10 @@
 #include <new>
 #include <sstream>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace ox::MultiPassSimplification {
 
 namespace {
@@ -40,15 +44,33 @@ std::string toSystemPath(const std::string& utf8)
     return oxStringUtils::convertCharset(utf8, oxStringUtils::CHARSET_UTF8, oxStringUtils::CHARSET_SYSTEM);
 }
 
+// Hands back to the system the pages that a finished pass freed. Each worker
+// thread, the loader and the writer allocate from their own glibc heap, and a
+// program that sets a large top pad (the kernel does, for its document
+// threads) keeps every such heap's freed pages resident: after the first
+// pass, each heap still held a whole job's working memory while the cost
+// selection read its cursors on top of it.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
 // Runs one pass; exceptions of the calling thread become result bits.
 uint32_t runPass(oxSpatial* subtree, const SchedulerLimits& limits, const PassParameters& parameters,
                  const char* name)
 {
     try {
-        oxJobScheduler scheduler(subtree, limits, parameters);
-        scheduler.startThread();
-        scheduler.waitThread();
-        return scheduler.getResult();
+        uint32_t result = 0;
+        {
+            oxJobScheduler scheduler(subtree, limits, parameters);
+            scheduler.startThread();
+            scheduler.waitThread();
+            result = scheduler.getResult();
+        }
+        releaseFreedMemory();
+        return result;
     } catch (const std::bad_alloc& e) {
         oxLogObject(oxLogType::CRITICAL, "", oxLog::msInstance, nullptr)
             << "Out of memory during " << name << " " << (e.what() ? e.what() : "Unknown exception");
@@ -225,6 +247,9 @@ uint32_t simplifyMeshes(oxSpatial* subtree, std::vector<float>& ratios, const tS
         EdgeCostMap().swap(edgeCosts);
         DumpableEdgeCostMap().swap(dumpableCosts);
     }
+    // The cursors' read buffers take as much as the budget: the second pass
+    // must not find them still resident.
+    releaseFreedMemory();
     oxLogObject(oxLogType::INFO, "", oxLog::msInstance, nullptr) << "processing simplification second pass";
 
     PassParameters second = first;

@@ -199,9 +199,11 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     reserveHuge(engine.vertexQ, vertexCount);
     engine.vertexQ.assign(vertexCount, {});
     engine.lineQ.assign(engine.edges.size());
+    reserveHuge(engine.facePlane, engine.faces.size());
+    engine.facePlane.resize(engine.faces.size());
     for (uint32_t f = 0; f < engine.faces.size(); ++f) {
         const uint32_t v0 = engine.cornerVertex(f, 0), v1 = engine.cornerVertex(f, 1), v2 = engine.cornerVertex(f, 2);
-        const tQuadricMatrix& plane = engine.faces[f].plane =
+        const tQuadricMatrix& plane = engine.facePlane[f] =
             planeMatrix(engine.position(v0), engine.position(v1), engine.position(v2));
         engine.vertexQ[v0] += plane;
         engine.vertexQ[v1] += plane;

@@ -394,9 +394,10 @@ uint32_t oxEdgeCollapseEngine::mergeRings(uint32_t kept, uint32_t removed)
             const uint32_t ck = cornerOf(mScratchA[i]), cr = cornerOf(mScratchB[j]);
             tFaceRecord& F = faces[f];
             const uint32_t third = cornerVertex(f, 3 - ck - cr);
-            vertexQ[kept] -= F.plane;
-            vertexQ[removed] -= F.plane;
-            vertexQ[third] -= F.plane;
+            const tQuadricMatrix& plane = facePlane[f];
+            vertexQ[kept] -= plane;
+            vertexQ[removed] -= plane;
+            vertexQ[third] -= plane;
             const uint32_t wk = F.wedge[ck], wr = F.wedge[cr];
             mPairs.push_back(uint64_t(std::max(wk, wr)) << 32 | std::min(wk, wr));
             for (uint32_t s = 0; s < 3; ++s) {
@@ -698,11 +699,12 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         around.push_back({cornerVertex(f, c2), f | c2 << 30});
         const tQuadricMatrix plane = planeMatrix(position(cornerVertex(f, 0)), position(cornerVertex(f, 1)),
                                                  position(cornerVertex(f, 2)));
+        tQuadricMatrix& oldPlane = facePlane[f];
         tQuadricMatrix delta = plane;
-        delta -= F.plane;
+        delta -= oldPlane;
         for (uint32_t q = 0; q < 3; ++q)
             vertexQ[cornerVertex(f, q)] += delta;
-        F.plane = plane;
+        oldPlane = plane;
         for (uint32_t slot : {c, c2}) {
             dropLine(F.edge[slot] & kEdgeMask, kept, slot == c ? cornerVertex(f, c1) : cornerVertex(f, c2));
         }

@@ -22,14 +22,14 @@ constexpr uint32_t kFaceMask = 0x3FFFFFFFu;
 // Three wedges in corner order; slot k is the edge from corner k to k + 1,
 // its top bit set for a boundary edge. The corners' position vertices are
 // kept beside the wedges: every ring walk reads them, and going through the
-// remap table would cost a second scattered read per corner. So is the
-// face's plane quadric, which every collapse replaces for each face around
-// the kept vertex right after reading the face.
+// remap table would cost a second scattered read per corner. The face's
+// plane quadric lies apart: the ring walks of every collapse test read many
+// more faces than the collapses that replace their planes, and a record
+// more than twice the size made each of those reads more often a cache miss.
 struct tFaceRecord {
     uint32_t wedge[3];
     uint32_t edge[3];
     uint32_t vertex[3] = {0, 0, 0};
-    tQuadricMatrix plane;
 };
 
 // Eight bytes: the rings of a million faces are walked on every collapse,
@@ -53,6 +53,7 @@ public:
 
     std::vector<uint32_t> remap;
     std::vector<tFaceRecord> faces;
+    std::vector<tQuadricMatrix> facePlane; // by face
     std::vector<tQuadricMatrix> vertexQ;
     oxLineQuadricTable lineQ;
     std::vector<std::array<uint32_t, 2>> edges;

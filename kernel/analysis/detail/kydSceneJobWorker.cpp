@@ -141,65 +141,6 @@ int JobWorker::levelTriangles(const ox::oxSpatial* level)
     return std::max(0, static_cast<const ox::oxTriMesh*>(level)->GetTriangleQuantity());
 }
 
-namespace {
-
-// The first lines of an object: those the walk reads of nodes and meshes.
-void prefetchObject(const void* object)
-{
-    const char* start = static_cast<const char*>(object);
-    __builtin_prefetch(start);
-    __builtin_prefetch(start + 64);
-    __builtin_prefetch(start + 128);
-}
-
-// Visits between the stages: about one memory latency at a visit's pace.
-constexpr size_t kNodeStage = 8;     // the node's own lines
-constexpr size_t kExtrasStage = 6;   // its extras, which hold its metadata entry
-constexpr size_t kLinksStage = 4;    // its metadata object and its first level
-constexpr size_t kRecordStage = 3;   // its instance record
-constexpr size_t kDetailsStage = 1;  // the record's details
-
-} // namespace
-
-void JobWorker::prefetchAhead(const std::vector<SpatialContent>& stack) const
-{
-    const size_t size = stack.size();
-    if (size >= kNodeStage)
-        if (const ox::oxSpatial* spatial = stack[size - kNodeStage].spatial)
-            prefetchObject(spatial);
-    if (size >= kExtrasStage)
-        if (const ox::oxSpatial* spatial = stack[size - kExtrasStage].spatial)
-            // The metadata entry shares the line the local transform starts.
-            __builtin_prefetch(&spatial->getLocalTransform());
-    if (size >= kLinksStage)
-        if (const ox::oxSpatial* spatial = stack[size - kLinksStage].spatial) {
-            __builtin_prefetch(spatial->findMetadata(RendererMetaData::MetadataTypeId));
-            if (spatial->GetType().IsExactly(ox::oxLODNode::TYPE))
-                if (const ox::oxSpatial* level = static_cast<const ox::oxNode*>(spatial)->getChild(0))
-                    prefetchObject(level);
-        }
-    const DMUChunkVector<InstanceData>* instances = mJobContext->instances;
-    if (!instances)
-        return;
-    // The record and then its details, found again from the metadata.
-    for (const size_t stage : {kRecordStage, kDetailsStage}) {
-        if (size < stage)
-            continue;
-        const ox::oxSpatial* spatial = stack[size - stage].spatial;
-        const auto* found = spatial ? ox::oxStaticCast<const RendererMetaData>(
-                                          spatial->findMetadata(RendererMetaData::MetadataTypeId))
-                                    : nullptr;
-        const uint32_t id = found ? found->getInstanceId().id : 0;
-        if (id == 0 || id >= instances->size())
-            continue;
-        const InstanceData& record = (*instances)[id];
-        if (stage == kRecordStage)
-            __builtin_prefetch(&record);
-        else if (record.details)
-            __builtin_prefetch(record.details.get());
-    }
-}
-
 uint32_t JobWorker::stateOf(uint32_t id) const
 {
     const std::vector<uint64_t>* words = mJobContext->states;
@@ -223,7 +164,6 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
     ox::oxSpatial* spatial = content.spatial;
     if (!spatial)
         return;
-    prefetchAhead(out);
     // One look-up of the type for the four questions: this runs per node.
     const ox::oxRtti& type = spatial->GetType();
     const bool isLOD = type.IsExactly(ox::oxLODNode::TYPE);
@@ -297,10 +237,12 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
                                (selected ? SpatialContent::Selected : 0u) | (hidden ? SpatialContent::Hidden : 0u) |
                                sideFlags(node->getWorldBound(), content.flags);
         // Pushed last to first, so that the walk visits them in order; their
-        // lines are asked for a few visits ahead, not all at once.
+        // first lines are asked for at once rather than missed one by one.
         for (int i = node->getNbChildren() - 1; i >= 0; --i)
-            if (ox::oxSpatial* child = node->getChild(i))
+            if (ox::oxSpatial* child = node->getChild(i)) {
+                child->prefetchForCulling();
                 out.push_back(SpatialContent{child, flags});
+            }
         return;
     }
 

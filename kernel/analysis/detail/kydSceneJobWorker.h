@@ -131,10 +131,6 @@ private:
     // The side-plane flags for bound: inherited ones first, then the planes
     // not yet known to contain an ancestor; the answers match whichBoxSide's.
     uint32_t sideFlags(const ox::oxBoundingVolume& bound, uint32_t inherited) const;
-    // Asks for what the next visits read, a few nodes down the stack: each
-    // stage reads mostly lines an earlier stage asked for, so that the chain
-    // of dependent reads per node overlaps the visits before it.
-    void prefetchAhead(const std::vector<SpatialContent>& stack) const;
     uint32_t stateOf(uint32_t id) const;
     bool isLeafInstance(uint32_t id) const;
 

@@ -40,15 +40,9 @@ std::atomic<uint64_t> gCullingRevision{1};
 struct oxSpatial::Extras {
     // Most nodes of a placed model carry their transforms here.
     OX_SMALL_OBJECT_POOLED
-    // The entry when there is exactly one, as on nearly every node: a look-up
-    // then reads this line and the metadata object, not the array between.
-    // Kept by syncSingle after every change to metadata.
-    oxMetadataInterface* single = nullptr;
     oxGenericTransformation<float> local;
     oxGenericTransformation<float> world;
     std::vector<oxPointer<oxMetadataInterface>> metadata;
-
-    void syncSingle() { single = metadata.size() == 1 ? metadata.front().get() : nullptr; }
 };
 
 oxSpatial::oxSpatial()
@@ -202,14 +196,12 @@ void oxSpatial::setMetadata(oxMetadataInterface* metadata)
             continue;
         if (entry->MetadataType == id) {
             entries[i] = metadata;
-            mExtras->syncSingle();
             return;
         }
         if (entry->MetadataType < id)
             insertAt = i + 1;
     }
     entries.insert(entries.begin() + std::ptrdiff_t(insertAt), oxPointer<oxMetadataInterface>(metadata));
-    mExtras->syncSingle();
 }
 
 void oxSpatial::copyMdPtrToSpatial(oxSpatial* other, bool clearFirst) const
@@ -225,10 +217,8 @@ void oxSpatial::copyMdPtrToSpatial(oxSpatial* other, bool clearFirst) const
 
 void oxSpatial::clearAllMetadatas()
 {
-    if (mExtras) {
+    if (mExtras)
         mExtras->metadata.clear();
-        mExtras->single = nullptr;
-    }
 }
 
 uint32_t oxSpatial::getMetadataQuantity() const
@@ -244,10 +234,6 @@ oxMetadataInterface* oxSpatial::getMetadata(uint32_t index) const
 
 oxMetadataInterface* oxSpatial::findMetadata(int32_t typeId) const
 {
-    if (!mExtras)
-        return nullptr;
-    if (const oxMetadataInterface* single = mExtras->single)
-        return single->MetadataType == typeId ? mExtras->single : nullptr;
     for (const oxPointer<oxMetadataInterface>& entry : metadata())
         if (entry && entry->MetadataType == typeId)
             return entry.get();
@@ -480,11 +466,8 @@ void oxSpatial::Load(oxBaseStream& stream, oxLink* link)
         if (!stream.CheckRemaining(int64_t(metadataCount), 8))
             metadataCount = 0;
     }
-    if (metadataCount > 0 || mExtras) {
-        Extras& extras = editExtras();
-        extras.metadata.assign(metadataCount, oxPointer<oxMetadataInterface>());
-        extras.syncSingle();
-    }
+    if (metadataCount > 0 || mExtras)
+        editExtras().metadata.assign(metadataCount, oxPointer<oxMetadataInterface>());
     for (uint32_t i = 0; i < metadataCount; ++i) {
         oxRttiInterface* id = nullptr;
         stream.Read(id);
@@ -546,11 +529,8 @@ bool oxSpatial::Clone(oxRttiInterface*& target) const
     spatial->mStateBits = (spatial->mStateBits & ~kCullingMask) | (mStateBits & kCullingMask);
     spatial->mWorldBound.copyFrom(mWorldBound);
     spatial->mParent = nullptr;
-    if (spatial != this && (mExtras || spatial->mExtras)) {
-        Extras& extras = spatial->editExtras();
-        extras.metadata = metadata();
-        extras.syncSingle();
-    }
+    if (spatial != this && (mExtras || spatial->mExtras))
+        spatial->editExtras().metadata = metadata();
     return true;
 }
 

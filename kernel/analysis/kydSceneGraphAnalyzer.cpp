@@ -194,10 +194,14 @@ void kydSceneGraphAnalyzer::treatSpatialJobs(ox::oxSpatial* scene, bool xRay, bo
         scene->setDirty(1, false, false);
 
     detail::SceneCounters counters;
-    for (const detail::JobWorker* worker : mJobWorker->getWorkers()) {
+    for (detail::JobWorker* worker : mJobWorker->getWorkers()) {
         if (!worker->tookPartInLastWalk())
             continue;
-        mVisibleSet.insert(mVisibleSet.end(), worker->getVisible().begin(), worker->getVisible().end());
+        // The first list is taken over whole: one thread's walk is never copied.
+        if (mVisibleSet.empty())
+            worker->takeVisible(mVisibleSet);
+        else
+            mVisibleSet.insert(mVisibleSet.end(), worker->getVisible().begin(), worker->getVisible().end());
         for (const detail::CullingChange& change : worker->getCullingChanges()) {
             change.spatial->setCullingMode(change.mode);
             change.spatial->setDirty(1, true, false);

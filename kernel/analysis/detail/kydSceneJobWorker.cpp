@@ -20,12 +20,6 @@ namespace kyd::detail {
 
 namespace {
 
-int triangleQuantity(const ox::oxSpatial* spatial)
-{
-    const auto* mesh = ox::oxStaticCast<const ox::oxTriMesh>(spatial);
-    return mesh ? std::max(0, mesh->GetTriangleQuantity()) : 0;
-}
-
 // Whether the node, or a node below it, shows a simplified level.
 bool hasSimplifiedLevel(const ox::oxSpatial* spatial)
 {
@@ -38,18 +32,6 @@ bool hasSimplifiedLevel(const ox::oxSpatial* spatial)
         if (hasSimplifiedLevel(node->getChild(i)))
             return true;
     return false;
-}
-
-// Inside the frustum's side planes (and any clip plane after them). The
-// near and far planes are left out: this walk is what sets them, and a view
-// that once saw nothing (far 1) would otherwise never see a model again.
-bool withinSidePlanes(const ox::oxCuller& culler, const ox::oxBoundingVolume& bound)
-{
-    const Wm4::Plane3<float>* planes = culler.GetPlanes();
-    for (int i = ox::oxCuller::PLANE_BOTTOM; i < culler.GetPlaneQuantity(); ++i)
-        if (bound.whichBoxSide(planes[i]) < 0)
-            return false;
-    return true;
 }
 
 } // namespace
@@ -85,6 +67,19 @@ void JobWorker::prepareSolve()
     WalkSolverInterface::prepareSolve();
     mWalk = mJobContext->walk;
     mCuller->SetCamera(mJobContext->camera);
+    // The near and far planes are left out: this walk is what sets them, and
+    // a view that once saw nothing (far 1) would otherwise never see a model
+    // again. Any clip plane after the frustum's is kept.
+    const Wm4::Plane3<float>* planes = mCuller->GetPlanes();
+    mSidePlaneCount = 0;
+    for (int i = ox::oxCuller::PLANE_BOTTOM; i < mCuller->GetPlaneQuantity(); ++i) {
+        SidePlane& side = mSidePlanes[mSidePlaneCount++];
+        for (int k = 0; k < 3; ++k) {
+            side.normal[k] = planes[i].Normal[k];
+            side.absNormal[k] = std::fabs(planes[i].Normal[k]);
+        }
+        side.constant = planes[i].Constant;
+    }
     mVisible.clear();
     mCullingChanges.clear();
     mLevelChanges.clear();
@@ -98,6 +93,52 @@ void JobWorker::combineResult(IntermediateResult& combined, const IntermediateRe
     combined.farthest = std::max(combined.farthest, part.farthest);
     combined.changed = combined.changed || part.changed;
     combined.dirty = combined.dirty || part.dirty;
+}
+
+uint32_t JobWorker::sideFlags(const ox::oxBoundingVolume& bound, uint32_t inherited) const
+{
+    // An invalid bound straddles every plane, whatever its ancestors showed.
+    const float radius = bound.getRadius();
+    const Wm4::Vector3<float> extent = bound.getExtent();
+    if (!(radius >= 0.0f && extent[0] >= 0.0f && extent[1] >= 0.0f && extent[2] >= 0.0f))
+        return 0;
+    // A group's box holds its children's: what it showed holds for them too.
+    if (inherited & SpatialContent::SideOutside)
+        return inherited & (SpatialContent::SideOutside | SpatialContent::SideInsideMask);
+    const Wm4::Vector3<float> center = bound.getCenter();
+    uint32_t flags = inherited & SpatialContent::SideInsideMask;
+    for (int i = 0; i < mSidePlaneCount; ++i) {
+        const uint32_t bit = i < kInheritedSidePlanes ? uint32_t(SpatialContent::SideInside) << i : 0u;
+        if (flags & bit)
+            continue;
+        // The same sums in the same order as the bound's own box test.
+        const SidePlane& plane = mSidePlanes[i];
+        const float distance =
+            plane.normal[0] * center[0] + plane.normal[1] * center[1] + plane.normal[2] * center[2] - plane.constant;
+        const float reach =
+            plane.absNormal[0] * extent[0] + plane.absNormal[1] * extent[1] + plane.absNormal[2] * extent[2];
+        if (distance >= reach)
+            flags |= bit;
+        else if (distance <= -reach)
+            return flags | SpatialContent::SideOutside;
+    }
+    return flags;
+}
+
+const JobWorker::LevelType& JobWorker::levelType(const ox::oxSpatial& level)
+{
+    const ox::oxRtti& type = level.GetType();
+    if (mLevelType.type != &type)
+        mLevelType = {&type, type.IsDerived(ox::oxLine::TYPE), type.IsDerived(ox::oxRenderableSpatial::TYPE),
+                      type.IsDerived(ox::oxTriMesh::TYPE)};
+    return mLevelType;
+}
+
+int JobWorker::levelTriangles(const ox::oxSpatial* level)
+{
+    if (!level || !levelType(*level).mesh)
+        return 0;
+    return std::max(0, static_cast<const ox::oxTriMesh*>(level)->GetTriangleQuantity());
 }
 
 uint32_t JobWorker::stateOf(uint32_t id) const
@@ -193,7 +234,8 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
     if (isNode && !isLOD) {
         auto* node = static_cast<ox::oxNode*>(spatial);
         const uint32_t flags = (content.flags & (SpatialContent::XRay | SpatialContent::ApplyStates)) |
-                               (selected ? SpatialContent::Selected : 0u) | (hidden ? SpatialContent::Hidden : 0u);
+                               (selected ? SpatialContent::Selected : 0u) | (hidden ? SpatialContent::Hidden : 0u) |
+                               sideFlags(node->getWorldBound(), content.flags);
         // Pushed last to first, so that the walk visits them in order; their
         // first lines are asked for at once rather than missed one by one.
         for (int i = node->getNbChildren() - 1; i >= 0; --i)
@@ -204,17 +246,20 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
         return;
     }
 
+    uint32_t inheritedSides = content.flags;
     if (isLine && spatial->getWorldBound().getRadius() < 0.0f) {
         auto* line = static_cast<ox::oxLine*>(spatial);
         line->UpdateModelBound();
         line->UpdateWorldBound();
+        // Its parent's bound was made without it.
+        inheritedSides = 0;
     }
     const ox::oxBoundingVolume& bound = spatial->getWorldBound();
 
     if (isLOD && id != 0 && context.lodPolicy) {
         auto* node = static_cast<ox::oxNode*>(spatial);
-        const uint64_t full = node->getNbChildren() > 0 ? uint64_t(triangleQuantity(node->getChild(0))) : 0;
-        const uint64_t simplified = node->getNbChildren() > 1 ? uint64_t(triangleQuantity(node->getChild(1))) : 0;
+        const uint64_t full = node->getNbChildren() > 0 ? uint64_t(levelTriangles(node->getChild(0))) : 0;
+        const uint64_t simplified = node->getNbChildren() > 1 ? uint64_t(levelTriangles(node->getChild(1))) : 0;
         mCounters.triangleCount += full;
         mSimplifiedTriangleSum += simplified;
         if (displayed || selected) {
@@ -227,7 +272,7 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
 
     if (!passing || !(isMesh || isLine || isLOD))
         return;
-    const bool inside = withinSidePlanes(*mCuller, bound);
+    const bool inside = !(sideFlags(bound, inheritedSides) & SpatialContent::SideOutside);
     if (!inside && !context.softwareEngine)
         return;
     const Wm4::Vector3<float> center = bound.getCenter();
@@ -265,11 +310,8 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
             return;
     }
 
-    const ox::oxRtti& drawnType = drawn->GetType();
-    if (mDrawnType.type != &drawnType)
-        mDrawnType = {&drawnType, drawnType.IsDerived(ox::oxLine::TYPE),
-                      drawnType.IsDerived(ox::oxRenderableSpatial::TYPE)};
-    const bool drawnIsLine = mDrawnType.line;
+    const LevelType& drawnType = levelType(*drawn);
+    const bool drawnIsLine = drawnType.line;
     bool keep = false;
     if (context.softwareEngine)
         keep = !drawnIsLine;
@@ -278,7 +320,7 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
     else
         keep = distance * distance <= context.sizeThreshold * 4.0f * radius * radius;
     // A level that is not itself drawable (a group) has nothing to draw.
-    if (keep && mDrawnType.renderable)
+    if (keep && drawnType.renderable)
         mVisible.push_back(static_cast<ox::oxRenderableSpatial*>(drawn));
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace ox {
+class oxBoundingVolume;
 class oxCamera;
 class oxLODNode;
 class oxRenderableSpatial;
@@ -32,6 +33,11 @@ struct SpatialContent {
         Selected = 2,    // an ancestor instance is selected
         Hidden = 4,      // an ancestor is hidden
         ApplyStates = 8, // write the instance states into the nodes
+        // Side plane i wholly contains an ancestor's bound (bit SideInside << i).
+        SideInside = 16,
+        SideInsideMask = 16 * 0xF,
+        // An ancestor's bound lies wholly outside a side plane.
+        SideOutside = 256,
     };
     ox::oxSpatial* spatial = nullptr;
     uint32_t flags = 0;
@@ -107,17 +113,38 @@ public:
     // Whether this copy took part in the last walk.
     bool tookPartInLastWalk() const { return mWalk == mJobContext->walk; }
 
+    // Moves this worker's visible list out, leaving it empty.
+    void takeVisible(std::vector<ox::oxRenderableSpatial*>& into) { into.swap(mVisible); }
+
 private:
+    // A side plane of the frustum with the absolute values of its normal, so
+    // that a box is tested without recomputing them per node.
+    struct SidePlane {
+        float normal[3];
+        float absNormal[3];
+        float constant;
+    };
+    // Only the first four planes are remembered for the descendants; any
+    // further clip plane is tested at every node.
+    static constexpr int kInheritedSidePlanes = 4;
+
+    // The side-plane flags for bound: inherited ones first, then the planes
+    // not yet known to contain an ancestor; the answers match whichBoxSide's.
+    uint32_t sideFlags(const ox::oxBoundingVolume& bound, uint32_t inherited) const;
     uint32_t stateOf(uint32_t id) const;
     bool isLeafInstance(uint32_t id) const;
 
-    // The answers for the type of the last level drawn: nearly all levels of
+    // The answers for the type of the last level met: nearly all levels of
     // a model share one type, and each question walks its chain of bases.
-    struct DrawnType {
+    struct LevelType {
         const ox::oxRtti* type = nullptr;
         bool line = false;
         bool renderable = false;
+        bool mesh = false;
     };
+    const LevelType& levelType(const ox::oxSpatial& level);
+    // Triangles of a level: 0 for anything but a triangle mesh.
+    int levelTriangles(const ox::oxSpatial* level);
 
     std::shared_ptr<JobContext> mJobContext;
     std::shared_ptr<std::vector<JobWorker*>> mWorkers;
@@ -128,7 +155,9 @@ private:
     SceneCounters mCounters;
     // Level-1 triangles of every node: summed, never shown.
     uint64_t mSimplifiedTriangleSum = 0;
-    DrawnType mDrawnType;
+    LevelType mLevelType;
+    SidePlane mSidePlanes[ox::oxCuller::kMaxPlanes] = {};
+    int mSidePlaneCount = 0;
     const JobWorker* mParent = nullptr;
     uint64_t mWalk = 0;
 };

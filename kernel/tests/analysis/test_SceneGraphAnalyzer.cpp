@@ -362,6 +362,37 @@ TEST_F(SceneAnalyzer, AnUnchangedFrameKeepsTheLastAnalysis)
     EXPECT_EQ(subject.getStats(), "Visible set size : 1");
 }
 
+// What a group's box shows against a side plane holds for everything below
+// it: groups wholly inside, wholly outside (two levels up) and across the
+// right plane, whose leaves fall on both sides of it.
+TEST_F(SceneAnalyzer, LeavesAreCulledByTheSidePlanesBelowGroupsOnEitherSide)
+{
+    LodEnvironment env;
+    ASSERT_TRUE(env.ready);
+    // At z = -10 the view spans x from -4 to 4 and y from -3 to 3.
+    const oxDMComponentId grid = env.addComponent(makeGrid(1, 0.2f).get());
+    const oxDMComponentId group = env.addAssemblyComponent();
+    const oxDMInstanceId inside = env.addInstance(group, {}, {-1, 0, -10});
+    const oxDMInstanceId across = env.addInstance(group, {}, {3.5f, 2.0f, -10});
+    const oxDMInstanceId outside = env.addInstance(group, {}, {-20, 0, -10});
+    const oxDMInstanceId outsideInner = env.addInstance(group, outside, {1, 0, 0});
+    const std::set<uint32_t> expected = {
+        env.addInstance(grid, inside, {0, 0, 0}).id,
+        env.addInstance(grid, inside, {0.5f, 0.5f, 0}).id,
+        env.addInstance(grid, across, {0, 0, 0}).id,
+    };
+    env.addInstance(grid, across, {1, 0, 0});     // right of x = 4
+    env.addInstance(grid, across, {0, 1.2f, 0});  // above y = 3
+    env.addInstance(grid, outside, {0, 0, 0});
+    env.addInstance(grid, outsideInner, {0, 0, 0});
+    ASSERT_TRUE(env.makeLODs());
+    env.update();
+
+    frameWithStates(env);
+    EXPECT_EQ(visibleIds(analyzer(env)), expected);
+    EXPECT_EQ(analyzer(env).getStatistics().leafInstanceCount, 7u);
+}
+
 // An assembly wide and deep enough to spread over every pool thread, with
 // some instances hidden, ghosted and selected.
 TEST_F(SceneAnalyzer, OneOrEightPoolThreadsGiveTheSameAnalysis)

@@ -65,7 +65,10 @@ QString programPath()
     return other.isEmpty() ? QStringLiteral(KYD_VIEWER_PROGRAM) : other;
 }
 
-// Two groups side by side, blue and orange, facing +z.
+// Two groups side by side, blue and orange, on a plane tilted halfway between
+// facing -y and facing +z: the viewer's first camera looks along +y and
+// F3D's along -z, and a plane either of them saw edge-on would show neither
+// colour.
 bool writeGridObj(const QString& folder, int side)
 {
     QFile mtl(folder + QStringLiteral("/grid.mtl"));
@@ -75,11 +78,12 @@ bool writeGridObj(const QString& folder, int side)
     mtl.write("newmtl blue\nKd 0.15 0.35 0.85\nnewmtl orange\nKd 0.9 0.45 0.1\n");
     QByteArray text;
     text.reserve(64 * 1024 * 1024);
-    text += "mtllib grid.mtl\nvn 0 0 1\n";
-    for (int j = 0; j <= side; ++j)
+    text += "mtllib grid.mtl\nvn 0 -0.70711 0.70711\n";
+    for (int j = 0; j <= side; ++j) {
+        const QByteArray rise = QByteArray::number(0.70711 * j / side, 'f', 5);
         for (int i = 0; i <= side; ++i)
-            text += "v " + QByteArray::number(double(i) / side, 'f', 5) + ' ' +
-                    QByteArray::number(double(j) / side, 'f', 5) + " 0\n";
+            text += "v " + QByteArray::number(double(i) / side, 'f', 5) + ' ' + rise + ' ' + rise + '\n';
+    }
     const auto vertex = [side](int i, int j) { return QByteArray::number(j * (side + 1) + i + 1); };
     for (int half = 0; half < 2; ++half) {
         text += half == 0 ? "g left\nusemtl blue\n" : "g right\nusemtl orange\n";

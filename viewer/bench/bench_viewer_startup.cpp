@@ -11,8 +11,9 @@
 // driver's shader cache is kept, as it is between a user's starts, and
 // shared with F3D. Medians of 5. Counters: "open_ms" (-1 when the model
 // never shows), "load_end_ms" (to the log's "End loading files"), "f3d_start_ms" (F3D
-// writing a one-triangle OBJ's image offscreen), "f3d_open_ms" (its time for
-// the 500k OBJ less that), "startup_vs_f3d" and "open_vs_f3d" (ours / F3D's),
+// writing a one-triangle OBJ's image offscreen, timed right after each of
+// the viewer's runs), "f3d_open_ms" (its time for the 500k OBJ less that),
+// "startup_vs_f3d" and "open_vs_f3d" (ours / F3D's),
 // the stages the viewer's log times ("log_*_ms"), and the start's stages
 // between the log records that close them ("start_*_ms": libraries,
 // kernel objects, engine, GUI, first frame; seen by polling, so to a few
@@ -282,14 +283,6 @@ std::map<std::string, double> startStages(const ViewerProcess& viewer, double fi
     return stages;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Wall milliseconds of F3D writing the file's image offscreen at 1280 x 720.
 double timeF3D(const QString& file, const QString& folder, const QString& driverCache)
 {
@@ -308,20 +301,15 @@ double timeF3D(const QString& file, const QString& folder, const QString& driver
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-struct Anchor {
-    bool ok = false;
-    double startMs = 0.0;
-    double openMs = 0.0;
-};
-
 // The driver's shader cache is the user's, kept from one start to the next
 // for every program: the viewer and F3D share one, warmed by an untimed run
 // of each, so that both are timed as on a machine where they ran before.
 struct Fixture {
     QTemporaryDir folder;
     QString driverCache;
+    QString smallModel;
+    QString largeModel;
     bool ok = false;
-    Anchor f3d;
 
     Fixture()
     {
@@ -331,19 +319,10 @@ struct Fixture {
             return;
         driverCache = folder.filePath(QStringLiteral("driver-cache"));
         QDir().mkpath(driverCache);
-        const QString small = folder.filePath(QStringLiteral("triangle.obj"));
-        const QString large = folder.filePath(QStringLiteral("grid.obj"));
-        (void)timeF3D(small, folder.path(), driverCache);
-        (void)timeF3D(large, folder.path(), driverCache);
-        std::vector<double> smallMs, largeMs;
-        for (int run = 0; run < 5; ++run) {
-            smallMs.push_back(timeF3D(small, folder.path(), driverCache));
-            largeMs.push_back(timeF3D(large, folder.path(), driverCache));
-        }
-        f3d.ok = std::none_of(smallMs.begin(), smallMs.end(), [](double t) { return t < 0; }) &&
-                 std::none_of(largeMs.begin(), largeMs.end(), [](double t) { return t < 0; });
-        f3d.startMs = median(smallMs);
-        f3d.openMs = median(largeMs) - f3d.startMs;
+        smallModel = folder.filePath(QStringLiteral("triangle.obj"));
+        largeModel = folder.filePath(QStringLiteral("grid.obj"));
+        (void)timeF3D(smallModel, folder.path(), driverCache);
+        (void)timeF3D(largeModel, folder.path(), driverCache);
     }
 };
 
@@ -433,13 +412,22 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
         return;
     }
     std::map<std::string, double> stageSums;
-    double startSum = 0.0, openSum = 0.0, loadSum = 0.0;
-    int runs = 0, drawn = 0, loaded = 0;
+    double startSum = 0.0, openSum = 0.0, loadSum = 0.0, f3dSmallSum = 0.0, f3dLargeSum = 0.0;
+    int runs = 0, drawn = 0, loaded = 0, anchored = 0;
     for (auto _ : state) {
         const ViewerRun figures = runViewer(shared);
         if (figures.startMs < 0) {
             state.SkipWithError("the viewer showed no first frame");
             return;
+        }
+        // The anchor right after the run, under the same load of a shared
+        // machine as the run it is compared with.
+        const double f3dSmall = timeF3D(shared.smallModel, shared.folder.path(), shared.driverCache);
+        const double f3dLarge = timeF3D(shared.largeModel, shared.folder.path(), shared.driverCache);
+        if (f3dSmall > 0 && f3dLarge > 0) {
+            f3dSmallSum += f3dSmall;
+            f3dLargeSum += f3dLarge;
+            ++anchored;
         }
         state.SetIterationTime(figures.startMs / 1000.0);
         ++runs;
@@ -462,12 +450,14 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
     state.counters["load_end_ms"] = loaded ? loadSum / loaded : -1.0;
     for (const auto& [name, ms] : stageSums)
         state.counters[name] = ms / std::max(runs, 1);
-    if (shared.f3d.ok && runs > 0) {
-        state.counters["f3d_start_ms"] = shared.f3d.startMs;
-        state.counters["f3d_open_ms"] = shared.f3d.openMs;
-        state.counters["startup_vs_f3d"] = startSum / runs / shared.f3d.startMs;
+    if (anchored > 0 && runs > 0) {
+        const double f3dStartMs = f3dSmallSum / anchored;
+        const double f3dOpenMs = f3dLargeSum / anchored - f3dStartMs;
+        state.counters["f3d_start_ms"] = f3dStartMs;
+        state.counters["f3d_open_ms"] = f3dOpenMs;
+        state.counters["startup_vs_f3d"] = startSum / runs / f3dStartMs;
         if (drawn)
-            state.counters["open_vs_f3d"] = openSum / drawn / std::max(shared.f3d.openMs, 1.0);
+            state.counters["open_vs_f3d"] = openSum / drawn / std::max(f3dOpenMs, 1.0);
     }
 }
 BENCHMARK(BM_ViewerStartUpAndOpen)

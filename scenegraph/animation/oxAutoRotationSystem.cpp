@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 namespace ox {
@@ -60,7 +61,17 @@ const Vec3 kBasis[6] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1), Vec3(1, 1, 
 
 } // namespace
 
-oxAutoRotationSystem::SampleDirectionSet* oxAutoRotationSystem::sGlobalSamples = nullptr;
+namespace {
+
+// The table is read without a lock once built; building and freeing it hold
+// the lock, so that two first users build it once.
+std::mutex gSamplesMutex;
+bool gSamplesEnabled = false;
+std::atomic<oxAutoRotationSystem::SampleDirectionSet*> gSamples{nullptr};
+
+oxAutoRotationSystem::SampleDirectionSet* buildSamples();
+
+} // namespace
 
 bool oxAutoRotationSystem::operator==(const oxAutoRotationSystem& other) const
 {
@@ -220,7 +231,7 @@ float oxAutoRotationSystem::score(const Vec3& d) const
 
 void oxAutoRotationSystem::computeBestFrame(Vec3& axis0, Vec3& axis1, Vec3& axis2) const
 {
-    const SampleDirectionSet* table = sGlobalSamples;
+    const SampleDirectionSet* table = GetSamples();
     if (!table || table->count == 0) {
         axis0 = Vec3::UNIT_X, axis1 = Vec3::UNIT_Y, axis2 = Vec3::UNIT_Z;
         return;
@@ -268,8 +279,42 @@ void oxAutoRotationSystem::computeBestFrame(Vec3& axis0, Vec3& axis1, Vec3& axis
 
 void oxAutoRotationSystem::Initialize()
 {
-    if (sGlobalSamples)
+    const std::lock_guard<std::mutex> lock(gSamplesMutex);
+    gSamplesEnabled = true;
+}
+
+const oxAutoRotationSystem::SampleDirectionSet* oxAutoRotationSystem::GetSamples()
+{
+    if (SampleDirectionSet* set = gSamples.load(std::memory_order_acquire))
+        return set;
+    const std::lock_guard<std::mutex> lock(gSamplesMutex);
+    if (!gSamplesEnabled)
+        return nullptr;
+    SampleDirectionSet* set = gSamples.load(std::memory_order_relaxed);
+    if (!set) {
+        set = buildSamples();
+        gSamples.store(set, std::memory_order_release);
+    }
+    return set;
+}
+
+void oxAutoRotationSystem::Terminate()
+{
+    const std::lock_guard<std::mutex> lock(gSamplesMutex);
+    gSamplesEnabled = false;
+    SampleDirectionSet* set = gSamples.exchange(nullptr, std::memory_order_acq_rel);
+    if (!set)
         return;
+    ::operator delete(set->x, std::align_val_t(16));
+    delete set;
+}
+
+namespace {
+
+oxAutoRotationSystem::SampleDirectionSet* buildSamples()
+{
+    using SampleDirectionSet = oxAutoRotationSystem::SampleDirectionSet;
+    constexpr uint32_t kDirectionCount = oxAutoRotationSystem::kDirectionCount;
     auto* set = new SampleDirectionSet;
     const size_t n = kDirectionCount;
     auto* block = static_cast<float*>(::operator new(3 * n * sizeof(float), std::align_val_t(16)));
@@ -324,17 +369,10 @@ void oxAutoRotationSystem::Initialize()
         set->z[set->count] = set->z[last];
         ++set->count;
     }
-    sGlobalSamples = set;
+    return set;
 }
 
-void oxAutoRotationSystem::Terminate()
-{
-    if (!sGlobalSamples)
-        return;
-    ::operator delete(sGlobalSamples->x, std::align_val_t(16));
-    delete sGlobalSamples;
-    sGlobalSamples = nullptr;
-}
+} // namespace
 
 void oxAutoRotationSystem::AddAutoRotationSystem(oxSpatial* spatial, oxAutoRotationSystem& target)
 {

@@ -48,9 +48,15 @@ public:
     void computeBestFrame(Wm4::Vector3<float>& axis0, Wm4::Vector3<float>& axis1, Wm4::Vector3<float>& axis2) const;
     float score(const Wm4::Vector3<float>& direction) const;
 
+    // Makes the shared direction table available. Building it takes a good
+    // share of a start that may never need it, so the first GetSamples
+    // builds it instead.
     static void Initialize();
+    // Frees the table; GetSamples answers null until the next Initialize.
     static void Terminate();
-    static const SampleDirectionSet* GetSamples() { return sGlobalSamples; }
+    // The shared table, built by the first call after Initialize on whatever
+    // thread makes it; null before Initialize and after Terminate.
+    static const SampleDirectionSet* GetSamples();
     // The world-space sums of every geometry below the spatial (the finest
     // level of a level-of-detail node).
     static void AddAutoRotationSystem(oxSpatial* spatial, oxAutoRotationSystem& target);
@@ -62,8 +68,6 @@ public:
 private:
     void pushBuffers(const oxVertexBuffer* vertices, const oxIndexBuffer* indices,
                      const oxGenericTransformation<float>* transformation, const bool* cancel);
-
-    static SampleDirectionSet* sGlobalSamples;
 };
 
 } // namespace ox

@@ -6,12 +6,19 @@
 //    OBJ of 500,000 triangles in two materials to the first frame after the
 //    complete load (both materials on the screen).
 // Each repetition is a fresh process with fresh private settings (seeded as
-// after an earlier run, so no welcome waits for a click), caches and
-// temporary folders; medians of 5. Counters: "open_ms" (-1 when the model
+// after an earlier run, so no welcome waits for a click, and naming the
+// run's own log file), caches and temporary folders; only the graphics
+// driver's shader cache is kept, as it is between a user's starts, and
+// shared with F3D. Medians of 5. Counters: "open_ms" (-1 when the model
 // never shows), "load_end_ms" (to the log's "End loading files"), "f3d_start_ms" (F3D
-// writing a one-triangle OBJ's image offscreen), "f3d_open_ms" (its time for
-// the 500k OBJ less that), "startup_vs_f3d" and "open_vs_f3d" (ours / F3D's),
-// and the stages the viewer's log times ("log_*_ms").
+// writing a one-triangle OBJ's image offscreen, timed right after each of
+// the viewer's runs), "f3d_open_ms" (its time for the 500k OBJ less that),
+// "startup_vs_f3d" and "open_vs_f3d" (ours / F3D's),
+// the stages the viewer's log times ("log_*_ms"), and the start's stages
+// between the log records that close them ("start_*_ms": libraries,
+// kernel objects, engine, GUI, first frame; seen by polling, so to a few
+// tens of milliseconds), the hand-over of the file to the running viewer
+// and the frame after the load ("open_*_ms").
 //
 // Run under xvfb-run -a -s "-screen 0 1280x720x24": the viewer's window fills
 // the screen, and F3D draws at 1280 x 720.
@@ -59,7 +66,10 @@ QString programPath()
     return other.isEmpty() ? QStringLiteral(KYD_VIEWER_PROGRAM) : other;
 }
 
-// Two groups side by side, blue and orange, facing +z.
+// Two groups side by side, blue and orange, on a plane tilted halfway between
+// facing -y and facing +z: the viewer's first camera looks along +y and
+// F3D's along -z, and a plane either of them saw edge-on would show neither
+// colour.
 bool writeGridObj(const QString& folder, int side)
 {
     QFile mtl(folder + QStringLiteral("/grid.mtl"));
@@ -69,11 +79,12 @@ bool writeGridObj(const QString& folder, int side)
     mtl.write("newmtl blue\nKd 0.15 0.35 0.85\nnewmtl orange\nKd 0.9 0.45 0.1\n");
     QByteArray text;
     text.reserve(64 * 1024 * 1024);
-    text += "mtllib grid.mtl\nvn 0 0 1\n";
-    for (int j = 0; j <= side; ++j)
+    text += "mtllib grid.mtl\nvn 0 -0.70711 0.70711\n";
+    for (int j = 0; j <= side; ++j) {
+        const QByteArray rise = QByteArray::number(0.70711 * j / side, 'f', 5);
         for (int i = 0; i <= side; ++i)
-            text += "v " + QByteArray::number(double(i) / side, 'f', 5) + ' ' +
-                    QByteArray::number(double(j) / side, 'f', 5) + " 0\n";
+            text += "v " + QByteArray::number(double(i) / side, 'f', 5) + ' ' + rise + ' ' + rise + '\n';
+    }
     const auto vertex = [side](int i, int j) { return QByteArray::number(j * (side + 1) + i + 1); };
     for (int half = 0; half < 2; ++half) {
         text += half == 0 ? "g left\nusemtl blue\n" : "g right\nusemtl orange\n";
@@ -131,18 +142,51 @@ ScreenShares screenShares()
     return shares;
 }
 
-// The viewer's process with what it has written so far (its log records go
-// to its standard error).
+// The viewer's process with what it has written so far: its own output and
+// its log file, where its records go.
 struct ViewerProcess {
     QProcess process;
     QByteArray output;
+    QString logPath;
+    // Held open once it exists: the log follows the file even when a later
+    // start rotates it to a backup name.
+    QFile log;
+
+    // Since the process start; each complete log line with the time it was
+    // first seen, which times the stages the log's seconds cannot.
+    QElapsedTimer clock;
+    std::vector<std::pair<double, QByteArray>> lines;
+    QByteArray partialLine;
 
     void pump()
     {
         (void)process.waitForReadyRead(1);
         output += process.readAll();
+        if (!log.isOpen() && !logPath.isEmpty() && QFile::exists(logPath)) {
+            log.setFileName(logPath);
+            (void)log.open(QIODevice::ReadOnly);
+        }
+        if (!log.isOpen())
+            return;
+        const QByteArray fresh = log.readAll();
+        output += fresh;
+        partialLine += fresh;
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        for (qsizetype end = partialLine.indexOf('\n'); end >= 0; end = partialLine.indexOf('\n')) {
+            lines.emplace_back(now, partialLine.left(end));
+            partialLine.remove(0, end + 1);
+        }
     }
     bool wrote(const char* text) const { return output.contains(text); }
+    // When the first line holding text after the given time was seen; -1
+    // when none was.
+    double seen(const char* text, double after = 0.0) const
+    {
+        for (const auto& [at, line] : lines)
+            if (at >= after && line.contains(text))
+                return at;
+        return -1.0;
+    }
 };
 
 // Polls the screen every 10 ms until done says so or stop does; -1 on
@@ -163,8 +207,14 @@ double waitUntil(const QElapsedTimer& since, ViewerProcess& viewer, Done done, S
     return -1.0;
 }
 
+// Each run's own log, named in its settings, so that runs never mix.
+QString viewerLogPath(const QString& folder)
+{
+    return folder + QStringLiteral("/log.txt");
+}
+
 // Fresh private XDG folders, as scripts/run-viewer.sh gives `make run`.
-QProcessEnvironment viewerEnvironment(const QString& folder)
+QProcessEnvironment viewerEnvironment(const QString& folder, const QString& driverCache)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const char* names[][2] = {{"XDG_CONFIG_HOME", "config"}, {"XDG_CONFIG_DIRS", "config-dirs"},
@@ -185,9 +235,11 @@ QProcessEnvironment viewerEnvironment(const QString& folder)
     QDir().mkpath(folder + QStringLiteral("/config/3DTrelkQorX64"));
     QFile settings(folder + QStringLiteral("/config/3DTrelkQorX64/Settings.ini"));
     if (settings.open(QIODevice::WriteOnly))
-        settings.write("[General]\nsettingsVersion=1\nfirstlaunch=1\n\n[Privacy]\nsendreport=false\n");
+        settings.write("[General]\nsettingsVersion=1\nfirstlaunch=1\n\n[Privacy]\nsendreport=false\n\n[Logging]\nlogFile=" +
+                       viewerLogPath(folder).toUtf8() + '\n');
     environment.remove(QStringLiteral("TEMP"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), driverCache);
     return environment;
 }
 
@@ -207,18 +259,37 @@ std::map<std::string, double> loggedStages(const QByteArray& output)
     return stages;
 }
 
-double median(std::vector<double> values)
+// The start's stages between the records the viewer writes as it passes
+// them, the last one ending at the first frame; none when a record is
+// missing.
+std::map<std::string, double> startStages(const ViewerProcess& viewer, double firstFrameMs)
 {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    static const std::pair<const char*, const char*> kStages[] = {
+        {"start_libraries_ms", "Initialization of 3D Trelk Qor application"},
+        {"start_kernel_objects_ms", "Initialization of 3D engine renderer"},
+        {"start_engine_ms", "HwInformations"},
+        {"start_gui_ms", "Start the application"},
+    };
+    std::map<std::string, double> stages;
+    double from = 0.0;
+    for (const auto& [name, record] : kStages) {
+        const double at = viewer.seen(record);
+        if (at < 0)
+            return {};
+        stages[name] = at - from;
+        from = at;
+    }
+    stages["start_first_frame_ms"] = firstFrameMs - from;
+    return stages;
 }
 
-// Wall seconds of F3D writing the file's image offscreen at 1280 x 720.
-double timeF3D(const QString& file, const QString& folder)
+// Wall milliseconds of F3D writing the file's image offscreen at 1280 x 720.
+double timeF3D(const QString& file, const QString& folder, const QString& driverCache)
 {
     QProcess f3d;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), driverCache);
+    f3d.setProcessEnvironment(environment);
     f3d.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
@@ -230,16 +301,15 @@ double timeF3D(const QString& file, const QString& folder)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-struct Anchor {
-    bool ok = false;
-    double startMs = 0.0;
-    double openMs = 0.0;
-};
-
+// The driver's shader cache is the user's, kept from one start to the next
+// for every program: the viewer and F3D share one, warmed by an untimed run
+// of each, so that both are timed as on a machine where they ran before.
 struct Fixture {
     QTemporaryDir folder;
+    QString driverCache;
+    QString smallModel;
+    QString largeModel;
     bool ok = false;
-    Anchor f3d;
 
     Fixture()
     {
@@ -247,15 +317,12 @@ struct Fixture {
              writeOneTriangleObj(folder.filePath(QStringLiteral("triangle.obj")));
         if (!ok)
             return;
-        std::vector<double> small, large;
-        for (int run = 0; run < 5; ++run) {
-            small.push_back(timeF3D(folder.filePath(QStringLiteral("triangle.obj")), folder.path()));
-            large.push_back(timeF3D(folder.filePath(QStringLiteral("grid.obj")), folder.path()));
-        }
-        f3d.ok = std::none_of(small.begin(), small.end(), [](double t) { return t < 0; }) &&
-                 std::none_of(large.begin(), large.end(), [](double t) { return t < 0; });
-        f3d.startMs = median(small);
-        f3d.openMs = median(large) - f3d.startMs;
+        driverCache = folder.filePath(QStringLiteral("driver-cache"));
+        QDir().mkpath(driverCache);
+        smallModel = folder.filePath(QStringLiteral("triangle.obj"));
+        largeModel = folder.filePath(QStringLiteral("grid.obj"));
+        (void)timeF3D(smallModel, folder.path(), driverCache);
+        (void)timeF3D(largeModel, folder.path(), driverCache);
     }
 };
 
@@ -274,6 +341,63 @@ void endViewer(QProcess& viewer)
     }
 }
 
+// One start and one open of the viewer, each timed to its frame.
+struct ViewerRun {
+    double startMs = -1.0; // -1: no first frame
+    double openMs = -1.0;  // -1: the model was never drawn
+    double loadMs = -1.0;  // -1: the load never ended
+    std::map<std::string, double> stages;
+};
+
+ViewerRun runViewer(const Fixture& shared)
+{
+    ViewerRun figures;
+    QTemporaryDir run;
+    const QProcessEnvironment environment = viewerEnvironment(run.path(), shared.driverCache);
+    ViewerProcess viewer;
+    viewer.logPath = viewerLogPath(run.path());
+    viewer.process.setProcessEnvironment(environment);
+    viewer.process.setProcessChannelMode(QProcess::MergedChannels);
+    viewer.clock.start();
+    viewer.process.start(programPath(), QStringList{});
+    // The empty view fills most of the screen with its grey.
+    figures.startMs = waitUntil(
+        viewer.clock, viewer, [](const ScreenShares& s) { return s.background > 0.4; }, [] { return false; });
+    if (figures.startMs < 0) {
+        endViewer(viewer.process);
+        return figures;
+    }
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    QElapsedTimer since;
+    since.start();
+    const double openFrom = double(viewer.clock.nsecsElapsed()) / 1e6;
+    second.start(programPath(), {shared.folder.filePath(QStringLiteral("grid.obj"))});
+    // The load's end is in the log; the frame after it has both paints.
+    // A view that never shows them is given 15 s after the load's end.
+    double& loadMs = figures.loadMs;
+    figures.openMs = waitUntil(
+        since, viewer, [](const ScreenShares& s) { return s.blue > 0.05 && s.orange > 0.05; },
+        [&] {
+            if (loadMs < 0 && viewer.wrote("End loading files"))
+                loadMs = double(since.nsecsElapsed()) / 1e6;
+            return loadMs >= 0 && double(since.nsecsElapsed()) / 1e6 > loadMs + 15000.0;
+        });
+    if (loadMs < 0 && viewer.wrote("End loading files"))
+        loadMs = double(since.nsecsElapsed()) / 1e6;
+    second.waitForFinished(10000);
+    endViewer(viewer.process);
+    viewer.pump();
+    figures.stages = loggedStages(viewer.output);
+    for (const auto& [name, ms] : startStages(viewer, figures.startMs))
+        figures.stages[name] = ms;
+    if (figures.openMs >= 0 && loadMs >= 0)
+        figures.stages["open_frame_after_load_ms"] = figures.openMs - loadMs;
+    if (const double received = viewer.seen("Loading ", openFrom); received >= 0)
+        figures.stages["open_handed_over_ms"] = received - openFrom;
+    return figures;
+}
+
 void BM_ViewerStartUpAndOpen(benchmark::State& state)
 {
     (void)guiApplication();
@@ -282,57 +406,41 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
         state.SkipWithError("cannot write the models");
         return;
     }
+    static const bool warmed = runViewer(shared).startMs >= 0;
+    if (!warmed) {
+        state.SkipWithError("the viewer showed no first frame");
+        return;
+    }
     std::map<std::string, double> stageSums;
-    double startSum = 0.0, openSum = 0.0, loadSum = 0.0;
-    int runs = 0, drawn = 0, loaded = 0;
+    double startSum = 0.0, openSum = 0.0, loadSum = 0.0, f3dSmallSum = 0.0, f3dLargeSum = 0.0;
+    int runs = 0, drawn = 0, loaded = 0, anchored = 0;
     for (auto _ : state) {
-        QTemporaryDir run;
-        const QProcessEnvironment environment = viewerEnvironment(run.path());
-        ViewerProcess viewer;
-        viewer.process.setProcessEnvironment(environment);
-        viewer.process.setProcessChannelMode(QProcess::MergedChannels);
-        QElapsedTimer since;
-        since.start();
-        viewer.process.start(programPath(), QStringList{});
-        // The empty view fills most of the screen with its grey.
-        const double startMs = waitUntil(
-            since, viewer, [](const ScreenShares& s) { return s.background > 0.4; }, [] { return false; });
-        if (startMs < 0) {
-            endViewer(viewer.process);
+        const ViewerRun figures = runViewer(shared);
+        if (figures.startMs < 0) {
             state.SkipWithError("the viewer showed no first frame");
             return;
         }
-        QProcess second;
-        second.setProcessEnvironment(environment);
-        since.restart();
-        second.start(programPath(), {shared.folder.filePath(QStringLiteral("grid.obj"))});
-        // The load's end is in the log; the frame after it has both paints.
-        // A view that never shows them is given 15 s after the load's end.
-        double loadMs = -1.0;
-        const double openMs = waitUntil(
-            since, viewer, [](const ScreenShares& s) { return s.blue > 0.05 && s.orange > 0.05; },
-            [&] {
-                if (loadMs < 0 && viewer.wrote("End loading files"))
-                    loadMs = double(since.nsecsElapsed()) / 1e6;
-                return loadMs >= 0 && double(since.nsecsElapsed()) / 1e6 > loadMs + 15000.0;
-            });
-        if (loadMs < 0 && viewer.wrote("End loading files"))
-            loadMs = double(since.nsecsElapsed()) / 1e6;
-        second.waitForFinished(10000);
-        endViewer(viewer.process);
-        viewer.output += viewer.process.readAll();
-        state.SetIterationTime(startMs / 1000.0);
+        // The anchor right after the run, under the same load of a shared
+        // machine as the run it is compared with.
+        const double f3dSmall = timeF3D(shared.smallModel, shared.folder.path(), shared.driverCache);
+        const double f3dLarge = timeF3D(shared.largeModel, shared.folder.path(), shared.driverCache);
+        if (f3dSmall > 0 && f3dLarge > 0) {
+            f3dSmallSum += f3dSmall;
+            f3dLargeSum += f3dLarge;
+            ++anchored;
+        }
+        state.SetIterationTime(figures.startMs / 1000.0);
         ++runs;
-        startSum += startMs;
-        if (openMs >= 0) {
-            openSum += openMs;
+        startSum += figures.startMs;
+        if (figures.openMs >= 0) {
+            openSum += figures.openMs;
             ++drawn;
         }
-        if (loadMs >= 0) {
-            loadSum += loadMs;
+        if (figures.loadMs >= 0) {
+            loadSum += figures.loadMs;
             ++loaded;
         }
-        for (const auto& [name, ms] : loggedStages(viewer.output))
+        for (const auto& [name, ms] : figures.stages)
             stageSums[name] += ms;
     }
     // With one iteration per repetition these are that run's figures; the
@@ -342,12 +450,14 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
     state.counters["load_end_ms"] = loaded ? loadSum / loaded : -1.0;
     for (const auto& [name, ms] : stageSums)
         state.counters[name] = ms / std::max(runs, 1);
-    if (shared.f3d.ok && runs > 0) {
-        state.counters["f3d_start_ms"] = shared.f3d.startMs;
-        state.counters["f3d_open_ms"] = shared.f3d.openMs;
-        state.counters["startup_vs_f3d"] = startSum / runs / shared.f3d.startMs;
+    if (anchored > 0 && runs > 0) {
+        const double f3dStartMs = f3dSmallSum / anchored;
+        const double f3dOpenMs = f3dLargeSum / anchored - f3dStartMs;
+        state.counters["f3d_start_ms"] = f3dStartMs;
+        state.counters["f3d_open_ms"] = f3dOpenMs;
+        state.counters["startup_vs_f3d"] = startSum / runs / f3dStartMs;
         if (drawn)
-            state.counters["open_vs_f3d"] = openSum / drawn / std::max(shared.f3d.openMs, 1.0);
+            state.counters["open_vs_f3d"] = openSum / drawn / std::max(f3dOpenMs, 1.0);
     }
 }
 BENCHMARK(BM_ViewerStartUpAndOpen)

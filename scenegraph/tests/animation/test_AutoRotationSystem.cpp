@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,38 @@ TEST_F(AutoRotationTest, DirectionTableSizeAndEnds)
     EXPECT_EQ(table->z[n - 1], table->z[n - 2]);
     for (uint32_t i = 0; i < n; i += 9973)
         EXPECT_NEAR(ArVec3(table->x[i], table->y[i], table->z[i]).Length(), 1.0f, 1e-6f);
+}
+
+// Starting the library leaves the table to its first user; users racing to
+// be first share one table, and after Terminate the frame falls back to the
+// identity until the table is made available again.
+TEST_F(AutoRotationTest, DirectionTableIsSharedFromItsFirstUseUntilTerminate)
+{
+    const ox::oxAutoRotationSystem::SampleDirectionSet* seen[4] = {};
+    std::vector<std::thread> users;
+    for (auto& slot : seen)
+        users.emplace_back([&slot] { slot = ox::oxAutoRotationSystem::GetSamples(); });
+    for (std::thread& user : users)
+        user.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (const auto* table : seen)
+        EXPECT_EQ(table, seen[0]);
+
+    ox::oxPointer<ox::oxGeometry> slab = ox::test::makeBoxGeometry(ArVec3(1, 3, 2));
+    ox::oxAutoRotationSystem system;
+    system.pushTriangles(slab.get(), nullptr);
+    ox::oxAutoRotationSystem::Terminate();
+    EXPECT_EQ(ox::oxAutoRotationSystem::GetSamples(), nullptr);
+    ArVec3 a0, a1, a2;
+    system.computeBestFrame(a0, a1, a2);
+    EXPECT_EQ(a0, ArVec3(1, 0, 0));
+    EXPECT_EQ(a1, ArVec3(0, 1, 0));
+    EXPECT_EQ(a2, ArVec3(0, 0, 1));
+
+    ox::oxAutoRotationSystem::Initialize();
+    const auto* rebuilt = ox::oxAutoRotationSystem::GetSamples();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->count, ox::oxAutoRotationSystem::kDirectionCount);
 }
 
 TEST_F(AutoRotationTest, BoxesGiveTheirFrames)

@@ -7,9 +7,12 @@
 #include "scenegraph/states/oxGlobalState.h"
 #include "scenegraph/stream/oxBaseStream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <span>
 #include <type_traits>
 
 namespace ox {
@@ -42,7 +45,32 @@ struct oxSpatial::Extras {
     OX_SMALL_OBJECT_POOLED
     oxGenericTransformation<float> local;
     oxGenericTransformation<float> world;
-    std::vector<oxPointer<oxMetadataInterface>> metadata;
+};
+
+// A count and the entries after it, in one block: nodes hold one or two
+// entries, most often shared with the source of a copy, and a vector would
+// cost a second block or three pointers in every node.
+struct oxSpatial::Metadata {
+    using Entry = oxPointer<oxMetadataInterface>;
+
+    // count entries, each null until set.
+    static std::unique_ptr<Metadata> make(size_t count)
+    {
+        static_assert(sizeof(Metadata) % alignof(Entry) == 0, "the entries follow the count without padding");
+        void* block = ::operator new(sizeof(Metadata) + count * sizeof(Entry));
+        auto* made = new (block) Metadata;
+        std::uninitialized_value_construct_n(made->entries(), count);
+        made->size = count;
+        return std::unique_ptr<Metadata>(made);
+    }
+    ~Metadata() { std::destroy_n(entries(), size); }
+    static void operator delete(void* block) { ::operator delete(block); }
+
+    Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
+    const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }
+    std::span<const Entry> view() const { return {entries(), size}; }
+
+    size_t size = 0;
 };
 
 oxSpatial::oxSpatial()
@@ -88,10 +116,9 @@ oxSpatial::Extras& oxSpatial::editExtras()
     return *mExtras;
 }
 
-const std::vector<oxPointer<oxMetadataInterface>>& oxSpatial::metadata() const
+std::span<const oxPointer<oxMetadataInterface>> oxSpatial::metadata() const
 {
-    static const std::vector<oxPointer<oxMetadataInterface>> none;
-    return mExtras ? mExtras->metadata : none;
+    return mMetadata ? mMetadata->view() : std::span<const oxPointer<oxMetadataInterface>>();
 }
 
 const oxGenericTransformation<float>& oxSpatial::getLocalTransform() const
@@ -188,20 +215,26 @@ void oxSpatial::setMetadata(oxMetadataInterface* metadata)
     if (!metadata)
         return;
     const int32_t id = metadata->MetadataType;
-    std::vector<oxPointer<oxMetadataInterface>>& entries = editExtras().metadata;
+    const size_t count = mMetadata ? mMetadata->size : 0;
     size_t insertAt = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        oxMetadataInterface* entry = entries[i].get();
+    for (size_t i = 0; i < count; ++i) {
+        oxPointer<oxMetadataInterface>& entry = mMetadata->entries()[i];
         if (!entry)
             continue;
         if (entry->MetadataType == id) {
-            entries[i] = metadata;
+            entry = metadata;
             return;
         }
         if (entry->MetadataType < id)
             insertAt = i + 1;
     }
-    entries.insert(entries.begin() + std::ptrdiff_t(insertAt), oxPointer<oxMetadataInterface>(metadata));
+    // Entries are set a few times per node at most: the block is made again
+    // at its new size rather than kept with room to spare.
+    std::unique_ptr<Metadata> grown = Metadata::make(count + 1);
+    for (size_t i = 0; i < count; ++i)
+        grown->entries()[i < insertAt ? i : i + 1] = std::move(mMetadata->entries()[i]);
+    grown->entries()[insertAt] = metadata;
+    mMetadata = std::move(grown);
 }
 
 void oxSpatial::copyMdPtrToSpatial(oxSpatial* other, bool clearFirst) const
@@ -217,8 +250,7 @@ void oxSpatial::copyMdPtrToSpatial(oxSpatial* other, bool clearFirst) const
 
 void oxSpatial::clearAllMetadatas()
 {
-    if (mExtras)
-        mExtras->metadata.clear();
+    mMetadata.reset();
 }
 
 uint32_t oxSpatial::getMetadataQuantity() const
@@ -228,7 +260,7 @@ uint32_t oxSpatial::getMetadataQuantity() const
 
 oxMetadataInterface* oxSpatial::getMetadata(uint32_t index) const
 {
-    const std::vector<oxPointer<oxMetadataInterface>>& entries = metadata();
+    const std::span<const oxPointer<oxMetadataInterface>> entries = metadata();
     return index < entries.size() ? entries[index].get() : nullptr;
 }
 
@@ -379,7 +411,7 @@ void oxSpatial::Save(oxBaseStream& stream) const
         stream.Write(int32_t(0));
     if (!stream.IsVersionAtLeast(kVersion501))
         stream.Write(0.0f);
-    const std::vector<oxPointer<oxMetadataInterface>>& entries = metadata();
+    const std::span<const oxPointer<oxMetadataInterface>> entries = metadata();
     if (stream.IsVersionAtLeast(kVersion501) && !stream.IsVersionAtLeast(kVersion512 + 1)) {
         // Ten fixed slots; later entries do not fit the older record.
         for (int i = 0; i < kOldMetadataSlots; ++i)
@@ -466,8 +498,7 @@ void oxSpatial::Load(oxBaseStream& stream, oxLink* link)
         if (!stream.CheckRemaining(int64_t(metadataCount), 8))
             metadataCount = 0;
     }
-    if (metadataCount > 0 || mExtras)
-        editExtras().metadata.assign(metadataCount, oxPointer<oxMetadataInterface>());
+    mMetadata = metadataCount > 0 ? Metadata::make(metadataCount) : nullptr;
     for (uint32_t i = 0; i < metadataCount; ++i) {
         oxRttiInterface* id = nullptr;
         stream.Read(id);
@@ -529,8 +560,16 @@ bool oxSpatial::Clone(oxRttiInterface*& target) const
     spatial->mStateBits = (spatial->mStateBits & ~kCullingMask) | (mStateBits & kCullingMask);
     spatial->mWorldBound.copyFrom(mWorldBound);
     spatial->mParent = nullptr;
-    if (spatial != this && (mExtras || spatial->mExtras))
-        spatial->editExtras().metadata = metadata();
+    if (spatial != this) {
+        const std::span<const oxPointer<oxMetadataInterface>> entries = metadata();
+        if (entries.empty()) {
+            spatial->mMetadata.reset();
+        } else {
+            std::unique_ptr<Metadata> copy = Metadata::make(entries.size());
+            std::copy(entries.begin(), entries.end(), copy->entries());
+            spatial->mMetadata = std::move(copy);
+        }
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace ox {
@@ -188,10 +189,14 @@ protected:
     virtual void UpdateMarkedBounds() {}
 
 private:
-    // What few nodes have: transforms other than the identity and metadata.
+    // What few nodes have: transforms other than the identity.
     struct Extras;
+    // The metadata entries, kept apart from the transforms: every copy of a
+    // placed node has both, and without the entries the two transforms fill
+    // a slot of the small-object pool exactly.
+    struct Metadata;
     Extras& editExtras();
-    const std::vector<oxPointer<oxMetadataInterface>>& metadata() const;
+    std::span<const oxPointer<oxMetadataInterface>> metadata() const;
     // Stores both unless they are the identity and none is stored yet.
     void assignTransforms(const oxGenericTransformation<float>& local, const oxGenericTransformation<float>& world);
 
@@ -211,6 +216,7 @@ private:
     oxBoundingVolume mWorldBound;
     oxSpatial* mParent = nullptr;
     std::unique_ptr<Extras> mExtras;
+    std::unique_ptr<Metadata> mMetadata;
     uint32_t mDirtyFlags = SF_WORLD_DATA;
     uint32_t mUpdateFlags = SF_WORLD_DATA;
 };

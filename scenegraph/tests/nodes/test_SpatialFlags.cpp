@@ -183,6 +183,10 @@ TEST(SpatialClone, TransformsModeAndBoundCopiedParentNot)
     t = kept.get();
     ASSERT_TRUE(empty->Clone(t));
     EXPECT_TRUE(kept->getWorldBound().isValid()) << "an empty bound is not copied";
+    kept->setMetadata(new oxTestMetadataA(5));
+    t = kept.get();
+    ASSERT_TRUE(empty->Clone(t));
+    EXPECT_EQ(kept->getMetadataQuantity(), 0u) << "the target kept metadata its source does not have";
     oxRttiInterface* none = nullptr;
     EXPECT_FALSE(chain.leaf->oxSpatial::Clone(none));
 }

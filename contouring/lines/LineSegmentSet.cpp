@@ -18,14 +18,15 @@ ox::oxVertexBuffer* newPositionBuffer(int count)
 {
     ox::oxAttributes layout;
     layout.SetPositionChannels(3);
-    auto* buffer = new ox::oxVertexBuffer(layout, count);
+    // Every caller writes every vertex: zeroing first would only add a serial pass.
+    auto* buffer = new ox::oxVertexBuffer(layout, count, ox::oxUnfilled);
     buffer->setResourceState(ox::oxDynamicLoadingResource::DRS_UNCONTROLLED);
     return buffer;
 }
 
 ox::oxIndexBuffer* newIndexBuffer(int count)
 {
-    auto* buffer = new ox::oxIndexBuffer(count, ox::oxIndexBuffer::IBT_32);
+    auto* buffer = new ox::oxIndexBuffer(count, ox::oxIndexBuffer::IBT_32, ox::oxUnfilled);
     buffer->setResourceState(ox::oxDynamicLoadingResource::DRS_UNCONTROLLED);
     return buffer;
 }

@@ -46,8 +46,8 @@ public:
             mOrder[i] = std::uint32_t(i);
         std::vector<Code> codeScratch;
         std::vector<std::uint32_t> orderScratch;
-        reserveHuge(codeScratch, n);
-        reserveHuge(orderScratch, n);
+        reserveHugeTouched(codeScratch, n);
+        reserveHugeTouched(orderScratch, n);
         codeScratch.resize(n);
         orderScratch.resize(n);
         for (unsigned shift = 0; shift < 8 * sizeof(Code); shift += 8) {

@@ -100,7 +100,7 @@ bool oxLinearGenericBVHBuilder::buildWithCodes(oxGenericBVH& bvh, bool* cancel, 
     if (n == 0)
         nodes[0].setLeaf(0, 0);
     bvh.mNodeCount = std::int32_t(nodeCount);
-    if (!tree.computeBoxes(nodes, 0, mItemBoxes))
+    if (!tree.computeBoxes(nodes, mItemBoxes))
         return false;
     bvh.mPrimitives.swap(mItemOrder);
     bvh.mPrimitiveCount = std::int32_t(n);

@@ -6,6 +6,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
+#include "system/oxParallelSort.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -83,7 +84,13 @@ void weldPositions(const ox::oxVertexBuffer& vertices, const int* entries, size_
             sorted.push_back({vertices.Position3(int(v)), v});
         }
     }
-    std::sort(sorted.begin(), sorted.end(), [](const Named& l, const Named& r) { return pointLess(l.p, r.p); });
+    // Equal positions by vertex number: a weld of 0 and -0 then keeps the
+    // lowest-numbered vertex's bits whatever order the sort found them in.
+    ox::parallelSort(sorted, [](const Named& l, const Named& r) {
+        if (!pointEqual(l.p, r.p))
+            return pointLess(l.p, r.p);
+        return l.v < r.v;
+    });
     for (const Named& n : sorted) {
         if (positions.empty() || !pointEqual(n.p, positions.back()))
             positions.push_back(n.p);

@@ -7,6 +7,7 @@
 #include "scenegraph/math/oxGenericTransformation.h"
 #include "system/oxFirstTouch.h"
 #include "system/oxParallelFor.h"
+#include "system/oxParallelSort.h"
 
 #include <algorithm>
 
@@ -117,7 +118,7 @@ void LineSegmentSet::RemoveCommonSegments(LineSegmentSet* set, const LineSegment
         for (size_t i = chunk.begin; i < chunk.end; ++i)
             keys[i] = keyOf(otherVertices, otherEntries, uint32_t(i));
     });
-    std::sort(keys.begin(), keys.end(), keyLess);
+    ox::parallelSort(keys, keyLess);
 
     const ox::oxVertexBuffer& vertices = *set->getVertexBuffer();
     ox::oxIndexBuffer* indices = set->getIndexBuffer();

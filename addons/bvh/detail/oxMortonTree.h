@@ -2,6 +2,8 @@
 
 #include "addons/bvh/detail/oxHugePages.h"
 
+#include "system/oxParallelFor.h"
+
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -138,24 +140,32 @@ public:
         writeNode(nodes, 0, first, last, next, setInner);
     }
 
-    // Leaf boxes from the items, inner boxes from their children.
-    bool computeBoxes(std::vector<Node>& nodes, std::uint32_t index, const std::vector<Box>& itemBoxes)
+    // Leaf boxes from the items, on every core, then inner boxes from their
+    // children. Children are numbered after their parent (their split lies
+    // on a deeper level), so one backward pass meets every child first.
+    bool computeBoxes(std::vector<Node>& nodes, const std::vector<Box>& itemBoxes)
     {
         if (cancelled())
             return false;
-        Node& node = nodes[index];
-        Box box;
-        if (node.isLeaf()) {
-            const std::uint32_t start = node.getPrimStartIdx();
-            for (std::uint32_t k = 0; k < node.getNoPrimitives(); ++k)
-                box.selfUnion(itemBoxes[mOrder[start + k]]);
-        } else {
-            const std::uint32_t left = node.getLeftChildIdx(), right = node.getRightChildIdx();
-            if (!computeBoxes(nodes, left, itemBoxes) || !computeBoxes(nodes, right, itemBoxes))
-                return false;
-            box = nodes[left].getBBox().bboxUnion(nodes[right].getBBox());
+        (void)parallelFor(nodes.size(), 4096, [&](const ParallelChunk& chunk) {
+            for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+                Node& node = nodes[i];
+                if (!node.isLeaf())
+                    continue;
+                Box box;
+                const std::uint32_t start = node.getPrimStartIdx();
+                for (std::uint32_t k = 0; k < node.getNoPrimitives(); ++k)
+                    box.selfUnion(itemBoxes[mOrder[start + k]]);
+                node.setBBox(box);
+            }
+        });
+        if (cancelled())
+            return false;
+        for (std::size_t i = nodes.size(); i-- > 0;) {
+            Node& node = nodes[i];
+            if (!node.isLeaf())
+                node.setBBox(nodes[node.getLeftChildIdx()].getBBox().bboxUnion(nodes[node.getRightChildIdx()].getBBox()));
         }
-        nodes[index].setBBox(box);
         return true;
     }
 

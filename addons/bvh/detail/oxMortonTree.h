@@ -4,6 +4,7 @@
 
 #include "system/oxParallelFor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -52,22 +53,41 @@ public:
         reserveHugeTouched(orderScratch, n);
         codeScratch.resize(n);
         orderScratch.resize(n);
+        // Each pass on every core: every chunk counts its bytes, and moves its
+        // items to its own slots of each bucket, after those of the chunks
+        // before it, which keeps the sort stable.
+        constexpr std::size_t kGrain = 65536;
+        const std::size_t chunks = parallelChunkCount(n, kGrain);
+        std::vector<std::size_t> slots(chunks * 256);
         for (unsigned shift = 0; shift < 8 * sizeof(Code); shift += 8) {
-            std::size_t histogram[257] = {};
-            for (std::size_t i = 0; i < n; ++i)
-                ++histogram[((mCodes[i] >> shift) & 0xFF) + 1];
+            std::fill(slots.begin(), slots.end(), 0);
+            (void)parallelFor(n, kGrain, [&](const ParallelChunk& chunk) {
+                std::size_t* counts = &slots[chunk.index * 256];
+                for (std::size_t i = chunk.begin; i < chunk.end; ++i)
+                    ++counts[(mCodes[i] >> shift) & 0xFF];
+            });
             bool trivial = false;
-            for (int b = 1; b < 257; ++b)
-                trivial = trivial || histogram[b] == n;
+            std::size_t next = 0;
+            for (std::size_t b = 0; b < 256; ++b) {
+                std::size_t bucket = 0;
+                for (std::size_t c = 0; c < chunks; ++c) {
+                    const std::size_t here = slots[c * 256 + b];
+                    slots[c * 256 + b] = next;
+                    next += here;
+                    bucket += here;
+                }
+                trivial = trivial || bucket == n;
+            }
             if (trivial)
                 continue;
-            for (int b = 1; b < 257; ++b)
-                histogram[b] += histogram[b - 1];
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::size_t to = histogram[(mCodes[i] >> shift) & 0xFF]++;
-                codeScratch[to] = mCodes[i];
-                orderScratch[to] = mOrder[i];
-            }
+            (void)parallelFor(n, kGrain, [&](const ParallelChunk& chunk) {
+                std::size_t* to = &slots[chunk.index * 256];
+                for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+                    const std::size_t slot = to[(mCodes[i] >> shift) & 0xFF]++;
+                    codeScratch[slot] = mCodes[i];
+                    orderScratch[slot] = mOrder[i];
+                }
+            });
             mCodes.swap(codeScratch);
             mOrder.swap(orderScratch);
         }

@@ -61,7 +61,7 @@ bool oxLinearGenericBVHBuilder::buildWithCodes(oxGenericBVH& bvh, bool* cancel, 
     std::vector<Code> codes;
     detail::reserveHugeTouched(codes, n);
     codes.resize(n);
-    (void)parallelFor(n, 16384, [&](const ParallelChunk& chunk) {
+    (void)parallelFor(n, 65536, [&](const ParallelChunk& chunk) {
         for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
             std::uint64_t code = 0;
             if (!flat) {

@@ -74,7 +74,7 @@ void oxLinearGenericBVHBuilder::init(const Container& container)
     // Items on every core, each chunk with its own scene box. The union keeps
     // the first of equal bounds and skips NaN, so joining the chunks' boxes in
     // order gives the serial union bit for bit.
-    constexpr std::size_t kGrain = 16384;
+    constexpr std::size_t kGrain = 65536;
     std::vector<oxBBox> chunkBoxes(parallelChunkCount(mItemCount, kGrain));
     (void)parallelFor(mItemCount, kGrain, [&](const ParallelChunk& chunk) {
         oxBBox scene;

@@ -114,7 +114,7 @@ void LineSegmentSet::RemoveCommonSegments(LineSegmentSet* set, const LineSegment
     std::vector<SegmentKey> keys;
     ox::reserveHugeTouched(keys, otherSegments);
     keys.resize(otherSegments);
-    (void)ox::parallelFor(keys.size(), 4096, [&](const ox::ParallelChunk& chunk) {
+    (void)ox::parallelFor(keys.size(), 16384, [&](const ox::ParallelChunk& chunk) {
         for (size_t i = chunk.begin; i < chunk.end; ++i)
             keys[i] = keyOf(otherVertices, otherEntries, uint32_t(i));
     });
@@ -128,7 +128,7 @@ void LineSegmentSet::RemoveCommonSegments(LineSegmentSet* set, const LineSegment
     set->mClipData.resize(segments);
     // The searches are independent: on every core, the set closed up after them in order.
     std::vector<uint8_t> common(segments, 0);
-    (void)ox::parallelFor(segments, 4096, [&](const ox::ParallelChunk& chunk) {
+    (void)ox::parallelFor(segments, 16384, [&](const ox::ParallelChunk& chunk) {
         for (size_t i = chunk.begin; i < chunk.end; ++i) {
             const SegmentKey key = keyOf(vertices, entries, uint32_t(i));
             const bool inRange = !keyLess(key, keys.front()) && !keyLess(keys.back(), key);

@@ -50,7 +50,7 @@ LineSegmentSet* LineSegmentSet::BakeVisibleSegments(const LineSegmentSet* set)
         std::vector<uint32_t> ends;
         std::vector<Vec3> made;
     };
-    constexpr size_t kGrain = 4096;
+    constexpr size_t kGrain = 16384;
     std::vector<Pieces> chunks(ox::parallelChunkCount(segments, kGrain));
     std::vector<uint8_t> used(size_t(vertices.GetVertexQuantity()), 0);
     (void)ox::parallelFor(segments, kGrain, [&](const ox::ParallelChunk& chunk) {

@@ -167,7 +167,7 @@ public:
     {
         if (cancelled())
             return false;
-        (void)parallelFor(nodes.size(), 4096, [&](const ParallelChunk& chunk) {
+        (void)parallelFor(nodes.size(), 16384, [&](const ParallelChunk& chunk) {
             for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
                 Node& node = nodes[i];
                 if (!node.isLeaf())

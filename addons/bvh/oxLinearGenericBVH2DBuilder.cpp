@@ -66,7 +66,7 @@ void oxLinearGenericBVH2DBuilder::build(oxGenericBVH2D& bvh, unsigned levels)
     if (n == 0)
         nodes[0].setLeaf(0, 0);
     bvh.mNodeCount = std::int32_t(nodeCount);
-    tree.computeBoxes(nodes, 0, mItemBoxes);
+    tree.computeBoxes(nodes, mItemBoxes);
     bvh.mPrimitives.swap(mItemOrder);
     bvh.mPrimitiveCount = std::int32_t(n);
 }

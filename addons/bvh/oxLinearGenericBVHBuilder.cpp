@@ -4,6 +4,8 @@
 #include "addons/bvh/detail/oxHugePages.h"
 #include "addons/bvh/detail/oxMortonTree.h"
 
+#include "system/oxParallelFor.h"
+
 namespace ox {
 
 namespace {
@@ -24,9 +26,9 @@ std::uint64_t spreadBy3(std::uint64_t v)
 
 void oxLinearGenericBVHBuilder::reserveItems(std::uint32_t n)
 {
-    detail::reserveHuge(mItemBoxes, n);
-    detail::reserveHuge(mItemOrder, n);
-    detail::reserveHuge(mCentroids, n);
+    detail::reserveHugeTouched(mItemBoxes, n);
+    detail::reserveHugeTouched(mItemOrder, n);
+    detail::reserveHugeTouched(mCentroids, n);
 }
 
 bool oxLinearGenericBVHBuilder::build(oxGenericBVH& bvh, bool* cancel, unsigned levels)
@@ -57,18 +59,20 @@ bool oxLinearGenericBVHBuilder::buildWithCodes(oxGenericBVH& bvh, bool* cancel, 
     const bool flat = !(side > 0.0f);
 
     std::vector<Code> codes;
-    detail::reserveHuge(codes, n);
+    detail::reserveHugeTouched(codes, n);
     codes.resize(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        std::uint64_t code = 0;
-        if (!flat) {
-            for (int a = 0; a < 3; ++a) {
-                const std::uint32_t q = detail::gridCell((mCentroids[i][a] - origin[a]) * scale, cells - 1);
-                code |= spreadBy3(q) << a;
+    (void)parallelFor(n, 65536, [&](const ParallelChunk& chunk) {
+        for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+            std::uint64_t code = 0;
+            if (!flat) {
+                for (int a = 0; a < 3; ++a) {
+                    const std::uint32_t q = detail::gridCell((mCentroids[i][a] - origin[a]) * scale, cells - 1);
+                    code |= spreadBy3(q) << a;
+                }
             }
+            codes[i] = Code(code);
         }
-        codes[i] = Code(code);
-    }
+    });
 
     // A repeated build without a new initialisation holds the hierarchy's
     // former order here, of any length; the sort refills it.
@@ -85,7 +89,7 @@ bool oxLinearGenericBVHBuilder::buildWithCodes(oxGenericBVH& bvh, bool* cancel, 
 
     std::vector<oxGNode>& nodes = bvh.mNodes;
     std::vector<oxGNode>().swap(nodes);
-    detail::reserveHuge(nodes, nodeCount);
+    detail::reserveHugeTouched(nodes, nodeCount);
     nodes.resize(nodeCount);
     tree.writeNodes(nodes, 0, n > 0 ? n - 1 : 0, [](oxGNode& node, unsigned level, std::uint32_t left,
                                                      std::uint32_t right) {
@@ -96,7 +100,7 @@ bool oxLinearGenericBVHBuilder::buildWithCodes(oxGenericBVH& bvh, bool* cancel, 
     if (n == 0)
         nodes[0].setLeaf(0, 0);
     bvh.mNodeCount = std::int32_t(nodeCount);
-    if (!tree.computeBoxes(nodes, 0, mItemBoxes))
+    if (!tree.computeBoxes(nodes, mItemBoxes))
         return false;
     bvh.mPrimitives.swap(mItemOrder);
     bvh.mPrimitiveCount = std::int32_t(n);

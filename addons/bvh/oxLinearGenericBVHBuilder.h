@@ -6,6 +6,7 @@
 #include "addons/bvh/oxGenericBVH.h"
 
 #include "platform/wm4/Wm4Vector3.h"
+#include "system/oxParallelFor.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,7 +20,7 @@ namespace ox {
 // "largest leaf" items are merged into leaves.
 //
 // Items come from a primitive container (getQuantity(), getBBox(i) returning
-// an oxBBox). Every build must follow an initialisation: a build hands the
+// an oxBBox), read on several threads at once. Every build must follow an initialisation: a build hands the
 // builder's item order to the hierarchy.
 class OX_COMMONADDONS_API oxLinearGenericBVHBuilder {
 public:
@@ -70,13 +71,25 @@ void oxLinearGenericBVHBuilder::init(const Container& container)
     mItemBoxes.resize(mItemCount);
     mItemOrder.resize(mItemCount);
     mCentroids.resize(mItemCount);
-    for (std::uint32_t i = 0; i < mItemCount; ++i) {
-        const oxBBox box = container.getBBox(i);
-        mItemBoxes[i] = box;
-        mCentroids[i] = (box.getMinPoint() + box.getMaxPoint()) * 0.5f;
+    // Items on every core, each chunk with its own scene box. The union keeps
+    // the first of equal bounds and skips NaN, so joining the chunks' boxes in
+    // order gives the serial union bit for bit.
+    constexpr std::size_t kGrain = 65536;
+    std::vector<oxBBox> chunkBoxes(parallelChunkCount(mItemCount, kGrain));
+    (void)parallelFor(mItemCount, kGrain, [&](const ParallelChunk& chunk) {
+        oxBBox scene;
+        for (std::size_t k = chunk.begin; k < chunk.end; ++k) {
+            const std::uint32_t i = static_cast<std::uint32_t>(k);
+            const oxBBox box = container.getBBox(i);
+            mItemBoxes[i] = box;
+            mCentroids[i] = (box.getMinPoint() + box.getMaxPoint()) * 0.5f;
+            scene.selfUnion(box);
+            mItemOrder[i] = i;
+        }
+        chunkBoxes[chunk.index] = scene;
+    });
+    for (const oxBBox& box : chunkBoxes)
         mSceneBox.selfUnion(box);
-        mItemOrder[i] = i;
-    }
 }
 
 } // namespace ox

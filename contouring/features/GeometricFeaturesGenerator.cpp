@@ -11,6 +11,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
+#include "system/oxFirstTouch.h"
 #include "system/oxParallelFor.h"
 #include "system/oxProgressNotifier.h"
 
@@ -177,11 +178,20 @@ void GeometricFeaturesGenerator::computeOcclusion(LineSegmentSet& set, uint32_t 
         return;
     const uint32_t segments = set.getSegmentQuantity();
     std::vector<LineSegmentSet::tClipData>& clips = set.editPerSegmentClipData();
-    if (clips.size() != segments)
-        std::vector<LineSegmentSet::tClipData>(segments, LineSegmentSet::tClipData{0.0f, 0.0f, 0.0f, 0.0f}).swap(clips);
+    // Fresh arrays get their pages on every core first: the fills below are serial.
+    if (clips.size() != segments) {
+        std::vector<LineSegmentSet::tClipData> fresh;
+        ox::reserveHugeTouched(fresh, segments);
+        fresh.resize(segments, LineSegmentSet::tClipData{0.0f, 0.0f, 0.0f, 0.0f});
+        fresh.swap(clips);
+    }
     std::vector<std::vector<RationalInterval>>& lists = set.editPerSegmentOcclusionIntervals();
-    if (lists.size() != segments)
-        std::vector<std::vector<RationalInterval>>(segments).swap(lists);
+    if (lists.size() != segments) {
+        std::vector<std::vector<RationalInterval>> fresh;
+        ox::reserveHugeTouched(fresh, segments);
+        fresh.resize(segments);
+        fresh.swap(lists);
+    }
 
     const ox::oxVertexBuffer& vertices = *set.getVertexBuffer();
     const int* entries = set.getIndexBuffer()->getData();

@@ -6,6 +6,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
+#include "system/oxParallelSort.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -18,14 +19,15 @@ ox::oxVertexBuffer* newPositionBuffer(int count)
 {
     ox::oxAttributes layout;
     layout.SetPositionChannels(3);
-    auto* buffer = new ox::oxVertexBuffer(layout, count);
+    // Every caller writes every vertex: zeroing first would only add a serial pass.
+    auto* buffer = new ox::oxVertexBuffer(layout, count, ox::oxUnfilled);
     buffer->setResourceState(ox::oxDynamicLoadingResource::DRS_UNCONTROLLED);
     return buffer;
 }
 
 ox::oxIndexBuffer* newIndexBuffer(int count)
 {
-    auto* buffer = new ox::oxIndexBuffer(count, ox::oxIndexBuffer::IBT_32);
+    auto* buffer = new ox::oxIndexBuffer(count, ox::oxIndexBuffer::IBT_32, ox::oxUnfilled);
     buffer->setResourceState(ox::oxDynamicLoadingResource::DRS_UNCONTROLLED);
     return buffer;
 }
@@ -82,7 +84,13 @@ void weldPositions(const ox::oxVertexBuffer& vertices, const int* entries, size_
             sorted.push_back({vertices.Position3(int(v)), v});
         }
     }
-    std::sort(sorted.begin(), sorted.end(), [](const Named& l, const Named& r) { return pointLess(l.p, r.p); });
+    // Equal positions by vertex number: a weld of 0 and -0 then keeps the
+    // lowest-numbered vertex's bits whatever order the sort found them in.
+    ox::parallelSort(sorted, [](const Named& l, const Named& r) {
+        if (!pointEqual(l.p, r.p))
+            return pointLess(l.p, r.p);
+        return l.v < r.v;
+    });
     for (const Named& n : sorted) {
         if (positions.empty() || !pointEqual(n.p, positions.back()))
             positions.push_back(n.p);

@@ -5,7 +5,9 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/math/oxGenericTransformation.h"
+#include "system/oxFirstTouch.h"
 #include "system/oxParallelFor.h"
+#include "system/oxParallelSort.h"
 
 #include <algorithm>
 
@@ -58,6 +60,8 @@ LineSegmentSet* LineSegmentSet::FuseLineSegmentSets(const std::vector<LineSegmen
     ox::oxVertexBuffer* vertices = impl::newPositionBuffer(int(vertexTotal));
     ox::oxIndexBuffer* indices = impl::newIndexBuffer(int(2 * segmentTotal));
     auto* fused = new LineSegmentSet;
+    ox::reserveHugeTouched(fused->mOcclusionIntervals, segmentTotal);
+    ox::reserveHugeTouched(fused->mClipData, segmentTotal);
     fused->mOcclusionIntervals.resize(segmentTotal);
     fused->mClipData.resize(segmentTotal);
     // Each set has its own range of the fused arrays, known beforehand: the
@@ -106,10 +110,15 @@ void LineSegmentSet::RemoveCommonSegments(LineSegmentSet* set, const LineSegment
         return;
     const ox::oxVertexBuffer& otherVertices = *other->getVertexBuffer();
     const int* otherEntries = other->getIndexBuffer()->getData();
-    std::vector<SegmentKey> keys(other->getSegmentQuantity());
-    for (uint32_t i = 0; i < keys.size(); ++i)
-        keys[i] = keyOf(otherVertices, otherEntries, i);
-    std::sort(keys.begin(), keys.end(), keyLess);
+    const uint32_t otherSegments = other->getSegmentQuantity();
+    std::vector<SegmentKey> keys;
+    ox::reserveHugeTouched(keys, otherSegments);
+    keys.resize(otherSegments);
+    (void)ox::parallelFor(keys.size(), 16384, [&](const ox::ParallelChunk& chunk) {
+        for (size_t i = chunk.begin; i < chunk.end; ++i)
+            keys[i] = keyOf(otherVertices, otherEntries, uint32_t(i));
+    });
+    ox::parallelSort(keys, keyLess);
 
     const ox::oxVertexBuffer& vertices = *set->getVertexBuffer();
     ox::oxIndexBuffer* indices = set->getIndexBuffer();
@@ -117,11 +126,18 @@ void LineSegmentSet::RemoveCommonSegments(LineSegmentSet* set, const LineSegment
     const uint32_t segments = set->getSegmentQuantity();
     set->mOcclusionIntervals.resize(segments);
     set->mClipData.resize(segments);
+    // The searches are independent: on every core, the set closed up after them in order.
+    std::vector<uint8_t> common(segments, 0);
+    (void)ox::parallelFor(segments, 16384, [&](const ox::ParallelChunk& chunk) {
+        for (size_t i = chunk.begin; i < chunk.end; ++i) {
+            const SegmentKey key = keyOf(vertices, entries, uint32_t(i));
+            const bool inRange = !keyLess(key, keys.front()) && !keyLess(keys.back(), key);
+            common[i] = inRange && std::binary_search(keys.begin(), keys.end(), key, keyLess);
+        }
+    });
     uint32_t kept = 0;
     for (uint32_t i = 0; i < segments; ++i) {
-        const SegmentKey key = keyOf(vertices, entries, i);
-        const bool inRange = !keyLess(key, keys.front()) && !keyLess(keys.back(), key);
-        if (inRange && std::binary_search(keys.begin(), keys.end(), key, keyLess))
+        if (common[i])
             continue;
         entries[2 * kept] = entries[2 * i];
         entries[2 * kept + 1] = entries[2 * i + 1];

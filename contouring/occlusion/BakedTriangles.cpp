@@ -9,7 +9,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxTriMesh.h"
-#include "system/oxHugePages.h"
+#include "system/oxFirstTouch.h"
 #include "system/oxParallelFor.h"
 
 #include <algorithm>
@@ -251,9 +251,9 @@ void BakedTriangles::initialize()
     std::vector<BakedVertex>().swap(mVertices);
     std::vector<Vector3i64>().swap(mNormals);
     std::vector<uint32_t>().swap(mIndices);
-    ox::reserveHuge(mVertices, vertexCount);
-    ox::reserveHuge(mNormals, triangleBound);
-    ox::reserveHuge(mIndices, 3 * size_t(triangleBound));
+    ox::reserveHugeTouched(mVertices, vertexCount);
+    ox::reserveHugeTouched(mNormals, triangleBound);
+    ox::reserveHugeTouched(mIndices, 3 * size_t(triangleBound));
     mVertices.resize(vertexCount);
     mNormals.resize(triangleBound);
     mIndices.resize(3 * size_t(triangleBound));

@@ -11,7 +11,7 @@
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
-#include "system/oxHugePages.h"
+#include "system/oxFirstTouch.h"
 #include "system/oxParallelFor.h"
 #include "system/oxProgressNotifier.h"
 
@@ -555,6 +555,51 @@ std::vector<NodePair> pairTasks(const ox::oxGenericBVH& bvh, size_t target)
     return tasks;
 }
 
+// The parts joined and sorted on every core: each pair goes to the bucket of
+// its lower triangle's range, each part's share of a bucket to a range of its
+// own, and the buckets are sorted apart. Buckets follow the order of the
+// pairs, so the result is that of one sort of them all. Empties the parts.
+std::vector<uint64_t> sortedPairs(std::vector<std::vector<uint64_t>>& parts, uint32_t triangles)
+{
+    constexpr size_t kBuckets = 512;
+    const size_t partCount = parts.size();
+    const auto bucketOf = [triangles](uint64_t pair) { return size_t((pair >> 32) * kBuckets / triangles); };
+    // Per part and bucket: its count, then where its share starts.
+    std::vector<size_t> slots(partCount * kBuckets, 0);
+    (void)ox::parallelFor(partCount, 1, [&](const ox::ParallelChunk& chunk) {
+        for (size_t p = chunk.begin; p < chunk.end; ++p)
+            for (uint64_t pair : parts[p])
+                ++slots[p * kBuckets + bucketOf(pair)];
+    });
+    std::vector<size_t> bucketStart(kBuckets + 1, 0);
+    size_t total = 0;
+    for (size_t b = 0; b < kBuckets; ++b) {
+        bucketStart[b] = total;
+        for (size_t p = 0; p < partCount; ++p) {
+            const size_t here = slots[p * kBuckets + b];
+            slots[p * kBuckets + b] = total;
+            total += here;
+        }
+    }
+    bucketStart[kBuckets] = total;
+    std::vector<uint64_t> pairs;
+    ox::reserveHugeTouched(pairs, total);
+    pairs.resize(total);
+    (void)ox::parallelFor(partCount, 1, [&](const ox::ParallelChunk& chunk) {
+        for (size_t p = chunk.begin; p < chunk.end; ++p) {
+            size_t* next = &slots[p * kBuckets];
+            for (uint64_t pair : parts[p])
+                pairs[next[bucketOf(pair)]++] = pair;
+            std::vector<uint64_t>().swap(parts[p]);
+        }
+    });
+    (void)ox::parallelFor(kBuckets, 1, [&](const ox::ParallelChunk& chunk) {
+        for (size_t b = chunk.begin; b < chunk.end; ++b)
+            std::sort(pairs.begin() + std::ptrdiff_t(bucketStart[b]), pairs.begin() + std::ptrdiff_t(bucketStart[b + 1]));
+    });
+    return pairs;
+}
+
 } // namespace
 
 TrianglesIntersection::TrianglesIntersection(const BakedTriangles& triangles) : mData(std::make_unique<Data>())
@@ -605,7 +650,9 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
         static_cast<TriangleRecord*>(::operator new(recordBytes, kHugePage)),
         [](TriangleRecord* p) { ::operator delete(p, kHugePage); });
     ox::adviseHugePages(records.get(), recordBytes);
-    std::vector<uint32_t> positionOf(count);
+    std::vector<uint32_t> positionOf;
+    ox::reserveHugeTouched(positionOf, count);
+    positionOf.resize(count);
     (void)ox::parallelFor(primitives.size(), 4096, [&](const ox::ParallelChunk& chunk) {
         for (size_t k = chunk.begin; k < chunk.end; ++k) {
             new (&records[k]) TriangleRecord(recordOf(triangles, primitives[k]));
@@ -665,15 +712,8 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
 
     // The pairs come in the order of the tree walk; ordered by triangle they
     // give the same segments, in the same order, however the walk was split.
-    size_t total = 0;
-    for (const std::vector<uint64_t>& part : found)
-        total += part.size();
-    std::vector<uint64_t> pairs;
-    pairs.reserve(total);
-    for (const std::vector<uint64_t>& part : found)
-        pairs.insert(pairs.end(), part.begin(), part.end());
+    const std::vector<uint64_t> pairs = sortedPairs(found, count);
     std::vector<std::vector<uint64_t>>().swap(found);
-    std::sort(pairs.begin(), pairs.end());
 
     double step = 0.0;
     if (notifier && !pairs.empty()) {
@@ -782,19 +822,28 @@ LineSegmentSet* TrianglesIntersection::computeIntersectionEdges() const
         pollBy(step));
     if (!piecesDone)
         return nullptr;
-    std::vector<Wm4::Vector3<float>> points;
-    for (const auto& part : pieces)
-        points.insert(points.end(), part.begin(), part.end());
-    if (points.empty())
+    // Each chunk's points have their place in the buffers beforehand: copied on every core.
+    std::vector<size_t> firstPoint(pieces.size() + 1, 0);
+    for (size_t k = 0; k < pieces.size(); ++k)
+        firstPoint[k + 1] = firstPoint[k] + pieces[k].size();
+    const size_t pointCount = firstPoint.back();
+    if (pointCount == 0)
         return nullptr;
 
-    ox::oxVertexBuffer* vertices = impl::newPositionBuffer(int(points.size()));
-    ox::oxIndexBuffer* indices = impl::newIndexBuffer(int(points.size()));
+    ox::oxVertexBuffer* vertices = impl::newPositionBuffer(int(pointCount));
+    ox::oxIndexBuffer* indices = impl::newIndexBuffer(int(pointCount));
     int* entries = indices->getData();
-    for (size_t k = 0; k < points.size(); ++k) {
-        vertices->Position3(int(k)) = points[k];
-        entries[k] = int(k);
-    }
+    (void)ox::parallelFor(pieces.size(), 16, [&](const ox::ParallelChunk& chunk) {
+        for (size_t part = chunk.begin; part < chunk.end; ++part) {
+            size_t k = firstPoint[part];
+            for (const Wm4::Vector3<float>& point : pieces[part]) {
+                vertices->Position3(int(k)) = point;
+                entries[k] = int(k);
+                ++k;
+            }
+            std::vector<Wm4::Vector3<float>>().swap(pieces[part]);
+        }
+    });
     auto* set = new LineSegmentSet;
     set->setVertexBuffer(vertices);
     set->setIndexBuffer(indices);

@@ -230,6 +230,46 @@ TEST(LineSegmentSet, VisiblePiecesFollowIntervalsAndClipData)
     EXPECT_FLOAT_EQ(one[0].second[0], 3.0f);
 }
 
+// Enough segments for many chunks: pieces come out in segment order, the
+// vertices shared across chunk borders once, and the weld of the result
+// joins every piece end that meets another.
+TEST(LineSegmentSet, ManySegmentsKeepTheirOrder)
+{
+    constexpr int kSegments = 40000;
+    std::vector<Vec3> points;
+    std::vector<int> pairs;
+    for (int k = 0; k <= kSegments; ++k)
+        points.emplace_back(float(k), 0.0f, 0.0f);
+    for (int k = 0; k < kSegments; ++k)
+        pairs.insert(pairs.end(), {k, k + 1});
+    SetPtr line = makeSegments(points, pairs);
+    auto& lists = line->editPerSegmentOcclusionIntervals();
+    lists.resize(kSegments);
+    for (int k = 0; k < kSegments; k += 3)
+        lists[size_t(k)] = {part(25, 50)};
+    SetPtr visible(LineSegmentSet::BakeVisibleSegments(line.get()));
+    ASSERT_TRUE(visible);
+    std::vector<std::pair<Vec3, Vec3>> expected;
+    for (int k = 0; k < kSegments; ++k) {
+        const float x = float(k);
+        if (k % 3 == 0) {
+            expected.emplace_back(Vec3(x, 0, 0), Vec3(x + 0.25f, 0, 0));
+            expected.emplace_back(Vec3(x + 0.5f, 0, 0), Vec3(x + 1, 0, 0));
+        } else {
+            expected.emplace_back(Vec3(x, 0, 0), Vec3(x + 1, 0, 0));
+        }
+    }
+    EXPECT_EQ(segmentsOf(*visible), expected);
+    const int cut = (kSegments + 2) / 3;
+    EXPECT_EQ(visible->getVertexBuffer()->GetVertexQuantity(), kSegments + 1 + 2 * cut)
+        << "every input vertex once, two new ones per cut segment";
+
+    SetPtr chained(LineSegmentSet::BuildPolylines(visible.get()));
+    ASSERT_TRUE(chained);
+    EXPECT_EQ(chained->getSegmentQuantity(), uint32_t(expected.size()));
+    EXPECT_EQ(chained->getVertexBuffer()->GetVertexQuantity(), kSegments + 1 + 2 * cut);
+}
+
 TEST(LineSegmentSet, PolylinesChainWeldedSegments)
 {
     // A closed square given in scrambled order and directions, with a duplicated corner.
@@ -251,6 +291,21 @@ TEST(LineSegmentSet, PolylinesChainWeldedSegments)
     ASSERT_EQ(parts.size(), 3u);
     for (const auto& [a, b] : parts)
         EXPECT_TRUE(a == Vec3(1, 0, 0) || b == Vec3(1, 0, 0));
+
+    // 0 and -0 weld; the lower-numbered vertex gives the bits.
+    for (const bool negativeFirst : {false, true}) {
+        const float first = negativeFirst ? -0.0f : 0.0f;
+        SetPtr zeros = makeSegments({{first, 0, 0}, {1, 0, 0}, {-first, 0, 0}, {0, 1, 0}}, {2, 3, 0, 1});
+        SetPtr welded(LineSegmentSet::BuildPolylines(zeros.get()));
+        ASSERT_TRUE(welded);
+        EXPECT_EQ(welded->getVertexBuffer()->GetVertexQuantity(), 3);
+        const int* w = welded->getIndexBuffer()->getData();
+        const auto origin = segmentsOf(*welded);
+        ASSERT_EQ(origin.size(), 2u);
+        EXPECT_EQ(w[1], w[2]) << "the chain passes through the welded origin";
+        EXPECT_EQ(std::signbit(welded->getVertexBuffer()->Position3(w[1])[0]), negativeFirst)
+            << "case " << (negativeFirst ? "-0 first" : "+0 first");
+    }
 
     SetPtr empty = makeSegments({{0, 0, 0}}, {});
     SetPtr none(LineSegmentSet::BuildPolylines(empty.get()));

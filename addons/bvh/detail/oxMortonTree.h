@@ -2,6 +2,9 @@
 
 #include "addons/bvh/detail/oxHugePages.h"
 
+#include "system/oxParallelFor.h"
+
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -46,26 +49,45 @@ public:
             mOrder[i] = std::uint32_t(i);
         std::vector<Code> codeScratch;
         std::vector<std::uint32_t> orderScratch;
-        reserveHuge(codeScratch, n);
-        reserveHuge(orderScratch, n);
+        reserveHugeTouched(codeScratch, n);
+        reserveHugeTouched(orderScratch, n);
         codeScratch.resize(n);
         orderScratch.resize(n);
+        // Each pass on every core: every chunk counts its bytes, and moves its
+        // items to its own slots of each bucket, after those of the chunks
+        // before it, which keeps the sort stable.
+        constexpr std::size_t kGrain = 65536;
+        const std::size_t chunks = parallelChunkCount(n, kGrain);
+        std::vector<std::size_t> slots(chunks * 256);
         for (unsigned shift = 0; shift < 8 * sizeof(Code); shift += 8) {
-            std::size_t histogram[257] = {};
-            for (std::size_t i = 0; i < n; ++i)
-                ++histogram[((mCodes[i] >> shift) & 0xFF) + 1];
+            std::fill(slots.begin(), slots.end(), 0);
+            (void)parallelFor(n, kGrain, [&](const ParallelChunk& chunk) {
+                std::size_t* counts = &slots[chunk.index * 256];
+                for (std::size_t i = chunk.begin; i < chunk.end; ++i)
+                    ++counts[(mCodes[i] >> shift) & 0xFF];
+            });
             bool trivial = false;
-            for (int b = 1; b < 257; ++b)
-                trivial = trivial || histogram[b] == n;
+            std::size_t next = 0;
+            for (std::size_t b = 0; b < 256; ++b) {
+                std::size_t bucket = 0;
+                for (std::size_t c = 0; c < chunks; ++c) {
+                    const std::size_t here = slots[c * 256 + b];
+                    slots[c * 256 + b] = next;
+                    next += here;
+                    bucket += here;
+                }
+                trivial = trivial || bucket == n;
+            }
             if (trivial)
                 continue;
-            for (int b = 1; b < 257; ++b)
-                histogram[b] += histogram[b - 1];
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::size_t to = histogram[(mCodes[i] >> shift) & 0xFF]++;
-                codeScratch[to] = mCodes[i];
-                orderScratch[to] = mOrder[i];
-            }
+            (void)parallelFor(n, kGrain, [&](const ParallelChunk& chunk) {
+                std::size_t* to = &slots[chunk.index * 256];
+                for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+                    const std::size_t slot = to[(mCodes[i] >> shift) & 0xFF]++;
+                    codeScratch[slot] = mCodes[i];
+                    orderScratch[slot] = mOrder[i];
+                }
+            });
             mCodes.swap(codeScratch);
             mOrder.swap(orderScratch);
         }
@@ -138,24 +160,32 @@ public:
         writeNode(nodes, 0, first, last, next, setInner);
     }
 
-    // Leaf boxes from the items, inner boxes from their children.
-    bool computeBoxes(std::vector<Node>& nodes, std::uint32_t index, const std::vector<Box>& itemBoxes)
+    // Leaf boxes from the items, on every core, then inner boxes from their
+    // children. Children are numbered after their parent (their split lies
+    // on a deeper level), so one backward pass meets every child first.
+    bool computeBoxes(std::vector<Node>& nodes, const std::vector<Box>& itemBoxes)
     {
         if (cancelled())
             return false;
-        Node& node = nodes[index];
-        Box box;
-        if (node.isLeaf()) {
-            const std::uint32_t start = node.getPrimStartIdx();
-            for (std::uint32_t k = 0; k < node.getNoPrimitives(); ++k)
-                box.selfUnion(itemBoxes[mOrder[start + k]]);
-        } else {
-            const std::uint32_t left = node.getLeftChildIdx(), right = node.getRightChildIdx();
-            if (!computeBoxes(nodes, left, itemBoxes) || !computeBoxes(nodes, right, itemBoxes))
-                return false;
-            box = nodes[left].getBBox().bboxUnion(nodes[right].getBBox());
+        (void)parallelFor(nodes.size(), 16384, [&](const ParallelChunk& chunk) {
+            for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
+                Node& node = nodes[i];
+                if (!node.isLeaf())
+                    continue;
+                Box box;
+                const std::uint32_t start = node.getPrimStartIdx();
+                for (std::uint32_t k = 0; k < node.getNoPrimitives(); ++k)
+                    box.selfUnion(itemBoxes[mOrder[start + k]]);
+                node.setBBox(box);
+            }
+        });
+        if (cancelled())
+            return false;
+        for (std::size_t i = nodes.size(); i-- > 0;) {
+            Node& node = nodes[i];
+            if (!node.isLeaf())
+                node.setBBox(nodes[node.getLeftChildIdx()].getBBox().bboxUnion(nodes[node.getRightChildIdx()].getBBox()));
         }
-        nodes[index].setBBox(box);
         return true;
     }
 

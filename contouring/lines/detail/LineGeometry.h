@@ -19,7 +19,7 @@ class LineSegmentSet;
 namespace ctr::impl {
 
 // Buffers the contouring library makes itself: the resource controller never
-// loads or frees them.
+// loads or frees them. Left unfilled: the caller writes every entry.
 ox::oxVertexBuffer* newPositionBuffer(int count);
 ox::oxIndexBuffer* newIndexBuffer(int count);
 // A new set over the given buffers that looks like source: its local and

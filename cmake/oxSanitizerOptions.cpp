@@ -1,6 +1,12 @@
 // Sanitizer settings of the test programs. They are compiled in rather than
 // passed through the tests' environment, which CTest's test discovery cannot
 // carry more than one entry of.
+
+#include <cstring>
+
+#include <dlfcn.h>
+#include <link.h>
+
 extern "C" {
 
 // Qt and the crash tests install signal handlers of their own: ASan must not
@@ -31,6 +37,23 @@ __attribute__((visibility("default"), used)) const char* __lsan_default_suppress
 {
     return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libqoffscreen.so\nleak:libTK\n";
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's GL driver sets up a little state of its own on the first image that
+// Qt's GL paint engine uploads, reachable from the driver's globals only. Qt
+// unloads the driver when it closes the X display, before the leak check, so
+// that state would look lost, and no suppression can name it: the frames of an
+// unloaded object have no names. The driver therefore stays loaded to the end.
+__attribute__((visibility("default"), used)) int dlclose(void* handle)
+{
+  using Close = int (*)(void*);
+  static const Close next = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "dlclose"));
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && std::strstr(map->l_name, "_dri.so"))
+    return 0;
+  return next(handle);
+}
+#endif
 
 // OpenCASCADE meshes faces on TBB's worker threads, and the system's TBB is
 // not built with ThreadSanitizer: its own hand-offs between workers and the

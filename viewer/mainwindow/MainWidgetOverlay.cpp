@@ -88,10 +88,22 @@ void MainWidget::destroyQmlOverlay()
         mToastReceiver = nullptr;
         mToastMember = nullptr;
     }
+    if (mQmlWidget) {
+        // Qt 5's software scene graph keeps a texture, and with it a copy of the
+        // pixels, for every image it has drawn, and stopping its render context
+        // frees none of them: a texture goes only at a synchronisation after its
+        // image has left Qt Quick's pixmap cache. So the items go first, their
+        // released images are purged from the cache, and one more frame is
+        // synchronised while the widget's render control still exists.
+        delete mQmlRoot;
+        mQmlRoot = nullptr;
+        mQmlWidget->quickWindow()->releaseResources();
+        (void)mQmlWidget->grabFramebuffer();
+    }
     if (mQmlProxy && m3DWnd)
         m3DWnd->scene()->removeItem(mQmlProxy);
-    // The proxy owns the widget, the widget the root; the engine goes last,
-    // once nothing it evaluates bindings for is left.
+    // The proxy owns the widget; the engine goes last, once nothing it
+    // evaluates bindings for is left.
     delete mQmlProxy;
     mQmlProxy = nullptr;
     mQmlWidget = nullptr;

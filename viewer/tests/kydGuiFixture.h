@@ -150,6 +150,16 @@ inline bool answerPopupWith(const std::function<void()>& action,
     return shown;
 }
 
+// A window close that ends the application calls QCoreApplication::exit,
+// which in Qt 5 leaves the thread's "quit now" flag set: every later nested
+// event loop (a menu's, a dialog's, a test's own) would return at once.
+// Running the application loop once clears it again.
+inline void clearQuitRequest()
+{
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 // The same, choosing the entry with that data.
 inline bool answerPopup(const std::function<void()>& action, const QVariant& choice = QVariant())
 {

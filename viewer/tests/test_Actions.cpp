@@ -149,8 +149,9 @@ TEST_F(ActionTest, EveryRowKeepsItsNameTextTipAndShortcutApplicationWide)
         kydAction* found = action(row.name);
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->text(), QString::fromUtf8(row.text));
-        if (row.toolTip)
+        if (row.toolTip) {
             EXPECT_EQ(found->toolTip(), QString::fromUtf8(row.toolTip));
+        }
         EXPECT_EQ(found->statusTip(), QString::fromUtf8(row.statusTip));
         EXPECT_EQ(found->shortcut(), row.shortcut);
         EXPECT_EQ(found->shortcutContext(), Qt::ApplicationShortcut);
@@ -169,12 +170,12 @@ TEST_F(ActionTest, EveryRowKeepsItsNameTextTipAndShortcutApplicationWide)
         bool pictured;
     };
     const FileRow fileRows[] = {
-        {"New", "New", "Create a new empty document", QKeySequence(Qt::CTRL | Qt::Key_N), true},
-        {"Open", "Open", "Open a file", QKeySequence(Qt::CTRL | Qt::Key_O), true},
-        {"Import", "Import", "Open and add a file", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), true},
-        {"Save", "Save", "Save a document", QKeySequence(Qt::CTRL | Qt::Key_S), true},
+        {"New", "New", "Create a new empty document", QKeySequence(int(Qt::CTRL) | Qt::Key_N), true},
+        {"Open", "Open", "Open a file", QKeySequence(int(Qt::CTRL) | Qt::Key_O), true},
+        {"Import", "Import", "Open and add a file", QKeySequence(int(Qt::CTRL | Qt::SHIFT) | Qt::Key_O), true},
+        {"Save", "Save", "Save a document", QKeySequence(int(Qt::CTRL) | Qt::Key_S), true},
         {"PanelVisibilityAction", "Editon panel", "", {}, true},
-        {"Save as", "Save as", "Save a document as", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), false},
+        {"Save as", "Save as", "Save a document as", QKeySequence(int(Qt::CTRL | Qt::SHIFT) | Qt::Key_S), false},
     };
     controller->createWorkflows();
     for (const FileRow& row : fileRows) {

@@ -31,7 +31,7 @@ protected:
         layout->addWidget(content);
         dialog.setGeometry(300, 200, 400, 300);
         dialog.show();
-        QTest::qWaitForWindowExposed(&dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         QApplication::processEvents();
     }
 

@@ -195,8 +195,9 @@ TEST_F(GuiHelp, TheAboutBoxShowsVersionAndPlatformAndKeepsItsLinksSafe)
         mApplication.getSettings().setValue("Logging/logFile", row.setting);
         QTest::mouseClick(about->findChild<QPushButton*>("displayLogButton"), Qt::LeftButton);
         EXPECT_EQ(mOpened.size(), row.opens ? 1u : 0u) << "case " << row.name;
-        if (row.opens && !mOpened.empty())
+        if (row.opens && !mOpened.empty()) {
             EXPECT_EQ(mOpened[0].toLocalFile(), row.setting) << "case " << row.name;
+        }
     }
 }
 

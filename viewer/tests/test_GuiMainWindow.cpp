@@ -28,6 +28,12 @@ namespace {
 
 class GuiMainWindow : public ox::test::oxTestFullStart {
 protected:
+    void TearDown() override
+    {
+        mWindow.reset();
+        test::clearQuitRequest();
+        ox::test::oxTestFullStart::TearDown();
+    }
     MainWidget& window()
     {
         if (!mWindow) {

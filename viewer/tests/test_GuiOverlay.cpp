@@ -101,8 +101,9 @@ TEST_F(GuiOverlay, TheApplicationStatusShowsTheLoadingLayerWithItsText)
         EXPECT_EQ(loading()->property("text").toString(), QString::fromLatin1(row.text)) << "status " << row.type;
         EXPECT_EQ(loading()->property("visible").toBool(), row.visible) << "status " << row.type;
         EXPECT_EQ(loading()->property("cancellable").toBool(), row.cancellable) << "status " << row.type;
-        if (row.visible)
+        if (row.visible) {
             EXPECT_EQ(loading()->property("progress").toDouble(), 0.0) << "status " << row.type;
+        }
     }
 }
 

@@ -34,7 +34,7 @@ protected:
         panel = window->getKydPanel();
         panel->updateWidgetState(KydPanel::Docked);
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QApplication::processEvents();
     }
 

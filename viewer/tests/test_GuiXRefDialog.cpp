@@ -247,8 +247,9 @@ TEST_F(GuiXRefDialog, MissingFilesAreCountedAndListedAsPlainText)
             << "case " << row.name;
         EXPECT_EQ(dialog.findChild<QWidget*>("missingWidget")->isVisibleTo(&dialog), missing != 0)
             << "case " << row.name;
-        if (missing != 0)
+        if (missing != 0) {
             EXPECT_TRUE(dialog.findChild<QLabel*>("missingLabel")->text().endsWith(row.count)) << "case " << row.name;
+        }
         for (const QLabel* label : dialog.getMissingLabels())
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << "case " << row.name;
     }

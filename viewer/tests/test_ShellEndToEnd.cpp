@@ -511,9 +511,10 @@ protected:
         const QString name = QStringLiteral("sample.") + QString::fromLatin1(extension);
         const QString copy = mFolders.path(QStringLiteral("model/") + name);
         QDir().mkpath(QFileInfo(copy).absolutePath());
-        if (!QFileInfo::exists(copy))
+        if (!QFileInfo::exists(copy)) {
             EXPECT_TRUE(QFile::copy(QStringLiteral(KYD_PROJECT_BINARY_DIR "/viewer/samples/") + name, copy))
                 << name.toStdString();
+        }
         return copy;
     }
 };

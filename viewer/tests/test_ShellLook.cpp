@@ -152,8 +152,9 @@ TEST_F(ShellLook, EveryPictureTheSourcesNameIsInTheResources)
     }
     EXPECT_GT(named.size(), 20u);
     for (const QString& path : named)
-        if (!elsewhere.count(path))
+        if (!elsewhere.count(path)) {
             EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+        }
 }
 
 // A Medium rule of the sheet reaches a widget as the Medium face, not the

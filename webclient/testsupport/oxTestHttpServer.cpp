@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace ox::test {
@@ -31,29 +33,36 @@ size_t appendTo(char* data, size_t size, size_t count, void* user)
 
 const oxTestCertificates& oxTestCertificates::get()
 {
-    static oxTestTempDir dir("oxhttpcerts");
-    static const oxTestCertificates certificates = [] {
-        oxTestCertificates made;
-        const std::string caKey = dir.file("ca.key");
-        const std::string ca = dir.file("ca.pem");
-        const std::string key = dir.file("server.key");
-        const std::string request = dir.file("server.csr");
-        const std::string cert = dir.file("server.pem");
-        const std::string extensions = dir.write("server.ext", "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n"
-                                                               "basicConstraints=CA:FALSE\n");
-        const bool ok =
-            run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", caKey, "-out", ca, "-days", "2",
-                 "-subj", "/CN=oxhttp test CA"}) &&
-            run({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", request, "-subj", "/CN=localhost"}) &&
-            run({"x509", "-req", "-in", request, "-CA", ca, "-CAkey", caKey, "-CAcreateserial", "-out", cert, "-days",
-                 "2", "-extfile", extensions});
-        if (ok) {
-            made.caFile = ca;
-            made.certFile = cert;
-            made.keyFile = key;
-        }
-        return made;
-    }();
+    // A test may point the temporary folder at one of its own and remove it
+    // when it ends, certificates included: they are made again once gone.
+    static std::mutex mutex;
+    static std::unique_ptr<oxTestTempDir> dir;
+    static oxTestCertificates certificates;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::error_code error;
+    if (!certificates.caFile.empty() && std::filesystem::exists(certificates.caFile, error) &&
+        std::filesystem::exists(certificates.certFile, error) && std::filesystem::exists(certificates.keyFile, error))
+        return certificates;
+    dir = std::make_unique<oxTestTempDir>("oxhttpcerts");
+    certificates = oxTestCertificates();
+    const std::string caKey = dir->file("ca.key");
+    const std::string ca = dir->file("ca.pem");
+    const std::string key = dir->file("server.key");
+    const std::string request = dir->file("server.csr");
+    const std::string cert = dir->file("server.pem");
+    const std::string extensions = dir->write("server.ext", "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n"
+                                                            "basicConstraints=CA:FALSE\n");
+    const bool ok =
+        run({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", caKey, "-out", ca, "-days", "2",
+             "-subj", "/CN=oxhttp test CA"}) &&
+        run({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", request, "-subj", "/CN=localhost"}) &&
+        run({"x509", "-req", "-in", request, "-CA", ca, "-CAkey", caKey, "-CAcreateserial", "-out", cert, "-days",
+             "2", "-extfile", extensions});
+    if (ok) {
+        certificates.caFile = ca;
+        certificates.certFile = cert;
+        certificates.keyFile = key;
+    }
     return certificates;
 }
 

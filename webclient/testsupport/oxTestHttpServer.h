@@ -13,7 +13,7 @@ class oxProcess;
 namespace ox::test {
 
 // A test CA and a server certificate for localhost, 127.0.0.1 and ::1, made
-// once per test program with the openssl tool.
+// with the openssl tool at the first use, and again if a test removed them.
 struct oxTestCertificates {
     std::string caFile;
     std::string certFile;

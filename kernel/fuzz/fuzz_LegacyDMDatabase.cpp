@@ -15,8 +15,7 @@
 //   cmake --build build-fuzz --target KydKernel_fuzz_LegacyDMDatabase
 // and run with its dictionary:
 //   mkdir -p /tmp/kyd-fuzz-legacy && cp kernel/fuzz/corpus/fuzz_LegacyDMDatabase/* /tmp/kyd-fuzz-legacy
-//   ASAN_OPTIONS=detect_leaks=1 build-fuzz/kernel/KydKernel_fuzz_LegacyDMDatabase \
-//     -dict=kernel/fuzz/fuzz_LegacyDMDatabase.dict -max_len=4096 -max_total_time=600 /tmp/kyd-fuzz-legacy
+//   ASAN_OPTIONS=detect_leaks=1 build-fuzz/kernel/KydKernel_fuzz_LegacyDMDatabase -dict=kernel/fuzz/fuzz_LegacyDMDatabase.dict -max_len=4096 -max_total_time=600 /tmp/kyd-fuzz-legacy
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/document/kydLegacyDMDatabase.h"
 

@@ -8,8 +8,7 @@
 //   cmake --build build-fuzz --target KydKernel_fuzz_ProjectDocument
 // and run with its dictionary:
 //   mkdir -p /tmp/kyd-fuzz-document && cp kernel/fuzz/corpus/fuzz_ProjectDocument/* /tmp/kyd-fuzz-document
-//   build-fuzz/kernel/KydKernel_fuzz_ProjectDocument -dict=kernel/fuzz/fuzz_ProjectDocument.dict \
-//     -max_len=65536 -max_total_time=600 /tmp/kyd-fuzz-document
+//   build-fuzz/kernel/KydKernel_fuzz_ProjectDocument -dict=kernel/fuzz/fuzz_ProjectDocument.dict -max_len=65536 -max_total_time=600 /tmp/kyd-fuzz-document
 #include "kernel/document/kydDocumentFile.h"
 #include "kernel/kydKernel.h"
 

@@ -53,7 +53,6 @@ void KydGraphicsPlaneElement::setGraphicsSelected(bool selected)
 void KydGraphicsPlaneElement::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setRenderHint(QPainter::HighQualityAntialiasing, true);
     QGraphicsPolygonItem::paint(painter, option, widget);
 }
 

@@ -37,10 +37,6 @@ constexpr uint32_t kCullingDirty = 8;
 constexpr uint32_t kGizmoDirty = 64;
 constexpr int kMoveToFrameMs = 450;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("KydActions", text);
-}
 
 // The image of the same name with "_disabled" stands for the disabled look;
 // the state pictures are single images.

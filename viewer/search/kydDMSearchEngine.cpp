@@ -210,10 +210,6 @@ bool validateType(oxVariant::Type type, const CQLSearchClause& clause)
     }
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("kydDMSearchEngine", text);
-}
 
 } // namespace
 

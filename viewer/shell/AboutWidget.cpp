@@ -28,10 +28,6 @@ const char* const AboutWidget::kLicensesFile = "3DTrelk Qor Third Party Software
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("AboutWidget", text);
-}
 
 QLabel* makeLabel(const char* name, const QString& text, QWidget* parent)
 {

@@ -28,10 +28,6 @@ const QString kAsked = QStringLiteral("Privacy/asked");
 const QString kStepOn = QStringLiteral(":/icons/icons/step_on.png");
 const QString kStepOff = QStringLiteral(":/icons/icons/step_off.png");
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("WelcomeDialog", text);
-}
 
 QLabel* makeLabel(const char* name, const QString& text, QWidget* parent, bool wrap = true)
 {

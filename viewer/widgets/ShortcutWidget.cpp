@@ -20,10 +20,6 @@ namespace kyd {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ShortcutWidget", text);
-}
 
 // One section of the list: its title, then rows that are either an action's
 // name (key and text from the action) or a fixed key with its text.

@@ -182,8 +182,9 @@ TEST_F(SelectionSolverRuns, EveryModeConvertsThePickOnASolverModel)
             EXPECT_FLOAT_EQ(box[0].toFloat(), volume.getCenter()[0]) << "case " << row.name;
             EXPECT_FLOAT_EQ(box[3].toFloat(), volume.getExtent()[0]) << "case " << row.name;
             EXPECT_FLOAT_EQ(box[6].toFloat(), volume.getRadius()) << "case " << row.name;
-            if (row.input.empty())
+            if (row.input.empty()) {
                 EXPECT_LT(box[6].toFloat(), 0.0f) << "case " << row.name;
+            }
         }
     }
 }

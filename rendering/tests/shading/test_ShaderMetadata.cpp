@@ -110,8 +110,9 @@ TEST(ShaderMetadataStream, DamagedCountsAndLengthsFailBeforeAllocating)
         testing::internal::CaptureStdout();
         ox::oxShaderMetadata* loaded = loadedMetadata(damaged, keep);
         testing::internal::GetCapturedStdout();
-        if (loaded)
+        if (loaded) {
             EXPECT_TRUE(loaded->getShaderNames().empty()) << name;
+        }
     }
 }
 

@@ -175,8 +175,9 @@ TEST_F(RequestClientController, ResidencyFollowsARandomVisibilityScriptUnderTheB
         EXPECT_LE(client->getCurrentMemory(), client->getMaxMemory()) << "step " << step;
         for (ox::oxRenderableSpatial* visible : pass->mSet) {
             auto* geometry = static_cast<ox::oxGeometry*>(visible);
-            if (pass->mSet.size() <= 6)
+            if (pass->mSet.size() <= 6) {
                 EXPECT_TRUE(FakeDevice::has(geometry->getVertexBuffer()->getResourceID())) << "step " << step;
+            }
         }
     }
     pass->mSet.clear();

@@ -341,8 +341,9 @@ TEST_F(AnimationFiles, GeometriesAmongSiblingsAreNeverMatched)
         oxAnimation* a = animate(owner.get());
         ASSERT_TRUE(a->loadAnimationFromFile("arm.anim")) << "sibling " << withSibling;
         EXPECT_EQ(mesh->GetControllerQuantity(), withSibling ? 0 : 1) << "sibling " << withSibling;
-        if (sibling)
+        if (sibling) {
             EXPECT_EQ(sibling->GetControllerQuantity(), 1);
+        }
         mManager.destroyAnimation(owner.get());
     }
 }

@@ -154,9 +154,10 @@ TEST_F(AutoRotationTest, MetadataOfASceneAndItsStreamRecord)
         std::vector<char> shorter(bytes.begin(), bytes.end() - ptrdiff_t(cut));
         auto partial = ox::test::loadStreamBytes(shorter, &ok);
         for (const auto& object : partial)
-            if (auto* m = ox::oxStaticCast<ox::oxAutoRotationSystemMD>(object.get()))
+            if (auto* m = ox::oxStaticCast<ox::oxAutoRotationSystemMD>(object.get())) {
                 EXPECT_TRUE(m->getAutoRotationSystem() == ox::oxAutoRotationSystem() ||
                             m->getAutoRotationSystem() == md->getAutoRotationSystem());
+            }
     }
     ox::oxAutoRotationSystemMD::UnRegisterFactory();
 }

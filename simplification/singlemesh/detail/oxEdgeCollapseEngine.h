@@ -68,6 +68,10 @@ public:
     std::vector<tAttributeGradient> wedgeSum;     // wedge * channels + channel: sum of w g, sum of w
 
     float* position(uint32_t vertex) { return reinterpret_cast<float*>(data + size_t(vertex) * stride + posOffset); }
+    const float* position(uint32_t vertex) const
+    {
+        return reinterpret_cast<const float*>(data + size_t(vertex) * stride + posOffset);
+    }
     float& value(uint32_t wedge, size_t channel)
     {
         return *reinterpret_cast<float*>(data + size_t(wedge) * stride + channels[channel].offset);
@@ -126,7 +130,7 @@ private:
     void addGradientTerms(uint32_t face, double sign);
     // Takes edge id's line quadric, if any, out of both ends' sums.
     void dropLine(uint32_t id, uint32_t a, uint32_t b);
-    bool isFeature(std::vector<float>& angles, std::vector<uint64_t>& seams) const;
+    static bool isFeature(std::vector<float>& angles, std::vector<uint64_t>& seams);
     // Two unit directions across the axis origin -> axisEnd; a point's
     // angle around the axis is atan2(y, x) of its coordinates along them.
     struct tAxisFrame {
@@ -137,7 +141,8 @@ private:
                                  float& x);
     // Whether the edge a -> b, with the given third corners and seam keys of
     // its faces (two or more), is a boundary of attributes or a sharp fold.
-    bool isFeatureAround(uint32_t a, uint32_t b, std::vector<uint32_t>& thirds, std::vector<uint64_t>& seams);
+    bool isFeatureAround(uint32_t a, uint32_t b, std::vector<uint32_t>& thirds, std::vector<uint64_t>& seams,
+                         std::vector<float>& angles) const;
 
     std::vector<uint32_t> mScratchA, mScratchB;
     std::vector<int64_t> mSlots;

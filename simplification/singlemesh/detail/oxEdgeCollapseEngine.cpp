@@ -352,6 +352,14 @@ void oxEdgeCollapseEngine::computeAllCosts()
         }
     });
     heap.build();
+    outdated.assign(edges.size(), 0);
+}
+
+void oxEdgeCollapseEngine::refreshCost(uint32_t id)
+{
+    const uint32_t a = edges[id][0], b = edges[id][1];
+    outdated[id] = 0;
+    heap.update(id, edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
 }
 
 void oxEdgeCollapseEngine::collectRingWedges(uint32_t a, int64_t b, std::vector<uint32_t>& out)
@@ -656,9 +664,20 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         return step;
     }
     const uint32_t e = heap.top();
+    const uint32_t a = edges[e][0], b = edges[e][1];
+    if (outdated[e]) {
+        // Collapses around an edge mostly raise its cost: an edge keyed by
+        // an older, lower cost goes back into the heap at its own cost and
+        // is collapsed only if it still comes first.
+        outdated[e] = 0;
+        const float fresh = edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[e].data());
+        const bool later = fresh > heap.key(e);
+        heap.update(e, fresh);
+        if (later)
+            return step;
+    }
     const float k = heap.key(e);
     const float x[3] = {placement[e][0], placement[e][1], placement[e][2]};
-    const uint32_t a = edges[e][0], b = edges[e][1];
     // An edge whose faces all went with earlier collapses joins nothing any
     // more: collapsing it would move a vertex for no face.
     const Check check = checkCollapse(a, b, x, k != kInfinity);
@@ -792,7 +811,12 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
     }
     for (const auto& [W, N] : kept_edges) {
         edges[W] = {kept, N};
-        heap.update(W, edgeCollapseCost(position(kept), vertexQ[kept], position(N), vertexQ[N], placement[W].data()));
+        // An edge out of the heap or refused for a fold would never reach
+        // the top by its old key: those are costed at once.
+        if (!heap.contains(W) || heap.key(W) == kInfinity)
+            refreshCost(W);
+        else
+            outdated[W] = 1;
     }
     return step;
 }

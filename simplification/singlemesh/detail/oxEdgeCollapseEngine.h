@@ -59,6 +59,9 @@ public:
     std::vector<std::array<uint32_t, 2>> edges;
     std::vector<std::array<float, 3>> placement;
     oxIndexedCostHeap heap;
+    // Edges whose key predates a change of an end: their cost is computed
+    // again only when they reach the top of the heap.
+    std::vector<uint8_t> outdated;
     std::vector<tRingEntry> ring;
     std::vector<int32_t> head;
 
@@ -119,6 +122,8 @@ private:
     static void mergeWedgeGroups(std::vector<uint64_t>& pairs, tMergeScratch& scratch, std::vector<uint64_t>& merge);
 
     bool shouldCancel() const;
+    // Computes edge id's cost and placement again and keys it by the result.
+    void refreshCost(uint32_t id);
     enum class Check { Stale, FoldsOver, Collapsible };
     // hasLiveFace, then isFoldOver when testFolds, in one walk of a's ring.
     Check checkCollapse(uint32_t a, uint32_t b, const float x[3], bool testFolds);

@@ -1,13 +1,15 @@
 #include "simplification/singlemesh/oxSingleMeshSimplification.h"
 
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
+#include "simplification/singlemesh/detail/oxEdgeNumbering.h"
+#include "simplification/singlemesh/detail/oxTouchedStorage.h"
 #include "simplification/singlemesh/detail/oxWeldAndExtract.h"
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/geometry/oxTriMesh.h"
-#include "system/oxHugePages.h"
+#include "system/oxParallelFor.h"
 #include "system/oxProgressNotifier.h"
 
 #include <algorithm>
@@ -22,42 +24,8 @@ using MultiPassSimplification::oxSimplificationOutput;
 
 namespace {
 
-// Edge ids keyed by their (smaller, larger) position vertices, in the order
-// pairs are first met; open addressing, sized once.
-class EdgeIdTable {
-public:
-    explicit EdgeIdTable(size_t expected)
-    {
-        size_t capacity = 16;
-        while (capacity < expected * 2)
-            capacity <<= 1;
-        reserveHuge(mKeys, capacity);
-        reserveHuge(mIds, capacity);
-        mKeys.assign(capacity, kEmpty);
-        mIds.resize(capacity);
-        mMask = capacity - 1;
-    }
-    uint32_t idOf(uint32_t a, uint32_t b, std::vector<std::array<uint32_t, 2>>& edges)
-    {
-        const uint64_t key = uint64_t(std::min(a, b)) << 32 | std::max(a, b);
-        size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mMask;
-        while (mKeys[slot] != kEmpty) {
-            if (mKeys[slot] == key)
-                return mIds[slot];
-            slot = (slot + 1) & mMask;
-        }
-        mKeys[slot] = key;
-        mIds[slot] = uint32_t(edges.size());
-        edges.push_back({std::min(a, b), std::max(a, b)});
-        return mIds[slot];
-    }
-
-private:
-    static constexpr uint64_t kEmpty = ~uint64_t(0);
-    std::vector<uint64_t> mKeys;
-    std::vector<uint32_t> mIds;
-    size_t mMask = 0;
-};
+// Faces per task of the set-up loops: enough work to outweigh handing it out.
+constexpr size_t kSetupGrain = 16384;
 
 bool ensureLoaded(oxDynamicLoadingResource* buffer, bool& loaded, const char* message)
 {
@@ -134,13 +102,12 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         const bool wide = indices->GetIndexType() == oxIndexBuffer::IBT_32;
         const int* data32 = indices->getData();
         const uint16_t* data16 = indices->GetShortData();
-        EdgeIdTable table(size_t(T) * 3 / 2 + 16);
         // The set-up touches every array of the mesh once, page by page: on
         // huge pages a million-face mesh takes a few hundred page faults
         // instead of tens of thousands.
-        reserveHuge(engine.faces, T);
+        reserveTouched(engine.faces, T);
         // A closed mesh has about 3/2 edges per face; growing to that by doubling copies the list several times.
-        reserveHuge(engine.edges, size_t(T) * 3 / 2 + 16);
+        reserveTouched(engine.edges, size_t(T) * 3 / 2 + 16);
         for (uint32_t t = 0; t < T; ++t) {
             uint32_t wedge[3], pos[3];
             bool valid = true;
@@ -160,10 +127,10 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
             for (int c = 0; c < 3; ++c) {
                 face.wedge[c] = wedge[c];
                 face.vertex[c] = pos[c];
-                face.edge[c] = table.idOf(pos[c], pos[(c + 1) % 3], engine.edges);
             }
             engine.faces.push_back(face);
         }
+        numberEdges(engine.faces, vertexCount, engine.edges);
     }
     release();
     if (canceled())
@@ -196,15 +163,21 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         return eCanceled;
 
     // Quadrics: planes of the faces, lines of the boundary edges.
-    reserveHuge(engine.vertexQ, vertexCount);
+    reserveTouched(engine.vertexQ, vertexCount);
     engine.vertexQ.assign(vertexCount, {});
     engine.lineQ.assign(engine.edges.size());
-    reserveHuge(engine.facePlane, engine.faces.size());
+    reserveTouched(engine.facePlane, engine.faces.size());
     engine.facePlane.resize(engine.faces.size());
+    (void)parallelFor(engine.faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
+        for (size_t f = chunk.begin; f < chunk.end; ++f)
+            engine.facePlane[f] = planeMatrix(engine.position(engine.cornerVertex(uint32_t(f), 0)),
+                                              engine.position(engine.cornerVertex(uint32_t(f), 1)),
+                                              engine.position(engine.cornerVertex(uint32_t(f), 2)));
+    });
+    // Summed in face order: the same sums on any number of threads.
     for (uint32_t f = 0; f < engine.faces.size(); ++f) {
         const uint32_t v0 = engine.cornerVertex(f, 0), v1 = engine.cornerVertex(f, 1), v2 = engine.cornerVertex(f, 2);
-        const tQuadricMatrix& plane = engine.facePlane[f] =
-            planeMatrix(engine.position(v0), engine.position(v1), engine.position(v2));
+        const tQuadricMatrix& plane = engine.facePlane[f];
         engine.vertexQ[v0] += plane;
         engine.vertexQ[v1] += plane;
         engine.vertexQ[v2] += plane;

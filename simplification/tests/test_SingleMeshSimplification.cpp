@@ -1,4 +1,5 @@
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
+#include "simplification/singlemesh/detail/oxEdgeNumbering.h"
 #include "simplification/singlemesh/oxSingleMeshSimplification.h"
 #include "simplification/multipass/oxMultiPassSimplification.h"
 #include "simplification/testsupport/oxTestSimplificationMeshes.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 using namespace ox;
 using namespace ox::MultiPassSimplification;
@@ -315,6 +317,63 @@ TEST(WedgeGroups, EachGroupMergesIntoItsSmallestLargerMember)
     EXPECT_EQ(oxEdgeCollapseEngine::findWedgeReplacement(7, merge), 5u);
     EXPECT_EQ(oxEdgeCollapseEngine::findWedgeReplacement(4, merge), 9u);
     EXPECT_EQ(oxEdgeCollapseEngine::findWedgeReplacement(3, merge), 3u);
+}
+
+TEST(EdgeNumbering, IdsFollowTheFirstMeetingOfEachPairInCornerOrder)
+{
+    using ox::impl::tFaceRecord;
+    // A fan of 40 faces puts 80 corners in its centre's bucket, past the
+    // size at which a bucket is sorted rather than scanned; centre 0 is the
+    // smaller end of every spoke, centre 40 the larger one.
+    auto fan = [](uint32_t centre, uint32_t first) {
+        std::vector<std::array<uint32_t, 3>> faces;
+        for (uint32_t i = 0; i < 40; ++i)
+            faces.push_back({centre, first + i, first + (i + 1) % 40});
+        return faces;
+    };
+    std::vector<std::array<uint32_t, 3>> grid;
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            const uint32_t v = 5 * y + x;
+            grid.push_back({v, v + 1, v + 6});
+            grid.push_back({v + 6, v + 5, v});
+        }
+    struct Row {
+        const char* name;
+        std::vector<std::array<uint32_t, 3>> faces;
+    };
+    const Row rows[] = {
+        {"grid", grid},
+        {"fan around the smallest vertex", fan(0, 1)},
+        {"fan around the largest vertex", fan(40, 0)},
+        {"one face twice, reversed", {{2, 0, 1}, {1, 0, 2}}},
+    };
+    for (const Row& row : rows) {
+        std::vector<tFaceRecord> faces;
+        uint32_t vertexCount = 0;
+        for (const auto& corners : row.faces) {
+            tFaceRecord face{};
+            for (int c = 0; c < 3; ++c) {
+                face.vertex[c] = corners[c];
+                vertexCount = std::max(vertexCount, corners[c] + 1);
+            }
+            faces.push_back(face);
+        }
+        std::vector<std::array<uint32_t, 2>> edges;
+        ox::impl::numberEdges(faces, vertexCount, edges);
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> expected;
+        for (size_t f = 0; f < faces.size(); ++f)
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t a = row.faces[f][c], b = row.faces[f][(c + 1) % 3];
+                const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+                const uint32_t id = expected.emplace(key, uint32_t(expected.size())).first->second;
+                ASSERT_EQ(faces[f].edge[c], id) << "case " << row.name << ", face " << f << ", corner " << c;
+                ASSERT_LT(id, edges.size()) << "case " << row.name;
+                EXPECT_EQ(edges[id][0], key.first) << "case " << row.name;
+                EXPECT_EQ(edges[id][1], key.second) << "case " << row.name;
+            }
+        EXPECT_EQ(edges.size(), expected.size()) << "case " << row.name;
+    }
 }
 
 TEST(IndexedCostHeap, PopsInKeyOrderThroughUpdatesAndRemovals)

@@ -1,8 +1,9 @@
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
+#include "simplification/singlemesh/detail/oxTouchedStorage.h"
 
 #include "system/oxProgressNotifier.h"
 
-#include "system/oxHugePages.h"
+#include "system/oxParallelFor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,8 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // at least 7 pi / 4 between neighbouring third corners.
 constexpr float kFeatureGap = 5.497787f;
 constexpr float kTwoPi = 6.2831855f;
+// Edges per task of the set-up loops: enough work to outweigh handing it out.
+constexpr size_t kSetupGrain = 16384;
 
 uint32_t faceOf(uint32_t code)
 {
@@ -58,9 +61,9 @@ void oxEdgeCollapseEngine::buildVertexFaceRings(uint32_t vertexCount)
     for (tFaceRecord& face : faces)
         for (uint32_t c = 0; c < 3; ++c)
             ++counts[face.vertex[c] = remap[face.wedge[c]]];
-    reserveHuge(head, vertexCount);
+    reserveTouched(head, vertexCount);
     head.assign(vertexCount, -1);
-    reserveHuge(ring, faces.size() * 3);
+    reserveTouched(ring, faces.size() * 3);
     ring.assign(faces.size() * 3, {0, -1});
     std::vector<int64_t> fill(vertexCount, 0);
     int64_t start = 0;
@@ -139,7 +142,7 @@ void oxEdgeCollapseEngine::frameCoordinates(const tAxisFrame& frame, const float
 }
 
 bool oxEdgeCollapseEngine::isFeatureAround(uint32_t a, uint32_t b, std::vector<uint32_t>& thirds,
-                                           std::vector<uint64_t>& seams)
+                                           std::vector<uint64_t>& seams, std::vector<float>& angles) const
 {
     const float* origin = position(a);
     if (thirds.size() == 2) {
@@ -183,16 +186,16 @@ bool oxEdgeCollapseEngine::isFeatureAround(uint32_t a, uint32_t b, std::vector<u
         }
     }
     const tAxisFrame frame = axisFrame(origin, position(b));
-    mAngles.clear();
+    angles.clear();
     for (uint32_t third : thirds) {
         float y, x;
         frameCoordinates(frame, origin, position(third), y, x);
-        mAngles.push_back(std::atan2(y, x));
+        angles.push_back(std::atan2(y, x));
     }
-    return isFeature(mAngles, seams);
+    return isFeature(angles, seams);
 }
 
-bool oxEdgeCollapseEngine::isFeature(std::vector<float>& angles, std::vector<uint64_t>& seams) const
+bool oxEdgeCollapseEngine::isFeature(std::vector<float>& angles, std::vector<uint64_t>& seams)
 {
     std::sort(angles.begin(), angles.end());
     float gap = angles.front() - angles.back() + kTwoPi;
@@ -215,33 +218,42 @@ bool oxEdgeCollapseEngine::isFeature(std::vector<float>& angles, std::vector<uin
 
 void oxEdgeCollapseEngine::classifyFeatureEdges()
 {
-    std::vector<uint32_t>& thirds = mThirds;
-    std::vector<uint64_t>& seams = mSeams;
-    for (uint32_t id = 0; id < edges.size(); ++id) {
-        const uint32_t a = edges[id][0], b = edges[id][1];
-        thirds.clear();
-        seams.clear();
-        int64_t ra = head[a], rb = head[b];
-        while (ra != -1 && rb != -1) {
-            const uint32_t fa = faceOf(ring[size_t(ra)].code), fb = faceOf(ring[size_t(rb)].code);
-            if (fa < fb) {
-                ra = ring[size_t(ra)].next;
-            } else if (fb < fa) {
-                rb = ring[size_t(rb)].next;
-            } else {
-                const uint32_t ca = cornerOf(ring[size_t(ra)].code), cb = cornerOf(ring[size_t(rb)].code);
-                const uint32_t I = faces[fa].wedge[ca], J = faces[fa].wedge[cb];
-                const uint64_t o = (cb + 1) % 3 == ca ? 1 : 0;
-                seams.push_back((uint64_t(std::min(I, J)) << 1) | o | (uint64_t(I ^ J) << 32));
-                thirds.push_back(cornerVertex(fa, 3 - ca - cb));
-                ra = ring[size_t(ra)].next;
-                rb = ring[size_t(rb)].next;
+    // The tests read only positions and rings, so they run on all threads;
+    // the line quadrics go in afterwards in edge order, so that every
+    // vertex sums them in the same order on any number of threads.
+    const size_t E = edges.size();
+    std::vector<uint8_t> feature(E, 0);
+    (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
+        std::vector<uint32_t> thirds;
+        std::vector<uint64_t> seams;
+        std::vector<float> angles;
+        for (size_t id = chunk.begin; id < chunk.end; ++id) {
+            const uint32_t a = edges[id][0], b = edges[id][1];
+            thirds.clear();
+            seams.clear();
+            int64_t ra = head[a], rb = head[b];
+            while (ra != -1 && rb != -1) {
+                const uint32_t fa = faceOf(ring[size_t(ra)].code), fb = faceOf(ring[size_t(rb)].code);
+                if (fa < fb) {
+                    ra = ring[size_t(ra)].next;
+                } else if (fb < fa) {
+                    rb = ring[size_t(rb)].next;
+                } else {
+                    const uint32_t ca = cornerOf(ring[size_t(ra)].code), cb = cornerOf(ring[size_t(rb)].code);
+                    const uint32_t I = faces[fa].wedge[ca], J = faces[fa].wedge[cb];
+                    const uint64_t o = (cb + 1) % 3 == ca ? 1 : 0;
+                    seams.push_back((uint64_t(std::min(I, J)) << 1) | o | (uint64_t(I ^ J) << 32));
+                    thirds.push_back(cornerVertex(fa, 3 - ca - cb));
+                    ra = ring[size_t(ra)].next;
+                    rb = ring[size_t(rb)].next;
+                }
             }
+            feature[id] = thirds.size() >= 2 && isFeatureAround(a, b, thirds, seams, angles);
         }
-        if (thirds.size() < 2 || !isFeatureAround(a, b, thirds, seams))
-            continue;
-        addLine(id, a, b);
-    }
+    });
+    for (uint32_t id = 0; id < E; ++id)
+        if (feature[id])
+            addLine(id, edges[id][0], edges[id][1]);
 }
 
 void oxEdgeCollapseEngine::addLine(uint32_t id, uint32_t a, uint32_t b)
@@ -330,13 +342,24 @@ bool oxEdgeCollapseEngine::addAttributeTerms()
 void oxEdgeCollapseEngine::computeAllCosts()
 {
     heap.init(uint32_t(edges.size()));
-    reserveHuge(placement, edges.size());
+    reserveTouched(placement, edges.size());
     placement.assign(edges.size(), {0, 0, 0});
-    for (uint32_t id = 0; id < edges.size(); ++id) {
-        const uint32_t a = edges[id][0], b = edges[id][1];
-        heap.setKey(id, edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
-    }
+    (void)parallelFor(edges.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
+        for (size_t id = chunk.begin; id < chunk.end; ++id) {
+            const uint32_t a = edges[id][0], b = edges[id][1];
+            heap.setKey(uint32_t(id),
+                        edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
+        }
+    });
     heap.build();
+    outdated.assign(edges.size(), 0);
+}
+
+void oxEdgeCollapseEngine::refreshCost(uint32_t id)
+{
+    const uint32_t a = edges[id][0], b = edges[id][1];
+    outdated[id] = 0;
+    heap.update(id, edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
 }
 
 void oxEdgeCollapseEngine::collectRingWedges(uint32_t a, int64_t b, std::vector<uint32_t>& out)
@@ -641,9 +664,20 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         return step;
     }
     const uint32_t e = heap.top();
+    const uint32_t a = edges[e][0], b = edges[e][1];
+    if (outdated[e]) {
+        // Collapses around an edge mostly raise its cost: an edge keyed by
+        // an older, lower cost goes back into the heap at its own cost and
+        // is collapsed only if it still comes first.
+        outdated[e] = 0;
+        const float fresh = edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[e].data());
+        const bool later = fresh > heap.key(e);
+        heap.update(e, fresh);
+        if (later)
+            return step;
+    }
     const float k = heap.key(e);
     const float x[3] = {placement[e][0], placement[e][1], placement[e][2]};
-    const uint32_t a = edges[e][0], b = edges[e][1];
     // An edge whose faces all went with earlier collapses joins nothing any
     // more: collapsing it would move a vertex for no face.
     const Check check = checkCollapse(a, b, x, k != kInfinity);
@@ -769,7 +803,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         if (end - i == 1) {
             faces[faceOf(around[i].code)].edge[cornerOf(around[i].code)] = W | kBoundaryBit;
             addLine(W, kept, N);
-        } else if (isFeatureAround(kept, N, thirds, seams)) {
+        } else if (isFeatureAround(kept, N, thirds, seams, mAngles)) {
             addLine(W, kept, N);
         }
         kept_edges.emplace_back(W, N);
@@ -777,7 +811,12 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
     }
     for (const auto& [W, N] : kept_edges) {
         edges[W] = {kept, N};
-        heap.update(W, edgeCollapseCost(position(kept), vertexQ[kept], position(N), vertexQ[N], placement[W].data()));
+        // An edge out of the heap or refused for a fold would never reach
+        // the top by its old key: those are costed at once.
+        if (!heap.contains(W) || heap.key(W) == kInfinity)
+            refreshCost(W);
+        else
+            outdated[W] = 1;
     }
     return step;
 }

@@ -59,6 +59,9 @@ public:
     std::vector<std::array<uint32_t, 2>> edges;
     std::vector<std::array<float, 3>> placement;
     oxIndexedCostHeap heap;
+    // Edges whose key predates a change of an end: their cost is computed
+    // again only when they reach the top of the heap.
+    std::vector<uint8_t> outdated;
     std::vector<tRingEntry> ring;
     std::vector<int32_t> head;
 
@@ -68,6 +71,10 @@ public:
     std::vector<tAttributeGradient> wedgeSum;     // wedge * channels + channel: sum of w g, sum of w
 
     float* position(uint32_t vertex) { return reinterpret_cast<float*>(data + size_t(vertex) * stride + posOffset); }
+    const float* position(uint32_t vertex) const
+    {
+        return reinterpret_cast<const float*>(data + size_t(vertex) * stride + posOffset);
+    }
     float& value(uint32_t wedge, size_t channel)
     {
         return *reinterpret_cast<float*>(data + size_t(wedge) * stride + channels[channel].offset);
@@ -115,6 +122,8 @@ private:
     static void mergeWedgeGroups(std::vector<uint64_t>& pairs, tMergeScratch& scratch, std::vector<uint64_t>& merge);
 
     bool shouldCancel() const;
+    // Computes edge id's cost and placement again and keys it by the result.
+    void refreshCost(uint32_t id);
     enum class Check { Stale, FoldsOver, Collapsible };
     // hasLiveFace, then isFoldOver when testFolds, in one walk of a's ring.
     Check checkCollapse(uint32_t a, uint32_t b, const float x[3], bool testFolds);
@@ -126,7 +135,7 @@ private:
     void addGradientTerms(uint32_t face, double sign);
     // Takes edge id's line quadric, if any, out of both ends' sums.
     void dropLine(uint32_t id, uint32_t a, uint32_t b);
-    bool isFeature(std::vector<float>& angles, std::vector<uint64_t>& seams) const;
+    static bool isFeature(std::vector<float>& angles, std::vector<uint64_t>& seams);
     // Two unit directions across the axis origin -> axisEnd; a point's
     // angle around the axis is atan2(y, x) of its coordinates along them.
     struct tAxisFrame {
@@ -137,7 +146,8 @@ private:
                                  float& x);
     // Whether the edge a -> b, with the given third corners and seam keys of
     // its faces (two or more), is a boundary of attributes or a sharp fold.
-    bool isFeatureAround(uint32_t a, uint32_t b, std::vector<uint32_t>& thirds, std::vector<uint64_t>& seams);
+    bool isFeatureAround(uint32_t a, uint32_t b, std::vector<uint32_t>& thirds, std::vector<uint64_t>& seams,
+                         std::vector<float>& angles) const;
 
     std::vector<uint32_t> mScratchA, mScratchB;
     std::vector<int64_t> mSlots;

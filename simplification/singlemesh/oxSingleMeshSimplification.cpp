@@ -2,13 +2,13 @@
 
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
 #include "simplification/singlemesh/detail/oxEdgeNumbering.h"
-#include "simplification/singlemesh/detail/oxTouchedStorage.h"
 #include "simplification/singlemesh/detail/oxWeldAndExtract.h"
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/geometry/oxTriMesh.h"
+#include "system/oxFirstTouch.h"
 #include "system/oxParallelFor.h"
 #include "system/oxProgressNotifier.h"
 
@@ -105,9 +105,9 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         // The set-up touches every array of the mesh once, page by page: on
         // huge pages a million-face mesh takes a few hundred page faults
         // instead of tens of thousands.
-        reserveTouched(engine.faces, T);
+        reserveHugeTouched(engine.faces, T);
         // A closed mesh has about 3/2 edges per face; growing to that by doubling copies the list several times.
-        reserveTouched(engine.edges, size_t(T) * 3 / 2 + 16);
+        reserveHugeTouched(engine.edges, size_t(T) * 3 / 2 + 16);
         for (uint32_t t = 0; t < T; ++t) {
             uint32_t wedge[3], pos[3];
             bool valid = true;
@@ -163,10 +163,10 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         return eCanceled;
 
     // Quadrics: planes of the faces, lines of the boundary edges.
-    reserveTouched(engine.vertexQ, vertexCount);
+    reserveHugeTouched(engine.vertexQ, vertexCount);
     engine.vertexQ.assign(vertexCount, {});
     engine.lineQ.assign(engine.edges.size());
-    reserveTouched(engine.facePlane, engine.faces.size());
+    reserveHugeTouched(engine.facePlane, engine.faces.size());
     engine.facePlane.resize(engine.faces.size());
     (void)parallelFor(engine.faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
         for (size_t f = chunk.begin; f < chunk.end; ++f)

@@ -1,9 +1,8 @@
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
-#include "simplification/singlemesh/detail/oxTouchedStorage.h"
 
-#include "system/oxProgressNotifier.h"
-
+#include "system/oxFirstTouch.h"
 #include "system/oxParallelFor.h"
+#include "system/oxProgressNotifier.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,9 +60,9 @@ void oxEdgeCollapseEngine::buildVertexFaceRings(uint32_t vertexCount)
     for (tFaceRecord& face : faces)
         for (uint32_t c = 0; c < 3; ++c)
             ++counts[face.vertex[c] = remap[face.wedge[c]]];
-    reserveTouched(head, vertexCount);
+    reserveHugeTouched(head, vertexCount);
     head.assign(vertexCount, -1);
-    reserveTouched(ring, faces.size() * 3);
+    reserveHugeTouched(ring, faces.size() * 3);
     ring.assign(faces.size() * 3, {0, -1});
     std::vector<int64_t> fill(vertexCount, 0);
     int64_t start = 0;
@@ -342,7 +341,7 @@ bool oxEdgeCollapseEngine::addAttributeTerms()
 void oxEdgeCollapseEngine::computeAllCosts()
 {
     heap.init(uint32_t(edges.size()));
-    reserveTouched(placement, edges.size());
+    reserveHugeTouched(placement, edges.size());
     placement.assign(edges.size(), {0, 0, 0});
     (void)parallelFor(edges.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
         for (size_t id = chunk.begin; id < chunk.end; ++id) {

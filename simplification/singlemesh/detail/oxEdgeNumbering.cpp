@@ -1,6 +1,6 @@
 #include "simplification/singlemesh/detail/oxEdgeNumbering.h"
-#include "simplification/singlemesh/detail/oxTouchedStorage.h"
 
+#include "system/oxFirstTouch.h"
 #include "system/oxParallelFor.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ void numberEdges(std::vector<tFaceRecord>& faces, uint32_t vertexCount, std::vec
     for (size_t v = 0; v < vertexCount; ++v)
         start[v + 1] += start[v];
     std::vector<uint32_t> bucket, first;
-    reserveTouched(bucket, H);
+    reserveHugeTouched(bucket, H);
     bucket.resize(H);
     {
         std::vector<uint32_t> cursor(start.begin(), start.end() - 1);
@@ -43,7 +43,7 @@ void numberEdges(std::vector<tFaceRecord>& faces, uint32_t vertexCount, std::vec
     }
     // first[h]: the earliest corner naming the same pair. Each bucket lists
     // its corners in ascending order.
-    reserveTouched(first, H);
+    reserveHugeTouched(first, H);
     first.resize(H);
     (void)parallelFor(vertexCount, kGrain, [&](const ParallelChunk& chunk) {
         std::vector<uint64_t> sorted;

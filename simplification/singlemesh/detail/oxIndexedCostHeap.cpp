@@ -1,6 +1,6 @@
 #include "simplification/singlemesh/detail/oxIndexedCostHeap.h"
-#include "simplification/singlemesh/detail/oxTouchedStorage.h"
 
+#include "system/oxFirstTouch.h"
 
 #include <utility>
 
@@ -8,9 +8,9 @@ namespace ox::impl {
 
 void oxIndexedCostHeap::init(uint32_t edges)
 {
-    reserveTouched(mKeys, edges);
-    reserveTouched(mHeap, edges);
-    reserveTouched(mPositions, edges);
+    reserveHugeTouched(mKeys, edges);
+    reserveHugeTouched(mHeap, edges);
+    reserveHugeTouched(mPositions, edges);
     mKeys.assign(edges, 0.0f);
     mHeap.assign(edges, Entry{0.0f, 0});
     mPositions.assign(edges, -1);

@@ -303,8 +303,15 @@ public:
     uint64_t GetBufferNext() const { return mBufferNext; }
     static int getVersionSize(const char* text, int length);
 
-    void setFilenameToLoad(const std::string& name) { mFileName = name; }
+    void setFilenameToLoad(const std::string& name)
+    {
+        mFileName = name;
+        mSharedFileName = name.empty() ? nullptr : std::make_shared<const std::string>(name);
+    }
     const std::string& getFilenameLoading() const { return mFileName; }
+    // The same name, null when empty: every resource of a load that keeps it
+    // shares this one copy.
+    const std::shared_ptr<const std::string>& getSharedFilenameLoading() const { return mSharedFileName; }
     void setNotifierInterface(oxProgressNotifierInterface* notifier) { mNotifier = notifier; }
     oxProgressNotifierInterface* getNotifierInterface() const { return mNotifier; }
 
@@ -387,6 +394,7 @@ protected:
     std::pmr::map<oxRttiInterface*, LinkEntry> mLinkMap;
     std::map<const oxRttiInterface*, std::unique_ptr<oxRttiCustomInformation>> mInformations;
     std::string mFileName;
+    std::shared_ptr<const std::string> mSharedFileName;
     std::map<const oxRtti*, oxDataStreamLoader*> mStreamLoaders;
     uint64_t mBufferSize = 0;
     uint64_t mBufferNext = 0;

@@ -1,6 +1,6 @@
 #include "kernel/database/detail/DMTransientPool.h"
 
-#include "system/oxSystemApi.h"
+#include "kernel/database/detail/DMBlockSize.h"
 
 #include <sys/mman.h>
 
@@ -10,22 +10,9 @@ namespace kyd::detail {
 
 namespace {
 
-#if defined(OX_ADDRESS_SANITIZER)
-constexpr bool kUseGlobalAllocator = true;
-#else
-constexpr bool kUseGlobalAllocator = false;
-#endif
-
 // Small enough that a load of a few placeholders maps little, large enough
 // that a load of a million maps a few thousand times.
 constexpr std::size_t kChunkBytes = std::size_t(256) << 10;
-
-std::size_t roundedSize(std::size_t size)
-{
-    const std::size_t alignment = alignof(std::max_align_t);
-    const std::size_t atLeast = size < sizeof(void*) ? sizeof(void*) : size;
-    return (atLeast + alignment - 1) / alignment * alignment;
-}
 
 } // namespace
 
@@ -38,7 +25,7 @@ struct DMTransientPool::FreeBlock {
     FreeBlock* next;
 };
 
-DMTransientPool::DMTransientPool(std::size_t blockSize) : mBlockSize(roundedSize(blockSize)) {}
+DMTransientPool::DMTransientPool(std::size_t blockSize) : mBlockSize(roundedBlockSize(blockSize)) {}
 
 DMTransientPool::~DMTransientPool()
 {
@@ -47,7 +34,7 @@ DMTransientPool::~DMTransientPool()
 
 void* DMTransientPool::allocate()
 {
-    if (kUseGlobalAllocator)
+    if (kBlocksFromGlobalAllocator)
         return ::operator new(mBlockSize);
     const std::lock_guard<std::mutex> lock(mMutex);
     if (FreeBlock* block = mFree) {
@@ -56,7 +43,7 @@ void* DMTransientPool::allocate()
         return block;
     }
     if (std::size_t(mEnd - mCursor) < mBlockSize) {
-        const std::size_t header = roundedSize(sizeof(Chunk));
+        const std::size_t header = roundedBlockSize(sizeof(Chunk));
         const std::size_t bytes = header + mBlockSize > kChunkBytes ? header + mBlockSize : kChunkBytes;
         void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED)
@@ -79,7 +66,7 @@ void DMTransientPool::release(void* block) noexcept
 {
     if (!block)
         return;
-    if (kUseGlobalAllocator) {
+    if (kBlocksFromGlobalAllocator) {
         ::operator delete(block);
         return;
     }

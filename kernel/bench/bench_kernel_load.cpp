@@ -374,15 +374,19 @@ void BM_InstancePlaceholderStream(benchmark::State& state)
         }
     }
     Figures figures;
-    double growthMiB = 0.0, trimmedMiB = 0.0;
+    double growthMiB = 0.0, trimmedMiB = 0.0, codeMiB = 0.0;
     for (auto _ : state) {
         std::filesystem::remove_all(scratch.path + "/cache");
         Loader loader(scratch.path);
         ::malloc_trim(0);
         const double before = residentMiB();
+        const double fileBefore = ox::bench::statusMiB("RssFile:");
         bool loaded = false;
         figures = measure([&] { loaded = loader.ready && loader.load(file); });
         growthMiB = residentMiB() - before;
+        // Pages of the libraries' code and files the load touched first:
+        // part of the growth, but paid once per process, not per model.
+        codeMiB = ox::bench::statusMiB("RssFile:") - fileBefore;
         // What the allocator keeps without the load holding it.
         ::malloc_trim(0);
         trimmedMiB = residentMiB() - before;
@@ -396,6 +400,7 @@ void BM_InstancePlaceholderStream(benchmark::State& state)
     state.counters["wall_ms"] = figures.wallMs;
     state.counters["rss_growth_MiB"] = growthMiB;
     state.counters["rss_held_MiB"] = trimmedMiB;
+    state.counters["rss_file_MiB"] = codeMiB;
     state.counters["mesh_buffers_MiB"] = meshMiB;
     state.counters["rss_ratio"] = growthMiB / meshMiB; // goal <= 1.2
     kyd::kydTerminateKernelLibrary();

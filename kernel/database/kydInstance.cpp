@@ -1,8 +1,21 @@
 #include "kernel/database/kydInstance.h"
 
+#include "kernel/database/detail/DMTransientPool.h"
+
 #include "scenegraph/stream/oxBaseStream.h"
 
 namespace kyd {
+
+namespace {
+
+detail::DMTransientPool& placeholders()
+{
+    // Never destroyed: a static object may free a placeholder after it.
+    static detail::DMTransientPool* const pool = new detail::DMTransientPool(sizeof(kydInstance));
+    return *pool;
+}
+
+} // namespace
 
 OX_IMPLEMENT_RTTI(kydInstance, "kyd.kydInstance", ox::oxSpatial)
 OX_IMPLEMENT_FACTORY(kydInstance)
@@ -10,6 +23,20 @@ OX_IMPLEMENT_FACTORY(kydInstance)
 kydInstance::kydInstance() = default;
 
 kydInstance::~kydInstance() = default;
+
+void* kydInstance::operator new(std::size_t size)
+{
+    // A class derived from it is not a placeholder of a load.
+    return size == sizeof(kydInstance) ? placeholders().allocate() : ox::oxObject::operator new(size);
+}
+
+void kydInstance::operator delete(void* object, std::size_t size) noexcept
+{
+    if (size == sizeof(kydInstance))
+        placeholders().release(object);
+    else
+        ox::oxObject::operator delete(object, size);
+}
 
 void kydInstance::setInstance(ox::oxSpatial* instance)
 {

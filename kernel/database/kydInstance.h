@@ -5,6 +5,7 @@
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/nodes/oxSpatial.h"
 
+#include <cstddef>
 #include <string>
 
 namespace kyd {
@@ -19,6 +20,11 @@ class KYD_KERNEL_API kydInstance : public ox::oxSpatial {
 public:
     kydInstance();
     ~kydInstance() override;
+
+    // A load makes one per placement and drops them all once it is instanced:
+    // they come from pages that go back to the system with the last of them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* object, std::size_t size) noexcept;
 
     // Takes a reference on the new spatial and drops the one on the old.
     void setInstance(ox::oxSpatial* instance);

@@ -3,10 +3,12 @@
 #include "scenegraph/core/oxSceneGraphApi.h"
 
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 namespace ox {
 
+class oxBaseStream;
 class oxRttiInterface;
 
 // How a loaded object holds an object it references. Owning: it keeps a
@@ -18,11 +20,29 @@ enum class oxLinkKind : uint8_t { Owning, Weak };
 // read, handed back in the same order to its Link.
 class OX_SCENEGRAPH_API oxLink {
 public:
-    explicit oxLink(oxRttiInterface* object) : mObject(object) {}
-    oxLink(const oxLink&) = default;
-    oxLink(oxLink&&) = default;
-    oxLink& operator=(const oxLink&) = default;
-    oxLink& operator=(oxLink&&) = default;
+    explicit oxLink(oxRttiInterface* object, std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+        : mObject(object), mIds(memory), mEntries(memory)
+    {}
+    // A copy is a plain heap record, whatever the original's storage.
+    oxLink(const oxLink& other)
+        : mObject(other.mObject), mCursor(other.mCursor), mIds(other.mIds.begin(), other.mIds.end()),
+          mEntries(other.mEntries.begin(), other.mEntries.end()), mWalk(other.mWalk)
+    {}
+    oxLink& operator=(const oxLink& other)
+    {
+        mObject = other.mObject;
+        mCursor = other.mCursor;
+        mIds.assign(other.mIds.begin(), other.mIds.end());
+        mEntries.assign(other.mEntries.begin(), other.mEntries.end());
+        mWalk = other.mWalk;
+        return *this;
+    }
+
+    // The link of an object a factory makes, kept in the stream's own storage
+    // for the load: the records of a large load, freed all at once when it
+    // ends, would otherwise leave holes between the data blocks read in the
+    // meantime that the heap can never give back.
+    static oxLink* Create(oxBaseStream& stream, oxRttiInterface* object);
 
     oxRttiInterface* getObject() const { return mObject; }
     // The id at the cursor; the cursor moves on. Past the last id: 0 (null).
@@ -56,10 +76,12 @@ private:
 
     oxRttiInterface* mObject;
     int32_t mCursor = 0;
-    std::vector<oxRttiInterface*> mIds;
-    std::vector<uint8_t> mEntries;
+    std::pmr::vector<oxRttiInterface*> mIds;
+    std::pmr::vector<uint8_t> mEntries;
     // Walk state of the cycle check: 0 not seen, 1 on the path, 2 done.
     uint8_t mWalk = 0;
+    // Made by Create: the stream destroys it in place, never deletes it.
+    bool mStreamStorage = false;
 };
 
 } // namespace ox

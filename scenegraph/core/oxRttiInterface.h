@@ -119,7 +119,7 @@ public:                                                                \
     ::ox::oxRttiInterface* ClassName::Factory(::ox::oxBaseStream& stream) \
     {                                                                     \
         ClassName* object = new ClassName;                                \
-        object->Load(stream, new ::ox::oxLink(object));                   \
+        object->Load(stream, ::ox::oxLink::Create(stream, object));       \
         return object;                                                    \
     }
 

@@ -197,7 +197,7 @@ public:
     static oxRttiInterface* Factory(oxBaseStream& stream)
     {
         oxTSharedArray* array = new oxTSharedArray;
-        array->Load(stream, new oxLink(array));
+        array->Load(stream, oxLink::Create(stream, array));
         return array;
     }
     static bool RegisterFactory() { return RegisterFactoryFunction(TYPE.GetName(), &Factory); }

@@ -13,14 +13,22 @@ uint32_t oxDynamicLoadingResource::msResourceHandlerIdentifier = 0;
 std::unique_ptr<std::map<uint32_t, oxDynamicLoadingResource::FunContent>> oxDynamicLoadingResource::msRequestBuilders;
 std::unique_ptr<std::map<std::string, bool>> oxDynamicLoadingResource::mOnLoadPolicy;
 
+const std::string& oxDynamicLoadingResource::getResourceFilePath() const
+{
+    static const std::string kNone;
+    return mResourceFilePath ? *mResourceFilePath : kNone;
+}
+
 void oxDynamicLoadingResource::storeStreamInfo(const oxBaseStream& stream)
 {
-    setStreamInfo(stream.getFilenameLoading(), stream.GetImageBufferNext());
+    mResourceFilePath = stream.getSharedFilenameLoading();
+    mStreamOffset = stream.GetImageBufferNext();
 }
 
 void oxDynamicLoadingResource::copyStreamInfo(oxDynamicLoadingResource& other) const
 {
-    other.setStreamInfo(mResourceFilePath, mStreamOffset);
+    other.mResourceFilePath = mResourceFilePath;
+    other.mStreamOffset = mStreamOffset;
 }
 
 void oxDynamicLoadingResource::swapFileInfos(oxDynamicLoadingResource& other)
@@ -31,7 +39,7 @@ void oxDynamicLoadingResource::swapFileInfos(oxDynamicLoadingResource& other)
 
 bool oxDynamicLoadingResource::hasToLoad() const
 {
-    if (mResourceFilePath.empty() || !mOnLoadPolicy)
+    if (!mResourceFilePath || !mOnLoadPolicy)
         return true;
     auto entry = mOnLoadPolicy->find(getTypeName());
     return entry == mOnLoadPolicy->end() ? true : entry->second;

@@ -65,7 +65,7 @@ public:
     DynamicResourceState getResourceState() const { return mResourceState; }
     void setResourceState(DynamicResourceState state) { mResourceState = state; }
     uint64_t getStreamOffset() const { return mStreamOffset; }
-    const std::string& getResourceFilePath() const { return mResourceFilePath; }
+    const std::string& getResourceFilePath() const;
     // The data block that the stream transfers next is where this resource's
     // data can be read back: the stream's file name and next file offset.
     void storeStreamInfo(const oxBaseStream& stream);
@@ -126,7 +126,7 @@ protected:
 
     void setStreamInfo(const std::string& path, uint64_t offset)
     {
-        mResourceFilePath = path;
+        mResourceFilePath = path.empty() ? nullptr : std::make_shared<const std::string>(path);
         mStreamOffset = offset;
     }
 
@@ -149,7 +149,8 @@ private:
 
     uint64_t mStreamOffset = 0;
     DynamicResourceState mResourceState = DRS_INITIAL;
-    std::string mResourceFilePath;
+    // Shared with every other resource read from the same file; null for none.
+    std::shared_ptr<const std::string> mResourceFilePath;
 };
 
 } // namespace ox

@@ -6,6 +6,8 @@
 #include "scenegraph/core/oxObject.h"
 #include "system/oxLog.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -20,8 +22,61 @@ namespace {
 constexpr int kTopLevelLength = 9;
 }
 
+namespace {
+
+// Whole pages straight from the system: the link records of a load must not
+// share the heap with the data the load reads, or their pages would stay
+// resident, half empty, for as long as that data lives.
+class PageResource final : public std::pmr::memory_resource {
+    static std::size_t rounded(std::size_t bytes)
+    {
+        constexpr std::size_t kPage = 4096;
+        return (bytes + kPage - 1) & ~(kPage - 1);
+    }
+    void* do_allocate(std::size_t bytes, std::size_t) override
+    {
+        void* pages = ::mmap(nullptr, rounded(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        return pages;
+    }
+    void do_deallocate(void* pages, std::size_t bytes, std::size_t) override { ::munmap(pages, rounded(bytes)); }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+} // namespace
+
+// Nothing of a load's link records is freed before the load ends, so they
+// are carved one after the other and given back together.
+class oxBaseStream::LinkStorage {
+public:
+    std::pmr::memory_resource* resource() { return &mRecords; }
+    void release() { mRecords.release(); }
+
+private:
+    PageResource mPages;
+    std::pmr::monotonic_buffer_resource mRecords{std::size_t(64) << 10, &mPages};
+};
+
+oxLink* oxLink::Create(oxBaseStream& stream, oxRttiInterface* object)
+{
+    std::pmr::memory_resource* memory = stream.mLinkStorage->resource();
+    auto* link = new (memory->allocate(sizeof(oxLink), alignof(oxLink))) oxLink(object, memory);
+    link->mStreamStorage = true;
+    return link;
+}
+
+void oxBaseStream::destroyLink(oxLink* link) noexcept
+{
+    if (link && link->mStreamStorage)
+        link->~oxLink();
+    else
+        delete link;
+}
+
 oxBaseStream::oxBaseStream(oxCatalog<oxImage>* images)
-    : mImgCatalog(std::make_unique<oxCatalog<oxImage>>("StreamImgCatalog"))
+    : mImgCatalog(std::make_unique<oxCatalog<oxImage>>("StreamImgCatalog")),
+      mLinkStorage(std::make_unique<LinkStorage>()), mLinkMap(mLinkStorage->resource())
 {
     if (images)
         mImgCatalog->CopyMissingFrom(*images);
@@ -356,7 +411,7 @@ void oxBaseStream::InsertInOrdered(const oxRttiInterface* object)
 
 void oxBaseStream::registerLink(oxRttiInterface* id, oxLink* link)
 {
-    mLinks.push_back(std::unique_ptr<oxLink>(link));
+    mLinks.push_back(std::unique_ptr<oxLink, LinkDeleter>(link));
     // 0 is the null reference: a damaged record claiming it must not turn
     // every null reference into a reference to itself.
     if (!id)
@@ -473,6 +528,7 @@ void oxBaseStream::clearObjectMap()
 {
     deleteLinks();
     mLinkMap.clear();
+    mLinkStorage->release();
     mOrdered.clear();
     mRegistered.clear();
     mLastImageOfName.clear();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <set>
 #include <string>
 #include <vector>
@@ -302,8 +303,15 @@ public:
     uint64_t GetBufferNext() const { return mBufferNext; }
     static int getVersionSize(const char* text, int length);
 
-    void setFilenameToLoad(const std::string& name) { mFileName = name; }
+    void setFilenameToLoad(const std::string& name)
+    {
+        mFileName = name;
+        mSharedFileName = name.empty() ? nullptr : std::make_shared<const std::string>(name);
+    }
     const std::string& getFilenameLoading() const { return mFileName; }
+    // The same name, null when empty: every resource of a load that keeps it
+    // shares this one copy.
+    const std::shared_ptr<const std::string>& getSharedFilenameLoading() const { return mSharedFileName; }
     void setNotifierInterface(oxProgressNotifierInterface* notifier) { mNotifier = notifier; }
     oxProgressNotifierInterface* getNotifierInterface() const { return mNotifier; }
 
@@ -319,6 +327,12 @@ protected:
         oxRttiInterface* object = nullptr;
         oxLink* link = nullptr;
     };
+    // Destroys a link in its storage: in place when the stream made it.
+    struct LinkDeleter {
+        void operator()(oxLink* link) const noexcept { destroyLink(link); }
+    };
+    // Where the links of a load and their id lists live (see oxLink::Create).
+    class LinkStorage;
 
     // The bytes left for CheckRemaining's test of wanted bytes: the stated
     // remaining size, unless the stream has cause to doubt it and the data
@@ -374,10 +388,13 @@ protected:
     std::vector<oxRttiInterface*> mTopLevel;
     std::vector<const oxRttiInterface*> mOrdered;
     std::set<const oxRttiInterface*> mRegistered;
-    oxStreamObjectList<std::unique_ptr<oxLink>> mLinks;
-    std::map<oxRttiInterface*, LinkEntry> mLinkMap;
+    // Before the link list and map, which it outlives.
+    std::unique_ptr<LinkStorage> mLinkStorage;
+    oxStreamObjectList<std::unique_ptr<oxLink, LinkDeleter>> mLinks;
+    std::pmr::map<oxRttiInterface*, LinkEntry> mLinkMap;
     std::map<const oxRttiInterface*, std::unique_ptr<oxRttiCustomInformation>> mInformations;
     std::string mFileName;
+    std::shared_ptr<const std::string> mSharedFileName;
     std::map<const oxRtti*, oxDataStreamLoader*> mStreamLoaders;
     uint64_t mBufferSize = 0;
     uint64_t mBufferNext = 0;
@@ -385,6 +402,9 @@ protected:
     oxProgressNotifierInterface* mNotifier = nullptr;
 
 private:
+    friend class oxLink;
+
+    static void destroyLink(oxLink* link) noexcept;
     oxRttiInterface* resolveChecked(oxLink* link, const oxRtti& type);
     bool writeRecordsInto(char* buffer, uint64_t size);
 

@@ -1,5 +1,7 @@
 #include "kernel/database/detail/DMBlockPool.h"
 
+#include "kernel/database/detail/DMBlockSize.h"
+
 #include "system/oxSystemApi.h"
 
 #include <memory>
@@ -12,12 +14,6 @@
 namespace kyd::detail {
 
 namespace {
-
-#if defined(OX_ADDRESS_SANITIZER)
-constexpr bool kUseGlobalAllocator = true;
-#else
-constexpr bool kUseGlobalAllocator = false;
-#endif
 
 constexpr std::size_t kSlabSize = std::size_t(1) << 20;
 
@@ -104,21 +100,14 @@ ThreadLists::List* threadList(std::size_t size)
     return nullptr;
 }
 
-std::size_t roundedSize(std::size_t size)
-{
-    const std::size_t alignment = alignof(std::max_align_t);
-    const std::size_t atLeast = size < sizeof(FreeBlock) ? sizeof(FreeBlock) : size;
-    return (atLeast + alignment - 1) / alignment * alignment;
-}
-
 } // namespace
 
-DMBlockPool::DMBlockPool(std::size_t blockSize) : mBlockSize(roundedSize(blockSize))
+DMBlockPool::DMBlockPool(std::size_t blockSize) : mBlockSize(roundedBlockSize(blockSize))
 {}
 
 void* DMBlockPool::allocate()
 {
-    if (kUseGlobalAllocator)
+    if (kBlocksFromGlobalAllocator)
         return ::operator new(mBlockSize);
     ThreadLists::List* list = threadList(mBlockSize);
     if (list && list->free) {
@@ -161,7 +150,7 @@ void DMBlockPool::release(void* block) noexcept
 {
     if (!block)
         return;
-    if (kUseGlobalAllocator) {
+    if (kBlocksFromGlobalAllocator) {
         ::operator delete(block);
         return;
     }

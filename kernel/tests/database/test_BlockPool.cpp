@@ -1,4 +1,7 @@
 #include "kernel/database/detail/DMBlockPool.h"
+#include "kernel/database/detail/DMTransientPool.h"
+
+#include "system/oxSystemApi.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,43 @@ TEST(BlockPool, BlocksFreedOnOtherThreadsOrByEndedThreadsServeAgainWithoutOverla
     expectDisjoint(blocks, pool.blockSize());
     for (unsigned char* block : blocks)
         pool.release(block);
+}
+
+// Placeholders are made on the load thread and dropped on the GUI thread;
+// once the last is gone nothing of them may stay resident, and a pool that
+// emptied serves the next load from fresh pages.
+TEST(TransientPool, BlocksFreedElsewhereServeAgainAndTheLastFreedGivesThePagesBack)
+{
+    DMTransientPool pool(136);
+    EXPECT_EQ(pool.blockSize() % alignof(std::max_align_t), 0u);
+    for (int load = 0; load < 2; ++load) {
+        std::vector<unsigned char*> blocks(5000);
+        std::thread maker([&] {
+            for (auto& block : blocks)
+                block = static_cast<unsigned char*>(pool.allocate());
+        });
+        maker.join();
+        expectDisjoint(blocks, pool.blockSize());
+#if !defined(OX_ADDRESS_SANITIZER)
+        EXPECT_EQ(pool.liveBlocks(), blocks.size()) << "load " << load;
+        const std::size_t held = pool.heldBytes();
+        EXPECT_GE(held, blocks.size() * pool.blockSize()) << "load " << load;
+        // Freed blocks serve again while others live: the pool does not grow.
+        for (std::size_t i = 0; i < blocks.size(); i += 2)
+            pool.release(blocks[i]);
+        for (std::size_t i = 0; i < blocks.size(); i += 2)
+            blocks[i] = static_cast<unsigned char*>(pool.allocate());
+        EXPECT_EQ(pool.heldBytes(), held) << "load " << load;
+        expectDisjoint(blocks, pool.blockSize());
+#endif
+        std::thread freer([&] {
+            for (unsigned char* block : blocks)
+                pool.release(block);
+        });
+        freer.join();
+        EXPECT_EQ(pool.liveBlocks(), 0u) << "load " << load;
+        EXPECT_EQ(pool.heldBytes(), 0u) << "load " << load;
+    }
 }
 
 } // namespace

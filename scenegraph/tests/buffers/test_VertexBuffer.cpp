@@ -340,6 +340,11 @@ TEST_F(VertexBufferTest, LoadLaterReloadsExactlyItsBytesFromTheRecordedOffset)
     std::vector<oxPointer<oxObject>> objects = loadStreamFile(path, &ok);
     ASSERT_TRUE(ok);
     ASSERT_EQ(objects.size(), 2u);
+    // A model reads thousands of buffers from one file: they keep one copy of its name.
+    const auto* one = oxStaticCast<oxVertexBuffer>(objects[0].get());
+    const auto* other = oxStaticCast<oxVertexBuffer>(objects[1].get());
+    ASSERT_TRUE(one && other);
+    EXPECT_EQ(&one->getResourceFilePath(), &other->getResourceFilePath());
     for (size_t k = 0; k < 2; ++k) {
         auto* loaded = oxStaticCast<oxVertexBuffer>(objects[k].get());
         const oxVertexBuffer* original = k == 0 ? first.get() : second.get();

@@ -1,12 +1,14 @@
-#include "kernel/database/detail/DMBlockPool.h"
+#include "system/oxBlockPool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
+#include <set>
 #include <thread>
 #include <vector>
 
-namespace kyd::detail {
+namespace ox {
 namespace {
 
 // Live blocks never share bytes, whichever thread made or freed them: each
@@ -22,7 +24,7 @@ void expectDisjoint(const std::vector<unsigned char*>& blocks, std::size_t size)
 
 TEST(BlockPool, BlocksFreedOnOtherThreadsOrByEndedThreadsServeAgainWithoutOverlap)
 {
-    DMBlockPool pool(104);
+    oxBlockPool pool(104);
     EXPECT_EQ(pool.blockSize() % alignof(std::max_align_t), 0u);
     // More than one slab's worth, made on a thread that then ends with
     // blocks of its own still free.
@@ -56,5 +58,38 @@ TEST(BlockPool, BlocksFreedOnOtherThreadsOrByEndedThreadsServeAgainWithoutOverla
         pool.release(block);
 }
 
+// A loader makes records and the model's owner frees them: the blocks must
+// come back to the loader while the owner lives on, or every load would take
+// fresh memory.
+TEST(BlockPool, BlocksFreedOnALiveThreadServeTheThreadThatMadeThem)
+{
+    oxBlockPool pool(72);
+    std::vector<void*> blocks(200000);
+    for (auto& block : blocks)
+        block = pool.allocate();
+    const std::set<void*> first(blocks.begin(), blocks.end());
+
+    std::promise<void> freed, remade;
+    std::thread owner([&] {
+        for (void* block : blocks)
+            pool.release(block);
+        freed.set_value();
+        remade.get_future().wait();
+    });
+    freed.get_future().wait();
+    for (auto& block : blocks)
+        block = pool.allocate();
+    remade.set_value();
+    owner.join();
+
+    std::size_t reused = 0;
+    for (void* block : blocks)
+        reused += first.count(block);
+    // The owner keeps a few slabs' worth to itself, no more.
+    EXPECT_GE(reused, blocks.size() - 5 * (std::size_t(1) << 20) / pool.blockSize());
+    for (void* block : blocks)
+        pool.release(block);
+}
+
 } // namespace
-} // namespace kyd::detail
+} // namespace ox

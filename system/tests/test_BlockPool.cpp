@@ -1,10 +1,12 @@
 #include "system/oxBlockPool.h"
+#include "system/oxVariant.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <future>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -89,6 +91,44 @@ TEST(BlockPool, BlocksFreedOnALiveThreadServeTheThreadThatMadeThem)
     EXPECT_GE(reused, blocks.size() - 5 * (std::size_t(1) << 20) / pool.blockSize());
     for (void* block : blocks)
         pool.release(block);
+}
+
+// Variant maps draw their entries and their string and map payloads from the
+// pools: maps made on a thread that ends, then freed and made again on another,
+// never lose an entry to a block given out twice.
+TEST(BlockPool, VariantMapsOutliveTheThreadThatMadeThemAndFreeOnAnother)
+{
+    const auto entryText = [](int map, int entry) { return "value-of-a-long-entry-" + std::to_string(map * 10 + entry); };
+    std::vector<oxVariantMapImpl> maps(3000);
+    std::thread maker([&] {
+        for (int m = 0; m < int(maps.size()); ++m)
+            for (int e = 0; e < 5; ++e) {
+                maps[m]["k" + std::to_string(e)] = oxVariant(entryText(m, e));
+                maps[m].editValuePath("nested/a/b", oxVariant(int64_t(m)));
+            }
+    });
+    maker.join();
+    // Every other map freed here; the blocks serve the copies made next.
+    std::vector<oxVariantMapImpl> copies;
+    for (std::size_t m = 0; m < maps.size(); m += 2) {
+        maps[m].clear();
+        copies.push_back(maps[m + 1]);
+    }
+    for (int m = 1; m < int(maps.size()); m += 2) {
+        const oxVariantMapImpl& copy = copies[std::size_t(m / 2)];
+        ASSERT_EQ(copy, maps[std::size_t(m)]) << "map " << m;
+        ASSERT_EQ(copy.size(), 6u) << "map " << m;
+        for (int e = 0; e < 5; ++e)
+            ASSERT_EQ(copy.getValue("k" + std::to_string(e)).getString(), entryText(m, e)) << "map " << m;
+        ASSERT_EQ(copy.getValuePath("nested/a/b").toInteger(), m) << "map " << m;
+    }
+
+    // Arrays take the global allocator, single elements the pool: a vector
+    // growing from one element frees each through the path it came from.
+    std::vector<std::string, oxPoolAllocator<std::string>> grown;
+    for (int i = 0; i < 100; ++i)
+        grown.push_back(entryText(i, 0));
+    EXPECT_EQ(grown.back(), entryText(99, 0));
 }
 
 } // namespace

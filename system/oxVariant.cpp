@@ -38,6 +38,29 @@ bool isKnownType(oxVariant::Type type)
     return (type >= oxVariant::UNKNOWN && type <= oxVariant::USERDATA) && type != 8;
 }
 
+// Strings and maps are the payloads that metadata holds by the million: they
+// come from the block pools, and freePayload gives them back there.
+template <class T, class... Args>
+T* newPooled(Args&&... args)
+{
+    void* block = oxBlockPool::allocateOfSize(sizeof(T));
+    try {
+        return new (block) T(std::forward<Args>(args)...);
+    } catch (...) {
+        oxBlockPool::releaseOfSize(block, sizeof(T));
+        throw;
+    }
+}
+
+template <class T>
+void deletePooled(T* payload) noexcept
+{
+    if (!payload)
+        return;
+    payload->~T();
+    oxBlockPool::releaseOfSize(payload, sizeof(T));
+}
+
 } // namespace
 
 // Scalars live in the payload word, everything else behind it: two machine words.
@@ -59,12 +82,12 @@ oxVariant::oxVariant(oxVariant&& other) noexcept : mPayload(other.mPayload), mTy
 
 oxVariant::oxVariant(const char* text) : mType(STRING)
 {
-    mPayload.mPointer = new std::string(text ? text : "");
+    mPayload.mPointer = newPooled<std::string>(text ? text : "");
 }
 
 oxVariant::oxVariant(const std::string& text) : mType(STRING)
 {
-    mPayload.mPointer = new std::string(text);
+    mPayload.mPointer = newPooled<std::string>(text);
 }
 
 oxVariant::oxVariant(Type type)
@@ -75,7 +98,7 @@ oxVariant::oxVariant(Type type)
 
 oxVariant::oxVariant(const oxVariantMapImpl& map) : mType(MAP)
 {
-    mPayload.mPointer = new oxVariantMapImpl(map);
+    mPayload.mPointer = newPooled<oxVariantMapImpl>(map);
 }
 
 oxVariant::oxVariant(const oxVariantListImpl& list) : mType(LIST)
@@ -162,9 +185,9 @@ void oxVariant::clear() noexcept
 void oxVariant::freePayload() noexcept
 {
     switch (mType) {
-    case STRING: delete static_cast<std::string*>(mPayload.mPointer); break;
+    case STRING: deletePooled(static_cast<std::string*>(mPayload.mPointer)); break;
     case STRINGLIST: delete static_cast<std::vector<std::string>*>(mPayload.mPointer); break;
-    case MAP: delete static_cast<oxVariantMapImpl*>(mPayload.mPointer); break;
+    case MAP: deletePooled(static_cast<oxVariantMapImpl*>(mPayload.mPointer)); break;
     case LIST: delete static_cast<oxVariantListImpl*>(mPayload.mPointer); break;
     case VEC2D:
     case VEC3D:
@@ -191,9 +214,9 @@ void oxVariant::copyPayloadFrom(const oxVariant& other)
         mPayload = other.mPayload;
         mType = other.mType;
         return;
-    case STRING: pointer = new std::string(other.getString()); break;
+    case STRING: pointer = newPooled<std::string>(other.getString()); break;
     case STRINGLIST: pointer = new std::vector<std::string>(other.getStringList()); break;
-    case MAP: pointer = new oxVariantMapImpl(other.getMap()); break;
+    case MAP: pointer = newPooled<oxVariantMapImpl>(other.getMap()); break;
     case LIST: pointer = new oxVariantListImpl(other.getList()); break;
     case VEC2D:
     case VEC3D:
@@ -234,9 +257,9 @@ oxVariant& oxVariant::setType(Type type)
         mPayload.mBool = false;
         mType = type;
         return *this;
-    case STRING: pointer = new std::string(); break;
+    case STRING: pointer = newPooled<std::string>(); break;
     case STRINGLIST: pointer = new std::vector<std::string>(); break;
-    case MAP: pointer = new oxVariantMapImpl(); break;
+    case MAP: pointer = newPooled<oxVariantMapImpl>(); break;
     case LIST: pointer = new oxVariantListImpl(); break;
     case VEC2D:
     case VEC3D:
@@ -253,7 +276,12 @@ oxVariant& oxVariant::setType(Type type)
 
 std::string& oxVariant::setString(const std::string& text)
 {
-    return *adoptPayload(std::make_unique<std::string>(text), STRING);
+    // Built before the old payload goes, as adoptPayload does.
+    std::string* fresh = newPooled<std::string>(text);
+    freePayload();
+    mPayload.mPointer = fresh;
+    mType = STRING;
+    return *fresh;
 }
 
 oxVariant::oxVariantListImpl& oxVariant::setList(const oxVariantListImpl& list)
@@ -263,7 +291,11 @@ oxVariant::oxVariantListImpl& oxVariant::setList(const oxVariantListImpl& list)
 
 oxVariant::oxVariantMapImpl& oxVariant::setMap(const oxVariantMapImpl& map)
 {
-    return *adoptPayload(std::make_unique<oxVariantMapImpl>(map), MAP);
+    oxVariantMapImpl* fresh = newPooled<oxVariantMapImpl>(map);
+    freePayload();
+    mPayload.mPointer = fresh;
+    mType = MAP;
+    return *fresh;
 }
 
 std::vector<std::string>& oxVariant::setStringList(const std::vector<std::string>& stringList)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/oxAssert.h"
+#include "system/oxBlockPool.h"
 #include "system/oxSystemApi.h"
 
 #include <concepts>
@@ -195,9 +196,12 @@ private:
 };
 
 // Ordered map from key text to value; keys compare by their bytes.
+// Its entries come from the block pools: metadata holds millions of small
+// maps, which the global allocator would serve one heap block at a time.
 class oxVariant::oxVariantMapImpl {
 public:
-    using Container = std::map<std::string, oxVariant, std::less<>>;
+    using Container = std::map<std::string, oxVariant, std::less<>,
+                               oxPoolAllocator<std::pair<const std::string, oxVariant>>>;
     using value_type = Container::value_type;
     using iterator = Container::iterator;
     using const_iterator = Container::const_iterator;

@@ -1,6 +1,6 @@
 #include "kernel/database/detail/DMTransientPool.h"
 
-#include "kernel/database/detail/DMBlockSize.h"
+#include "system/oxBlockPool.h"
 
 #include <sys/mman.h>
 
@@ -25,7 +25,7 @@ struct DMTransientPool::FreeBlock {
     FreeBlock* next;
 };
 
-DMTransientPool::DMTransientPool(std::size_t blockSize) : mBlockSize(roundedBlockSize(blockSize)) {}
+DMTransientPool::DMTransientPool(std::size_t blockSize) : mBlockSize(ox::oxBlockPool::roundedSize(blockSize)) {}
 
 DMTransientPool::~DMTransientPool()
 {
@@ -34,7 +34,7 @@ DMTransientPool::~DMTransientPool()
 
 void* DMTransientPool::allocate()
 {
-    if (kBlocksFromGlobalAllocator)
+    if (ox::oxBlockPool::kFromGlobalAllocator)
         return ::operator new(mBlockSize);
     const std::lock_guard<std::mutex> lock(mMutex);
     if (FreeBlock* block = mFree) {
@@ -43,7 +43,7 @@ void* DMTransientPool::allocate()
         return block;
     }
     if (std::size_t(mEnd - mCursor) < mBlockSize) {
-        const std::size_t header = roundedBlockSize(sizeof(Chunk));
+        const std::size_t header = ox::oxBlockPool::roundedSize(sizeof(Chunk));
         const std::size_t bytes = header + mBlockSize > kChunkBytes ? header + mBlockSize : kChunkBytes;
         void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED)
@@ -66,7 +66,7 @@ void DMTransientPool::release(void* block) noexcept
 {
     if (!block)
         return;
-    if (kBlocksFromGlobalAllocator) {
+    if (ox::oxBlockPool::kFromGlobalAllocator) {
         ::operator delete(block);
         return;
     }

@@ -1,4 +1,3 @@
-#include "kernel/database/detail/DMBlockPool.h"
 #include "kernel/database/detail/DMTransientPool.h"
 
 #include "system/oxSystemApi.h"
@@ -21,42 +20,6 @@ void expectDisjoint(const std::vector<unsigned char*>& blocks, std::size_t size)
     for (std::size_t i = 0; i < blocks.size(); ++i)
         for (std::size_t b = 0; b < size; ++b)
             ASSERT_EQ(blocks[i][b], i % 251) << "block " << i << " byte " << b;
-}
-
-TEST(BlockPool, BlocksFreedOnOtherThreadsOrByEndedThreadsServeAgainWithoutOverlap)
-{
-    DMBlockPool pool(104);
-    EXPECT_EQ(pool.blockSize() % alignof(std::max_align_t), 0u);
-    // More than one slab's worth, made on a thread that then ends with
-    // blocks of its own still free.
-    std::vector<unsigned char*> blocks(20000);
-    std::thread maker([&] {
-        for (auto& block : blocks)
-            block = static_cast<unsigned char*>(pool.allocate());
-        void* spare = pool.allocate();
-        pool.release(spare);
-    });
-    maker.join();
-    expectDisjoint(blocks, pool.blockSize());
-
-    // Half freed here, then made again beside the other half.
-    for (std::size_t i = 0; i < blocks.size(); i += 2)
-        pool.release(blocks[i]);
-    for (std::size_t i = 0; i < blocks.size(); i += 2)
-        blocks[i] = static_cast<unsigned char*>(pool.allocate());
-    expectDisjoint(blocks, pool.blockSize());
-
-    // Freed on a thread that ends: its list goes to the others.
-    std::thread freer([&] {
-        for (unsigned char* block : blocks)
-            pool.release(block);
-    });
-    freer.join();
-    for (auto& block : blocks)
-        block = static_cast<unsigned char*>(pool.allocate());
-    expectDisjoint(blocks, pool.blockSize());
-    for (unsigned char* block : blocks)
-        pool.release(block);
 }
 
 // Placeholders are made on the load thread and dropped on the GUI thread;

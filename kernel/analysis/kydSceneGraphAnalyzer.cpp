@@ -237,9 +237,12 @@ void kydSceneGraphAnalyzer::copyTree(ox::oxSpatial* scene, ox::ConcurrentPool* p
 {
     detail::FlatScene& copy = *mFlatScene;
     detail::JobContext& context = *mContext;
-    copy.beginCopy(fixedLevel);
     const size_t slotCount = pool ? std::max<size_t>(mJobWorker->getWorkers().size(), pool->getWorkerCount()) + 1 : 0;
-    if (!pool || slotCount > detail::FlatScene::kMaxSlots) {
+    const bool parallel = pool && slotCount <= detail::FlatScene::kMaxSlots;
+    // The drawable leaves are about the leaf instances.
+    copy.beginCopy(fixedLevel, std::max<size_t>(copy.getLeafCount(), mStatistics.leafInstanceCount),
+                   parallel ? pool->getWorkerCount() : 1);
+    if (!parallel) {
         mJobWorker->copyTree(scene, copy);
         copy.endCopy(mJobWorker->getCounters());
         return;

@@ -13,8 +13,9 @@
 // frame time the walk would reach with the cores to itself. The analyser
 // keeps a copy of a tree that stands still: before the orbit, a change
 // that leaves the tree as it was is made, and the frame that walks after it
-// (walk_ms) and the next one, which copies the tree again (recopy_ms), are
-// timed on their own.
+// (walk_ms) and the next one, which copies the tree again (recopy_ms, and
+// first_copy_ms for a copy that still has to get its memory), are timed on
+// their own.
 #include "../tests/application/kydTestApplication.h"
 
 #include "kernel/analysis/kydSceneGraphAnalyzer.h"
@@ -266,14 +267,18 @@ void BM_SceneAnalysisOrbit(benchmark::State& state)
         return;
     }
     // Setting a node's culling mode counts as a change even to the same mode.
+    // The first copy in the process also pays for its memory: the second is
+    // what a change costs from then on.
     ox::oxNode* root = ours.application->renderer().getModelRoot();
-    root->setCullingMode(root->getCullingMode());
-    auto changeStart = Clock::now();
-    ours.frame(0);
-    state.counters["walk_ms"] = msSince(changeStart);
-    changeStart = Clock::now();
-    ours.frame(0);
-    state.counters["recopy_ms"] = msSince(changeStart);
+    for (const char* copied : {"first_copy_ms", "recopy_ms"}) {
+        root->setCullingMode(root->getCullingMode());
+        auto changeStart = Clock::now();
+        ours.frame(0);
+        state.counters["walk_ms"] = msSince(changeStart);
+        changeStart = Clock::now();
+        ours.frame(0);
+        state.counters[copied] = msSince(changeStart);
+    }
     if (!ours.application->renderer().getSceneGraphAnalyzer().analysedCopyLastFrame()) {
         state.SkipWithError("the analyser does not keep a copy of the unchanged tree");
         return;

@@ -125,8 +125,11 @@ struct alignas(64) FlatScene::Piece {
     }
 };
 
-void FlatScene::beginCopy(int64_t fixedLevel)
+void FlatScene::beginCopy(int64_t fixedLevel, size_t expectedLeaves, size_t workers)
 {
+    // Twice a fair share: a walk rarely splits the tree evenly, and a piece
+    // that grows on the way copies what it holds and touches fresh pages.
+    mPieceLeaves = workers > 1 ? std::min(expectedLeaves, 2 * expectedLeaves / workers) : expectedLeaves;
     mValid = false;
     for (const std::unique_ptr<Piece>& piece : mPieces)
         piece->clear();
@@ -139,7 +142,10 @@ void FlatScene::preparePiece(uint32_t slot)
     OX_ASSERT(slot < kMaxSlots);
     while (mPieces.size() <= slot)
         mPieces.push_back(std::make_unique<Piece>());
-    mPieces[slot]->clear();
+    Piece& piece = *mPieces[slot];
+    piece.clear();
+    piece.hot.reserve(mPieceLeaves);
+    piece.cold.reserve(mPieceLeaves);
 }
 
 uint32_t FlatScene::addGroup(uint32_t slot, const ox::oxBoundingVolume& bound, uint32_t parent)

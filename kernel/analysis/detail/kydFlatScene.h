@@ -68,10 +68,11 @@ public:
     // A copy is made by a walk that does not apply the instance states, on
     // the calling thread (JobWorker::copyTree) or on the pool with the copy
     // in the context; each worker writes a piece of its own. beginCopy takes
-    // the level a fixed policy shows (-1 for one that asks the camera),
-    // endCopy the counts of all the pieces. The stamp is set afterwards:
+    // the level a fixed policy shows (-1 for one that asks the camera) and
+    // how many leaves and workers to expect, endCopy the counts of all the
+    // pieces. The stamp is set afterwards:
     // copying brings the bounds of new lines up to date, as a walk does.
-    void beginCopy(int64_t fixedLevel);
+    void beginCopy(int64_t fixedLevel, size_t expectedLeaves, size_t workers);
     void endCopy(const SceneCounters& counters);
     // Pieces a copy can have: with more pool threads, the calling thread copies.
     static constexpr uint32_t kMaxSlots = 63;
@@ -146,6 +147,7 @@ private:
     std::vector<std::unique_ptr<Piece>> mPieces;
     std::vector<std::unique_ptr<Chunk>> mChunks;
     size_t mChunkLeaves = 1;
+    size_t mPieceLeaves = 0; // room each piece of a copy is given at first
     size_t mChunkCount = 0; // of the last frame
     std::unique_ptr<FlatPassSolver> mSolver;
     SceneCounters mCounters;

@@ -1,5 +1,6 @@
 #include "kernel/analysis/kydSceneGraphAnalyzer.h"
 
+#include "kernel/analysis/detail/kydFlatScene.h"
 #include "kernel/analysis/detail/kydSceneJobWorker.h"
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/database/oxDMDatabase.h"
@@ -15,6 +16,7 @@
 #include "scenegraph/nodes/oxSpatial.h"
 #include "system/ConcurrentPool.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -38,6 +40,15 @@ void reportCount(ActivityReport& report, const char* key, uint64_t value)
     found->second = ox::oxVariant(int64_t(int32_t(uint32_t(value))));
 }
 
+// What the copy of the tree below scene depends on, as it stands.
+detail::FlatScene::Stamp currentStamp(const oxDMIApplication* application, const detail::JobContext& context,
+                                      const ox::oxSpatial* scene)
+{
+    const oxDMManager* manager = application ? application->getDMManager() : nullptr;
+    const oxDMDatabase* database = manager ? &manager->getDatabase() : nullptr;
+    return detail::FlatScene::currentStamp(scene, context, database, database ? database->getInstanceRevision() : 0);
+}
+
 } // namespace
 
 kydSceneStatistics& kydSceneStatistics::operator+=(const kydSceneStatistics& other)
@@ -55,7 +66,7 @@ kydSceneStatistics& kydSceneStatistics::operator+=(const kydSceneStatistics& oth
 
 kydSceneGraphAnalyzer::kydSceneGraphAnalyzer(oxDMIApplication* application)
     : mApplication(application), mContext(std::make_shared<detail::JobContext>()),
-      mJobWorker(std::make_unique<detail::JobWorker>(mContext))
+      mJobWorker(std::make_unique<detail::JobWorker>(mContext)), mFlatScene(std::make_unique<detail::FlatScene>())
 {}
 
 kydSceneGraphAnalyzer::~kydSceneGraphAnalyzer() = default;
@@ -168,6 +179,7 @@ void kydSceneGraphAnalyzer::treatSpatialJobs(ox::oxSpatial* scene, bool xRay, bo
     int height = 0;
     engine->getViewport(width, height);
     context.sizeThreshold = FLT_MAX;
+    context.isPerspective = context.camera && context.camera->isPerspective();
     if (width > 0 && height > 0 && context.camera) {
         const ox::oxCamera& camera = *context.camera;
         // A pixel of the near plane spans the up extent over the view's
@@ -182,6 +194,11 @@ void kydSceneGraphAnalyzer::treatSpatialJobs(ox::oxSpatial* scene, bool xRay, bo
         rootFlags |= detail::SpatialContent::XRay;
     if (selected)
         rootFlags |= detail::SpatialContent::Selected;
+    // The copy leaves the states out: a frame that applies them walks.
+    mAnalysedCopy = !applyStates && !selected && analyseCopy(scene, xRay, pool, changed);
+    if (mAnalysedCopy)
+        return;
+
     ++context.walk;
     std::vector<detail::SpatialContent*> jobs{new detail::SpatialContent{scene, rootFlags}};
     pool->execute(jobs, *mJobWorker);
@@ -213,6 +230,59 @@ void kydSceneGraphAnalyzer::treatSpatialJobs(ox::oxSpatial* scene, bool xRay, bo
         counters += worker->getCounters();
     }
     storeStatistics(counters);
+    mFlatScene->noteWalked(currentStamp(mApplication, context, scene));
+}
+
+void kydSceneGraphAnalyzer::copyTree(ox::oxSpatial* scene, ox::ConcurrentPool* pool, int64_t fixedLevel)
+{
+    detail::FlatScene& copy = *mFlatScene;
+    detail::JobContext& context = *mContext;
+    const size_t slotCount = pool ? std::max<size_t>(mJobWorker->getWorkers().size(), pool->getWorkerCount()) + 1 : 0;
+    const bool parallel = pool && slotCount <= detail::FlatScene::kMaxSlots;
+    // The drawable leaves are about the leaf instances.
+    copy.beginCopy(fixedLevel, std::max<size_t>(copy.getLeafCount(), mStatistics.leafInstanceCount),
+                   parallel ? pool->getWorkerCount() : 1);
+    if (!parallel) {
+        mJobWorker->copyTree(scene, copy);
+        copy.endCopy(mJobWorker->getCounters());
+        return;
+    }
+    ++context.walk;
+    context.copy = &copy;
+    std::vector<detail::SpatialContent*> jobs{new detail::SpatialContent{scene, detail::SpatialContent::ApplyStates}};
+    pool->execute(jobs, *mJobWorker);
+    context.copy = nullptr;
+    detail::SceneCounters counters;
+    for (const detail::JobWorker* worker : mJobWorker->getWorkers())
+        if (worker->tookPartInLastWalk())
+            counters += worker->getCounters();
+    copy.endCopy(counters);
+}
+
+bool kydSceneGraphAnalyzer::analyseCopy(ox::oxSpatial* scene, bool xRay, ox::ConcurrentPool* pool, bool& changed)
+{
+    detail::JobContext& context = *mContext;
+    const detail::FlatScene::Stamp stamp = currentStamp(mApplication, context, scene);
+    detail::FlatScene& copy = *mFlatScene;
+    if (!copy.holds(stamp)) {
+        if (!copy.unchangedSinceWalk(stamp))
+            return false;
+        copyTree(scene, pool, stamp.fixedLevel);
+        copy.setStamp(currentStamp(mApplication, context, scene));
+    }
+
+    const detail::IntermediateResult result = copy.runFrame(context, xRay, pool, mVisibleSet, mLevelChanges);
+    mNearest = result.nearest;
+    mFarthest = result.farthest;
+    changed = result.changed;
+    for (ox::oxLODNode* node : mLevelChanges) {
+        ox::oxSpatial* chosen = nullptr;
+        node->computeVisibleLOD(context.camera, context.lodPolicy, chosen);
+    }
+    if (!mLevelChanges.empty())
+        copy.takeChoices(ox::oxLODNode::getChoiceRevision());
+    storeStatistics(copy.getCounters());
+    return true;
 }
 
 void kydSceneGraphAnalyzer::storeStatistics(const Statistics& statistics)

@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace ox {
+class ConcurrentPool;
+class oxLODNode;
 class oxRenderableSpatial;
 class oxSpatial;
 } // namespace ox
@@ -22,6 +24,7 @@ class SingleLODPolicy;
 class oxDMIApplication;
 
 namespace detail {
+class FlatScene;
 class JobWorker;
 struct JobContext;
 } // namespace detail
@@ -69,6 +72,9 @@ public:
     void publishStatistics(const Statistics& statistics);
 
     oxDMIApplication* getApplication() const { return mApplication; }
+    // Whether the last analysis read the copy of the tree that the analyser
+    // keeps while the tree stands still, rather than walking the tree.
+    bool analysedCopyLastFrame() const { return mAnalysedCopy; }
 
 signals:
     void sceneStatsChanged();
@@ -80,10 +86,18 @@ protected:
 
 private:
     void storeStatistics(const Statistics& statistics);
+    // The analysis from the copy of the tree when it holds (or, the tree
+    // having stood still for a frame, once it was taken again); false,
+    // with nothing done, when the tree has to be walked.
+    bool analyseCopy(ox::oxSpatial* scene, bool xRay, ox::ConcurrentPool* pool, bool& changed);
+    // Copies the tree below scene, on the pool when there is one.
+    void copyTree(ox::oxSpatial* scene, ox::ConcurrentPool* pool, int64_t fixedLevel);
 
     oxDMIApplication* mApplication;
     std::shared_ptr<detail::JobContext> mContext;
     std::unique_ptr<detail::JobWorker> mJobWorker;
+    std::unique_ptr<detail::FlatScene> mFlatScene;
+    std::vector<ox::oxLODNode*> mLevelChanges;
     SingleLODPolicy* mLodPolicy = nullptr;
     Statistics mStatistics;
     std::vector<ox::oxRenderableSpatial*> mVisibleSet;
@@ -92,6 +106,7 @@ private:
     bool mXRayEnabled = false;
     bool mForceUpdate = true;
     bool mLastUpdateNeeded = false;
+    bool mAnalysedCopy = false;
 };
 
 } // namespace kyd

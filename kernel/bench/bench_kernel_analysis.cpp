@@ -10,7 +10,12 @@
 // machine the pool threads wait for cores, so the processor time of every
 // thread of the process during our frames is recorded too (ours_cpu_ms, and
 // osg_cpu_ms for the anchor's one thread): divided by the threads, it is the
-// frame time the walk would reach with the cores to itself.
+// frame time the walk would reach with the cores to itself. The analyser
+// keeps a copy of a tree that stands still: before the orbit, a change
+// that leaves the tree as it was is made, and the frame that walks after it
+// (walk_ms) and the next one, which copies the tree again (recopy_ms, and
+// first_copy_ms for a copy that still has to get its memory), are timed on
+// their own.
 #include "../tests/application/kydTestApplication.h"
 
 #include "kernel/analysis/kydSceneGraphAnalyzer.h"
@@ -259,6 +264,23 @@ void BM_SceneAnalysisOrbit(benchmark::State& state)
     const auto& statistics = ours.application->renderer().getSceneGraphAnalyzer().getStatistics();
     if (statistics.leafInstanceCount != 1000000 || anchor.countLeaves() != 1000000) {
         state.SkipWithError("the two trees do not hold 10^6 leaves each");
+        return;
+    }
+    // Setting a node's culling mode counts as a change even to the same mode.
+    // The first copy in the process also pays for its memory: the second is
+    // what a change costs from then on.
+    ox::oxNode* root = ours.application->renderer().getModelRoot();
+    for (const char* copied : {"first_copy_ms", "recopy_ms"}) {
+        root->setCullingMode(root->getCullingMode());
+        auto changeStart = Clock::now();
+        ours.frame(0);
+        state.counters["walk_ms"] = msSince(changeStart);
+        changeStart = Clock::now();
+        ours.frame(0);
+        state.counters[copied] = msSince(changeStart);
+    }
+    if (!ours.application->renderer().getSceneGraphAnalyzer().analysedCopyLastFrame()) {
+        state.SkipWithError("the analyser does not keep a copy of the unchanged tree");
         return;
     }
 

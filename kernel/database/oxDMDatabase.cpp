@@ -49,6 +49,7 @@ oxDMDatabase::~oxDMDatabase() = default;
 
 void oxDMDatabase::clearDatabase()
 {
+    ++mInstanceRevision;
     mComponentDataMap.clear();
     mInstanceDataMap.clear();
     mRootInstanceIds.clear();
@@ -120,6 +121,7 @@ ox::oxPointer<ox::oxSemanticMetaData> oxDMDatabase::mergeMetadatas(ox::oxPointer
 
 bool oxDMDatabase::updateComponent(oxDMComponentId id, ox::oxSemanticMetaData* metadata, bool unreachable)
 {
+    ++mInstanceRevision;
     if (!isValidComponent(id.id))
         return false;
     ComponentData& component = mComponentDataMap[id.id];
@@ -132,6 +134,7 @@ bool oxDMDatabase::updateComponent(oxDMComponentId id, ox::oxSemanticMetaData* m
 
 bool oxDMDatabase::changeComponents(oxDMComponentId from, oxDMComponentId to)
 {
+    ++mInstanceRevision;
     // Moving a component onto itself would free the component its instances
     // then name.
     if (!isValidComponent(from.id) || !isValidComponent(to.id) || from == to)

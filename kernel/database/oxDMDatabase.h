@@ -85,6 +85,9 @@ public:
     const ox::oxStreamVersion& getCurrentFileVersion() const { return mCurrentFileVersion; }
     const ComponentTable& getComponentDataMap() const { return mComponentDataMap; }
     const InstanceTable& getInstanceDataMap() const { return mInstanceDataMap; }
+    // Moves with every operation that may change an instance record (its
+    // use, parent, children or reachability); never moves back.
+    uint64_t getInstanceRevision() const { return mInstanceRevision; }
 
     // Components. createComponent answers 0 when the table cannot grow.
     oxDMComponentId createComponent(ox::oxSemanticMetaData* metadata, bool unreachable);
@@ -225,6 +228,7 @@ private:
     uint32_t mCurrentComponentId = 0;
     uint32_t mCurrentInstanceId = 0;
     ox::oxStreamVersion mCurrentFileVersion;
+    uint64_t mInstanceRevision = 1;
 };
 
 } // namespace kyd

@@ -50,6 +50,7 @@ void eraseFromComponent(ComponentDataImpl& component, std::ptrdiff_t position)
 oxDMInstanceId oxDMDatabase::createInstance(oxDMComponentId componentId, const std::string& name,
                                             ox::oxVariantMapImpl& metadata)
 {
+    ++mInstanceRevision;
     // Past the last 32-bit id the counter would wrap and hand out ids again.
     if (mCurrentInstanceId == std::numeric_limits<uint32_t>::max()) {
         logDatabase("oxDMDatabase::createInstance, no instance id is left");
@@ -124,6 +125,7 @@ bool oxDMDatabase::AddChildInstanceToParent(InstanceTable& table, oxDMInstanceId
 
 bool oxDMDatabase::addChildInstanceToParent(oxDMInstanceId child, oxDMInstanceId parent)
 {
+    ++mInstanceRevision;
     bool isRoot = false;
     if (!AddChildInstanceToParent(mInstanceDataMap, child, parent, isRoot))
         return false;
@@ -144,6 +146,7 @@ bool oxDMDatabase::addChildInstanceToParent(oxDMInstanceId child, oxDMInstanceId
 
 bool oxDMDatabase::removeInstance(oxDMInstanceId id, std::vector<oxDMInstanceId>& removed)
 {
+    ++mInstanceRevision;
     bool result = false;
     // The instances leave their components' lists after the walk, one pass
     // per component: removing a sub-tree of n instances of one component one
@@ -198,6 +201,7 @@ bool oxDMDatabase::removeInstance(oxDMInstanceId id, std::vector<oxDMInstanceId>
 bool oxDMDatabase::removeComponent(oxDMComponentId id, std::vector<oxDMInstanceId>& removedInstances,
                                    std::vector<oxDMComponentId>& removedComponents)
 {
+    ++mInstanceRevision;
     if (!isValidComponent(id.id))
         return false;
     removedInstances.clear();
@@ -258,6 +262,7 @@ bool oxDMDatabase::isReachableInstance(oxDMInstanceId id) const
 
 void oxDMDatabase::setReachableInstance(oxDMInstanceId id, bool reachable)
 {
+    ++mInstanceRevision;
     if (!isValidInstance(id.id))
         return;
     InstanceData& record = mInstanceDataMap[id.id];

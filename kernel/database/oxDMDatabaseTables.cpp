@@ -38,6 +38,7 @@ void oxDMDatabase::getDatabaseComponents(ComponentTable& components, InstanceTab
 
 bool oxDMDatabase::importDB(ComponentTable& components, InstanceTable& instances)
 {
+    ++mInstanceRevision;
     // Both tables must fit before anything is taken over.
     if (!growLike(mComponentDataMap, components) || !growLike(mInstanceDataMap, instances)) {
         logDatabase("oxDMDatabase::importDB, the tables cannot grow to hold the imported ones");

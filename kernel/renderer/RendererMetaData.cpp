@@ -2,7 +2,14 @@
 
 #include "scenegraph/core/oxLink.h"
 
+#include <atomic>
+
 namespace kyd {
+
+namespace {
+// The analysis workers write the states in parallel.
+std::atomic<uint64_t> gStateRevision{1};
+} // namespace
 
 OX_IMPLEMENT_RTTI(RendererMetaData, "oxDMUKernel.RendererMetaData", ox::oxMetadataInterface)
 OX_IMPLEMENT_FACTORY(RendererMetaData)
@@ -11,6 +18,16 @@ RendererMetaData::RendererMetaData() : ox::oxMetadataInterface(MetadataTypeId)
 {}
 
 RendererMetaData::~RendererMetaData() = default;
+
+uint64_t RendererMetaData::getStateRevision()
+{
+    return gStateRevision.load(std::memory_order_relaxed);
+}
+
+void RendererMetaData::noteStateChange()
+{
+    gStateRevision.fetch_add(1, std::memory_order_relaxed);
+}
 
 // The render state is rebuilt after every load: nothing of it is streamed.
 void RendererMetaData::Load(ox::oxBaseStream&, ox::oxLink*)
@@ -50,6 +67,7 @@ bool RendererMetaData::Clone(ox::oxRttiInterface*& target) const
         target = new RendererMetaData;
     else if (!target->IsDerived(TYPE))
         return false;
+    noteStateChange();
     static_cast<RendererMetaData*>(target)->mFlags = mFlags;
     return ox::oxMetadataInterface::Clone(target);
 }

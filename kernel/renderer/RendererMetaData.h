@@ -30,9 +30,18 @@ public:
     void setSelected(bool on) { setFlag(kSelected, on); }
     void setXRay(bool on) { setFlag(kXRay, on); }
     uint8_t getFlags() const { return mFlags; }
+    // Moves whenever any object's ghosted or selected state or instance id
+    // changes (not the x-ray mark, which the analysis itself keeps); never
+    // moves back.
+    static uint64_t getStateRevision();
 
     oxDMInstanceId getInstanceId() const { return mInstanceId; }
-    void setInstanceId(oxDMInstanceId id) { mInstanceId = id; }
+    void setInstanceId(oxDMInstanceId id)
+    {
+        if (!(id == mInstanceId))
+            noteStateChange();
+        mInstanceId = id;
+    }
 
     void Load(ox::oxBaseStream& stream, ox::oxLink* link) override;
     void Link(ox::oxBaseStream& stream, ox::oxLink* link) override;
@@ -50,7 +59,14 @@ private:
     static constexpr uint8_t kSelected = 2;
     static constexpr uint8_t kXRay = 4;
 
-    void setFlag(uint8_t bit, bool on) { mFlags = on ? uint8_t(mFlags | bit) : uint8_t(mFlags & ~bit); }
+    void setFlag(uint8_t bit, bool on)
+    {
+        const uint8_t flags = on ? uint8_t(mFlags | bit) : uint8_t(mFlags & ~bit);
+        if (flags != mFlags && bit != kXRay)
+            noteStateChange();
+        mFlags = flags;
+    }
+    static void noteStateChange();
 
     uint8_t mFlags = 0;
     oxDMInstanceId mInstanceId;

@@ -10,6 +10,7 @@
 #include "system/oxLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -47,7 +48,20 @@ bool fitsEntries(int64_t count, int32_t type, const char* what)
     return false;
 }
 
+// Buffers are filled on loader threads too.
+std::atomic<uint64_t> gCountRevision{1};
+
 } // namespace
+
+uint64_t oxIndexBuffer::getCountRevision()
+{
+    return gCountRevision.load(std::memory_order_relaxed);
+}
+
+void oxIndexBuffer::noteCountChange()
+{
+    gCountRevision.fetch_add(1, std::memory_order_relaxed);
+}
 
 oxIndexBuffer::oxIndexBuffer() = default;
 
@@ -81,6 +95,7 @@ oxIndexBuffer::~oxIndexBuffer()
 
 void oxIndexBuffer::becomeEmpty()
 {
+    noteCountChange();
     mData.reset();
     mCount = 0;
 }
@@ -106,6 +121,7 @@ bool oxIndexBuffer::resizeIndexBuffer(int count)
         if (mData)
             std::memcpy(data.get(), mData.get(), std::min<size_t>(bytes, byteSize()));
     }
+    noteCountChange();
     mData = std::move(data);
     mCount = count;
     return true;
@@ -138,6 +154,7 @@ bool oxIndexBuffer::swapIndexBuffer(oxIndexBuffer& other)
 {
     if (isGPUResident() || other.isGPUResident())
         return false;
+    noteCountChange();
     std::swap(mCount, other.mCount);
     std::swap(mOffset, other.mOffset);
     std::swap(mType, other.mType);
@@ -278,8 +295,10 @@ void oxIndexBuffer::Load(oxBaseStream& stream, oxLink* link)
     // records after them still load.
     const bool holdable = fitsEntries(count, mType, "a stored size");
     const uint64_t bytes = uint64_t(count) * uint64_t(GetEntrySize());
-    if (holdable)
+    if (holdable) {
+        noteCountChange();
         mCount = count;
+    }
 
     storeStreamInfo(stream);
     const bool withOffset = stream.IsVersionAtLeast(kOffsetVersion);

@@ -52,7 +52,14 @@ public:
 
     int GetIndexQuantity() const { return mCount; }
     // Only the count: no reallocation.
-    void SetIndexQuantity(int count) { mCount = count; }
+    void SetIndexQuantity(int count)
+    {
+        noteCountChange();
+        mCount = count;
+    }
+    // Moves whenever the count of any index buffer that already existed
+    // changes; never moves back.
+    static uint64_t getCountRevision();
     int GetOffset() const { return mOffset; }
     void SetOffset(int offset) { mOffset = offset; }
     IndexBufferType GetIndexType() const { return mType; }
@@ -119,6 +126,7 @@ public:
 private:
     uint32_t byteSize() const { return mCount > 0 ? uint32_t(mCount) * uint32_t(GetEntrySize()) : 0; }
     void becomeEmpty();
+    static void noteCountChange();
 
     static uint32_t msIndexBufferID;
     static uint32_t msIndexBufferHandlerID;

@@ -12,6 +12,7 @@
 #include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/textures/oxTexture.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -21,6 +22,9 @@ OX_IMPLEMENT_RTTI(oxBaseGeometry, "oxCore.oxBaseGeometry", oxRenderableSpatial)
 OX_IMPLEMENT_ABSTRACT_FACTORY(oxBaseGeometry)
 
 namespace {
+
+// Geometry is built and linked on loader threads too.
+std::atomic<uint64_t> gBufferRevision{1};
 
 constexpr uint32_t kVersion606 = 0x60006;
 constexpr uint32_t kVersion628 = 0x6001C;
@@ -122,14 +126,21 @@ void oxBaseGeometry::storeWorldMatrix()
     world.GetHomogeneous(editExtras().worldMatrix);
 }
 
+uint64_t oxBaseGeometry::getBufferRevision()
+{
+    return gBufferRevision.load(std::memory_order_relaxed);
+}
+
 void oxBaseGeometry::setVertexBuffer(oxVertexBuffer* buffer)
 {
+    gBufferRevision.fetch_add(1, std::memory_order_relaxed);
     mVertexBuffer = buffer;
     dropPickTree();
 }
 
 void oxBaseGeometry::setIndexBuffer(oxIndexBuffer* buffer)
 {
+    gBufferRevision.fetch_add(1, std::memory_order_relaxed);
     mIndexBuffer = buffer;
     dropPickTree();
 }
@@ -450,6 +461,7 @@ void oxBaseGeometry::Link(oxBaseStream& stream, oxLink* link)
 
 void oxBaseGeometry::oxBaseGeometryLink(oxBaseStream& stream, oxLink* link)
 {
+    gBufferRevision.fetch_add(1, std::memory_order_relaxed);
     mVertexBuffer = stream.ResolveLink<oxVertexBuffer>(link);
     mIndexBuffer = stream.ResolveLink<oxIndexBuffer>(link);
 }
@@ -488,6 +500,7 @@ bool oxBaseGeometry::Clone(oxRttiInterface*& target) const
             geometry->mExtras->worldMatrix = getWorldMatrix();
         geometry->mWorldMatrixIdentity = mWorldMatrixIdentity;
     }
+    gBufferRevision.fetch_add(1, std::memory_order_relaxed);
     geometry->mVertexBuffer = mVertexBuffer.get();
     geometry->mIndexBuffer = mIndexBuffer.get();
     geometry->mCastShadow = mCastShadow;

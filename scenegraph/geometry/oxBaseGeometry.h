@@ -52,6 +52,10 @@ public:
     // The geometry takes a reference on the new buffer, then drops the old one.
     void setVertexBuffer(oxVertexBuffer* buffer);
     void setIndexBuffer(oxIndexBuffer* buffer);
+    // Moves whenever any geometry is given other buffers; never moves back.
+    // With the index buffers' count revision it tells when triangle counts
+    // read earlier may be stale.
+    static uint64_t getBufferRevision();
     // Zero until the world data is first updated.
     const Wm4::Matrix4<float>& getWorldMatrix() const;
     const oxBoundingVolume& getModelBound() const { return mModelBound; }

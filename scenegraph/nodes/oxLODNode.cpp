@@ -3,6 +3,7 @@
 #include "scenegraph/bounds/oxCuller.h"
 #include "scenegraph/stream/oxBaseStream.h"
 
+#include <atomic>
 #include <iostream>
 
 namespace ox {
@@ -10,6 +11,8 @@ namespace ox {
 namespace {
 // Below 6.06 the record carried a list of switch distances that nothing uses.
 constexpr uint32_t kVersion606 = 0x60006;
+// Choices are applied by culling walks, which may run on any thread.
+std::atomic<uint64_t> gChoiceRevision{1};
 } // namespace
 
 OX_IMPLEMENT_RTTI(oxLODNode, "oxCore.oxLODNode", oxNode)
@@ -55,10 +58,16 @@ oxPointer<oxSpatial> oxLODNode::removeLODChild(int level)
     return child;
 }
 
+uint64_t oxLODNode::getChoiceRevision()
+{
+    return gChoiceRevision.load(std::memory_order_relaxed);
+}
+
 void oxLODNode::applyChoice(oxSpatial* chosen)
 {
     if (chosen == mCurrentChild)
         return;
+    gChoiceRevision.fetch_add(1, std::memory_order_relaxed);
     mCurrentChild = chosen;
     if (chosen) {
         chosen->setDirtyDown(false);

@@ -31,6 +31,8 @@ public:
     void computeVisibleLOD(const oxCamera* camera, const oxLODPolicy* policy, oxSpatial*& out);
     // The child the last selection chose; only compared, never dereferenced.
     const oxSpatial* getCurrentChild() const { return mCurrentChild; }
+    // Moves whenever any node's chosen child changes; never moves back.
+    static uint64_t getChoiceRevision();
 
     void GetVisibleSet(oxCuller& culler, bool noCull, bool flag) override;
 

@@ -38,6 +38,12 @@ namespace {
 // can be missed by a scene that a node left or joined. Nodes are built on
 // loader threads too.
 std::atomic<uint64_t> gCullingRevision{1};
+std::atomic<uint64_t> gMetadataRevision{1};
+
+void noteMetadataChange()
+{
+    gMetadataRevision.fetch_add(1, std::memory_order_relaxed);
+}
 } // namespace
 
 struct oxSpatial::Extras {
@@ -210,10 +216,16 @@ void oxSpatial::Clean_Flags()
     mUpdateFlags = 0;
 }
 
+uint64_t oxSpatial::getMetadataRevision()
+{
+    return gMetadataRevision.load(std::memory_order_relaxed);
+}
+
 void oxSpatial::setMetadata(oxMetadataInterface* metadata)
 {
     if (!metadata)
         return;
+    noteMetadataChange();
     const int32_t id = metadata->MetadataType;
     const size_t count = mMetadata ? mMetadata->size : 0;
     size_t insertAt = 0;
@@ -250,6 +262,8 @@ void oxSpatial::copyMdPtrToSpatial(oxSpatial* other, bool clearFirst) const
 
 void oxSpatial::clearAllMetadatas()
 {
+    if (mMetadata)
+        noteMetadataChange();
     mMetadata.reset();
 }
 
@@ -498,6 +512,7 @@ void oxSpatial::Load(oxBaseStream& stream, oxLink* link)
         if (!stream.CheckRemaining(int64_t(metadataCount), 8))
             metadataCount = 0;
     }
+    noteMetadataChange();
     mMetadata = metadataCount > 0 ? Metadata::make(metadataCount) : nullptr;
     for (uint32_t i = 0; i < metadataCount; ++i) {
         oxRttiInterface* id = nullptr;
@@ -561,6 +576,7 @@ bool oxSpatial::Clone(oxRttiInterface*& target) const
     spatial->mWorldBound.copyFrom(mWorldBound);
     spatial->mParent = nullptr;
     if (spatial != this) {
+        noteMetadataChange();
         const std::span<const oxPointer<oxMetadataInterface>> entries = metadata();
         if (entries.empty()) {
             spatial->mMetadata.reset();

@@ -121,6 +121,10 @@ public:
 
     // Metadata, sorted by ascending type id, at most one per id.
     void setMetadata(oxMetadataInterface* metadata);
+    // Moves whenever any spatial's set of metadata objects changes, so that
+    // whoever keeps copies of what the metadata says knows when to read again;
+    // it never moves back.
+    static uint64_t getMetadataRevision();
     void copyMdPtrToSpatial(oxSpatial* other, bool clearFirst) const;
     void clearAllMetadatas();
     uint32_t getMetadataQuantity() const;

@@ -1,5 +1,7 @@
 #include "kernel/analysis/detail/kydSceneJobWorker.h"
 
+#include "kernel/analysis/detail/kydFlatScene.h"
+
 #include "kernel/renderer/RendererMetaData.h"
 
 #include "platform/wm4/Wm4IntrSphere3Sphere3.h"
@@ -55,31 +57,56 @@ JobWorker::JobWorker(std::shared_ptr<JobContext> context)
 
 JobWorker::JobWorker(const JobWorker& root)
     : WalkSolverInterface(root), mJobContext(root.mJobContext), mWorkers(root.mWorkers),
-      mCuller(std::make_unique<ox::oxCuller>()), mParent(&root)
+      mCuller(std::make_unique<ox::oxCuller>()), mParent(&root), mSlot(uint32_t(root.mWorkers->size() + 1))
 {
     mWorkers->push_back(this);
 }
 
 JobWorker::~JobWorker() = default;
 
-void JobWorker::prepareSolve()
+void SidePlanes::prepare(ox::oxCuller& culler, const ox::oxCamera* camera)
 {
-    WalkSolverInterface::prepareSolve();
-    mWalk = mJobContext->walk;
-    mCuller->SetCamera(mJobContext->camera);
-    // The near and far planes are left out: this walk is what sets them, and
-    // a view that once saw nothing (far 1) would otherwise never see a model
-    // again. Any clip plane after the frustum's is kept.
-    const Wm4::Plane3<float>* planes = mCuller->GetPlanes();
-    mSidePlaneCount = 0;
-    for (int i = ox::oxCuller::PLANE_BOTTOM; i < mCuller->GetPlaneQuantity(); ++i) {
-        SidePlane& side = mSidePlanes[mSidePlaneCount++];
+    culler.SetCamera(camera);
+    // Any clip plane after the frustum's is kept.
+    const Wm4::Plane3<float>* planes = culler.GetPlanes();
+    mCount = 0;
+    for (int i = ox::oxCuller::PLANE_BOTTOM; i < culler.GetPlaneQuantity(); ++i) {
+        Plane& side = mPlanes[mCount++];
         for (int k = 0; k < 3; ++k) {
             side.normal[k] = planes[i].Normal[k];
             side.absNormal[k] = std::fabs(planes[i].Normal[k]);
         }
         side.constant = planes[i].Constant;
     }
+}
+
+void markAndMeasure(const JobContext& context, bool xRay, RendererMetaData* metadata,
+                    const Wm4::Vector3<float>& center, float radius, float distance, IntermediateResult& result)
+{
+    if (xRay && metadata) {
+        const bool touched = Wm4::IntrSphere3Sphere3f(Wm4::Sphere3<float>(center, radius), context.xRaySphere).Test();
+        if (touched != metadata->isXRay())
+            result.changed = true;
+        metadata->setXRay(touched);
+    }
+    if (radius > 0.0f) {
+        const float front =
+            std::max(0.0f, context.direction.Dot(center - radius * context.direction) - context.planeConstant);
+        const float back =
+            std::max(0.0f, context.direction.Dot(center + radius * context.direction) - context.planeConstant);
+        result.nearest = radius <= distance ? std::min({front, back, result.nearest}) : 0.0f;
+        result.farthest = std::max({front, back, result.farthest});
+    }
+}
+
+void JobWorker::prepareSolve()
+{
+    WalkSolverInterface::prepareSolve();
+    mWalk = mJobContext->walk;
+    mCopy = mJobContext->copy;
+    if (mCopy)
+        mCopy->preparePiece(mSlot);
+    mSidePlanes.prepare(*mCuller, mJobContext->camera);
     mVisible.clear();
     mCullingChanges.clear();
     mLevelChanges.clear();
@@ -93,36 +120,6 @@ void JobWorker::combineResult(IntermediateResult& combined, const IntermediateRe
     combined.farthest = std::max(combined.farthest, part.farthest);
     combined.changed = combined.changed || part.changed;
     combined.dirty = combined.dirty || part.dirty;
-}
-
-uint32_t JobWorker::sideFlags(const ox::oxBoundingVolume& bound, uint32_t inherited) const
-{
-    // An invalid bound straddles every plane, whatever its ancestors showed.
-    const float radius = bound.getRadius();
-    const Wm4::Vector3<float> extent = bound.getExtent();
-    if (!(radius >= 0.0f && extent[0] >= 0.0f && extent[1] >= 0.0f && extent[2] >= 0.0f))
-        return 0;
-    // A group's box holds its children's: what it showed holds for them too.
-    if (inherited & SpatialContent::SideOutside)
-        return inherited & (SpatialContent::SideOutside | SpatialContent::SideInsideMask);
-    const Wm4::Vector3<float> center = bound.getCenter();
-    uint32_t flags = inherited & SpatialContent::SideInsideMask;
-    for (int i = 0; i < mSidePlaneCount; ++i) {
-        const uint32_t bit = i < kInheritedSidePlanes ? uint32_t(SpatialContent::SideInside) << i : 0u;
-        if (flags & bit)
-            continue;
-        // The same sums in the same order as the bound's own box test.
-        const SidePlane& plane = mSidePlanes[i];
-        const float distance =
-            plane.normal[0] * center[0] + plane.normal[1] * center[1] + plane.normal[2] * center[2] - plane.constant;
-        const float reach =
-            plane.absNormal[0] * extent[0] + plane.absNormal[1] * extent[1] + plane.absNormal[2] * extent[2];
-        if (distance >= reach)
-            flags |= bit;
-        else if (distance <= -reach)
-            return flags | SpatialContent::SideOutside;
-    }
-    return flags;
 }
 
 const JobWorker::LevelType& JobWorker::levelType(const ox::oxSpatial& level)
@@ -233,26 +230,32 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
 
     if (isNode && !isLOD) {
         auto* node = static_cast<ox::oxNode*>(spatial);
-        const uint32_t flags = (content.flags & (SpatialContent::XRay | SpatialContent::ApplyStates)) |
-                               (selected ? SpatialContent::Selected : 0u) | (hidden ? SpatialContent::Hidden : 0u) |
-                               sideFlags(node->getWorldBound(), content.flags);
+        uint32_t flags = (content.flags & (SpatialContent::XRay | SpatialContent::ApplyStates)) |
+                         (selected ? SpatialContent::Selected : 0u) | (hidden ? SpatialContent::Hidden : 0u);
+        uint32_t group = 0;
+        if (mCopy)
+            group = mCopy->addGroup(mSlot, node->getWorldBound(), content.group);
+        else
+            flags |= sideFlags(node->getWorldBound(), content.flags);
         // Pushed last to first, so that the walk visits them in order; their
         // first lines are asked for at once rather than missed one by one.
         for (int i = node->getNbChildren() - 1; i >= 0; --i)
             if (ox::oxSpatial* child = node->getChild(i)) {
                 child->prefetchForCulling();
-                out.push_back(SpatialContent{child, flags});
+                out.push_back(SpatialContent{child, flags, group});
             }
         return;
     }
 
     uint32_t inheritedSides = content.flags;
+    bool freshBound = false;
     if (isLine && spatial->getWorldBound().getRadius() < 0.0f) {
         auto* line = static_cast<ox::oxLine*>(spatial);
         line->UpdateModelBound();
         line->UpdateWorldBound();
         // Its parent's bound was made without it.
         inheritedSides = 0;
+        freshBound = true;
     }
     const ox::oxBoundingVolume& bound = spatial->getWorldBound();
 
@@ -272,31 +275,20 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
 
     if (!passing || !(isMesh || isLine || isLOD))
         return;
+    if (mCopy) {
+        mCopy->addLeaf(mSlot, spatial, bound, content.group, freshBound, isLOD,
+                       (isMesh || isLOD) ? metadata : nullptr, context);
+        return;
+    }
     const bool inside = !(sideFlags(bound, inheritedSides) & SpatialContent::SideOutside);
     if (!inside && !context.softwareEngine)
         return;
     const Wm4::Vector3<float> center = bound.getCenter();
     const float radius = bound.getRadius();
     const float distance = (center - context.eye).Length();
-    if (inside) {
-        if (content.flags & SpatialContent::ApplyStates) {
-            if ((content.flags & SpatialContent::XRay) && (isMesh || isLOD) && metadata) {
-                const bool touched =
-                    Wm4::IntrSphere3Sphere3f(Wm4::Sphere3<float>(center, radius), context.xRaySphere).Test();
-                if (touched != metadata->isXRay())
-                    result.changed = true;
-                metadata->setXRay(touched);
-            }
-            if (radius > 0.0f) {
-                const float front =
-                    std::max(0.0f, context.direction.Dot(center - radius * context.direction) - context.planeConstant);
-                const float back =
-                    std::max(0.0f, context.direction.Dot(center + radius * context.direction) - context.planeConstant);
-                result.nearest = radius <= distance ? std::min({front, back, result.nearest}) : 0.0f;
-                result.farthest = std::max({front, back, result.farthest});
-            }
-        }
-    }
+    if (inside && (content.flags & SpatialContent::ApplyStates))
+        markAndMeasure(context, (content.flags & SpatialContent::XRay) && (isMesh || isLOD), metadata, center, radius,
+                       distance, result);
 
     ox::oxSpatial* drawn = spatial;
     if (isLOD) {
@@ -311,17 +303,26 @@ void JobWorker::visit(const SpatialContent& content, std::vector<SpatialContent>
     }
 
     const LevelType& drawnType = levelType(*drawn);
-    const bool drawnIsLine = drawnType.line;
-    bool keep = false;
-    if (context.softwareEngine)
-        keep = !drawnIsLine;
-    else if (drawnIsLine || !context.camera || !context.camera->isPerspective())
-        keep = true;
-    else
-        keep = distance * distance <= context.sizeThreshold * 4.0f * radius * radius;
     // A level that is not itself drawable (a group) has nothing to draw.
-    if (keep && drawnType.renderable)
+    if (drawnType.renderable && keepsLevel(context, drawnType.line, distance, radius))
         mVisible.push_back(static_cast<ox::oxRenderableSpatial*>(drawn));
+}
+
+void JobWorker::copyTree(ox::oxSpatial* scene, FlatScene& into)
+{
+    mCopy = &into;
+    into.preparePiece(mSlot);
+    // The root's piece is its own: no pool walk runs meanwhile.
+    mCounters = SceneCounters();
+    mSimplifiedTriangleSum = 0;
+    IntermediateResult unused;
+    std::vector<SpatialContent> stack{SpatialContent{scene, SpatialContent::ApplyStates}};
+    while (!stack.empty()) {
+        const SpatialContent content = stack.back();
+        stack.pop_back();
+        visit(content, stack, unused);
+    }
+    mCopy = nullptr;
 }
 
 } // namespace kyd::detail

@@ -6,6 +6,7 @@
 
 #include "platform/wm4/Wm4Sphere3.h"
 #include "platform/wm4/Wm4Vector3.h"
+#include "scenegraph/bounds/oxBoundingVolume.h"
 #include "scenegraph/bounds/oxCuller.h"
 #include "system/ConcurrentPool.h"
 
@@ -15,7 +16,6 @@
 #include <vector>
 
 namespace ox {
-class oxBoundingVolume;
 class oxCamera;
 class oxLODNode;
 class oxRenderableSpatial;
@@ -24,9 +24,15 @@ class oxLODPolicy;
 class oxSpatial;
 } // namespace ox
 
+namespace kyd {
+class RendererMetaData;
+} // namespace kyd
+
 namespace kyd::detail {
 
 // One node to analyse with what its ancestors pass down.
+class FlatScene;
+
 struct SpatialContent {
     enum Flags : uint32_t {
         XRay = 1,        // test against the x-ray sphere in this walk
@@ -41,6 +47,8 @@ struct SpatialContent {
     };
     ox::oxSpatial* spatial = nullptr;
     uint32_t flags = 0;
+    // The enclosing group's entry in a walk that copies the tree (FlatScene).
+    uint32_t group = 0;
 };
 
 struct IntermediateResult {
@@ -57,6 +65,7 @@ using SceneCounters = kydSceneStatistics;
 struct JobContext {
     const DMUChunkVector<InstanceData>* instances = nullptr;
     const ox::oxCamera* camera = nullptr;
+    bool isPerspective = false; // the camera's
     Wm4::Vector3<float> eye = Wm4::Vector3<float>::ZERO;
     Wm4::Vector3<float> direction = Wm4::Vector3<float>::UNIT_Z;
     float planeConstant = 0.0f; // dot(eye, direction)
@@ -71,6 +80,8 @@ struct JobContext {
     float sizeThreshold = FLT_MAX;
     // Counts the walks: a copy kept from a larger pool took no part in this one.
     uint64_t walk = 0;
+    // Set for a walk that copies the tree instead of culling it.
+    FlatScene* copy = nullptr;
 };
 
 // The near and far distances for the depths found by a walk (nearest is
@@ -78,6 +89,77 @@ struct JobContext {
 // was, the camera's far for an infinite far, and far / 500 for a near at the
 // camera or an infinite one.
 void fitDepthRange(float nearest, float farthest, float cameraFar, float& nearOut, float& farOut);
+
+// The side planes of the frustum, with the absolute values of their normals,
+// so that a box is tested without recomputing them per node. The near and
+// far planes are left out: the analysis is what sets them, and a view that
+// once saw nothing (far 1) would otherwise never see a model again.
+class SidePlanes {
+public:
+    void prepare(ox::oxCuller& culler, const ox::oxCamera* camera);
+
+    // The side-plane flags (SpatialContent's) of a box: the inherited ones
+    // first, then the planes not yet known to contain an ancestor; the
+    // answers match the bound's own box test.
+    uint32_t flags(const Wm4::Vector3<float>& center, const Wm4::Vector3<float>& extent, float radius,
+                   uint32_t inherited) const
+    {
+        // An invalid bound straddles every plane, whatever its ancestors showed.
+        if (!(radius >= 0.0f && extent[0] >= 0.0f && extent[1] >= 0.0f && extent[2] >= 0.0f))
+            return 0;
+        // A group's box holds its children's: what it showed holds for them too.
+        if (inherited & SpatialContent::SideOutside)
+            return inherited & (SpatialContent::SideOutside | SpatialContent::SideInsideMask);
+        uint32_t flags = inherited & SpatialContent::SideInsideMask;
+        for (int i = 0; i < mCount; ++i) {
+            const uint32_t bit = i < kInherited ? uint32_t(SpatialContent::SideInside) << i : 0u;
+            if (flags & bit)
+                continue;
+            // The same sums in the same order as the bound's own box test.
+            const Plane& plane = mPlanes[i];
+            const float distance = plane.normal[0] * center[0] + plane.normal[1] * center[1] +
+                                   plane.normal[2] * center[2] - plane.constant;
+            const float reach =
+                plane.absNormal[0] * extent[0] + plane.absNormal[1] * extent[1] + plane.absNormal[2] * extent[2];
+            if (distance >= reach)
+                flags |= bit;
+            else if (distance <= -reach)
+                return flags | SpatialContent::SideOutside;
+        }
+        return flags;
+    }
+
+private:
+    struct Plane {
+        float normal[3];
+        float absNormal[3];
+        float constant;
+    };
+    // Only the first four planes are remembered for the descendants; any
+    // further clip plane is tested at every node.
+    static constexpr int kInherited = 4;
+
+    Plane mPlanes[ox::oxCuller::kMaxPlanes] = {};
+    int mCount = 0;
+};
+
+// What a walk does with a drawable node that passed the side planes: the
+// x-ray mark (when xRay and the node may carry one) and the depths of its
+// sphere, distance being its centre's from the eye.
+void markAndMeasure(const JobContext& context, bool xRay, RendererMetaData* metadata,
+                    const Wm4::Vector3<float>& center, float radius, float distance, IntermediateResult& result);
+
+// Whether a drawn level that passed the side planes stays in the visible
+// set: lines always (none with the software engine), anything in a parallel
+// view, the rest when it spans at least about a pixel.
+inline bool keepsLevel(const JobContext& context, bool drawnIsLine, float distance, float radius)
+{
+    if (context.softwareEngine)
+        return !drawnIsLine;
+    if (drawnIsLine || !context.camera || !context.isPerspective)
+        return true;
+    return distance * distance <= context.sizeThreshold * 4.0f * radius * radius;
+}
 
 // A culling mode a worker decided; stored on the GUI thread after the walk,
 // because setting it marks every ancestor, which other workers read.
@@ -116,21 +198,18 @@ public:
     // Moves this worker's visible list out, leaving it empty.
     void takeVisible(std::vector<ox::oxRenderableSpatial*>& into) { into.swap(mVisible); }
 
-private:
-    // A side plane of the frustum with the absolute values of its normal, so
-    // that a box is tested without recomputing them per node.
-    struct SidePlane {
-        float normal[3];
-        float absNormal[3];
-        float constant;
-    };
-    // Only the first four planes are remembered for the descendants; any
-    // further clip plane is tested at every node.
-    static constexpr int kInheritedSidePlanes = 4;
+    // Walks the tree below scene on the calling thread into into: the nodes'
+    // counts are this worker's, the drawable leaves and groups go into the
+    // copy instead of being culled. The instance states are not applied.
+    void copyTree(ox::oxSpatial* scene, FlatScene& into);
+    // This worker's part of a copy: 0 for the root, the copies after it.
+    uint32_t getSlot() const { return mSlot; }
 
-    // The side-plane flags for bound: inherited ones first, then the planes
-    // not yet known to contain an ancestor; the answers match whichBoxSide's.
-    uint32_t sideFlags(const ox::oxBoundingVolume& bound, uint32_t inherited) const;
+private:
+    uint32_t sideFlags(const ox::oxBoundingVolume& bound, uint32_t inherited) const
+    {
+        return mSidePlanes.flags(bound.getCenter(), bound.getExtent(), bound.getRadius(), inherited);
+    }
     uint32_t stateOf(uint32_t id) const;
     bool isLeafInstance(uint32_t id) const;
 
@@ -156,9 +235,10 @@ private:
     // Level-1 triangles of every node: summed, never shown.
     uint64_t mSimplifiedTriangleSum = 0;
     LevelType mLevelType;
-    SidePlane mSidePlanes[ox::oxCuller::kMaxPlanes] = {};
-    int mSidePlaneCount = 0;
+    SidePlanes mSidePlanes;
     const JobWorker* mParent = nullptr;
+    FlatScene* mCopy = nullptr;
+    uint32_t mSlot = 0;
     uint64_t mWalk = 0;
 };
 

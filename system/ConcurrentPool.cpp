@@ -18,19 +18,42 @@ ConcurrentPool::Worker::~Worker()
     waitThread(kInfinite);
 }
 
+namespace {
+
+// Holds a mutex taken spinning until the end of the scope.
+class SpinningLocker {
+public:
+    explicit SpinningLocker(oxMutex& mutex) : mMutex(mutex) { impl::lockSpinning(mMutex); }
+    ~SpinningLocker() { mMutex.unlock(); }
+    SpinningLocker(const SpinningLocker&) = delete;
+    SpinningLocker& operator=(const SpinningLocker&) = delete;
+
+private:
+    oxMutex& mMutex;
+};
+
+} // namespace
+
 void ConcurrentPool::Worker::run()
 {
     ConcurrentPool& pool = *mPool;
-    oxMutexLocker locker(pool.mMutex);
-    while (mKeepRunning) {
-        if (mSolver) {
-            mSolver->solve(pool.mMutex, pool.mSolveCondition);
-            mSolver = nullptr;
-            if (--pool.mBusyCount == 0)
-                pool.mDoneCondition.wakeAll();
-        } else {
-            pool.mWorkCondition.wait(&pool.mMutex);
+    for (;;) {
+        // Read before the assignment is looked at: work handed out after the
+        // look rings again, and the wait below returns at once.
+        const std::uint32_t rung = pool.mDoorbell.load(std::memory_order_acquire);
+        {
+            const SpinningLocker locker(pool.mMutex);
+            if (!mKeepRunning)
+                return;
+            if (mSolver) {
+                mSolver->solve(pool.mMutex, pool.mSolveCondition);
+                mSolver = nullptr;
+                if (--pool.mBusyCount == 0)
+                    pool.mDoneCondition.wakeAll();
+                continue;
+            }
         }
+        pool.mDoorbell.wait(rung, std::memory_order_acquire);
     }
 }
 
@@ -50,7 +73,7 @@ ConcurrentPool::~ConcurrentPool()
         OX_ASSERT(!mInUse);
         for (const auto& worker : mWorkers)
             worker->mKeepRunning = false;
-        mWorkCondition.wakeAll();
+        ringDoorbell();
     }
     // Each worker joins its thread, which uses the members below: before they go.
     mWorkers.clear();
@@ -68,9 +91,15 @@ void ConcurrentPool::runSolvers(const std::vector<SolverBase*>& solvers)
     for (std::size_t i = 0; i < mWorkers.size(); ++i)
         mWorkers[i]->mSolver = solvers[i];
     mBusyCount = static_cast<int>(mWorkers.size());
-    mWorkCondition.wakeAll();
+    ringDoorbell();
     while (mBusyCount != 0)
         mDoneCondition.wait(&mMutex);
+}
+
+void ConcurrentPool::ringDoorbell()
+{
+    mDoorbell.fetch_add(1, std::memory_order_release);
+    mDoorbell.notify_all();
 }
 
 void ConcurrentPool::endExecute()

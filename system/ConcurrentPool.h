@@ -17,6 +17,37 @@
 
 namespace ox {
 
+namespace impl {
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Takes a mutex that its holders keep for a few microseconds at most. A
+// thread that blocked on it would sleep in the kernel and wake tens of
+// microseconds after it came free, and each thread queued behind it would
+// wait out such a wake-up in turn: when the workers of a pool all ask for it
+// at once, the last one got it a few hundred microseconds late.
+inline void lockSpinning(oxMutex& mutex)
+{
+    if (mutex.tryLock())
+        return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+    for (unsigned spin = 1;; ++spin) {
+        cpuRelax();
+        if (mutex.tryLock())
+            return;
+        if (spin % 16 == 0 && std::chrono::steady_clock::now() > until)
+            break;
+    }
+    mutex.lock();
+}
+
+} // namespace impl
+
 // A fixed set of worker threads running one tree-shaped computation at a
 // time: workers take contents in batches, and processing a batch may produce
 // new contents that go back into the shared list until nothing is left.
@@ -216,6 +247,8 @@ private:
     void beginExecute();
     // Frees the pool and wakes the other submitters (mutex held).
     void endExecute();
+    // Wakes every idle worker to look at its assignment.
+    void ringDoorbell();
     // Hands the solvers to the workers and waits for the end (mutex held on
     // entry and on return).
     void runSolvers(const std::vector<SolverBase*>& solvers);
@@ -223,7 +256,12 @@ private:
     std::vector<std::unique_ptr<Worker>> mWorkers;
     oxMutex mMutex;
     oxWaitCondition mSolveCondition;
-    oxWaitCondition mWorkCondition;
+    // Idle workers wait on this counter, which moves whenever work is handed
+    // out, rather than on a condition of the mutex: woken by a condition,
+    // all of them would first have to take the mutex back one after the
+    // other, each asleep until the one before let it go. Woken here, they
+    // take it spinning, each for the moment it needs.
+    std::atomic<std::uint32_t> mDoorbell{0};
     oxWaitCondition mDoneCondition;
     int mBusyCount = 0;
     unsigned int mWorkerCount = 1;
@@ -327,7 +365,7 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
         }
         poolMutex.unlock();
         walk(poolMutex, condition);
-        poolMutex.lock();
+        impl::lockSpinning(poolMutex);
         if (--share.active == 0 && share.queue.empty())
             share.announce();
         share.update();
@@ -353,11 +391,9 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
         moved = share.news.load(std::memory_order_acquire) != seen;
         if (spin % 64 == 0 && std::chrono::steady_clock::now() > until)
             break;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
+        impl::cpuRelax();
     }
-    poolMutex.lock();
+    impl::lockSpinning(poolMutex);
     if (!moved && share.queue.empty() && share.active != 0)
         condition.wait(&poolMutex);
 }
@@ -365,21 +401,26 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
 template <class Content, class IntermediateResult, class WorkerT>
 void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::takeShare()
 {
-    // One part for each worker without nodes, this one included (those
-    // still to arrive take theirs as they come). Queued nodes lie in stack
+    // Half of an even share among the workers without nodes, this one
+    // included (those still to arrive take theirs as they come); the rest
+    // stays queued. Nodes a worker holds only it can give away, and it does
+    // so only while it runs: on a machine with other work, a worker the
+    // system leaves waiting for a processor held a whole share that the
+    // others, done with theirs, then waited for. Queued nodes lie in stack
     // order, those nearest the roots (the largest subtrees) first: taking
     // every n-th gives each worker some of every depth.
     Share& share = *mShare;
     std::vector<Content>& queue = share.queue;
-    const std::size_t parts = share.workers > share.active ? share.workers - share.active : 1;
+    const std::size_t idle = share.workers > share.active ? share.workers - share.active : 1;
+    const std::size_t stride = share.workers > 1 ? 2 * idle : 1;
     mStack.clear();
-    if (parts <= 1) {
+    if (stride <= 1) {
         mStack.swap(queue);
         return;
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < queue.size(); ++i) {
-        if (i % parts == 0)
+        if (i % stride == 0)
             mStack.push_back(std::move(queue[i]));
         else
             queue[kept++] = std::move(queue[i]);

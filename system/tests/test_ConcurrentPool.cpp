@@ -427,6 +427,25 @@ TEST_F(ConcurrentPool, ABusyWorkerHandsPartOfItsStackToIdleOnes)
     EXPECT_GE(shared.threads.size(), 2u);
 }
 
+TEST_F(ConcurrentPool, BackToBackWalksAndShortLivedPoolsStrandNoWorker)
+{
+    // Idle workers sleep between computations and are woken for the next
+    // one or for the pool's end: a wake-up lost there hangs the caller.
+    // Short walks in a row, and pools destroyed as soon as made, give it
+    // every chance to happen.
+    const WalkTree tree = fanTree(64);
+    for (unsigned int workers : {2u, 8u}) {
+        ox::ConcurrentPool pool(workers);
+        WalkShared shared;
+        shared.tree = &tree;
+        TreeWalker walker(&shared);
+        for (int run = 0; run < 300; ++run)
+            ASSERT_EQ(walkTree(pool, walker).size(), tree.children.size()) << workers << " workers, run " << run;
+    }
+    for (int i = 0; i < 30; ++i)
+        ox::ConcurrentPool pool(8);
+}
+
 TEST_F(ConcurrentPool, ProcessWidePoolExistsDuringTheFullStart)
 {
     ox::ConcurrentPool* pool = ox::concurrent::GetConcurrentPoolPointer();

@@ -49,14 +49,15 @@ void walkInto(const ox::oxSpatial* node, bool visible, Into into, std::vector<Wa
     if (into == Into::NodesButLevels && node->IsExactly(ox::oxLODNode::TYPE))
         return;
     const auto* group = static_cast<const ox::oxNode*>(node);
-    // Pushed last to first, so that the walk visits them in order. Their
-    // first lines are asked for at once: fetched one by one as each is
-    // visited, they were a cache miss per node.
+    // Pushed last to first, so that the walk visits them in order, the order
+    // in which a loaded scene lies in memory. Asking for every child's lines
+    // here, a thousand at a time under a large assembly, made each node
+    // dearer: the requests filled the core's miss buffers and evicted one
+    // another before their visit, where the hardware's stream prefetch
+    // already follows the walk.
     for (int i = group->getNbChildren() - 1; i >= 0; --i)
-        if (const ox::oxSpatial* child = group->getChild(i)) {
-            child->prefetchForCulling();
+        if (const ox::oxSpatial* child = group->getChild(i))
             out.push_back(WalkContent{child, visible});
-        }
 }
 
 const ox::oxVariantMapImpl* attributesOf(const WalkContext& context, const InstanceData& instance)

@@ -39,7 +39,7 @@ std::string groupFileName(size_t index, const std::string& childName)
     }
     // No component may climb out of the folder.
     for (size_t at = safe.find(".."); at != std::string::npos; at = safe.find("..", at))
-        safe.replace(at, 2, "__");
+        safe[at] = safe[at + 1] = '_';
     return std::to_string(index) + "_" + safe + ".veb";
 }
 

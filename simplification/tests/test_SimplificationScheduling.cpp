@@ -165,8 +165,9 @@ TEST_F(SimplificationLimits, BudgetsHoldAndEveryGroupReloads)
         impl::setLoadObserver(nullptr, nullptr);
         EXPECT_EQ(result, 0u) << "case " << row.name << ": " << ErrorCodeToString(result);
         EXPECT_GT(counter.peak, 0) << "case " << row.name;
-        if (row.budgetHolds)
+        if (row.budgetHolds) {
             EXPECT_LE(uint64_t(counter.peak), row.bytes) << "case " << row.name;
+        }
         EXPECT_EQ(counter.current, 0) << "case " << row.name << ": everything loaded was freed";
 
         size_t files = 0, meshes = 0;
@@ -183,8 +184,9 @@ TEST_F(SimplificationLimits, BudgetsHoldAndEveryGroupReloads)
         // back from the input file) are not written again.
         // A shared buffer is written once per file it is in, so only the
         // unshared scenes are counted exactly.
-        if (!row.shared)
+        if (!row.shared) {
             EXPECT_EQ(meshes, row.streamedLeftOut ? 18u : 36u) << "case " << row.name;
+        }
     }
 }
 

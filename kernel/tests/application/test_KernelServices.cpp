@@ -78,7 +78,9 @@ TEST(KernelLibrary, AWorkThreadsHeapGrowsInLargeSteps)
     kydInitializeKernelLibrary();
     uint64_t room = 0;
     std::thread([&room] {
-        void* record = std::malloc(64);
+        auto* record = static_cast<char*>(std::malloc(64));
+        if (record)
+            record[0] = 0;
         room = writableMappingAround(record);
         std::free(record);
     }).join();

@@ -194,8 +194,9 @@ TEST_F(ProjectDocument, SavedProjectReopensEqualAndSavesAgainIdentically)
     // Every instance placed in the scene has its node back, under the model root.
     const auto& instances = env.database().getInstanceDataMap();
     for (uint64_t id = 1; id < instances.size(); ++id)
-        if (instances[id].used && instances[id].details->name != "loose")
+        if (instances[id].used && instances[id].details->name != "loose") {
             EXPECT_NE(env.manager().getInstanceSpatial(oxDMInstanceId(uint32_t(id))), nullptr) << "instance " << id;
+        }
     EXPECT_EQ(env.modelRoot()->getNbChildren(), 3);
 
     const QImage shot = QImage::fromData(sectionOf(first, kydDocument::SECTION_SCREENSHOT), "JPEG");

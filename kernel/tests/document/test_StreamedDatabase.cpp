@@ -66,8 +66,9 @@ TEST_F(StreamedDatabase, OldDocumentVersionsCarryTheirExtraBlocks)
     for (const Row& row : rows) {
         const auto loaded = load(row.bytes, row.version);
         EXPECT_EQ(bool(loaded), row.loads) << "case " << row.name;
-        if (loaded)
+        if (loaded) {
             EXPECT_EQ(loaded->instances()[2].details->name, "I2") << "case " << row.name;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "system/oxBlockPool.h"
 #include "system/oxVariant.h"
+#include "system/testsupport/oxTestDisjointBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,7 @@
 namespace ox {
 namespace {
 
-// Live blocks never share bytes, whichever thread made or freed them: each
-// block is filled with its own byte and checked after all are made.
-void expectDisjoint(const std::vector<unsigned char*>& blocks, std::size_t size)
-{
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        std::memset(blocks[i], int(i % 251), size);
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        for (std::size_t b = 0; b < size; ++b)
-            ASSERT_EQ(blocks[i][b], i % 251) << "block " << i << " byte " << b;
-}
+using ox::test::expectDisjoint;
 
 TEST(BlockPool, BlocksFreedOnOtherThreadsOrByEndedThreadsServeAgainWithoutOverlap)
 {

@@ -1,6 +1,7 @@
 #include "kernel/database/detail/DMTransientPool.h"
 
 #include "system/oxSystemApi.h"
+#include "system/testsupport/oxTestDisjointBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,8 @@
 namespace kyd::detail {
 namespace {
 
-// Live blocks never share bytes, whichever thread made or freed them: each
-// block is filled with its own byte and checked after all are made.
-void expectDisjoint(const std::vector<unsigned char*>& blocks, std::size_t size)
-{
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        std::memset(blocks[i], int(i % 251), size);
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        for (std::size_t b = 0; b < size; ++b)
-            ASSERT_EQ(blocks[i][b], i % 251) << "block " << i << " byte " << b;
-}
+using ox::test::expectDisjoint;
 
-// Placeholders are made on the load thread and dropped on the GUI thread;
-// once the last is gone nothing of them may stay resident, and a pool that
-// emptied serves the next load from fresh pages.
 TEST(TransientPool, BlocksFreedElsewhereServeAgainAndTheLastFreedGivesThePagesBack)
 {
     DMTransientPool pool(136);

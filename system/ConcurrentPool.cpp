@@ -5,7 +5,14 @@
 
 #include <cstdlib>
 
+#include <sched.h>
+
 namespace ox {
+
+void impl::yieldThread()
+{
+    sched_yield();
+}
 
 ConcurrentPool::SolverBase::~SolverBase() = default;
 
@@ -34,6 +41,11 @@ private:
 
 } // namespace
 
+// A computation that follows another closely (a walk repeated from the GUI)
+// finds the workers awake for this long; after it they sleep and take no
+// processor time.
+constexpr auto kIdleSpin = std::chrono::microseconds(50);
+
 void ConcurrentPool::Worker::run()
 {
     ConcurrentPool& pool = *mPool;
@@ -46,21 +58,33 @@ void ConcurrentPool::Worker::run()
             if (!mKeepRunning)
                 return;
             if (mSolver) {
+                mSolving = true;
                 mSolver->solve(pool.mMutex, pool.mSolveCondition);
+                mSolving = false;
                 mSolver = nullptr;
                 if (--pool.mBusyCount == 0)
                     pool.mDoneCondition.wakeAll();
                 continue;
             }
         }
-        pool.mDoorbell.wait(rung, std::memory_order_acquire);
+        const auto until = std::chrono::steady_clock::now() + kIdleSpin;
+        bool rang = false;
+        for (unsigned spin = 1; !rang; ++spin) {
+            impl::cpuRelax();
+            rang = pool.mDoorbell.load(std::memory_order_acquire) != rung;
+            if (spin % 64 == 0 && std::chrono::steady_clock::now() > until)
+                break;
+        }
+        if (!rang)
+            pool.mDoorbell.wait(rung, std::memory_order_acquire);
     }
 }
 
 ConcurrentPool::ConcurrentPool(unsigned int workerCount) : mWorkerCount(workerCount < 2 ? 1 : workerCount)
 {
-    mWorkers.reserve(mWorkerCount);
-    for (unsigned int i = 0; i < mWorkerCount; ++i) {
+    // The submitter is the last worker.
+    mWorkers.reserve(mWorkerCount - 1);
+    for (unsigned int i = 0; i + 1 < mWorkerCount; ++i) {
         mWorkers.push_back(std::make_unique<Worker>(this));
         mWorkers.back()->startThread(nullptr);
     }
@@ -86,12 +110,33 @@ void ConcurrentPool::beginExecute()
     mInUse = true;
 }
 
+namespace {
+
+// A throw from a solver would leave the others waiting for its contents:
+// the submitting thread ends the process as a pool thread would.
+void solveHere(ConcurrentPool::SolverBase& solver, oxMutex& mutex, oxWaitCondition& condition) noexcept
+{
+    solver.solve(mutex, condition);
+}
+
+} // namespace
+
 void ConcurrentPool::runSolvers(const std::vector<SolverBase*>& solvers)
 {
+    OX_ASSERT(solvers.size() == mWorkers.size() + 1);
     for (std::size_t i = 0; i < mWorkers.size(); ++i)
         mWorkers[i]->mSolver = solvers[i];
     mBusyCount = static_cast<int>(mWorkers.size());
     ringDoorbell();
+    solveHere(*solvers.back(), mMutex, mSolveCondition);
+    // The computation is over when a solver leaves solve. A thread that has
+    // not begun yet (woken late, or waiting for a processor) would only find
+    // that out: its assignment is taken back rather than waited for.
+    for (const auto& worker : mWorkers)
+        if (worker->mSolver && !worker->mSolving) {
+            worker->mSolver = nullptr;
+            --mBusyCount;
+        }
     while (mBusyCount != 0)
         mDoneCondition.wait(&mMutex);
 }

@@ -26,6 +26,9 @@ inline void cpuRelax()
 #endif
 }
 
+// Gives the processor to another thread that is ready to run.
+OX_SYSTEM_API void yieldThread();
+
 // Takes a mutex that its holders keep for a few microseconds at most. A
 // thread that blocked on it would sleep in the kernel and wake tens of
 // microseconds after it came free, and each thread queued behind it would
@@ -48,9 +51,13 @@ inline void lockSpinning(oxMutex& mutex)
 
 } // namespace impl
 
-// A fixed set of worker threads running one tree-shaped computation at a
-// time: workers take contents in batches, and processing a batch may produce
-// new contents that go back into the shared list until nothing is left.
+// A fixed set of workers running one tree-shaped computation at a time:
+// workers take contents in batches, and processing a batch may produce new
+// contents that go back into the shared list until nothing is left. The
+// thread that submits a computation is one of the workers: a pool of n has
+// n - 1 threads of its own, so that the submitter starts on the work at once
+// instead of sleeping while the others wake, and the whole takes n
+// processors, not n + 1.
 class OX_SYSTEM_API ConcurrentPool {
 public:
     class Worker;
@@ -132,15 +139,22 @@ public:
     };
 
     // A depth-first walk over a tree whose nodes are small values. Each
-    // worker keeps the nodes it has still to visit on a stack of its own, so
-    // that nothing is allocated or locked per node; when another worker has
-    // run dry, a busy one hands over part of its stack. WorkerT provides
+    // worker keeps the few nodes it visits next on a stack of its own, so
+    // that nothing is allocated or locked per node, and lays the rest of its
+    // stack in a lane of its own. It takes back from its lane the nodes it
+    // laid last; a worker without nodes takes from the others' lanes the
+    // nodes laid first, nearest the roots, which head the largest subtrees.
+    // The lanes are there for the case where the machine has other work: a
+    // worker the system leaves waiting for a processor holds up no more than
+    // the few nodes on its own stack, since the others take its lane without
+    // asking it. WorkerT provides
     //   void visit(const Content& content, std::vector<Content>& stack,
     //              IntermediateResult& result);
     // which pushes the children to walk onto stack (the last one pushed is
     // visited next), and the copy constructor and combineResult of the
-    // recursive solver. The roots handed to execute are walked first.
-    // Workers are written at every node: each has cache lines of its own.
+    // recursive solver. The roots handed to execute are walked first, in
+    // order. Workers are written at every node: each has cache lines of its
+    // own.
     template <class Content, class IntermediateResult, class WorkerT>
     class alignas(64) WalkSolverInterface : public RecursiveSolverInterface<Content, IntermediateResult, WorkerT> {
         using Base = RecursiveSolverInterface<Content, IntermediateResult, WorkerT>;
@@ -155,48 +169,100 @@ public:
         // Forgets what the last walk left; a worker that hides it calls it.
         void prepareSolve() override
         {
-            Share& share = *mShare;
-            share.queue.clear();
-            share.workers = this->getContext().solverCount;
-            share.active = 0;
-            share.waiting = 0;
-            share.update();
+            mShare->reset(this->getContext().solverCount);
             mStack.clear();
         }
 
     private:
-        // What the workers of one walk hand each other, guarded by the pool
-        // mutex except for the atomics, which workers read without it.
-        struct Share {
-            std::vector<Content> queue; // given up by busy workers
-            std::size_t workers = 1;    // taking part in the walk
-            std::size_t active = 0;     // walking nodes of their own
-            std::size_t waiting = 0;    // waiting for some
-            // While workers wait and the queue is empty, the number of
-            // workers without nodes: a busy worker keeps one part of its
-            // stack for itself and gives the rest away, one part for each.
-            std::atomic<std::size_t> hungry{0};
-            // Moves whenever nodes are queued or the walk ends.
-            std::atomic<std::uint64_t> news{0};
+        // Nodes on a worker's own stack beyond these go to its lane: few
+        // enough that a worker stopped by the system holds up little, enough
+        // that the lane is locked once per several nodes.
+        static constexpr std::size_t kKept = 8;
 
-            void update()
-            {
-                hungry.store(queue.empty() && waiting > 0 && workers > active ? workers - active : 0,
-                             std::memory_order_relaxed);
-            }
-            void announce() { news.fetch_add(1, std::memory_order_release); }
+        // The nodes one worker laid aside, items[head] the oldest. Guarded
+        // by locked; count, the number of items from head, is read without
+        // the lock to skip empty lanes.
+        struct alignas(64) Lane {
+            std::atomic<bool> locked{false};
+            std::atomic<std::size_t> count{0};
+            std::size_t head = 0;
+            std::vector<Content> items;
         };
 
-        void waitForNodes(oxMutex& poolMutex, oxWaitCondition& condition);
-        void takeShare();
-        void walk(oxMutex& poolMutex, oxWaitCondition& condition);
-        void giveAway(std::size_t parts, oxMutex& poolMutex, oxWaitCondition& condition);
+        // What the workers of one walk share.
+        struct Share {
+            std::unique_ptr<Lane[]> lanes;
+            std::size_t laneCount = 0;
+            // Workers that entered the walk, each taking the next lane
+            // (guarded by the pool mutex).
+            std::size_t arrived = 0;
+            // Workers holding nodes, their own or taken. A worker counts
+            // itself before it takes any and stops counting itself only when
+            // its stack and its lane are empty, so 0 means the walk is over.
+            alignas(64) std::atomic<std::size_t> active{0};
+            // Moves when nodes are laid aside while workers sleep, and when
+            // the walk ends.
+            alignas(64) std::atomic<std::uint32_t> news{0};
+            std::atomic<std::uint32_t> sleepers{0};
+
+            void reset(std::size_t workers)
+            {
+                if (laneCount != workers) {
+                    lanes.reset(new Lane[workers]);
+                    laneCount = workers;
+                }
+                for (std::size_t i = 0; i < laneCount; ++i) {
+                    lanes[i].items.clear();
+                    lanes[i].head = 0;
+                    lanes[i].count.store(0, std::memory_order_relaxed);
+                }
+                arrived = 0;
+                active.store(0, std::memory_order_relaxed);
+            }
+            void ring()
+            {
+                news.fetch_add(1, std::memory_order_seq_cst);
+                news.notify_all();
+            }
+            bool anyLaid() const
+            {
+                for (std::size_t i = 0; i < laneCount; ++i)
+                    if (lanes[i].count.load(std::memory_order_seq_cst) != 0)
+                        return true;
+                return false;
+            }
+        };
+
+        static bool tryLock(Lane& lane)
+        {
+            return !lane.locked.load(std::memory_order_relaxed) &&
+                   !lane.locked.exchange(true, std::memory_order_acquire);
+        }
+        // A thread holding the lane may have lost its processor: after a
+        // while the waiter gives its own away.
+        static void lock(Lane& lane)
+        {
+            for (unsigned spin = 1; !tryLock(lane); ++spin) {
+                if (spin % 128 == 0)
+                    impl::yieldThread();
+                else
+                    impl::cpuRelax();
+            }
+        }
+        static void unlock(Lane& lane) { lane.locked.store(false, std::memory_order_release); }
+
+        void walk();
+        void layAside(Lane& own);
+        bool takeBack(Lane& own);
+        bool findWork();
+        bool take();
 
         std::shared_ptr<Share> mShare;
         std::vector<Content> mStack;
+        std::size_t mLane = 0;
     };
 
-    // count below 2 gives one worker.
+    // count below 2 gives one worker, the submitting thread alone.
     explicit ConcurrentPool(unsigned int workerCount);
     // Must not run while a computation runs.
     ~ConcurrentPool();
@@ -206,9 +272,10 @@ public:
 
     unsigned int getWorkerCount() const { return mWorkerCount; }
 
-    // Runs one computation over contents on all workers; blocks until it ends
-    // (not to be called from a worker of this pool). contents is moved into
-    // the master's context and left empty. True when no solver stopped it.
+    // Runs one computation over contents on all workers, this thread one of
+    // them; blocks until it ends (not to be called from a worker of this
+    // pool). contents is moved into the master's context and left empty. True
+    // when no solver stopped it. Solvers must not throw from solve.
     template <class Content, class IntermediateResult, class WorkerT>
     bool execute(std::vector<Content*>& contents,
                  RecursiveSolverInterface<Content, IntermediateResult, WorkerT>& master);
@@ -226,6 +293,9 @@ public:
         SolverBase* mSolver = nullptr;
         ConcurrentPool* mPool;
         bool mKeepRunning = true;
+        // In mSolver's solve: an assignment not yet begun when the
+        // computation is over is taken back.
+        bool mSolving = false;
     };
 
 private:
@@ -249,8 +319,8 @@ private:
     void endExecute();
     // Wakes every idle worker to look at its assignment.
     void ringDoorbell();
-    // Hands the solvers to the workers and waits for the end (mutex held on
-    // entry and on return).
+    // Hands the solvers to the pool's threads, runs the last one on this
+    // thread and waits for the end (mutex held on entry and on return).
     void runSolvers(const std::vector<SolverBase*>& solvers);
 
     std::vector<std::unique_ptr<Worker>> mWorkers;
@@ -333,151 +403,154 @@ void ConcurrentPool::RecursiveSolverInterface<Content, IntermediateResult, Worke
 
 template <class Content, class IntermediateResult, class WorkerT>
 void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::solve(oxMutex& poolMutex,
-                                                                                     oxWaitCondition& condition)
+                                                                                     oxWaitCondition&)
 {
     Share& share = *mShare;
     auto& context = this->getContext();
-    // The first worker in moves the roots over (every worker enters with
-    // the pool mutex held).
-    for (Content* root : context.pending) {
-        share.queue.push_back(std::move(*root));
-        delete root;
-    }
-    context.pending.clear();
-    for (;;) {
-        if (share.queue.empty()) {
-            if (share.active == 0)
-                break;
-            ++share.waiting;
-            share.update();
-            waitForNodes(poolMutex, condition);
-            --share.waiting;
-            share.update();
-            continue;
+    mLane = share.arrived++;
+    mStack.clear();
+    // The first worker in takes the roots (every worker enters with the
+    // pool mutex held), and counts itself before any other can look.
+    bool holding = false;
+    if (!context.pending.empty()) {
+        for (auto root = context.pending.rbegin(); root != context.pending.rend(); ++root) {
+            mStack.push_back(std::move(**root));
+            delete *root;
         }
-        takeShare();
-        ++share.active;
-        share.update();
-        if (!share.queue.empty()) {
-            share.announce();
-            if (share.waiting > 0)
-                condition.wakeOne();
-        }
-        poolMutex.unlock();
-        walk(poolMutex, condition);
-        impl::lockSpinning(poolMutex);
-        if (--share.active == 0 && share.queue.empty())
-            share.announce();
-        share.update();
+        context.pending.clear();
+        share.active.fetch_add(1, std::memory_order_seq_cst);
+        holding = true;
     }
-    // The last one out releases the waiters.
-    condition.wakeAll();
+    poolMutex.unlock();
+    if (holding || findWork())
+        do
+            walk();
+        while (findWork());
+    impl::lockSpinning(poolMutex);
     static_cast<WorkerT*>(this)->combineResult(context.result, this->getIntermediateResult());
 }
 
 template <class Content, class IntermediateResult, class WorkerT>
-void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::waitForNodes(
-    oxMutex& poolMutex, oxWaitCondition& condition)
-{
-    // A busy worker hands nodes over within microseconds of seeing this one
-    // hungry: watching for them a little while costs less than sleeping
-    // and being woken. Then the state is checked again under the mutex.
-    Share& share = *mShare;
-    const std::uint64_t seen = share.news.load(std::memory_order_relaxed);
-    poolMutex.unlock();
-    bool moved = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    for (unsigned spin = 1; !moved; ++spin) {
-        moved = share.news.load(std::memory_order_acquire) != seen;
-        if (spin % 64 == 0 && std::chrono::steady_clock::now() > until)
-            break;
-        impl::cpuRelax();
-    }
-    impl::lockSpinning(poolMutex);
-    if (!moved && share.queue.empty() && share.active != 0)
-        condition.wait(&poolMutex);
-}
-
-template <class Content, class IntermediateResult, class WorkerT>
-void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::takeShare()
-{
-    // Half of an even share among the workers without nodes, this one
-    // included (those still to arrive take theirs as they come); the rest
-    // stays queued. Nodes a worker holds only it can give away, and it does
-    // so only while it runs: on a machine with other work, a worker the
-    // system leaves waiting for a processor held a whole share that the
-    // others, done with theirs, then waited for. Queued nodes lie in stack
-    // order, those nearest the roots (the largest subtrees) first: taking
-    // every n-th gives each worker some of every depth.
-    Share& share = *mShare;
-    std::vector<Content>& queue = share.queue;
-    const std::size_t idle = share.workers > share.active ? share.workers - share.active : 1;
-    const std::size_t stride = share.workers > 1 ? 2 * idle : 1;
-    mStack.clear();
-    if (stride <= 1) {
-        mStack.swap(queue);
-        return;
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < queue.size(); ++i) {
-        if (i % stride == 0)
-            mStack.push_back(std::move(queue[i]));
-        else
-            queue[kept++] = std::move(queue[i]);
-    }
-    queue.resize(kept);
-}
-
-template <class Content, class IntermediateResult, class WorkerT>
-void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::walk(oxMutex& poolMutex,
-                                                                                    oxWaitCondition& condition)
+void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::walk()
 {
     WorkerT& worker = *static_cast<WorkerT*>(this);
     IntermediateResult& result = this->getIntermediateResult();
-    const std::atomic<std::size_t>& hungry = mShare->hungry;
-    while (!mStack.empty()) {
-        const Content content = std::move(mStack.back());
-        mStack.pop_back();
-        worker.visit(content, mStack, result);
-        if (mStack.size() >= 2) {
-            const std::size_t parts = hungry.load(std::memory_order_relaxed);
-            if (parts != 0)
-                giveAway(parts, poolMutex, condition);
+    Share& share = *mShare;
+    Lane& own = share.lanes[mLane];
+    const bool alone = share.laneCount < 2;
+    do {
+        while (!mStack.empty()) {
+            const Content content = std::move(mStack.back());
+            mStack.pop_back();
+            worker.visit(content, mStack, result);
+            if (mStack.size() > kKept && !alone)
+                layAside(own);
         }
-    }
+    } while (!alone && takeBack(own));
+    if (share.active.fetch_sub(1, std::memory_order_seq_cst) == 1)
+        share.ring();
 }
 
 template <class Content, class IntermediateResult, class WorkerT>
-void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::giveAway(
-    std::size_t parts, oxMutex& poolMutex, oxWaitCondition& condition)
+void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::layAside(Lane& own)
 {
-    // This worker keeps every (parts + 1)-th node counted from the top, the
-    // next one it visits among them, and gives the rest: a plain half from
-    // the bottom would give away nearly all the large subtrees and leave it
-    // the leaves of one group, so that it soon asked back. Every busy worker
-    // sees the same hunger: a held mutex means another one is feeding the
-    // waiters, so this one goes on walking rather than queue behind it.
     Share& share = *mShare;
-    if (!poolMutex.tryLock())
-        return;
-    if (!share.queue.empty() || share.waiting == 0) {
-        poolMutex.unlock();
-        return;
+    const auto moved = static_cast<std::ptrdiff_t>(mStack.size() - kKept);
+    lock(own);
+    // Space the others took from the front is reused once it is half the lane.
+    if (own.head > 256 && own.head * 2 > own.items.size()) {
+        own.items.erase(own.items.begin(), own.items.begin() + static_cast<std::ptrdiff_t>(own.head));
+        own.head = 0;
     }
-    const std::size_t stride = parts + 1;
-    const std::size_t size = mStack.size();
-    for (std::size_t i = 0; i < size; ++i)
-        if ((size - 1 - i) % stride != 0)
-            share.queue.push_back(mStack[i]);
-    share.update();
-    share.announce();
-    condition.wakeAll();
-    poolMutex.unlock();
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        if ((size - 1 - i) % stride == 0)
-            mStack[kept++] = std::move(mStack[i]);
-    mStack.resize(kept);
+    own.items.insert(own.items.end(), std::make_move_iterator(mStack.begin()),
+                     std::make_move_iterator(mStack.begin() + moved));
+    // Sequentially consistent with the sleepers' count below: either a
+    // worker going to sleep sees these nodes, or this one sees it and wakes it.
+    own.count.store(own.items.size() - own.head, std::memory_order_seq_cst);
+    unlock(own);
+    mStack.erase(mStack.begin(), mStack.begin() + moved);
+    if (share.sleepers.load(std::memory_order_seq_cst) != 0)
+        share.ring();
+}
+
+template <class Content, class IntermediateResult, class WorkerT>
+bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::takeBack(Lane& own)
+{
+    // Only others lower the count: seen 0 here, the lane is empty.
+    if (own.count.load(std::memory_order_relaxed) == 0)
+        return false;
+    lock(own);
+    const std::size_t queued = own.items.size() - own.head;
+    const std::size_t taken = std::min(queued, kKept);
+    mStack.assign(std::make_move_iterator(own.items.end() - static_cast<std::ptrdiff_t>(taken)),
+                  std::make_move_iterator(own.items.end()));
+    own.items.resize(own.items.size() - taken);
+    if (own.items.size() == own.head) {
+        own.items.clear();
+        own.head = 0;
+    }
+    own.count.store(own.items.size() - own.head, std::memory_order_relaxed);
+    unlock(own);
+    return taken != 0;
+}
+
+template <class Content, class IntermediateResult, class WorkerT>
+bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::take()
+{
+    // Half of the first lane found with nodes, from its oldest end.
+    Share& share = *mShare;
+    for (std::size_t k = 1; k < share.laneCount; ++k) {
+        Lane& lane = share.lanes[(mLane + k) % share.laneCount];
+        if (lane.count.load(std::memory_order_relaxed) == 0)
+            continue;
+        share.active.fetch_add(1, std::memory_order_seq_cst);
+        if (tryLock(lane)) {
+            const std::size_t queued = lane.items.size() - lane.head;
+            const std::size_t taken = (queued + 1) / 2;
+            const auto first = lane.items.begin() + static_cast<std::ptrdiff_t>(lane.head);
+            mStack.assign(std::make_move_iterator(first),
+                          std::make_move_iterator(first + static_cast<std::ptrdiff_t>(taken)));
+            lane.head += taken;
+            if (lane.head == lane.items.size()) {
+                lane.items.clear();
+                lane.head = 0;
+            }
+            lane.count.store(lane.items.size() - lane.head, std::memory_order_relaxed);
+            unlock(lane);
+            if (taken != 0)
+                return true;
+        }
+        if (share.active.fetch_sub(1, std::memory_order_seq_cst) == 1)
+            share.ring();
+    }
+    return false;
+}
+
+template <class Content, class IntermediateResult, class WorkerT>
+bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::findWork()
+{
+    // Looks for nodes a while, then sleeps until some are laid aside or the
+    // walk ends: near the end, sleeping workers leave the processors to
+    // those still walking. True with nodes on this worker's stack.
+    Share& share = *mShare;
+    if (share.laneCount < 2)
+        return false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (unsigned spin = 1;; ++spin) {
+        if (share.active.load(std::memory_order_acquire) == 0)
+            return false;
+        if (take())
+            return true;
+        impl::cpuRelax();
+        if (spin % 64 != 0 || std::chrono::steady_clock::now() < until)
+            continue;
+        const std::uint32_t seen = share.news.load(std::memory_order_seq_cst);
+        share.sleepers.fetch_add(1, std::memory_order_seq_cst);
+        if (share.active.load(std::memory_order_seq_cst) != 0 && !share.anyLaid())
+            share.news.wait(seen, std::memory_order_seq_cst);
+        share.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+        until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    }
 }
 
 template <class Content, class IntermediateResult, class WorkerT>
@@ -490,8 +563,8 @@ bool ConcurrentPool::execute(std::vector<Content*>& contents,
     const InUseGuard inUse(*this);
 
     // Clones are kept for later computations.
-    master.mClones.reserve(mWorkers.size());
-    while (master.mClones.size() < mWorkers.size())
+    master.mClones.reserve(mWorkerCount);
+    while (master.mClones.size() < mWorkerCount)
         master.mClones.push_back(std::make_unique<WorkerT>(static_cast<const WorkerT&>(master)));
 
     typename Interface::SolverContext& context = *master.mContext;
@@ -499,7 +572,7 @@ bool ConcurrentPool::execute(std::vector<Content*>& contents,
         delete content;
     context.pending.clear();
     context.inFlight = 0;
-    context.solverCount = mWorkers.size();
+    context.solverCount = mWorkerCount;
     context.waiterCount = 0;
     context.maxBatchSize = 0;
     context.stop = false;
@@ -508,7 +581,7 @@ bool ConcurrentPool::execute(std::vector<Content*>& contents,
     contents.clear();
 
     std::vector<SolverBase*> solvers;
-    for (std::size_t i = 0; i < mWorkers.size(); ++i)
+    for (std::size_t i = 0; i < mWorkerCount; ++i)
         solvers.push_back(master.mClones[i].get());
     for (SolverBase* solver : solvers) {
         WorkerT* clone = static_cast<WorkerT*>(solver);

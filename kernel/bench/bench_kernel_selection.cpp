@@ -3,7 +3,9 @@
 // metadata and its database record), on the system pool with 2 and 8
 // workers, against the same rule walked by the scene graph's sequential
 // visitor and by a oneTBB task_group (one task per assembly) in an arena of
-// the same size. The iteration's time is ours; seq_ms and tbb_ms are the
+// the same size. Both counts include the calling thread: an arena of n
+// reserves one of its n slots for it, and a pool of n has n - 1 threads of
+// its own. The iteration's time is ours; seq_ms and tbb_ms are the
 // anchors' times of the same iteration, speedup is seq_ms over ours (goal:
 // at least 0.7 x workers) and vs_tbb ours over tbb_ms (goal: at most 1.5).
 // On a shared machine the workers wait for cores, so the processor time of

@@ -310,6 +310,22 @@ WalkTree fanTree(std::uint32_t leaves)
     return tree;
 }
 
+// A root over groups of leaves, as a model's assemblies over their parts.
+WalkTree groupTree(std::uint32_t groups, std::uint32_t leaves)
+{
+    WalkTree tree{"groups", {{}}};
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        const auto group = static_cast<std::uint32_t>(tree.children.size());
+        tree.children[0].push_back(group);
+        tree.children.emplace_back();
+        for (std::uint32_t l = 0; l < leaves; ++l) {
+            tree.children[group].push_back(static_cast<std::uint32_t>(tree.children.size()));
+            tree.children.emplace_back();
+        }
+    }
+    return tree;
+}
+
 WalkTree ternaryTree(int depth)
 {
     WalkTree tree{"ternary", {{}}};
@@ -337,6 +353,15 @@ struct WalkShared {
     // When set, a leaf's visit takes this long, leaving idle workers time
     // to ask for a part of the walk.
     std::chrono::milliseconds leafTime{0};
+    // When set, every node whose index is a multiple gives up the processor
+    // in its visit, as a worker of a loaded machine is stopped at any point.
+    std::uint32_t yieldEvery = 0;
+    // When set, the visit of this node waits until the other workers have
+    // visited every node but a few: it stands for a worker that the system
+    // leaves without a processor while it holds part of the walk.
+    std::uint32_t stalledNode = UINT32_MAX;
+    std::atomic<std::uint32_t> visitedCount{0};
+    bool stallOutlasted = false;
     std::mutex mutex;
     std::vector<std::thread::id> threads;
 };
@@ -355,6 +380,11 @@ public:
         noteThread();
         if (children.empty() && mShared->leafTime.count() > 0)
             std::this_thread::sleep_for(mShared->leafTime);
+        if (mShared->yieldEvery != 0 && node % mShared->yieldEvery == 0)
+            std::this_thread::yield();
+        if (node == mShared->stalledNode)
+            stall();
+        mShared->visitedCount.fetch_add(1);
     }
 
     static void combineResult(WalkResult& combined, const WalkResult& part)
@@ -363,6 +393,16 @@ public:
     }
 
 private:
+    void stall()
+    {
+        // A few nodes may stay on the stalled worker's own stack.
+        const auto othersDone = static_cast<std::uint32_t>(mShared->tree->children.size()) - 1 - 16;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (mShared->visitedCount.load() < othersDone && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        mShared->stallOutlasted = mShared->visitedCount.load() >= othersDone;
+    }
+
     void noteThread()
     {
         std::lock_guard<std::mutex> lock(mShared->mutex);
@@ -394,6 +434,8 @@ TEST_F(ConcurrentPool, WalkVisitsEveryNodeOnceWhateverTheShapeAndWorkers)
             // Twice on the same walker: the second walk starts afresh.
             for (int run = 0; run < 2; ++run) {
                 std::vector<std::uint32_t> visited = walkTree(pool, walker);
+                // The calling thread is one of the workers.
+                EXPECT_LE(shared.threads.size(), workers) << tree.name;
                 std::sort(visited.begin(), visited.end());
                 ASSERT_EQ(visited.size(), tree.children.size()) << tree.name << " " << workers << " " << run;
                 for (std::size_t i = 0; i < visited.size(); ++i)
@@ -411,6 +453,24 @@ TEST_F(ConcurrentPool, OneWorkerWalksDepthFirstInChildOrder)
     TreeWalker walker(&shared);
     const std::vector<std::uint32_t> expected{0, 1, 4, 5, 6, 2, 7, 8, 9, 3, 10, 11, 12};
     EXPECT_EQ(walkTree(pool, walker), expected);
+    EXPECT_EQ(shared.threads, std::vector<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST_F(ConcurrentPool, AStalledWorkerHoldsUpOnlyTheNodesOnItsOwnStack)
+{
+    // Whoever visits the stalled node waits for the others to walk the
+    // rest: they must take the nodes it laid aside without its help. The
+    // stalled node is among the first leaves, visited by the calling thread.
+    const WalkTree trees[] = {fanTree(4000), groupTree(40, 100)};
+    for (const WalkTree& tree : trees) {
+        ox::ConcurrentPool pool(4);
+        WalkShared shared;
+        shared.tree = &tree;
+        shared.stalledNode = 5;
+        TreeWalker walker(&shared);
+        EXPECT_EQ(walkTree(pool, walker).size(), tree.children.size()) << tree.name;
+        EXPECT_TRUE(shared.stallOutlasted) << tree.name;
+    }
 }
 
 TEST_F(ConcurrentPool, ABusyWorkerHandsPartOfItsStackToIdleOnes)
@@ -433,15 +493,21 @@ TEST_F(ConcurrentPool, BackToBackWalksAndShortLivedPoolsStrandNoWorker)
     // one or for the pool's end: a wake-up lost there hangs the caller.
     // Short walks in a row, and pools destroyed as soon as made, give it
     // every chance to happen.
-    const WalkTree tree = fanTree(64);
-    for (unsigned int workers : {2u, 8u}) {
-        ox::ConcurrentPool pool(workers);
-        WalkShared shared;
-        shared.tree = &tree;
-        TreeWalker walker(&shared);
-        for (int run = 0; run < 300; ++run)
-            ASSERT_EQ(walkTree(pool, walker).size(), tree.children.size()) << workers << " workers, run " << run;
-    }
+    // Workers giving up the processor inside visits vary where each one
+    // is when the others look for nodes, go to sleep or see the walk end.
+    const WalkTree trees[] = {fanTree(64), ternaryTree(4)};
+    for (const WalkTree& tree : trees)
+        for (unsigned int workers : {2u, 8u})
+            for (std::uint32_t yieldEvery : {0u, 3u}) {
+                ox::ConcurrentPool pool(workers);
+                WalkShared shared;
+                shared.tree = &tree;
+                shared.yieldEvery = yieldEvery;
+                TreeWalker walker(&shared);
+                for (int run = 0; run < 300; ++run)
+                    ASSERT_EQ(walkTree(pool, walker).size(), tree.children.size())
+                        << tree.name << ", " << workers << " workers, yield every " << yieldEvery << ", run " << run;
+            }
     for (int i = 0; i < 30; ++i)
         ox::ConcurrentPool pool(8);
 }

@@ -116,7 +116,8 @@ const InstanceData* findInstance(const WalkContext& context, uint32_t id);
 void computeNodeBox(const ox::oxSpatial* node, Wm4::Vector3<float>& minimum, Wm4::Vector3<float>& maximum);
 
 // One worker of a walk: the master stays with its visitor, the pool runs one
-// clone per thread; all share the walk's context, each clone collects alone.
+// clone per worker (the calling thread among them); all share the walk's
+// context, each clone collects alone.
 template <class Rule>
 class WalkWorker
     : public ox::ConcurrentPool::WalkSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>> {

@@ -15,6 +15,11 @@
 // walk would reach with the cores to itself (goal: at least 0.7), and
 // cpu_vs_tbb compares the processor time of the two parallel walks.
 // Every walk's count is checked against the number of leaves built.
+// A walk of these models reads a few cache lines per node from memory, and
+// one thread alone already draws a large part of what the memory system
+// gives all cores together: bandwidth_scaling, how much faster the given
+// number of threads read a large buffer than one thread, bounds the speed-up
+// that any walk (oneTBB's too) can reach on the machine at hand.
 // oneTBB before Qt: Qt's emit macro would rewrite oneTBB's emit functions.
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/task_arena.h>
@@ -34,11 +39,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -184,6 +192,37 @@ size_t tbbCount(tbb::task_arena& arena, const Model& model, const Rule& rule)
     return count;
 }
 
+// The best time of a few reads of one cache line in eight of a buffer much
+// larger than the caches, split among threads.
+double readMs(const std::vector<uint64_t>& buffer, unsigned threads)
+{
+    double best = 1e30;
+    for (int rep = 0; rep < 3; ++rep) {
+        std::vector<uint64_t> sums(threads * 8);
+        const auto start = Clock::now();
+        std::vector<std::thread> readers;
+        for (unsigned t = 0; t < threads; ++t)
+            readers.emplace_back([&buffer, &sums, t, threads] {
+                uint64_t sum = 0;
+                const size_t end = buffer.size() * (t + 1) / threads;
+                for (size_t i = buffer.size() * t / threads; i < end; i += 8)
+                    sum += buffer[i];
+                sums[t * 8] = sum;
+            });
+        for (std::thread& reader : readers)
+            reader.join();
+        best = std::min(best, msSince(start));
+        benchmark::DoNotOptimize(sums.data());
+    }
+    return best;
+}
+
+double bandwidthScaling(unsigned threads)
+{
+    static const std::vector<uint64_t> buffer(size_t(256) << 17, 1); // 256 MiB
+    return readMs(buffer, 1) / readMs(buffer, threads);
+}
+
 Model& modelOf(size_t nodes)
 {
     static std::map<size_t, std::unique_ptr<Model>> models;
@@ -238,6 +277,7 @@ void BM_SelectAll(benchmark::State& state)
         sequentialCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
         state.ResumeTiming();
     }
+    const double bandwidth = bandwidthScaling(workers);
     const double n = double(state.iterations());
     state.counters["ours_ms"] = ours / n;
     state.counters["seq_ms"] = sequential / n;
@@ -249,11 +289,12 @@ void BM_SelectAll(benchmark::State& state)
     state.counters["tbb_cpu_ms"] = tbbCpu / n;
     state.counters["cpu_efficiency"] = sequentialCpu / oursCpu;
     state.counters["cpu_vs_tbb"] = oursCpu / tbbCpu;
+    state.counters["bandwidth_scaling"] = bandwidth;
     std::printf("select all, %zu nodes, %u workers: %.1f ms, sequential %.1f ms (speed-up %.2f, goal %.1f), "
                 "oneTBB %.1f ms (ratio %.2f, goal 1.5); processor time %.1f ms, sequential %.1f ms "
-                "(efficiency %.2f, goal 0.7), oneTBB %.1f ms (ratio %.2f)\n",
+                "(efficiency %.2f, goal 0.7), oneTBB %.1f ms (ratio %.2f); memory read by %u threads %.2f x one\n",
                 nodes, workers, ours / n, sequential / n, sequential / ours, 0.7 * workers, tbbTime / n, ours / tbbTime,
-                oursCpu / n, sequentialCpu / n, sequentialCpu / oursCpu, tbbCpu / n, oursCpu / tbbCpu);
+                oursCpu / n, sequentialCpu / n, sequentialCpu / oursCpu, tbbCpu / n, oursCpu / tbbCpu, workers, bandwidth);
 }
 
 BENCHMARK(BM_SelectAll)

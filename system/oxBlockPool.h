@@ -25,8 +25,13 @@ namespace ox {
 // a use after free is still caught.
 class OX_SYSTEM_API oxBlockPool {
 public:
-    // The blocks of a pool are blockSize bytes, aligned as any scalar.
-    explicit oxBlockPool(std::size_t blockSize) : mBlockSize(roundedSize(blockSize)) {}
+    // The blocks of a pool are blockSize bytes, aligned as any scalar, or as
+    // alignment asks (a power of two up to that of any scalar): a record of
+    // 104 bytes aligned to 8 then takes 104, not 112.
+    explicit oxBlockPool(std::size_t blockSize, std::size_t alignment = alignof(std::max_align_t))
+        : mBlockSize(roundedSize(blockSize, alignment))
+    {
+    }
     oxBlockPool(const oxBlockPool&) = delete;
     oxBlockPool& operator=(const oxBlockPool&) = delete;
 
@@ -50,10 +55,17 @@ public:
     static constexpr bool kFromGlobalAllocator = false;
 #endif
 
-    // A block size: room for the free-list link, aligned as any scalar.
-    static constexpr std::size_t roundedSize(std::size_t size)
+    // A block size: room for the free-list link, aligned as any scalar or as
+    // the given alignment, never below that of the link. Blocks are carved
+    // one after another from slabs aligned as any scalar, so a block size
+    // that is a multiple of the alignment keeps every block aligned.
+    static constexpr std::size_t roundedSize(std::size_t size,
+                                             std::size_t alignment = alignof(std::max_align_t))
     {
-        constexpr std::size_t alignment = alignof(std::max_align_t);
+        if (alignment < alignof(void*))
+            alignment = alignof(void*);
+        if (alignment > alignof(std::max_align_t))
+            alignment = alignof(std::max_align_t);
         const std::size_t atLeast = size < sizeof(void*) ? sizeof(void*) : size;
         return (atLeast + alignment - 1) / alignment * alignment;
     }

@@ -6,11 +6,17 @@ namespace kyd {
 
 namespace {
 
+// Blocks of the record's own size: rounding each to 16 bytes would cost a
+// model 8 bytes per instance for nothing.
 detail::DMBlockPool& pool()
 {
-    static detail::DMBlockPool records(sizeof(InstanceDataImpl));
+    static detail::DMBlockPool records(sizeof(InstanceDataImpl), alignof(InstanceDataImpl));
     return records;
 }
+
+static_assert(detail::DMBlockPool::roundedSize(sizeof(InstanceDataImpl), alignof(InstanceDataImpl)) ==
+                  sizeof(InstanceDataImpl),
+              "a record's block is exactly its size");
 
 } // namespace
 

@@ -55,7 +55,9 @@ struct oxSpatial::Extras {
 
 // A count and the entries after it, in one block: nodes hold one or two
 // entries, most often shared with the source of a copy, and a vector would
-// cost a second block or three pointers in every node.
+// cost a second block or three pointers in every node. The block comes from
+// the scene objects' pool, like the node: every placed node has one, and
+// the heap would give a list of one entry twice the 16 bytes it needs.
 struct oxSpatial::Metadata {
     using Entry = oxPointer<oxMetadataInterface>;
 
@@ -63,14 +65,22 @@ struct oxSpatial::Metadata {
     static std::unique_ptr<Metadata> make(size_t count)
     {
         static_assert(sizeof(Metadata) % alignof(Entry) == 0, "the entries follow the count without padding");
-        void* block = ::operator new(sizeof(Metadata) + count * sizeof(Entry));
+        void* block = detail::allocateSmallObject(bytesFor(count));
         auto* made = new (block) Metadata;
         std::uninitialized_value_construct_n(made->entries(), count);
         made->size = count;
         return std::unique_ptr<Metadata>(made);
     }
     ~Metadata() { std::destroy_n(entries(), size); }
-    static void operator delete(void* block) { ::operator delete(block); }
+    // The block's size is known only from its count: the destructor runs
+    // here, before the block goes back with that size.
+    static void operator delete(Metadata* made, std::destroying_delete_t)
+    {
+        const size_t bytes = bytesFor(made->size);
+        made->~Metadata();
+        detail::freeSmallObject(made, bytes);
+    }
+    static size_t bytesFor(size_t count) { return sizeof(Metadata) + count * sizeof(Entry); }
 
     Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
     const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }

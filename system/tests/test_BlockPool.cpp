@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <set>
@@ -16,10 +17,15 @@ namespace {
 
 using ox::test::expectDisjoint;
 
-TEST(BlockPool, BlocksFreedOnOtherThreadsOrByEndedThreadsServeAgainWithoutOverlap)
+// Blocks rounded as any scalar, and blocks of a record's own size when the
+// pool is told the record's smaller alignment.
+class BlockPoolAlignment : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(BlockPoolAlignment, BlocksFreedOnOtherThreadsOrByEndedThreadsServeAgainWithoutOverlap)
 {
-    oxBlockPool pool(104);
-    EXPECT_EQ(pool.blockSize() % alignof(std::max_align_t), 0u);
+    const std::size_t alignment = GetParam();
+    oxBlockPool pool(104, alignment);
+    EXPECT_EQ(pool.blockSize(), alignment == alignof(std::max_align_t) ? 112u : 104u);
     // More than one slab's worth, made on a thread that then ends with
     // blocks of its own still free.
     std::vector<unsigned char*> blocks(20000);
@@ -31,6 +37,8 @@ TEST(BlockPool, BlocksFreedOnOtherThreadsOrByEndedThreadsServeAgainWithoutOverla
     });
     maker.join();
     expectDisjoint(blocks, pool.blockSize());
+    for (unsigned char* block : blocks)
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignment, 0u);
 
     // Half freed here, then made again beside the other half.
     for (std::size_t i = 0; i < blocks.size(); i += 2)
@@ -51,6 +59,8 @@ TEST(BlockPool, BlocksFreedOnOtherThreadsOrByEndedThreadsServeAgainWithoutOverla
     for (unsigned char* block : blocks)
         pool.release(block);
 }
+
+INSTANTIATE_TEST_SUITE_P(BlockPool, BlockPoolAlignment, ::testing::Values(alignof(std::max_align_t), std::size_t(8)));
 
 // A loader makes records and the model's owner frees them: the blocks must
 // come back to the loader while the owner lives on, or every load would take

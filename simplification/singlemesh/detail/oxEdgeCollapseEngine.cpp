@@ -416,7 +416,7 @@ uint32_t oxEdgeCollapseEngine::mergeRings(uint32_t kept, uint32_t removed)
             const uint32_t ck = cornerOf(mScratchA[i]), cr = cornerOf(mScratchB[j]);
             tFaceRecord& F = faces[f];
             const uint32_t third = cornerVertex(f, 3 - ck - cr);
-            const tQuadricMatrix& plane = facePlane[f];
+            const tQuadricMatrix plane = facePlaneMatrix(f);
             vertexQ[kept] -= plane;
             vertexQ[removed] -= plane;
             vertexQ[third] -= plane;
@@ -670,12 +670,14 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         // is collapsed only if it still comes first.
         outdated[e] = 0;
         const float fresh = edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[e].data());
-        const bool later = fresh > heap.key(e);
+        const bool later = fresh > heap.topKey();
+        if (later)
+            prefetchEdge(heap.runnerUp());
         heap.update(e, fresh);
         if (later)
             return step;
     }
-    const float k = heap.key(e);
+    const float k = heap.topKey();
     const float x[3] = {placement[e][0], placement[e][1], placement[e][2]};
     // An edge whose faces all went with earlier collapses joins nothing any
     // more: collapsing it would move a vertex for no face.
@@ -689,6 +691,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         return step;
     }
     heap.remove(e);
+    prefetchEdge(heap.top());
     const uint32_t kept = std::min(a, b), removed = std::max(a, b);
     const size_t C = channels.size();
     if (attributeMode) {
@@ -715,6 +718,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
             addGradientTerms(f, -1.0);
     vertexQ[kept] += vertexQ[removed];
     float* p = position(kept);
+    const float keptBefore[3] = {p[0], p[1], p[2]};
     p[0] = x[0];
     p[1] = x[1];
     p[2] = x[2];
@@ -726,18 +730,21 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         tFaceRecord& F = faces[f];
         F.wedge[c] = findWedgeReplacement(F.wedge[c], merge);
         remap[F.wedge[c]] = kept;
-        F.vertex[c] = kept;
         const uint32_t c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+        // The plane the face had is that of its corners before the move,
+        // computed again: a stored copy per face is a cache miss per face
+        // of every collapse, and costs more than the arithmetic.
+        const float* before[3];
+        before[c] = F.vertex[c] == kept ? keptBefore : position(removed);
+        before[c1] = position(cornerVertex(f, c1));
+        before[c2] = position(cornerVertex(f, c2));
+        F.vertex[c] = kept;
         around.push_back({cornerVertex(f, c1), f | c << 30});
         around.push_back({cornerVertex(f, c2), f | c2 << 30});
-        const tQuadricMatrix plane = planeMatrix(position(cornerVertex(f, 0)), position(cornerVertex(f, 1)),
-                                                 position(cornerVertex(f, 2)));
-        tQuadricMatrix& oldPlane = facePlane[f];
-        tQuadricMatrix delta = plane;
-        delta -= oldPlane;
+        tQuadricMatrix delta = facePlaneMatrix(f);
+        delta -= planeMatrix(before[0], before[1], before[2]);
         for (uint32_t q = 0; q < 3; ++q)
             vertexQ[cornerVertex(f, q)] += delta;
-        oldPlane = plane;
         for (uint32_t slot : {c, c2}) {
             dropLine(F.edge[slot] & kEdgeMask, kept, slot == c ? cornerVertex(f, c1) : cornerVertex(f, c2));
         }

@@ -343,22 +343,23 @@ void oxEdgeCollapseEngine::computeAllCosts()
     heap.init(uint32_t(edges.size()));
     reserveHugeTouched(placement, edges.size());
     placement.assign(edges.size(), {0, 0, 0});
+    keyState.assign(edges.size(), kKeyCurrent);
     (void)parallelFor(edges.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
         for (size_t id = chunk.begin; id < chunk.end; ++id) {
             const uint32_t a = edges[id][0], b = edges[id][1];
-            heap.setKey(uint32_t(id),
-                        edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
+            const float key = edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data());
+            heap.setKey(uint32_t(id), key);
+            if (key == kInfinity)
+                keyState[id] = kKeyInfinite;
         }
     });
     heap.build();
-    outdated.assign(edges.size(), 0);
 }
 
 void oxEdgeCollapseEngine::refreshCost(uint32_t id)
 {
     const uint32_t a = edges[id][0], b = edges[id][1];
-    outdated[id] = 0;
-    heap.update(id, edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
+    setKey(id, edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
 }
 
 void oxEdgeCollapseEngine::collectRingWedges(uint32_t a, int64_t b, std::vector<uint32_t>& out)
@@ -471,6 +472,7 @@ bool oxEdgeCollapseEngine::ringTurnsOver(uint32_t moving, uint32_t other, const 
     for (int64_t r = head[moving]; r != -1; r = ring[size_t(r)].next) {
         const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
         const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
+        prefetchQuadric(vy);
         if (vy == other || vz == other)
             continue;
         if (turnsOver(M, position(vy), position(vz), x))
@@ -494,6 +496,7 @@ oxEdgeCollapseEngine::Check oxEdgeCollapseEngine::checkCollapse(uint32_t a, uint
     for (int64_t r = head[a]; r != -1; r = ring[size_t(r)].next) {
         const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
         const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
+        prefetchQuadric(vy);
         if (vy == b || vz == b) {
             live = true;
             if (folds || !testFolds)
@@ -664,16 +667,15 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
     }
     const uint32_t e = heap.top();
     const uint32_t a = edges[e][0], b = edges[e][1];
-    if (outdated[e]) {
+    if (keyState[e] == kKeyOutdated) {
         // Collapses around an edge mostly raise its cost: an edge keyed by
         // an older, lower cost goes back into the heap at its own cost and
         // is collapsed only if it still comes first.
-        outdated[e] = 0;
         const float fresh = edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[e].data());
         const bool later = fresh > heap.topKey();
         if (later)
             prefetchEdge(heap.runnerUp());
-        heap.update(e, fresh);
+        setKey(e, fresh);
         if (later)
             return step;
     }
@@ -687,7 +689,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         return step;
     }
     if (check == Check::FoldsOver) {
-        heap.update(e, kInfinity);
+        setKey(e, kInfinity);
         return step;
     }
     heap.remove(e);
@@ -819,10 +821,10 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         edges[W] = {kept, N};
         // An edge out of the heap or refused for a fold would never reach
         // the top by its old key: those are costed at once.
-        if (!heap.contains(W) || heap.key(W) == kInfinity)
+        if (!heap.contains(W) || keyState[W] == kKeyInfinite)
             refreshCost(W);
         else
-            outdated[W] = 1;
+            keyState[W] = kKeyOutdated;
     }
     return step;
 }

@@ -4,7 +4,10 @@
 // run reports its wall and processor time and the symmetric sampled
 // Hausdorff and RMS distance to the input over the box diagonal; the ratios
 // against both anchors are printed as counters. The comparisons are built only when the libraries are
-// available.
+// available. Ours and meshoptimizer run kRepeats times each, one after the
+// other in turn, and the medians are compared: on a shared machine a single
+// run of either swings by up to twice its time. OpenMesh, ten times slower,
+// runs once.
 #include "simplification/singlemesh/oxSingleMeshSimplification.h"
 #include "simplification/testsupport/oxTestSimplificationMeshes.h"
 
@@ -269,6 +272,15 @@ Errors measureErrors(const SimpleMesh& in, const std::vector<float>& outP, const
     return errors;
 }
 
+// Alternating runs of ours and meshoptimizer per row.
+constexpr int kRepeats = 3;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 struct Run {
     double ms = 0;
     double cpuMs = 0;
@@ -276,7 +288,7 @@ struct Run {
     Errors errors;
 };
 
-Run runOurs(const SimpleMesh& in, uint32_t target)
+Run runOurs(const SimpleMesh& in, uint32_t target, bool measure)
 {
     ox::oxPointer<ox::oxTriMesh> mesh = ox::test::toTriMesh(in);
     const std::vector<uint32_t> targets{target};
@@ -295,12 +307,13 @@ Run runOurs(const SimpleMesh& in, uint32_t target)
     std::vector<uint32_t> I(data.indices, data.indices + data.indexCount);
     ox::MultiPassSimplification::oxSimplificationOutput::FreeMeshData(data);
     run.triangles = I.size() / 3;
-    run.errors = measureErrors(in, P, I);
+    if (measure)
+        run.errors = measureErrors(in, P, I);
     return run;
 }
 
 #if OX_BENCH_WITH_MESHOPTIMIZER
-Run runMeshopt(const SimpleMesh& in, uint32_t target)
+Run runMeshopt(const SimpleMesh& in, uint32_t target, bool measure)
 {
     std::vector<uint32_t> out(in.indices.size());
     const auto start = Clock::now();
@@ -312,7 +325,8 @@ Run runMeshopt(const SimpleMesh& in, uint32_t target)
     run.ms = msSince(start);
     out.resize(count);
     run.triangles = count / 3;
-    run.errors = measureErrors(in, in.positions, out);
+    if (measure)
+        run.errors = measureErrors(in, in.positions, out);
     return run;
 }
 #endif
@@ -356,15 +370,41 @@ Run runOpenMesh(const SimpleMesh& in, uint32_t target)
 }
 #endif
 
+// The median wall and processor times of the runs, the errors of the first
+// (every run of one routine gives the same mesh).
+Run medianRun(const std::vector<Run>& runs)
+{
+    std::vector<double> ms, cpu;
+    for (const Run& run : runs) {
+        ms.push_back(run.ms);
+        cpu.push_back(run.cpuMs);
+    }
+    Run result = runs.front();
+    result.ms = median(ms);
+    result.cpuMs = median(cpu);
+    return result;
+}
+
 void BM_SimplifyMesh(benchmark::State& state)
 {
     ox::initializeOxSceneGraph();
     const SimpleMesh& in = input(int(state.range(0)));
     const double share = double(state.range(1)) / 100.0;
     const uint32_t target = uint32_t(double(in.indices.size() / 3) * share);
-    Run ours;
-    for (auto _ : state)
-        ours = runOurs(in, target);
+    std::vector<Run> oursRuns;
+#if OX_BENCH_WITH_MESHOPTIMIZER
+    std::vector<Run> moRuns;
+#endif
+    for (auto _ : state) {
+        for (int r = 0; r < kRepeats; ++r) {
+            oursRuns.push_back(runOurs(in, target, r == 0));
+#if OX_BENCH_WITH_MESHOPTIMIZER
+            moRuns.push_back(runMeshopt(in, target, r == 0));
+#endif
+        }
+        state.SetIterationTime(medianRun(oursRuns).ms * 1e-3);
+    }
+    const Run ours = medianRun(oursRuns);
     state.SetLabel(std::string(inputName(int(state.range(0)))) + " " + std::to_string(state.range(1)) + "%");
     state.counters["input"] = double(in.indices.size() / 3);
     state.counters["ours_ms"] = ours.ms;
@@ -373,7 +413,7 @@ void BM_SimplifyMesh(benchmark::State& state)
     state.counters["ours_hd"] = ours.errors.hausdorff;
     state.counters["ours_rms"] = ours.errors.rms;
 #if OX_BENCH_WITH_MESHOPTIMIZER
-    const Run mo = runMeshopt(in, target);
+    const Run mo = medianRun(moRuns);
     state.counters["mopt_ms"] = mo.ms;
     state.counters["mopt_tris"] = double(mo.triangles);
     state.counters["mopt_hd"] = mo.errors.hausdorff;
@@ -397,6 +437,7 @@ void BM_SimplifyMesh(benchmark::State& state)
 BENCHMARK(BM_SimplifyMesh)
     ->ArgsProduct({{0, 1, 2}, {50, 10, 1}})
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Iterations(1);
 
 } // namespace

@@ -166,18 +166,17 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     reserveHugeTouched(engine.vertexQ, vertexCount);
     engine.vertexQ.assign(vertexCount, {});
     engine.lineQ.assign(engine.edges.size());
-    reserveHugeTouched(engine.facePlane, engine.faces.size());
-    engine.facePlane.resize(engine.faces.size());
+    std::vector<tQuadricMatrix> planes;
+    reserveHugeTouched(planes, engine.faces.size());
+    planes.resize(engine.faces.size());
     (void)parallelFor(engine.faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
         for (size_t f = chunk.begin; f < chunk.end; ++f)
-            engine.facePlane[f] = planeMatrix(engine.position(engine.cornerVertex(uint32_t(f), 0)),
-                                              engine.position(engine.cornerVertex(uint32_t(f), 1)),
-                                              engine.position(engine.cornerVertex(uint32_t(f), 2)));
+            planes[f] = engine.facePlaneMatrix(uint32_t(f));
     });
     // Summed in face order: the same sums on any number of threads.
     for (uint32_t f = 0; f < engine.faces.size(); ++f) {
         const uint32_t v0 = engine.cornerVertex(f, 0), v1 = engine.cornerVertex(f, 1), v2 = engine.cornerVertex(f, 2);
-        const tQuadricMatrix& plane = engine.facePlane[f];
+        const tQuadricMatrix& plane = planes[f];
         engine.vertexQ[v0] += plane;
         engine.vertexQ[v1] += plane;
         engine.vertexQ[v2] += plane;
@@ -189,6 +188,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
             engine.addLine(id, a, b);
         }
     }
+    std::vector<tQuadricMatrix>().swap(planes);
     if (canceled())
         return eCanceled;
     for (uint32_t f = 0; f < engine.faces.size(); ++f)

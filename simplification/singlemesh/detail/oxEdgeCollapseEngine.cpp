@@ -343,22 +343,23 @@ void oxEdgeCollapseEngine::computeAllCosts()
     heap.init(uint32_t(edges.size()));
     reserveHugeTouched(placement, edges.size());
     placement.assign(edges.size(), {0, 0, 0});
+    keyState.assign(edges.size(), kKeyCurrent);
     (void)parallelFor(edges.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
         for (size_t id = chunk.begin; id < chunk.end; ++id) {
             const uint32_t a = edges[id][0], b = edges[id][1];
-            heap.setKey(uint32_t(id),
-                        edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
+            const float key = edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data());
+            heap.setKey(uint32_t(id), key);
+            if (key == kInfinity)
+                keyState[id] = kKeyInfinite;
         }
     });
     heap.build();
-    outdated.assign(edges.size(), 0);
 }
 
 void oxEdgeCollapseEngine::refreshCost(uint32_t id)
 {
     const uint32_t a = edges[id][0], b = edges[id][1];
-    outdated[id] = 0;
-    heap.update(id, edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
+    setKey(id, edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
 }
 
 void oxEdgeCollapseEngine::collectRingWedges(uint32_t a, int64_t b, std::vector<uint32_t>& out)
@@ -416,7 +417,7 @@ uint32_t oxEdgeCollapseEngine::mergeRings(uint32_t kept, uint32_t removed)
             const uint32_t ck = cornerOf(mScratchA[i]), cr = cornerOf(mScratchB[j]);
             tFaceRecord& F = faces[f];
             const uint32_t third = cornerVertex(f, 3 - ck - cr);
-            const tQuadricMatrix& plane = facePlane[f];
+            const tQuadricMatrix plane = facePlaneMatrix(f);
             vertexQ[kept] -= plane;
             vertexQ[removed] -= plane;
             vertexQ[third] -= plane;
@@ -471,6 +472,7 @@ bool oxEdgeCollapseEngine::ringTurnsOver(uint32_t moving, uint32_t other, const 
     for (int64_t r = head[moving]; r != -1; r = ring[size_t(r)].next) {
         const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
         const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
+        prefetchQuadric(vy);
         if (vy == other || vz == other)
             continue;
         if (turnsOver(M, position(vy), position(vz), x))
@@ -494,6 +496,7 @@ oxEdgeCollapseEngine::Check oxEdgeCollapseEngine::checkCollapse(uint32_t a, uint
     for (int64_t r = head[a]; r != -1; r = ring[size_t(r)].next) {
         const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
         const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
+        prefetchQuadric(vy);
         if (vy == b || vz == b) {
             live = true;
             if (folds || !testFolds)
@@ -664,18 +667,19 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
     }
     const uint32_t e = heap.top();
     const uint32_t a = edges[e][0], b = edges[e][1];
-    if (outdated[e]) {
+    if (keyState[e] == kKeyOutdated) {
         // Collapses around an edge mostly raise its cost: an edge keyed by
         // an older, lower cost goes back into the heap at its own cost and
         // is collapsed only if it still comes first.
-        outdated[e] = 0;
         const float fresh = edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[e].data());
-        const bool later = fresh > heap.key(e);
-        heap.update(e, fresh);
+        const bool later = fresh > heap.topKey();
+        if (later)
+            prefetchEdge(heap.runnerUp());
+        setKey(e, fresh);
         if (later)
             return step;
     }
-    const float k = heap.key(e);
+    const float k = heap.topKey();
     const float x[3] = {placement[e][0], placement[e][1], placement[e][2]};
     // An edge whose faces all went with earlier collapses joins nothing any
     // more: collapsing it would move a vertex for no face.
@@ -685,10 +689,11 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         return step;
     }
     if (check == Check::FoldsOver) {
-        heap.update(e, kInfinity);
+        setKey(e, kInfinity);
         return step;
     }
     heap.remove(e);
+    prefetchEdge(heap.top());
     const uint32_t kept = std::min(a, b), removed = std::max(a, b);
     const size_t C = channels.size();
     if (attributeMode) {
@@ -715,6 +720,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
             addGradientTerms(f, -1.0);
     vertexQ[kept] += vertexQ[removed];
     float* p = position(kept);
+    const float keptBefore[3] = {p[0], p[1], p[2]};
     p[0] = x[0];
     p[1] = x[1];
     p[2] = x[2];
@@ -726,18 +732,21 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         tFaceRecord& F = faces[f];
         F.wedge[c] = findWedgeReplacement(F.wedge[c], merge);
         remap[F.wedge[c]] = kept;
-        F.vertex[c] = kept;
         const uint32_t c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+        // The plane the face had is that of its corners before the move,
+        // computed again: a stored copy per face is a cache miss per face
+        // of every collapse, and costs more than the arithmetic.
+        const float* before[3];
+        before[c] = F.vertex[c] == kept ? keptBefore : position(removed);
+        before[c1] = position(cornerVertex(f, c1));
+        before[c2] = position(cornerVertex(f, c2));
+        F.vertex[c] = kept;
         around.push_back({cornerVertex(f, c1), f | c << 30});
         around.push_back({cornerVertex(f, c2), f | c2 << 30});
-        const tQuadricMatrix plane = planeMatrix(position(cornerVertex(f, 0)), position(cornerVertex(f, 1)),
-                                                 position(cornerVertex(f, 2)));
-        tQuadricMatrix& oldPlane = facePlane[f];
-        tQuadricMatrix delta = plane;
-        delta -= oldPlane;
+        tQuadricMatrix delta = facePlaneMatrix(f);
+        delta -= planeMatrix(before[0], before[1], before[2]);
         for (uint32_t q = 0; q < 3; ++q)
             vertexQ[cornerVertex(f, q)] += delta;
-        oldPlane = plane;
         for (uint32_t slot : {c, c2}) {
             dropLine(F.edge[slot] & kEdgeMask, kept, slot == c ? cornerVertex(f, c1) : cornerVertex(f, c2));
         }
@@ -812,10 +821,10 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         edges[W] = {kept, N};
         // An edge out of the heap or refused for a fold would never reach
         // the top by its old key: those are costed at once.
-        if (!heap.contains(W) || heap.key(W) == kInfinity)
+        if (!heap.contains(W) || keyState[W] == kKeyInfinite)
             refreshCost(W);
         else
-            outdated[W] = 1;
+            keyState[W] = kKeyOutdated;
     }
     return step;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <utility>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace ox {
@@ -23,9 +24,9 @@ constexpr uint32_t kFaceMask = 0x3FFFFFFFu;
 // its top bit set for a boundary edge. The corners' position vertices are
 // kept beside the wedges: every ring walk reads them, and going through the
 // remap table would cost a second scattered read per corner. The face's
-// plane quadric lies apart: the ring walks of every collapse test read many
-// more faces than the collapses that replace their planes, and a record
-// more than twice the size made each of those reads more often a cache miss.
+// plane quadric is not kept: it is always the plane of the corners' current
+// positions, and computing it again costs less than the cache miss of
+// reading a stored copy.
 struct tFaceRecord {
     uint32_t wedge[3];
     uint32_t edge[3];
@@ -53,15 +54,18 @@ public:
 
     std::vector<uint32_t> remap;
     std::vector<tFaceRecord> faces;
-    std::vector<tQuadricMatrix> facePlane; // by face
     std::vector<tQuadricMatrix> vertexQ;
     oxLineQuadricTable lineQ;
     std::vector<std::array<uint32_t, 2>> edges;
     std::vector<std::array<float, 3>> placement;
     oxIndexedCostHeap heap;
-    // Edges whose key predates a change of an end: their cost is computed
-    // again only when they reach the top of the heap.
-    std::vector<uint8_t> outdated;
+    // Per edge, what its key in the heap stands for. An outdated key predates
+    // a change of an end: the cost is computed again only when the edge
+    // reaches the top. An infinite key is kept here too, so that the edges
+    // around a collapse learn it without a second, dependent read through
+    // the heap's position table.
+    enum KeyState : uint8_t { kKeyCurrent = 0, kKeyOutdated = 1, kKeyInfinite = 2 };
+    std::vector<uint8_t> keyState;
     std::vector<tRingEntry> ring;
     std::vector<int32_t> head;
 
@@ -81,6 +85,11 @@ public:
     }
     uint32_t positionVertex(uint32_t wedge) const { return remap[wedge]; }
     uint32_t cornerVertex(uint32_t face, uint32_t corner) const { return faces[face].vertex[corner]; }
+    tQuadricMatrix facePlaneMatrix(uint32_t face) const
+    {
+        const tFaceRecord& F = faces[face];
+        return planeMatrix(position(F.vertex[0]), position(F.vertex[1]), position(F.vertex[2]));
+    }
 
     // Also takes every corner's position vertex from the remap table.
     void buildVertexFaceRings(uint32_t vertexCount);
@@ -122,8 +131,32 @@ private:
     static void mergeWedgeGroups(std::vector<uint64_t>& pairs, tMergeScratch& scratch, std::vector<uint64_t>& merge);
 
     bool shouldCancel() const;
+    // The next step starts with a scattered read of the top edge's record,
+    // placement and mark: asked for early, they arrive while the sift or the
+    // collapse before it runs.
+    void prefetchEdge(uint32_t id) const
+    {
+        if (id >= edges.size())
+            return;
+        __builtin_prefetch(&edges[id]);
+        __builtin_prefetch(&placement[id]);
+        __builtin_prefetch(&keyState[id]);
+    }
+    // The fold test walks the rings whose vertices' matrices the collapse
+    // then changes: asked for during the walk, they are at hand by then.
+    void prefetchQuadric(uint32_t vertex) const
+    {
+        const char* record = reinterpret_cast<const char*>(&vertexQ[vertex]);
+        __builtin_prefetch(record, 1);
+        __builtin_prefetch(record + sizeof(tQuadricMatrix) - 1, 1);
+    }
     // Computes edge id's cost and placement again and keys it by the result.
     void refreshCost(uint32_t id);
+    void setKey(uint32_t id, float key)
+    {
+        keyState[id] = key == std::numeric_limits<float>::infinity() ? kKeyInfinite : kKeyCurrent;
+        heap.update(id, key);
+    }
     enum class Check { Stale, FoldsOver, Collapsible };
     // hasLiveFace, then isFoldOver when testFolds, in one walk of a's ring.
     Check checkCollapse(uint32_t a, uint32_t b, const float x[3], bool testFolds);

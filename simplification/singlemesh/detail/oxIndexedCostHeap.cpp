@@ -82,23 +82,22 @@ void oxIndexedCostHeap::siftUp(uint32_t i)
 
 void oxIndexedCostHeap::update(uint32_t edge, float key)
 {
-    if (mPositions[edge] < 0) {
+    const int32_t position = mPositions[edge];
+    if (position < 0) {
         // Back into the heap: an edge that was taken out comes in again at the end.
-        mKeys[edge] = key;
         mHeap[mSize] = {key, edge};
         mPositions[edge] = int32_t(mSize);
         siftUp(mSize++);
         return;
     }
-    const float old = mKeys[edge];
+    const float old = mHeap[size_t(position)].key;
     if (key == old)
         return;
-    mKeys[edge] = key;
-    mHeap[size_t(mPositions[edge])].key = key;
+    mHeap[size_t(position)].key = key;
     if (key > old || old != old)
-        siftDown(uint32_t(mPositions[edge]));
+        siftDown(uint32_t(position));
     else
-        siftUp(uint32_t(mPositions[edge]));
+        siftUp(uint32_t(position));
 }
 
 void oxIndexedCostHeap::remove(uint32_t edge)
@@ -108,12 +107,13 @@ void oxIndexedCostHeap::remove(uint32_t edge)
         return;
     --mSize;
     const Entry last = mHeap[mSize];
+    const float removedKey = mHeap[size_t(position)].key;
     mPositions[edge] = -1;
     if (uint32_t(position) == mSize)
         return;
     mHeap[position] = last;
     mPositions[last.edge] = position;
-    if (last.key > mKeys[edge])
+    if (last.key > removedKey)
         siftDown(uint32_t(position));
     else
         siftUp(uint32_t(position));

@@ -14,9 +14,21 @@ public:
     // Every edge at its id's position, then heapified bottom-up.
     void build();
     uint32_t top() const { return mHeap[0].edge; }
+    float topKey() const { return mHeap[0].key; }
+    // The edge that comes to the top when the top's key rises past its
+    // children or the top leaves (barring a removal that moves a lower key
+    // up): the smaller child of the top, the right one on a tie.
+    uint32_t runnerUp() const
+    {
+        if (mSize < 3)
+            return mHeap[mSize > 1 ? 1 : 0].edge;
+        return mHeap[1].key < mHeap[2].key ? mHeap[1].edge : mHeap[2].edge;
+    }
     uint32_t size() const { return mSize; }
     bool contains(uint32_t edge) const { return mPositions[edge] >= 0; }
-    float key(uint32_t edge) const { return mKeys[edge]; }
+    // Only for an edge in the heap.
+    float key(uint32_t edge) const { return mHeap[size_t(mPositions[edge])].key; }
+    // The key an edge starts with at build.
     void setKey(uint32_t edge, float key) { mKeys[edge] = key; }
     void update(uint32_t edge, float key);
     void remove(uint32_t edge);
@@ -37,6 +49,8 @@ private:
         mPositions[entry.edge] = int32_t(position);
     }
 
+    // Starting keys only: once built, an edge's key lives in its entry
+    // alone, so that an update or removal reads and writes no third array.
     std::vector<float> mKeys;
     std::vector<Entry> mHeap;
     std::vector<int32_t> mPositions; // -1: not in the heap

@@ -168,14 +168,14 @@ struct CullingChange {
     int mode = 0;
 };
 
-// The parallel walk of the scene analyser. The root worker stays on the GUI
-// thread; the pool makes one copy per pool thread, and each copy keeps its
-// own culler, lists and counters, so that nothing but the nodes of its own
-// jobs is written during a walk.
+// The parallel walk of the scene analyser. The root worker only gathers; the
+// pool makes one copy per worker (the GUI thread, which submits the walk, is
+// one of them), and each copy keeps its own culler, lists and counters, so
+// that nothing but the nodes of its own jobs is written during a walk.
 class JobWorker : public ox::ConcurrentPool::WalkSolverInterface<SpatialContent, IntermediateResult, JobWorker> {
 public:
     explicit JobWorker(std::shared_ptr<JobContext> context);
-    // A pool thread's copy: shares the root's context and joins its list.
+    // A worker's copy: shares the root's context and joins its list.
     JobWorker(const JobWorker& root);
     ~JobWorker() override;
 

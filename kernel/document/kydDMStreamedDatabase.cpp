@@ -131,12 +131,16 @@ int64_t kydDMStreamedDatabase::GetDiskUsed(const ox::oxBaseStream& stream) const
                              (hasTrailingBytes() ? 0x40000000u : 0);
     if (mSizedBytes >= 0 && mSizedVersion == version)
         return mSizedBytes;
-    recount();
+    // The counts Save writes are taken on the same walk: a million records
+    // are worth visiting once before the write.
+    mComponentCount = 0;
+    mInstanceCount = 0;
     int64_t size = ox::oxObject::GetDiskUsed(stream) + 4;
     for (uint64_t id = 1; id < mComponents.size(); ++id) {
         const ComponentData& component = mComponents[id];
         if (!component.used)
             continue;
+        ++mComponentCount;
         size += int64_t(kMinComponent) + int64_t(component.details->name.size());
         if (component.details->metadata)
             for (const auto& [key, value] : component.details->metadata->get())
@@ -147,6 +151,7 @@ int64_t kydDMStreamedDatabase::GetDiskUsed(const ox::oxBaseStream& stream) const
         const InstanceData& instance = mInstances[id];
         if (!instance.used)
             continue;
+        ++mInstanceCount;
         size += int64_t(kMinInstance);
         if (hasNamesAndMetadata(stream))
             size += stringSize(instance.details->name) +

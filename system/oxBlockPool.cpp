@@ -114,10 +114,16 @@ struct ThreadLists {
     ~ThreadLists();
 };
 
+// The pool's thread-local state is reached on every block: in the initial
+// set of thread-local storage (the library is loaded with the program, never
+// opened later) it costs an offset from the thread pointer instead of a call
+// to the dynamic linker's lookup.
+#define OX_POOL_THREAD_LOCAL [[gnu::tls_model("initial-exec")]] thread_local
+
 // Set once the thread's lists are gone (records freed by static objects of
 // the main thread after its thread-local objects): the pool then works on
 // the shared lists.
-thread_local bool tListsGone = false;
+OX_POOL_THREAD_LOCAL bool tListsGone = false;
 
 ThreadLists::~ThreadLists()
 {
@@ -139,7 +145,7 @@ ThreadLists::List* threadList(std::size_t size)
 {
     if (tListsGone)
         return nullptr;
-    thread_local ThreadLists lists;
+    OX_POOL_THREAD_LOCAL ThreadLists lists;
     for (ThreadLists::List& list : lists.lists) {
         if (list.size == size)
             return &list;

@@ -234,6 +234,10 @@ double minorFaults()
 
 // Where the time of our save and load goes, step by step: a save step is
 // timed around its write, a load step from its start to the next one's.
+// The scene and the database go on two threads at once: save_db_ms is what
+// the database still took once the scene was written, and load_3d_ms spans
+// both reads (the database step starts once both are in, so load_db_ms is
+// near zero).
 class StepClock : public kyd::kydDocumentFile::Observer {
 public:
     bool writeStep(kyd::kydDocumentFile::SaveStep step, const std::function<bool()>& write) override

@@ -8,6 +8,7 @@
 #include "system/oxLog.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QtEndian>
 
 #include <limits>
 #include <vector>
@@ -25,7 +26,7 @@ ProjectVersion gProjectVersion(4, 1);
 
 constexpr uint32_t kNamesAndMetadata = 0x60013; // 6.19
 // Smallest records: id, name length, flag, metadata count; id, component,
-// parent, flag; name length, component, time, name length; string length and
+// parent, flag (an instance's fixed part, moved in one piece); name length, component, time, name length; string length and
 // list length of the old block.
 constexpr uint64_t kMinComponent = 4 + 4 + 1 + 4;
 constexpr uint64_t kMinInstance = 4 + 4 + 4 + 1;
@@ -130,12 +131,16 @@ int64_t kydDMStreamedDatabase::GetDiskUsed(const ox::oxBaseStream& stream) const
                              (hasTrailingBytes() ? 0x40000000u : 0);
     if (mSizedBytes >= 0 && mSizedVersion == version)
         return mSizedBytes;
-    recount();
+    // The counts Save writes are taken on the same walk: a million records
+    // are worth visiting once before the write.
+    mComponentCount = 0;
+    mInstanceCount = 0;
     int64_t size = ox::oxObject::GetDiskUsed(stream) + 4;
     for (uint64_t id = 1; id < mComponents.size(); ++id) {
         const ComponentData& component = mComponents[id];
         if (!component.used)
             continue;
+        ++mComponentCount;
         size += int64_t(kMinComponent) + int64_t(component.details->name.size());
         if (component.details->metadata)
             for (const auto& [key, value] : component.details->metadata->get())
@@ -146,6 +151,7 @@ int64_t kydDMStreamedDatabase::GetDiskUsed(const ox::oxBaseStream& stream) const
         const InstanceData& instance = mInstances[id];
         if (!instance.used)
             continue;
+        ++mInstanceCount;
         size += int64_t(kMinInstance);
         if (hasNamesAndMetadata(stream))
             size += stringSize(instance.details->name) +
@@ -189,10 +195,12 @@ void kydDMStreamedDatabase::Save(ox::oxBaseStream& stream) const
         const InstanceData& instance = mInstances[id];
         if (!instance.used)
             continue;
-        stream.Write(uint32_t(id));
-        stream.Write(instance.componentId.id);
-        stream.Write(instance.parentId.id);
-        stream.Write(instance.unreachable);
+        char fixed[kMinInstance];
+        qToLittleEndian<quint32>(quint32(id), fixed);
+        qToLittleEndian<quint32>(instance.componentId.id, fixed + 4);
+        qToLittleEndian<quint32>(instance.parentId.id, fixed + 8);
+        fixed[12] = instance.unreachable ? 1 : 0;
+        stream.Write(int(kMinInstance), fixed);
         if (hasNamesAndMetadata(stream)) {
             stream.Write(instance.details->name);
             ox::oxSemanticMetaData::SaveVariantMap(stream, instance.details->metadata);
@@ -286,14 +294,13 @@ bool kydDMStreamedDatabase::loadInstances(ox::oxBaseStream& stream)
     order.reserve(count);
     const bool named = hasNamesAndMetadata(stream);
     for (uint32_t n = 0; n < count; ++n) {
-        uint32_t id = 0, component = 0, parent = 0;
-        bool unreachable = false;
-        stream.Read(id);
-        stream.Read(component);
-        stream.Read(parent);
-        stream.Read(unreachable);
+        char fixed[kMinInstance];
+        stream.Read(int(kMinInstance), fixed);
         if (stream.HasReadFailed())
             return false;
+        const uint32_t id = qFromLittleEndian<quint32>(fixed), component = qFromLittleEndian<quint32>(fixed + 4),
+                       parent = qFromLittleEndian<quint32>(fixed + 8);
+        const bool unreachable = fixed[12] != 0;
         uint32_t shifted = 0, shiftedParent = 0;
         if (!shiftId(stream, "instance id refused", id, gStartInstance.id, count, shifted))
             return false;

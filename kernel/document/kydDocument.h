@@ -123,6 +123,10 @@ public:
     [[nodiscard]] bool saveHeader(QFile& file);
     [[nodiscard]] bool saveIndex(QFile& file);
     [[nodiscard]] bool save3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress);
+    // The bytes save3dDatabase will write, the scene prepared as it does
+    // (so nothing may change the scene between the two); false when it
+    // would fail before writing.
+    [[nodiscard]] bool measure3dDatabase(uint64_t& bytes);
     // Consumes the document's tables: a second save writes an empty database.
     [[nodiscard]] bool saveDMDatabase(QFile& file);
     [[nodiscard]] bool saveScreenshot(QFile& file);
@@ -180,6 +184,8 @@ private:
     kydTableEntry* findEntry(uint32_t type);
     // Seeks to the section of the type: 0, 4 when absent (0 when optional).
     kydDocumentError seekSection(QFile& file, uint32_t type, bool optional, const kydTableEntry*& entry);
+    // Readies the scene for its section: false when there is none.
+    bool prepareScene();
     bool hasIllustrateSections() const { return mVersion >= ProjectVersion(3, 0); }
     // Starts an entry at the file's position; ends it, false on a file error.
     static bool beginSection(QFile& file, kydTableEntry& entry);

@@ -11,7 +11,13 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace kyd {
 
@@ -25,6 +31,107 @@ void warn(const QString& text)
 
 // The plain entry points: nothing watches, nothing cancels.
 class Unobserved : public kydDocumentFile::Observer {};
+
+// One section written on a thread of its own; the destructor waits for it.
+class BackgroundWrite {
+public:
+    BackgroundWrite() = default;
+    BackgroundWrite(const BackgroundWrite&) = delete;
+    BackgroundWrite& operator=(const BackgroundWrite&) = delete;
+    ~BackgroundWrite() { (void)wait(); }
+
+    // False when no thread could start: nothing ran.
+    bool start(std::function<bool()> write)
+    {
+        try {
+            mThread = std::thread([this, write = std::move(write)] {
+                errno = 0;
+                mWritten = write();
+                mError = errno;
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+    bool started() const { return mThread.joinable() || mJoined; }
+    // The write's result, with errno as the write left it on its thread.
+    bool wait()
+    {
+        if (mThread.joinable()) {
+            mThread.join();
+            mJoined = true;
+        }
+        errno = mError;
+        return mWritten;
+    }
+
+private:
+    std::thread mThread;
+    bool mWritten = false;
+    bool mJoined = false;
+    int mError = 0;
+};
+
+// A second handle on the file the first one reads, with a position of its
+// own; null when the path no longer names that file (replaced meanwhile).
+std::unique_ptr<QFile> reopen(const QFile& file)
+{
+    auto second = std::make_unique<QFile>(file.fileName());
+    struct stat first = {}, other = {};
+    if (!second->open(QIODevice::ReadOnly) || ::fstat(file.handle(), &first) != 0 ||
+        ::fstat(second->handle(), &other) != 0 || first.st_dev != other.st_dev || first.st_ino != other.st_ino)
+        return nullptr;
+    return second;
+}
+
+// The scene and the model database are independent sections, each about as
+// long to read as the other: the scene is read on a thread of its own while
+// this thread parses the database. The observer still sees LOAD_3D, and only
+// once the scene is in, LOAD_DATABASE (the GUI clears the scene drivers'
+// converted files there); a failed scene fails the load at LOAD_3D whatever
+// the database gave.
+bool readSceneAndDatabase(kydDocument& document, QFile& file, ox::oxProgressNotifierInterface* progress,
+                          kydDocumentFile::Observer& observer, kydDocumentFile::LoadOutcome& outcome)
+{
+    const auto fail = [&](kydDocumentFile::LoadStep step, kydDocument::kydDocumentError error, bool cancelled) {
+        outcome.failed = step;
+        outcome.error = error;
+        outcome.cancelled = cancelled;
+        return false;
+    };
+    if (!observer.proceedLoad(kydDocumentFile::LOAD_3D))
+        return fail(kydDocumentFile::LOAD_3D, kydDocument::OX_DOC_OK, true);
+    kydDocument::kydDocumentError sceneError = kydDocument::OX_DOC_OK;
+    kydDocument::kydDocumentError databaseError = kydDocument::OX_DOC_OK;
+    // Outlives the thread: closed here, on the thread that opened it.
+    const std::unique_ptr<QFile> sceneFile = reopen(file);
+    std::thread scene;
+    if (sceneFile) {
+        try {
+            scene = std::thread([&document, &sceneError, &sceneFile, progress] {
+                sceneError = document.read3dDatabase(*sceneFile, progress);
+            });
+        } catch (const std::system_error&) {
+            // No thread to spare: both are read here, one after the other.
+        }
+    }
+    if (scene.joinable()) {
+        databaseError = document.readDMDatabase(file);
+        scene.join();
+    } else {
+        sceneError = document.read3dDatabase(file, progress);
+        if (sceneError == kydDocument::OX_DOC_OK)
+            databaseError = document.readDMDatabase(file);
+    }
+    if (sceneError != kydDocument::OX_DOC_OK)
+        return fail(kydDocumentFile::LOAD_3D, sceneError, false);
+    if (!observer.proceedLoad(kydDocumentFile::LOAD_DATABASE))
+        return fail(kydDocumentFile::LOAD_DATABASE, kydDocument::OX_DOC_OK, true);
+    if (databaseError != kydDocument::OX_DOC_OK)
+        return fail(kydDocumentFile::LOAD_DATABASE, databaseError, false);
+    return true;
+}
 
 } // namespace
 
@@ -90,16 +197,51 @@ kydDocumentFile::SaveOutcome kydDocumentFile::save(kydDocument& document, const 
                file.open(target.descriptor(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle);
     });
     if (opened) {
+        // The scene and the database are independent and take about as long
+        // to write: the database goes on a thread of its own, through a
+        // handle of its own, at the offset the scene's measured size gives.
+        // It starts once the scene's step does, and the database's step
+        // waits for it; without a thread both are written here in turn.
+        BackgroundWrite database;
+        QFile databaseFile(QFile::decodeName(QByteArray::fromStdString(target.temporaryPath())));
+        qint64 databaseEnd = 0;
+        auto writeScene = [&] {
+            const qint64 sceneStart = file.pos();
+            uint64_t sceneBytes = 0;
+            if (document.measure3dDatabase(sceneBytes) && databaseFile.open(QIODevice::ReadWrite) &&
+                databaseFile.seek(sceneStart + qint64(sceneBytes)))
+                (void)database.start([&] {
+                    const bool saved = document.saveDMDatabase(databaseFile) && databaseFile.flush();
+                    databaseEnd = databaseFile.pos();
+                    return saved;
+                });
+            if (!document.save3dDatabase(file, progress))
+                return false;
+            if (database.started() && file.pos() != sceneStart + qint64(sceneBytes)) {
+                warn(QString("the scene took %1 bytes, not the %2 measured")
+                         .arg(file.pos() - sceneStart)
+                         .arg(sceneBytes));
+                return false;
+            }
+            return true;
+        };
+        auto writeDatabase = [&] {
+            if (!database.started())
+                return document.saveDMDatabase(file);
+            return database.wait() && file.seek(databaseEnd);
+        };
         // The buffered tail reaches the file before the index is final.
         const bool written = run(SAVE_HEADER, [&] { return document.saveHeader(file); }) &&
                              run(SAVE_INDEX, [&] { return document.saveIndex(file); }) &&
-                             run(SAVE_3D, [&] { return document.save3dDatabase(file, progress); }) &&
-                             run(SAVE_DATABASE, [&] { return document.saveDMDatabase(file); }) &&
+                             run(SAVE_3D, writeScene) && run(SAVE_DATABASE, writeDatabase) &&
                              run(SAVE_SCREENSHOT, [&] { return document.saveScreenshot(file); }) &&
                              run(SAVE_ACTIONS, [&] { return document.saveActionsState(file); }) &&
                              run(SAVE_ILLUSTRATE, [&] { return document.saveIllustrateData(file); }) &&
                              run(SAVE_EXPORT_SETTINGS, [&] { return document.saveIllustrateExportSettings(file); }) &&
                              run(SAVE_END, [&] { return document.endSave(file) && file.flush(); });
+        // A step that failed or was cancelled may have left the database running.
+        (void)database.wait();
+        databaseFile.close();
         file.close();
         if (written)
             (void)run(SAVE_COMMIT, [&] { return target.commit(); });
@@ -162,8 +304,7 @@ kydDocumentFile::LoadOutcome kydDocumentFile::load(kydDocument& document, const 
                                                                                 : kydDocument::OX_DOC_WRONG_CONTENT;
             }) &&
         run(LOAD_INDEX, [&] { return document.readIndex(file); }) &&
-        run(LOAD_3D, [&] { return document.read3dDatabase(file, progress); }) &&
-        run(LOAD_DATABASE, [&] { return document.readDMDatabase(file); }) &&
+        readSceneAndDatabase(document, file, progress, observer, outcome) &&
         run(LOAD_ACTIONS, [&] { return document.readActionsState(file); }) &&
         run(LOAD_ILLUSTRATE, [&] { return document.readIllustrateData(file); }) &&
         run(LOAD_EXPORT_SETTINGS, [&] { return document.readIllustrateExportSettings(file); });

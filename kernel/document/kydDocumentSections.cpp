@@ -160,15 +160,33 @@ kydDocument::kydDocumentError kydDocument::loadStreamSection(QFile& file, uint32
     return stream.Load(file, int64_t(entry->size), progress) ? OX_DOC_OK : failure;
 }
 
-bool kydDocument::save3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress)
+bool kydDocument::prepareScene()
 {
-    debug("Write3D database");
-    kydTableEntry* entry = findEntry(SECTION_3D);
-    if (!entry || !mNode)
+    if (!findEntry(SECTION_3D) || !mNode)
         return false;
     removeAutoRotation(mNode.get());
     mNode->UpdateGS_Flags();
     mNode->SetName(kAssemblyRoots);
+    return true;
+}
+
+bool kydDocument::measure3dDatabase(uint64_t& bytes)
+{
+    bytes = 0;
+    if (!prepareScene())
+        return false;
+    oxQStream stream;
+    stream.SetVersion(ox::oxStreamVersion(mStreamMajor, mStreamMinor));
+    stream.InsertTopLevel(mNode.get());
+    return stream.MeasureSave(bytes);
+}
+
+bool kydDocument::save3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress)
+{
+    debug("Write3D database");
+    if (!prepareScene())
+        return false;
+    kydTableEntry* entry = findEntry(SECTION_3D);
     bool streamFailed = false;
     if (!saveStreamSection(file, *entry, mNode.get(), progress, streamFailed)) {
         if (streamFailed)

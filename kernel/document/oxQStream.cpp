@@ -36,6 +36,19 @@ bool oxQStream::Save(QIODevice& device)
     return saved;
 }
 
+bool oxQStream::MeasureSave(uint64_t& bytes)
+{
+    bytes = 0;
+    clearObjectMap();
+    char header[ox::oxStreamVersion::LENGTH_V6] = {};
+    uint64_t records = 0;
+    const bool measured = checkVersionToWrite(false, header) && registerTopLevelObjects(records);
+    clearObjectMap();
+    if (measured)
+        bytes = std::strlen(header) + 1 + records;
+    return measured;
+}
+
 bool oxQStream::Load(QIODevice& device, int64_t size, ox::oxProgressNotifierInterface* progress)
 {
     mDevice = &device;

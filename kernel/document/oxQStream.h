@@ -27,6 +27,9 @@ public:
 
     // Saves the top-level objects, with the version header, at the device's position.
     [[nodiscard]] bool Save(QIODevice& device);
+    // The bytes Save would write now, found from the records' declared
+    // sizes without writing; false when Save would refuse to start.
+    [[nodiscard]] bool MeasureSave(uint64_t& bytes);
     // Reads size bytes from the device's position (0: what the device has
     // left). False for a header of another length than 28 or 9 bytes, an
     // invalid version, or a failed load.

@@ -202,9 +202,11 @@ kydDocumentFile::SaveOutcome kydDocumentFile::save(kydDocument& document, const 
         // handle of its own, at the offset the scene's measured size gives.
         // It starts once the scene's step does, and the database's step
         // waits for it; without a thread both are written here in turn.
-        BackgroundWrite database;
         QFile databaseFile(QFile::decodeName(QByteArray::fromStdString(target.temporaryPath())));
         qint64 databaseEnd = 0;
+        // Declared after what its thread writes, so that a throw waits for
+        // the thread before those go.
+        BackgroundWrite database;
         auto writeScene = [&] {
             const qint64 sceneStart = file.pos();
             uint64_t sceneBytes = 0;

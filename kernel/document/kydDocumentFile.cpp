@@ -106,10 +106,11 @@ bool readSceneAndDatabase(kydDocument& document, QFile& file, ox::oxProgressNoti
     kydDocument::kydDocumentError databaseError = kydDocument::OX_DOC_OK;
     // Outlives the thread: closed here, on the thread that opened it.
     const std::unique_ptr<QFile> sceneFile = reopen(file);
-    std::thread scene;
+    // Joined on every way out, a throw from the database's parse included.
+    std::jthread scene;
     if (sceneFile) {
         try {
-            scene = std::thread([&document, &sceneError, &sceneFile, progress] {
+            scene = std::jthread([&document, &sceneError, &sceneFile, progress] {
                 sceneError = document.read3dDatabase(*sceneFile, progress);
             });
         } catch (const std::system_error&) {

@@ -5,14 +5,7 @@
 
 #include <cstdlib>
 
-#include <sched.h>
-
 namespace ox {
-
-void impl::yieldThread()
-{
-    sched_yield();
-}
 
 ConcurrentPool::SolverBase::~SolverBase() = default;
 

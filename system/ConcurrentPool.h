@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
+
 namespace ox {
 
 namespace impl {
@@ -27,7 +29,10 @@ inline void cpuRelax()
 }
 
 // Gives the processor to another thread that is ready to run.
-OX_SYSTEM_API void yieldThread();
+inline void yieldThread()
+{
+    sched_yield();
+}
 
 // Takes a mutex that its holders keep for a few microseconds at most. A
 // thread that blocked on it would sleep in the kernel and wake tens of

@@ -230,8 +230,20 @@ public:
     // Inserts a copy of the default for a missing key.
     oxVariant& editValue(const std::string& key, const oxVariant& defaultValue = oxVariant());
     // Leaves an existing entry unchanged; the bool tells whether an insertion happened.
-    std::pair<iterator, bool> insert(const value_type& entry) { return mEntries.insert(entry); }
-    std::pair<iterator, bool> insert(value_type&& entry) { return mEntries.insert(std::move(entry)); }
+    // Maps read back from a file come in key order: with the end as hint, a key past
+    // the last one costs one comparison instead of a walk down the tree.
+    std::pair<iterator, bool> insert(const value_type& entry)
+    {
+        const std::size_t before = mEntries.size();
+        const iterator at = mEntries.insert(mEntries.cend(), entry);
+        return {at, mEntries.size() != before};
+    }
+    std::pair<iterator, bool> insert(value_type&& entry)
+    {
+        const std::size_t before = mEntries.size();
+        const iterator at = mEntries.insert(mEntries.cend(), std::move(entry));
+        return {at, mEntries.size() != before};
+    }
     iterator erase(iterator position) { return mEntries.erase(position); }
     iterator erase(const_iterator position) { return mEntries.erase(position); }
     bool remove(std::string_view key);

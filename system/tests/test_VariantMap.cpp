@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using ox::oxVariant;
 using ox::oxVariantListImpl;
@@ -85,6 +87,47 @@ TEST(VariantMap, BasicAccess)
     EXPECT_EQ(moved.size(), 1u);
     moved = moved;
     EXPECT_EQ(moved.size(), 1u);
+}
+
+// Keys arriving in order take a shortcut at the end of the map; every other
+// order, and a key equal to the last, must still land where a lookup finds it.
+TEST(VariantMap, InsertInAnyOrderKeepsFirstValueAndKeyOrder)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+        const char* order;
+        const char* inserted; // one flag per key
+    } cases[] = {
+        {"ascending", {"", "a", "ab", "b", "\xc3\xa9"}, "[][a][ab][b][\xc3\xa9]", "11111"},
+        {"descending", {"\xc3\xa9", "b", "ab", "a", ""}, "[][a][ab][b][\xc3\xa9]", "11111"},
+        {"prefix after longer key", {"ab", "a", "abc"}, "[a][ab][abc]", "111"},
+        {"last key repeated", {"a", "b", "b", "c", "c"}, "[a][b][c]", "11010"},
+        {"first key repeated after larger ones", {"m", "z", "m", "a", "z"}, "[a][m][z]", "11010"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        oxVariantMapImpl map;
+        std::string flags;
+        for (std::size_t i = 0; i < test.keys.size(); ++i) {
+            // Moved and copied entries take the same paths.
+            const oxVariantMapImpl::value_type entry{test.keys[i], oxVariant(int64_t(i))};
+            const auto [at, inserted] = i % 2 ? map.insert(entry) : map.insert({test.keys[i], oxVariant(int64_t(i))});
+            flags += inserted ? '1' : '0';
+            ASSERT_NE(at, map.end());
+            EXPECT_EQ(at->first, test.keys[i]);
+            EXPECT_EQ(at, map.find(test.keys[i]));
+        }
+        EXPECT_EQ(flags, test.inserted);
+        std::string order;
+        for (const auto& [key, value] : map) {
+            order += "[" + key + "]";
+            // The first value given for a key stays.
+            const auto first = std::find(test.keys.begin(), test.keys.end(), key) - test.keys.begin();
+            EXPECT_EQ(value, oxVariant(int64_t(first))) << key;
+        }
+        EXPECT_EQ(order, test.order);
+    }
 }
 
 TEST(VariantMap, FindPathTable)

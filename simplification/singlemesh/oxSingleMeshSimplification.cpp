@@ -173,29 +173,41 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         for (size_t f = chunk.begin; f < chunk.end; ++f)
             planes[f] = engine.facePlaneMatrix(uint32_t(f));
     });
-    // Summed in face order: the same sums on any number of threads.
-    for (uint32_t f = 0; f < engine.faces.size(); ++f) {
-        const uint32_t v0 = engine.cornerVertex(f, 0), v1 = engine.cornerVertex(f, 1), v2 = engine.cornerVertex(f, 2);
-        const tQuadricMatrix& plane = planes[f];
-        engine.vertexQ[v0] += plane;
-        engine.vertexQ[v1] += plane;
-        engine.vertexQ[v2] += plane;
-        for (uint32_t s = 0; s < 3; ++s) {
-            if (!(engine.faces[f].edge[s] & kBoundaryBit))
-                continue;
-            const uint32_t id = engine.faces[f].edge[s] & kEdgeMask;
-            const uint32_t a = engine.cornerVertex(f, s), b = engine.cornerVertex(f, (s + 1) % 3);
-            engine.addLine(id, a, b);
-        }
-    }
-    std::vector<tQuadricMatrix>().swap(planes);
-    if (canceled())
-        return eCanceled;
     for (uint32_t f = 0; f < engine.faces.size(); ++f)
         for (uint32_t s = 0; s < 3; ++s)
             engine.edges[engine.faces[f].edge[s] & kEdgeMask] = {engine.cornerVertex(f, s),
                                                                   engine.cornerVertex(f, (s + 1) % 3)};
     engine.buildVertexFaceRings(vertexCount);
+    // Each boundary edge has one face: its line is made once, in face order.
+    for (uint32_t f = 0; f < engine.faces.size(); ++f)
+        for (uint32_t s = 0; s < 3; ++s)
+            if (engine.faces[f].edge[s] & kBoundaryBit)
+                engine.lineQ.set(engine.faces[f].edge[s] & kEdgeMask,
+                                 lineMatrix(engine.position(engine.cornerVertex(f, s)),
+                                            engine.position(engine.cornerVertex(f, (s + 1) % 3))));
+    // A vertex's ring runs in face order, so each sum takes its terms in the
+    // order of a serial walk over the faces (the face's plane, then its
+    // boundary lines by slot): the same bits on any number of threads.
+    (void)parallelFor(vertexCount, kSetupGrain, [&](const ParallelChunk& chunk) {
+        for (size_t v = chunk.begin; v < chunk.end; ++v) {
+            tQuadricMatrix sum{};
+            for (int64_t r = engine.head[v]; r != -1; r = engine.ring[size_t(r)].next) {
+                const uint32_t code = engine.ring[size_t(r)].code;
+                const uint32_t f = code & kFaceMask, corner = code >> 30;
+                sum += planes[f];
+                // v starts the edge in its own slot and ends the one in the slot before.
+                const uint32_t* slots = engine.faces[f].edge;
+                const uint32_t before = (corner + 2) % 3;
+                for (uint32_t s = 0; s < 3; ++s)
+                    if ((s == corner || s == before) && (slots[s] & kBoundaryBit))
+                        sum += *engine.lineQ.find(slots[s] & kEdgeMask);
+            }
+            engine.vertexQ[v] = sum;
+        }
+    });
+    std::vector<tQuadricMatrix>().swap(planes);
+    if (canceled())
+        return eCanceled;
     engine.classifyFeatureEdges();
     if (canceled())
         return eCanceled;

@@ -13,6 +13,7 @@
 #include "system/oxProgressNotifier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iostream>
 
@@ -140,23 +141,41 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     {
         const size_t E = engine.edges.size();
         std::vector<uint32_t> use(E, 0);
-        for (const tFaceRecord& face : engine.faces)
-            for (uint32_t id : face.edge)
-                ++use[id];
+        (void)parallelFor(engine.faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
+            for (size_t f = chunk.begin; f < chunk.end; ++f)
+                for (uint32_t id : engine.faces[f].edge)
+                    std::atomic_ref<uint32_t>(use[id]).fetch_add(1, std::memory_order_relaxed);
+        });
+        // Each chunk of ids counts its boundary edges, then numbers both
+        // kinds from the counts of the chunks before it.
+        const size_t chunks = parallelChunkCount(E, kSetupGrain);
+        std::vector<uint32_t> boundaryBefore(chunks + 1, 0);
+        (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
+            uint32_t n = 0;
+            for (size_t id = chunk.begin; id < chunk.end; ++id)
+                n += use[id] == 1;
+            boundaryBefore[chunk.index + 1] = n;
+        });
+        for (size_t c = 0; c < chunks; ++c)
+            boundaryBefore[c + 1] += boundaryBefore[c];
+        const uint32_t boundaryCount = boundaryBefore[chunks];
         std::vector<uint32_t> renumber(E);
-        uint32_t next = 0;
-        for (size_t id = 0; id < E; ++id)
-            if (use[id] == 1)
-                renumber[id] = next++;
-        for (size_t id = 0; id < E; ++id)
-            if (use[id] != 1)
-                renumber[id] = next++;
-        for (tFaceRecord& face : engine.faces)
-            for (uint32_t& slot : face.edge)
-                slot = renumber[slot] | (use[slot] == 1 ? kBoundaryBit : 0u);
+        (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
+            uint32_t boundary = boundaryBefore[chunk.index];
+            uint32_t other = boundaryCount + uint32_t(chunk.begin) - boundary;
+            for (size_t id = chunk.begin; id < chunk.end; ++id)
+                renumber[id] = use[id] == 1 ? boundary++ : other++;
+        });
+        (void)parallelFor(engine.faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
+            for (size_t f = chunk.begin; f < chunk.end; ++f)
+                for (uint32_t& slot : engine.faces[f].edge)
+                    slot = renumber[slot] | (use[slot] == 1 ? kBoundaryBit : 0u);
+        });
         std::vector<std::array<uint32_t, 2>> renumbered(E);
-        for (size_t id = 0; id < E; ++id)
-            renumbered[renumber[id]] = engine.edges[id];
+        (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
+            for (size_t id = chunk.begin; id < chunk.end; ++id)
+                renumbered[renumber[id]] = engine.edges[id];
+        });
         engine.edges.swap(renumbered);
     }
     if (canceled())

@@ -1,5 +1,6 @@
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
 #include "simplification/singlemesh/detail/oxEdgeNumbering.h"
+#include "simplification/singlemesh/detail/oxWeldAndExtract.h"
 #include "simplification/singlemesh/oxSingleMeshSimplification.h"
 #include "simplification/multipass/oxMultiPassSimplification.h"
 #include "simplification/testsupport/oxTestSimplificationMeshes.h"
@@ -374,6 +375,38 @@ TEST(EdgeNumbering, IdsFollowTheFirstMeetingOfEachPairInCornerOrder)
                 EXPECT_EQ(edges[id][1], key.second) << "case " << row.name;
             }
         EXPECT_EQ(edges.size(), expected.size()) << "case " << row.name;
+    }
+}
+
+TEST(Weld, EachCellKeepsItsFirstVertexAcrossManyChunks)
+{
+    // Enough vertices for the weld to split them between threads; the
+    // copies follow the originals in reverse. A position that is not a
+    // number starts a later chunk, and the only far corner of the box comes
+    // right after it: it must neither widen the box nor hide that corner,
+    // or the corner falls into the cell of the grid's last original.
+    constexpr uint32_t N = 40000;
+    constexpr uint32_t kNotANumber = 32768, kFarCorner = 32769;
+    auto original = [](uint32_t i, float p[3]) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        p[0] = i == kNotANumber ? nan : i == kFarCorner ? 1000.0f : float(i % 200);
+        p[1] = i == kNotANumber ? nan : i == kFarCorner ? 1000.0f : float(i / 200);
+        p[2] = 0;
+    };
+    std::vector<float> positions(size_t(3) * 2 * N);
+    for (uint32_t k = 0; k < N; ++k) {
+        original(k, &positions[3 * size_t(k)]);
+        original(N - 1 - k, &positions[3 * size_t(N + k)]);
+    }
+    const std::vector<uint32_t> remap =
+        ox::impl::weldVertices(reinterpret_cast<const char*>(positions.data()), 12, 0, 2 * N, {});
+    ASSERT_EQ(remap.size(), size_t(2) * N);
+    // A position that is not a number lands in the box's lowest cell, with vertex 0.
+    auto cellHead = [](uint32_t original) { return original == kNotANumber ? 0u : original; };
+    for (uint32_t k = 0; k < N; ++k) {
+        const uint32_t head = cellHead(k);
+        EXPECT_EQ(remap[k], head == k ? k : (0x80000000u | head)) << "vertex " << k;
+        EXPECT_EQ(remap[N + k], 0x80000000u | cellHead(N - 1 - k)) << "vertex " << N + k;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
 #include "system/oxParallelFor.h"
+#include "system/oxParallelRadixSort.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +29,7 @@ std::vector<uint32_t> weldVertices(const char* data, uint32_t stride, uint32_t p
     // Box, keys and sort run on all threads with the serial results: the
     // box is folded chunk by chunk in order (a chunk ignores a position that
     // is not a number, as the serial fold does after the first vertex), and
-    // the radix sort is stable.
+    // the radix sort is stable, so each cell's vertices stay in index order.
     const size_t chunks = parallelChunkCount(count, kWeldGrain);
     std::vector<std::array<float, 6>> chunkBox(chunks);
     (void)parallelFor(count, kWeldGrain, [&](const ParallelChunk& chunk) {
@@ -72,44 +73,7 @@ std::vector<uint32_t> weldVertices(const char* data, uint32_t stride, uint32_t p
             order[v] = uint32_t(v);
         }
     });
-    // Stable least-significant-digit radix sort, eight bits a pass: each
-    // chunk counts its digits, and places its keys after those of every
-    // smaller digit and of the same digit in the chunks before it.
-    std::vector<std::array<uint32_t, 256>> counts(chunks);
-    for (int pass = 0; pass < 8; ++pass) {
-        const int shift = 8 * pass;
-        (void)parallelFor(count, kWeldGrain, [&](const ParallelChunk& chunk) {
-            std::array<uint32_t, 256>& mine = counts[chunk.index];
-            mine.fill(0);
-            for (size_t i = chunk.begin; i < chunk.end; ++i)
-                ++mine[(keys[i] >> shift) & 0xFF];
-        });
-        uint32_t total = 0;
-        bool oneDigit = false;
-        for (int d = 0; d < 256; ++d) {
-            uint32_t inDigit = 0;
-            for (size_t c = 0; c < chunks; ++c) {
-                const uint32_t n = counts[c][size_t(d)];
-                counts[c][size_t(d)] = total;
-                total += n;
-                inDigit += n;
-            }
-            oneDigit = oneDigit || inDigit == count;
-        }
-        // One digit for every key: the pass would keep the order.
-        if (oneDigit)
-            continue;
-        (void)parallelFor(count, kWeldGrain, [&](const ParallelChunk& chunk) {
-            std::array<uint32_t, 256>& next = counts[chunk.index];
-            for (size_t i = chunk.begin; i < chunk.end; ++i) {
-                const uint32_t slot = next[(keys[i] >> shift) & 0xFF]++;
-                sortedKeys[slot] = keys[i];
-                sortedOrder[slot] = order[i];
-            }
-        });
-        keys.swap(sortedKeys);
-        order.swap(sortedOrder);
-    }
+    parallelRadixSort(keys, order, sortedKeys, sortedOrder, kWeldGrain);
     auto sameAttributes = [&](uint32_t a, uint32_t b) {
         for (const tAttributeChannel& channel : channels) {
             float va, vb;

@@ -109,28 +109,39 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         reserveHugeTouched(engine.faces, T);
         // A closed mesh has about 3/2 edges per face; growing to that by doubling copies the list several times.
         reserveHugeTouched(engine.edges, size_t(T) * 3 / 2 + 16);
-        for (uint32_t t = 0; t < T; ++t) {
-            uint32_t wedge[3], pos[3];
-            bool valid = true;
+        // Each chunk of triangles counts the faces it keeps, then writes them
+        // after those of the chunks before it: the serial order.
+        auto makeFace = [&](uint32_t t, tFaceRecord& face) {
             for (int c = 0; c < 3; ++c) {
                 const uint32_t index = wide ? uint32_t(data32[3 * t + c]) : data16[3 * t + c];
-                if (index >= vertexCount) {
-                    valid = false;
-                    break;
-                }
+                if (index >= vertexCount)
+                    return false;
                 const uint32_t entry = engine.remap[index];
-                wedge[c] = entry & 0x80000000u ? entry & kEdgeMask : index;
-                pos[c] = engine.remap[wedge[c]];
+                face.wedge[c] = entry & 0x80000000u ? entry & kEdgeMask : index;
+                face.vertex[c] = engine.remap[face.wedge[c]];
             }
-            if (!valid || pos[0] == pos[1] || pos[1] == pos[2] || pos[0] == pos[2])
-                continue;
+            const uint32_t* pos = face.vertex;
+            return pos[0] != pos[1] && pos[1] != pos[2] && pos[0] != pos[2];
+        };
+        const size_t chunks = parallelChunkCount(T, kSetupGrain);
+        std::vector<uint32_t> keptBefore(chunks + 1, 0);
+        std::vector<uint8_t> keep(T);
+        (void)parallelFor(T, kSetupGrain, [&](const ParallelChunk& chunk) {
+            uint32_t n = 0;
             tFaceRecord face;
-            for (int c = 0; c < 3; ++c) {
-                face.wedge[c] = wedge[c];
-                face.vertex[c] = pos[c];
-            }
-            engine.faces.push_back(face);
-        }
+            for (size_t t = chunk.begin; t < chunk.end; ++t)
+                n += keep[t] = makeFace(uint32_t(t), face);
+            keptBefore[chunk.index + 1] = n;
+        });
+        for (size_t c = 0; c < chunks; ++c)
+            keptBefore[c + 1] += keptBefore[c];
+        engine.faces.resize(keptBefore[chunks]);
+        (void)parallelFor(T, kSetupGrain, [&](const ParallelChunk& chunk) {
+            tFaceRecord* out = engine.faces.data() + keptBefore[chunk.index];
+            for (size_t t = chunk.begin; t < chunk.end; ++t)
+                if (keep[t])
+                    (void)makeFace(uint32_t(t), *out++);
+        });
         numberEdges(engine.faces, vertexCount, engine.edges);
     }
     release();

@@ -13,6 +13,7 @@
 #include "system/oxProgressNotifier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iostream>
 
@@ -108,28 +109,39 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         reserveHugeTouched(engine.faces, T);
         // A closed mesh has about 3/2 edges per face; growing to that by doubling copies the list several times.
         reserveHugeTouched(engine.edges, size_t(T) * 3 / 2 + 16);
-        for (uint32_t t = 0; t < T; ++t) {
-            uint32_t wedge[3], pos[3];
-            bool valid = true;
+        // Each chunk of triangles counts the faces it keeps, then writes them
+        // after those of the chunks before it: the serial order.
+        auto makeFace = [&](uint32_t t, tFaceRecord& face) {
             for (int c = 0; c < 3; ++c) {
                 const uint32_t index = wide ? uint32_t(data32[3 * t + c]) : data16[3 * t + c];
-                if (index >= vertexCount) {
-                    valid = false;
-                    break;
-                }
+                if (index >= vertexCount)
+                    return false;
                 const uint32_t entry = engine.remap[index];
-                wedge[c] = entry & 0x80000000u ? entry & kEdgeMask : index;
-                pos[c] = engine.remap[wedge[c]];
+                face.wedge[c] = entry & 0x80000000u ? entry & kEdgeMask : index;
+                face.vertex[c] = engine.remap[face.wedge[c]];
             }
-            if (!valid || pos[0] == pos[1] || pos[1] == pos[2] || pos[0] == pos[2])
-                continue;
+            const uint32_t* pos = face.vertex;
+            return pos[0] != pos[1] && pos[1] != pos[2] && pos[0] != pos[2];
+        };
+        const size_t chunks = parallelChunkCount(T, kSetupGrain);
+        std::vector<uint32_t> keptBefore(chunks + 1, 0);
+        std::vector<uint8_t> keep(T);
+        (void)parallelFor(T, kSetupGrain, [&](const ParallelChunk& chunk) {
+            uint32_t n = 0;
             tFaceRecord face;
-            for (int c = 0; c < 3; ++c) {
-                face.wedge[c] = wedge[c];
-                face.vertex[c] = pos[c];
-            }
-            engine.faces.push_back(face);
-        }
+            for (size_t t = chunk.begin; t < chunk.end; ++t)
+                n += keep[t] = makeFace(uint32_t(t), face);
+            keptBefore[chunk.index + 1] = n;
+        });
+        for (size_t c = 0; c < chunks; ++c)
+            keptBefore[c + 1] += keptBefore[c];
+        engine.faces.resize(keptBefore[chunks]);
+        (void)parallelFor(T, kSetupGrain, [&](const ParallelChunk& chunk) {
+            tFaceRecord* out = engine.faces.data() + keptBefore[chunk.index];
+            for (size_t t = chunk.begin; t < chunk.end; ++t)
+                if (keep[t])
+                    (void)makeFace(uint32_t(t), *out++);
+        });
         numberEdges(engine.faces, vertexCount, engine.edges);
     }
     release();
@@ -140,23 +152,41 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     {
         const size_t E = engine.edges.size();
         std::vector<uint32_t> use(E, 0);
-        for (const tFaceRecord& face : engine.faces)
-            for (uint32_t id : face.edge)
-                ++use[id];
+        (void)parallelFor(engine.faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
+            for (size_t f = chunk.begin; f < chunk.end; ++f)
+                for (uint32_t id : engine.faces[f].edge)
+                    std::atomic_ref<uint32_t>(use[id]).fetch_add(1, std::memory_order_relaxed);
+        });
+        // Each chunk of ids counts its boundary edges, then numbers both
+        // kinds from the counts of the chunks before it.
+        const size_t chunks = parallelChunkCount(E, kSetupGrain);
+        std::vector<uint32_t> boundaryBefore(chunks + 1, 0);
+        (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
+            uint32_t n = 0;
+            for (size_t id = chunk.begin; id < chunk.end; ++id)
+                n += use[id] == 1;
+            boundaryBefore[chunk.index + 1] = n;
+        });
+        for (size_t c = 0; c < chunks; ++c)
+            boundaryBefore[c + 1] += boundaryBefore[c];
+        const uint32_t boundaryCount = boundaryBefore[chunks];
         std::vector<uint32_t> renumber(E);
-        uint32_t next = 0;
-        for (size_t id = 0; id < E; ++id)
-            if (use[id] == 1)
-                renumber[id] = next++;
-        for (size_t id = 0; id < E; ++id)
-            if (use[id] != 1)
-                renumber[id] = next++;
-        for (tFaceRecord& face : engine.faces)
-            for (uint32_t& slot : face.edge)
-                slot = renumber[slot] | (use[slot] == 1 ? kBoundaryBit : 0u);
+        (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
+            uint32_t boundary = boundaryBefore[chunk.index];
+            uint32_t other = boundaryCount + uint32_t(chunk.begin) - boundary;
+            for (size_t id = chunk.begin; id < chunk.end; ++id)
+                renumber[id] = use[id] == 1 ? boundary++ : other++;
+        });
+        (void)parallelFor(engine.faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
+            for (size_t f = chunk.begin; f < chunk.end; ++f)
+                for (uint32_t& slot : engine.faces[f].edge)
+                    slot = renumber[slot] | (use[slot] == 1 ? kBoundaryBit : 0u);
+        });
         std::vector<std::array<uint32_t, 2>> renumbered(E);
-        for (size_t id = 0; id < E; ++id)
-            renumbered[renumber[id]] = engine.edges[id];
+        (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
+            for (size_t id = chunk.begin; id < chunk.end; ++id)
+                renumbered[renumber[id]] = engine.edges[id];
+        });
         engine.edges.swap(renumbered);
     }
     if (canceled())
@@ -173,29 +203,41 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         for (size_t f = chunk.begin; f < chunk.end; ++f)
             planes[f] = engine.facePlaneMatrix(uint32_t(f));
     });
-    // Summed in face order: the same sums on any number of threads.
-    for (uint32_t f = 0; f < engine.faces.size(); ++f) {
-        const uint32_t v0 = engine.cornerVertex(f, 0), v1 = engine.cornerVertex(f, 1), v2 = engine.cornerVertex(f, 2);
-        const tQuadricMatrix& plane = planes[f];
-        engine.vertexQ[v0] += plane;
-        engine.vertexQ[v1] += plane;
-        engine.vertexQ[v2] += plane;
-        for (uint32_t s = 0; s < 3; ++s) {
-            if (!(engine.faces[f].edge[s] & kBoundaryBit))
-                continue;
-            const uint32_t id = engine.faces[f].edge[s] & kEdgeMask;
-            const uint32_t a = engine.cornerVertex(f, s), b = engine.cornerVertex(f, (s + 1) % 3);
-            engine.addLine(id, a, b);
-        }
-    }
-    std::vector<tQuadricMatrix>().swap(planes);
-    if (canceled())
-        return eCanceled;
     for (uint32_t f = 0; f < engine.faces.size(); ++f)
         for (uint32_t s = 0; s < 3; ++s)
             engine.edges[engine.faces[f].edge[s] & kEdgeMask] = {engine.cornerVertex(f, s),
                                                                   engine.cornerVertex(f, (s + 1) % 3)};
     engine.buildVertexFaceRings(vertexCount);
+    // Each boundary edge has one face: its line is made once, in face order.
+    for (uint32_t f = 0; f < engine.faces.size(); ++f)
+        for (uint32_t s = 0; s < 3; ++s)
+            if (engine.faces[f].edge[s] & kBoundaryBit)
+                engine.lineQ.set(engine.faces[f].edge[s] & kEdgeMask,
+                                 lineMatrix(engine.position(engine.cornerVertex(f, s)),
+                                            engine.position(engine.cornerVertex(f, (s + 1) % 3))));
+    // A vertex's ring runs in face order, so each sum takes its terms in the
+    // order of a serial walk over the faces (the face's plane, then its
+    // boundary lines by slot): the same bits on any number of threads.
+    (void)parallelFor(vertexCount, kSetupGrain, [&](const ParallelChunk& chunk) {
+        for (size_t v = chunk.begin; v < chunk.end; ++v) {
+            tQuadricMatrix sum{};
+            for (int64_t r = engine.head[v]; r != -1; r = engine.ring[size_t(r)].next) {
+                const uint32_t code = engine.ring[size_t(r)].code;
+                const uint32_t f = code & kFaceMask, corner = code >> 30;
+                sum += planes[f];
+                // v starts the edge in its own slot and ends the one in the slot before.
+                const uint32_t* slots = engine.faces[f].edge;
+                const uint32_t before = (corner + 2) % 3;
+                for (uint32_t s = 0; s < 3; ++s)
+                    if ((s == corner || s == before) && (slots[s] & kBoundaryBit))
+                        sum += *engine.lineQ.find(slots[s] & kEdgeMask);
+            }
+            engine.vertexQ[v] = sum;
+        }
+    });
+    std::vector<tQuadricMatrix>().swap(planes);
+    if (canceled())
+        return eCanceled;
     engine.classifyFeatureEdges();
     if (canceled())
         return eCanceled;

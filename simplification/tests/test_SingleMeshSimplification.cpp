@@ -1,5 +1,6 @@
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
 #include "simplification/singlemesh/detail/oxEdgeNumbering.h"
+#include "simplification/singlemesh/detail/oxWeldAndExtract.h"
 #include "simplification/singlemesh/oxSingleMeshSimplification.h"
 #include "simplification/multipass/oxMultiPassSimplification.h"
 #include "simplification/testsupport/oxTestSimplificationMeshes.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 
 using namespace ox;
@@ -376,6 +378,38 @@ TEST(EdgeNumbering, IdsFollowTheFirstMeetingOfEachPairInCornerOrder)
     }
 }
 
+TEST(Weld, EachCellKeepsItsFirstVertexAcrossManyChunks)
+{
+    // Enough vertices for the weld to split them between threads; the
+    // copies follow the originals in reverse. A position that is not a
+    // number starts a later chunk, and the only far corner of the box comes
+    // right after it: it must neither widen the box nor hide that corner,
+    // or the corner falls into the cell of the grid's last original.
+    constexpr uint32_t N = 40000;
+    constexpr uint32_t kNotANumber = 32768, kFarCorner = 32769;
+    auto original = [](uint32_t i, float p[3]) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        p[0] = i == kNotANumber ? nan : i == kFarCorner ? 1000.0f : float(i % 200);
+        p[1] = i == kNotANumber ? nan : i == kFarCorner ? 1000.0f : float(i / 200);
+        p[2] = 0;
+    };
+    std::vector<float> positions(size_t(3) * 2 * N);
+    for (uint32_t k = 0; k < N; ++k) {
+        original(k, &positions[3 * size_t(k)]);
+        original(N - 1 - k, &positions[3 * size_t(N + k)]);
+    }
+    const std::vector<uint32_t> remap =
+        ox::impl::weldVertices(reinterpret_cast<const char*>(positions.data()), 12, 0, 2 * N, {});
+    ASSERT_EQ(remap.size(), size_t(2) * N);
+    // A position that is not a number lands in the box's lowest cell, with vertex 0.
+    auto cellHead = [](uint32_t original) { return original == kNotANumber ? 0u : original; };
+    for (uint32_t k = 0; k < N; ++k) {
+        const uint32_t head = cellHead(k);
+        EXPECT_EQ(remap[k], head == k ? k : (0x80000000u | head)) << "vertex " << k;
+        EXPECT_EQ(remap[N + k], 0x80000000u | cellHead(N - 1 - k)) << "vertex " << N + k;
+    }
+}
+
 TEST(IndexedCostHeap, PopsInKeyOrderThroughUpdatesAndRemovals)
 {
     ox::impl::oxIndexedCostHeap heap;
@@ -398,4 +432,145 @@ TEST(IndexedCostHeap, PopsInKeyOrderThroughUpdatesAndRemovals)
         heap.remove(top);
     }
     EXPECT_EQ(popped, (std::vector<float>{1, 2, 3, 4, 4.5f, 5, 6, 7, 8, 10}));
+}
+
+namespace {
+
+// The collapse order must not depend on how the heap sifts: a plain binary
+// heap with the same tie rules (the right child on equal children, equal
+// keys never pass each other) is the reference every sift must agree with.
+class PlainHeap {
+public:
+    explicit PlainHeap(const std::vector<float>& keys) : mPositions(keys.size())
+    {
+        for (uint32_t i = 0; i < keys.size(); ++i) {
+            mHeap.push_back({keys[i], i});
+            mPositions[i] = int32_t(i);
+        }
+        for (size_t i = mHeap.size() / 2; i-- > 0;)
+            siftDown(i);
+    }
+    uint32_t size() const { return uint32_t(mHeap.size()); }
+    uint32_t top() const { return mHeap[0].second; }
+    void update(uint32_t edge, float key)
+    {
+        if (mPositions[edge] < 0) {
+            mHeap.push_back({key, edge});
+            mPositions[edge] = int32_t(mHeap.size() - 1);
+            siftUp(mHeap.size() - 1);
+            return;
+        }
+        const size_t i = size_t(mPositions[edge]);
+        const float old = mHeap[i].first;
+        mHeap[i].first = key;
+        if (key > old)
+            siftDown(i);
+        else if (key < old)
+            siftUp(i);
+    }
+    void remove(uint32_t edge)
+    {
+        if (mPositions[edge] < 0)
+            return;
+        const size_t i = size_t(mPositions[edge]);
+        const float removedKey = mHeap[i].first;
+        mPositions[edge] = -1;
+        const std::pair<float, uint32_t> last = mHeap.back();
+        mHeap.pop_back();
+        if (i == mHeap.size())
+            return;
+        set(i, last);
+        if (last.first > removedKey)
+            siftDown(i);
+        else
+            siftUp(i);
+    }
+
+private:
+    void set(size_t i, std::pair<float, uint32_t> entry)
+    {
+        mHeap[i] = entry;
+        mPositions[entry.second] = int32_t(i);
+    }
+    void siftDown(size_t i)
+    {
+        for (;;) {
+            const size_t l = 2 * i + 1, r = l + 1;
+            if (l >= mHeap.size())
+                return;
+            const size_t child = r < mHeap.size() && !(mHeap[l].first < mHeap[r].first) ? r : l;
+            if (!(mHeap[child].first < mHeap[i].first))
+                return;
+            const auto moving = mHeap[i];
+            set(i, mHeap[child]);
+            set(child, moving);
+            i = child;
+        }
+    }
+    void siftUp(size_t i)
+    {
+        while (i > 0 && mHeap[(i - 1) / 2].first > mHeap[i].first) {
+            const auto moving = mHeap[i];
+            set(i, mHeap[(i - 1) / 2]);
+            set((i - 1) / 2, moving);
+            i = (i - 1) / 2;
+        }
+    }
+    std::vector<std::pair<float, uint32_t>> mHeap;
+    std::vector<int32_t> mPositions;
+};
+
+} // namespace
+
+TEST(IndexedCostHeap, TiesComeOutInThePlainHeapsOrder)
+{
+    // Few distinct keys, so that almost every comparison is a tie; sizes of
+    // both parities, so that a last node with one child turns up.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, 1.0f, 1.0f, 2.0f, 3.0f, inf};
+    for (uint32_t n : {2u, 7u, 64u, 301u}) {
+        uint32_t state = 12345u + n;
+        auto next = [&state]() {
+            state = state * 1664525u + 1013904223u;
+            return state >> 8;
+        };
+        std::vector<float> keys(n);
+        for (float& key : keys)
+            key = values[next() % 6];
+        ox::impl::oxIndexedCostHeap heap;
+        heap.init(n);
+        for (uint32_t i = 0; i < n; ++i)
+            heap.setKey(i, keys[i]);
+        heap.build();
+        PlainHeap plain(keys);
+        for (int op = 0; op < 4000 && heap.size() > 0; ++op) {
+            ASSERT_EQ(heap.top(), plain.top()) << "n " << n << ", step " << op;
+            const uint32_t which = next() % 4;
+            const uint32_t edge = which == 0 ? heap.top() : next() % n;
+            if (which == 0) {
+                heap.remove(edge);
+                plain.remove(edge);
+            } else if (which == 1) {
+                heap.remove(edge);
+                plain.remove(edge);
+                const float key = values[next() % 6];
+                heap.update(edge, key);
+                plain.update(edge, key);
+            } else {
+                const float key = which == 2 ? inf : values[next() % 6];
+                heap.update(edge, key);
+                plain.update(edge, key);
+            }
+        }
+        std::vector<uint32_t> order, expected;
+        while (heap.size() > 0) {
+            order.push_back(heap.top());
+            heap.remove(heap.top());
+        }
+        while (plain.size() > 0) {
+            expected.push_back(plain.top());
+            plain.remove(plain.top());
+        }
+        EXPECT_EQ(order, expected) << "n " << n;
+    }
 }

@@ -3,6 +3,7 @@
 #include "addons/bvh/detail/oxHugePages.h"
 
 #include "system/oxParallelFor.h"
+#include "system/oxParallelRadixSort.h"
 
 #include <algorithm>
 #include <atomic>
@@ -38,10 +39,8 @@ public:
     // Another thread may set the flag at any time: read it as an atomic.
     bool cancelled() const { return mCancel && std::atomic_ref<bool>(*mCancel).load(std::memory_order_relaxed); }
 
-    // Stable least-significant-digit radix sort of the codes by bytes, moving
-    // the item order along; the order is reset to 0 .. n - 1 first, so equal
-    // codes keep ascending item order. Bytes on which all codes agree are
-    // skipped: the pass would not move anything.
+    // Stable radix sort of the codes, moving the item order along; the order
+    // is reset to 0 .. n - 1 first, so equal codes keep ascending item order.
     void sort()
     {
         const std::size_t n = mCodes.size();
@@ -51,46 +50,8 @@ public:
         std::vector<std::uint32_t> orderScratch;
         reserveHugeTouched(codeScratch, n);
         reserveHugeTouched(orderScratch, n);
-        codeScratch.resize(n);
-        orderScratch.resize(n);
-        // Each pass on every core: every chunk counts its bytes, and moves its
-        // items to its own slots of each bucket, after those of the chunks
-        // before it, which keeps the sort stable.
         constexpr std::size_t kGrain = 65536;
-        const std::size_t chunks = parallelChunkCount(n, kGrain);
-        std::vector<std::size_t> slots(chunks * 256);
-        for (unsigned shift = 0; shift < 8 * sizeof(Code); shift += 8) {
-            std::fill(slots.begin(), slots.end(), 0);
-            (void)parallelFor(n, kGrain, [&](const ParallelChunk& chunk) {
-                std::size_t* counts = &slots[chunk.index * 256];
-                for (std::size_t i = chunk.begin; i < chunk.end; ++i)
-                    ++counts[(mCodes[i] >> shift) & 0xFF];
-            });
-            bool trivial = false;
-            std::size_t next = 0;
-            for (std::size_t b = 0; b < 256; ++b) {
-                std::size_t bucket = 0;
-                for (std::size_t c = 0; c < chunks; ++c) {
-                    const std::size_t here = slots[c * 256 + b];
-                    slots[c * 256 + b] = next;
-                    next += here;
-                    bucket += here;
-                }
-                trivial = trivial || bucket == n;
-            }
-            if (trivial)
-                continue;
-            (void)parallelFor(n, kGrain, [&](const ParallelChunk& chunk) {
-                std::size_t* to = &slots[chunk.index * 256];
-                for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
-                    const std::size_t slot = to[(mCodes[i] >> shift) & 0xFF]++;
-                    codeScratch[slot] = mCodes[i];
-                    orderScratch[slot] = mOrder[i];
-                }
-            });
-            mCodes.swap(codeScratch);
-            mOrder.swap(orderScratch);
-        }
+        parallelRadixSort(mCodes, mOrder, codeScratch, orderScratch, kGrain);
     }
 
     // The position of the split of the run first .. last: the last item whose

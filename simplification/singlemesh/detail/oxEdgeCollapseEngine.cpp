@@ -5,6 +5,7 @@
 #include "system/oxProgressNotifier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -57,32 +58,55 @@ bool oxEdgeCollapseEngine::shouldCancel() const
 void oxEdgeCollapseEngine::buildVertexFaceRings(uint32_t vertexCount)
 {
     std::vector<uint32_t> counts(vertexCount, 0);
-    for (tFaceRecord& face : faces)
-        for (uint32_t c = 0; c < 3; ++c)
-            ++counts[face.vertex[c] = remap[face.wedge[c]]];
-    reserveHugeTouched(head, vertexCount);
-    head.assign(vertexCount, -1);
-    reserveHugeTouched(ring, faces.size() * 3);
-    ring.assign(faces.size() * 3, {0, -1});
-    std::vector<int64_t> fill(vertexCount, 0);
-    int64_t start = 0;
-    for (uint32_t v = 0; v < vertexCount; ++v) {
-        if (counts[v] == 0)
-            continue;
-        head[v] = start;
-        for (uint32_t k = 0; k < counts[v]; ++k)
-            ring[size_t(start + k)].next = k + 1 < counts[v] ? start + k + 1 : -1;
-        start += counts[v];
-        fill[v] = start; // filled from the end of the run towards its start
-    }
-    for (uint32_t f = uint32_t(faces.size()); f-- > 0;)
-        for (uint32_t c = 0; c < 3; ++c) {
-            const uint32_t v = cornerVertex(f, c);
-            ring[size_t(--fill[v])].code = f | c << 30;
+    (void)parallelFor(faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
+        for (size_t f = chunk.begin; f < chunk.end; ++f) {
+            tFaceRecord& face = faces[f];
+            for (uint32_t c = 0; c < 3; ++c)
+                std::atomic_ref<uint32_t>(counts[face.vertex[c] = remap[face.wedge[c]]])
+                    .fetch_add(1, std::memory_order_relaxed);
         }
-    // Faces were placed last to first, so within a corner order the later
-    // corner of one face sits first: both corners of one vertex cannot occur
-    // in one face, so each run is ascending by face.
+    });
+    reserveHugeTouched(head, vertexCount);
+    head.resize(vertexCount);
+    reserveHugeTouched(ring, faces.size() * 3);
+    ring.resize(faces.size() * 3);
+    // fill[v]: where v's run starts; advanced as the run is filled.
+    std::vector<int64_t> fill(size_t(vertexCount) + 1, 0);
+    for (uint32_t v = 0; v < vertexCount; ++v)
+        fill[v + 1] = fill[v] + counts[v];
+    (void)parallelFor(vertexCount, kSetupGrain, [&](const ParallelChunk& chunk) {
+        for (size_t v = chunk.begin; v < chunk.end; ++v) {
+            const int64_t start = fill[v];
+            head[v] = counts[v] == 0 ? -1 : start;
+            for (uint32_t k = 0; k < counts[v]; ++k)
+                ring[size_t(start + k)].next = k + 1 < counts[v] ? int32_t(start + k + 1) : -1;
+        }
+    });
+    (void)parallelFor(faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
+        for (size_t f = chunk.begin; f < chunk.end; ++f)
+            for (uint32_t c = 0; c < 3; ++c) {
+                const uint32_t v = cornerVertex(uint32_t(f), c);
+                const int64_t slot = std::atomic_ref<int64_t>(fill[v]).fetch_add(1, std::memory_order_relaxed);
+                ring[size_t(slot)].code = uint32_t(f) | c << 30;
+            }
+    });
+    // Threads fill a run in any order: each is put back in face order, the
+    // order every walk of a ring relies on. A vertex is one corner of a face
+    // at most, so faces within a run differ.
+    (void)parallelFor(vertexCount, kSetupGrain, [&](const ParallelChunk& chunk) {
+        for (size_t v = chunk.begin; v < chunk.end; ++v) {
+            if (counts[v] < 2)
+                continue;
+            tRingEntry* run = &ring[size_t(head[v])];
+            for (uint32_t i = 1; i < counts[v]; ++i) {
+                const uint32_t code = run[i].code;
+                uint32_t j = i;
+                for (; j > 0 && faceOf(run[j - 1].code) > faceOf(code); --j)
+                    run[j].code = run[j - 1].code;
+                run[j].code = code;
+            }
+        }
+    });
 }
 
 void oxEdgeCollapseEngine::unlinkFace(uint32_t vertex, uint32_t face)

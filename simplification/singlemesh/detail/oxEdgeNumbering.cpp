@@ -4,6 +4,7 @@
 #include "system/oxParallelFor.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace ox::impl {
 
@@ -11,6 +12,8 @@ namespace {
 
 // Vertices per task: enough buckets to outweigh handing them out.
 constexpr size_t kGrain = 16384;
+// Corners per task, a multiple of three so that no face is split between tasks.
+constexpr size_t kCornerGrain = 3 * 16384;
 
 } // namespace
 
@@ -28,9 +31,14 @@ void numberEdges(std::vector<tFaceRecord>& faces, uint32_t vertexCount, std::vec
         const tFaceRecord& F = faces[h / 3];
         return std::max(F.vertex[h % 3], F.vertex[(h + 1) % 3]);
     };
+    // Counts and bucket slots are taken with atomic increments on all
+    // threads: the order within a bucket then varies, so each corner looks
+    // for the smallest corner of its pair rather than the first one listed.
     std::vector<uint32_t> start(size_t(vertexCount) + 1, 0);
-    for (size_t h = 0; h < H; ++h)
-        ++start[low(h) + 1];
+    (void)parallelFor(H, kCornerGrain, [&](const ParallelChunk& chunk) {
+        for (size_t h = chunk.begin; h < chunk.end; ++h)
+            std::atomic_ref<uint32_t>(start[low(h) + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
     for (size_t v = 0; v < vertexCount; ++v)
         start[v + 1] += start[v];
     std::vector<uint32_t> bucket, first;
@@ -38,11 +46,14 @@ void numberEdges(std::vector<tFaceRecord>& faces, uint32_t vertexCount, std::vec
     bucket.resize(H);
     {
         std::vector<uint32_t> cursor(start.begin(), start.end() - 1);
-        for (size_t h = 0; h < H; ++h)
-            bucket[cursor[low(h)]++] = uint32_t(h);
+        (void)parallelFor(H, kCornerGrain, [&](const ParallelChunk& chunk) {
+            for (size_t h = chunk.begin; h < chunk.end; ++h) {
+                const uint32_t slot = std::atomic_ref<uint32_t>(cursor[low(h)]).fetch_add(1, std::memory_order_relaxed);
+                bucket[slot] = uint32_t(h);
+            }
+        });
     }
-    // first[h]: the earliest corner naming the same pair. Each bucket lists
-    // its corners in ascending order.
+    // first[h]: the earliest corner naming the same pair.
     reserveHugeTouched(first, H);
     first.resize(H);
     (void)parallelFor(vertexCount, kGrain, [&](const ParallelChunk& chunk) {
@@ -63,26 +74,45 @@ void numberEdges(std::vector<tFaceRecord>& faces, uint32_t vertexCount, std::vec
             }
             for (uint32_t i = s; i < e; ++i) {
                 const uint32_t hi = high(bucket[i]);
-                uint32_t j = s;
-                while (high(bucket[j]) != hi)
-                    ++j;
-                first[bucket[i]] = bucket[j];
+                uint32_t earliest = bucket[i];
+                for (uint32_t j = s; j < e; ++j)
+                    if (bucket[j] < earliest && high(bucket[j]) == hi)
+                        earliest = bucket[j];
+                first[bucket[i]] = earliest;
             }
         }
     });
-    // Ids in corner order; an entry before h already holds its id.
-    for (size_t h = 0; h < H; ++h) {
-        const uint32_t f = first[h];
-        uint32_t id;
-        if (f == h) {
-            id = uint32_t(edges.size());
-            edges.push_back({low(h), high(h)});
-        } else {
-            id = first[f];
+    // Ids in corner order: a pair's id is the number of pairs whose earliest
+    // corner comes before its own. Each chunk counts its earliest corners,
+    // numbers them from the sum of the chunks before it, and the other
+    // corners then copy the id of their pair's earliest corner.
+    const size_t chunks = parallelChunkCount(H, kCornerGrain);
+    std::vector<uint32_t> chunkBase(chunks + 1, 0);
+    (void)parallelFor(H, kCornerGrain, [&](const ParallelChunk& chunk) {
+        uint32_t n = 0;
+        for (size_t h = chunk.begin; h < chunk.end; ++h)
+            n += first[h] == h;
+        chunkBase[chunk.index + 1] = n;
+    });
+    for (size_t c = 0; c < chunks; ++c)
+        chunkBase[c + 1] += chunkBase[c];
+    const size_t base = edges.size();
+    edges.resize(base + chunkBase[chunks]);
+    (void)parallelFor(H, kCornerGrain, [&](const ParallelChunk& chunk) {
+        uint32_t id = uint32_t(base) + chunkBase[chunk.index];
+        for (size_t h = chunk.begin; h < chunk.end; ++h)
+            if (first[h] == h) {
+                edges[id] = {low(h), high(h)};
+                faces[h / 3].edge[h % 3] = id++;
+            }
+    });
+    (void)parallelFor(H, kCornerGrain, [&](const ParallelChunk& chunk) {
+        for (size_t h = chunk.begin; h < chunk.end; ++h) {
+            const uint32_t f = first[h];
+            if (f != h)
+                faces[h / 3].edge[h % 3] = faces[f / 3].edge[f % 3];
         }
-        first[h] = id;
-        faces[h / 3].edge[h % 3] = id;
-    }
+    });
 }
 
 } // namespace ox::impl

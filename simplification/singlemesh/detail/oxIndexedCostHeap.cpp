@@ -2,6 +2,7 @@
 
 #include "system/oxFirstTouch.h"
 
+#include <limits>
 #include <utility>
 
 namespace ox::impl {
@@ -67,6 +68,39 @@ void oxIndexedCostHeap::siftDown(uint32_t i)
     place(i, moving);
 }
 
+// An entry that sinks to the bottom rows, such as the last entry moved into
+// the top's place, costs the plain sift two comparisons a level. Here the
+// hole first follows the smaller children to a leaf, one comparison a level,
+// and the entry then climbs back the few levels it overshot. Along the path
+// keys do not decrease, so stopping below the first key not less than the
+// entry's lands it where the plain sift would, ties included.
+void oxIndexedCostHeap::siftDownDeep(uint32_t i)
+{
+    if (mSize == 0)
+        return;
+    const uint32_t start = i;
+    const Entry moving = mHeap[i];
+    const uint32_t limit = (mSize - 1) / 2;
+    while (i < limit) {
+        const uint32_t l = 2 * i + 1;
+        const uint32_t child = mHeap[l].key < mHeap[l + 1].key ? l : l + 1;
+        place(i, mHeap[child]);
+        i = child;
+    }
+    if (mSize % 2 == 0 && i == limit) {
+        place(i, mHeap[2 * i + 1]);
+        i = 2 * i + 1;
+    }
+    while (i > start) {
+        const uint32_t parent = (i - 1) / 2;
+        if (mHeap[parent].key < moving.key)
+            break;
+        place(i, mHeap[parent]);
+        i = parent;
+    }
+    place(i, moving);
+}
+
 void oxIndexedCostHeap::siftUp(uint32_t i)
 {
     const Entry moving = mHeap[i];
@@ -94,7 +128,9 @@ void oxIndexedCostHeap::update(uint32_t edge, float key)
     if (key == old)
         return;
     mHeap[size_t(position)].key = key;
-    if (key > old || old != old)
+    if (key == std::numeric_limits<float>::infinity())
+        siftDownDeep(uint32_t(position));
+    else if (key > old || old != old)
         siftDown(uint32_t(position));
     else
         siftUp(uint32_t(position));
@@ -114,7 +150,7 @@ void oxIndexedCostHeap::remove(uint32_t edge)
     mHeap[position] = last;
     mPositions[last.edge] = position;
     if (last.key > removedKey)
-        siftDown(uint32_t(position));
+        siftDownDeep(uint32_t(position));
     else
         siftUp(uint32_t(position));
 }

@@ -42,6 +42,8 @@ private:
     };
 
     void siftDown(uint32_t position);
+    // The same moves for an entry likely to sink near the bottom.
+    void siftDownDeep(uint32_t position);
     void siftUp(uint32_t position);
     void place(uint32_t position, const Entry& entry)
     {

@@ -1,13 +1,23 @@
 #include "simplification/singlemesh/detail/oxWeldAndExtract.h"
 
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
-#include "system/oxPrefixSum.h"
+#include "system/oxParallelFor.h"
+#include "system/oxParallelRadixSort.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ox::impl {
+
+namespace {
+
+// Vertices per task of the weld's loops.
+constexpr size_t kWeldGrain = 32768;
+
+} // namespace
 
 std::vector<uint32_t> weldVertices(const char* data, uint32_t stride, uint32_t posOffset, uint32_t count,
                                    const std::vector<tAttributeChannel>& channels)
@@ -16,48 +26,54 @@ std::vector<uint32_t> weldVertices(const char* data, uint32_t stride, uint32_t p
     if (count == 0)
         return remap;
     auto position = [&](uint32_t v, float out[3]) { std::memcpy(out, data + size_t(v) * stride + posOffset, 12); };
+    // Box, keys and sort run on all threads with the serial results: the
+    // box is folded chunk by chunk in order (a chunk ignores a position that
+    // is not a number, as the serial fold does after the first vertex), and
+    // the radix sort is stable, so each cell's vertices stay in index order.
+    const size_t chunks = parallelChunkCount(count, kWeldGrain);
+    std::vector<std::array<float, 6>> chunkBox(chunks);
+    (void)parallelFor(count, kWeldGrain, [&](const ParallelChunk& chunk) {
+        const float inf = std::numeric_limits<float>::infinity();
+        std::array<float, 6> box{inf, inf, inf, -inf, -inf, -inf};
+        for (size_t v = chunk.begin; v < chunk.end; ++v) {
+            float p[3];
+            position(uint32_t(v), p);
+            for (int k = 0; k < 3; ++k) {
+                box[k] = v == 0 ? p[k] : std::min(box[k], p[k]);
+                box[3 + k] = v == 0 ? p[k] : std::max(box[3 + k], p[k]);
+            }
+        }
+        chunkBox[chunk.index] = box;
+    });
     float lo[3], hi[3];
-    for (uint32_t v = 0; v < count; ++v) {
-        float p[3];
-        position(v, p);
-        for (int k = 0; k < 3; ++k) {
-            lo[k] = v == 0 ? p[k] : std::min(lo[k], p[k]);
-            hi[k] = v == 0 ? p[k] : std::max(hi[k], p[k]);
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = chunkBox[0][k];
+        hi[k] = chunkBox[0][3 + k];
+        for (size_t c = 1; c < chunks; ++c) {
+            lo[k] = std::min(lo[k], chunkBox[c][k]);
+            hi[k] = std::max(hi[k], chunkBox[c][3 + k]);
         }
     }
     const float extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
     const float scale = extent > 0 ? 1.0f / extent : 0.0f;
     std::vector<uint64_t> keys(count), sortedKeys(count);
     std::vector<uint32_t> order(count), sortedOrder(count);
-    for (uint32_t v = 0; v < count; ++v) {
-        float p[3];
-        position(v, p);
-        uint64_t key = 0;
-        for (int k = 0; k < 3; ++k) {
-            float q = std::clamp((p[k] - lo[k]) * scale, 0.0f, 1.0f) * 2097151.0f;
-            if (!(q >= 0))
-                q = 0; // not a number
-            key |= uint64_t(q) << (21 * k);
+    (void)parallelFor(count, kWeldGrain, [&](const ParallelChunk& chunk) {
+        for (size_t v = chunk.begin; v < chunk.end; ++v) {
+            float p[3];
+            position(uint32_t(v), p);
+            uint64_t key = 0;
+            for (int k = 0; k < 3; ++k) {
+                float q = std::clamp((p[k] - lo[k]) * scale, 0.0f, 1.0f) * 2097151.0f;
+                if (!(q >= 0))
+                    q = 0; // not a number
+                key |= uint64_t(q) << (21 * k);
+            }
+            keys[v] = key;
+            order[v] = uint32_t(v);
         }
-        keys[v] = key;
-        order[v] = v;
-    }
-    // Stable least-significant-digit radix sort, eight bits a pass.
-    std::vector<uint32_t> counts(256);
-    for (int pass = 0; pass < 8; ++pass) {
-        const int shift = 8 * pass;
-        std::fill(counts.begin(), counts.end(), 0);
-        for (uint32_t i = 0; i < count; ++i)
-            ++counts[(keys[i] >> shift) & 0xFF];
-        ox::exclusivePrefixSum(counts);
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t slot = counts[(keys[i] >> shift) & 0xFF]++;
-            sortedKeys[slot] = keys[i];
-            sortedOrder[slot] = order[i];
-        }
-        keys.swap(sortedKeys);
-        order.swap(sortedOrder);
-    }
+    });
+    parallelRadixSort(keys, order, sortedKeys, sortedOrder, kWeldGrain);
     auto sameAttributes = [&](uint32_t a, uint32_t b) {
         for (const tAttributeChannel& channel : channels) {
             float va, vb;

@@ -1,8 +1,10 @@
 // Search queries over 10^6 generated instances of 20 text attributes each,
 // evaluated as the GUI's search jobs do: the query parsed once, its patterns
-// compiled, then one copy of the clause tree per worker, each worker matching
-// its share of the instances. Four queries: a literal term, a field clause,
-// "a and b" and a regular expression, on 1, 2 and 8 workers.
+// compiled, then one copy of the clause tree per worker, the workers those of
+// a pool that lives as long as the process and takes runs of instances as
+// they come free. Four queries: a literal term, a field clause, "a and b" and
+// a regular expression, on 1, 2 and 8 workers (one worker: the calling
+// thread alone, running the same code).
 //
 // Anchors in the same process, over the same texts: a one-thread
 // std::string_view::find scan for the literal term (goal: ours on one worker
@@ -20,6 +22,8 @@
 #include "kernel/search/CQLScopeClause.h"
 #include "kernel/search/CQLSearchClause.h"
 
+#include "system/ConcurrentPool.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -34,7 +38,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -178,29 +181,87 @@ bool matches(const Plan& node, const std::string* record)
     }
 }
 
-// The search job: a clause copy per worker, an equal share of the instances each.
-size_t search(const kyd::CQLClause& tree, unsigned workers)
-{
-    std::vector<size_t> counts(workers, 0);
-    std::vector<std::thread> threads;
-    const std::vector<std::string>& values = data().values;
-    for (unsigned w = 0; w < workers; ++w) {
-        threads.emplace_back([&, w] {
-            const std::unique_ptr<kyd::CQLClause> mine(kyd::CopyCQLClause(tree));
-            const std::unique_ptr<Plan> steps = plan(*mine);
-            const size_t begin = kInstances * w / workers, end = kInstances * (w + 1) / workers;
-            size_t found = 0;
-            for (size_t i = begin; i < end; ++i)
-                found += matches(*steps, &values[i * kAttributes]) ? 1 : 0;
-            counts[w] = found;
-        });
+// Consecutive instances [begin, end): what a worker takes from a run.
+struct Span {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+// Instances per span: small enough that the workers end within a fraction of
+// a millisecond of each other, even when the system holds one of them back,
+// and large enough that taking a span costs nothing beside matching it.
+constexpr size_t kSpan = 1024;
+
+// A search job: the master holds the parsed query, each pool worker a clone
+// that matches with a copy of its own, made afresh for each run.
+class SearchWorker : public ox::ConcurrentPool::RecursiveSolverInterface<Span, size_t, SearchWorker> {
+public:
+    explicit SearchWorker(const kyd::CQLClause& query) : mQuery(&query) {}
+    SearchWorker(const SearchWorker& master) : RecursiveSolverInterface(master), mQuery(master.mQuery) {}
+
+    void prepareSolve() override
+    {
+        mClause.reset(kyd::CopyCQLClause(*mQuery));
+        mPlan = plan(*mClause);
+        // One span at a time: the rule that shares out what is pending would
+        // give each worker its eighth of the whole at once.
+        getContext().maxBatchSize = 1;
     }
-    for (std::thread& thread : threads)
-        thread.join();
-    size_t total = 0;
-    for (const size_t count : counts)
-        total += count;
-    return total;
+
+    bool processContents(std::vector<Span*>& batch, std::vector<Span*>&, size_t& found)
+    {
+        const std::vector<std::string>& values = data().values;
+        for (const Span* span : batch) {
+            size_t count = 0;
+            for (size_t i = span->begin; i < span->end; ++i)
+                count += matches(*mPlan, &values[i * kAttributes]) ? 1 : 0;
+            found += count;
+        }
+        return true;
+    }
+    static void combineResult(size_t& combined, const size_t& part) { combined += part; }
+
+private:
+    const kyd::CQLClause* mQuery;
+    std::unique_ptr<kyd::CQLClause> mClause;
+    std::unique_ptr<Plan> mPlan;
+};
+
+// The pool of a worker count, made on first use and kept, as the
+// application keeps its own.
+ox::ConcurrentPool& pool(unsigned workers)
+{
+    static std::map<unsigned, std::unique_ptr<ox::ConcurrentPool>> pools;
+    std::unique_ptr<ox::ConcurrentPool>& made = pools[workers];
+    if (!made)
+        made = std::make_unique<ox::ConcurrentPool>(workers);
+    return *made;
+}
+
+// One search run over all instances; master's clones are reused by the next.
+size_t search(SearchWorker& master, unsigned workers)
+{
+    std::vector<Span*> spans;
+    spans.reserve((kInstances + kSpan - 1) / kSpan);
+    // Workers take spans from the back: listed last to first, they are
+    // matched in the order of the instances.
+    for (size_t end = kInstances; end > 0;) {
+        const size_t begin = end > kSpan ? end - kSpan : 0;
+        spans.push_back(new Span{begin, end});
+        end = begin;
+    }
+    (void)pool(workers).execute(spans, master);
+    return master.getResult();
+}
+
+size_t plainCount(const kyd::CQLClause& tree)
+{
+    const std::unique_ptr<Plan> steps = plan(tree);
+    const std::vector<std::string>& values = data().values;
+    size_t found = 0;
+    for (size_t i = 0; i < kInstances; ++i)
+        found += matches(*steps, &values[i * kAttributes]) ? 1 : 0;
+    return found;
 }
 
 size_t findScan(std::string_view term)
@@ -298,15 +359,16 @@ void BM_Search(benchmark::State& state)
         state.SkipWithError("the query does not parse");
         return;
     }
-    // The count of a one-thread evaluation without the job split.
-    const size_t expected = search(*tree, 1);
+    // The count of a plain one-thread evaluation.
+    const size_t expected = plainCount(*tree);
+    SearchWorker master(*tree);
     size_t found = 0;
     double ours = 0.0;
     double oursCpu = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
         const double cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
-        found = search(*tree, workers);
+        found = search(master, workers);
         const double elapsed = msSince(start);
         oursCpu += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         ours += elapsed;

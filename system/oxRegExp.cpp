@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -46,6 +47,29 @@ namespace {
 // group matches the empty text, \uhhhh and \xhh name characters.
 constexpr std::uint32_t kEcmaOptions = PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF |
                                        PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
+
+// Match data is written at every match. Copies of one expression are made
+// one after the other for the workers of a search, on one thread, and their
+// match data would lie side by side: each block gets cache lines of its own,
+// or each worker's matches would keep taking the line back from its
+// neighbour's.
+void* allocateOwnLines(PCRE2_SIZE size, void*)
+{
+    constexpr std::size_t kLine = 64;
+    return std::aligned_alloc(kLine, (size + kLine - 1) / kLine * kLine);
+}
+
+void freeOwnLines(void* block, void*)
+{
+    std::free(block);
+}
+
+pcre2_general_context* ownLinesContext()
+{
+    // Made once and kept: every match data block refers to it until freed.
+    static pcre2_general_context* const context = pcre2_general_context_create(allocateOwnLines, freeOwnLines, nullptr);
+    return context;
+}
 
 } // namespace
 
@@ -97,7 +121,7 @@ void oxRegExp::compile(std::uint32_t options, bool searchPattern)
                               &errorOffset, compileContext));
     pcre2_compile_context_free(compileContext);
     if (mCode) {
-        mMatchData.reset(pcre2_match_data_create_from_pattern(mCode.get(), nullptr));
+        mMatchData.reset(pcre2_match_data_create_from_pattern(mCode.get(), ownLinesContext()));
         mMatchContext.reset(pcre2_match_context_create(nullptr));
     }
     if (!mCode || !mMatchData || !mMatchContext) {
@@ -131,7 +155,9 @@ void oxRegExp::compile(std::uint32_t options, bool searchPattern)
 
 void oxRegExp::reportGiveUp(std::string_view subject, int result)
 {
-    if (!mGiveUpLogged->exchange(true))
+    // Read first: a runaway pattern gives up on text after text, and writing
+    // the flag each time would pass its line from worker to worker.
+    if (!mGiveUpLogged->load(std::memory_order_relaxed) && !mGiveUpLogged->exchange(true))
         oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
             << "Regular expression \"" << mPattern << "\" gave up on a text of " << subject.size()
             << " bytes: " << errorText(result);

@@ -193,8 +193,10 @@ struct Span {
 constexpr size_t kSpan = 1024;
 
 // A search job: the master holds the parsed query, each pool worker a clone
-// that matches with a copy of its own, made afresh for each run.
-class SearchWorker : public ox::ConcurrentPool::RecursiveSolverInterface<Span, size_t, SearchWorker> {
+// that matches with a copy of its own, made afresh for each run. The pool
+// makes the clones one after the other and each writes its batch and count
+// at every span: each has cache lines of its own.
+class alignas(64) SearchWorker : public ox::ConcurrentPool::RecursiveSolverInterface<Span, size_t, SearchWorker> {
 public:
     explicit SearchWorker(const kyd::CQLClause& query) : mQuery(&query) {}
     SearchWorker(const SearchWorker& master) : RecursiveSolverInterface(master), mQuery(master.mQuery) {}

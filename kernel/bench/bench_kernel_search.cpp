@@ -364,6 +364,9 @@ void BM_Search(benchmark::State& state)
     // The count of a plain one-thread evaluation.
     const size_t expected = plainCount(*tree);
     SearchWorker master(*tree);
+    // Made before the clock runs: the application starts its pool once, and
+    // starting its threads took a few milliseconds of the first query here.
+    (void)pool(workers);
     size_t found = 0;
     double ours = 0.0;
     double oursCpu = 0.0;

@@ -36,6 +36,33 @@ bool oxQStream::Save(QIODevice& device)
     return saved;
 }
 
+void oxQStream::beginRecords(QIODevice& device, const ox::oxStreamVersion& version)
+{
+    mDevice = &device;
+    mRemaining = 0;
+    mStreamSize = 0;
+    mBufferNext = 0;
+    clearStreamError();
+    SetVersion(version);
+    mBlock.resize(size_t(kBlock));
+    mBlockUsed = 0;
+}
+
+bool oxQStream::endRecords()
+{
+    flushWriteBuffer();
+    mDevice = nullptr;
+    return !hasStreamError();
+}
+
+void oxQStream::skipWritten(uint64_t count)
+{
+    flushWriteBuffer();
+    if (!mDevice || !mDevice->seek(mDevice->pos() + qint64(count)))
+        setStreamError();
+    mBufferNext += count;
+}
+
 bool oxQStream::MeasureSave(uint64_t& bytes)
 {
     bytes = 0;

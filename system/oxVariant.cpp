@@ -135,11 +135,6 @@ oxVariant::oxVariant(const float* values, std::size_t count)
     mType = type;
 }
 
-oxVariant::~oxVariant()
-{
-    freePayload();
-}
-
 oxVariant& oxVariant::operator=(const oxVariant& other)
 {
     if (this != &other) {
@@ -182,7 +177,7 @@ void oxVariant::clear() noexcept
     freePayload();
 }
 
-void oxVariant::freePayload() noexcept
+void oxVariant::releasePayload() noexcept
 {
     switch (mType) {
     case STRING: deletePooled(static_cast<std::string*>(mPayload.mPointer)); break;
@@ -197,8 +192,6 @@ void oxVariant::freePayload() noexcept
     case USERDATA: delete static_cast<UserDataInterface*>(mPayload.mPointer); break;
     default: break;
     }
-    mPayload.mInteger = 0;
-    mType = UNKNOWN;
 }
 
 // Precondition: this value holds no payload.

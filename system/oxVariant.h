@@ -91,7 +91,7 @@ public:
     requires(!std::same_as<std::remove_cv_t<T>, char>) oxVariant(T*)
     = delete;
     oxVariant(const DateTime& value) noexcept : mType(DATETIME) { mPayload.mInteger = value.mTime; }
-    ~oxVariant();
+    ~oxVariant() { freePayload(); }
 
     oxVariant& operator=(const oxVariant& other);
     oxVariant& operator=(oxVariant&& other) noexcept;
@@ -169,7 +169,25 @@ private:
         return static_cast<T*>(mPayload.mPointer);
     }
 
-    void freePayload() noexcept;
+    // Values are made, moved from and dropped by the million while metadata is
+    // read, and most of them (moved-from, scalars) own nothing: those must not
+    // pay a call.
+    void freePayload() noexcept
+    {
+        if (ownsPayload(mType))
+            releasePayload();
+        mPayload.mInteger = 0;
+        mType = UNKNOWN;
+    }
+    static constexpr bool ownsPayload(Type type) noexcept
+    {
+        constexpr uint32_t owning = (1u << STRING) | (1u << VEC2D) | (1u << VEC3D) | (1u << VEC4D) |
+                                    (1u << STRINGLIST) | (1u << MAP) | (1u << LIST) | (1u << MAT3D) |
+                                    (1u << MAT4D) | (1u << USERDATA);
+        return static_cast<uint32_t>(type) < 32 && ((owning >> static_cast<uint32_t>(type)) & 1u) != 0;
+    }
+    // Deletes what the pointer holds and nothing else.
+    void releasePayload() noexcept;
     void copyPayloadFrom(const oxVariant& other);
 
     // The new payload is built before the old one goes, so a value can be set

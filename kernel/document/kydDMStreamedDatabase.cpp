@@ -1,5 +1,7 @@
 #include "kernel/document/kydDMStreamedDatabase.h"
 
+#include "kernel/document/oxQStream.h"
+
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/database/detail/oxDMLog.h"
 
@@ -8,9 +10,13 @@
 #include "system/oxLog.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QtEndian>
 
+#include <algorithm>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kyd {
@@ -92,6 +98,97 @@ bool shiftId(ox::oxBaseStream& stream, const char* kind, uint32_t id, uint32_t s
     return true;
 }
 
+using SizedPart = kydDMStreamedDatabase::SizedPart;
+
+// The used instances of the part's ids and the bytes their records take.
+void sizeInstanceRange(const kydDMStreamedDatabase::InstanceTable& instances, const ox::oxBaseStream& stream,
+                       SizedPart& part)
+{
+    const bool named = hasNamesAndMetadata(stream);
+    part.bytes = 0;
+    part.count = 0;
+    for (uint64_t id = part.first; id < part.end; ++id) {
+        const InstanceData& instance = instances[id];
+        if (!instance.used)
+            continue;
+        ++part.count;
+        part.bytes += int64_t(kMinInstance);
+        if (named)
+            part.bytes += stringSize(instance.details->name) +
+                          ox::oxSemanticMetaData::GetDiskUsedVariantMap(stream, instance.details->metadata);
+    }
+}
+
+// A million metadata maps take longer to walk than the scene takes to write,
+// and the walk only reads: the table is cut at chunk bounds into parts
+// walked on threads of their own. Without threads to spare the walk stays
+// on this one.
+std::vector<SizedPart> sizeInstances(const kydDMStreamedDatabase::InstanceTable& instances,
+                                     const ox::oxBaseStream& stream)
+{
+    const uint64_t chunk = instances.chunkSize();
+    const uint64_t chunks = instances.chunks().size();
+    if (chunks == 0)
+        return {};
+    const uint64_t count = std::clamp<uint64_t>(std::thread::hardware_concurrency(), 1, std::min<uint64_t>(chunks, 8));
+    std::vector<SizedPart> parts(static_cast<size_t>(count));
+    for (uint64_t p = 0; p < count; ++p) {
+        parts[p].first = std::max<uint64_t>(1, p * chunks / count * chunk);
+        parts[p].end = (p + 1) * chunks / count * chunk;
+    }
+    std::vector<std::jthread> walkers;
+    // Parts [1, threaded) have a thread; the others are walked here.
+    size_t threaded = 1;
+    for (; threaded < parts.size(); ++threaded) {
+        try {
+            walkers.emplace_back([&, p = threaded] { sizeInstanceRange(instances, stream, parts[p]); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    sizeInstanceRange(instances, stream, parts[0]);
+    for (size_t p = threaded; p < parts.size(); ++p)
+        sizeInstanceRange(instances, stream, parts[p]);
+    walkers.clear();
+    return parts;
+}
+
+void writeInstanceRange(ox::oxBaseStream& stream, const kydDMStreamedDatabase::InstanceTable& instances,
+                        uint64_t first, uint64_t end)
+{
+    const bool named = hasNamesAndMetadata(stream);
+    for (uint64_t id = first; id < end; ++id) {
+        const InstanceData& instance = instances[id];
+        if (!instance.used)
+            continue;
+        char fixed[kMinInstance];
+        qToLittleEndian<quint32>(quint32(id), fixed);
+        qToLittleEndian<quint32>(instance.componentId.id, fixed + 4);
+        qToLittleEndian<quint32>(instance.parentId.id, fixed + 8);
+        fixed[12] = instance.unreachable ? 1 : 0;
+        stream.Write(int(kMinInstance), fixed);
+        if (named) {
+            stream.Write(instance.details->name);
+            ox::oxSemanticMetaData::SaveVariantMap(stream, instance.details->metadata);
+        }
+    }
+}
+
+// One part's records at offset of the file, through a handle of this thread's own.
+bool writeInstancePartAt(const QString& path, qint64 offset, const ox::oxStreamVersion& version,
+                         const kydDMStreamedDatabase::InstanceTable& instances, const SizedPart& part)
+{
+    // Read and write: a write-only open would empty the file.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(offset))
+        return false;
+    oxQStream records;
+    records.beginRecords(file, version);
+    writeInstanceRange(records, instances, part.first, part.end);
+    const uint64_t written = records.GetBufferNext();
+    return records.endRecords() && written == uint64_t(part.bytes) && file.flush();
+}
+
 } // namespace
 
 kydDMStreamedDatabase::kydDMStreamedDatabase() = default;
@@ -103,6 +200,7 @@ void kydDMStreamedDatabase::swapContent(kydCacheItems& files, ComponentTable& co
     mComponents.swap(components);
     mInstances.swap(instances);
     mSizedBytes = -1;
+    mSizedParts.clear();
     mComponentCount = 0;
     mInstanceCount = 0;
 }
@@ -125,10 +223,15 @@ void kydDMStreamedDatabase::recount() const
         mInstanceCount += mInstances[id].used ? 1 : 0;
 }
 
+uint32_t kydDMStreamedDatabase::sizingKey(const ox::oxBaseStream& stream)
+{
+    return stream.GetVersion().GetPacked() ^ (hasLegacyBlock() ? 0x80000000u : 0) ^
+           (hasTrailingBytes() ? 0x40000000u : 0);
+}
+
 int64_t kydDMStreamedDatabase::GetDiskUsed(const ox::oxBaseStream& stream) const
 {
-    const uint32_t version = stream.GetVersion().GetPacked() ^ (hasLegacyBlock() ? 0x80000000u : 0) ^
-                             (hasTrailingBytes() ? 0x40000000u : 0);
+    const uint32_t version = sizingKey(stream);
     if (mSizedBytes >= 0 && mSizedVersion == version)
         return mSizedBytes;
     // The counts Save writes are taken on the same walk: a million records
@@ -147,15 +250,10 @@ int64_t kydDMStreamedDatabase::GetDiskUsed(const ox::oxBaseStream& stream) const
                 size += stringSize(key) + ox::oxSemanticMetaData::GetDiskUsedVariant(stream, value);
     }
     size += 4;
-    for (uint64_t id = 1; id < mInstances.size(); ++id) {
-        const InstanceData& instance = mInstances[id];
-        if (!instance.used)
-            continue;
-        ++mInstanceCount;
-        size += int64_t(kMinInstance);
-        if (hasNamesAndMetadata(stream))
-            size += stringSize(instance.details->name) +
-                    ox::oxSemanticMetaData::GetDiskUsedVariantMap(stream, instance.details->metadata);
+    mSizedParts = sizeInstances(mInstances, stream);
+    for (const SizedPart& part : mSizedParts) {
+        mInstanceCount += part.count;
+        size += part.bytes;
     }
     if (hasLegacyBlock())
         size += mLegacySize;
@@ -191,21 +289,8 @@ void kydDMStreamedDatabase::Save(ox::oxBaseStream& stream) const
             }
     }
     stream.Write(mInstanceCount);
-    for (uint64_t id = 1; id < mInstances.size(); ++id) {
-        const InstanceData& instance = mInstances[id];
-        if (!instance.used)
-            continue;
-        char fixed[kMinInstance];
-        qToLittleEndian<quint32>(quint32(id), fixed);
-        qToLittleEndian<quint32>(instance.componentId.id, fixed + 4);
-        qToLittleEndian<quint32>(instance.parentId.id, fixed + 8);
-        fixed[12] = instance.unreachable ? 1 : 0;
-        stream.Write(int(kMinInstance), fixed);
-        if (hasNamesAndMetadata(stream)) {
-            stream.Write(instance.details->name);
-            ox::oxSemanticMetaData::SaveVariantMap(stream, instance.details->metadata);
-        }
-    }
+    if (!writeInstanceParts(stream))
+        writeInstanceRange(stream, mInstances, 1, mInstances.size());
     // Sections are written in the current form only: no old blocks.
     stream.Write(uint32_t(mFiles.size()));
     for (const auto& [key, file] : mFiles) {
@@ -214,6 +299,55 @@ void kydDMStreamedDatabase::Save(ox::oxBaseStream& stream) const
         stream.Write(key.time);
         stream.Write(toUtf8(file.cacheName));
     }
+}
+
+// Serialising the records costs more than writing them: the parts go to the
+// file at once, at the offsets their sized bytes give. Part 0 is written
+// through the stream; parts that got no thread follow the threaded ones and
+// are written through it as well, so the stream ends past them all.
+bool kydDMStreamedDatabase::writeInstanceParts(ox::oxBaseStream& stream) const
+{
+    auto* records = dynamic_cast<oxQStream*>(&stream);
+    auto* file = records ? qobject_cast<QFile*>(records->device()) : nullptr;
+    if (!file || file->fileName().isEmpty() || mSizedParts.size() < 2 || mSizedBytes < 0 ||
+        mSizedVersion != sizingKey(stream))
+        return false;
+    records->skipWritten(0);
+    if (records->hasStreamError())
+        return true;
+    const QString path = file->fileName();
+    const ox::oxStreamVersion version = stream.GetVersion();
+    std::vector<qint64> offsets(mSizedParts.size());
+    offsets[0] = file->pos();
+    for (size_t p = 1; p < mSizedParts.size(); ++p)
+        offsets[p] = offsets[p - 1] + qint64(mSizedParts[p - 1].bytes);
+    std::vector<char> written(mSizedParts.size(), 0);
+    std::vector<std::jthread> writers;
+    size_t threaded = 1;
+    for (; threaded < mSizedParts.size(); ++threaded) {
+        try {
+            writers.emplace_back([&, p = threaded] {
+                written[p] = writeInstancePartAt(path, offsets[p], version, mInstances, mSizedParts[p]) ? 1 : 0;
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    writeInstanceRange(stream, mInstances, mSizedParts[0].first, mSizedParts[0].end);
+    if (threaded > 1)
+        records->skipWritten(uint64_t(offsets[threaded - 1] + mSizedParts[threaded - 1].bytes - offsets[1]));
+    for (size_t p = threaded; p < mSizedParts.size(); ++p)
+        writeInstanceRange(stream, mInstances, mSizedParts[p].first, mSizedParts[p].end);
+    writers.clear();
+    for (size_t p = 1; p < threaded; ++p)
+        if (!written[p]) {
+            ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
+                << "kydDMStreamedDatabase: instance records " << mSizedParts[p].first << " to "
+                << mSizedParts[p].end - 1 << " could not be written";
+            stream.setStreamError();
+            break;
+        }
+    return true;
 }
 
 void kydDMStreamedDatabase::Load(ox::oxBaseStream& stream, ox::oxLink* link)
@@ -225,6 +359,7 @@ void kydDMStreamedDatabase::Load(ox::oxBaseStream& stream, ox::oxLink* link)
     mFiles.clear();
     mLegacySize = 0;
     mSizedBytes = -1;
+    mSizedParts.clear();
     if (stream.HasReadFailed() || !loadComponents(stream) || !loadInstances(stream) || !skipLegacyBlock(stream) ||
         !loadFiles(stream))
         return;

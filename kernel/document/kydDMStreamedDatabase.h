@@ -12,6 +12,7 @@
 #include "scenegraph/core/oxObject.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kyd {
 
@@ -38,6 +39,15 @@ public:
     // Ids a section may spread its records over, per record, beyond the first
     // chunk: a model whose user removed most of its instances still reads.
     static constexpr uint64_t kIdsPerRecord = 8;
+
+    // Ids [first, end) of the instance table, with their records' bytes and
+    // how many are used: a save sizes and writes the table in such parts.
+    struct SizedPart {
+        uint64_t first = 0;
+        uint64_t end = 0;
+        int64_t bytes = 0;
+        uint32_t count = 0;
+    };
 
     kydDMStreamedDatabase();
     ~kydDMStreamedDatabase() override;
@@ -76,6 +86,13 @@ private:
     bool loadFiles(ox::oxBaseStream& stream);
     // Counts the used records, which Save writes.
     void recount() const;
+    // The sizing's key for a stream: its version and the old blocks it carries.
+    static uint32_t sizingKey(const ox::oxBaseStream& stream);
+    // Writes the instance records of the last sizing's parts at once, each
+    // through a handle of its own on the file the stream writes; false, with
+    // nothing written, when the stream writes no named file or was not sized
+    // in parts.
+    bool writeInstanceParts(ox::oxBaseStream& stream) const;
 
     kydCacheItems mFiles;
     ComponentTable mComponents;
@@ -85,6 +102,8 @@ private:
     // and a million metadata maps are worth walking once.
     mutable int64_t mSizedBytes = -1;
     mutable uint32_t mSizedVersion = 0;
+    // The instance table as the last sizing cut it, walked on several threads.
+    mutable std::vector<SizedPart> mSizedParts;
     mutable uint32_t mInstanceCount = 0;
     mutable uint32_t mComponentCount = 0;
     uint32_t mLegacySize = 0;

@@ -10,6 +10,22 @@
 
 namespace kyd {
 
+namespace {
+
+// Nearly every field of a record is one, four or eight bytes: a copy of a
+// size known here is a single move, where the library's copy is a call.
+inline void copyField(void* to, const void* from, int64_t bytes)
+{
+    switch (bytes) {
+    case 1: std::memcpy(to, from, 1); break;
+    case 4: std::memcpy(to, from, 4); break;
+    case 8: std::memcpy(to, from, 8); break;
+    default: std::memcpy(to, from, size_t(bytes)); break;
+    }
+}
+
+} // namespace
+
 oxQStream::oxQStream() : ox::oxStream(nullptr)
 {}
 
@@ -34,6 +50,33 @@ bool oxQStream::Save(QIODevice& device)
     saved = saved && !hasStreamError();
     mDevice = nullptr;
     return saved;
+}
+
+void oxQStream::beginRecords(QIODevice& device, const ox::oxStreamVersion& version)
+{
+    mDevice = &device;
+    mRemaining = 0;
+    mStreamSize = 0;
+    mBufferNext = 0;
+    clearStreamError();
+    SetVersion(version);
+    mBlock.resize(size_t(kBlock));
+    mBlockUsed = 0;
+}
+
+bool oxQStream::endRecords()
+{
+    flushWriteBuffer();
+    mDevice = nullptr;
+    return !hasStreamError();
+}
+
+void oxQStream::skipWritten(uint64_t count)
+{
+    flushWriteBuffer();
+    if (!mDevice || !mDevice->seek(mDevice->pos() + qint64(count)))
+        setStreamError();
+    mBufferNext += count;
 }
 
 bool oxQStream::MeasureSave(uint64_t& bytes)
@@ -123,7 +166,7 @@ void oxQStream::readRaw(int elementSize, int count, void* destination)
     if (std::endian::native == std::endian::little && count > 0 && elementSize > 0 && !hasStreamError()) {
         const int64_t bytes = int64_t(elementSize) * int64_t(count);
         if (bytes <= mBlockUsed - mBlockRead && bytes <= mRemaining) {
-            std::memcpy(destination, mBlock.data() + mBlockRead, size_t(bytes));
+            copyField(destination, mBlock.data() + mBlockRead, bytes);
             mBlockRead += bytes;
             mRemaining -= bytes;
             mBufferNext += uint64_t(bytes);
@@ -138,7 +181,7 @@ void oxQStream::writeRaw(int elementSize, int count, const void* source)
     if (std::endian::native == std::endian::little && count > 0 && elementSize > 0 && mDevice) {
         const int64_t bytes = int64_t(elementSize) * int64_t(count);
         if (bytes <= kBlock - mBlockUsed) {
-            std::memcpy(mBlock.data() + mBlockUsed, source, size_t(bytes));
+            copyField(mBlock.data() + mBlockUsed, source, bytes);
             mBlockUsed += bytes;
             mBufferNext += uint64_t(bytes);
             return;

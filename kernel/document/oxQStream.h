@@ -38,6 +38,18 @@ public:
     using ox::oxStream::Load;
     using ox::oxStream::Save;
 
+    // A run of records written by another stream into the middle of one
+    // object: they go straight to the device's position in the given
+    // version, with no header and no framing, until endRecords flushes them
+    // (false when a write failed).
+    void beginRecords(QIODevice& device, const ox::oxStreamVersion& version);
+    [[nodiscard]] bool endRecords();
+    // Leaves count bytes of the device to such a run: what is buffered goes
+    // out and the device moves past them, counted as written.
+    void skipWritten(uint64_t count);
+    // The device a save writes to; null outside Save and beginRecords.
+    QIODevice* device() const { return mDevice; }
+
     // Link ids numbered in the order objects are first written, not their
     // addresses: the same scene saves to the same bytes every time.
     void Write(const ox::oxRttiInterface* object) override;

@@ -2,6 +2,8 @@
 
 #include "kernel/testsupport/kydTestKernelLibrary.h"
 
+#include <QtCore/QTemporaryDir>
+
 namespace kyd::test {
 namespace {
 
@@ -90,6 +92,57 @@ TEST_F(StreamedDatabase, StartIdsShiftEveryReadIdAndDefaultNamesFollow)
     ASSERT_EQ(loaded->files().size(), 2u);
     for (const auto& [key, file] : loaded->files())
         EXPECT_EQ(file.componentId, oxDMComponentId(11)) << key.name.toStdString();
+}
+
+TEST_F(StreamedDatabase, InstancesOnBothSidesOfAChunkBoundRoundTrip)
+{
+    // The save sizes the table in parts cut at chunk bounds: a record on
+    // either side of one must be counted once, with its name and metadata.
+    SmallDatabase database;
+    const uint32_t chunk = database.instances.chunkSize();
+    const uint32_t ids[] = {chunk - 1, chunk, chunk + 6};
+    ASSERT_TRUE(database.instances.makeAddressable(ids[2]));
+    for (const uint32_t id : ids) {
+        InstanceData& instance = database.instances[id];
+        instance.instanciateData();
+        instance.componentId = oxDMComponentId(1);
+        instance.details->name = "far-" + std::to_string(id);
+        instance.details->metadata["id"] = ox::oxVariant(int64_t(id));
+    }
+    const QByteArray bytes = databaseSection(database);
+    ASSERT_FALSE(bytes.isEmpty());
+
+    // Into a named file, the parts past the first go through handles of
+    // their own at their offsets, behind what the file already holds.
+    QTemporaryDir folder;
+    QFile file(folder.filePath("database.bin"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.write("prefix"), 6);
+    {
+        ox::oxPointer<kydDMStreamedDatabase> object(new kydDMStreamedDatabase);
+        object->swapContent(database.files, database.components, database.instances);
+        kydDMStreamedDatabase::InitializeStreamer(oxDMComponentId(), oxDMInstanceId(), ProjectVersion(4, 1));
+        oxQStream stream;
+        stream.SetVersion(ox::oxStreamVersion::fromPacked(ox::oxStreamVersionNewest));
+        stream.InsertTopLevel(object.get());
+        EXPECT_TRUE(stream.Save(file));
+        object->swapContent(database.files, database.components, database.instances);
+    }
+    EXPECT_EQ(file.pos(), 6 + bytes.size());
+    file.close();
+    EXPECT_TRUE(readBytes(file.fileName()) == "prefix" + bytes);
+
+    const auto loaded = load(bytes, ProjectVersion(4, 1));
+    ASSERT_TRUE(loaded);
+    uint32_t used = 0;
+    for (uint64_t id = 1; id < loaded->instances().size(); ++id)
+        used += loaded->instances()[id].used ? 1 : 0;
+    EXPECT_EQ(used, 5u);
+    for (const uint32_t id : ids) {
+        ASSERT_TRUE(isUsedSlot(loaded->instances(), id)) << id;
+        EXPECT_EQ(loaded->instances()[id].details->name, "far-" + std::to_string(id));
+        EXPECT_EQ(loaded->instances()[id].details->metadata.getValue("id").toInteger(), int64_t(id));
+    }
 }
 
 TEST_F(StreamedDatabase, EmptyDatabaseWritesThreeZeroCountsAndReadsBackEmpty)

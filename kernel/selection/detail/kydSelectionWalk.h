@@ -174,7 +174,8 @@ public:
     // them: even 10^6 ids take it well under a millisecond, less than
     // starting helper threads for the copy did. out keeps the slots it
     // already has instead of being cleared first: zeroing ids that the copy
-    // overwrites at once cost a fifth of the copy again.
+    // overwrites at once cost a fifth of the copy again. Callers therefore
+    // empty out only when no walk runs.
     template <class Id>
     void gatherIds(std::vector<Id>& out, bool sort)
     {

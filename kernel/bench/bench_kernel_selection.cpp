@@ -206,7 +206,7 @@ size_t tbbCount(tbb::task_arena& arena, const Model& model, const Rule& rule)
 // walking its share of the root's children into a list of its own.
 class SplitWalk {
 public:
-    explicit SplitWalk(unsigned threads) : mParts(threads), mCpu(threads)
+    explicit SplitWalk(unsigned threads) : mParts(threads)
     {
         for (unsigned t = 1; t < threads; ++t)
             mThreads.emplace_back([this, t] {
@@ -235,11 +235,11 @@ public:
     // The number of ids found; every thread's processor time adds to cpuMs.
     size_t run(const Rule& rule, const ox::oxSpatial* root, double& cpuMsTotal)
     {
-        for (std::vector<uint32_t>& part : mParts)
-            part.clear();
+        for (Part& part : mParts)
+            part.ids.clear();
         bool visible = true;
-        if (!rule.visit(root, visible, mParts[0]))
-            return mParts[0].size();
+        if (!rule.visit(root, visible, mParts[0].ids))
+            return mParts[0].ids.size();
         mRule = &rule;
         mRoot = static_cast<const ox::oxNode*>(root);
         mLeft.store(unsigned(mThreads.size()));
@@ -249,9 +249,9 @@ public:
         for (unsigned left = mLeft.load(); left != 0; left = mLeft.load())
             mLeft.wait(left);
         size_t count = 0;
-        for (size_t t = 0; t < mParts.size(); ++t) {
-            count += mParts[t].size();
-            cpuMsTotal += mCpu[t];
+        for (const Part& part : mParts) {
+            count += part.ids.size();
+            cpuMsTotal += part.cpuMs;
         }
         return count;
     }
@@ -264,12 +264,17 @@ private:
         const int64_t shares = int64_t(mParts.size());
         for (int64_t i = children * int64_t(t) / shares; i < children * int64_t(t + 1) / shares; ++i)
             if (const ox::oxSpatial* child = mRoot->getChild(int(i)))
-                walkSerial(*mRule, child, true, mParts[t]);
-        mCpu[t] = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+                walkSerial(*mRule, child, true, mParts[t].ids);
+        mParts[t].cpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
     }
 
-    std::vector<std::vector<uint32_t>> mParts;
-    std::vector<double> mCpu;
+    // Each thread's list on lines of its own: the list's end moves at every
+    // id, and threads sharing those lines would slow one another down.
+    struct alignas(64) Part {
+        std::vector<uint32_t> ids;
+        double cpuMs = 0.0;
+    };
+    std::vector<Part> mParts;
     std::vector<std::thread> mThreads;
     const Rule* mRule = nullptr;
     const ox::oxNode* mRoot = nullptr;

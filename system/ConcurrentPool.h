@@ -506,7 +506,10 @@ bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
     Share& share = *mShare;
     for (std::size_t k = 1; k < share.laneCount; ++k) {
         Lane& lane = share.lanes[(mLane + k) % share.laneCount];
-        if (lane.count.load(std::memory_order_relaxed) == 0)
+        // Both read from lines the owner keeps in its cache: only a lane that
+        // looks worth it is counted on and locked, so idle workers do not
+        // write the shared count or the lane's lock for nothing.
+        if (lane.count.load(std::memory_order_relaxed) == 0 || lane.locked.load(std::memory_order_relaxed))
             continue;
         share.active.fetch_add(1, std::memory_order_seq_cst);
         if (tryLock(lane)) {
@@ -540,14 +543,26 @@ bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
     Share& share = *mShare;
     if (share.laneCount < 2)
         return false;
+    // Between two looks the worker pauses longer each time, up to giving
+    // its processor away: a look reads every other lane, and workers looking
+    // without pause kept those lines moving between the cores while their
+    // owners wrote them.
+    constexpr unsigned kLongestPause = 64;
     auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    for (unsigned spin = 1;; ++spin) {
+    unsigned pause = 1;
+    for (;;) {
         if (share.active.load(std::memory_order_acquire) == 0)
             return false;
         if (take())
             return true;
-        impl::cpuRelax();
-        if (spin % 64 != 0 || std::chrono::steady_clock::now() < until)
+        if (pause < kLongestPause) {
+            for (unsigned i = 0; i < pause; ++i)
+                impl::cpuRelax();
+            pause *= 2;
+        } else {
+            impl::yieldThread();
+        }
+        if (std::chrono::steady_clock::now() < until)
             continue;
         const std::uint32_t seen = share.news.load(std::memory_order_seq_cst);
         share.sleepers.fetch_add(1, std::memory_order_seq_cst);
@@ -555,6 +570,7 @@ bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
             share.news.wait(seen, std::memory_order_seq_cst);
         share.sleepers.fetch_sub(1, std::memory_order_seq_cst);
         until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        pause = 1;
     }
 }
 

@@ -157,9 +157,11 @@ public:
     //              IntermediateResult& result);
     // which pushes the children to walk onto stack (the last one pushed is
     // visited next), and the copy constructor and combineResult of the
-    // recursive solver. The roots handed to execute are walked first, in
-    // order. Workers are written at every node: each has cache lines of its
-    // own.
+    // recursive solver. It may hide walkEnded, which every worker that took
+    // part calls once no node is left anywhere, outside the pool mutex: the
+    // workers' results are final there and may be read across workers. The
+    // roots handed to execute are walked first, in order. Workers are
+    // written at every node: each has cache lines of its own.
     template <class Content, class IntermediateResult, class WorkerT>
     class alignas(64) WalkSolverInterface : public RecursiveSolverInterface<Content, IntermediateResult, WorkerT> {
         using Base = RecursiveSolverInterface<Content, IntermediateResult, WorkerT>;
@@ -171,6 +173,7 @@ public:
         // The batch protocol is not used: solve below hands out the nodes.
         bool processContents(std::vector<Content*>&, std::vector<Content*>&, IntermediateResult&) { return true; }
         void solve(oxMutex& poolMutex, oxWaitCondition& condition) override;
+        void walkEnded() {}
         // Forgets what the last walk left; a worker that hides it calls it.
         void prepareSolve() override
         {
@@ -431,6 +434,7 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
         do
             walk();
         while (findWork());
+    static_cast<WorkerT*>(this)->walkEnded();
     impl::lockSpinning(poolMutex);
     static_cast<WorkerT*>(this)->combineResult(context.result, this->getIntermediateResult());
 }

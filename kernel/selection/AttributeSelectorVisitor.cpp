@@ -26,8 +26,7 @@ void AttributeSelectorVisitor::getAllInstanceIds(const std::string& name, const 
     context.attributeName = &name;
     context.values = &values;
     context.componentFields = componentFields;
-    mMaster->run(*pool, {root});
-    mMaster->gatherIds(out, true);
+    mMaster->run(*pool, {root}, out, true);
 }
 
 } // namespace kyd

@@ -24,8 +24,7 @@ void ComputeBoxingVisitor::getAllInstanceIds(const ox::oxBoundingVolume& volume,
     }
     mMaster->editContext().boxing = volume;
     mMaster->editContext().overlapped = overlapped;
-    mMaster->run(*pool, {root});
-    mMaster->gatherIds(out, true);
+    mMaster->run(*pool, {root}, out, true);
 }
 
 } // namespace kyd

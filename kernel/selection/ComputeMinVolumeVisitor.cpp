@@ -22,8 +22,7 @@ void ComputeMinVolumeVisitor::getAllInstanceIds(float threshold, std::vector<oxD
         return;
     }
     mMaster->editContext().threshold = threshold;
-    mMaster->run(*pool, {root});
-    mMaster->gatherIds(out, true);
+    mMaster->run(*pool, {root}, out, true);
 }
 
 } // namespace kyd

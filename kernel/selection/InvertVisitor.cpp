@@ -23,8 +23,7 @@ void InvertVisitor::getComplementaryInstanceIds(const std::vector<oxDMInstanceId
         return;
     }
     mMaster->editContext().ids = &selected;
-    mMaster->run(*pool, {root});
-    mMaster->gatherIds(out, true);
+    mMaster->run(*pool, {root}, out, true);
 }
 
 } // namespace kyd

@@ -20,8 +20,7 @@ void SelectAllVisitor::getAllInstanceIds(const ox::oxSpatial* root, std::vector<
         out.clear();
         return;
     }
-    mMaster->run(*pool, {root});
-    mMaster->gatherIds(out, false);
+    mMaster->run(*pool, {root}, out, false);
 }
 
 } // namespace kyd

@@ -22,8 +22,7 @@ void SelectionReducer::reduceSelection(const ox::oxSpatial* root, const std::vec
         return;
     }
     mMaster->editContext().ids = &ids;
-    mMaster->run(*pool, {root});
-    mMaster->gatherIds(out, true);
+    mMaster->run(*pool, {root}, out, true);
 }
 
 } // namespace kyd

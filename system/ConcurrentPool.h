@@ -56,6 +56,16 @@ inline void lockSpinning(oxMutex& mutex)
 
 } // namespace impl
 
+// The children first to last - 1 of group, or the roots of the walk when
+// fromRoots, as a range walk holds them.
+template <class Content>
+struct WalkRange {
+    Content group{};
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    bool fromRoots = false;
+};
+
 // A fixed set of workers running one tree-shaped computation at a time:
 // workers take contents in batches, and processing a batch may produce new
 // contents that go back into the shared list until nothing is left. The
@@ -268,6 +278,307 @@ public:
         std::shared_ptr<Share> mShare;
         std::vector<Content> mStack;
         std::size_t mLane = 0;
+    };
+
+    // The walk above for trees whose groups hold their children in arrays:
+    // stacks and lanes hold ranges of a group's children instead of the
+    // children themselves, so that a group of a thousand leaves is one entry
+    // to push, lay aside or take, not a thousand. A worker keeps on its own
+    // stack only a share of the children of the range it walks and lays
+    // every other range aside; the share grows while nobody takes from its
+    // lane, up to kKeptAtMost, so that a worker alone in its part of the
+    // walk locks its lane rarely, and a worker the system stops holds up no
+    // more than that share. A worker taking from another's lane takes half
+    // of the oldest range in it. WorkerT provides
+    //   void visit(const Content& content, std::vector<Range>& stack,
+    //              IntermediateResult& result);
+    // which pushes at most one range, of content's children to walk, and
+    //   void visitChild(const Content& group, std::uint32_t index,
+    //                   std::vector<Range>& stack, IntermediateResult& result);
+    // which visits the child at index of the group a range names, and may
+    // hide walkEnded as for the walk above.
+    template <class Content, class IntermediateResult, class WorkerT>
+    class alignas(64) RangeWalkSolverInterface
+        : public RecursiveSolverInterface<Content, IntermediateResult, WorkerT> {
+        using Base = RecursiveSolverInterface<Content, IntermediateResult, WorkerT>;
+
+    public:
+        using Range = WalkRange<Content>;
+
+        RangeWalkSolverInterface() : mShare(std::make_shared<Share>()) {}
+        RangeWalkSolverInterface(const RangeWalkSolverInterface& other) : Base(other), mShare(other.mShare) {}
+
+        bool processContents(std::vector<Content*>&, std::vector<Content*>&, IntermediateResult&) { return true; }
+        void walkEnded() {}
+        void prepareSolve() override
+        {
+            mShare->reset(this->getContext().solverCount);
+            mStack.clear();
+        }
+
+        void solve(oxMutex& poolMutex, oxWaitCondition&) override
+        {
+            Share& share = *mShare;
+            auto& context = this->getContext();
+            mLane = share.arrived++;
+            mStack.clear();
+            mKept = kKeptAtLeast;
+            bool holding = false;
+            if (!context.pending.empty()) {
+                share.roots.clear();
+                for (Content* root : context.pending) {
+                    share.roots.push_back(std::move(*root));
+                    delete root;
+                }
+                context.pending.clear();
+                mStack.push_back(Range{Content{}, 0, static_cast<std::uint32_t>(share.roots.size()), true});
+                share.active.fetch_add(1, std::memory_order_seq_cst);
+                holding = true;
+            }
+            poolMutex.unlock();
+            if (holding || findWork())
+                do
+                    walk();
+                while (findWork());
+            static_cast<WorkerT*>(this)->walkEnded();
+            impl::lockSpinning(poolMutex);
+            static_cast<WorkerT*>(this)->combineResult(context.result, this->getIntermediateResult());
+        }
+
+    private:
+        static constexpr std::uint32_t kKeptAtLeast = 8;
+        static constexpr std::uint32_t kKeptAtMost = 256;
+
+        struct alignas(64) Lane {
+            std::atomic<bool> locked{false};
+            // Ranges in the lane, read without the lock to skip empty lanes.
+            std::atomic<std::size_t> count{0};
+            // Moves whenever another worker takes from the lane.
+            std::atomic<std::uint32_t> taken{0};
+            std::size_t head = 0;
+            std::vector<Range> items;
+        };
+
+        struct Share {
+            std::unique_ptr<Lane[]> lanes;
+            std::size_t laneCount = 0;
+            std::size_t arrived = 0;
+            std::vector<Content> roots;
+            alignas(64) std::atomic<std::size_t> active{0};
+            alignas(64) std::atomic<std::uint32_t> news{0};
+            std::atomic<std::uint32_t> sleepers{0};
+
+            void reset(std::size_t workers)
+            {
+                if (laneCount != workers) {
+                    lanes.reset(new Lane[workers]);
+                    laneCount = workers;
+                }
+                for (std::size_t i = 0; i < laneCount; ++i) {
+                    lanes[i].items.clear();
+                    lanes[i].head = 0;
+                    lanes[i].count.store(0, std::memory_order_relaxed);
+                }
+                arrived = 0;
+                active.store(0, std::memory_order_relaxed);
+            }
+            void ring()
+            {
+                news.fetch_add(1, std::memory_order_seq_cst);
+                news.notify_all();
+            }
+            bool anyLaid() const
+            {
+                for (std::size_t i = 0; i < laneCount; ++i)
+                    if (lanes[i].count.load(std::memory_order_seq_cst) != 0)
+                        return true;
+                return false;
+            }
+        };
+
+        static bool tryLock(Lane& lane)
+        {
+            return !lane.locked.load(std::memory_order_relaxed) &&
+                   !lane.locked.exchange(true, std::memory_order_acquire);
+        }
+        static void lock(Lane& lane)
+        {
+            for (unsigned spin = 1; !tryLock(lane); ++spin) {
+                if (spin % 128 == 0)
+                    impl::yieldThread();
+                else
+                    impl::cpuRelax();
+            }
+        }
+        static void unlock(Lane& lane) { lane.locked.store(false, std::memory_order_release); }
+
+        void walk()
+        {
+            WorkerT& worker = *static_cast<WorkerT*>(this);
+            IntermediateResult& result = this->getIntermediateResult();
+            Share& share = *mShare;
+            Lane& own = share.lanes[mLane];
+            const bool alone = share.laneCount < 2;
+            do {
+                while (!mStack.empty()) {
+                    Range& top = mStack.back();
+                    const std::uint32_t index = top.first++;
+                    const Content group = top.group;
+                    const bool fromRoots = top.fromRoots;
+                    if (top.first == top.last)
+                        mStack.pop_back();
+                    if (fromRoots)
+                        worker.visit(share.roots[index], mStack, result);
+                    else
+                        worker.visitChild(group, index, mStack, result);
+                    if (!alone && worthLaying())
+                        layAside(own);
+                }
+            } while (!alone && takeBack(own));
+            if (share.active.fetch_sub(1, std::memory_order_seq_cst) == 1)
+                share.ring();
+        }
+
+        // More than the kept share of children left on the stack.
+        bool worthLaying() const
+        {
+            if (mStack.empty())
+                return false;
+            const Range& top = mStack.back();
+            return mStack.size() > 1 || top.last - top.first > mKept;
+        }
+
+        // Every range but the one walked, and that one's children past the
+        // kept share, go to the lane, oldest first.
+        void layAside(Lane& own)
+        {
+            Share& share = *mShare;
+            Range& top = mStack.back();
+            Range rest = top;
+            const bool split = top.last - top.first > mKept;
+            if (split) {
+                top.last = top.first + mKept;
+                rest.first = top.last;
+            }
+            lock(own);
+            if (own.head > 256 && own.head * 2 > own.items.size()) {
+                own.items.erase(own.items.begin(), own.items.begin() + static_cast<std::ptrdiff_t>(own.head));
+                own.head = 0;
+            }
+            own.items.insert(own.items.end(), mStack.begin(), mStack.end() - 1);
+            if (split)
+                own.items.push_back(rest);
+            own.count.store(own.items.size() - own.head, std::memory_order_seq_cst);
+            mTakenSeen = own.taken.load(std::memory_order_relaxed);
+            unlock(own);
+            mStack.erase(mStack.begin(), mStack.end() - 1);
+            if (share.sleepers.load(std::memory_order_seq_cst) != 0)
+                share.ring();
+        }
+
+        // The range laid last; nobody took from the lane since: the worker
+        // keeps a larger share next time.
+        bool takeBack(Lane& own)
+        {
+            if (own.count.load(std::memory_order_relaxed) == 0)
+                return false;
+            lock(own);
+            if (own.items.size() == own.head) {
+                unlock(own);
+                return false;
+            }
+            mStack.push_back(own.items.back());
+            own.items.pop_back();
+            if (own.items.size() == own.head) {
+                own.items.clear();
+                own.head = 0;
+            }
+            own.count.store(own.items.size() - own.head, std::memory_order_relaxed);
+            const bool untouched = own.taken.load(std::memory_order_relaxed) == mTakenSeen;
+            unlock(own);
+            mKept = untouched ? std::min(mKept * 2, kKeptAtMost) : kKeptAtLeast;
+            return true;
+        }
+
+        // Half of the oldest range of the first lane found with ranges.
+        bool take()
+        {
+            Share& share = *mShare;
+            for (std::size_t k = 1; k < share.laneCount; ++k) {
+                Lane& lane = share.lanes[(mLane + k) % share.laneCount];
+                if (lane.count.load(std::memory_order_relaxed) == 0 || lane.locked.load(std::memory_order_relaxed))
+                    continue;
+                share.active.fetch_add(1, std::memory_order_seq_cst);
+                if (tryLock(lane)) {
+                    const bool any = lane.items.size() != lane.head;
+                    if (any) {
+                        Range& oldest = lane.items[lane.head];
+                        Range mine = oldest;
+                        const std::uint32_t half = (oldest.last - oldest.first) / 2;
+                        if (half == 0) {
+                            ++lane.head;
+                        } else {
+                            mine.last = oldest.first + half;
+                            oldest.first = mine.last;
+                        }
+                        mStack.clear();
+                        mStack.push_back(mine);
+                        if (lane.head == lane.items.size()) {
+                            lane.items.clear();
+                            lane.head = 0;
+                        }
+                        lane.count.store(lane.items.size() - lane.head, std::memory_order_relaxed);
+                        lane.taken.fetch_add(1, std::memory_order_relaxed);
+                    }
+                    unlock(lane);
+                    if (any) {
+                        mKept = kKeptAtLeast;
+                        return true;
+                    }
+                }
+                if (share.active.fetch_sub(1, std::memory_order_seq_cst) == 1)
+                    share.ring();
+            }
+            return false;
+        }
+
+        bool findWork()
+        {
+            Share& share = *mShare;
+            if (share.laneCount < 2)
+                return false;
+            constexpr unsigned kLongestPause = 64;
+            auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+            unsigned pause = 1;
+            for (;;) {
+                if (share.active.load(std::memory_order_acquire) == 0)
+                    return false;
+                if (take())
+                    return true;
+                if (pause < kLongestPause) {
+                    for (unsigned i = 0; i < pause; ++i)
+                        impl::cpuRelax();
+                    pause *= 2;
+                } else {
+                    impl::yieldThread();
+                }
+                if (std::chrono::steady_clock::now() < until)
+                    continue;
+                const std::uint32_t seen = share.news.load(std::memory_order_seq_cst);
+                share.sleepers.fetch_add(1, std::memory_order_seq_cst);
+                if (share.active.load(std::memory_order_seq_cst) != 0 && !share.anyLaid())
+                    share.news.wait(seen, std::memory_order_seq_cst);
+                share.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+                until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+                pause = 1;
+            }
+        }
+
+        std::shared_ptr<Share> mShare;
+        std::vector<Range> mStack;
+        std::size_t mLane = 0;
+        std::uint32_t mKept = kKeptAtLeast;
+        std::uint32_t mTakenSeen = 0;
     };
 
     // count below 2 gives one worker, the submitting thread alone.

@@ -512,6 +512,132 @@ TEST_F(ConcurrentPool, BackToBackWalksAndShortLivedPoolsStrandNoWorker)
         ox::ConcurrentPool pool(8);
 }
 
+// The same trees walked by ranges of children.
+class RangeTreeWalker
+    : public ox::ConcurrentPool::RangeWalkSolverInterface<std::uint32_t, WalkResult, RangeTreeWalker> {
+public:
+    explicit RangeTreeWalker(WalkShared* shared) : mShared(shared) {}
+    RangeTreeWalker(const RangeTreeWalker&) = default;
+
+    void visit(const std::uint32_t& node, std::vector<Range>& stack, WalkResult& result)
+    {
+        result.visited.push_back(node);
+        const auto count = static_cast<std::uint32_t>(mShared->tree->children[node].size());
+        if (count != 0)
+            stack.push_back(Range{node, 0, count, false});
+        if (mShared->yieldEvery != 0 && node % mShared->yieldEvery == 0)
+            std::this_thread::yield();
+        if (count == 0 && mShared->leafTime.count() > 0)
+            std::this_thread::sleep_for(mShared->leafTime);
+        if (node == mShared->stalledNode)
+            stall();
+        mShared->visitedCount.fetch_add(1);
+    }
+    void visitChild(const std::uint32_t& group, std::uint32_t index, std::vector<Range>& stack, WalkResult& result)
+    {
+        visit(mShared->tree->children[group][index], stack, result);
+    }
+
+    static void combineResult(WalkResult& combined, const WalkResult& part)
+    {
+        combined.visited.insert(combined.visited.end(), part.visited.begin(), part.visited.end());
+    }
+
+private:
+    void stall()
+    {
+        const auto othersDone = static_cast<std::uint32_t>(mShared->tree->children.size()) - 1 - 16;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (mShared->visitedCount.load() < othersDone && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        mShared->stallOutlasted = mShared->visitedCount.load() >= othersDone;
+    }
+
+    WalkShared* mShared;
+};
+
+// Random shapes: groups of 0 to 300 children, some deep, some wide.
+WalkTree randomTree(std::uint32_t seed, std::uint32_t nodes)
+{
+    WalkTree tree{"random", {{}}};
+    std::uint32_t state = seed * 2654435761u + 1;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    std::vector<std::uint32_t> open{0};
+    while (tree.children.size() < nodes && !open.empty()) {
+        const std::size_t at = next() % open.size();
+        const std::uint32_t parent = open[at];
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(at));
+        const std::uint32_t width = next() % 4 == 0 ? next() % 300 : next() % 4;
+        for (std::uint32_t k = 0; k < width && tree.children.size() < nodes; ++k) {
+            const auto child = static_cast<std::uint32_t>(tree.children.size());
+            tree.children.emplace_back();
+            tree.children[parent].push_back(child);
+            open.push_back(child);
+        }
+    }
+    return tree;
+}
+
+std::vector<std::uint32_t> walkRanges(ox::ConcurrentPool& pool, RangeTreeWalker& walker)
+{
+    std::vector<std::uint32_t*> contents{new std::uint32_t(0)};
+    EXPECT_TRUE(pool.execute(contents, walker));
+    return walker.getResult().visited;
+}
+
+TEST_F(ConcurrentPool, RangeWalkVisitsEveryNodeOnceWhileThievesSplitRanges)
+{
+    // Workers giving their processor away in visits leave their lanes to
+    // the others at any point: a range split twice or lost shows here.
+    std::vector<WalkTree> trees{chainTree(2000), fanTree(20000), groupTree(50, 400), ternaryTree(7)};
+    for (std::uint32_t seed = 1; seed <= 4; ++seed)
+        trees.push_back(randomTree(seed, 20000));
+    for (const WalkTree& tree : trees)
+        for (unsigned int workers : {1u, 2u, 8u})
+            for (std::uint32_t yieldEvery : {0u, 7u}) {
+                ox::ConcurrentPool pool(workers);
+                WalkShared shared;
+                shared.tree = &tree;
+                shared.yieldEvery = yieldEvery;
+                RangeTreeWalker walker(&shared);
+                for (int run = 0; run < 3; ++run) {
+                    std::vector<std::uint32_t> visited = walkRanges(pool, walker);
+                    std::sort(visited.begin(), visited.end());
+                    std::vector<std::uint32_t> all(tree.children.size());
+                    for (std::size_t i = 0; i < all.size(); ++i)
+                        all[i] = static_cast<std::uint32_t>(i);
+                    ASSERT_EQ(visited, all) << tree.name << ", " << workers << " workers, yield every "
+                                            << yieldEvery << ", run " << run;
+                }
+            }
+}
+
+TEST_F(ConcurrentPool, RangeWalkGoesDepthFirstAloneAndSharesWithIdleWorkers)
+{
+    const WalkTree ternary = ternaryTree(2);
+    {
+        ox::ConcurrentPool pool(1);
+        WalkShared shared;
+        shared.tree = &ternary;
+        RangeTreeWalker walker(&shared);
+        const std::vector<std::uint32_t> expected{0, 1, 4, 5, 6, 2, 7, 8, 9, 3, 10, 11, 12};
+        EXPECT_EQ(walkRanges(pool, walker), expected);
+    }
+    const WalkTree trees[] = {fanTree(4000), groupTree(40, 100)};
+    for (const WalkTree& tree : trees) {
+        ox::ConcurrentPool pool(4);
+        WalkShared shared;
+        shared.tree = &tree;
+        shared.stalledNode = 5;
+        RangeTreeWalker walker(&shared);
+        EXPECT_EQ(walkRanges(pool, walker).size(), tree.children.size()) << tree.name;
+        EXPECT_TRUE(shared.stallOutlasted) << tree.name;
+    }
+}
+
 TEST_F(ConcurrentPool, ProcessWidePoolExistsDuringTheFullStart)
 {
     ox::ConcurrentPool* pool = ox::concurrent::GetConcurrentPoolPointer();

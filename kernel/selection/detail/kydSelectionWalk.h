@@ -6,6 +6,7 @@
 #include "kernel/database/oxDMInstanceId.h"
 
 #include "scenegraph/bounds/oxBoundingVolume.h"
+#include "scenegraph/nodes/oxNode.h"
 #include "system/ConcurrentPool.h"
 
 #include <algorithm>
@@ -53,42 +54,45 @@ struct WalkContext {
 };
 
 using IdList = std::vector<uint32_t>;
+// What a visit pushes: at most one range, of the children of a group (its
+// content, with visible the children's visibility) to walk.
+using WalkStack = std::vector<ox::WalkRange<WalkContent>>;
 
 // The rules of the walks: what a node adds to the result and which children
 // are walked. Each reads only its content, the context and the scene.
 struct SelectAllRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 struct InvertRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 struct BoxingRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 struct MinVolumeRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 struct AttributeRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 struct ReducerRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 struct VisibleRule {
     using Result = ox::oxBoundingVolume;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 
@@ -121,8 +125,8 @@ void computeNodeBox(const ox::oxSpatial* node, Wm4::Vector3<float>& minimum, Wm4
 // context, each clone collects alone.
 template <class Rule>
 class WalkWorker
-    : public ox::ConcurrentPool::WalkSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>> {
-    using Base = ox::ConcurrentPool::WalkSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>>;
+    : public ox::ConcurrentPool::RangeWalkSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>> {
+    using Base = ox::ConcurrentPool::RangeWalkSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>>;
 
 public:
     using Result = typename Rule::Result;
@@ -140,9 +144,16 @@ public:
         if constexpr (!kIdList)
             combineWalkResult(combined, part);
     }
-    void visit(const WalkContent& content, std::vector<WalkContent>& stack, Result& result)
+    void visit(const WalkContent& content, WalkStack& stack, Result& result)
     {
         Rule::visit(*mJobContext, content, stack, result);
+    }
+    void visitChild(const WalkContent& group, std::uint32_t index, WalkStack& stack, Result& result)
+    {
+        // Only groups push ranges.
+        const ox::oxSpatial* child = static_cast<const ox::oxNode*>(group.node)->getChild(static_cast<int>(index));
+        if (child)
+            Rule::visit(*mJobContext, WalkContent{child, group.visible}, stack, result);
     }
 
     WalkContext& editContext() { return *mJobContext; }

@@ -556,13 +556,14 @@ struct SpreadRule {
         return instance;
     }
 
-    static void visit(const WalkContext&, const detail::WalkContent& content, std::vector<detail::WalkContent>& out,
+    static void visit(const WalkContext&, const detail::WalkContent& content, detail::WalkStack& out,
                       Result& result)
     {
         if (content.node->IsDerived(ox::oxNode::TYPE)) {
             const auto* group = static_cast<const ox::oxNode*>(content.node);
-            for (int i = 0; i < group->getNbChildren(); ++i)
-                out.push_back(detail::WalkContent{group->getChild(i), true});
+            if (group->getNbChildren() > 0)
+                out.push_back(ox::WalkRange<detail::WalkContent>{
+                    detail::WalkContent{group, true}, 0, static_cast<uint32_t>(group->getNbChildren()), false});
             return;
         }
         result.push_back(1);

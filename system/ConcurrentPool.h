@@ -54,6 +54,136 @@ inline void lockSpinning(oxMutex& mutex)
     mutex.lock();
 }
 
+// The items one worker of a walk laid aside, items[head] the oldest. Guarded
+// by locked; count, the number of items from head, is read without the lock
+// to skip empty lanes; taken moves whenever another worker takes from it.
+template <class Item>
+struct alignas(64) WalkLane {
+    std::atomic<bool> locked{false};
+    std::atomic<std::size_t> count{0};
+    std::atomic<std::uint32_t> taken{0};
+    std::size_t head = 0;
+    std::vector<Item> items;
+
+    bool tryLock()
+    {
+        return !locked.load(std::memory_order_relaxed) && !locked.exchange(true, std::memory_order_acquire);
+    }
+    // A thread holding the lane may have lost its processor: after a while
+    // the waiter gives its own away.
+    void lock()
+    {
+        for (unsigned spin = 1; !tryLock(); ++spin) {
+            if (spin % 128 == 0)
+                yieldThread();
+            else
+                cpuRelax();
+        }
+    }
+    void unlock() { locked.store(false, std::memory_order_release); }
+};
+
+// What the workers of one walk share.
+template <class Item>
+struct WalkShare {
+    std::unique_ptr<WalkLane<Item>[]> lanes;
+    std::size_t laneCount = 0;
+    // Workers that entered the walk, each taking the next lane (guarded by
+    // the pool mutex).
+    std::size_t arrived = 0;
+    // Workers holding items, their own or taken. A worker counts itself
+    // before it takes any and stops counting itself only when its stack and
+    // its lane are empty, so 0 means the walk is over.
+    alignas(64) std::atomic<std::size_t> active{0};
+    // Moves when items are laid aside while workers sleep, and when the walk
+    // ends.
+    alignas(64) std::atomic<std::uint32_t> news{0};
+    std::atomic<std::uint32_t> sleepers{0};
+
+    void reset(std::size_t workers)
+    {
+        if (laneCount != workers) {
+            lanes.reset(new WalkLane<Item>[workers]);
+            laneCount = workers;
+        }
+        for (std::size_t i = 0; i < laneCount; ++i) {
+            lanes[i].items.clear();
+            lanes[i].head = 0;
+            lanes[i].count.store(0, std::memory_order_relaxed);
+        }
+        arrived = 0;
+        active.store(0, std::memory_order_relaxed);
+    }
+    // Entered with the pool mutex held, holding when the worker took the
+    // roots: it counts itself before any other worker can look. Leaves the
+    // mutex, walks while the worker holds items or finds some, lets it see
+    // the end of the walk and takes the mutex back.
+    template <class Walk, class FindWork, class Ended>
+    void walkUntilOver(oxMutex& poolMutex, bool holding, Walk walk, FindWork findWork, Ended ended)
+    {
+        if (holding)
+            active.fetch_add(1, std::memory_order_seq_cst);
+        poolMutex.unlock();
+        if (holding || findWork())
+            do
+                walk();
+            while (findWork());
+        ended();
+        lockSpinning(poolMutex);
+    }
+    void ring()
+    {
+        news.fetch_add(1, std::memory_order_seq_cst);
+        news.notify_all();
+    }
+    bool anyLaid() const
+    {
+        for (std::size_t i = 0; i < laneCount; ++i)
+            if (lanes[i].count.load(std::memory_order_seq_cst) != 0)
+                return true;
+        return false;
+    }
+
+    // Looks for items with take a while, then sleeps until some are laid
+    // aside or the walk ends: near the end, sleeping workers leave the
+    // processors to those still walking. True with items taken.
+    // Between two looks the worker pauses longer each time, up to giving
+    // its processor away: a look reads every other lane, and workers looking
+    // without pause kept those lines moving between the cores while their
+    // owners wrote them.
+    template <class Take>
+    bool findWork(Take take)
+    {
+        if (laneCount < 2)
+            return false;
+        constexpr unsigned kLongestPause = 64;
+        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        unsigned pause = 1;
+        for (;;) {
+            if (active.load(std::memory_order_acquire) == 0)
+                return false;
+            if (take())
+                return true;
+            if (pause < kLongestPause) {
+                for (unsigned i = 0; i < pause; ++i)
+                    cpuRelax();
+                pause *= 2;
+            } else {
+                yieldThread();
+            }
+            if (std::chrono::steady_clock::now() < until)
+                continue;
+            const std::uint32_t seen = news.load(std::memory_order_seq_cst);
+            sleepers.fetch_add(1, std::memory_order_seq_cst);
+            if (active.load(std::memory_order_seq_cst) != 0 && !anyLaid())
+                news.wait(seen, std::memory_order_seq_cst);
+            sleepers.fetch_sub(1, std::memory_order_seq_cst);
+            until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+            pause = 1;
+        }
+    }
+};
+
 } // namespace impl
 
 // The children first to last - 1 of group, or the roots of the walk when
@@ -197,77 +327,12 @@ public:
         // that the lane is locked once per several nodes.
         static constexpr std::size_t kKept = 8;
 
-        // The nodes one worker laid aside, items[head] the oldest. Guarded
-        // by locked; count, the number of items from head, is read without
-        // the lock to skip empty lanes.
-        struct alignas(64) Lane {
-            std::atomic<bool> locked{false};
-            std::atomic<std::size_t> count{0};
-            std::size_t head = 0;
-            std::vector<Content> items;
-        };
+        using Lane = impl::WalkLane<Content>;
+        using Share = impl::WalkShare<Content>;
 
-        // What the workers of one walk share.
-        struct Share {
-            std::unique_ptr<Lane[]> lanes;
-            std::size_t laneCount = 0;
-            // Workers that entered the walk, each taking the next lane
-            // (guarded by the pool mutex).
-            std::size_t arrived = 0;
-            // Workers holding nodes, their own or taken. A worker counts
-            // itself before it takes any and stops counting itself only when
-            // its stack and its lane are empty, so 0 means the walk is over.
-            alignas(64) std::atomic<std::size_t> active{0};
-            // Moves when nodes are laid aside while workers sleep, and when
-            // the walk ends.
-            alignas(64) std::atomic<std::uint32_t> news{0};
-            std::atomic<std::uint32_t> sleepers{0};
-
-            void reset(std::size_t workers)
-            {
-                if (laneCount != workers) {
-                    lanes.reset(new Lane[workers]);
-                    laneCount = workers;
-                }
-                for (std::size_t i = 0; i < laneCount; ++i) {
-                    lanes[i].items.clear();
-                    lanes[i].head = 0;
-                    lanes[i].count.store(0, std::memory_order_relaxed);
-                }
-                arrived = 0;
-                active.store(0, std::memory_order_relaxed);
-            }
-            void ring()
-            {
-                news.fetch_add(1, std::memory_order_seq_cst);
-                news.notify_all();
-            }
-            bool anyLaid() const
-            {
-                for (std::size_t i = 0; i < laneCount; ++i)
-                    if (lanes[i].count.load(std::memory_order_seq_cst) != 0)
-                        return true;
-                return false;
-            }
-        };
-
-        static bool tryLock(Lane& lane)
-        {
-            return !lane.locked.load(std::memory_order_relaxed) &&
-                   !lane.locked.exchange(true, std::memory_order_acquire);
-        }
-        // A thread holding the lane may have lost its processor: after a
-        // while the waiter gives its own away.
-        static void lock(Lane& lane)
-        {
-            for (unsigned spin = 1; !tryLock(lane); ++spin) {
-                if (spin % 128 == 0)
-                    impl::yieldThread();
-                else
-                    impl::cpuRelax();
-            }
-        }
-        static void unlock(Lane& lane) { lane.locked.store(false, std::memory_order_release); }
+        static bool tryLock(Lane& lane) { return lane.tryLock(); }
+        static void lock(Lane& lane) { lane.lock(); }
+        static void unlock(Lane& lane) { lane.unlock(); }
 
         void walk();
         void layAside(Lane& own);
@@ -332,16 +397,11 @@ public:
                 }
                 context.pending.clear();
                 mStack.push_back(Range{Content{}, 0, static_cast<std::uint32_t>(share.roots.size()), true});
-                share.active.fetch_add(1, std::memory_order_seq_cst);
                 holding = true;
             }
-            poolMutex.unlock();
-            if (holding || findWork())
-                do
-                    walk();
-                while (findWork());
-            static_cast<WorkerT*>(this)->walkEnded();
-            impl::lockSpinning(poolMutex);
+            share.walkUntilOver(
+                poolMutex, holding, [this] { walk(); }, [this] { return findWork(); },
+                [this] { static_cast<WorkerT*>(this)->walkEnded(); });
             static_cast<WorkerT*>(this)->combineResult(context.result, this->getIntermediateResult());
         }
 
@@ -349,68 +409,14 @@ public:
         static constexpr std::uint32_t kKeptAtLeast = 8;
         static constexpr std::uint32_t kKeptAtMost = 256;
 
-        struct alignas(64) Lane {
-            std::atomic<bool> locked{false};
-            // Ranges in the lane, read without the lock to skip empty lanes.
-            std::atomic<std::size_t> count{0};
-            // Moves whenever another worker takes from the lane.
-            std::atomic<std::uint32_t> taken{0};
-            std::size_t head = 0;
-            std::vector<Range> items;
-        };
-
-        struct Share {
-            std::unique_ptr<Lane[]> lanes;
-            std::size_t laneCount = 0;
-            std::size_t arrived = 0;
+        using Lane = impl::WalkLane<Range>;
+        struct Share : impl::WalkShare<Range> {
             std::vector<Content> roots;
-            alignas(64) std::atomic<std::size_t> active{0};
-            alignas(64) std::atomic<std::uint32_t> news{0};
-            std::atomic<std::uint32_t> sleepers{0};
-
-            void reset(std::size_t workers)
-            {
-                if (laneCount != workers) {
-                    lanes.reset(new Lane[workers]);
-                    laneCount = workers;
-                }
-                for (std::size_t i = 0; i < laneCount; ++i) {
-                    lanes[i].items.clear();
-                    lanes[i].head = 0;
-                    lanes[i].count.store(0, std::memory_order_relaxed);
-                }
-                arrived = 0;
-                active.store(0, std::memory_order_relaxed);
-            }
-            void ring()
-            {
-                news.fetch_add(1, std::memory_order_seq_cst);
-                news.notify_all();
-            }
-            bool anyLaid() const
-            {
-                for (std::size_t i = 0; i < laneCount; ++i)
-                    if (lanes[i].count.load(std::memory_order_seq_cst) != 0)
-                        return true;
-                return false;
-            }
         };
 
-        static bool tryLock(Lane& lane)
-        {
-            return !lane.locked.load(std::memory_order_relaxed) &&
-                   !lane.locked.exchange(true, std::memory_order_acquire);
-        }
-        static void lock(Lane& lane)
-        {
-            for (unsigned spin = 1; !tryLock(lane); ++spin) {
-                if (spin % 128 == 0)
-                    impl::yieldThread();
-                else
-                    impl::cpuRelax();
-            }
-        }
-        static void unlock(Lane& lane) { lane.locked.store(false, std::memory_order_release); }
+        static bool tryLock(Lane& lane) { return lane.tryLock(); }
+        static void lock(Lane& lane) { lane.lock(); }
+        static void unlock(Lane& lane) { lane.unlock(); }
 
         void walk()
         {
@@ -544,34 +550,7 @@ public:
 
         bool findWork()
         {
-            Share& share = *mShare;
-            if (share.laneCount < 2)
-                return false;
-            constexpr unsigned kLongestPause = 64;
-            auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-            unsigned pause = 1;
-            for (;;) {
-                if (share.active.load(std::memory_order_acquire) == 0)
-                    return false;
-                if (take())
-                    return true;
-                if (pause < kLongestPause) {
-                    for (unsigned i = 0; i < pause; ++i)
-                        impl::cpuRelax();
-                    pause *= 2;
-                } else {
-                    impl::yieldThread();
-                }
-                if (std::chrono::steady_clock::now() < until)
-                    continue;
-                const std::uint32_t seen = share.news.load(std::memory_order_seq_cst);
-                share.sleepers.fetch_add(1, std::memory_order_seq_cst);
-                if (share.active.load(std::memory_order_seq_cst) != 0 && !share.anyLaid())
-                    share.news.wait(seen, std::memory_order_seq_cst);
-                share.sleepers.fetch_sub(1, std::memory_order_seq_cst);
-                until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-                pause = 1;
-            }
+            return mShare->findWork([this] { return take(); });
         }
 
         std::shared_ptr<Share> mShare;
@@ -737,16 +716,11 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
             delete *root;
         }
         context.pending.clear();
-        share.active.fetch_add(1, std::memory_order_seq_cst);
         holding = true;
     }
-    poolMutex.unlock();
-    if (holding || findWork())
-        do
-            walk();
-        while (findWork());
-    static_cast<WorkerT*>(this)->walkEnded();
-    impl::lockSpinning(poolMutex);
+    share.walkUntilOver(
+        poolMutex, holding, [this] { walk(); }, [this] { return findWork(); },
+        [this] { static_cast<WorkerT*>(this)->walkEnded(); });
     static_cast<WorkerT*>(this)->combineResult(context.result, this->getIntermediateResult());
 }
 
@@ -852,41 +826,7 @@ bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
 template <class Content, class IntermediateResult, class WorkerT>
 bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::findWork()
 {
-    // Looks for nodes a while, then sleeps until some are laid aside or the
-    // walk ends: near the end, sleeping workers leave the processors to
-    // those still walking. True with nodes on this worker's stack.
-    Share& share = *mShare;
-    if (share.laneCount < 2)
-        return false;
-    // Between two looks the worker pauses longer each time, up to giving
-    // its processor away: a look reads every other lane, and workers looking
-    // without pause kept those lines moving between the cores while their
-    // owners wrote them.
-    constexpr unsigned kLongestPause = 64;
-    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    unsigned pause = 1;
-    for (;;) {
-        if (share.active.load(std::memory_order_acquire) == 0)
-            return false;
-        if (take())
-            return true;
-        if (pause < kLongestPause) {
-            for (unsigned i = 0; i < pause; ++i)
-                impl::cpuRelax();
-            pause *= 2;
-        } else {
-            impl::yieldThread();
-        }
-        if (std::chrono::steady_clock::now() < until)
-            continue;
-        const std::uint32_t seen = share.news.load(std::memory_order_seq_cst);
-        share.sleepers.fetch_add(1, std::memory_order_seq_cst);
-        if (share.active.load(std::memory_order_seq_cst) != 0 && !share.anyLaid())
-            share.news.wait(seen, std::memory_order_seq_cst);
-        share.sleepers.fetch_sub(1, std::memory_order_seq_cst);
-        until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-        pause = 1;
-    }
+    return mShare->findWork([this] { return take(); });
 }
 
 template <class Content, class IntermediateResult, class WorkerT>

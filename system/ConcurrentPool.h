@@ -54,7 +54,147 @@ inline void lockSpinning(oxMutex& mutex)
     mutex.lock();
 }
 
+// The items one worker of a walk laid aside, items[head] the oldest. Guarded
+// by locked; count, the number of items from head, is read without the lock
+// to skip empty lanes; taken moves whenever another worker takes from it.
+template <class Item>
+struct alignas(64) WalkLane {
+    std::atomic<bool> locked{false};
+    std::atomic<std::size_t> count{0};
+    std::atomic<std::uint32_t> taken{0};
+    std::size_t head = 0;
+    std::vector<Item> items;
+
+    bool tryLock()
+    {
+        return !locked.load(std::memory_order_relaxed) && !locked.exchange(true, std::memory_order_acquire);
+    }
+    // A thread holding the lane may have lost its processor: after a while
+    // the waiter gives its own away.
+    void lock()
+    {
+        for (unsigned spin = 1; !tryLock(); ++spin) {
+            if (spin % 128 == 0)
+                yieldThread();
+            else
+                cpuRelax();
+        }
+    }
+    void unlock() { locked.store(false, std::memory_order_release); }
+};
+
+// What the workers of one walk share.
+template <class Item>
+struct WalkShare {
+    std::unique_ptr<WalkLane<Item>[]> lanes;
+    std::size_t laneCount = 0;
+    // Workers that entered the walk, each taking the next lane (guarded by
+    // the pool mutex).
+    std::size_t arrived = 0;
+    // Workers holding items, their own or taken. A worker counts itself
+    // before it takes any and stops counting itself only when its stack and
+    // its lane are empty, so 0 means the walk is over.
+    alignas(64) std::atomic<std::size_t> active{0};
+    // Moves when items are laid aside while workers sleep, and when the walk
+    // ends.
+    alignas(64) std::atomic<std::uint32_t> news{0};
+    std::atomic<std::uint32_t> sleepers{0};
+
+    void reset(std::size_t workers)
+    {
+        if (laneCount != workers) {
+            lanes.reset(new WalkLane<Item>[workers]);
+            laneCount = workers;
+        }
+        for (std::size_t i = 0; i < laneCount; ++i) {
+            lanes[i].items.clear();
+            lanes[i].head = 0;
+            lanes[i].count.store(0, std::memory_order_relaxed);
+        }
+        arrived = 0;
+        active.store(0, std::memory_order_relaxed);
+    }
+    // Entered with the pool mutex held, holding when the worker took the
+    // roots: it counts itself before any other worker can look. Leaves the
+    // mutex, walks while the worker holds items or finds some, lets it see
+    // the end of the walk and takes the mutex back.
+    template <class Walk, class FindWork, class Ended>
+    void walkUntilOver(oxMutex& poolMutex, bool holding, Walk walk, FindWork findWork, Ended ended)
+    {
+        if (holding)
+            active.fetch_add(1, std::memory_order_seq_cst);
+        poolMutex.unlock();
+        if (holding || findWork())
+            do
+                walk();
+            while (findWork());
+        ended();
+        lockSpinning(poolMutex);
+    }
+    void ring()
+    {
+        news.fetch_add(1, std::memory_order_seq_cst);
+        news.notify_all();
+    }
+    bool anyLaid() const
+    {
+        for (std::size_t i = 0; i < laneCount; ++i)
+            if (lanes[i].count.load(std::memory_order_seq_cst) != 0)
+                return true;
+        return false;
+    }
+
+    // Looks for items with take a while, then sleeps until some are laid
+    // aside or the walk ends: near the end, sleeping workers leave the
+    // processors to those still walking. True with items taken.
+    // Between two looks the worker pauses longer each time, up to giving
+    // its processor away: a look reads every other lane, and workers looking
+    // without pause kept those lines moving between the cores while their
+    // owners wrote them.
+    template <class Take>
+    bool findWork(Take take)
+    {
+        if (laneCount < 2)
+            return false;
+        constexpr unsigned kLongestPause = 64;
+        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        unsigned pause = 1;
+        for (;;) {
+            if (active.load(std::memory_order_acquire) == 0)
+                return false;
+            if (take())
+                return true;
+            if (pause < kLongestPause) {
+                for (unsigned i = 0; i < pause; ++i)
+                    cpuRelax();
+                pause *= 2;
+            } else {
+                yieldThread();
+            }
+            if (std::chrono::steady_clock::now() < until)
+                continue;
+            const std::uint32_t seen = news.load(std::memory_order_seq_cst);
+            sleepers.fetch_add(1, std::memory_order_seq_cst);
+            if (active.load(std::memory_order_seq_cst) != 0 && !anyLaid())
+                news.wait(seen, std::memory_order_seq_cst);
+            sleepers.fetch_sub(1, std::memory_order_seq_cst);
+            until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+            pause = 1;
+        }
+    }
+};
+
 } // namespace impl
+
+// The children first to last - 1 of group, or the roots of the walk when
+// fromRoots, as a range walk holds them.
+template <class Content>
+struct WalkRange {
+    Content group{};
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    bool fromRoots = false;
+};
 
 // A fixed set of workers running one tree-shaped computation at a time:
 // workers take contents in batches, and processing a batch may produce new
@@ -157,9 +297,11 @@ public:
     //              IntermediateResult& result);
     // which pushes the children to walk onto stack (the last one pushed is
     // visited next), and the copy constructor and combineResult of the
-    // recursive solver. The roots handed to execute are walked first, in
-    // order. Workers are written at every node: each has cache lines of its
-    // own.
+    // recursive solver. It may hide walkEnded, which every worker that took
+    // part calls once no node is left anywhere, outside the pool mutex: the
+    // workers' results are final there and may be read across workers. The
+    // roots handed to execute are walked first, in order. Workers are
+    // written at every node: each has cache lines of its own.
     template <class Content, class IntermediateResult, class WorkerT>
     class alignas(64) WalkSolverInterface : public RecursiveSolverInterface<Content, IntermediateResult, WorkerT> {
         using Base = RecursiveSolverInterface<Content, IntermediateResult, WorkerT>;
@@ -171,6 +313,7 @@ public:
         // The batch protocol is not used: solve below hands out the nodes.
         bool processContents(std::vector<Content*>&, std::vector<Content*>&, IntermediateResult&) { return true; }
         void solve(oxMutex& poolMutex, oxWaitCondition& condition) override;
+        void walkEnded() {}
         // Forgets what the last walk left; a worker that hides it calls it.
         void prepareSolve() override
         {
@@ -184,77 +327,12 @@ public:
         // that the lane is locked once per several nodes.
         static constexpr std::size_t kKept = 8;
 
-        // The nodes one worker laid aside, items[head] the oldest. Guarded
-        // by locked; count, the number of items from head, is read without
-        // the lock to skip empty lanes.
-        struct alignas(64) Lane {
-            std::atomic<bool> locked{false};
-            std::atomic<std::size_t> count{0};
-            std::size_t head = 0;
-            std::vector<Content> items;
-        };
+        using Lane = impl::WalkLane<Content>;
+        using Share = impl::WalkShare<Content>;
 
-        // What the workers of one walk share.
-        struct Share {
-            std::unique_ptr<Lane[]> lanes;
-            std::size_t laneCount = 0;
-            // Workers that entered the walk, each taking the next lane
-            // (guarded by the pool mutex).
-            std::size_t arrived = 0;
-            // Workers holding nodes, their own or taken. A worker counts
-            // itself before it takes any and stops counting itself only when
-            // its stack and its lane are empty, so 0 means the walk is over.
-            alignas(64) std::atomic<std::size_t> active{0};
-            // Moves when nodes are laid aside while workers sleep, and when
-            // the walk ends.
-            alignas(64) std::atomic<std::uint32_t> news{0};
-            std::atomic<std::uint32_t> sleepers{0};
-
-            void reset(std::size_t workers)
-            {
-                if (laneCount != workers) {
-                    lanes.reset(new Lane[workers]);
-                    laneCount = workers;
-                }
-                for (std::size_t i = 0; i < laneCount; ++i) {
-                    lanes[i].items.clear();
-                    lanes[i].head = 0;
-                    lanes[i].count.store(0, std::memory_order_relaxed);
-                }
-                arrived = 0;
-                active.store(0, std::memory_order_relaxed);
-            }
-            void ring()
-            {
-                news.fetch_add(1, std::memory_order_seq_cst);
-                news.notify_all();
-            }
-            bool anyLaid() const
-            {
-                for (std::size_t i = 0; i < laneCount; ++i)
-                    if (lanes[i].count.load(std::memory_order_seq_cst) != 0)
-                        return true;
-                return false;
-            }
-        };
-
-        static bool tryLock(Lane& lane)
-        {
-            return !lane.locked.load(std::memory_order_relaxed) &&
-                   !lane.locked.exchange(true, std::memory_order_acquire);
-        }
-        // A thread holding the lane may have lost its processor: after a
-        // while the waiter gives its own away.
-        static void lock(Lane& lane)
-        {
-            for (unsigned spin = 1; !tryLock(lane); ++spin) {
-                if (spin % 128 == 0)
-                    impl::yieldThread();
-                else
-                    impl::cpuRelax();
-            }
-        }
-        static void unlock(Lane& lane) { lane.locked.store(false, std::memory_order_release); }
+        static bool tryLock(Lane& lane) { return lane.tryLock(); }
+        static void lock(Lane& lane) { lane.lock(); }
+        static void unlock(Lane& lane) { lane.unlock(); }
 
         void walk();
         void layAside(Lane& own);
@@ -265,6 +343,221 @@ public:
         std::shared_ptr<Share> mShare;
         std::vector<Content> mStack;
         std::size_t mLane = 0;
+    };
+
+    // The walk above for trees whose groups hold their children in arrays:
+    // stacks and lanes hold ranges of a group's children instead of the
+    // children themselves, so that a group of a thousand leaves is one entry
+    // to push, lay aside or take, not a thousand. A worker keeps on its own
+    // stack only a share of the children of the range it walks and lays
+    // every other range aside; the share grows while nobody takes from its
+    // lane, up to kKeptAtMost, so that a worker alone in its part of the
+    // walk locks its lane rarely, and a worker the system stops holds up no
+    // more than that share. A worker taking from another's lane takes half
+    // of the oldest range in it. WorkerT provides
+    //   void visit(const Content& content, std::vector<Range>& stack,
+    //              IntermediateResult& result);
+    // which pushes at most one range, of content's children to walk, and
+    //   void visitChild(const Content& group, std::uint32_t index,
+    //                   std::vector<Range>& stack, IntermediateResult& result);
+    // which visits the child at index of the group a range names, and may
+    // hide walkEnded as for the walk above.
+    template <class Content, class IntermediateResult, class WorkerT>
+    class alignas(64) RangeWalkSolverInterface
+        : public RecursiveSolverInterface<Content, IntermediateResult, WorkerT> {
+        using Base = RecursiveSolverInterface<Content, IntermediateResult, WorkerT>;
+
+    public:
+        using Range = WalkRange<Content>;
+
+        RangeWalkSolverInterface() : mShare(std::make_shared<Share>()) {}
+        RangeWalkSolverInterface(const RangeWalkSolverInterface& other) : Base(other), mShare(other.mShare) {}
+
+        bool processContents(std::vector<Content*>&, std::vector<Content*>&, IntermediateResult&) { return true; }
+        void walkEnded() {}
+        void prepareSolve() override
+        {
+            mShare->reset(this->getContext().solverCount);
+            mStack.clear();
+        }
+
+        void solve(oxMutex& poolMutex, oxWaitCondition&) override
+        {
+            Share& share = *mShare;
+            auto& context = this->getContext();
+            mLane = share.arrived++;
+            mStack.clear();
+            mKept = kKeptAtLeast;
+            bool holding = false;
+            if (!context.pending.empty()) {
+                share.roots.clear();
+                for (Content* root : context.pending) {
+                    share.roots.push_back(std::move(*root));
+                    delete root;
+                }
+                context.pending.clear();
+                mStack.push_back(Range{Content{}, 0, static_cast<std::uint32_t>(share.roots.size()), true});
+                holding = true;
+            }
+            share.walkUntilOver(
+                poolMutex, holding, [this] { walk(); }, [this] { return findWork(); },
+                [this] { static_cast<WorkerT*>(this)->walkEnded(); });
+            static_cast<WorkerT*>(this)->combineResult(context.result, this->getIntermediateResult());
+        }
+
+    private:
+        static constexpr std::uint32_t kKeptAtLeast = 8;
+        static constexpr std::uint32_t kKeptAtMost = 256;
+
+        using Lane = impl::WalkLane<Range>;
+        struct Share : impl::WalkShare<Range> {
+            std::vector<Content> roots;
+        };
+
+        static bool tryLock(Lane& lane) { return lane.tryLock(); }
+        static void lock(Lane& lane) { lane.lock(); }
+        static void unlock(Lane& lane) { lane.unlock(); }
+
+        void walk()
+        {
+            WorkerT& worker = *static_cast<WorkerT*>(this);
+            IntermediateResult& result = this->getIntermediateResult();
+            Share& share = *mShare;
+            Lane& own = share.lanes[mLane];
+            const bool alone = share.laneCount < 2;
+            do {
+                while (!mStack.empty()) {
+                    Range& top = mStack.back();
+                    const std::uint32_t index = top.first++;
+                    const Content group = top.group;
+                    const bool fromRoots = top.fromRoots;
+                    if (top.first == top.last)
+                        mStack.pop_back();
+                    if (fromRoots)
+                        worker.visit(share.roots[index], mStack, result);
+                    else
+                        worker.visitChild(group, index, mStack, result);
+                    if (!alone && worthLaying())
+                        layAside(own);
+                }
+            } while (!alone && takeBack(own));
+            if (share.active.fetch_sub(1, std::memory_order_seq_cst) == 1)
+                share.ring();
+        }
+
+        // More than the kept share of children left on the stack.
+        bool worthLaying() const
+        {
+            if (mStack.empty())
+                return false;
+            const Range& top = mStack.back();
+            return mStack.size() > 1 || top.last - top.first > mKept;
+        }
+
+        // Every range but the one walked, and that one's children past the
+        // kept share, go to the lane, oldest first.
+        void layAside(Lane& own)
+        {
+            Share& share = *mShare;
+            Range& top = mStack.back();
+            Range rest = top;
+            const bool split = top.last - top.first > mKept;
+            if (split) {
+                top.last = top.first + mKept;
+                rest.first = top.last;
+            }
+            lock(own);
+            if (own.head > 256 && own.head * 2 > own.items.size()) {
+                own.items.erase(own.items.begin(), own.items.begin() + static_cast<std::ptrdiff_t>(own.head));
+                own.head = 0;
+            }
+            own.items.insert(own.items.end(), mStack.begin(), mStack.end() - 1);
+            if (split)
+                own.items.push_back(rest);
+            own.count.store(own.items.size() - own.head, std::memory_order_seq_cst);
+            mTakenSeen = own.taken.load(std::memory_order_relaxed);
+            unlock(own);
+            mStack.erase(mStack.begin(), mStack.end() - 1);
+            if (share.sleepers.load(std::memory_order_seq_cst) != 0)
+                share.ring();
+        }
+
+        // The range laid last; nobody took from the lane since: the worker
+        // keeps a larger share next time.
+        bool takeBack(Lane& own)
+        {
+            if (own.count.load(std::memory_order_relaxed) == 0)
+                return false;
+            lock(own);
+            if (own.items.size() == own.head) {
+                unlock(own);
+                return false;
+            }
+            mStack.push_back(own.items.back());
+            own.items.pop_back();
+            if (own.items.size() == own.head) {
+                own.items.clear();
+                own.head = 0;
+            }
+            own.count.store(own.items.size() - own.head, std::memory_order_relaxed);
+            const bool untouched = own.taken.load(std::memory_order_relaxed) == mTakenSeen;
+            unlock(own);
+            mKept = untouched ? std::min(mKept * 2, kKeptAtMost) : kKeptAtLeast;
+            return true;
+        }
+
+        // Half of the oldest range of the first lane found with ranges.
+        bool take()
+        {
+            Share& share = *mShare;
+            for (std::size_t k = 1; k < share.laneCount; ++k) {
+                Lane& lane = share.lanes[(mLane + k) % share.laneCount];
+                if (lane.count.load(std::memory_order_relaxed) == 0 || lane.locked.load(std::memory_order_relaxed))
+                    continue;
+                share.active.fetch_add(1, std::memory_order_seq_cst);
+                if (tryLock(lane)) {
+                    const bool any = lane.items.size() != lane.head;
+                    if (any) {
+                        Range& oldest = lane.items[lane.head];
+                        Range mine = oldest;
+                        const std::uint32_t half = (oldest.last - oldest.first) / 2;
+                        if (half == 0) {
+                            ++lane.head;
+                        } else {
+                            mine.last = oldest.first + half;
+                            oldest.first = mine.last;
+                        }
+                        mStack.clear();
+                        mStack.push_back(mine);
+                        if (lane.head == lane.items.size()) {
+                            lane.items.clear();
+                            lane.head = 0;
+                        }
+                        lane.count.store(lane.items.size() - lane.head, std::memory_order_relaxed);
+                        lane.taken.fetch_add(1, std::memory_order_relaxed);
+                    }
+                    unlock(lane);
+                    if (any) {
+                        mKept = kKeptAtLeast;
+                        return true;
+                    }
+                }
+                if (share.active.fetch_sub(1, std::memory_order_seq_cst) == 1)
+                    share.ring();
+            }
+            return false;
+        }
+
+        bool findWork()
+        {
+            return mShare->findWork([this] { return take(); });
+        }
+
+        std::shared_ptr<Share> mShare;
+        std::vector<Range> mStack;
+        std::size_t mLane = 0;
+        std::uint32_t mKept = kKeptAtLeast;
+        std::uint32_t mTakenSeen = 0;
     };
 
     // count below 2 gives one worker, the submitting thread alone.
@@ -423,15 +716,11 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
             delete *root;
         }
         context.pending.clear();
-        share.active.fetch_add(1, std::memory_order_seq_cst);
         holding = true;
     }
-    poolMutex.unlock();
-    if (holding || findWork())
-        do
-            walk();
-        while (findWork());
-    impl::lockSpinning(poolMutex);
+    share.walkUntilOver(
+        poolMutex, holding, [this] { walk(); }, [this] { return findWork(); },
+        [this] { static_cast<WorkerT*>(this)->walkEnded(); });
     static_cast<WorkerT*>(this)->combineResult(context.result, this->getIntermediateResult());
 }
 
@@ -506,7 +795,10 @@ bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
     Share& share = *mShare;
     for (std::size_t k = 1; k < share.laneCount; ++k) {
         Lane& lane = share.lanes[(mLane + k) % share.laneCount];
-        if (lane.count.load(std::memory_order_relaxed) == 0)
+        // Both read from lines the owner keeps in its cache: only a lane that
+        // looks worth it is counted on and locked, so idle workers do not
+        // write the shared count or the lane's lock for nothing.
+        if (lane.count.load(std::memory_order_relaxed) == 0 || lane.locked.load(std::memory_order_relaxed))
             continue;
         share.active.fetch_add(1, std::memory_order_seq_cst);
         if (tryLock(lane)) {
@@ -534,28 +826,7 @@ bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
 template <class Content, class IntermediateResult, class WorkerT>
 bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::findWork()
 {
-    // Looks for nodes a while, then sleeps until some are laid aside or the
-    // walk ends: near the end, sleeping workers leave the processors to
-    // those still walking. True with nodes on this worker's stack.
-    Share& share = *mShare;
-    if (share.laneCount < 2)
-        return false;
-    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    for (unsigned spin = 1;; ++spin) {
-        if (share.active.load(std::memory_order_acquire) == 0)
-            return false;
-        if (take())
-            return true;
-        impl::cpuRelax();
-        if (spin % 64 != 0 || std::chrono::steady_clock::now() < until)
-            continue;
-        const std::uint32_t seen = share.news.load(std::memory_order_seq_cst);
-        share.sleepers.fetch_add(1, std::memory_order_seq_cst);
-        if (share.active.load(std::memory_order_seq_cst) != 0 && !share.anyLaid())
-            share.news.wait(seen, std::memory_order_seq_cst);
-        share.sleepers.fetch_sub(1, std::memory_order_seq_cst);
-        until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    }
+    return mShare->findWork([this] { return take(); });
 }
 
 template <class Content, class IntermediateResult, class WorkerT>

@@ -14,7 +14,16 @@
 // sequential walk's processor time over ours, is the speed-up per worker the
 // walk would reach with the cores to itself (goal: at least 0.7), and
 // cpu_vs_tbb compares the processor time of the two parallel walks.
-// Every walk's count is checked against the number of leaves built.
+// The third anchor, split_ms, walks the same rule on the same number of
+// plain threads, each handed an equal, contiguous share of the assemblies
+// before it starts: nothing is queued, taken or shared while they walk, so
+// it is the best any scheduler could do with this tree on this machine.
+// split_cpu_ratio, its processor time over the sequential walk's, is how
+// much dearer a node gets when that many threads walk at once: above 1, the
+// memory system, not the walk's bookkeeping, sets the limit.
+// Every walk's count is checked against the number of leaves built, once
+// before the timed loop too, so that each walk's first run (its threads,
+// copies and buffers made) is left out of the figures.
 // A walk of these models reads a few cache lines per node from memory, and
 // one thread alone already draws a large part of what the memory system
 // gives all cores together: bandwidth_scaling, how much faster the given
@@ -40,6 +49,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -192,6 +202,87 @@ size_t tbbCount(tbb::task_arena& arena, const Model& model, const Rule& rule)
     return count;
 }
 
+// The split anchor: threads - 1 threads of its own and the caller, each
+// walking its share of the root's children into a list of its own.
+class SplitWalk {
+public:
+    explicit SplitWalk(unsigned threads) : mParts(threads)
+    {
+        for (unsigned t = 1; t < threads; ++t)
+            mThreads.emplace_back([this, t] {
+                for (unsigned seen = 0;;) {
+                    mGeneration.wait(seen);
+                    seen = mGeneration.load();
+                    if (mStop.load())
+                        return;
+                    walkShare(t);
+                    if (mLeft.fetch_sub(1) == 1)
+                        mLeft.notify_one();
+                }
+            });
+    }
+    ~SplitWalk()
+    {
+        mStop.store(true);
+        mGeneration.fetch_add(1);
+        mGeneration.notify_all();
+        for (std::thread& thread : mThreads)
+            thread.join();
+    }
+    SplitWalk(const SplitWalk&) = delete;
+    SplitWalk& operator=(const SplitWalk&) = delete;
+
+    // The number of ids found; every thread's processor time adds to cpuMs.
+    size_t run(const Rule& rule, const ox::oxSpatial* root, double& cpuMsTotal)
+    {
+        for (Part& part : mParts)
+            part.ids.clear();
+        bool visible = true;
+        if (!rule.visit(root, visible, mParts[0].ids))
+            return mParts[0].ids.size();
+        mRule = &rule;
+        mRoot = static_cast<const ox::oxNode*>(root);
+        mLeft.store(unsigned(mThreads.size()));
+        mGeneration.fetch_add(1);
+        mGeneration.notify_all();
+        walkShare(0);
+        for (unsigned left = mLeft.load(); left != 0; left = mLeft.load())
+            mLeft.wait(left);
+        size_t count = 0;
+        for (const Part& part : mParts) {
+            count += part.ids.size();
+            cpuMsTotal += part.cpuMs;
+        }
+        return count;
+    }
+
+private:
+    void walkShare(size_t t)
+    {
+        const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const int64_t children = mRoot->getNbChildren();
+        const int64_t shares = int64_t(mParts.size());
+        for (int64_t i = children * int64_t(t) / shares; i < children * int64_t(t + 1) / shares; ++i)
+            if (const ox::oxSpatial* child = mRoot->getChild(int(i)))
+                walkSerial(*mRule, child, true, mParts[t].ids);
+        mParts[t].cpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+    }
+
+    // Each thread's list on lines of its own: the list's end moves at every
+    // id, and threads sharing those lines would slow one another down.
+    struct alignas(64) Part {
+        std::vector<uint32_t> ids;
+        double cpuMs = 0.0;
+    };
+    std::vector<Part> mParts;
+    std::vector<std::thread> mThreads;
+    const Rule* mRule = nullptr;
+    const ox::oxNode* mRoot = nullptr;
+    std::atomic<unsigned> mGeneration{0};
+    std::atomic<unsigned> mLeft{0};
+    std::atomic<bool> mStop{false};
+};
+
 // The best time of a few reads of one cache line in eight of a buffer much
 // larger than the caches, split among threads.
 double readMs(const std::vector<uint64_t>& buffer, unsigned threads)
@@ -243,13 +334,18 @@ void BM_SelectAll(benchmark::State& state)
     tbb::task_arena arena(static_cast<int>(workers));
     kyd::SelectAllVisitor visitor(model.application.get());
     std::vector<kyd::oxDMInstanceId> ids;
+    SplitWalk split(workers);
 
-    if (sequentialCount(model, rule) != model.leaves || tbbCount(arena, model, rule) != model.leaves) {
-        state.SkipWithError("the anchors do not count the model's leaves");
+    double splitCpu = 0.0;
+    visitor.getAllInstanceIds(model.root(), ids);
+    if (sequentialCount(model, rule) != model.leaves || tbbCount(arena, model, rule) != model.leaves ||
+        split.run(rule, model.root(), splitCpu) != model.leaves || ids.size() != model.leaves) {
+        state.SkipWithError("a walk does not count the model's leaves");
         return;
     }
-    double ours = 0.0, sequential = 0.0, tbbTime = 0.0;
+    double ours = 0.0, sequential = 0.0, tbbTime = 0.0, splitTime = 0.0;
     double oursCpu = 0.0, sequentialCpu = 0.0, tbbCpu = 0.0;
+    splitCpu = 0.0;
     for (auto _ : state) {
         auto start = Clock::now();
         double cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
@@ -268,6 +364,9 @@ void BM_SelectAll(benchmark::State& state)
         benchmark::DoNotOptimize(tbbCount(arena, model, rule));
         tbbTime += msSince(start);
         tbbCpu += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        start = Clock::now();
+        benchmark::DoNotOptimize(split.run(rule, model.root(), splitCpu));
+        splitTime += msSince(start);
         // Last, on one thread: oneTBB's workers go to sleep meanwhile and do
         // not spin into our next walk's processor time.
         start = Clock::now();
@@ -289,12 +388,17 @@ void BM_SelectAll(benchmark::State& state)
     state.counters["tbb_cpu_ms"] = tbbCpu / n;
     state.counters["cpu_efficiency"] = sequentialCpu / oursCpu;
     state.counters["cpu_vs_tbb"] = oursCpu / tbbCpu;
+    state.counters["split_ms"] = splitTime / n;
+    state.counters["split_speedup"] = sequential / splitTime;
+    state.counters["split_cpu_ratio"] = splitCpu / sequentialCpu;
     state.counters["bandwidth_scaling"] = bandwidth;
     std::printf("select all, %zu nodes, %u workers: %.1f ms, sequential %.1f ms (speed-up %.2f, goal %.1f), "
                 "oneTBB %.1f ms (ratio %.2f, goal 1.5); processor time %.1f ms, sequential %.1f ms "
-                "(efficiency %.2f, goal 0.7), oneTBB %.1f ms (ratio %.2f); memory read by %u threads %.2f x one\n",
+                "(efficiency %.2f, goal 0.7), oneTBB %.1f ms (ratio %.2f); even split %.1f ms (speed-up %.2f, "
+                "processor time %.2f x sequential); memory read by %u threads %.2f x one\n",
                 nodes, workers, ours / n, sequential / n, sequential / ours, 0.7 * workers, tbbTime / n, ours / tbbTime,
-                oursCpu / n, sequentialCpu / n, sequentialCpu / oursCpu, tbbCpu / n, oursCpu / tbbCpu, workers, bandwidth);
+                oursCpu / n, sequentialCpu / n, sequentialCpu / oursCpu, tbbCpu / n, oursCpu / tbbCpu, splitTime / n,
+                sequential / splitTime, splitCpu / sequentialCpu, workers, bandwidth);
 }
 
 BENCHMARK(BM_SelectAll)

@@ -16,17 +16,17 @@ AttributeSelectorVisitor::~AttributeSelectorVisitor() = default;
 void AttributeSelectorVisitor::getAllInstanceIds(const std::string& name, const std::set<std::string>& values,
                                                  bool componentFields, std::vector<oxDMInstanceId>& out)
 {
-    out.clear();
     ox::ConcurrentPool* pool = detail::workerPoolOf(mApplication);
     const ox::oxSpatial* root = detail::modelRootOf(mApplication);
-    if (name.empty() || values.empty() || !prepare(pool, root, true))
+    if (name.empty() || values.empty() || !prepare(pool, root, true)) {
+        out.clear();
         return;
+    }
     detail::WalkContext& context = mMaster->editContext();
     context.attributeName = &name;
     context.values = &values;
     context.componentFields = componentFields;
-    mMaster->run(*pool, {root});
-    mMaster->gatherIds(out, true);
+    mMaster->run(*pool, {root}, out, true);
 }
 
 } // namespace kyd

@@ -16,15 +16,15 @@ ComputeBoxingVisitor::~ComputeBoxingVisitor() = default;
 void ComputeBoxingVisitor::getAllInstanceIds(const ox::oxBoundingVolume& volume, bool overlapped,
                                              std::vector<oxDMInstanceId>& out)
 {
-    out.clear();
     ox::ConcurrentPool* pool = detail::workerPoolOf(mApplication);
     const ox::oxSpatial* root = detail::modelRootOf(mApplication);
-    if (!volume.isValid() || !prepare(pool, root, true))
+    if (!volume.isValid() || !prepare(pool, root, true)) {
+        out.clear();
         return;
+    }
     mMaster->editContext().boxing = volume;
     mMaster->editContext().overlapped = overlapped;
-    mMaster->run(*pool, {root});
-    mMaster->gatherIds(out, true);
+    mMaster->run(*pool, {root}, out, true);
 }
 
 } // namespace kyd

@@ -15,14 +15,14 @@ ComputeMinVolumeVisitor::~ComputeMinVolumeVisitor() = default;
 
 void ComputeMinVolumeVisitor::getAllInstanceIds(float threshold, std::vector<oxDMInstanceId>& out)
 {
-    out.clear();
     ox::ConcurrentPool* pool = detail::workerPoolOf(mApplication);
     const ox::oxSpatial* root = detail::modelRootOf(mApplication);
-    if (!(threshold > 0.0f) || !prepare(pool, root, true))
+    if (!(threshold > 0.0f) || !prepare(pool, root, true)) {
+        out.clear();
         return;
+    }
     mMaster->editContext().threshold = threshold;
-    mMaster->run(*pool, {root});
-    mMaster->gatherIds(out, true);
+    mMaster->run(*pool, {root}, out, true);
 }
 
 } // namespace kyd

@@ -16,14 +16,14 @@ InvertVisitor::~InvertVisitor() = default;
 void InvertVisitor::getComplementaryInstanceIds(const std::vector<oxDMInstanceId>& selected,
                                                 std::vector<oxDMInstanceId>& out)
 {
-    out.clear();
     ox::ConcurrentPool* pool = detail::globalPool();
     const ox::oxSpatial* root = detail::modelRootOf(mApplication);
-    if (!prepare(pool, root, true))
+    if (!prepare(pool, root, true)) {
+        out.clear();
         return;
+    }
     mMaster->editContext().ids = &selected;
-    mMaster->run(*pool, {root});
-    mMaster->gatherIds(out, true);
+    mMaster->run(*pool, {root}, out, true);
 }
 
 } // namespace kyd

@@ -15,12 +15,12 @@ SelectAllVisitor::~SelectAllVisitor() = default;
 
 void SelectAllVisitor::getAllInstanceIds(const ox::oxSpatial* root, std::vector<oxDMInstanceId>& out)
 {
-    out.clear();
     ox::ConcurrentPool* pool = detail::globalPool();
-    if (!prepare(pool, root, true))
+    if (!prepare(pool, root, true)) {
+        out.clear();
         return;
-    mMaster->run(*pool, {root});
-    mMaster->gatherIds(out, false);
+    }
+    mMaster->run(*pool, {root}, out, false);
 }
 
 } // namespace kyd

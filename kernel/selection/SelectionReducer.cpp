@@ -16,13 +16,13 @@ SelectionReducer::~SelectionReducer() = default;
 void SelectionReducer::reduceSelection(const ox::oxSpatial* root, const std::vector<oxDMInstanceId>& ids,
                                        std::vector<oxDMInstanceId>& out)
 {
-    out.clear();
     ox::ConcurrentPool* pool = detail::globalPool();
-    if (!prepare(pool, root, false))
+    if (!prepare(pool, root, false)) {
+        out.clear();
         return;
+    }
     mMaster->editContext().ids = &ids;
-    mMaster->run(*pool, {root});
-    mMaster->gatherIds(out, true);
+    mMaster->run(*pool, {root}, out, true);
 }
 
 } // namespace kyd

@@ -366,6 +366,30 @@ struct WalkShared {
     std::vector<std::thread::id> threads;
 };
 
+// Stands for a worker that the system leaves without a processor while it
+// holds part of the walk: waits until the others have visited every node but
+// a few, which may stay on the stalled worker's own stack.
+void stall(WalkShared& shared)
+{
+    const auto othersDone = static_cast<std::uint32_t>(shared.tree->children.size()) - 1 - 16;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (shared.visitedCount.load() < othersDone && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    shared.stallOutlasted = shared.visitedCount.load() >= othersDone;
+}
+
+// What a visit of node does besides walking, as the test asks.
+void afterVisit(WalkShared& shared, std::uint32_t node, bool leaf)
+{
+    if (leaf && shared.leafTime.count() > 0)
+        std::this_thread::sleep_for(shared.leafTime);
+    if (shared.yieldEvery != 0 && node % shared.yieldEvery == 0)
+        std::this_thread::yield();
+    if (node == shared.stalledNode)
+        stall(shared);
+    shared.visitedCount.fetch_add(1);
+}
+
 class TreeWalker : public ox::ConcurrentPool::WalkSolverInterface<std::uint32_t, WalkResult, TreeWalker> {
 public:
     explicit TreeWalker(WalkShared* shared) : mShared(shared) {}
@@ -378,13 +402,7 @@ public:
         for (auto child = children.rbegin(); child != children.rend(); ++child)
             stack.push_back(*child);
         noteThread();
-        if (children.empty() && mShared->leafTime.count() > 0)
-            std::this_thread::sleep_for(mShared->leafTime);
-        if (mShared->yieldEvery != 0 && node % mShared->yieldEvery == 0)
-            std::this_thread::yield();
-        if (node == mShared->stalledNode)
-            stall();
-        mShared->visitedCount.fetch_add(1);
+        afterVisit(*mShared, node, children.empty());
     }
 
     static void combineResult(WalkResult& combined, const WalkResult& part)
@@ -393,16 +411,6 @@ public:
     }
 
 private:
-    void stall()
-    {
-        // A few nodes may stay on the stalled worker's own stack.
-        const auto othersDone = static_cast<std::uint32_t>(mShared->tree->children.size()) - 1 - 16;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (mShared->visitedCount.load() < othersDone && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        mShared->stallOutlasted = mShared->visitedCount.load() >= othersDone;
-    }
-
     void noteThread()
     {
         std::lock_guard<std::mutex> lock(mShared->mutex);
@@ -419,6 +427,67 @@ std::vector<std::uint32_t> walkTree(ox::ConcurrentPool& pool, TreeWalker& walker
     std::vector<std::uint32_t*> contents{new std::uint32_t(0)};
     EXPECT_TRUE(pool.execute(contents, walker));
     EXPECT_TRUE(contents.empty());
+    return walker.getResult().visited;
+}
+
+// The same trees walked by ranges of children.
+class RangeTreeWalker
+    : public ox::ConcurrentPool::RangeWalkSolverInterface<std::uint32_t, WalkResult, RangeTreeWalker> {
+public:
+    explicit RangeTreeWalker(WalkShared* shared) : mShared(shared) {}
+    RangeTreeWalker(const RangeTreeWalker&) = default;
+
+    void visit(const std::uint32_t& node, std::vector<Range>& stack, WalkResult& result)
+    {
+        result.visited.push_back(node);
+        const auto count = static_cast<std::uint32_t>(mShared->tree->children[node].size());
+        if (count != 0)
+            stack.push_back(Range{node, 0, count, false});
+        afterVisit(*mShared, node, count == 0);
+    }
+    void visitChild(const std::uint32_t& group, std::uint32_t index, std::vector<Range>& stack, WalkResult& result)
+    {
+        visit(mShared->tree->children[group][index], stack, result);
+    }
+
+    static void combineResult(WalkResult& combined, const WalkResult& part)
+    {
+        combined.visited.insert(combined.visited.end(), part.visited.begin(), part.visited.end());
+    }
+
+private:
+    WalkShared* mShared;
+};
+
+// Random shapes: groups of 0 to 300 children, some deep, some wide.
+WalkTree randomTree(std::uint32_t seed, std::uint32_t nodes)
+{
+    WalkTree tree{"random", {{}}};
+    std::uint32_t state = seed * 2654435761u + 1;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    std::vector<std::uint32_t> open{0};
+    while (tree.children.size() < nodes && !open.empty()) {
+        const std::size_t at = next() % open.size();
+        const std::uint32_t parent = open[at];
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(at));
+        const std::uint32_t width = next() % 4 == 0 ? next() % 300 : next() % 4;
+        for (std::uint32_t k = 0; k < width && tree.children.size() < nodes; ++k) {
+            const auto child = static_cast<std::uint32_t>(tree.children.size());
+            tree.children.emplace_back();
+            tree.children[parent].push_back(child);
+            open.push_back(child);
+        }
+    }
+    return tree;
+}
+
+std::vector<std::uint32_t> walkRanges(ox::ConcurrentPool& pool, RangeTreeWalker& walker)
+{
+    std::vector<std::uint32_t*> contents{new std::uint32_t(0)};
+    EXPECT_TRUE(pool.execute(contents, walker));
     return walker.getResult().visited;
 }
 
@@ -454,6 +523,8 @@ TEST_F(ConcurrentPool, OneWorkerWalksDepthFirstInChildOrder)
     const std::vector<std::uint32_t> expected{0, 1, 4, 5, 6, 2, 7, 8, 9, 3, 10, 11, 12};
     EXPECT_EQ(walkTree(pool, walker), expected);
     EXPECT_EQ(shared.threads, std::vector<std::thread::id>{std::this_thread::get_id()});
+    RangeTreeWalker ranges(&shared);
+    EXPECT_EQ(walkRanges(pool, ranges), expected) << "by ranges";
 }
 
 TEST_F(ConcurrentPool, AStalledWorkerHoldsUpOnlyTheNodesOnItsOwnStack)
@@ -470,6 +541,13 @@ TEST_F(ConcurrentPool, AStalledWorkerHoldsUpOnlyTheNodesOnItsOwnStack)
         TreeWalker walker(&shared);
         EXPECT_EQ(walkTree(pool, walker).size(), tree.children.size()) << tree.name;
         EXPECT_TRUE(shared.stallOutlasted) << tree.name;
+        // By ranges, the stalled worker keeps only a share of one range.
+        WalkShared byRanges;
+        byRanges.tree = &tree;
+        byRanges.stalledNode = 5;
+        RangeTreeWalker ranges(&byRanges);
+        EXPECT_EQ(walkRanges(pool, ranges).size(), tree.children.size()) << tree.name << " by ranges";
+        EXPECT_TRUE(byRanges.stallOutlasted) << tree.name << " by ranges";
     }
 }
 
@@ -510,6 +588,33 @@ TEST_F(ConcurrentPool, BackToBackWalksAndShortLivedPoolsStrandNoWorker)
             }
     for (int i = 0; i < 30; ++i)
         ox::ConcurrentPool pool(8);
+}
+
+TEST_F(ConcurrentPool, RangeWalkVisitsEveryNodeOnceWhileThievesSplitRanges)
+{
+    // Workers giving their processor away in visits leave their lanes to
+    // the others at any point: a range split twice or lost shows here.
+    std::vector<WalkTree> trees{chainTree(2000), fanTree(20000), groupTree(50, 400), ternaryTree(7)};
+    for (std::uint32_t seed = 1; seed <= 4; ++seed)
+        trees.push_back(randomTree(seed, 20000));
+    for (const WalkTree& tree : trees)
+        for (unsigned int workers : {1u, 2u, 8u})
+            for (std::uint32_t yieldEvery : {0u, 7u}) {
+                ox::ConcurrentPool pool(workers);
+                WalkShared shared;
+                shared.tree = &tree;
+                shared.yieldEvery = yieldEvery;
+                RangeTreeWalker walker(&shared);
+                for (int run = 0; run < 3; ++run) {
+                    std::vector<std::uint32_t> visited = walkRanges(pool, walker);
+                    std::sort(visited.begin(), visited.end());
+                    std::vector<std::uint32_t> all(tree.children.size());
+                    for (std::size_t i = 0; i < all.size(); ++i)
+                        all[i] = static_cast<std::uint32_t>(i);
+                    ASSERT_EQ(visited, all) << tree.name << ", " << workers << " workers, yield every "
+                                            << yieldEvery << ", run " << run;
+                }
+            }
 }
 
 TEST_F(ConcurrentPool, ProcessWidePoolExistsDuringTheFullStart)

@@ -42,22 +42,21 @@ bool listed(const WalkContext& context, uint32_t id)
 
 enum class Into { Nothing, NodesButLevels, AllNodes };
 
-void walkInto(const ox::oxSpatial* node, bool visible, Into into, std::vector<WalkContent>& out)
+void walkInto(const ox::oxSpatial* node, bool visible, Into into, WalkStack& out)
 {
     if (into == Into::Nothing || !node->IsDerived(ox::oxNode::TYPE))
         return;
     if (into == Into::NodesButLevels && node->IsExactly(ox::oxLODNode::TYPE))
         return;
     const auto* group = static_cast<const ox::oxNode*>(node);
-    // Pushed last to first, so that the walk visits them in order, the order
-    // in which a loaded scene lies in memory. Asking for every child's lines
-    // here, a thousand at a time under a large assembly, made each node
-    // dearer: the requests filled the core's miss buffers and evicted one
-    // another before their visit, where the hardware's stream prefetch
-    // already follows the walk.
-    for (int i = group->getNbChildren() - 1; i >= 0; --i)
-        if (const ox::oxSpatial* child = group->getChild(i))
-            out.push_back(WalkContent{child, visible});
+    // The walk visits them in order, the order in which a loaded scene lies
+    // in memory. Asking for every child's lines here, a thousand at a time
+    // under a large assembly, made each node dearer: the requests filled the
+    // core's miss buffers and evicted one another before their visit, where
+    // the hardware's stream prefetch already follows the walk.
+    const int count = group->getNbChildren();
+    if (count > 0)
+        out.push_back(ox::WalkRange<WalkContent>{WalkContent{node, visible}, 0, static_cast<uint32_t>(count), false});
 }
 
 const ox::oxVariantMapImpl* attributesOf(const WalkContext& context, const InstanceData& instance)
@@ -86,7 +85,7 @@ bool attributeMatches(const WalkContext& context, const InstanceData& instance)
 // metadata is walked, ghosted instances are cut in the shown and hidden
 // spaces, leaf instances in the space are tested.
 template <class Test>
-void visitLeafTest(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+void visitLeafTest(const WalkContext& context, const WalkContent& content, WalkStack& out,
                    IdList& result, Test test)
 {
     const RendererMetaData* metadata = findRendererMetaData(content.node);
@@ -144,7 +143,7 @@ void combineWalkResult(ox::oxBoundingVolume& combined, const ox::oxBoundingVolum
         combined.growToContain(part);
 }
 
-void SelectAllRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+void SelectAllRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                           Result& result)
 {
     const RendererMetaData* metadata = findRendererMetaData(content.node);
@@ -160,7 +159,7 @@ void SelectAllRule::visit(const WalkContext& context, const WalkContent& content
     walkInto(content.node, visible, Into::NodesButLevels, out);
 }
 
-void InvertRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+void InvertRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                        Result& result)
 {
     const bool visible = content.visible && !isHidden(content.node);
@@ -178,7 +177,7 @@ void InvertRule::visit(const WalkContext& context, const WalkContent& content, s
     walkInto(content.node, visible, Into::AllNodes, out);
 }
 
-void BoxingRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+void BoxingRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                        Result& result)
 {
     visitLeafTest(context, content, out, result, [&context](const ox::oxSpatial* node) {
@@ -208,7 +207,7 @@ void BoxingRule::visit(const WalkContext& context, const WalkContent& content, s
     });
 }
 
-void MinVolumeRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+void MinVolumeRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                           Result& result)
 {
     visitLeafTest(context, content, out, result, [&context](const ox::oxSpatial* node) {
@@ -216,7 +215,7 @@ void MinVolumeRule::visit(const WalkContext& context, const WalkContent& content
     });
 }
 
-void AttributeRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+void AttributeRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                           Result& result)
 {
     const RendererMetaData* metadata = findRendererMetaData(content.node);
@@ -245,7 +244,7 @@ void AttributeRule::visit(const WalkContext& context, const WalkContent& content
     walkInto(content.node, visible, Into::AllNodes, out);
 }
 
-void ReducerRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+void ReducerRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                         Result& result)
 {
     const RendererMetaData* metadata = findRendererMetaData(content.node);
@@ -256,7 +255,7 @@ void ReducerRule::visit(const WalkContext& context, const WalkContent& content, 
     walkInto(content.node, true, Into::NodesButLevels, out);
 }
 
-void VisibleRule::visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+void VisibleRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                         Result& result)
 {
     const ox::oxSpatial* node = content.node;

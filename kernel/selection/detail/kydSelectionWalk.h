@@ -6,9 +6,11 @@
 #include "kernel/database/oxDMInstanceId.h"
 
 #include "scenegraph/bounds/oxBoundingVolume.h"
+#include "scenegraph/nodes/oxNode.h"
 #include "system/ConcurrentPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,42 +54,45 @@ struct WalkContext {
 };
 
 using IdList = std::vector<uint32_t>;
+// What a visit pushes: at most one range, of the children of a group (its
+// content, with visible the children's visibility) to walk.
+using WalkStack = std::vector<ox::WalkRange<WalkContent>>;
 
 // The rules of the walks: what a node adds to the result and which children
 // are walked. Each reads only its content, the context and the scene.
 struct SelectAllRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 struct InvertRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 struct BoxingRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 struct MinVolumeRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 struct AttributeRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 struct ReducerRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 struct VisibleRule {
     using Result = ox::oxBoundingVolume;
-    static void visit(const WalkContext& context, const WalkContent& content, std::vector<WalkContent>& out,
+    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
                       Result& result);
 };
 
@@ -120,14 +125,15 @@ void computeNodeBox(const ox::oxSpatial* node, Wm4::Vector3<float>& minimum, Wm4
 // context, each clone collects alone.
 template <class Rule>
 class WalkWorker
-    : public ox::ConcurrentPool::WalkSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>> {
-    using Base = ox::ConcurrentPool::WalkSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>>;
+    : public ox::ConcurrentPool::RangeWalkSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>> {
+    using Base = ox::ConcurrentPool::RangeWalkSolverInterface<WalkContent, typename Rule::Result, WalkWorker<Rule>>;
 
 public:
     using Result = typename Rule::Result;
 
-    WalkWorker() : mJobContext(std::make_shared<WalkContext>()) {}
-    WalkWorker(const WalkWorker& master) : Base(master), mJobContext(master.mJobContext) {}
+    WalkWorker() : mJobContext(std::make_shared<WalkContext>()), mGather(std::make_shared<Gather>()) {}
+    WalkWorker(const WalkWorker& master) : Base(master), mJobContext(master.mJobContext), mGather(master.mGather)
+    {}
 
     static void resetResult(Result& result) { resetWalkResult(result); }
     // Id lists stay with the workers that found them until gatherIds: merged
@@ -138,24 +144,82 @@ public:
         if constexpr (!kIdList)
             combineWalkResult(combined, part);
     }
-    void visit(const WalkContent& content, std::vector<WalkContent>& stack, Result& result)
+    void visit(const WalkContent& content, WalkStack& stack, Result& result)
     {
         Rule::visit(*mJobContext, content, stack, result);
     }
+    void visitChild(const WalkContent& group, std::uint32_t index, WalkStack& stack, Result& result)
+    {
+        // Only groups push ranges.
+        const ox::oxSpatial* child = static_cast<const ox::oxNode*>(group.node)->getChild(static_cast<int>(index));
+        if (child)
+            Rule::visit(*mJobContext, WalkContent{child, group.visible}, stack, result);
+    }
 
     WalkContext& editContext() { return *mJobContext; }
+
+    // Every worker of a run is prepared, one after the other, under the
+    // pool mutex: the order gives each its place in the output.
+    void prepareSolve() override
+    {
+        Base::prepareSolve();
+        if constexpr (kIdList) {
+            Gather& gather = *mGather;
+            mPart = gather.parts.size();
+            gather.parts.push_back(&this->getIntermediateResult());
+        }
+    }
+
+    // Each worker copies its own ids into the output at its offset, all at
+    // once: one thread copying them all while the others waited took as long
+    // as a sixth of the walk at 10^6 ids on 8 workers. The first worker to
+    // get here sizes the output; the others wait for it, a moment at most.
+    void walkEnded()
+    {
+        if constexpr (kIdList) {
+            Gather& gather = *mGather;
+            if (!gather.out)
+                return;
+            int state = kUnsized;
+            if (gather.sized.compare_exchange_strong(state, kSizing, std::memory_order_acquire)) {
+                std::size_t total = 0;
+                for (const IdList* part : gather.parts)
+                    total += part->size();
+                gather.out->resize(total);
+                gather.sized.store(kSized, std::memory_order_release);
+            } else {
+                for (unsigned spin = 1; gather.sized.load(std::memory_order_acquire) != kSized; ++spin) {
+                    if (spin % 128 == 0)
+                        ox::impl::yieldThread();
+                    else
+                        ox::impl::cpuRelax();
+                }
+            }
+            std::size_t offset = 0;
+            for (std::size_t i = 0; i < mPart; ++i)
+                offset += gather.parts[i]->size();
+            const IdList& mine = this->getIntermediateResult();
+            std::transform(mine.begin(), mine.end(), gather.out->begin() + static_cast<std::ptrdiff_t>(offset),
+                           [](uint32_t id) { return oxDMInstanceId(id); });
+        }
+    }
 
     // Walks from the roots (visible) on the pool; the result is then read
     // with getResult() or, for id lists, gatherIds. Runs of one pool take turns.
     void run(ox::ConcurrentPool& pool, const std::vector<const ox::oxSpatial*>& roots)
     {
-        std::vector<WalkContent*> contents;
-        contents.reserve(roots.size());
-        for (const ox::oxSpatial* root : roots)
-            if (root)
-                contents.push_back(new WalkContent{root, true});
-        mWorkersOfLastRun = pool.getWorkerCount();
-        (void)pool.execute(contents, *this);
+        runInto(pool, roots, nullptr);
+    }
+
+    // Walks as run does and leaves the ids in out, sorted or in no
+    // particular order. out keeps the slots it already has, as with gatherIds.
+    void run(ox::ConcurrentPool& pool, const std::vector<const ox::oxSpatial*>& roots,
+             std::vector<oxDMInstanceId>& out, bool sort)
+    {
+        static_assert(kIdList);
+        runInto(pool, roots, &out);
+        if (sort)
+            std::sort(out.begin(), out.end());
     }
 
     // The result of the last run.
@@ -174,7 +238,8 @@ public:
     // them: even 10^6 ids take it well under a millisecond, less than
     // starting helper threads for the copy did. out keeps the slots it
     // already has instead of being cleared first: zeroing ids that the copy
-    // overwrites at once cost a fifth of the copy again.
+    // overwrites at once cost a fifth of the copy again. Callers therefore
+    // empty out only when no walk runs.
     template <class Id>
     void gatherIds(std::vector<Id>& out, bool sort)
     {
@@ -194,6 +259,34 @@ public:
 
 private:
     static constexpr bool kIdList = std::is_same_v<Result, IdList>;
+    static constexpr int kUnsized = 0;
+    static constexpr int kSizing = 1;
+    static constexpr int kSized = 2;
+
+    // Where the workers of one run copy their ids, shared by all of them.
+    struct Gather {
+        std::vector<oxDMInstanceId>* out = nullptr;
+        // The results of the run's workers, in the order they were prepared.
+        std::vector<const IdList*> parts;
+        std::atomic<int> sized{kUnsized};
+    };
+
+    void runInto(ox::ConcurrentPool& pool, const std::vector<const ox::oxSpatial*>& roots,
+                 std::vector<oxDMInstanceId>* out)
+    {
+        std::vector<WalkContent*> contents;
+        contents.reserve(roots.size());
+        for (const ox::oxSpatial* root : roots)
+            if (root)
+                contents.push_back(new WalkContent{root, true});
+        mWorkersOfLastRun = pool.getWorkerCount();
+        Gather& gather = *mGather;
+        gather.out = out;
+        gather.parts.clear();
+        gather.sized.store(kUnsized, std::memory_order_relaxed);
+        (void)pool.execute(contents, *this);
+        gather.out = nullptr;
+    }
 
     IdList& partOf(std::size_t worker)
     {
@@ -201,6 +294,8 @@ private:
     }
 
     std::shared_ptr<WalkContext> mJobContext;
+    std::shared_ptr<Gather> mGather;
+    std::size_t mPart = 0;
     std::size_t mWorkersOfLastRun = 0;
     Result mGathered{};
 };

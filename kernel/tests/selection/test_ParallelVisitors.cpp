@@ -285,13 +285,24 @@ void reference(Walk walk, const WalkContext& c, const ox::oxSpatial* node, bool 
         reference(walk, c, child, v2, out);
 }
 
+Ids sorted(Ids ids);
+
 template <class Rule>
 Ids parallel(ox::ConcurrentPool& pool, const WalkContext& context, const ox::oxSpatial* root)
 {
     WalkWorker<Rule> master;
     master.editContext() = context;
     master.run(pool, {root});
-    return master.getResult();
+    const Ids gathered = master.getResult();
+    // The workers' own copies into the output: left over ids in it must go,
+    // and every worker's part must land at its own place.
+    std::vector<oxDMInstanceId> out(5, oxDMInstanceId(99999));
+    master.run(pool, {root}, out, false);
+    Ids copied;
+    for (const oxDMInstanceId id : out)
+        copied.push_back(id.id);
+    EXPECT_EQ(sorted(copied), sorted(gathered));
+    return copied;
 }
 
 Ids sorted(Ids ids)
@@ -545,13 +556,14 @@ struct SpreadRule {
         return instance;
     }
 
-    static void visit(const WalkContext&, const detail::WalkContent& content, std::vector<detail::WalkContent>& out,
+    static void visit(const WalkContext&, const detail::WalkContent& content, detail::WalkStack& out,
                       Result& result)
     {
         if (content.node->IsDerived(ox::oxNode::TYPE)) {
             const auto* group = static_cast<const ox::oxNode*>(content.node);
-            for (int i = 0; i < group->getNbChildren(); ++i)
-                out.push_back(detail::WalkContent{group->getChild(i), true});
+            if (group->getNbChildren() > 0)
+                out.push_back(ox::WalkRange<detail::WalkContent>{
+                    detail::WalkContent{group, true}, 0, static_cast<uint32_t>(group->getNbChildren()), false});
             return;
         }
         result.push_back(1);
@@ -702,6 +714,8 @@ TEST_F(ParallelVisitors, AWalkOnASmallerPoolGivesOnlyItsOwnIds)
     const std::vector<oxDMInstanceId> expected{oxDMInstanceId(2), oxDMInstanceId(3), oxDMInstanceId(4)};
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(sorted(master.getResult()), sorted(small.leaves));
+    master.run(narrow, {small.root.get()}, ids, true);
+    EXPECT_EQ(ids, expected);
 }
 
 } // namespace

@@ -746,7 +746,7 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
 }
 
 template <class Content, class IntermediateResult, class WorkerT>
-void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::layAside(Lane& own)
+inline void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::layAside(Lane& own)
 {
     Share& share = *mShare;
     const auto moved = static_cast<std::ptrdiff_t>(mStack.size() - kKept);
@@ -768,7 +768,7 @@ void ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::
 }
 
 template <class Content, class IntermediateResult, class WorkerT>
-bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::takeBack(Lane& own)
+inline bool ConcurrentPool::WalkSolverInterface<Content, IntermediateResult, WorkerT>::takeBack(Lane& own)
 {
     // Only others lower the count: seen 0 here, the lane is empty.
     if (own.count.load(std::memory_order_relaxed) == 0)

@@ -367,14 +367,11 @@ void oxEdgeCollapseEngine::computeAllCosts()
     heap.init(uint32_t(edges.size()));
     reserveHugeTouched(placement, edges.size());
     placement.assign(edges.size(), {0, 0, 0});
-    keyState.assign(edges.size(), kKeyCurrent);
     (void)parallelFor(edges.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
         for (size_t id = chunk.begin; id < chunk.end; ++id) {
             const uint32_t a = edges[id][0], b = edges[id][1];
             const float key = edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data());
             heap.setKey(uint32_t(id), key);
-            if (key == kInfinity)
-                keyState[id] = kKeyInfinite;
         }
     });
     heap.build();
@@ -383,7 +380,7 @@ void oxEdgeCollapseEngine::computeAllCosts()
 void oxEdgeCollapseEngine::refreshCost(uint32_t id)
 {
     const uint32_t a = edges[id][0], b = edges[id][1];
-    setKey(id, edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
+    heap.update(id, edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
 }
 
 void oxEdgeCollapseEngine::collectRingWedges(uint32_t a, int64_t b, std::vector<uint32_t>& out)
@@ -522,6 +519,9 @@ oxEdgeCollapseEngine::Check oxEdgeCollapseEngine::checkCollapse(uint32_t a, uint
         const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
         prefetchQuadric(vy);
         if (vy == b || vz == b) {
+            // A face of the edge: the collapse drops its edges' lines.
+            for (uint32_t slot = 0; slot < 3; ++slot)
+                lineQ.prefetch(faces[f].edge[slot] & kEdgeMask);
             live = true;
             if (folds || !testFolds)
                 break;
@@ -691,18 +691,6 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
     }
     const uint32_t e = heap.top();
     const uint32_t a = edges[e][0], b = edges[e][1];
-    if (keyState[e] == kKeyOutdated) {
-        // Collapses around an edge mostly raise its cost: an edge keyed by
-        // an older, lower cost goes back into the heap at its own cost and
-        // is collapsed only if it still comes first.
-        const float fresh = edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[e].data());
-        const bool later = fresh > heap.topKey();
-        if (later)
-            prefetchEdge(heap.runnerUp());
-        setKey(e, fresh);
-        if (later)
-            return step;
-    }
     const float k = heap.topKey();
     const float x[3] = {placement[e][0], placement[e][1], placement[e][2]};
     // An edge whose faces all went with earlier collapses joins nothing any
@@ -713,7 +701,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         return step;
     }
     if (check == Check::FoldsOver) {
-        setKey(e, kInfinity);
+        heap.update(e, kInfinity);
         return step;
     }
     heap.remove(e);
@@ -725,6 +713,11 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         wedgeCorrections(mRingWedges, 1.0);
     }
     step.removed = mergeRings(kept, removed);
+    for (int64_t r = head[kept]; r != -1; r = ring[size_t(r)].next) {
+        const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
+        prefetchAroundEdge(faces[f].edge[c] & kEdgeMask);
+        prefetchAroundEdge(faces[f].edge[(c + 2) % 3] & kEdgeMask);
+    }
     step.cost = k;
     step.kept = kept;
     std::vector<uint64_t>& merge = mMerge;
@@ -797,6 +790,8 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
             return step;
         }
     }
+    for (const tAround& entry : around)
+        heap.prefetchEntry(faces[faceOf(entry.code)].edge[cornerOf(entry.code)] & kEdgeMask);
     if (attributeMode) {
         collectRingWedges(kept, -1, mRingWedges);
         wedgeCorrections(mRingWedges, -1.0);
@@ -843,12 +838,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
     }
     for (const auto& [W, N] : kept_edges) {
         edges[W] = {kept, N};
-        // An edge out of the heap or refused for a fold would never reach
-        // the top by its old key: those are costed at once.
-        if (!heap.contains(W) || keyState[W] == kKeyInfinite)
-            refreshCost(W);
-        else
-            keyState[W] = kKeyOutdated;
+        refreshCost(W);
     }
     return step;
 }

@@ -59,13 +59,6 @@ public:
     std::vector<std::array<uint32_t, 2>> edges;
     std::vector<std::array<float, 3>> placement;
     oxIndexedCostHeap heap;
-    // Per edge, what its key in the heap stands for. An outdated key predates
-    // a change of an end: the cost is computed again only when the edge
-    // reaches the top. An infinite key is kept here too, so that the edges
-    // around a collapse learn it without a second, dependent read through
-    // the heap's position table.
-    enum KeyState : uint8_t { kKeyCurrent = 0, kKeyOutdated = 1, kKeyInfinite = 2 };
-    std::vector<uint8_t> keyState;
     std::vector<tRingEntry> ring;
     std::vector<int32_t> head;
 
@@ -140,7 +133,6 @@ private:
             return;
         __builtin_prefetch(&edges[id]);
         __builtin_prefetch(&placement[id]);
-        __builtin_prefetch(&keyState[id]);
     }
     // The fold test walks the rings whose vertices' matrices the collapse
     // then changes: asked for during the walk, they are at hand by then.
@@ -150,13 +142,18 @@ private:
         __builtin_prefetch(record, 1);
         __builtin_prefetch(record + sizeof(tQuadricMatrix) - 1, 1);
     }
+    // An edge at the kept vertex is read and written in four tables by the
+    // rest of the collapse; asked for while the ring is walked, their lines
+    // arrive together instead of one after the other.
+    void prefetchAroundEdge(uint32_t id) const
+    {
+        lineQ.prefetch(id);
+        heap.prefetchPosition(id);
+        __builtin_prefetch(&edges[id], 1);
+        __builtin_prefetch(&placement[id], 1);
+    }
     // Computes edge id's cost and placement again and keys it by the result.
     void refreshCost(uint32_t id);
-    void setKey(uint32_t id, float key)
-    {
-        keyState[id] = key == std::numeric_limits<float>::infinity() ? kKeyInfinite : kKeyCurrent;
-        heap.update(id, key);
-    }
     enum class Check { Stale, FoldsOver, Collapsible };
     // hasLiveFace, then isFoldOver when testFolds, in one walk of a's ring.
     Check checkCollapse(uint32_t a, uint32_t b, const float x[3], bool testFolds);

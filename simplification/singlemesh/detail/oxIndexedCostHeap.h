@@ -15,15 +15,6 @@ public:
     void build();
     uint32_t top() const { return mHeap[0].edge; }
     float topKey() const { return mHeap[0].key; }
-    // The edge that comes to the top when the top's key rises past its
-    // children or the top leaves (barring a removal that moves a lower key
-    // up): the smaller child of the top, the right one on a tie.
-    uint32_t runnerUp() const
-    {
-        if (mSize < 3)
-            return mHeap[mSize > 1 ? 1 : 0].edge;
-        return mHeap[1].key < mHeap[2].key ? mHeap[1].edge : mHeap[2].edge;
-    }
     uint32_t size() const { return mSize; }
     bool contains(uint32_t edge) const { return mPositions[edge] >= 0; }
     // Only for an edge in the heap.
@@ -31,6 +22,18 @@ public:
     // The key an edge starts with at build.
     void setKey(uint32_t edge, float key) { mKeys[edge] = key; }
     void update(uint32_t edge, float key);
+    // An update reads the edge's position and then its entry, each a cache
+    // miss of its own: the position is asked for first and, once it has
+    // arrived, the entry and its parent, which a sift compares next.
+    void prefetchPosition(uint32_t edge) const { __builtin_prefetch(&mPositions[edge], 1); }
+    void prefetchEntry(uint32_t edge) const
+    {
+        const int32_t position = mPositions[edge];
+        if (position <= 0)
+            return;
+        __builtin_prefetch(&mHeap[size_t(position)], 1);
+        __builtin_prefetch(&mHeap[size_t(position - 1) / 2], 1);
+    }
     void remove(uint32_t edge);
 
 private:

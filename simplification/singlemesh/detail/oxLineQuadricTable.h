@@ -25,6 +25,9 @@ public:
         const uint32_t slot = mSlots[edge];
         return slot ? &mPool[slot - 1] : nullptr;
     }
+    // The slot is a scattered read per edge around a collapse: asked for
+    // ahead, the lookups of a whole ring overlap.
+    void prefetch(uint32_t edge) const { __builtin_prefetch(&mSlots[edge]); }
     // The stored copy, valid until the next set.
     const tQuadricMatrix& set(uint32_t edge, const tQuadricMatrix& line)
     {

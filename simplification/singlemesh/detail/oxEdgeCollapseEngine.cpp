@@ -494,6 +494,8 @@ bool oxEdgeCollapseEngine::ringTurnsOver(uint32_t moving, uint32_t other, const 
         const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
         const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
         prefetchQuadric(vy);
+        prefetchAroundEdge(faces[f].edge[c] & kEdgeMask);
+        prefetchAroundEdge(faces[f].edge[(c + 2) % 3] & kEdgeMask);
         if (vy == other || vz == other)
             continue;
         if (turnsOver(M, position(vy), position(vz), x))
@@ -518,10 +520,13 @@ oxEdgeCollapseEngine::Check oxEdgeCollapseEngine::checkCollapse(uint32_t a, uint
         const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
         const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
         prefetchQuadric(vy);
+        prefetchAroundEdge(faces[f].edge[c] & kEdgeMask);
+        prefetchAroundEdge(faces[f].edge[(c + 2) % 3] & kEdgeMask);
         if (vy == b || vz == b) {
-            // A face of the edge: the collapse drops its edges' lines.
-            for (uint32_t slot = 0; slot < 3; ++slot)
-                lineQ.prefetch(faces[f].edge[slot] & kEdgeMask);
+            // A face of the edge: the collapse drops its edges' lines and
+            // takes it out of its third corner's ring.
+            lineQ.prefetch(faces[f].edge[(c + 1) % 3] & kEdgeMask);
+            __builtin_prefetch(&head[vy == b ? vz : vy]);
             live = true;
             if (folds || !testFolds)
                 break;
@@ -713,11 +718,14 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         wedgeCorrections(mRingWedges, 1.0);
     }
     step.removed = mergeRings(kept, removed);
+    // The edges' positions in the queue, asked for during the fold test,
+    // are at hand by now: their entries are asked for in turn.
     for (int64_t r = head[kept]; r != -1; r = ring[size_t(r)].next) {
         const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
-        prefetchAroundEdge(faces[f].edge[c] & kEdgeMask);
-        prefetchAroundEdge(faces[f].edge[(c + 2) % 3] & kEdgeMask);
+        heap.prefetchEntry(faces[f].edge[c] & kEdgeMask);
+        heap.prefetchEntry(faces[f].edge[(c + 2) % 3] & kEdgeMask);
     }
+    prefetchEnds(heap.top());
     step.cost = k;
     step.kept = kept;
     std::vector<uint64_t>& merge = mMerge;
@@ -790,8 +798,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
             return step;
         }
     }
-    for (const tAround& entry : around)
-        heap.prefetchEntry(faces[faceOf(entry.code)].edge[cornerOf(entry.code)] & kEdgeMask);
+    prefetchRings(heap.top());
     if (attributeMode) {
         collectRingWedges(kept, -1, mRingWedges);
         wedgeCorrections(mRingWedges, -1.0);

@@ -134,6 +134,26 @@ private:
         __builtin_prefetch(&edges[id]);
         __builtin_prefetch(&placement[id]);
     }
+    // The next step's fold test then walks the rings of the top edge's ends:
+    // their first lines are asked for in stages while this collapse runs,
+    // each once the line it depends on should have arrived.
+    void prefetchEnds(uint32_t id) const
+    {
+        if (id >= edges.size())
+            return;
+        for (uint32_t v : edges[id]) {
+            __builtin_prefetch(&head[v]);
+            __builtin_prefetch(position(v));
+        }
+    }
+    void prefetchRings(uint32_t id) const
+    {
+        if (id >= edges.size())
+            return;
+        for (uint32_t v : edges[id])
+            if (head[v] >= 0)
+                __builtin_prefetch(&ring[size_t(head[v])]);
+    }
     // The fold test walks the rings whose vertices' matrices the collapse
     // then changes: asked for during the walk, they are at hand by then.
     void prefetchQuadric(uint32_t vertex) const

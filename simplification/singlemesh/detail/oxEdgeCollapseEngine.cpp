@@ -377,12 +377,6 @@ void oxEdgeCollapseEngine::computeAllCosts()
     heap.build();
 }
 
-void oxEdgeCollapseEngine::refreshCost(uint32_t id)
-{
-    const uint32_t a = edges[id][0], b = edges[id][1];
-    heap.update(id, edgeCollapseCost(position(a), vertexQ[a], position(b), vertexQ[b], placement[id].data()));
-}
-
 void oxEdgeCollapseEngine::collectRingWedges(uint32_t a, int64_t b, std::vector<uint32_t>& out)
 {
     out.clear();
@@ -487,15 +481,54 @@ bool turnsOver(const float M[3], const float Y[3], const float Z[3], const float
 
 } // namespace
 
-bool oxEdgeCollapseEngine::ringTurnsOver(uint32_t moving, uint32_t other, const float x[3])
+void oxEdgeCollapseEngine::gatherRings(uint32_t a, int64_t b)
+{
+    // Both chains are followed in one loop so that their misses overlap, and
+    // every face is asked for as soon as its code is read.
+    mRingA.clear();
+    mRingB.clear();
+    int64_t ra = head[a], rb = b < 0 ? -1 : head[size_t(b)];
+    auto take = [&](int64_t& r, std::vector<uint32_t>& codes) {
+        const tRingEntry entry = ring[size_t(r)];
+        codes.push_back(entry.code);
+        const char* face = reinterpret_cast<const char*>(&faces[faceOf(entry.code)]);
+        __builtin_prefetch(face);
+        __builtin_prefetch(face + sizeof(tFaceRecord) - 1);
+        r = entry.next;
+    };
+    while (ra != -1 && rb != -1) {
+        take(ra, mRingA);
+        take(rb, mRingB);
+    }
+    while (ra != -1)
+        take(ra, mRingA);
+    while (rb != -1)
+        take(rb, mRingB);
+}
+
+void oxEdgeCollapseEngine::prefetchRingCorners(const std::vector<uint32_t>& codes)
+{
+    // What the fold test reads next, and what the collapse reads and writes
+    // after it: the corners' positions and matrices, the edges at the corner.
+    for (uint32_t code : codes) {
+        const uint32_t f = faceOf(code), c = cornerOf(code);
+        const tFaceRecord& F = faces[f];
+        const uint32_t vy = F.vertex[(c + 1) % 3], vz = F.vertex[(c + 2) % 3];
+        __builtin_prefetch(position(vy));
+        __builtin_prefetch(position(vz));
+        prefetchQuadric(vy);
+        prefetchAroundEdge(F.edge[c] & kEdgeMask);
+        prefetchAroundEdge(F.edge[(c + 2) % 3] & kEdgeMask);
+    }
+}
+
+bool oxEdgeCollapseEngine::ringTurnsOver(uint32_t moving, uint32_t other, const float x[3],
+                                         const std::vector<uint32_t>& codes)
 {
     const float* M = position(moving);
-    for (int64_t r = head[moving]; r != -1; r = ring[size_t(r)].next) {
-        const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
+    for (uint32_t code : codes) {
+        const uint32_t f = faceOf(code), c = cornerOf(code);
         const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
-        prefetchQuadric(vy);
-        prefetchAroundEdge(faces[f].edge[c] & kEdgeMask);
-        prefetchAroundEdge(faces[f].edge[(c + 2) % 3] & kEdgeMask);
         if (vy == other || vz == other)
             continue;
         if (turnsOver(M, position(vy), position(vz), x))
@@ -506,22 +539,26 @@ bool oxEdgeCollapseEngine::ringTurnsOver(uint32_t moving, uint32_t other, const 
 
 bool oxEdgeCollapseEngine::isFoldOver(uint32_t a, uint32_t b, const float x[3])
 {
-    return ringTurnsOver(a, b, x) || ringTurnsOver(b, a, x);
+    gatherRings(a, b);
+    return ringTurnsOver(a, b, x, mRingA) || ringTurnsOver(b, a, x, mRingB);
 }
 
 oxEdgeCollapseEngine::Check oxEdgeCollapseEngine::checkCollapse(uint32_t a, uint32_t b, const float x[3], bool testFolds)
 {
     if (a == b || a >= head.size() || b >= head.size())
         return Check::Stale;
+    // The rings are gathered first and the corners asked for next, so that
+    // the walk below finds its reads at hand instead of waiting for each in
+    // turn.
+    gatherRings(a, testFolds ? int64_t(b) : -1);
+    prefetchRingCorners(mRingA);
+    prefetchRingCorners(mRingB);
     // One walk of a's ring finds a live face and tests a's side for folds.
     const float* M = position(a);
     bool live = false, folds = false;
-    for (int64_t r = head[a]; r != -1; r = ring[size_t(r)].next) {
-        const uint32_t f = faceOf(ring[size_t(r)].code), c = cornerOf(ring[size_t(r)].code);
+    for (uint32_t code : mRingA) {
+        const uint32_t f = faceOf(code), c = cornerOf(code);
         const uint32_t vy = cornerVertex(f, (c + 1) % 3), vz = cornerVertex(f, (c + 2) % 3);
-        prefetchQuadric(vy);
-        prefetchAroundEdge(faces[f].edge[c] & kEdgeMask);
-        prefetchAroundEdge(faces[f].edge[(c + 2) % 3] & kEdgeMask);
         if (vy == b || vz == b) {
             // A face of the edge: the collapse drops its edges' lines and
             // takes it out of its third corner's ring.
@@ -538,7 +575,7 @@ oxEdgeCollapseEngine::Check oxEdgeCollapseEngine::checkCollapse(uint32_t a, uint
     }
     if (!live)
         return Check::Stale;
-    if (folds || (testFolds && ringTurnsOver(b, a, x)))
+    if (folds || (testFolds && ringTurnsOver(b, a, x, mRingB)))
         return Check::FoldsOver;
     return Check::Collapsible;
 }
@@ -703,10 +740,12 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
     const Check check = checkCollapse(a, b, x, k != kInfinity);
     if (check == Check::Stale) {
         heap.remove(e);
+        prefetchEdge(heap.top());
         return step;
     }
     if (check == Check::FoldsOver) {
         heap.update(e, kInfinity);
+        prefetchEdge(heap.top());
         return step;
     }
     heap.remove(e);
@@ -843,10 +882,22 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         kept_edges.emplace_back(W, N);
         i = end;
     }
-    for (const auto& [W, N] : kept_edges) {
+    // All costs first, then all queue updates in the same order: the costs
+    // are independent chains of divisions that the processor overlaps when
+    // no sift stands between them.
+    std::vector<float>& costs = mKeptCosts;
+    costs.resize(kept_edges.size());
+    const float* keptPosition = position(kept);
+    const tQuadricMatrix& keptQ = vertexQ[kept];
+    for (size_t q = 0; q < kept_edges.size(); ++q) {
+        const auto [W, N] = kept_edges[q];
         edges[W] = {kept, N};
-        refreshCost(W);
+        costs[q] = edgeCollapseCost(keptPosition, keptQ, position(N), vertexQ[N], placement[W].data());
     }
+    for (size_t q = 0; q < kept_edges.size(); ++q)
+        heap.update(kept_edges[q].first, costs[q]);
+    // The updates may have brought another edge to the top.
+    prefetchEdge(heap.top());
     return step;
 }
 

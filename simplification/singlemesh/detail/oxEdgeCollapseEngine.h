@@ -144,6 +144,7 @@ private:
         for (uint32_t v : edges[id]) {
             __builtin_prefetch(&head[v]);
             __builtin_prefetch(position(v));
+            prefetchQuadric(v);
         }
     }
     void prefetchRings(uint32_t id) const
@@ -172,12 +173,13 @@ private:
         __builtin_prefetch(&edges[id], 1);
         __builtin_prefetch(&placement[id], 1);
     }
-    // Computes edge id's cost and placement again and keys it by the result.
-    void refreshCost(uint32_t id);
     enum class Check { Stale, FoldsOver, Collapsible };
     // hasLiveFace, then isFoldOver when testFolds, in one walk of a's ring.
     Check checkCollapse(uint32_t a, uint32_t b, const float x[3], bool testFolds);
-    bool ringTurnsOver(uint32_t moving, uint32_t other, const float x[3]);
+    // The corner codes of a's ring into mRingA and of b's, unless b < 0, into mRingB.
+    void gatherRings(uint32_t a, int64_t b);
+    void prefetchRingCorners(const std::vector<uint32_t>& codes);
+    bool ringTurnsOver(uint32_t moving, uint32_t other, const float x[3], const std::vector<uint32_t>& codes);
     uint32_t mergeRings(uint32_t kept, uint32_t removed);
     void collectRingWedges(uint32_t a, int64_t b, std::vector<uint32_t>& out);
     void wedgeCorrections(const std::vector<uint32_t>& wedges, double sign);
@@ -212,6 +214,8 @@ private:
     std::vector<float> mAngles;
     std::vector<uint32_t> mThirds;
     std::vector<uint64_t> mSeams;
+    std::vector<uint32_t> mRingA, mRingB;
+    std::vector<float> mKeptCosts;
 };
 
 } // namespace ox::impl

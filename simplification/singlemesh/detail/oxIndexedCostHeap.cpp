@@ -49,6 +49,7 @@ void oxIndexedCostHeap::siftDown(uint32_t i)
     while (i < limit) {
         const uint32_t l = 2 * i + 1;
         const uint32_t r = l + 1;
+        prefetchBelow(i);
         const float kl = mHeap[l].key;
         const float kr = mHeap[r].key;
         const uint32_t child = kl < kr ? l : r;
@@ -83,6 +84,7 @@ void oxIndexedCostHeap::siftDownDeep(uint32_t i)
     const uint32_t limit = (mSize - 1) / 2;
     while (i < limit) {
         const uint32_t l = 2 * i + 1;
+        prefetchBelow(i);
         const uint32_t child = mHeap[l].key < mHeap[l + 1].key ? l : l + 1;
         place(i, mHeap[child]);
         i = child;

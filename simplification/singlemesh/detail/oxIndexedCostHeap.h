@@ -48,6 +48,19 @@ private:
     // The same moves for an entry likely to sink near the bottom.
     void siftDownDeep(uint32_t position);
     void siftUp(uint32_t position);
+    // Below the levels the cache holds, each level of a sift waits for the
+    // line of the next: the two levels under the children are asked for
+    // while the children are compared.
+    void prefetchBelow(uint32_t i) const
+    {
+        const uint64_t last = 8 * uint64_t(i) + 14;
+        if (last >= mSize)
+            return;
+        const Entry* heap = mHeap.data();
+        __builtin_prefetch(heap + 4 * uint64_t(i) + 3);
+        __builtin_prefetch(heap + 8 * uint64_t(i) + 7);
+        __builtin_prefetch(heap + last);
+    }
     void place(uint32_t position, const Entry& entry)
     {
         mHeap[position] = entry;

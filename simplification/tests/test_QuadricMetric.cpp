@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace ox::impl;
@@ -88,6 +90,56 @@ TEST(QuadricMetric, UnusableMatricesFallBackToTheMidpointAndInfinity)
     double z[3];
     solveRegularised(tQuadricMatrix{}, r, 0.0, z);
     EXPECT_TRUE(std::isnan(z[0]) || std::isinf(z[0])) << "no pivot: the caller falls back";
+}
+
+// Two costs at once must round exactly as one at a time, in each lane and
+// through each fallback: the collapse order depends on every bit.
+TEST(QuadricMetric, PairedCostsMatchSingleCostsBitForBit)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct End {
+        const char* name;
+        std::array<float, 3> p;
+        tQuadricMatrix q;
+    };
+    std::vector<End> ends{
+        {"curved", {0.3f, -1.2f, 0.7f},
+         sumOfPlanes({{{{0, 0, 0}, {1, 0.2f, 0}, {0, 1, 0.3f}}}, {{{0, 0, 0}, {0, 0.1f, 1}, {1, 0, 0.4f}}},
+                      {{{0, 0, 0}, {-1, 0.5f, 0.2f}, {0.1f, 1, 1}}}})},
+        {"flat", {1.0f, 2.0f, 0.0f}, sumOfPlanes({{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}})},
+        {"zero", {-3.0f, 0.5f, 2.0f}, {}},
+        {"negative diagonal", {0.0f, 0.0f, 1.0f}, {{-1, 0.5, 0, -2, 0, -0.5}}},
+        {"not a number", {2.0f, 2.0f, 2.0f}, {{nan, 0, 0, 1, 0, 1}}},
+    };
+    // And many ordinary ends, so that a change of rounding in the doubles
+    // shows in some float.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * 2.0f - 1.0f;
+    };
+    for (int i = 0; i < 64; ++i) {
+        const std::array<float, 3> p{next(), next(), next()};
+        std::array<std::array<float, 3>, 3> f1{{{next(), next(), next()}, {next(), next(), next()}, p}};
+        std::array<std::array<float, 3>, 3> f2{{{next(), next(), next()}, p, {next(), next(), next()}}};
+        ends.push_back({"random", p, sumOfPlanes({f1, f2})});
+    }
+    // Mostly the engine's case: lanes of different kinds side by side.
+    const float shared[3] = {0.1f, 0.2f, -0.4f};
+    const tQuadricMatrix sharedQ = ends[0].q;
+    for (const End& first : ends)
+        for (const End& second : ends) {
+            float single[2][3], singleCost[2];
+            singleCost[0] = edgeCollapseCost(shared, sharedQ, first.p.data(), first.q, single[0]);
+            singleCost[1] = edgeCollapseCost(shared, sharedQ, second.p.data(), second.q, single[1]);
+            float paired[2][3], pairedCost[2];
+            const float* const points[2] = {first.p.data(), second.p.data()};
+            const tQuadricMatrix* const matrices[2] = {&first.q, &second.q};
+            float* const placements[2] = {paired[0], paired[1]};
+            edgeCollapseCostPair(shared, sharedQ, points, matrices, placements, pairedCost);
+            EXPECT_EQ(0, std::memcmp(singleCost, pairedCost, sizeof singleCost)) << first.name << " / " << second.name;
+            EXPECT_EQ(0, std::memcmp(single, paired, sizeof single)) << first.name << " / " << second.name;
+        }
 }
 
 TEST(QuadricMetric, ChannelWeightsScaleWithTheModelExtentUpToAMillion)

@@ -882,16 +882,26 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         kept_edges.emplace_back(W, N);
         i = end;
     }
-    // All costs first, then all queue updates in the same order: the costs
-    // are independent chains of divisions that the processor overlaps when
-    // no sift stands between them.
+    // All costs first, two at a time, then all queue updates in the same
+    // order: the costs are independent chains of divisions, which the
+    // processor overlaps when no sift stands between them.
     std::vector<float>& costs = mKeptCosts;
     costs.resize(kept_edges.size());
     const float* keptPosition = position(kept);
     const tQuadricMatrix& keptQ = vertexQ[kept];
-    for (size_t q = 0; q < kept_edges.size(); ++q) {
-        const auto [W, N] = kept_edges[q];
+    for (const auto& [W, N] : kept_edges)
         edges[W] = {kept, N};
+    size_t q = 0;
+    for (; q + 1 < kept_edges.size(); q += 2) {
+        const auto [W0, N0] = kept_edges[q];
+        const auto [W1, N1] = kept_edges[q + 1];
+        const float* const ends[2] = {position(N0), position(N1)};
+        const tQuadricMatrix* const matrices[2] = {&vertexQ[N0], &vertexQ[N1]};
+        float* const placements[2] = {placement[W0].data(), placement[W1].data()};
+        edgeCollapseCostPair(keptPosition, keptQ, ends, matrices, placements, &costs[q]);
+    }
+    if (q < kept_edges.size()) {
+        const auto [W, N] = kept_edges[q];
         costs[q] = edgeCollapseCost(keptPosition, keptQ, position(N), vertexQ[N], placement[W].data());
     }
     for (size_t q = 0; q < kept_edges.size(); ++q)

@@ -205,6 +205,101 @@ float edgeCollapseCost(const float pa[3], const tQuadricMatrix& qa, const float 
     return std::isnan(cost) ? std::numeric_limits<float>::infinity() : cost;
 }
 
+namespace {
+
+// Two doubles, one per edge: every operation below is the scalar one of
+// edgeCollapseCost, lane by lane, so each lane rounds exactly as it would.
+typedef double tLanes __attribute__((vector_size(16)));
+
+} // namespace
+
+void edgeCollapseCostPair(const float pa[3], const tQuadricMatrix& qa, const float* const pb[2],
+                          const tQuadricMatrix* const qb[2], float* const placement[2], float cost[2])
+{
+    const tLanes zero = {0.0, 0.0};
+    tLanes origin[3], d[3], Q[6], A[6], a[6];
+    for (int i = 0; i < 3; ++i) {
+        const tLanes first = {double(pa[i]), double(pa[i])};
+        const tLanes second = {double(pb[0][i]), double(pb[1][i])};
+        origin[i] = (first + second) / 2.0;
+    }
+    for (int k = 0; k < 6; ++k) {
+        a[k] = tLanes{qa.a[k], qa.a[k]};
+        Q[k] = tLanes{qb[0]->a[k], qb[1]->a[k]};
+        A[k] = a[k] + Q[k];
+    }
+    tLanes b[3] = {zero, zero, zero};
+    tLanes c = zero;
+    // Both endpoints' quadrics re-expressed about the midpoint.
+    auto moveOrigin = [&](const tLanes m[6], const tLanes from[3]) {
+        const tLanes dd[3] = {origin[0] - from[0], origin[1] - from[1], origin[2] - from[2]};
+        const tLanes Ad[3] = {m[0] * dd[0] + m[1] * dd[1] + m[2] * dd[2], m[1] * dd[0] + m[3] * dd[1] + m[4] * dd[2],
+                              m[2] * dd[0] + m[4] * dd[1] + m[5] * dd[2]};
+        for (int i = 0; i < 3; ++i)
+            b[i] += zero - Ad[i];
+        c += zero + ((Ad[0] - 2 * zero) * dd[0] + (Ad[1] - 2 * zero) * dd[1] + (Ad[2] - 2 * zero) * dd[2]);
+    };
+    const tLanes firstOrigin[3] = {{double(pa[0]), double(pa[0])}, {double(pa[1]), double(pa[1])},
+                                   {double(pa[2]), double(pa[2])}};
+    const tLanes secondOrigin[3] = {{double(pb[0][0]), double(pb[1][0])}, {double(pb[0][1]), double(pb[1][1])},
+                                    {double(pb[0][2]), double(pb[1][2])}};
+    moveOrigin(a, firstOrigin);
+    moveOrigin(Q, secondOrigin);
+    // The regularised solve.
+    tLanes s[6], rhs[3] = {b[0], b[1], b[2]};
+    for (int k = 0; k < 6; ++k)
+        s[k] = A[k];
+    const tLanes m = (s[0] + s[3] + s[5]) * 0.333333333333333;
+    const tLanes inverse = 1.0 / m;
+    const tLanes one = {1.0, 1.0};
+    // Multiplying by one changes no value: the lanes whose mean diagonal is
+    // not positive stay as they are, as in the scalar solve.
+    const tLanes scale = m > 0 ? inverse : one;
+    for (tLanes& v : s)
+        v *= scale;
+    for (tLanes& v : rhs)
+        v *= scale;
+    const double eps = 1e-4;
+    const tLanes d0 = s[0] + eps;
+    const tLanes i0 = 1.0 / d0;
+    const tLanes l10 = s[1] * i0;
+    const tLanes l20 = s[2] * i0;
+    const tLanes d1 = s[3] + eps - l10 * l10 * d0;
+    const tLanes i1 = 1.0 / d1;
+    const tLanes l21 = (s[4] - l20 * l10 * d0) * i1;
+    const tLanes d2 = s[5] + eps - l20 * l20 * d0 - l21 * l21 * d1;
+    const tLanes z0 = rhs[0];
+    const tLanes z1 = rhs[1] - l10 * z0;
+    const tLanes z2 = rhs[2] - (l21 * z1 + l20 * z0);
+    tLanes y[3];
+    y[2] = z2 / d2;
+    y[1] = z1 * i1 - l21 * y[2];
+    y[0] = z0 * i0 - (l20 * y[2] + l10 * y[1]);
+    tLanes x[3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = origin[i] + y[i];
+        d[i] = x[i] - origin[i];
+    }
+    const tLanes Ad[3] = {A[0] * d[0] + A[1] * d[1] + A[2] * d[2], A[1] * d[0] + A[3] * d[1] + A[4] * d[2],
+                          A[2] * d[0] + A[4] * d[1] + A[5] * d[2]};
+    const tLanes error =
+        0.0 + (c + ((Ad[0] - 2 * b[0]) * d[0] + (Ad[1] - 2 * b[1]) * d[1] + (Ad[2] - 2 * b[2]) * d[2]));
+    for (int lane = 0; lane < 2; ++lane) {
+        bool plain = !std::isnan(y[0][lane]) && !std::isnan(y[1][lane]) && !std::isnan(y[2][lane]);
+        for (int i = 0; i < 3 && plain; ++i)
+            plain = std::isfinite(float(x[i][lane]));
+        if (!plain) {
+            // The pseudo-inverse or the midpoint: rare, done one edge at a time.
+            cost[lane] = edgeCollapseCost(pa, qa, pb[lane], *qb[lane], placement[lane]);
+            continue;
+        }
+        for (int i = 0; i < 3; ++i)
+            placement[lane][i] = float(x[i][lane]);
+        const float value = float(error[lane]);
+        cost[lane] = std::isnan(value) ? std::numeric_limits<float>::infinity() : value;
+    }
+}
+
 std::vector<tAttributeChannel> collectAttributeChannels(const oxVertexBuffer& working, const oxVertexBuffer* weights)
 {
     std::vector<tAttributeChannel> channels;

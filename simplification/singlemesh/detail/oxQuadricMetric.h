@@ -79,6 +79,11 @@ tQuadric mergeQuadrics(const tQuadric& first, const tQuadric& second);
 float edgeCollapseCost(const float pa[3], const tQuadricMatrix& qa, const float pb[3], const tQuadricMatrix& qb,
                        float placement[3]);
 
+// edgeCollapseCost of two edges that share the end pa, with the same
+// results bit for bit, both computed at once.
+void edgeCollapseCostPair(const float pa[3], const tQuadricMatrix& qa, const float* const pb[2],
+                          const tQuadricMatrix* const qb[2], float* const placement[2], float cost[2]);
+
 // One float channel of the layout that takes part in the error.
 struct tAttributeChannel {
     uint32_t offset; // bytes inside a vertex

@@ -38,6 +38,30 @@ tQuadricMatrix lineMatrix(const float a[3], const float b[3])
 
 namespace {
 
+// The LDL^T factorisation of the scaled matrix plus eps I and the two
+// triangular solves, for one edge (double) or two at once (two lanes, each
+// rounding as the double does).
+template <typename T>
+[[gnu::always_inline]] inline void factorAndSolve(const T a[6], const T rhs[3], double eps, T y[3])
+{
+    const T d0 = a[0] + eps;
+    const T i0 = 1.0 / d0;
+    const T l10 = a[1] * i0;
+    const T l20 = a[2] * i0;
+    const T d1 = a[3] + eps - l10 * l10 * d0;
+    const T i1 = 1.0 / d1;
+    const T l21 = (a[4] - l20 * l10 * d0) * i1;
+    const T d2 = a[5] + eps - l20 * l20 * d0 - l21 * l21 * d1;
+    const T z0 = rhs[0];
+    const T z1 = rhs[1] - l10 * z0;
+    const T z2 = rhs[2] - (l21 * z1 + l20 * z0);
+    // A zero pivot still gives a result that is not a number: an infinite
+    // reciprocal times zero is one, as zero over zero was.
+    y[2] = z2 / d2;
+    y[1] = z1 * i1 - l21 * y[2];
+    y[0] = z0 * i0 - (l20 * y[2] + l10 * y[1]);
+}
+
 // Inlined into the collapse cost, which runs for every edge around every
 // collapse: the call and the copies of its arguments cost as much as the
 // arithmetic.
@@ -56,22 +80,7 @@ namespace {
         for (double& v : rhs)
             v *= inverse;
     }
-    const double d0 = a[0] + eps;
-    const double i0 = 1.0 / d0;
-    const double l10 = a[1] * i0;
-    const double l20 = a[2] * i0;
-    const double d1 = a[3] + eps - l10 * l10 * d0;
-    const double i1 = 1.0 / d1;
-    const double l21 = (a[4] - l20 * l10 * d0) * i1;
-    const double d2 = a[5] + eps - l20 * l20 * d0 - l21 * l21 * d1;
-    const double z0 = rhs[0];
-    const double z1 = rhs[1] - l10 * z0;
-    const double z2 = rhs[2] - (l21 * z1 + l20 * z0);
-    // A zero pivot still gives a result that is not a number: an infinite
-    // reciprocal times zero is one, as zero over zero was.
-    y[2] = z2 / d2;
-    y[1] = z1 * i1 - l21 * y[2];
-    y[0] = z0 * i0 - (l20 * y[2] + l10 * y[1]);
+    factorAndSolve(a, rhs, eps, y);
 }
 
 } // namespace
@@ -259,22 +268,8 @@ void edgeCollapseCostPair(const float pa[3], const tQuadricMatrix& qa, const flo
         v *= scale;
     for (tLanes& v : rhs)
         v *= scale;
-    const double eps = 1e-4;
-    const tLanes d0 = s[0] + eps;
-    const tLanes i0 = 1.0 / d0;
-    const tLanes l10 = s[1] * i0;
-    const tLanes l20 = s[2] * i0;
-    const tLanes d1 = s[3] + eps - l10 * l10 * d0;
-    const tLanes i1 = 1.0 / d1;
-    const tLanes l21 = (s[4] - l20 * l10 * d0) * i1;
-    const tLanes d2 = s[5] + eps - l20 * l20 * d0 - l21 * l21 * d1;
-    const tLanes z0 = rhs[0];
-    const tLanes z1 = rhs[1] - l10 * z0;
-    const tLanes z2 = rhs[2] - (l21 * z1 + l20 * z0);
     tLanes y[3];
-    y[2] = z2 / d2;
-    y[1] = z1 * i1 - l21 * y[2];
-    y[0] = z0 * i0 - (l20 * y[2] + l10 * y[1]);
+    factorAndSolve(s, rhs, 1e-4, y);
     tLanes x[3];
     for (int i = 0; i < 3; ++i) {
         x[i] = origin[i] + y[i];

@@ -741,11 +741,13 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
     if (check == Check::Stale) {
         heap.remove(e);
         prefetchEdge(heap.top());
+        prefetchEnds(heap.top());
         return step;
     }
     if (check == Check::FoldsOver) {
         heap.update(e, kInfinity);
         prefetchEdge(heap.top());
+        prefetchEnds(heap.top());
         return step;
     }
     heap.remove(e);
@@ -908,6 +910,7 @@ oxEdgeCollapseEngine::Step oxEdgeCollapseEngine::collapseNextEdge()
         heap.update(kept_edges[q].first, costs[q]);
     // The updates may have brought another edge to the top.
     prefetchEdge(heap.top());
+    prefetchEnds(heap.top());
     return step;
 }
 

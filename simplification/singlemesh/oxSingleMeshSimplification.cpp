@@ -14,7 +14,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 
 namespace ox::SingleMeshSimplification {
@@ -41,6 +45,66 @@ bool ensureLoaded(oxDynamicLoadingResource* buffer, bool& loaded, const char* me
     return loaded;
 }
 
+// Wall and processor time (all threads of the process) of each stage of one
+// call, written to standard error when OX_SIMPLIFY_PHASES is set: where a
+// run's time goes is otherwise only seen through a profiler.
+class PhaseClock {
+public:
+    PhaseClock()
+    {
+        static const bool enabled = std::getenv("OX_SIMPLIFY_PHASES") != nullptr;
+        mOn = enabled;
+        if (mOn)
+            read(mWall, mCpu);
+    }
+    PhaseClock(const PhaseClock&) = delete;
+    PhaseClock& operator=(const PhaseClock&) = delete;
+    // Closes the stage that ran since the last mark.
+    void mark(const char* name)
+    {
+        if (!mOn || mCount == kMaxStages)
+            return;
+        double wall, cpu;
+        read(wall, cpu);
+        mStages[mCount++] = {name, wall - mWall, cpu - mCpu};
+        mWall = wall;
+        mCpu = cpu;
+    }
+    // Declared before the working data, so the last stage is their freeing.
+    ~PhaseClock()
+    {
+        if (!mOn)
+            return;
+        mark("free");
+        double wall = 0, cpu = 0;
+        for (size_t i = 0; i < mCount; ++i) {
+            std::fprintf(stderr, "simplify %-12s %9.2f ms wall %9.2f ms cpu\n", mStages[i].name, mStages[i].wall,
+                         mStages[i].cpu);
+            wall += mStages[i].wall;
+            cpu += mStages[i].cpu;
+        }
+        std::fprintf(stderr, "simplify %-12s %9.2f ms wall %9.2f ms cpu\n", "total", wall, cpu);
+    }
+
+private:
+    static void read(double& wall, double& cpu)
+    {
+        wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        cpu = double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+    }
+    struct Stage {
+        const char* name;
+        double wall, cpu;
+    };
+    static constexpr size_t kMaxStages = 32;
+    Stage mStages[kMaxStages];
+    size_t mCount = 0;
+    bool mOn = false;
+    double mWall = 0, mCpu = 0;
+};
+
 } // namespace
 
 uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxSimplificationOutput* output,
@@ -52,6 +116,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     if (!vertices || !indices)
         return eMissingBuffer;
     auto canceled = [&]() { return progress && progress->shouldCancel(); };
+    PhaseClock clock;
 
     const uint32_t vertexCount = uint32_t(std::max(0, vertices->GetVertexQuantity()));
     const uint32_t T = uint32_t(std::max(0, indices->GetIndexQuantity())) / 3;
@@ -71,6 +136,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     const size_t bytes = size_t(vertexCount) * size_t(vertices->GetVertexSizeByte());
     if (bytes > 0)
         std::memcpy(working->getDataByte(), vertices->getDataByte(), bytes);
+    clock.mark("copy");
 
     oxEdgeCollapseEngine engine;
     engine.data = working->getDataByte();
@@ -93,6 +159,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         return eCanceled;
     }
     engine.remap = weldVertices(engine.data, engine.stride, engine.posOffset, vertexCount, engine.channels);
+    clock.mark("weld");
     if (canceled()) {
         release();
         return eCanceled;
@@ -142,7 +209,9 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
                 if (keep[t])
                     (void)makeFace(uint32_t(t), *out++);
         });
+        clock.mark("faces");
         numberEdges(engine.faces, vertexCount, engine.edges);
+        clock.mark("edge ids");
     }
     release();
     if (canceled())
@@ -189,6 +258,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         });
         engine.edges.swap(renumbered);
     }
+    clock.mark("boundary");
     if (canceled())
         return eCanceled;
 
@@ -207,7 +277,9 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         for (uint32_t s = 0; s < 3; ++s)
             engine.edges[engine.faces[f].edge[s] & kEdgeMask] = {engine.cornerVertex(f, s),
                                                                   engine.cornerVertex(f, (s + 1) % 3)};
+    clock.mark("planes");
     engine.buildVertexFaceRings(vertexCount);
+    clock.mark("rings");
     // Each boundary edge has one face: its line is made once, in face order.
     for (uint32_t f = 0; f < engine.faces.size(); ++f)
         for (uint32_t s = 0; s < 3; ++s)
@@ -236,9 +308,11 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         }
     });
     std::vector<tQuadricMatrix>().swap(planes);
+    clock.mark("quadrics");
     if (canceled())
         return eCanceled;
     engine.classifyFeatureEdges();
+    clock.mark("features");
     if (canceled())
         return eCanceled;
     engine.accumulateWedgeGradients();
@@ -248,6 +322,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     if (canceled())
         return eCanceled;
     engine.computeAllCosts();
+    clock.mark("costs, heap");
     if (canceled())
         return eCanceled;
 
@@ -269,7 +344,9 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     size_t level = 0;
     auto takeSnapshots = [&]() {
         while (level < targets->size() && O >= uint64_t(uint32_t(T - (*targets)[level]))) {
+            clock.mark("collapses");
             output->mMeshData[level] = extractLevelMesh(engine, working->GetAttributes());
+            clock.mark("snapshot");
             ++level;
         }
     };
@@ -312,6 +389,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         if (snapshots)
             takeSnapshots();
     }
+    clock.mark("collapses");
     if (!progress)
         return eDone;
     progress->incrementCurrentStepProgress(double(int64_t(mesh->GetTriangleQuantity()) - int64_t(O) + int64_t(unreported)));

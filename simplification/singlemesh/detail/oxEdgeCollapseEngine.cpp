@@ -241,15 +241,19 @@ bool oxEdgeCollapseEngine::isFeature(std::vector<float>& angles, std::vector<uin
 
 void oxEdgeCollapseEngine::classifyFeatureEdges()
 {
-    // The tests read only positions and rings, so they run on all threads;
-    // the line quadrics go in afterwards in edge order, so that every
-    // vertex sums them in the same order on any number of threads.
+    // The tests read only positions and rings, so they run on all threads,
+    // and so do the features' lines and sums: each vertex adds its lines in
+    // edge order, as a serial walk over the edges would, so that its sum has
+    // the same bits on any number of threads.
     const size_t E = edges.size();
     std::vector<uint8_t> feature(E, 0);
+    const size_t chunks = parallelChunkCount(E, kSetupGrain);
+    std::vector<uint32_t> featuresBefore(chunks + 1, 0);
     (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
         std::vector<uint32_t> thirds;
         std::vector<uint64_t> seams;
         std::vector<float> angles;
+        uint32_t n = 0;
         for (size_t id = chunk.begin; id < chunk.end; ++id) {
             const uint32_t a = edges[id][0], b = edges[id][1];
             thirds.clear();
@@ -272,11 +276,48 @@ void oxEdgeCollapseEngine::classifyFeatureEdges()
                 }
             }
             feature[id] = thirds.size() >= 2 && isFeatureAround(a, b, thirds, seams, angles);
+            n += feature[id];
+        }
+        featuresBefore[chunk.index + 1] = n;
+    });
+    for (size_t c = 0; c < chunks; ++c)
+        featuresBefore[c + 1] += featuresBefore[c];
+    const uint32_t F = featuresBefore[chunks];
+    if (F == 0)
+        return;
+    // Rough terrain makes a feature of about one edge in ten: fresh arrays
+    // of that size are made on huge pages, touched on all threads.
+    std::vector<std::array<uint32_t, 3>> listed; // id, first, second
+    std::vector<tQuadricMatrix> lines;
+    reserveHugeTouched(listed, F);
+    reserveHugeTouched(lines, F);
+    listed.resize(F);
+    lines.resize(F);
+    (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
+        uint32_t k = featuresBefore[chunk.index];
+        for (size_t id = chunk.begin; id < chunk.end; ++id)
+            if (feature[id]) {
+                const uint32_t a = edges[id][0], b = edges[id][1];
+                listed[k] = {uint32_t(id), a, b};
+                lines[k++] = lineMatrix(position(a), position(b));
+            }
+    });
+    lineQ.reserveMore(F);
+    for (uint32_t k = 0; k < F; ++k)
+        (void)lineQ.set(listed[k][0], lines[k]);
+    // Each task owns a range of vertices and adds, in edge order, the lines
+    // that end there.
+    const size_t V = vertexQ.size();
+    const size_t vertexGrain = std::max<size_t>(4 * kSetupGrain, V / 8 + 1);
+    (void)parallelFor(V, vertexGrain, [&](const ParallelChunk& chunk) {
+        for (uint32_t k = 0; k < F; ++k) {
+            const uint32_t a = listed[k][1], b = listed[k][2];
+            if (a >= chunk.begin && a < chunk.end)
+                vertexQ[a] += lines[k];
+            if (b >= chunk.begin && b < chunk.end)
+                vertexQ[b] += lines[k];
         }
     });
-    for (uint32_t id = 0; id < E; ++id)
-        if (feature[id])
-            addLine(id, edges[id][0], edges[id][1]);
 }
 
 void oxEdgeCollapseEngine::addLine(uint32_t id, uint32_t a, uint32_t b)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "simplification/singlemesh/detail/oxQuadricMetric.h"
+#include "system/oxFirstTouch.h"
 
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,9 @@ public:
         }
         return mPool[slot - 1] = line;
     }
+    // Room for n more quadrics, on huge pages touched on all threads: a
+    // set-up that adds many at once then never copies the pool to grow it.
+    void reserveMore(size_t n) { reserveHugeTouched(mPool, mPool.size() + n); }
     void clear(uint32_t edge)
     {
         uint32_t& slot = mSlots[edge];

@@ -1,5 +1,7 @@
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
 
+#include "simplification/singlemesh/detail/oxHugePageVector.h"
+
 #include "system/oxFirstTouch.h"
 #include "system/oxParallelFor.h"
 #include "system/oxProgressNotifier.h"
@@ -57,7 +59,11 @@ bool oxEdgeCollapseEngine::shouldCancel() const
 
 void oxEdgeCollapseEngine::buildVertexFaceRings(uint32_t vertexCount)
 {
-    std::vector<uint32_t> counts(vertexCount, 0);
+    // Fresh arrays of a million entries cost a page fault every 4 KiB: each
+    // is made on huge pages, touched on all threads.
+    tHugePageVector<uint32_t> counts;
+    reserveHugeTouched(counts, vertexCount);
+    counts.assign(vertexCount, 0);
     (void)parallelFor(faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
         for (size_t f = chunk.begin; f < chunk.end; ++f) {
             tFaceRecord& face = faces[f];
@@ -71,7 +77,9 @@ void oxEdgeCollapseEngine::buildVertexFaceRings(uint32_t vertexCount)
     reserveHugeTouched(ring, faces.size() * 3);
     ring.resize(faces.size() * 3);
     // fill[v]: where v's run starts; advanced as the run is filled.
-    std::vector<int64_t> fill(size_t(vertexCount) + 1, 0);
+    tHugePageVector<int64_t> fill;
+    reserveHugeTouched(fill, size_t(vertexCount) + 1);
+    fill.assign(size_t(vertexCount) + 1, 0);
     for (uint32_t v = 0; v < vertexCount; ++v)
         fill[v + 1] = fill[v] + counts[v];
     (void)parallelFor(vertexCount, kSetupGrain, [&](const ParallelChunk& chunk) {
@@ -246,7 +254,9 @@ void oxEdgeCollapseEngine::classifyFeatureEdges()
     // edge order, as a serial walk over the edges would, so that its sum has
     // the same bits on any number of threads.
     const size_t E = edges.size();
-    std::vector<uint8_t> feature(E, 0);
+    tHugePageVector<uint8_t> feature;
+    reserveHugeTouched(feature, E);
+    feature.assign(E, 0);
     const size_t chunks = parallelChunkCount(E, kSetupGrain);
     std::vector<uint32_t> featuresBefore(chunks + 1, 0);
     (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
@@ -287,8 +297,8 @@ void oxEdgeCollapseEngine::classifyFeatureEdges()
         return;
     // Rough terrain makes a feature of about one edge in ten: fresh arrays
     // of that size are made on huge pages, touched on all threads.
-    std::vector<std::array<uint32_t, 3>> listed; // id, first, second
-    std::vector<tQuadricMatrix> lines;
+    tHugePageVector<std::array<uint32_t, 3>> listed; // id, first, second
+    tHugePageVector<tQuadricMatrix> lines;
     reserveHugeTouched(listed, F);
     reserveHugeTouched(lines, F);
     listed.resize(F);

@@ -1,7 +1,8 @@
 #include "simplification/singlemesh/detail/oxWeldAndExtract.h"
 
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
-#include "system/oxHugePages.h"
+#include "simplification/singlemesh/detail/oxHugePageVector.h"
+#include "system/oxFirstTouch.h"
 #include "system/oxParallelFor.h"
 #include "system/oxParallelRadixSort.h"
 
@@ -26,9 +27,14 @@ constexpr size_t kExtractGrain = 16384;
 std::vector<uint32_t> weldVertices(const char* data, uint32_t stride, uint32_t posOffset, uint32_t count,
                                    const std::vector<tAttributeChannel>& channels)
 {
-    std::vector<uint32_t> remap(count);
+    // Fresh arrays of a million entries cost a page fault every 4 KiB,
+    // dearer than filling them: each is made on huge pages, touched on all
+    // threads.
+    std::vector<uint32_t> remap;
     if (count == 0)
         return remap;
+    reserveHugeTouched(remap, count);
+    remap.resize(count);
     auto position = [&](uint32_t v, float out[3]) { std::memcpy(out, data + size_t(v) * stride + posOffset, 12); };
     // Box, keys and sort run on all threads with the serial results: the
     // box is folded chunk by chunk in order (a chunk ignores a position that
@@ -60,8 +66,16 @@ std::vector<uint32_t> weldVertices(const char* data, uint32_t stride, uint32_t p
     }
     const float extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
     const float scale = extent > 0 ? 1.0f / extent : 0.0f;
-    std::vector<uint64_t> keys(count), sortedKeys(count);
-    std::vector<uint32_t> order(count), sortedOrder(count);
+    std::vector<uint64_t> keys, sortedKeys;
+    std::vector<uint32_t> order, sortedOrder;
+    reserveHugeTouched(keys, count);
+    reserveHugeTouched(sortedKeys, count);
+    reserveHugeTouched(order, count);
+    reserveHugeTouched(sortedOrder, count);
+    keys.resize(count);
+    sortedKeys.resize(count);
+    order.resize(count);
+    sortedOrder.resize(count);
     (void)parallelFor(count, kWeldGrain, [&](const ParallelChunk& chunk) {
         for (size_t v = chunk.begin; v < chunk.end; ++v) {
             float p[3];
@@ -128,8 +142,8 @@ MultiPassSimplification::oxSimplificationOutput::oxMeshData extractLevelMesh(oxE
     // output where the serial walk would have put it.
     const size_t W = engine.remap.size();
     const size_t V = engine.head.size();
-    std::vector<uint32_t> newIndex;
-    reserveHuge(newIndex, W);
+    tHugePageVector<uint32_t> newIndex;
+    reserveHugeTouched(newIndex, W);
     newIndex.resize(W);
     (void)parallelFor(W, kExtractGrain, [&](const ParallelChunk& chunk) {
         std::fill(newIndex.begin() + ptrdiff_t(chunk.begin), newIndex.begin() + ptrdiff_t(chunk.end), kUnused);
@@ -173,6 +187,9 @@ MultiPassSimplification::oxSimplificationOutput::oxMeshData extractLevelMesh(oxE
     if (used == 0 || faceCount == 0)
         return Output::DefaultMeshData();
     Output::oxMeshData mesh = Output::CreateMeshData(layout, used, uint32_t(faceCount));
+    // The level's arrays are fresh: on huge pages, their faults are few.
+    adviseHugePages(mesh.vertices, size_t(used) * engine.stride);
+    adviseHugePages(mesh.indices, size_t(faceCount) * 12);
     const uint32_t stride = engine.stride;
     (void)parallelFor(W, kExtractGrain, [&](const ParallelChunk& chunk) {
         uint32_t next = usedBefore[chunk.index];

@@ -440,7 +440,9 @@ TEST(Weld, EachCellKeepsItsFirstVertexAcrossManyChunks)
     // copies follow the originals in reverse. A position that is not a
     // number starts a later chunk, and the only far corner of the box comes
     // right after it: it must neither widen the box nor hide that corner,
-    // or the corner falls into the cell of the grid's last original.
+    // or the corner falls into the cell of the grid's last original. A
+    // third copy of vertex 1, last, makes every later cell's run start at an
+    // odd place of the sorted list, so that one run spans two chunks.
     constexpr uint32_t N = 40000;
     constexpr uint32_t kNotANumber = 32768, kFarCorner = 32769;
     auto original = [](uint32_t i, float p[3]) {
@@ -449,14 +451,16 @@ TEST(Weld, EachCellKeepsItsFirstVertexAcrossManyChunks)
         p[1] = i == kNotANumber ? nan : i == kFarCorner ? 1000.0f : float(i / 200);
         p[2] = 0;
     };
-    std::vector<float> positions(size_t(3) * 2 * N);
+    std::vector<float> positions(size_t(3) * (2 * N + 1));
     for (uint32_t k = 0; k < N; ++k) {
         original(k, &positions[3 * size_t(k)]);
         original(N - 1 - k, &positions[3 * size_t(N + k)]);
     }
+    original(1, &positions[3 * size_t(2 * N)]);
     const std::vector<uint32_t> remap =
-        ox::impl::weldVertices(reinterpret_cast<const char*>(positions.data()), 12, 0, 2 * N, {});
-    ASSERT_EQ(remap.size(), size_t(2) * N);
+        ox::impl::weldVertices(reinterpret_cast<const char*>(positions.data()), 12, 0, 2 * N + 1, {});
+    ASSERT_EQ(remap.size(), size_t(2) * N + 1);
+    EXPECT_EQ(remap[2 * N], 0x80000000u | 1u);
     // A position that is not a number lands in the box's lowest cell, with vertex 0.
     auto cellHead = [](uint32_t original) { return original == kNotANumber ? 0u : original; };
     for (uint32_t k = 0; k < N; ++k) {

@@ -102,33 +102,40 @@ std::vector<uint32_t> weldVertices(const char* data, uint32_t stride, uint32_t p
         }
         return true;
     };
-    std::vector<uint32_t> remaining, next;
-    for (uint32_t i = 0; i < count;) {
-        uint32_t end = i;
-        while (end < count && keys[end] == keys[i])
-            ++end;
-        const uint32_t h = order[i];
-        if (channels.empty()) {
-            remap[h] = h;
-            for (uint32_t k = i + 1; k < end; ++k)
-                remap[order[k]] = 0x80000000u | h;
-        } else {
-            remaining.assign(order.begin() + i, order.begin() + end);
-            while (!remaining.empty()) {
-                const uint32_t o = remaining.front();
-                remap[o] = h;
-                next.clear();
-                for (size_t k = 1; k < remaining.size(); ++k) {
-                    if (sameAttributes(o, remaining[k]))
-                        remap[remaining[k]] = 0x80000000u | o;
-                    else
-                        next.push_back(remaining[k]);
+    // Runs of one cell are welded apart from each other: each chunk of the
+    // sorted list takes the runs that start in it, whole.
+    (void)parallelFor(count, kWeldGrain, [&](const ParallelChunk& chunk) {
+        std::vector<uint32_t> remaining, next;
+        uint32_t i = uint32_t(chunk.begin);
+        while (i > 0 && i < count && keys[i] == keys[i - 1])
+            ++i;
+        while (i < chunk.end) {
+            uint32_t end = i;
+            while (end < count && keys[end] == keys[i])
+                ++end;
+            const uint32_t h = order[i];
+            if (channels.empty()) {
+                remap[h] = h;
+                for (uint32_t k = i + 1; k < end; ++k)
+                    remap[order[k]] = 0x80000000u | h;
+            } else {
+                remaining.assign(order.begin() + i, order.begin() + end);
+                while (!remaining.empty()) {
+                    const uint32_t o = remaining.front();
+                    remap[o] = h;
+                    next.clear();
+                    for (size_t k = 1; k < remaining.size(); ++k) {
+                        if (sameAttributes(o, remaining[k]))
+                            remap[remaining[k]] = 0x80000000u | o;
+                        else
+                            next.push_back(remaining[k]);
+                    }
+                    remaining.swap(next);
                 }
-                remaining.swap(next);
             }
+            i = end;
         }
-        i = end;
-    }
+    });
     return remap;
 }
 

@@ -48,9 +48,9 @@ bool ensureLoaded(oxDynamicLoadingResource* buffer, bool& loaded, const char* me
     return loaded;
 }
 
-// Wall and processor time and page faults (all threads of the process) of each stage of one
-// call, written to standard error when OX_SIMPLIFY_PHASES is set: where a
-// run's time goes is otherwise only seen through a profiler.
+// Wall time, processor time and page faults (all threads of the process) of
+// each stage of one call, written to standard error when OX_SIMPLIFY_PHASES
+// is set: where a run's time goes is otherwise only seen through a profiler.
 class PhaseClock {
 public:
     PhaseClock()

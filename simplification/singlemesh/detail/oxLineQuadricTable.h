@@ -14,9 +14,11 @@ namespace ox::impl {
 // absent quadric stands for zero.
 class oxLineQuadricTable {
 public:
-    // Every edge without a quadric.
+    // Every edge without a quadric. The slots of a million edges are fresh
+    // pages: touched on all threads first, they do not fault one by one.
     void assign(size_t edges)
     {
+        reserveHugeTouched(mSlots, edges);
         mSlots.assign(edges, 0);
         mPool.clear();
         mFree.clear();

@@ -2,6 +2,7 @@
 
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
 #include "simplification/singlemesh/detail/oxEdgeNumbering.h"
+#include "simplification/singlemesh/detail/oxHugePageVector.h"
 #include "simplification/singlemesh/detail/oxWeldAndExtract.h"
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
@@ -14,8 +15,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
+
+#include <sys/resource.h>
 
 namespace ox::SingleMeshSimplification {
 
@@ -41,6 +48,76 @@ bool ensureLoaded(oxDynamicLoadingResource* buffer, bool& loaded, const char* me
     return loaded;
 }
 
+// Wall time, processor time and page faults (all threads of the process) of
+// each stage of one call, written to standard error when OX_SIMPLIFY_PHASES
+// is set: where a run's time goes is otherwise only seen through a profiler.
+class PhaseClock {
+public:
+    PhaseClock()
+    {
+        static const bool enabled = std::getenv("OX_SIMPLIFY_PHASES") != nullptr;
+        mOn = enabled;
+        if (mOn)
+            read(mWall, mCpu, mFaults);
+    }
+    PhaseClock(const PhaseClock&) = delete;
+    PhaseClock& operator=(const PhaseClock&) = delete;
+    // Closes the stage that ran since the last mark.
+    void mark(const char* name)
+    {
+        if (!mOn || mCount == kMaxStages)
+            return;
+        double wall, cpu;
+        long faults;
+        read(wall, cpu, faults);
+        mStages[mCount++] = {name, wall - mWall, cpu - mCpu, faults - mFaults};
+        mWall = wall;
+        mCpu = cpu;
+        mFaults = faults;
+    }
+    // Declared before the working data, so the last stage is their freeing.
+    ~PhaseClock()
+    {
+        if (!mOn)
+            return;
+        mark("free");
+        double wall = 0, cpu = 0;
+        long faults = 0;
+        for (size_t i = 0; i < mCount; ++i) {
+            std::fprintf(stderr, "simplify %-12s %9.2f ms wall %9.2f ms cpu %7ld page faults\n", mStages[i].name,
+                         mStages[i].wall, mStages[i].cpu, mStages[i].faults);
+            wall += mStages[i].wall;
+            cpu += mStages[i].cpu;
+            faults += mStages[i].faults;
+        }
+        std::fprintf(stderr, "simplify %-12s %9.2f ms wall %9.2f ms cpu %7ld page faults\n", "total", wall, cpu,
+                     faults);
+    }
+
+private:
+    static void read(double& wall, double& cpu, long& faults)
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        faults = usage.ru_minflt + usage.ru_majflt;
+        wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        cpu = double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+    }
+    struct Stage {
+        const char* name;
+        double wall, cpu;
+        long faults;
+    };
+    static constexpr size_t kMaxStages = 32;
+    Stage mStages[kMaxStages];
+    size_t mCount = 0;
+    bool mOn = false;
+    double mWall = 0, mCpu = 0;
+    long mFaults = 0;
+};
+
 } // namespace
 
 uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxSimplificationOutput* output,
@@ -52,6 +129,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     if (!vertices || !indices)
         return eMissingBuffer;
     auto canceled = [&]() { return progress && progress->shouldCancel(); };
+    PhaseClock clock;
 
     const uint32_t vertexCount = uint32_t(std::max(0, vertices->GetVertexQuantity()));
     const uint32_t T = uint32_t(std::max(0, indices->GetIndexQuantity())) / 3;
@@ -66,11 +144,21 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     }
 
     // The working copy has the mesh's own layout, so one block copy is the
-    // vertex-by-vertex copy of every shared attribute.
-    oxPointer<oxVertexBuffer> working = new oxVertexBuffer(vertices->GetAttributes(), int(vertexCount));
+    // vertex-by-vertex copy of every shared attribute. It is copied in parts
+    // on all threads, onto huge pages where they can be had: its page faults
+    // cost more than the copy.
+    oxPointer<oxVertexBuffer> working = new oxVertexBuffer(vertices->GetAttributes(), int(vertexCount), oxUnfilledTag{});
     const size_t bytes = size_t(vertexCount) * size_t(vertices->GetVertexSizeByte());
-    if (bytes > 0)
-        std::memcpy(working->getDataByte(), vertices->getDataByte(), bytes);
+    if (bytes > 0) {
+        char* target = working->getDataByte();
+        const char* source = vertices->getDataByte();
+        adviseHugePages(target, bytes);
+        constexpr size_t kCopyGrain = size_t(2) << 20;
+        (void)parallelFor(bytes, kCopyGrain, [&](const ParallelChunk& chunk) {
+            std::memcpy(target + chunk.begin, source + chunk.begin, chunk.end - chunk.begin);
+        });
+    }
+    clock.mark("copy");
 
     oxEdgeCollapseEngine engine;
     engine.data = working->getDataByte();
@@ -93,6 +181,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         return eCanceled;
     }
     engine.remap = weldVertices(engine.data, engine.stride, engine.posOffset, vertexCount, engine.channels);
+    clock.mark("weld");
     if (canceled()) {
         release();
         return eCanceled;
@@ -107,8 +196,6 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         // huge pages a million-face mesh takes a few hundred page faults
         // instead of tens of thousands.
         reserveHugeTouched(engine.faces, T);
-        // A closed mesh has about 3/2 edges per face; growing to that by doubling copies the list several times.
-        reserveHugeTouched(engine.edges, size_t(T) * 3 / 2 + 16);
         // Each chunk of triangles counts the faces it keeps, then writes them
         // after those of the chunks before it: the serial order.
         auto makeFace = [&](uint32_t t, tFaceRecord& face) {
@@ -125,7 +212,9 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         };
         const size_t chunks = parallelChunkCount(T, kSetupGrain);
         std::vector<uint32_t> keptBefore(chunks + 1, 0);
-        std::vector<uint8_t> keep(T);
+        tHugePageVector<uint8_t> keep;
+        reserveHugeTouched(keep, T);
+        keep.resize(T);
         (void)parallelFor(T, kSetupGrain, [&](const ParallelChunk& chunk) {
             uint32_t n = 0;
             tFaceRecord face;
@@ -142,20 +231,37 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
                 if (keep[t])
                     (void)makeFace(uint32_t(t), *out++);
         });
+        clock.mark("faces");
         numberEdges(engine.faces, vertexCount, engine.edges);
+        clock.mark("edge ids");
     }
     release();
     if (canceled())
         return eCanceled;
 
-    // Boundary edges (one face) first, each group in its previous order.
+    // Boundary edges (one face) first, each group in its previous order. Each
+    // edge record then takes its ends from the last face that names it, in
+    // the slot's direction, as a walk over the faces that wrote every slot
+    // would leave it.
     {
         const size_t E = engine.edges.size();
-        std::vector<uint32_t> use(E, 0);
+        // Fresh arrays of a million entries cost a page fault every 4 KiB,
+        // dearer than filling them: each is made on huge pages, touched on all
+        // threads.
+        tHugePageVector<uint32_t> use, lastFace, renumber;
+        reserveHugeTouched(use, E);
+        reserveHugeTouched(lastFace, E);
+        use.assign(E, 0);
+        lastFace.assign(E, 0);
         (void)parallelFor(engine.faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
             for (size_t f = chunk.begin; f < chunk.end; ++f)
-                for (uint32_t id : engine.faces[f].edge)
+                for (uint32_t id : engine.faces[f].edge) {
                     std::atomic_ref<uint32_t>(use[id]).fetch_add(1, std::memory_order_relaxed);
+                    std::atomic_ref<uint32_t> last(lastFace[id]);
+                    uint32_t seen = last.load(std::memory_order_relaxed);
+                    while (seen < f && !last.compare_exchange_weak(seen, uint32_t(f), std::memory_order_relaxed)) {
+                    }
+                }
         });
         // Each chunk of ids counts its boundary edges, then numbers both
         // kinds from the counts of the chunks before it.
@@ -170,25 +276,29 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         for (size_t c = 0; c < chunks; ++c)
             boundaryBefore[c + 1] += boundaryBefore[c];
         const uint32_t boundaryCount = boundaryBefore[chunks];
-        std::vector<uint32_t> renumber(E);
+        reserveHugeTouched(renumber, E);
+        renumber.resize(E);
         (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
             uint32_t boundary = boundaryBefore[chunk.index];
             uint32_t other = boundaryCount + uint32_t(chunk.begin) - boundary;
             for (size_t id = chunk.begin; id < chunk.end; ++id)
                 renumber[id] = use[id] == 1 ? boundary++ : other++;
         });
+        // The records' old contents, the pairs as numbered, are not read
+        // again: every edge has a last face, which overwrites its record.
         (void)parallelFor(engine.faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
-            for (size_t f = chunk.begin; f < chunk.end; ++f)
-                for (uint32_t& slot : engine.faces[f].edge)
-                    slot = renumber[slot] | (use[slot] == 1 ? kBoundaryBit : 0u);
+            for (size_t f = chunk.begin; f < chunk.end; ++f) {
+                tFaceRecord& face = engine.faces[f];
+                for (uint32_t s = 0; s < 3; ++s) {
+                    const uint32_t id = face.edge[s];
+                    if (lastFace[id] == f)
+                        engine.edges[renumber[id]] = {face.vertex[s], face.vertex[(s + 1) % 3]};
+                    face.edge[s] = renumber[id] | (use[id] == 1 ? kBoundaryBit : 0u);
+                }
+            }
         });
-        std::vector<std::array<uint32_t, 2>> renumbered(E);
-        (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
-            for (size_t id = chunk.begin; id < chunk.end; ++id)
-                renumbered[renumber[id]] = engine.edges[id];
-        });
-        engine.edges.swap(renumbered);
     }
+    clock.mark("boundary");
     if (canceled())
         return eCanceled;
 
@@ -196,18 +306,16 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     reserveHugeTouched(engine.vertexQ, vertexCount);
     engine.vertexQ.assign(vertexCount, {});
     engine.lineQ.assign(engine.edges.size());
-    std::vector<tQuadricMatrix> planes;
+    tHugePageVector<tQuadricMatrix> planes;
     reserveHugeTouched(planes, engine.faces.size());
     planes.resize(engine.faces.size());
     (void)parallelFor(engine.faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
         for (size_t f = chunk.begin; f < chunk.end; ++f)
             planes[f] = engine.facePlaneMatrix(uint32_t(f));
     });
-    for (uint32_t f = 0; f < engine.faces.size(); ++f)
-        for (uint32_t s = 0; s < 3; ++s)
-            engine.edges[engine.faces[f].edge[s] & kEdgeMask] = {engine.cornerVertex(f, s),
-                                                                  engine.cornerVertex(f, (s + 1) % 3)};
+    clock.mark("planes");
     engine.buildVertexFaceRings(vertexCount);
+    clock.mark("rings");
     // Each boundary edge has one face: its line is made once, in face order.
     for (uint32_t f = 0; f < engine.faces.size(); ++f)
         for (uint32_t s = 0; s < 3; ++s)
@@ -235,10 +343,12 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
             engine.vertexQ[v] = sum;
         }
     });
-    std::vector<tQuadricMatrix>().swap(planes);
+    tHugePageVector<tQuadricMatrix>().swap(planes);
+    clock.mark("quadrics");
     if (canceled())
         return eCanceled;
     engine.classifyFeatureEdges();
+    clock.mark("features");
     if (canceled())
         return eCanceled;
     engine.accumulateWedgeGradients();
@@ -248,6 +358,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     if (canceled())
         return eCanceled;
     engine.computeAllCosts();
+    clock.mark("costs, heap");
     if (canceled())
         return eCanceled;
 
@@ -269,7 +380,9 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
     size_t level = 0;
     auto takeSnapshots = [&]() {
         while (level < targets->size() && O >= uint64_t(uint32_t(T - (*targets)[level]))) {
+            clock.mark("collapses");
             output->mMeshData[level] = extractLevelMesh(engine, working->GetAttributes());
+            clock.mark("snapshot");
             ++level;
         }
     };
@@ -312,6 +425,7 @@ uint32_t SimplifyMesh(oxTriMesh* mesh, const std::vector<uint32_t>* targets, oxS
         if (snapshots)
             takeSnapshots();
     }
+    clock.mark("collapses");
     if (!progress)
         return eDone;
     progress->incrementCurrentStepProgress(double(int64_t(mesh->GetTriangleQuantity()) - int64_t(O) + int64_t(unreported)));

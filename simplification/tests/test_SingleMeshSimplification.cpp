@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -249,6 +252,59 @@ TEST_F(SingleMesh, TargetsAtTheTriangleCountGiveTheWeldedInput)
     EXPECT_EQ(output.mMeshData[1].indices, nullptr) << "the arrays were taken over";
 }
 
+// Large enough that the snapshot's passes run in several chunks of wedges
+// and of vertices: every input face comes out once, corners in order, and
+// every vertex with its own attributes.
+TEST_F(SingleMesh, LargeSnapshotHoldsEveryFaceOnceWithItsOwnVertices)
+{
+    const SimpleMesh grid = makeGrid(181, true);
+    oxPointer<oxTriMesh> mesh = toTriMesh(grid);
+    const uint32_t T = uint32_t(grid.indices.size() / 3);
+    const std::vector<uint32_t> targets{T};
+    oxSimplificationOutput output;
+    ASSERT_EQ(sms::SimplifyMesh(mesh.get(), &targets, &output, nullptr, nullptr, nullptr), 0u);
+    const oxSimplificationOutput::oxMeshData& data = output.mMeshData[0];
+    ASSERT_EQ(data.vertexCount, grid.positions.size() / 3);
+    ASSERT_EQ(data.indexCount, grid.indices.size());
+    const int stride = output.mAttributes.GetChannelQuantityByte();
+    const int position = output.mAttributes.GetPositionOffsetByte();
+    const int tcoord = output.mAttributes.GetTCoordOffsetByte(0);
+    // A corner as its position and texture coordinates, which the grid
+    // makes equal: a vertex copied from the wrong wedge shows.
+    auto corner = [&](uint32_t index) {
+        float p[3], t[2];
+        std::memcpy(p, data.vertices + size_t(index) * stride + position, 12);
+        std::memcpy(t, data.vertices + size_t(index) * stride + tcoord, 8);
+        EXPECT_EQ(p[0], t[0]);
+        EXPECT_EQ(p[1], t[1]);
+        return std::array<float, 3>{p[0], p[1], p[2]};
+    };
+    std::map<std::array<float, 9>, int> faces;
+    for (size_t t = 0; t < T; ++t) {
+        std::array<float, 9> key;
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                key[size_t(3 * c + k)] = grid.positions[3 * grid.indices[3 * t + c] + k];
+        ++faces[key];
+    }
+    std::vector<int> uses(data.vertexCount, 0);
+    for (size_t t = 0; t < T; ++t) {
+        std::array<float, 9> key;
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t index = data.indices[3 * t + c];
+            ASSERT_LT(index, data.vertexCount);
+            ++uses[index];
+            const std::array<float, 3> p = corner(index);
+            std::copy(p.begin(), p.end(), key.begin() + 3 * c);
+        }
+        const auto found = faces.find(key);
+        ASSERT_TRUE(found != faces.end() && found->second == 1) << "face " << t;
+        found->second = 0;
+    }
+    EXPECT_EQ(std::count(uses.begin(), uses.end(), 0), 0) << "a vertex no face uses";
+    freeAll(output);
+}
+
 // An edge whose faces all went with other collapses must not move a vertex.
 TEST_F(SingleMesh, StaleEdgeIsSkipped)
 {
@@ -384,7 +440,9 @@ TEST(Weld, EachCellKeepsItsFirstVertexAcrossManyChunks)
     // copies follow the originals in reverse. A position that is not a
     // number starts a later chunk, and the only far corner of the box comes
     // right after it: it must neither widen the box nor hide that corner,
-    // or the corner falls into the cell of the grid's last original.
+    // or the corner falls into the cell of the grid's last original. A
+    // third copy of vertex 1, last, makes every later cell's run start at an
+    // odd place of the sorted list, so that one run spans two chunks.
     constexpr uint32_t N = 40000;
     constexpr uint32_t kNotANumber = 32768, kFarCorner = 32769;
     auto original = [](uint32_t i, float p[3]) {
@@ -393,14 +451,16 @@ TEST(Weld, EachCellKeepsItsFirstVertexAcrossManyChunks)
         p[1] = i == kNotANumber ? nan : i == kFarCorner ? 1000.0f : float(i / 200);
         p[2] = 0;
     };
-    std::vector<float> positions(size_t(3) * 2 * N);
+    std::vector<float> positions(size_t(3) * (2 * N + 1));
     for (uint32_t k = 0; k < N; ++k) {
         original(k, &positions[3 * size_t(k)]);
         original(N - 1 - k, &positions[3 * size_t(N + k)]);
     }
+    original(1, &positions[3 * size_t(2 * N)]);
     const std::vector<uint32_t> remap =
-        ox::impl::weldVertices(reinterpret_cast<const char*>(positions.data()), 12, 0, 2 * N, {});
-    ASSERT_EQ(remap.size(), size_t(2) * N);
+        ox::impl::weldVertices(reinterpret_cast<const char*>(positions.data()), 12, 0, 2 * N + 1, {});
+    ASSERT_EQ(remap.size(), size_t(2) * N + 1);
+    EXPECT_EQ(remap[2 * N], 0x80000000u | 1u);
     // A position that is not a number lands in the box's lowest cell, with vertex 0.
     auto cellHead = [](uint32_t original) { return original == kNotANumber ? 0u : original; };
     for (uint32_t k = 0; k < N; ++k) {
@@ -525,10 +585,11 @@ private:
 TEST(IndexedCostHeap, TiesComeOutInThePlainHeapsOrder)
 {
     // Few distinct keys, so that almost every comparison is a tie; sizes of
-    // both parities, so that a last node with one child turns up.
+    // both parities, so that a last node with one child turns up, and large
+    // enough that the build sifts its lower levels on several threads.
     const float inf = std::numeric_limits<float>::infinity();
     const float values[] = {0.0f, 1.0f, 1.0f, 2.0f, 3.0f, inf};
-    for (uint32_t n : {2u, 7u, 64u, 301u}) {
+    for (uint32_t n : {2u, 7u, 64u, 301u, 70001u, 131072u}) {
         uint32_t state = 12345u + n;
         auto next = [&state]() {
             state = state * 1664525u + 1013904223u;

@@ -1,5 +1,7 @@
 #include "simplification/singlemesh/detail/oxEdgeCollapseEngine.h"
 
+#include "simplification/singlemesh/detail/oxHugePageVector.h"
+
 #include "system/oxFirstTouch.h"
 #include "system/oxParallelFor.h"
 #include "system/oxProgressNotifier.h"
@@ -57,7 +59,11 @@ bool oxEdgeCollapseEngine::shouldCancel() const
 
 void oxEdgeCollapseEngine::buildVertexFaceRings(uint32_t vertexCount)
 {
-    std::vector<uint32_t> counts(vertexCount, 0);
+    // Fresh arrays of a million entries cost a page fault every 4 KiB: each
+    // is made on huge pages, touched on all threads.
+    tHugePageVector<uint32_t> counts;
+    reserveHugeTouched(counts, vertexCount);
+    counts.assign(vertexCount, 0);
     (void)parallelFor(faces.size(), kSetupGrain, [&](const ParallelChunk& chunk) {
         for (size_t f = chunk.begin; f < chunk.end; ++f) {
             tFaceRecord& face = faces[f];
@@ -71,7 +77,9 @@ void oxEdgeCollapseEngine::buildVertexFaceRings(uint32_t vertexCount)
     reserveHugeTouched(ring, faces.size() * 3);
     ring.resize(faces.size() * 3);
     // fill[v]: where v's run starts; advanced as the run is filled.
-    std::vector<int64_t> fill(size_t(vertexCount) + 1, 0);
+    tHugePageVector<int64_t> fill;
+    reserveHugeTouched(fill, size_t(vertexCount) + 1);
+    fill.assign(size_t(vertexCount) + 1, 0);
     for (uint32_t v = 0; v < vertexCount; ++v)
         fill[v + 1] = fill[v] + counts[v];
     (void)parallelFor(vertexCount, kSetupGrain, [&](const ParallelChunk& chunk) {
@@ -241,15 +249,21 @@ bool oxEdgeCollapseEngine::isFeature(std::vector<float>& angles, std::vector<uin
 
 void oxEdgeCollapseEngine::classifyFeatureEdges()
 {
-    // The tests read only positions and rings, so they run on all threads;
-    // the line quadrics go in afterwards in edge order, so that every
-    // vertex sums them in the same order on any number of threads.
+    // The tests read only positions and rings, so they run on all threads,
+    // and so do the features' lines and sums: each vertex adds its lines in
+    // edge order, as a serial walk over the edges would, so that its sum has
+    // the same bits on any number of threads.
     const size_t E = edges.size();
-    std::vector<uint8_t> feature(E, 0);
+    tHugePageVector<uint8_t> feature;
+    reserveHugeTouched(feature, E);
+    feature.assign(E, 0);
+    const size_t chunks = parallelChunkCount(E, kSetupGrain);
+    std::vector<uint32_t> featuresBefore(chunks + 1, 0);
     (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
         std::vector<uint32_t> thirds;
         std::vector<uint64_t> seams;
         std::vector<float> angles;
+        uint32_t n = 0;
         for (size_t id = chunk.begin; id < chunk.end; ++id) {
             const uint32_t a = edges[id][0], b = edges[id][1];
             thirds.clear();
@@ -272,11 +286,48 @@ void oxEdgeCollapseEngine::classifyFeatureEdges()
                 }
             }
             feature[id] = thirds.size() >= 2 && isFeatureAround(a, b, thirds, seams, angles);
+            n += feature[id];
+        }
+        featuresBefore[chunk.index + 1] = n;
+    });
+    for (size_t c = 0; c < chunks; ++c)
+        featuresBefore[c + 1] += featuresBefore[c];
+    const uint32_t F = featuresBefore[chunks];
+    if (F == 0)
+        return;
+    // Rough terrain makes a feature of about one edge in ten: fresh arrays
+    // of that size are made on huge pages, touched on all threads.
+    tHugePageVector<std::array<uint32_t, 3>> listed; // id, first, second
+    tHugePageVector<tQuadricMatrix> lines;
+    reserveHugeTouched(listed, F);
+    reserveHugeTouched(lines, F);
+    listed.resize(F);
+    lines.resize(F);
+    (void)parallelFor(E, kSetupGrain, [&](const ParallelChunk& chunk) {
+        uint32_t k = featuresBefore[chunk.index];
+        for (size_t id = chunk.begin; id < chunk.end; ++id)
+            if (feature[id]) {
+                const uint32_t a = edges[id][0], b = edges[id][1];
+                listed[k] = {uint32_t(id), a, b};
+                lines[k++] = lineMatrix(position(a), position(b));
+            }
+    });
+    lineQ.reserveMore(F);
+    for (uint32_t k = 0; k < F; ++k)
+        (void)lineQ.set(listed[k][0], lines[k]);
+    // Each task owns a range of vertices and adds, in edge order, the lines
+    // that end there.
+    const size_t V = vertexQ.size();
+    const size_t vertexGrain = std::max<size_t>(4 * kSetupGrain, V / 8 + 1);
+    (void)parallelFor(V, vertexGrain, [&](const ParallelChunk& chunk) {
+        for (uint32_t k = 0; k < F; ++k) {
+            const uint32_t a = listed[k][1], b = listed[k][2];
+            if (a >= chunk.begin && a < chunk.end)
+                vertexQ[a] += lines[k];
+            if (b >= chunk.begin && b < chunk.end)
+                vertexQ[b] += lines[k];
         }
     });
-    for (uint32_t id = 0; id < E; ++id)
-        if (feature[id])
-            addLine(id, edges[id][0], edges[id][1]);
 }
 
 void oxEdgeCollapseEngine::addLine(uint32_t id, uint32_t a, uint32_t b)

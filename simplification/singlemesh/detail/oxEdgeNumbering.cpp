@@ -1,5 +1,6 @@
 #include "simplification/singlemesh/detail/oxEdgeNumbering.h"
 
+#include "simplification/singlemesh/detail/oxHugePageVector.h"
 #include "system/oxFirstTouch.h"
 #include "system/oxParallelFor.h"
 
@@ -34,18 +35,23 @@ void numberEdges(std::vector<tFaceRecord>& faces, uint32_t vertexCount, std::vec
     // Counts and bucket slots are taken with atomic increments on all
     // threads: the order within a bucket then varies, so each corner looks
     // for the smallest corner of its pair rather than the first one listed.
-    std::vector<uint32_t> start(size_t(vertexCount) + 1, 0);
+    // Fresh arrays of a million entries cost a page fault every 4 KiB: each
+    // is made on huge pages, touched on all threads.
+    tHugePageVector<uint32_t> start, cursor;
+    reserveHugeTouched(start, size_t(vertexCount) + 1);
+    start.assign(size_t(vertexCount) + 1, 0);
     (void)parallelFor(H, kCornerGrain, [&](const ParallelChunk& chunk) {
         for (size_t h = chunk.begin; h < chunk.end; ++h)
             std::atomic_ref<uint32_t>(start[low(h) + 1]).fetch_add(1, std::memory_order_relaxed);
     });
     for (size_t v = 0; v < vertexCount; ++v)
         start[v + 1] += start[v];
-    std::vector<uint32_t> bucket, first;
+    tHugePageVector<uint32_t> bucket, first;
     reserveHugeTouched(bucket, H);
     bucket.resize(H);
     {
-        std::vector<uint32_t> cursor(start.begin(), start.end() - 1);
+        reserveHugeTouched(cursor, vertexCount);
+        cursor.assign(start.begin(), start.end() - 1);
         (void)parallelFor(H, kCornerGrain, [&](const ParallelChunk& chunk) {
             for (size_t h = chunk.begin; h < chunk.end; ++h) {
                 const uint32_t slot = std::atomic_ref<uint32_t>(cursor[low(h)]).fetch_add(1, std::memory_order_relaxed);
@@ -97,6 +103,9 @@ void numberEdges(std::vector<tFaceRecord>& faces, uint32_t vertexCount, std::vec
     for (size_t c = 0; c < chunks; ++c)
         chunkBase[c + 1] += chunkBase[c];
     const size_t base = edges.size();
+    // Reserved at the count found: an open mesh has more than 3/2 edges per
+    // face, and a list grown past a guess is copied into fresh pages.
+    reserveHugeTouched(edges, base + chunkBase[chunks]);
     edges.resize(base + chunkBase[chunks]);
     (void)parallelFor(H, kCornerGrain, [&](const ParallelChunk& chunk) {
         uint32_t id = uint32_t(base) + chunkBase[chunk.index];

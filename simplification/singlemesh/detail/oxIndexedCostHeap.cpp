@@ -1,11 +1,20 @@
 #include "simplification/singlemesh/detail/oxIndexedCostHeap.h"
 
 #include "system/oxFirstTouch.h"
+#include "system/oxParallelFor.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
 namespace ox::impl {
+
+namespace {
+
+// Entries per task of the build: enough sifts to outweigh handing them out.
+constexpr size_t kBuildGrain = 8192;
+
+} // namespace
 
 void oxIndexedCostHeap::init(uint32_t edges)
 {
@@ -24,16 +33,30 @@ void oxIndexedCostHeap::init(uint32_t edges)
 void oxIndexedCostHeap::build()
 {
     mSize = uint32_t(mHeap.size());
-    for (uint32_t i = 0; i < mSize; ++i) {
-        mHeap[i] = {mKeys[i], i};
-        mPositions[i] = int32_t(i);
-    }
+    (void)parallelFor(mSize, kBuildGrain, [&](const ParallelChunk& chunk) {
+        for (size_t i = chunk.begin; i < chunk.end; ++i) {
+            mHeap[i] = {mKeys[i], uint32_t(i)};
+            mPositions[i] = int32_t(i);
+        }
+    });
+    // A sift moves entries only within the subtree below its start, and the
+    // subtrees of one level are disjoint: the sifts of a level run on all
+    // threads and leave the heap as the sifts one after the other would.
     for (int level = int(mLevels) - 2; level >= 0; --level) {
         const uint64_t first = (uint64_t(1) << level) - 1;
-        const uint64_t last = (uint64_t(1) << (level + 1)) - 2;
-        for (uint64_t i = last + 1; i-- > first;)
-            if (i < mSize)
+        const uint64_t last = std::min<uint64_t>((uint64_t(1) << (level + 1)) - 2, uint64_t(mSize) - 1);
+        if (first > last)
+            continue;
+        const uint64_t count = last - first + 1;
+        if (count < 2 * kBuildGrain) {
+            for (uint64_t i = last + 1; i-- > first;)
                 siftDown(uint32_t(i));
+            continue;
+        }
+        (void)parallelFor(count, kBuildGrain, [&](const ParallelChunk& chunk) {
+            for (size_t k = chunk.end; k-- > chunk.begin;)
+                siftDown(uint32_t(first + k));
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "simplification/singlemesh/detail/oxQuadricMetric.h"
+#include "system/oxFirstTouch.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,9 +14,11 @@ namespace ox::impl {
 // absent quadric stands for zero.
 class oxLineQuadricTable {
 public:
-    // Every edge without a quadric.
+    // Every edge without a quadric. The slots of a million edges are fresh
+    // pages: touched on all threads first, they do not fault one by one.
     void assign(size_t edges)
     {
+        reserveHugeTouched(mSlots, edges);
         mSlots.assign(edges, 0);
         mPool.clear();
         mFree.clear();
@@ -43,6 +46,9 @@ public:
         }
         return mPool[slot - 1] = line;
     }
+    // Room for n more quadrics, on huge pages touched on all threads: a
+    // set-up that adds many at once then never copies the pool to grow it.
+    void reserveMore(size_t n) { reserveHugeTouched(mPool, mPool.size() + n); }
     void clear(uint32_t edge)
     {
         uint32_t& slot = mSlots[edge];

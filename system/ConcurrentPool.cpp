@@ -143,6 +143,7 @@ void ConcurrentPool::runSolvers(const std::vector<SolverBase*>& solvers)
     // Whichever thread then enters first starts the computation.
     mMutex.unlock();
     ringDoorbell();
+    impl::markPool(impl::PoolMark::Rung);
     impl::lockSpinning(mMutex);
     solveHere(*solvers.back(), mMutex, mSolveCondition);
     // The computation is over when a solver leaves solve. A thread that has

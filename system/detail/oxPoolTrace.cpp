@@ -20,7 +20,7 @@ constexpr int kMaxSlots = 64;
 constexpr int kMarks = static_cast<int>(PoolMark::Count);
 constexpr std::int64_t kNone = INT64_MIN;
 
-const char* const kMarkNames[kMarks] = {"enter", "ring", "woken", "assigned", "first", "walkover",
+const char* const kMarkNames[kMarks] = {"enter", "ring", "rung", "woken", "assigned", "first", "walkover",
                                         "ended", "relocked", "left", "alldone"};
 
 std::int64_t nowNs()
@@ -60,34 +60,56 @@ struct Trace {
         kept[workers].push_back(std::move(record));
     }
 
+    // The median of the marks that one thread (or the last worker, slot
+    // -1) left in every record, in microseconds from the ring.
+    static void printMedian(const std::vector<Record>& records, unsigned count, int slot, int mark)
+    {
+        std::vector<double> values;
+        for (const Record& record : records) {
+            const std::int64_t ring = record[count][static_cast<int>(PoolMark::Ring)];
+            std::int64_t value = slot >= 0 ? record[slot][mark] : kNone;
+            for (unsigned s = 0; slot < 0 && s < count && s < kMaxSlots; ++s)
+                value = std::max(value, record[s][mark]);
+            if (value != kNone && ring != kNone)
+                values.push_back(double(value - ring) / 1e3);
+        }
+        if (values.empty()) {
+            std::fprintf(stderr, " %9s", "-");
+            return;
+        }
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        std::fprintf(stderr, " %9.1f", values[values.size() / 2]);
+    }
+
     void print()
     {
         const std::lock_guard<std::mutex> lock(mutex);
         keep();
         workers = 0;
+        const char* raw = std::getenv("OX_POOL_TRACE");
         for (const auto& [count, records] : kept) {
+            for (std::size_t r = 0; raw && raw[0] == 'r' && r < records.size(); ++r)
+                for (unsigned s = 0; s <= count; ++s) {
+                    std::fprintf(stderr, "raw %zu %u", r, s);
+                    for (int m = 0; m < kMarks; ++m)
+                        std::fprintf(stderr, " %lld", records[r][s][m] == kNone ? -1LL
+                                     : static_cast<long long>((records[r][s][m] - records[r][count][1]) / 1000));
+                    std::fprintf(stderr, "\n");
+                }
             std::fprintf(stderr, "pool trace: %u threads + submitter, %zu computations, median us from ring\n",
                          count, records.size());
             std::fprintf(stderr, "%-6s", "slot");
             for (int m = 0; m < kMarks; ++m)
                 std::fprintf(stderr, " %9s", kMarkNames[m]);
             std::fprintf(stderr, "\n");
-            for (unsigned s = 0; s <= count && s < kMaxSlots; ++s) {
-                std::fprintf(stderr, "%-6s", s == count ? "caller" : std::to_string(s).c_str());
-                for (int m = 0; m < kMarks; ++m) {
-                    std::vector<double> values;
-                    for (const Record& record : records) {
-                        const std::int64_t ring = record[count][static_cast<int>(PoolMark::Ring)];
-                        if (record[s][m] != kNone && ring != kNone)
-                            values.push_back(double(record[s][m] - ring) / 1e3);
-                    }
-                    if (values.empty()) {
-                        std::fprintf(stderr, " %9s", "-");
-                        continue;
-                    }
-                    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-                    std::fprintf(stderr, " %9.1f", values[values.size() / 2]);
-                }
+            for (int s = -1; s <= static_cast<int>(count) && s < kMaxSlots; ++s) {
+                const unsigned slot = s < 0 ? count : static_cast<unsigned>(s);
+                if (s == static_cast<int>(count))
+                    std::fprintf(stderr, "%-6s", "last");
+                else
+                    std::fprintf(stderr, "%-6s", s < 0 ? "caller" : std::to_string(s).c_str());
+                for (int m = 0; m < kMarks; ++m)
+                    printMedian(records, count, s == static_cast<int>(count) ? -1 : static_cast<int>(slot), m);
                 std::fprintf(stderr, "\n");
             }
         }

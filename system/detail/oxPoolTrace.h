@@ -7,10 +7,12 @@ namespace ox::impl {
 // Moments of one pool computation, for studying how its threads start and
 // finish. Recorded only when the environment variable OX_POOL_TRACE is set;
 // the process then prints, at its end, each thread's median moments against
-// the moment the workers were called, per worker count.
+// the moment the workers were called, per worker count, and with
+// OX_POOL_TRACE=raw every computation's moments before them.
 enum class PoolMark : unsigned {
     Enter,     // the submitter holds the pool
     Ring,      // the submitter calls the workers
+    Rung,      // the submitter is back from calling them
     Woken,     // a worker stops waiting
     Assigned,  // a worker holds the pool mutex and its assignment
     FirstItem, // the thread starts walking

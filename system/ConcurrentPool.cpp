@@ -128,7 +128,7 @@ void solveHere(ConcurrentPool::SolverBase& solver, oxMutex& mutex, oxWaitConditi
 // submitter is woken tens of microseconds after the last one, hundreds when
 // the machine is busy.
 constexpr auto kEndSpin = std::chrono::microseconds(100);
-constexpr auto kEndYield = std::chrono::milliseconds(2);
+constexpr auto kEndYield = std::chrono::milliseconds(1);
 
 void ConcurrentPool::runSolvers(const std::vector<SolverBase*>& solvers)
 {
@@ -141,10 +141,12 @@ void ConcurrentPool::runSolvers(const std::vector<SolverBase*>& solvers)
     // while, and workers woken meanwhile would find the mutex held, give up
     // spinning and sleep on it, to be woken once more, one after the other.
     // Whichever thread then enters first starts the computation.
-    mMutex.unlock();
-    ringDoorbell();
-    impl::markPool(impl::PoolMark::Rung);
-    impl::lockSpinning(mMutex);
+    if (!mWorkers.empty()) {
+        mMutex.unlock();
+        ringDoorbell();
+        impl::markPool(impl::PoolMark::Rung);
+        impl::lockSpinning(mMutex);
+    }
     solveHere(*solvers.back(), mMutex, mSolveCondition);
     // The computation is over when a solver leaves solve. A thread that has
     // not begun yet (woken late, or waiting for a processor) would only find

@@ -263,7 +263,7 @@ TEST_F(ConcurrentPool, SubmitterWaitsForWorkersThatEndLongAfterIt)
     // workers ending in either phase, or as it changes from one to the
     // other, must all be waited for, and the last one must wake it.
     for (unsigned int workers : {2u, 8u})
-        for (int lingerUs : {0, 50, 150, 1500, 2500, 6000}) {
+        for (int lingerUs : {0, 50, 150, 800, 1200, 5000}) {
             ox::ConcurrentPool pool(workers);
             LingeringSolver::Plan plan;
             plan.submitter = std::this_thread::get_id();

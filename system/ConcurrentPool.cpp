@@ -2,7 +2,7 @@
 
 #include "system/oxAssert.h"
 #include "system/oxLog.h"
-#include "system/detail/oxPoolTrace.h"
+#include "system/oxPoolTrace.h"
 
 #include <cstdlib>
 
@@ -43,7 +43,7 @@ constexpr auto kIdleSpin = std::chrono::microseconds(50);
 void ConcurrentPool::Worker::run()
 {
     ConcurrentPool& pool = *mPool;
-    impl::setPoolTraceSlot(static_cast<int>(mIndex));
+    concurrent::setPoolTraceSlot(static_cast<int>(mIndex));
     for (;;) {
         // Read before the assignment is looked at: work handed out after the
         // look rings again, and the wait below returns at once.
@@ -58,12 +58,12 @@ void ConcurrentPool::Worker::run()
             SolverBase* solver = mSolver.load(std::memory_order_relaxed);
             if (!solver)
                 continue;
-            impl::markPool(impl::PoolMark::Assigned);
+            concurrent::markPool(concurrent::PoolMark::Assigned);
             mSolving = true;
             solver->solve(pool.mMutex, pool.mSolveCondition);
             mSolving = false;
             mSolver.store(nullptr, std::memory_order_relaxed);
-            impl::markPool(impl::PoolMark::Left);
+            concurrent::markPool(concurrent::PoolMark::Left);
             pool.leave();
             continue;
         }
@@ -77,7 +77,7 @@ void ConcurrentPool::Worker::run()
         }
         if (!rang)
             pool.mDoorbell.wait(rung, std::memory_order_acquire);
-        impl::markPool(impl::PoolMark::Woken);
+        concurrent::markPool(concurrent::PoolMark::Woken);
     }
 }
 
@@ -136,7 +136,7 @@ void ConcurrentPool::runSolvers(const std::vector<SolverBase*>& solvers)
     for (std::size_t i = 0; i < mWorkers.size(); ++i)
         mWorkers[i]->mSolver.store(solvers[i], std::memory_order_relaxed);
     mBusyCount.store(static_cast<int>(mWorkers.size()), std::memory_order_relaxed);
-    impl::markPool(impl::PoolMark::Ring);
+    concurrent::markPool(concurrent::PoolMark::Ring);
     // Rung with the mutex free: waking the workers takes this thread a
     // while, and workers woken meanwhile would find the mutex held, give up
     // spinning and sleep on it, to be woken once more, one after the other.
@@ -144,7 +144,7 @@ void ConcurrentPool::runSolvers(const std::vector<SolverBase*>& solvers)
     if (!mWorkers.empty()) {
         mMutex.unlock();
         ringDoorbell();
-        impl::markPool(impl::PoolMark::Rung);
+        concurrent::markPool(concurrent::PoolMark::Rung);
         impl::lockSpinning(mMutex);
     }
     solveHere(*solvers.back(), mMutex, mSolveCondition);
@@ -158,8 +158,8 @@ void ConcurrentPool::runSolvers(const std::vector<SolverBase*>& solvers)
         }
     if (mBusyCount.load(std::memory_order_acquire) != 0)
         waitForWorkers();
-    impl::markPool(impl::PoolMark::AllDone);
-    impl::setPoolTraceSlot(-1);
+    concurrent::markPool(concurrent::PoolMark::AllDone);
+    concurrent::setPoolTraceSlot(-1);
 }
 
 void ConcurrentPool::waitForWorkers()
@@ -194,11 +194,11 @@ void ConcurrentPool::leave()
 
 void ConcurrentPool::traceEnter()
 {
-    if (!impl::poolTraceOn())
+    if (!concurrent::poolTraceOn())
         return;
-    impl::beginPoolTrace(static_cast<unsigned>(mWorkers.size()));
-    impl::setPoolTraceSlot(static_cast<int>(mWorkers.size()));
-    impl::markPool(impl::PoolMark::Enter);
+    concurrent::beginPoolTrace(static_cast<unsigned>(mWorkers.size()));
+    concurrent::setPoolTraceSlot(static_cast<int>(mWorkers.size()));
+    concurrent::markPool(concurrent::PoolMark::Enter);
 }
 
 void ConcurrentPool::ringDoorbell()

@@ -5,7 +5,7 @@
 #include "system/oxMutex.h"
 #include "system/oxThread.h"
 #include "system/oxWaitCondition.h"
-#include "system/detail/oxPoolTrace.h"
+#include "system/oxPoolTrace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -126,16 +126,16 @@ struct WalkShare {
             active.fetch_add(1, std::memory_order_seq_cst);
         poolMutex.unlock();
         if (holding || findWork()) {
-            markPool(PoolMark::FirstItem);
+            concurrent::markPool(concurrent::PoolMark::FirstItem);
             do
                 walk();
             while (findWork());
         }
-        markPool(PoolMark::WalkOver);
+        concurrent::markPool(concurrent::PoolMark::WalkOver);
         ended();
-        markPool(PoolMark::Ended);
+        concurrent::markPool(concurrent::PoolMark::Ended);
         lockSpinning(poolMutex);
-        markPool(PoolMark::Relocked);
+        concurrent::markPool(concurrent::PoolMark::Relocked);
     }
     void ring()
     {

@@ -1,4 +1,4 @@
-#include "system/detail/oxPoolTrace.h"
+#include "system/oxPoolTrace.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace ox::impl {
+namespace ox::concurrent {
 
 namespace {
 
@@ -155,4 +155,4 @@ void beginPoolTrace(unsigned workers)
     t.workers = workers;
 }
 
-} // namespace ox::impl
+} // namespace ox::concurrent

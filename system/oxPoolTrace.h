@@ -2,7 +2,7 @@
 
 #include "system/oxSystemApi.h"
 
-namespace ox::impl {
+namespace ox::concurrent {
 
 // Moments of one pool computation, for studying how its threads start and
 // finish. Recorded only when the environment variable OX_POOL_TRACE is set;
@@ -39,4 +39,4 @@ OX_SYSTEM_API void setPoolTraceSlot(int slot);
 // A new computation of workers threads starts: the last one is kept.
 OX_SYSTEM_API void beginPoolTrace(unsigned workers);
 
-} // namespace ox::impl
+} // namespace ox::concurrent

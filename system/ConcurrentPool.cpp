@@ -77,7 +77,9 @@ void ConcurrentPool::Worker::run()
         }
         if (!rang)
             pool.mDoorbell.wait(rung, std::memory_order_acquire);
-        concurrent::markPool(concurrent::PoolMark::Woken);
+        // The last computation's record is still open when the pool ends.
+        if (mKeepRunning.load(std::memory_order_relaxed))
+            concurrent::markPool(concurrent::PoolMark::Woken);
     }
 }
 

@@ -67,9 +67,17 @@ struct Trace {
         std::vector<double> values;
         for (const Record& record : records) {
             const std::int64_t ring = record[count][static_cast<int>(PoolMark::Ring)];
+            // A worker whose assignment was taken back woke, if at all,
+            // after the computation: its moments would skew the others'.
+            const auto tookPart = [&](unsigned s) {
+                return s == count || record[s][static_cast<int>(PoolMark::Assigned)] != kNone;
+            };
+            if (slot >= 0 && !tookPart(static_cast<unsigned>(slot)))
+                continue;
             std::int64_t value = slot >= 0 ? record[slot][mark] : kNone;
             for (unsigned s = 0; slot < 0 && s < count && s < kMaxSlots; ++s)
-                value = std::max(value, record[s][mark]);
+                if (tookPart(s))
+                    value = std::max(value, record[s][mark]);
             if (value != kNone && ring != kNone)
                 values.push_back(double(value - ring) / 1e3);
         }

@@ -5,6 +5,7 @@
 #include "system/oxMutex.h"
 #include "system/oxThread.h"
 #include "system/oxWaitCondition.h"
+#include "system/oxPoolTrace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -124,12 +125,17 @@ struct WalkShare {
         if (holding)
             active.fetch_add(1, std::memory_order_seq_cst);
         poolMutex.unlock();
-        if (holding || findWork())
+        if (holding || findWork()) {
+            concurrent::markPool(concurrent::PoolMark::FirstItem);
             do
                 walk();
             while (findWork());
+        }
+        concurrent::markPool(concurrent::PoolMark::WalkOver);
         ended();
+        concurrent::markPool(concurrent::PoolMark::Ended);
         lockSpinning(poolMutex);
+        concurrent::markPool(concurrent::PoolMark::Relocked);
     }
     void ring()
     {
@@ -588,12 +594,16 @@ public:
 
     private:
         friend class ConcurrentPool;
-        SolverBase* mSolver = nullptr;
+        // Written under the pool mutex; read without it to decide whether
+        // to take it.
+        std::atomic<SolverBase*> mSolver{nullptr};
         ConcurrentPool* mPool;
-        bool mKeepRunning = true;
+        std::atomic<bool> mKeepRunning{true};
         // In mSolver's solve: an assignment not yet begun when the
         // computation is over is taken back.
         bool mSolving = false;
+        // The worker's place in the pool, for the trace.
+        unsigned int mIndex = 0;
     };
 
 private:
@@ -620,6 +630,13 @@ private:
     // Hands the solvers to the pool's threads, runs the last one on this
     // thread and waits for the end (mutex held on entry and on return).
     void runSolvers(const std::vector<SolverBase*>& solvers);
+    // Waits, the mutex held on entry and on return, until every worker
+    // gave its assignment back.
+    void waitForWorkers();
+    // A worker gives its assignment back (mutex held).
+    void leave();
+    // Starts the record of a computation when the pool is traced.
+    void traceEnter();
 
     std::vector<std::unique_ptr<Worker>> mWorkers;
     oxMutex mMutex;
@@ -631,7 +648,12 @@ private:
     // take it spinning, each for the moment it needs.
     std::atomic<std::uint32_t> mDoorbell{0};
     oxWaitCondition mDoneCondition;
-    int mBusyCount = 0;
+    // Workers that have not given their assignment back; changed under the
+    // mutex, read without it by the submitter waiting for the end.
+    std::atomic<int> mBusyCount{0};
+    // The submitter sleeps on the done condition: only then does the last
+    // worker to end wake it.
+    bool mSubmitterAsleep = false;
     unsigned int mWorkerCount = 1;
     bool mInUse = false;
 };
@@ -837,6 +859,7 @@ bool ConcurrentPool::execute(std::vector<Content*>& contents,
 
     oxMutexLocker locker(mMutex);
     const InUseGuard inUse(*this);
+    traceEnter();
 
     // Clones are kept for later computations.
     master.mClones.reserve(mWorkerCount);

@@ -221,6 +221,65 @@ TEST_F(ConcurrentPool, SecondSubmitterWaitsForTheFirstComputation)
     EXPECT_EQ(switches, 1);
 }
 
+// Every participant enters; the submitter's leaves as soon as all have, the
+// workers' only after lingering outside the mutex for the plan's time.
+class LingeringSolver : public ox::ConcurrentPool::RecursiveSolverInterface<Node, TreeResult, LingeringSolver> {
+public:
+    struct Plan {
+        std::thread::id submitter;
+        std::chrono::microseconds linger{0};
+        unsigned entered = 0; // guarded by the pool mutex
+        unsigned participants = 0;
+        std::atomic<unsigned> left{0};
+    };
+
+    explicit LingeringSolver(Plan* plan) : mPlan(plan) {}
+    LingeringSolver(const LingeringSolver&) = default;
+
+    void solve(ox::oxMutex& poolMutex, ox::oxWaitCondition& condition) override
+    {
+        ++mPlan->entered;
+        condition.wakeAll();
+        if (std::this_thread::get_id() == mPlan->submitter) {
+            while (mPlan->entered != mPlan->participants)
+                condition.wait(&poolMutex);
+            return;
+        }
+        poolMutex.unlock();
+        std::this_thread::sleep_for(mPlan->linger);
+        ++mPlan->left;
+        poolMutex.lock();
+    }
+    bool processContents(std::vector<Node*>&, std::vector<Node*>&, TreeResult&) { return true; }
+    void combineResult(TreeResult&, const TreeResult&) {}
+
+private:
+    Plan* mPlan;
+};
+
+TEST_F(ConcurrentPool, SubmitterWaitsForWorkersThatEndLongAfterIt)
+{
+    // The submitter waits for the workers' ends first awake, then asleep:
+    // workers ending in either phase, or as it changes from one to the
+    // other, must all be waited for, and the last one must wake it.
+    for (unsigned int workers : {2u, 8u})
+        for (int lingerUs : {0, 50, 150, 800, 1200, 5000}) {
+            ox::ConcurrentPool pool(workers);
+            LingeringSolver::Plan plan;
+            plan.submitter = std::this_thread::get_id();
+            plan.linger = std::chrono::microseconds(lingerUs);
+            plan.participants = workers;
+            LingeringSolver master(&plan);
+            for (int run = 0; run < 5; ++run) {
+                plan.entered = 0;
+                plan.left = 0;
+                std::vector<Node*> none;
+                ASSERT_TRUE(pool.execute(none, master));
+                ASSERT_EQ(plan.left.load(), workers - 1) << workers << " workers, " << lingerUs << " us, run " << run;
+            }
+        }
+}
+
 // Throws from the copy that makes the n-th clone, or from prepareSolve, once.
 class ThrowingSolver : public ox::ConcurrentPool::RecursiveSolverInterface<Node, TreeResult, ThrowingSolver> {
 public:

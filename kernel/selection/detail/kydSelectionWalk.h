@@ -158,10 +158,12 @@ public:
         const auto* parent = static_cast<const ox::oxNode*>(group.node);
         if (last - index > kNodeAhead)
             if (const ox::oxSpatial* ahead = parent->getChild(static_cast<int>(index + kNodeAhead))) {
-                // The type and the culling mode on its first line, the
-                // metadata list on its second.
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+                // The lines of the spatial's own fields, up to three, on
+                // which the type, the culling mode and the metadata list lie.
+                const char* fields = reinterpret_cast<const char*>(ahead);
+                __builtin_prefetch(fields);
+                __builtin_prefetch(fields + 64);
+                __builtin_prefetch(fields + sizeof(ox::oxSpatial) - 1);
             }
         if (const ox::oxSpatial* child = parent->getChild(static_cast<int>(index)))
             Rule::visit(*mJobContext, WalkContent{child, group.visible}, findRendererMetaData(child), stack, result);

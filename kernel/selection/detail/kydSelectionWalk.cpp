@@ -106,7 +106,10 @@ void visitLeafTest(const WalkContext& context, const WalkContent& content, const
 
 const RendererMetaData* findRendererMetaData(const ox::oxSpatial* node)
 {
-    return ox::oxStaticCast<const RendererMetaData>(node->findMetadata(RendererMetaData::MetadataTypeId));
+    // Metadata type ids are fixed across the libraries, one class to an id:
+    // the id found already says the class, without asking the object's
+    // type record through its vtable at every node of a walk.
+    return static_cast<const RendererMetaData*>(node->findMetadata(RendererMetaData::MetadataTypeId));
 }
 
 const InstanceData* findInstance(const WalkContext& context, uint32_t id)

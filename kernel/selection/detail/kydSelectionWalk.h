@@ -57,8 +57,8 @@ using WalkStack = std::vector<ox::WalkRange<WalkContent>>;
 
 // The rules of the walks: what a node adds to the result and which children
 // are walked. Each reads only its content, the context and the scene; the
-// walk hands it the node's renderer metadata (findRendererMetaData), which it
-// looked up ahead of the visit.
+// walk hands it the node's renderer metadata (findRendererMetaData, possibly
+// null), found once by the worker that visits the node.
 struct SelectAllRule {
     using Result = IdList;
     static void visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
@@ -150,8 +150,10 @@ public:
     // A visit waits on a chain of reads, most of them misses at this size:
     // the node, its metadata list, the metadata, the instance record and its
     // details. The node of the child kNodeAhead visits on is asked for here
-    // so that its misses overlap this one's; the links after it are left to
-    // the processor, which follows each of them as a stream of its own.
+    // so that its misses overlap this one's. The links after it are left to
+    // the processor, which follows each as a stream of its own in a loaded
+    // scene: finding the metadata and asking for the records ahead as well
+    // made a leaf dearer, the early reads of the metadata waiting in turn.
     void visitChild(const WalkContent& group, std::uint32_t index, std::uint32_t last, WalkStack& stack, Result& result)
     {
         // Only groups push ranges.

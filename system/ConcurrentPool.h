@@ -367,7 +367,14 @@ public:
     //   void visitChild(const Content& group, std::uint32_t index,
     //                   std::vector<Range>& stack, IntermediateResult& result);
     // which visits the child at index of the group a range names, and may
-    // hide walkEnded as for the walk above.
+    // hide walkEnded as for the walk above. A worker that asks memory for
+    // the children it visits next takes instead
+    //   void visitChild(const Content& group, std::uint32_t index, std::uint32_t last,
+    //                   std::vector<Range>& stack, IntermediateResult& result);
+    // where the children index + 1 to last - 1 follow on this worker unless
+    // they are laid aside before: visits of a range come one after the other,
+    // and a walk bound by memory gains when the children it reads next are
+    // on their way while it reads this one.
     template <class Content, class IntermediateResult, class WorkerT>
     class alignas(64) RangeWalkSolverInterface
         : public RecursiveSolverInterface<Content, IntermediateResult, WorkerT> {
@@ -437,10 +444,13 @@ public:
                     const std::uint32_t index = top.first++;
                     const Content group = top.group;
                     const bool fromRoots = top.fromRoots;
+                    const std::uint32_t last = top.last;
                     if (top.first == top.last)
                         mStack.pop_back();
                     if (fromRoots)
                         worker.visit(share.roots[index], mStack, result);
+                    else if constexpr (requires { worker.visitChild(group, index, last, mStack, result); })
+                        worker.visitChild(group, index, last, mStack, result);
                     else
                         worker.visitChild(group, index, mStack, result);
                     if (!alone && worthLaying())

@@ -1,7 +1,8 @@
 // "Select all" over generated models of 10^6 and 5 x 10^6 nodes (a root, one
 // assembly instance per 1000 leaf instances, each node with its renderer
-// metadata and its database record), on the system pool with 2 and 8
-// workers, against the same rule walked by the scene graph's sequential
+// metadata and its database record), on the system pool with 1, 2 and 8
+// workers (one worker shows what a node costs our walk against the
+// sequential visitor, with no other thread drawing on memory), against the same rule walked by the scene graph's sequential
 // visitor and by a oneTBB task_group (one task per assembly) in an arena of
 // the same size. Both counts include the calling thread: an arena of n
 // reserves one of its n slots for it, and a pool of n has n - 1 threads of
@@ -402,7 +403,7 @@ void BM_SelectAll(benchmark::State& state)
 }
 
 BENCHMARK(BM_SelectAll)
-    ->ArgsProduct({{1000000, 5000000}, {2, 8}})
+    ->ArgsProduct({{1000000, 5000000}, {1, 2, 8}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -85,10 +85,9 @@ bool attributeMatches(const WalkContext& context, const InstanceData& instance)
 // metadata is walked, ghosted instances are cut in the shown and hidden
 // spaces, leaf instances in the space are tested.
 template <class Test>
-void visitLeafTest(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                   IdList& result, Test test)
+void visitLeafTest(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                   WalkStack& out, IdList& result, Test test)
 {
-    const RendererMetaData* metadata = findRendererMetaData(content.node);
     if (!metadata)
         return;
     const uint32_t id = metadata->getInstanceId().id;
@@ -107,7 +106,10 @@ void visitLeafTest(const WalkContext& context, const WalkContent& content, WalkS
 
 const RendererMetaData* findRendererMetaData(const ox::oxSpatial* node)
 {
-    return ox::oxStaticCast<const RendererMetaData>(node->findMetadata(RendererMetaData::MetadataTypeId));
+    // Metadata type ids are fixed across the libraries, one class to an id:
+    // the id found already says the class, without asking the object's
+    // type record through its vtable at every node of a walk.
+    return static_cast<const RendererMetaData*>(node->findMetadata(RendererMetaData::MetadataTypeId));
 }
 
 const InstanceData* findInstance(const WalkContext& context, uint32_t id)
@@ -121,7 +123,11 @@ const InstanceData* findInstance(const WalkContext& context, uint32_t id)
 bool isLeafInstance(const WalkContext& context, uint32_t id)
 {
     const InstanceData* record = findInstance(context, id);
-    return record && record->isLeaf(context.instances);
+    if (!record || record->unreachable)
+        return false;
+    // Most records of a model are leaves whose details list no child: the
+    // call and its look at each child's record are for the others.
+    return record->details->children.empty() || record->isLeaf(context.instances);
 }
 
 void computeNodeBox(const ox::oxSpatial* node, Wm4::Vector3<float>& minimum, Wm4::Vector3<float>& maximum)
@@ -143,10 +149,9 @@ void combineWalkResult(ox::oxBoundingVolume& combined, const ox::oxBoundingVolum
         combined.growToContain(part);
 }
 
-void SelectAllRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                          Result& result)
+void SelectAllRule::visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                          WalkStack& out, Result& result)
 {
-    const RendererMetaData* metadata = findRendererMetaData(content.node);
     if (!metadata || ghostCut(context, *metadata))
         return;
     const bool visible = content.visible && !isHidden(content.node);
@@ -159,11 +164,10 @@ void SelectAllRule::visit(const WalkContext& context, const WalkContent& content
     walkInto(content.node, visible, Into::NodesButLevels, out);
 }
 
-void InvertRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                       Result& result)
+void InvertRule::visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                       WalkStack& out, Result& result)
 {
     const bool visible = content.visible && !isHidden(content.node);
-    const RendererMetaData* metadata = findRendererMetaData(content.node);
     if (metadata) {
         const uint32_t id = metadata->getInstanceId().id;
         if (ghostCut(context, *metadata) || listed(context, id))
@@ -177,10 +181,10 @@ void InvertRule::visit(const WalkContext& context, const WalkContent& content, W
     walkInto(content.node, visible, Into::AllNodes, out);
 }
 
-void BoxingRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                       Result& result)
+void BoxingRule::visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                       WalkStack& out, Result& result)
 {
-    visitLeafTest(context, content, out, result, [&context](const ox::oxSpatial* node) {
+    visitLeafTest(context, content, metadata, out, result, [&context](const ox::oxSpatial* node) {
         Wm4::Vector3<float> minimum;
         Wm4::Vector3<float> maximum;
         computeNodeBox(node, minimum, maximum);
@@ -207,18 +211,17 @@ void BoxingRule::visit(const WalkContext& context, const WalkContent& content, W
     });
 }
 
-void MinVolumeRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                          Result& result)
+void MinVolumeRule::visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                          WalkStack& out, Result& result)
 {
-    visitLeafTest(context, content, out, result, [&context](const ox::oxSpatial* node) {
+    visitLeafTest(context, content, metadata, out, result, [&context](const ox::oxSpatial* node) {
         return node->getWorldBound().getRadius() <= context.threshold;
     });
 }
 
-void AttributeRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                          Result& result)
+void AttributeRule::visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                          WalkStack& out, Result& result)
 {
-    const RendererMetaData* metadata = findRendererMetaData(content.node);
     if (!metadata)
         return;
     const bool visible = content.visible && !isHidden(content.node);
@@ -244,10 +247,9 @@ void AttributeRule::visit(const WalkContext& context, const WalkContent& content
     walkInto(content.node, visible, Into::AllNodes, out);
 }
 
-void ReducerRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                        Result& result)
+void ReducerRule::visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                        WalkStack& out, Result& result)
 {
-    const RendererMetaData* metadata = findRendererMetaData(content.node);
     if (metadata && listed(context, metadata->getInstanceId().id)) {
         result.push_back(metadata->getInstanceId().id);
         return;
@@ -255,8 +257,8 @@ void ReducerRule::visit(const WalkContext& context, const WalkContent& content, 
     walkInto(content.node, true, Into::NodesButLevels, out);
 }
 
-void VisibleRule::visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                        Result& result)
+void VisibleRule::visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                        WalkStack& out, Result& result)
 {
     const ox::oxSpatial* node = content.node;
     const bool visible = content.visible && !isHidden(node);
@@ -265,7 +267,6 @@ void VisibleRule::visit(const WalkContext& context, const WalkContent& content, 
         walkInto(node, visible, Into::AllNodes, out);
         return;
     }
-    const RendererMetaData* metadata = findRendererMetaData(node);
     const bool taken = metadata ? inVisibleSpace(context.visibleSpace, visible, metadata->isGhosted()) : visible;
     if (taken)
         combineWalkResult(result, node->getWorldBound());

@@ -4,6 +4,7 @@
 #include "kernel/database/DMUChunkVector.h"
 #include "kernel/database/InstanceData.h"
 #include "kernel/database/oxDMInstanceId.h"
+#include "kernel/renderer/RendererMetaData.h"
 
 #include "scenegraph/bounds/oxBoundingVolume.h"
 #include "scenegraph/nodes/oxNode.h"
@@ -21,10 +22,6 @@
 
 namespace ox {
 class oxSpatial;
-}
-
-namespace kyd {
-class RendererMetaData;
 }
 
 namespace kyd::detail {
@@ -59,41 +56,43 @@ using IdList = std::vector<uint32_t>;
 using WalkStack = std::vector<ox::WalkRange<WalkContent>>;
 
 // The rules of the walks: what a node adds to the result and which children
-// are walked. Each reads only its content, the context and the scene.
+// are walked. Each reads only its content, the context and the scene; the
+// walk hands it the node's renderer metadata (findRendererMetaData, possibly
+// null), found once by the worker that visits the node.
 struct SelectAllRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                      Result& result);
+    static void visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                      WalkStack& out, Result& result);
 };
 struct InvertRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                      Result& result);
+    static void visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                      WalkStack& out, Result& result);
 };
 struct BoxingRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                      Result& result);
+    static void visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                      WalkStack& out, Result& result);
 };
 struct MinVolumeRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                      Result& result);
+    static void visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                      WalkStack& out, Result& result);
 };
 struct AttributeRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                      Result& result);
+    static void visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                      WalkStack& out, Result& result);
 };
 struct ReducerRule {
     using Result = IdList;
-    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                      Result& result);
+    static void visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                      WalkStack& out, Result& result);
 };
 struct VisibleRule {
     using Result = ox::oxBoundingVolume;
-    static void visit(const WalkContext& context, const WalkContent& content, WalkStack& out,
-                      Result& result);
+    static void visit(const WalkContext& context, const WalkContent& content, const RendererMetaData* metadata,
+                      WalkStack& out, Result& result);
 };
 
 inline void resetWalkResult(IdList& result)
@@ -146,14 +145,30 @@ public:
     }
     void visit(const WalkContent& content, WalkStack& stack, Result& result)
     {
-        Rule::visit(*mJobContext, content, stack, result);
+        Rule::visit(*mJobContext, content, findRendererMetaData(content.node), stack, result);
     }
-    void visitChild(const WalkContent& group, std::uint32_t index, WalkStack& stack, Result& result)
+    // A visit waits on a chain of reads, most of them misses at this size:
+    // the node, its metadata list, the metadata, the instance record and its
+    // details. The node of the child kNodeAhead visits on is asked for here
+    // so that its misses overlap this one's. The links after it are left to
+    // the processor, which follows each as a stream of its own in a loaded
+    // scene: finding the metadata and asking for the records ahead as well
+    // made a leaf dearer, the early reads of the metadata waiting in turn.
+    void visitChild(const WalkContent& group, std::uint32_t index, std::uint32_t last, WalkStack& stack, Result& result)
     {
         // Only groups push ranges.
-        const ox::oxSpatial* child = static_cast<const ox::oxNode*>(group.node)->getChild(static_cast<int>(index));
-        if (child)
-            Rule::visit(*mJobContext, WalkContent{child, group.visible}, stack, result);
+        const auto* parent = static_cast<const ox::oxNode*>(group.node);
+        if (last - index > kNodeAhead)
+            if (const ox::oxSpatial* ahead = parent->getChild(static_cast<int>(index + kNodeAhead))) {
+                // The lines of the spatial's own fields, up to three, on
+                // which the type, the culling mode and the metadata list lie.
+                const char* fields = reinterpret_cast<const char*>(ahead);
+                __builtin_prefetch(fields);
+                __builtin_prefetch(fields + 64);
+                __builtin_prefetch(fields + sizeof(ox::oxSpatial) - 1);
+            }
+        if (const ox::oxSpatial* child = parent->getChild(static_cast<int>(index)))
+            Rule::visit(*mJobContext, WalkContent{child, group.visible}, findRendererMetaData(child), stack, result);
     }
 
     WalkContext& editContext() { return *mJobContext; }
@@ -262,6 +277,7 @@ private:
     static constexpr int kUnsized = 0;
     static constexpr int kSizing = 1;
     static constexpr int kSized = 2;
+    static constexpr std::uint32_t kNodeAhead = 8;
 
     // Where the workers of one run copy their ids, shared by all of them.
     struct Gather {

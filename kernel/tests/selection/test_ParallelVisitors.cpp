@@ -556,8 +556,8 @@ struct SpreadRule {
         return instance;
     }
 
-    static void visit(const WalkContext&, const detail::WalkContent& content, detail::WalkStack& out,
-                      Result& result)
+    static void visit(const WalkContext&, const detail::WalkContent& content, const RendererMetaData*,
+                      detail::WalkStack& out, Result& result)
     {
         if (content.node->IsDerived(ox::oxNode::TYPE)) {
             const auto* group = static_cast<const ox::oxNode*>(content.node);
@@ -680,6 +680,44 @@ TEST_F(ParallelVisitors, DeepChainsAndWideFansGiveEveryLeafOnce)
             const Ids found = sorted(parallel<detail::SelectAllRule>(pool, row.shape.context(), row.shape.root.get()));
             EXPECT_EQ(found, sorted(row.shape.leaves)) << row.name << ", " << workers << " workers";
         }
+    }
+}
+
+TEST_F(ParallelVisitors, GapsInsideALongRangeAreNoLeaves)
+{
+    // One assembly whose child slots hold, here and there, nothing, a node
+    // without metadata, an id past the table or a freed record between the
+    // leaves: what the walk reads of the children ahead of their visit must
+    // never stand in for what they are.
+    constexpr int kSlots = 300;
+    Shape shape(kSlots + 1);
+    ox::oxNode* assembly = shape.add(shape.root.get(), 0, false);
+    assembly->setNbChildren(kSlots);
+    Ids expected;
+    for (int i = 0; i < kSlots; ++i) {
+        if (i % 7 == 3)
+            continue;
+        auto* node = new TestLeaf;
+        (void)assembly->setChild(i, node);
+        const uint32_t id = uint32_t(i + 2);
+        if (i % 11 == 5)
+            continue;
+        if (i % 13 == 6) {
+            Shape::tag(node, 0xFFFFF000u + uint32_t(i));
+            continue;
+        }
+        shape.instances[id].instanciateData();
+        shape.instances[1].details->children.push_back(oxDMInstanceId(id));
+        Shape::tag(node, id);
+        if (i % 17 == 8)
+            shape.instances[id] = InstanceData();
+        else
+            expected.push_back(id);
+    }
+    for (const unsigned workers : {1u, 2u, 8u}) {
+        ox::ConcurrentPool pool(workers);
+        EXPECT_EQ(sorted(parallel<detail::SelectAllRule>(pool, shape.context(), shape.root.get())), expected)
+            << workers << " workers";
     }
 }
 

@@ -30,6 +30,12 @@
 // gives all cores together: bandwidth_scaling, how much faster the given
 // number of threads read a large buffer than one thread, bounds the speed-up
 // that any walk (oneTBB's too) can reach on the machine at hand.
+// A walk also ends only when its last worker does: processors_given, how
+// many processors the given number of threads, all busy at once for a
+// walk's time, actually run on, bounds it too. A virtual machine whose host
+// shares its cores with other work takes one away for milliseconds at a
+// time, and the walk then waits for the worker that lost it: stalled_share
+// is the share of such busy spells in which one thread lost over 1 ms.
 // oneTBB before Qt: Qt's emit macro would rewrite oneTBB's emit functions.
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/task_arena.h>
@@ -315,6 +321,71 @@ double bandwidthScaling(unsigned threads)
     return readMs(buffer, 1) / readMs(buffer, threads);
 }
 
+struct ProcessorShare {
+    double processors = 0.0;
+    double stalledShare = 0.0;
+};
+
+// The mean number of processors that threads busy threads run on together
+// for 3 ms, from the pauses above 50 us each sees between two readings of
+// the clock, and the share of rounds in which one of them lost over 1 ms. As
+// the workers of a walk, they sleep between two rounds and are woken
+// together.
+ProcessorShare processorsGiven(unsigned threads)
+{
+    constexpr double kBusyMs = 3.0;
+    constexpr double kPauseMs = 0.05;
+    constexpr unsigned kRounds = 20;
+    std::vector<double> lost(threads, 0.0);
+    std::vector<double> longest(threads * kRounds, 0.0);
+    std::atomic<unsigned> round{0};
+    std::atomic<unsigned> done{0};
+    std::vector<std::thread> spinners;
+    for (unsigned t = 0; t < threads; ++t)
+        spinners.emplace_back([&, t] {
+            for (unsigned r = 1; r <= kRounds; ++r) {
+                for (unsigned seen = round.load(); seen < r; seen = round.load())
+                    round.wait(seen);
+                const auto start = Clock::now();
+                auto last = start;
+                for (;;) {
+                    const auto now = Clock::now();
+                    const double pause = std::chrono::duration<double, std::milli>(now - last).count();
+                    if (pause > kPauseMs) {
+                        lost[t] += std::min(pause, kBusyMs);
+                        longest[t * kRounds + r - 1] = std::max(longest[t * kRounds + r - 1], pause);
+                    }
+                    last = now;
+                    if (std::chrono::duration<double, std::milli>(now - start).count() > kBusyMs)
+                        break;
+                }
+                done.fetch_add(1);
+            }
+        });
+    for (unsigned r = 1; r <= kRounds; ++r) {
+        // Long enough for idle processors to be given back to the host.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        round.store(r);
+        round.notify_all();
+        while (done.load() < r * threads)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (std::thread& spinner : spinners)
+        spinner.join();
+    ProcessorShare share;
+    for (const double ms : lost)
+        share.processors += 1.0 - ms / (kBusyMs * kRounds);
+    unsigned stalled = 0;
+    for (unsigned r = 0; r < kRounds; ++r) {
+        double worst = 0.0;
+        for (unsigned t = 0; t < threads; ++t)
+            worst = std::max(worst, longest[t * kRounds + r]);
+        stalled += worst > 1.0 ? 1 : 0;
+    }
+    share.stalledShare = double(stalled) / kRounds;
+    return share;
+}
+
 Model& modelOf(size_t nodes)
 {
     static std::map<size_t, std::unique_ptr<Model>> models;
@@ -378,6 +449,7 @@ void BM_SelectAll(benchmark::State& state)
         state.ResumeTiming();
     }
     const double bandwidth = bandwidthScaling(workers);
+    const ProcessorShare processors = processorsGiven(workers);
     const double n = double(state.iterations());
     state.counters["ours_ms"] = ours / n;
     state.counters["seq_ms"] = sequential / n;
@@ -393,13 +465,17 @@ void BM_SelectAll(benchmark::State& state)
     state.counters["split_speedup"] = sequential / splitTime;
     state.counters["split_cpu_ratio"] = splitCpu / sequentialCpu;
     state.counters["bandwidth_scaling"] = bandwidth;
+    state.counters["processors_given"] = processors.processors;
+    state.counters["stalled_share"] = processors.stalledShare;
     std::printf("select all, %zu nodes, %u workers: %.1f ms, sequential %.1f ms (speed-up %.2f, goal %.1f), "
                 "oneTBB %.1f ms (ratio %.2f, goal 1.5); processor time %.1f ms, sequential %.1f ms "
                 "(efficiency %.2f, goal 0.7), oneTBB %.1f ms (ratio %.2f); even split %.1f ms (speed-up %.2f, "
-                "processor time %.2f x sequential); memory read by %u threads %.2f x one\n",
+                "processor time %.2f x sequential); memory read by %u threads %.2f x one; processors given to them "
+                "%.2f, one stalled over 1 ms in %.0f %% of their busy spells\n",
                 nodes, workers, ours / n, sequential / n, sequential / ours, 0.7 * workers, tbbTime / n, ours / tbbTime,
                 oursCpu / n, sequentialCpu / n, sequentialCpu / oursCpu, tbbCpu / n, oursCpu / tbbCpu, splitTime / n,
-                sequential / splitTime, splitCpu / sequentialCpu, workers, bandwidth);
+                sequential / splitTime, splitCpu / sequentialCpu, workers, bandwidth, processors.processors,
+                100.0 * processors.stalledShare);
 }
 
 BENCHMARK(BM_SelectAll)

@@ -15,6 +15,7 @@
 #include "system/oxSystem.h"
 #include "system/oxSystemApi.h"
 
+#include <QtCore/QEvent>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QTouchDevice>
@@ -76,6 +77,17 @@ inline void ensureQApplication()
     __lsan::ScopedDisabler qtStartUp;
 #endif
     detail::testQApplication() = std::make_unique<QApplication>(argc, argv);
+#if defined(OX_THREAD_SANITIZER)
+    // Qt is not built with ThreadSanitizer, so the mutex of the GUI thread's
+    // event queue is invisible to it: a post from a worker (a load's queued
+    // call or signal) that grows the queue allocates its storage on that
+    // worker, and the GUI thread's later compaction of the queue looks like a
+    // race with it. The queue gets its room here, on the GUI thread, and
+    // keeps it.
+    for (int i = 0; i < 256; ++i)
+        QCoreApplication::postEvent(detail::testQApplication().get(), new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents();
+#endif
 }
 
 // The main window as the kernel sees it. Records what it is told (toasts,

@@ -163,7 +163,9 @@ protected:
         const QString welcome = waitForWindowNamed(QStringLiteral("3D Trelk Qor - Welcome"));
         if (welcome.isEmpty())
             return false;
-        for (int page = 0; page < 6; ++page) {
+        // Six pages; a loaded machine may drop a click on a page still being
+        // laid out, so a few more clicks are allowed while the wizard shows.
+        for (int click = 0; click < 12; ++click) {
             const QRect box = geometry(welcome);
             if (!box.isValid())
                 return true;
@@ -171,7 +173,7 @@ protected:
                               QString::number(box.left() + box.width() * 90 / 100),
                               QString::number(box.top() + box.height() * 947 / 1000)});
             (void)runXdotool({QStringLiteral("click"), QStringLiteral("1")});
-            QTest::qWait(500);
+            QTest::qWait(click < 6 ? 500 : 1500);
             if (!runXdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                              QStringLiteral("Welcome")}))
                 return true;

@@ -6,8 +6,8 @@
 //
 //   oxWriteDefaultEnvironmentMap <folder>
 //
-// The reflection vector the ambient step looks up is taken in view space, so
-// the studio's ceiling is above the screen whatever the camera does.
+// The ceiling is the cube map's +Y side. The map only tints the specular part
+// of the ambient light, so it stays neutral in colour.
 
 #include <algorithm>
 #include <array>

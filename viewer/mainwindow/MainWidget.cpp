@@ -64,7 +64,7 @@ const std::vector<std::pair<const char*, std::vector<const char*>>>& formatTable
         {"Autodesk FBX", {"fbx"}},
         {"COLLADA", {"dae"}},
         {"STEP AP 203/214", {"stp"}},
-        {"IGES", {"igs"}},
+        {"IGES", {"igs", "iges"}},
         {"I-DEAS", {"arc", "unv"}},
         {"ProEngineer", {"asm", "asm.*", "prt", "prt.*", "neu", "neu.*"}},
         {"ASC Medusa 3D", {"asc"}},

@@ -16,6 +16,8 @@
 
 #include "kernel/application/PostSaveEventItem.h"
 #include "kernel/application/kydAction.h"
+#include "kernel/renderer/oxDMRenderer.h"
+#include "scenegraph/engine/oxEngineInterface.h"
 #include "kernel/application/kydActionManager.h"
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/document/kydProject.h"
@@ -64,7 +66,7 @@ const std::vector<std::pair<const char*, std::vector<const char*>>>& formatTable
         {"Autodesk FBX", {"fbx"}},
         {"COLLADA", {"dae"}},
         {"STEP AP 203/214", {"stp"}},
-        {"IGES", {"igs"}},
+        {"IGES", {"igs", "iges"}},
         {"I-DEAS", {"arc", "unv"}},
         {"ProEngineer", {"asm", "asm.*", "prt", "prt.*", "neu", "neu.*"}},
         {"ASC Medusa 3D", {"asc"}},
@@ -328,8 +330,15 @@ bool MainWidget::isApplicationIdle() const
 
 void MainWidget::setEngineUpdates(bool enabled)
 {
-    if (mApplication)
-        mApplication->setUpdateEngineEnabled(enabled);
+    if (!mApplication)
+        return;
+    mApplication->setUpdateEngineEnabled(enabled);
+    // What changed while no frame was drawn (a load finishing behind a
+    // message box) must show now, not at the next input.
+    if (enabled)
+        if (oxDMRenderer* renderer = mApplication->getDMRenderer())
+            if (ox::oxEngineInterface* engine = renderer->getEngine())
+                engine->requestRedraw();
 }
 
 // ---- window state ----------------------------------------------------------

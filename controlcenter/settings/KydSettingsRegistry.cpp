@@ -101,8 +101,7 @@ const KydSettingsRegistry::DefaultValues& KydSettingsRegistry::GetDefaultSetting
     return mDefaultSettingsValues;
 }
 
-QString KydSettingsRegistry::ReadSettingText(const QSettings& settings, const QString& key,
-                                             const QString& defaultValue)
+QString KydSettingsRegistry::ReadSettingText(const QSettings& settings, const QString& key, const QString& defaultValue)
 {
     const QVariant value = settings.value(key, defaultValue);
     if (value.userType() == QMetaType::QStringList)

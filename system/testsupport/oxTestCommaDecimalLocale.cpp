@@ -54,8 +54,8 @@ oxTestCommaDecimalLocale::oxTestCommaDecimalLocale()
     setenv("LOCPATH", mFolder.path().c_str(), 1);
     const char* selected = std::setlocale(LC_NUMERIC, kName);
     if (!selected || *std::localeconv()->decimal_point != ',') {
-        mError = "localedef (status " + std::to_string(status) + ") made no usable locale: " +
-                 oxTestTempDir::read(mFolder.file("localedef.log"));
+        mError = "localedef (status " + std::to_string(status) +
+                 ") made no usable locale: " + oxTestTempDir::read(mFolder.file("localedef.log"));
         std::setlocale(LC_NUMERIC, mPreviousNumeric.c_str());
     }
 }

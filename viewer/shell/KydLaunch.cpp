@@ -8,6 +8,7 @@
 #include "viewer/shell/KydViewerVersion.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
+#include "viewer/shell/detail/kydBoxText.h"
 #include "viewer/shell/detail/kydShellLog.h"
 #include "viewer/shell/detail/kydSignalPipe.h"
 
@@ -64,8 +65,8 @@ void showFatalBox(const QString& text)
 {
     // Driver and file texts may reach this box: shown as plain text.
     (void)ox::oxMessageBox::ShowMessage(QCoreApplication::translate("Launch", "3D Trelk Qor - Fatal Error"),
-                                        text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")),
-                                        QMessageBox::Ok, nullptr, QStringLiteral("outlinedButton"), true, {}, {});
+                                        detail::plainTextAsBoxHtml(text), QMessageBox::Ok, nullptr,
+                                        QStringLiteral("outlinedButton"), true, {}, {});
 }
 
 // What every failed step after the application object shares: the libraries

@@ -14,6 +14,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
@@ -53,7 +54,21 @@ inline void childReport(const QString& key, const QString& value)
     }
 }
 
-// Records the texts of every modal box as "box" and answers it with the next
+// The text a user reads in the label: HTML as it is rendered, plain text as
+// it stands.
+inline QString shownText(const QLabel& label)
+{
+    const QString text = label.text();
+    const bool html =
+        label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (!html)
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+// Records the texts of every modal box, as the user reads them, as "box" and answers it with the next
 // button text of KYD_TEST_ANSWER (comma-separated, the last one repeating);
 // a box with no such button is closed. File dialogs are left to the test
 // that fills them.
@@ -69,7 +84,7 @@ inline void answerBoxes()
         QStringList texts;
         for (const QLabel* label : dialog->findChildren<QLabel*>())
             if (!label->text().isEmpty())
-                texts << label->text();
+                texts << shownText(*label);
         childReport(QStringLiteral("box"), texts.join(QLatin1Char('|')));
         static int seen = 0;
         const QStringList answers = childEnv("KYD_TEST_ANSWER").split(QLatin1Char(','));
@@ -142,8 +157,9 @@ protected:
                       const QString& childTest = QStringLiteral("ShellLaunchChild.Run"))
     {
         const QString resultPath = mFolders.path(QStringLiteral("result-%1.txt").arg(++mRuns));
-        // The welcome wizard only where a test asks for a first start.
-        if (!environment.contains(QStringLiteral("KYD_TEST_FIRST_START")))
+        // The welcome wizard only where a test asks for a first start. A
+        // file the test wrote by hand stays as it is.
+        if (!environment.contains(QStringLiteral("KYD_TEST_FIRST_START")) && !userSetting("firstlaunch").isValid())
             presetUserSetting("firstlaunch", 1);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KYD_TEST_RESULT"), resultPath);

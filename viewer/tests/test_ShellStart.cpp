@@ -288,6 +288,41 @@ TEST_F(ShellLaunchTest, EveryFatalStepShowsOneBoxStopsTheLibrariesAndEndsWithIts
     }
 }
 
+// A settings file edited by hand: a comma is the separator it says; a value
+// the start refuses stops it with one box that names the key, as the user
+// reads it, and the next start goes on.
+TEST_F(ShellLaunchTest, HandEditedSettingsStartOrSayWhichKeyIsWrong)
+{
+    struct Case {
+        const char* name;
+        QByteArray line;
+        int exitCode;
+        QString box;
+    };
+    const Case cases[] = {
+        {"comma", "Import\\columnSeparator=,", KydExitOk, QString()},
+        {"empty", "Import\\columnSeparator=", KydExitSettingsRefused,
+         QStringLiteral("The setting \"CSVDriver/Import/columnSeparator\" must not be empty")},
+    };
+    for (const Case& row : cases) {
+        QDir(mFolders.path("config")).removeRecursively();
+        writeFile(userSettingsPath(), "[General]\nsettingsVersion=1\nfirstlaunch=1\n[CSVDriver]\n" + row.line + "\n");
+        const ChildRun run = runChild({});
+        EXPECT_EQ(run.exitCode, row.exitCode) << "case " << row.name << ": " << run.all();
+        if (row.box.isEmpty()) {
+            EXPECT_EQ(run.values.count(QStringLiteral("box")), 0) << "case " << row.name << ": " << run.all();
+        } else {
+            ASSERT_EQ(run.values.count(QStringLiteral("box")), 1) << "case " << row.name << ": " << run.all();
+            EXPECT_TRUE(run.value("box").contains(row.box))
+                << "case " << row.name << ": " << run.value("box").toStdString();
+            EXPECT_FALSE(run.value("box").contains(QLatin1Char('&'))) << run.value("box").toStdString();
+            EXPECT_EQ(runChild({}).exitCode, KydExitOk) << "case " << row.name << ": the next start";
+        }
+        EXPECT_EQ(userSetting("CSVDriver/Import/columnSeparator").toString(), QStringLiteral(","))
+            << "case " << row.name;
+    }
+}
+
 TEST_F(ShellLaunchTest, TheStartAfterAWeakGraphicsExitTriesOpenGLAgain)
 {
     QDir(mFolders.path("config")).removeRecursively();

@@ -1,6 +1,6 @@
 // The JSON reader on arbitrary bytes: as a map, as a list, and what reads
 // back must write and read again to the same tree; the in-place parser must
-// agree with the reader on every text.
+// accept the texts the reader accepts.
 #include "json/Json2Variant.h"
 #include "json/detail/oxJsonParser.h"
 #include "json/detail/oxJsonVariantReader.h"

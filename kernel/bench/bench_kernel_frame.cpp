@@ -142,8 +142,7 @@ struct KernelFrameWorld {
             return 0;
         const std::unique_ptr<ox::oxImage> owned(shot);
         const std::size_t bytes = std::size_t(owned->GetBound(0)) * std::size_t(owned->GetBound(1)) * 4;
-        return std::hash<std::string_view>()(
-            std::string_view(reinterpret_cast<const char*>(owned->GetData()), bytes));
+        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(owned->GetData()), bytes));
     }
 
     // How many of `pairs` consecutive frames differ from the frame before;

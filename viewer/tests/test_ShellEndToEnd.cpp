@@ -715,6 +715,7 @@ TEST_F(ShellLaunchTestEndToEnd, FilesOfASecondStartAreOfferedAfterTheSenderHasGo
     std::unique_ptr<QProcess> viewer =
         startChild({{"KYD_TEST_MENU", "Escape,Merge to current project"}, {"KYD_TEST_ANSWER", "DISCARD"}},
                    {sample("obj")}, QString(), QStringLiteral("ShellSecondStartChild.Run"), result);
+    ASSERT_TRUE(viewer->waitForStarted(10000));
     const auto waitFor = [&](const char* key, int count) {
         while (childValues(result).count(QString::fromLatin1(key)) < count && viewer->state() == QProcess::Running &&
                elapsed.elapsed() < limitMs)

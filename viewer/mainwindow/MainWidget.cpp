@@ -216,7 +216,8 @@ void MainWidget::setupGui()
     if (QUndoStack* stack = mController ? mController->getUndoStack() : nullptr) {
         mRedoAction = new kydRedoAction(mApplication, stack);
         // Ctrl+Shift+Z too, the redo key of most programs on this desktop.
-        mRedoAction->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
+        mRedoAction->setShortcuts(
+            {QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
         mUndoAction = new kydUndoAction(mApplication, stack);
         if (kydActionManager* actions = mApplication ? mApplication->getActionManager() : nullptr) {
             (void)actions->addAction(mRedoAction);

@@ -33,6 +33,7 @@
 
 #include <QtCore/QSettings>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QCursor>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -216,7 +217,9 @@ void MainWidget::setupGui()
 
     if (QUndoStack* stack = mController ? mController->getUndoStack() : nullptr) {
         mRedoAction = new kydRedoAction(mApplication, stack);
-        mRedoAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Y")));
+        // Ctrl+Shift+Z too, the redo key of most programs on this desktop.
+        mRedoAction->setShortcuts(
+            {QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
         mUndoAction = new kydUndoAction(mApplication, stack);
         if (kydActionManager* actions = mApplication ? mApplication->getActionManager() : nullptr) {
             (void)actions->addAction(mRedoAction);
@@ -444,6 +447,12 @@ void MainWidget::execMenuUnder(QMenu* menu, QWidget* button)
     if (!menu || !button)
         return;
     menu->exec(button->mapToGlobal(button->rect().bottomLeft()));
+    // The menu held the mouse while it was open, so the button never saw it
+    // leave and its style would stay in the hover look.
+    if (button->underMouse() && !button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        button->update();
+    }
 }
 
 void MainWidget::on_fileButton_clicked()

@@ -103,7 +103,10 @@ Vec3 referenceLight(const oxRefLight& light, const oxRefSurface& surface, const 
     const float nl = clamp01(lightVec.Dot(n));
     const float nv = clamp01(n.Dot(v));
     const float schlick = std::pow(std::min(std::max(1.0f - hv, 0.0f), 2.0f), 5.0f);
-    const Vec3 fresnel = surface.specular + (Vec3(1.0f, 1.0f, 1.0f) - surface.specular) * schlick;
+    const float grazing =
+        std::min(std::max(50.0f * (surface.specular[0] + surface.specular[1] + surface.specular[2]) * 0.33333f, 0.0f),
+                 1.0f);
+    const Vec3 fresnel = surface.specular + (Vec3(grazing, grazing, grazing) - surface.specular) * schlick;
     const float gloss = std::exp2(surface.shininess * 0.1f + 1.0f);
     const float distribution = (gloss + 2.0f) / 8.0f * std::pow(nh, gloss);
     const float pi = 3.1415926535f;

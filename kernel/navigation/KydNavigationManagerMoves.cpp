@@ -9,6 +9,7 @@
 #include "platform/wm4/Wm4Quaternion.h"
 #include "scenegraph/bounds/oxBoundingVolume.h"
 #include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/camera/oxCameraFraming.h"
 #include "scenegraph/camera/oxCameraNode.h"
 #include "scenegraph/engine/oxEngineInterface.h"
 #include "scenegraph/engine/oxGenericRenderingContext.h"
@@ -149,51 +150,36 @@ void KydNavigationManager::centerCamera(const ox::oxBoundingVolume& volume)
     const Vector3<float> c = volume.getCenter();
     const Vector3<float> d = node->getLocalDVector();
 
-    float fov = mPerspectiveFov;
-    float aspect = 1.0f;
-    float ignoredNear, ignoredFar;
-    if (!current.isPerspective() || !current.GetFrustum(fov, aspect, ignoredNear, ignoredFar)) {
-        fov = mPerspectiveFov;
-        aspect = (current.GetRMax() - current.GetRMin()) / (current.GetUMax() - current.GetUMin());
-    }
+    // The frame the move ends in: the current view's field of view and
+    // aspect ratio, its direction, and the up axis of the model.
     ox::oxCamera fit;
-    fit.SetFrustum(fov, aspect, radius, 4.0f * radius);
-    centerAndCoiToCamera(c - d * (3.0f * radius), c, fit);
-    fit.updateMatrices();
-    const float w = fit.GetRMax() - fit.GetRMin();
-    const float h = fit.GetUMax() - fit.GetUMin();
-    const float near = fit.GetDMin();
+    fit.setPerspective(current.isPerspective());
+    float fov = mPerspectiveFov, aspect = 1.0f, ignoredNear, ignoredFar;
+    if (current.isPerspective() && current.GetFrustum(fov, aspect, ignoredNear, ignoredFar))
+        fit.SetFrustum(fov, aspect, radius, 4.0f * radius);
+    else
+        fit.SetFrustum(current.GetRMin(), current.GetRMax(), current.GetUMin(), current.GetUMax(), radius,
+                       4.0f * radius);
+    // The axes are those moveToFrame will give: framed along other axes, a
+    // view down the up axis would fit the box turned by a quarter.
+    Vector3<float> fd, fu, fr;
+    if (!lookAtAxes(c - d * (3.0f * radius), c, upAxis(), fd, fu, fr))
+        getCameraFrame(fd, fu, fr);
+    fit.SetFrame(c - d * (3.0f * radius), fd, fu, fr);
 
+    // Straight-on views put whole faces of the box on the view's edges: the
+    // margin keeps them, and what sticks out of the box's faces, inside.
     Wm4::Box3<float> box;
-    (void)volume.getBBox(box);
-    float needed = 0.0f, xMax = -Wm4::Math<float>::MAX_REAL;
-    float yMin = Wm4::Math<float>::MAX_REAL, yMax = -Wm4::Math<float>::MAX_REAL;
-    for (int corner = 0; corner < 8; ++corner) {
-        Vector3<float> offset = Vector3<float>::ZERO;
-        for (int axis = 0; axis < 3; ++axis)
-            offset += box.Axis[axis] * (((corner >> axis) & 1) ? box.Extent[axis] : -box.Extent[axis]);
-        const float x = offset.Dot(fit.GetRVector());
-        const float y = offset.Dot(fit.GetUVector());
-        const float nearer = -offset.Dot(fit.GetDVector());
-        needed = std::max({needed, std::fabs(x) * 2.0f * near / w + nearer, std::fabs(y) * 2.0f * near / h + nearer});
-        xMax = std::max(xMax, x);
-        yMin = std::min(yMin, y);
-        yMax = std::max(yMax, y);
-    }
-
-    float distance = needed;
+    ox::oxCameraFraming framing;
+    if (!volume.getBBox(box) || !ox::oxFrameBox(fit, box, ox::kFramingMargin, framing))
+        return;
+    float distance = framing.distance;
     if (current.isPerspective()) {
-        if (near >= distance)
+        if (radius >= distance)
             distance = 2.0f * radius;
     } else {
-        float a = std::fabs(xMax) * 1.15f;
-        float b = (std::fabs(yMin) + std::fabs(yMax)) / 2.0f * 1.15f;
-        const float k = w / h;
-        if (a / b > k)
-            b = a / k;
-        else
-            a = k * b;
-        node->editCamera(true, false)->SetFrustum(-a, a, -b, b, radius, 4.0f * radius);
+        node->editCamera(true, false)->SetFrustum(-framing.halfWidth, framing.halfWidth, -framing.halfHeight,
+                                                  framing.halfHeight, radius, 4.0f * radius);
         distance = 2.0f * modelRadius();
     }
 

@@ -2,7 +2,10 @@
 
 #include "platform/wm4/Wm4Box3.h"
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <string>
 
 namespace kyd::test {
 namespace {
@@ -124,6 +127,74 @@ TEST_F(CameraMoves, CenterCameraFitsRandomBoxesAndAgainStartsNoMove)
         navigation->centerCamera(volume);
         EXPECT_FALSE(navigation->isMoving()) << "box " << box << ": already framed";
     }
+}
+
+// Straight-on views once put whole faces of the box on the view's edges;
+// every view of every shape keeps each corner inside, with room to spare.
+TEST_F(CameraMoves, CenterCameraKeepsEveryCornerInsideWithAMarginInEveryViewAndShape)
+{
+    struct View {
+        const char* name;
+        Vec3 direction;
+        Vec3 up;
+    };
+    const Vec3 oblique = Vec3(1.0f, 1.0f, -1.0f) / std::sqrt(3.0f);
+    const View views[] = {
+        {"front", Vec3::UNIT_Y, Vec3::UNIT_Z},
+        {"side", -Vec3::UNIT_X, Vec3::UNIT_Z},
+        {"top", -Vec3::UNIT_Z, Vec3::UNIT_Y},
+        {"oblique", oblique, (Vec3::UNIT_Z - oblique * oblique.Dot(Vec3::UNIT_Z)) / std::sqrt(2.0f / 3.0f)},
+    };
+    struct Shape {
+        const char* name;
+        float aspect;
+    };
+    const Shape shapes[] = {{"16:9", 16.0f / 9.0f}, {"4:3", 4.0f / 3.0f}, {"9:16", 9.0f / 16.0f}};
+    struct Model {
+        const char* name;
+        Vec3 centre;
+        Vec3 extent;
+    };
+    // A wide plate with parts standing on it, and a single cube.
+    const Model models[] = {{"plate", Vec3(0.0f, 0.0f, 16.0f), Vec3(100.0f, 60.0f, 30.0f)},
+                            {"cube", Vec3(3.0f, -2.0f, 1.0f), Vec3(1.0f, 1.0f, 1.0f)}};
+    for (const bool perspective : {true, false})
+        for (const Model& model : models)
+            for (const Shape& shape : shapes)
+                for (const View& view : views) {
+                    const std::string name = std::string(perspective ? "perspective " : "orthographic ") +
+                                             model.name + " " + shape.name + " " + view.name;
+                    const ox::oxBoundingVolume volume = boundingVolume(model.centre, model.extent);
+                    app.renderer().getModelRoot()->setWorldBound(volume);
+                    ox::oxCamera* lens = node->editCamera(true, false);
+                    lens->setPerspective(perspective);
+                    if (perspective)
+                        lens->SetFrustum(27.0f, shape.aspect, 1.0f, 1000.0f);
+                    else
+                        lens->SetFrustum(-shape.aspect, shape.aspect, -1.0f, 1.0f, 1.0f, 1000.0f);
+                    placeCamera(model.centre - view.direction * 500.0f, view.direction, view.up);
+                    navigation->centerCamera(volume);
+                    finish();
+                    const ox::oxCamera& seen = camera();
+                    EXPECT_NEAR(seen.GetRMax() / seen.GetUMax(), shape.aspect, 1e-4f) << name;
+                    Wm4::Box3<float> box;
+                    ASSERT_TRUE(volume.getBBox(box));
+                    float widest = 0.0f;
+                    for (int corner = 0; corner < 8; ++corner) {
+                        Vec3 p = box.Center;
+                        for (int axis = 0; axis < 3; ++axis)
+                            p += box.Axis[axis] * (((corner >> axis) & 1) ? box.Extent[axis] : -box.Extent[axis]);
+                        const Vec3 v = p - location();
+                        const float depth = v.Dot(direction());
+                        ASSERT_GT(depth, 0.0f) << name << " corner " << corner;
+                        const float scale = perspective ? seen.GetDMin() / depth : 1.0f;
+                        const float x = v.Dot(right()) * scale / seen.GetRMax();
+                        const float y = v.Dot(up()) * scale / seen.GetUMax();
+                        widest = std::max({widest, std::fabs(x), std::fabs(y)});
+                    }
+                    EXPECT_LE(widest, 1.0f / 1.1f) << name << ": inside the view, with a margin";
+                    EXPECT_GE(widest, 0.8f) << name << ": and not lost in it";
+                }
 }
 
 TEST_F(CameraMoves, CenterCameraInOrthographicSetsTheBoundsWithAMarginAndTheAspectRatio)

@@ -248,6 +248,78 @@ TEST_F(GLDeferredPipeline, AGhostInFrontMixesWithHalfItsAlphaAndOneBehindDoesNot
             << "the wall alone, channel " << c;
 }
 
+// A far wall, where the opaque depth's copy rounded a step off, once took
+// the ghost layer's empty pixels for ghosts in front of it: washed out, see
+// through, in streaks.
+TEST_F(GLDeferredPipeline, AGhostChangesNoPixelOutsideItsOwnOutline)
+{
+    cube(Vec3(0.0f, 0.0f, -25.0f), 12.0f, kRed);
+    cube(Vec3(-1.0f, 0.0f, 0.0f), 0.5f, kGreen, CubeGhosted);
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
+    runAfter("kyd::oxGhostPostProcessPass", kGhostPipeName, snapshot);
+    frame();
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    auto* blend = dynamic_cast<oxGLLayerBlendPass*>(pass("kyd::oxGLLayerBlendPass", kMainPipeName));
+    ASSERT_NE(blend, nullptr);
+    ASSERT_TRUE(blend->wasBlending());
+
+    // The ghost cube's outline on the screen, a pixel wider all round.
+    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+    for (int corner = 0; corner < 8; ++corner) {
+        const std::array<int, 2> at = project(Vec3(corner & 1 ? -0.5f : -1.5f, corner & 2 ? 0.5f : -0.5f,
+                                                    corner & 4 ? 0.5f : -0.5f));
+        left = std::min(left, at[0] - 1);
+        right = std::max(right, at[0] + 1);
+        top = std::min(top, at[1] - 1);
+        bottom = std::max(bottom, at[1] + 1);
+    }
+    int changed = 0, mixed = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::array<float, 4> opaque = snapshot->at(kOpaqueTextureName, x, y);
+            const std::array<int, 4> shown = pixel(image, {x, y});
+            bool same = true;
+            for (int c = 0; c < 3; ++c)
+                same = same && std::abs(shown[size_t(c)] - int(std::lround(std::min(1.0f, opaque[size_t(c)]) * 255.0f))) <= 2;
+            const bool inside = x >= left && x <= right && y >= top && y <= bottom;
+            changed += !inside && !same ? 1 : 0;
+            mixed += inside && !same ? 1 : 0;
+        }
+    EXPECT_EQ(changed, 0) << "pixels outside the ghost differ from the opaque picture";
+    EXPECT_GT(mixed, 20) << "the ghost itself shows";
+}
+
+// The viewer's lights on a face turned to the side: one of them comes from
+// behind it, and its reflection at that grazing angle once washed a matte
+// face to white, whatever its colour.
+TEST_F(GLDeferredPipeline, AMatteFaceSeenEdgeOnKeepsItsHueUnderTheDefaultLights)
+{
+    const Wm4::ColorRGB orange(0.45f, 0.225f, 0.05f);
+    cube(Vec3(-4.0f, 0.0f, 2.0f), 1.0f, orange);
+    Wm4::Box3<float> box;
+    box.Center = Vec3::ZERO;
+    renderer().updateDefaultLights(box);
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
+    runAfter("kyd::kydOutTextureRegisterPass", kMainPipeName, snapshot);
+    frame();
+    struct Face {
+        const char* name;
+        Vec3 point;
+    };
+    const Face faces[] = {{"facing +X, seen edge-on", Vec3(-3.0f, 0.2f, 2.0f)},
+                         {"facing the eye", Vec3(-4.0f, 0.2f, 3.0f)}};
+    for (const Face& face : faces) {
+        const std::array<int, 2> at = project(face.point);
+        const std::array<float, 4> lit = snapshot->at(kOpaqueTextureName, at[0], at[1]);
+        ASSERT_GT(lit[0], 0.05f) << face.name << ": lit";
+        EXPECT_NEAR(lit[1] / lit[0], 0.5f, 0.03f) << face.name << ": green to red as the material's";
+        EXPECT_NEAR(lit[2] / lit[0], 0.05f / 0.45f, 0.03f) << face.name << ": blue to red as the material's";
+    }
+}
+
 TEST_F(GLDeferredPipeline, ACutPlaneHalvesACubeButNotOneExcludedFromIt)
 {
     ox::oxGeometry* cut = cube(Vec3(-2.0f, 0.0f, 0.0f), 1.0f, kRed);

@@ -20,7 +20,12 @@ void main()
     vec4 colour = opaqueDepth != 1.0 ? texture(uOpaqueTexMap, texCoord) : uBackgroundColor;
 #ifdef USE_BLENDING
     float ghostDepth = texture(uGhostDepth, texCoord).r;
-    if (opaqueDepth > ghostDepth) {
+    // The opaque depth went through a float on its way into its copy and
+    // comes back a step of the 24-bit buffer off wherever the float could
+    // not hold it (the far half of the depth range): a ghost counts only
+    // when it lies more than that in front.
+    const float depthStep = 1.0 / 16777215.0;
+    if (opaqueDepth - ghostDepth > 2.0 * depthStep) {
         vec4 ghost = texture(uGhostTexMap, texCoord);
         float g = ghost.a * (1.0 - uLerpFactor);
         float o = colour.a - g * colour.a;

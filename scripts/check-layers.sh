@@ -24,6 +24,7 @@ platform/fbxsdk
 system
 scenegraph      system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
+drivers/imgdrivers scenegraph system platform/wm4
 drivers/vrml    scenegraph system platform/wm4
 drivers/openctm scenegraph system platform/wm4
 drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
@@ -47,8 +48,9 @@ measure         contouring addons scenegraph system platform/wm4
 kernel          manipulation measure contouring addons glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 controlcenter   kernel glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation    rendering scenegraph system platform/wm4
-viewer          controlcenter kernel measure contouring addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/txtdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
+viewer          controlcenter kernel measure contouring addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/txtdrivers drivers/imgdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers
+screenshot
 integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4
 drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 '

@@ -51,7 +51,7 @@ manipulation    rendering scenegraph system platform/wm4
 viewer          controlcenter kernel measure contouring addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/txtdrivers drivers/imgdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers
 screenshot
-integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4
+integration     glview rendering drivers/txtdrivers drivers/imgdrivers scenegraph system platform/wm4
 drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 '
 
@@ -63,7 +63,7 @@ drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 # (the frame benchmark also shares the rendering benchmarks' scene).
 EXTRAS='
 rendering/testsupport drivers/txtdrivers
-kernel/tests drivers/txtdrivers
+kernel/tests drivers/txtdrivers drivers/imgdrivers
 kernel/bench drivers/txtdrivers rendering/bench
 '
 

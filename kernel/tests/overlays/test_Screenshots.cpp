@@ -1,8 +1,8 @@
 #include "../renderer/kydDeferredFrameFixture.h"
 
+#include "drivers/imgdrivers/oxImageIODriver.h"
 #include "kernel/overlays/kydScreenshotInterface.h"
 
-#include "scenegraph/testsupport/oxTestPngImageDriver.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -104,7 +104,7 @@ protected:
             ox::oxIoManager::edit().editImageIOManager().unregisterDriver(&mPng);
         GLDeferredFrameTest::TearDown();
     }
-    ox::test::oxTestPngImageDriver mPng;
+    ox::oxImageIODriver mPng;
     QTemporaryDir mFolder;
 };
 

@@ -25,13 +25,10 @@ bool fitsImage(int width, int height)
 int blockFlag(int format)
 {
     switch (format) {
-    case oxImage::IT_DXT1:
-        return squish::kDxt1;
+    case oxImage::IT_DXT1: return squish::kDxt1;
     case oxImage::IT_DXT1_ALPHA:
-    case oxImage::IT_DXT5:
-        return squish::kDxt5;
-    default:
-        return 0;
+    case oxImage::IT_DXT5: return squish::kDxt5;
+    default: return 0;
     }
 }
 

@@ -25,8 +25,7 @@ bool holdsPixels(const oxImage& image, int bytesPerPixel)
 {
     const int64_t width = image.GetBound(0);
     const int64_t height = image.GetBound(1);
-    return image.GetData() && width > 0 && height > 0 &&
-           int64_t(image.byteSize()) >= width * height * bytesPerPixel;
+    return image.GetData() && width > 0 && height > 0 && int64_t(image.byteSize()) >= width * height * bytesPerPixel;
 }
 
 } // namespace
@@ -90,17 +89,10 @@ bool oxImageIODriver::saveImage(const oxImage& image, const std::string& fileNam
 {
     int bytesPerPixel;
     switch (image.GetFormat()) {
-    case oxImage::IT_RGB888:
-        bytesPerPixel = 3;
-        break;
-    case oxImage::IT_RGBA8888:
-        bytesPerPixel = 4;
-        break;
-    case oxImage::IT_RED8UI_NORMALIZED:
-        bytesPerPixel = 1;
-        break;
-    default:
-        return false;
+    case oxImage::IT_RGB888: bytesPerPixel = 3; break;
+    case oxImage::IT_RGBA8888: bytesPerPixel = 4; break;
+    case oxImage::IT_RED8UI_NORMALIZED: bytesPerPixel = 1; break;
+    default: return false;
     }
     if (!holdsPixels(image, bytesPerPixel))
         return false;

@@ -41,9 +41,8 @@ bool oxImgCompressorDriver::compressImage(oxImage& image, oxImageFormatMode targ
     if (!image.GetData() || width <= 0 || height <= 0 ||
         int64_t(image.byteSize()) < int64_t(width) * height * bytesPerPixel)
         return false;
-    const QImage picture =
-        impl::rawRowsToQImage(image.GetData(), width, height, bytesPerPixel,
-                              bytesPerPixel == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+    const QImage picture = impl::rawRowsToQImage(image.GetData(), width, height, bytesPerPixel,
+                                                 bytesPerPixel == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB888);
     QByteArray encoded;
     QBuffer buffer(&encoded);
     if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) ||

@@ -11,27 +11,21 @@ QImage readableQImage(const QImage& image)
     case QImage::Format_Grayscale8:
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
-    case QImage::Format_RGB888:
-        return image;
-    case QImage::Format_BGR888:
-        return image.convertToFormat(QImage::Format_RGB888);
-    case QImage::Format_Grayscale16:
-        return image.convertToFormat(QImage::Format_Grayscale8);
+    case QImage::Format_RGB888: return image;
+    case QImage::Format_BGR888: return image.convertToFormat(QImage::Format_RGB888);
+    case QImage::Format_Grayscale16: return image.convertToFormat(QImage::Format_Grayscale8);
     case QImage::Format_ARGB32_Premultiplied:
     case QImage::Format_RGBA8888:
     case QImage::Format_RGBA8888_Premultiplied:
     case QImage::Format_A2BGR30_Premultiplied:
     case QImage::Format_A2RGB30_Premultiplied:
     case QImage::Format_RGBA64:
-    case QImage::Format_RGBA64_Premultiplied:
-        return image.convertToFormat(QImage::Format_ARGB32);
+    case QImage::Format_RGBA64_Premultiplied: return image.convertToFormat(QImage::Format_ARGB32);
     case QImage::Format_RGBX8888:
     case QImage::Format_BGR30:
     case QImage::Format_RGB30:
-    case QImage::Format_RGBX64:
-        return image.convertToFormat(QImage::Format_RGB32);
-    default:
-        return image;
+    case QImage::Format_RGBX64: return image.convertToFormat(QImage::Format_RGB32);
+    default: return image;
     }
 }
 
@@ -90,9 +84,7 @@ void copyToRawRows(const QImage& image, unsigned char* target, int bytesPerPixel
                     out[3] = 255;
             }
             break;
-        default:
-            std::memset(out, 0, rowBytes);
-            break;
+        default: std::memset(out, 0, rowBytes); break;
         }
     }
 }

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ox::oxDxtDriver dxt;
     const ox::oxImgCompressorDriver files;
     const bool decoded = format == ox::oxImage::IT_JPG || format == ox::oxImage::IT_PNG ? files.decompressImage(*image)
-                                                                                         : dxt.decompressImage(*image);
+                                                                                        : dxt.decompressImage(*image);
     // What decodes compresses again.
     if (decoded && image->byteSize() < (1u << 20))
         (void)dxt.compressImage(*image, ox::IT_DXT5);

@@ -29,7 +29,7 @@ inline bool writePngFile(const std::string& path, int width, int height, int cha
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const int colourType = channels == 1 ? PNG_COLOR_TYPE_GRAY
+    const int colourType = channels == 1   ? PNG_COLOR_TYPE_GRAY
                            : channels == 3 ? PNG_COLOR_TYPE_RGB
                                            : PNG_COLOR_TYPE_RGB_ALPHA;
     std::vector<uint8_t> row(size_t(width) * size_t(channels) * size_t(bitDepth / 8));

@@ -42,7 +42,8 @@ Pixels pattern(int width, int height, int bytesPerPixel)
 // holds them: JPEG's blocks and its subsampled colour stay flat inside each.
 Pixels quadrants(int bytesPerPixel)
 {
-    static const uint8_t colours[4][4] = {{230, 20, 20, 255}, {20, 210, 30, 255}, {30, 40, 220, 255}, {220, 210, 40, 255}};
+    static const uint8_t colours[4][4] = {
+        {230, 20, 20, 255}, {20, 210, 30, 255}, {30, 40, 220, 255}, {220, 210, 40, 255}};
     Pixels out;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
@@ -132,15 +133,16 @@ TEST(ImageCompressors, JpegAndPngRefusalsLeaveTheImageAsItWas)
         {"truncated JPEG", encoded(ox::oxImage::IT_JPG, 4, 4, Pixels(colourJpeg.begin(), colourJpeg.begin() + 40)),
          false, ox::IT_QUANTITY, ""},
         {"bytes that are no PNG", encoded(ox::oxImage::IT_PNG, 4, 4, Pixels(64, 7)), false, ox::IT_QUANTITY, ""},
-        {"RGB is nothing to decompress", makeImage(ox::oxImage::IT_RGB888, 2, 2, Pixels(12, 3)), false,
-         ox::IT_QUANTITY, ""},
+        {"RGB is nothing to decompress", makeImage(ox::oxImage::IT_RGB888, 2, 2, Pixels(12, 3)), false, ox::IT_QUANTITY,
+         ""},
     };
     for (Row& row : rows) {
         const Pixels before = bytesOf(*row.image);
         const ox::oxImage::FormatMode format = row.image->GetFormat();
         const int quantity = row.image->GetQuantity();
         testing::internal::CaptureStdout();
-        const bool done = row.compress ? driver.compressImage(*row.image, row.target) : driver.decompressImage(*row.image);
+        const bool done =
+            row.compress ? driver.compressImage(*row.image, row.target) : driver.decompressImage(*row.image);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), row.printed) << "case " << row.name;
         EXPECT_FALSE(done) << "case " << row.name;
         EXPECT_EQ(row.image->GetFormat(), format) << "case " << row.name;
@@ -163,7 +165,8 @@ TEST(ImageCompressors, DxtBlocksCoverTheImageAndDecodeBack)
         ox::oxImageFormatMode target;
         uint32_t bytes; // the blocks of a 5 x 5 image
     };
-    const Row rows[] = {{"DXT5", ox::IT_DXT5, 64}, {"DXT1", ox::IT_DXT1, 32}, {"DXT1 with alpha", ox::IT_DXT1_ALPHA, 64}};
+    const Row rows[] = {
+        {"DXT5", ox::IT_DXT5, 64}, {"DXT1", ox::IT_DXT1, 32}, {"DXT1 with alpha", ox::IT_DXT1_ALPHA, 64}};
     // Flat colour: DXT keeps it exactly.
     Pixels flat;
     for (int i = 0; i < 25; ++i)

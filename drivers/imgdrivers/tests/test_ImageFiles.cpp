@@ -1,5 +1,6 @@
 #include "ImgTestFiles.h"
 
+#include "drivers/imgdrivers/detail/oxQImagePixels.h"
 #include "drivers/imgdrivers/oxImageIODriver.h"
 #include "drivers/imgdrivers/oxQTImageConverter.h"
 
@@ -72,30 +73,33 @@ TEST(ImageIODriver, FilesOfEveryWriterLoadWithTheirColoursBottomRowFirst)
         Bytes topDown; // expected pixels, top row first
     };
     const Row rows[] = {
-        {"grey PNG of width 5", [&] {
+        {"grey PNG of width 5",
+         [&] {
              const std::string path = dir.file("grey.png");
              EXPECT_TRUE(ox::test::writePngFile(path, 5, 2, 1, 8, grey));
              return path;
          },
          0, ox::oxImage::IT_RGB888, 5, 2, greyRgb},
         {"ARGB32 keeps its own format and alpha", [&] { return writeQtArgb(dir.file("argb.png")); }, 36,
-         ox::oxImage::IT_RGBA8888, 2, 2,
-         Bytes{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 200, 90, 90, 90, 128}},
+         ox::oxImage::IT_RGBA8888, 2, 2, Bytes{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 200, 90, 90, 90, 128}},
         {"32-bit with request 0 drops alpha", [&] { return writeQtArgb(dir.file("argb0.png")); }, 0,
          ox::oxImage::IT_RGB888, 2, 2, Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 90, 90, 90}},
-        {"24-bit PNG", [&] {
+        {"24-bit PNG",
+         [&] {
              const std::string path = dir.file("rgb.png");
              EXPECT_TRUE(ox::test::writePngFile(path, 3, 2, 3, 8, kRgb));
              return path;
          },
          0, ox::oxImage::IT_RGB888, 3, 2, kRgb},
-        {"16-bit PNG", [&] {
+        {"16-bit PNG",
+         [&] {
              const std::string path = dir.file("rgb16.png");
              EXPECT_TRUE(ox::test::writePngFile(path, 3, 2, 3, 16, kRgb));
              return path;
          },
          1, ox::oxImage::IT_RGBA8888, 3, 2, rgba},
-        {"24-bit TIFF", [&] {
+        {"24-bit TIFF",
+         [&] {
              const std::string path = dir.file("rgb.tiff");
              EXPECT_TRUE(ox::test::writeTiffFile(path, 3, 2, kRgb));
              return path;
@@ -266,9 +270,9 @@ TEST(QTImageConverter, ByteZeroIsRedAndRowsStayInOrder)
     EXPECT_EQ(picture.pixel(2, 0), qRgba(0, 0, 255, 0));
 
     // Two rows: image row 0 stays picture row 0; the caller mirrors.
-    const ox::oxPointer<ox::oxImage> rgb = new ox::oxImage(
-        ox::oxImage::IT_RGB888, 3, 2, new unsigned char[18 + 4]{255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-        "b");
+    const ox::oxPointer<ox::oxImage> rgb =
+        new ox::oxImage(ox::oxImage::IT_RGB888, 3, 2,
+                        new unsigned char[18 + 4]{255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "b");
     ASSERT_TRUE(ox::oxQTImageConverter::ConvertOxImageToQImage(*rgb, picture));
     EXPECT_EQ(picture.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(picture.pixel(2, 0), qRgb(0, 0, 255));
@@ -280,4 +284,46 @@ TEST(QTImageConverter, ByteZeroIsRedAndRowsStayInOrder)
     EXPECT_FALSE(ox::oxQTImageConverter::ConvertOxImageToQImage(*grey, picture));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "not supported\n");
     EXPECT_TRUE(picture.isNull());
+}
+
+// Qt 5 decodes pictures into many formats; whichever it picks, red stays in
+// byte 0 and rows come bottom-up. Qt's readers rarely give RGB888 or 16-bit
+// formats for common files, so the formats are made in memory here.
+TEST(QImagePixels, EveryQtFormatReadsRedFirstAndBottomUp)
+{
+    QImage source(2, 2, QImage::Format_ARGB32);
+    source.setPixel(0, 0, qRgba(250, 10, 20, 255));
+    source.setPixel(1, 0, qRgba(30, 240, 40, 255));
+    source.setPixel(0, 1, qRgba(50, 60, 230, 255));
+    source.setPixel(1, 1, qRgba(200, 100, 0, 255));
+    const Bytes rgb = {50, 60, 230, 200, 100, 0, 250, 10, 20, 30, 240, 40};
+    const QImage::Format formats[] = {QImage::Format_RGB888,   QImage::Format_BGR888,
+                                      QImage::Format_RGB32,    QImage::Format_ARGB32,
+                                      QImage::Format_RGBX8888, QImage::Format_RGBA8888,
+                                      QImage::Format_RGBA64,   QImage::Format_RGBX64,
+                                      QImage::Format_Indexed8, QImage::Format_ARGB32_Premultiplied};
+    for (const QImage::Format format : formats) {
+        // An indexed picture gets exactly the four colours as its table.
+        const QVector<QRgb> table = {source.pixel(0, 0), source.pixel(1, 0), source.pixel(0, 1), source.pixel(1, 1)};
+        const QImage converted =
+            format == QImage::Format_Indexed8 ? source.convertToFormat(format, table) : source.convertToFormat(format);
+        const QImage picture = ox::impl::readableQImage(converted);
+        Bytes three(12), four(16);
+        ox::impl::copyToRawRows(picture, three.data(), 3);
+        ox::impl::copyToRawRows(picture, four.data(), 4);
+        EXPECT_EQ(three, rgb) << "format " << int(format);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(Bytes(four.begin() + i * 4, four.begin() + i * 4 + 3),
+                      Bytes(rgb.begin() + i * 3, rgb.begin() + i * 3 + 3))
+                << "format " << int(format) << " pixel " << i;
+    }
+    // Grey pictures repeat their level; 16-bit grey is scaled down.
+    QImage grey(3, 1, QImage::Format_Grayscale16);
+    auto* levels = reinterpret_cast<quint16*>(grey.scanLine(0));
+    levels[0] = 0;
+    levels[1] = 0x8080;
+    levels[2] = 0xFFFF;
+    Bytes three(9);
+    ox::impl::copyToRawRows(ox::impl::readableQImage(grey), three.data(), 3);
+    EXPECT_EQ(three, (Bytes{0, 0, 0, 128, 128, 128, 255, 255, 255}));
 }

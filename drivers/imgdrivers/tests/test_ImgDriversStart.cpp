@@ -88,8 +88,8 @@ TEST_F(ImgDriversStart, TheRegistriesReachTheDriversByExtensionAndFormat)
     const ox::oxPointer<ox::oxImage> image = new ox::oxImage(ox::oxImage::IT_RGB888, 16, 16, data, "reg");
     ASSERT_TRUE(ox::oxIoManager::get().getImageIOManager().saveImage(*image, dir.file("Reg.PNG")));
     ox::oxPointer<ox::oxImage> loaded;
-    ASSERT_TRUE(ox::oxIoManager::get().getImageIOManager().loadImage(loaded, dir.file("Reg.PNG"), "r",
-                                                                       ox::IT_QUANTITY));
+    ASSERT_TRUE(
+        ox::oxIoManager::get().getImageIOManager().loadImage(loaded, dir.file("Reg.PNG"), "r", ox::IT_QUANTITY));
     EXPECT_EQ(loaded->GetFormat(), ox::oxImage::IT_RGBA8888);
     EXPECT_EQ(std::vector<uint8_t>(loaded->GetData(), loaded->GetData() + 4), (std::vector<uint8_t>{210, 40, 40, 255}));
 

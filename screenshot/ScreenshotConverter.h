@@ -12,10 +12,10 @@ namespace kyd {
 // Saved apart.
 enum ScreenshotStatus : int {
     Saved = 0,
-    NoDescriptor = -1, // no path given, the dialog cancelled, or no display to ask on
+    NoDescriptor = -1,  // no path given, the dialog cancelled, or no display to ask on
     BadDescriptor = -2, // cannot be opened, or does not hold the five fields
-    OutOfMemory = -4, // the picture of that size cannot be made
-    NoRawFile = -5, // cannot be opened, or holds fewer bytes than the picture
+    OutOfMemory = -4,   // the picture of that size cannot be made
+    NoRawFile = -5,     // cannot be opened, or holds fewer bytes than the picture
     NotSaved = -6,
 };
 
@@ -24,7 +24,7 @@ struct ScreenshotDescriptor {
     qint32 width = 0;
     qint32 height = 0;
     QString output; // its suffix chooses the image format
-    QString raw; // the raw RGB888 rows, top row first, each padded to 4 bytes
+    QString raw;    // the raw RGB888 rows, top row first, each padded to 4 bytes
 };
 
 // The five fields (width, height, an unused int32, the output path, the raw

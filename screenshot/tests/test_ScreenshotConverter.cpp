@@ -68,28 +68,50 @@ TEST(ScreenshotConverter, DescriptorsBecomeImageFilesWithTheirStatuses)
         const char* name;
         std::function<QByteArray(const QTemporaryDir&)> descriptor; // empty: no descriptor file
         QByteArray raw;
-        int status; // as the process ends, 8 bits
+        int status;         // as the process ends, 8 bits
         const char* format; // of the saved picture, null when none
     };
     const Row rows[] = {
-        {"3 x 1 from 12 bytes as PNG", [](const QTemporaryDir& d) { return descriptor({3, 1, "out.png", "raw"}, d); },
+        {"3 x 1 from 12 bytes as PNG",
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 1, "out.png", "raw"}, d);
+         },
          kRaw3x1, 0, "png"},
-        {"the suffix chooses JPEG", [](const QTemporaryDir& d) { return descriptor({3, 1, "out.jpg", "raw"}, d); },
+        {"the suffix chooses JPEG",
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 1, "out.jpg", "raw"}, d);
+         },
          kRaw3x1, 0, "jpeg"},
         {"no descriptor file", nullptr, kRaw3x1, 254, nullptr},
         {"a truncated descriptor",
-         [](const QTemporaryDir& d) { return descriptor({3, 1, "out.png", "raw"}, d).left(20); }, kRaw3x1, 254,
-         nullptr},
-        {"no raw file", [](const QTemporaryDir& d) { return descriptor({3, 1, "out.png", "absent"}, d); }, kRaw3x1,
-         251, nullptr},
-        {"a short raw file", [](const QTemporaryDir& d) { return descriptor({3, 2, "out.png", "raw"}, d); }, kRaw3x1,
-         251, nullptr},
-        {"no picture of that size", [](const QTemporaryDir& d) { return descriptor({0, 5, "out.png", "raw"}, d); },
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 1, "out.png", "raw"}, d).left(20);
+         },
+         kRaw3x1, 254, nullptr},
+        {"no raw file",
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 1, "out.png", "absent"}, d);
+         },
+         kRaw3x1, 251, nullptr},
+        {"a short raw file",
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 2, "out.png", "raw"}, d);
+         },
+         kRaw3x1, 251, nullptr},
+        {"no picture of that size",
+         [](const QTemporaryDir& d) {
+             return descriptor({0, 5, "out.png", "raw"}, d);
+         },
          kRaw3x1, 252, nullptr},
         {"an output Qt cannot write",
-         [](const QTemporaryDir& d) { return descriptor({3, 1, "no/such/folder.png", "raw"}, d); }, kRaw3x1, 250,
-         nullptr},
-        {"an unknown suffix", [](const QTemporaryDir& d) { return descriptor({3, 1, "out.unknown", "raw"}, d); },
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 1, "no/such/folder.png", "raw"}, d);
+         },
+         kRaw3x1, 250, nullptr},
+        {"an unknown suffix",
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 1, "out.unknown", "raw"}, d);
+         },
          kRaw3x1, 250, nullptr},
     };
     for (const Row& row : rows) {

@@ -47,14 +47,26 @@ TEST(IniDriver, SectionsAndKeysAreReadAsTheFileHoldsThem)
         std::string printed;
     };
     const Row rows[] = {
-        {"two sections, a key outside any", "top=1\n[a]\nk=v\n[b]\nx=1\ny=two words\n", {},
-         {{"a", {{"k", "v"}}}, {"b", {{"x", "1"}, {"y", "two words"}}}}, ""},
-        {"a section already read keeps its entry", "[a]\nk=new\n[c]\nz=3\n", {{"a", {{"k", "old"}}}},
-         {{"a", {{"k", "old"}}}, {"c", {{"z", "3"}}}}, "Error when reading ini file (duplicate found) FILE[a]\n"},
-        {"values holding commas keep their text", "[list]\nv=a,b,c\nq=\"d,e\"\n", {},
-         {{"list", {{"v", "a,b,c"}, {"q", "d,e"}}}}, ""},
-        {"UTF-8 sections, keys and values", "[" + kAccented + "]\nname=" + kAccented + "\n", {},
-         {{kAccented, {{"name", kAccented}}}}, ""},
+        {"two sections, a key outside any",
+         "top=1\n[a]\nk=v\n[b]\nx=1\ny=two words\n",
+         {},
+         {{"a", {{"k", "v"}}}, {"b", {{"x", "1"}, {"y", "two words"}}}},
+         ""},
+        {"a section already read keeps its entry",
+         "[a]\nk=new\n[c]\nz=3\n",
+         {{"a", {{"k", "old"}}}},
+         {{"a", {{"k", "old"}}}, {"c", {{"z", "3"}}}},
+         "Error when reading ini file (duplicate found) FILE[a]\n"},
+        {"values holding commas keep their text",
+         "[list]\nv=a,b,c\nq=\"d,e\"\n",
+         {},
+         {{"list", {{"v", "a,b,c"}, {"q", "d,e"}}}},
+         ""},
+        {"UTF-8 sections, keys and values",
+         "[" + kAccented + "]\nname=" + kAccented + "\n",
+         {},
+         {{kAccented, {{"name", kAccented}}}},
+         ""},
     };
     ox::oxIniDriver driver;
     LatinLocale latin;
@@ -95,8 +107,7 @@ TEST(IniDriver, SavingReplacesTheFileAndRoundTripsUtf8UnderItsUtf8Name)
     ox::oxIniDriver driver;
     const Sections first = {{"a", {{"stale", "1"}, {"kept", "x"}}}, {"old", {{"k", "v"}}}};
     ASSERT_TRUE(driver.saveIniFile(first, path));
-    const Sections second = {{"a", {{"kept", kAccented}, {"spaced", " padded = value "}}},
-                             {kAccented, {{"k", "v,w"}}}};
+    const Sections second = {{"a", {{"kept", kAccented}, {"spaced", " padded = value "}}}, {kAccented, {{"k", "v,w"}}}};
     ASSERT_TRUE(driver.saveIniFile(second, path));
     Sections read;
     ASSERT_TRUE(driver.readIniFile(read, path));

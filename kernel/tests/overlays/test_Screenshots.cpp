@@ -3,7 +3,6 @@
 #include "drivers/imgdrivers/oxImageIODriver.h"
 #include "kernel/overlays/kydScreenshotInterface.h"
 
-
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 

@@ -24,6 +24,7 @@ platform/fbxsdk
 system
 scenegraph      system platform/wm4
 drivers/txtdrivers scenegraph system platform/wm4
+drivers/imgdrivers scenegraph system platform/wm4
 drivers/vrml    scenegraph system platform/wm4
 drivers/openctm scenegraph system platform/wm4
 drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
@@ -47,9 +48,10 @@ measure         contouring addons scenegraph system platform/wm4
 kernel          manipulation measure contouring addons glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 controlcenter   kernel glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation    rendering scenegraph system platform/wm4
-viewer          controlcenter kernel measure contouring addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/txtdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
+viewer          controlcenter kernel measure contouring addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/txtdrivers drivers/imgdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers
-integration     glview rendering drivers/txtdrivers scenegraph system platform/wm4
+screenshot
+integration     glview rendering drivers/txtdrivers drivers/imgdrivers scenegraph system platform/wm4
 drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 '
 
@@ -61,7 +63,7 @@ drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 # (the frame benchmark also shares the rendering benchmarks' scene).
 EXTRAS='
 rendering/testsupport drivers/txtdrivers
-kernel/tests drivers/txtdrivers
+kernel/tests drivers/txtdrivers drivers/imgdrivers
 kernel/bench drivers/txtdrivers rendering/bench
 '
 

@@ -40,6 +40,10 @@ PACKAGES=(
   # The `make run` tests find the viewer's window and click it with xdotool; the
   # desktop-file tests validate the installed entry and build the MIME cache.
   xdotool desktop-file-utils shared-mime-info
+  # The image drivers compress DXT blocks with libsquish; Qt reads TIFF through
+  # its image-formats plugin. Their tests check written pictures with libtiff,
+  # djpeg, tiffinfo and pngcheck.
+  libsquish-dev qt5-image-formats-plugins libtiff-dev libjpeg62-turbo-dev libjpeg-turbo-progs libtiff-tools pngcheck
 )
 
 # The anchors the benchmarks compare with; only `make bench` (--bench) installs
@@ -67,6 +71,8 @@ BENCH_PACKAGES=(
   libswscale-dev
   # The project save against ctmconv's MG1 compression.
   openctm-tools
+  # The image drivers' DXT benchmark prints stb_dxt beside libsquish for scale.
+  libstb-dev
 )
 
 if [[ "${1:-}" == "--bench" ]]; then

@@ -7,6 +7,7 @@
 #include "rendering/testsupport/oxTestDeferredPipeline.h"
 #include "rendering/testsupport/oxTestGBufferFillPass.h"
 
+#include "drivers/imgdrivers/oxImageIODriver.h"
 #include "drivers/txtdrivers/oxMaterialDriver.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/camera/oxCameraNode.h"
@@ -20,7 +21,6 @@
 #include "scenegraph/io/oxMeshManager.h"
 #include "scenegraph/meshalgo/oxMeshUtils.h"
 #include "scenegraph/nodes/oxScene.h"
-#include "scenegraph/testsupport/oxTestPngImageDriver.h"
 #include "system/testsupport/oxTestLogCapture.h"
 #include "system/testsupport/oxTestTempDir.h"
 
@@ -264,7 +264,7 @@ protected:
 
     std::unique_ptr<ox::test::oxTestLogCapture> mLog;
     ox::oxMaterialDriver mMaterialDriver;
-    ox::test::oxTestPngImageDriver mPng;
+    ox::oxImageIODriver mPng;
     ox::test::oxTestTempDir mFolder;
     std::unique_ptr<ox::ox3DView> mView;
     ox::oxPointer<ox::oxScene> mScene;

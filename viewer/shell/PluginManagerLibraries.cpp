@@ -3,6 +3,7 @@
 #include "crypto/oxOpenSSL.h"
 #include "drivers/coretechno/oxCoreTechno.h"
 #include "drivers/fbx/oxFBX.h"
+#include "drivers/imgdrivers/oxImgDrivers.h"
 #include "drivers/openctm/oxOpenCTM.h"
 #include "drivers/txtdrivers/oxTxtDrivers.h"
 #include "drivers/vrml/oxVrmlDriver.h"
@@ -58,6 +59,7 @@ const LibraryRow kLibraries[] = {
      13},
     {"rendering", [](PluginManager&) { ox::initializeOxRendering(); }, ox::terminateOxRendering, 12},
     {"vrml", [](PluginManager&) { ox::initializeVrmlMeshDrivers(); }, ox::terminateVrmlMeshDrivers, 9},
+    {"imgdrivers", [](PluginManager&) { ox::initializeOxImgDrivers(); }, ox::terminateOxImgDrivers, 8},
     {"txtdrivers", [](PluginManager&) { ox::initializeOxTxtDrivers(); }, ox::terminateOxTxtDrivers, 7},
     {"fbx", [](PluginManager&) { (void)ox::initializeFBXLibrary(); }, ox::terminateFBXLibrary, 4},
     {"glview", [](PluginManager&) { ox::initializeOxGlView(); }, ox::terminateOxGlView, 6},

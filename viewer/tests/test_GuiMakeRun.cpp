@@ -10,12 +10,14 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
@@ -26,6 +28,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/types.h>
+#include <vector>
 
 namespace {
 
@@ -50,8 +53,7 @@ bool runXdotool(const QStringList& arguments, QString* answer = nullptr)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
-    const bool done =
-        tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    const bool done = tool.waitForFinished(5000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     if (answer)
         *answer = done ? QString::fromUtf8(tool.readAllStandardOutput()).trimmed() : QString();
     return done;
@@ -62,6 +64,153 @@ QString xdotool(const QStringList& arguments)
     QString answer;
     (void)runXdotool(arguments, &answer);
     return answer;
+}
+
+// A unit cube, every face textured with the whole picture, as OBJ with its
+// MTL and as Collada, beside the picture "texture.png": its left half red, its
+// right half green, so that a swap of red and blue shows.
+struct TexturedCube {
+    struct Corner {
+        float position[3];
+        float normal[3];
+        float uv[2];
+    };
+    std::vector<Corner> corners; // 4 a face, counter-clockwise from outside
+    TexturedCube()
+    {
+        const int axes[6][3] = {{0, 1, 2}, {0, 1, 2}, {1, 2, 0}, {1, 2, 0}, {2, 0, 1}, {2, 0, 1}};
+        for (int face = 0; face < 6; ++face) {
+            const float side = face % 2 ? -1.0f : 1.0f;
+            const int u = axes[face][0], v = axes[face][1], n = axes[face][2];
+            const float square[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (int i = 0; i < 4; ++i) {
+                const int k = side > 0 ? i : 3 - i;
+                Corner corner{};
+                corner.position[u] = square[k][0] * 0.5f;
+                corner.position[v] = square[k][1] * 0.5f;
+                corner.position[n] = side * 0.5f;
+                corner.normal[n] = side;
+                corner.uv[0] = (square[k][0] + 1) / 2;
+                corner.uv[1] = (square[k][1] + 1) / 2;
+                corners.push_back(corner);
+            }
+        }
+    }
+    static bool writeTexture(const QString& folder)
+    {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                picture.setPixel(x, y, x < 8 ? qRgb(230, 20, 20) : qRgb(20, 200, 40));
+        return picture.save(folder + QStringLiteral("/texture.png"));
+    }
+    QByteArray obj() const
+    {
+        QByteArray text = "mtllib cube.mtl\nusemtl paint\n";
+        for (const Corner& c : corners) {
+            text += QByteArray("v ") + QByteArray::number(c.position[0]) + ' ' + QByteArray::number(c.position[1]) +
+                    ' ' + QByteArray::number(c.position[2]) + '\n';
+            text += QByteArray("vn ") + QByteArray::number(c.normal[0]) + ' ' + QByteArray::number(c.normal[1]) + ' ' +
+                    QByteArray::number(c.normal[2]) + '\n';
+            text += QByteArray("vt ") + QByteArray::number(c.uv[0]) + ' ' + QByteArray::number(c.uv[1]) + '\n';
+        }
+        for (int face = 0; face < 6; ++face)
+            for (const int* triangle : {kFirst, kSecond}) {
+                text += 'f';
+                for (int i = 0; i < 3; ++i) {
+                    const QByteArray index = QByteArray::number(face * 4 + triangle[i] + 1);
+                    text += ' ' + index + '/' + index + '/' + index;
+                }
+                text += '\n';
+            }
+        return text;
+    }
+    static QByteArray mtl() { return "newmtl paint\nKd 1 1 1\nmap_Kd texture.png\n"; }
+    QByteArray collada() const
+    {
+        QByteArray positions, normals, uvs, indices;
+        for (const Corner& c : corners) {
+            for (float value : c.position)
+                positions += QByteArray::number(value) + ' ';
+            for (float value : c.normal)
+                normals += QByteArray::number(value) + ' ';
+            uvs += QByteArray::number(c.uv[0]) + ' ' + QByteArray::number(c.uv[1]) + ' ';
+        }
+        for (int face = 0; face < 6; ++face)
+            for (const int* triangle : {kFirst, kSecond})
+                for (int i = 0; i < 3; ++i)
+                    indices += QByteArray::number(face * 4 + triangle[i]) + ' ';
+        const QByteArray count = QByteArray::number(int(corners.size()));
+        return R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <library_images><image id="texture"><init_from>texture.png</init_from></image></library_images>
+  <library_effects><effect id="paint-effect"><profile_COMMON>
+    <newparam sid="surface"><surface type="2D"><init_from>texture</init_from></surface></newparam>
+    <newparam sid="sampler"><sampler2D><source>surface</source></sampler2D></newparam>
+    <technique sid="common"><lambert><diffuse><texture texture="sampler" texcoord="UVMap"/></diffuse></lambert></technique>
+  </profile_COMMON></effect></library_effects>
+  <library_materials><material id="paint" name="paint"><instance_effect url="#paint-effect"/></material></library_materials>
+  <library_geometries><geometry id="cube" name="cube"><mesh>
+    <source id="positions"><float_array id="positions-array" count=")" +
+               QByteArray::number(int(corners.size()) * 3) + R"(">)" + positions + R"(</float_array>
+      <technique_common><accessor source="#positions-array" count=")" +
+               count +
+               R"(" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+    <source id="normals"><float_array id="normals-array" count=")" +
+               QByteArray::number(int(corners.size()) * 3) + R"(">)" + normals + R"(</float_array>
+      <technique_common><accessor source="#normals-array" count=")" +
+               count +
+               R"(" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+    <source id="uvs"><float_array id="uvs-array" count=")" +
+               QByteArray::number(int(corners.size()) * 2) + R"(">)" + uvs + R"(</float_array>
+      <technique_common><accessor source="#uvs-array" count=")" +
+               count +
+               R"(" stride="2"><param name="S" type="float"/><param name="T" type="float"/></accessor></technique_common></source>
+    <vertices id="vertices"><input semantic="POSITION" source="#positions"/></vertices>
+    <triangles material="paint" count="12">
+      <input semantic="VERTEX" source="#vertices" offset="0"/><input semantic="NORMAL" source="#normals" offset="0"/>
+      <input semantic="TEXCOORD" source="#uvs" offset="0" set="0"/>
+      <p>)" + indices +
+               R"(</p>
+    </triangles>
+  </mesh></geometry></library_geometries>
+  <library_visual_scenes><visual_scene id="scene"><node id="cube-node" name="cube">
+    <instance_geometry url="#cube"><bind_material><technique_common>
+      <instance_material symbol="paint" target="#paint"><bind_vertex_input semantic="UVMap" input_semantic="TEXCOORD" input_set="0"/></instance_material>
+    </technique_common></bind_material></instance_geometry>
+  </node></visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+)";
+    }
+    static constexpr int kFirst[3] = {0, 1, 2};
+    static constexpr int kSecond[3] = {0, 2, 3};
+};
+
+// The texture's two halves on the screen, lit: red within 12 degrees of 0,
+// green within 20 of 120, clearly coloured.
+struct TextureColours {
+    int red = 0;
+    int green = 0;
+};
+
+TextureColours countTextureColours(const QImage& image)
+{
+    TextureColours counts;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QColor colour(line[x]);
+            if (colour.hsvSaturation() < 90 || colour.value() < 40)
+                continue;
+            const int hue = colour.hsvHue();
+            counts.red += hue <= 12 || hue >= 348 ? 1 : 0;
+            counts.green += hue >= 100 && hue <= 140 ? 1 : 0;
+        }
+    }
+    return counts;
 }
 
 class GuiMakeRun : public ::testing::Test {
@@ -292,8 +441,8 @@ TEST_F(GuiMakeRun, TheHeadersCloseButtonEndsWithZeroAfterTheSceneStreamSample)
     // The close button is the header's last, 37 x 24 pixels in its top right corner.
     const QRect frame = geometry(window);
     ASSERT_TRUE(frame.isValid());
-    ASSERT_TRUE(runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                            QString::number(frame.right() - 18), QString::number(frame.top() + 12)}));
+    ASSERT_TRUE(runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(frame.right() - 18),
+                            QString::number(frame.top() + 12)}));
     ASSERT_TRUE(runXdotool({QStringLiteral("click"), QStringLiteral("1")}));
     // The loaded project is modified: the question comes, and DISCARD, the
     // middle of its three buttons at the bottom right, ends the viewer.
@@ -305,6 +454,63 @@ TEST_F(GuiMakeRun, TheHeadersCloseButtonEndsWithZeroAfterTheSceneStreamSample)
                             QString::number(box.top() + box.height() * 832 / 1000)}));
     ASSERT_TRUE(runXdotool({QStringLiteral("click"), QStringLiteral("1")}));
     expectCleanEnd();
+}
+
+// Textures reach the screen through the image drivers the viewer starts,
+// with their own colours, from every mesh format that names them.
+// Disabled: the drivers load the pictures, but the kernel's G-buffer
+// material ("fatBMaterial") samples no diffuse texture yet, so the cube shows
+// its white material. Enable it with the textured G-buffer fill.
+TEST_F(GuiMakeRun, DISABLED_TexturedModelsShowTheirTexturesColours)
+{
+    const QString folder = mFolder.filePath(QStringLiteral("models"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(TexturedCube::writeTexture(folder));
+    const TexturedCube cube;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder + QLatin1Char('/') + name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(QStringLiteral("cube.obj"), cube.obj()));
+    ASSERT_TRUE(write(QStringLiteral("cube.mtl"), TexturedCube::mtl()));
+    ASSERT_TRUE(write(QStringLiteral("cube.dae"), cube.collada()));
+    // The FBX file is the Collada one as assimp's own exporter writes it (in
+    // ASCII: assimp cannot read its own binary FBX back).
+    QProcess assimp;
+    assimp.setWorkingDirectory(folder);
+    assimp.start(QStringLiteral("assimp"), {QStringLiteral("export"), QStringLiteral("cube.dae"),
+                                            QStringLiteral("cube.fbx"), QStringLiteral("-ffbxa")});
+    ASSERT_TRUE(assimp.waitForFinished(30000) && assimp.exitCode() == 0) << assimp.readAll().toStdString();
+
+    bool first = true;
+    for (const char* name : {"cube.obj", "cube.dae", "cube.fbx"}) {
+        start({folder + QLatin1Char('/') + QLatin1String(name)});
+        const QString window = waitForMainWindow();
+        ASSERT_FALSE(window.isEmpty()) << name << ": no main window within " << kWindowWaitMs << " ms";
+        // Only the fresh settings folder's first start greets the user.
+        if (first) {
+            ASSERT_TRUE(passWelcome());
+        }
+        first = false;
+        QElapsedTimer waited;
+        waited.start();
+        QImage grab;
+        TextureColours counts;
+        bool shown = false;
+        while (!shown && waited.elapsed() < kWindowWaitMs && mViewer.state() == QProcess::Running) {
+            grab = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            counts = countTextureColours(grab);
+            const int least = grab.width() * grab.height() / 200;
+            shown = counts.red >= least && counts.green >= least;
+            if (!shown)
+                QTest::qWait(250);
+        }
+        if (!shown)
+            (void)grab.save(mFolder.filePath(QStringLiteral("last-grab-%1.png").arg(QLatin1String(name))));
+        EXPECT_TRUE(shown) << name << ": red " << counts.red << ", green " << counts.green << " pixels";
+        ASSERT_EQ(::kill(pid_t(mViewer.processId()), SIGTERM), 0);
+        expectCleanEnd();
+    }
 }
 
 TEST_F(GuiMakeRun, WithoutADisplayItSaysSoAndFails)

@@ -23,8 +23,9 @@ namespace {
 using ShellLibraries = ShellTest;
 
 const std::vector<std::string> kStartOrder = {
-    "system",     "crypto", "scenegraph", "openctm",      "simplification", "manipulation", "rendering", "vrml",
-    "txtdrivers", "fbx",    "glview",     "crypto again", "http",           "autorotation", "kernel",    "coretechno"};
+    "system",       "crypto",     "scenegraph", "openctm", "simplification", "manipulation", "rendering",
+    "vrml",         "imgdrivers", "txtdrivers", "fbx",     "glview",         "crypto again", "http",
+    "autorotation", "kernel",     "coretechno"};
 
 std::vector<std::string> names(const std::vector<std::pair<std::string, int>>& rows)
 {
@@ -54,8 +55,10 @@ TEST_F(ShellLibraries, EveryLibraryStartsOnceInTheFixedOrder)
     EXPECT_NE(application().getWorkerThreadPool(), nullptr);
     EXPECT_TRUE(ox::IsOxHttpInitialized());
     EXPECT_FALSE(application().areLibrariesTerminated());
-    // Material descriptions are read through the XML driver.
+    // Material descriptions are read through the XML driver, textures
+    // through the image file driver.
     EXPECT_EQ(materialDriverCount(), 1);
+    EXPECT_NE(ox::oxIoManager::get().getImageIOManager().getFirstLoadDriver({nullptr, "png"}, {}), nullptr);
 
     application().terminateLibraries();
     EXPECT_TRUE(application().areLibrariesTerminated());

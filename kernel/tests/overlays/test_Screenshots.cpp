@@ -1,8 +1,7 @@
 #include "../renderer/kydDeferredFrameFixture.h"
 
+#include "drivers/imgdrivers/oxImageIODriver.h"
 #include "kernel/overlays/kydScreenshotInterface.h"
-
-#include "scenegraph/testsupport/oxTestPngImageDriver.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -152,7 +151,7 @@ protected:
             ox::oxIoManager::edit().editImageIOManager().unregisterDriver(&mPng);
         GLDeferredFrameTest::TearDown();
     }
-    ox::test::oxTestPngImageDriver mPng;
+    ox::oxImageIODriver mPng;
     QTemporaryDir mFolder;
 };
 

@@ -1,0 +1,104 @@
+#include "drivers/imgdrivers/oxImageIODriver.h"
+
+#include "drivers/imgdrivers/detail/oxQImagePixels.h"
+
+#include "scenegraph/images/oxImage.h"
+
+#include <QtGui/QImage>
+
+#include <cstdint>
+#include <iostream>
+
+namespace ox {
+
+namespace {
+
+bool claimed(const std::string& extension)
+{
+    return extension == "jpg" || extension == "jpeg" || extension == "png" || extension == "tiff";
+}
+
+// Pixels of a width x height image of 1, 3 or 4 bytes, as the image's own
+// byte count must hold them; false when it holds fewer (a damaged record, or
+// bounds whose product does not fit its 32-bit count).
+bool holdsPixels(const oxImage& image, int bytesPerPixel)
+{
+    const int64_t width = image.GetBound(0);
+    const int64_t height = image.GetBound(1);
+    return image.GetData() && width > 0 && height > 0 && int64_t(image.byteSize()) >= width * height * bytesPerPixel;
+}
+
+} // namespace
+
+oxImageIODriver::HandleRequestResult oxImageIODriver::canLoad(const std::pair<oxIoDevice*, std::string>& request,
+                                                              const oxVariantMapImpl&) const
+{
+    return claimed(request.second) ? PREFERRED : CANNOT_HANDLE;
+}
+
+oxImageIODriver::HandleRequestResult oxImageIODriver::canSave(const std::string& extension,
+                                                              const oxVariantMapImpl&) const
+{
+    return claimed(extension) ? PREFERRED : CANNOT_HANDLE;
+}
+
+bool oxImageIODriver::loadImage(oxPointer<oxImage>& out, const std::string& fileName, const std::string& imageName,
+                                oxImageFormatMode wantedMode) const
+{
+    if (wantedMode != IT_RGB888 && wantedMode != IT_RGBA8888 && wantedMode != IT_QUANTITY)
+        return false;
+    const QImage loaded(QString::fromUtf8(fileName.c_str()));
+    if (loaded.isNull())
+        return false;
+    const QImage picture = impl::readableQImage(loaded);
+    oxImage::FormatMode format;
+    switch (picture.format()) {
+    case QImage::Format_Indexed8:
+    case QImage::Format_Grayscale8:
+        format = wantedMode == IT_RGBA8888 ? oxImage::IT_RGBA8888 : oxImage::IT_RGB888;
+        break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGB888: {
+        const bool wide = picture.format() != QImage::Format_RGB888;
+        if (wantedMode == IT_QUANTITY)
+            format = wide ? oxImage::IT_RGBA8888 : oxImage::IT_RGB888;
+        else
+            format = oxImage::FormatMode(wantedMode);
+        break;
+    }
+    default:
+        std::cerr << "Error oxImageIODriver::loadImage : format not supported Img format : " << int(picture.format())
+                  << std::endl;
+        return false;
+    }
+
+    const std::string& name = imageName.empty() ? fileName : imageName;
+    oxPointer<oxImage> image = new oxImage(format, picture.width(), picture.height(), nullptr, name.c_str());
+    const int bytesPerPixel = format == oxImage::IT_RGBA8888 ? 4 : 3;
+    image->AllocateData();
+    // A picture too large for the image's 32-bit byte count gets no pixels.
+    if (!holdsPixels(*image, bytesPerPixel))
+        return false;
+    impl::copyToRawRows(picture, image->GetData(), bytesPerPixel);
+    out = image;
+    return true;
+}
+
+bool oxImageIODriver::saveImage(const oxImage& image, const std::string& fileName) const
+{
+    int bytesPerPixel;
+    switch (image.GetFormat()) {
+    case oxImage::IT_RGB888: bytesPerPixel = 3; break;
+    case oxImage::IT_RGBA8888: bytesPerPixel = 4; break;
+    case oxImage::IT_RED8UI_NORMALIZED: bytesPerPixel = 1; break;
+    default: return false;
+    }
+    if (!holdsPixels(image, bytesPerPixel))
+        return false;
+    const QImage picture = impl::rawRowsToQImage(image.GetData(), image.GetBound(0), image.GetBound(1), bytesPerPixel,
+                                                 QImage::Format_ARGB32);
+    return !picture.isNull() && picture.save(QString::fromUtf8(fileName.c_str()), nullptr, -1);
+}
+
+} // namespace ox

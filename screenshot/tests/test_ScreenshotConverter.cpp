@@ -1,0 +1,169 @@
+#include "screenshot/ScreenshotConverter.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDataStream>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct Fields {
+    qint32 width;
+    qint32 height;
+    QString output; // relative to the test folder
+    QString raw;
+};
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A descriptor as the viewer writes it: the data stream in its default settings.
+QByteArray descriptor(const Fields& fields, const QTemporaryDir& dir)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << fields.width << fields.height << qint32(7) << dir.filePath(fields.output) << dir.filePath(fields.raw);
+    return bytes;
+}
+
+// 3 x 1 red, green, blue, padded from 9 to 12 bytes.
+const QByteArray kRaw3x1("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xaa\xbb\xcc", 12);
+
+// The program itself, as the viewer starts it; its 8-bit exit status.
+int runProgram(const QStringList& arguments, bool withDisplay = true)
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!withDisplay) {
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    }
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(KYD_SCREENSHOT_PROGRAM), arguments);
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished();
+        return -1000;
+    }
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1001;
+}
+
+} // namespace
+
+TEST(ScreenshotConverter, DescriptorsBecomeImageFilesWithTheirStatuses)
+{
+    struct Row {
+        const char* name;
+        std::function<QByteArray(const QTemporaryDir&)> descriptor; // empty: no descriptor file
+        QByteArray raw;
+        int status;         // as the process ends, 8 bits
+        const char* format; // of the saved picture, null when none
+    };
+    const Row rows[] = {
+        {"3 x 1 from 12 bytes as PNG",
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 1, "out.png", "raw"}, d);
+         },
+         kRaw3x1, 0, "png"},
+        {"the suffix chooses JPEG",
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 1, "out.jpg", "raw"}, d);
+         },
+         kRaw3x1, 0, "jpeg"},
+        {"no descriptor file", nullptr, kRaw3x1, 254, nullptr},
+        {"a truncated descriptor",
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 1, "out.png", "raw"}, d).left(20);
+         },
+         kRaw3x1, 254, nullptr},
+        {"no raw file",
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 1, "out.png", "absent"}, d);
+         },
+         kRaw3x1, 251, nullptr},
+        {"a short raw file",
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 2, "out.png", "raw"}, d);
+         },
+         kRaw3x1, 251, nullptr},
+        {"no picture of that size",
+         [](const QTemporaryDir& d) {
+             return descriptor({0, 5, "out.png", "raw"}, d);
+         },
+         kRaw3x1, 252, nullptr},
+        {"an output Qt cannot write",
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 1, "no/such/folder.png", "raw"}, d);
+         },
+         kRaw3x1, 250, nullptr},
+        {"an unknown suffix",
+         [](const QTemporaryDir& d) {
+             return descriptor({3, 1, "out.unknown", "raw"}, d);
+         },
+         kRaw3x1, 250, nullptr},
+    };
+    for (const Row& row : rows) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString conv = dir.filePath(QStringLiteral("shot.conv"));
+        if (row.descriptor)
+            writeBytes(conv, row.descriptor(dir));
+        writeBytes(dir.filePath(QStringLiteral("raw")), row.raw);
+        EXPECT_EQ(runProgram({conv}), row.status) << "case " << row.name;
+        const bool saved = row.status == 0;
+        EXPECT_EQ(QFileInfo::exists(conv), !saved && row.descriptor != nullptr) << "case " << row.name;
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QStringLiteral("raw"))), !saved) << "case " << row.name;
+        if (!row.format)
+            continue;
+        const QString output = dir.filePath(saved && QByteArray(row.format) == "png" ? "out.png" : "out.jpg");
+        QImage picture;
+        ASSERT_TRUE(picture.load(output, row.format)) << "case " << row.name;
+        EXPECT_EQ(picture.size(), QSize(3, 1)) << "case " << row.name;
+        // Three pixels of pure colours do not survive JPEG's subsampling: only
+        // the lossless file is compared.
+        if (QByteArray(row.format) != "png")
+            continue;
+        EXPECT_EQ(picture.pixel(0, 0), qRgb(255, 0, 0)) << "case " << row.name;
+        EXPECT_EQ(picture.pixel(1, 0), qRgb(0, 255, 0)) << "case " << row.name;
+        EXPECT_EQ(picture.pixel(2, 0), qRgb(0, 0, 255)) << "case " << row.name;
+    }
+}
+
+// Without exactly one argument the user is asked for a descriptor; without a
+// display nobody can be, and the program ends with no descriptor.
+TEST(ScreenshotConverter, OtherArgumentCountsAskForADescriptor)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString conv = dir.filePath(QStringLiteral("shot.conv"));
+    writeBytes(conv, descriptor({3, 1, "out.png", "raw"}, dir));
+    writeBytes(dir.filePath(QStringLiteral("raw")), kRaw3x1);
+    EXPECT_EQ(runProgram({conv, conv}, false), 255);
+    EXPECT_EQ(runProgram({}, false), 255);
+    EXPECT_TRUE(QFileInfo::exists(conv)) << "two arguments are not a descriptor";
+
+    // With a display the program waits for the user's choice instead.
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(KYD_SCREENSHOT_PROGRAM), {conv, conv});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    EXPECT_FALSE(program.waitForFinished(3000)) << "the program did not wait for a choice";
+    program.kill();
+    program.waitForFinished(5000);
+    EXPECT_TRUE(QFileInfo::exists(conv));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("raw"))));
+}

@@ -286,7 +286,8 @@ private:
         const bool done = mSteps[mNext].second();
         mBusy = false;
         if (done) {
-            childReport(QStringLiteral("step"), QStringLiteral("%1 at %2 ms").arg(QLatin1String(name)).arg(mClock.elapsed()));
+            childReport(QStringLiteral("step"),
+                        QStringLiteral("%1 at %2 ms").arg(QLatin1String(name)).arg(mClock.elapsed()));
             // A step that stopped the session left nothing after it.
             mNext = std::min(mNext + 1, mSteps.size());
             mLastGrab = QImage();
@@ -400,11 +401,12 @@ TEST(SavedSessionChild, Run)
     hooks.applicationCreated = [](PluginManager& app) {
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         answerBoxes();
-        app.setSplashClock([] {
-            static qint64 now = 0;
-            return now += PluginManager::kSplashMinimumMs;
-        },
-                           [](int) {});
+        app.setSplashClock(
+            [] {
+                static qint64 now = 0;
+                return now += PluginManager::kSplashMinimumMs;
+            },
+            [](int) {});
         (void)app.registerAppEventListener(&loads);
     };
     hooks.beforeEventLoop = [](PluginManager& app, ViewerApp& controller) {
@@ -426,9 +428,9 @@ TEST_F(ShellLaunchTestSavedSession, SaveAsFromTheRunningViewerReopensTheSameMode
     const QString sample = mFolders.path(QStringLiteral("model/sample.obj"));
     QDir().mkpath(QFileInfo(sample).absolutePath());
     for (const char* extension : {"obj", "mtl"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KYD_PROJECT_BINARY_DIR "/viewer/samples/sample.") +
-                                    QLatin1String(extension),
-                                mFolders.path(QStringLiteral("model/sample.") + QLatin1String(extension))));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(KYD_PROJECT_BINARY_DIR "/viewer/samples/sample.") + QLatin1String(extension),
+                        mFolders.path(QStringLiteral("model/sample.") + QLatin1String(extension))));
     presetUserSetting("viewer/ui/maximize", false);
     presetUserSetting("viewer/ui/windowWidth", 1280);
     presetUserSetting("viewer/ui/windowHeight", 800);
@@ -436,8 +438,8 @@ TEST_F(ShellLaunchTestSavedSession, SaveAsFromTheRunningViewerReopensTheSameMode
     QDir().mkpath(QFileInfo(project).absolutePath());
     const QMap<QString, QString> environment{
         {"KYD_SAVE_AS", project}, {"KYD_OPEN", project}, {"KYD_TEST_ANSWER", "DISCARD"}};
-    const ChildRun run = runChild(environment, {sample}, QString(), 180000 * kChildSlowdown,
-                                  QStringLiteral("SavedSessionChild.Run"));
+    const ChildRun run =
+        runChild(environment, {sample}, QString(), 180000 * kChildSlowdown, QStringLiteral("SavedSessionChild.Run"));
     ASSERT_FALSE(run.values.contains(QStringLiteral("stuck"))) << run.all();
     EXPECT_EQ(run.number("modifiedAfterLoad"), 0) << "the loaded file is on disk: nothing to lose";
     EXPECT_EQ(run.number("viewChanged"), 1) << "the right drag turned the camera";

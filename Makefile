@@ -48,8 +48,11 @@ test: build
 run: build
 	@scripts/run-viewer.sh $(BUILD_DIR)
 
-# The benchmarks of every library (each library's bench/ folder).
-bench: configure
+# The benchmarks of every library (each library's bench/ folder), with the
+# anchors they compare with, which the everyday build neither installs nor needs.
+bench:
+	@scripts/install-deps.sh --bench
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) -DOX_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 
 format:

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build and test; skips what is present.
+# Installs the Debian packages needed to build, run and test (with --bench, also
+# the benchmarks' anchors); skips what is present.
 set -euo pipefail
 
+# What building, running and testing need: `make`, `make run` and `make test`.
 PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libassimp-dev libembree-dev libmeshoptimizer-dev libpng-dev libjpeg-dev libtinyobjloader-dev libqhull-dev
-  libopenmesh-dev libsqlite3-dev
+  libassimp-dev libpng-dev libjpeg-dev
+  # The convex-hull tests compare volumes with Qhull's.
+  libqhull-dev
   # OpenCTM compresses the meshes of the OpenCTM geometry library.
   libopenctm-dev
   # zlib: the VRML driver's gzip files, the compressed arrays of binary FBX records and
@@ -26,38 +29,49 @@ PACKAGES=(
   # The OpenCL probe opens the ICD loader at run time and takes its types from
   # the OpenCL headers; its tests list pocl's CPU device.
   ocl-icd-libopencl1 ocl-icd-opencl-dev pocl-opencl-icd
-  # Benchmark anchors only: F3D draws the frame benchmarks' scenes; FCL measures
-  # the distance benchmark's pairs; VTK extracts the edge benchmark's feature edges.
-  f3d libfcl-dev libvtk9-dev
-  # Benchmark anchors only: the kernel's database, project-document and search
-  # benchmarks compare with SQLite (FTS5); its selection walks with oneTBB.
-  libsqlite3-dev libtbb-dev
-  # Benchmark anchors only: the JSON benchmark reads and writes with both.
-  rapidjson-dev nlohmann-json3-dev
   # The FBX tests check that assimp's own tool reads every file the driver writes.
   assimp-utils
   # The web client runs over libcurl and parses URLs with uriparser; its tests
   # serve over a Python loopback server.
   libcurl4-openssl-dev liburiparser-dev python3
-  # Benchmark anchor only: the web client's benchmark serves its requests from lighttpd.
-  lighttpd
-  # Benchmark anchor only: the scene analyser's benchmark against OpenSceneGraph's
-  # cull traversal (meshoptimizer, above, is the background simplification's).
-  libopenscenegraph-dev
   # The viewer's translations are compiled by lrelease; its typeface is Inter (SIL OFL),
   # whose OpenType files are copied into the viewer's resources at build time.
   qttools5-dev-tools fonts-inter
-  # Benchmark anchor only: the processor-side clipping and section faces
-  # against CGAL's clip, slicer and constrained Delaunay triangulation.
-  libcgal-dev
-  # Benchmark anchor only: the thumbnails' cubic resize against libswscale's.
-  libswscale-dev
-  # Benchmark anchor only: the project save against ctmconv's MG1 compression.
-  openctm-tools
   # The `make run` tests find the viewer's window and click it with xdotool; the
   # desktop-file tests validate the installed entry and build the MIME cache.
   xdotool desktop-file-utils shared-mime-info
 )
+
+# The anchors the benchmarks compare with; only `make bench` (--bench) installs
+# them, since they are most of the download (VTK alone brings a JDK).
+BENCH_PACKAGES=(
+  # F3D draws the frame and start-up benchmarks' scenes; FCL measures the
+  # distance benchmark's pairs; VTK extracts the edge benchmark's feature edges.
+  f3d libfcl-dev libvtk9-dev
+  # The kernel's database, project-document and search benchmarks compare with
+  # SQLite (FTS5); its selection walks with oneTBB.
+  libsqlite3-dev libtbb-dev
+  # The JSON benchmark reads and writes with both.
+  rapidjson-dev nlohmann-json3-dev
+  # The web client's benchmark serves its requests from lighttpd.
+  lighttpd
+  # The scene analyser's benchmark against OpenSceneGraph's cull traversal.
+  libopenscenegraph-dev
+  # Picking and hierarchies against Embree; simplification and merging against
+  # meshoptimizer and OpenMesh; the OBJ reader against tinyobjloader.
+  libembree-dev libmeshoptimizer-dev libopenmesh-dev libtinyobjloader-dev
+  # The processor-side clipping and section faces against CGAL's clip, slicer
+  # and constrained Delaunay triangulation.
+  libcgal-dev
+  # The thumbnails' cubic resize against libswscale's.
+  libswscale-dev
+  # The project save against ctmconv's MG1 compression.
+  openctm-tools
+)
+
+if [[ "${1:-}" == "--bench" ]]; then
+  PACKAGES+=("${BENCH_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

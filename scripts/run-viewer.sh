@@ -5,10 +5,10 @@
 #   scripts/run-viewer.sh [build folder] [files...]
 #
 # The viewer gets private XDG folders under <build>/run/ (or $KYD_RUN_FOLDER:
-# the tests' own) for settings, data, cache and runtime, and a temporary
-# folder of its own: the developer's own
-# settings stay untouched, and a viewer already running elsewhere does not
-# receive the files as a second start would. The first run seeds the settings
+# the tests' own) for settings, data, cache and runtime, documents and
+# pictures folders, and a temporary folder of its own: the developer's own
+# settings and home folder stay untouched, and a viewer already running
+# elsewhere does not receive the files as a second start would. The first run seeds the settings
 # so that scene streams open. The viewer replaces this script's process, so
 # its exit code and its process id are the script's.
 set -eu
@@ -45,7 +45,9 @@ fi
 
 run=${KYD_RUN_FOLDER:-$build/run}
 mkdir -p "$run/config/3DTrelkQorX64" "$run/config-dirs" "$run/data" "$run/cache" "$run/state" "$run/tmp" \
-    "$run/runtime"
+    "$run/runtime" "$run/documents" "$run/pictures"
+# The user-folder file below takes absolute paths only.
+run=$(cd "$run" && pwd)
 # The XDG rule for the runtime folder, and the single-instance socket's.
 chmod 700 "$run/runtime"
 settings="$run/config/3DTrelkQorX64/Settings.ini"
@@ -56,6 +58,11 @@ if [ ! -f "$settings" ]; then
     printf '[General]\nsettingsVersion=1\n\n[Formats]\nUseOxCoreFormats=true\n\n[Privacy]\nsendreport=false\n' \
         > "$settings"
 fi
+
+# The export folder (Documents/3dTrelk) and the screenshots' folder come
+# from the user folders of the configuration folder, which is the run's.
+printf 'XDG_DOCUMENTS_DIR="%s"\nXDG_PICTURES_DIR="%s"\n' "$run/documents" "$run/pictures" \
+    > "$run/config/user-dirs.dirs"
 
 export XDG_CONFIG_HOME="$run/config"
 export XDG_CONFIG_DIRS="$run/config-dirs"

@@ -103,6 +103,13 @@ std::string escape(const std::string& text)
     return out;
 }
 
+// Keys of overlong lines can be as long as the line: the record shows their start.
+std::string shownKey(const std::string& key)
+{
+    constexpr size_t kShown = 80;
+    return key.size() <= kShown ? key : key.substr(0, kShown) + "...";
+}
+
 // A key the reader would take back unchanged: it trims blanks, takes a line
 // starting with ';' for a comment and one starting with '[' for a section,
 // and ends the key at the first '='.
@@ -146,6 +153,14 @@ bool appendEntry(std::string& out, const std::string& key, const oxVariant& valu
     default:
         warning() << "saveVariantToIni unsupported variant type (" << static_cast<int>(value.getType()) << ") for key "
                   << key;
+        return false;
+    }
+    const size_t lineBytes = key.size() + 1 + text.size();
+    if (lineBytes > kMaxLineBytes) {
+        // The reader stops at such a line and every entry after it would be
+        // lost with it: the save fails instead, and the old file stays.
+        warning() << "saveVariantToIni line of key " << shownKey(key) << " would be " << lineBytes
+                  << " bytes long, more than the " << kMaxLineBytes << " an INI file may hold";
         return false;
     }
     out += key;
@@ -350,6 +365,11 @@ bool SaveIniFile(const std::string& pathUtf8, const oxVariant::oxVariantMapImpl&
             continue;
         if (key.find_first_of(std::string("]\r\n\0", 4)) != std::string::npos) {
             warning() << "saveVariantToIni invalid key " << key;
+            return false;
+        }
+        if (key.size() + 2 > kMaxLineBytes) {
+            warning() << "saveVariantToIni section " << shownKey(key) << " has a name of " << key.size()
+                      << " bytes, more than an INI line may hold";
             return false;
         }
         text += "\n[" + key + "]\n";

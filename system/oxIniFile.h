@@ -22,8 +22,9 @@ namespace ox {
 // Writes the map (merged over the file's current content when merge is set).
 // The file is replaced whole through a temporary file: a failure, including a
 // value of a type INI cannot hold or a key the reader would not give back as
-// it is (blanks at its ends, a leading ';' or '[', '=', a line break or NUL),
-// leaves the old file as it was. A link is saved through to the file it
+// it is (blanks at its ends, a leading ';' or '[', '=', a line break or NUL)
+// or a line longer than the reader takes (1 MiB, escapes counted), leaves the
+// old file as it was. A link is saved through to the file it
 // names; that file keeps its mode and owner, a new one gets 0666 less the umask.
 [[nodiscard]] OX_SYSTEM_API bool SaveIniFile(const std::string& pathUtf8, const oxVariant::oxVariantMapImpl& map,
                                              bool merge);

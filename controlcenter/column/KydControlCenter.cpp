@@ -454,7 +454,7 @@ bool KydControlCenter::addCCSeparator(const QString& actionName, const QString& 
     if (mSeparators.contains(separatorName))
         return false;
     auto* separator = new QFrame(this);
-    separator->setStyleSheet(QStringLiteral("background:rgb(0,0,0,30);"));
+    separator->setStyleSheet(QStringLiteral("background:rgba(0,0,0,30);"));
     separator->setFixedSize(std::max(0, width() - 18), 1);
     mSeparators.insert(separatorName, separator);
     auto* layout = static_cast<QBoxLayout*>(mForm->actionFrame->layout());

@@ -65,10 +65,11 @@ KydExportSettingsPanel::KydExportSettingsPanel(bool settingsMode, oxDMIApplicati
         connect(&application->getDMRenderer()->getSceneGraphAnalyzer(), &kydSceneGraphAnalyzer::sceneStatsChanged,
                 this, &KydExportSettingsPanel::updateTrianglesStatsLabel, Qt::QueuedConnection);
 
-    mDefinitionDelegate = std::make_unique<QStyledItemDelegate>();
-    mCanvasDelegate = std::make_unique<QStyledItemDelegate>();
-    mForm->definitionCombobox->setItemDelegate(mDefinitionDelegate.get());
-    mForm->canvasSizeCombobox->setItemDelegate(mCanvasDelegate.get());
+    // Each combo box owns its delegate, so that it goes with the box: a
+    // delegate the box outlives, or one taken back with a null one, is what
+    // Qt warns about.
+    mForm->definitionCombobox->setItemDelegate(new QStyledItemDelegate(mForm->definitionCombobox));
+    mForm->canvasSizeCombobox->setItemDelegate(new QStyledItemDelegate(mForm->canvasSizeCombobox));
 
     mForm->mHeaderSelectorWidget->setApplication(application);
     connect(mForm->mHeaderSelectorWidget, &HeaderSelectorWidget::headersChanged, this,
@@ -102,12 +103,7 @@ KydExportSettingsPanel::KydExportSettingsPanel(bool settingsMode, oxDMIApplicati
     }
 }
 
-// The delegates go before the form's combo boxes that use them.
-KydExportSettingsPanel::~KydExportSettingsPanel()
-{
-    mForm->definitionCombobox->setItemDelegate(nullptr);
-    mForm->canvasSizeCombobox->setItemDelegate(nullptr);
-}
+KydExportSettingsPanel::~KydExportSettingsPanel() = default;
 
 void KydExportSettingsPanel::initializeExportSettings()
 {

@@ -11,7 +11,6 @@
 #include <vector>
 
 class QSignalMapper;
-class QStyledItemDelegate;
 
 namespace Ui {
 class KydExportSettingsPanel;
@@ -105,8 +104,6 @@ private:
 
     std::unique_ptr<Ui::KydExportSettingsPanel> mForm;
     QSignalMapper* mMapper;
-    std::unique_ptr<QStyledItemDelegate> mDefinitionDelegate;
-    std::unique_ptr<QStyledItemDelegate> mCanvasDelegate;
     QColor mSalientEdgeColor;
     QColor mSilhouetteEdgeColor;
     QColor mBackgroundColor;

@@ -70,7 +70,8 @@ KydGeneralSettingsPanel::KydGeneralSettingsPanel(oxDMIApplication* application, 
                                                  QWidget* parent, Qt::WindowFlags flags)
     : KydSettingsPanel(application, settings, parent, flags),
       mForm(std::make_unique<Ui::KydGeneralSettingsPanel>()), mCurrentColor(0.0f, 0.0f, 0.0f, 0.0f),
-      mStartedDeferred(settings.value(QStringLiteral("engine")).toString() == QLatin1String("deferred"))
+      mStartedDeferred(oxDMRenderer::EngineForSetting(settings.value(QStringLiteral("engine")).toString()) ==
+                       oxDMRenderer::DeferredEngine)
 {
     mForm->setupUi(this);
     setPanelName(tr("GENERAL"));
@@ -80,15 +81,7 @@ KydGeneralSettingsPanel::KydGeneralSettingsPanel(oxDMIApplication* application, 
     for (ox::oxDropShadowWidget* frame : {mForm->engineFrame, mForm->parametersFrame, mForm->unitsFrame,
                                           mForm->performancesFrame, mForm->cacheFrame, mForm->folderFrame})
         frame->setElevationLevel(0);
-    mForm->softwareTextLabel->setText(
-        QCoreApplication::translate(
-            "", "You are currently using software rendering mode. This mode allow you to run 3D Trelk Qor without "
-                "using graphics card however it has some limitation described in the ") +
-        QStringLiteral("<a href=\"User manual\">") + QCoreApplication::translate("", "documentation") +
-        QStringLiteral("</a>") + QCoreApplication::translate("", ".You can also contact ") +
-        QStringLiteral("<a href=\"") + (application ? application->getSupportUrl() : QString()) +
-        QStringLiteral("/contact/\">") + QCoreApplication::translate("", "client support") + QStringLiteral("</a>") +
-        QCoreApplication::translate("", " for more information about rendering modes."));
+    mForm->softwareTextLabel->setText(softwareModeText(application));
     connect(mForm->softwareTextLabel, &QLabel::linkActivated, this,
             &KydGeneralSettingsPanel::onSoftwareTextLableLinkActivated);
     // The cache size is part of what apply stores: its edits are changes too.
@@ -97,6 +90,24 @@ KydGeneralSettingsPanel::KydGeneralSettingsPanel(oxDMIApplication* application, 
 }
 
 KydGeneralSettingsPanel::~KydGeneralSettingsPanel() = default;
+
+QString KydGeneralSettingsPanel::softwareModeText(oxDMIApplication* application)
+{
+    // The choice stays offered and stored, but saying it is in use would be
+    // false: every start draws with OpenGL.
+    if (!oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine))
+        return tr("The software rendering mode is not part of this version of 3D Trelk Qor: it keeps drawing with "
+                  "OpenGL (deferred rendering), after a restart too. Your choice is kept and applies to a version "
+                  "that has it.");
+    return QCoreApplication::translate(
+               "", "You are currently using software rendering mode. This mode allow you to run 3D Trelk Qor without "
+                   "using graphics card however it has some limitation described in the ") +
+           QStringLiteral("<a href=\"User manual\">") + QCoreApplication::translate("", "documentation") +
+           QStringLiteral("</a>") + QCoreApplication::translate("", ".You can also contact ") +
+           QStringLiteral("<a href=\"") + (application ? application->getSupportUrl() : QString()) +
+           QStringLiteral("/contact/\">") + QCoreApplication::translate("", "client support") +
+           QStringLiteral("</a>") + QCoreApplication::translate("", " for more information about rendering modes.");
+}
 
 void KydGeneralSettingsPanel::readSettings(FolderModel& model) const
 {
@@ -255,15 +266,18 @@ void KydGeneralSettingsPanel::initializeWidget()
 void KydGeneralSettingsPanel::forceRenderingMode(int engine)
 {
     const bool software = engine == oxDMRenderer::SoftwareEngine;
-    mForm->hardwareFrame->setVisible(!software);
+    // Chosen without an engine to run it, the OpenGL engine draws on: its
+    // options stay, the software engine's would change nothing.
+    const bool softwareRuns = software && oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine);
+    mForm->hardwareFrame->setVisible(!softwareRuns);
     mForm->softwareTextMessage->setVisible(software);
-    mForm->performancesHeader->setVisible(software);
-    mForm->performancesFrame->setVisible(software);
-    mForm->maxThreadsFrame->setVisible(software);
+    mForm->performancesHeader->setVisible(softwareRuns);
+    mForm->performancesFrame->setVisible(softwareRuns);
+    mForm->maxThreadsFrame->setVisible(softwareRuns);
     // The software engine's CPU budget is "Resources/MaxCPUMemory3D"; the
     // GPU budget means nothing to it, and the deferred engine takes both
     // budgets from the GPU side.
-    mForm->GPUMemoryFrame->setVisible(software);
+    mForm->GPUMemoryFrame->setVisible(softwareRuns);
     mForm->GPUMemory->setVisible(false);
     if (mApplication && mApplication->getActionManager())
         if (kydAction* action = mApplication->getActionManager()->getActionByName(QStringLiteral("renderingMode")))
@@ -347,11 +361,15 @@ void KydGeneralSettingsPanel::applyToRenderer()
 
 bool KydGeneralSettingsPanel::shouldRestart() const
 {
-    const bool storedSoftware = mSettings.value(QStringLiteral("engine")).toString() == QLatin1String("software");
+    // Only a change of the engine that a start would run asks for one.
+    const oxDMRenderer::Engine stored =
+        oxDMRenderer::EngineForSetting(mSettings.value(QStringLiteral("engine")).toString());
+    const oxDMRenderer::Engine shown = oxDMRenderer::EngineForSetting(
+        mForm->softwareButton->isChecked() ? QStringLiteral("software") : QStringLiteral("deferred"));
     // The renderer reads the triangle cap only when it is set up.
     const bool capChanged = mSettings.value(QStringLiteral("Resources/LODTrianglesCap")).toULongLong() !=
                             uint64_t(int64_t(mForm->maxTrianglesSpinBox->value()));
-    return mForm->softwareButton->isChecked() != storedSoftware || capChanged ||
+    return stored != shown || capChanged ||
            mForm->databaseButton->toolTip() != mSettings.value(QStringLiteral("DBCache/cacheDirectory")).toString() ||
            mForm->mLogFolderButton->toolTip() != mSettings.value(QStringLiteral("Logging/logFile")).toString();
 }
@@ -514,7 +532,7 @@ void KydGeneralSettingsPanel::on_backgroundColorButton_clicked()
 void KydGeneralSettingsPanel::setBackgroundButtonColor(const Wm4::ColorRGBA& color)
 {
     mForm->backgroundColorButton->setStyleSheet(QStringLiteral("background-color:") +
-                                                QStringLiteral("rgb(%1,%2,%3,%4);")
+                                                QStringLiteral("rgba(%1,%2,%3,%4);")
                                                     .arg(channelByte(color.R()))
                                                     .arg(channelByte(color.G()))
                                                     .arg(channelByte(color.B()))

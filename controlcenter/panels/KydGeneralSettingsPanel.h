@@ -88,6 +88,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the page says under the software choice.
+    static QString softwareModeText(oxDMIApplication* application);
     void readSettings(FolderModel& model) const;
     void readSettings(CacheModel& model) const;
     void readSettings(UnitsModel& model) const;

@@ -5,6 +5,7 @@
 #include "system/oxLog.h"
 
 #include <QtCore/QSettings>
+#include <QtCore/QStringList>
 #include <QtCore/QThread>
 
 #include <pwd.h>
@@ -100,11 +101,19 @@ const KydSettingsRegistry::DefaultValues& KydSettingsRegistry::GetDefaultSetting
     return mDefaultSettingsValues;
 }
 
+QString KydSettingsRegistry::ReadSettingText(const QSettings& settings, const QString& key, const QString& defaultValue)
+{
+    const QVariant value = settings.value(key, defaultValue);
+    if (value.userType() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
 bool KydSettingsRegistry::EnsureSettings(QSettings& settings, QString& error)
 {
     for (const auto& [key, entry] : mDefaultSettingsValues) {
         const QString& defaultValue = entry.first;
-        QString value = settings.value(key, defaultValue).toString();
+        QString value = ReadSettingText(settings, key, defaultValue);
         if (entry.second && !entry.second(key, defaultValue, value, error)) {
             ox::oxLogObject(ox::oxLogType::CRITICAL, "settings", ox::oxLog::msInstance, nullptr)
                 << "unusable setting " << key.toUtf8().constData() << ": " << error.toUtf8().constData();

@@ -35,6 +35,10 @@ public:
     // An empty text for a key that is not registered.
     static QString GetDefaultSettingsValue(const QString& key);
     static const DefaultValues& GetDefaultSettingsValues();
+    // The stored text of a key, the default when it is missing. A file edited
+    // by hand may hold an unquoted comma, which Qt reads as a list: its parts
+    // are joined again, so "columnSeparator=," is the text ",".
+    static QString ReadSettingText(const QSettings& settings, const QString& key, const QString& defaultValue);
     // Validates and rewrites every registered key, then runs the end checks.
     // A failing validator stops at its key: the keys after it stay as they
     // were, nothing is synchronised and no end check runs.

@@ -18,7 +18,7 @@ namespace {
 
 const char* const kLoadExtensions[] = {"asc",  "_pd",   "_ps",   "model", "dlv",    "exp",    "catpart",
                                        "catproduct", "cgr", "3dxml", "3drep", "edx", "arc",  "unv",
-                                       "igs",  "ipt",   "iam",   "jt",    "prt",    "asm",    "neu",
+                                       "igs",  "iges", "ipt",   "iam",   "jt",    "prt",    "asm",    "neu",
                                        "prt.*", "asm.*", "neu.*", "ox",   "sat",    "sldprt", "sldasm",
                                        "stp",  "step",  "stl",   "x_t",   "vda"};
 const char* const kSaveExtensions[] = {"jt", "stp", "step", "ct"};
@@ -127,7 +127,7 @@ bool oxCaoMeshDriver::loadMeshes(Objects& out, const std::string& fileName, oxPr
 
 void oxCaoMeshDriver::updateCtFlagBeforeLoad(const std::string& extension, unsigned& flags)
 {
-    static const char* const kWithReferences[] = {"jt", "3dxml", "x_t", "igs", "step"};
+    static const char* const kWithReferences[] = {"jt", "3dxml", "x_t", "igs", "iges", "step"};
     if (std::find(std::begin(kWithReferences), std::end(kWithReferences), extension) != std::end(kWithReferences))
         mInterface->setLoadExternalReferencesFlag(flags, true);
 }

@@ -37,11 +37,14 @@ std::vector<std::string> pieces(const std::string& text)
 
 // Numbers in the "C" locale whatever the process's locale: "0.5" stays a
 // half under a locale whose decimal mark is a comma. Unreadable text is 0.
+// The string utilities hold the locale once the system library is started;
+// a caller that did not start it still must not read "0.5" as 0.
 float toFloat(const std::string& text)
 {
     const auto* holder = oxStringUtils::GetCLocale();
-    return float(holder && holder->handle ? strtod_l(text.c_str(), nullptr, holder->handle)
-                                          : strtod(text.c_str(), nullptr));
+    static const locale_t ownCLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t cLocale = holder && holder->handle ? holder->handle : ownCLocale;
+    return float(cLocale ? strtod_l(text.c_str(), nullptr, cLocale) : strtod(text.c_str(), nullptr));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The JSON reader on arbitrary bytes: as a map, as a list, and what reads
 // back must write and read again to the same tree; the in-place parser must
-// agree with the reader on every text.
+// accept the texts the reader accepts.
 #include "json/Json2Variant.h"
 #include "json/detail/oxJsonParser.h"
 #include "json/detail/oxJsonVariantReader.h"
@@ -55,17 +55,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Json2Variant::ListImpl list;
     (void)Json2Variant::Convert(text, size, list);
 
-    // The in-place parser over a terminated copy answers as the direct reader
-    // over the bounded text, which alone also refuses doubled keys.
+    // The in-place parser over a terminated copy accepts what the direct
+    // reader over the bounded text accepts, save doubled keys, which the
+    // direct reader alone refuses. Only acceptance is compared: the two stop
+    // at different faults of one text (a doubled key before a broken string
+    // is the direct reader's first fault and not the in-place parser's).
     std::string copy(text, size);
     ox::json::detail::JsonZoneAllocator allocator;
     ox::json::detail::JsonValue value;
     char* end = nullptr;
-    const auto inPlace = ox::json::detail::parseJsonText(copy.data(), &end, &value, allocator);
+    using ox::json::detail::JsonParseResult;
+    const bool inPlace = ox::json::detail::parseJsonText(copy.data(), &end, &value, allocator) == JsonParseResult::Ok;
     ox::oxVariant tree;
     const auto direct = ox::json::detail::parseJsonToVariant(text, size, tree);
-    if (size != 0 && inPlace != direct &&
-        !(direct == ox::json::detail::JsonParseResult::DuplicateKey && inPlace == ox::json::detail::JsonParseResult::Ok))
+    const bool directOk = direct == JsonParseResult::Ok;
+    if (size != 0 && inPlace != directOk && !(inPlace && direct == JsonParseResult::DuplicateKey))
         std::abort();
     return 0;
 }

@@ -3,18 +3,26 @@
 // table, 16 point lights with far attenuation), 10 % of them ghosted and 1 %
 // selected, one cut plane through the grid, 1280 x 720, the camera orbiting
 // the grid: median milliseconds per frame over 200 frames after a warm-up.
+// The camera turns as a drag turns it: the arcball mode moves the camera
+// node, whose frame the camera takes at each update (a frame set on the
+// camera alone would be overwritten by the node's, and every frame would
+// show the same view). Pictures of consecutive frames are compared after the
+// timed run; a still view fails the benchmark.
 // The anchor is F3D drawing the same scene as binary glTF, the ghosts as a
 // 50 % blended material, in its own process on the same display: two runs
 // with different numbers of drag moves, one render each, give its time per
 // frame without loading. Counters: "ms/frame", "f3d_ms/frame", "vs_f3d" =
 // F3D's time / ours (at least 1: at least F3D's frame rate), "ghosts" and
-// "selected" (counted in the scene the frame draws). Run under
+// "selected" (counted in the scene the frame draws), "moved_frames" (of the
+// compared consecutive pairs, those whose pictures differ). Run under
 // xvfb-run -a -s "-screen 0 1280x720x24"; LP_NUM_THREADS is 4 unless the
 // environment sets it.
 #include "kernel/bench/kydBenchRendererWorld.h"
 #include "kernel/testsupport/kydTestScenes.h"
 
 #include "kernel/materials/kydMaterialManager.h"
+#include "kernel/model/oxDMManager.h"
+#include "kernel/navigation/KydArcballMode.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
@@ -23,6 +31,7 @@
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/images/oxImage.h"
 #include "scenegraph/nodes/oxCutPlaneManager.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "scenegraph/states/oxMaterialState.h"
@@ -34,8 +43,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -44,6 +56,8 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kFrames = 200;
 constexpr int kWarmUp = 10;
+// Consecutive pairs of frames whose pictures are compared after the run.
+constexpr int kComparedPairs = 8;
 constexpr float kAspect = float(kWidth) / float(kHeight);
 
 kyd::bench::RendererWorldSettings frameSettings()
@@ -80,6 +94,15 @@ struct KernelFrameWorld {
         renderer.addAssembly(grid.scene.get());
         ox::bench::orbitCamera(rendererWorld.camera(), grid, 0, kFrames, kAspect);
         rendererWorld.placeCamera();
+        // The grid stands on +y: the arcball turns about the model's up axis.
+        rendererWorld.application().manager().setReferenceFrame(
+            Wm4::Vector3<float>::UNIT_X, Wm4::Vector3<float>::UNIT_Y, Wm4::Vector3<float>::UNIT_Z, false);
+        arcball = std::make_unique<kyd::KydArcballMode>(&rendererWorld.application());
+        arcball->setCameraNode(&rendererWorld.cameraNode());
+        arcball->setTargetCOI(grid.centre);
+        arcball->setEnabled(true);
+        // A horizontal drag of one frame's share of a full turn.
+        orbitStep[3] = 1.0f / float(kFrames);
         // Cuts away the half of the grid on the -x side of its centre.
         cut = kyd::test::addCutPlane(planes, *renderer.getCutPlaneRoot(), grid.centre,
                                      Wm4::Vector3<float>(-1.0f, 0.0f, 0.0f)) != nullptr;
@@ -93,10 +116,9 @@ struct KernelFrameWorld {
         std::filesystem::remove_all(folder, ignored);
     }
 
-    void frame(int index)
+    void frame(int)
     {
-        ox::bench::orbitCamera(rendererWorld.camera(), grid, index, kFrames, kAspect);
-        rendererWorld.cameraNode().setDirty(0x4, false, false);
+        moved = arcball->setDeltaInputs(orbitStep) && moved;
         materials->updateController(engine->getOpenGLContext());
         if (!tableWritten && materials->getMaxGPUMaterial() > grid.boxes.size()) {
             for (ox::oxGeometry* box : grid.boxes)
@@ -112,9 +134,41 @@ struct KernelFrameWorld {
         glFinish();
     }
 
+    // A digest of the last frame's picture; 0 when it cannot be read.
+    std::size_t pictureDigest()
+    {
+        ox::oxImage* shot = nullptr;
+        if (!engine->screenShot(shot) || !shot)
+            return 0;
+        const std::unique_ptr<ox::oxImage> owned(shot);
+        const std::size_t bytes = std::size_t(owned->GetBound(0)) * std::size_t(owned->GetBound(1)) * 4;
+        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(owned->GetData()), bytes));
+    }
+
+    // How many of `pairs` consecutive frames differ from the frame before;
+    // -1 when a picture cannot be read.
+    int movedFrames(int pairs)
+    {
+        std::size_t previous = pictureDigest();
+        int differing = 0;
+        for (int k = 0; k < pairs; ++k) {
+            frame(k);
+            const std::size_t current = pictureDigest();
+            if (previous == 0 || current == 0)
+                return -1;
+            differing += current != previous ? 1 : 0;
+            previous = current;
+        }
+        return differing;
+    }
+
     bool ready = false;
     bool cut = false;
     bool tableWritten = false;
+    // False once a step of the arcball did not move the camera.
+    bool moved = true;
+    ox::oxGenericCameraController::MoveDelta orbitStep;
+    std::unique_ptr<kyd::KydArcballMode> arcball;
     kyd::kydMaterialManager* materials = nullptr;
     ox::oxOpenGLEngine* engine = nullptr;
     ox::bench::BoxGridScene grid;
@@ -178,6 +232,13 @@ void BM_KernelDeferredFrame(benchmark::State& state)
     state.counters["ms/frame"] = median;
     state.counters["ghosts"] = ghosts;
     state.counters["selected"] = selected;
+    const int moved = w.movedFrames(kComparedPairs);
+    state.counters["moved_frames"] = moved;
+    if (!w.moved || moved != kComparedPairs) {
+        state.SkipWithError(moved < 0 ? "the frame's picture cannot be read"
+                                      : "the camera did not move between frames: the view was still");
+        return;
+    }
     const ox::bench::F3DTiming f3d = f3dTiming();
     if (f3d.ok) {
         const double f3dMs = f3d.secondsPerFrame() * 1000.0;

@@ -197,7 +197,8 @@ public:
     // selected, unless the computer saves its battery.
     void updateController(ox::oxGenericRenderingContext* context) override;
     void clearController() override {}
-    // Writes the slot of id (kept until the table exists); id 0 is ignored.
+    // Writes the slot of id (kept until the table exists) and marks the table
+    // for the next frame's upload; id 0 is ignored.
     void setGPUMaterial(MaterialId id, const ox::oxMaterialState* state);
     void markGPUTableDirty() { mGpuTableDirty = true; }
     static const Wm4::ColorRGB& HighlightColor();

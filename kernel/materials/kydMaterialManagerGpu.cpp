@@ -131,6 +131,9 @@ void kydMaterialManager::setGPUMaterial(MaterialId id, const ox::oxMaterialState
     if (mGpuTable && id.id < mGpuCapacity && mGpuTable->editData())
         std::copy(slot, slot + kFloatsPerMaterial,
                   reinterpret_cast<float*>(mGpuTable->editData()) + std::size_t(id.id) * kFloatsPerMaterial);
+    // A written slot that no caller marks would stay off the card until some
+    // other change uploads the table.
+    mGpuTableDirty = true;
 }
 
 void kydMaterialManager::setPulseEnabled(bool enabled)

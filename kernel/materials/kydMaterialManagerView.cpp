@@ -307,7 +307,6 @@ bool kydMaterialManager::_setViewMaterialForId(MaterialId id, ox::oxMaterialStat
             applyMaterialToInstance(instance, view);
     if (shadingChanged || type != oldType) {
         setGPUMaterial(id, view.material.get());
-        markGPUTableDirty();
         view.thumbnailId = requestThumbnail(thumbnailManager(), view.material.get(), view.texture.get(), 0);
         if (record)
             record->thumbnailId = view.thumbnailId;
@@ -340,7 +339,6 @@ MaterialDifference* kydMaterialManager::addViewMaterial(MaterialId id, const ox:
     view.type = type;
     view.name = unique;
     setGPUMaterial(id, material.get());
-    markGPUTableDirty();
     view.thumbnailId = requestThumbnail(thumbnailManager(), material.get(), texture.get(), 0);
     if (record)
         record->thumbnailId = view.thumbnailId;

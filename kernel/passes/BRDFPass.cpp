@@ -21,7 +21,7 @@ void BRDFPass::initLightingData(std::vector<ox::LightingDataSource>& sources)
     sources.reserve(3);
     sources.resize(3);
     sources[0].descriptors = {{"Normal", "rgb"}, {"Shininess", "a"}};
-    sources[1].descriptors = {{"Specular", "rgb"}, {"Flag", "a"}};
+    sources[1].descriptors = {{"Specular", "rgb"}, {"Flags", "a"}};
     sources[2].descriptors = {{"Color", "rgb"}, {"SI", "a"}};
 }
 

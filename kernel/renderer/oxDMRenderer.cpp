@@ -129,12 +129,20 @@ void oxDMRenderer::setEngine(ox::oxEngineInterface* engine, Engine type)
         mEngine->installController(&mAnalyzer);
 }
 
-bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication* application)
+oxDMRenderer::Engine oxDMRenderer::EngineForSetting(const QString& name)
 {
     // Matched exactly: a setting written by hand in another case names no
     // engine this build knows, and a half-made renderer would be worse than none.
-    const QString engineName = settings.value(QStringLiteral("engine")).toString();
-    if (engineName != QLatin1String("deferred"))
+    if (name == QLatin1String("deferred"))
+        return DeferredEngine;
+    if (name == QLatin1String("software"))
+        return HasEngine(SoftwareEngine) ? SoftwareEngine : DeferredEngine;
+    return NoEngine;
+}
+
+bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication* application)
+{
+    if (EngineForSetting(settings.value(QStringLiteral("engine")).toString()) != DeferredEngine)
         return false;
 
     releaseEngine();

@@ -88,13 +88,18 @@ public:
     explicit oxDMRenderer(oxDMIApplication* application);
     ~oxDMRenderer() override;
 
-    // Makes the engine the "engine" setting names, binds the scene and
-    // applies the view settings. False, making nothing, for any name but
-    // "deferred": the names are matched exactly.
+    // Makes the engine the "engine" setting names (see EngineForSetting),
+    // binds the scene and applies the view settings. False, making nothing,
+    // for a name that names no engine: the names are matched exactly.
     [[nodiscard]] bool initializeRenderer(QSettings& settings, oxDMIApplication* application);
     // Whether this build can make that engine: the software engine is not
     // part of it yet, and a start asking for it could never succeed.
     [[nodiscard]] static bool HasEngine(Engine engine) { return engine == DeferredEngine; }
+    // The engine a start with this "engine" setting runs: "deferred" the
+    // deferred engine; "software" the software engine where the build has
+    // it, else the deferred engine, so that the user's choice can stay
+    // stored for a build that has it; any other name none.
+    [[nodiscard]] static Engine EngineForSetting(const QString& name);
     // Drops the engine's hold on the kernel's controllers and empties the
     // scene groups, so that nothing of the models outlives the application.
     void finalizeRenderer();

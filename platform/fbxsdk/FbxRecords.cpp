@@ -32,7 +32,9 @@ void store(std::string& out, T value)
 size_t elementSize(char type)
 {
     switch (type) {
-    case 'b': return 1;
+    // 'c' is the byte array some exporters write for bools and raw data.
+    case 'b':
+    case 'c': return 1;
     case 'i':
     case 'f': return 4;
     case 'l':
@@ -538,7 +540,8 @@ bool decodeArray(const FbxRecordValue& value, std::vector<double>& out)
     const char* p = data->data();
     for (uint32_t i = 0; i < value.arrayCount; ++i, p += size) {
         switch (value.type) {
-        case 'b': out[i] = double(uint8_t(*p)); break;
+        case 'b':
+        case 'c': out[i] = double(uint8_t(*p)); break;
         case 'i': out[i] = double(load<int32_t>(p)); break;
         case 'f': out[i] = double(load<float>(p)); break;
         case 'l': out[i] = double(load<int64_t>(p)); break;

@@ -24,11 +24,16 @@ std::string levelName(int level, int face)
     return "shiny_m0" + std::to_string(level) + "_c0" + std::to_string(face);
 }
 
+std::string levelPath(const std::string& directory, int level, int face)
+{
+    return directory + "/shinyglass_e/" + levelName(level, face) + ".jpg";
+}
+
 // The loaded pixels, or null (without asking any driver) when the file is not there.
 oxPointer<oxImage> loadLevel(const std::string& directory, int level, int face)
 {
     const std::string name = levelName(level, face);
-    const std::string path = directory + "/shinyglass_e/" + name + ".jpg";
+    const std::string path = levelPath(directory, level, face);
     oxPointer<oxImage> image;
     if (!oxDirUtils::FileExistsUtf8(path) || !oxIoManager::msInstance)
         return image;
@@ -97,6 +102,11 @@ oxPointer<oxCubeTexture> oxEnvironmentMapLoader::Load(const std::string& directo
     cube->SetFilterType(oxTexture::LINEAR_LINEAR);
     cube->updatePhysicalID();
     return cube;
+}
+
+bool oxEnvironmentMapLoader::HasFaces(const std::string& directory)
+{
+    return oxDirUtils::FileExistsUtf8(levelPath(directory, 0, 0));
 }
 
 oxPointer<oxCubeTexture> oxEnvironmentMapLoader::MakeBlackCube()

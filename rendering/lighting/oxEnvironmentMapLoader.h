@@ -30,6 +30,10 @@ public:
     // The cube gets its physical id from the installed renderer, if any.
     static oxPointer<oxCubeTexture> Load(const std::string& directory);
 
+    // Whether the first level of the first face lies under the directory: a
+    // map that is there but does not load is told apart from a missing one.
+    static bool HasFaces(const std::string& directory);
+
     // Six 1 x 1 black faces: what the ambient step samples when there is no
     // environment map, so that it adds no reflection.
     static oxPointer<oxCubeTexture> MakeBlackCube();

@@ -137,8 +137,15 @@ oxCubeTexture* oxOpenGLPassBRDF::environmentMap()
         return context->mEnvironmentMap.get();
     if (!mLoggedMissingEnvironment) {
         mLoggedMissingEnvironment = true;
-        oxLogObject(oxLogType::WARNING, "gl", oxLog::msInstance, nullptr)
-            << "No environment map under " << mEnvironmentMapDirectory << ": a black one stands in";
+        // Files that are there but do not load need another mend than
+        // files that were never installed.
+        if (oxEnvironmentMapLoader::HasFaces(mEnvironmentMapDirectory))
+            oxLogObject(oxLogType::WARNING, "gl", oxLog::msInstance, nullptr)
+                << "The environment map under " << mEnvironmentMapDirectory
+                << " cannot be read (no image reader takes its faces, or they are damaged): a black one stands in";
+        else
+            oxLogObject(oxLogType::WARNING, "gl", oxLog::msInstance, nullptr)
+                << "No environment map under " << mEnvironmentMapDirectory << ": a black one stands in";
     }
     if (!mBlackCube)
         mBlackCube = oxEnvironmentMapLoader::MakeBlackCube();

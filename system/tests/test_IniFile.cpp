@@ -232,6 +232,54 @@ TEST_F(IniFiles, OnlyRegularFilesOfBoundedLinesLoad)
     EXPECT_EQ(fine.getValuePath("b").getString().size(), 500u * 1024);
 }
 
+// What the writer puts on one line, the reader must take back: a line past
+// the reader's bound would cost every entry after it at the next load.
+TEST_F(IniFiles, LinesLongerThanTheReaderTakesAreNotWritten)
+{
+    constexpr size_t kLine = 1024 * 1024;
+    enum Where { TopLevel, InSection, SectionName };
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string value;
+        Where where;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"line of exactly the bound", "b", std::string(kLine - 2, 'x'), TopLevel, true},
+        {"one byte more", "b", std::string(kLine - 1, 'x'), TopLevel, false},
+        {"escapes make it longer", "b", std::string(kLine / 2, '\n'), TopLevel, false},
+        {"quotes count", "b", " " + std::string(kLine - 4, 'x'), TopLevel, false},
+        {"in a section", "b", std::string(kLine, 'x'), InSection, false},
+        {"long key", std::string(kLine, 'k'), "1", TopLevel, false},
+        {"long section name", "b", "1", SectionName, false},
+    };
+    const std::string old = "[General]\nold=1\n";
+    for (const Case& row : cases) {
+        const std::string path = write("long.ini", old);
+        Map map;
+        map["a"] = oxVariant(1);
+        map["z"] = oxVariant(2);
+        if (row.where == TopLevel) {
+            map[row.key] = oxVariant(row.value);
+        } else {
+            Map section;
+            section[row.key] = oxVariant(row.value);
+            map[row.where == SectionName ? std::string(kLine, 's') : std::string("s")] = oxVariant(section);
+        }
+        ox::test::oxTestLogCapture log;
+        EXPECT_EQ(ox::SaveIniFile(path, map, false), row.saved) << "case " << row.name;
+        if (!row.saved) {
+            EXPECT_EQ(read(path), old) << "case " << row.name;
+            EXPECT_EQ(log.count("more than"), 1) << "case " << row.name << ": the refusal is recorded";
+            continue;
+        }
+        Map back;
+        EXPECT_TRUE(ox::LoadIniFile(path, back)) << "case " << row.name;
+        EXPECT_EQ(back, map) << "case " << row.name << ": every entry after the long line is read";
+    }
+}
+
 TEST_F(IniFiles, SaveKeepsModeOwnerAndLinks)
 {
     Map map;

@@ -90,19 +90,28 @@ TEST(ProcessStart, ArgumentsArriveUnchanged)
 TEST(ProcessStart, WorkingDirectoryEnvironmentAndNoStandardStreams)
 {
     const std::string out = tempPath("env");
+    const std::string release = tempPath("release");
+    std::remove(release.c_str());
     oxProcess process;
     ASSERT_TRUE(process.setWorkingDirectory("/"));
     ASSERT_TRUE(process.setProcessEnvironmentUtf8({"OX_PROBE=v a;l"}));
-    ASSERT_TRUE(process.startProcess(
-        "/bin/sh", {"-c", "printf '%s|%s|' \"$PWD\" \"$OX_PROBE\" > \"$1\"; read x; echo $? >> \"$1\"", "sh", out},
-        false, oxProcess::ProcessPriority::Low));
+    // The child waits for the release file, so the checks below meet a process
+    // that is still running however the machine schedules the two.
+    ASSERT_TRUE(process.startProcess("/bin/sh",
+                                     {"-c",
+                                      "printf '%s|%s|' \"$PWD\" \"$OX_PROBE\" > \"$1\"; "
+                                      "while [ ! -e \"$2\" ]; do sleep 0.01; done; read x; echo $? >> \"$1\"",
+                                      "sh", out, release},
+                                     false, oxProcess::ProcessPriority::Low));
     EXPECT_FALSE(process.setWorkingDirectory("/tmp")) << "a running process keeps its settings";
     EXPECT_FALSE(process.startProcess("/bin/true", {}, false, oxProcess::ProcessPriority::Normal));
+    std::ofstream(release).put('x');
     ASSERT_TRUE(process.waitForFinished(kGenerous));
     EXPECT_EQ(process.exitCode(), 0);
     // Standard input is the null device: read meets the end at once.
     EXPECT_EQ(readFile(out), "/|v a;l|1\n");
     std::remove(out.c_str());
+    std::remove(release.c_str());
 }
 
 TEST(ProcessStart, KillAndTerminate)

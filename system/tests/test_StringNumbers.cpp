@@ -1,10 +1,12 @@
 #include "system/oxStringUtils.h"
+#include "system/testsupport/oxTestCommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <locale>
 
 using ox::oxStringUtils;
 
@@ -34,11 +36,12 @@ TEST_F(StringNumbers, IntegersPadAfterTheSign)
 
 TEST_F(StringNumbers, FloatsIgnoreTheUserLocale)
 {
-    // A locale with a decimal comma, if the machine has one, must not leak in.
-    std::locale previous;
-    try {
-        std::locale::global(std::locale("de_DE.UTF-8"));
-    } catch (const std::runtime_error&) {}
+    // The user's decimal comma, in the C and the C++ global locale, must not leak in.
+    const ox::test::oxTestCommaDecimalLocale comma;
+    ASSERT_EQ(comma.error(), "");
+    const std::locale previous = std::locale::global(
+        std::locale(std::locale::classic(), ox::test::oxTestCommaDecimalLocale::name(), std::locale::numeric));
+    ASSERT_EQ(std::use_facet<std::numpunct<char>>(std::locale()).decimal_point(), ',');
     EXPECT_EQ(oxStringUtils::fromFloat(3.14159, 3), "3.14");
     EXPECT_EQ(oxStringUtils::fromFloat(0.1, 3), "0.1");
     EXPECT_EQ(oxStringUtils::fromFloat(0.1f, 3), "0.1");

@@ -1,14 +1,11 @@
 #include "system/oxVariant.h"
 #include "system/oxStringUtils.h"
 #include "system/tests/oxVariantTestPrint.h"
-#include "system/testsupport/oxTestTempDir.h"
+#include "system/testsupport/oxTestCommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <locale>
 #include <cmath>
 #include <cstdint>
@@ -347,30 +344,6 @@ struct CommaDecimal : std::numpunct<char> {
     char do_thousands_sep() const override { return '.'; }
 };
 
-// Numbers in the C library's LC_NUMERIC read and print with a decimal comma:
-// an installed locale, else a tiny one compiled into a temporary folder.
-bool selectCommaNumericLocale(const std::string& localeFolder)
-{
-    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
-        if (std::setlocale(LC_NUMERIC, name))
-            return true;
-    }
-    if (localeFolder.empty())
-        return false;
-    {
-        std::ofstream source(localeFolder + "/comma.src");
-        source << "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
-                  "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\nEND LC_NUMERIC\n";
-    }
-    // Missing categories make localedef answer 1 although the numeric part is written.
-    const std::string command = "localedef -c -i " + localeFolder + "/comma.src -f ANSI_X3.4-1968 " + localeFolder +
-                                "/xx_COMMA >/dev/null 2>&1";
-    if (std::system(command.c_str()) == -1)
-        return false;
-    setenv("LOCPATH", localeFolder.c_str(), 1);
-    return std::setlocale(LC_NUMERIC, "xx_COMMA") != nullptr;
-}
-
 } // namespace
 
 TEST(VariantConversion, FormattingIgnoresTheGlobalStreamLocale)
@@ -386,24 +359,17 @@ TEST(VariantConversion, FormattingIgnoresTheGlobalStreamLocale)
 
 TEST(VariantConversion, ParsingIgnoresTheUserLocale)
 {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    const ox::test::oxTestTempDir localeFolder("oxVariantLocale");
-    const bool selected = selectCommaNumericLocale(localeFolder.path());
-    if (selected) {
-        ASSERT_EQ(*std::localeconv()->decimal_point, ',');
-        EXPECT_EQ(oxVariant("1.5").toReal(), 1.5);
-        EXPECT_EQ(oxVariant("1,5").toReal(), 0.0);
-        EXPECT_EQ(oxVariant(0.5).toString(), "0.5");
-        oxVariant text;
-        EXPECT_TRUE(oxVariant(0.25).convertLosslessTo(oxVariant::STRING, text));
-        EXPECT_EQ(text.getString(), "0.25");
-        EXPECT_EQ(oxVariant::BuildFromString("1,5"), oxVariant(1.5));
-        EXPECT_EQ(oxVariant::BuildFromString("2.5"), oxVariant(2.5));
-    }
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    unsetenv("LOCPATH");
-    if (!selected)
-        GTEST_SKIP() << "no locale with a decimal comma could be set";
+    const ox::test::oxTestCommaDecimalLocale comma;
+    ASSERT_EQ(comma.error(), "");
+    ASSERT_EQ(*std::localeconv()->decimal_point, ',');
+    EXPECT_EQ(oxVariant("1.5").toReal(), 1.5);
+    EXPECT_EQ(oxVariant("1,5").toReal(), 0.0);
+    EXPECT_EQ(oxVariant(0.5).toString(), "0.5");
+    oxVariant text;
+    EXPECT_TRUE(oxVariant(0.25).convertLosslessTo(oxVariant::STRING, text));
+    EXPECT_EQ(text.getString(), "0.25");
+    EXPECT_EQ(oxVariant::BuildFromString("1,5"), oxVariant(1.5));
+    EXPECT_EQ(oxVariant::BuildFromString("2.5"), oxVariant(2.5));
 }
 
 // Values are read and written the same way before, during and after the string

@@ -16,6 +16,8 @@
 
 #include "kernel/application/PostSaveEventItem.h"
 #include "kernel/application/kydAction.h"
+#include "kernel/renderer/oxDMRenderer.h"
+#include "scenegraph/engine/oxEngineInterface.h"
 #include "kernel/application/kydActionManager.h"
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/document/kydProject.h"
@@ -31,6 +33,7 @@
 
 #include <QtCore/QSettings>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QCursor>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -64,7 +67,7 @@ const std::vector<std::pair<const char*, std::vector<const char*>>>& formatTable
         {"Autodesk FBX", {"fbx"}},
         {"COLLADA", {"dae"}},
         {"STEP AP 203/214", {"stp"}},
-        {"IGES", {"igs"}},
+        {"IGES", {"igs", "iges"}},
         {"I-DEAS", {"arc", "unv"}},
         {"ProEngineer", {"asm", "asm.*", "prt", "prt.*", "neu", "neu.*"}},
         {"ASC Medusa 3D", {"asc"}},
@@ -214,7 +217,9 @@ void MainWidget::setupGui()
 
     if (QUndoStack* stack = mController ? mController->getUndoStack() : nullptr) {
         mRedoAction = new kydRedoAction(mApplication, stack);
-        mRedoAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Y")));
+        // Ctrl+Shift+Z too, the redo key of most programs on this desktop.
+        mRedoAction->setShortcuts(
+            {QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
         mUndoAction = new kydUndoAction(mApplication, stack);
         if (kydActionManager* actions = mApplication ? mApplication->getActionManager() : nullptr) {
             (void)actions->addAction(mRedoAction);
@@ -328,8 +333,15 @@ bool MainWidget::isApplicationIdle() const
 
 void MainWidget::setEngineUpdates(bool enabled)
 {
-    if (mApplication)
-        mApplication->setUpdateEngineEnabled(enabled);
+    if (!mApplication)
+        return;
+    mApplication->setUpdateEngineEnabled(enabled);
+    // What changed while no frame was drawn (a load finishing behind a
+    // message box) must show now, not at the next input.
+    if (enabled)
+        if (oxDMRenderer* renderer = mApplication->getDMRenderer())
+            if (ox::oxEngineInterface* engine = renderer->getEngine())
+                engine->requestRedraw();
 }
 
 // ---- window state ----------------------------------------------------------
@@ -435,6 +447,12 @@ void MainWidget::execMenuUnder(QMenu* menu, QWidget* button)
     if (!menu || !button)
         return;
     menu->exec(button->mapToGlobal(button->rect().bottomLeft()));
+    // The menu held the mouse while it was open, so the button never saw it
+    // leave and its style would stay in the hover look.
+    if (button->underMouse() && !button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        button->update();
+    }
 }
 
 void MainWidget::on_fileButton_clicked()

@@ -8,6 +8,7 @@
 #include "viewer/shell/KydViewerVersion.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
+#include "viewer/shell/detail/kydBoxText.h"
 #include "viewer/shell/detail/kydShellLog.h"
 #include "viewer/shell/detail/kydSignalPipe.h"
 
@@ -64,8 +65,8 @@ void showFatalBox(const QString& text)
 {
     // Driver and file texts may reach this box: shown as plain text.
     (void)ox::oxMessageBox::ShowMessage(QCoreApplication::translate("Launch", "3D Trelk Qor - Fatal Error"),
-                                        text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")),
-                                        QMessageBox::Ok, nullptr, QStringLiteral("outlinedButton"), true, {}, {});
+                                        detail::plainTextAsBoxHtml(text), QMessageBox::Ok, nullptr,
+                                        QStringLiteral("outlinedButton"), true, {}, {});
 }
 
 // What every failed step after the application object shares: the libraries
@@ -155,22 +156,23 @@ int runSequence(LaunchContext& context)
     QSettings& settings = app.getSettings();
     const bool previousRunEndedCleanly = settings.value(QStringLiteral("wdpe"), true).toBool();
     settings.setValue(QStringLiteral("wdpe"), false);
-    // A weak-graphics exit asks for the software engine next time. Without
-    // one in this build that start could only fail at the renderer, at every
-    // start after it: OpenGL is tried again, and its check still stops a
-    // card that is too weak.
-    if (settings.value(QStringLiteral("engine")).toString() == QLatin1String("software") &&
-        !oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine)) {
-        logRecord(ox::oxLogType::WARNING,
-                  QStringLiteral("The software renderer is not available: OpenGL is tried again"));
-        settings.setValue(QStringLiteral("engine"), QStringLiteral("deferred"));
-    }
     settings.sync();
     if (!previousRunEndedCleanly)
         app.sendCrashReport();
     setupLogFile(&app);
-
     logRecord(ox::oxLogType::INFO, QStringLiteral("3D Trelk Qor v.") + QString::fromUtf8(KydViewer::Version::GetDescStringMajorMinorReleaseRevisionDate()));
+    // The software engine, chosen on the settings page or asked for by a
+    // weak-graphics exit, is not part of this build: the choice stays
+    // stored, OpenGL draws, and its check still stops a card that is too weak.
+    const QString engineName = settings.value(QStringLiteral("engine")).toString();
+    if (engineName == QLatin1String("software") &&
+        oxDMRenderer::EngineForSetting(engineName) != oxDMRenderer::SoftwareEngine)
+        logRecord(ox::oxLogType::WARNING,
+                  QStringLiteral("The software renderer chosen in the settings is not part of this version: the "
+                                 "OpenGL (deferred) renderer is used instead"));
+    if (context.instance && !context.instance->getError().isEmpty())
+        logRecord(ox::oxLogType::CRITICAL,
+                  QStringLiteral("This viewer runs alone: ") + context.instance->getError());
     const std::string programFolder = ox::oxSystemUtils::GetProgramBinPath();
     preloadRuntimeLibraries(programFolder);
     logRecord(ox::oxLogType::INFO, QStringLiteral("Initialization of 3D Trelk Qor application"));
@@ -216,15 +218,34 @@ int runSequence(LaunchContext& context)
         (void)plugin->initializePlugin();
     app.showMainWidget();
 
-    // A termination asked for from outside (a session ending, a service
-    // manager) cannot wait for an answer: the window closes without the save
-    // question, and the record says what was left unsaved.
+    // A termination asked for from outside (Ctrl+C in a terminal, a session
+    // ending) closes the window as its close button does: a modified
+    // project is asked about. Whoever is not there to answer sends a second
+    // one, which ends the viewer at once and records what was left unsaved.
     detail::kydSignalPipe termination;
     QPointer<MainWidget> window = app.getMainWidget();
-    QObject::connect(&termination, &detail::kydSignalPipe::terminationRequested, window.data(), [window](int) {
-        if (window)
-            window->closeWithoutAsking();
-    });
+    auto asking = std::make_shared<bool>(false);
+    QObject::connect(&termination, &detail::kydSignalPipe::terminationRequested, window.data(),
+                     [window, asking](int) {
+                         if (!window)
+                             return;
+                         if (*asking) {
+                             window->closeWithoutAsking();
+                             return;
+                         }
+                         *asking = true;
+                         // The question runs its own event loop: not inside the
+                         // handler of the pipe that must still see the second
+                         // request.
+                         QMetaObject::invokeMethod(
+                             window.data(),
+                             [window, asking] {
+                                 if (window)
+                                     window->closeWidget();
+                                 *asking = false;
+                             },
+                             Qt::QueuedConnection);
+                     });
 
     controller->startApplication();
     if (window && !window->isClosed()) {
@@ -293,10 +314,9 @@ int launch(int argc, char** argv)
     {
         auto application = std::make_unique<QApplication>(argc, argv);
         // Without the channel this process still runs; a second start then
-        // finds no one to answer and gives up after its time-out.
-        if (!instance.listen())
-            ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
-                << "No single-instance socket: " << instance.getError().toStdString();
+        // finds no one to answer and gives up after its time-out. The record
+        // of it waits for the log file.
+        (void)instance.listen();
         static const int materialIdType = qRegisterMetaType<MaterialId>("kyd::MaterialId");
         (void)materialIdType;
 

@@ -14,6 +14,10 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kyd {
@@ -42,7 +46,9 @@ quint32 readUInt32(const char* bytes)
 KydSingleInstance::KydSingleInstance(const QString& key, QObject* parent) : QObject(parent)
 {
     const QString name = key.isEmpty() ? QStringLiteral("3dtrelk-viewer") : key;
-    const QString folder = GetRuntimeFolder();
+    const QString folder = GetRuntimeFolder(&mFolderRefusal);
+    if (folder.isEmpty())
+        return;
     mSocketPath = folder + QLatin1Char('/') + name + QStringLiteral(".socket");
     mLockPath = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
 }
@@ -53,17 +59,39 @@ KydSingleInstance::~KydSingleInstance()
         mServer->close();
 }
 
-QString KydSingleInstance::GetRuntimeFolder()
+QString KydSingleInstance::GetRuntimeFolder(QString* refusal)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(QFile::decodeName(runtime)).isDir())
+    if (!runtime.isEmpty() && IsPrivateFolder(QFile::decodeName(runtime)))
         return QFile::decodeName(runtime);
-    // Without a runtime folder, a private folder of our own: others must not
-    // be able to plant a socket or a lock in our place.
+    // Without a runtime folder, a private folder of our own. Anyone may
+    // create this name before us: a folder we did not make for ourselves
+    // could hold another user's lock and socket, who would then receive our
+    // files while this viewer stepped aside for them.
     const QString folder = QDir::tempPath() + QStringLiteral("/3dtrelk-") + QString::number(::getuid());
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        if (refusal)
+            *refusal = QStringLiteral("the folder %1 cannot be created: %2")
+                           .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return QString();
+    }
+    if (!IsPrivateFolder(folder)) {
+        if (refusal)
+            *refusal = QStringLiteral("the folder %1 is not a folder of this user's alone (owner, mode 0700, no link)")
+                           .arg(folder);
+        return QString();
+    }
     return folder;
+}
+
+bool KydSingleInstance::IsPrivateFolder(const QString& folder)
+{
+    struct stat info {};
+    // lstat: a link is refused whatever it points at, since whoever made it
+    // can point it elsewhere later.
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
 QStringList KydSingleInstance::MakeAbsolute(const QStringList& paths)
@@ -121,6 +149,13 @@ bool KydSingleInstance::DecodeMessage(const QByteArray& bytes, QStringList& file
 
 bool KydSingleInstance::tryBecomePrimary()
 {
+    if (mLockPath.isEmpty()) {
+        // No folder to trust: this viewer runs alone, and a second start
+        // runs alone too rather than hand its files to a stranger.
+        mPrimary = true;
+        mError = QStringLiteral("no single-instance guard: ") + mFolderRefusal;
+        return true;
+    }
     mLock = std::make_unique<QLockFile>(mLockPath);
     // A lock whose process is gone is taken over; a running holder is never
     // stale however long it runs.
@@ -144,7 +179,7 @@ bool KydSingleInstance::tryBecomePrimary()
 
 bool KydSingleInstance::listen()
 {
-    if (!mPrimary)
+    if (!mPrimary || mSocketPath.isEmpty())
         return false;
     if (mServer)
         return mServer->isListening();
@@ -163,6 +198,8 @@ bool KydSingleInstance::listen()
 
 bool KydSingleInstance::connectTo(QLocalSocket& socket, int timeoutMs)
 {
+    if (mSocketPath.isEmpty())
+        return false;
     socket.connectToServer(mSocketPath);
     if (socket.waitForConnected(timeoutMs / 2))
         return true;
@@ -221,7 +258,12 @@ void KydSingleInstance::onNewConnection()
             }
             socket->write(kAck);
             socket->flush();
-            deliver(files);
+            // Whoever takes the files may run a nested event loop (the drop
+            // menu, the save question), in which the sender, done once it has
+            // its answer, disconnects and the socket is deleted. So they are
+            // handed on from the event loop, after this handler has returned.
+            QMetaObject::invokeMethod(
+                this, [this, files] { deliver(files); }, Qt::QueuedConnection);
         });
     }
 }

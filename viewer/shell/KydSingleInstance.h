@@ -41,7 +41,8 @@ public:
     // the reason in getError, when the socket cannot be opened.
     bool listen();
     bool isPrimary() const { return mPrimary; }
-    // The error of the last failed listen; empty otherwise.
+    // The error of the last failed listen, or why there is no guard at all
+    // (no private folder for the lock); empty otherwise.
     const QString& getError() const { return mError; }
 
     // Sent by a second process: connects within half the time-out (retrying
@@ -57,8 +58,11 @@ public:
     const QString& getLockPath() const { return mLockPath; }
 
     // The folder of the lock and socket: $XDG_RUNTIME_DIR, else a folder of
-    // mode 0700 in the temporary folder.
-    static QString GetRuntimeFolder();
+    // mode 0700 in the temporary folder, made when missing. Either must be
+    // this user's own folder (no link) that no one else may enter; empty,
+    // with the reason in refusal, when neither is.
+    static QString GetRuntimeFolder(QString* refusal = nullptr);
+    static bool IsPrivateFolder(const QString& folder);
     // Each path made absolute against the current folder.
     static QStringList MakeAbsolute(const QStringList& paths);
     static QByteArray EncodeMessage(const QStringList& files);
@@ -79,6 +83,7 @@ private:
     QString mSocketPath;
     QString mLockPath;
     QString mError;
+    QString mFolderRefusal;
     std::unique_ptr<QLockFile> mLock;
     std::unique_ptr<QLocalServer> mServer;
     std::vector<QStringList> mHeld;

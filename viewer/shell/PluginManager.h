@@ -9,6 +9,7 @@
 #include "platform/wm4/Wm4Matrix3.h"
 #include "platform/wm4/Wm4Quaternion.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 
@@ -300,6 +301,9 @@ private:
     QString mDataFolder;
     QString mApplicationDataFolder;
     QString mSettingsPath;
+    // The per-user file as the start found it (none when there was none), for
+    // the backup of a start that replaces any of it.
+    std::optional<QByteArray> mSettingsAsFound;
     QString mLanguageCode;
     QString mScreenshotFolder;
     std::unique_ptr<QSettings> mSettings;

@@ -83,7 +83,8 @@ bool PluginManager::createModel(const std::string& programFolder)
     mMeasureCache = std::make_unique<ox::oxMeasureCache>(536870912u, 4u);
     mDMRenderer = std::make_unique<oxDMRenderer>(this);
     mMaterialManager = std::make_unique<kydMaterialManager>(
-        this, settings.value(QStringLiteral("engine")).toString() != QStringLiteral("deferred"));
+        this, oxDMRenderer::EngineForSetting(settings.value(QStringLiteral("engine")).toString()) !=
+                  oxDMRenderer::DeferredEngine);
     mFeatureManager = std::make_unique<FeatureManager>(this);
     mSearchEngine = std::make_unique<kydDMSearchEngine>(QStringLiteral("DM Search Engine"), this);
 

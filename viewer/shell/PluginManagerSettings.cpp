@@ -8,6 +8,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QSaveFile>
 #include <QtCore/QSettings>
 #include <QtCore/QTranslator>
 
@@ -24,6 +25,26 @@ std::unique_ptr<QSettings> openIni(const QString& path)
     auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     settings->setIniCodec("UTF-8");
     return settings;
+}
+
+void warn(const QByteArray& text)
+{
+    ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr) << text.constData();
+}
+
+// The file as the user left it, beside it as "<name>.bak" with the same
+// permissions, before the start replaces any of it. An older copy gives way.
+void keepBackup(const QString& path, const std::optional<QByteArray>& asFound)
+{
+    if (!asFound)
+        return;
+    const QString backup = path + QStringLiteral(".bak");
+    QSaveFile file(backup);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*asFound) != asFound->size() || !file.commit()) {
+        warn("Could not keep the settings file as " + backup.toUtf8());
+        return;
+    }
+    QFile::setPermissions(backup, QFile::permissions(path));
 }
 
 QString translationPath(const QString& dataFolder, const QString& code)
@@ -72,12 +93,23 @@ bool PluginManager::initSettingsImpl(QString& error)
     KydSettingsRegistry::InitDefaultSettingsValues();
     QDir().mkpath(mApplicationDataFolder);
     const bool existed = QFile::exists(mSettingsPath);
+    mSettingsAsFound.reset();
+    if (existed) {
+        QFile file(mSettingsPath);
+        if (file.open(QIODevice::ReadOnly))
+            mSettingsAsFound = file.readAll();
+    }
     openUserSettings();
 
-    // A file of an old release (or without version) starts again from the
-    // language and the registry's defaults.
+    // A file of an old release, without a valid version, or no settings text
+    // at all (binary, UTF-16) starts again from the language and the
+    // registry's defaults; what it held stays readable beside it.
     if (mSettings->value(kSettingsVersionKey, 0).toInt() <= 0 && existed) {
         mSettings.reset();
+        keepBackup(mSettingsPath, mSettingsAsFound);
+        warn("The settings file " + mSettingsPath.toUtf8() +
+             " has no valid settingsVersion: the settings start again from their defaults, the file is kept as " +
+             mSettingsPath.toUtf8() + ".bak");
         QFile::remove(mSettingsPath);
         openUserSettings();
         mSettings->setValue(kLanguageKey, mLanguageCode);
@@ -98,15 +130,10 @@ bool PluginManager::initSettingsImpl(QString& error)
 // consents and folders of the user stay. The file as it was is kept beside.
 void PluginManager::resetRefusedSettings()
 {
-    mSettings->sync();
-    const QString backup = mSettingsPath + QStringLiteral(".bak");
-    QFile::remove(backup);
-    if (!QFile::copy(mSettingsPath, backup))
-        ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)
-            << "Could not keep the settings file as " << backup.toUtf8().constData();
+    keepBackup(mSettingsPath, mSettingsAsFound);
     for (const auto& [key, entry] : KydSettingsRegistry::GetDefaultSettingsValues()) {
         const QString& defaultValue = entry.first;
-        QString value = mSettings->value(key, defaultValue).toString();
+        QString value = KydSettingsRegistry::ReadSettingText(*mSettings, key, defaultValue);
         QString refusal;
         if (entry.second && !entry.second(key, defaultValue, value, refusal)) {
             ox::oxLogObject(ox::oxLogType::WARNING, "", ox::oxLog::msInstance, nullptr)

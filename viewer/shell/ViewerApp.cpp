@@ -299,16 +299,20 @@ void ViewerApp::offerPendingMessages()
 {
     // A busy viewer keeps the files and offers them again once it is idle:
     // a second start has already ended and cannot send them again.
+    if (mOfferingMessages)
+        return;
     if (!isIdle() || !mainWidget()) {
         if (!mPendingMessages.empty())
             mPendingTimer.start();
         return;
     }
-    while (!mPendingMessages.empty() && isIdle()) {
+    mOfferingMessages = true;
+    while (!mPendingMessages.empty() && isIdle() && mainWidget()) {
         const QStringList files = mPendingMessages.front();
         mPendingMessages.pop_front();
         mainWidget()->handleDroppedFiles(files, QPoint(-1, -1));
     }
+    mOfferingMessages = false;
     if (!mPendingMessages.empty())
         mPendingTimer.start();
 }

@@ -165,6 +165,9 @@ private:
     std::unique_ptr<KydControlCenterWorkflow> mControlCenterWorkflow;
     std::unique_ptr<IllustrateWorkFlow> mIllustrateWorkFlow;
     bool mMessagesConnected = false;
+    // The drop menu or the save question of one message is open: files that
+    // arrive meanwhile wait for it instead of opening a second one.
+    bool mOfferingMessages = false;
     bool mStarted = false;
     // A fatal box of the frame step is on screen: later ticks draw nothing and
     // open no second box.

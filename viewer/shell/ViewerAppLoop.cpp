@@ -5,6 +5,7 @@
 #include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/KydTrelkContentHandler.h"
 #include "viewer/shell/PluginManager.h"
+#include "viewer/shell/detail/kydBoxText.h"
 
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
@@ -117,8 +118,8 @@ void ViewerApp::showFrameFatal(const QString& text, int exitCode)
         window->showFatalError(text);
         return;
     }
-    (void)ox::oxMessageBox::ShowMessage(tr("3D Trelk Qor - Fatal Error"), text.toHtmlEscaped(), QMessageBox::Ok,
-                                        nullptr, QStringLiteral("outlinedButton"), false, {}, {});
+    (void)ox::oxMessageBox::ShowMessage(tr("3D Trelk Qor - Fatal Error"), detail::plainTextAsBoxHtml(text),
+                                        QMessageBox::Ok, nullptr, QStringLiteral("outlinedButton"), false, {}, {});
     QCoreApplication::exit(exitCode);
 }
 

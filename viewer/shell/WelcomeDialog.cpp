@@ -62,7 +62,7 @@ void WelcomeDialog::build()
 {
     setObjectName(QStringLiteral("WelcomeDialog"));
     setWindowTitle(tr("3D Trelk Qor - Welcome"));
-    setStyleSheet(QStringLiteral("#WelcomeDialog{border:1px solid rgb(0,0,0,64);background:\"white\";}\n"
+    setStyleSheet(QStringLiteral("#WelcomeDialog{border:1px solid rgba(0,0,0,64);background:\"white\";}\n"
                                  "#WelcomeDialog QLabel{font-family:\"Euclid Flex B Light\";font-size:13pt;}\n"
                                  "#headerFrame{background-color:\"#1226AA\"}\n"
                                  "#headerFrame QLabel{font-family:\"Euclid Flex B Semibold\"; color:\"white\"; "
@@ -195,7 +195,7 @@ void WelcomeDialog::build()
     nextLayout->setContentsMargins(12, 0, 8, 0);
     mNextLabel = makeLabel("nextButtonLabel", tr("NEXT"), mNext, false);
     mNextLabel->setStyleSheet(
-        QStringLiteral("#nextButtonLabel{color:\"white\";font-size:11pt}\n#nextButtonLabel:disabled{color:rgb(0,0,0,97);}"));
+        QStringLiteral("#nextButtonLabel{color:\"white\";font-size:11pt}\n#nextButtonLabel:disabled{color:rgba(0,0,0,97);}"));
     auto* arrow = makeLabel("label_2", QString(), mNext, false);
     arrow->setPixmap(QPixmap(QStringLiteral(":/icons/icons/arrow_right_white.png")));
     nextLayout->addWidget(mNextLabel);

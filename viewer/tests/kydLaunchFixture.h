@@ -14,6 +14,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kyd::test {
@@ -53,10 +55,24 @@ inline void childReport(const QString& key, const QString& value)
     }
 }
 
-// Records the texts of every modal box as "box" and answers it with the next
+// The text a user reads in the label: HTML as it is rendered, plain text as
+// it stands.
+inline QString shownText(const QLabel& label)
+{
+    const QString text = label.text();
+    const bool html =
+        label.textFormat() == Qt::RichText || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (!html)
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+// Records the texts of every modal box, as the user reads them, as "box" and answers it with the next
 // button text of KYD_TEST_ANSWER (comma-separated, the last one repeating);
-// a box with no such button is closed. File dialogs are left to the test
-// that fills them.
+// a box with no such button is closed, and the answer "-" leaves it open, as
+// a user who is not there. File dialogs are left to the test that fills them.
 inline void answerBoxes()
 {
     auto* timer = new QTimer(qApp);
@@ -69,11 +85,13 @@ inline void answerBoxes()
         QStringList texts;
         for (const QLabel* label : dialog->findChildren<QLabel*>())
             if (!label->text().isEmpty())
-                texts << label->text();
+                texts << shownText(*label);
         childReport(QStringLiteral("box"), texts.join(QLatin1Char('|')));
         static int seen = 0;
         const QStringList answers = childEnv("KYD_TEST_ANSWER").split(QLatin1Char(','));
         const QString answer = answers.value(std::min(seen++, int(answers.size()) - 1));
+        if (answer == QLatin1String("-"))
+            return;
         QTimer::singleShot(50, dialog, [dialog, answer] {
             for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
                 if (!answer.isEmpty() && button->isVisible() && button->text() == answer) {
@@ -141,9 +159,22 @@ protected:
                       const QString& workingFolder = QString(), int timeoutMs = 60000 * kChildSlowdown,
                       const QString& childTest = QStringLiteral("ShellLaunchChild.Run"))
     {
-        const QString resultPath = mFolders.path(QStringLiteral("result-%1.txt").arg(++mRuns));
-        // The welcome wizard only where a test asks for a first start.
-        if (!environment.contains(QStringLiteral("KYD_TEST_FIRST_START")))
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QString resultPath;
+        std::unique_ptr<QProcess> child = startChild(environment, arguments, workingFolder, childTest, resultPath);
+        return finishChild(*child, resultPath, timeoutMs, elapsed);
+    }
+    // The same start, not waited for: the test talks to the running child
+    // and reads its lines as they come (childValues), then finishChild.
+    std::unique_ptr<QProcess> startChild(const QMap<QString, QString>& environment, const QStringList& arguments,
+                                         const QString& workingFolder, const QString& childTest,
+                                         QString& resultPath)
+    {
+        resultPath = mFolders.path(QStringLiteral("result-%1.txt").arg(++mRuns));
+        // The welcome wizard only where a test asks for a first start. A
+        // file the test wrote by hand stays as it is.
+        if (!environment.contains(QStringLiteral("KYD_TEST_FIRST_START")) && !userSetting("firstlaunch").isValid())
             presetUserSetting("firstlaunch", 1);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KYD_TEST_RESULT"), resultPath);
@@ -153,16 +184,18 @@ protected:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         for (auto it = environment.begin(); it != environment.end(); ++it)
             env.insert(it.key(), it.value());
-        QProcess child;
-        child.setProcessEnvironment(env);
+        auto child = std::make_unique<QProcess>();
+        child->setProcessEnvironment(env);
         if (!workingFolder.isEmpty())
-            child.setWorkingDirectory(workingFolder);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + childTest});
+            child->setWorkingDirectory(workingFolder);
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + childTest});
+        return child;
+    }
+    ChildRun finishChild(QProcess& child, const QString& resultPath, int timeoutMs, const QElapsedTimer& elapsed)
+    {
         ChildRun run;
-        if (!child.waitForFinished(timeoutMs)) {
+        if (!child.waitForFinished(std::max<qint64>(0, timeoutMs - elapsed.elapsed()))) {
             child.kill();
             child.waitForFinished();
             ADD_FAILURE() << "the child did not end";
@@ -170,14 +203,21 @@ protected:
         }
         run.elapsedMs = elapsed.elapsed();
         run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+        run.values = childValues(resultPath);
+        return run;
+    }
+    // The lines the child has written so far.
+    static QMultiMap<QString, QString> childValues(const QString& resultPath)
+    {
+        QMultiMap<QString, QString> values;
         QFile file(resultPath);
         if (file.open(QIODevice::ReadOnly))
             for (const QByteArray& line : file.readAll().split('\n')) {
                 const int cut = line.indexOf('=');
                 if (cut > 0)
-                    run.values.insert(QString::fromUtf8(line.left(cut)), QString::fromUtf8(line.mid(cut + 1)));
+                    values.insert(QString::fromUtf8(line.left(cut)), QString::fromUtf8(line.mid(cut + 1)));
             }
-        return run;
+        return values;
     }
     // A setting in the per-user file as a previous run of this release leaves it.
     void presetUserSetting(const char* key, const QVariant& value)

@@ -66,9 +66,13 @@ TEST(DesktopFiles, TheInstalledProgramFindsItsLibrariesDataAndDesktopEntryInTheP
                              "share/3dtrelk/resources/XML/oxDMShaders.xml",
                              "share/3dtrelk/resources/languages/3DTrelk_en.qm",
                              "share/3dtrelk/resources/textures/annotation_leader_shape.png",
+                             // the lighting's environment map, its whole chain
+                             "share/3dtrelk/resources/EnvMaps/shinyglass_e/shiny_m00_c00.jpg",
+                             "share/3dtrelk/resources/EnvMaps/shinyglass_e/shiny_m07_c05.jpg",
                              "share/3dtrelk/samples/sample.obj", "share/3dtrelk/samples/sample.veb",
                              // the renderer reads "resources" beside the running program
-                             "bin/resources/XML/oxDMShaders.xml", "share/icons/hicolor/scalable/apps/3dtrelk.svg"})
+                             "bin/resources/XML/oxDMShaders.xml", "bin/resources/EnvMaps/shinyglass_e/shiny_m00_c03.jpg",
+                             "share/icons/hicolor/scalable/apps/3dtrelk.svg"})
         EXPECT_TRUE(QFileInfo::exists(prefix.filePath(QString::fromUtf8(file)))) << file;
 
     // The help actions and the about box open the documents of the data

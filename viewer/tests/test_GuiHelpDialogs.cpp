@@ -6,6 +6,8 @@
 #include "kydViewerLook.h"
 
 #include "viewer/actions/HelpActions.h"
+#include "viewer/actions/kydRedoAction.h"
+#include "viewer/actions/kydUndoAction.h"
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/AboutWidget.h"
 #include "viewer/shell/KydControlCenterWorkflow.h"
@@ -23,6 +25,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -230,8 +233,15 @@ TEST_F(GuiHelp, TheShortcutListFollowsTheRegisteredActionsOnce)
     open.setStatusTip(QStringLiteral("Open files"));
     kydAction quickGhost(QStringLiteral("QuickGhostAction"), QStringLiteral("Ghost"));
     quickGhost.setStatusTip(QStringLiteral("Ghost the selection"));
+    // Undo has no status tip; redo has two keys, as the main window gives them.
+    QUndoStack stack;
+    kydUndoAction undo(&mApplication, &stack);
+    kydRedoAction redo(&mApplication, &stack);
+    redo.setShortcuts({QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))});
     ASSERT_TRUE(mApplication.getActionManager()->addAction(&open));
     ASSERT_TRUE(mApplication.getActionManager()->addAction(&quickGhost));
+    ASSERT_TRUE(mApplication.getActionManager()->addAction(&undo));
+    ASSERT_TRUE(mApplication.getActionManager()->addAction(&redo));
 
     ShortcutWidget* list = mWindow->getShortcutWidget();
     const auto rows = [list] {
@@ -250,6 +260,8 @@ TEST_F(GuiHelp, TheShortcutListFollowsTheRegisteredActionsOnce)
         "# General",
         "Ctrl+O | Open files",
         "F1 | Open user manual",
+        "Ctrl+Z | Undo",
+        "Ctrl+Y, Ctrl+Shift+Z | Redo",
         "# Selection",
         "Ctrl | Maintain pressed while selecting objects to add them to the current selection",
         "Tab | Show only selected objects if pressed",
@@ -269,8 +281,8 @@ TEST_F(GuiHelp, TheShortcutListFollowsTheRegisteredActionsOnce)
     list->show();
     EXPECT_EQ(rows(), expected) << "a second show adds nothing";
     list->hide();
-    mApplication.getActionManager()->removeAction(&open);
-    mApplication.getActionManager()->removeAction(&quickGhost);
+    for (kydAction* action : std::initializer_list<kydAction*>{&open, &quickGhost, &undo, &redo})
+        mApplication.getActionManager()->removeAction(action);
 }
 
 TEST_F(GuiHelp, TheWorkflowListsTheFourPanelsInBothPlacesUntilItGoes)

@@ -11,8 +11,10 @@
 
 #include "glview/testsupport/oxTestWidgets.h"
 #include "glview/widgets/oxMovableObject.h"
+#include "scenegraph/testsupport/oxTestEngine.h"
 
 #include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
@@ -356,4 +358,34 @@ TEST_F(GuiMainWindow, TheFormCarriesTheNamesTheStyleSheetSelects)
 }
 
 } // namespace
+} // namespace kyd
+
+namespace kyd {
+
+// A load that ends with its messages: the frames the engine draws after a
+// change ran out while the box stopped the frame timer, so closing the box
+// must ask for a frame, or the loaded model stays unseen until some input.
+TEST_F(GuiMainWindow, ClosingTheLoadMessagesDrawsTheSceneAgain)
+{
+    ox::test::oxTestEngine engine;
+    engine.setNbDrawAfterLastChange(2);
+    engine.setComputeFrameOnlyIfPreviousWasConsumed(false);
+    application.renderer().setEngine(&engine, oxDMRenderer::DeferredEngine);
+    for (int i = 0; i < 4; ++i)
+        engine.drawOneFrame();
+    const int drawn = engine.mDraws;
+    ASSERT_EQ(drawn, 2) << "frames after the last change only";
+
+    showWindow();
+    window().addErrorMessage("Loading Logs", 1, "Transparency removed from material(s).");
+    QTimer::singleShot(100, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    window().showErrorMessages();
+    engine.drawOneFrame();
+    EXPECT_EQ(engine.mDraws, drawn + 1);
+    application.renderer().setEngine(nullptr, oxDMRenderer::NoEngine);
+}
+
 } // namespace kyd

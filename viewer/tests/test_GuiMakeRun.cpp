@@ -8,6 +8,7 @@
 
 #include "kernel/testsupport/kydTestApplication.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -82,14 +83,18 @@ protected:
         if (HasFailure()) {
             mFolder.setAutoRemove(false);
             std::printf("kept the run folder %s\n", qPrintable(mFolder.path()));
+            std::printf("the viewer's output:\n%s\n", output().constData());
         }
     }
 
-    // The script as the Makefile calls it, its private folders in the test's.
+    // The script as the Makefile calls it, its private folders in the test's,
+    // and a home folder of the test's own, where nothing may appear.
     void start(const QStringList& files = {}, bool withDisplay = true)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KYD_RUN_FOLDER"), mFolder.path());
+        ASSERT_TRUE(QDir().mkpath(home()));
+        environment.insert(QStringLiteral("HOME"), home());
         if (!withDisplay)
             environment.remove(QStringLiteral("DISPLAY"));
         // A sanitizer build's leak report would replace the exit code this
@@ -97,9 +102,25 @@ protected:
         if (!environment.contains(QStringLiteral("ASAN_OPTIONS")))
             environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         mViewer.setProcessEnvironment(environment);
-        mViewer.setProcessChannelMode(withDisplay ? QProcess::ForwardedChannels : QProcess::MergedChannels);
+        mViewer.setProcessChannelMode(QProcess::MergedChannels);
+        mViewer.setStandardOutputFile(mFolder.filePath(QStringLiteral("output.txt")));
         mViewer.start(runViewerScript(), QStringList{projectBuildFolder()} + files);
         ASSERT_TRUE(mViewer.waitForStarted(5000));
+    }
+
+    QString home() const { return mFolder.filePath(QStringLiteral("home")); }
+    // What the script and the viewer wrote on both channels.
+    QByteArray output() const
+    {
+        QFile file(mFolder.filePath(QStringLiteral("output.txt")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Qt's complaints about the viewer's own style sheets and widgets.
+    void expectNoQtComplaints()
+    {
+        const QByteArray text = output();
+        for (const char* complaint : {"QCssParser", "Could not parse", "setItemDelegate"})
+            EXPECT_FALSE(text.contains(complaint)) << complaint << " in\n" << text.constData();
     }
 
     // The viewer's main window: shown, as large as the main window at least,
@@ -163,7 +184,9 @@ protected:
         const QString welcome = waitForWindowNamed(QStringLiteral("3D Trelk Qor - Welcome"));
         if (welcome.isEmpty())
             return false;
-        for (int page = 0; page < 6; ++page) {
+        // Six pages; a loaded machine may drop a click on a page still being
+        // laid out, so a few more clicks are allowed while the wizard shows.
+        for (int click = 0; click < 12; ++click) {
             const QRect box = geometry(welcome);
             if (!box.isValid())
                 return true;
@@ -171,7 +194,7 @@ protected:
                               QString::number(box.left() + box.width() * 90 / 100),
                               QString::number(box.top() + box.height() * 947 / 1000)});
             (void)runXdotool({QStringLiteral("click"), QStringLiteral("1")});
-            QTest::qWait(500);
+            QTest::qWait(click < 6 ? 500 : 1500);
             if (!runXdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                              QStringLiteral("Welcome")}))
                 return true;
@@ -227,10 +250,14 @@ TEST_F(GuiMakeRun, TheMainWindowComesUpWithinThirtySecondsOnTheSeededPrivateSett
     EXPECT_TRUE(settings.contains(QStringLiteral("wdpe")));
     EXPECT_FALSE(settings.value(QStringLiteral("wdpe")).toBool());
     EXPECT_TRUE(QFileInfo(mFolder.filePath(QStringLiteral("runtime"))).isDir());
+    // The export folder is the run's; the home folder stays as it was.
+    EXPECT_TRUE(QFileInfo(mFolder.filePath(QStringLiteral("documents/3dTrelk"))).isDir());
+    EXPECT_TRUE(QDir(home()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        << QDir(home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
 }
 
-// A load marks the new project modified; a termination from outside still
-// ends at once, since nobody may be there to answer a question.
+// A termination from outside is a close: a modified project is asked about,
+// and a second termination while the question waits ends the viewer at once.
 TEST_F(GuiMakeRun, ShowsTheSampleAndEndsWithZeroOnTermination)
 {
     start();
@@ -242,7 +269,14 @@ TEST_F(GuiMakeRun, ShowsTheSampleAndEndsWithZeroOnTermination)
     const qint64 owner = xdotool({QStringLiteral("getwindowpid"), window}).toLongLong();
     ASSERT_EQ(owner, mViewer.processId());
     ASSERT_EQ(::kill(pid_t(owner), SIGTERM), 0);
+    // Whether the loaded sample counts as a change is the project's business;
+    // when it does, the question comes and the second signal ends the run.
+    if (!waitForWindowNamed(QStringLiteral("Save project?")).isEmpty()) {
+        EXPECT_EQ(mViewer.state(), QProcess::Running) << "the question waits for its answer";
+        ASSERT_EQ(::kill(pid_t(owner), SIGINT), 0);
+    }
     expectCleanEnd();
+    expectNoQtComplaints();
 }
 
 // The scene stream opens only with the seeded setting, so this run shows
@@ -271,7 +305,7 @@ TEST_F(GuiMakeRun, WithoutADisplayItSaysSoAndFails)
     start({}, false);
     ASSERT_TRUE(mViewer.waitForFinished(kEndWaitMs));
     EXPECT_NE(mViewer.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(mViewer.readAll()).contains(QLatin1String("no display")));
+    EXPECT_TRUE(QString::fromUtf8(output()).contains(QLatin1String("no display")));
 }
 
 } // namespace

@@ -1,14 +1,17 @@
 // The viewer in use, on the generated sample, in one process under the
 // suite's X server: a file from the command line drawn in both its colours,
 // a right drag turning the camera, a click selecting a bracket, the context
-// menu's Hide, Ctrl+Z and Ctrl+Y, the other sample file opened as a new
-// project through the open dialog after the question about the hidden
-// bracket, and Quit. The viewer runs in a child of this program (ShellEndToEndChild).
+// menu's Hide, Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z, the other sample file opened
+// as a new project through the open dialog after the question about the
+// hidden bracket, and Quit; and the files of a second start handed over to
+// it. The viewer runs in a child of this program (ShellEndToEndChild,
+// ShellSecondStartChild).
 
 #include "kydLaunchFixture.h"
 #include "kydSampleColours.h"
 
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/shell/KydSingleInstance.h"
 #include "viewer/shell/ViewerApp.h"
 
 #include "kernel/analysis/kydSceneGraphAnalyzer.h"
@@ -359,10 +362,11 @@ private:
     bool mBusy = false;
 };
 
-// Turn, select a bracket, hide it from the context menu, Ctrl+Z, Ctrl+Y.
+// Turn, select a bracket, hide it from the context menu, Ctrl+Z, Ctrl+Y,
+// Ctrl+Z, Ctrl+Shift+Z.
 void addWalk(Script& s, PluginManager& app, const QImage& loaded)
 {
-    static QImage turned, selected, hidden, undone, redone;
+    static QImage turned, selected, hidden, undone, redone, undoneAgain, redoneAgain;
     static Wm4::Matrix4<float> before;
     s.add("turn", [&s] {
         before = *s.view();
@@ -436,6 +440,23 @@ void addWalk(Script& s, PluginManager& app, const QImage& loaded)
                 image->save(childEnv("KYD_E2E_DUMP") + QStringLiteral("/%1.png").arg(QLatin1String(name)));
         childReport(QStringLiteral("redoShare"), QString::number(sameShare(hidden, redone)));
         childReport(QStringLiteral("orangeRedone"), QString::number(countColour(redone, SampleColour::Orange)));
+        QTest::keyClick(s.viewport()->window()->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        return true;
+    });
+    s.add("undone again", [&s] {
+        if (!s.settled(undoneAgain) || countColour(undoneAgain, SampleColour::Orange) <=
+                                           countColour(hidden, SampleColour::Orange))
+            return false;
+        QTest::keyClick(s.viewport()->window()->windowHandle(), Qt::Key_Z,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        return true;
+    });
+    s.add("redone again", [&s] {
+        if (!s.settled(redoneAgain))
+            return false;
+        childReport(QStringLiteral("shiftRedoShare"), QString::number(sameShare(hidden, redoneAgain)));
+        childReport(QStringLiteral("orangeShiftRedone"),
+                    QString::number(countColour(redoneAgain, SampleColour::Orange)));
         return true;
     });
 }
@@ -499,6 +520,77 @@ TEST(ShellEndToEndChild, Run)
     hooks.finished = [](PluginManager& app) { (void)app.unregisterAppEventListener(&loads); };
     setStartupHooks(hooks);
     launchAndExit([] { script.reset(); });
+}
+
+// The viewer of a second start's test: the sample loaded, then every drop
+// menu that the forwarded files open answered in turn from KYD_TEST_MENU
+// (comma-separated entry texts; "Escape" dismisses it as a user does with
+// the key), until the merged files are in the view; then Quit.
+TEST(ShellSecondStartChild, Run)
+{
+    if (qEnvironmentVariableIsEmpty("KYD_TEST_RESULT"))
+        GTEST_SKIP() << "only run as a child of the second-start test";
+    static std::unique_ptr<Script> script;
+    static std::unique_ptr<QTimer> menus;
+    KydStartupHooks hooks;
+    hooks.applicationCreated = [](PluginManager& app) {
+        answerBoxes();
+        app.setSplashClock([] {
+            static qint64 now = 0;
+            return now += PluginManager::kSplashMinimumMs;
+        },
+                           [](int) {});
+    };
+    hooks.beforeEventLoop = [](PluginManager& app, ViewerApp&) {
+        menus = std::make_unique<QTimer>();
+        QObject::connect(menus.get(), &QTimer::timeout, [] {
+            static int answered = 0;
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            QStringList texts;
+            QAction* chosen = nullptr;
+            const QStringList answers = childEnv("KYD_TEST_MENU").split(QLatin1Char(','));
+            const QString answer = answers.value(std::min(answered, int(answers.size()) - 1));
+            for (QAction* entry : menu->actions()) {
+                if (entry->isSeparator())
+                    continue;
+                texts << entry->text();
+                chosen = entry->text() == answer ? entry : chosen;
+            }
+            childReport(QStringLiteral("menu"), texts.join(QLatin1Char('|')));
+            childReport(QStringLiteral("answer"), QString::number(++answered));
+            if (chosen)
+                menu->setActiveAction(chosen);
+            QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        menus->start(50);
+        script = std::make_unique<Script>(app);
+        Script& s = *script;
+        static QImage loaded, merged;
+        static int loadedInstances = 0;
+        s.add("loaded", [&app, &s] {
+            if (!s.showsTheSample(loaded))
+                return false;
+            loadedInstances = app.getDMManager()->getNbInstances();
+            childReport(QStringLiteral("ready"), QString::number(loadedInstances));
+            return true;
+        });
+        s.add("merged", [&app, &s] {
+            if (app.getDMManager()->getNbInstances() <= loadedInstances || !s.showsTheSample(merged))
+                return false;
+            childReport(QStringLiteral("merged"), QString::number(app.getDMManager()->getNbInstances()));
+            if (kydAction* quit = app.getActionManager()->getActionByName(QStringLiteral("Quit")))
+                QTimer::singleShot(0, quit, &QAction::trigger);
+            return true;
+        });
+        s.start();
+    };
+    setStartupHooks(hooks);
+    launchAndExit([] {
+        script.reset();
+        menus.reset();
+    });
 }
 
 // ---- the parent side ------------------------------------------------------
@@ -574,6 +666,9 @@ TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
             EXPECT_LE(run.number("orangeRedone"), run.number("orangeHidden") * 1.02 + 10) << "Ctrl+Y hid it again";
             EXPECT_GE(run.number("undoShare"), 0.97) << "Ctrl+Z restored the picture";
             EXPECT_GE(run.number("redoShare"), 0.97) << "Ctrl+Y restored the hidden picture";
+            EXPECT_LE(run.number("orangeShiftRedone"), run.number("orangeHidden") * 1.02 + 10)
+                << "Ctrl+Shift+Z hid it again";
+            EXPECT_GE(run.number("shiftRedoShare"), 0.97) << "Ctrl+Shift+Z restored the hidden picture";
         }
 
         EXPECT_TRUE(run.value("fileMenu").split(QLatin1Char('|')).contains(QStringLiteral("Open")))
@@ -602,6 +697,52 @@ TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
                   commandLineInstances.value(QString::fromLatin1(extension)))
             << extension;
     }
+}
+
+// A second start hands its files over the real single-instance channel and
+// ends at once, as `3dtrelk-viewer file` does: the running viewer asks what
+// to do with them in a menu of its own loop, long after the sender is gone.
+// Dismissed, the viewer keeps running; merged, the files join the view.
+TEST_F(ShellLaunchTestEndToEnd, FilesOfASecondStartAreOfferedAfterTheSenderHasGone)
+{
+    sample("mtl");
+    presetUserSetting("Formats/UseOxCoreFormats", true);
+    presetUserSetting("viewer/ui/maximize", false);
+    presetUserSetting("viewer/ui/windowWidth", 1280);
+    presetUserSetting("viewer/ui/windowHeight", 800);
+    const int limitMs = 150000 * kChildSlowdown;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QString result;
+    std::unique_ptr<QProcess> viewer =
+        startChild({{"KYD_TEST_MENU", "Escape,Merge to current project"}, {"KYD_TEST_ANSWER", "DISCARD"}},
+                   {sample("obj")}, QString(), QStringLiteral("ShellSecondStartChild.Run"), result);
+    ASSERT_TRUE(viewer->waitForStarted(10000));
+    const auto waitFor = [&](const char* key, int count) {
+        while (childValues(result).count(QString::fromLatin1(key)) < count && viewer->state() == QProcess::Running &&
+               elapsed.elapsed() < limitMs)
+            QTest::qWait(100);
+        return childValues(result).count(QString::fromLatin1(key)) >= count;
+    };
+    ASSERT_TRUE(waitFor("ready", 1)) << "the sample did not show";
+
+    // What the second start's process does: send, wait for the answer, leave.
+    const QStringList files{sample("veb")};
+    KydSingleInstance secondStart;
+    EXPECT_TRUE(secondStart.sendMessage(files));
+    ASSERT_TRUE(waitFor("answer", 1)) << "no menu for the first hand-over";
+    // The menu was dismissed after the sender had gone: the viewer lives on.
+    QTest::qWait(1000);
+    ASSERT_EQ(viewer->state(), QProcess::Running) << "the viewer died after the dismissed menu";
+
+    EXPECT_TRUE(secondStart.sendMessage(files));
+    const ChildRun run = finishChild(*viewer, result, limitMs, elapsed);
+    EXPECT_EQ(run.exitCode, 0) << run.all();
+    const QStringList menus = run.values.values(QStringLiteral("menu"));
+    ASSERT_EQ(menus.size(), 2) << run.all();
+    for (const QString& menu : menus)
+        EXPECT_EQ(menu, QStringLiteral("New project|Merge to current project|Cancel"));
+    EXPECT_GT(run.number("merged"), run.number("ready")) << "the merged files joined the view";
 }
 
 } // namespace

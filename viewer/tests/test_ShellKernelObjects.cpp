@@ -1,5 +1,6 @@
 #include "kydShellFixture.h"
 
+#include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/loading/kydFBXLoader.h"
 #include "kernel/loading/kydNewVrmlLoader.h"
@@ -70,7 +71,10 @@ TEST_F(ShellKernelObjects, EngineSettingChoosesTheMaterialTable)
     const struct {
         const char* engine;
         bool noGpuTable;
-    } rows[] = {{"deferred", false}, {"software", true}};
+    } rows[] = {{"deferred", false},
+                // Without a software engine in the build, OpenGL draws and
+                // keeps its table.
+                {"software", oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine)}};
     for (const auto& row : rows) {
         writeFile(userSettingsPath(), QByteArray("[General]\nsettingsVersion=1\nengine=") + row.engine + "\n");
         PluginManager application;
@@ -126,7 +130,7 @@ TEST_F(ShellKernelObjects, ManagersLiveFromModelCreationToTheEnd)
     const struct {
         const char* engine;
         bool renderer;
-    } rows[] = {{"deferred", true}, {"software", false}};
+    } rows[] = {{"deferred", true}, {"software", !oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine)}};
     for (const auto& row : rows) {
         writeFile(userSettingsPath(), QByteArray("[General]\nsettingsVersion=1\nengine=") + row.engine + "\n");
         PluginManager application;

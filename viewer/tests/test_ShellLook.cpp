@@ -122,18 +122,13 @@ TEST_F(ShellLook, EveryPictureTheSheetNamesIsInTheResources)
 // Pictures named in code are found only when the code runs (a context menu,
 // a tree row), and a missing one is drawn as nothing. Every resource picture
 // the viewer's and kernel's sources name must be in the running program's
-// resources; pictures of workflows this program does not have yet are the
-// only exceptions. (The view library's own set goes when the library stops,
+// resources. (The view library's own set goes when the library stops,
 // which an earlier case of this program may have done.)
 TEST_F(ShellLook, EveryPictureTheSourcesNameIsInTheResources)
 {
     const char* testdata = std::getenv("OX_TESTDATA_DIR");
     ASSERT_NE(testdata, nullptr);
     const QDir root = QFileInfo(QString::fromLocal8Bit(testdata)).dir();
-    const std::set<QString> elsewhere = {
-        // The screenshot workflow brings its watermark; without it a stand-in is drawn.
-        QStringLiteral(":/screenshotWorklow/cameraInterface/watermark.png"),
-    };
     const QRegularExpression picture(QStringLiteral("\"(:/[^\"%]+\\.png)\""));
     std::set<QString> named;
     for (const char* folder : {"viewer", "kernel"}) {
@@ -152,9 +147,7 @@ TEST_F(ShellLook, EveryPictureTheSourcesNameIsInTheResources)
     }
     EXPECT_GT(named.size(), 20u);
     for (const QString& path : named)
-        if (!elsewhere.count(path)) {
-            EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
-        }
+        EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
 }
 
 // A Medium rule of the sheet reaches a widget as the Medium face, not the

@@ -25,10 +25,12 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtNetwork/QLocalServer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -40,6 +42,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -105,6 +108,7 @@ TEST(ShellLaunchChild, Run)
             (void)app.unregisterContentHandler(own);
         (void)app.registerContentHandler(&handler);
         childReport(QStringLiteral("interval"), QString::number(controller.getEngineTimer().interval()));
+        childReport(QStringLiteral("logFile"), app.getSettings().value(QStringLiteral("Logging/logFile")).toString());
         // The usage report is complete (its time stamp set) before the window goes.
         QObject::connect(app.getMainWidget(), &QObject::destroyed, [&app] {
             childReport(QStringLiteral("usageCompleteWhenTheWindowWent"),
@@ -136,9 +140,24 @@ TEST(ShellLaunchChild, Run)
             else
                 window->closeWidget();
         });
-        if (close == QLatin1String("signal") && childEnv("KYD_TEST_MODIFIED") == QLatin1String("1"))
-            // Cancel kept the window: a second, discarded request ends it.
-            QTimer::singleShot(2500, [] { ::raise(SIGTERM); });
+        // A second termination: "TERM after" the first one's question was
+        // answered, "INT while" it waits. Timed by the question, not the
+        // clock: a loaded machine may take seconds to show it.
+        const QString second = childEnv("KYD_TEST_SECOND_SIGNAL");
+        if (!second.isEmpty()) {
+            auto* poll = new QTimer(qApp);
+            QObject::connect(poll, &QTimer::timeout, [poll, second] {
+                static bool asked = false;
+                const bool open = qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr;
+                asked = asked || open;
+                const bool waiting = second.endsWith(QLatin1String("while"));
+                if (waiting ? !open : (!asked || open))
+                    return;
+                poll->stop();
+                ::raise(second.startsWith(QLatin1String("INT")) ? SIGINT : SIGTERM);
+            });
+            poll->start(100);
+        }
     };
     hooks.finished = [](PluginManager& app) {
         childReport(QStringLiteral("librariesStopped"), QString::number(app.areLibrariesTerminated()));
@@ -228,6 +247,156 @@ TEST_F(ShellLaunchTest, ASecondStartHandsItsFilesOverAbsoluteAndEndsTouchingNoth
     EXPECT_EQ(received.at(0).at(0).toStringList(), expected);
 }
 
+// Without XDG_RUNTIME_DIR the lock and the socket live in <tmp>/3dtrelk-<uid>,
+// a name anyone may take first. The environment of one case at a time.
+class ShellLaunchTestGuardFolder : public ShellLaunchTest {
+protected:
+    ShellLaunchTestGuardFolder()
+    {
+        mSavedTmp = qgetenv("TMPDIR");
+        qputenv("XDG_RUNTIME_DIR", QByteArray());
+    }
+    ~ShellLaunchTestGuardFolder() override { qputenv("TMPDIR", mSavedTmp); }
+
+    // A fresh temporary folder for the next case; the guard's path in it.
+    QString freshTemporary(const QString& name)
+    {
+        const QString tmp = mFolders.path(QStringLiteral("tmp-") + name);
+        EXPECT_TRUE(QDir().mkpath(tmp));
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        return tmp + QStringLiteral("/3dtrelk-") + QString::number(::getuid());
+    }
+    static mode_t modeOf(const QString& path)
+    {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+    }
+    static bool makeFolder(const QString& path, mode_t mode)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), mode) == 0;
+    }
+    static bool asRoot() { return ::getuid() == 0; }
+    static constexpr uid_t kOtherUser = 4242;
+
+private:
+    QByteArray mSavedTmp;
+};
+
+TEST_F(ShellLaunchTestGuardFolder, OnlyAFolderOfTheUsersOwnThatNoOneElseMayEnterIsUsed)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& guard)> prepare;
+        bool used;
+        bool rootOnly = false;
+    };
+    const Case cases[] = {
+        {"missing: made private", [](const QString&) { return true; }, true},
+        {"private already", [](const QString& guard) { return makeFolder(guard, 0700); }, true},
+        {"open to everyone", [](const QString& guard) { return makeFolder(guard, 0777); }, false},
+        {"open to the group", [](const QString& guard) { return makeFolder(guard, 0750); }, false},
+        {"a link to a private folder",
+         [](const QString& guard) {
+             return makeFolder(guard + QStringLiteral("-real"), 0700) &&
+                    QFile::link(guard + QStringLiteral("-real"), guard);
+         },
+         false},
+        {"a file", [](const QString& guard) { return QFile(guard).open(QIODevice::WriteOnly); }, false},
+        {"another user's, private to them",
+         [](const QString& guard) {
+             return makeFolder(guard, 0700) && ::chown(QFile::encodeName(guard).constData(), kOtherUser, -1) == 0;
+         },
+         false, true},
+        {"another user's, open to everyone",
+         [](const QString& guard) {
+             return makeFolder(guard, 0777) && ::chown(QFile::encodeName(guard).constData(), kOtherUser, -1) == 0;
+         },
+         false, true},
+    };
+    for (const Case& row : cases) {
+        if (row.rootOnly && !asRoot())
+            continue; // only root can give a folder to another user
+        const QString guard = freshTemporary(QString::fromLatin1(row.name).replace(' ', '_').remove(':'));
+        ASSERT_TRUE(row.prepare(guard)) << "case " << row.name;
+        QString refusal;
+        const QString folder = KydSingleInstance::GetRuntimeFolder(&refusal);
+        EXPECT_EQ(folder, row.used ? guard : QString()) << "case " << row.name;
+        EXPECT_EQ(refusal.isEmpty(), row.used) << "case " << row.name;
+        if (row.used) {
+            EXPECT_EQ(modeOf(guard) & 07777, 0700u) << "case " << row.name;
+            continue;
+        }
+        // The viewer then runs alone: no lock, no socket, no one to send to.
+        KydSingleInstance instance;
+        EXPECT_TRUE(instance.tryBecomePrimary()) << "case " << row.name;
+        EXPECT_FALSE(instance.getError().isEmpty()) << "case " << row.name;
+        EXPECT_FALSE(instance.listen()) << "case " << row.name;
+        EXPECT_FALSE(instance.sendMessage({QStringLiteral("/m/a.stp")}, 500)) << "case " << row.name;
+        EXPECT_TRUE(QDir(QFileInfo(guard).isSymLink() ? guard + QStringLiteral("-real") : guard)
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                        .isEmpty())
+            << "case " << row.name << ": nothing written there";
+    }
+
+    // A runtime folder that is not private is passed over as well.
+    const QString guard = freshTemporary(QStringLiteral("runtime"));
+    const QString runtime = mFolders.path(QStringLiteral("open-runtime"));
+    ASSERT_TRUE(makeFolder(runtime, 0777));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EXPECT_EQ(KydSingleInstance::GetRuntimeFolder(), guard);
+}
+
+// The folder prepared as another local user would: a lock naming a live
+// process and a listening socket. The viewer must not hand them its files
+// and step aside; it starts alone and says why in its log.
+TEST_F(ShellLaunchTestGuardFolder, AViewerFacingAPlantedGuardStartsAloneAndSendsNothing)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool link;
+        bool otherUser;
+    };
+    const Case cases[] = {
+        {"open to everyone", 0777, false, false},
+        {"a link to the planted folder", 0700, true, false},
+        {"another user's", 0777, false, true},
+    };
+    for (const Case& row : cases) {
+        if (row.otherUser && !asRoot())
+            continue;
+        const QString guard = freshTemporary(QString::fromLatin1(row.name).replace(' ', '_'));
+        const QString planted = row.link ? guard + QStringLiteral("-real") : guard;
+        ASSERT_TRUE(makeFolder(planted, 0700)) << "case " << row.name;
+        QLockFile lock(planted + QStringLiteral("/3dtrelk-viewer.lock"));
+        ASSERT_TRUE(lock.tryLock(0)) << "case " << row.name;
+        QLocalServer server;
+        ASSERT_TRUE(server.listen(planted + QStringLiteral("/3dtrelk-viewer.socket"))) << "case " << row.name;
+        if (row.link)
+            ASSERT_TRUE(QFile::link(planted, guard)) << "case " << row.name;
+        ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), row.mode), 0) << "case " << row.name;
+        if (row.otherUser)
+            ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), kOtherUser, -1), 0) << "case " << row.name;
+
+        QDir(mFolders.path("config")).removeRecursively();
+        const ChildRun run = runChild({{"KYD_TEST_CLOSE", "widget"},
+                                       {"XDG_RUNTIME_DIR", QString()},
+                                       {"TMPDIR", QFileInfo(guard).absolutePath()}},
+                                      {QStringLiteral("/m/secret.stp")});
+        EXPECT_EQ(run.exitCode, 0) << "case " << row.name;
+        EXPECT_EQ(run.value("enabled"), QStringLiteral("1")) << "case " << row.name << ": the window came";
+        EXPECT_EQ(run.values.values(QStringLiteral("load")), QStringList{QStringLiteral("/m/secret.stp")})
+            << "case " << row.name << ": it opened its file itself";
+        EXPECT_FALSE(server.waitForNewConnection(100)) << "case " << row.name << ": it sent its files away";
+        const QByteArray log = readFile(run.value("logFile"));
+        EXPECT_TRUE(log.contains("CRITICAL") && log.contains("This viewer runs alone"))
+            << "case " << row.name << "\n" << log.constData();
+        server.close();
+        lock.unlock();
+    }
+}
+
 TEST(ShellSingleInstance, TheStartFlagIsDroppedOnlyAsTheExactLastArgument)
 {
     struct Case {
@@ -288,7 +457,44 @@ TEST_F(ShellLaunchTest, EveryFatalStepShowsOneBoxStopsTheLibrariesAndEndsWithIts
     }
 }
 
-TEST_F(ShellLaunchTest, TheStartAfterAWeakGraphicsExitTriesOpenGLAgain)
+// A settings file edited by hand: a comma is the separator it says; a value
+// the start refuses stops it with one box that names the key, as the user
+// reads it, and the next start goes on.
+TEST_F(ShellLaunchTest, HandEditedSettingsStartOrSayWhichKeyIsWrong)
+{
+    struct Case {
+        const char* name;
+        QByteArray line;
+        int exitCode;
+        QString box;
+    };
+    const Case cases[] = {
+        {"comma", "Import\\columnSeparator=,", KydExitOk, QString()},
+        {"empty", "Import\\columnSeparator=", KydExitSettingsRefused,
+         QStringLiteral("The setting \"CSVDriver/Import/columnSeparator\" must not be empty")},
+    };
+    for (const Case& row : cases) {
+        QDir(mFolders.path("config")).removeRecursively();
+        writeFile(userSettingsPath(), "[General]\nsettingsVersion=1\nfirstlaunch=1\n[CSVDriver]\n" + row.line + "\n");
+        const ChildRun run = runChild({});
+        EXPECT_EQ(run.exitCode, row.exitCode) << "case " << row.name << ": " << run.all();
+        if (row.box.isEmpty()) {
+            EXPECT_EQ(run.values.count(QStringLiteral("box")), 0) << "case " << row.name << ": " << run.all();
+        } else {
+            ASSERT_EQ(run.values.count(QStringLiteral("box")), 1) << "case " << row.name << ": " << run.all();
+            EXPECT_TRUE(run.value("box").contains(row.box))
+                << "case " << row.name << ": " << run.value("box").toStdString();
+            EXPECT_FALSE(run.value("box").contains(QLatin1Char('&'))) << run.value("box").toStdString();
+            EXPECT_EQ(runChild({}).exitCode, KydExitOk) << "case " << row.name << ": the next start";
+        }
+        EXPECT_EQ(userSetting("CSVDriver/Import/columnSeparator").toString(), QStringLiteral(","))
+            << "case " << row.name;
+    }
+}
+
+// The software engine is not part of this build: a start that asks for it
+// draws with OpenGL, keeps the choice and says so in its log.
+TEST_F(ShellLaunchTest, TheStartAfterAWeakGraphicsExitTriesOpenGLAgainAndSaysWhy)
 {
     QDir(mFolders.path("config")).removeRecursively();
     const ChildRun weak = runChild({{"KYD_TEST_GL", "2,0,1,30"}});
@@ -298,7 +504,12 @@ TEST_F(ShellLaunchTest, TheStartAfterAWeakGraphicsExitTriesOpenGLAgain)
     const ChildRun next = runChild({});
     EXPECT_EQ(next.exitCode, KydExitOk) << "not stopped at the renderer";
     EXPECT_EQ(next.values.count(QStringLiteral("box")), 0) << next.value("box").toStdString();
-    EXPECT_EQ(userSetting("engine").toString(), QStringLiteral("deferred"));
+    EXPECT_EQ(next.value("renderer"), QStringLiteral("hardware"));
+    EXPECT_EQ(userSetting("engine").toString(), QStringLiteral("software")) << "the choice is kept";
+    const QByteArray log = readFile(next.value("logFile"));
+    EXPECT_TRUE(log.contains("WARNING") && log.contains("software renderer chosen in the settings is not part of "
+                                                         "this version"))
+        << log.constData();
 }
 
 TEST_F(ShellLaunchTest, ACleanStartLoadsTheCommandLineOnceAndEndsWithZero)
@@ -320,8 +531,10 @@ TEST_F(ShellLaunchTest, ACleanStartLoadsTheCommandLineOnceAndEndsWithZero)
     EXPECT_TRUE(userSetting("wdpe").toBool());
 }
 
-// Nobody may be there to answer a termination from outside: it never asks.
-TEST_F(ShellLaunchTest, ClosesEndAtOnceAndATerminationNeverWaitsForAnAnswer)
+// A termination from outside (SIGTERM, SIGINT) is a close: a modified
+// project is asked about. Nobody may be there to answer, so a second one
+// while the question waits ends the viewer at once.
+TEST_F(ShellLaunchTest, TerminationsAskAsTheCloseButtonDoesAndASecondOneEndsAtOnce)
 {
     struct Case {
         const char* name;
@@ -331,19 +544,32 @@ TEST_F(ShellLaunchTest, ClosesEndAtOnceAndATerminationNeverWaitsForAnAnswer)
     const Case cases[] = {
         {"close button path", {{"KYD_TEST_CLOSE", "widget"}}, 0},
         {"close()", {{"KYD_TEST_CLOSE", "close"}}, 0},
-        {"SIGTERM", {{"KYD_TEST_CLOSE", "signal"}}, 0},
-        {"SIGTERM, modified: no question",
-         {{"KYD_TEST_CLOSE", "signal"}, {"KYD_TEST_MODIFIED", "1"}, {"KYD_TEST_ANSWER", "none,DISCARD"}},
-         0},
+        {"SIGTERM, nothing to lose", {{"KYD_TEST_CLOSE", "signal"}}, 0},
+        {"SIGTERM, modified: the question, then DISCARD",
+         {{"KYD_TEST_CLOSE", "signal"}, {"KYD_TEST_MODIFIED", "1"}, {"KYD_TEST_ANSWER", "DISCARD"}},
+         1},
+        {"SIGTERM, modified, cancelled: the next one asks again",
+         {{"KYD_TEST_CLOSE", "signal"},
+          {"KYD_TEST_MODIFIED", "1"},
+          {"KYD_TEST_ANSWER", "none,DISCARD"},
+          {"KYD_TEST_SECOND_SIGNAL", "TERM after"}},
+         2},
+        {"SIGINT while the question waits",
+         {{"KYD_TEST_CLOSE", "signal"},
+          {"KYD_TEST_MODIFIED", "1"},
+          {"KYD_TEST_ANSWER", "-"},
+          {"KYD_TEST_SECOND_SIGNAL", "INT while"}},
+         1},
     };
     for (const Case& row : cases) {
         QDir(mFolders.path("config")).removeRecursively();
         const ChildRun run = runChild(row.environment);
         EXPECT_EQ(run.exitCode, 0) << "case " << row.name;
-        EXPECT_EQ(run.values.count(QStringLiteral("box")), row.boxes) << "case " << row.name;
-        if (row.boxes == 0) {
-            EXPECT_LT(run.elapsedMs, 30000 * kChildSlowdown) << "case " << row.name;
-        }
+        EXPECT_EQ(run.value("exit"), QStringLiteral("0")) << "case " << row.name << ": " << run.all();
+        EXPECT_EQ(run.values.count(QStringLiteral("box")), row.boxes) << "case " << row.name << ": " << run.all();
+        for (const QString& box : run.values.values(QStringLiteral("box")))
+            EXPECT_TRUE(box.contains(QStringLiteral("Save project?"))) << "case " << row.name;
+        EXPECT_LT(run.elapsedMs, 30000 * kChildSlowdown) << "case " << row.name;
         EXPECT_TRUE(userSetting("wdpe").toBool()) << "case " << row.name;
     }
 }

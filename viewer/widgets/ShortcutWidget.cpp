@@ -223,7 +223,14 @@ void ShortcutWidget::addActionShortcut(const QString& name)
     const kydAction* action = actions ? actions->getActionByName(name) : nullptr;
     if (!action)
         return;
-    addShortcut(action->shortcut().toString(), action->statusTip());
+    QStringList keys;
+    for (const QKeySequence& shortcut : action->shortcuts())
+        keys << shortcut.toString();
+    // An action without a status tip (Undo) is described by its text.
+    QString description = action->statusTip();
+    if (description.isEmpty())
+        description = action->text().remove(QLatin1Char('&'));
+    addShortcut(keys.join(QStringLiteral(", ")), description);
 }
 
 void ShortcutWidget::on_closeButton_clicked()

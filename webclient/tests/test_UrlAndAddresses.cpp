@@ -88,7 +88,7 @@ TEST(IpAddressCompare, IgnoresPortsAndMatchesMappedForms)
     EXPECT_EQ(copy.getAddressAsString(true), "192.0.2.7:443") << "copies are deep, port included";
 }
 
-TEST(HostNameResolution, EmptyHostFailsSilentlyAndNamesCarryThePort)
+TEST(HostNameResolution, EmptyHostFailsSilentlyAndAddressesCarryThePort)
 {
     ox::test::oxTestLogCapture log;
     std::vector<IpAddress> out(2, IpAddress("10.0.0.1", IpAddress::IPv4));
@@ -96,9 +96,20 @@ TEST(HostNameResolution, EmptyHostFailsSilentlyAndNamesCarryThePort)
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(log.records().empty());
 
-    ASSERT_TRUE(ox::ResolveHostName("localhost", 8443, out));
-    for (const IpAddress& address : out)
-        EXPECT_EQ(address.getAddressAsString(true).substr(address.getAddressAsString(false).size()), ":8443");
+    // Numeric hosts resolve without the machine's host table or a name server.
+    const struct {
+        const char* host;
+        IpAddress::Type type;
+    } numeric[] = {{"127.0.0.1", IpAddress::IPv4}, {"::1", IpAddress::IPv6}};
+    for (const auto& row : numeric) {
+        ASSERT_TRUE(ox::ResolveHostName(row.host, 8443, out)) << row.host;
+        ASSERT_FALSE(out.empty()) << row.host;
+        for (const IpAddress& address : out) {
+            EXPECT_TRUE(address == IpAddress(row.host, row.type)) << row.host;
+            EXPECT_EQ(address.getAddressAsString(true).substr(address.getAddressAsString(false).size()), ":8443")
+                << row.host;
+        }
+    }
 
     EXPECT_FALSE(ox::ResolveHostName("no-such-host.invalid", 80, out));
     EXPECT_EQ(log.count("getaddrinfo return "), 1);

@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 
@@ -67,18 +68,24 @@ public:
     std::unique_ptr<KydGeneralSettingsPanel> mPanel;
 };
 
+// The software choice stays on the page; while the build has no software
+// engine, the OpenGL engine's options stay with it, and the page says why.
 TEST_F(GLGeneralSettingsPanel, SectionsFollowTheEngine)
 {
+    const bool built = oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine);
     struct Expected {
         const char* widget;
         bool deferred;
         bool software;
     };
     const Expected table[] = {
-        {"hardwareFrame", true, false},     {"softwareTextMessage", false, true},
-        {"performancesFrame", false, true}, {"maxThreadsFrame", false, true},
-        {"GPUMemoryFrame", false, true},    {"GPUMemory", false, false},
+        {"hardwareFrame", true, !built},     {"softwareTextMessage", false, true},
+        {"performancesFrame", false, built}, {"maxThreadsFrame", false, built},
+        {"GPUMemoryFrame", false, built},    {"GPUMemory", false, false},
     };
+    const QString text = child<QLabel>("softwareTextLabel")->text();
+    EXPECT_EQ(text.contains("You are currently using software rendering mode"), built) << text.toStdString();
+    EXPECT_EQ(text.contains("not part of this version"), !built) << text.toStdString();
     EXPECT_EQ(panel().findChild<QWidget*>("CPUMemoryFrame"), nullptr) << "the box without a key is gone";
     for (const char* button : {"softwareButton", "deferredButton"}) {
         child<QPushButton>(button)->click();
@@ -99,7 +106,9 @@ TEST_F(GLGeneralSettingsPanel, ApplyReachesTheRendererAndAsksForRestartsAsNeeded
     };
     const auto nothing = [](GLGeneralSettingsPanel&) {};
     const Case cases[] = {
-        {"engine", [](auto& t) { t.template child<QPushButton>("softwareButton")->click(); }, true,
+        // A restart only when it would change the engine that draws.
+        {"engine", [](auto& t) { t.template child<QPushButton>("softwareButton")->click(); },
+         oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine),
          [](auto& t) {
              EXPECT_EQ(t.stored("engine"), "software");
              EXPECT_EQ(t.mApplication.renderer().getGPUBudget(), 1073741824u)
@@ -181,17 +190,20 @@ TEST_F(GLGeneralSettingsPanel, BudgetsShowInMegabytesAndCancelRestores)
     EXPECT_EQ(stored("engine"), "software") << "reset stores nothing";
 }
 
-TEST_F(GLGeneralSettingsPanel, TheRenderingModeActionStaysOffWhenTheRunStartedInSoftware)
+// A run whose setting names the software engine drew with it only where the
+// build has one; otherwise it drew with OpenGL, whose tools stay on.
+TEST_F(GLGeneralSettingsPanel, TheRenderingModeActionFollowsTheEngineTheRunStartedWith)
 {
+    const bool built = oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine);
     kydAction renderingMode("renderingMode", "Rendering mode");
     kydAction* action = &renderingMode;
     ASSERT_TRUE(mApplication.getActionManager()->addAction(action));
     mApplication.getSettings().setValue("engine", "software");
     panel();
     child<QPushButton>("deferredButton")->click();
-    EXPECT_TRUE(panel().applyModifications());
-    EXPECT_FALSE(action->isEnabled());
-    EXPECT_FALSE(mApplication.renderer().hasGPUBudget()) << "budgets go to a deferred renderer only";
+    EXPECT_EQ(panel().applyModifications(), built) << "a restart only for another engine";
+    EXPECT_EQ(action->isEnabled(), !built);
+    EXPECT_EQ(mApplication.renderer().hasGPUBudget(), !built) << "budgets go to a deferred renderer only";
     mApplication.getActionManager()->removeAction(action);
 }
 

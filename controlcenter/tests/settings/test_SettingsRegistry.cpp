@@ -158,6 +158,36 @@ TEST_F(SettingsRegistry, AnEmptyColumnSeparatorStopsWithAMessageNamingTheKey)
     EXPECT_FALSE(mFolder.settings().contains("engine"));
 }
 
+// Qt reads an unquoted comma as a list separator; a file edited by hand
+// means the text as it stands.
+TEST_F(SettingsRegistry, HandWrittenCommasKeepTheirText)
+{
+    const QString exports = mFolder.path("exports/a,b");
+    ASSERT_TRUE(QDir().mkpath(exports));
+    struct Case {
+        const char* name;
+        QString line;
+        const char* key;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"comma separator", "[CSVDriver]\nImport\\columnSeparator=,\n", "CSVDriver/Import/columnSeparator", ","},
+        {"quoted comma", "[CSVDriver]\nImport\\columnSeparator=\",\"\n", "CSVDriver/Import/columnSeparator", ","},
+        {"other separator", "[CSVDriver]\nImport\\columnSeparator=|\n", "CSVDriver/Import/columnSeparator", "|"},
+        {"folder with a comma", "[folders]\nlastexportfolder=" + exports + "\n", "folders/lastexportfolder", exports},
+    };
+    for (const Case& row : cases) {
+        QFile file(mFolder.settings().fileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.line.toUtf8());
+        file.close();
+        mFolder.reload();
+        EXPECT_EQ(ensured(row.key), row.expected) << row.name;
+        mFolder.reload();
+        EXPECT_EQ(mFolder.settings().value(row.key).toString(), row.expected) << row.name << ": written back as text";
+    }
+}
+
 TEST_F(SettingsRegistry, RegistrationsKeepTheFirstOne)
 {
     EXPECT_FALSE(KydSettingsRegistry::RegisterSetting("engine", "software", KydSettingsRegistry::noOp));

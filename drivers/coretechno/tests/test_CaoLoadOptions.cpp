@@ -112,6 +112,7 @@ TEST_F(CaoDriverTest, LoadFlagsFollowOptionsAndExtension)
         {"a.stp", true, true, true, true,
          base | CT::kLoadExternalReferences | CT::kLoadMetadata | CT::kLoadAnnotations | CT::kLoadHiddenObjects},
         {"a.igs", false, false, false, false, base | CT::kLoadExternalReferences},
+        {"a.iges", false, false, false, false, base | CT::kLoadExternalReferences},
     };
     addPlate(kernel);
     for (const Row& row : rows) {

@@ -7,6 +7,7 @@
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 #include "scenegraph/metadata/oxWorldUnitsMetaData.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "system/testsupport/oxTestTempDir.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -122,6 +123,22 @@ TEST_F(CadFileTest, LargerSagGivesFewerTriangles)
     const int coarse = CountTriangles(static_cast<oxSpatial*>(objects[0].get()));
     EXPECT_LT(coarse, fine);
     EXPECT_DOUBLE_EQ(driver.getMaxFaceSag(), 1.0);
+}
+
+// Both names the format goes by pick this driver and read the same model.
+TEST_F(CadFileTest, IgesLoadsUnderEitherOfItsExtensions)
+{
+    oxTestTempDir folder("cadiges");
+    const std::string original = oxTestTempDir::read(file("assembly.igs"));
+    ASSERT_FALSE(original.empty());
+    for (const char* extension : {"igs", "iges"}) {
+        EXPECT_EQ(driver.canLoad({nullptr, extension}, oxVariantMapImpl()), oxCaoMeshDriver::PREFERRED)
+            << "case " << extension;
+        const std::string path = folder.write(std::string("assembly.") + extension, original);
+        ASSERT_TRUE(load(path)) << "case " << extension << ": " << call.why();
+        ASSERT_EQ(objects.size(), 1u) << "case " << extension;
+        EXPECT_GT(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), 12) << "case " << extension;
+    }
 }
 
 TEST_F(CadFileTest, IgesAndStlLoadAsGeometry)

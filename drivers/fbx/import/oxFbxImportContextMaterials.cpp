@@ -8,6 +8,7 @@
 #include "scenegraph/io/oxImageFormatMode.h"
 #include "scenegraph/io/oxImageIOManager.h"
 #include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxTextureFileLocator.h"
 #include "scenegraph/metadata/oxInstanceDefId.h"
 #include "scenegraph/metadata/oxInstanceMetaData.h"
 #include "scenegraph/metadata/oxSemanticMetaData.h"
@@ -46,7 +47,10 @@ int oxFbxImportContext::convertMaterials(fbx::FbxNode* node, oxFbxMaterialList& 
     materials.clear();
     for (int i = 0; i < count; ++i) {
         fbx::FbxSurfaceMaterial* material = node->GetMaterial(i);
-        if (!material || !material->GetClassId().Is(fbx::FbxSurfacePhong::ClassId)) {
+        // Lambert materials (3DS and Collada files and many FBX exporters give
+        // nothing else) carry the colours as Phong ones do: only the
+        // shininess is Phong's own.
+        if (!material || !material->GetClassId().Is(fbx::FbxSurfaceLambert::ClassId)) {
             materials.push_back(oxFbxMaterialEntry{mDefaultMaterial, nullptr, {}});
             continue;
         }
@@ -55,14 +59,15 @@ int oxFbxImportContext::convertMaterials(fbx::FbxNode* node, oxFbxMaterialList& 
             materials.push_back(cached->second);
             continue;
         }
-        auto* phong = static_cast<fbx::FbxSurfacePhong*>(material);
+        auto* lambert = static_cast<fbx::FbxSurfaceLambert*>(material);
         oxFbxMaterialEntry entry;
         entry.material = new oxMaterialState;
         entry.material->SetName(material->GetName());
-        entry.material->setEmissive(colourOf(phong->Emissive));
-        entry.material->setDiffuse(colourOf(phong->Diffuse));
-        entry.material->setAlpha(float(1.0 - phong->TransparencyFactor.Get<double>()));
-        entry.material->setShininess(float(phong->Shininess.Get<double>()));
+        entry.material->setEmissive(colourOf(lambert->Emissive));
+        entry.material->setDiffuse(colourOf(lambert->Diffuse));
+        entry.material->setAlpha(float(1.0 - lambert->TransparencyFactor.Get<double>()));
+        if (material->GetClassId().Is(fbx::FbxSurfacePhong::ClassId))
+            entry.material->setShininess(float(static_cast<fbx::FbxSurfacePhong*>(material)->Shininess.Get<double>()));
 
         std::vector<oxPointer<oxTexture>> textures;
         const fbx::FbxProperty channel = material->FindProperty(fbx::FbxLayerElement::sTextureChannelNames[0]);
@@ -106,10 +111,9 @@ int oxFbxImportContext::convertMaterials(fbx::FbxNode* node, oxFbxMaterialList& 
 
 oxPointer<oxImage> oxFbxImportContext::loadTextureImage(const std::string& utf8Path)
 {
-    std::string path = utf8Path;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (oxDirUtils::IsPathRelativeUtf8(path))
-        path = mFileFolder + "/" + path;
+    // A path of the machine the file was made on falls back to the file of
+    // that name beside the model.
+    const std::string path = oxTextureFileLocator::locate(utf8Path, mFileFolder);
     const std::string key =
         oxStringUtils::convertCharset(path, oxStringUtils::CHARSET_UTF8, oxStringUtils::CHARSET_SYSTEM);
     const auto cached = mImageCache.find(key);

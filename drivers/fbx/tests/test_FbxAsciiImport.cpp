@@ -139,7 +139,10 @@ TEST_F(FbxAsciiImport, PhongMaterialsByPolygonAndTheirTexture)
     EXPECT_TRUE(geometries[1]->getVertexBuffer()->GetAttributes().Has(oxAttributes::CH_TCOORD, 0));
 }
 
-TEST_F(FbxAsciiImport, LambertGivesTheDefaultMaterialOfTheLoad)
+// A Lambert material keeps its name and its colour scaled by its factor; a
+// transparency factor of 1 beside an opacity of 1 (as Maya writes opaque
+// materials) leaves it opaque.
+TEST_F(FbxAsciiImport, LambertKeepsItsColourAndOpacity)
 {
     oxPointer<oxSpatial> root = loadScene();
     ASSERT_TRUE(root);
@@ -148,8 +151,10 @@ TEST_F(FbxAsciiImport, LambertGivesTheDefaultMaterialOfTheLoad)
     oxMaterialState* material = geometries[0]->editMaterialState(false);
     ASSERT_TRUE(material);
     EXPECT_NE(material, driver.getDefaultMaterial());
-    material->setShininess(99.0f);
-    EXPECT_NE(driver.getDefaultMaterial()->getShininess(), 99.0f);
+    EXPECT_EQ(material->GetName(), "matte");
+    EXPECT_TRUE(material->getDiffuse().Equals(Wm4::ColorRGB(0.0f, 0.0f, 0.5f)))
+        << material->getDiffuse()[0] << " " << material->getDiffuse()[1] << " " << material->getDiffuse()[2];
+    EXPECT_FLOAT_EQ(material->getAlpha(), 1.0f);
 }
 
 TEST_F(FbxAsciiImport, SharedGeometryIsConvertedOnceWithEachModelsMaterials)
@@ -220,4 +225,20 @@ TEST_F(FbxAsciiImport, TexturePathsOpenRegularFilesOnly)
     for (const oxErrorMessage& message : messages)
         reported = reported || (message.code == 2 && message.text == dir.file("tex/a.png"));
     EXPECT_TRUE(reported);
+}
+
+// A texture named by a path of the machine the file was made on is read from
+// the file of that name beside the model.
+TEST_F(FbxAsciiImport, TexturePathOfAnotherMachineFallsBackBesideTheModel)
+{
+    std::filesystem::copy_file(fbxTestData("tex/a.png"), dir.file("a.png"));
+    oxPointer<oxSpatial> root = load(dir.write(
+        "scene.fbx", rewritten(fbxTestData("scene.fbx"), {{"\"tex\\a.png\"", "\"D:\\projects\\house\\maps\\a.png\""}})));
+    ASSERT_TRUE(root);
+    const auto geometries = geometriesBelow(findSpatial(root.get(), "twoMaterials"));
+    ASSERT_EQ(geometries.size(), 2u);
+    const oxTextureState* textures = geometries[1]->getTextureState();
+    ASSERT_TRUE(textures && textures->getNbTexture() == 1);
+    ASSERT_TRUE(textures->getTexture(0) && textures->getTexture(0)->GetImage());
+    EXPECT_EQ(textures->getTexture(0)->GetImage()->GetName(), "a");
 }

@@ -67,3 +67,36 @@ TEST_F(FbxAssimpFormats, FilesOfEachFormatLoad)
             << "case " << row.format;
     }
 }
+
+// 3DS and Collada files carry plain (Lambert) materials: their colour and
+// opacity come through, not the load's default material.
+TEST_F(FbxAssimpFormats, LambertMaterialsKeepTheirColourInEachFormat)
+{
+    const char* formats[][2] = {{"3ds", "lambert.3ds"}, {"collada", "lambert.dae"}, {"fbx", "lambert.fbx"}};
+    for (const auto& [format, file] : formats) {
+        std::unique_ptr<aiScene> scene(makeAssimpQuadScene());
+        aiMaterial& material = *scene->mMaterials[0];
+        const aiColor3D red(0.8f, 0.0f, 0.0f);
+        material.AddProperty(&red, 1, AI_MATKEY_COLOR_DIFFUSE);
+        const int shading = aiShadingMode_Gouraud;
+        material.AddProperty(&shading, 1, AI_MATKEY_SHADING_MODEL);
+        const float opacity = 1.0f;
+        material.AddProperty(&opacity, 1, AI_MATKEY_OPACITY);
+        Assimp::Exporter exporter;
+        ASSERT_EQ(exporter.Export(scene.get(), format, dir.file(file)), aiReturn_SUCCESS)
+            << "case " << format << ": " << exporter.GetErrorString();
+        oxPointer<oxSpatial> root = load(dir.file(file));
+        ASSERT_TRUE(root) << "case " << format;
+        const auto geometries = geometriesBelow(root.get());
+        ASSERT_EQ(geometries.size(), 2u) << "case " << format;
+        for (oxGeometry* geometry : geometries) {
+            const oxMaterialState* state = geometry->getMaterialState();
+            ASSERT_TRUE(state) << "case " << format;
+            EXPECT_NE(state, driver.getDefaultMaterial()) << "case " << format;
+            EXPECT_NEAR(state->getDiffuse()[0], 0.8f, 1e-3f) << "case " << format;
+            EXPECT_NEAR(state->getDiffuse()[1], 0.0f, 1e-3f) << "case " << format;
+            EXPECT_NEAR(state->getDiffuse()[2], 0.0f, 1e-3f) << "case " << format;
+            EXPECT_NEAR(state->getAlpha(), 1.0f, 1e-3f) << "case " << format;
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/io/oxImageFormatMode.h"
 #include "scenegraph/io/oxIoManager.h"
+#include "scenegraph/io/oxTextureFileLocator.h"
 #include "scenegraph/nodes/oxSpatial.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "system/oxDirUtils.h"
@@ -387,7 +388,9 @@ void VrmlLoader::reportProgress()
 
 oxImage* VrmlLoader::getTextureImage(const std::string& url, const VrmlTokenLocation& location)
 {
-    const std::string path = oxDirUtils::IsPathRelativeUtf8(url) ? joinPath(mBaseFolder, url) : url;
+    // A path of the machine the file was made on falls back to the file of
+    // that name beside the model.
+    const std::string path = hasScheme(url) ? url : oxTextureFileLocator::locate(url, mBaseFolder);
     auto cached = mImageCache.find(path);
     if (cached != mImageCache.end())
         return cached->second.get();

@@ -7,7 +7,7 @@
 #include "scenegraph/meshalgo/oxStandardMesh.h"
 #include "scenegraph/nodes/oxNode.h"
 
-#include <clocale>
+#include "system/testsupport/oxTestCommaDecimalLocale.h"
 
 using namespace ox;
 using ox::test::oxVrmlLoad;
@@ -97,12 +97,12 @@ TEST_F(VrmlDriverTest, CameraOptions)
 
 TEST_F(VrmlDriverTest, CameraOptionsIgnoreTheProcessLocale)
 {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma on this machine";
-    const oxPointer<oxCamera> camera =
-        oxVrmlMeshDriver::DriverOptionsToCamera(options({{"camera.position", "0.5;1.25;2"}}));
-    std::setlocale(LC_NUMERIC, previous.c_str());
+    oxPointer<oxCamera> camera;
+    {
+        const ox::test::oxTestCommaDecimalLocale comma;
+        ASSERT_EQ(comma.error(), "");
+        camera = oxVrmlMeshDriver::DriverOptionsToCamera(options({{"camera.position", "0.5;1.25;2"}}));
+    }
     ASSERT_TRUE(camera);
     EXPECT_EQ(camera->GetLocation(), Wm4::Vector3<float>(0.5f, 1.25f, 2));
 }

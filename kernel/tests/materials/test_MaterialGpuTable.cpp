@@ -177,6 +177,25 @@ TEST_F(GLMaterialTable, IdsPastTheFirstTableGetASlotAfterUpload)
     EXPECT_EQ(manager.getMaterialsPerRow() * 2, int(manager.getGPUTextureBuffer()->getGPUTexWidth()));
 }
 
+// A material edited while the model is shown: the slot reaches the card with
+// the next frame, without the editor having to know about the table.
+TEST_F(GLMaterialTable, ASlotWrittenOnceTheTableIsUpReachesTheCardWithTheNextFrame)
+{
+    TestApplication application;
+    kydMaterialManager manager(&application, false);
+    ox::oxGenericRenderingContext context;
+    manager.updateController(&context);
+    ASSERT_NE(manager.getGPUTextureBuffer(), nullptr);
+    ox::oxPointer<ox::oxMaterialState> edited = new ox::oxMaterialState;
+    edited->setDiffuse(Wm4::ColorRGB(0.125f, 0.75f, 0.5f));
+    manager.setGPUMaterial(MaterialId(5), edited.get());
+    manager.updateController(&context);
+    const std::vector<float> texels = readBack(*manager.getGPUTextureBuffer());
+    const float expected[] = {0.125f, 0.75f, 0.5f};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(texels[5 * 8 + size_t(i)], expected[i], 2e-3f) << "float " << i;
+}
+
 // The selection reduces on the concurrent pool, which needs the started system.
 class MaterialPulseOnPower : public ox::test::oxTestFullStart {};
 

@@ -7,6 +7,19 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+// The kernel's compiled resources, taken out and put back by a case that
+// needs them missing (the functions rcc writes live outside any namespace).
+static void withoutKernelResources(const std::function<void()>& body)
+{
+    Q_CLEANUP_RESOURCE(KydKernel);
+    body();
+    Q_INIT_RESOURCE(KydKernel);
+}
+
 namespace kyd::test {
 namespace {
 
@@ -30,6 +43,7 @@ public:
     bool startScreenshot(const QString&, int, int) override { return false; }
     bool continueScreenshot() override { return false; }
     using kydScreenshotInterface::drawWatermark;
+    using kydScreenshotInterface::getWatermarkImage;
     using kydScreenshotInterface::setWatermarkImage;
 };
 
@@ -82,12 +96,46 @@ TEST(Watermark, AMissingResourceGivesARedHalfTransparentMark)
 {
     Marker marker;
     QImage tile = clear(64, 64);
-    marker.drawWatermark(10, 10, 64, 64, tile);
+    withoutKernelResources([&] { marker.drawWatermark(10, 10, 64, 64, tile); });
     const QRgb pixel = tile.pixel(20, 20);
     EXPECT_EQ(qAlpha(pixel), 128);
     EXPECT_EQ(qRed(pixel), 255);
     EXPECT_EQ(qGreen(pixel), 0);
     EXPECT_EQ(qBlue(pixel), 0);
+}
+
+// The mark the build draws: found in the library's resources, so the red
+// stand-in never shows, and faint, so the picture under it stays readable on
+// light and dark backgrounds alike.
+TEST(Watermark, TheBuiltMarkIsFaintAndShowsOnLightAndDarkPictures)
+{
+    const QImage resource(QString::fromLatin1(kydScreenshotInterface::kWatermarkResource));
+    ASSERT_FALSE(resource.isNull()) << "the watermark is compiled into the kernel's resources";
+    for (const QRgb background : {qRgb(255, 255, 255), qRgb(20, 20, 20), qRgb(255, 0, 0)}) {
+        Marker marker;
+        QImage picture(600, 400, QImage::Format_ARGB32);
+        picture.fill(background);
+        marker.drawWatermark(0, 0, picture.width(), picture.height(), picture);
+        EXPECT_EQ(marker.getWatermarkImage().size(), resource.size());
+        int changed = 0;
+        int worst = 0;
+        int seeThrough = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                const int difference = std::max({std::abs(qRed(p) - qRed(background)),
+                                                  std::abs(qGreen(p) - qGreen(background)),
+                                                  std::abs(qBlue(p) - qBlue(background))});
+                changed += difference > 8 ? 1 : 0;
+                worst = std::max(worst, difference);
+                seeThrough += qAlpha(p) == 255 ? 0 : 1;
+            }
+        const int all = picture.width() * picture.height();
+        EXPECT_GT(changed, all / 100) << "background " << std::hex << background << ": the mark shows";
+        EXPECT_LT(changed, all / 4) << "background " << std::hex << background << ": most of the picture is untouched";
+        EXPECT_LT(worst, 160) << "background " << std::hex << background << ": nowhere opaque";
+        EXPECT_EQ(seeThrough, 0) << "the picture stays opaque";
+    }
 }
 
 class GLScreenshots : public GLDeferredFrameTest {

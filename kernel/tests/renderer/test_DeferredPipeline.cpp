@@ -1,5 +1,10 @@
 #include "kydDeferredFrameFixture.h"
 
+#include "kernel/clip/clipGeometry.h"
+#include "kernel/clip/clipSectionFaces.h"
+#include "kernel/cutplanes/ClipPlaneData.h"
+#include "kernel/cutplanes/CutPlaneManager.h"
+#include "kernel/cutplanes/CutPlaneObject.h"
 #include "kernel/passes/kydLayerTextures.h"
 #include "kernel/passes/oxCopyDepthBufferPass.h"
 #include "kernel/passes/oxGLBuildBatchesPass.h"
@@ -13,6 +18,7 @@
 #include "rendering/passes/oxOpenGLPassBRDF.h"
 #include "rendering/targets/FBODescriptor.h"
 #include "rendering/targets/FrameBufferObject.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/engine/oxStatisticsCollector.h"
 #include "scenegraph/nodes/oxCutPlane.h"
 #include "scenegraph/nodes/oxCutPlaneManager.h"
@@ -260,6 +266,94 @@ TEST_F(GLDeferredPipeline, ACutPlaneHalvesACubeButNotOneExcludedFromIt)
     EXPECT_FALSE(isBackground(pixel(image, project(Vec3(2.2f, 0.5f, 1.0f)))));
     EXPECT_FALSE(isBackground(pixel(image, project(Vec3(2.2f, -0.5f, 1.0f))))) << "excluded from the plane";
     (void)cut;
+}
+
+// Every channel the kernel's G-buffer hands to the lighting is one the
+// library's light programs read: a name they do not know would leave them its
+// constant default, whatever the G-buffer holds.
+TEST_F(GLDeferredPipeline, TheLightsReadEveryGBufferChannelFromItsTexture)
+{
+    cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, kRed);
+    frame();
+    auto* lighting = dynamic_cast<ox::oxOpenGLPassBRDF*>(pass("kyd::BRDFPass", kMainPipeName));
+    ASSERT_NE(lighting, nullptr);
+    const std::string& code = lighting->getLightingData().getLightDataShaderCode();
+    for (const char* channel : {"Normal", "Shininess", "Specular", "Flags", "Color", "SI"}) {
+        const std::string accessor = std::string("#define get") + channel + "(pTexCoord) (texture(LightingTexture";
+        EXPECT_NE(code.find(accessor), std::string::npos) << channel << " in\n" << code;
+    }
+}
+
+// A cut plane removes the side its normal points to (the positive side of its
+// equation) everywhere: on the graphics card, in the clip sets that cut
+// geometry on the processor, and the section faces close the cut looking at
+// that side, where the viewer of the cut stands. One plane of the user's
+// cut-plane manager, oblique in the view, decides all three.
+TEST_F(GLDeferredPipeline, ACutPlaneRemovesTheSameSideOnTheCardInTheClipSetsAndFacingTheSectionFaces)
+{
+    ox::oxGeometry* solid = cube(Vec3(0.0f, 0.0f, 0.0f), 1.0f, kRed);
+    mApplication->addActiveView(1);
+    CutPlaneManager manager(mApplication.get());
+    const CutPlaneId id = manager.acquireNextCutPlaneId();
+    const Vec3 towards(0.6f, -0.8f, 0.0f);
+    manager.createCutPlaneWithGivenId(id, Vec3(0.1f, 0.0f, 0.0f), CUTPLANE_SINGLE, CutPlaneManager::AlignXTo(towards),
+                                      Vec3(2.0f, 2.0f, 2.0f));
+    const CutPlaneObject* object = manager.getCutPlaneObject(id);
+    ASSERT_TRUE(object && object->getCutPlanes().size() == 1u);
+    renderer().getScene()->UpdateGS(true);
+    const Wm4::Vector4<float> plane = object->getCutPlanes()[0]->getPlaneEquation();
+    Vec3 normal(plane.X(), plane.Y(), plane.Z());
+    normal.Normalize();
+    ASSERT_GT(std::abs(normal.Dot(towards)), 0.99f) << "the plane lies across the view";
+    auto side = [&plane](const Vec3& p) { return plane.Dot(Wm4::Vector4<float>(p.X(), p.Y(), p.Z(), 1.0f)); };
+
+    // On the card: the front face is gone on the positive side only.
+    frame();
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    const Vec3 removed = Vec3(0.1f, 0.0f, 1.0f) + 0.5f * normal;
+    const Vec3 kept = Vec3(0.1f, 0.0f, 1.0f) - 0.5f * normal;
+    ASSERT_GT(side(removed), 0.0f);
+    ASSERT_LT(side(kept), 0.0f);
+    EXPECT_TRUE(isBackground(pixel(image, project(removed)))) << "the card removes the positive side";
+    EXPECT_FALSE(isBackground(pixel(image, project(kept)))) << "and keeps the other";
+
+    // On the processor: what the clip set keeps of the cube lies on the
+    // negative side, and reaches the cube's far corner there.
+    ClipPlaneDataPtr clipPlanes(MakeClipPlaneData(&manager, 0, nullptr));
+    ASSERT_EQ(clipPlanes->allPlanes->planeCount, 1u);
+    const ox::oxPointer<ox::oxGeometry> clipped =
+        clip::ClipGeometry(solid, *clipPlanes->allPlanes, nullptr, clipPlanes->polygonBuffer.get());
+    ASSERT_TRUE(clipped);
+    const ox::oxVertexBuffer* keptVertices = clipped->getVertexBuffer();
+    float farthest = 0.0f;
+    for (int k = 0; k < keptVertices->GetVertexQuantity(); ++k) {
+        EXPECT_LE(side(keptVertices->Position3(k)), 1e-4f) << "kept vertex " << k;
+        farthest = std::min(farthest, side(keptVertices->Position3(k)));
+    }
+    float spared = 0.0f;
+    for (const float x : {-1.0f, 1.0f})
+        for (const float y : {-1.0f, 1.0f})
+            spared = std::min(spared, side(Vec3(x, y, 0.0f)));
+    EXPECT_LT(farthest, spared + 1e-3f) << "the kept part holds the corner farthest from the plane";
+
+    // The section faces lie on the plane and look towards the removed side.
+    const ox::oxPointer<ox::oxGeometry> faces = clip::BuildClipFaces(solid, *clipPlanes->allPlanes, nullptr, nullptr);
+    ASSERT_TRUE(faces);
+    const ox::oxVertexBuffer* faceVertices = faces->getVertexBuffer();
+    ASSERT_GT(faces->GetTriangleQuantity(), 0);
+    for (int k = 0; k < faceVertices->GetVertexQuantity(); ++k) {
+        EXPECT_NEAR(side(faceVertices->Position3(k)), 0.0f, 1e-4f) << "face vertex " << k;
+        EXPECT_GT(faceVertices->Normal3(k).Dot(normal), 0.99f) << "face vertex " << k;
+    }
+    for (int t = 0; t < faces->GetTriangleQuantity(); ++t) {
+        int a = 0, b = 0, c = 0;
+        ASSERT_TRUE(faces->GetTriangle(t, a, b, c));
+        const Vec3 pa = faceVertices->Position3(a);
+        const Vec3 turn = (faceVertices->Position3(b) - pa).Cross(faceVertices->Position3(c) - pa);
+        EXPECT_GT(turn.Dot(normal), 0.0f) << "triangle " << t << " faces the removed side";
+    }
+    manager.removeCutPlane(id);
 }
 
 TEST_F(GLDeferredPipeline, EightGroupedQuartersEachRemoveTheirQuadrant)

@@ -346,11 +346,14 @@ void FbxSceneBuilder::buildMaterials()
             material->Emissive.Set(FbxDouble3{colour.r, colour.g, colour.b});
         if (source.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == aiReturn_SUCCESS)
             material->Diffuse.Set(FbxDouble3{colour.r, colour.g, colour.b});
+        // The opacity first: FBX exporters that write a transparency factor
+        // of 1 for opaque materials (as Maya's do) also write the opacity, and
+        // 3DS and Collada give only the opacity.
         float value = 0.0f;
-        if (source.Get(AI_MATKEY_TRANSPARENCYFACTOR, value) == aiReturn_SUCCESS)
-            material->TransparencyFactor.Set(double(value));
-        else if (source.Get(AI_MATKEY_OPACITY, value) == aiReturn_SUCCESS)
+        if (source.Get(AI_MATKEY_OPACITY, value) == aiReturn_SUCCESS)
             material->TransparencyFactor.Set(1.0 - double(value));
+        else if (source.Get(AI_MATKEY_TRANSPARENCYFACTOR, value) == aiReturn_SUCCESS)
+            material->TransparencyFactor.Set(double(value));
         if (phong && source.Get(AI_MATKEY_SHININESS, value) == aiReturn_SUCCESS)
             static_cast<FbxSurfacePhong*>(material)->Shininess.Set(double(value));
 
@@ -428,13 +431,20 @@ FbxSurfaceMaterial* FbxSceneBuilder::materialFromRecord(int64_t id)
     FbxSurfaceLambert* material = model == "phong" ? FbxSurfacePhong::Create(&mScene, name.c_str())
                                                    : FbxSurfaceLambert::Create(&mScene, name.c_str());
     const FbxRecord* p70 = record.child("Properties70");
-    auto colour = [&](const char* key, FbxProperty& property) {
-        if (const FbxRecord* p = findP(p70, key); p && p->values.size() > 6)
-            property.Set(FbxDouble3{p->values[4].asReal(), p->values[5].asReal(), p->values[6].asReal()});
+    // Scaled by its factor, as assimp gives the colours of the materials it reads.
+    auto colour = [&](const char* key, const char* factorKey, FbxProperty& property) {
+        if (const FbxRecord* p = findP(p70, key); p && p->values.size() > 6) {
+            const FbxRecord* factor = findP(p70, factorKey);
+            const double scale = factor ? factor->values[4].asReal() : 1.0;
+            property.Set(FbxDouble3{p->values[4].asReal() * scale, p->values[5].asReal() * scale,
+                                    p->values[6].asReal() * scale});
+        }
     };
-    colour("DiffuseColor", material->Diffuse);
-    colour("EmissiveColor", material->Emissive);
-    if (const FbxRecord* p = findP(p70, "TransparencyFactor"))
+    colour("DiffuseColor", "DiffuseFactor", material->Diffuse);
+    colour("EmissiveColor", "EmissiveFactor", material->Emissive);
+    if (const FbxRecord* p = findP(p70, "Opacity"); p && p->values.size() > 4)
+        material->TransparencyFactor.Set(1.0 - p->values[4].asReal());
+    else if (const FbxRecord* p = findP(p70, "TransparencyFactor"); p && p->values.size() > 4)
         material->TransparencyFactor.Set(p->values[4].asReal());
     return material;
 }

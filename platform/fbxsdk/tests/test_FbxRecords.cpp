@@ -19,12 +19,13 @@ FbxRecord record(const std::string& name, std::vector<FbxRecordValue> values, st
     return r;
 }
 
-FbxRecordValue intArray(const std::vector<int32_t>& values, bool compressed)
+template <class T>
+FbxRecordValue typedArray(char type, const std::vector<T>& values, bool compressed)
 {
     FbxRecordValue value;
-    value.type = 'i';
+    value.type = type;
     value.arrayCount = uint32_t(values.size());
-    std::string raw(reinterpret_cast<const char*>(values.data()), values.size() * 4);
+    std::string raw(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
     if (!compressed) {
         value.bytes = raw;
         return value;
@@ -36,6 +37,11 @@ FbxRecordValue intArray(const std::vector<int32_t>& values, bool compressed)
              uLong(raw.size()));
     value.bytes.resize(size);
     return value;
+}
+
+FbxRecordValue intArray(const std::vector<int32_t>& values, bool compressed)
+{
+    return typedArray('i', values, compressed);
 }
 
 FbxRecordFile sampleFile()
@@ -89,6 +95,28 @@ TEST(FbxRecords, ArraysAreKeptOnlyWhereNeeded)
     EXPECT_TRUE(back.find("Vertices")->values[0].bytes.empty());
     EXPECT_EQ(back.find("Vertices")->values[0].arrayCount, 3u);
     EXPECT_FALSE(back.find("Objects")->child("Materials")->values[0].bytes.empty());
+}
+
+// Byte arrays typed 'c' (written by some exporters for bools and embedded
+// data) are framed and decoded as 'b' arrays are.
+TEST(FbxRecords, ByteArraysOfEitherTypeLetterAreRead)
+{
+    const std::vector<uint8_t> bytes = {0, 1, 255, 7, 7, 7, 7, 7};
+    for (const char type : {'b', 'c'}) {
+        for (const bool compressed : {false, true}) {
+            FbxRecordFile file = sampleFile();
+            file.records.push_back(record("Flags", {typedArray(type, bytes, compressed)}));
+            FbxRecordFile back;
+            std::string error;
+            const std::string name = std::string(1, type) + (compressed ? " compressed" : "");
+            ASSERT_TRUE(readFbxRecords(writeFbxBinary(file, 7400), back, true, error))
+                << "case " << name << ": " << error;
+            std::vector<double> decoded;
+            ASSERT_TRUE(back.find("Flags") && decodeArray(back.find("Flags")->values.at(0), decoded))
+                << "case " << name;
+            EXPECT_EQ(decoded, (std::vector<double>{0, 1, 255, 7, 7, 7, 7, 7})) << "case " << name;
+        }
+    }
 }
 
 TEST(FbxRecords, DamagedBinaryInputIsRefused)

@@ -185,3 +185,63 @@ TEST_F(GLEnvironmentMapUpload, LoadedAndBlackCubesUploadWithTheirLevels)
     mRenderer->deleteGPUData(black.get());
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
+
+namespace {
+
+// The mean brightness of rows [first, last) of a face level read back as RGBA.
+double meanOfRows(const std::vector<uint8_t>& texels, int side, int first, int last)
+{
+    double sum = 0.0;
+    for (int row = first; row < last; ++row)
+        for (int column = 0; column < side; ++column)
+            for (int channel = 0; channel < 3; ++channel)
+                sum += texels[(std::size_t(row) * std::size_t(side) + std::size_t(column)) * 4 + std::size_t(channel)];
+    return sum / (3.0 * side * (last - first));
+}
+
+} // namespace
+
+// The map the build installs beside the programs: a whole chain on every
+// face, the ceiling (+Y) light, the floor (-Y) dark, and the side faces
+// lighter towards +Y, which is their first row in OpenGL's cube layout. A
+// face in the wrong slot or upside down breaks one of these.
+TEST_F(GLEnvironmentMapUpload, TheDefaultMapHasAWholeChainAndALightCeilingOverADarkFloor)
+{
+    ox::test::oxTestJpegDriverScope jpeg;
+    ox::test::oxTestTempDir dir("envmapdefault");
+    const std::string command = std::string("\"") + OX_ENVIRONMENT_MAP_WRITER + "\" \"" + dir.path() + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ox::oxPointer<ox::oxCubeTexture> cube = ox::oxEnvironmentMapLoader::Load(dir.path());
+    ASSERT_TRUE(cube) << "every face and level reads back";
+    mRenderer->loadGPUData(cube.get(), true);
+    ASSERT_TRUE(cube->isGPUResident());
+    glBindTexture(GL_TEXTURE_CUBE_MAP, ox::oxGLResourceIdentifier::NameOf(cube->getIdentifier()));
+    GLint maxLevel = -1;
+    glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    GLint side = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_TEXTURE_WIDTH, &side);
+    ASSERT_GE(side, 16);
+    int levels = 0;
+    while ((side >> levels) > 0)
+        ++levels;
+    EXPECT_EQ(maxLevel, levels - 1) << "down to 1 x 1";
+    std::array<std::vector<uint8_t>, 6> faces;
+    for (int slot = 0; slot < 6; ++slot) {
+        faces[std::size_t(slot)].resize(std::size_t(side) * std::size_t(side) * 4);
+        glGetTexImage(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + slot), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      faces[std::size_t(slot)].data());
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    const double ceiling = meanOfRows(faces[2], side, 0, side);
+    const double floor = meanOfRows(faces[3], side, 0, side);
+    EXPECT_GT(ceiling, 200.0);
+    EXPECT_LT(floor, 110.0);
+    for (const int slot : {0, 1, 4, 5}) {
+        const double upper = meanOfRows(faces[std::size_t(slot)], side, 0, side / 4);
+        const double lower = meanOfRows(faces[std::size_t(slot)], side, side - side / 4, side);
+        EXPECT_GT(upper, lower + 40.0) << "side slot " << slot;
+        EXPECT_GT(lower, floor) << "side slot " << slot;
+    }
+    mRenderer->deleteGPUData(cube.get());
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}

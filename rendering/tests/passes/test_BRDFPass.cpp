@@ -397,6 +397,22 @@ TEST_F(GLBRDFPass, WithoutEnvironmentMapABlackCubeIsBoundAndLoggedOnceUntilTheFi
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 
+// Installed faces that no image reader takes (a program that registers none)
+// are not reported as a missing map.
+TEST_F(GLBRDFPass, FacesThatNoReaderTakesAreReportedAsUnreadableNotAsMissing)
+{
+    ox::test::oxTestTempDir maps("brdfunread");
+    ASSERT_TRUE(ox::test::writeEnvironmentMap(maps.path(), ox::test::defaultFaceColours()));
+    mJpeg.reset();
+    ox::test::oxTestLogCapture log(ox::InitType::SystemFull);
+    buildPipeline(maps.path());
+    drawFrame();
+    EXPECT_TRUE(mBRDF->isUsingFallbackEnvironmentMap());
+    EXPECT_EQ(log.count("cannot be read"), 1);
+    EXPECT_EQ(log.count("No environment map under"), 0);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
 TEST_F(GLBRDFPass, LightingDataIsDeclaredOnceAndAResizeOnlyResizesBothFrameBuffers)
 {
     buildPipeline(mNoMaps.path());

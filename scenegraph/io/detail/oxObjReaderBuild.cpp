@@ -86,6 +86,18 @@ oxPointer<oxGeometry> oxObjReader::buildGeometry(const GroupKey& key, Group& gro
     oxPointer<oxTextureState> textures;
     const auto found = mMaterials.find(key.second);
     if (found != mMaterials.end()) {
+        // A material of the library that sets no colour (a texture map alone)
+        // still is that material: it keeps its name over the default colours,
+        // shared by every group that uses it.
+        if (!found->second.state && !key.second.empty()) {
+            oxRttiInterface* copy = nullptr;
+            if (mDefaultMaterial->Clone(copy)) {
+                found->second.state = static_cast<oxMaterialState*>(copy);
+                found->second.state->SetName(key.second);
+            } else {
+                delete copy;
+            }
+        }
         if (found->second.state)
             material = found->second.state;
         textures = found->second.textures;

@@ -1,5 +1,7 @@
 #include "scenegraph/io/detail/oxObjReader.h"
 
+#include "scenegraph/io/oxTextureFileLocator.h"
+
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/states/oxMaterialState.h"
@@ -114,11 +116,11 @@ std::string oxObjReader::resolveModelFile(const std::string& folder, const std::
         return std::string();
     }
     // Material libraries are named from the model's folder; textures may also
-    // be named by an absolute path, as exporters write them.
-    const std::string full =
-        folder.empty() ? slashed
-        : mayBeAbsolute ? oxObjMeshDriver::GetCanonicalName(slashed, folder)
-                        : folder + "/" + slashed;
+    // be named by an absolute path, as exporters write them, often one of the
+    // machine they were made on.
+    const std::string full = mayBeAbsolute  ? oxTextureFileLocator::locate(slashed, folder)
+                             : folder.empty() ? slashed
+                                              : folder + "/" + slashed;
     // Only regular files (links followed): a named pipe or a device named by
     // a model would stall the load or feed it without end.
     std::error_code error;

@@ -141,6 +141,10 @@ TEST_F(ObjMaterialsTest, TexturesAreSharedNamedAndKeptInTheModelFolder)
     EXPECT_EQ(textureOf(b, oxTexture::SPECULAR_LEVEL)->GetImage()->GetName(), "wood_0");
     EXPECT_EQ(textureOf(b, oxTexture::SPECULAR)->GetImage(), textureOf(b, oxTexture::SPECULAR_LEVEL)->GetImage());
 
+    ASSERT_NE(a->getMaterialState(), nullptr);
+    EXPECT_EQ(a->getMaterialState()->GetName(), "a") << "a material of maps alone keeps its name";
+    EXPECT_TRUE(a->getMaterialState()->getDiffuse().Equals(Wm4::ColorRGB(0.8f, 0.8f, 0.8f)))
+        << "and the default colours";
     EXPECT_EQ(result.images->GetQuantity(), 4);
     EXPECT_NE(result.images->Lookup("wood"), nullptr);
     EXPECT_NE(result.images->Lookup("wood_0"), nullptr);
@@ -222,6 +226,11 @@ TEST_F(ObjMaterialsTest, RealFilesKeepTheirMaterials)
           {"m.mtl", "\xEF\xBB\xBFnewmtl a\nKd 1 0 0\n"}},
          {},
          {{"Unnamed", "a"}}},
+        {"a material with a map and no colour, and one with nothing, keep their names",
+         {{"t.obj", "mtllib m.mtl\n" + kObjMtlTriangle + "g x\nusemtl wood\nf 1 2 3\ng y\nusemtl bare\nf 1 2 3\n"},
+          {"m.mtl", "newmtl wood\nmap_Kd wood.png\nnewmtl bare\n"}},
+         {},
+         {{"x", "wood"}, {"y", "bare"}}},
         {"material kept across groups",
          {{"g.obj", "mtllib m.mtl\n" + kObjMtlTriangle + "usemtl a\ng one\nf 1 2 3\ng two\nf 1 2 3\n"},
           {"m.mtl", "newmtl a\nKd 1 0 0\n"}},
@@ -284,4 +293,20 @@ TEST_F(ObjMaterialsTest, MapOptionsAreSkippedWithTheirArguments)
         ASSERT_NE(texture, nullptr) << maps[m];
         EXPECT_EQ(texture->GetImage()->GetName(), m + 1 == maps.size() ? "my wood" : "t") << maps[m];
     }
+}
+
+TEST_F(ObjMaterialsTest, TexturesNamedByAnotherMachinesPathAreFoundBesideTheModel)
+{
+    writePng("drkwood2.png", 10);
+    const oxTestObjLoad result =
+        load("newmtl floor\nmap_Kd D:\\projects\\house\\maps\\drkwood2.png\n"
+             "newmtl wall\nmap_Kd /home/someone/house/drkwood2.png\n",
+             kObjMtlTriangle + "g a\nusemtl floor\nf 1 2 3\ng b\nusemtl wall\nf 1 2 3\n");
+    ASSERT_TRUE(result.ok);
+    for (const char* group : {"a", "b"}) {
+        const oxTexture* texture = textureOf(result.geometry(group), oxTexture::DIFFUSE);
+        ASSERT_NE(texture, nullptr) << "case " << group;
+        EXPECT_EQ(texture->GetImage()->GetName(), "drkwood2") << "case " << group;
+    }
+    EXPECT_EQ(result.images->GetQuantity(), 1) << "one file, one image";
 }

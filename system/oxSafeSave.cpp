@@ -7,18 +7,54 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <vector>
 
 namespace ox {
+
+namespace {
+
+// Where a chain of symbolic links ends, whether that file exists or not: a
+// save through a link writes the file the link names and leaves the link a
+// link. Empty for a chain that does not end (a loop).
+std::string followLinks(const std::string& path)
+{
+    // The kernel's own bound on the links of one path.
+    constexpr int kMaxLinks = 40;
+    std::string current = path;
+    std::vector<char> text(PATH_MAX + 1);
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        const ssize_t length = ::readlink(current.c_str(), text.data(), text.size() - 1);
+        if (length <= 0)
+            return current;
+        std::string next(text.data(), static_cast<size_t>(length));
+        if (next.front() != '/') {
+            const size_t slash = current.rfind('/');
+            next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+        }
+        current = std::move(next);
+    }
+    errno = ELOOP;
+    return std::string();
+}
+
+} // namespace
 
 oxSafeSave::~oxSafeSave()
 {
     discard();
 }
 
-bool oxSafeSave::open(const std::string& target, const std::string& suffix, const std::string& prefix)
+bool oxSafeSave::open(const std::string& requested, const std::string& suffix, const std::string& prefix)
 {
     discard();
+    const std::string target = followLinks(requested);
+    if (target.empty())
+        return false;
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode))

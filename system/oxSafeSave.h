@@ -31,7 +31,9 @@ public:
     // created, when the target exists and is not a regular file (a device or
     // a pipe is not replaced by a file) or the folder refuses the file. The
     // name starts with prefix: a dot hides it; a program whose users look for
-    // its leftovers by name gives its own.
+    // its leftovers by name gives its own. A target that is a symbolic link
+    // (or a chain of them) stands for the file it names: that file is
+    // replaced, in its own folder, and the link stays.
     [[nodiscard]] bool open(const std::string& target, const std::string& suffix = std::string(),
                             const std::string& prefix = std::string("."));
 

@@ -6,6 +6,7 @@
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/stream/oxBaseStream.h"
 #include "scenegraph/stream/oxDataStreamLoader.h"
+#include "system/oxLog.h"
 #include "system/oxProgressNotifier.h"
 
 #include <iostream>
@@ -60,15 +61,35 @@ void oxCtmData::compress() const
 {
     if (mImageReady)
         return;
+    mImageReady = true;
+    mImage.clear();
+    mBufferSize = 0;
+    mFailed = false;
     if (!mIndexBuffer)
         std::cout << "Index buffer is null" << std::endl;
     if (!mVertexBuffer)
         std::cout << "Vertex buffer is null" << std::endl;
-    if (!oxCtm::CtmVezConvert::SaveGeometryToCtmBuffer(mIndexBuffer.get(), mVertexBuffer.get(), mImage, mMethod,
-                                                       mLevel, mFloatsPerTexCoord))
-        mImage.clear();
-    mBufferSize = int32_t(mImage.size());
-    mImageReady = true;
+    // A mesh without a triangle draws nothing and has nothing to compress:
+    // its record holds an empty image, which reads back as an empty mesh.
+    if (mIndexBuffer && mVertexBuffer &&
+        (mIndexBuffer->GetIndexQuantity() < 3 || mVertexBuffer->GetVertexQuantity() < 1))
+        return;
+    const auto unreadable = [](const oxDynamicLoadingResource* buffer) {
+        return !buffer || (!buffer->isCPUResident() && buffer->getResourceFilePath().empty());
+    };
+    const bool lost = unreadable(mIndexBuffer.get()) || unreadable(mVertexBuffer.get());
+    if (!lost && oxCtm::CtmVezConvert::SaveGeometryToCtmBuffer(mIndexBuffer.get(), mVertexBuffer.get(), mImage, mMethod,
+                                                               mLevel, mFloatsPerTexCoord)) {
+        mBufferSize = int32_t(mImage.size());
+        return;
+    }
+    mImage.clear();
+    mFailed = true;
+    oxLogObject(oxLogType::WARNING, "", oxLog::msInstance, nullptr)
+        << "A mesh of " << (mVertexBuffer ? mVertexBuffer->GetVertexQuantity() : 0) << " vertices and "
+        << (mIndexBuffer ? mIndexBuffer->GetIndexQuantity() / 3 : 0) << " triangles could not be compressed: "
+        << (lost ? "its data is neither in memory nor in a file to read it back from"
+                 : "its data could not be read back, or OpenCTM refused it");
 }
 
 int64_t oxCtmData::getDiskData(const oxBaseStream& stream) const
@@ -89,7 +110,8 @@ void oxCtmData::saveData(oxBaseStream& stream) const
     stream.Write(mBufferSize);
     if (mBufferSize > 0)
         stream.Write(mBufferSize, reinterpret_cast<const unsigned char*>(mImage.data()));
-    else
+    // A record without its mesh would load as an empty shape: the save fails instead.
+    if (mFailed)
         stream.setStreamError();
 }
 
@@ -115,6 +137,9 @@ void oxCtmData::loadData(oxBaseStream& stream, oxLink* link)
         return;
     }
     mBufferSize = size;
+    // An empty mesh was saved as an empty image.
+    if (size == 0)
+        return;
     oxCtm::CtmBuffer image(static_cast<size_t>(size));
     if (size > 0)
         stream.Read(size, image.data());

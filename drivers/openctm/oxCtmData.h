@@ -16,7 +16,9 @@ class oxVertexBuffer;
 // A vertex and an index buffer with the OpenCTM settings they are written
 // under. In memory nothing is compressed: the image is made when the object
 // is sized for a save (and kept until that save wrote it), and decoded when
-// it is loaded. The method and level are not part of the stream: a loaded
+// it is loaded. Buffers whose bytes are out of core are read back from their
+// stream file for the compression. A mesh without triangles is written as an
+// empty image; a mesh that cannot be compressed fails the stream. The method and level are not part of the stream: a loaded
 // object has the defaults.
 class OX_OPENCTM_API oxCtmData : public oxObject {
     OX_DECLARE_RTTI
@@ -70,6 +72,8 @@ private:
     uint8_t mFloatsPerTexCoord = 2;
     mutable std::vector<unsigned char> mImage;
     mutable bool mImageReady = false;
+    // The last compression had a mesh and could not make its image.
+    mutable bool mFailed = false;
 };
 
 } // namespace ox

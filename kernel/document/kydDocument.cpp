@@ -10,6 +10,7 @@
 #include "scenegraph/stream/oxStreamVersion.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QtEndian>
 
 #include <algorithm>
@@ -67,6 +68,7 @@ void kydDocument::clearDocument()
     mNode = nullptr;
     mScreenshot = nullptr;
     mLoadNodeFileName.clear();
+    mSceneNotEncoded = false;
     mActionStates.clear();
     std::copy(kDefaultFrame, kDefaultFrame + 9, mFrame);
 }
@@ -188,6 +190,14 @@ kydDocument::kydDocumentError kydDocument::readHeader(QFile& file)
     if (file.read(header, kHeaderSize) != kHeaderSize)
         return OX_DOC_READ_ERROR;
     const QByteArray text(header, int(strnlen(header, kHeaderSize)));
+    // Any other file read as a project has a header of random bytes, which
+    // would otherwise parse as some version.
+    static const QRegularExpression kShape(QStringLiteral("^[\\x20-\\x7e]+ V[0-9]+(\\.[0-9]+)*$"));
+    if (!kShape.match(QString::fromLatin1(text)).hasMatch()) {
+        mDocumentType.clear();
+        mVersion = ProjectVersion();
+        return OX_DOC_NOT_A_DOCUMENT;
+    }
     const int blank = text.lastIndexOf(' ');
     if (blank < 0) {
         mDocumentType = text.toStdString();

@@ -66,6 +66,9 @@ public:
         OX_DOC_BAD_SECTION = 7,
         OX_DOC_INCONSISTENT_DATABASE = 8,
         OX_DOC_WRONG_CONTENT = 10,
+        // The header is not a document type followed by " V" and a version:
+        // the file is not a project document at all.
+        OX_DOC_NOT_A_DOCUMENT = 11,
     };
 
     enum SectionType : uint32_t {
@@ -123,6 +126,10 @@ public:
     [[nodiscard]] bool saveHeader(QFile& file);
     [[nodiscard]] bool saveIndex(QFile& file);
     [[nodiscard]] bool save3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress);
+    // The last save3dDatabase failed because the scene could not be encoded
+    // (a mesh that could not be compressed, say), not because the file
+    // refused the bytes.
+    bool sceneNotEncoded() const { return mSceneNotEncoded; }
     // The bytes save3dDatabase will write, the scene prepared as it does
     // (so nothing may change the scene between the two); false when it
     // would fail before writing.
@@ -208,6 +215,7 @@ private:
     ox::oxPointer<ox::oxNode> mNode;
     ox::oxPointer<ox::oxImage> mScreenshot;
     std::string mLoadNodeFileName;
+    bool mSceneNotEncoded = false;
     ActionStates mActionStates;
     float mFrame[9];
     uint32_t mStartComponentId = 0;

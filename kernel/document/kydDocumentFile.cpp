@@ -250,11 +250,17 @@ kydDocumentFile::SaveOutcome kydDocumentFile::save(kydDocument& document, const 
             (void)run(SAVE_COMMIT, [&] { return target.commit(); });
     }
     if (!outcome.succeeded()) {
+        if (outcome.failed == SAVE_3D && !outcome.cancelled && document.sceneNotEncoded()) {
+            // Whatever errno a library call left meanwhile, no write failed.
+            outcome.sceneNotEncoded = true;
+            outcome.systemError = 0;
+        }
         target.discard();
-        warn(QString("could not save %1 (step %2, error %3%4)")
+        warn(QString("could not save %1 (step %2, error %3%4%5)")
                  .arg(path)
                  .arg(int(outcome.failed))
                  .arg(outcome.systemError)
+                 .arg(outcome.sceneNotEncoded ? QStringLiteral(", the scene could not be encoded") : QString())
                  .arg(outcome.cancelled ? QStringLiteral(", cancelled") : QString()));
         document.clearDocument();
     }

@@ -67,6 +67,9 @@ public:
         SaveStep failed = SAVE_DONE;
         int systemError = 0;
         bool cancelled = false;
+        // The scene could not be encoded (systemError is then 0): nothing
+        // of it was refused by the disk.
+        bool sceneNotEncoded = false;
         bool succeeded() const { return failed == SAVE_DONE; }
     };
     struct LoadOutcome {

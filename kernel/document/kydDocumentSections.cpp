@@ -184,6 +184,7 @@ bool kydDocument::measure3dDatabase(uint64_t& bytes)
 bool kydDocument::save3dDatabase(QFile& file, ox::oxProgressNotifierInterface* progress)
 {
     debug("Write3D database");
+    mSceneNotEncoded = false;
     if (!prepareScene())
         return false;
     kydTableEntry* entry = findEntry(SECTION_3D);
@@ -191,6 +192,8 @@ bool kydDocument::save3dDatabase(QFile& file, ox::oxProgressNotifierInterface* p
     if (!saveStreamSection(file, *entry, mNode.get(), progress, streamFailed)) {
         if (streamFailed)
             std::cout << "Unable to save 3D to the file" << std::endl;
+        // The file took every byte it was given: the stream refused the scene.
+        mSceneNotEncoded = streamFailed && file.error() == QFileDevice::NoError;
         return false;
     }
     debug("end Write3D database");

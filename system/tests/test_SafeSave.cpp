@@ -79,6 +79,53 @@ TEST_F(SafeSave, TheTargetChangesOnlyAtTheCommitWhicheverDescriptorWrote)
     EXPECT_EQ(std::filesystem::path(named.temporaryPath()).parent_path(), mFolder);
 }
 
+TEST_F(SafeSave, ASaveThroughALinkReplacesTheFileItNamesAndKeepsTheLink)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(mFolder / "projects");
+    const fs::path real = mFolder / "projects" / "real.dat";
+    std::ofstream(real, std::ios::binary) << "earlier";
+    // A relative link, a chain ending at it from another folder, and a link
+    // to a file that is not there yet.
+    fs::create_symlink("projects/real.dat", mFolder / "link.dat");
+    fs::create_directories(mFolder / "other");
+    fs::create_symlink("../link.dat", mFolder / "other" / "chain.dat");
+    fs::create_symlink("projects/new.dat", mFolder / "dangling.dat");
+    const struct {
+        const char* name;
+        fs::path through;
+        fs::path written;
+    } rows[] = {
+        {"link", mFolder / "link.dat", real},
+        {"chain of links", mFolder / "other" / "chain.dat", real},
+        {"link to a missing file", mFolder / "dangling.dat", mFolder / "projects" / "new.dat"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("case ") + row.name);
+        oxSafeSave file;
+        ASSERT_TRUE(file.open(row.through.string()));
+        EXPECT_TRUE(fs::equivalent(fs::path(file.temporaryPath()).parent_path(), row.written.parent_path()))
+            << "the rename stays in the real file's folder: " << file.temporaryPath();
+        ASSERT_TRUE(file.write(row.name, std::char_traits<char>::length(row.name)));
+        ASSERT_TRUE(file.commit());
+        EXPECT_TRUE(fs::is_symlink(row.through));
+        EXPECT_EQ(read(row.written.string()), row.name);
+        EXPECT_EQ(read(row.through.string()), row.name);
+    }
+    std::vector<std::string> inProjects;
+    for (const auto& entry : fs::directory_iterator(mFolder / "projects"))
+        inProjects.push_back(entry.path().filename().string());
+    std::sort(inProjects.begin(), inProjects.end());
+    EXPECT_EQ(inProjects, (std::vector<std::string>{"new.dat", "real.dat"})) << "no temporary left";
+
+    // A loop names no file: refused, and nothing created.
+    fs::create_symlink("loop-b.dat", mFolder / "loop-a.dat");
+    fs::create_symlink("loop-a.dat", mFolder / "loop-b.dat");
+    oxSafeSave loop;
+    EXPECT_FALSE(loop.open((mFolder / "loop-a.dat").string()));
+    EXPECT_TRUE(fs::is_symlink(mFolder / "loop-a.dat"));
+}
+
 TEST_F(SafeSave, AbandonedOrRefusedSavesLeaveTheTargetAndNoTemporary)
 {
     struct Case {

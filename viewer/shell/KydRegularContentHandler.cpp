@@ -188,8 +188,13 @@ void KydRegularContentHandler::requestloadScenes(const QStringList& files, const
         return;
     mCancelled = false;
     loadScenes(files, parent);
+    // A model file loaded into an untitled project stays on disk as the
+    // user's own: closing the project loses nothing, so nothing is asked.
+    // Added to a saved project, or placed under a component, it changes what
+    // the project file holds.
     if (kydProject* project = mApplication->editProject())
-        project->setModified(true);
+        if (!project->getPath().isEmpty() || !(parent == oxDMComponentId::null))
+            project->setModified(true);
     mProgress = 0.0f;
 }
 

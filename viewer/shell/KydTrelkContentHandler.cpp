@@ -67,6 +67,7 @@ int loadError(const kydDocumentFile::LoadOutcome& outcome)
     case kydDocumentFile::LOAD_HEADER:
         return result == D::OX_DOC_READ_ERROR            ? KydTrelkContentHandler::ReadFailed
                : result == D::OX_DOC_UNSUPPORTED_VERSION ? KydTrelkContentHandler::VersionNotSupported
+               : result == D::OX_DOC_NOT_A_DOCUMENT      ? KydTrelkContentHandler::NotAProject
                                                          : KydTrelkContentHandler::UnknownError;
     case kydDocumentFile::LOAD_TYPE: return KydTrelkContentHandler::FormatNotSupported;
     case kydDocumentFile::LOAD_INDEX:
@@ -135,6 +136,34 @@ void dropPassMetadata(ox::oxSpatial& spatial)
     spatial.clearAllMetadatas();
     for (const auto& metadata : kept)
         spatial.setMetadata(metadata.get());
+}
+
+// The buffers the work thread compresses for one pair of live buffers: their
+// bytes copied when they are in memory, else an empty twin that reads them
+// back from the file they were streamed from. The live buffers stay with the
+// scene: the renderer drops their bytes once they are on the GPU, the
+// resource controller frees and reloads them at any time, and their reference
+// counts are not the work thread's to touch.
+ox::oxIndexBuffer* savedCopy(const ox::oxIndexBuffer& live)
+{
+    const bool resident = live.isCPUResident();
+    ox::oxRttiInterface* target = nullptr;
+    (void)live.CloneIndexBuffer(target, resident);
+    auto* copy = static_cast<ox::oxIndexBuffer*>(target);
+    if (!resident)
+        live.copyStreamInfo(*copy);
+    return copy;
+}
+
+ox::oxVertexBuffer* savedCopy(const ox::oxVertexBuffer& live)
+{
+    const bool resident = live.isCPUResident();
+    ox::oxRttiInterface* target = nullptr;
+    (void)live.CloneVertexBuffer(target, resident);
+    auto* copy = static_cast<ox::oxVertexBuffer*>(target);
+    if (!resident)
+        live.copyStreamInfo(*copy);
+    return copy;
 }
 
 } // namespace
@@ -532,6 +561,10 @@ void KydTrelkContentHandler::handleError(int code, const QString& path)
         title = translated("Files not loaded (version not supported)");
         level = 0;
         break;
+    case NotAProject:
+        title = translated("Files not loaded (not a project)");
+        level = 2;
+        break;
     case FormatNotSupported:
     case BadIndex:
         title = translated("Files not loaded (format not supported)");
@@ -580,7 +613,11 @@ void KydTrelkContentHandler::handleError(int code, const QString& path)
         // The system's own words: a full disk, a removed medium and a
         // refused rename call for different remedies.
         const int number = mSaveOutcome.systemError;
-        const QString cause = number != 0 ? QString::fromLocal8Bit(std::strerror(number)) : translated("write failed");
+        // A step that failed without a system error wrote nothing wrong:
+        // "write failed" would send the user to look at the disk.
+        const QString cause = number != 0                   ? QString::fromLocal8Bit(std::strerror(number))
+                              : mSaveOutcome.sceneNotEncoded ? translated("the 3D scene could not be encoded")
+                                                             : translated("internal error, see the log");
         title = translated("Files not saved (%1)").arg(cause);
         level = 2;
         std::string root;
@@ -644,14 +681,19 @@ ox::oxSpatial* KydTrelkContentHandler::copyNode(ox::oxSpatial* node, SharedData&
             }
         }
         dropPassMetadata(*copy);
-        // The clone shares the source's buffers: a pair seen before shares
-        // its compressed data, written once.
+        // A pair seen before shares its compressed data, written once.
         const BufferPair pair(indices, vertices);
         const auto found = shared.find(pair);
-        if (found == shared.end())
-            shared.emplace(pair, copy->editCtmData().get());
-        else
+        if (found == shared.end()) {
+            ox::oxCtmData* data = copy->editCtmData().get();
+            data->setIndexBuffer(indices ? savedCopy(*indices) : nullptr);
+            data->setVertexBuffer(vertices ? savedCopy(*vertices) : nullptr);
+            shared.emplace(pair, data);
+        } else {
             copy->setCtmData(ox::oxPointer<ox::oxCtmData>(found->second));
+        }
+        copy->setIndexBuffer(copy->editCtmData()->getIndexBuffer());
+        copy->setVertexBuffer(copy->editCtmData()->getVertexBuffer());
         return copy;
     }
     if (auto* lod = dynamic_cast<ox::oxLODNode*>(node)) {

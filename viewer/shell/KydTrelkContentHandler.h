@@ -66,6 +66,8 @@ public:
         Cancelled = 23,
         CacheFull = 24,
         UnknownError = 25,
+        // The file's header is not that of a project document.
+        NotAProject = 26,
     };
     // What the main window's progress shows of the notifier's share.
     static constexpr float kLoadNotifierWeight = 0.7f;

@@ -198,10 +198,19 @@ QString ViewerApp::askSaveFile()
     QSettings& settings = mApp->getSettings();
     const QString fallback = mApp->getDefaultSettingsValue(QStringLiteral("folders/lastexportfolder"));
     const QString folder = KydDirectory::GetSettingFolder(settings, QStringLiteral("folders/lastsavefolder"), fallback);
-    const QString file =
-        window->getSaveFileName(tr("Please select a file to save"), folder, QStringList{QStringLiteral("qor3d")});
-    if (!file.isEmpty())
-        settings.setValue(QStringLiteral("folders/lastsavefolder"), folderOf(file));
+    // Both project suffixes name the same document; the save format first.
+    QStringList extensions{mApp->getSaveFormat().isEmpty() ? QStringLiteral("qor3d") : mApp->getSaveFormat()};
+    for (const QString& other : {QStringLiteral("qor3d"), QStringLiteral("trelk")})
+        if (!extensions.contains(other))
+            extensions << other;
+    QString file = window->getSaveFileName(tr("Please select a file to save"), folder, extensions);
+    if (file.isEmpty())
+        return file;
+    // A name typed without a project suffix would be handed to no content
+    // handler, and the save would silently not happen.
+    if (!extensions.contains(QFileInfo(file).suffix().toLower()))
+        file += QLatin1Char('.') + extensions.front();
+    settings.setValue(QStringLiteral("folders/lastsavefolder"), folderOf(file));
     return file;
 }
 

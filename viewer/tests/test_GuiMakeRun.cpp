@@ -444,15 +444,8 @@ TEST_F(GuiMakeRun, TheHeadersCloseButtonEndsWithZeroAfterTheSceneStreamSample)
     ASSERT_TRUE(runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(frame.right() - 18),
                             QString::number(frame.top() + 12)}));
     ASSERT_TRUE(runXdotool({QStringLiteral("click"), QStringLiteral("1")}));
-    // The loaded project is modified: the question comes, and DISCARD, the
-    // middle of its three buttons at the bottom right, ends the viewer.
-    const QString question = waitForWindowNamed(QStringLiteral("Save project?"));
-    ASSERT_FALSE(question.isEmpty());
-    const QRect box = geometry(question);
-    ASSERT_TRUE(runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                            QString::number(box.left() + box.width() * 739 / 1000),
-                            QString::number(box.top() + box.height() * 832 / 1000)}));
-    ASSERT_TRUE(runXdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    // A file opened and left as it was is on disk already: no question
+    // holds the close, which ends the viewer.
     expectCleanEnd();
 }
 

@@ -2,9 +2,9 @@
 // suite's X server: a file from the command line drawn in both its colours,
 // a right drag turning the camera, a click selecting a bracket, the context
 // menu's Hide, Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z, the other sample file opened
-// as a new project through the open dialog, and Quit asking about the
-// modified project; and the files of a second start handed over to it. The
-// viewer runs in a child of this program (ShellEndToEndChild,
+// as a new project through the open dialog after the question about the
+// hidden bracket, and Quit; and the files of a second start handed over to
+// it. The viewer runs in a child of this program (ShellEndToEndChild,
 // ShellSecondStartChild).
 
 #include "kydLaunchFixture.h"
@@ -679,9 +679,11 @@ TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
         EXPECT_EQ(run.value("openSelected"), environment.value(QStringLiteral("KYD_E2E_OPEN")))
             << "the dialog gave the typed file";
         EXPECT_EQ(run.number("undoAfterOpen"), 0) << "a load is not undone";
-        // The open and the quit each ask about the modified project.
+        // Only the hidden bracket is something to lose: the open after the
+        // walk asks about it; a loaded file alone, before the open or the
+        // quit, is on disk already.
         const QStringList boxes = run.values.values(QStringLiteral("box"));
-        EXPECT_EQ(boxes.size(), 2) << run.all();
+        EXPECT_EQ(boxes.size(), row.walk ? 1 : 0) << run.all();
         for (const QString& box : boxes)
             EXPECT_TRUE(box.contains(QStringLiteral("Save project?"))) << box.toStdString();
         EXPECT_EQ(run.exitCode, 0);

@@ -9,12 +9,17 @@
 #include "kernel/document/kydProject.h"
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/tools/MeasurementObject.h"
 
 #include "drivers/openctm/oxCtmGeometry.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/testsupport/oxTestSpatialScenes.h"
+#include "system/testsupport/oxTestLogCapture.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -338,6 +343,27 @@ TEST_F(ShellProject, GeometriesSharingBuffersShareOneCompressedObjectAndLevelsOf
     EXPECT_EQ(handler->copyNode(empty.get()), nullptr);
 }
 
+TEST_F(ShellProject, OnlyWhatIsNotOnDiskAsTheUsersOwnFileMarksTheProjectModified)
+{
+    loadModel();
+    EXPECT_FALSE(viewer.editProject()->isModified()) << "a model file in an untitled project is on disk already";
+    const QString more = mFolders.path("models/more.obj");
+    writeFile(more, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    ASSERT_TRUE(viewer.loadScenes({more}, false, oxDMComponentId::null));
+    runFrames();
+    EXPECT_FALSE(viewer.editProject()->isModified()) << "nor two of them";
+
+    const QString file = path("named.qor3d");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    ASSERT_TRUE(save(file));
+    ASSERT_FALSE(viewer.editProject()->isModified());
+    const QString third = mFolders.path("models/third.obj");
+    writeFile(third, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    ASSERT_TRUE(viewer.loadScenes({third}, false, oxDMComponentId::null));
+    runFrames();
+    EXPECT_TRUE(viewer.editProject()->isModified()) << "the saved project does not hold the added file";
+}
+
 class ShellProjectSaving : public ShellProject {
 protected:
     void SetUp() override
@@ -364,6 +390,97 @@ TEST_F(ShellProjectSaving, AGoodSaveWritesATemporaryFileBesideTheProjectAndRenam
     EXPECT_TRUE(readBytes(file).startsWith("OX 3dTRELK V4.1"));
     EXPECT_FALSE(viewer.editProject()->isModified());
     EXPECT_TRUE(viewer.gui().entries.empty());
+}
+
+// The geometries of the model's instances, as the renderer holds them.
+std::vector<ox::oxGeometry*> liveGeometries(ProjectViewer& viewer)
+{
+    std::vector<ox::oxGeometry*> found;
+    std::function<void(ox::oxSpatial*)> walk = [&](ox::oxSpatial* spatial) {
+        if (auto* geometry = dynamic_cast<ox::oxGeometry*>(spatial))
+            found.push_back(geometry);
+        if (auto* node = dynamic_cast<ox::oxNode*>(spatial))
+            for (int i = 0; i < node->getNbChildren(); ++i)
+                walk(node->getChild(i));
+    };
+    std::vector<oxDMInstanceId> roots;
+    viewer.getDMManager()->getRootInstanceIds(roots);
+    for (const oxDMInstanceId root : roots)
+        walk(viewer.getDMManager()->getInstanceSpatial(root));
+    return found;
+}
+
+int64_t triangleCount(ProjectViewer& viewer)
+{
+    int64_t triangles = 0;
+    for (const ox::oxGeometry* geometry : liveGeometries(viewer))
+        triangles += geometry->getIndexBuffer() ? geometry->getIndexBuffer()->GetIndexQuantity() / 3 : 0;
+    return triangles;
+}
+
+TEST_F(ShellProjectSaving, GeometryWhoseBytesLeftMemoryIsReadBackFromItsFileForTheSave)
+{
+    // What the renderer does once the buffers are on the GPU: the bytes that
+    // can be read back from their stream file leave memory.
+    const std::vector<ox::oxGeometry*> geometries = liveGeometries(viewer);
+    ASSERT_FALSE(geometries.empty());
+    const int64_t triangles = triangleCount(viewer);
+    ASSERT_GT(triangles, 0);
+    for (ox::oxGeometry* geometry : geometries) {
+        for (ox::oxDynamicLoadingResource* buffer : {static_cast<ox::oxDynamicLoadingResource*>(
+                                                         geometry->getVertexBuffer()),
+                                                     static_cast<ox::oxDynamicLoadingResource*>(
+                                                         geometry->getIndexBuffer())}) {
+            ASSERT_FALSE(buffer->getResourceFilePath().empty()) << "a loaded model is streamed from the cache";
+            (void)ox::oxRendererInterface::DeleteCPUData(buffer, false);
+            ASSERT_FALSE(buffer->isCPUResident());
+        }
+    }
+    ASSERT_TRUE(save(file));
+    EXPECT_EQ(handler->getError(), 0);
+    EXPECT_TRUE(viewer.gui().entries.empty());
+    EXPECT_TRUE(readBytes(file).startsWith("OX 3dTRELK V4.1"));
+    for (const ox::oxGeometry* geometry : geometries)
+        EXPECT_FALSE(geometry->getVertexBuffer()->isCPUResident()) << "the live buffers stay as the renderer left them";
+
+    viewer.clearViewerApp();
+    ASSERT_TRUE(viewer.loadScenes({file}, true, oxDMComponentId::null));
+    runFrames();
+    ASSERT_EQ(handler->getError(), 0);
+    EXPECT_EQ(triangleCount(viewer), triangles);
+}
+
+TEST_F(ShellProjectSaving, AGeometryThatCannotBeEncodedFailsTheSaveWithThatCause)
+{
+    // Bytes neither in memory nor in a file to read them back from.
+    ox::oxVertexBuffer* lost = liveGeometries(viewer).front()->getVertexBuffer();
+    ox::oxVertexBuffer().copyStreamInfo(*lost);
+    lost->replaceRawData(nullptr);
+    const QByteArray old = readBytes(file);
+    ox::test::oxTestLogCapture log;
+    ASSERT_TRUE(save(file));
+    EXPECT_EQ(handler->getError(), KydTrelkContentHandler::SceneWriteFailed);
+    ASSERT_EQ(viewer.gui().entries.size(), 1u);
+    EXPECT_EQ(viewer.gui().entries[0].title, "Files not saved (the 3D scene could not be encoded)");
+    EXPECT_EQ(readBytes(file), old);
+    EXPECT_TRUE(temporaryFiles(QFileInfo(file).absolutePath()).isEmpty());
+    EXPECT_GE(log.count("could not be compressed: its data is neither in memory nor in a file"), 1);
+    EXPECT_TRUE(viewer.editProject()->isModified());
+}
+
+TEST_F(ShellProjectSaving, ASaveThroughALinkReplacesTheProjectItNamesAndKeepsTheLink)
+{
+    const QString real = path("real/kept.qor3d");
+    writeFile(real, "old project bytes");
+    const QString link = path("link.qor3d");
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/kept.qor3d"), link));
+    ASSERT_TRUE(save(link));
+    EXPECT_EQ(handler->getError(), 0);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(readBytes(real).startsWith("OX 3dTRELK V4.1"));
+    EXPECT_TRUE(temporaryFiles(path("real")).isEmpty());
+    EXPECT_TRUE(temporaryFiles(path("")).isEmpty());
+    EXPECT_EQ(viewer.editProject()->getPath(), link) << "the project keeps the name the user gave";
 }
 
 TEST_F(ShellProjectSaving, AFailureOrACancelAtAnyStepKeepsTheOldFileAndTheUnsavedStateAndRunsNothing)
@@ -492,6 +609,13 @@ using ShellProjectErrors = ShellProject;
 TEST_F(ShellProjectErrors, DamagedFilesAndRefusedRequestsAreReportedWithTheirTitleAndLevel)
 {
     const QByteArray good = header("OX 3dTRELK V4.1");
+    // What another file read as a project starts with.
+    QByteArray randomBytes(4096, '\0');
+    uint32_t seed = 9;
+    for (char& byte : randomBytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = char(seed >> 24);
+    }
     const struct {
         const char* name;
         QByteArray bytes; // empty: no file at all
@@ -501,6 +625,9 @@ TEST_F(ShellProjectErrors, DamagedFilesAndRefusedRequestsAreReportedWithTheirTit
         {"missing file", QByteArray(), "Files not loaded (file not found)", 1},
         {"short header", QByteArray("OX 3dTRELK"), "Files not loaded (read failed)", 1},
         {"another type", header("OX 3dOTHER V4.1") + index(0, {}), "Files not loaded (format not supported)", 2},
+        {"random bytes", randomBytes, "Files not loaded (not a project)", 2},
+        {"a text file", QByteArray("solid cube\n  facet normal 0 0 1\n").repeated(40),
+         "Files not loaded (not a project)", 2},
         {"version 2.5", header("OX 3dTRELK V2.5") + index(0, {}), "Files not loaded (version not supported)", 0},
         {"version 4.2", header("OX 3dTRELK V4.2") + index(0, {}), "Files not loaded (version not supported)", 0},
         {"241 entries", good + index(241, {}) + QByteArray(241 * 20, '\0'), "Files not loaded (format not supported)",

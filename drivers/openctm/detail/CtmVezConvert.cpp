@@ -3,6 +3,7 @@
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/textures/oxDataLoader.h"
 
 #include <openctm.h>
 
@@ -61,7 +62,14 @@ bool CtmVezConvert::SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const 
                                             unsigned floatsPerTexCoord)
 {
     out.clear();
-    if (!indices || !vertices || !vertices->getDataByte() || !indices->getData())
+    if (!indices || !vertices)
+        return false;
+    // Bytes out of core are read back from their stream file for the length
+    // of the compression, and dropped again after it. Reading them back
+    // changes what is in memory, not the buffers' content.
+    const oxDataLoader vertexData(const_cast<oxVertexBuffer*>(vertices));
+    const oxDataLoader indexData(const_cast<oxIndexBuffer*>(indices));
+    if (!vertices->getDataByte() || !indices->getData())
         return false;
     const int vertexCount = vertices->GetVertexQuantity();
     const int indexCount = indices->GetIndexQuantity();

@@ -22,8 +22,9 @@ class CtmVezConvert {
 public:
     enum CompressionMethod : int32_t { RAW = 0x201, MG1 = 0x202, MG2 = 0x203 };
 
-    // False for a missing or empty buffer, an index out of the vertices, or
-    // an OpenCTM error.
+    // False for a missing or empty buffer, bytes neither in memory nor
+    // readable from their stream file, an index out of the vertices, or an
+    // OpenCTM error.
     static bool SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const oxVertexBuffer* vertices,
                                         CtmBuffer& out, int32_t method, int32_t level, unsigned floatsPerTexCoord);
     // New buffers from the image; false for an image OpenCTM refuses.

@@ -96,6 +96,35 @@ TEST_F(CtmGeometry, GeometryRoundTripsLinkedOrInlineWithItsBuffers)
     }
 }
 
+TEST_F(CtmGeometry, AnEmptyMeshSavesAsAnEmptyImageAndALostOneFailsTheStream)
+{
+    oxPointer<oxGeometry> box = test::makeBoxGeometry({1, 1, 1});
+    oxPointer<oxCtmGeometry> empty(new oxCtmGeometry(*box, 514, 1));
+    empty->setIndexBuffer(new oxIndexBuffer);
+    empty->setVertexBuffer(new oxVertexBuffer);
+    oxPointer<oxObject> loaded = roundTrip(empty.get(), oxStreamVersion(6, 30));
+    ASSERT_TRUE(loaded) << "a mesh without triangles has nothing to compress, and nothing fails";
+    const auto* geometry = static_cast<oxCtmGeometry*>(loaded.get());
+    ASSERT_NE(geometry->getIndexBuffer(), nullptr);
+    EXPECT_EQ(geometry->getIndexBuffer()->GetIndexQuantity(), 0);
+
+    // Bytes neither in memory nor in a file to read them back from.
+    oxPointer<oxGeometry> other = test::makeBoxGeometry({1, 1, 1});
+    oxPointer<oxCtmGeometry> lost(new oxCtmGeometry(*other, 514, 1));
+    lost->getVertexBuffer()->replaceRawData(nullptr);
+    struct Recording : oxBaseStream {
+        void setStreamError() override { ++errors; }
+        int errors = 0;
+    } out;
+    out.SetVersion(oxStreamVersion(6, 30));
+    out.InsertTopLevel(lost.get());
+    char* buffer = nullptr;
+    uint64_t bytes = 0;
+    (void)out.Save(buffer, bytes);
+    std::unique_ptr<char[]> owned(buffer);
+    EXPECT_GE(out.errors, 1) << "the save fails rather than write an empty shape";
+}
+
 TEST_F(CtmGeometry, DamagedImageSizeFailsTheLoadWithoutAllocating)
 {
     oxPointer<oxGeometry> box = test::makeBoxGeometry({1, 1, 1});

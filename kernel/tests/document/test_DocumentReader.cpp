@@ -110,6 +110,14 @@ TEST_F(DocumentReader, CraftedDocumentsGiveTheirCodes)
     first->SetName(kydDocument::kAssemblyRoots);
     second->SetName(kydDocument::kAssemblyRoots);
 
+    // What another file read as a project starts with.
+    QByteArray randomBytes(4096, '\0');
+    uint32_t seed = 84;
+    for (char& byte : randomBytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = char(seed >> 24);
+    }
+
     struct Row {
         const char* name;
         QByteArray bytes;
@@ -119,8 +127,11 @@ TEST_F(DocumentReader, CraftedDocumentsGiveTheirCodes)
         {"sound 4.1", assemble(kHeader41, sound), 0},
         {"version 2.5", assemble("OX 3dTRELK V2.5", sound), 2},
         {"version 4.2", assemble("OX 3dTRELK V4.2", sound), 2},
-        {"no blank", assemble("OX3dTRELKV4.1", sound), 2},
-        {"first byte zero", assemble(std::string(1, '\0') + kHeader41, sound), 2},
+        {"no blank", assemble("OX3dTRELKV4.1", sound), 11},
+        {"first byte zero", assemble(std::string(1, '\0') + kHeader41, sound), 11},
+        {"no version after the V", assemble("OX 3dTRELK V", sound), 11},
+        {"a control character", assemble("OX 3d\tTRELK V4.1", sound), 11},
+        {"random bytes", randomBytes, 11},
         {"another type", assemble("OX 3dOTHER V4.1", sound), 2},
         {"240 entries", withEntries(240), 0},
         {"241 entries", withEntries(241), 3},

@@ -367,6 +367,9 @@ private:
 void addWalk(Script& s, PluginManager& app, const QImage& loaded)
 {
     static QImage turned, selected, hidden, undone, redone, undoneAgain, redoneAgain;
+    // The clicked bracket in the turned picture: the highlight may still be on
+    // it after Ctrl+Z, so the restored picture is judged around it.
+    static std::vector<bool> bracket;
     static Wm4::Matrix4<float> before;
     s.add("turn", [&s] {
         before = *s.view();
@@ -400,7 +403,7 @@ void addWalk(Script& s, PluginManager& app, const QImage& loaded)
         childReport(QStringLiteral("selected"), QString::number(ids.size()));
         childReport(QStringLiteral("selectedName"), namePath(*app.getDMManager(), ids.front()));
         const QPoint at = insideOrange(turned);
-        const std::vector<bool> bracket = orangeAreaAt(turned, at);
+        bracket = orangeAreaAt(turned, at);
         const auto [bracketSame, restSame] = sameShares(turned, selected, bracket);
         childReport(QStringLiteral("bracketPixels"),
                     QString::number(std::count(bracket.begin(), bracket.end(), true)));
@@ -426,7 +429,7 @@ void addWalk(Script& s, PluginManager& app, const QImage& loaded)
     s.add("undone", [&s] {
         if (!s.settled(undone))
             return false;
-        childReport(QStringLiteral("undoShare"), QString::number(sameShare(turned, undone)));
+        childReport(QStringLiteral("undoShare"), QString::number(sameShares(turned, undone, bracket).second));
         childReport(QStringLiteral("orangeUndone"), QString::number(countColour(undone, SampleColour::Orange)));
         QTest::keyClick(s.viewport()->window()->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
         return true;
@@ -664,7 +667,7 @@ TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
             // nearly, since a slow machine may grab while a toast slides.
             EXPECT_GE(run.number("orangeUndone"), run.number("orangeTurned") * 0.98) << "Ctrl+Z brought it back";
             EXPECT_LE(run.number("orangeRedone"), run.number("orangeHidden") * 1.02 + 10) << "Ctrl+Y hid it again";
-            EXPECT_GE(run.number("undoShare"), 0.97) << "Ctrl+Z restored the picture";
+            EXPECT_GE(run.number("undoShare"), 0.97) << "Ctrl+Z restored the picture around the bracket";
             EXPECT_GE(run.number("redoShare"), 0.97) << "Ctrl+Y restored the hidden picture";
             EXPECT_LE(run.number("orangeShiftRedone"), run.number("orangeHidden") * 1.02 + 10)
                 << "Ctrl+Shift+Z hid it again";

@@ -11,6 +11,7 @@
 #include "viewer/shell/KydLaunch.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
@@ -153,6 +154,29 @@ protected:
         qputenv("XDG_RUNTIME_DIR", mFolders.path("runtime").toUtf8());
     }
     ~ShellLaunchTest() override { qputenv("XDG_RUNTIME_DIR", mSavedRuntime); }
+
+    // The generated sample's file of this extension, copied under model/:
+    // a session leaves the build's own untouched.
+    QString sample(const char* extension)
+    {
+        const QString name = QStringLiteral("sample.") + QString::fromLatin1(extension);
+        const QString copy = mFolders.path(QStringLiteral("model/") + name);
+        QDir().mkpath(QFileInfo(copy).absolutePath());
+        if (!QFileInfo::exists(copy)) {
+            EXPECT_TRUE(QFile::copy(QStringLiteral(KYD_PROJECT_BINARY_DIR "/viewer/samples/") + name, copy))
+                << name.toStdString();
+        }
+        return copy;
+    }
+    // A window of a laptop's size rather than the suite's whole screen:
+    // every frame, and a session's grabs of it, cost a fraction, which a
+    // loaded machine's llvmpipe needs.
+    void presetWindowSize(int width, int height)
+    {
+        presetUserSetting("viewer/ui/maximize", false);
+        presetUserSetting("viewer/ui/windowWidth", width);
+        presetUserSetting("viewer/ui/windowHeight", height);
+    }
 
     // One start of the child suite `childTest`, waited for up to timeoutMs.
     ChildRun runChild(const QMap<QString, QString>& environment, const QStringList& arguments = {},

@@ -5,7 +5,7 @@
 // changed through the application shows in the next frames. The viewer runs
 // in a child of this program (ShellLiveMaterialsChild).
 
-#include "kydLaunchFixture.h"
+#include "kydChildSteps.h"
 #include "kydSampleColours.h"
 
 #include "viewer/mainwindow/MainWidget.h"
@@ -18,16 +18,10 @@
 #include "scenegraph/io/oxMaterialManager.h"
 #include "scenegraph/states/oxMaterialState.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
-#include <QtOpenGL/QGLWidget>
-#include <QtWidgets/QGraphicsView>
 
-#include <functional>
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace kyd::test {
 namespace {
@@ -72,77 +66,19 @@ int materialDrivers()
     return count;
 }
 
-// The steps, each polled every 100 ms until it says it is done.
-class Steps : public QObject {
-public:
-    explicit Steps(PluginManager& app) : mApp(app)
-    {
-        connect(&mTimer, &QTimer::timeout, this, &Steps::poll);
-        mClock.start();
-    }
-    void add(const char* name, std::function<bool()> step) { mSteps.push_back({name, std::move(step)}); }
-    void start() { mTimer.start(100); }
-
-    // The last frame the engine drew, once two grabs 100 ms apart agree.
-    bool settled(QImage& out)
-    {
-        auto* view = mApp.getMainWidget() ? mApp.getMainWidget()->get3DGraphicsView() : nullptr;
-        auto* gl = view ? qobject_cast<QGLWidget*>(view->viewport()) : nullptr;
-        if (!gl)
-            return false;
-        gl->repaint();
-        const QImage now = gl->grabFrameBuffer().convertToFormat(QImage::Format_RGB32);
-        const bool same = !now.isNull() && now == mLast;
-        mLast = now;
-        if (same)
-            out = now;
-        return same;
-    }
-
-private:
-    void poll()
-    {
-        if (mNext >= mSteps.size()) {
-            mTimer.stop();
-            return;
-        }
-        if (mClock.elapsed() > 100000 * kChildSlowdown) {
-            childReport(QStringLiteral("stuck"), QString::fromLatin1(mSteps[mNext].first));
-            mTimer.stop();
-            QCoreApplication::exit(99);
-            return;
-        }
-        if (mSteps[mNext].second()) {
-            ++mNext;
-            mLast = QImage();
-        }
-    }
-
-    PluginManager& mApp;
-    QTimer mTimer;
-    QElapsedTimer mClock;
-    QImage mLast;
-    std::vector<std::pair<const char*, std::function<bool()>>> mSteps;
-    size_t mNext = 0;
-};
-
 TEST(ShellLiveMaterialsChild, Run)
 {
     if (qEnvironmentVariableIsEmpty("KYD_TEST_RESULT"))
         GTEST_SKIP() << "only run as a child of the live materials test";
-    static std::unique_ptr<Steps> steps;
+    static std::unique_ptr<ChildSteps> steps;
     KydStartupHooks hooks;
     hooks.applicationCreated = [](PluginManager& app) {
         answerBoxes();
-        app.setSplashClock([] {
-            static qint64 now = 0;
-            return now += PluginManager::kSplashMinimumMs;
-        },
-                           [](int) {});
+        skipSplashWait(app);
     };
     hooks.beforeEventLoop = [](PluginManager& app, ViewerApp&) {
-        steps = std::make_unique<Steps>(app);
-        Steps& s = *steps;
+        steps = std::make_unique<ChildSteps>(app, 100000);
+        ChildSteps& s = *steps;
         static QImage before, after;
         static MaterialId orange;
         s.add("loaded", [&app, &s] {
@@ -197,14 +133,9 @@ class ShellLaunchTestLiveMaterials : public ShellLaunchTest {};
 
 TEST_F(ShellLaunchTestLiveMaterials, AChangedPaintShowsInTheRunningViewer)
 {
-    const QString model = mFolders.path(QStringLiteral("model/sample.obj"));
-    QDir().mkpath(QFileInfo(model).absolutePath());
-    for (const char* name : {"sample.obj", "sample.mtl"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KYD_PROJECT_BINARY_DIR "/viewer/samples/") + QString::fromLatin1(name),
-                                mFolders.path(QStringLiteral("model/") + QString::fromLatin1(name))));
-    presetUserSetting("viewer/ui/maximize", false);
-    presetUserSetting("viewer/ui/windowWidth", 1024);
-    presetUserSetting("viewer/ui/windowHeight", 700);
+    sample("mtl");
+    const QString model = sample("obj");
+    presetWindowSize(1024, 700);
     const ChildRun run = runChild({{"KYD_TEST_ANSWER", "DISCARD"}}, {model}, QString(), 120000 * kChildSlowdown,
                                   QStringLiteral("ShellLiveMaterialsChild.Run"));
     ASSERT_FALSE(run.values.contains(QStringLiteral("stuck"))) << run.all();

@@ -375,8 +375,9 @@ protected:
     {
         // waitForFinished answers false for a process whose end the event
         // loop of an earlier wait has already seen.
-        if (mViewer.state() != QProcess::NotRunning)
+        if (mViewer.state() != QProcess::NotRunning) {
             ASSERT_TRUE(mViewer.waitForFinished(kEndWaitMs)) << "the viewer did not end";
+        }
         EXPECT_EQ(mViewer.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(mViewer.exitCode(), 0);
         const QSettings settings(mFolder.filePath(QStringLiteral("config/3DTrelkQorX64/Settings.ini")),

@@ -7,7 +7,7 @@
 // triangles. The viewer runs in a child of this program
 // (SavedSessionChild.Run); the parent compares what the child reports.
 
-#include "kydLaunchFixture.h"
+#include "kydChildSteps.h"
 #include "kydSampleColours.h"
 
 #include "viewer/mainwindow/MainWidget.h"
@@ -54,23 +54,6 @@ namespace kyd::test {
 namespace {
 
 // ---- the child side -------------------------------------------------------
-
-class LoadCounter : public kydAppEventListener {
-public:
-    void onAppEvent(kydAppEvent event) override { loads += event == kydAppEventLoading ? 1 : 0; }
-    int loads = 0;
-};
-
-QString namePath(const oxDMManager& manager, oxDMInstanceId id)
-{
-    QStringList names;
-    for (; id != oxDMInstanceId::null; id = manager.getDatabase().getParentInstanceId(id)) {
-        QString name;
-        manager.getDatabase().getInstanceName(id, name, QString(), nullptr);
-        names.prepend(name);
-    }
-    return names.join(QLatin1Char('/'));
-}
 
 QString colour(const Wm4::ColorRGB& c)
 {
@@ -193,116 +176,29 @@ void typeIntoNextFileDialog(const QString& file, const QString& key)
     timer->start(50);
 }
 
-// The session's steps, each polled every 100 ms until it says it is done.
-class Session : public QObject {
+// The session's steps, with the loads the viewer has started and its controller.
+class Session : public ChildSteps {
 public:
     Session(PluginManager& app, ViewerApp& controller, const LoadCounter& loads)
-        : mApp(app), mController(controller), mLoads(loads)
+        : ChildSteps(app, 150000), mController(controller), mLoads(loads)
     {
-        connect(&mTimer, &QTimer::timeout, this, &Session::poll);
-        mClock.start();
-    }
-    void add(const char* name, std::function<bool()> step) { mSteps.push_back({name, std::move(step)}); }
-    void start() { mTimer.start(100); }
-    void stop() { mNext = mSteps.size(); }
-
-    QWidget* viewport() const
-    {
-        auto* view = mApp.getMainWidget() ? mApp.getMainWidget()->get3DGraphicsView() : nullptr;
-        return view ? view->viewport() : nullptr;
-    }
-    QWidget* window() const { return viewport() ? viewport()->window() : nullptr; }
-    // A picture that two grabs 100 ms apart agree on.
-    bool settled(QImage& out)
-    {
-        auto* gl = qobject_cast<QGLWidget*>(viewport());
-        if (!gl)
-            return false;
-        gl->repaint();
-        const QImage now = gl->grabFrameBuffer().convertToFormat(QImage::Format_RGB32);
-        const bool same = !now.isNull() && now == mLastGrab;
-        mLastGrab = now;
-        if (same)
-            out = now;
-        return same;
     }
     // Idle, enabled, the given number of loads started and a settled picture
     // that shows the model.
     bool shows(int loads, QImage& out)
     {
-        oxDMManager* manager = mApp.getDMManager();
+        oxDMManager* manager = app().getDMManager();
         if (mLoads.loads < loads || !manager || manager->getNbInstances() == 0 ||
-            !(mApp.getApplicationStatus() == AppStatus()) || !mApp.getMainWidget()->isEnabled() || !settled(out))
+            !(app().getApplicationStatus() == AppStatus()) || !app().getMainWidget()->isEnabled() || !settled(out))
             return false;
         const SampleColours counts = countSampleColours(out);
         return counts.blue + counts.orange >= out.width() * out.height() / 100;
     }
-    void drag(Qt::MouseButton button, QPoint from, QPoint to)
-    {
-        QWidget* target = viewport();
-        QTest::mousePress(target, button, Qt::NoModifier, from);
-        for (int step = 1; step <= 10; ++step) {
-            const QPoint at = from + (to - from) * step / 10;
-            QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, button, Qt::NoModifier);
-            QApplication::sendEvent(target, &move);
-            QTest::qWait(20);
-        }
-        QTest::mouseRelease(target, button, Qt::NoModifier, to);
-    }
-    // Keys go to the window system's window, as typed keys do: only there
-    // do shortcuts match, and only in the active window.
-    void type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QApplication::setActiveWindow(window());
-        QTest::keyClick(window()->windowHandle(), key, modifiers);
-    }
-    Wm4::Matrix4<float> view() const
-    {
-        oxDMRenderer* renderer = mApp.getDMRenderer();
-        ox::oxEngineInterface* engine = renderer ? renderer->getEngine() : nullptr;
-        const ox::oxCamera* camera = engine ? engine->getCamera() : nullptr;
-        return camera ? camera->getView() : Wm4::Matrix4<float>();
-    }
-    PluginManager& app() { return mApp; }
     ViewerApp& controller() { return mController; }
 
 private:
-    void poll()
-    {
-        if (mBusy)
-            return;
-        if (mNext >= mSteps.size()) {
-            mTimer.stop();
-            return;
-        }
-        if (mClock.elapsed() > 150000 * kChildSlowdown) {
-            childReport(QStringLiteral("stuck"), QString::fromLatin1(mSteps[mNext].first));
-            mTimer.stop();
-            QCoreApplication::exit(99);
-            return;
-        }
-        mBusy = true;
-        const char* name = mSteps[mNext].first;
-        const bool done = mSteps[mNext].second();
-        mBusy = false;
-        if (done) {
-            childReport(QStringLiteral("step"),
-                        QStringLiteral("%1 at %2 ms").arg(QLatin1String(name)).arg(mClock.elapsed()));
-            // A step that stopped the session left nothing after it.
-            mNext = std::min(mNext + 1, mSteps.size());
-            mLastGrab = QImage();
-        }
-    }
-
-    PluginManager& mApp;
     ViewerApp& mController;
     const LoadCounter& mLoads;
-    QTimer mTimer;
-    QElapsedTimer mClock;
-    QImage mLastGrab;
-    std::vector<std::pair<const char*, std::function<bool()>>> mSteps;
-    size_t mNext = 0;
-    bool mBusy = false;
 };
 
 void addSteps(Session& s)
@@ -401,12 +297,7 @@ TEST(SavedSessionChild, Run)
     hooks.applicationCreated = [](PluginManager& app) {
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         answerBoxes();
-        app.setSplashClock(
-            [] {
-                static qint64 now = 0;
-                return now += PluginManager::kSplashMinimumMs;
-            },
-            [](int) {});
+        skipSplashWait(app);
         (void)app.registerAppEventListener(&loads);
     };
     hooks.beforeEventLoop = [](PluginManager& app, ViewerApp& controller) {
@@ -425,21 +316,15 @@ class ShellLaunchTestSavedSession : public ShellLaunchTest {};
 
 TEST_F(ShellLaunchTestSavedSession, SaveAsFromTheRunningViewerReopensTheSameModel)
 {
-    const QString sample = mFolders.path(QStringLiteral("model/sample.obj"));
-    QDir().mkpath(QFileInfo(sample).absolutePath());
-    for (const char* extension : {"obj", "mtl"})
-        ASSERT_TRUE(
-            QFile::copy(QStringLiteral(KYD_PROJECT_BINARY_DIR "/viewer/samples/sample.") + QLatin1String(extension),
-                        mFolders.path(QStringLiteral("model/sample.") + QLatin1String(extension))));
-    presetUserSetting("viewer/ui/maximize", false);
-    presetUserSetting("viewer/ui/windowWidth", 1280);
-    presetUserSetting("viewer/ui/windowHeight", 800);
+    sample("mtl");
+    const QString model = sample("obj");
+    presetWindowSize(1280, 800);
     const QString project = mFolders.path(QStringLiteral("projects/session.trelk"));
     QDir().mkpath(QFileInfo(project).absolutePath());
     const QMap<QString, QString> environment{
         {"KYD_SAVE_AS", project}, {"KYD_OPEN", project}, {"KYD_TEST_ANSWER", "DISCARD"}};
     const ChildRun run =
-        runChild(environment, {sample}, QString(), 180000 * kChildSlowdown, QStringLiteral("SavedSessionChild.Run"));
+        runChild(environment, {model}, QString(), 180000 * kChildSlowdown, QStringLiteral("SavedSessionChild.Run"));
     ASSERT_FALSE(run.values.contains(QStringLiteral("stuck"))) << run.all();
     EXPECT_EQ(run.number("modifiedAfterLoad"), 0) << "the loaded file is on disk: nothing to lose";
     EXPECT_EQ(run.number("viewChanged"), 1) << "the right drag turned the camera";

@@ -7,8 +7,7 @@
 // it. The viewer runs in a child of this program (ShellEndToEndChild,
 // ShellSecondStartChild).
 
-#include "kydLaunchFixture.h"
-#include "kydSampleColours.h"
+#include "kydChildSteps.h"
 
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/KydSingleInstance.h"
@@ -140,25 +139,6 @@ std::pair<double, double> sameShares(const QImage& a, const QImage& b, const std
     return {all[0] ? double(same[0]) / double(all[0]) : 0.0, all[1] ? double(same[1]) / double(all[1]) : 0.0};
 }
 
-// The names of an instance and of the instances above it.
-QString namePath(const oxDMManager& manager, oxDMInstanceId id)
-{
-    QStringList names;
-    for (; id != oxDMInstanceId::null; id = manager.getDatabase().getParentInstanceId(id)) {
-        QString name;
-        manager.getDatabase().getInstanceName(id, name, QString(), nullptr);
-        names.prepend(name);
-    }
-    return names.join(QLatin1Char('/'));
-}
-
-// Counts the loads the application starts.
-class LoadCounter : public kydAppEventListener {
-public:
-    void onAppEvent(kydAppEvent event) override { loads += event == kydAppEventLoading ? 1 : 0; }
-    int loads = 0;
-};
-
 // Chooses the entry `text` of the next popup menu as a user does: the
 // entry made current, then Return. The menu's entries are reported as
 // `key`; a menu without that entry is closed.
@@ -218,153 +198,57 @@ void fillNextFileDialog(const QString& file)
     timer->start(50);
 }
 
-// The steps of the session, each polled until it says it is done.
-class Script : public QObject {
-public:
-    explicit Script(PluginManager& app) : mApp(app)
-    {
-        connect(&mTimer, &QTimer::timeout, this, &Script::poll);
-        mClock.start();
+// What a failed run needs to tell an empty view from a wrong camera.
+void describeScene(ChildSteps& s)
+{
+    oxDMRenderer* renderer = s.app().getDMRenderer();
+    ox::oxEngineInterface* engine = renderer ? renderer->getEngine() : nullptr;
+    if (const ox::oxCamera* camera = engine ? engine->getCamera() : nullptr) {
+        const auto& e = camera->GetLocation();
+        const auto& d = camera->GetDVector();
+        childReport(QStringLiteral("camera"), QStringLiteral("at %1,%2,%3 looking %4,%5,%6 near %7 far %8")
+                                                   .arg(e.X()).arg(e.Y()).arg(e.Z()).arg(d.X()).arg(d.Y())
+                                                   .arg(d.Z()).arg(camera->GetDMin()).arg(camera->GetDMax()));
     }
-    void add(const char* name, std::function<bool()> step) { mSteps.push_back({name, std::move(step)}); }
-    void start() { mTimer.start(100); }
-
-    QWidget* viewport() const
-    {
-        auto* view = mApp.getMainWidget() ? mApp.getMainWidget()->get3DGraphicsView() : nullptr;
-        return view ? view->viewport() : nullptr;
-    }
-    // The last frame the engine computed: a frame is shown only when the
-    // view paints, which may come after the poll that grabs.
-    QImage grab() const
-    {
-        auto* gl = qobject_cast<QGLWidget*>(viewport());
-        if (!gl)
-            return QImage();
-        gl->repaint();
-        return gl->grabFrameBuffer().convertToFormat(QImage::Format_RGB32);
-    }
-    // A picture that two grabs of the same step, 100 ms apart, agree on.
-    bool settled(QImage& out)
-    {
-        const QImage now = grab();
-        const bool same = !now.isNull() && now == mLastGrab;
-        mLastGrab = now;
-        if (same)
-            out = now;
-        return same;
-    }
-    // A settled picture of a finished load, with both paints on 1 % of the view each.
-    bool showsTheSample(QImage& out)
-    {
-        oxDMManager* manager = mApp.getDMManager();
-        if (!manager || manager->getNbInstances() == 0 || !(mApp.getApplicationStatus() == AppStatus()) ||
-            !mApp.getMainWidget()->isEnabled() || !settled(out))
-            return false;
-        const SampleColours counts = countSampleColours(out);
-        const int least = out.width() * out.height() / 100;
-        return counts.blue >= least && counts.orange >= least;
-    }
-    void drag(Qt::MouseButton button, QPoint from, QPoint to)
-    {
-        QWidget* target = viewport();
-        QTest::mousePress(target, button, Qt::NoModifier, from);
-        for (int step = 1; step <= 10; ++step) {
-            const QPoint at = from + (to - from) * step / 10;
-            QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, button, Qt::NoModifier);
-            QApplication::sendEvent(target, &move);
-            QTest::qWait(20);
-        }
-        QTest::mouseRelease(target, button, Qt::NoModifier, to);
-    }
-    const Wm4::Matrix4<float>* view() const
-    {
-        oxDMRenderer* renderer = mApp.getDMRenderer();
-        ox::oxEngineInterface* engine = renderer ? renderer->getEngine() : nullptr;
-        const ox::oxCamera* camera = engine ? engine->getCamera() : nullptr;
-        return camera ? &camera->getView() : nullptr;
-    }
-
-private:
-    // What a failed run needs to tell an empty view from a wrong camera.
-    void describeScene()
-    {
-        oxDMRenderer* renderer = mApp.getDMRenderer();
-        ox::oxEngineInterface* engine = renderer ? renderer->getEngine() : nullptr;
-        if (const ox::oxCamera* camera = engine ? engine->getCamera() : nullptr) {
-            const auto& e = camera->GetLocation();
-            const auto& d = camera->GetDVector();
-            childReport(QStringLiteral("camera"), QStringLiteral("at %1,%2,%3 looking %4,%5,%6 near %7 far %8")
-                                                       .arg(e.X()).arg(e.Y()).arg(e.Z()).arg(d.X()).arg(d.Y())
-                                                       .arg(d.Z()).arg(camera->GetDMin()).arg(camera->GetDMax()));
-        }
-        QStringList lines;
-        std::function<void(const ox::oxSpatial*, int)> walk = [&](const ox::oxSpatial* spatial, int depth) {
-            if (!spatial || depth > 6)
-                return;
-            const ox::oxBoundingVolume& bound = spatial->getWorldBound();
-            lines << QStringLiteral("%1%2 '%3' cull %4 bound %5,%6,%7 r %8")
-                         .arg(QString(depth * 2, QLatin1Char(' ')))
-                         .arg(QString::fromLatin1(spatial->GetType().GetName()))
-                         .arg(QString::fromStdString(spatial->GetName()))
-                         .arg(spatial->getCullingMode())
-                         .arg(bound.getCenter().X()).arg(bound.getCenter().Y()).arg(bound.getCenter().Z())
-                         .arg(bound.getRadius());
-            if (const auto* node = dynamic_cast<const ox::oxNode*>(spatial))
-                for (int i = 0; i < node->getNbChildren(); ++i)
-                    walk(node->getChild(i), depth + 1);
-        };
-        walk(renderer ? renderer->getScene() : nullptr, 0);
-        childReport(QStringLiteral("scene"), lines.join(QLatin1Char('\n')));
-    }
-
-    void poll()
-    {
-        if (mBusy)
+    QStringList lines;
+    std::function<void(const ox::oxSpatial*, int)> walk = [&](const ox::oxSpatial* spatial, int depth) {
+        if (!spatial || depth > 6)
             return;
-        if (mNext >= mSteps.size()) {
-            mTimer.stop();
-            return;
-        }
-        // Under the parent's 150 s, so that a stuck session still reports
-        // where it stopped; a loaded machine needs most of it.
-        if (mClock.elapsed() > 120000 * kChildSlowdown) {
-            childReport(QStringLiteral("stuck"), QString::fromLatin1(mSteps[mNext].first));
-            if (oxDMManager* manager = mApp.getDMManager())
-                childReport(QStringLiteral("instances"), QString::number(manager->getNbInstances()));
-            describeScene();
-            if (!childEnv("KYD_E2E_DUMP").isEmpty())
-                grab().save(childEnv("KYD_E2E_DUMP") + QStringLiteral("/stuck.png"));
-            mTimer.stop();
-            QCoreApplication::exit(99);
-            return;
-        }
-        mBusy = true;
-        const bool done = mSteps[mNext].second();
-        mBusy = false;
-        if (done) {
-            // With its time: a slow run shows which step took it.
-            childReport(QStringLiteral("step"),
-                        QStringLiteral("%1 at %2 ms").arg(QLatin1String(mSteps[mNext].first)).arg(mClock.elapsed()));
-            ++mNext;
-            // A grab of the step before shows what the last action may not
-            // have changed yet: the next step's pictures start afresh.
-            mLastGrab = QImage();
-        }
-    }
+        const ox::oxBoundingVolume& bound = spatial->getWorldBound();
+        lines << QStringLiteral("%1%2 '%3' cull %4 bound %5,%6,%7 r %8")
+                     .arg(QString(depth * 2, QLatin1Char(' ')))
+                     .arg(QString::fromLatin1(spatial->GetType().GetName()))
+                     .arg(QString::fromStdString(spatial->GetName()))
+                     .arg(spatial->getCullingMode())
+                     .arg(bound.getCenter().X()).arg(bound.getCenter().Y()).arg(bound.getCenter().Z())
+                     .arg(bound.getRadius());
+        if (const auto* node = dynamic_cast<const ox::oxNode*>(spatial))
+            for (int i = 0; i < node->getNbChildren(); ++i)
+                walk(node->getChild(i), depth + 1);
+    };
+    walk(renderer ? renderer->getScene() : nullptr, 0);
+    childReport(QStringLiteral("scene"), lines.join(QLatin1Char('\n')));
+}
 
-    PluginManager& mApp;
-    QTimer mTimer;
-    QElapsedTimer mClock;
-    QImage mLastGrab;
-    std::vector<std::pair<const char*, std::function<bool()>>> mSteps;
-    size_t mNext = 0;
-    bool mBusy = false;
-};
+// The steps of the session. Under the parent's 150 s, so that a stuck
+// session still reports where it stopped; a loaded machine needs most of it.
+std::unique_ptr<ChildSteps> makeScript(PluginManager& app)
+{
+    auto script = std::make_unique<ChildSteps>(app, 120000);
+    ChildSteps& s = *script;
+    s.onStuck([&s] {
+        if (oxDMManager* manager = s.app().getDMManager())
+            childReport(QStringLiteral("instances"), QString::number(manager->getNbInstances()));
+        describeScene(s);
+        if (!childEnv("KYD_E2E_DUMP").isEmpty())
+            s.grab().save(childEnv("KYD_E2E_DUMP") + QStringLiteral("/stuck.png"));
+    });
+    return script;
+}
 
 // Turn, select a bracket, hide it from the context menu, Ctrl+Z, Ctrl+Y,
 // Ctrl+Z, Ctrl+Shift+Z.
-void addWalk(Script& s, PluginManager& app, const QImage& loaded)
+void addWalk(ChildSteps& s, PluginManager& app, const QImage& loaded)
 {
     static QImage turned, selected, hidden, undone, redone, undoneAgain, redoneAgain;
     // The clicked bracket in the turned picture: the highlight may still be on
@@ -372,7 +256,7 @@ void addWalk(Script& s, PluginManager& app, const QImage& loaded)
     static std::vector<bool> bracket;
     static Wm4::Matrix4<float> before;
     s.add("turn", [&s] {
-        before = *s.view();
+        before = s.view();
         const QSize size = s.viewport()->size();
         s.drag(Qt::RightButton, QPoint(size.width() / 2, size.height() / 2),
                QPoint(size.width() / 2 + 60, size.height() / 2 + 20));
@@ -384,7 +268,7 @@ void addWalk(Script& s, PluginManager& app, const QImage& loaded)
         // The highlight pulses; frozen, two grabs of it agree.
         if (kydMaterialManager* materials = app.getMaterialManager())
             materials->setPulseEnabled(false);
-        childReport(QStringLiteral("viewChanged"), QString::number(!(*s.view() == before)));
+        childReport(QStringLiteral("viewChanged"), QString::number(!(s.view() == before)));
         childReport(QStringLiteral("turnedShare"), QString::number(sameShare(loaded, turned)));
         const QPoint at = insideOrange(turned);
         childReport(QStringLiteral("clickAt"), QStringLiteral("%1,%2").arg(at.x()).arg(at.y()));
@@ -468,24 +352,19 @@ TEST(ShellEndToEndChild, Run)
 {
     if (qEnvironmentVariableIsEmpty("KYD_TEST_RESULT"))
         GTEST_SKIP() << "only run as a child of the end-to-end test";
-    static std::unique_ptr<Script> script;
+    static std::unique_ptr<ChildSteps> script;
     static LoadCounter loads;
     KydStartupHooks hooks;
     hooks.applicationCreated = [](PluginManager& app) {
         // Qt's own dialogs, as on a desktop without a platform theme of its own.
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         answerBoxes();
-        // The splash's minimum time is not what this session is about.
-        app.setSplashClock([] {
-            static qint64 now = 0;
-            return now += PluginManager::kSplashMinimumMs;
-        },
-                           [](int) {});
+        skipSplashWait(app);
         (void)app.registerAppEventListener(&loads);
     };
     hooks.beforeEventLoop = [](PluginManager& app, ViewerApp&) {
-        script = std::make_unique<Script>(app);
-        Script& s = *script;
+        script = makeScript(app);
+        ChildSteps& s = *script;
         static QImage loaded, opened;
         s.add("loaded", [&app, &s] {
             if (!s.showsTheSample(loaded))
@@ -533,16 +412,12 @@ TEST(ShellSecondStartChild, Run)
 {
     if (qEnvironmentVariableIsEmpty("KYD_TEST_RESULT"))
         GTEST_SKIP() << "only run as a child of the second-start test";
-    static std::unique_ptr<Script> script;
+    static std::unique_ptr<ChildSteps> script;
     static std::unique_ptr<QTimer> menus;
     KydStartupHooks hooks;
     hooks.applicationCreated = [](PluginManager& app) {
         answerBoxes();
-        app.setSplashClock([] {
-            static qint64 now = 0;
-            return now += PluginManager::kSplashMinimumMs;
-        },
-                           [](int) {});
+        skipSplashWait(app);
     };
     hooks.beforeEventLoop = [](PluginManager& app, ViewerApp&) {
         menus = std::make_unique<QTimer>();
@@ -568,10 +443,10 @@ TEST(ShellSecondStartChild, Run)
             QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
         });
         menus->start(50);
-        script = std::make_unique<Script>(app);
-        Script& s = *script;
+        script = makeScript(app);
+        ChildSteps& s = *script;
         static QImage loaded, merged;
-        static int loadedInstances = 0;
+        static uint32_t loadedInstances = 0;
         s.add("loaded", [&app, &s] {
             if (!s.showsTheSample(loaded))
                 return false;
@@ -598,21 +473,7 @@ TEST(ShellSecondStartChild, Run)
 
 // ---- the parent side ------------------------------------------------------
 
-class ShellLaunchTestEndToEnd : public ShellLaunchTest {
-protected:
-    // The generated sample, copied: the session leaves the build's own untouched.
-    QString sample(const char* extension)
-    {
-        const QString name = QStringLiteral("sample.") + QString::fromLatin1(extension);
-        const QString copy = mFolders.path(QStringLiteral("model/") + name);
-        QDir().mkpath(QFileInfo(copy).absolutePath());
-        if (!QFileInfo::exists(copy)) {
-            EXPECT_TRUE(QFile::copy(QStringLiteral(KYD_PROJECT_BINARY_DIR "/viewer/samples/") + name, copy))
-                << name.toStdString();
-        }
-        return copy;
-    }
-};
+class ShellLaunchTestEndToEnd : public ShellLaunchTest {};
 
 // KYD_E2E_DUMP names a folder for the pictures of a failed run.
 TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
@@ -621,12 +482,7 @@ TEST_F(ShellLaunchTestEndToEnd, OpenTurnSelectHideUndoRedoOpenAgainAndQuit)
     // Scene streams open with the project's own formats switched on, as
     // `make run` seeds them.
     presetUserSetting("Formats/UseOxCoreFormats", true);
-    // A window of a laptop's size rather than the suite's whole screen: every
-    // frame, and the step's grabs of it, cost a fifth, which a loaded
-    // machine's llvmpipe needs.
-    presetUserSetting("viewer/ui/maximize", false);
-    presetUserSetting("viewer/ui/windowWidth", 1280);
-    presetUserSetting("viewer/ui/windowHeight", 800);
+    presetWindowSize(1280, 800);
     struct Row {
         const char* name;
         const char* fromCommandLine;
@@ -710,9 +566,7 @@ TEST_F(ShellLaunchTestEndToEnd, FilesOfASecondStartAreOfferedAfterTheSenderHasGo
 {
     sample("mtl");
     presetUserSetting("Formats/UseOxCoreFormats", true);
-    presetUserSetting("viewer/ui/maximize", false);
-    presetUserSetting("viewer/ui/windowWidth", 1280);
-    presetUserSetting("viewer/ui/windowHeight", 800);
+    presetWindowSize(1280, 800);
     const int limitMs = 150000 * kChildSlowdown;
     QElapsedTimer elapsed;
     elapsed.start();

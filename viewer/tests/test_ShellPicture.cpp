@@ -5,7 +5,7 @@
 // other pixel stays. The viewer runs in a child of this program
 // (ShellPictureChild).
 
-#include "kydLaunchFixture.h"
+#include "kydChildSteps.h"
 #include "kydSampleColours.h"
 
 #include "viewer/mainwindow/MainWidget.h"
@@ -47,82 +47,6 @@ namespace {
 using Vec3 = Wm4::Vector3<float>;
 
 // ---- the child side -------------------------------------------------------
-
-// Steps polled every 100 ms, each until it says it is done.
-class PictureSteps : public QObject {
-public:
-    explicit PictureSteps(PluginManager& app) : mApp(app)
-    {
-        connect(&mTimer, &QTimer::timeout, this, &PictureSteps::poll);
-        mClock.start();
-    }
-    void add(QString name, std::function<bool()> step) { mSteps.push_back({std::move(name), std::move(step)}); }
-    void start() { mTimer.start(100); }
-
-    QWidget* viewport() const
-    {
-        auto* view = mApp.getMainWidget() ? mApp.getMainWidget()->get3DGraphicsView() : nullptr;
-        return view ? view->viewport() : nullptr;
-    }
-    QImage grab() const
-    {
-        auto* gl = qobject_cast<QGLWidget*>(viewport());
-        if (!gl)
-            return QImage();
-        gl->repaint();
-        return gl->grabFrameBuffer().convertToFormat(QImage::Format_RGB32);
-    }
-    // A picture that two grabs, 100 ms apart, agree on.
-    bool settled(QImage& out)
-    {
-        const QImage now = grab();
-        const bool same = !now.isNull() && now == mLastGrab;
-        mLastGrab = now;
-        if (same)
-            out = now;
-        return same;
-    }
-    // Keys go to the window system's window, as typed keys do: only there
-    // do shortcuts match, and only in the active window.
-    void key(Qt::Key key)
-    {
-        QWidget* window = viewport()->window();
-        QApplication::setActiveWindow(window);
-        QTest::keyClick(window->windowHandle(), key);
-    }
-
-private:
-    void poll()
-    {
-        if (mBusy)
-            return;
-        if (mNext >= mSteps.size()) {
-            mTimer.stop();
-            return;
-        }
-        if (mClock.elapsed() > 200000 * kChildSlowdown) {
-            childReport(QStringLiteral("stuck"), mSteps[mNext].first);
-            mTimer.stop();
-            QCoreApplication::exit(99);
-            return;
-        }
-        mBusy = true;
-        const bool done = mSteps[mNext].second();
-        mBusy = false;
-        if (done) {
-            ++mNext;
-            mLastGrab = QImage();
-        }
-    }
-
-    PluginManager& mApp;
-    QTimer mTimer;
-    QElapsedTimer mClock;
-    QImage mLastGrab;
-    std::vector<std::pair<QString, std::function<bool()>>> mSteps;
-    size_t mNext = 0;
-    bool mBusy = false;
-};
 
 const ox::oxCamera* viewCamera(PluginManager& app)
 {
@@ -191,7 +115,7 @@ std::vector<bool> changedOutline(const QImage& a, const QImage& b, int grow)
     return area;
 }
 
-void addFitSteps(PictureSteps& s, PluginManager& app)
+void addFitSteps(ChildSteps& s, PluginManager& app)
 {
     struct Shape {
         const char* name;
@@ -238,7 +162,7 @@ void addFitSteps(PictureSteps& s, PluginManager& app)
             s.add(name + QStringLiteral(" fit"), [&app, &s] {
                 if (app.getNavigationManager()->isMoving())
                     return false;
-                s.key(Qt::Key_Space);
+                s.type(Qt::Key_Space);
                 return true;
             });
             s.add(name + QStringLiteral(" fitted"), [&app, &s, &shape, &view, name] {
@@ -264,7 +188,7 @@ void addFitSteps(PictureSteps& s, PluginManager& app)
     }
 }
 
-void addGhostSteps(PictureSteps& s, PluginManager& app)
+void addGhostSteps(ChildSteps& s, PluginManager& app)
 {
     static QImage before, behind, ghosted;
     static QPoint at;
@@ -282,7 +206,7 @@ void addGhostSteps(PictureSteps& s, PluginManager& app)
     s.add(QStringLiteral("front fit"), [&app, &s] {
         if (app.getNavigationManager()->isMoving())
             return false;
-        s.key(Qt::Key_Space);
+        s.type(Qt::Key_Space);
         return true;
     });
     s.add(QStringLiteral("before"), [&app, &s] {
@@ -322,7 +246,7 @@ void addGhostSteps(PictureSteps& s, PluginManager& app)
     s.add(QStringLiteral("selected again"), [&app, &s] {
         if (app.getSelection().isEmpty())
             return false;
-        s.key(Qt::Key_G);
+        s.type(Qt::Key_G);
         return true;
     });
     s.add(QStringLiteral("unselected"), [&app] {
@@ -406,28 +330,18 @@ TEST(ShellPictureChild, Run)
 {
     if (qEnvironmentVariableIsEmpty("KYD_TEST_RESULT"))
         GTEST_SKIP() << "only run as a child of the picture test";
-    static std::unique_ptr<PictureSteps> steps;
+    static std::unique_ptr<ChildSteps> steps;
     KydStartupHooks hooks;
     hooks.applicationCreated = [](PluginManager& app) {
         answerBoxes();
-        app.setSplashClock([] {
-            static qint64 now = 0;
-            return now += PluginManager::kSplashMinimumMs;
-        },
-                           [](int) {});
+        skipSplashWait(app);
     };
     hooks.beforeEventLoop = [](PluginManager& app, ViewerApp&) {
-        steps = std::make_unique<PictureSteps>(app);
-        PictureSteps& s = *steps;
-        s.add(QStringLiteral("loaded"), [&app, &s] {
-            oxDMManager* manager = app.getDMManager();
+        steps = std::make_unique<ChildSteps>(app, 200000);
+        ChildSteps& s = *steps;
+        s.add(QStringLiteral("loaded"), [&s] {
             QImage picture;
-            if (!manager || manager->getNbInstances() == 0 || !(app.getApplicationStatus() == AppStatus()) ||
-                !app.getMainWidget()->isEnabled() || !s.settled(picture))
-                return false;
-            const SampleColours counts = countSampleColours(picture);
-            const int least = picture.width() * picture.height() / 100;
-            return counts.blue >= least && counts.orange >= least;
+            return s.showsTheSample(picture);
         });
         if (childEnv("KYD_PICTURE_PART") == QLatin1String("framing")) {
             addFitSteps(s, app);
@@ -451,18 +365,11 @@ class ShellLaunchTestPicture : public ShellLaunchTest {
 protected:
     ChildRun run(const char* part)
     {
-        const QString folder = mFolders.path(QStringLiteral("model"));
-        QDir().mkpath(folder);
-        for (const char* extension : {"obj", "mtl"}) {
-            const QString name = QStringLiteral("sample.") + QString::fromLatin1(extension);
-            EXPECT_TRUE(QFile::copy(QStringLiteral(KYD_PROJECT_BINARY_DIR "/viewer/samples/") + name,
-                                    folder + QLatin1Char('/') + name));
-        }
-        presetUserSetting("viewer/ui/maximize", false);
-        presetUserSetting("viewer/ui/windowWidth", 1280);
-        presetUserSetting("viewer/ui/windowHeight", 800);
+        sample("mtl");
+        const QString model = sample("obj");
+        presetWindowSize(1280, 800);
         return runChild({{"KYD_PICTURE_PART", QString::fromLatin1(part)}, {"KYD_TEST_ANSWER", "DISCARD"}},
-                        {folder + QStringLiteral("/sample.obj")}, QString(), 240000 * kChildSlowdown,
+                        {model}, QString(), 240000 * kChildSlowdown,
                         QStringLiteral("ShellPictureChild.Run"));
     }
 };

@@ -373,11 +373,13 @@ TEST_F(ShellLaunchTestGuardFolder, AViewerFacingAPlantedGuardStartsAloneAndSends
         ASSERT_TRUE(lock.tryLock(0)) << "case " << row.name;
         QLocalServer server;
         ASSERT_TRUE(server.listen(planted + QStringLiteral("/3dtrelk-viewer.socket"))) << "case " << row.name;
-        if (row.link)
+        if (row.link) {
             ASSERT_TRUE(QFile::link(planted, guard)) << "case " << row.name;
+        }
         ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), row.mode), 0) << "case " << row.name;
-        if (row.otherUser)
+        if (row.otherUser) {
             ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), kOtherUser, -1), 0) << "case " << row.name;
+        }
 
         QDir(mFolders.path("config")).removeRecursively();
         const ChildRun run = runChild({{"KYD_TEST_CLOSE", "widget"},

@@ -43,12 +43,13 @@ crypto          system platform/wm4
 webclient       json crypto system platform/wm4
 glview          rendering opencl scenegraph system platform/wm4
 addons          scenegraph system platform/wm4
+meshlib         addons scenegraph system platform/wm4
 contouring      addons scenegraph system platform/wm4
 measure         contouring addons scenegraph system platform/wm4
 kernel          manipulation measure contouring addons glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 controlcenter   kernel glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation    rendering scenegraph system platform/wm4
-viewer          controlcenter kernel measure contouring addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/txtdrivers drivers/imgdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
+viewer          controlcenter kernel measure contouring meshlib addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/txtdrivers drivers/imgdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers
 screenshot
 integration     glview rendering drivers/txtdrivers drivers/imgdrivers scenegraph system platform/wm4

@@ -216,6 +216,9 @@ public:
     bool CheckRemaining(int64_t count, uint64_t elementSize);
     // True once a read went past the data or a check failed.
     bool HasReadFailed() const { return mReadFailed; }
+    // For a reader that finds its record inconsistent (a count that lies, an
+    // index out of range): the stream is marked failed as by a short read.
+    void reportDamagedRecord(const char* what) { markReadFailure(what); }
 
     oxStreamVersion GetVersion() const { return oxStreamVersion::fromPacked(mVersion); }
     void SetVersion(const oxStreamVersion& version) { mVersion = version.GetPacked(); }

@@ -10,6 +10,7 @@
 #include "glview/oxGlView.h"
 #include "kernel/kydKernel.h"
 #include "manipulation/ox3DManipulation.h"
+#include "meshlib/core/oxMeshLib.h"
 #include "rendering/oxRendering.h"
 #include "scenegraph/animation/oxAutoRotationSystem.h"
 #include "scenegraph/core/oxObject.h"
@@ -55,6 +56,8 @@ const LibraryRow kLibraries[] = {
     {"openctm", [](PluginManager&) { ox::initializeOxOpenCTM(); }, ox::terminateOxOpenCTM, 16},
     {"simplification", [](PluginManager&) { ox::initializeOxSimplificationLibrary(); },
      ox::terminateOxSimplificationLibrary, 14},
+    // Scene streams create simplification geometries by their type name.
+    {"mesh", [](PluginManager&) { ox::initializeOxMeshLibrary(); }, ox::terminateOxMeshLibrary, 15},
     {"manipulation", [](PluginManager&) { ox::initialize3DManipulationLibrary(); }, ox::terminate3DManipulationLibrary,
      13},
     {"rendering", [](PluginManager&) { ox::initializeOxRendering(); }, ox::terminateOxRendering, 12},

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/geometry/oxTriMesh.h"
+
+#include "platform/wm4/Wm4Vector3.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace ox::detail {
+
+inline int triangleCount(const oxTriMesh& mesh)
+{
+    const oxIndexBuffer* indices = mesh.getIndexBuffer();
+    return indices ? indices->GetIndexQuantity() / 3 : 0;
+}
+
+inline int vertexCount(const oxTriMesh& mesh)
+{
+    const oxVertexBuffer* vertices = mesh.getVertexBuffer();
+    return vertices ? vertices->GetVertexQuantity() : 0;
+}
+
+// The three corners of triangle t, 16- or 32-bit indices alike.
+inline std::array<uint32_t, 3> corners(const oxTriMesh& mesh, int t)
+{
+    const oxIndexBuffer& indices = *mesh.getIndexBuffer();
+    if (indices.GetIndexType() == oxIndexBuffer::IBT_32)
+        return {uint32_t(indices[3 * t]), uint32_t(indices[3 * t + 1]), uint32_t(indices[3 * t + 2])};
+    const uint16_t* shorts = indices.GetShortData();
+    return {shorts[3 * t], shorts[3 * t + 1], shorts[3 * t + 2]};
+}
+
+inline Wm4::Vector3<float> position(const oxTriMesh& mesh, uint32_t v)
+{
+    return mesh.getVertexBuffer()->Position3(int(v));
+}
+
+// The unit vector, or zero when the length is 0 or its inverse is not finite.
+inline Wm4::Vector3<float> unitOrZero(const Wm4::Vector3<float>& v)
+{
+    const float length = std::sqrt(v.X() * v.X() + v.Y() * v.Y() + v.Z() * v.Z());
+    const float inverse = 1.0f / length;
+    if (length == 0.0f || !std::isfinite(inverse))
+        return Wm4::Vector3<float>(0.0f, 0.0f, 0.0f);
+    return v * inverse;
+}
+
+// acos of a dot product of unit vectors that rounding may carry past +-1.
+inline float clampedAcos(float x)
+{
+    return std::acos(x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x));
+}
+
+} // namespace ox::detail

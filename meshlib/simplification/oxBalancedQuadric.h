@@ -1,0 +1,30 @@
+#pragma once
+
+#include "meshlib/oxMeshLibApi.h"
+
+namespace ox {
+
+// A vertex quadric in double precision about a local origin: the value at a
+// point x is y'Ay - 2b'y + c with y = x - origin. A is symmetric, stored
+// A00, A01, A02, A11, A12, A22; weight counts the input vertices merged in.
+struct tBalancedQuadric {
+    double A[6] = {};
+    double b[3] = {};
+    double c = 0.0;
+    double origin[3] = {};
+    double weight = 0.0;
+};
+
+// The regularised minimiser of a quadric (in the record's frame) and the
+// quadric's value there. A is scaled by its mean diagonal and 1e-4 added to
+// the diagonal so that flat and linear neighbourhoods still have a unique
+// minimiser; a system the factorisation cannot solve takes the truncated
+// pseudo-inverse solution.
+OX_MESHLIB_API void minimizeQuadric(const tBalancedQuadric& q, double minimizer[3], double& value);
+// The sum of both quadrics, expressed about its own regularised minimiser
+// (so its c is the sum's value there), with the sum of the weights.
+OX_MESHLIB_API tBalancedQuadric mergeQuadrics(const tBalancedQuadric& a, const tBalancedQuadric& b);
+// The quadric's value at a point of the records' frame.
+OX_MESHLIB_API double evaluateQuadric(const tBalancedQuadric& q, const double x[3]);
+
+} // namespace ox

@@ -1,0 +1,163 @@
+#include "meshlib/simplification/oxBalancedQuadricErrorMetric.h"
+
+#include "meshlib/core/detail/oxMeshAccess.h"
+
+#include "addons/box/oxBBox.h"
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <map>
+
+namespace ox {
+
+using Vec3 = Wm4::Vector3<float>;
+
+namespace {
+
+uint32_t rootOf(const std::vector<uint32_t>& parent, uint32_t v)
+{
+    while (parent[v] != v)
+        v = parent[v];
+    return v;
+}
+
+void addOuter(tBalancedQuadric& q, double x, double y, double z, double w)
+{
+    q.A[0] += w * x * x;
+    q.A[1] += w * x * y;
+    q.A[2] += w * x * z;
+    q.A[3] += w * y * y;
+    q.A[4] += w * y * z;
+    q.A[5] += w * z * z;
+}
+
+} // namespace
+
+void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edges& edges, const Parents& parent,
+                                                const TriangleSets& vertexTriangles, const Triangles& triangles,
+                                                std::vector<double>& costs)
+{
+    const int vertices = detail::vertexCount(mesh);
+    mQuadrics.assign(static_cast<size_t>(vertices), tBalancedQuadric{});
+    oxBBox box;
+    for (int v = 0; v < vertices; ++v)
+        box.selfExpand(detail::position(mesh, uint32_t(v)));
+    const Vec3 center = vertices > 0 ? (box.getMinPoint() + box.getMaxPoint()) * 0.5f : Vec3(0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 3; ++i)
+        mCenter[i] = center[i];
+    mScale = 1.0f;
+    for (int v = 0; v < vertices; ++v) {
+        const Vec3 p = detail::position(mesh, uint32_t(v)) - center;
+        tBalancedQuadric& q = mQuadrics[size_t(v)];
+        q.origin[0] = p.X();
+        q.origin[1] = p.Y();
+        q.origin[2] = p.Z();
+        q.weight = 1.0;
+    }
+
+    // Edge usage: the triangle of a first use, -1 once used again.
+    std::map<std::pair<uint32_t, uint32_t>, int64_t> usage;
+    const int count = detail::triangleCount(mesh);
+    for (int t = 0; t < count; ++t) {
+        const auto c = detail::corners(mesh, t);
+        for (const auto& [i, j] : {std::pair{c[0], c[1]}, std::pair{c[1], c[2]}, std::pair{c[0], c[2]}}) {
+            if (i == j)
+                continue;
+            const auto key = std::make_pair(std::min(i, j), std::max(i, j));
+            auto [it, inserted] = usage.emplace(key, t);
+            if (!inserted)
+                it->second = -1;
+        }
+        const Vec3 pi = detail::position(mesh, c[0]) - center;
+        const Vec3 pj = detail::position(mesh, c[1]) - center;
+        const Vec3 pk = detail::position(mesh, c[2]) - center;
+        const Vec3 n = (pj - pi).Cross(pk - pi);
+        const float e = std::sqrt(n.Dot(n));
+        if (!(e > 0.0f))
+            continue;
+        const Vec3 u = n * (1.0f / e);
+        const double area = double(e * 0.5f);
+        for (const uint32_t v : c)
+            addOuter(mQuadrics[v], u.X(), u.Y(), u.Z(), area);
+    }
+    for (const auto& [key, triangle] : usage) {
+        if (triangle == -1)
+            continue;
+        const Vec3 d = (detail::position(mesh, key.first) - center) - (detail::position(mesh, key.second) - center);
+        const float length = std::sqrt(d.Dot(d));
+        // A boundary edge of zero length has no direction to hold.
+        if (!(length > 0.0f))
+            continue;
+        const double w = double(length) * 10.0;
+        const float r = float(1.0 / w);
+        const double tx = d.X() * r, ty = d.Y() * r, tz = d.Z() * r;
+        for (const uint32_t v : {key.first, key.second}) {
+            tBalancedQuadric& q = mQuadrics[v];
+            q.A[0] += (1.0 - tx * tx) * w;
+            q.A[1] += -tx * ty * w;
+            q.A[2] += -tx * tz * w;
+            q.A[3] += (1.0 - ty * ty) * w;
+            q.A[4] += -ty * tz * w;
+            q.A[5] += (1.0 - tz * tz) * w;
+        }
+    }
+    costs.resize(edges.size());
+    double ignored[3];
+    for (size_t e = 0; e < edges.size(); ++e)
+        costs[e] = estimateEdgeCost(uint32_t(e), mesh, edges, parent, vertexTriangles, triangles, ignored);
+}
+
+bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t other, const Vec3& merged,
+                                                     const oxTriMesh& mesh, const Parents& parent,
+                                                     const TriangleSets& vertexTriangles, const Triangles& triangles,
+                                                     const char* message) const
+{
+    const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
+    auto at = [&](uint32_t v) { return (detail::position(mesh, v) - center) / mScale; };
+    for (const uint32_t t : vertexTriangles[around]) {
+        const std::array<uint32_t, 3> r = {rootOf(parent, triangles[t][0]), rootOf(parent, triangles[t][1]),
+                                           rootOf(parent, triangles[t][2])};
+        if (r[0] != around && r[1] != around && r[2] != around)
+            std::cout << message << std::endl;
+        if (r[0] == other || r[1] == other || r[2] == other)
+            continue;
+        if (r[0] == r[1] || r[1] == r[2] || r[0] == r[2])
+            std::cout << message << std::endl;
+        // v is the corner at `around`; q and s the two others, in order.
+        int k = r[0] == around ? 0 : (r[1] == around ? 1 : 2);
+        const Vec3 v = at(r[size_t(k)]);
+        const Vec3 q = at(r[size_t((k + 1) % 3)]);
+        const Vec3 s = at(r[size_t((k + 2) % 3)]);
+        const Vec3 before = (q - v).Cross(s - v);
+        const Vec3 after = (q - merged).Cross(s - merged);
+        if (before.Dot(after) <= 0.0f)
+            return true;
+    }
+    return false;
+}
+
+double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh,
+                                                              const Edges& edges, const Parents& parent,
+                                                              const TriangleSets& vertexTriangles,
+                                                              const Triangles& triangles, double position[3]) const
+{
+    const uint32_t r0 = rootOf(parent, edges[edge].first);
+    const uint32_t r1 = rootOf(parent, edges[edge].second);
+    const tBalancedQuadric merged = mergeQuadrics(mQuadrics[r0], mQuadrics[r1]);
+    const Vec3 p{float(merged.origin[0]), float(merged.origin[1]), float(merged.origin[2])};
+    const bool over = turnsOver(r0, r1, p, mesh, parent, vertexTriangles, triangles, "error0") ||
+                      turnsOver(r1, r0, p, mesh, parent, vertexTriangles, triangles, "error1");
+    for (int i = 0; i < 3; ++i)
+        position[i] = double(mScale * p[i] + mCenter[i]);
+    return over ? std::numeric_limits<double>::infinity() : merged.c;
+}
+
+void oxBalancedQuadricErrorMetric<double>::collapseEdge(const std::pair<uint32_t, uint32_t>& edge)
+{
+    const tBalancedQuadric merged = mergeQuadrics(mQuadrics[edge.first], mQuadrics[edge.second]);
+    mQuadrics[edge.first] = merged;
+    mQuadrics[edge.second] = merged;
+}
+
+} // namespace ox

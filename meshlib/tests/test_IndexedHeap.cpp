@@ -1,0 +1,96 @@
+#include "meshlib/core/oxIndexedHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace ox {
+namespace {
+
+std::vector<uint32_t> popAll(oxIndexedHeap& heap)
+{
+    std::vector<uint32_t> keys;
+    while (!heap.empty())
+        keys.push_back(heap.pop().key);
+    return keys;
+}
+
+TEST(IndexedHeap, EqualCostsComeOutInAFixedOrder)
+{
+    // The collapse loops' results depend on this order: it is part of the
+    // behaviour, kept here as a fixture.
+    oxIndexedHeap heap(8);
+    for (uint32_t k = 0; k < 8; ++k)
+        heap.update(k, 1.0f);
+    EXPECT_EQ(popAll(heap), (std::vector<uint32_t>{0, 2, 4, 6, 1, 5, 3, 7}));
+    EXPECT_EQ(heap.root(), nullptr);
+}
+
+TEST(IndexedHeap, TiesNeverDisplaceAndRemovalPromotesTheRightChild)
+{
+    oxIndexedHeap heap(4);
+    heap.update(0, 1.0f);
+    heap.update(1, 1.0f);
+    EXPECT_EQ(heap.top().key, 0u) << "an equal cost does not become the root";
+    heap.update(2, 1.0f);
+    // Root 0 with two children of equal cost: the right one comes up.
+    const auto* root = heap.root();
+    ASSERT_TRUE(root->left && root->right);
+    const uint32_t right = root->right->key;
+    heap.remove(0);
+    EXPECT_EQ(heap.top().key, right);
+
+    oxIndexedHeap single(2);
+    single.remove(1);
+    EXPECT_EQ(single.size(), 0u) << "an absent key changes nothing";
+    single.update(1, 3.0f);
+    single.remove(1);
+    EXPECT_EQ(single.size(), 0u);
+    EXPECT_EQ(single.root(), nullptr);
+    single.update(0, 2.0f);
+    EXPECT_EQ(single.top().key, 0u);
+    single.update(0, 5.0f);
+    EXPECT_EQ(single.size(), 1u) << "an update of a present key re-costs it";
+    EXPECT_EQ(single.top().cost, 5.0f);
+}
+
+TEST(IndexedHeap, SeededOperationsMatchASortedReference)
+{
+    constexpr uint32_t kKeys = 500;
+    oxIndexedHeap heap(kKeys);
+    std::map<uint32_t, float> reference;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<uint32_t> key(0, kKeys - 1);
+    std::uniform_int_distribution<int> cost(0, 50);
+    for (int step = 0; step < 100000; ++step) {
+        const int kind = step % 7;
+        if (kind < 4) {
+            const uint32_t k = key(random);
+            const float c = float(cost(random));
+            heap.update(k, c);
+            reference[k] = c;
+        } else if (kind < 6) {
+            const uint32_t k = key(random);
+            heap.remove(k);
+            reference.erase(k);
+        } else if (!reference.empty()) {
+            float least = 1e30f;
+            for (const auto& [k, c] : reference)
+                least = std::min(least, c);
+            ASSERT_FALSE(heap.empty());
+            const auto top = heap.pop();
+            ASSERT_EQ(top.cost, least) << "step " << step;
+            ASSERT_EQ(reference.at(top.key), least);
+            reference.erase(top.key);
+        }
+        ASSERT_EQ(heap.size(), reference.size());
+    }
+    for (const auto& [k, c] : reference)
+        ASSERT_TRUE(heap.contains(k));
+}
+
+} // namespace
+} // namespace ox

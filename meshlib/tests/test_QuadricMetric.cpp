@@ -1,0 +1,144 @@
+#include "oxMeshLibTestMeshes.h"
+
+#include "meshlib/simplification/oxBalancedQuadric.h"
+#include "meshlib/simplification/oxBalancedQuadricErrorMetric.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <set>
+
+namespace ox {
+namespace {
+
+using test::Vec3;
+using Metric = oxBalancedQuadricErrorMetric<double>;
+
+// The connectivity the collapse loops keep, built for a fresh mesh.
+struct Connectivity {
+    Metric::Edges edges;
+    Metric::Parents parent;
+    Metric::TriangleSets vertexTriangles;
+    Metric::Triangles triangles;
+    std::vector<double> costs;
+
+    explicit Connectivity(const test::MeshData& m)
+    {
+        parent.resize(m.positions.size());
+        std::iota(parent.begin(), parent.end(), 0u);
+        vertexTriangles.resize(m.positions.size());
+        std::set<std::pair<uint32_t, uint32_t>> pairs;
+        for (size_t t = 0; t * 3 < m.indices.size(); ++t) {
+            const std::array<uint32_t, 3> c = {m.indices[3 * t], m.indices[3 * t + 1], m.indices[3 * t + 2]};
+            triangles.push_back(c);
+            for (int k = 0; k < 3; ++k) {
+                vertexTriangles[c[size_t(k)]].insert(uint32_t(t));
+                pairs.emplace(std::min(c[size_t(k)], c[size_t((k + 1) % 3)]),
+                              std::max(c[size_t(k)], c[size_t((k + 1) % 3)]));
+            }
+        }
+        edges.assign(pairs.begin(), pairs.end());
+    }
+    uint32_t edgeOf(uint32_t a, uint32_t b) const
+    {
+        for (size_t e = 0; e < edges.size(); ++e)
+            if (edges[e] == std::make_pair(std::min(a, b), std::max(a, b)))
+                return uint32_t(e);
+        return UINT32_MAX;
+    }
+};
+
+TEST(QuadricMetric, AFlatEdgeCostsNothingAtItsMidpointAndAFoldCostsInfinity)
+{
+    const test::MeshData plane = test::grid(4);
+    auto geometry = test::makeGeometry(plane);
+    Connectivity c(plane);
+    Metric metric;
+    metric.init(*geometry, c.edges, c.parent, c.vertexTriangles, c.triangles, c.costs);
+    EXPECT_EQ(metric.scale(), 1.0f);
+    // Vertices 6 and 7 lie inside the grid, away from its border.
+    const uint32_t inner = c.edgeOf(6, 7);
+    ASSERT_NE(inner, UINT32_MAX);
+    double at[3];
+    const double cost = metric.estimateEdgeCost(inner, *geometry, c.edges, c.parent, c.vertexTriangles, c.triangles, at);
+    EXPECT_NEAR(cost, 0.0, 1e-9);
+    const Vec3 middle = (plane.positions[6] + plane.positions[7]) * 0.5f;
+    EXPECT_NEAR(at[0], middle.X(), 1e-4);
+    EXPECT_NEAR(at[1], middle.Y(), 1e-4);
+    EXPECT_NEAR(at[2], 0.0, 1e-6);
+    EXPECT_EQ(c.costs[inner], cost);
+
+    // A fan around vertex 0 with a dent at vertex 2: the apex moved onto
+    // the pinned rim vertex 1 lands beyond the edge 2-3 and turns the
+    // triangle (0, 2, 3) over.
+    test::MeshData fan;
+    fan.positions = {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0.3f, 0.1f, 0), Vec3(0, 1, 0), Vec3(-1, 0, 0), Vec3(0, -1, 0)};
+    fan.indices = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 1};
+    auto folded = test::makeGeometry(fan);
+    Connectivity f(fan);
+    Metric foldMetric;
+    foldMetric.init(*folded, f.edges, f.parent, f.vertexTriangles, f.triangles, f.costs);
+    double where[3];
+    const double foldCost =
+        foldMetric.estimateEdgeCost(f.edgeOf(0, 1), *folded, f.edges, f.parent, f.vertexTriangles, f.triangles, where);
+    EXPECT_EQ(foldCost, std::numeric_limits<double>::infinity());
+}
+
+TEST(QuadricMetric, AMergedRecordIsTheSumOfBothQuadrics)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    auto randomQuadric = [&] {
+        tBalancedQuadric q;
+        // A'A plus a little is symmetric positive definite.
+        double m[9];
+        for (double& x : m)
+            x = value(random);
+        const int idx[6][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}};
+        for (int i = 0; i < 6; ++i) {
+            const int r = idx[i][0], s = idx[i][1];
+            q.A[i] = m[r] * m[s] + m[3 + r] * m[3 + s] + m[6 + r] * m[6 + s] + (r == s ? 0.1 : 0.0);
+        }
+        for (double& b : q.b)
+            b = value(random);
+        q.c = 2.0 + value(random);
+        for (double& o : q.origin)
+            o = value(random);
+        q.weight = 1.0;
+        return q;
+    };
+    for (int trial = 0; trial < 20; ++trial) {
+        const tBalancedQuadric a = randomQuadric(), b = randomQuadric();
+        const tBalancedQuadric m = mergeQuadrics(a, b);
+        EXPECT_EQ(m.weight, 2.0);
+        for (int point = 0; point < 10; ++point) {
+            const double x[3] = {value(random) * 3, value(random) * 3, value(random) * 3};
+            const double sum = evaluateQuadric(a, x) + evaluateQuadric(b, x);
+            EXPECT_NEAR(evaluateQuadric(m, x), sum, 1e-9 * std::max(1.0, std::fabs(sum)));
+        }
+        EXPECT_NEAR(evaluateQuadric(m, m.origin), m.c, 1e-9) << "c is the value at the record's origin";
+    }
+}
+
+TEST(QuadricMetric, AZeroLengthBoundaryEdgeAddsNoTerm)
+{
+    test::MeshData pinched;
+    pinched.positions = {Vec3(0, 0, 0), Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)};
+    pinched.indices = {0, 1, 2, 0, 2, 3};
+    auto geometry = test::makeGeometry(pinched);
+    Connectivity c(pinched);
+    Metric metric;
+    metric.init(*geometry, c.edges, c.parent, c.vertexTriangles, c.triangles, c.costs);
+    for (const tBalancedQuadric& q : metric.quadrics())
+        for (double a : q.A)
+            EXPECT_TRUE(std::isfinite(a));
+    for (double cost : c.costs)
+        EXPECT_FALSE(std::isnan(cost));
+}
+
+} // namespace
+} // namespace ox

@@ -1,6 +1,7 @@
 #include "oxMeshLibTestMeshes.h"
 
 #include "meshlib/core/oxMeshLib.h"
+#include "meshlib/fuzz/oxSimplificationStreamFeed.h"
 #include "meshlib/simplification/oxSimplificationGeometry.h"
 
 #include "scenegraph/stream/oxBaseStream.h"
@@ -9,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -164,6 +169,29 @@ TEST_F(SimplificationStream, ACloneCarriesTheSequenceAndEqualsIgnoresIt)
     oxPointer<oxGeometry> other = test::makeGeometry(test::icosphere(0));
     oxRttiInterface* wrong = other.get();
     EXPECT_FALSE(g->Clone(wrong)) << "a target of another type is refused";
+}
+
+} // namespace
+} // namespace ox
+
+namespace ox {
+namespace {
+
+// The fuzzer's committed seeds and mended findings, through the fuzzer's own
+// call: loading and driving them must hold in every build.
+TEST(SimplificationStreamCorpus, EveryCommittedInputReplaysThroughTheFuzzerCall)
+{
+    const char* testdata = std::getenv("OX_TESTDATA_DIR");
+    const std::filesystem::path folder =
+        std::filesystem::path(testdata ? testdata : "testdata") / "meshlib" / "stream-corpus";
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        test::feedSimplificationStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0) << folder;
 }
 
 } // namespace

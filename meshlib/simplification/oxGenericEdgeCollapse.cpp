@@ -1,0 +1,252 @@
+#include "meshlib/core/detail/oxMeshAccess.h"
+#include "meshlib/core/oxIndexedHeap.h"
+#include "meshlib/core/oxMeshProcessing.h"
+#include "meshlib/simplification/oxQuadricErrorMetric.h"
+
+#include "scenegraph/buffers/oxAttributes.h"
+#include "system/oxProgressNotifier.h"
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <numeric>
+
+namespace ox {
+
+using Vec3 = Wm4::Vector3<float>;
+
+namespace {
+
+constexpr unsigned kNone = tEdge::kNoTriangle;
+
+unsigned findRoot(std::vector<unsigned>& parent, unsigned v)
+{
+    unsigned root = v;
+    while (parent[root] != root)
+        root = parent[root];
+    parent[v] = root;
+    return root;
+}
+
+void notManifold()
+{
+    std::cout << "Error while initializing edge collapse: input mesh is not manifold" << std::endl;
+}
+
+} // namespace
+
+void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric& metric, unsigned int targetTriangles,
+                                           float maxError, const std::vector<bool>* mask,
+                                           oxProgressNotifierInterface* progress)
+{
+    oxVertexBuffer* vertexBuffer = mesh.getVertexBuffer();
+    if (!vertexBuffer || !mesh.getIndexBuffer())
+        return;
+    metric.maxSquaredError = maxError * maxError;
+    const unsigned T = unsigned(detail::triangleCount(mesh));
+    const unsigned V = unsigned(vertexBuffer->GetVertexQuantity());
+    std::vector<tEdge> edges;
+    std::vector<std::array<unsigned, 3>> triangleEdges(T);
+    std::vector<unsigned> triangleCount(V, 0u);
+    std::vector<std::map<unsigned, unsigned>> vertexMaps(V);
+    std::map<std::pair<unsigned, unsigned>, unsigned> edgeOf;
+    for (unsigned k = 0; k < T; ++k) {
+        const auto c = detail::corners(mesh, int(k));
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2] || c[0] >= V || c[1] >= V || c[2] >= V)
+            return notManifold();
+        for (int side = 0; side < 3; ++side) {
+            const unsigned a = c[size_t(side)], b = c[size_t((side + 1) % 3)];
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            auto it = edgeOf.find(key);
+            unsigned e;
+            if (it != edgeOf.end()) {
+                e = it->second;
+                if (edges[e].t1 != kNone)
+                    return notManifold();
+                edges[e].t1 = k;
+            } else {
+                e = unsigned(edges.size());
+                edgeOf.emplace(key, e);
+                edges.push_back(tEdge{key.first, key.second, k, kNone});
+            }
+            triangleEdges[k][size_t(side)] = e;
+            // b maps a, c maps b, a maps c: keyed by the corner before it.
+            vertexMaps[b][a] = e;
+        }
+        for (const uint32_t v : c)
+            ++triangleCount[v];
+    }
+    const bool coloured = vertexBuffer->GetAttributes().GetColorChannels(0) >= 3;
+    if (coloured)
+        for (unsigned v = 0; v < V; ++v)
+            vertexBuffer->Color3(0, int(v)) = Wm4::ColorRGB(1.0f, 0.2f, 0.2f);
+
+    std::vector<unsigned> vertexParents(V), edgeParents(edges.size());
+    std::iota(vertexParents.begin(), vertexParents.end(), 0u);
+    std::iota(edgeParents.begin(), edgeParents.end(), 0u);
+    std::vector<float> costs(edges.size(), 0.0f);
+    metric.init(mesh, edges, vertexParents, edgeParents, vertexMaps, costs);
+    // An open edge has no second triangle to collapse with the first: it is
+    // never a candidate, so no step reads a triangle that does not exist.
+    auto candidate = [&](unsigned e) {
+        const tEdge& edge = edges[e];
+        if (edge.t0 == kNone || edge.t1 == kNone)
+            return false;
+        return !mask || ((*mask)[edge.t0] && (*mask)[edge.t1]);
+    };
+    oxIndexedHeap heap(unsigned(edges.size()));
+    for (unsigned e = 0; e < edges.size(); ++e)
+        if (candidate(e))
+            heap.update(e, costs[e]);
+
+    const unsigned budget = targetTriangles > T ? 0u : (T - targetTriangles) / 2;
+    for (unsigned i = 0; i < budget; ++i) {
+        if (progress)
+            progress->setCurrentStepProgress(double(float(i) / float(budget)));
+        if (heap.empty() || !(heap.top().cost < metric.maxSquaredError))
+            break;
+        const auto popped = heap.pop();
+        const unsigned w = popped.key;
+        if (edgeParents[w] != w) {
+            (void)findRoot(edgeParents, w);
+            continue;
+        }
+        Vec3 position;
+        const float cost =
+            metric.estimateEdgeCost(w, mesh, edges, vertexParents, edgeParents, vertexMaps, position);
+        const unsigned X = findRoot(vertexParents, edges[w].v0);
+        const unsigned Y = findRoot(vertexParents, edges[w].v1);
+        if (X == Y)
+            continue;
+        auto opposite = [&](unsigned t) {
+            const auto c = detail::corners(mesh, int(t));
+            for (const uint32_t v : c) {
+                const unsigned r = findRoot(vertexParents, v);
+                if (r != X && r != Y)
+                    return r;
+            }
+            return kNone;
+        };
+        const unsigned m = opposite(edges[w].t0);
+        const unsigned h = opposite(edges[w].t1);
+        if (m == kNone || h == kNone || triangleCount[m] <= 3 || triangleCount[h] <= 3)
+            continue;
+        bool linked = false;
+        for (const auto& [key, e] : vertexMaps[X]) {
+            const unsigned r = findRoot(vertexParents, key);
+            if (r == m || r == h)
+                continue;
+            for (const auto& [other, f] : vertexMaps[Y])
+                if (findRoot(vertexParents, other) == r) {
+                    linked = true;
+                    break;
+                }
+            if (linked)
+                break;
+        }
+        if (linked)
+            continue;
+        for (const unsigned tau : {edges[w].t0, edges[w].t1}) {
+            unsigned pair[2];
+            int count = 0;
+            for (const unsigned e : triangleEdges[tau]) {
+                const unsigned root = findRoot(edgeParents, e);
+                if (root != w && count < 2)
+                    pair[count++] = root;
+            }
+            if (count < 2)
+                continue;
+            auto touches = [&](unsigned e, unsigned v) {
+                return findRoot(vertexParents, edges[e].v0) == v || findRoot(vertexParents, edges[e].v1) == v;
+            };
+            const unsigned merged = touches(pair[0], Y) ? pair[0] : pair[1];
+            const unsigned kept = merged == pair[0] ? pair[1] : pair[0];
+            const unsigned other = edges[merged].t0 == tau ? edges[merged].t1 : edges[merged].t0;
+            if (edges[kept].t0 == tau)
+                edges[kept].t0 = other;
+            else
+                edges[kept].t1 = other;
+            edgeParents[merged] = kept;
+            heap.remove(merged);
+            if (!candidate(kept))
+                heap.remove(kept);
+        }
+        --triangleCount[m];
+        --triangleCount[h];
+        std::map<unsigned, unsigned> mergedMap;
+        for (const auto& [key, e] : vertexMaps[X]) {
+            const unsigned r = findRoot(vertexParents, key);
+            if (r != Y)
+                mergedMap[r] = e;
+        }
+        for (const auto& [key, e] : vertexMaps[Y]) {
+            const unsigned r = findRoot(vertexParents, key);
+            if (r != X)
+                mergedMap[r] = e;
+        }
+        if (i < 100 && (cost != popped.cost || std::isnan(cost) || std::isnan(popped.cost)))
+            std::cout << "error at edge " << w << " (iteration" << i << "): " << cost << " != " << popped.cost
+                      << std::endl;
+        const unsigned keptVertex = std::min(X, Y);
+        const unsigned gone = std::max(X, Y);
+        vertexParents[gone] = keptVertex;
+        triangleCount[keptVertex] += triangleCount[gone] - 4;
+        vertexBuffer->Position3(int(keptVertex)) = position;
+        if (coloured)
+            vertexBuffer->Color3(0, int(keptVertex)) = Wm4::ColorRGB(0.2f, 0.2f, 1.0f);
+        vertexMaps[keptVertex] = mergedMap;
+        vertexMaps[gone].clear();
+        metric.collapseEdge(tEdge{X, Y, edges[w].t0, edges[w].t1});
+        for (const auto& [neighbour, ignored] : mergedMap) {
+            const unsigned r = findRoot(vertexParents, neighbour);
+            for (const auto& [key, e] : vertexMaps[r]) {
+                heap.remove(e);
+                const unsigned l = findRoot(edgeParents, e);
+                heap.remove(l);
+                if (candidate(l))
+                    heap.update(l, metric.estimateEdgeCost(l, mesh, edges, vertexParents, edgeParents, vertexMaps,
+                                                           position));
+            }
+        }
+    }
+    if (progress)
+        progress->setCurrentStepProgress(1.0);
+
+    // Rebuild without the removed vertices and triangles.
+    std::vector<unsigned> kept;
+    std::vector<bool> used(V, false);
+    for (unsigned t = 0; t < T; ++t) {
+        const auto c = detail::corners(mesh, int(t));
+        const unsigned a = findRoot(vertexParents, c[0]), b = findRoot(vertexParents, c[1]),
+                       d = findRoot(vertexParents, c[2]);
+        if (a == b || b == d || a == d)
+            continue;
+        kept.insert(kept.end(), {a, b, d});
+        used[a] = used[b] = used[d] = true;
+    }
+    std::vector<unsigned> number(V, 0u);
+    unsigned next = 0;
+    for (unsigned v = 0; v < V; ++v)
+        if (used[v])
+            number[v] = next++;
+    const oxAttributes& layout = vertexBuffer->GetAttributes();
+    const bool normals = layout.GetNormalChannels() >= 3;
+    auto* newVertices = new oxVertexBuffer(layout, int(next));
+    for (unsigned v = 0; v < V; ++v) {
+        if (!used[v])
+            continue;
+        const int n = int(number[v]);
+        newVertices->Position3(n) = vertexBuffer->Position3(int(v));
+        if (normals)
+            newVertices->Normal3(n) = vertexBuffer->Normal3(int(v));
+        if (coloured)
+            newVertices->Color3(0, n) = vertexBuffer->Color3(0, int(v));
+    }
+    auto* newIndices = new oxIndexBuffer(int(kept.size()), oxIndexBuffer::IBT_32);
+    for (size_t k = 0; k < kept.size(); ++k)
+        (*newIndices)[int(k)] = int(number[kept[k]]);
+    mesh.setVertexBuffer(newVertices);
+    mesh.setIndexBuffer(newIndices);
+}
+
+} // namespace ox

@@ -1,0 +1,164 @@
+#include "meshlib/simplification/oxQuadricErrorMetric.h"
+
+#include "meshlib/core/detail/oxMeshAccess.h"
+
+#include "addons/box/oxBBox.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace ox {
+
+using Vec3 = Wm4::Vector3<float>;
+using Mat4 = Wm4::Matrix4<float>;
+
+namespace {
+
+unsigned rootOf(const std::vector<unsigned>& parent, unsigned v)
+{
+    while (parent[v] != v)
+        v = parent[v];
+    return v;
+}
+
+// [a, d][a, d]' for a 4-vector (a, d).
+Mat4 outer(const Vec3& a, float d)
+{
+    const float v[4] = {a.X(), a.Y(), a.Z(), d};
+    Mat4 m(true);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m[r][c] = v[r] * v[c];
+    return m;
+}
+
+} // namespace
+
+void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>& edges,
+                                const std::vector<unsigned>& vertexParents, const std::vector<unsigned>& edgeParents,
+                                const VertexMaps& vertexMaps, std::vector<float>& costs)
+{
+    const int vertices = detail::vertexCount(mesh);
+    mPlaneQuadrics.resize(size_t(vertices), Mat4(true));
+    mAllQuadrics.resize(size_t(vertices), Mat4(true));
+    oxBBox box;
+    for (int v = 0; v < vertices; ++v)
+        box.selfExpand(detail::position(mesh, uint32_t(v)));
+    oxBBox::tAxis axis = 0;
+    mCenter = vertices > 0 ? (box.getMinPoint() + box.getMaxPoint()) * 0.5f : Vec3(0.0f, 0.0f, 0.0f);
+    mHalfExtent = vertices > 0 ? box.getMaxExtent(axis) * 0.5f : 1.0f;
+    const float s = 1.0f / mHalfExtent;
+    const int triangles = detail::triangleCount(mesh);
+    for (int t = 0; t < triangles; ++t) {
+        const auto c = detail::corners(mesh, t);
+        const Vec3 p0 = (detail::position(mesh, c[0]) - mCenter) * s;
+        const Vec3 p1 = (detail::position(mesh, c[1]) - mCenter) * s;
+        const Vec3 p2 = (detail::position(mesh, c[2]) - mCenter) * s;
+        const Vec3 e01 = p1 - p0, e12 = p2 - p1, e20 = p0 - p2;
+        const float l01 = e01.SquaredLength(), l12 = e12.SquaredLength(), l20 = e20.SquaredLength();
+        const float m = std::max(l01, std::max(l12, l20));
+        const Vec3 longest = m == l01 ? e01 : (m == l12 ? e12 : e20);
+        const float quality = e01.Cross(e12).Length() / m;
+        if (quality >= 0.1f) {
+            const Vec3 n = detail::unitOrZero((p1 - p0).Cross(p2 - p0));
+            const Mat4 k = outer(n, -n.Dot(p0));
+            for (const uint32_t v : c) {
+                mPlaneQuadrics[v] = mPlaneQuadrics[v] + k;
+                mAllQuadrics[v] = mAllQuadrics[v] + k;
+            }
+        } else {
+            // A sliver (or a triangle of no size): hold the placement on the
+            // line of its longest edge.
+            const Vec3 t3 = detail::unitOrZero(longest);
+            const Vec3 g = (p0 + p1 + p2) * 0.33333334f;
+            Mat4 line(true);
+            float M[3][3];
+            for (int r = 0; r < 3; ++r)
+                for (int col = 0; col < 3; ++col)
+                    M[r][col] = (r == col ? 1.0f : 0.0f) - t3[r] * t3[col];
+            float mg[3];
+            for (int r = 0; r < 3; ++r)
+                mg[r] = M[r][0] * g.X() + M[r][1] * g.Y() + M[r][2] * g.Z();
+            for (int r = 0; r < 3; ++r) {
+                for (int col = 0; col < 3; ++col)
+                    line[r][col] = 1000.0f * M[r][col];
+                line[r][3] = -1000.0f * mg[r];
+                line[3][r] = -1000.0f * mg[r];
+            }
+            line[3][3] = 1000.0f * (g.X() * mg[0] + g.Y() * mg[1] + g.Z() * mg[2]);
+            for (const uint32_t v : c)
+                mAllQuadrics[v] = mAllQuadrics[v] + line;
+        }
+    }
+    Vec3 ignored;
+    for (size_t e = 0; e < edges.size(); ++e)
+        costs[e] = estimateEdgeCost(unsigned(e), mesh, edges, vertexParents, edgeParents, vertexMaps, ignored);
+}
+
+float oxQuadricErrorMetric::estimateEdgeCost(unsigned edge, const oxTriMesh& mesh, const std::vector<tEdge>& edges,
+                                             const std::vector<unsigned>& vertexParents,
+                                             const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps,
+                                             Vec3& position) const
+{
+    const unsigned r0 = rootOf(vertexParents, edges[edge].v0);
+    const unsigned r1 = rootOf(vertexParents, edges[edge].v1);
+    Mat4 a = mAllQuadrics[r0] + mAllQuadrics[r1];
+    const Mat4 p = mPlaneQuadrics[r0] + mPlaneQuadrics[r1];
+    const float tau = (a[0][0] + a[1][1] + a[2][2]) * 0.333333f;
+    if (tau > 0.0f)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                a[r][c] /= tau;
+    for (int r = 0; r < 3; ++r)
+        a[r][r] += mRegularization;
+    a[3][0] = a[3][1] = a[3][2] = 0.0f;
+    a[3][3] = 1.0f;
+    const Vec3 middle = (detail::position(mesh, r0) + detail::position(mesh, r1)) * 0.5f;
+    const Vec3 pulled = (middle - mCenter) * (mRegularization / mHalfExtent);
+    const Wm4::Vector4<float> b(pulled.X(), pulled.Y(), pulled.Z(), 1.0f);
+    const Wm4::Vector4<float> x = a.Inverse() * b;
+    position = Vec3(x.X(), x.Y(), x.Z()) * mHalfExtent + mCenter;
+    const float cost = x.Dot(p * x);
+
+    std::set<unsigned> around;
+    auto gather = [&](const tEdge& e) {
+        // The missing side of a boundary edge is no triangle.
+        if (e.t0 != tEdge::kNoTriangle)
+            around.insert(e.t0);
+        if (e.t1 != tEdge::kNoTriangle)
+            around.insert(e.t1);
+    };
+    for (const unsigned r : {r0, r1})
+        for (const auto& [neighbour, e] : vertexMaps[r])
+            gather(edges[rootOf(edgeParents, e)]);
+    around.erase(edges[edge].t0);
+    around.erase(edges[edge].t1);
+    for (const unsigned t : around) {
+        const auto c = detail::corners(mesh, int(t));
+        Vec3 before[3], after[3];
+        for (int k = 0; k < 3; ++k) {
+            const unsigned root = rootOf(vertexParents, c[size_t(k)]);
+            before[k] = detail::position(mesh, root);
+            after[k] = (root == r0 || root == r1) ? position : before[k];
+        }
+        const Vec3 n0 = (before[1] - before[0]).Cross(before[2] - before[0]);
+        const Vec3 n1 = (after[1] - after[0]).Cross(after[2] - after[0]);
+        if (n0.Dot(n1) < 0.0f)
+            return std::numeric_limits<float>::infinity();
+    }
+    if (around.size() > 10)
+        return std::numeric_limits<float>::infinity();
+    return cost;
+}
+
+void oxQuadricErrorMetric::collapseEdge(const tEdge& edge)
+{
+    for (auto* quadrics : {&mPlaneQuadrics, &mAllQuadrics}) {
+        const Mat4 sum = (*quadrics)[edge.v0] + (*quadrics)[edge.v1];
+        (*quadrics)[edge.v0] = sum;
+        (*quadrics)[edge.v1] = sum;
+    }
+}
+
+} // namespace ox

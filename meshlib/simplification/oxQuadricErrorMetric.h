@@ -1,0 +1,55 @@
+#pragma once
+
+#include "meshlib/core/oxMeshProperties.h"
+#include "meshlib/oxMeshLibApi.h"
+
+#include "platform/wm4/Wm4Matrix4.h"
+#include "platform/wm4/Wm4Vector3.h"
+
+#include <map>
+#include <vector>
+
+namespace ox {
+
+class oxTriMesh;
+
+// The metric of the manifold edge collapse: two single-precision quadrics
+// per vertex in coordinates normalised to the mesh's box. The plane quadric
+// (planes of the well-shaped triangles around the vertex) prices a
+// collapse; the placement quadric adds, for slivers, a strong pull to the
+// line of their longest edge and places the merged vertex, regularised
+// towards the edge's midpoint. Turning a surrounding triangle over, or
+// leaving more than ten triangles around the merged vertex, costs +infinity.
+class OX_MESHLIB_API oxQuadricErrorMetric {
+public:
+    using VertexMaps = std::vector<std::map<unsigned, unsigned>>;
+
+    explicit oxQuadricErrorMetric(float regularization = 0.01f) : mRegularization(regularization) {}
+
+    // Builds the quadrics and writes the cost of every edge; costs holds one
+    // entry per edge.
+    void init(const oxTriMesh& mesh, const std::vector<tEdge>& edges, const std::vector<unsigned>& vertexParents,
+              const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps, std::vector<float>& costs);
+    // The cost of collapsing the edge, and the merged vertex's position in
+    // mesh coordinates. Triangles that do not exist (the missing side of a
+    // boundary edge) are not gathered.
+    float estimateEdgeCost(unsigned edge, const oxTriMesh& mesh, const std::vector<tEdge>& edges,
+                           const std::vector<unsigned>& vertexParents, const std::vector<unsigned>& edgeParents,
+                           const VertexMaps& vertexMaps, Wm4::Vector3<float>& position) const;
+    // Merges the quadrics of the edge's two vertices, the current roots.
+    void collapseEdge(const tEdge& edge);
+
+    float maxSquaredError = 0.0f;
+
+    const std::vector<Wm4::Matrix4<float>>& planeQuadrics() const { return mPlaneQuadrics; }
+    const std::vector<Wm4::Matrix4<float>>& allQuadrics() const { return mAllQuadrics; }
+
+private:
+    std::vector<Wm4::Matrix4<float>> mPlaneQuadrics;
+    std::vector<Wm4::Matrix4<float>> mAllQuadrics;
+    Wm4::Vector3<float> mCenter = Wm4::Vector3<float>(0.0f, 0.0f, 0.0f);
+    float mHalfExtent = 1.0f;
+    float mRegularization;
+};
+
+} // namespace ox

@@ -3,7 +3,9 @@
 #include "meshlib/oxMeshLibApi.h"
 
 #include <cstdint>
+#include <list>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,12 +14,22 @@ namespace ox {
 class oxTriMesh;
 class oxProgressNotifierInterface;
 class oxQuadricErrorMetric;
+template <class Real>
+class oxBalancedQuadricErrorMetric;
+template <class T>
+class oxPointer;
 
 // The library's mesh algorithms: static operations over the scene graph's
 // meshes, run on the caller's thread.
 class OX_MESHLIB_API oxMeshProcessing {
 public:
     using oxQuadricErrorMetric = ::ox::oxQuadricErrorMetric;
+    template <class Real>
+    using oxBalancedQuadricErrorMetric = ::ox::oxBalancedQuadricErrorMetric<Real>;
+    // Per collapse: its heap cost and the triangles it removed.
+    using CollapseRecord = std::pair<std::vector<float>, std::vector<unsigned>>;
+    // Wanted triangle counts, each with the mesh made for it.
+    using Levels = std::list<std::pair<unsigned, oxPointer<oxTriMesh>>>;
 
     // Angle-weighted vertex normals written into the mesh's own vertex
     // buffer; nothing when its layout has no normal channel. The old normals
@@ -41,6 +53,36 @@ public:
     static void GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric& metric, unsigned int targetTriangles,
                                     float maxError, const std::vector<bool>* triangleMask,
                                     oxProgressNotifierInterface* progress);
+
+    // Collapses any edge, cheapest first under the balanced metric (re-
+    // initialised here), until targetTriangles are left (the last collapse
+    // may overshoot), the cheapest cost reaches maxError squared or nothing
+    // is left; a collapse that turns a triangle over is never made. Without
+    // a record the mesh is then compacted in place (colour set 0 red); with
+    // one, the index buffer stays as it is and the record holds one entry
+    // per collapse. The float argument is not used.
+    static void NonManifoldEdgeCollapse(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<double>& metric, float unused,
+                                        unsigned targetTriangles, float maxError, CollapseRecord* record,
+                                        oxProgressNotifierInterface* progress);
+    // The same target reached in `iterations` steps of equal ratio, each with
+    // quadrics rebuilt from the mesh the step before compacted.
+    static void MultipleIterationsNonManifoldEdgeCollapse(oxTriMesh& mesh, unsigned iterations, float unused,
+                                                          unsigned targetTriangles, float maxError,
+                                                          oxProgressNotifierInterface* progress);
+    // One collapse run that copies out a mesh each time a wanted count of
+    // `levels` is reached (in list order); vertex pairs within pairTolerance
+    // of the mesh's size are candidates too, so close pieces weld. The input
+    // mesh is left as it was.
+    static void MultipleOutputNonManifoldEdgeCollapse(const oxTriMesh& mesh,
+                                                      oxBalancedQuadricErrorMetric<double>& metric,
+                                                      float pairTolerance, float maxError, Levels& levels,
+                                                      oxProgressNotifierInterface* progress);
+    // Writes the triangle count, the edge count and every edge's initial
+    // collapse cost (float; +infinity and NaN as the largest finite float)
+    // to the file, replacing it. False when the file cannot be written.
+    static bool AppendEdgeCollapseCostsToFile(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<double>& metric,
+                                              float unused, const std::string& fileName,
+                                              oxProgressNotifierInterface* progress);
 
     static void FindCloseVertexPairs(const oxTriMesh& mesh, std::set<std::pair<uint32_t, uint32_t>>& pairs,
                                      float relativeTolerance, oxProgressNotifierInterface* progress);

@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool quiet = [] {
         std::freopen("/dev/null", "w", stdout);
         std::cerr.rdbuf(nullptr);
+        ox::test::ensureTestFactories();
+        ox::initializeOxMeshLibrary();
         return true;
     }();
     (void)quiet;

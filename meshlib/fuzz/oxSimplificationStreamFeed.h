@@ -17,14 +17,10 @@
 
 namespace ox::test {
 
+// The caller has registered the factories (ensureTestFactories) and
+// started the mesh library.
 inline void feedSimplificationStream(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        ensureTestFactories();
-        initializeOxMeshLibrary();
-        return true;
-    }();
-    (void)ready;
     std::vector<char> bytes(data, data + size);
     oxBaseStream stream;
     if (!stream.Load(bytes.data(), bytes.size()))

@@ -184,6 +184,8 @@ TEST(SimplificationStreamCorpus, EveryCommittedInputReplaysThroughTheFuzzerCall)
     const char* testdata = std::getenv("OX_TESTDATA_DIR");
     const std::filesystem::path folder =
         std::filesystem::path(testdata ? testdata : "testdata") / "meshlib" / "stream-corpus";
+    test::ensureTestFactories();
+    initializeOxMeshLibrary();
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream file(entry.path(), std::ios::binary);
@@ -191,6 +193,7 @@ TEST(SimplificationStreamCorpus, EveryCommittedInputReplaysThroughTheFuzzerCall)
         test::feedSimplificationStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         ++replayed;
     }
+    terminateOxMeshLibrary();
     EXPECT_GT(replayed, 0) << folder;
 }
 

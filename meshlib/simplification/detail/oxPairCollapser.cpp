@@ -1,0 +1,175 @@
+#include "meshlib/simplification/detail/oxPairCollapser.h"
+
+#include "meshlib/core/detail/oxMeshAccess.h"
+#include "meshlib/core/oxMeshProcessing.h"
+#include "meshlib/core/oxRadixSortByKey.h"
+
+#include "scenegraph/buffers/oxVertexBuffer.h"
+
+#include <numeric>
+
+namespace ox::detail {
+
+oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<double>& metric, float pairTolerance,
+                                 oxProgressNotifierInterface* progress)
+    : mMesh(mesh), mMetric(metric)
+{
+    const uint32_t vertices = uint32_t(detail::vertexCount(mesh));
+    const int T = detail::triangleCount(mesh);
+    mTriangles.assign(static_cast<size_t>(T), {0u, 0u, 0u});
+    mVertexTriangles.resize(vertices);
+    std::set<std::pair<uint32_t, uint32_t>> pairs;
+    for (int t = 0; t < T; ++t) {
+        const auto c = corners(mesh, t);
+        // Corners outside the buffer make no pair and no triangle.
+        if (c[0] >= vertices || c[1] >= vertices || c[2] >= vertices)
+            continue;
+        for (const auto& [a, b] : {std::pair{c[0], c[1]}, std::pair{c[1], c[2]}, std::pair{c[2], c[0]}})
+            if (a != b)
+                pairs.emplace(std::min(a, b), std::max(a, b));
+        if (c[0] != c[1] && c[1] != c[2] && c[0] != c[2]) {
+            mTriangles[size_t(t)] = c;
+            for (const uint32_t v : c)
+                mVertexTriangles[v].insert(uint32_t(t));
+        }
+    }
+    if (pairTolerance > 0.0f)
+        oxMeshProcessing::FindCloseVertexPairs(mesh, pairs, pairTolerance, progress);
+    mEdges.assign(pairs.begin(), pairs.end());
+    pairs.clear();
+    mParent.resize(vertices);
+    std::iota(mParent.begin(), mParent.end(), 0u);
+    mVertexEdges.resize(vertices);
+    for (size_t e = 0; e < mEdges.size(); ++e) {
+        mVertexEdges[mEdges[e].first].insert(uint32_t(e));
+        mVertexEdges[mEdges[e].second].insert(uint32_t(e));
+    }
+    mMetric.init(mesh, mEdges, mParent, mVertexTriangles, mTriangles, mCosts);
+    mHeap = std::make_unique<oxIndexedHeap>(uint32_t(mEdges.size()));
+    for (size_t e = 0; e < mEdges.size(); ++e)
+        mHeap->update(uint32_t(e), float(mCosts[e]));
+}
+
+uint32_t oxPairCollapser::root(uint32_t v)
+{
+    uint32_t r = v;
+    while (mParent[r] != r)
+        r = mParent[r];
+    mParent[v] = r;
+    return r;
+}
+
+bool oxPairCollapser::canCollapse(float squaredLimit) const
+{
+    return !mHeap->empty() && mHeap->top().cost < squaredLimit;
+}
+
+void oxPairCollapser::recost(uint32_t edge)
+{
+    double position[3];
+    mHeap->update(edge, float(mMetric.estimateEdgeCost(edge, mMesh, mEdges, mParent, mVertexTriangles, mTriangles,
+                                                       position)));
+}
+
+oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
+{
+    Collapse out;
+    const auto top = mHeap->pop();
+    const uint32_t e = top.key;
+    out.cost = top.cost;
+    double mergedPosition[3];
+    (void)mMetric.estimateEdgeCost(e, mMesh, mEdges, mParent, mVertexTriangles, mTriangles, mergedPosition);
+    out.merged = Wm4::Vector3<float>{float(mergedPosition[0]), float(mergedPosition[1]), float(mergedPosition[2])};
+    out.first = root(mEdges[e].first);
+    out.second = root(mEdges[e].second);
+    mEdges[e] = {out.first, out.second};
+    mMetric.collapseEdge(mEdges[e]);
+    const uint32_t kept = std::min(out.first, out.second);
+    const uint32_t gone = std::max(out.first, out.second);
+    out.kept = kept;
+    out.gone = gone;
+    oxVertexBuffer& buffer = *mMesh.getVertexBuffer();
+    out.keptPosition = buffer.Position3(int(kept));
+    out.gonePosition = buffer.Position3(int(gone));
+    buffer.Position3(int(out.first)) = out.merged;
+    buffer.Position3(int(out.second)) = out.merged;
+    mParent[gone] = kept;
+
+    // Triangles: corners mapped to their roots; the degenerate ones go.
+    mRemoval.clear();
+    auto remap = [&](uint32_t t) {
+        auto& c = mTriangles[t];
+        for (uint32_t& v : c)
+            v = root(v);
+        return c[0] == c[1] || c[1] == c[2] || c[0] == c[2];
+    };
+    for (const uint32_t t : mVertexTriangles[kept])
+        if (remap(t)) {
+            mRemoval.push_back(t);
+            ++out.removedTriangles;
+        }
+    for (const uint32_t t : mVertexTriangles[gone]) {
+        // A degenerate one also lies in kept's set: counted there.
+        if (remap(t))
+            mRemoval.push_back(t);
+        else
+            mVertexTriangles[kept].insert(t);
+    }
+    mVertexTriangles[gone].clear();
+    for (const uint32_t t : mRemoval) {
+        const auto& c = mTriangles[t];
+        mVertexTriangles[c[0]].erase(t);
+        if (c[1] != c[0])
+            mVertexTriangles[c[1]].erase(t);
+        if (c[2] != c[0] && c[2] != c[1])
+            mVertexTriangles[c[2]].erase(t);
+    }
+
+    // Edges: both ends' lists ordered by their other end and walked
+    // together; an edge both sides have is kept once, on kept's side.
+    mVertexEdges[kept].erase(e);
+    mVertexEdges[gone].erase(e);
+    auto listOf = [&](const std::set<uint32_t>& set, std::vector<uint64_t>& list) {
+        list.clear();
+        for (const uint32_t edge : set) {
+            mEdges[edge] = {root(mEdges[edge].first), root(mEdges[edge].second)};
+            const uint32_t neighbour = mEdges[edge].first ^ mEdges[edge].second ^ kept;
+            list.push_back(uint64_t(neighbour) | (uint64_t(edge) << 32));
+        }
+        mScratch.resize(list.size());
+        radixSortByKey(list.data(), mScratch.data(), list.size());
+    };
+    listOf(mVertexEdges[kept], mKeptList);
+    listOf(mVertexEdges[gone], mGoneList);
+    auto neighbour = [](uint64_t item) { return uint32_t(item); };
+    auto edgeOf = [](uint64_t item) { return uint32_t(item >> 32); };
+    std::vector<uint32_t> moving;
+    size_t i = 0, j = 0;
+    while (i < mKeptList.size() && j < mGoneList.size()) {
+        const uint32_t a = neighbour(mKeptList[i]);
+        const uint32_t b = neighbour(mGoneList[j]);
+        if (a == b) {
+            mVertexEdges[b].erase(edgeOf(mGoneList[j]));
+            mHeap->remove(edgeOf(mGoneList[j]));
+            recost(edgeOf(mKeptList[i]));
+            ++i;
+            ++j;
+        } else if (a < b) {
+            recost(edgeOf(mKeptList[i++]));
+        } else {
+            recost(edgeOf(mGoneList[j]));
+            moving.push_back(edgeOf(mGoneList[j++]));
+        }
+    }
+    for (; i < mKeptList.size(); ++i)
+        recost(edgeOf(mKeptList[i]));
+    for (; j < mGoneList.size(); ++j) {
+        recost(edgeOf(mGoneList[j]));
+        moving.push_back(edgeOf(mGoneList[j]));
+    }
+    mVertexEdges[kept].insert(moving.begin(), moving.end());
+    mVertexEdges[gone].clear();
+    return out;
+}
+
+} // namespace ox::detail

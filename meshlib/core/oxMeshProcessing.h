@@ -84,6 +84,14 @@ public:
                                               float unused, const std::string& fileName,
                                               oxProgressNotifierInterface* progress);
 
+    // Halves a large closed mesh towards 20,000 triangles (max(0, T/2 -
+    // 10,000) candidates) with midpoint placement, a small valence penalty,
+    // the link condition and a fold-over test against the input normals; no
+    // fold-over is made to reach the count. Replaces the buffers (vertices
+    // not compacted, duplicate and dangling triangles dropped) and
+    // recomputes the normals. Prints its counts to standard output.
+    static void HQEdgeCollapse(oxTriMesh& mesh, oxProgressNotifierInterface* progress);
+
     static void FindCloseVertexPairs(const oxTriMesh& mesh, std::set<std::pair<uint32_t, uint32_t>>& pairs,
                                      float relativeTolerance, oxProgressNotifierInterface* progress);
 };

@@ -15,12 +15,6 @@ using Vec3 = Wm4::Vector3<float>;
 
 namespace {
 
-uint32_t rootOf(const std::vector<uint32_t>& parent, uint32_t v)
-{
-    while (parent[v] != v)
-        v = parent[v];
-    return v;
-}
 
 void addOuter(tBalancedQuadric& q, double x, double y, double z, double w)
 {
@@ -116,8 +110,8 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
     auto at = [&](uint32_t v) { return (detail::position(mesh, v) - center) / mScale; };
     for (const uint32_t t : vertexTriangles[around]) {
-        const std::array<uint32_t, 3> r = {rootOf(parent, triangles[t][0]), rootOf(parent, triangles[t][1]),
-                                           rootOf(parent, triangles[t][2])};
+        const std::array<uint32_t, 3> r = {detail::rootOf(parent, triangles[t][0]), detail::rootOf(parent, triangles[t][1]),
+                                           detail::rootOf(parent, triangles[t][2])};
         if (r[0] != around && r[1] != around && r[2] != around)
             std::cout << message << std::endl;
         if (r[0] == other || r[1] == other || r[2] == other)
@@ -142,8 +136,8 @@ double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, con
                                                               const TriangleSets& vertexTriangles,
                                                               const Triangles& triangles, double position[3]) const
 {
-    const uint32_t r0 = rootOf(parent, edges[edge].first);
-    const uint32_t r1 = rootOf(parent, edges[edge].second);
+    const uint32_t r0 = detail::rootOf(parent, edges[edge].first);
+    const uint32_t r1 = detail::rootOf(parent, edges[edge].second);
     const tBalancedQuadric merged = mergeQuadrics(mQuadrics[r0], mQuadrics[r1]);
     const Vec3 p{float(merged.origin[0]), float(merged.origin[1]), float(merged.origin[2])};
     const bool over = turnsOver(r0, r1, p, mesh, parent, vertexTriangles, triangles, "error0") ||

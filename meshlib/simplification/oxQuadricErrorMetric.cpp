@@ -15,12 +15,6 @@ using Mat4 = Wm4::Matrix4<float>;
 
 namespace {
 
-unsigned rootOf(const std::vector<unsigned>& parent, unsigned v)
-{
-    while (parent[v] != v)
-        v = parent[v];
-    return v;
-}
 
 // [a, d][a, d]' for a 4-vector (a, d).
 Mat4 outer(const Vec3& a, float d)
@@ -101,8 +95,8 @@ float oxQuadricErrorMetric::estimateEdgeCost(unsigned edge, const oxTriMesh& mes
                                              const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps,
                                              Vec3& position) const
 {
-    const unsigned r0 = rootOf(vertexParents, edges[edge].v0);
-    const unsigned r1 = rootOf(vertexParents, edges[edge].v1);
+    const unsigned r0 = detail::rootOf(vertexParents, edges[edge].v0);
+    const unsigned r1 = detail::rootOf(vertexParents, edges[edge].v1);
     Mat4 a = mAllQuadrics[r0] + mAllQuadrics[r1];
     const Mat4 p = mPlaneQuadrics[r0] + mPlaneQuadrics[r1];
     const float tau = (a[0][0] + a[1][1] + a[2][2]) * 0.333333f;
@@ -131,14 +125,14 @@ float oxQuadricErrorMetric::estimateEdgeCost(unsigned edge, const oxTriMesh& mes
     };
     for (const unsigned r : {r0, r1})
         for (const auto& [neighbour, e] : vertexMaps[r])
-            gather(edges[rootOf(edgeParents, e)]);
+            gather(edges[detail::rootOf(edgeParents, e)]);
     around.erase(edges[edge].t0);
     around.erase(edges[edge].t1);
     for (const unsigned t : around) {
         const auto c = detail::corners(mesh, int(t));
         Vec3 before[3], after[3];
         for (int k = 0; k < 3; ++k) {
-            const unsigned root = rootOf(vertexParents, c[size_t(k)]);
+            const unsigned root = detail::rootOf(vertexParents, c[size_t(k)]);
             before[k] = detail::position(mesh, root);
             after[k] = (root == r0 || root == r1) ? position : before[k];
         }

@@ -43,6 +43,21 @@ oxPointer<Geometry> makeGeometry(const MeshData& data, bool withNormals = true)
     return oxPointer<Geometry>(new Geometry(vertices, indices, withNormals, -2));
 }
 
+// Positions and colour set 0 (no normals) over a plain triangle mesh.
+inline oxPointer<oxTriMesh> makeColouredMesh(const MeshData& data)
+{
+    oxAttributes layout;
+    layout.SetPositionChannels(3);
+    layout.SetColorChannels(0, 3);
+    auto* vertices = new oxVertexBuffer(layout, int(data.positions.size()));
+    for (size_t i = 0; i < data.positions.size(); ++i)
+        vertices->Position3(int(i)) = data.positions[i];
+    auto* indices = new oxIndexBuffer(int(data.indices.size()), oxIndexBuffer::IBT_32);
+    for (size_t i = 0; i < data.indices.size(); ++i)
+        (*indices)[int(i)] = int(data.indices[i]);
+    return oxPointer<oxTriMesh>(new oxTriMesh(vertices, indices, false, -2));
+}
+
 // A flat n x n grid of quads in the z = 0 plane, two triangles each.
 inline MeshData grid(int n, float size = 1.0f)
 {

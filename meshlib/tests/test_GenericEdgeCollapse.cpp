@@ -174,17 +174,7 @@ TEST(GenericEdgeCollapse, WhatMustNotCollapseStays)
     // A target of T - 1 only rebuilds: the unused vertex goes, colours turn red.
     MeshData sphere = test::icosphere(1);
     sphere.positions.emplace_back(9.0f, 9.0f, 9.0f);
-    oxAttributes layout;
-    layout.SetPositionChannels(3);
-    layout.SetNormalChannels(3);
-    layout.SetColorChannels(0, 3);
-    auto* vertices = new oxVertexBuffer(layout, int(sphere.positions.size()));
-    for (size_t i = 0; i < sphere.positions.size(); ++i)
-        vertices->Position3(int(i)) = sphere.positions[i];
-    auto* indices = new oxIndexBuffer(int(sphere.indices.size()), oxIndexBuffer::IBT_32);
-    for (size_t i = 0; i < sphere.indices.size(); ++i)
-        (*indices)[int(i)] = int(sphere.indices[i]);
-    oxPointer<oxGeometry> coloured(new oxGeometry(vertices, indices, true, -2));
+    oxPointer<oxTriMesh> coloured = test::makeColouredMesh(sphere);
     const unsigned T = unsigned(sphere.indices.size() / 3);
     oxQuadricErrorMetric rebuildMetric;
     oxMeshProcessing::GenericEdgeCollapse(*coloured, rebuildMetric, T - 1, 10.0f, nullptr, nullptr);

@@ -79,16 +79,7 @@ TEST(NonManifoldEdgeCollapse, ATargetAtTheCountOnlyCompacts)
     MeshData m = test::icosphere(1);
     m.indices.insert(m.indices.end(), {3, 3, 5}); // a degenerate triangle
     m.positions.emplace_back(7.0f, 7.0f, 7.0f);   // a vertex nothing uses
-    oxAttributes layout;
-    layout.SetPositionChannels(3);
-    layout.SetColorChannels(0, 3);
-    auto* vertices = new oxVertexBuffer(layout, int(m.positions.size()));
-    for (size_t i = 0; i < m.positions.size(); ++i)
-        vertices->Position3(int(i)) = m.positions[i];
-    auto* indices = new oxIndexBuffer(int(m.indices.size()), oxIndexBuffer::IBT_32);
-    for (size_t i = 0; i < m.indices.size(); ++i)
-        (*indices)[int(i)] = int(m.indices[i]);
-    oxPointer<oxTriMesh> g(new oxTriMesh(vertices, indices, false, -2));
+    oxPointer<oxTriMesh> g = test::makeColouredMesh(m);
     Metric metric;
     const unsigned T = unsigned(m.indices.size() / 3);
     oxMeshProcessing::NonManifoldEdgeCollapse(*g, metric, 0.0f, T, 1.0f, nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace ox::detail {
 
@@ -47,6 +48,14 @@ inline Wm4::Vector3<float> unitOrZero(const Wm4::Vector3<float>& v)
     if (length == 0.0f || !std::isfinite(inverse))
         return Wm4::Vector3<float>(0.0f, 0.0f, 0.0f);
     return v * inverse;
+}
+
+// The root of v in a union-find array, nothing written back.
+inline uint32_t rootOf(const std::vector<uint32_t>& parent, uint32_t v)
+{
+    while (parent[v] != v)
+        v = parent[v];
+    return v;
 }
 
 // acos of a dot product of unit vectors that rounding may carry past +-1.

@@ -12,6 +12,9 @@ PACKAGES=(
   libqhull-dev
   # OpenCTM compresses the meshes of the OpenCTM geometry library.
   libopenctm-dev
+  # The glTF driver parses and writes through tinygltf (over nlohmann/json) and
+  # decodes Draco-compressed meshes with libdraco.
+  libtinygltf-dev nlohmann-json3-dev libdraco-dev
   # zlib: the VRML driver's gzip files, the compressed arrays of binary FBX records and
   # the compressed model database of old project documents.
   libssl-dev openssl ca-certificates zlib1g-dev

@@ -162,7 +162,11 @@ bool GltfMeshDriverSavePrivate::writeBuffers(tinygltf::Model& model, std::string
         const size_t positionOffset = size_t(vertices->GetAttributes().GetPositionOffsetByte());
         const size_t normalOffset = size_t(vertices->GetAttributes().GetNormalOffsetByte());
         tinygltf::Buffer& buffer = model.buffers[m + j];
-        buffer.data.resize(size_t(count) * kVertexBytes);
+        // Interleaved, with the normals' view as long as the positions'
+        // (count x stride from its start): readers that check a strided view
+        // that way, assimp among them, refuse the shorter exact view. The
+        // buffer gets the view's last 12 bytes as padding.
+        buffer.data.resize(size_t(count) * kVertexBytes + 12);
         std::vector<double> low(6, std::numeric_limits<double>::max());
         std::vector<double> high(6, std::numeric_limits<double>::lowest());
         const char* source = vertices->getDataByte();
@@ -181,7 +185,7 @@ bool GltfMeshDriverSavePrivate::writeBuffers(tinygltf::Model& model, std::string
             tinygltf::BufferView& view = model.bufferViews[k];
             view.buffer = int(m + j);
             view.byteOffset = half * 12;
-            view.byteLength = size_t(count) * kVertexBytes - half * 12;
+            view.byteLength = size_t(count) * kVertexBytes;
             view.byteStride = kVertexBytes;
             view.target = TINYGLTF_TARGET_ARRAY_BUFFER;
             tinygltf::Accessor& accessor = model.accessors[k];

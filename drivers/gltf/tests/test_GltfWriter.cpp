@@ -8,6 +8,7 @@
 #include <assimp/scene.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 using namespace ox;
@@ -101,6 +102,25 @@ std::vector<std::string> worldTriangles(oxSpatial* root)
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The Khronos validator's verdict on the files: empty when none has an
+// error, else its report.
+std::string validatorErrors(const std::vector<std::string>& paths)
+{
+    std::string command = std::string("node '") + OX_GLTF_VALIDATE_SCRIPT + "' '" + OX_GLTF_NODE_MODULES + "'";
+    for (const std::string& path : paths)
+        command += " '" + path + "'";
+    command += " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "validator did not start";
+    char chunk[4096];
+    size_t read;
+    while ((read = fread(chunk, 1, sizeof(chunk), pipe)) > 0)
+        output.append(chunk, read);
+    return pclose(pipe) == 0 ? std::string() : output;
 }
 
 } // namespace
@@ -268,8 +288,10 @@ TEST_F(GltfWriterTest, SavedScenesLoadBackAndAssimpReadsThem)
     const std::vector<std::string> expected = worldTriangles(root.get());
     ASSERT_EQ(expected.size(), 5u);
 
+    std::vector<std::string> written;
     for (const char* name : {"round.gltf", "round.glb"}) {
         const Saved saved = save(root.get(), name);
+        written.push_back(dir.path() + "/" + name);
         ASSERT_TRUE(saved.ok) << name;
         const auto loaded = loadFile(dir.path() + "/" + name);
         ASSERT_TRUE(loaded.ok) << name;
@@ -290,4 +312,25 @@ TEST_F(GltfWriterTest, SavedScenesLoadBackAndAssimpReadsThem)
         walk(scene->mRootNode);
         EXPECT_EQ(triangles, expected.size()) << name;
     }
+
+    // The other writer cases' files too: a root geometry, a 16-bit index
+    // buffer, a material, a sheared matrix.
+    oxPointer<oxGeometry> single = square("single");
+    oxPointer<oxIndexBuffer> shortIndices = new oxIndexBuffer(6, oxIndexBuffer::IBT_16);
+    for (int i = 0; i < 6; ++i)
+        shortIndices->GetShortData()[i] = uint16_t(kSquareIndices[size_t(i)]);
+    oxPointer<oxGeometry> narrow = new oxGeometry(single->getVertexBuffer(), shortIndices.get(), false, -2);
+    oxPointer<oxMaterialState> red = new oxMaterialState;
+    red->setDiffuse(Wm4::ColorRGB(1, 0, 0));
+    narrow->setMaterialState(red.get(), true);
+    Wm4::Matrix4<float> shear(1, 0.5f, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1);
+    narrow->editLocalTransform(true).FromHomogeneousMatrix(shear, true);
+    oxPointer<oxNode> mixed = new oxNode;
+    (void)mixed->attachChild(narrow.get());
+    for (const auto& [object, name] : {std::pair<oxObject*, const char*>{single.get(), "single.glb"},
+                                       std::pair<oxObject*, const char*>{mixed.get(), "mixed.gltf"}}) {
+        ASSERT_TRUE(save(object, name).ok) << name;
+        written.push_back(dir.path() + "/" + name);
+    }
+    EXPECT_EQ(validatorErrors(written), "");
 }

@@ -151,10 +151,11 @@ bool CtmVezConvert::LoadGeometryFromCtmBuffer(oxPointer<oxIndexBuffer>& indices,
     if (!positions || !triangles)
         return false;
 
+    // Every loaded mesh has normals: an image without them gets normals
+    // computed from its triangles, so that it shades like the others.
     oxAttributes attributes;
     attributes.SetPositionChannels(3);
-    if (normals)
-        attributes.SetNormalChannels(3);
+    attributes.SetNormalChannels(3);
     const int uvChannels = floatsPerTexCoord == 1 ? 1 : 2;
     if (uv)
         attributes.SetTCoordChannels(0, uvChannels);
@@ -167,8 +168,29 @@ bool CtmVezConvert::LoadGeometryFromCtmBuffer(oxPointer<oxIndexBuffer>& indices,
             std::memcpy(newVertices->TCoordTuple(0, int(v)), uv + size_t(v) * 2, size_t(uvChannels) * sizeof(float));
     }
     oxPointer<oxIndexBuffer> newIndices(new oxIndexBuffer(int(triangleCount * 3), oxIndexBuffer::IBT_32));
-    for (CTMuint i = 0; i < triangleCount * 3; ++i)
+    for (CTMuint i = 0; i < triangleCount * 3; ++i) {
+        // OpenCTM checks its indices against the vertex count; a sum below
+        // must not trust that.
+        if (triangles[i] >= vertexCount)
+            return false;
         newIndices->getData()[i] = int(triangles[i]);
+    }
+    if (!normals) {
+        std::vector<Wm4::Vector3<float>> sums(vertexCount, Wm4::Vector3<float>(0, 0, 0));
+        for (CTMuint t = 0; t < triangleCount; ++t) {
+            const CTMuint a = triangles[3 * t], b = triangles[3 * t + 1], c = triangles[3 * t + 2];
+            const Wm4::Vector3<float> pa(positions + size_t(a) * 3), pb(positions + size_t(b) * 3),
+                pc(positions + size_t(c) * 3);
+            const Wm4::Vector3<float> face = (pb - pa).Cross(pc - pa);
+            sums[a] += face;
+            sums[b] += face;
+            sums[c] += face;
+        }
+        for (CTMuint v = 0; v < vertexCount; ++v) {
+            sums[v].Normalize();
+            newVertices->Normal3(int(v)) = sums[v];
+        }
+    }
     vertices = newVertices;
     indices = newIndices;
     return true;

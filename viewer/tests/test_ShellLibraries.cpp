@@ -23,9 +23,9 @@ namespace {
 using ShellLibraries = ShellTest;
 
 const std::vector<std::string> kStartOrder = {
-    "system",       "crypto",     "scenegraph", "openctm", "simplification", "manipulation", "rendering",
-    "gltf",         "vrml",         "imgdrivers", "txtdrivers", "fbx",     "glview",         "crypto again", "http",
-    "autorotation", "kernel",     "coretechno"};
+    "system",    "crypto",       "scenegraph", "openctm",      "simplification", "manipulation",
+    "rendering", "gltf",         "vrml",       "imgdrivers",   "txtdrivers",     "fbx",
+    "glview",    "crypto again", "http",       "autorotation", "kernel",         "coretechno"};
 
 std::vector<std::string> names(const std::vector<std::pair<std::string, int>>& rows)
 {

@@ -108,58 +108,68 @@ const Files& files()
         nlohmann::json d;
         d["asset"]["version"] = "2.0";
         d["buffers"] = {{{"byteLength", bin.size()}}};
-        d["bufferViews"] = {{{"buffer", 0}, {"byteOffset", iOffset}, {"byteLength", indices.size() * 4}, {"target", 34963}},
-                            {{"buffer", 0}, {"byteOffset", pOffset}, {"byteLength", positions.size() * 4}, {"target", 34962}},
-                            {{"buffer", 0}, {"byteOffset", nOffset}, {"byteLength", normals.size() * 4}, {"target", 34962}}};
+        d["bufferViews"] = {
+            {{"buffer", 0}, {"byteOffset", iOffset}, {"byteLength", indices.size() * 4}, {"target", 34963}},
+            {{"buffer", 0}, {"byteOffset", pOffset}, {"byteLength", positions.size() * 4}, {"target", 34962}},
+            {{"buffer", 0}, {"byteOffset", nOffset}, {"byteLength", normals.size() * 4}, {"target", 34962}}};
         d["accessors"] = {{{"bufferView", 0}, {"componentType", 5125}, {"count", indices.size()}, {"type", "SCALAR"}},
-                          {{"bufferView", 1}, {"componentType", 5126}, {"count", points}, {"type", "VEC3"},
-                           {"min", {0, 0, -0.1}}, {"max", {kSide, kSide, 0.1}}},
+                          {{"bufferView", 1},
+                           {"componentType", 5126},
+                           {"count", points},
+                           {"type", "VEC3"},
+                           {"min", {0, 0, -0.1}},
+                           {"max", {kSide, kSide, 0.1}}},
                           {{"bufferView", 2}, {"componentType", 5126}, {"count", points}, {"type", "VEC3"}}};
-        d["meshes"] = {{{"primitives", {{{"attributes", {{"POSITION", 1}, {"NORMAL", 2}}}, {"indices", 0}}}}}}};
-        d["nodes"] = {{{"mesh", 0}}};
-        d["scenes"] = {{{"nodes", {0}}}};
-        d["scene"] = 0;
-        std::ofstream(f.plain, std::ios::binary) << container(d, bin);
+        d["meshes"] = { {{"primitives", {{{"attributes", {{"POSITION", 1}, {"NORMAL", 2}}}, {"indices", 0}}}}} }
+    };
+    d["nodes"] = {{{"mesh", 0}}};
+    d["scenes"] = {{{"nodes", {0}}}};
+    d["scene"] = 0;
+    std::ofstream(f.plain, std::ios::binary) << container(d, bin);
 
-        // Draco: the same mesh encoded at 14 bits.
-        draco::Mesh mesh;
-        mesh.set_num_points(points);
-        mesh.SetNumFaces(size_t(kTriangles));
-        for (uint32_t t = 0; t < kTriangles; ++t)
-            mesh.SetFace(draco::FaceIndex(t), {draco::PointIndex(indices[3 * t]), draco::PointIndex(indices[3 * t + 1]),
-                                               draco::PointIndex(indices[3 * t + 2])});
-        const auto addAttribute = [&](draco::GeometryAttribute::Type type, const std::vector<float>& values) {
-            draco::GeometryAttribute attribute;
-            attribute.Init(type, nullptr, 3, draco::DT_FLOAT32, false, 12, 0);
-            const int id = mesh.AddAttribute(attribute, true, points);
-            for (uint32_t p = 0; p < points; ++p)
-                mesh.attribute(id)->SetAttributeValue(draco::AttributeValueIndex(p), &values[size_t(p) * 3]);
-            return mesh.attribute(id)->unique_id();
-        };
-        const uint32_t positionId = addAttribute(draco::GeometryAttribute::POSITION, positions);
-        const uint32_t normalId = addAttribute(draco::GeometryAttribute::NORMAL, normals);
-        draco::Encoder encoder;
-        encoder.SetAttributeQuantization(draco::GeometryAttribute::POSITION, 14);
-        encoder.SetAttributeQuantization(draco::GeometryAttribute::NORMAL, 10);
-        draco::EncoderBuffer encoded;
-        if (!encoder.EncodeMeshToBuffer(mesh, &encoded).ok())
-            std::abort();
-        std::vector<char> compressed(encoded.data(), encoded.data() + encoded.size());
-        nlohmann::json c = d;
-        c["buffers"] = {{{"byteLength", compressed.size()}}};
-        c["bufferViews"] = {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", compressed.size()}}};
-        c["accessors"] = {{{"componentType", 5125}, {"count", indices.size()}, {"type", "SCALAR"}},
-                          {{"componentType", 5126}, {"count", points}, {"type", "VEC3"},
-                           {"min", {0, 0, -0.1}}, {"max", {kSide, kSide, 0.1}}},
-                          {{"componentType", 5126}, {"count", points}, {"type", "VEC3"}}};
-        c["meshes"][0]["primitives"][0]["extensions"]["KHR_draco_mesh_compression"] = {
-            {"bufferView", 0}, {"attributes", {{"POSITION", positionId}, {"NORMAL", normalId}}}};
-        c["extensionsUsed"] = {"KHR_draco_mesh_compression"};
-        c["extensionsRequired"] = {"KHR_draco_mesh_compression"};
-        std::ofstream(f.draco, std::ios::binary) << container(c, compressed);
-        return f;
-    }();
-    return generated;
+    // Draco: the same mesh encoded at 14 bits.
+    draco::Mesh mesh;
+    mesh.set_num_points(points);
+    mesh.SetNumFaces(size_t(kTriangles));
+    for (uint32_t t = 0; t < kTriangles; ++t)
+        mesh.SetFace(draco::FaceIndex(t), {draco::PointIndex(indices[3 * t]), draco::PointIndex(indices[3 * t + 1]),
+                                           draco::PointIndex(indices[3 * t + 2])});
+    const auto addAttribute = [&](draco::GeometryAttribute::Type type, const std::vector<float>& values) {
+        draco::GeometryAttribute attribute;
+        attribute.Init(type, nullptr, 3, draco::DT_FLOAT32, false, 12, 0);
+        const int id = mesh.AddAttribute(attribute, true, points);
+        for (uint32_t p = 0; p < points; ++p)
+            mesh.attribute(id)->SetAttributeValue(draco::AttributeValueIndex(p), &values[size_t(p) * 3]);
+        return mesh.attribute(id)->unique_id();
+    };
+    const uint32_t positionId = addAttribute(draco::GeometryAttribute::POSITION, positions);
+    const uint32_t normalId = addAttribute(draco::GeometryAttribute::NORMAL, normals);
+    draco::Encoder encoder;
+    encoder.SetAttributeQuantization(draco::GeometryAttribute::POSITION, 14);
+    encoder.SetAttributeQuantization(draco::GeometryAttribute::NORMAL, 10);
+    draco::EncoderBuffer encoded;
+    if (!encoder.EncodeMeshToBuffer(mesh, &encoded).ok())
+        std::abort();
+    std::vector<char> compressed(encoded.data(), encoded.data() + encoded.size());
+    nlohmann::json c = d;
+    c["buffers"] = {{{"byteLength", compressed.size()}}};
+    c["bufferViews"] = {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", compressed.size()}}};
+    c["accessors"] = {{{"componentType", 5125}, {"count", indices.size()}, {"type", "SCALAR"}},
+                      {{"componentType", 5126},
+                       {"count", points},
+                       {"type", "VEC3"},
+                       {"min", {0, 0, -0.1}},
+                       {"max", {kSide, kSide, 0.1}}},
+                      {{"componentType", 5126}, {"count", points}, {"type", "VEC3"}}};
+    c["meshes"][0]["primitives"][0]["extensions"]["KHR_draco_mesh_compression"] = {
+        {"bufferView", 0}, {"attributes", {{"POSITION", positionId}, {"NORMAL", normalId}}}};
+    c["extensionsUsed"] = {"KHR_draco_mesh_compression"};
+    c["extensionsRequired"] = {"KHR_draco_mesh_compression"};
+    std::ofstream(f.draco, std::ios::binary) << container(c, compressed);
+    return f;
+}
+();
+return generated;
 }
 
 void resetPeakMemory()

@@ -117,8 +117,7 @@ void GltfDracoPrimitive::detachIndices(std::vector<unsigned char>& content)
     content.swap(rewritten);
 }
 
-bool GltfDracoPrimitive::decode(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
-                                std::string& reason)
+bool GltfDracoPrimitive::decode(const tinygltf::Model& model, const tinygltf::Primitive& primitive, std::string& reason)
 {
     const tinygltf::Value& extension = primitive.extensions.at(kExtension);
     if (!extension.IsObject() || !extension.Has("bufferView") || !extension.Get("bufferView").IsInt() ||

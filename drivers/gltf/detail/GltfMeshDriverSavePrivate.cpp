@@ -141,8 +141,7 @@ bool GltfMeshDriverSavePrivate::writeBuffers(tinygltf::Model& model, std::string
         tinygltf::Accessor& accessor = model.accessors[i];
         accessor.bufferView = int(i);
         accessor.byteOffset = 0;
-        accessor.componentType =
-            wide ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+        accessor.componentType = wide ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
         accessor.count = size_t(count);
         accessor.normalized = false;
         accessor.type = TINYGLTF_TYPE_SCALAR;

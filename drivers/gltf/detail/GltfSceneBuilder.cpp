@@ -74,24 +74,15 @@ double readValue(const unsigned char* p)
 double readComponent(const unsigned char* p, int componentType)
 {
     switch (componentType) {
-    case TINYGLTF_COMPONENT_TYPE_BYTE:
-        return readValue<int8_t>(p);
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-        return readValue<uint8_t>(p);
-    case TINYGLTF_COMPONENT_TYPE_SHORT:
-        return readValue<int16_t>(p);
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
-        return readValue<uint16_t>(p);
-    case TINYGLTF_COMPONENT_TYPE_INT:
-        return readValue<int32_t>(p);
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-        return readValue<uint32_t>(p);
-    case TINYGLTF_COMPONENT_TYPE_FLOAT:
-        return readValue<float>(p);
-    case TINYGLTF_COMPONENT_TYPE_DOUBLE:
-        return readValue<double>(p);
-    default:
-        return 0.0;
+    case TINYGLTF_COMPONENT_TYPE_BYTE: return readValue<int8_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return readValue<uint8_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_SHORT: return readValue<int16_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return readValue<uint16_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_INT: return readValue<int32_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return readValue<uint32_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_FLOAT: return readValue<float>(p);
+    case TINYGLTF_COMPONENT_TYPE_DOUBLE: return readValue<double>(p);
+    default: return 0.0;
     }
 }
 
@@ -101,10 +92,8 @@ double readComponent(const unsigned char* p, int componentType)
 uint32_t readIndex(const unsigned char* p, int componentType)
 {
     switch (componentType) {
-    case TINYGLTF_COMPONENT_TYPE_BYTE:
-        return uint32_t(int32_t(int8_t(*p)));
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-        return *p;
+    case TINYGLTF_COMPONENT_TYPE_BYTE: return uint32_t(int32_t(int8_t(*p)));
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return *p;
     case TINYGLTF_COMPONENT_TYPE_SHORT: {
         int16_t v;
         std::memcpy(&v, p, 2);
@@ -129,8 +118,7 @@ uint32_t readIndex(const unsigned char* p, int componentType)
         const double t = std::trunc(v);
         return t < 0 ? uint32_t(int32_t(t)) : uint32_t(t);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -142,35 +130,25 @@ int GltfSceneBuilder::componentSize(int componentType)
 {
     switch (componentType) {
     case TINYGLTF_COMPONENT_TYPE_BYTE:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
-        return 1;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
     case TINYGLTF_COMPONENT_TYPE_SHORT:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
-        return 2;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
     case TINYGLTF_COMPONENT_TYPE_INT:
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-    case TINYGLTF_COMPONENT_TYPE_FLOAT:
-        return 4;
-    case TINYGLTF_COMPONENT_TYPE_DOUBLE:
-        return 8;
-    default:
-        return 0;
+    case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
+    case TINYGLTF_COMPONENT_TYPE_DOUBLE: return 8;
+    default: return 0;
     }
 }
 
 int GltfSceneBuilder::componentCount(int type)
 {
     switch (type) {
-    case TINYGLTF_TYPE_SCALAR:
-        return 1;
-    case TINYGLTF_TYPE_VEC2:
-        return 2;
-    case TINYGLTF_TYPE_VEC3:
-        return 3;
-    case TINYGLTF_TYPE_VEC4:
-        return 4;
-    default:
-        return 0;
+    case TINYGLTF_TYPE_SCALAR: return 1;
+    case TINYGLTF_TYPE_VEC2: return 2;
+    case TINYGLTF_TYPE_VEC3: return 3;
+    case TINYGLTF_TYPE_VEC4: return 4;
+    default: return 0;
     }
 }
 
@@ -218,8 +196,8 @@ bool GltfSceneBuilder::readAccessor(const tinygltf::Model& model, int index, Acc
             return false;
         }
         denseStride = view.byteStride != 0 ? view.byteStride : elementSize;
-        if (denseStride < elementSize || !elementsFit(accessor.byteOffset, count, denseStride, elementSize,
-                                                      view.byteLength)) {
+        if (denseStride < elementSize ||
+            !elementsFit(accessor.byteOffset, count, denseStride, elementSize, view.byteLength)) {
             reason = "accessor " + std::to_string(index) + " lies outside its buffer view";
             return false;
         }
@@ -347,8 +325,8 @@ void GltfSceneBuilder::convertAttribute(const AccessorData& source, char* destin
         for (int c = 0; c < destinationComponents; ++c) {
             float value = 0.0f;
             if (i < source.count && c < components)
-                value = float(readComponent(source.data + i * source.stride + size_t(c) * size_t(size),
-                                            source.componentType));
+                value = float(
+                    readComponent(source.data + i * source.stride + size_t(c) * size_t(size), source.componentType));
             std::memcpy(out + c, &value, sizeof(float));
         }
     }
@@ -386,17 +364,10 @@ void GltfSceneBuilder::prepareMeshBuffers(const tinygltf::Model& model, int mesh
         const std::string where = "mesh " + std::to_string(meshIndex) + " primitive " + std::to_string(p);
         int triangleType = -1;
         switch (primitive.mode) {
-        case TINYGLTF_MODE_TRIANGLES:
-            triangleType = 0;
-            break;
-        case TINYGLTF_MODE_TRIANGLE_STRIP:
-            triangleType = 1;
-            break;
-        case TINYGLTF_MODE_TRIANGLE_FAN:
-            triangleType = 2;
-            break;
-        default:
-            break;
+        case TINYGLTF_MODE_TRIANGLES: triangleType = 0; break;
+        case TINYGLTF_MODE_TRIANGLE_STRIP: triangleType = 1; break;
+        case TINYGLTF_MODE_TRIANGLE_FAN: triangleType = 2; break;
+        default: break;
         }
         const bool compressed = gltf::GltfDracoPrimitive::isCompressed(primitive);
         if ((primitive.indices < 0 && !compressed) || triangleType < 0)
@@ -594,8 +565,7 @@ oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, in
                 transform.SetUniformScale(float(s[0]));
         }
         if (source.rotation.size() == 4) {
-            const double x = source.rotation[0], y = source.rotation[1], z = source.rotation[2],
-                         w = source.rotation[3];
+            const double x = source.rotation[0], y = source.rotation[1], z = source.rotation[2], w = source.rotation[3];
             const double m[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - w * z),     2 * (x * z + w * y),
                                  2 * (x * y + w * z),     1 - 2 * (x * x + z * z), 2 * (y * z - w * x),
                                  2 * (x * z - w * y),     2 * (y * z + w * x),     1 - 2 * (x * x + y * y)};

@@ -107,8 +107,7 @@ struct GltfDoc {
             m["name"] = name;
         return add("meshes", m);
     }
-    static nlohmann::json primitive(int position, int indicesAccessor, int mode = 4, int normal = -1,
-                                    int material = -1)
+    static nlohmann::json primitive(int position, int indicesAccessor, int mode = 4, int normal = -1, int material = -1)
     {
         nlohmann::json p{{"attributes", {{"POSITION", position}}}, {"mode", mode}};
         if (indicesAccessor >= 0)
@@ -143,8 +142,7 @@ struct GltfDoc {
     std::string glb() const
     {
         nlohmann::json j = json;
-        if (!bin.empty())
-        {
+        if (!bin.empty()) {
             nlohmann::json buffer;
             buffer["byteLength"] = bin.size();
             j["buffers"].insert(j["buffers"].begin(), buffer);
@@ -157,7 +155,8 @@ struct GltfDoc {
             payload.push_back(0);
         std::string out = "glTF";
         const auto u32 = [&out](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
-        const uint32_t total = 12 + 8 + uint32_t(jsonText.size()) + (payload.empty() ? 0 : 8 + uint32_t(payload.size()));
+        const uint32_t total =
+            12 + 8 + uint32_t(jsonText.size()) + (payload.empty() ? 0 : 8 + uint32_t(payload.size()));
         u32(2);
         u32(total);
         u32(uint32_t(jsonText.size()));

@@ -7,8 +7,8 @@
 #include <functional>
 
 using namespace ox;
-using ox::test::GltfDoc;
 using ox::test::collectGeometries;
+using ox::test::GltfDoc;
 using ox::test::indicesOf;
 using json = nlohmann::json;
 
@@ -154,7 +154,8 @@ std::vector<ConversionCase> conversionCases()
              ASSERT_EQ(g.size(), 1u);
              EXPECT_TRUE(near(g[0]->getVertexBuffer()->Normal3(0), {0, 0, 1}));
          }},
-        {"given normals", [](GltfDoc& doc) {
+        {"given normals",
+         [](GltfDoc& doc) {
              const int p = doc.positions(kQuad);
              const int n = doc.positions({0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0});
              const int i = doc.indices({0, 1, 2});
@@ -165,25 +166,43 @@ std::vector<ConversionCase> conversionCases()
              ASSERT_EQ(g.size(), 1u);
              EXPECT_TRUE(near(g[0]->getVertexBuffer()->Normal3(3), {0, 1, 0}));
          }},
-        {"uniform scale", [](GltfDoc& doc) { transformed(doc, {{"scale", {2, 2, 2}}}); },
+        {"uniform scale",
+         [](GltfDoc& doc) {
+             transformed(doc, {{"scale", {2, 2, 2}}});
+         },
          [](const oxScene& scene) {
              EXPECT_TRUE(transformOf(scene).IsUniformScale());
              EXPECT_EQ(transformOf(scene).GetUniformScale(), 2.0f);
          }},
-        {"unit scale", [](GltfDoc& doc) { transformed(doc, {{"scale", {1, 1, 1}}}); },
+        {"unit scale",
+         [](GltfDoc& doc) {
+             transformed(doc, {{"scale", {1, 1, 1}}});
+         },
          [](const oxScene& scene) { EXPECT_TRUE(transformOf(scene).IsIdentity()); }},
-        {"non-uniform scale", [](GltfDoc& doc) { transformed(doc, {{"scale", {1, 2, 1}}}); },
+        {"non-uniform scale",
+         [](GltfDoc& doc) {
+             transformed(doc, {{"scale", {1, 2, 1}}});
+         },
          [](const oxScene& scene) {
              EXPECT_FALSE(transformOf(scene).IsUniformScale());
              EXPECT_TRUE(near(transformOf(scene).ApplyForward({1, 1, 1}, true), {1, 2, 1}));
          }},
-        {"identity rotation", [](GltfDoc& doc) { transformed(doc, {{"rotation", {0, 0, 0, 1}}}); },
+        {"identity rotation",
+         [](GltfDoc& doc) {
+             transformed(doc, {{"rotation", {0, 0, 0, 1}}});
+         },
          [](const oxScene& scene) { EXPECT_TRUE(transformOf(scene).IsIdentity()); }},
-        {"90 degrees about Z", [](GltfDoc& doc) { transformed(doc, {{"rotation", {0, 0, 0.7071068, 0.7071068}}}); },
+        {"90 degrees about Z",
+         [](GltfDoc& doc) {
+             transformed(doc, {{"rotation", {0, 0, 0.7071068, 0.7071068}}});
+         },
          [](const oxScene& scene) {
              EXPECT_TRUE(near(transformOf(scene).ApplyForward({1, 0, 0}, true), {0, 1, 0}));
          }},
-        {"translation", [](GltfDoc& doc) { transformed(doc, {{"translation", {1, 2, 3}}}); },
+        {"translation",
+         [](GltfDoc& doc) {
+             transformed(doc, {{"translation", {1, 2, 3}}});
+         },
          [](const oxScene& scene) {
              EXPECT_TRUE(near(transformOf(scene).GetTranslate(), {1, 2, 3}));
              EXPECT_TRUE(near(transformOf(scene).ApplyForward({0, 0, 0}, true), {1, 2, 3}));
@@ -191,20 +210,20 @@ std::vector<ConversionCase> conversionCases()
         {"matrix wins over translation",
          [](GltfDoc& doc) {
              // Column-major: x to y, y to -x, moved by (5, 6, 7).
-             transformed(doc, {{"matrix", {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1}},
-                               {"translation", {1, 2, 3}}});
+             transformed(doc,
+                         {{"matrix", {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1}}, {"translation", {1, 2, 3}}});
          },
          [](const oxScene& scene) {
              EXPECT_TRUE(near(transformOf(scene).ApplyForward({1, 0, 0}, true), {5, 7, 7}));
          }},
         {"base colour and a missing material",
          [](GltfDoc& doc) {
-             doc.json["materials"] = json::array({{{"pbrMetallicRoughness", {{"baseColorFactor", {0.5, 0.25, 1, 0.3}}}}},
-                                                 json::object()});
+             doc.json["materials"] =
+                 json::array({{{"pbrMetallicRoughness", {{"baseColorFactor", {0.5, 0.25, 1, 0.3}}}}}, json::object()});
              const int p = doc.positions(kQuad);
              const int i = doc.indices({0, 1, 2});
-             doc.node({{"mesh", doc.mesh(json::array({GltfDoc::primitive(p, i, 4, -1, 0),
-                                                      GltfDoc::primitive(p, i, 4, -1, 7)}))}});
+             doc.node({{"mesh", doc.mesh(json::array(
+                                    {GltfDoc::primitive(p, i, 4, -1, 0), GltfDoc::primitive(p, i, 4, -1, 7)}))}});
          },
          [](const oxScene& scene) {
              const auto g = geometriesOf(scene);

@@ -153,7 +153,8 @@ TEST_F(GltfDracoTest, SpoiledDracoReferencesAreSkipped)
 {
     const std::vector<DracoTriangle> source = grid(2);
     const std::vector<std::pair<const char*, std::function<void(GltfDoc&)>>> cases = {
-        {"a missing view", [](GltfDoc& doc) {
+        {"a missing view",
+         [](GltfDoc& doc) {
              doc.json["meshes"][0]["primitives"][0]["extensions"]["KHR_draco_mesh_compression"]["bufferView"] = 40;
          }},
         {"a view past its buffer", [](GltfDoc& doc) { doc.json["bufferViews"][0]["byteLength"] = 100000; }},

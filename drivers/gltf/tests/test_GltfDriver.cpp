@@ -63,8 +63,8 @@ bool hasMessage(const GltfLoad& load, const std::string& text)
 TEST_F(GltfDriverBehaviourTest, ClaimsItsExtensionsAsCanNeverPreferred)
 {
     const oxVariantMapImpl none;
-    const std::vector<std::pair<std::string, int>> loads = {
-        {"gltf", 1}, {".gltf", 1}, {"glb", 1}, {".glb", 1}, {"GLTF", 0}, {"", 0}, {"..gltf", 0}, {"obj", 0}};
+    const std::vector<std::pair<std::string, int>> loads = {{"gltf", 1}, {".gltf", 1}, {"glb", 1},    {".glb", 1},
+                                                            {"GLTF", 0}, {"", 0},      {"..gltf", 0}, {"obj", 0}};
     for (const auto& [extension, answer] : loads)
         EXPECT_EQ(driver.canLoad({nullptr, extension}, none), answer) << "case " << extension;
     EXPECT_EQ(driver.canSave("gltf", none), 1);

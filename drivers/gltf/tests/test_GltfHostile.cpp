@@ -117,7 +117,8 @@ TEST_F(GltfHostileTest, SpoiledFilesFailOrSkipCleanly)
             SpoiledTriangle triangle;
             row.spoil(triangle);
             const GltfLoad result = loadBytes(binary ? triangle.doc.glb() : triangle.doc.text());
-            if (std::string(row.name) == "a node cycle" || std::string(row.name) == "children shared down forty levels" ||
+            if (std::string(row.name) == "a node cycle" ||
+                std::string(row.name) == "children shared down forty levels" ||
                 std::string(row.name) == "a child and a root outside the nodes") {
                 ASSERT_TRUE(result.ok) << "case " << row.name;
                 EXPECT_EQ(geometryCount(result), 1u) << "case " << row.name;

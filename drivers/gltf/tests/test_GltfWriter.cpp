@@ -56,8 +56,8 @@ oxPointer<oxGeometry> makeGeometry(const std::vector<float>& positions, const st
     layout.SetNormalChannels(3);
     oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, int(positions.size() / 3));
     for (int v = 0; v < vertices->GetVertexQuantity(); ++v)
-        vertices->Position3(v) = Wm4::Vector3<float>(positions[size_t(3 * v)], positions[size_t(3 * v + 1)],
-                                                     positions[size_t(3 * v + 2)]);
+        vertices->Position3(v) =
+            Wm4::Vector3<float>(positions[size_t(3 * v)], positions[size_t(3 * v + 1)], positions[size_t(3 * v + 2)]);
     oxPointer<oxIndexBuffer> triangles = new oxIndexBuffer(int(indices.size()), oxIndexBuffer::IBT_32);
     for (size_t i = 0; i < indices.size(); ++i)
         triangles->getData()[i] = indices[i];

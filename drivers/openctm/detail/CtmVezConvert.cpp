@@ -58,8 +58,7 @@ private:
 } // namespace
 
 bool CtmVezConvert::SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const oxVertexBuffer* vertices,
-                                            CtmBuffer& out, int32_t method, int32_t level,
-                                            unsigned floatsPerTexCoord)
+                                            CtmBuffer& out, int32_t method, int32_t level, unsigned floatsPerTexCoord)
 {
     out.clear();
     if (!indices || !vertices)
@@ -98,8 +97,8 @@ bool CtmVezConvert::SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const 
     }
     std::vector<CTMuint> triangles(static_cast<size_t>(indexCount));
     for (int i = 0; i < indexCount; ++i) {
-        const int index = indices->GetIndexType() == oxIndexBuffer::IBT_32 ? indices->getData()[i]
-                                                                         : int(indices->GetShortData()[i]);
+        const int index =
+            indices->GetIndexType() == oxIndexBuffer::IBT_32 ? indices->getData()[i] : int(indices->GetShortData()[i]);
         if (index < 0 || index >= vertexCount)
             return false;
         triangles[size_t(i)] = CTMuint(index);

@@ -120,56 +120,62 @@ const Files& files()
                            {"min", {0, 0, -0.1}},
                            {"max", {kSide, kSide, 0.1}}},
                           {{"bufferView", 2}, {"componentType", 5126}, {"count", points}, {"type", "VEC3"}}};
-        d["meshes"] = { {{"primitives", {{{"attributes", {{"POSITION", 1}, {"NORMAL", 2}}}, {"indices", 0}}}}} }
-    };
-    d["nodes"] = {{{"mesh", 0}}};
-    d["scenes"] = {{{"nodes", {0}}}};
-    d["scene"] = 0;
-    std::ofstream(f.plain, std::ios::binary) << container(d, bin);
+        nlohmann::json primitive;
+        primitive["attributes"] = {{"POSITION", 1}, {"NORMAL", 2}};
+        primitive["indices"] = 0;
+        nlohmann::json mesh0;
+        mesh0["primitives"] = nlohmann::json::array({primitive});
+        d["meshes"] = nlohmann::json::array({mesh0});
+        d["nodes"] = {{{"mesh", 0}}};
+        d["scenes"] = {{{"nodes", {0}}}};
+        d["scene"] = 0;
+        std::ofstream(f.plain, std::ios::binary) << container(d, bin);
 
-    // Draco: the same mesh encoded at 14 bits.
-    draco::Mesh mesh;
-    mesh.set_num_points(points);
-    mesh.SetNumFaces(size_t(kTriangles));
-    for (uint32_t t = 0; t < kTriangles; ++t)
-        mesh.SetFace(draco::FaceIndex(t), {draco::PointIndex(indices[3 * t]), draco::PointIndex(indices[3 * t + 1]),
-                                           draco::PointIndex(indices[3 * t + 2])});
-    const auto addAttribute = [&](draco::GeometryAttribute::Type type, const std::vector<float>& values) {
-        draco::GeometryAttribute attribute;
-        attribute.Init(type, nullptr, 3, draco::DT_FLOAT32, false, 12, 0);
-        const int id = mesh.AddAttribute(attribute, true, points);
-        for (uint32_t p = 0; p < points; ++p)
-            mesh.attribute(id)->SetAttributeValue(draco::AttributeValueIndex(p), &values[size_t(p) * 3]);
-        return mesh.attribute(id)->unique_id();
-    };
-    const uint32_t positionId = addAttribute(draco::GeometryAttribute::POSITION, positions);
-    const uint32_t normalId = addAttribute(draco::GeometryAttribute::NORMAL, normals);
-    draco::Encoder encoder;
-    encoder.SetAttributeQuantization(draco::GeometryAttribute::POSITION, 14);
-    encoder.SetAttributeQuantization(draco::GeometryAttribute::NORMAL, 10);
-    draco::EncoderBuffer encoded;
-    if (!encoder.EncodeMeshToBuffer(mesh, &encoded).ok())
-        std::abort();
-    std::vector<char> compressed(encoded.data(), encoded.data() + encoded.size());
-    nlohmann::json c = d;
-    c["buffers"] = {{{"byteLength", compressed.size()}}};
-    c["bufferViews"] = {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", compressed.size()}}};
-    c["accessors"] = {{{"componentType", 5125}, {"count", indices.size()}, {"type", "SCALAR"}},
-                      {{"componentType", 5126},
-                       {"count", points},
-                       {"type", "VEC3"},
-                       {"min", {0, 0, -0.1}},
-                       {"max", {kSide, kSide, 0.1}}},
-                      {{"componentType", 5126}, {"count", points}, {"type", "VEC3"}}};
-    c["meshes"][0]["primitives"][0]["extensions"]["KHR_draco_mesh_compression"] = {
-        {"bufferView", 0}, {"attributes", {{"POSITION", positionId}, {"NORMAL", normalId}}}};
-    c["extensionsUsed"] = {"KHR_draco_mesh_compression"};
-    c["extensionsRequired"] = {"KHR_draco_mesh_compression"};
-    std::ofstream(f.draco, std::ios::binary) << container(c, compressed);
-    return f;
-}
-();
-return generated;
+        // Draco: the same mesh encoded at 14 bits.
+        draco::Mesh mesh;
+        mesh.set_num_points(points);
+        mesh.SetNumFaces(size_t(kTriangles));
+        for (uint32_t t = 0; t < kTriangles; ++t) {
+            draco::Mesh::Face face;
+            for (int c = 0; c < 3; ++c)
+                face[size_t(c)] = draco::PointIndex(indices[3 * size_t(t) + size_t(c)]);
+            mesh.SetFace(draco::FaceIndex(t), face);
+        }
+        const auto addAttribute = [&](draco::GeometryAttribute::Type type, const std::vector<float>& values) {
+            draco::GeometryAttribute attribute;
+            attribute.Init(type, nullptr, 3, draco::DT_FLOAT32, false, 12, 0);
+            const int id = mesh.AddAttribute(attribute, true, points);
+            for (uint32_t p = 0; p < points; ++p)
+                mesh.attribute(id)->SetAttributeValue(draco::AttributeValueIndex(p), &values[size_t(p) * 3]);
+            return mesh.attribute(id)->unique_id();
+        };
+        const uint32_t positionId = addAttribute(draco::GeometryAttribute::POSITION, positions);
+        const uint32_t normalId = addAttribute(draco::GeometryAttribute::NORMAL, normals);
+        draco::Encoder encoder;
+        encoder.SetAttributeQuantization(draco::GeometryAttribute::POSITION, 14);
+        encoder.SetAttributeQuantization(draco::GeometryAttribute::NORMAL, 10);
+        draco::EncoderBuffer encoded;
+        if (!encoder.EncodeMeshToBuffer(mesh, &encoded).ok())
+            std::abort();
+        std::vector<char> compressed(encoded.data(), encoded.data() + encoded.size());
+        nlohmann::json c = d;
+        c["buffers"] = {{{"byteLength", compressed.size()}}};
+        c["bufferViews"] = {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", compressed.size()}}};
+        c["accessors"] = {{{"componentType", 5125}, {"count", indices.size()}, {"type", "SCALAR"}},
+                          {{"componentType", 5126},
+                           {"count", points},
+                           {"type", "VEC3"},
+                           {"min", {0, 0, -0.1}},
+                           {"max", {kSide, kSide, 0.1}}},
+                          {{"componentType", 5126}, {"count", points}, {"type", "VEC3"}}};
+        c["meshes"][0]["primitives"][0]["extensions"]["KHR_draco_mesh_compression"] = {
+            {"bufferView", 0}, {"attributes", {{"POSITION", positionId}, {"NORMAL", normalId}}}};
+        c["extensionsUsed"] = {"KHR_draco_mesh_compression"};
+        c["extensionsRequired"] = {"KHR_draco_mesh_compression"};
+        std::ofstream(f.draco, std::ios::binary) << container(c, compressed);
+        return f;
+    }();
+    return generated;
 }
 
 void resetPeakMemory()
@@ -231,8 +237,10 @@ Figures driverLoad(const std::string& path)
 Figures tinygltfLoad(const std::string& path)
 {
     return measure([&] {
+        // Read as the driver reads: one block of the file's size.
         std::ifstream in(path, std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes(std::filesystem::file_size(path));
+        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
         tinygltf::TinyGLTF parser;
         parser.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int,
                                  const unsigned char*, int, void*) { return true; },
@@ -279,6 +287,7 @@ void BM_GltfLoad3MTriangles(benchmark::State& state)
     state.counters["ours_peak_MiB"] = ours.peakMiB;
     state.counters["assimp_ms"] = assimp.milliseconds;
     state.counters["assimp_peak_MiB"] = assimp.peakMiB;
+    // assimp 5.2 reads no Draco: 0 for the twin.
     state.counters["assimp_triangles"] = double(assimp.triangles);
     state.counters["vs_tinygltf_cpu"] = ours.cpuMilliseconds / parse.cpuMilliseconds;
     state.counters["vs_tinygltf_time"] = ours.milliseconds / parse.milliseconds;

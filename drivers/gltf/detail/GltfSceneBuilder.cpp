@@ -8,6 +8,7 @@
 #include "platform/wm4/Wm4Matrix4.h"
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxUnfilled.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/nodes/oxNode.h"
@@ -288,8 +289,22 @@ oxPointer<oxIndexBuffer> GltfSceneBuilder::buildIndexBuffer(const AccessorData& 
         triangles = count / 3;
     else if (count >= 3)
         triangles = count - 2;
-    oxPointer<oxIndexBuffer> buffer = new oxIndexBuffer(int(triangles * 3), oxIndexBuffer::IBT_32);
+    // Every entry is written below: no zero-fill first.
+    oxPointer<oxIndexBuffer> buffer = new oxIndexBuffer(int(triangles * 3), oxIndexBuffer::IBT_32, oxUnfilled);
     auto* out = reinterpret_cast<uint32_t*>(buffer->getData());
+    // The common lists of large files: copied without a per-index switch.
+    if (triangleType == 0 && source.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT && source.stride == 4) {
+        std::memcpy(out, source.data, triangles * 3 * 4);
+        return buffer;
+    }
+    if (triangleType == 0 && source.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+        for (size_t i = 0; i < triangles * 3; ++i) {
+            uint16_t value;
+            std::memcpy(&value, source.data + i * source.stride, 2);
+            out[i] = value;
+        }
+        return buffer;
+    }
     for (size_t t = 0; t < triangles; ++t) {
         uint32_t* tri = out + 3 * t;
         if (triangleType == 0) {
@@ -320,6 +335,15 @@ void GltfSceneBuilder::convertAttribute(const AccessorData& source, char* destin
     }
     const int size = componentSize(source.componentType);
     const int components = std::min(source.components, destinationComponents);
+    if (source.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT && components == destinationComponents) {
+        const size_t bytes = size_t(components) * sizeof(float);
+        const size_t copied = std::min(source.count, destinationCount);
+        for (size_t i = 0; i < copied; ++i)
+            std::memcpy(destination + i * destinationStride, source.data + i * source.stride, bytes);
+        for (size_t i = copied; i < destinationCount; ++i)
+            std::memset(destination + i * destinationStride, 0, bytes);
+        return;
+    }
     for (size_t i = 0; i < destinationCount; ++i) {
         auto* out = reinterpret_cast<float*>(destination + i * destinationStride);
         for (int c = 0; c < destinationComponents; ++c) {
@@ -466,7 +490,8 @@ void GltfSceneBuilder::prepareMeshBuffers(const tinygltf::Model& model, int mesh
             layout.SetPositionChannels(position->components);
             layout.SetNormalChannels(normal ? normal->components : 3);
             VertexEntry entry;
-            entry.buffer = new oxVertexBuffer(layout, int(vertexCount));
+            // Positions and normals are every channel: all written below.
+            entry.buffer = new oxVertexBuffer(layout, int(vertexCount), oxUnfilled);
             oxVertexBuffer& vertices = *entry.buffer;
             const size_t stride = size_t(vertices.GetVertexSizeByte());
             convertAttribute(*position, vertices.getDataByte() + layout.GetPositionOffsetByte(), stride, vertexCount,

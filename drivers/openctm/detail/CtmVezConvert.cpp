@@ -9,11 +9,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
+#include <string>
 #include <limits>
 
 namespace ox::oxCtm {
 
 namespace {
+
+constexpr int kMaxUvMaps = 8;
 
 struct Reader {
     const CtmBuffer& bytes;
@@ -77,23 +81,40 @@ bool CtmVezConvert::SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const 
         return false;
 
     std::vector<CTMfloat> positions(size_t(vertexCount) * 3), normals;
-    std::vector<CTMfloat> uv;
     const oxAttributes& attributes = vertices->GetAttributes();
     const int positionChannels = std::min(3, attributes.GetChannels(oxAttributes::CH_POSITION));
     const bool hasNormals = attributes.GetChannels(oxAttributes::CH_NORMAL) >= 3;
-    const int uvChannels = std::min<int>(int(floatsPerTexCoord), attributes.GetChannels(oxAttributes::CH_TCOORD, 0));
     if (hasNormals)
         normals.resize(size_t(vertexCount) * 3);
-    if (uvChannels > 0)
-        uv.assign(size_t(vertexCount) * 2, 0.0f);
+    // One UV map per texture set, up to the eight OpenCTM holds; each map
+    // stores the first one or two floats of its set's coordinates.
+    int sets = attributes.GetMaxTCoords();
+    if (sets > kMaxUvMaps) {
+        std::cout << "WARNING: geometry has " << sets
+                  << " texture coordinates. CTM format has a maximum of 8 textures coordinates. Possible loss of data."
+                  << std::endl;
+        sets = kMaxUvMaps;
+    }
+    std::vector<std::vector<CTMfloat>> uvMaps;
+    std::vector<int> uvSets;
+    for (int set = 0; set < sets; ++set) {
+        if (!attributes.HasTCoord(set))
+            continue;
+        uvMaps.emplace_back(size_t(vertexCount) * 2, 0.0f);
+        uvSets.push_back(set);
+    }
     for (int v = 0; v < vertexCount; ++v) {
         const float* position = vertices->PositionTuple(v);
         for (int c = 0; c < positionChannels; ++c)
             positions[size_t(v) * 3 + size_t(c)] = position[c];
         if (hasNormals)
             std::memcpy(&normals[size_t(v) * 3], vertices->NormalTuple(v), 3 * sizeof(float));
-        if (uvChannels > 0)
-            std::memcpy(&uv[size_t(v) * 2], vertices->TCoordTuple(0, v), size_t(uvChannels) * sizeof(float));
+        for (size_t m = 0; m < uvMaps.size(); ++m) {
+            const int channels = std::min<int>(int(floatsPerTexCoord), attributes.GetTCoordChannels(uvSets[m]));
+            if (channels > 0)
+                std::memcpy(&uvMaps[m][size_t(v) * 2], vertices->TCoordTuple(uvSets[m], v),
+                            size_t(channels) * sizeof(float));
+        }
     }
     std::vector<CTMuint> triangles(static_cast<size_t>(indexCount));
     for (int i = 0; i < indexCount; ++i) {
@@ -109,10 +130,20 @@ bool CtmVezConvert::SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const 
         return false;
     ctmDefineMesh(context.get(), positions.data(), CTMuint(vertexCount), triangles.data(), CTMuint(indexCount / 3),
                   hasNormals ? normals.data() : nullptr);
-    if (uvChannels > 0)
-        ctmAddUVMap(context.get(), uv.data(), "uv", nullptr);
-    ctmCompressionMethod(context.get(), CTMenum(method));
+    // OpenCTM refuses any other number: everything else is MG2.
+    ctmCompressionMethod(context.get(), method == RAW   ? CTM_METHOD_RAW
+                                        : method == MG1 ? CTM_METHOD_MG1
+                                                        : CTM_METHOD_MG2);
     ctmCompressionLevel(context.get(), CTMuint(std::clamp(level, 0, 9)));
+    ctmVertexPrecision(context.get(), 0.0001f);
+    if (hasNormals)
+        ctmNormalPrecision(context.get(), 0.001f);
+    for (size_t m = 0; m < uvMaps.size(); ++m) {
+        const std::string name = "CTM_UV_MAP_" + std::to_string(m + 1);
+        const CTMenum map = ctmAddUVMap(context.get(), uvMaps[m].data(), name.c_str(), nullptr);
+        if (map != CTM_NONE)
+            ctmUVCoordPrecision(context.get(), map, 0.0001f);
+    }
     if (!context.ok())
         return false;
     ctmSaveCustom(context.get(), writeBytes, &out);
@@ -145,8 +176,11 @@ bool CtmVezConvert::LoadGeometryFromCtmBuffer(oxPointer<oxIndexBuffer>& indices,
     const CTMuint* triangles = ctmGetIntegerArray(context.get(), CTM_INDICES);
     const bool hasNormals = ctmGetInteger(context.get(), CTM_HAS_NORMALS) == CTM_TRUE;
     const CTMfloat* normals = hasNormals ? ctmGetFloatArray(context.get(), CTM_NORMALS) : nullptr;
-    const bool hasUv = ctmGetInteger(context.get(), CTM_UV_MAP_COUNT) > 0;
-    const CTMfloat* uv = hasUv ? ctmGetFloatArray(context.get(), CTM_UV_MAP_1) : nullptr;
+    const int mapCount = std::min<int>(int(ctmGetInteger(context.get(), CTM_UV_MAP_COUNT)), kMaxUvMaps);
+    std::vector<const CTMfloat*> uvMaps;
+    for (int m = 0; m < mapCount; ++m)
+        if (const CTMfloat* map = ctmGetFloatArray(context.get(), CTMenum(CTM_UV_MAP_1 + m)))
+            uvMaps.push_back(map);
     if (!positions || !triangles)
         return false;
 
@@ -155,16 +189,19 @@ bool CtmVezConvert::LoadGeometryFromCtmBuffer(oxPointer<oxIndexBuffer>& indices,
     oxAttributes attributes;
     attributes.SetPositionChannels(3);
     attributes.SetNormalChannels(3);
-    const int uvChannels = floatsPerTexCoord == 1 ? 1 : 2;
-    if (uv)
-        attributes.SetTCoordChannels(0, uvChannels);
+    if (floatsPerTexCoord != 1 && floatsPerTexCoord != 2)
+        return false;
+    const int uvChannels = int(floatsPerTexCoord);
+    for (size_t m = 0; m < uvMaps.size(); ++m)
+        attributes.SetTCoordChannels(int(m), uvChannels);
     oxPointer<oxVertexBuffer> newVertices(new oxVertexBuffer(attributes, int(vertexCount)));
     for (CTMuint v = 0; v < vertexCount; ++v) {
         std::memcpy(newVertices->PositionTuple(int(v)), positions + size_t(v) * 3, 3 * sizeof(float));
         if (normals)
             std::memcpy(newVertices->NormalTuple(int(v)), normals + size_t(v) * 3, 3 * sizeof(float));
-        if (uv)
-            std::memcpy(newVertices->TCoordTuple(0, int(v)), uv + size_t(v) * 2, size_t(uvChannels) * sizeof(float));
+        for (size_t m = 0; m < uvMaps.size(); ++m)
+            std::memcpy(newVertices->TCoordTuple(int(m), int(v)), uvMaps[m] + size_t(v) * 2,
+                        size_t(uvChannels) * sizeof(float));
     }
     oxPointer<oxIndexBuffer> newIndices(new oxIndexBuffer(int(triangleCount * 3), oxIndexBuffer::IBT_32));
     for (CTMuint i = 0; i < triangleCount * 3; ++i) {

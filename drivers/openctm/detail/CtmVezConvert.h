@@ -16,7 +16,7 @@ namespace ox::oxCtm {
 using CtmBuffer = std::vector<unsigned char>;
 
 // Conversion between scene buffers and OpenCTM images: positions, normals
-// when present, and the first texture set as one UV map that stores one or
+// when present, and up to eight texture sets as UV maps that store one or
 // two floats of each coordinate.
 class CtmVezConvert {
 public:

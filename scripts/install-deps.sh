@@ -10,8 +10,9 @@ PACKAGES=(
   libassimp-dev libpng-dev libjpeg-dev
   # The convex-hull tests compare volumes with Qhull's.
   libqhull-dev
-  # OpenCTM compresses the meshes of the OpenCTM geometry library.
-  libopenctm-dev
+  # OpenCTM compresses the meshes of the OpenCTM geometry library; its tests
+  # check files against ctmconv.
+  libopenctm-dev openctm-tools
   # The glTF driver parses and writes through tinygltf (over nlohmann/json) and
   # decodes Draco-compressed meshes with libdraco.
   libtinygltf-dev nlohmann-json3-dev libdraco-dev

@@ -8,6 +8,7 @@
 #include <openctm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -230,6 +231,57 @@ bool CtmVezConvert::LoadGeometryFromCtmBuffer(oxPointer<oxIndexBuffer>& indices,
     vertices = newVertices;
     indices = newIndices;
     return true;
+}
+
+bool CtmVezConvert::SaveGeometryToCtmFile(const oxIndexBuffer* indices, const oxVertexBuffer* vertices,
+                                          const std::string& fileName, int32_t method, int32_t level,
+                                          unsigned floatsPerTexCoord)
+{
+    CtmBuffer image;
+    return SaveGeometryToCtmBuffer(indices, vertices, image, method, level, floatsPerTexCoord) &&
+           SaveBufferToFile(image, fileName);
+}
+
+bool CtmVezConvert::LoadGeometryFromCtmFile(const std::string& fileName, oxPointer<oxIndexBuffer>& indices,
+                                            oxPointer<oxVertexBuffer>& vertices, unsigned floatsPerTexCoord)
+{
+    CtmBuffer image;
+    return LoadBufferFromFile(fileName, image) &&
+           LoadGeometryFromCtmBuffer(indices, vertices, image, floatsPerTexCoord, nullptr);
+}
+
+bool CtmVezConvert::SaveBufferToFile(const CtmBuffer& buffer, const std::string& fileName)
+{
+    std::FILE* file = std::fopen(fileName.c_str(), "wb");
+    if (!file) {
+        std::cerr << "ERROR while trying to open file '" << fileName << "' on WriteOnly mode." << std::endl;
+        return false;
+    }
+    const size_t written = buffer.empty() ? 0 : std::fwrite(buffer.data(), 1, buffer.size(), file);
+    const bool closed = std::fclose(file) == 0;
+    if (written != buffer.size() || !closed) {
+        std::cerr << "ERROR while writting in file '" << fileName << "'" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+bool CtmVezConvert::LoadBufferFromFile(const std::string& fileName, CtmBuffer& buffer)
+{
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (!file)
+        return false;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    buffer.assign(size_t(size), 0);
+    const size_t read = size == 0 ? 0 : std::fread(buffer.data(), 1, size_t(size), file);
+    std::fclose(file);
+    return read == size_t(size);
 }
 
 } // namespace ox::oxCtm

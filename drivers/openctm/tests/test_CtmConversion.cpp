@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -173,6 +178,82 @@ TEST_F(CtmConversion, MeshesRoundTripWithTheirTextureSetsUnderEveryMethod)
             }
         }
     }
+}
+
+} // namespace ox
+
+namespace ox {
+
+namespace {
+
+// Vertices and triangles of an OBJ text: "v" and "f" lines.
+std::pair<int, int> objCounts(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    int vertices = 0, faces = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("v ", 0) == 0)
+            ++vertices;
+        else if (line.rfind("f ", 0) == 0)
+            ++faces;
+    }
+    return {vertices, faces};
+}
+
+} // namespace
+
+TEST_F(CtmConversion, CtmconvReadsOurFilesAndWeReadItsFiles)
+{
+    const std::string folder = ::testing::TempDir() + "ctmconv-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    oxPointer<oxIndexBuffer> indices;
+    oxPointer<oxVertexBuffer> vertices;
+    grid(indices, vertices, 1);
+    for (const int method : {513, 514, 515}) {
+        const std::string ctm = folder + "/ours-" + std::to_string(method) + ".ctm";
+        const std::string obj = folder + "/ours-" + std::to_string(method) + ".obj";
+        ASSERT_TRUE(oxCtm::CtmVezConvert::SaveGeometryToCtmFile(indices.get(), vertices.get(), ctm, method, 1, 2));
+        ASSERT_EQ(std::system(("ctmconv '" + ctm + "' '" + obj + "' > /dev/null 2>&1").c_str()), 0) << method;
+        EXPECT_EQ(objCounts(obj), std::make_pair(vertices->GetVertexQuantity(), indices->GetIndexQuantity() / 3))
+            << method;
+    }
+
+    // ctmconv's own file from an OBJ of the grid.
+    const std::string source = folder + "/grid.obj";
+    {
+        std::ofstream out(source);
+        for (int v = 0; v < vertices->GetVertexQuantity(); ++v)
+            out << "v " << vertices->Position3(v)[0] << ' ' << vertices->Position3(v)[1] << ' '
+                << vertices->Position3(v)[2] << '\n';
+        for (int t = 0; t < indices->GetIndexQuantity(); t += 3)
+            out << "f " << (*indices)[t] + 1 << ' ' << (*indices)[t + 1] + 1 << ' ' << (*indices)[t + 2] + 1 << '\n';
+    }
+    for (const char* method : {"RAW", "MG1", "MG2"}) {
+        const std::string ctm = folder + "/theirs-" + method + ".ctm";
+        ASSERT_EQ(
+            std::system(("ctmconv '" + source + "' '" + ctm + "' --method " + method + " > /dev/null 2>&1").c_str()),
+            0);
+        oxPointer<oxIndexBuffer> loadedIndices;
+        oxPointer<oxVertexBuffer> loaded;
+        ASSERT_TRUE(oxCtm::CtmVezConvert::LoadGeometryFromCtmFile(ctm, loadedIndices, loaded, 2)) << method;
+        ASSERT_EQ(loaded->GetVertexQuantity(), vertices->GetVertexQuantity()) << method;
+        EXPECT_EQ(loadedIndices->GetIndexQuantity(), indices->GetIndexQuantity()) << method;
+        for (int v = 0; v < loaded->GetVertexQuantity(); ++v)
+            EXPECT_GE(sourceOf(*vertices, loaded->Position3(v)), 0) << method << " vertex " << v;
+        // Without normals in the OBJ, the loaded mesh has them from its triangles.
+        EXPECT_NEAR(loaded->Normal3(0).Length(), 1.0f, 1e-3f) << method;
+    }
+
+    // A 10-byte file comes back as a buffer of its 10 bytes.
+    const std::string ten = folder + "/ten.bin";
+    std::ofstream(ten, std::ios::binary) << "0123456789";
+    oxCtm::CtmBuffer buffer;
+    ASSERT_TRUE(oxCtm::CtmVezConvert::LoadBufferFromFile(ten, buffer));
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "0123456789");
+    EXPECT_FALSE(oxCtm::CtmVezConvert::LoadBufferFromFile(folder + "/none.bin", buffer));
+    EXPECT_FALSE(oxCtm::CtmVezConvert::SaveBufferToFile(buffer, folder + "/no/such/folder.bin"));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace ox

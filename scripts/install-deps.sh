@@ -10,8 +10,15 @@ PACKAGES=(
   libassimp-dev libpng-dev libjpeg-dev
   # The convex-hull tests compare volumes with Qhull's.
   libqhull-dev
-  # OpenCTM compresses the meshes of the OpenCTM geometry library.
-  libopenctm-dev
+  # OpenCTM compresses the meshes of the OpenCTM geometry library; its tests
+  # check files against ctmconv.
+  libopenctm-dev openctm-tools
+  # The glTF driver parses and writes through tinygltf (over nlohmann/json) and
+  # decodes Draco-compressed meshes with libdraco.
+  libtinygltf-dev nlohmann-json3-dev libdraco-dev
+  # The glTF writer's tests check every written file with the Khronos
+  # validator, which npm installs into the build tree (npm: below).
+  nodejs
   # zlib: the VRML driver's gzip files, the compressed arrays of binary FBX records and
   # the compressed model database of old project documents.
   libssl-dev openssl ca-certificates zlib1g-dev
@@ -74,6 +81,12 @@ BENCH_PACKAGES=(
   # The image drivers' DXT benchmark prints stb_dxt beside libsquish for scale.
   libstb-dev
 )
+
+# Debian's nodejs leaves npm to its own package; NodeSource's brings npm and
+# conflicts with that package.
+if ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(npm)
+fi
 
 if [[ "${1:-}" == "--bench" ]]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")

@@ -3,6 +3,7 @@
 #include "crypto/oxOpenSSL.h"
 #include "drivers/coretechno/oxCoreTechno.h"
 #include "drivers/fbx/oxFBX.h"
+#include "drivers/gltf/oxGltf.h"
 #include "drivers/imgdrivers/oxImgDrivers.h"
 #include "drivers/openctm/oxOpenCTM.h"
 #include "drivers/txtdrivers/oxTxtDrivers.h"
@@ -61,6 +62,7 @@ const LibraryRow kLibraries[] = {
     {"manipulation", [](PluginManager&) { ox::initialize3DManipulationLibrary(); }, ox::terminate3DManipulationLibrary,
      13},
     {"rendering", [](PluginManager&) { ox::initializeOxRendering(); }, ox::terminateOxRendering, 12},
+    {"gltf", [](PluginManager&) { ox::initializeGltfLibrary(); }, ox::terminateGltfLibrary, 10},
     {"vrml", [](PluginManager&) { ox::initializeVrmlMeshDrivers(); }, ox::terminateVrmlMeshDrivers, 9},
     {"imgdrivers", [](PluginManager&) { ox::initializeOxImgDrivers(); }, ox::terminateOxImgDrivers, 8},
     {"txtdrivers", [](PluginManager&) { ox::initializeOxTxtDrivers(); }, ox::terminateOxTxtDrivers, 7},

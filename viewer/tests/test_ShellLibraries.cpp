@@ -23,9 +23,10 @@ namespace {
 using ShellLibraries = ShellTest;
 
 const std::vector<std::string> kStartOrder = {
-    "system",    "crypto",       "scenegraph", "openctm",    "simplification", "mesh",
-    "manipulation", "rendering", "vrml",       "imgdrivers", "txtdrivers",     "fbx",
-    "glview",    "crypto again", "http",       "autorotation", "kernel",       "coretechno"};
+    "system",       "crypto",     "scenegraph", "openctm",    "simplification", "mesh",
+    "manipulation", "rendering",  "gltf",       "vrml",       "imgdrivers",     "txtdrivers",
+    "fbx",          "glview",     "crypto again", "http",     "autorotation",   "kernel",
+    "coretechno"};
 
 std::vector<std::string> names(const std::vector<std::pair<std::string, int>>& rows)
 {
@@ -59,6 +60,7 @@ TEST_F(ShellLibraries, EveryLibraryStartsOnceInTheFixedOrder)
     // through the image file driver.
     EXPECT_EQ(materialDriverCount(), 1);
     EXPECT_NE(ox::oxIoManager::get().getImageIOManager().getFirstLoadDriver({nullptr, "png"}, {}), nullptr);
+    EXPECT_NE(ox::oxIoManager::get().getMeshManager().getFirstLoadDriver({nullptr, "glb"}, {}), nullptr);
 
     application().terminateLibraries();
     EXPECT_TRUE(application().areLibrariesTerminated());

@@ -8,12 +8,17 @@
 #include <openctm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string>
 #include <limits>
 
 namespace ox::oxCtm {
 
 namespace {
+
+constexpr int kMaxUvMaps = 8;
 
 struct Reader {
     const CtmBuffer& bytes;
@@ -58,8 +63,7 @@ private:
 } // namespace
 
 bool CtmVezConvert::SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const oxVertexBuffer* vertices,
-                                            CtmBuffer& out, int32_t method, int32_t level,
-                                            unsigned floatsPerTexCoord)
+                                            CtmBuffer& out, int32_t method, int32_t level, unsigned floatsPerTexCoord)
 {
     out.clear();
     if (!indices || !vertices)
@@ -78,28 +82,45 @@ bool CtmVezConvert::SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const 
         return false;
 
     std::vector<CTMfloat> positions(size_t(vertexCount) * 3), normals;
-    std::vector<CTMfloat> uv;
     const oxAttributes& attributes = vertices->GetAttributes();
     const int positionChannels = std::min(3, attributes.GetChannels(oxAttributes::CH_POSITION));
     const bool hasNormals = attributes.GetChannels(oxAttributes::CH_NORMAL) >= 3;
-    const int uvChannels = std::min<int>(int(floatsPerTexCoord), attributes.GetChannels(oxAttributes::CH_TCOORD, 0));
     if (hasNormals)
         normals.resize(size_t(vertexCount) * 3);
-    if (uvChannels > 0)
-        uv.assign(size_t(vertexCount) * 2, 0.0f);
+    // One UV map per texture set, up to the eight OpenCTM holds; each map
+    // stores the first one or two floats of its set's coordinates.
+    int sets = attributes.GetMaxTCoords();
+    if (sets > kMaxUvMaps) {
+        std::cout << "WARNING: geometry has " << sets
+                  << " texture coordinates. CTM format has a maximum of 8 textures coordinates. Possible loss of data."
+                  << std::endl;
+        sets = kMaxUvMaps;
+    }
+    std::vector<std::vector<CTMfloat>> uvMaps;
+    std::vector<int> uvSets;
+    for (int set = 0; set < sets; ++set) {
+        if (!attributes.HasTCoord(set))
+            continue;
+        uvMaps.emplace_back(size_t(vertexCount) * 2, 0.0f);
+        uvSets.push_back(set);
+    }
     for (int v = 0; v < vertexCount; ++v) {
         const float* position = vertices->PositionTuple(v);
         for (int c = 0; c < positionChannels; ++c)
             positions[size_t(v) * 3 + size_t(c)] = position[c];
         if (hasNormals)
             std::memcpy(&normals[size_t(v) * 3], vertices->NormalTuple(v), 3 * sizeof(float));
-        if (uvChannels > 0)
-            std::memcpy(&uv[size_t(v) * 2], vertices->TCoordTuple(0, v), size_t(uvChannels) * sizeof(float));
+        for (size_t m = 0; m < uvMaps.size(); ++m) {
+            const int channels = std::min<int>(int(floatsPerTexCoord), attributes.GetTCoordChannels(uvSets[m]));
+            if (channels > 0)
+                std::memcpy(&uvMaps[m][size_t(v) * 2], vertices->TCoordTuple(uvSets[m], v),
+                            size_t(channels) * sizeof(float));
+        }
     }
     std::vector<CTMuint> triangles(static_cast<size_t>(indexCount));
     for (int i = 0; i < indexCount; ++i) {
-        const int index = indices->GetIndexType() == oxIndexBuffer::IBT_32 ? indices->getData()[i]
-                                                                         : int(indices->GetShortData()[i]);
+        const int index =
+            indices->GetIndexType() == oxIndexBuffer::IBT_32 ? indices->getData()[i] : int(indices->GetShortData()[i]);
         if (index < 0 || index >= vertexCount)
             return false;
         triangles[size_t(i)] = CTMuint(index);
@@ -110,10 +131,20 @@ bool CtmVezConvert::SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const 
         return false;
     ctmDefineMesh(context.get(), positions.data(), CTMuint(vertexCount), triangles.data(), CTMuint(indexCount / 3),
                   hasNormals ? normals.data() : nullptr);
-    if (uvChannels > 0)
-        ctmAddUVMap(context.get(), uv.data(), "uv", nullptr);
-    ctmCompressionMethod(context.get(), CTMenum(method));
+    // OpenCTM refuses any other number: everything else is MG2.
+    ctmCompressionMethod(context.get(), method == RAW   ? CTM_METHOD_RAW
+                                        : method == MG1 ? CTM_METHOD_MG1
+                                                        : CTM_METHOD_MG2);
     ctmCompressionLevel(context.get(), CTMuint(std::clamp(level, 0, 9)));
+    ctmVertexPrecision(context.get(), 0.0001f);
+    if (hasNormals)
+        ctmNormalPrecision(context.get(), 0.001f);
+    for (size_t m = 0; m < uvMaps.size(); ++m) {
+        const std::string name = "CTM_UV_MAP_" + std::to_string(m + 1);
+        const CTMenum map = ctmAddUVMap(context.get(), uvMaps[m].data(), name.c_str(), nullptr);
+        if (map != CTM_NONE)
+            ctmUVCoordPrecision(context.get(), map, 0.0001f);
+    }
     if (!context.ok())
         return false;
     ctmSaveCustom(context.get(), writeBytes, &out);
@@ -146,32 +177,111 @@ bool CtmVezConvert::LoadGeometryFromCtmBuffer(oxPointer<oxIndexBuffer>& indices,
     const CTMuint* triangles = ctmGetIntegerArray(context.get(), CTM_INDICES);
     const bool hasNormals = ctmGetInteger(context.get(), CTM_HAS_NORMALS) == CTM_TRUE;
     const CTMfloat* normals = hasNormals ? ctmGetFloatArray(context.get(), CTM_NORMALS) : nullptr;
-    const bool hasUv = ctmGetInteger(context.get(), CTM_UV_MAP_COUNT) > 0;
-    const CTMfloat* uv = hasUv ? ctmGetFloatArray(context.get(), CTM_UV_MAP_1) : nullptr;
+    const int mapCount = std::min<int>(int(ctmGetInteger(context.get(), CTM_UV_MAP_COUNT)), kMaxUvMaps);
+    std::vector<const CTMfloat*> uvMaps;
+    for (int m = 0; m < mapCount; ++m)
+        if (const CTMfloat* map = ctmGetFloatArray(context.get(), CTMenum(CTM_UV_MAP_1 + m)))
+            uvMaps.push_back(map);
     if (!positions || !triangles)
         return false;
 
+    // Every loaded mesh has normals: an image without them gets normals
+    // computed from its triangles, so that it shades like the others.
     oxAttributes attributes;
     attributes.SetPositionChannels(3);
-    if (normals)
-        attributes.SetNormalChannels(3);
-    const int uvChannels = floatsPerTexCoord == 1 ? 1 : 2;
-    if (uv)
-        attributes.SetTCoordChannels(0, uvChannels);
+    attributes.SetNormalChannels(3);
+    if (floatsPerTexCoord != 1 && floatsPerTexCoord != 2)
+        return false;
+    const int uvChannels = int(floatsPerTexCoord);
+    for (size_t m = 0; m < uvMaps.size(); ++m)
+        attributes.SetTCoordChannels(int(m), uvChannels);
     oxPointer<oxVertexBuffer> newVertices(new oxVertexBuffer(attributes, int(vertexCount)));
     for (CTMuint v = 0; v < vertexCount; ++v) {
         std::memcpy(newVertices->PositionTuple(int(v)), positions + size_t(v) * 3, 3 * sizeof(float));
         if (normals)
             std::memcpy(newVertices->NormalTuple(int(v)), normals + size_t(v) * 3, 3 * sizeof(float));
-        if (uv)
-            std::memcpy(newVertices->TCoordTuple(0, int(v)), uv + size_t(v) * 2, size_t(uvChannels) * sizeof(float));
+        for (size_t m = 0; m < uvMaps.size(); ++m)
+            std::memcpy(newVertices->TCoordTuple(int(m), int(v)), uvMaps[m] + size_t(v) * 2,
+                        size_t(uvChannels) * sizeof(float));
     }
     oxPointer<oxIndexBuffer> newIndices(new oxIndexBuffer(int(triangleCount * 3), oxIndexBuffer::IBT_32));
-    for (CTMuint i = 0; i < triangleCount * 3; ++i)
+    for (CTMuint i = 0; i < triangleCount * 3; ++i) {
+        // OpenCTM checks its indices against the vertex count; a sum below
+        // must not trust that.
+        if (triangles[i] >= vertexCount)
+            return false;
         newIndices->getData()[i] = int(triangles[i]);
+    }
+    if (!normals) {
+        std::vector<Wm4::Vector3<float>> sums(vertexCount, Wm4::Vector3<float>(0, 0, 0));
+        for (CTMuint t = 0; t < triangleCount; ++t) {
+            const CTMuint a = triangles[3 * t], b = triangles[3 * t + 1], c = triangles[3 * t + 2];
+            const Wm4::Vector3<float> pa(positions + size_t(a) * 3), pb(positions + size_t(b) * 3),
+                pc(positions + size_t(c) * 3);
+            const Wm4::Vector3<float> face = (pb - pa).Cross(pc - pa);
+            sums[a] += face;
+            sums[b] += face;
+            sums[c] += face;
+        }
+        for (CTMuint v = 0; v < vertexCount; ++v) {
+            sums[v].Normalize();
+            newVertices->Normal3(int(v)) = sums[v];
+        }
+    }
     vertices = newVertices;
     indices = newIndices;
     return true;
+}
+
+bool CtmVezConvert::SaveGeometryToCtmFile(const oxIndexBuffer* indices, const oxVertexBuffer* vertices,
+                                          const std::string& fileName, int32_t method, int32_t level,
+                                          unsigned floatsPerTexCoord)
+{
+    CtmBuffer image;
+    return SaveGeometryToCtmBuffer(indices, vertices, image, method, level, floatsPerTexCoord) &&
+           SaveBufferToFile(image, fileName);
+}
+
+bool CtmVezConvert::LoadGeometryFromCtmFile(const std::string& fileName, oxPointer<oxIndexBuffer>& indices,
+                                            oxPointer<oxVertexBuffer>& vertices, unsigned floatsPerTexCoord)
+{
+    CtmBuffer image;
+    return LoadBufferFromFile(fileName, image) &&
+           LoadGeometryFromCtmBuffer(indices, vertices, image, floatsPerTexCoord, nullptr);
+}
+
+bool CtmVezConvert::SaveBufferToFile(const CtmBuffer& buffer, const std::string& fileName)
+{
+    std::FILE* file = std::fopen(fileName.c_str(), "wb");
+    if (!file) {
+        std::cerr << "ERROR while trying to open file '" << fileName << "' on WriteOnly mode." << std::endl;
+        return false;
+    }
+    const size_t written = buffer.empty() ? 0 : std::fwrite(buffer.data(), 1, buffer.size(), file);
+    const bool closed = std::fclose(file) == 0;
+    if (written != buffer.size() || !closed) {
+        std::cerr << "ERROR while writting in file '" << fileName << "'" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+bool CtmVezConvert::LoadBufferFromFile(const std::string& fileName, CtmBuffer& buffer)
+{
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (!file)
+        return false;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    buffer.assign(size_t(size), 0);
+    const size_t read = size == 0 ? 0 : std::fread(buffer.data(), 1, size_t(size), file);
+    std::fclose(file);
+    return read == size_t(size);
 }
 
 } // namespace ox::oxCtm

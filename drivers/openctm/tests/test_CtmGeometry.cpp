@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace ox {
 namespace {
@@ -147,6 +150,59 @@ TEST_F(CtmGeometry, DamagedImageSizeFailsTheLoadWithoutAllocating)
     oxBaseStream in;
     in.SetVersion(oxStreamVersion(6, 30));
     EXPECT_FALSE(in.Load(buffer, bytes));
+}
+
+TEST_F(CtmGeometry, PayloadsCarryTheirHeaderFromVersion609On)
+{
+    oxPointer<oxGeometry> box = test::makeBoxGeometry({1, 2, 3});
+    const std::string type = "oxCore.oxCtmData";
+    std::map<int, std::string> saved;
+    for (const int minor : {8, 9}) {
+        oxPointer<oxCtmData> data(new oxCtmData);
+        data->setVertexBuffer(box->getVertexBuffer());
+        data->setIndexBuffer(box->getIndexBuffer());
+        oxBaseStream out;
+        out.SetVersion(oxStreamVersion(6, minor));
+        out.InsertTopLevel(data.get());
+        char* buffer = nullptr;
+        uint64_t bytes = 0;
+        ASSERT_TRUE(out.Save(buffer, bytes));
+        std::unique_ptr<char[]> owned(buffer);
+        saved[minor] = std::string(buffer, bytes);
+        // The payload as sized equals the payload as written.
+        EXPECT_EQ(data->getDiskData(out), data->getBufferSize() + (minor == 9 ? 9 : 4));
+        ASSERT_GT(data->getBufferSize(), 0);
+        if (minor == 9) {
+            const size_t at = saved[minor].find(type);
+            ASSERT_NE(at, std::string::npos);
+            // The header's uint32 stands just before the texture floats and
+            // the image size, which end the payload's head.
+            const uint32_t expected = box->getVertexBuffer()->getCPUSize() + box->getIndexBuffer()->getCPUSize();
+            const int32_t image = data->getBufferSize();
+            std::string head(reinterpret_cast<const char*>(&expected), 4);
+            head += char(2);
+            head.append(reinterpret_cast<const char*>(&image), 4);
+            EXPECT_NE(saved[minor].find(head, at), std::string::npos);
+        }
+    }
+    EXPECT_EQ(saved[9].size(), saved[8].size() + 5);
+}
+
+TEST_F(CtmGeometry, SixteenBitIndicesAreWidenedWhenSaved)
+{
+    oxPointer<oxGeometry> box = test::makeBoxGeometry({1, 1, 1});
+    const oxIndexBuffer& wide = *box->getIndexBuffer();
+    oxPointer<oxIndexBuffer> narrow(new oxIndexBuffer(wide.GetIndexQuantity(), oxIndexBuffer::IBT_16));
+    for (int i = 0; i < wide.GetIndexQuantity(); ++i)
+        narrow->GetShortData()[i] = uint16_t(wide[i]);
+    oxPointer<oxCtmGeometry> compressed(new oxCtmGeometry(*box, 513, 1));
+    compressed->setIndexBuffer(narrow.get());
+    oxPointer<oxObject> loaded = roundTrip(compressed.get(), oxStreamVersion(6, 30));
+    ASSERT_TRUE(loaded);
+    const oxIndexBuffer* indices = static_cast<oxCtmGeometry*>(loaded.get())->getIndexBuffer();
+    ASSERT_EQ(indices->GetIndexQuantity(), wide.GetIndexQuantity());
+    for (int i = 0; i < wide.GetIndexQuantity(); ++i)
+        EXPECT_EQ((*indices)[i], wide[i]) << "index " << i;
 }
 
 } // namespace

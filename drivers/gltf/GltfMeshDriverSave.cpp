@@ -1,0 +1,67 @@
+#include "drivers/gltf/GltfMeshDriver.h"
+
+#include "drivers/gltf/detail/GltfMeshDriverSavePrivate.h"
+#include "drivers/gltf/detail/TinyGltf.h"
+#include "drivers/gltf/detail/oxstreambuf.h"
+
+#include "scenegraph/nodes/oxSpatial.h"
+#include "system/oxIoDeviceStdStreamProxy.h"
+#include "system/oxStringUtils.h"
+#include "system/oxVariant.h"
+
+#include <fstream>
+
+namespace ox {
+
+bool GltfMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
+                                oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append)
+{
+    std::ofstream file(fileName, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!file)
+        return false;
+    oxIoDeviceStdStreamProxy device(nullptr, &file);
+    oxVariantMapImpl withFile(options);
+    withFile["original_file"] = oxVariant(fileName);
+    const bool saved = saveMeshes(objects, device, notifier, withFile, append);
+    file.close();
+    return saved && !file.fail();
+}
+
+bool GltfMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,
+                                oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool)
+{
+    bool binary = false;
+    if (options.find("format") == options.end()) {
+        const auto file = options.find("original_file");
+        binary = file != options.end() && oxStringUtils::ExtractFileExtension(file->second.toString()) == "glb";
+    }
+    if (objects.size() != 1) {
+        addErrorMessage(0, 0, "gltf write is used only with one node (scene)");
+        return false;
+    }
+    oxSpatial* root = oxStaticCast<oxSpatial>(objects[0].get());
+    GltfMeshDriverSavePrivate collected(notifier);
+    oxSceneGraphVisitor visitor(collected);
+    if (root)
+        visitor.apply(root);
+
+    tinygltf::Model model;
+    model.asset.version = "2.0";
+    model.asset.generator = "Korvane gltf generator";
+    collected.sortAndUnique();
+    collected.writeMaterials(model);
+    std::string error;
+    if (!collected.writeBuffers(model, error) || !collected.writeMeshes(model) || !collected.writeNodes(model) ||
+        !collected.writeScene(model, root)) {
+        addErrorMessage(0, 0, error);
+        return false;
+    }
+
+    ooxstream stream(&device);
+    tinygltf::TinyGLTF writer;
+    const bool written = writer.WriteGltfSceneToStream(&model, stream, false, binary);
+    stream.flush();
+    return written;
+}
+
+} // namespace ox

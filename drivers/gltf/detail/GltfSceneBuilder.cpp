@@ -1,0 +1,645 @@
+#include "drivers/gltf/detail/GltfSceneBuilder.h"
+
+#include "drivers/gltf/detail/GltfDracoPrimitive.h"
+#include "drivers/gltf/detail/TinyGltf.h"
+
+#include "platform/wm4/Wm4ColorRGB.h"
+#include "platform/wm4/Wm4Matrix3.h"
+#include "platform/wm4/Wm4Matrix4.h"
+#include "scenegraph/buffers/oxAttributes.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxUnfilled.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "system/oxLog.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace ox {
+
+namespace {
+
+// A sparse accessor without a buffer view is made from nothing but a count:
+// a few bytes of a file must not ask for gigabytes.
+constexpr size_t kMaxSynthesizedBytes = size_t(256) << 20;
+// Vertex and index counts of the scene's buffers are 32-bit signed.
+constexpr size_t kMaxElements = size_t(std::numeric_limits<int32_t>::max()) / 16;
+// A node reached along several paths (invalid glTF: a node has one parent)
+// is converted once per path; a small graph of shared children would
+// otherwise unfold into billions of nodes, so repeats are bounded.
+constexpr size_t kMaxRepeatedNodes = 1024;
+constexpr int kMaxNodeDepth = 4096;
+
+void logWarning(const std::string& text)
+{
+    oxLogObject(oxLogType::WARNING, "gltf", oxLog::msInstance, nullptr) << text;
+}
+
+void logCritical(const std::string& text)
+{
+    oxLogObject(oxLogType::CRITICAL, "gltf", oxLog::msInstance, nullptr) << text;
+}
+
+// offset + length within size, without overflow.
+bool fits(size_t offset, size_t length, size_t size)
+{
+    return offset <= size && length <= size - offset;
+}
+
+// The bytes of count elements of elementSize, stride apart, starting at
+// offset inside a view of viewLength bytes.
+bool elementsFit(size_t offset, size_t count, size_t stride, size_t elementSize, size_t viewLength)
+{
+    if (count == 0)
+        return offset <= viewLength;
+    if (!fits(offset, elementSize, viewLength))
+        return false;
+    const size_t room = viewLength - offset - elementSize;
+    return stride == 0 ? true : (count - 1) <= room / stride;
+}
+
+template <class T>
+double readValue(const unsigned char* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    return double(value);
+}
+
+// One component as a double, by glTF component type.
+double readComponent(const unsigned char* p, int componentType)
+{
+    switch (componentType) {
+    case TINYGLTF_COMPONENT_TYPE_BYTE: return readValue<int8_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return readValue<uint8_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_SHORT: return readValue<int16_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return readValue<uint16_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_INT: return readValue<int32_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: return readValue<uint32_t>(p);
+    case TINYGLTF_COMPONENT_TYPE_FLOAT: return readValue<float>(p);
+    case TINYGLTF_COMPONENT_TYPE_DOUBLE: return readValue<double>(p);
+    default: return 0.0;
+    }
+}
+
+// One source index as a 32-bit entry: signed types sign-extended, so that
+// BYTE -1 becomes 4294967295; floating indices truncated toward zero, and
+// those no entry can hold become an index no vertex has.
+uint32_t readIndex(const unsigned char* p, int componentType)
+{
+    switch (componentType) {
+    case TINYGLTF_COMPONENT_TYPE_BYTE: return uint32_t(int32_t(int8_t(*p)));
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return *p;
+    case TINYGLTF_COMPONENT_TYPE_SHORT: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return uint32_t(int32_t(v));
+    }
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case TINYGLTF_COMPONENT_TYPE_INT:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+    case TINYGLTF_COMPONENT_TYPE_DOUBLE: {
+        const double v = readComponent(p, componentType);
+        if (!(v > -2147483649.0 && v < 4294967296.0))
+            return std::numeric_limits<uint32_t>::max();
+        const double t = std::trunc(v);
+        return t < 0 ? uint32_t(int32_t(t)) : uint32_t(t);
+    }
+    default: return 0;
+    }
+}
+
+} // namespace
+
+GltfSceneBuilder::~GltfSceneBuilder() = default;
+
+int GltfSceneBuilder::componentSize(int componentType)
+{
+    switch (componentType) {
+    case TINYGLTF_COMPONENT_TYPE_BYTE:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
+    case TINYGLTF_COMPONENT_TYPE_SHORT:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
+    case TINYGLTF_COMPONENT_TYPE_INT:
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+    case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
+    case TINYGLTF_COMPONENT_TYPE_DOUBLE: return 8;
+    default: return 0;
+    }
+}
+
+int GltfSceneBuilder::componentCount(int type)
+{
+    switch (type) {
+    case TINYGLTF_TYPE_SCALAR: return 1;
+    case TINYGLTF_TYPE_VEC2: return 2;
+    case TINYGLTF_TYPE_VEC3: return 3;
+    case TINYGLTF_TYPE_VEC4: return 4;
+    default: return 0;
+    }
+}
+
+bool GltfSceneBuilder::readAccessor(const tinygltf::Model& model, int index, AccessorData& out, std::string& reason)
+{
+    out = AccessorData();
+    if (index < 0 || size_t(index) >= model.accessors.size()) {
+        reason = "accessor " + std::to_string(index) + " does not exist";
+        return false;
+    }
+    const tinygltf::Accessor& accessor = model.accessors[size_t(index)];
+    const int size = componentSize(accessor.componentType);
+    const int components = componentCount(accessor.type);
+    if (size == 0 || components == 0) {
+        reason = "accessor " + std::to_string(index) + " has an unusable type";
+        return false;
+    }
+    const size_t elementSize = size_t(size) * size_t(components);
+    const size_t count = accessor.count;
+    if (count == 0 || count > kMaxElements) {
+        reason = "accessor " + std::to_string(index) + " has an unusable count";
+        return false;
+    }
+    out.componentType = accessor.componentType;
+    out.components = components;
+    out.normalized = accessor.normalized;
+    out.count = count;
+
+    // The dense part: every element inside the view, the view inside its buffer.
+    const unsigned char* dense = nullptr;
+    size_t denseStride = elementSize;
+    if (accessor.bufferView >= 0) {
+        if (size_t(accessor.bufferView) >= model.bufferViews.size()) {
+            reason = "accessor " + std::to_string(index) + " names a missing buffer view";
+            return false;
+        }
+        const tinygltf::BufferView& view = model.bufferViews[size_t(accessor.bufferView)];
+        if (view.buffer < 0 || size_t(view.buffer) >= model.buffers.size()) {
+            reason = "buffer view " + std::to_string(accessor.bufferView) + " names a missing buffer";
+            return false;
+        }
+        const std::vector<unsigned char>& bytes = model.buffers[size_t(view.buffer)].data;
+        if (!fits(view.byteOffset, view.byteLength, bytes.size())) {
+            reason = "buffer view " + std::to_string(accessor.bufferView) + " lies outside its buffer";
+            return false;
+        }
+        denseStride = view.byteStride != 0 ? view.byteStride : elementSize;
+        if (denseStride < elementSize ||
+            !elementsFit(accessor.byteOffset, count, denseStride, elementSize, view.byteLength)) {
+            reason = "accessor " + std::to_string(index) + " lies outside its buffer view";
+            return false;
+        }
+        dense = bytes.data() + view.byteOffset + accessor.byteOffset;
+    } else if (!accessor.sparse.isSparse) {
+        reason = "accessor " + std::to_string(index) + " has no data";
+        return false;
+    }
+
+    if (!accessor.sparse.isSparse) {
+        out.data = dense;
+        out.stride = denseStride;
+        return true;
+    }
+
+    // Sparse: the dense elements (zeros without a view), then the
+    // substitutions, each checked to land inside the expanded elements.
+    if (!dense && count > kMaxSynthesizedBytes / elementSize) {
+        reason = "sparse accessor " + std::to_string(index) + " is too large";
+        return false;
+    }
+    const int sparseCount = accessor.sparse.count;
+    if (sparseCount < 1 || size_t(sparseCount) > count) {
+        reason = "sparse accessor " + std::to_string(index) + " has an unusable count";
+        return false;
+    }
+    const auto sparseBytes = [&](int viewIndex, int offset, size_t length, const unsigned char*& at) {
+        if (viewIndex < 0 || size_t(viewIndex) >= model.bufferViews.size() || offset < 0)
+            return false;
+        const tinygltf::BufferView& view = model.bufferViews[size_t(viewIndex)];
+        if (view.buffer < 0 || size_t(view.buffer) >= model.buffers.size())
+            return false;
+        const std::vector<unsigned char>& bytes = model.buffers[size_t(view.buffer)].data;
+        if (!fits(view.byteOffset, view.byteLength, bytes.size()) || !fits(size_t(offset), length, view.byteLength))
+            return false;
+        at = bytes.data() + view.byteOffset + size_t(offset);
+        return true;
+    };
+    const int indexType = accessor.sparse.indices.componentType;
+    const int indexSize = indexType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE    ? 1
+                          : indexType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? 2
+                          : indexType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT   ? 4
+                                                                                : 0;
+    const unsigned char* indices = nullptr;
+    const unsigned char* values = nullptr;
+    if (indexSize == 0 ||
+        !sparseBytes(accessor.sparse.indices.bufferView, accessor.sparse.indices.byteOffset,
+                     size_t(sparseCount) * size_t(indexSize), indices) ||
+        !sparseBytes(accessor.sparse.values.bufferView, accessor.sparse.values.byteOffset,
+                     size_t(sparseCount) * elementSize, values)) {
+        reason = "sparse accessor " + std::to_string(index) + " has indices or values outside their buffers";
+        return false;
+    }
+    out.expanded.assign(count * elementSize, 0);
+    if (dense)
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(out.expanded.data() + i * elementSize, dense + i * denseStride, elementSize);
+    for (size_t i = 0; i < size_t(sparseCount); ++i) {
+        const uint32_t target = readIndex(indices + i * size_t(indexSize), indexType);
+        if (target >= count) {
+            reason = "sparse accessor " + std::to_string(index) + " substitutes element " + std::to_string(target) +
+                     " of " + std::to_string(count);
+            out.expanded.clear();
+            return false;
+        }
+        std::memcpy(out.expanded.data() + size_t(target) * elementSize, values + i * elementSize, elementSize);
+    }
+    out.data = out.expanded.data();
+    out.stride = elementSize;
+    out.sparse = true;
+    return true;
+}
+
+oxPointer<oxIndexBuffer> GltfSceneBuilder::buildIndexBuffer(const AccessorData& source, int triangleType)
+{
+    if (triangleType < 0 || triangleType > 2) {
+        logCritical("unknown index buffer triangle type");
+        return nullptr;
+    }
+    if (componentSize(source.componentType) == 0) {
+        logCritical("unknown index buffer type");
+        return nullptr;
+    }
+    const size_t count = source.count;
+    const auto v = [&](size_t i) { return readIndex(source.data + i * source.stride, source.componentType); };
+    size_t triangles = 0;
+    if (triangleType == 0)
+        triangles = count / 3;
+    else if (count >= 3)
+        triangles = count - 2;
+    // Every entry is written below: no zero-fill first.
+    oxPointer<oxIndexBuffer> buffer = new oxIndexBuffer(int(triangles * 3), oxIndexBuffer::IBT_32, oxUnfilled);
+    auto* out = reinterpret_cast<uint32_t*>(buffer->getData());
+    // The common lists of large files: copied without a per-index switch.
+    if (triangleType == 0 && source.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT && source.stride == 4) {
+        std::memcpy(out, source.data, triangles * 3 * 4);
+        return buffer;
+    }
+    if (triangleType == 0 && source.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+        for (size_t i = 0; i < triangles * 3; ++i) {
+            uint16_t value;
+            std::memcpy(&value, source.data + i * source.stride, 2);
+            out[i] = value;
+        }
+        return buffer;
+    }
+    for (size_t t = 0; t < triangles; ++t) {
+        uint32_t* tri = out + 3 * t;
+        if (triangleType == 0) {
+            tri[0] = v(3 * t);
+            tri[1] = v(3 * t + 1);
+            tri[2] = v(3 * t + 2);
+        } else if (triangleType == 1) {
+            // Every other strip triangle turns the other way; swapping its
+            // last two corners keeps the winding of the first.
+            tri[0] = v(t);
+            tri[1] = v(t % 2 == 0 ? t + 1 : t + 2);
+            tri[2] = v(t % 2 == 0 ? t + 2 : t + 1);
+        } else {
+            tri[0] = v(0);
+            tri[1] = v(t + 1);
+            tri[2] = v(t + 2);
+        }
+    }
+    return buffer;
+}
+
+void GltfSceneBuilder::convertAttribute(const AccessorData& source, char* destination, size_t destinationStride,
+                                        size_t destinationCount, int destinationComponents)
+{
+    if (componentSize(source.componentType) == 0) {
+        logCritical("unknown vertex buffer type");
+        return;
+    }
+    const int size = componentSize(source.componentType);
+    const int components = std::min(source.components, destinationComponents);
+    if (source.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT && components == destinationComponents) {
+        const size_t bytes = size_t(components) * sizeof(float);
+        const size_t copied = std::min(source.count, destinationCount);
+        for (size_t i = 0; i < copied; ++i)
+            std::memcpy(destination + i * destinationStride, source.data + i * source.stride, bytes);
+        for (size_t i = copied; i < destinationCount; ++i)
+            std::memset(destination + i * destinationStride, 0, bytes);
+        return;
+    }
+    for (size_t i = 0; i < destinationCount; ++i) {
+        auto* out = reinterpret_cast<float*>(destination + i * destinationStride);
+        for (int c = 0; c < destinationComponents; ++c) {
+            float value = 0.0f;
+            if (i < source.count && c < components)
+                value = float(
+                    readComponent(source.data + i * source.stride + size_t(c) * size_t(size), source.componentType));
+            std::memcpy(out + c, &value, sizeof(float));
+        }
+    }
+}
+
+oxPointer<oxScene> GltfSceneBuilder::convertScene(const tinygltf::Model& model, const tinygltf::Scene& scene,
+                                                  oxProgressNotifierInterface*, std::string&)
+{
+    for (size_t mesh = 0; mesh < model.meshes.size(); ++mesh)
+        prepareMeshBuffers(model, int(mesh));
+    computeNormals();
+    convertMaterials(model);
+
+    oxPointer<oxScene> root = new oxScene;
+    root->SetName(scene.name);
+    mOnPath.assign(model.nodes.size(), false);
+    mConvertedNodes = 0;
+    for (int nodeIndex : scene.nodes) {
+        if (nodeIndex < 0 || size_t(nodeIndex) >= model.nodes.size())
+            continue;
+        oxPointer<oxNode> node = convertNode(model, nodeIndex, 0);
+        if (node)
+            (void)root->attachChild(node.get());
+    }
+    root->UpdateGS_Flags();
+    root->Clean_Flags();
+    return root;
+}
+
+void GltfSceneBuilder::prepareMeshBuffers(const tinygltf::Model& model, int meshIndex)
+{
+    const tinygltf::Mesh& mesh = model.meshes[size_t(meshIndex)];
+    for (size_t p = 0; p < mesh.primitives.size(); ++p) {
+        const tinygltf::Primitive& primitive = mesh.primitives[p];
+        const std::string where = "mesh " + std::to_string(meshIndex) + " primitive " + std::to_string(p);
+        int triangleType = -1;
+        switch (primitive.mode) {
+        case TINYGLTF_MODE_TRIANGLES: triangleType = 0; break;
+        case TINYGLTF_MODE_TRIANGLE_STRIP: triangleType = 1; break;
+        case TINYGLTF_MODE_TRIANGLE_FAN: triangleType = 2; break;
+        default: break;
+        }
+        const bool compressed = gltf::GltfDracoPrimitive::isCompressed(primitive);
+        if ((primitive.indices < 0 && !compressed) || triangleType < 0)
+            continue;
+
+        // The usable POSITION and NORMAL attributes; a NORMAL that cannot
+        // be read leaves the primitive with computed normals.
+        AccessorData positionData;
+        AccessorData normalData;
+        AccessorData indexData;
+        const AccessorData* position = nullptr;
+        const AccessorData* normal = nullptr;
+        const AccessorData* indices = nullptr;
+        int positionIndex = -1;
+        int normalIndex = -1;
+        std::string reason;
+        const auto attributeIndex = [&primitive](const char* name) {
+            const auto found = primitive.attributes.find(name);
+            return found == primitive.attributes.end() ? -1 : found->second;
+        };
+        gltf::GltfDracoPrimitive draco;
+        if (compressed) {
+            if (!draco.decode(model, primitive, reason)) {
+                logWarning(where + " skipped: " + reason);
+                continue;
+            }
+            positionIndex = attributeIndex("POSITION");
+            position = &draco.position;
+            if (draco.normal.count > 0 && attributeIndex("NORMAL") >= 0) {
+                normalIndex = attributeIndex("NORMAL");
+                normal = &draco.normal;
+            }
+            indices = &draco.indices;
+        } else {
+            const auto usable = [&](const char* name, AccessorData& data, int& accessorIndex) {
+                const int index = attributeIndex(name);
+                if (index < 0)
+                    return false;
+                if (!readAccessor(model, index, data, reason)) {
+                    logWarning(where + ": " + name + " skipped, " + reason);
+                    return false;
+                }
+                if (data.normalized) {
+                    logWarning(where + ": normalized " + name + " skipped");
+                    return false;
+                }
+                accessorIndex = index;
+                return true;
+            };
+            if (usable("POSITION", positionData, positionIndex))
+                position = &positionData;
+            if (usable("NORMAL", normalData, normalIndex))
+                normal = &normalData;
+        }
+        if (!position || positionIndex < 0)
+            continue;
+        // The vertices are the accessors' elements, not every element that
+        // fits up to the end of the view: a neighbouring accessor's data are
+        // no vertices of this one.
+        const size_t vertexCount = std::max(position->count, normal ? normal->count : size_t(0));
+
+        // A decoded primitive's buffers are its own: its accessors hold no data to share.
+        const int indexKey = compressed ? -2 - int(mDecoded++) : primitive.indices;
+        auto indexEntry = mIndexBuffers.find(indexKey);
+        if (indexEntry == mIndexBuffers.end()) {
+            indexEntry = mIndexBuffers.emplace(indexKey, IndexEntry()).first;
+            if (!indices && readAccessor(model, primitive.indices, indexData, reason))
+                indices = &indexData;
+            if (!indices) {
+                logWarning(where + ": indices skipped, " + reason);
+            } else if (indices->components != 1) {
+                logWarning(where + ": indices are not scalars");
+            } else {
+                indexEntry->second.buffer = buildIndexBuffer(*indices, triangleType);
+                if (indexEntry->second.buffer) {
+                    const auto* values = reinterpret_cast<const uint32_t*>(indexEntry->second.buffer->getData());
+                    for (int i = 0; i < indexEntry->second.buffer->GetIndexQuantity(); ++i)
+                        indexEntry->second.maxIndex = std::max(indexEntry->second.maxIndex, values[i]);
+                }
+            }
+        }
+        const IndexEntry& indexBuffer = indexEntry->second;
+        if (!indexBuffer.buffer || indexBuffer.buffer->GetIndexQuantity() == 0)
+            continue;
+        if (indexBuffer.maxIndex >= vertexCount) {
+            logWarning(where + " dropped: index " + std::to_string(indexBuffer.maxIndex) + " of " +
+                       std::to_string(vertexCount) + " vertices");
+            continue;
+        }
+
+        const uint64_t key = compressed ? uint64_t(indexKey)
+                                        : (uint64_t(uint32_t(normalIndex)) << 32) | uint64_t(uint32_t(positionIndex));
+        auto vertexEntry = mVertexBuffers.find(key);
+        if (vertexEntry == mVertexBuffers.end()) {
+            oxAttributes layout;
+            layout.SetPositionChannels(position->components);
+            layout.SetNormalChannels(normal ? normal->components : 3);
+            VertexEntry entry;
+            // Positions and normals are every channel: all written below.
+            entry.buffer = new oxVertexBuffer(layout, int(vertexCount), oxUnfilled);
+            oxVertexBuffer& vertices = *entry.buffer;
+            const size_t stride = size_t(vertices.GetVertexSizeByte());
+            convertAttribute(*position, vertices.getDataByte() + layout.GetPositionOffsetByte(), stride, vertexCount,
+                             position->components);
+            if (normal)
+                convertAttribute(*normal, vertices.getDataByte() + layout.GetNormalOffsetByte(), stride, vertexCount,
+                                 normal->components);
+            else
+                entry.computedNormals = true;
+            vertexEntry = mVertexBuffers.emplace(key, std::move(entry)).first;
+        }
+        if (vertexEntry->second.computedNormals)
+            vertexEntry->second.triangles.push_back(indexBuffer.buffer.get());
+        mPrimitives[{meshIndex, int(p)}] = PrimitiveBuffers{vertexEntry->second.buffer, indexBuffer.buffer};
+    }
+}
+
+void GltfSceneBuilder::computeNormals()
+{
+    // From the triangles of every primitive sharing the buffer: the first
+    // primitive alone would leave the vertices only the others use unlit.
+    for (auto& [key, entry] : mVertexBuffers) {
+        if (!entry.computedNormals)
+            continue;
+        oxVertexBuffer& vertices = *entry.buffer;
+        const int count = vertices.GetVertexQuantity();
+        const int positionChannels = vertices.GetAttributes().GetPositionChannels();
+        const auto position = [&](uint32_t i) {
+            const float* p = vertices.PositionTuple(int(i));
+            Wm4::Vector3<float> v(0, 0, 0);
+            for (int c = 0; c < std::min(positionChannels, 3); ++c)
+                v[c] = p[c];
+            return v;
+        };
+        std::vector<Wm4::Vector3<float>> sums(size_t(count), Wm4::Vector3<float>(0, 0, 0));
+        for (const oxIndexBuffer* triangles : entry.triangles) {
+            const auto* indices = reinterpret_cast<const uint32_t*>(triangles->getData());
+            for (int t = 0; t + 2 < triangles->GetIndexQuantity(); t += 3) {
+                const uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+                const Wm4::Vector3<float> face = (position(b) - position(a)).Cross(position(c) - position(a));
+                sums[a] += face;
+                sums[b] += face;
+                sums[c] += face;
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            Wm4::Vector3<float> n = sums[size_t(i)];
+            n.Normalize();
+            vertices.Normal3(i) = n;
+        }
+        entry.triangles.clear();
+    }
+}
+
+void GltfSceneBuilder::convertMaterials(const tinygltf::Model& model)
+{
+    mMaterials.assign(model.materials.size(), nullptr);
+    for (size_t i = 0; i < model.materials.size(); ++i) {
+        const std::vector<double>& factor = model.materials[i].pbrMetallicRoughness.baseColorFactor;
+        if (factor.size() < 3)
+            continue;
+        mMaterials[i] = new oxMaterialState;
+        mMaterials[i]->setDiffuse(Wm4::ColorRGB(float(factor[0]), float(factor[1]), float(factor[2])));
+    }
+}
+
+oxPointer<oxNode> GltfSceneBuilder::convertNode(const tinygltf::Model& model, int nodeIndex, int depth)
+{
+    // A node on its own path would be converted without end (invalid glTF).
+    if (mOnPath[size_t(nodeIndex)]) {
+        logWarning("node " + std::to_string(nodeIndex) + " is its own descendant: skipped");
+        return nullptr;
+    }
+    if (depth > kMaxNodeDepth || mConvertedNodes >= 4 * mOnPath.size() + kMaxRepeatedNodes) {
+        logWarning("node " + std::to_string(nodeIndex) + " skipped: the node tree is too large");
+        return nullptr;
+    }
+    ++mConvertedNodes;
+    const tinygltf::Node& source = model.nodes[size_t(nodeIndex)];
+    oxPointer<oxNode> node = new oxNode;
+    node->SetName(source.name);
+
+    oxGenericTransformation<float>& transform = node->editLocalTransform(true);
+    if (source.matrix.size() == 16) {
+        float values[16];
+        for (int i = 0; i < 16; ++i)
+            values[i] = float(source.matrix[size_t(i)]);
+        // glTF stores columns; false: linear part and translation column as laid out.
+        transform.FromHomogeneousMatrix(Wm4::Matrix4<float>(values, false), false);
+    } else {
+        if (source.scale.size() == 3) {
+            const std::vector<double>& s = source.scale;
+            if (!(s[0] == s[1] && s[1] == s[2]))
+                transform.SetScale(Wm4::Vector3<float>(float(s[0]), float(s[1]), float(s[2])));
+            else if (s[0] != 1.0)
+                transform.SetUniformScale(float(s[0]));
+        }
+        if (source.rotation.size() == 4) {
+            const double x = source.rotation[0], y = source.rotation[1], z = source.rotation[2], w = source.rotation[3];
+            const double m[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - w * z),     2 * (x * z + w * y),
+                                 2 * (x * y + w * z),     1 - 2 * (x * x + z * z), 2 * (y * z - w * x),
+                                 2 * (x * z - w * y),     2 * (y * z + w * x),     1 - 2 * (x * x + y * y)};
+            bool identity = true;
+            for (int i = 0; i < 9; ++i)
+                identity = identity && std::fabs(m[i] - ((i % 4) == 0 ? 1.0 : 0.0)) < 1e-6;
+            if (!identity) {
+                float rotation[9];
+                for (int i = 0; i < 9; ++i)
+                    rotation[i] = float(m[i]);
+                transform.SetRotate(Wm4::Matrix3<float>(rotation, true));
+            }
+        }
+        if (source.translation.size() == 3) {
+            const Wm4::Vector3<float> t(float(source.translation[0]), float(source.translation[1]),
+                                        float(source.translation[2]));
+            if (t[0] * t[0] + t[1] * t[1] + t[2] * t[2] > 0)
+                transform.SetTranslate(t);
+        }
+    }
+
+    mOnPath[size_t(nodeIndex)] = true;
+    for (int child : source.children) {
+        if (child < 0 || size_t(child) >= model.nodes.size())
+            continue;
+        oxPointer<oxNode> converted = convertNode(model, child, depth + 1);
+        if (converted)
+            (void)node->attachChild(converted.get());
+    }
+    mOnPath[size_t(nodeIndex)] = false;
+
+    if (source.mesh >= 0 && size_t(source.mesh) < model.meshes.size()) {
+        const tinygltf::Mesh& mesh = model.meshes[size_t(source.mesh)];
+        for (size_t p = 0; p < mesh.primitives.size(); ++p) {
+            const auto found = mPrimitives.find({source.mesh, int(p)});
+            if (found == mPrimitives.end())
+                continue;
+            oxPointer<oxGeometry> geometry =
+                new oxGeometry(found->second.vertices.get(), found->second.indices.get(), false, -2);
+            geometry->SetName(mesh.name);
+            const int material = mesh.primitives[p].material;
+            if (material >= 0 && size_t(material) < mMaterials.size() && mMaterials[size_t(material)])
+                geometry->setMaterialState(mMaterials[size_t(material)].get(), true);
+            (void)node->attachChild(geometry.get());
+        }
+    } else if (source.mesh >= 0) {
+        logWarning("node " + std::to_string(nodeIndex) + ": mesh " + std::to_string(source.mesh) + " does not exist");
+    }
+    return node;
+}
+
+} // namespace ox

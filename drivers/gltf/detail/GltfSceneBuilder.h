@@ -1,0 +1,117 @@
+#pragma once
+
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/core/oxPointer.h"
+#include "scenegraph/states/oxMaterialState.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tinygltf {
+class Model;
+struct Accessor;
+struct Mesh;
+struct Node;
+struct Scene;
+} // namespace tinygltf
+
+namespace ox {
+
+class oxNode;
+class oxProgressNotifierInterface;
+class oxScene;
+
+// Turns one scene of a parsed glTF model into an oxScene: triangle
+// primitives with indices, their positions and normals, base colours, and
+// the node tree with names and transforms. Buffers are shared: primitives
+// with the same indices accessor share an index buffer, those with the same
+// POSITION and NORMAL accessors a vertex buffer, across meshes and nodes.
+// Nothing read from the file is trusted: every range is checked against its
+// buffer, and what does not fit is skipped with a log record, never read.
+// One builder serves one conversion.
+class GltfSceneBuilder {
+public:
+    // The data of one accessor, dense or with its sparse substitutions
+    // applied, every element inside memory that was checked.
+    struct AccessorData {
+        const unsigned char* data = nullptr;
+        size_t stride = 0; // bytes from one element to the next
+        size_t count = 0;
+        int componentType = 0;
+        int components = 0;
+        bool normalized = false;
+        bool sparse = false;
+        std::vector<unsigned char> expanded; // the storage of a sparse or decoded accessor
+
+        AccessorData() = default;
+        // Moves only: data may point into expanded.
+        AccessorData(AccessorData&&) = default;
+        AccessorData& operator=(AccessorData&&) = default;
+        AccessorData(const AccessorData&) = delete;
+        AccessorData& operator=(const AccessorData&) = delete;
+    };
+
+    GltfSceneBuilder() = default;
+    GltfSceneBuilder(const GltfSceneBuilder&) = delete;
+    GltfSceneBuilder& operator=(const GltfSceneBuilder&) = delete;
+    ~GltfSceneBuilder();
+
+    // The whole conversion of scene; the notifier and error are not used.
+    oxPointer<oxScene> convertScene(const tinygltf::Model& model, const tinygltf::Scene& scene,
+                                    oxProgressNotifierInterface* notifier, std::string& error);
+
+    // Bytes of one component type (0 for an unknown one), components of one
+    // accessor type (0 for the matrices and unknown types).
+    static int componentSize(int componentType);
+    static int componentCount(int type);
+
+    // Reads accessor index of model; false (with reason filled) when any of
+    // its ranges lies outside its buffer view, buffer or count.
+    static bool readAccessor(const tinygltf::Model& model, int index, AccessorData& out, std::string& reason);
+
+    // The triangle indices of count source indices of a list (0), strip (1)
+    // or fan (2), as 32-bit entries; null for an unknown type or component
+    // type, and an empty buffer when a strip or fan has fewer than three.
+    static oxPointer<oxIndexBuffer> buildIndexBuffer(const AccessorData& source, int triangleType);
+
+    // Copies the first min(count, components) components of each source
+    // element into a channel of an interleaved vertex buffer, converted to
+    // float (not normalised); destination elements past the source's end
+    // are zero-filled.
+    static void convertAttribute(const AccessorData& source, char* destination, size_t destinationStride,
+                                 size_t destinationCount, int destinationComponents);
+
+private:
+    struct PrimitiveBuffers {
+        oxPointer<oxVertexBuffer> vertices;
+        oxPointer<oxIndexBuffer> indices;
+    };
+    struct IndexEntry {
+        oxPointer<oxIndexBuffer> buffer;
+        uint32_t maxIndex = 0;
+    };
+    struct VertexEntry {
+        oxPointer<oxVertexBuffer> buffer;
+        bool computedNormals = false;
+        std::vector<oxIndexBuffer*> triangles; // of every primitive using it
+    };
+
+    void prepareMeshBuffers(const tinygltf::Model& model, int meshIndex);
+    void computeNormals();
+    void convertMaterials(const tinygltf::Model& model);
+    oxPointer<oxNode> convertNode(const tinygltf::Model& model, int nodeIndex, int depth);
+
+    std::map<int, IndexEntry> mIndexBuffers;
+    std::map<uint64_t, VertexEntry> mVertexBuffers;
+    std::map<std::pair<int, int>, PrimitiveBuffers> mPrimitives; // by (mesh, primitive)
+    std::vector<oxPointer<oxMaterialState>> mMaterials;
+    std::vector<bool> mOnPath; // nodes on the path of the node being converted
+    size_t mConvertedNodes = 0;
+    size_t mDecoded = 0; // Draco primitives met
+};
+
+} // namespace ox

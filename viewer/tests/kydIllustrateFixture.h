@@ -73,7 +73,9 @@ protected:
         app.initializeGui();
         app.showMainWidget();
         ASSERT_NE(workflow(), nullptr);
-        // The side panel waits for a first model, as after a load.
+        // The window takes input once the command line is handled, and the
+        // tool bar once a first model is there.
+        controller->onEndParseCommandLine(false);
         app.sendAppEvent(kydAppEventLoadTakenOver);
     }
     void TearDown() override

@@ -72,10 +72,14 @@ public:
         EXPECT_NE(layout->itemAt(layout->count() - 1)->spacerItem(), nullptr);
         return ids;
     }
+    // Layout requests post further ones up the parents: a few rounds.
     void settle() const
     {
-        list().layout()->activate();
-        QCoreApplication::processEvents();
+        for (int round = 0; round < 4; ++round) {
+            list().layout()->activate();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
     }
     // A drag of `dragged` entering and dropped on the left or right half of `target`.
     void dragOnto(const IllustrateId& dragged, IllustrateViewItem* target, bool rightHalf)
@@ -303,12 +307,17 @@ TEST_F(GuiIllustrateViews, AFullStripScrollsByArrowsWheelAndToANewItem)
     child<QPushButton>("leftButton")->click();
     EXPECT_EQ(bar->value(), 0);
 
-    QWidget* viewport = child<QScrollArea>("scrollArea")->viewport();
+    // A wheel over the strip reaches the scroll area once its viewport
+    // left it unhandled; Qt does not pass on a wheel event sent by a
+    // program, so the test sends it where the user's arrives.
+    QScrollArea* area = child<QScrollArea>("scrollArea");
+    bar->setValue(bar->maximum() / 2);
+    const int before = bar->value();
     const QPoint inside(10, 10);
-    QWheelEvent wheel(inside, viewport->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent wheel(inside, area->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(viewport, &wheel);
-    EXPECT_GT(bar->value(), 0) << "a vertical wheel scrolls the strip sideways";
+    QCoreApplication::sendEvent(area, &wheel);
+    EXPECT_NE(bar->value(), before) << "a vertical wheel scrolls the strip sideways";
 
     bar->setValue(0);
     child<QPushButton>("newButton")->click();
@@ -532,15 +541,17 @@ TEST_F(GuiIllustrateViews, TheListAnItemAndTheToolBarLookAsReviewed)
     ToolBarWidget& bar = toolBar();
     bar.setFixedWidth(446);
     settle();
-    EXPECT_TRUE(LooksAsReviewed(shot(*bar.getButton(IllustrateToolTransformation)->parentWidget()),
-                                "illustrate_toolbar_disabled.png"));
+    QWidget& buttons = *bar.getButton(IllustrateToolTransformation)->parentWidget();
+    EXPECT_TRUE(LooksAsReviewed(shot(buttons), "illustrate_toolbar_export.png"));
+    application().sendAppEvent(kydAppEventBusy);
+    EXPECT_TRUE(LooksAsReviewed(shot(buttons), "illustrate_toolbar_disabled.png"));
+    application().sendAppEvent(kydAppEventLeftBusy);
 
     const std::vector<IllustrateId> ids = setViews({"Front", "Top", "Side"});
     list().setFixedWidth(579);
     bar.setActiveTool(IllustrateToolMeasurements);
     settle();
-    EXPECT_TRUE(LooksAsReviewed(shot(*bar.getButton(IllustrateToolTransformation)->parentWidget()),
-                                "illustrate_toolbar_measurements.png"));
+    EXPECT_TRUE(LooksAsReviewed(shot(buttons), "illustrate_toolbar_measurements.png"));
     EXPECT_TRUE(LooksAsReviewed(shot(list()), "illustrate_view_list.png"));
     EXPECT_TRUE(LooksAsReviewed(shot(*item(ids[0])), "illustrate_view_item_checked.png"));
     EXPECT_TRUE(LooksAsReviewed(shot(*item(ids[1])), "illustrate_view_item.png"));

@@ -202,18 +202,20 @@ TEST_F(GuiIllustrateWorkflow, OneSwitchingTableForEveryWayOfChoosingATool)
 
 TEST_F(GuiIllustrateWorkflow, ASelectionElsewhereSwitchesAndAClearedOneDoesNot)
 {
+    setViews({QStringLiteral("Front")});
     ToolBarWidget& bar = toolBar();
     CutPlaneManager& cutPlanes = *controller->getCutPlaneManager();
     const CutPlaneId plane = cutPlanes.acquireNextCutPlaneId();
     cutPlanes.createCutPlaneWithGivenId(plane, Wm4::Vector3<float>::ZERO, CutPlaneType(0),
                                         Wm4::Matrix3<float>::IDENTITY, Wm4::Vector3<float>(1.0f, 1.0f, 1.0f));
+    cutPlanes.setSelectedCutPlane(0, true);
     bar.setActiveTool(IllustrateToolExport);
     cutPlanes.setSelectedCutPlane(plane, true);
     EXPECT_EQ(bar.getActiveTool(), IllustrateToolCutPlane);
     bar.setActiveTool(IllustrateToolExport);
     cutPlanes.setSelectedCutPlane(0, true);
-    EXPECT_EQ(bar.getActiveTool(), IllustrateToolExport);
-    bar.setActiveTool(IllustrateToolCutPlane);
+    EXPECT_EQ(bar.getActiveTool(), IllustrateToolExport) << "a cleared selection does not switch";
+    cutPlanes.setSelectedCutPlane(plane, true);
     EXPECT_EQ(bar.getActiveTool(), IllustrateToolCutPlane);
     bar.onMeasurementSelectedChanged(3);
     EXPECT_EQ(bar.getActiveTool(), IllustrateToolMeasurements);

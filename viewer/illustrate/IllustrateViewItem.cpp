@@ -34,7 +34,10 @@ const QRect kBand(0, 11, 96, 74);
 } // namespace
 
 IllustrateViewItem::IllustrateViewItem(ViewerApp* controller, const IllustrateId& id, IllustrationViewWidget* list)
-    : QWidget(nullptr), mForm(std::make_unique<Ui::IllustrationViewItem>()), mController(controller), mId(id),
+    : QWidget(nullptr),
+      mForm(std::make_unique<Ui::IllustrationViewItem>()),
+      mController(controller),
+      mId(id),
       mList(list)
 {
     mForm->setupUi(this);
@@ -44,8 +47,7 @@ IllustrateViewItem::IllustrateViewItem(ViewerApp* controller, const IllustrateId
     if (mView) {
         connect(mView.data(), &IllustrateData::thumbnailReady, this, &IllustrateViewItem::onThumbnailReady);
         connect(mView.data(), &IllustrateData::nameChanged, this, &IllustrateViewItem::onIllustrateDataChanged);
-        connect(&mView->getCameraData(), &CameraData::cameraDataChanged, this,
-                &IllustrateViewItem::onThumbnailReady);
+        connect(&mView->getCameraData(), &CameraData::cameraDataChanged, this, &IllustrateViewItem::onThumbnailReady);
         onThumbnailReady();
         mForm->label->setToolTip(mView->getName());
         setToolTip(mView->getName());

@@ -56,8 +56,7 @@ IllustrationViewWidget::IllustrationViewWidget(ViewerApp* controller)
     connect(app, &PluginManager::illustrateRemoved, this, &IllustrationViewWidget::onViewRemoved);
     connect(app, &PluginManager::illustratesChanged, this, &IllustrationViewWidget::onViewsChanged);
     connect(app, &PluginManager::illustrateOrderChanged, this, &IllustrationViewWidget::onIllustrateOrderChanged);
-    connect(app, &oxDMIApplication::activeIllustrateChanged, this,
-            &IllustrationViewWidget::onActiveIllustrateChanged);
+    connect(app, &oxDMIApplication::activeIllustrateChanged, this, &IllustrationViewWidget::onActiveIllustrateChanged);
 
     mForm->leftButton->hide();
     mForm->rightButton->hide();
@@ -87,15 +86,10 @@ void IllustrationViewWidget::onAppEvent(kydAppEvent event)
 {
     switch (event) {
     case kydAppEventLoading:
-    case kydAppEventBusy:
-        setEnabled(false);
-        break;
+    case kydAppEventBusy: setEnabled(false); break;
     case kydAppEventLoadTakenOver:
-    case kydAppEventLeftBusy:
-        setEnabled(true);
-        break;
-    default:
-        break;
+    case kydAppEventLeftBusy: setEnabled(true); break;
+    default: break;
     }
 }
 
@@ -185,7 +179,8 @@ void IllustrationViewWidget::onViewItemDrop(QDropEvent* event, int target)
     mController->getPluginManager()->setIllustrateDataOrder(dragged, target);
 }
 
-void IllustrationViewWidget::onShowDropFrame(int) {}
+void IllustrationViewWidget::onShowDropFrame(int)
+{}
 
 void IllustrationViewWidget::onActiveIllustrateChanged(const IllustrateId& current, const IllustrateId& previous)
 {

@@ -98,10 +98,10 @@ void IllustrationViewWidget::deleteCurrentItem()
     const IllustrateData* view = mContextIllustrateId ? app->getIllustrateData(mContextIllustrateId) : nullptr;
     if (!view)
         return;
-    const QString text =
-        view->getName().isEmpty()
-            ? QCoreApplication::translate("KydControlCenter", "Delete unamed view ?")
-            : QCoreApplication::translate("KydControlCenter", "Delete view \"%1\"?").arg(view->getName().toHtmlEscaped());
+    const QString text = view->getName().isEmpty()
+                             ? QCoreApplication::translate("KydControlCenter", "Delete unamed view ?")
+                             : QCoreApplication::translate("KydControlCenter", "Delete view \"%1\"?")
+                                   .arg(view->getName().toHtmlEscaped());
     const ox::oxMessageBox::ButtonTexts texts{
         {QMessageBox::Ok, QCoreApplication::translate("IllustrationManagerWidget", "DELETE")}};
     const QMessageBox::StandardButton answer = ox::oxMessageBox::ShowMessage(
@@ -247,10 +247,10 @@ void IllustrationViewWidget::editFieldOfView()
     if (!navigation)
         return;
     bool accepted = false;
-    const int value = QInputDialog::getInt(
-        nullptr, QCoreApplication::translate("", ""),
-        QCoreApplication::translate("", "Enter the new field of view for perspective projection."),
-        int(navigation->getPerspectiveFOV() + 0.49999997f), 10, 175, 1, &accepted);
+    const int value =
+        QInputDialog::getInt(nullptr, QCoreApplication::translate("", ""),
+                             QCoreApplication::translate("", "Enter the new field of view for perspective projection."),
+                             int(navigation->getPerspectiveFOV() + 0.49999997f), 10, 175, 1, &accepted);
     if (accepted)
         applyProjection(false, value);
 }
@@ -315,8 +315,7 @@ std::unique_ptr<QMenu> IllustrationViewWidget::buildViewContextMenu(const Illust
           onView);
     const QMimeData* clipboard = QApplication::clipboard()->mimeData();
     entry(*menu, QT_TRANSLATE_NOOP("", "Paste camera"), "paste.png", "paste_hover.png",
-          &IllustrationViewWidget::onPaste,
-          onView && clipboard && clipboard->hasFormat(detail::viewMimeType()));
+          &IllustrationViewWidget::onPaste, onView && clipboard && clipboard->hasFormat(detail::viewMimeType()));
     menu->addSeparator();
     entry(*menu, QT_TRANSLATE_NOOP("", "Delete"), "delete_enabled.png", "delete_enabled_hover.png",
           &IllustrationViewWidget::deleteCurrentItem, onView);

@@ -25,6 +25,7 @@ void MeasurementsTool::activate()
         mApplication->editSelection().clearSelection();
 }
 
-void MeasurementsTool::deactivate() {}
+void MeasurementsTool::deactivate()
+{}
 
 } // namespace kyd

@@ -54,10 +54,8 @@ struct ToolRow {
     ToolMaker make;
 };
 const ToolRow kToolRows[] = {
-    {IllustrateToolTransformation, nullptr},
-    {IllustrateToolCutPlane, makeCutPlaneTool},
-    {IllustrateToolExport, makeExporterTool},
-    {IllustrateToolMeasurements, makeMeasurementsTool},
+    {IllustrateToolTransformation, nullptr},  {IllustrateToolCutPlane, makeCutPlaneTool},
+    {IllustrateToolExport, makeExporterTool}, {IllustrateToolMeasurements, makeMeasurementsTool},
     {IllustrateToolMaterials, nullptr},
 };
 
@@ -118,20 +116,13 @@ IllustrateToolInterface* ToolBarWidget::getTool(int type) const
 QPushButton* ToolBarWidget::getButton(int type) const
 {
     switch (type) {
-    case IllustrateToolTransformation:
-        return mForm->transformationButton;
-    case IllustrateToolCutPlane:
-        return mForm->cutplaneButton;
-    case IllustrateToolExport:
-        return mForm->exportButton;
-    case IllustrateToolMeasurements:
-        return mForm->measurementsButton;
-    case IllustrateToolMaterials:
-        return mForm->materialsButton;
-    case IllustrateToolInformation:
-        return mForm->informationButton;
-    default:
-        return nullptr;
+    case IllustrateToolTransformation: return mForm->transformationButton;
+    case IllustrateToolCutPlane: return mForm->cutplaneButton;
+    case IllustrateToolExport: return mForm->exportButton;
+    case IllustrateToolMeasurements: return mForm->measurementsButton;
+    case IllustrateToolMaterials: return mForm->materialsButton;
+    case IllustrateToolInformation: return mForm->informationButton;
+    default: return nullptr;
     }
 }
 
@@ -267,9 +258,7 @@ void ToolBarWidget::onAppEvent(kydAppEvent event)
     PluginManager* app = mController->getPluginManager();
     switch (event) {
     case kydAppEventLoading:
-    case kydAppEventBusy:
-        setEnabled(false);
-        break;
+    case kydAppEventBusy: setEnabled(false); break;
     case kydAppEventLoadTakenOver: {
         // The columns are the first load's attributes: a later load keeps
         // what the user may have chosen since, until the model is cleared.
@@ -286,11 +275,8 @@ void ToolBarWidget::onAppEvent(kydAppEvent event)
         setEnabled(true);
         break;
     }
-    case kydAppEventLeftBusy:
-        setEnabled(true);
-        break;
-    default:
-        break;
+    case kydAppEventLeftBusy: setEnabled(true); break;
+    default: break;
     }
 }
 

@@ -265,6 +265,7 @@ void ViewerApp::setNavigationEnabled(bool enabled)
 }
 
 // Enrichment from CSV files joins the program with its dialog.
-void ViewerApp::enrichMetadata() {}
+void ViewerApp::enrichMetadata()
+{}
 
 } // namespace kyd

@@ -196,7 +196,8 @@ TEST_F(GuiIllustrateViews, AnItemShowsTheMiddleBandOfASetThumbnail)
     second.setThumbnail(thumbnail);
     const QLabel& label = *item(ids[1])->getLabel();
     EXPECT_EQ(label.size(), QSize(32, 32)) << "an unset camera shows the empty picture";
-    const QImage empty = QImage(QStringLiteral(":/empty/empty/emptyScreenshot.png")).convertToFormat(QImage::Format_ARGB32);
+    const QImage empty =
+        QImage(QStringLiteral(":/empty/empty/emptyScreenshot.png")).convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(label.pixmap()->toImage().convertToFormat(QImage::Format_ARGB32), empty);
 
     CameraData set;
@@ -360,32 +361,44 @@ TEST_F(GuiIllustrateViews, DeletesChooseTheViewToActivateByPosition)
     const Row rows[] = {
         {"the delete button on the middle view", {"V0", "V1", "V2"}, 1, deleteButton, {"V0", "V2"}, "V0"},
         {"the delete button on the first view", {"V0", "V1", "V2"}, 0, deleteButton, {"V1", "V2"}, "V1"},
-        {"the menu's Delete on another item", {"V0", "V1", "V2"}, 2,
+        {"the menu's Delete on another item",
+         {"V0", "V1", "V2"},
+         2,
          [](GuiIllustrateViews& test, const std::vector<IllustrateId>& ids) {
              BoxAnswerer answerer{QStringLiteral("DELETE")};
              test.menuEntry(ids[0], QStringLiteral("Delete"));
          },
-         {"V1", "V2"}, "V1"},
-        {"a middle press on an item that is neither context nor active", {"V0", "V1", "V2"}, 1,
+         {"V1", "V2"},
+         "V1"},
+        {"a middle press on an item that is neither context nor active",
+         {"V0", "V1", "V2"},
+         1,
          [](GuiIllustrateViews& test, const std::vector<IllustrateId>& ids) {
              test.menuEntry(ids[1], QString());
              QTest::mousePress(test.item(ids[2])->getButton(), Qt::MiddleButton);
              QCoreApplication::processEvents();
          },
-         {"V0", "V1"}, "V1"},
-        {"a middle press on the active item after a menu on another", {"V0", "V1", "V2"}, 1,
+         {"V0", "V1"},
+         "V1"},
+        {"a middle press on the active item after a menu on another",
+         {"V0", "V1", "V2"},
+         1,
          [](GuiIllustrateViews& test, const std::vector<IllustrateId>& ids) {
              test.menuEntry(ids[0], QString());
              QTest::mousePress(test.item(ids[1])->getButton(), Qt::MiddleButton);
              QCoreApplication::processEvents();
          },
-         {"V0", "V2"}, "V0"},
-        {"cancelling the question", {"V0", "V1"}, 0,
+         {"V0", "V2"},
+         "V0"},
+        {"cancelling the question",
+         {"V0", "V1"},
+         0,
          [](GuiIllustrateViews& test, const std::vector<IllustrateId>&) {
              BoxAnswerer answerer{QString()};
              test.child<QPushButton>("deleteButton")->click();
          },
-         {"V0", "V1"}, "V0"},
+         {"V0", "V1"},
+         "V0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -514,9 +527,9 @@ TEST_F(GuiIllustrateViews, TheMenuOffersWhatAppliesAndTheProjectionButtonShowsTh
     };
     QApplication::clipboard()->clear();
     EXPECT_EQ(enabled(0), QStringList{QStringLiteral("New")});
-    EXPECT_EQ(enabled(ids[0]), (QStringList{"New", "Clone", "Save camera view", "Reset camera view", "Projection",
-                                           "Orthographic", "Perspective", "Edit field of view", "Copy camera",
-                                           "Delete"}));
+    EXPECT_EQ(enabled(ids[0]),
+              (QStringList{"New", "Clone", "Save camera view", "Reset camera view", "Projection", "Orthographic",
+                           "Perspective", "Edit field of view", "Copy camera", "Delete"}));
 
     const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(24, 24)).toImage(); };
     auto* button = child<QPushButton>("projectionButton");

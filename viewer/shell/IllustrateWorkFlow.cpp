@@ -1,7 +1,11 @@
 #include "viewer/shell/IllustrateWorkFlow.h"
 
+#include "viewer/illustrate/ExportManagerInterface.h"
+#include "viewer/illustrate/IllustrationViewWidget.h"
+#include "viewer/illustrate/ToolBarWidget.h"
 #include "viewer/mainwindow/KydPanel.h"
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/mainwindow/Q3DWnd.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 #include "viewer/widgets/kydMenuIcon.h"
@@ -11,7 +15,9 @@
 #include "kernel/application/kydActionManager.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtGui/QKeySequence>
+#include <QtWidgets/QSplitter>
 
 namespace kyd {
 
@@ -31,8 +37,10 @@ struct FileActionRow {
     const char* hoverIcon;
 };
 
+enum ActionIndex : size_t { New, Open, Import, Enrichment, Export, Save, Panel, SaveAs };
+
 // The pictures are spelt out whole so that a missing one is caught by the
-// resource check over the sources.
+// resource check over the sources. Enrichment borrows the import pictures.
 const FileActionRow kRows[] = {
     {"New", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "New"),
      QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Create a new empty document"), "Ctrl+N", ":/menu/menu/newProject.png",
@@ -42,6 +50,12 @@ const FileActionRow kRows[] = {
     {"Import", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Import"),
      QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Open and add a file"), "Ctrl+Shift+O", ":/menu/menu/import.png",
      ":/menu/menu/import_hover.png"},
+    {"MetadataEnrichment", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Metadata enrichment"),
+     QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Enrichs metadata"), "Ctrl+E", ":/menu/menu/import.png",
+     ":/menu/menu/import_hover.png"},
+    {"Export", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Export"),
+     QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Export file"), nullptr, ":/menu/menu/export.png",
+     ":/menu/menu/export_hover.png"},
     {"Save", QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Save"),
      QT_TRANSLATE_NOOP("IllustrateWorkFlow", "Save a document"), "Ctrl+S", ":/menu/menu/save.png",
      ":/menu/menu/save_hover.png"},
@@ -52,11 +66,18 @@ const FileActionRow kRows[] = {
 };
 static_assert(std::size(kRows) == IllustrateWorkFlow::kActionCount);
 
+// The scene tree is the main window's; the workflow only places it.
+QWidget* sceneTreeOf(QWidget* window)
+{
+    return window ? window->findChild<QWidget*>(QStringLiteral("SceneGraphTreeWidget")) : nullptr;
+}
+
 } // namespace
 
 IllustrateWorkFlow::IllustrateWorkFlow(ViewerApp* controller) : mController(controller)
 {
     createActions();
+    createWidgets();
     if (PluginManager* app = mController ? mController->getPluginManager() : nullptr)
         (void)app->registerAppEventListener(this);
 }
@@ -64,11 +85,15 @@ IllustrateWorkFlow::IllustrateWorkFlow(ViewerApp* controller) : mController(cont
 IllustrateWorkFlow::~IllustrateWorkFlow()
 {
     PluginManager* app = mController ? mController->getPluginManager() : nullptr;
+    QWidget* window = app ? app->getMainWindow() : nullptr;
+    // Deleting the splitter must not take the main window's scene tree along.
+    if (QWidget* tree = sceneTreeOf(mSplitter); tree && window)
+        tree->setParent(window);
     if (app)
         (void)app->unregisterAppEventListener(this);
     kydActionManager* manager = app ? app->getActionManager() : nullptr;
-    QWidget* window = app ? app->getMainWindow() : nullptr;
-    for (kydAction* action : mActions) {
+    for (size_t index : {New, Open, Import, Enrichment, Save, Panel, Export, SaveAs}) {
+        kydAction* action = mActions[index];
         if (window)
             window->removeAction(action);
         // A refused twin must not take the registered action's entry along.
@@ -76,6 +101,9 @@ IllustrateWorkFlow::~IllustrateWorkFlow()
             manager->removeAction(action);
         delete action;
     }
+    delete mToolBar;
+    delete mSplitter;
+    delete mViewList;
 }
 
 void IllustrateWorkFlow::createActions()
@@ -99,14 +127,66 @@ void IllustrateWorkFlow::createActions()
         action->setEnabled(true);
         mActions[i] = action;
     }
+    connect(mActions[Export], &QAction::triggered, this, &IllustrateWorkFlow::exportDocument);
+    connect(mActions[Panel], &QAction::triggered, this, &IllustrateWorkFlow::onPanelAction);
     if (!mController)
         return;
-    connect(mActions[0], &QAction::triggered, mController, &ViewerApp::resetDocument);
-    connect(mActions[1], &QAction::triggered, mController, &ViewerApp::loadDocument);
-    connect(mActions[2], &QAction::triggered, mController, &ViewerApp::addDocument);
-    connect(mActions[3], &QAction::triggered, mController, &ViewerApp::saveDocument);
-    connect(mActions[4], &QAction::triggered, this, &IllustrateWorkFlow::onPanelAction);
-    connect(mActions[5], &QAction::triggered, mController, &ViewerApp::saveAsDocument);
+    connect(mActions[New], &QAction::triggered, mController, &ViewerApp::resetDocument);
+    connect(mActions[Open], &QAction::triggered, mController, &ViewerApp::loadDocument);
+    connect(mActions[Import], &QAction::triggered, mController, &ViewerApp::addDocument);
+    connect(mActions[Enrichment], &QAction::triggered, mController, &ViewerApp::enrichMetadata);
+    connect(mActions[Save], &QAction::triggered, mController, &ViewerApp::saveDocument);
+    connect(mActions[SaveAs], &QAction::triggered, mController, &ViewerApp::saveAsDocument);
+}
+
+void IllustrateWorkFlow::createWidgets()
+{
+    PluginManager* app = mController ? mController->getPluginManager() : nullptr;
+    if (!app)
+        return;
+    auto* window = dynamic_cast<MainWidget*>(app->getMainWindow());
+    KydPanel* panel = window ? window->getKydPanel() : nullptr;
+    QWidget* tree = sceneTreeOf(window);
+
+    mToolBar = new ToolBarWidget(mController);
+    if (ExportManagerInterface* exporter = mController->getExportManager())
+        exporter->setExportSettingsPanel(mToolBar->getExportSettingsPanel());
+
+    mViewList = new IllustrationViewWidget(mController);
+    if (panel)
+        panel->addLayoutWidget(mViewList, 0);
+
+    mSplitter = new QSplitter(Qt::Vertical);
+    mSplitter->setOpaqueResize(false);
+    if (tree) {
+        mSplitter->addWidget(tree);
+        mSplitter->setCollapsible(0, false);
+    }
+    mSplitter->addWidget(mToolBar);
+    mSplitter->setCollapsible(mSplitter->indexOf(mToolBar), false);
+    if (panel)
+        panel->addLayoutWidget(mSplitter, 1);
+    if (tree)
+        tree->show();
+    // The tree takes the room; the tool bar keeps its own height.
+    mSplitter->setSizes({400, 1});
+    if (panel)
+        panel->updateWidgetState(KydPanel::Docked);
+}
+
+void IllustrateWorkFlow::setViewListEnabled(bool enabled)
+{
+    if (mViewList)
+        mViewList->setEnabled(enabled);
+}
+
+void IllustrateWorkFlow::exportDocument()
+{
+    PluginManager* app = mController ? mController->getPluginManager() : nullptr;
+    if (!app || app->getApplicationStatus() != AppStatus())
+        return;
+    if (ExportManagerInterface* exporter = mController->getExportManager())
+        exporter->requestExport(false);
 }
 
 void IllustrateWorkFlow::onAppEvent(kydAppEvent event)
@@ -114,12 +194,20 @@ void IllustrateWorkFlow::onAppEvent(kydAppEvent event)
     PluginManager* app = mController ? mController->getPluginManager() : nullptr;
     if (event != kydAppEventStatusChanged || !app)
         return;
-    const bool enabled = app->getApplicationStatus() == AppStatus();
+    const AppStatus status = app->getApplicationStatus();
+    const bool enabled = status == AppStatus();
+    // An export preview keeps the camera: the user frames what is exported.
+    const bool interactive = enabled || status.type == AppStatusExportState;
     for (kydAction* action : mActions)
         action->setEnabled(enabled);
+    setViewListEnabled(enabled);
     if (kydActionManager* manager = app->getActionManager())
         if (kydAction* hide = manager->getActionByName(QStringLiteral("QuickHideAction")))
             hide->setEnabled(enabled);
+    if (MainWidget* window = app->getMainWidget())
+        if (Q3DWnd* view = window->get3DWnd())
+            view->setMouseInteractionEnabled(interactive);
+    mController->setNavigationEnabled(interactive);
 }
 
 void IllustrateWorkFlow::onPanelAction()

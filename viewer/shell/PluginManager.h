@@ -186,7 +186,8 @@ public:
 
     QWidget* getMainWindow() override;
     kydGUIInterface* getGUI() const override;
-    void setActiveTool(int) override {}
+    // 0 to 6 switch the illustrate tool bar; other values are ignored.
+    void setActiveTool(int tool) override;
     void computePickCoords(int x, int y, Wm4::Vector2<float>& pick, Wm4::Vector2<float>& extent) const override;
     void computePickCoords(const QRect& rect, int x, int y, Wm4::Vector2<float>& pick,
                            Wm4::Vector2<float>& extent) const override;

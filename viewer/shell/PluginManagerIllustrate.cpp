@@ -1,5 +1,10 @@
 #include "viewer/shell/PluginManager.h"
 
+#include "viewer/illustrate/IllustrateToolType.h"
+#include "viewer/illustrate/ToolBarWidget.h"
+#include "viewer/shell/IllustrateWorkFlow.h"
+#include "viewer/shell/ViewerApp.h"
+
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
 #include "kernel/illustrate/IllustrateData.h"
@@ -268,6 +273,15 @@ void PluginManager::onUpdateReferenceAxeTimeOut()
     }
     if (mDMManager)
         mDMManager->setReferenceFrame(frame.GetColumn(0), frame.GetColumn(1), frame.GetColumn(2), !final);
+}
+
+void PluginManager::setActiveTool(int tool)
+{
+    if (tool < IllustrateToolNone || tool >= kIllustrateToolTypeCount)
+        return;
+    IllustrateWorkFlow* workflow = mViewerApp ? mViewerApp->getIllustrateWorkFlow() : nullptr;
+    if (ToolBarWidget* toolBar = workflow ? workflow->getToolBar() : nullptr)
+        toolBar->setActiveTool(tool);
 }
 
 } // namespace kyd

@@ -19,6 +19,7 @@ class QUndoCommand;
 namespace kyd {
 
 class CutPlaneManager;
+class ExportManagerInterface;
 class IllustrateWorkFlow;
 class InvertVisitor;
 class KydRegularContentHandler;
@@ -90,6 +91,12 @@ public:
     SelectAllVisitor* getSelectAllVisitor() const { return mSelectAllVisitor.get(); }
     CutPlaneManager* getCutPlaneManager() const { return mCutPlaneManager.get(); }
     IllustrateWorkFlow* getIllustrateWorkFlow() const { return mIllustrateWorkFlow.get(); }
+    // The export and preview manager, when the program has one; not owned.
+    ExportManagerInterface* getExportManager() const { return mExportManager; }
+    void setExportManager(ExportManagerInterface* manager) { mExportManager = manager; }
+    // Ends the navigation controller's gesture under way, then lets the
+    // camera move or holds it.
+    void setNavigationEnabled(bool enabled);
 
     // Frame loop.
     void startApplication();
@@ -112,6 +119,7 @@ public slots:
     void addDocument();
     bool saveDocument();
     void saveAsDocument();
+    void enrichMetadata();
     void parseCommandLine();
     void onEndParseCommandLine(bool firstLaunch);
     void deleteAction();
@@ -164,6 +172,7 @@ private:
     std::unique_ptr<CutPlaneManager> mCutPlaneManager;
     std::unique_ptr<KydControlCenterWorkflow> mControlCenterWorkflow;
     std::unique_ptr<IllustrateWorkFlow> mIllustrateWorkFlow;
+    ExportManagerInterface* mExportManager = nullptr;
     bool mMessagesConnected = false;
     // The drop menu or the save question of one message is open: files that
     // arrive meanwhile wait for it instead of opening a second one.

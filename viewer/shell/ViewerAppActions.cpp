@@ -30,6 +30,8 @@
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
 #include "kernel/cutplanes/CutPlaneManager.h"
+#include "kernel/navigation/KydNavigationManager.h"
+#include "glview/camera/oxGenericCameraController.h"
 #include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/selection/InvertVisitor.h"
 #include "kernel/selection/SelectAllVisitor.h"
@@ -219,12 +221,13 @@ void ViewerApp::createWorkflows()
 
 void ViewerApp::deleteWorkflows()
 {
+    // Made last, gone first: its tools drive the managers below.
+    mIllustrateWorkFlow.reset();
     // The renderer draws the cut planes every frame: it lets go of them first.
     if (oxDMRenderer* renderer = mApp ? mApp->getDMRenderer() : nullptr)
         if (renderer->getCutPlaneManager() == mCutPlaneManager.get())
             renderer->setCutPlaneManager(nullptr);
     mCutPlaneManager.reset();
-    mIllustrateWorkFlow.reset();
     mControlCenterWorkflow.reset();
     mInvertVisitor.reset();
     mSelectAllVisitor.reset();
@@ -248,5 +251,21 @@ void ViewerApp::onInvertSelection()
     mInvertVisitor->getComplementaryInstanceIds(mApp->getSelection().getInstances(), ids);
     (void)mApp->editSelection().setSelectionInstances(ids, Qt::NoModifier, true, false);
 }
+
+void ViewerApp::setNavigationEnabled(bool enabled)
+{
+    KydNavigationManager* navigation = mApp ? mApp->getNavigationManager() : nullptr;
+    if (!navigation)
+        return;
+    // A drag under way would otherwise go on moving the camera once
+    // navigation is back.
+    if (ox::oxGenericCameraController* controller = navigation->getCameraController())
+        controller->clearController();
+    navigation->setNavigationEnabled(enabled);
+}
+
+// Enrichment from CSV files joins the program with its dialog.
+void ViewerApp::enrichMetadata()
+{}
 
 } // namespace kyd

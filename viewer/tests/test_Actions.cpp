@@ -173,6 +173,9 @@ TEST_F(ActionTest, EveryRowKeepsItsNameTextTipAndShortcutApplicationWide)
         {"New", "New", "Create a new empty document", QKeySequence(int(Qt::CTRL) | Qt::Key_N), true},
         {"Open", "Open", "Open a file", QKeySequence(int(Qt::CTRL) | Qt::Key_O), true},
         {"Import", "Import", "Open and add a file", QKeySequence(int(Qt::CTRL | Qt::SHIFT) | Qt::Key_O), true},
+        {"MetadataEnrichment", "Metadata enrichment", "Enrichs metadata", QKeySequence(int(Qt::CTRL) | Qt::Key_E),
+         true},
+        {"Export", "Export", "Export file", {}, true},
         {"Save", "Save", "Save a document", QKeySequence(int(Qt::CTRL) | Qt::Key_S), true},
         {"PanelVisibilityAction", "Editon panel", "", {}, true},
         {"Save as", "Save as", "Save a document as", QKeySequence(int(Qt::CTRL | Qt::SHIFT) | Qt::Key_S), false},
@@ -190,9 +193,6 @@ TEST_F(ActionTest, EveryRowKeepsItsNameTextTipAndShortcutApplicationWide)
         EXPECT_FALSE(found->shouldBeSavedInProject());
         EXPECT_EQ(!found->icon().pixmap(32, QIcon::Normal, QIcon::Off).isNull(), row.pictured);
     }
-    // Not built: the export modules and the enrichment dialog they would open.
-    EXPECT_EQ(action("Export"), nullptr);
-    EXPECT_EQ(action("MetadataEnrichment"), nullptr);
 }
 
 TEST_F(ActionTest, ATakenNameIsRefusedYetTheControllerDeletesItAndTheHolderKeepsIt)

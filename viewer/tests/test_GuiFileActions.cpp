@@ -113,7 +113,7 @@ TEST_F(GuiFileActions, TheFileMenuListsThemAndItsOpenEntryOpensTheDialog)
                               }
                               return open;
                           });
-    EXPECT_EQ(entries, (QStringList{"New", "Open", "Import", "Save", "Save as", "Quit"}));
+    EXPECT_EQ(entries, (QStringList{"New", "Open", "Import", "Save", "Save as", "Export", "Quit"}));
     EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Select a file to open")});
 }
 

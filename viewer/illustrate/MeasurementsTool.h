@@ -1,0 +1,23 @@
+#pragma once
+
+#include "viewer/illustrate/IllustrateToolInterface.h"
+
+class QWidget;
+
+namespace kyd {
+
+class ViewerApp;
+
+// The measurement tool: picks in the 3D view go to the measurement while the
+// tool is active, so the model selection is cleared on entry.
+class KYD_VIEWER_API MeasurementsTool : public IllustrateToolInterface {
+public:
+    // The panel, when given, is the tool's and is deleted with it.
+    MeasurementsTool(ViewerApp* controller, QWidget* panel);
+    ~MeasurementsTool() override;
+
+    void activate() override;
+    void deactivate() override;
+};
+
+} // namespace kyd

@@ -1,0 +1,283 @@
+#include "viewer/illustrate/ToolBarWidget.h"
+
+#include "ui_ToolBarWidget.h"
+
+#include "viewer/illustrate/CutPlaneEditorTool.h"
+#include "viewer/illustrate/ExporterTool.h"
+#include "viewer/illustrate/IllustrateToolType.h"
+#include "viewer/illustrate/MeasurementsTool.h"
+#include "viewer/shell/PluginManager.h"
+#include "viewer/shell/ViewerApp.h"
+
+#include "controlcenter/panels/KydExportSettingsPanel.h"
+
+#include "kernel/application/AppStatus.h"
+#include "kernel/cutplanes/CutPlaneManager.h"
+#include "kernel/illustrate/IllustrateExportSettings.h"
+#include "kernel/model/oxDMManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
+#include "kernel/search/AttributesDictionary.h"
+
+#include "system/oxAssert.h"
+
+#include <QtCore/QSignalBlocker>
+
+namespace kyd {
+
+namespace {
+
+using ToolMaker = std::unique_ptr<IllustrateToolInterface> (*)(ViewerApp*, ToolBarWidget*);
+
+std::unique_ptr<IllustrateToolInterface> makeCutPlaneTool(ViewerApp* controller, ToolBarWidget*)
+{
+    return std::make_unique<CutPlaneEditorTool>(controller, controller->getCutPlaneManager(), nullptr);
+}
+
+std::unique_ptr<IllustrateToolInterface> makeExporterTool(ViewerApp* controller, ToolBarWidget* bar)
+{
+    PluginManager* app = controller->getPluginManager();
+    auto* panel = new KydExportSettingsPanel(false, app, app->getSettings(), bar);
+    panel->initializeWidget();
+    return std::make_unique<ExporterTool>(app, panel, controller->getExportManager());
+}
+
+std::unique_ptr<IllustrateToolInterface> makeMeasurementsTool(ViewerApp* controller, ToolBarWidget*)
+{
+    return std::make_unique<MeasurementsTool>(controller, nullptr);
+}
+
+// The tools in the order they are made. The transformation and materials
+// tools join here with their managers and panels; until then their buttons
+// switch to no tool.
+struct ToolRow {
+    int type;
+    ToolMaker make;
+};
+const ToolRow kToolRows[] = {
+    {IllustrateToolTransformation, nullptr},  {IllustrateToolCutPlane, makeCutPlaneTool},
+    {IllustrateToolExport, makeExporterTool}, {IllustrateToolMeasurements, makeMeasurementsTool},
+    {IllustrateToolMaterials, nullptr},
+};
+
+} // namespace
+
+ToolBarWidget::ToolBarWidget(ViewerApp* controller)
+    : QWidget(nullptr), mForm(std::make_unique<Ui::ToolBarWidget>()), mController(controller)
+{
+    OX_ASSERT(controller && controller->getPluginManager());
+    mForm->setupUi(this);
+    for (const ToolRow& row : kToolRows) {
+        if (!row.make)
+            continue;
+        std::unique_ptr<IllustrateToolInterface> tool = row.make(mController, this);
+        addTool(row.type, std::move(tool));
+    }
+    mForm->informationButton->hide();
+    setActiveTool(IllustrateToolExport);
+
+    PluginManager* app = mController->getPluginManager();
+    connect(app, &oxDMIApplication::activeIllustrateChanged, this, &ToolBarWidget::onActiveIllustrateChanged);
+    if (oxDMRenderer* renderer = app->getDMRenderer())
+        connect(renderer, &oxDMRenderer::visibleSpaceChanged, this, &ToolBarWidget::onVisibleSpaceChanged);
+    if (CutPlaneManager* cutPlanes = mController->getCutPlaneManager())
+        connect(cutPlanes, &CutPlaneManager::cutPlaneSelectedIdChanged, this,
+                &ToolBarWidget::onCutPlaneSelectedIdChanged);
+    if (oxDMManager* manager = app->getDMManager())
+        connect(manager, &oxDMManager::cleared, this, &ToolBarWidget::onDMManagerCleared);
+    setEnabled(false);
+    (void)app->registerAppEventListener(this);
+}
+
+ToolBarWidget::~ToolBarWidget()
+{
+    // Each tool deletes its panel while the container still holds it.
+    mTools.clear();
+    if (PluginManager* app = mController->getPluginManager())
+        (void)app->unregisterAppEventListener(this);
+}
+
+void ToolBarWidget::addTool(int type, std::unique_ptr<IllustrateToolInterface> tool)
+{
+    if (QWidget* panel = tool->getWidget()) {
+        panel->hide();
+        mForm->toolsContainerFrame->layout()->addWidget(panel);
+    }
+    mTools[type] = std::move(tool);
+}
+
+IllustrateToolInterface* ToolBarWidget::getTool(int type) const
+{
+    if (type == IllustrateToolInformation)
+        return mInformationTool;
+    auto it = mTools.find(type);
+    return it == mTools.end() ? nullptr : it->second.get();
+}
+
+QPushButton* ToolBarWidget::getButton(int type) const
+{
+    switch (type) {
+    case IllustrateToolTransformation: return mForm->transformationButton;
+    case IllustrateToolCutPlane: return mForm->cutplaneButton;
+    case IllustrateToolExport: return mForm->exportButton;
+    case IllustrateToolMeasurements: return mForm->measurementsButton;
+    case IllustrateToolMaterials: return mForm->materialsButton;
+    case IllustrateToolInformation: return mForm->informationButton;
+    default: return nullptr;
+    }
+}
+
+KydExportSettingsPanel* ToolBarWidget::getExportSettingsPanel() const
+{
+    const IllustrateToolInterface* tool = getTool(IllustrateToolExport);
+    return tool ? static_cast<KydExportSettingsPanel*>(tool->getWidget()) : nullptr;
+}
+
+QWidget* ToolBarWidget::getMaterialEditor() const
+{
+    const IllustrateToolInterface* tool = getTool(IllustrateToolMaterials);
+    return tool ? tool->getWidget() : nullptr;
+}
+
+void ToolBarWidget::setInformationTool(IllustrateToolInterface* tool)
+{
+    QLayout* container = mForm->toolsContainerFrame->layout();
+    if (mInformationTool && mInformationTool->getWidget())
+        container->removeWidget(mInformationTool->getWidget());
+    mInformationTool = tool;
+    if (!tool) {
+        mForm->informationButton->hide();
+        return;
+    }
+    mForm->informationButton->show();
+    if (QWidget* card = tool->getWidget()) {
+        if (mActiveType != IllustrateToolInformation)
+            card->hide();
+        static_cast<QBoxLayout*>(container)->insertWidget(0, card);
+    }
+}
+
+void ToolBarWidget::setActiveTool(int type)
+{
+    if (type != mActiveType) {
+        if (IllustrateToolInterface* previous = getTool(mActiveType)) {
+            previous->deactivate();
+            if (QWidget* panel = previous->getWidget())
+                panel->hide();
+        }
+        if (IllustrateToolInterface* next = getTool(type)) {
+            if (QWidget* panel = next->getWidget())
+                panel->show();
+            next->activate();
+        }
+        mActiveType = type;
+    }
+    // A click on the checked button must not leave it unchecked, and
+    // setting the states must not click anything.
+    for (int buttonType = IllustrateToolTransformation; buttonType <= IllustrateToolInformation; ++buttonType) {
+        QPushButton* button = getButton(buttonType);
+        const QSignalBlocker blocker(button);
+        button->setChecked(buttonType == type);
+    }
+}
+
+void ToolBarWidget::onTransformationActiveChanged()
+{
+    // The transformation manager joins the tool bar with its tool.
+}
+
+void ToolBarWidget::onActiveIllustrateChanged(const IllustrateId& current, const IllustrateId&)
+{
+    if (mController->getPluginManager()->getIllustrateData(current))
+        setEnabled(true);
+}
+
+void ToolBarWidget::onCutPlaneSelectedIdChanged()
+{
+    const CutPlaneManager* cutPlanes = mController->getCutPlaneManager();
+    if (cutPlanes && cutPlanes->getSelectedId() != 0)
+        setActiveTool(IllustrateToolCutPlane);
+}
+
+void ToolBarWidget::onMeasurementSelectedChanged(int id)
+{
+    if (id != 0)
+        setActiveTool(IllustrateToolMeasurements);
+}
+
+void ToolBarWidget::on_exportButton_clicked()
+{
+    setActiveTool(IllustrateToolExport);
+}
+
+void ToolBarWidget::on_cutplaneButton_clicked()
+{
+    setActiveTool(IllustrateToolCutPlane);
+}
+
+void ToolBarWidget::on_transformationButton_clicked()
+{
+    setActiveTool(IllustrateToolTransformation);
+}
+
+void ToolBarWidget::on_measurementsButton_clicked()
+{
+    setActiveTool(IllustrateToolMeasurements);
+}
+
+void ToolBarWidget::on_materialsButton_clicked()
+{
+    setActiveTool(IllustrateToolMaterials);
+}
+
+void ToolBarWidget::on_informationButton_clicked()
+{
+    setActiveTool(IllustrateToolInformation);
+}
+
+void ToolBarWidget::refreshExportSettings()
+{
+    if (KydExportSettingsPanel* panel = getExportSettingsPanel())
+        panel->initializeWidget();
+}
+
+void ToolBarWidget::onDMManagerCleared()
+{
+    mController->getPluginManager()->setIllustrateExportSettings(IllustrateExportSettings());
+    refreshExportSettings();
+}
+
+void ToolBarWidget::onVisibleSpaceChanged()
+{
+    const oxDMRenderer* renderer = mController->getPluginManager()->getDMRenderer();
+    if (KydExportSettingsPanel* panel = getExportSettingsPanel(); panel && renderer)
+        panel->setEnabled(renderer->getVisibleSpace() == 0);
+}
+
+void ToolBarWidget::onAppEvent(kydAppEvent event)
+{
+    PluginManager* app = mController->getPluginManager();
+    switch (event) {
+    case kydAppEventLoading:
+    case kydAppEventBusy: setEnabled(false); break;
+    case kydAppEventLoadTakenOver: {
+        // The columns are the first load's attributes: a later load keeps
+        // what the user may have chosen since, until the model is cleared.
+        IllustrateExportSettings& settings = app->grabIllustrateExportSettings();
+        if (!settings.getApplication()) {
+            IllustrateExportSettings::BOMExportSettings bom = settings.getBOMExportSettings();
+            bom.columns.clear();
+            if (const oxDMManager* manager = app->getDMManager())
+                manager->getAttributesDictionary().getComponentAttributeNames(bom.columns);
+            settings.setBOMExportSettings(bom);
+            settings.setApplication(app);
+        }
+        refreshExportSettings();
+        setEnabled(true);
+        break;
+    }
+    case kydAppEventLeftBusy: setEnabled(true); break;
+    default: break;
+    }
+}
+
+} // namespace kyd

@@ -1,0 +1,281 @@
+// The illustrate mode on a viewer started as the program starts it: the
+// workflow's file actions and what the application status allows, and the
+// tool bar's switching between tools.
+
+#include "kydIllustrateFixture.h"
+
+#include "viewer/illustrate/IllustrateToolInterface.h"
+#include "viewer/illustrate/IllustrateToolType.h"
+#include "viewer/mainwindow/KydPanel.h"
+#include "viewer/mainwindow/Q3DWnd.h"
+
+#include "controlcenter/panels/KydExportSettingsPanel.h"
+
+#include "kernel/application/AppStatus.h"
+#include "kernel/application/kydAction.h"
+#include "kernel/application/kydActionManager.h"
+#include "kernel/cutplanes/CutPlaneManager.h"
+#include "kernel/illustrate/IllustrateExportSettings.h"
+#include "kernel/model/oxDMManager.h"
+#include "kernel/navigation/KydNavigationManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
+#include "kernel/search/AttributesDictionary.h"
+#include "kernel/database/oxDMDatabase.h"
+
+#include "scenegraph/metadata/oxSemanticMetaData.h"
+
+#include <QtWidgets/QPushButton>
+#include <QtCore/QPointer>
+#include <QtWidgets/QSplitter>
+
+#include <functional>
+
+namespace kyd::test {
+namespace {
+
+using GuiIllustrateWorkflow = IllustrateTest;
+
+TEST_F(GuiIllustrateWorkflow, TheEightFileActionsStandInTheWindowAndTheManager)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        const char* tip;
+        const char* shortcut;
+        bool icon;
+    };
+    const Row rows[] = {
+        {"New", "New", "Create a new empty document", "Ctrl+N", true},
+        {"Open", "Open", "Open a file", "Ctrl+O", true},
+        {"Import", "Import", "Open and add a file", "Ctrl+Shift+O", true},
+        {"MetadataEnrichment", "Metadata enrichment", "Enrichs metadata", "Ctrl+E", true},
+        {"Export", "Export", "Export file", "", true},
+        {"Save", "Save", "Save a document", "Ctrl+S", true},
+        {"PanelVisibilityAction", "Editon panel", "", "", true},
+        {"Save as", "Save as", "Save a document as", "Ctrl+Shift+S", false},
+    };
+    const auto& actions = workflow()->getActions();
+    ASSERT_EQ(std::size(rows), actions.size());
+    QWidget* window = application().getMainWindow();
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const kydAction* action = actions[i];
+        EXPECT_EQ(action->getActionStdName(), QLatin1String(row.name));
+        EXPECT_EQ(action->text(), QLatin1String(row.text));
+        EXPECT_EQ(action->statusTip(), QLatin1String(row.tip));
+        EXPECT_EQ(action->shortcut(), QKeySequence(QLatin1String(row.shortcut)));
+        EXPECT_EQ(!action->icon().isNull(), row.icon);
+        if (row.icon)
+            EXPECT_FALSE(action->icon().pixmap(QSize(24, 24), QIcon::Active).isNull());
+        EXPECT_TRUE(window->actions().contains(const_cast<kydAction*>(action)));
+        EXPECT_EQ(application().getActionManager()->getActionByName(QLatin1String(row.name)), action);
+    }
+}
+
+TEST_F(GuiIllustrateWorkflow, OnlyThePlainStatusEnablesTheActionsAndAnExportModeKeepsTheCamera)
+{
+    kydAction* hide = application().getActionManager()->getActionByName(QStringLiteral("QuickHideAction"));
+    ASSERT_NE(hide, nullptr);
+    const Q3DWnd* view = application().getMainWidget()->get3DWnd();
+    const KydNavigationManager* navigation = application().getNavigationManager();
+    ASSERT_NE(navigation, nullptr);
+    struct Row {
+        const char* name;
+        AppStatus status;
+        bool enabled;
+        bool interactive;
+    };
+    const Row rows[] = {
+        {"loading", AppStatus(AppStatusLoading, "Loading"), false, false},
+        {"plain", AppStatus(), true, true},
+        {"busy", AppStatus(AppStatusBusy, "Computing"), false, false},
+        {"image export preview", AppStatus(AppStatusExportState, "IMG"), false, true},
+        {"idle with a text", AppStatus(AppStatusIdle, "x"), false, false},
+        {"plain again", AppStatus(), true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        application().setApplicationStatus(row.status);
+        for (const kydAction* action : workflow()->getActions())
+            EXPECT_EQ(action->isEnabled(), row.enabled) << action->getActionStdName().toStdString();
+        EXPECT_EQ(list().isEnabledTo(list().parentWidget()), row.enabled);
+        EXPECT_EQ(hide->isEnabled(), row.enabled);
+        EXPECT_EQ(view->isMouseInteractionEnabled(), row.interactive);
+        EXPECT_EQ(navigation->isControllerEnabled(), row.interactive);
+    }
+}
+
+TEST_F(GuiIllustrateWorkflow, ExportRunsOnlyInThePlainStatusAndThePanelIsWiredOnce)
+{
+    EXPECT_EQ(exporter.panelOffers, 1);
+    EXPECT_EQ(exporter.panel, toolBar().getExportSettingsPanel());
+    kydAction* exportAction = application().getActionManager()->getActionByName(QStringLiteral("Export"));
+    application().setApplicationStatus(AppStatus(AppStatusExportState, "IMG"));
+    workflow()->exportDocument();
+    EXPECT_TRUE(exporter.exports.empty());
+    application().setApplicationStatus(AppStatus());
+    exportAction->trigger();
+    EXPECT_EQ(exporter.exports, std::vector<bool>{false});
+}
+
+TEST_F(GuiIllustrateWorkflow, TheSplitterHoldsTheTreeOverTheToolBarAndGivesTheTreeBack)
+{
+    QSplitter* splitter = workflow()->getSplitter();
+    ASSERT_EQ(splitter->count(), 2);
+    EXPECT_EQ(splitter->widget(0), sceneTree);
+    EXPECT_EQ(splitter->widget(1), &toolBar());
+    EXPECT_TRUE(application().getMainWidget()->getKydPanel()->isAncestorOf(&list()));
+    EXPECT_TRUE(application().getMainWidget()->getKydPanel()->isAncestorOf(splitter));
+    QPointer<QWidget> tree = sceneTree;
+    controller.reset();
+    ASSERT_FALSE(tree.isNull());
+    EXPECT_EQ(tree->parentWidget(), application().getMainWindow());
+}
+
+TEST_F(GuiIllustrateWorkflow, ThePanelActionTwiceLeavesThePanelAsItWas)
+{
+    const KydPanel* panel = application().getMainWidget()->getKydPanel();
+    const bool hidden = panel->isHidden();
+    kydAction* action = application().getActionManager()->getActionByName(QStringLiteral("PanelVisibilityAction"));
+    action->trigger();
+    EXPECT_EQ(panel->isHidden(), !hidden);
+    action->trigger();
+    EXPECT_EQ(panel->isHidden(), hidden);
+}
+
+// ---- the tool bar ----------------------------------------------------------
+
+std::vector<int> checkedTypes(const ToolBarWidget& bar)
+{
+    std::vector<int> types;
+    for (int type = IllustrateToolTransformation; type <= IllustrateToolInformation; ++type)
+        if (bar.getButton(type)->isChecked())
+            types.push_back(type);
+    return types;
+}
+
+TEST_F(GuiIllustrateWorkflow, OneSwitchingTableForEveryWayOfChoosingATool)
+{
+    ToolBarWidget& bar = toolBar();
+    const CutPlaneManager& cutPlanes = *controller->getCutPlaneManager();
+    EXPECT_EQ(bar.getActiveTool(), IllustrateToolExport);
+    EXPECT_EQ(checkedTypes(bar), std::vector<int>{IllustrateToolExport});
+    EXPECT_TRUE(bar.getExportSettingsPanel()->isVisibleTo(&bar));
+    EXPECT_TRUE(bar.getButton(IllustrateToolInformation)->isHidden());
+    exporter.enables.clear();
+
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        int active;
+        std::vector<int> checked;
+        bool cutPlanesActive;
+        std::vector<bool> exportEnables;
+        bool exportPanelShown;
+    };
+    const Row rows[] = {
+        {"none", [&] { bar.setActiveTool(0); }, 0, {}, false, {false}, false},
+        {"transformation", [&] { application().setActiveTool(1); }, 1, {1}, false, {}, false},
+        {"cut plane", [&] { application().setActiveTool(2); }, 2, {2}, true, {}, false},
+        {"export", [&] { bar.setActiveTool(3); }, 3, {3}, false, {true}, true},
+        {"the same type again", [&] { bar.setActiveTool(3); }, 3, {3}, false, {}, true},
+        {"measurements", [&] { bar.getButton(4)->click(); }, 4, {4}, false, {false}, false},
+        {"a click on the checked button", [&] { bar.getButton(4)->click(); }, 4, {4}, false, {}, false},
+        {"materials", [&] { bar.getButton(5)->click(); }, 5, {5}, false, {}, false},
+        {"information without a tool", [&] { bar.setActiveTool(6); }, 6, {6}, false, {}, false},
+        {"out of range", [&] { application().setActiveTool(7); }, 6, {6}, false, {}, false},
+        {"cut plane button", [&] { bar.getButton(2)->click(); }, 2, {2}, true, {}, false},
+        {"export button", [&] { bar.getButton(3)->click(); }, 3, {3}, false, {true}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        exporter.enables.clear();
+        row.act();
+        EXPECT_EQ(bar.getActiveTool(), row.active);
+        EXPECT_EQ(checkedTypes(bar), row.checked);
+        EXPECT_EQ(cutPlanes.isActive(), row.cutPlanesActive);
+        EXPECT_EQ(exporter.enables, row.exportEnables);
+        EXPECT_EQ(bar.getExportSettingsPanel()->isVisibleTo(&bar), row.exportPanelShown);
+    }
+}
+
+TEST_F(GuiIllustrateWorkflow, ASelectionElsewhereSwitchesAndAClearedOneDoesNot)
+{
+    setViews({QStringLiteral("Front")});
+    ToolBarWidget& bar = toolBar();
+    CutPlaneManager& cutPlanes = *controller->getCutPlaneManager();
+    const CutPlaneId plane = cutPlanes.acquireNextCutPlaneId();
+    cutPlanes.createCutPlaneWithGivenId(plane, Wm4::Vector3<float>::ZERO, CutPlaneType(0),
+                                        Wm4::Matrix3<float>::IDENTITY, Wm4::Vector3<float>(1.0f, 1.0f, 1.0f));
+    cutPlanes.setSelectedCutPlane(0, true);
+    bar.setActiveTool(IllustrateToolExport);
+    cutPlanes.setSelectedCutPlane(plane, true);
+    EXPECT_EQ(bar.getActiveTool(), IllustrateToolCutPlane);
+    bar.setActiveTool(IllustrateToolExport);
+    cutPlanes.setSelectedCutPlane(0, true);
+    EXPECT_EQ(bar.getActiveTool(), IllustrateToolExport) << "a cleared selection does not switch";
+    cutPlanes.setSelectedCutPlane(plane, true);
+    EXPECT_EQ(bar.getActiveTool(), IllustrateToolCutPlane);
+    bar.onMeasurementSelectedChanged(3);
+    EXPECT_EQ(bar.getActiveTool(), IllustrateToolMeasurements);
+    bar.onMeasurementSelectedChanged(0);
+    EXPECT_EQ(bar.getActiveTool(), IllustrateToolMeasurements);
+    EXPECT_EQ(checkedTypes(bar), std::vector<int>{IllustrateToolMeasurements});
+}
+
+TEST_F(GuiIllustrateWorkflow, ApplicationEventsEnableTheBarAndTheFirstLoadSeedsTheColumns)
+{
+    ToolBarWidget& bar = toolBar();
+    PluginManager& app = application();
+    const auto addComponentWith = [&](const char* key) {
+        auto* metadata = new ox::oxSemanticMetaData;
+        metadata->edit()[key] = ox::oxVariant("1");
+        ASSERT_NE(app.getDMManager()->editDatabase().createComponent(metadata, false), oxDMComponentId());
+        app.getDMManager()->editAttributesDictionary().initializeAttributesDictionary();
+    };
+    addComponentWith("Mass");
+    const auto columns = [&] { return app.getIllustrateExportSettings().getBOMExportSettings().columns; };
+    emit app.getDMManager()->cleared();
+
+    app.sendAppEvent(kydAppEventLoading);
+    EXPECT_FALSE(bar.isEnabled());
+    app.sendAppEvent(kydAppEventLoadTakenOver);
+    EXPECT_TRUE(bar.isEnabled());
+    EXPECT_EQ(columns(), QStringList{QStringLiteral("Mass")});
+
+    addComponentWith("Supplier");
+    app.sendAppEvent(kydAppEventBusy);
+    EXPECT_FALSE(bar.isEnabled());
+    app.sendAppEvent(kydAppEventLeftBusy);
+    EXPECT_TRUE(bar.isEnabled());
+    app.sendAppEvent(kydAppEventLoadTakenOver);
+    EXPECT_EQ(columns(), QStringList{QStringLiteral("Mass")}) << "a second load keeps the first load's columns";
+
+    emit app.getDMManager()->cleared();
+    EXPECT_TRUE(columns().isEmpty());
+    EXPECT_EQ(app.getIllustrateExportSettings().getApplication(), nullptr);
+    app.sendAppEvent(kydAppEventLoadTakenOver);
+    EXPECT_EQ(columns(), (QStringList{QStringLiteral("Mass"), QStringLiteral("Supplier")}));
+}
+
+TEST_F(GuiIllustrateWorkflow, OnlyTheNormalVisibleSpaceLeavesTheExportPanelEnabled)
+{
+    oxDMRenderer& renderer = *application().getDMRenderer();
+    KydExportSettingsPanel* panel = toolBar().getExportSettingsPanel();
+    renderer.setVisibleSpace(oxDMRenderer::HiddenSpace);
+    EXPECT_FALSE(panel->isEnabled());
+    renderer.setVisibleSpace(oxDMRenderer::NormalSpace);
+    EXPECT_TRUE(panel->isEnabled());
+}
+
+TEST_F(GuiIllustrateWorkflow, AnActiveViewEnablesTheBar)
+{
+    application().sendAppEvent(kydAppEventBusy);
+    ASSERT_FALSE(toolBar().isEnabledTo(toolBar().parentWidget()));
+    setViews({QStringLiteral("Front")});
+    EXPECT_TRUE(toolBar().isEnabledTo(toolBar().parentWidget()));
+}
+
+} // namespace
+} // namespace kyd::test

@@ -594,7 +594,7 @@ void SceneGraphTreeItemWidget::private_ContextMenuEvent()
         }
     }
     if (mPanel)
-        mPanel->showItemContextMenu(menu, mKind);
+        mPanel->showContextMenu(menu, mKind);
     else
         delete menu;
 }

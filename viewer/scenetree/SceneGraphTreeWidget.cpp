@@ -597,6 +597,7 @@ void SceneGraphTreeWidget::onSelectionChanged()
         std::sort(selection.begin(), selection.end());
         applyListMarks(selection, mStoredSelection, nullptr, TreeItemRecord::kSelected);
     }
+    followKernelSelection();
     refreshRows();
 }
 
@@ -624,6 +625,8 @@ void SceneGraphTreeWidget::onRenderWidgets()
 void SceneGraphTreeWidget::onOtherItemChanged()
 {
     countOtherRows();
+    validateCurrentItem();
+    pruneSelectedTags();
     refreshRows();
 }
 

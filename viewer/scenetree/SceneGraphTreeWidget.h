@@ -105,12 +105,20 @@ public:
     QScrollBar* getScrollBar() const;
     const std::array<std::vector<SceneGraphTreeItemWidget*>, kTreeItemTypeCount>& getPools() const { return mPools; }
 
-    // Selection through rows and the rows' context menus.
+    // Selection through rows: a plain click selects the row's item alone,
+    // Ctrl toggles it, Shift makes a range from the current item of the same
+    // kind. The instances of the selected tags always join the selection.
     void selectItem(TreeItemType kind, int id, const QString& tagName, Qt::KeyboardModifiers modifiers);
-    // Takes the menu (may be null), adds the panel's entries and shows it.
-    void showItemContextMenu(QMenu* menu, TreeItemType kind);
+    void appendSelectedTagInstances(std::vector<oxDMInstanceId>& instances);
+    // Takes the menu (may be null), adds Copy, Paste and Delete and shows it;
+    // the menu is deleted once closed.
+    void showContextMenu(QMenu* menu, TreeItemType kind);
+    void validateCurrentItem();
+    void pruneSelectedTags();
     const Item& getCurrentItem() const { return mCurrentItem; }
     const std::set<QString>& getSelectedTagNames() const { return mSelectedTagNames; }
+    // The measurement selected through the tree.
+    uint32_t getSelectedMeasurement() const { return mSelectedMeasurement; }
 
     // Visibility and ghost roll-up against the stored lists.
     void applyHiddenInstances(const std::vector<oxDMInstanceId>& hidden, std::vector<oxDMInstanceId>& stored);
@@ -135,6 +143,11 @@ public slots:
     void onHiddenGeometriesChanged();
     void onInstanceMaterialChanged(kyd::oxDMInstanceId instance, kyd::MaterialId material);
     void onUnitsChanged();
+    void onTagCopyAction();
+    void onTagPasteAction();
+    void onTagDeleteAction();
+    void onCutPlaneDeleteAction();
+    void onMeasureDeleteAction();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -144,6 +157,8 @@ private:
     enum class StateField { Visibility, Ghost };
 
     oxDMManager* manager() const;
+    std::vector<oxDMInstanceId> instanceRange(oxDMInstanceId from, oxDMInstanceId to) const;
+    void followKernelSelection();
     CutPlaneManager* cutPlanes() const;
     TreeItemRecord* editRecord(oxDMInstanceId id);
     void reachableChildren(oxDMInstanceId id, std::vector<oxDMInstanceId>& out) const;
@@ -190,6 +205,7 @@ private:
     int mScrollValue = 0;
     std::array<bool, 4> mSections{};
     bool mClearTags = true;
+    uint32_t mSelectedMeasurement = 0;
     uint64_t mRefreshCount = 0;
     mutable size_t mSiblingHint = 0;
 };

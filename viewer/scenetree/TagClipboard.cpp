@@ -36,6 +36,11 @@ TagClipboard::Result TagClipboard::decode(const QByteArray& bytes, const std::fu
     for (const auto& [key, value] : map) {
         if (key.empty() || key.size() > size_t(kMaxNameBytes) || value.getType() != ox::oxVariant::LIST)
             continue;
+        // A name is kept only as it was written: bytes that are not UTF-8
+        // would turn into other characters, and two such names into one.
+        const QString name = QString::fromUtf8(key.data(), int(key.size()));
+        if (name.toUtf8() != QByteArray::fromRawData(key.data(), int(key.size())))
+            continue;
         std::vector<oxDMInstanceId> ids;
         for (const ox::oxVariant& element : value.toList()) {
             if (element.getType() != ox::oxVariant::INTEGER)
@@ -48,7 +53,7 @@ TagClipboard::Result TagClipboard::decode(const QByteArray& bytes, const std::fu
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         if (!ids.empty())
-            out.emplace(QString::fromUtf8(key.data(), int(key.size())), std::move(ids));
+            out.emplace(name, std::move(ids));
     }
     return out.empty() ? Result::NothingValid : Result::Decoded;
 }

@@ -35,7 +35,7 @@ public:
         // A table, but no tag with a valid name and a known instance.
         NothingValid,
     };
-    // Keeps tags named by 1 to kMaxNameBytes bytes whose value is an array;
+    // Keeps tags named by 1 to kMaxNameBytes bytes of UTF-8 whose value is an array;
     // of each array only the integers from 1 to 2^32 - 1 that known()
     // accepts, ascending and once each. Tags left without an id are dropped.
     static Result decode(const QByteArray& bytes, const std::function<bool(uint32_t)>& known, Tags& out);

@@ -48,6 +48,16 @@ void paint(QWidget& widget)
     QCoreApplication::processEvents();
 }
 
+// Lets the window system's first exposures, layouts and polishing pass, so
+// that the first timed step does not pay for them.
+void settle(QWidget& widget)
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        widget.repaint();
+    }
+}
+
 struct Model {
     std::vector<oxDMInstanceId> groups;
     std::vector<oxDMInstanceId> leaves;
@@ -115,7 +125,7 @@ void BM_SceneTree(benchmark::State& state)
         tree.show();
         QCoreApplication::processEvents();
         emit application.activeIllustrateChanged(kyd::IllustrateId(1), kyd::IllustrateId(0));
-        paint(tree);
+        settle(tree);
         figures["bytes_per_row"] = (residentBytes() - before) / count;
 
         auto time = [&](const char* name, auto&& work, QWidget& widget) {
@@ -173,7 +183,7 @@ void BM_SceneTree(benchmark::State& state)
         anchorView.setModel(&items);
         anchorView.resize(389, 876);
         anchorView.show();
-        paint(anchorView);
+        settle(anchorView);
         figures["anchor_bytes_per_row"] = (residentBytes() - anchorBefore) / count;
         const QModelIndex bigRoot = byId[model.bigRoot.id]->index();
         time(

@@ -26,6 +26,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QStyle>
 
 #include <sstream>
 
@@ -142,7 +143,24 @@ void SceneGraphTreeItemWidget::initItemType()
 
 void SceneGraphTreeItemWidget::restyle()
 {
+    // Inside the panel the rows take the sheet from their container, set once:
+    // parsing it per row made the first rows of a kind cost milliseconds each.
+    // A changed class then only needs the widgets polished again.
+    if (parentWidget() && parentWidget()->styleSheet() == rowStyleSheet()) {
+        for (QWidget* widget :
+             {static_cast<QWidget*>(this), mForm->treeBackgroundFrame, static_cast<QWidget*>(mForm->treeItemLabel)}) {
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+        }
+        update();
+        return;
+    }
     setStyleSheet(rowStyleSheet());
+}
+
+const QString& SceneGraphTreeItemWidget::styleSheetOfRows()
+{
+    return rowStyleSheet();
 }
 
 void SceneGraphTreeItemWidget::setIcon(QWidget* widget, const QString& path)
@@ -233,7 +251,7 @@ void SceneGraphTreeItemWidget::setMeasurementData(int id, const QString& name, b
     const bool italic = setLabelClassChanged(QStringLiteral("textItalic"), !valid);
     const bool secondary = setLabelClassChanged(QStringLiteral("textSecondary"), !valid);
     if (italic || secondary)
-        mForm->treeItemLabel->setStyleSheet(rowStyleSheet());
+        restyle();
 }
 
 bool SceneGraphTreeItemWidget::setTagData(int id, const QString& name, bool selected)
@@ -266,7 +284,7 @@ bool SceneGraphTreeItemWidget::setSelected(bool selected, bool restyleNow)
     mForm->treeBackgroundFrame->setProperty("class",
                                             selected ? QStringLiteral("treeItemSelected") : QStringLiteral("treeItem"));
     if (restyleNow)
-        mForm->treeBackgroundFrame->setStyleSheet(rowStyleSheet());
+        restyle();
     return true;
 }
 

@@ -78,6 +78,9 @@ public:
     QString getName() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The sheet of the rows' own classes; a container that sets it spares its
+    // rows from setting it each.
+    static const QString& styleSheetOfRows();
 
 signals:
     // The row's id for every kind (a header's section index), the new state

@@ -56,6 +56,7 @@ void SceneGraphTreeWidget::setup(Qt::WindowFlags)
     bar->setRange(0, 0);
     bar->setValue(0);
     bar->hide();
+    mForm->content->setStyleSheet(SceneGraphTreeItemWidget::styleSheetOfRows());
     mForm->content->installEventFilter(this);
     mForm->content->setMinimumHeight(2 * kRowHeight);
     if (mApplication) {

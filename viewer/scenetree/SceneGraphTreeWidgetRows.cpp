@@ -288,7 +288,8 @@ struct OtherRow {
 } // namespace
 
 static std::vector<OtherRow> otherRowsOf(const IllustrateData* view, const CutPlaneManager* planes,
-                                         const std::array<bool, 4>& sections, const std::set<QString>& tags)
+                                         const std::array<bool, 4>& sections, const std::set<QString>& tags,
+                                         uint32_t selectedMeasurement)
 {
     std::vector<OtherRow> rows;
     const auto* planeList = view && planes ? planes->getCutPlaneObjects() : nullptr;
@@ -308,7 +309,8 @@ static std::vector<OtherRow> otherRowsOf(const IllustrateData* view, const CutPl
         {measurementCount ? MeasurementsHeaderItem : MeasurementsHeaderEmptyItem, 2, QString(), nullptr, sections[2]});
     if (sections[2])
         for (const auto& measurement : view->getMeasurementObjects())
-            rows.push_back({MeasurementItem, int(measurement->getId()), QString(), measurement.get(), false});
+            rows.push_back({MeasurementItem, int(measurement->getId()), QString(), measurement.get(),
+                            measurement->getId() == selectedMeasurement});
     rows.push_back({tagCount ? TagsHeaderItem : TagsHeaderEmptyItem, 3, QString(), nullptr, sections[3]});
     if (sections[3]) {
         int position = 1;
@@ -324,7 +326,8 @@ bool SceneGraphTreeWidget::rowPositionOf(const Item& item, RowPosition& out) con
         out = {oxDMInstanceId(uint32_t(item.id)), -1};
         return true;
     }
-    const std::vector<OtherRow> rows = otherRowsOf(mActiveView, cutPlanes(), mSections, mSelectedTagNames);
+    const std::vector<OtherRow> rows =
+        otherRowsOf(mActiveView, cutPlanes(), mSections, mSelectedTagNames, mSelectedMeasurement);
     for (size_t i = 0; i < rows.size(); ++i) {
         const bool sameKind = rows[i].kind == item.kind || (isHeaderKind(item.kind) && isHeaderKind(rows[i].kind));
         if (sameKind && rows[i].id == item.id && (item.kind != TagNameItem || rows[i].tagName == item.tagName)) {
@@ -347,7 +350,8 @@ SceneGraphTreeWidget::Item SceneGraphTreeWidget::itemAtRowPosition(const RowPosi
         item.id = int(position.instance.id);
         return item;
     }
-    const std::vector<OtherRow> rows = otherRowsOf(mActiveView, cutPlanes(), mSections, mSelectedTagNames);
+    const std::vector<OtherRow> rows =
+        otherRowsOf(mActiveView, cutPlanes(), mSections, mSelectedTagNames, mSelectedMeasurement);
     if (size_t(position.other) < rows.size()) {
         item.kind = rows[size_t(position.other)].kind;
         item.id = rows[size_t(position.other)].id;
@@ -418,7 +422,7 @@ void SceneGraphTreeWidget::describeRows(std::vector<RowDescriptor>& rows, int he
             row.id = int(position.instance.id);
         } else {
             if (!othersMade) {
-                others = otherRowsOf(mActiveView, cutPlanes(), mSections, mSelectedTagNames);
+                others = otherRowsOf(mActiveView, cutPlanes(), mSections, mSelectedTagNames, mSelectedMeasurement);
                 othersMade = true;
             }
             const size_t index = size_t(std::max(position.other, 0));

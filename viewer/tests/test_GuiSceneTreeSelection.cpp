@@ -112,6 +112,16 @@ TEST_F(GuiSceneTreeSelection, ClicksOnEveryKindOfRow)
     EXPECT_TRUE(panel->getSelectedTagNames().empty());
     step([&] { click(MeasurementItem, 4); });
     EXPECT_EQ(panel->getSelectedMeasurement(), 4u);
+    ASSERT_TRUE(panel->ensureItemShown(MeasurementItem, 4));
+    panel->refreshRows();
+    scrollTo(panel->maxScroll());
+    bool shown = false;
+    for (SceneGraphTreeItemWidget* row : rows())
+        if (row->getType() == MeasurementItem) {
+            EXPECT_TRUE(row->isSelected());
+            shown = true;
+        }
+    EXPECT_TRUE(shown);
     step([&] { click(CutPlaneItem, planeA); });
     EXPECT_EQ(panel->getSelectedMeasurement(), 4u) << "a cut-plane click keeps the measurement";
     step([&] { click(box, id(roots[5]), Qt::ControlModifier); });

@@ -1,8 +1,11 @@
 #include "viewer/actions/TagAction.h"
 
+#include "viewer/tags/TagEditor.h"
+
 #include "kernel/application/oxDMIApplication.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QWidget>
 
 namespace kyd {
 
@@ -15,9 +18,17 @@ TagAction::TagAction(oxDMIApplication* application)
 
 void TagAction::onTriggered()
 {
-    // The identity card with its tag editor is not in the main window yet:
-    // until it is, there is nothing to open.
-    (void)mApplication;
+    // The editor lives where the window embeds it (the identity card); the
+    // action finds it there and opens its name field for a new tag.
+    QWidget* window = mApplication ? mApplication->getMainWindow() : nullptr;
+    TagEditor* editor = window ? window->findChild<TagEditor*>() : nullptr;
+    if (!editor)
+        return;
+    QWidget* top = editor->window();
+    top->show();
+    top->raise();
+    editor->show();
+    editor->on_addTagButton_clicked();
 }
 
 } // namespace kyd

@@ -1,5 +1,7 @@
 #include "viewer/commands/VisibilityCommands.h"
 
+#include "viewer/scenetree/kydDMAdapter.h"
+
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/model/oxDMManager.h"
@@ -20,13 +22,14 @@ namespace {
 
 std::vector<oxDMInstanceId> leavesOf(const oxDMIApplication* application, const std::vector<oxDMInstanceId>& ids)
 {
-    const oxDMManager* manager = application->getDMManager();
-    if (!manager)
+    if (!application->getDMManager())
         return ids;
+    // A group whose children are all unreachable stands for them as one leaf.
+    const kydDMAdapter adapter(application);
     std::vector<oxDMInstanceId> leaves;
     std::vector<oxDMInstanceId> below;
     for (const oxDMInstanceId& id : ids) {
-        manager->getLeavesInstanceIds(id, below);
+        adapter.getLeaves(id, below);
         leaves.insert(leaves.end(), below.begin(), below.end());
     }
     return leaves;

@@ -1,6 +1,7 @@
 #include "viewer/mainwindow/MainWidget.h"
 
 #include "viewer/mainwindow/KydPanel.h"
+#include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/actions/kydRedoAction.h"
 #include "viewer/actions/kydUndoAction.h"
 #include "viewer/mainwindow/Q3DWnd.h"
@@ -198,6 +199,7 @@ MainWidget::~MainWidget()
         mPanel->close();
         delete mPanel;
         mPanel = nullptr;
+        mSceneTree = nullptr;
     }
     mXRefDialog.reset();
 }
@@ -274,6 +276,9 @@ void MainWidget::buildWidgets()
     mPanel->setObjectName(QStringLiteral("panel"));
     mPanel->setGraphicsScene(m3DWnd->scene());
     mPanel->setMainWidget(this);
+    mSceneTree = mController ? new SceneGraphTreeWidget(mController) : new SceneGraphTreeWidget(mApplication);
+    mSceneTree->setObjectName(QStringLiteral("sceneTree"));
+    mPanel->addLayoutWidget(mSceneTree);
     // ---- end of external references and the side panel ----
 
     connect(m3DWnd->scene(), &QGraphicsScene::sceneRectChanged, this, &MainWidget::onSceneRectChanged);

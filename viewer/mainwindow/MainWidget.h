@@ -44,6 +44,7 @@ class SettingsDialog;
 class ShortcutWidget;
 class KydPanel;
 class Q3DWnd;
+class SceneGraphTreeWidget;
 class XRefDialog;
 class ViewerApp;
 class kydAction;
@@ -93,6 +94,7 @@ public:
     AboutWidget* getAboutWidget() const { return mAboutWidget.get(); }
     KydControlCenter* getKydControlCenter() const { return mControlCenter; }
     KydPanel* getKydPanel() const { return mPanel; }
+    SceneGraphTreeWidget* getSceneGraphTreeWidget() const { return mSceneTree; }
     XRefDialog* getXRefDialog() const { return mXRefDialog.get(); }
 
     // True only at status (0, "").
@@ -205,6 +207,8 @@ private:
     QWidget* mViewContainer = nullptr;
     Q3DWnd* m3DWnd = nullptr;
     KydPanel* mPanel = nullptr;
+    // Lives in the side panel, which owns it.
+    SceneGraphTreeWidget* mSceneTree = nullptr;
     std::unique_ptr<XRefDialog> mXRefDialog;
     QSplitter* mViewSplitter = nullptr;
     QWidget* mSizeGrip = nullptr;

@@ -2,6 +2,8 @@
 
 #include "viewer/commands/IllustrateDataCommands.h"
 #include "viewer/commands/VisibilityCommands.h"
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/shell/ViewerApp.h"
 
 #include "kernel/application/kydActionManager.h"
@@ -140,7 +142,12 @@ void PluginManager::updateAfterCompleteLoading(bool projectLoaded)
     }
     if (mActiveIllustrateId == IllustrateId(0))
         centerCamera();
+    const IllustrateId before = mActiveIllustrateId;
     setActiveIllustrateId(mIllustrateDatas.front()->getIllustrateId());
+    // A load into the view already active announces no change: the tree is
+    // rebuilt for the new instances all the same.
+    if (before == mActiveIllustrateId && mMainWidget && mMainWidget->getSceneGraphTreeWidget())
+        mMainWidget->getSceneGraphTreeWidget()->reloadTree();
     if (!projectLoaded)
         ShowHideCommand(this, hiddenAtLoad, true).redo();
 }

@@ -2,6 +2,7 @@
 #include "viewer/shell/detail/kydShellLog.h"
 
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/mainwindow/Q3DWnd.h"
 #include "viewer/shell/ViewerApp.h"
 
@@ -232,8 +233,10 @@ void PluginManager::setUpdateEngineEnabled(bool enabled)
         mViewerApp->setEngineTimerEnabled(enabled);
 }
 
-void PluginManager::gotoInstances(const std::vector<oxDMInstanceId>& ids, bool)
+void PluginManager::gotoInstances(const std::vector<oxDMInstanceId>& ids, bool showInTree)
 {
+    if (showInTree && !ids.empty() && mMainWidget && mMainWidget->getSceneGraphTreeWidget())
+        mMainWidget->getSceneGraphTreeWidget()->gotoInstance(ids.front());
     KydNavigationManager* navigation = getNavigationManager();
     if (ids.empty() || !mDMManager || !navigation)
         return;

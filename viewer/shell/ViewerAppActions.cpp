@@ -2,6 +2,7 @@
 
 #include "viewer/actions/HelpActions.h"
 #include "viewer/shell/IllustrateWorkFlow.h"
+#include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/shell/KydControlCenterWorkflow.h"
 
 #include "viewer/actions/ActiveTransformationAction.h"
@@ -216,6 +217,9 @@ void ViewerApp::createWorkflows()
     mIllustrateWorkFlow = std::make_unique<IllustrateWorkFlow>(this);
     if (oxDMRenderer* renderer = mApp ? mApp->getDMRenderer() : nullptr)
         renderer->setCutPlaneManager(mCutPlaneManager.get());
+    if (MainWidget* window = mApp ? mApp->getMainWidget() : nullptr)
+        if (SceneGraphTreeWidget* tree = window->getSceneGraphTreeWidget())
+            tree->connectManagers();
     logRegistryStep(QT_TRANSLATE_NOOP("Logs", "End createWorkflows"));
 }
 

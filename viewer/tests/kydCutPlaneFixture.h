@@ -33,8 +33,20 @@ public:
         setGizmoManager(new GizmoManager(this));
     }
     void pushCommand(QUndoCommand* command) override { stack.push(command); }
+    void beginCommandMacro(const QString& text) override
+    {
+        if (macros)
+            stack.beginMacro(text);
+    }
+    void endCommandMacro() override
+    {
+        if (macros)
+            stack.endMacro();
+    }
 
     QUndoStack stack;
+    // Whether macros group the pushed commands on the stack.
+    bool macros = false;
 };
 
 class CutPlaneTest : public ox::test::oxTestFullStart {

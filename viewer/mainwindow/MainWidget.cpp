@@ -277,7 +277,8 @@ void MainWidget::buildWidgets()
     mPanel->setGraphicsScene(m3DWnd->scene());
     mPanel->setMainWidget(this);
     mSceneTree = mController ? new SceneGraphTreeWidget(mController) : new SceneGraphTreeWidget(mApplication);
-    mSceneTree->setObjectName(QStringLiteral("sceneTree"));
+    // The illustrate workflow finds the tree by its form's name to place it over its tool bar.
+    mSceneTree->setObjectName(QStringLiteral("SceneGraphTreeWidget"));
     mPanel->addLayoutWidget(mSceneTree);
     // ---- end of external references and the side panel ----
 

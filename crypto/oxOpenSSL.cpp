@@ -16,7 +16,10 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace ox::oxOpenSSL {
 
@@ -25,8 +28,13 @@ OX_DEFINE_VERSION_RECORD(3, 0, 0, 9799, 2020, 3)
 namespace {
 
 // Absent, present without a store (creating it failed), or present with one.
+// The machine's roots are read at the first use of the store, not at the
+// start: parsing the bundle costs a start-up a tenth of a second and a couple
+// of megabytes that a session without a secure connection never needs.
 struct StoreHolder {
     X509_STORE* store = nullptr;
+    bool loaded = false;
+    std::vector<std::string> locations; // as they were at the start
     ~StoreHolder() { X509_STORE_free(store); }
 };
 
@@ -34,6 +42,8 @@ LibInitCounter sInitCounter("ssl");
 oxOpenSSLVersion sVersion = Unknown;
 bool sSse42 = false;
 std::unique_ptr<StoreHolder> sStoreHolder;
+// Connections verify from their own threads: the first one reads the roots.
+std::mutex sStoreMutex;
 detail::VersionTextProvider sVersionTextProvider = nullptr;
 std::vector<std::string> sInjectedStoreLocations;
 
@@ -64,15 +74,30 @@ std::vector<std::string> systemStoreLocations()
 }
 
 // A location that cannot be read is reported and skipped: the loading as a whole never fails.
-void loadSystemStores(X509_STORE* store)
+void loadSystemStores(X509_STORE* store, const std::vector<std::string>& locations)
 {
-    for (const std::string& location : systemStoreLocations()) {
+    for (const std::string& location : locations) {
         const bool loaded = isDirectory(location) ? X509_STORE_load_path(store, location.c_str()) == 1
                                                   : X509_STORE_load_file(store, location.c_str()) == 1;
         if (!loaded)
             oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
                 << "Could not open system certificate store " << location;
     }
+}
+
+// The holder's store, its roots read on the first call; null without a holder
+// or when the store could not be made. Called with sStoreMutex held.
+X509_STORE* loadedStoreLocked()
+{
+    if (!sStoreHolder)
+        return nullptr;
+    if (!sStoreHolder->loaded) {
+        sStoreHolder->loaded = true;
+        sStoreHolder->store = X509_STORE_new();
+        if (sStoreHolder->store)
+            loadSystemStores(sStoreHolder->store, sStoreHolder->locations);
+    }
+    return sStoreHolder->store;
 }
 
 } // namespace
@@ -101,12 +126,14 @@ void setSystemStoreLocations(const std::vector<std::string>& locations)
 
 bool hasStoreHolder()
 {
+    std::lock_guard<std::mutex> lock(sStoreMutex);
     return sStoreHolder != nullptr;
 }
 
 bool holdsStore()
 {
-    return sStoreHolder && sStoreHolder->store;
+    std::lock_guard<std::mutex> lock(sStoreMutex);
+    return loadedStoreLocked() != nullptr;
 }
 
 } // namespace detail
@@ -156,10 +183,9 @@ void initializeLibrary(bool loadSystemStore)
     oxSystemUtils::SetRandGenerator(&RAND_bytes);
 
     if (loadSystemStore) {
+        std::lock_guard<std::mutex> lock(sStoreMutex);
         sStoreHolder = std::make_unique<StoreHolder>();
-        sStoreHolder->store = X509_STORE_new();
-        if (sStoreHolder->store)
-            loadSystemStores(sStoreHolder->store);
+        sStoreHolder->locations = systemStoreLocations();
     }
 
     RegisterThirdPartyLibVersionInfo("openssl", OpenSSL_version(OPENSSL_VERSION));
@@ -170,7 +196,10 @@ void finalizeLibrary()
     if (!sInitCounter.decrementInitCounter())
         return;
     UnRegisterThirdPartyLibVersionInfo("openssl");
-    sStoreHolder.reset();
+    {
+        std::lock_guard<std::mutex> lock(sStoreMutex);
+        sStoreHolder.reset();
+    }
     oxSystemUtils::SetRandGenerator(nullptr);
     // No OPENSSL_cleanup: OpenSSL 3 cannot be started again after it within
     // the process, and it releases its state at exit on its own.
@@ -185,13 +214,15 @@ bool setCertStore(oxOpenSSLVersion callerVersion, void* sslContext)
 {
     if (callerVersion != sVersion)
         return false;
-    if (!sStoreHolder || !sStoreHolder->store) {
+    std::lock_guard<std::mutex> lock(sStoreMutex);
+    X509_STORE* store = loadedStoreLocked();
+    if (!store) {
         oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
             << "Connection is set to verify peer but the system certificate store is not loaded. "
                "Verification will fail.";
         return false;
     }
-    return SSL_CTX_set1_verify_cert_store(static_cast<SSL_CTX*>(sslContext), sStoreHolder->store) == 1;
+    return SSL_CTX_set1_verify_cert_store(static_cast<SSL_CTX*>(sslContext), store) == 1;
 }
 
 } // namespace ox::oxOpenSSL

@@ -20,8 +20,9 @@ OX_DECLARE_VERSION_RECORD(OX_OPENSSL_API);
 enum oxOpenSSLVersion : int32_t { Unknown = 0, V1_0_0, V1_0_1, V1_0_2, V1_1_0, V1_1_1, V3 };
 
 // Counted start-up. The first call checks OpenSSL's version, starts it, feeds
-// the system library's random generator from it and, when asked, loads the
-// system certificate store; later calls only count. An OpenSSL whose version
+// the system library's random generator from it and, when asked, makes the
+// system certificate store, whose roots are read at its first use (from the
+// locations of the start); later calls only count. An OpenSSL whose version
 // is not recognised throws std::runtime_error, and the call is not counted.
 OX_OPENSSL_API void initializeLibrary(bool loadSystemStore);
 OX_OPENSSL_API void finalizeLibrary();

@@ -173,8 +173,8 @@ TEST(OpenSSLStartUp, SystemStoreVerifiesPeersOfItsAuthoritiesOnly)
     ssl::detail::setSystemStoreLocations({bundle, dir.file("missing.pem")});
     ssl::initializeLibrary(true);
     ssl::detail::setSystemStoreLocations({});
-    EXPECT_EQ(log.count("Could not open system certificate store " + dir.file("missing.pem")), 1);
     ASSERT_TRUE(ssl::detail::holdsStore());
+    EXPECT_EQ(log.count("Could not open system certificate store " + dir.file("missing.pem")), 1);
 
     Handshake accepted(serverKey.get(), goodServer.get());
     EXPECT_FALSE(ssl::setCertStore(ssl::V1_1_1, accepted.clientContext())) << "another OpenSSL's context";
@@ -187,6 +187,24 @@ TEST(OpenSSLStartUp, SystemStoreVerifiesPeersOfItsAuthoritiesOnly)
     EXPECT_FALSE(refused.run());
     EXPECT_NE(refused.verifyResult(), X509_V_OK);
 
+    ssl::finalizeLibrary();
+}
+
+// The start does not pay for parsing the machine's roots: they are read when
+// a connection first verifies, once, from the locations of the start.
+TEST(OpenSSLStartUp, TheRootsAreReadAtTheFirstUseOfTheStoreOnce)
+{
+    const ox::test::oxTestTempDir dir("sslstorelate");
+    ox::test::oxTestLogCapture log;
+    ssl::detail::setSystemStoreLocations({dir.file("missing.pem")});
+    ssl::initializeLibrary(true);
+    ssl::detail::setSystemStoreLocations({});
+    EXPECT_EQ(log.count("Could not open system certificate store"), 0) << "read at the start";
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    EXPECT_TRUE(ssl::setCertStore(ssl::getOpenSSLVersion(), context));
+    EXPECT_TRUE(ssl::setCertStore(ssl::getOpenSSLVersion(), context));
+    EXPECT_EQ(log.count("Could not open system certificate store " + dir.file("missing.pem")), 1);
+    SSL_CTX_free(context);
     ssl::finalizeLibrary();
 }
 

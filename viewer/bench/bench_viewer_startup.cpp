@@ -2,29 +2,40 @@
 // display the benchmark runs on:
 //  - "start-up": from the process start to the first frame of the empty view
 //    (the main window shown and its 3D view drawn);
-//  - "open": from a second start that hands the running viewer a generated
-//    OBJ of 500,000 triangles in two materials to the first frame after the
-//    complete load (both materials on the screen).
+//  - "open": from a second start that hands the running viewer a model to
+//    the first frame after the complete load with the model on the screen,
+//    for three models, each in a viewer of its own: a 1 KB OBJ ("small"), a
+//    generated OBJ of 500,000 triangles ("open_ms", the large one) and a
+//    STEP assembly of about 5 MB written with OpenCASCADE ("step": many
+//    distinct filleted and holed plates); each model is in two colours, blue
+//    and orange, and the frame that shows both ends the open;
+//  - resident memory: the viewer's after start-up (a second after its first
+//    frame) and its peak over the STEP open, against F3D's peak over its
+//    one-triangle run and over the STEP file, all read from /proc.
 // Each repetition is a fresh process with fresh private settings (seeded as
 // after an earlier run, so no welcome waits for a click, and naming the
 // run's own log file), caches and temporary folders; only the graphics
 // driver's shader cache is kept, as it is between a user's starts, and
-// shared with F3D. Medians of 5. Counters: "open_ms" (-1 when the model
-// never shows), "load_end_ms" (to the log's "End loading files"), "f3d_start_ms" (F3D
-// writing a one-triangle OBJ's image offscreen, timed right after each of
-// the viewer's runs), "f3d_open_ms" (its time for the 500k OBJ less that),
-// "startup_vs_f3d" and "open_vs_f3d" (ours / F3D's),
-// the stages the viewer's log times ("log_*_ms"), and the start's stages
+// shared with F3D. Medians of 5. F3D writes each model's image offscreen
+// right after each of the viewer's runs, under the same load of the
+// machine; its open times are its time for the model less its
+// one-triangle run ("f3d_start_ms"). Counters: "open_small_ms",
+// "open_ms", "open_step_ms" (-1 when the model never shows), their F3D
+// anchors "f3d_open_*_ms" and the ratios "*_vs_f3d" (ours / F3D's, goal
+// <= 1), "idle_rss_mb" and "step_peak_rss_mb" with F3D's and their ratios;
+// "load_end_ms" (to the log's "End loading files" of the large open), the
+// stages the viewer's log times ("log_*_ms"), and the start's stages
 // between the log records that close them ("start_*_ms": libraries,
 // kernel objects, engine, GUI, first frame; seen by polling, so to a few
-// tens of milliseconds), the hand-over of the file to the running viewer
-// and the frame after the load ("open_*_ms").
+// tens of milliseconds), the hand-over of the large file to the running
+// viewer and the frame after its load ("open_*_ms").
 //
 // Run under xvfb-run -a -s "-screen 0 1280x720x24": the viewer's window fills
 // the screen, and F3D draws at 1280 x 720.
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -37,14 +48,38 @@
 
 #include <benchmark/benchmark.h>
 
+#if KYD_BENCH_STEP
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <Quantity_Color.hxx>
+#include <STEPCAFControl_Writer.hxx>
+#include <TDF_Label.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <gp_Trsf.hxx>
+#endif
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kGridSide = 500; // 500 x 500 cells, two triangles each
+constexpr int kSmallGridSide = 4; // about 1 KB of OBJ text
+constexpr int kStepParts = 64;    // about 5 MB of STEP text
 constexpr int kTimeoutMs = 120000;
 
 QGuiApplication& guiApplication()
@@ -70,16 +105,16 @@ QString programPath()
 // facing -y and facing +z: the viewer's first camera looks along +y and
 // F3D's along -z, and a plane either of them saw edge-on would show neither
 // colour.
-bool writeGridObj(const QString& folder, int side)
+bool writeGridObj(const QString& folder, const QString& name, int side)
 {
-    QFile mtl(folder + QStringLiteral("/grid.mtl"));
-    QFile obj(folder + QStringLiteral("/grid.obj"));
+    QFile mtl(folder + QLatin1Char('/') + name + QStringLiteral(".mtl"));
+    QFile obj(folder + QLatin1Char('/') + name + QStringLiteral(".obj"));
     if (!mtl.open(QIODevice::WriteOnly) || !obj.open(QIODevice::WriteOnly))
         return false;
     mtl.write("newmtl blue\nKd 0.15 0.35 0.85\nnewmtl orange\nKd 0.9 0.45 0.1\n");
     QByteArray text;
-    text.reserve(64 * 1024 * 1024);
-    text += "mtllib grid.mtl\nvn 0 -0.70711 0.70711\n";
+    text.reserve(side > 100 ? 64 * 1024 * 1024 : 4096);
+    text += "mtllib " + name.toUtf8() + ".mtl\nvn 0 -0.70711 0.70711\n";
     for (int j = 0; j <= side; ++j) {
         const QByteArray rise = QByteArray::number(0.70711 * j / side, 'f', 5);
         for (int i = 0; i <= side; ++i)
@@ -102,6 +137,59 @@ bool writeOneTriangleObj(const QString& path)
     QFile obj(path);
     return obj.open(QIODevice::WriteOnly) && obj.write("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n") > 0;
 }
+
+#if KYD_BENCH_STEP
+// Part i: a plate of its own size, a hole of its own radius, edges filleted.
+TopoDS_Shape makeStepPart(int i)
+{
+    const double w = 10.0 + (i % 7), d = 8.0 + (i % 5), h = 3.0 + (i % 3);
+    TopoDS_Shape plate = BRepPrimAPI_MakeBox(w, d, h).Shape();
+    BRepFilletAPI_MakeFillet fillet(plate);
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(plate, TopAbs_EDGE, edges);
+    for (int e = 1; e <= edges.Extent(); ++e)
+        fillet.Add(0.4 + 0.002 * i, TopoDS::Edge(edges(e)));
+    plate = fillet.Shape();
+    const double radius = 1.0 + 0.004 * i;
+    const TopoDS_Shape hole =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(w / 2, d / 2, -1), gp::DZ()), radius, h + 2).Shape();
+    return BRepAlgoAPI_Cut(plate, hole).Shape();
+}
+
+// The plates side by side on a plane tilted as the OBJ grid's, the left
+// half blue and the right half orange, for the same screen test.
+bool writeStepAssembly(const QString& path)
+{
+    constexpr int kColumns = 8;
+    Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
+    Handle(TDocStd_Document) document;
+    application->NewDocument("MDTV-XCAF", document);
+    Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(document->Main());
+    Handle(XCAFDoc_ColorTool) colours = XCAFDoc_DocumentTool::ColorTool(document->Main());
+    const Quantity_Color blue(0.15, 0.35, 0.85, Quantity_TOC_RGB);
+    const Quantity_Color orange(0.9, 0.45, 0.1, Quantity_TOC_RGB);
+    const TDF_Label assembly = shapes->NewShape();
+    TDataStd_Name::Set(assembly, "Bench");
+    gp_Trsf tilt;
+    tilt.SetRotation(gp::OX(), M_PI / 4);
+    for (int i = 0; i < kStepParts; ++i) {
+        const TDF_Label part = shapes->AddShape(makeStepPart(i), false);
+        TDataStd_Name::Set(part, ("Part" + std::to_string(i)).c_str());
+        const int column = i % kColumns;
+        colours->SetColor(part, column < kColumns / 2 ? blue : orange, XCAFDoc_ColorSurf);
+        gp_Trsf place;
+        place.SetTranslation(gp_Vec(20.0 * column, 20.0 * (i / kColumns), 0));
+        shapes->AddComponent(assembly, part, TopLoc_Location(tilt * place));
+    }
+    shapes->UpdateAssemblies();
+    STEPCAFControl_Writer writer;
+    writer.SetColorMode(true);
+    writer.SetNameMode(true);
+    const bool written = writer.Perform(document, path.toUtf8().constData());
+    application->Close(document);
+    return written;
+}
+#endif
 
 struct ScreenShares {
     double background = 0.0; // the view's default grey
@@ -283,46 +371,91 @@ std::map<std::string, double> startStages(const ViewerProcess& viewer, double fi
     return stages;
 }
 
-// Wall milliseconds of F3D writing the file's image offscreen at 1280 x 720.
-double timeF3D(const QString& file, const QString& folder, const QString& driverCache)
+// A field of /proc/<pid>/status in megabytes ("VmRSS", "VmHWM"); -1 once the
+// process is gone.
+double statusMegabytes(qint64 pid, const char* field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1.0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').front().toDouble() / 1024.0;
+    return -1.0;
+}
+
+struct F3DRun {
+    double ms = -1.0;     // -1: it failed
+    double peakMb = -1.0; // its high-water mark, last read before it ended
+};
+
+// F3D writing the file's image offscreen at 1280 x 720, timed and its
+// resident peak polled from /proc.
+F3DRun runF3D(const QString& file, const QString& folder, const QString& driverCache)
 {
     QProcess f3d;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), driverCache);
     f3d.setProcessEnvironment(environment);
     f3d.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    F3DRun run;
     QElapsedTimer timer;
     timer.start();
     f3d.start(QStringLiteral("f3d"), {QStringLiteral("--dry-run"), QStringLiteral("--resolution"),
                                       QStringLiteral("1280,720"), QStringLiteral("--output"),
                                       folder + QStringLiteral("/f3d.png"), file});
-    if (!f3d.waitForFinished(kTimeoutMs) || f3d.exitCode() != 0)
-        return -1.0;
-    return double(timer.nsecsElapsed()) / 1e6;
+    if (!f3d.waitForStarted(kTimeoutMs))
+        return run;
+    const qint64 pid = f3d.processId();
+    while (!f3d.waitForFinished(5)) {
+        run.peakMb = std::max(run.peakMb, statusMegabytes(pid, "VmHWM"));
+        if (timer.elapsed() > kTimeoutMs) {
+            f3d.kill();
+            f3d.waitForFinished(5000);
+            return F3DRun{};
+        }
+    }
+    if (f3d.exitStatus() != QProcess::NormalExit || f3d.exitCode() != 0)
+        return F3DRun{};
+    run.ms = double(timer.nsecsElapsed()) / 1e6;
+    return run;
 }
 
-// The driver's shader cache is the user's, kept from one start to the next
-// for every program: the viewer and F3D share one, warmed by an untimed run
-// of each, so that both are timed as on a machine where they ran before.
+// The models, written once; the driver's shader cache is the user's, kept
+// from one start to the next for every program: the viewer and F3D share
+// one, warmed by an untimed run of each, so that both are timed as on a
+// machine where they ran before.
 struct Fixture {
     QTemporaryDir folder;
     QString driverCache;
+    QString triangle;
     QString smallModel;
     QString largeModel;
+    QString stepModel; // empty where OpenCASCADE was not there to write it
     bool ok = false;
 
     Fixture()
     {
-        ok = folder.isValid() && writeGridObj(folder.path(), kGridSide) &&
+        ok = folder.isValid() && writeGridObj(folder.path(), QStringLiteral("grid"), kGridSide) &&
+             writeGridObj(folder.path(), QStringLiteral("small"), kSmallGridSide) &&
              writeOneTriangleObj(folder.filePath(QStringLiteral("triangle.obj")));
         if (!ok)
             return;
         driverCache = folder.filePath(QStringLiteral("driver-cache"));
         QDir().mkpath(driverCache);
-        smallModel = folder.filePath(QStringLiteral("triangle.obj"));
+        triangle = folder.filePath(QStringLiteral("triangle.obj"));
+        smallModel = folder.filePath(QStringLiteral("small.obj"));
         largeModel = folder.filePath(QStringLiteral("grid.obj"));
-        (void)timeF3D(smallModel, folder.path(), driverCache);
-        (void)timeF3D(largeModel, folder.path(), driverCache);
+#if KYD_BENCH_STEP
+        if (writeStepAssembly(folder.filePath(QStringLiteral("assembly.stp"))))
+            stepModel = folder.filePath(QStringLiteral("assembly.stp"));
+        std::printf("models: small OBJ %lld bytes, STEP %lld bytes\n",
+                    qlonglong(QFileInfo(smallModel).size()), qlonglong(QFileInfo(stepModel).size()));
+#endif
+        for (const QString& model : {triangle, smallModel, largeModel, stepModel})
+            if (!model.isEmpty())
+                (void)runF3D(model, folder.path(), driverCache);
     }
 };
 
@@ -341,15 +474,17 @@ void endViewer(QProcess& viewer)
     }
 }
 
-// One start and one open of the viewer, each timed to its frame.
+// One start of the viewer and one open of a model, each timed to its frame.
 struct ViewerRun {
-    double startMs = -1.0; // -1: no first frame
-    double openMs = -1.0;  // -1: the model was never drawn
-    double loadMs = -1.0;  // -1: the load never ended
+    double startMs = -1.0;  // -1: no first frame
+    double openMs = -1.0;   // -1: the model was never drawn
+    double loadMs = -1.0;   // -1: the load never ended
+    double idleMb = -1.0;   // resident a second after the first frame, when asked for
+    double peakMb = -1.0;   // high-water mark after the open
     std::map<std::string, double> stages;
 };
 
-ViewerRun runViewer(const Fixture& shared)
+ViewerRun runViewer(const Fixture& shared, const QString& model, bool idleMemory)
 {
     ViewerRun figures;
     QTemporaryDir run;
@@ -367,24 +502,36 @@ ViewerRun runViewer(const Fixture& shared)
         endViewer(viewer.process);
         return figures;
     }
+    if (idleMemory) {
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 1000) {
+            viewer.pump();
+            QThread::msleep(10);
+        }
+        figures.idleMb = statusMegabytes(viewer.process.processId(), "VmRSS");
+    }
     QProcess second;
     second.setProcessEnvironment(environment);
     QElapsedTimer since;
     since.start();
     const double openFrom = double(viewer.clock.nsecsElapsed()) / 1e6;
-    second.start(programPath(), {shared.folder.filePath(QStringLiteral("grid.obj"))});
+    const qsizetype endsBefore = viewer.output.count("End loading files");
+    second.start(programPath(), {model});
     // The load's end is in the log; the frame after it has both paints.
     // A view that never shows them is given 15 s after the load's end.
     double& loadMs = figures.loadMs;
+    const auto loadEnded = [&] { return viewer.output.count("End loading files") > endsBefore; };
     figures.openMs = waitUntil(
         since, viewer, [](const ScreenShares& s) { return s.blue > 0.05 && s.orange > 0.05; },
         [&] {
-            if (loadMs < 0 && viewer.wrote("End loading files"))
+            if (loadMs < 0 && loadEnded())
                 loadMs = double(since.nsecsElapsed()) / 1e6;
             return loadMs >= 0 && double(since.nsecsElapsed()) / 1e6 > loadMs + 15000.0;
         });
-    if (loadMs < 0 && viewer.wrote("End loading files"))
+    if (loadMs < 0 && loadEnded())
         loadMs = double(since.nsecsElapsed()) / 1e6;
+    figures.peakMb = statusMegabytes(viewer.process.processId(), "VmHWM");
     second.waitForFinished(10000);
     endViewer(viewer.process);
     viewer.pump();
@@ -398,6 +545,20 @@ ViewerRun runViewer(const Fixture& shared)
     return figures;
 }
 
+// Sums of the figures that were measured, and how many were.
+struct Mean {
+    double sum = 0.0;
+    int count = 0;
+    void add(double value)
+    {
+        if (value >= 0) {
+            sum += value;
+            ++count;
+        }
+    }
+    double value() const { return count ? sum / count : -1.0; }
+};
+
 void BM_ViewerStartUpAndOpen(benchmark::State& state)
 {
     (void)guiApplication();
@@ -406,59 +567,86 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
         state.SkipWithError("cannot write the models");
         return;
     }
-    static const bool warmed = runViewer(shared).startMs >= 0;
+    static const bool warmed = runViewer(shared, shared.smallModel, false).startMs >= 0;
     if (!warmed) {
         state.SkipWithError("the viewer showed no first frame");
         return;
     }
     std::map<std::string, double> stageSums;
-    double startSum = 0.0, openSum = 0.0, loadSum = 0.0, f3dSmallSum = 0.0, f3dLargeSum = 0.0;
-    int runs = 0, drawn = 0, loaded = 0, anchored = 0;
+    Mean start, openSmall, openLarge, openStep, load, idle, stepPeak;
+    Mean f3dStart, f3dSmall, f3dLarge, f3dStep, f3dIdle, f3dStepPeak;
+    int runs = 0;
     for (auto _ : state) {
-        const ViewerRun figures = runViewer(shared);
-        if (figures.startMs < 0) {
+        // Each model in a viewer of its own: a model already on the screen
+        // would show the colours the next open waits for.
+        const ViewerRun small = runViewer(shared, shared.smallModel, true);
+        const ViewerRun large = runViewer(shared, shared.largeModel, false);
+        const ViewerRun step = shared.stepModel.isEmpty() ? ViewerRun{} : runViewer(shared, shared.stepModel, false);
+        if (small.startMs < 0 || large.startMs < 0) {
             state.SkipWithError("the viewer showed no first frame");
             return;
         }
-        // The anchor right after the run, under the same load of a shared
-        // machine as the run it is compared with.
-        const double f3dSmall = timeF3D(shared.smallModel, shared.folder.path(), shared.driverCache);
-        const double f3dLarge = timeF3D(shared.largeModel, shared.folder.path(), shared.driverCache);
-        if (f3dSmall > 0 && f3dLarge > 0) {
-            f3dSmallSum += f3dSmall;
-            f3dLargeSum += f3dLarge;
-            ++anchored;
+        // The anchor right after the runs, under the same load of a shared
+        // machine as the runs it is compared with.
+        const F3DRun triangle = runF3D(shared.triangle, shared.folder.path(), shared.driverCache);
+        const F3DRun f3dSmallRun = runF3D(shared.smallModel, shared.folder.path(), shared.driverCache);
+        const F3DRun f3dLargeRun = runF3D(shared.largeModel, shared.folder.path(), shared.driverCache);
+        const F3DRun f3dStepRun = shared.stepModel.isEmpty()
+                                      ? F3DRun{}
+                                      : runF3D(shared.stepModel, shared.folder.path(), shared.driverCache);
+        if (triangle.ms > 0) {
+            f3dStart.add(triangle.ms);
+            f3dIdle.add(triangle.peakMb);
+            if (f3dSmallRun.ms > 0)
+                f3dSmall.add(std::max(f3dSmallRun.ms - triangle.ms, 1.0));
+            if (f3dLargeRun.ms > 0)
+                f3dLarge.add(std::max(f3dLargeRun.ms - triangle.ms, 1.0));
+            if (f3dStepRun.ms > 0) {
+                f3dStep.add(std::max(f3dStepRun.ms - triangle.ms, 1.0));
+                f3dStepPeak.add(f3dStepRun.peakMb);
+            }
         }
-        state.SetIterationTime(figures.startMs / 1000.0);
+        state.SetIterationTime(small.startMs / 1000.0);
         ++runs;
-        startSum += figures.startMs;
-        if (figures.openMs >= 0) {
-            openSum += figures.openMs;
-            ++drawn;
-        }
-        if (figures.loadMs >= 0) {
-            loadSum += figures.loadMs;
-            ++loaded;
-        }
-        for (const auto& [name, ms] : figures.stages)
+        start.add(small.startMs);
+        openSmall.add(small.openMs);
+        openLarge.add(large.openMs);
+        openStep.add(step.openMs);
+        load.add(large.loadMs);
+        idle.add(small.idleMb);
+        stepPeak.add(step.peakMb);
+        for (const auto& [name, ms] : large.stages)
             stageSums[name] += ms;
     }
     // With one iteration per repetition these are that run's figures; the
-    // repetitions' median is reported. -1: the model was never drawn (open)
-    // or the load never ended (load).
-    state.counters["open_ms"] = drawn ? openSum / drawn : -1.0;
-    state.counters["load_end_ms"] = loaded ? loadSum / loaded : -1.0;
+    // repetitions' median is reported. -1: the model was never drawn (open),
+    // the load never ended (load) or the figure could not be taken.
+    state.counters["open_small_ms"] = openSmall.value();
+    state.counters["open_ms"] = openLarge.value();
+    state.counters["open_step_ms"] = openStep.value();
+    state.counters["load_end_ms"] = load.value();
+    state.counters["idle_rss_mb"] = idle.value();
+    state.counters["step_peak_rss_mb"] = stepPeak.value();
     for (const auto& [name, ms] : stageSums)
         state.counters[name] = ms / std::max(runs, 1);
-    if (anchored > 0 && runs > 0) {
-        const double f3dStartMs = f3dSmallSum / anchored;
-        const double f3dOpenMs = f3dLargeSum / anchored - f3dStartMs;
-        state.counters["f3d_start_ms"] = f3dStartMs;
-        state.counters["f3d_open_ms"] = f3dOpenMs;
-        state.counters["startup_vs_f3d"] = startSum / runs / f3dStartMs;
-        if (drawn)
-            state.counters["open_vs_f3d"] = openSum / drawn / std::max(f3dOpenMs, 1.0);
+    const auto ratio = [&state](const char* name, const Mean& ours, const Mean& theirs) {
+        if (ours.count && theirs.count)
+            state.counters[name] = ours.value() / std::max(theirs.value(), 1.0);
+    };
+    if (f3dStart.count) {
+        state.counters["f3d_start_ms"] = f3dStart.value();
+        state.counters["f3d_open_small_ms"] = f3dSmall.value();
+        state.counters["f3d_open_ms"] = f3dLarge.value();
+        state.counters["f3d_open_step_ms"] = f3dStep.value();
+        state.counters["f3d_idle_rss_mb"] = f3dIdle.value();
+        state.counters["f3d_step_peak_rss_mb"] = f3dStepPeak.value();
     }
+    ratio("startup_vs_f3d", start, f3dStart);
+    ratio("open_small_vs_f3d", openSmall, f3dSmall);
+    ratio("open_vs_f3d", openLarge, f3dLarge);
+    ratio("open_step_vs_f3d", openStep, f3dStep);
+    ratio("idle_rss_vs_f3d", idle, f3dIdle);
+    ratio("step_peak_rss_vs_f3d", stepPeak, f3dStepPeak);
 }
 BENCHMARK(BM_ViewerStartUpAndOpen)
     ->UseManualTime()

@@ -250,6 +250,11 @@ void ViewerApp::parseCommandLine()
     bool firstLaunch = false;
     if (mApp && mApp->getSettings().value(QStringLiteral("firstlaunch"), 0).toLongLong() == 0) {
         firstLaunch = true;
+        // The command line's files load while the user reads the welcome
+        // pages: behind them the first frames of a new machine compile every
+        // shader program, and the load would otherwise start only once START
+        // is taken, after all that.
+        loadCommandLineFiles();
         {
             WelcomeDialog welcome(mApp);
             (void)welcome.exec();
@@ -268,8 +273,19 @@ void ViewerApp::onEndParseCommandLine(bool)
         connect(mSingleInstance, &KydSingleInstance::messageReceived, this, &ViewerApp::parseMessage);
         mMessagesConnected = true;
     }
+    loadCommandLineFiles();
+    mCommandLine.clear();
+    // Files that a second start sent while this one was starting.
+    if (mSingleInstance)
+        mSingleInstance->startDelivery();
+}
+
+void ViewerApp::loadCommandLineFiles()
+{
     if (mCommandLine.size() > 1 && mApp) {
         const QStringList files = mCommandLine.mid(1);
+        // Once: the files are the program's arguments, not a request to repeat.
+        mCommandLine = mCommandLine.mid(0, 1);
         const bool wasActive = mEngineTimer.isActive();
         mEngineTimer.stop();
         if (!mApp->loadScenes(files, true, oxDMComponentId()))
@@ -277,10 +293,6 @@ void ViewerApp::onEndParseCommandLine(bool)
         if (wasActive || mStarted)
             mEngineTimer.start();
     }
-    mCommandLine.clear();
-    // Files that a second start sent while this one was starting.
-    if (mSingleInstance)
-        mSingleInstance->startDelivery();
 }
 
 void ViewerApp::parseMessage(const QStringList& files)

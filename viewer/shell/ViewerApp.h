@@ -138,6 +138,8 @@ private:
     QString askSaveFile();
     void showFrameFatal(const QString& text, int exitCode);
     void reportUnloaded(const QStringList& files);
+    // The files of the command line, loaded as a new project once.
+    void loadCommandLineFiles();
     // Families of the action registry, created in this order; each family
     // keeps its rows together.
     void createViewStateActions();

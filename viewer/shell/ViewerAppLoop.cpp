@@ -165,8 +165,15 @@ void ViewerApp::onEngineUpdate()
         if (mFrameFatalShown)
             return;
     }
-    engine->updateEngine();
+    // What finished since the last frame (a load, a selection, a thumbnail
+    // request) is taken over before the frame rather than after it: a frame
+    // on a software rasteriser lasts hundreds of milliseconds, and the model
+    // of a small file would otherwise wait for a frame that cannot show it.
     mApp->onFrameUpdate();
+    // A message box a frame updater showed ran its own event loop meanwhile.
+    if (mFrameFatalShown || !mApp->getDMRenderer() || mApp->getDMRenderer()->getEngine() != engine)
+        return;
+    engine->updateEngine();
 }
 
 void ViewerApp::cancel()

@@ -9,12 +9,14 @@
 #include "viewer/shell/KydExitCodes.h"
 #include "viewer/shell/ViewerApp.h"
 
+#include "kernel/application/kydFrameUpdater.h"
 #include "kernel/document/kydProject.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/renderer/KydCaptureController.h"
 #include "kernel/renderer/ThumbnailManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/tools/GizmoManager.h"
+#include "rendering/testsupport/oxTestGLContext.h"
 #include "measure/cache/oxMeasureCache.h"
 
 #include "scenegraph/engine/oxEngineInterface.h"
@@ -29,6 +31,7 @@
 #include <QtWidgets/QUndoStack>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kyd::test {
@@ -162,6 +165,43 @@ TEST_F(ShellController, TheEngineRunsTheKernelControllersInTheirOrder)
                                            renderer->getResourceController()};
     const auto& installed = renderer->getEngine()->getControllers();
     EXPECT_EQ(std::vector<Controller>(installed.begin(), installed.end()), expected);
+}
+
+// A load, a selection or a thumbnail that finished since the last frame is
+// taken over before the next frame is made, not after it: a frame of the
+// software rasteriser lasts hundreds of milliseconds, and a small file's
+// model would wait for a whole frame that cannot show it.
+// The frame step needs the GL context the engine saves its state in.
+class GuiFrameStep : public ShellController {};
+
+TEST_F(GuiFrameStep, WhatFinishedBetweenFramesIsTakenOverBeforeTheNextFrame)
+{
+    std::string error;
+    ASSERT_TRUE(ox::test::oxTestGLContext::makeCurrent(error)) << error;
+    ASSERT_TRUE(application().createModel(mFolders.path("bin/").toStdString()));
+    ASSERT_TRUE(application().initializeRenderer());
+    std::vector<std::string> order;
+    struct Updater : kydFrameUpdater {
+        std::vector<std::string>* order = nullptr;
+        void onFrameUpdate() override { order->push_back("taken over"); }
+        void cancelTreatment() override {}
+    } updater;
+    updater.order = &order;
+    struct Frame : ox::oxGenericControllerInterface {
+        std::vector<std::string>* order = nullptr;
+        void updateController(ox::oxGenericRenderingContext*) override { order->push_back("frame"); }
+        void clearController() override {}
+    } frame;
+    frame.order = &order;
+    ox::oxEngineInterface* engine = application().getDMRenderer()->getEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->installController(&frame);
+    ASSERT_TRUE(application().installFrameUpdater(&updater));
+    mController->onEngineUpdate();
+    mController->onEngineUpdate();
+    application().removeFrameUpdater(&updater);
+    engine->removeController(&frame);
+    EXPECT_EQ(order, (std::vector<std::string>{"taken over", "frame", "taken over", "frame"}));
 }
 
 TEST_F(ShellController, TheOpenGLEngineNeedsVersionTwoOneAndShadingOneThree)

@@ -59,10 +59,15 @@ public:
     void requestloadScenes(const QStringList& files, const oxDMComponentId&) override
     {
         childReport(QStringLiteral("load"), files.join(QLatin1Char(';')));
+        // A first start is recorded once the welcome has been answered.
+        if (application)
+            childReport(QStringLiteral("loadBeforeTheWelcomeEnded"),
+                        QString::number(application->getSettings().value(QStringLiteral("firstlaunch"), 0).toLongLong() == 0));
     }
     const std::vector<QString>& getSupportedFormats() const override { return mFormats; }
     bool isTrelkContentHandler() const override { return false; }
     void cancelTreatment() override {}
+    PluginManager* application = nullptr;
 
 private:
     std::vector<QString> mFormats{QStringLiteral("stp")};
@@ -107,6 +112,7 @@ TEST(ShellLaunchChild, Run)
         if (kydContentHandler* own = controller.getRegularContentHandler())
             (void)app.unregisterContentHandler(own);
         (void)app.registerContentHandler(&handler);
+        handler.application = &app;
         childReport(QStringLiteral("interval"), QString::number(controller.getEngineTimer().interval()));
         childReport(QStringLiteral("logFile"), app.getSettings().value(QStringLiteral("Logging/logFile")).toString());
         // The usage report is complete (its time stamp set) before the window goes.
@@ -608,6 +614,21 @@ TEST_F(ShellLaunchTest, TheFirstStartShowsTheWelcomeOnceAndRecordsNoConsent)
 
     const ChildRun second = runChild({{"KYD_TEST_FIRST_START", "1"}, {"KYD_TEST_CLOSE", "widget"}});
     EXPECT_EQ(second.values.count(QStringLiteral("box")), 0) << "only once";
+}
+
+// The command line's files start loading before the welcome pages, which a
+// new machine's first frames (every shader program compiled) keep waiting;
+// the load is not repeated when the welcome ends.
+TEST_F(ShellLaunchTest, OnAFirstStartTheCommandLineLoadsWhileTheWelcomeIsRead)
+{
+    const ChildRun run =
+        runChild({{"KYD_TEST_FIRST_START", "1"}, {"KYD_TEST_CLOSE", "widget"}}, {QStringLiteral("/m/part.stp")});
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.values.count(QStringLiteral("box")), 1) << run.all();
+    EXPECT_TRUE(run.value("box").contains("WELCOME TO 3D TRELK QOR")) << run.value("box").toStdString();
+    EXPECT_EQ(run.values.values(QStringLiteral("load")), QStringList{QStringLiteral("/m/part.stp")}) << "once";
+    EXPECT_EQ(run.value("loadBeforeTheWelcomeEnded"), QStringLiteral("1"));
+    EXPECT_GT(userSetting("firstlaunch").toLongLong(), 1600000000);
 }
 
 // Real processes against the loopback receiver: the all-users settings name

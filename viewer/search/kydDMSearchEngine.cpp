@@ -1,6 +1,7 @@
 #include "viewer/search/kydDMSearchEngine.h"
 
 #include "viewer/search/detail/kydSearchTerms.h"
+#include "viewer/search/kydDMCompleter.h"
 
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/oxDMIApplication.h"
@@ -51,6 +52,7 @@ public:
 
 kydDMSearchEngine::kydDMSearchEngine(const QString& name, oxDMIApplication* application)
     : kydSearchEngine(name), mResult(application), mApplication(application),
+      mCompleter(std::make_unique<kydDMCompleter>(application, this, nullptr, Qt::ToolTip)),
       mJobWorker(std::make_unique<searchJobWorker>())
 {
     mValidators[ox::oxVariant::INTEGER] = &validateInteger;
@@ -67,12 +69,19 @@ kydDMSearchEngine::kydDMSearchEngine(const QString& name, oxDMIApplication* appl
 
 kydDMSearchEngine::~kydDMSearchEngine()
 {
+    mCompleter->clearModel();
     mResult.clearResult();
     mParser.clearCQLResult();
 }
 
+kydSearchCompleter* kydDMSearchEngine::getSearchCompleter() const
+{
+    return mCompleter.get();
+}
+
 void kydDMSearchEngine::clearSearchEngine()
 {
+    mCompleter->clearModel();
     mAttributeModel.clear();
     mResult.clearResult();
     mParser.clearCQLResult();
@@ -88,7 +97,47 @@ bool kydDMSearchEngine::initSearchEngineDB()
         for (const auto& attribute : dictionary.getInstanceAttributes())
             mAttributeModel.insert(attribute);
     }
+    mCompleter->setModel(mAttributeModel);
     return true;
+}
+
+bool kydDMSearchEngine::isSearchTerm(const std::string& text, const CQLClause* clause)
+{
+    if (!clause)
+        return false;
+    if (clause->getType() == CQL_SEARCH_CLAUSE)
+        return static_cast<const CQLSearchClause*>(clause)->term == text;
+    if (clause->getType() != CQL_SCOPE_CLAUSE)
+        return false;
+    const auto* scope = static_cast<const CQLScopeClause*>(clause);
+    return isSearchTerm(text, scope->leftClause) || isSearchTerm(text, scope->rightClause);
+}
+
+bool kydDMSearchEngine::isSearchTerm(const std::string& text, const CQLParseResult& parse)
+{
+    const auto& clauses = parse.getTerminalClauses();
+    return std::any_of(clauses.begin(), clauses.end(),
+                       [&](const CQLClause* clause) { return isSearchTerm(text, clause); });
+}
+
+bool kydDMSearchEngine::canInsertBoolean(const QString& text, int cursor)
+{
+    if (!mParser.parseString(text.toStdString()))
+        return false;
+    const QString blank = kydSearchCompleter::GetCompleteWord(text, cursor);
+    if (blank.size() != 1 || !blank.front().isSpace())
+        return false;
+    int at = kydSearchCompleter::GetWordStartPosition(text, cursor) - 1;
+    while (at >= 0 && (text.at(at).isSpace() || text.at(at) == QLatin1Char(')')))
+        --at;
+    if (at < 0)
+        return false;
+    QString word = kydSearchCompleter::GetCompleteWord(text, at + 1);
+    if (word.isEmpty() || word.startsWith(QLatin1Char(':')))
+        return false;
+    if (word.endsWith(QLatin1Char(')')))
+        word.chop(1);
+    return isSearchTerm(word.toStdString(), mParser.getCQLResult());
 }
 
 void kydDMSearchEngine::toast(const QString& text) const

@@ -19,6 +19,7 @@
 
 namespace kyd {
 
+class kydDMCompleter;
 class oxDMIApplication;
 class CQLParseResult;
 struct CQLClause;
@@ -41,8 +42,16 @@ public:
     const kydSearchResult* findResult(const QString& request) override;
     const kydSearchResult* getCurrentResult() const override { return &mResult; }
     void clearSearchEngine() override;
-    // The search field's pop-up does not exist yet.
-    kydSearchCompleter* getSearchCompleter() const override { return nullptr; }
+    kydSearchCompleter* getSearchCompleter() const override;
+
+    // Whether the completer may offer "and", "or" and "not": the user has
+    // just typed a blank after a search term of a request that parses.
+    // Replaces the engine's parse.
+    bool canInsertBoolean(const QString& text, int cursor);
+    // Whether the text is, byte for byte, the term of a search clause of the
+    // tree or of a top-level clause of the parse.
+    static bool isSearchTerm(const std::string& text, const CQLClause* clause);
+    static bool isSearchTerm(const std::string& text, const CQLParseResult& parse);
 
     // Checks a clause, or every top-level clause of a parse, against the
     // attribute model; the first refusal shows its toast. An accepted
@@ -74,6 +83,7 @@ private:
     CQLParser mParser;
     kydDMSearchResult mResult;
     oxDMIApplication* mApplication;
+    std::unique_ptr<kydDMCompleter> mCompleter;
     std::unique_ptr<searchJobWorker> mJobWorker;
     AttributesDictionary::Attributes mAttributeModel;
     std::map<ox::oxVariant::Type, Validator> mValidators;

@@ -103,7 +103,9 @@ void SearchResults::setResults(const std::vector<const SearchMatchEntry*>& entri
         auto* item = new QListWidgetItem;
         item->setData(Qt::UserRole, int(i));
         mList->addItem(item);
-        item->setSizeHint(QSize(item->sizeHint().width(), 30));
+        // An item without a hint of its own has no width yet: an invalid
+        // hint would be ignored and the row drawn at the label's height.
+        item->setSizeHint(QSize(std::max(0, item->sizeHint().width()), 30));
         auto* row = new SearchResultEntry(mApplication);
         row->setEntry(*entries[i]);
         mList->setItemWidget(item, row);

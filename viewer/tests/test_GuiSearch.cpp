@@ -109,6 +109,7 @@ TEST_F(GuiSearch, ReturnSearchesOnceShowsRowsAndCountsAndTheLinkWidensTheSearch)
     QTest::keyClick(box->getLineEdit(), Qt::Key_Return);
     EXPECT_EQ(searches(), 1) << "the same text while the window is open searches once";
     EXPECT_EQ(list().count(), 1);
+    EXPECT_EQ(list().visualItemRect(list().item(0)).height(), 30);
     EXPECT_EQ(box->getCountLabel()->text(), "1 result");
     EXPECT_TRUE(box->getClearButton()->isVisible());
     EXPECT_FALSE(box->getFindButton()->isVisible());

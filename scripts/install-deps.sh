@@ -51,6 +51,8 @@ PACKAGES=(
   # its image-formats plugin. Their tests check written pictures with libtiff,
   # djpeg, tiffinfo and pngcheck.
   libsquish-dev qt5-image-formats-plugins libtiff-dev libjpeg62-turbo-dev libjpeg-turbo-progs libtiff-tools pngcheck
+  # The search tests read numbers under a process locale with a decimal comma.
+  locales-all
 )
 
 # The anchors the benchmarks compare with; only `make bench` (--bench) installs

@@ -180,6 +180,7 @@ std::size_t oxRegExp::indexInPattern(std::string_view subject, std::size_t from)
     if (result == PCRE2_ERROR_NOMATCH)
         return kNotFound;
     if (result < 0) {
+        ++mGiveUps;
         reportGiveUp(subject, result);
         return kNotFound;
     }
@@ -199,6 +200,7 @@ bool oxRegExp::matchWhole(std::string_view subject, std::vector<std::string>* gr
     if (result == PCRE2_ERROR_NOMATCH)
         return false;
     if (result < 0) {
+        ++mGiveUps;
         oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
             << "Regular expression \"" << mPattern << "\" gave up on a text of " << subject.size()
             << " bytes: " << errorText(result);

@@ -53,6 +53,10 @@ public:
     [[nodiscard]] bool isValid() const { return mCode != nullptr; }
     const std::string& getError() const { return mError; }
     const std::string& getPattern() const { return mPattern; }
+    // How many matches of this object passed the limits (a copy starts at 0):
+    // a caller that matches one pattern over many texts can drop a runaway
+    // pattern instead of paying the limit on every text.
+    unsigned int getGiveUpCount() const { return mGiveUps; }
 
     // True when the pattern matches the whole subject. groups, when given,
     // receives the whole match and then each capture group (empty when unset).
@@ -102,6 +106,7 @@ private:
     std::uint32_t mOptions = 0;
     bool mSearchPattern = false;
     unsigned int mMatchLimit = kMatchLimit;
+    unsigned int mGiveUps = 0;
     std::shared_ptr<std::atomic<bool>> mGiveUpLogged;
     std::unique_ptr<pcre2_real_code_8, Deleter> mCode;
     std::unique_ptr<pcre2_real_match_data_8, Deleter> mMatchData;

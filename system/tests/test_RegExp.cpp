@@ -108,7 +108,13 @@ TEST_F(RegExpTest, WorkBeyondTheLimitsIsAFailedMatchWithAWarning)
         EXPECT_NE(mWarnings[0].find("limit"), std::string::npos) << c.name << ": " << mWarnings[0];
         // The limits belong to one match, not to the object.
         EXPECT_TRUE(expression.matchWhole("ab")) << c.name;
+        EXPECT_EQ(expression.getGiveUpCount(), 1u) << c.name;
+        EXPECT_EQ(oxRegExp(expression).getGiveUpCount(), 0u) << c.name << ": a copy starts afresh";
     }
+    // Searches count their give-ups as whole matches do.
+    oxRegExp search("(a+)+$", oxRegExp::CaseSensitive, 1, false);
+    EXPECT_EQ(search.indexIn(std::string(5000, 'a') + "!"), oxRegExp::kNotFound);
+    EXPECT_EQ(search.getGiveUpCount(), 1u);
 }
 
 TEST_F(RegExpTest, PlainTextsAreFoundWhereTheMatcherFindsThem)

@@ -238,6 +238,7 @@ void MainWidget::buildWidgets()
     setWindowFlags(Qt::FramelessWindowHint);
     mForm = std::make_unique<Ui::MainWidget>();
     mForm->setupUi(this);
+    createSearchBox();
 
     mViewSplitter = new QSplitter(Qt::Horizontal, mForm->ViewWidget);
     mViewSplitter->setOpaqueResize(false);

@@ -43,6 +43,7 @@ class KydControlCenter;
 class SettingsDialog;
 class ShortcutWidget;
 class KydPanel;
+class SearchBox;
 class Q3DWnd;
 class SceneGraphTreeWidget;
 class XRefDialog;
@@ -147,7 +148,7 @@ public:
     QWidget* get3DView() override;
     QGraphicsView* get3DGraphicsView() override;
     QWidget* getPanel() override;
-    QWidget* getSearchBox() override { return nullptr; }
+    QWidget* getSearchBox() override;
 
     // kydAppEventListener
     void onAppEvent(kydAppEvent event) override;
@@ -187,6 +188,8 @@ protected:
 
 private:
     void buildWidgets();
+    // The search bar in its frame of the title row (MainWidgetSearch.cpp).
+    void createSearchBox();
     void restoreWindowState();
     void execMenuUnder(QMenu* menu, QWidget* button);
     void setEngineUpdates(bool enabled);
@@ -203,6 +206,8 @@ private:
     ViewerApp* mController = nullptr;
     oxDMIApplication* mApplication = nullptr;
     std::unique_ptr<Ui::MainWidget> mForm;
+    // Owned by its frame in the form.
+    SearchBox* mSearchBox = nullptr;
     ox::oxAspectRatioLayout* mViewLayout = nullptr;
     QWidget* mViewContainer = nullptr;
     Q3DWnd* m3DWnd = nullptr;

@@ -9,6 +9,7 @@
 #include "viewer/picking/KydNavigationPickListener.h"
 #include "viewer/picking/KydSelectionPickListener.h"
 #include "viewer/picking/KydSelectionUserData.h"
+#include "viewer/search/SearchBox.h"
 
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
@@ -160,6 +161,15 @@ void Q3DWnd::createDefaultCamera()
 bool Q3DWnd::isPickingEnabled() const
 {
     return mApplication && mApplication->getSelection().isPickingEnabled();
+}
+
+// The click that closes the search results (they hide on the focus change
+// its press makes) must not also pick.
+bool Q3DWnd::isSearchResultListShown() const
+{
+    kydGUIInterface* gui = mApplication ? mApplication->getGUI() : nullptr;
+    const auto* box = qobject_cast<const SearchBox*>(gui ? gui->getSearchBox() : nullptr);
+    return box && box->isResultListShown();
 }
 
 void Q3DWnd::computePickCoords(const QRect& rect, int x, int y, Wm4::Vector2<float>& center,
@@ -344,7 +354,7 @@ void Q3DWnd::onMouseRelease(QMouseEvent* event)
 
     const QPoint position = event->pos();
     if (event->button() == Qt::LeftButton) {
-        if (!isPickingEnabled())
+        if (!isPickingEnabled() || isSearchResultListShown())
             return;
         QRect pickRect(position, QSize(0, 0));
         if (bandShown)

@@ -122,6 +122,7 @@ private:
     void onMouseRelease(QMouseEvent* event);
     void onMouseDoubleClick(QMouseEvent* event);
     bool isPickingEnabled() const;
+    bool isSearchResultListShown() const;
     oxDMRenderer* renderer() const;
     // Hands both objects to the renderer, which deletes them after the answer.
     void requestPick(const QRect& rect, const QPoint& position, KydPickingListener* listener,

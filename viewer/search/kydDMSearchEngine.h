@@ -1,103 +1,93 @@
 #pragma once
 
 #include "viewer/KydViewerApi.h"
+#include "viewer/search/kydDMSearchResult.h"
+#include "viewer/search/searchJobWorker.h"
 
-#include "kernel/database/oxDMInstanceId.h"
 #include "kernel/search/AttributesDictionary.h"
 #include "kernel/search/CQLParser.h"
 #include "kernel/search/kydSearchEngine.h"
 
+#include "system/oxVariant.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <map>
 #include <memory>
-#include <vector>
+#include <set>
 
 namespace kyd {
 
+class kydDMCompleter;
 class oxDMIApplication;
+class CQLParseResult;
 struct CQLClause;
 struct CQLSearchClause;
 
-// One instance a search accepted, with the attribute and the value that
-// matched last.
-struct KYD_VIEWER_API SearchMatchEntry {
-    QString name;
-    oxDMInstanceId instance;
-    QString attribute;
-    QString value;
-};
-
-// The engine's answer: the first matches in name order and the count of all.
-class KYD_VIEWER_API kydDMSearchResult : public kydSearchResult {
-public:
-    explicit kydDMSearchResult(oxDMIApplication* application);
-    ~kydDMSearchResult() override;
-
-    const std::vector<SearchMatchEntryPtr>& getSearchMatchResults() const override { return mEntries; }
-    std::vector<SearchMatchEntryPtr>& editSearchMatchResultList() override { return mEntries; }
-    unsigned getHiddenMatchNumber() const override { return 0; }
-    unsigned getTotalMatchNumber() const override { return mTotal; }
-    void selectResults(const std::vector<int>& indices) const override;
-    void gotoResults(const std::vector<int>& indices) const override;
-    void selectResult(int index) const override;
-    bool hasNoResult() const override { return mEntries.empty(); }
-    bool getMimeData(const std::vector<int>& indices, QMimeData* data) const override;
-
-    bool hasOverflow() const { return mEntries.size() > mMaxHits; }
-    void setMaxHits(unsigned hits) { mMaxHits = hits; }
-    unsigned getMaxHits() const { return mMaxHits; }
-    void clearResult();
-    // The instances of the entries at the indices, in their order; indices
-    // outside the list are skipped.
-    void getResults(const std::vector<int>& indices, std::vector<oxDMInstanceId>& ids) const;
-    // The entry at a valid index.
-    const SearchMatchEntry& entry(int index) const { return *static_cast<const SearchMatchEntry*>(mEntries[size_t(index)]); }
-    void setEntries(std::vector<SearchMatchEntry> entries, unsigned total);
-
-private:
-    oxDMIApplication* mApplication;
-    // The list hands out plain pointers; the entries live here.
-    std::vector<std::unique_ptr<SearchMatchEntry>> mOwned;
-    std::vector<SearchMatchEntryPtr> mEntries;
-    unsigned mTotal = 0;
-    unsigned mMaxHits = 100;
-};
-
 // The viewer's search over the loaded model: a request in the search
 // language is checked against the attributes the model carries, then
-// evaluated on every reachable instance's own attributes, its component's
-// and, for a lone term, its displayed name. Errors go to the main window as
-// toasts. GUI thread only.
+// evaluated on every instance of the scene on the worker pool, on the
+// instance's own attributes and its component's. Errors and truncation go to
+// the main window as toasts. GUI thread only.
 class KYD_VIEWER_API kydDMSearchEngine : public QObject, public kydSearchEngine {
     Q_OBJECT
 public:
-    // Most matches a search keeps; the count covers them all.
-    static constexpr size_t kMaxEntries = 100;
+    using Validator = bool (*)(const CQLSearchClause& clause);
 
     kydDMSearchEngine(const QString& name, oxDMIApplication* application);
     ~kydDMSearchEngine() override;
 
+    // Blocks while the search runs on the worker pool.
     const kydSearchResult* findResult(const QString& request) override;
     const kydSearchResult* getCurrentResult() const override { return &mResult; }
     void clearSearchEngine() override;
-    // The search field's pop-up does not exist yet.
-    kydSearchCompleter* getSearchCompleter() const override { return nullptr; }
+    kydSearchCompleter* getSearchCompleter() const override;
+
+    // Whether the completer may offer "and", "or" and "not": the user has
+    // just typed a blank after a search term of a request that parses.
+    // Replaces the engine's parse.
+    bool canInsertBoolean(const QString& text, int cursor);
+    // Whether the text is, byte for byte, the term of a search clause of the
+    // tree or of a top-level clause of the parse.
+    static bool isSearchTerm(const std::string& text, const CQLClause* clause);
+    static bool isSearchTerm(const std::string& text, const CQLParseResult& parse);
+
+    // Checks a clause, or every top-level clause of a parse, against the
+    // attribute model; the first refusal shows its toast. An accepted
+    // indexed clause loses the ":" of its index.
+    bool validateParser(CQLClause* clause);
+    bool validateParser(const CQLParseResult& parse);
+    // A type without validator accepts nothing; a set accepts what one of
+    // its types accepts.
+    bool validateType(ox::oxVariant::Type type, const CQLSearchClause& clause) const;
+    bool validateType(const std::set<ox::oxVariant::Type>& types, const CQLSearchClause& clause) const;
+
+    static bool validateInteger(const CQLSearchClause& clause);
+    static bool validateReal(const CQLSearchClause& clause);
+    static bool validateString(const CQLSearchClause& clause);
+    static bool validateBool(const CQLSearchClause& clause);
 
     // Attribute names, each with the value types seen under it.
     const AttributesDictionary::Attributes& getAttributeModel() const { return mAttributeModel; }
+    // Where the searches read an instance's visibility and ghost states;
+    // unset, from the scene node itself.
+    void setStateReader(searchJobWorker::StateReader reader) { mStateReader = std::move(reader); }
 
 public slots:
     bool initSearchEngineDB() override;
 
 private:
-    bool validateClause(CQLClause* clause);
     void toast(const QString& text) const;
 
     CQLParser mParser;
     kydDMSearchResult mResult;
     oxDMIApplication* mApplication;
+    std::unique_ptr<kydDMCompleter> mCompleter;
+    std::unique_ptr<searchJobWorker> mJobWorker;
     AttributesDictionary::Attributes mAttributeModel;
+    std::map<ox::oxVariant::Type, Validator> mValidators;
+    searchJobWorker::StateReader mStateReader;
 };
 
 } // namespace kyd

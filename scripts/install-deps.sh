@@ -44,6 +44,9 @@ PACKAGES=(
   # its image-formats plugin. Their tests check written pictures with libtiff,
   # djpeg, tiffinfo and pngcheck.
   libsquish-dev qt5-image-formats-plugins libtiff-dev libjpeg62-turbo-dev libjpeg-turbo-progs libtiff-tools pngcheck
+  # The mesh drivers deflate scene streams with zlib; their tests read the STL,
+  # SVG and DXF files back with admesh, assimp, xmllint, rsvg-convert and ezdxf.
+  zlib1g-dev admesh libassimp-dev librsvg2-bin libxml2-utils python3 python3-ezdxf
 )
 
 # The anchors the benchmarks compare with; only `make bench` (--bench) installs

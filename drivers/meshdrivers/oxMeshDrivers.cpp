@@ -4,9 +4,11 @@
 #include "drivers/meshdrivers/StlMeshDriver.h"
 #include "drivers/meshdrivers/SvgDriver.h"
 #include "drivers/meshdrivers/oxCompressedFileStreamMeshDriver.h"
+#include "drivers/meshdrivers/step/StepMeshDriver.h"
 
 #include "scenegraph/io/oxIoManager.h"
 #include "system/LibInitCounter.h"
+#include "system/oxDirUtils.h"
 #include "system/oxLog.h"
 
 #include <memory>
@@ -49,8 +51,23 @@ void initializeOxMeshDrivers(const std::vector<std::string>& resourceFolders)
     drivers().push_back(std::make_unique<SvgDriver>());
     drivers().push_back(std::make_unique<DxfDriver>());
 
-    oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
-        << "Fail to init step support from " << quotedFolders(resourceFolders);
+    // The first folder holding a schema that loads gives the STEP writer.
+    std::unique_ptr<step::StepMeshDriver> stepDriver;
+    for (const std::string& folder : resourceFolders) {
+        if (stepDriver)
+            break;
+        const std::string path = folder + "/step/ap242_1_36_mim_lf.exp";
+        if (!oxDirUtils::FileExistsUtf8(path))
+            continue;
+        stepDriver = std::make_unique<step::StepMeshDriver>(path);
+        if (!stepDriver->isSchemaValid())
+            stepDriver.reset();
+    }
+    if (stepDriver)
+        drivers().push_back(std::move(stepDriver));
+    else
+        oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
+            << "Fail to init step support from " << quotedFolders(resourceFolders);
 
     if (oxIoManager::msInstance)
         for (const auto& driver : drivers())

@@ -185,49 +185,63 @@ bool oxCompressedFileStream::Save(oxIoDevice& device, const std::string&, bool n
 
 // --- reading ---------------------------------------------------------------
 
-bool oxCompressedFileStream::refill()
+uint64_t oxCompressedFileStream::inflateInto(char* out, uint64_t size)
 {
     z_stream& z = mZ->stream;
-    z.next_out = reinterpret_cast<Bytef*>(mUncompressed.get());
-    z.avail_out = uInt(mBufferSize);
-    while (z.avail_out != 0 && !hasStreamError()) {
-        if (z.avail_in == 0 && mRemainingCompressed != 0) {
-            const uint64_t n = std::min<uint64_t>(uint64_t(mBufferSize), mRemainingCompressed);
-            if (mReadDevice->readBytes(mCompressed.get(), n) != n) {
+    uint64_t produced = 0;
+    while (produced < size && !hasStreamError()) {
+        const uInt chunk = uInt(std::min<uint64_t>(size - produced, uint64_t(1) << 30));
+        z.next_out = reinterpret_cast<Bytef*>(out + produced);
+        z.avail_out = chunk;
+        while (z.avail_out != 0 && !hasStreamError()) {
+            if (z.avail_in == 0 && mRemainingCompressed != 0) {
+                const uint64_t n = std::min<uint64_t>(uint64_t(mBufferSize), mRemainingCompressed);
+                if (mReadDevice->readBytes(mCompressed.get(), n) != n) {
+                    setStreamError();
+                    break;
+                }
+                mRemainingCompressed -= n;
+                z.next_in = reinterpret_cast<Bytef*>(mCompressed.get());
+                z.avail_in = uInt(n);
+            }
+            if (mLastResult == Z_STREAM_END) {
+                // Anything after the end of the zlib stream makes the file foreign.
+                if (z.avail_in != 0 || mRemainingCompressed != 0)
+                    setStreamError();
+                break;
+            }
+            const uInt inBefore = z.avail_in;
+            const uInt outBefore = z.avail_out;
+            const int result = inflate(&z, Z_NO_FLUSH);
+            if (result == Z_BUF_ERROR) {
+                // No progress: the compressed data have ended before the stream did.
+                break;
+            }
+            if (result != Z_OK && result != Z_STREAM_END) {
                 setStreamError();
                 break;
             }
-            mRemainingCompressed -= n;
-            z.next_in = reinterpret_cast<Bytef*>(mCompressed.get());
-            z.avail_in = uInt(n);
-        }
-        if (mLastResult == Z_STREAM_END) {
-            // Anything after the end of the zlib stream makes the file foreign.
-            if (z.avail_in != 0 || mRemainingCompressed != 0)
+            mLastResult = result;
+            if (result == Z_STREAM_END && (z.avail_in != 0 || mRemainingCompressed != 0)) {
                 setStreamError();
-            break;
+                break;
+            }
+            if (result == Z_OK && z.avail_in == inBefore && z.avail_out == outBefore && mRemainingCompressed == 0)
+                break;
         }
-        const uInt inBefore = z.avail_in;
-        const uInt outBefore = z.avail_out;
-        const int result = inflate(&z, Z_NO_FLUSH);
-        if (result == Z_BUF_ERROR) {
-            // No progress: the compressed data have ended before the stream did.
-            break;
-        }
-        if (result != Z_OK && result != Z_STREAM_END) {
-            setStreamError();
-            break;
-        }
-        mLastResult = result;
-        if (result == Z_STREAM_END && (z.avail_in != 0 || mRemainingCompressed != 0)) {
-            setStreamError();
-            break;
-        }
-        if (result == Z_OK && z.avail_in == inBefore && z.avail_out == outBefore && mRemainingCompressed == 0)
+        const uint64_t got = uint64_t(chunk - z.avail_out);
+        produced += got;
+        if (got != chunk)
             break;
     }
+    return produced;
+}
+
+bool oxCompressedFileStream::refill()
+{
+    const uint64_t produced = inflateInto(mUncompressed.get(), uint64_t(mBufferSize));
     mCursor = mUncompressed.get();
-    mEnd = mUncompressed.get() + (uint64_t(mBufferSize) - z.avail_out);
+    mEnd = mUncompressed.get() + produced;
     return !hasStreamError();
 }
 
@@ -244,7 +258,27 @@ void oxCompressedFileStream::readData(int elementSize, int count, void* destinat
         n -= available;
         mBufferNext += available;
         mCursor = mEnd;
-        if (hasStreamError() || !refill() || mEnd == mCursor) {
+        if (hasStreamError()) {
+            setStreamError();
+            return;
+        }
+        if (n >= uint64_t(mBufferSize)) {
+            // Large arrays inflate straight into place, without a second
+            // copy through the buffer.
+            const uint64_t direct = n - n % uint64_t(mBufferSize);
+            if (inflateInto(target, direct) != direct) {
+                setStreamError();
+                return;
+            }
+            target += direct;
+            n -= direct;
+            mBufferNext += direct;
+            available = 0;
+            if (n == 0)
+                return;
+            continue;
+        }
+        if (!refill() || mEnd == mCursor) {
             setStreamError();
             return;
         }

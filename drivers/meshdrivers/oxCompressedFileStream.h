@@ -52,6 +52,8 @@ private:
     bool compressBuffer(bool finish);
     bool writeToDevice(const char* data, uint64_t size);
     bool refill();
+    // Inflates up to size bytes into out; the count it produced.
+    uint64_t inflateInto(char* out, uint64_t size);
     void release();
     bool fail();
 

@@ -28,39 +28,42 @@ using Clock = std::chrono::steady_clock;
 using Objects = std::vector<ox::oxPointer<ox::oxObject>>;
 
 constexpr int kParts = 100;
-constexpr int kSide = 159; // (side - 1)^2 * 2 = 50,088 triangles a part, 5.0 million in all
+constexpr int kSide = 159; // (side - 1)^2 quads of two triangles: 50,088 a part, 5.0 million in all
 
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A wavy grid with normals and texture coordinates: data that compresses as
-// tessellated CAD surfaces do, neither flat nor noise.
+// A wavy, flat-shaded surface: four vertices of their own a quad (positions
+// and facet normals, 24 bytes each), as tessellated CAD faces come. The
+// stream holds about 300 MB: 240 MB of vertices and 60 MB of indices.
 ox::oxGeometry* makePart(int part)
 {
     ox::oxAttributes layout;
     layout.SetPositionChannels(3);
     layout.SetNormalChannels(3);
-    layout.SetTCoordChannels(0, 2);
-    ox::oxPointer<ox::oxVertexBuffer> vertices = new ox::oxVertexBuffer(layout, kSide * kSide);
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const int i = y * kSide + x;
-            const float h = std::sin(float(x) * 0.07f + float(part)) * std::cos(float(y) * 0.05f);
-            vertices->Position3(i) = Wm4::Vector3<float>(float(x) * 0.5f + float(part) * 100.0f, float(y) * 0.5f, h);
-            vertices->Normal3(i) = Wm4::Vector3<float>(-0.07f * h, -0.05f * h, 1.0f);
-            vertices->TCoord2(0, i) = Wm4::Vector2<float>(float(x) / kSide, float(y) / kSide);
-        }
     const int quads = (kSide - 1) * (kSide - 1);
+    ox::oxPointer<ox::oxVertexBuffer> vertices = new ox::oxVertexBuffer(layout, quads * 4);
     ox::oxPointer<ox::oxIndexBuffer> indices = new ox::oxIndexBuffer(quads * 6, ox::oxIndexBuffer::IBT_32);
     int* out = indices->getData();
+    int v = 0;
+    auto height = [part](int x, int y) {
+        return std::sin(float(x) * 0.07f + float(part)) * std::cos(float(y) * 0.05f);
+    };
     for (int y = 0; y + 1 < kSide; ++y)
         for (int x = 0; x + 1 < kSide; ++x) {
-            const int a = y * kSide + x;
-            const int c[6] = {a, a + 1, a + kSide, a + 1, a + kSide + 1, a + kSide};
-            for (int k = 0; k < 6; ++k)
-                *out++ = c[k];
+            const int corners[4][2] = {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x, y + 1}};
+            const float dx = height(x + 1, y) - height(x, y);
+            const float dy = height(x, y + 1) - height(x, y);
+            for (const auto& c : corners) {
+                vertices->Position3(v + int(&c - corners)) = Wm4::Vector3<float>(
+                    float(c[0]) * 0.5f + float(part) * 100.0f, float(c[1]) * 0.5f, height(c[0], c[1]));
+                vertices->Normal3(v + int(&c - corners)) = Wm4::Vector3<float>(-dx, -dy, 0.5f);
+            }
+            for (int k : {0, 1, 2, 0, 2, 3})
+                *out++ = v + k;
+            v += 4;
         }
     return new ox::oxGeometry(vertices.get(), indices.get(), false, -2);
 }

@@ -178,14 +178,14 @@ bool ExpressSchema::parseSchema(std::string text)
 }
 
 bool ExpressSchema::getAttributeList(const std::string& name, std::set<std::string>* visited,
-                                     std::vector<Attribute>* attributes, bool ownOnly) const
+                                     std::vector<Attribute>* attributes, bool ownOnly, size_t depth) const
 {
     const auto it = entities.find(name);
-    if (it == entities.end())
+    if (it == entities.end() || depth > entities.size())
         return false;
     if (!ownOnly)
         for (const std::string& supertype : it->second.supertypes)
-            if (!getAttributeList(supertype, visited, attributes, false))
+            if (!getAttributeList(supertype, visited, attributes, false, depth + 1))
                 return false;
     if (visited)
         visited->insert(it->second.name);

@@ -33,8 +33,10 @@ public:
     std::map<std::string, EntityTemplate> entities;
 
 private:
+    // depth counts the supertype levels above the queried entity: a chain
+    // longer than the schema has entities is a cycle, and fails.
     bool getAttributeList(const std::string& name, std::set<std::string>* visited, std::vector<Attribute>* attributes,
-                          bool ownOnly) const;
+                          bool ownOnly, size_t depth = 0) const;
 };
 
 } // namespace ox::express

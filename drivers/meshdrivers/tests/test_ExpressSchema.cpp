@@ -95,6 +95,13 @@ TEST(ExpressSchemaReader, AnswersAttributeQueries)
     EXPECT_FALSE(schema.getAttributeList({}, lists));
     EXPECT_FALSE(schema.getAttributeList({"S"}, lists)) << "names are case-sensitive";
     EXPECT_FALSE(schema.getAttributeList({"k", "nothing"}, lists));
+
+    // A schema whose supertypes form a cycle answers no query instead of
+    // recursing without end.
+    ExpressSchema cyclic;
+    ASSERT_TRUE(cyclic.parseSchema("ENTITY a SUBTYPE OF (b); END_ENTITY; ENTITY b SUBTYPE OF (a); END_ENTITY;"));
+    EXPECT_FALSE(cyclic.getAttributeList({"a"}, lists));
+    EXPECT_FALSE(cyclic.getAttributeList({"a", "b"}, lists));
 }
 
 TEST(ExpressSchemaReader, ReportsEachFailure)

@@ -27,6 +27,7 @@ drivers/txtdrivers scenegraph system platform/wm4
 drivers/imgdrivers scenegraph system platform/wm4
 drivers/vrml    scenegraph system platform/wm4
 drivers/openctm scenegraph system platform/wm4
+drivers/meshdrivers scenegraph system platform/wm4
 drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 platform/cadkernel
 drivers/coretechno scenegraph system platform/wm4
@@ -49,7 +50,7 @@ measure         contouring addons scenegraph system platform/wm4
 kernel          manipulation measure contouring addons glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 controlcenter   kernel glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation    rendering scenegraph system platform/wm4
-viewer          controlcenter kernel measure contouring meshlib addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/txtdrivers drivers/imgdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
+viewer          controlcenter kernel measure contouring meshlib addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/meshdrivers drivers/txtdrivers drivers/imgdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers
 screenshot
 integration     glview rendering drivers/txtdrivers drivers/imgdrivers scenegraph system platform/wm4

@@ -53,6 +53,9 @@ PACKAGES=(
   libsquish-dev qt5-image-formats-plugins libtiff-dev libjpeg62-turbo-dev libjpeg-turbo-progs libtiff-tools pngcheck
   # The search tests read numbers under a process locale with a decimal comma.
   locales-all
+  # The mesh drivers deflate scene streams with zlib; their tests read the STL,
+  # SVG and DXF files back with admesh, assimp, xmllint, rsvg-convert and ezdxf.
+  zlib1g-dev admesh libassimp-dev librsvg2-bin libxml2-utils python3 python3-ezdxf
 )
 
 # The anchors the benchmarks compare with; only `make bench` (--bench) installs

@@ -189,6 +189,37 @@ std::size_t oxRegExp::indexInPattern(std::string_view subject, std::size_t from)
 
 oxRegExp::~oxRegExp() = default;
 
+std::size_t oxRegExp::searchIn(std::string_view subject, std::size_t from, std::vector<std::string>* groups)
+{
+    if (groups)
+        groups->clear();
+    if (!mCode || from > subject.size())
+        return kNotFound;
+    const auto* bytes = reinterpret_cast<PCRE2_SPTR>(subject.data());
+    const int result =
+        mJit ? pcre2_jit_match(mCode.get(), bytes, subject.size(), from, 0, mMatchData.get(), mMatchContext.get())
+             : pcre2_match(mCode.get(), bytes, subject.size(), from, 0, mMatchData.get(), mMatchContext.get());
+    if (result == PCRE2_ERROR_NOMATCH)
+        return kNotFound;
+    if (result < 0) {
+        reportGiveUp(subject, result);
+        return kNotFound;
+    }
+    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(mMatchData.get());
+    if (groups) {
+        const std::uint32_t count = pcre2_get_ovector_count(mMatchData.get());
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const PCRE2_SIZE begin = vector[2 * i];
+            const PCRE2_SIZE end = vector[2 * i + 1];
+            if (begin == PCRE2_UNSET || end < begin)
+                groups->emplace_back();
+            else
+                groups->emplace_back(subject.substr(begin, end - begin));
+        }
+    }
+    return vector[0];
+}
+
 bool oxRegExp::matchWhole(std::string_view subject, std::vector<std::string>* groups)
 {
     if (groups)

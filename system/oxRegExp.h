@@ -76,6 +76,11 @@ public:
         return indexInPattern(subject, from);
     }
 
+    // The offset of the first match starting at or after from, or kNotFound;
+    // groups, when given, receives the whole match and then each capture
+    // group (empty when unset), as matchWhole gives them.
+    [[nodiscard]] std::size_t searchIn(std::string_view subject, std::size_t from, std::vector<std::string>* groups);
+
 private:
     std::size_t indexInPattern(std::string_view subject, std::size_t from);
     void compile(std::uint32_t options, bool searchPattern);

@@ -5,6 +5,8 @@
 #include "drivers/fbx/oxFBX.h"
 #include "drivers/gltf/oxGltf.h"
 #include "drivers/imgdrivers/oxImgDrivers.h"
+#include "drivers/meshdrivers/oxMeshDrivers.h"
+#include "drivers/meshdrivers/step/StepMeshDriver.h"
 #include "drivers/openctm/oxOpenCTM.h"
 #include "drivers/txtdrivers/oxTxtDrivers.h"
 #include "drivers/vrml/oxVrmlDriver.h"
@@ -16,6 +18,7 @@
 #include "scenegraph/animation/oxAutoRotationSystem.h"
 #include "scenegraph/core/oxObject.h"
 #include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/io/oxIoManager.h"
 #include "simplification/core/oxSimplificationLibrary.h"
 #include "system/oxLog.h"
 #include "system/oxSystem.h"
@@ -50,6 +53,20 @@ void startHttp(PluginManager&)
     ox::initializeOxHttp(true, ox::http::ResolveAny, ox::http::SystemProxy);
 }
 
+void startMeshDrivers(PluginManager& manager)
+{
+    ox::initializeOxMeshDrivers((manager.getDataFolder() + QStringLiteral("resources/")).toStdString());
+    // STEP files go to the CAD bridge: the STEP writer leaves the registry
+    // (its library still owns and deletes it).
+    if (!ox::oxIoManager::msInstance)
+        return;
+    for (ox::oxCoreMeshDriver* driver : ox::oxIoManager::get().getMeshManager().getDrivers())
+        if (dynamic_cast<ox::step::StepMeshDriver*>(driver)) {
+            ox::oxIoManager::edit().editMeshManager().unregisterDriver(driver);
+            break;
+        }
+}
+
 const LibraryRow kLibraries[] = {
     {"system", [](PluginManager&) { ox::initializeOxSystem(ox::InitType::SystemFull, true); }, ox::terminateOxSystem, 20},
     {"crypto", [](PluginManager&) { ox::oxOpenSSL::initializeLibrary(true); }, ox::oxOpenSSL::finalizeLibrary, 5},
@@ -63,6 +80,9 @@ const LibraryRow kLibraries[] = {
      13},
     {"rendering", [](PluginManager&) { ox::initializeOxRendering(); }, ox::terminateOxRendering, 12},
     {"gltf", [](PluginManager&) { ox::initializeGltfLibrary(); }, ox::terminateGltfLibrary, 10},
+    // The mesh drivers look for their resources (the STEP schema) in the
+    // viewer's own data folder, wherever it was started from.
+    {"meshdrivers", startMeshDrivers, ox::terminateOxMeshDrivers, 11},
     {"vrml", [](PluginManager&) { ox::initializeVrmlMeshDrivers(); }, ox::terminateVrmlMeshDrivers, 9},
     {"imgdrivers", [](PluginManager&) { ox::initializeOxImgDrivers(); }, ox::terminateOxImgDrivers, 8},
     {"txtdrivers", [](PluginManager&) { ox::initializeOxTxtDrivers(); }, ox::terminateOxTxtDrivers, 7},

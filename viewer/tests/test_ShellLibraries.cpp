@@ -23,10 +23,10 @@ namespace {
 using ShellLibraries = ShellTest;
 
 const std::vector<std::string> kStartOrder = {
-    "system",       "crypto",     "scenegraph", "openctm",    "simplification", "mesh",
-    "manipulation", "rendering",  "gltf",       "vrml",       "imgdrivers",     "txtdrivers",
-    "fbx",          "glview",     "crypto again", "http",     "autorotation",   "kernel",
-    "coretechno"};
+    "system",       "crypto",     "scenegraph",   "openctm",     "simplification", "mesh",
+    "manipulation", "rendering",  "gltf",         "meshdrivers", "vrml",           "imgdrivers",
+    "txtdrivers",   "fbx",        "glview",       "crypto again", "http",          "autorotation",
+    "kernel",       "coretechno"};
 
 std::vector<std::string> names(const std::vector<std::pair<std::string, int>>& rows)
 {
@@ -61,6 +61,11 @@ TEST_F(ShellLibraries, EveryLibraryStartsOnceInTheFixedOrder)
     EXPECT_EQ(materialDriverCount(), 1);
     EXPECT_NE(ox::oxIoManager::get().getImageIOManager().getFirstLoadDriver({nullptr, "png"}, {}), nullptr);
     EXPECT_NE(ox::oxIoManager::get().getMeshManager().getFirstLoadDriver({nullptr, "glb"}, {}), nullptr);
+    // Compressed scene streams, STL, SVG and DXF are written through the mesh drivers.
+    for (const char* extension : {"vez", "stl", "svg", "dxf"})
+        EXPECT_NE(ox::oxIoManager::get().getMeshManager().getFirstSaveDriver(extension, {}), nullptr) << extension;
+    // STEP files go to the CAD bridge, not to the STEP writer.
+    EXPECT_EQ(ox::oxIoManager::get().getMeshManager().getFirstSaveDriver("stp", {}), nullptr);
 
     application().terminateLibraries();
     EXPECT_TRUE(application().areLibrariesTerminated());

@@ -1,0 +1,13 @@
+#include "drivers/meshdrivers/step/Part21WriterUserData.h"
+
+namespace ox::step {
+
+Part21WriterUserData::~Part21WriterUserData() = default;
+
+bool Part21WriterUserData::isEqualTo(const UserDataInterface* other) const
+{
+    const auto* that = dynamic_cast<const Part21WriterUserData*>(other);
+    return that && *this == *that;
+}
+
+} // namespace ox::step

@@ -187,7 +187,9 @@ TEST_F(GLDeferredPipeline, InstancesSelectedThroughTheSelectionModelAreDrawnHigh
         const std::array<int, 4> before = pixel(plain, at);
         const std::array<int, 4> lit = pixel(selected, at);
         EXPECT_GT(before[1], before[0] + 60) << "green before, at x " << at[0];
-        EXPECT_GT(lit[0], lit[1]) << "highlighted, at x " << at[0];
+        // Lit head-on by both lights from the viewer's side on top of its
+        // own glow, the orange may reach the top in green as well as red.
+        EXPECT_GE(lit[0], lit[1]) << "highlighted, at x " << at[0];
         EXPECT_GT(lit[1], lit[2] + 40) << "highlighted, at x " << at[0];
         EXPECT_GT(lit[0], before[0] + 60) << "highlighted, at x " << at[0];
         EXPECT_EQ(pixel(cleared, at), before) << "restored, at x " << at[0];
@@ -317,6 +319,37 @@ TEST_F(GLDeferredPipeline, AMatteFaceSeenEdgeOnKeepsItsHueUnderTheDefaultLights)
         ASSERT_GT(lit[0], 0.05f) << face.name << ": lit";
         EXPECT_NEAR(lit[1] / lit[0], 0.5f, 0.03f) << face.name << ": green to red as the material's";
         EXPECT_NEAR(lit[2] / lit[0], 0.05f / 0.45f, 0.03f) << face.name << ": blue to red as the material's";
+    }
+}
+
+// The default lights hang under the camera, two of them behind the viewer
+// and one behind the model. Taken in the camera node's own axes (it looks
+// along its local X, not -Z), the table put the two key lights behind the
+// model instead: faces turned to the viewer got one light, and faces turned
+// sideways caught the key lights' grazing reflections, washed out to white.
+// A face turned to the eye gets both key lights, which give it more than
+// twice the light the ambient alone gives a face no lamp reaches (its
+// underside), in the paint's own hue.
+TEST_F(GLDeferredPipeline, AFaceTurnedToTheViewerIsLitByTheKeyLightsInItsOwnHue)
+{
+    const Wm4::ColorRGB paint(0.3f, 0.15f, 0.033f);
+    cube(Vec3(-3.0f, 3.0f, 1.0f), 1.0f, paint);
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
+    runAfter("kyd::kydOutTextureRegisterPass", kMainPipeName, snapshot);
+    frame();
+    auto litAt = [&](const Vec3& point) {
+        const std::array<int, 2> at = project(point);
+        return snapshot->at(kOpaqueTextureName, at[0], at[1]);
+    };
+    const std::array<float, 4> front = litAt(Vec3(-3.0f, 3.0f, 2.0f));
+    const std::array<float, 4> underside = litAt(Vec3(-3.0f, 2.0f, 1.5f));
+    ASSERT_GT(underside[0], 0.01f) << "the ambient reaches the underside";
+    EXPECT_GT((front[0] - underside[0]) / underside[0], 1.8f)
+        << "the face turned to the eye, " << front[0] << ", against the underside, " << underside[0];
+    for (const auto& [name, lit] : {std::pair{"front", front}, std::pair{"underside", underside}}) {
+        EXPECT_NEAR(lit[1] / lit[0], 0.5f, 0.03f) << name << ": green to red as the paint's";
+        EXPECT_NEAR(lit[2] / lit[0], 0.033f / 0.3f, 0.03f) << name << ": blue to red as the paint's";
     }
 }
 

@@ -24,6 +24,8 @@
 #include "scenegraph/nodes/oxCutPlaneManager.h"
 #include "scenegraph/io/oxMeshManager.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
+#include "scenegraph/states/oxTextureState.h"
+#include "scenegraph/textures/oxTexture.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -350,6 +352,96 @@ TEST_F(GLDeferredPipeline, AFaceTurnedToTheViewerIsLitByTheKeyLightsInItsOwnHue)
     for (const auto& [name, lit] : {std::pair{"front", front}, std::pair{"underside", underside}}) {
         EXPECT_NEAR(lit[1] / lit[0], 0.5f, 0.03f) << name << ": green to red as the paint's";
         EXPECT_NEAR(lit[2] / lit[0], 0.033f / 0.3f, 0.03f) << name << ": blue to red as the paint's";
+    }
+}
+
+// The same cube with texture coordinates running left to right and bottom
+// to top across its front, and, when asked, every vertex painted.
+ox::oxVertexBuffer* withCoordinatesAndColour(const ox::oxVertexBuffer& plain, const Wm4::ColorRGB* paint)
+{
+    ox::oxAttributes layout;
+    layout.SetPositionChannels(3);
+    layout.SetNormalChannels(3);
+    layout.SetTCoordChannels(0, 2);
+    if (paint)
+        layout.SetColorChannels(0, 4);
+    const int count = plain.GetVertexQuantity();
+    auto* vertices = new ox::oxVertexBuffer(layout, count);
+    float low[2] = {1e30f, 1e30f};
+    float high[2] = {-1e30f, -1e30f};
+    for (int v = 0; v < count; ++v)
+        for (int c = 0; c < 2; ++c) {
+            low[c] = std::min(low[c], plain.PositionTuple(v)[c]);
+            high[c] = std::max(high[c], plain.PositionTuple(v)[c]);
+        }
+    for (int v = 0; v < count; ++v) {
+        std::copy_n(plain.PositionTuple(v), 3, vertices->PositionTuple(v));
+        std::copy_n(plain.NormalTuple(v), 3, vertices->NormalTuple(v));
+        for (int c = 0; c < 2; ++c)
+            vertices->TCoordTuple(0, v)[c] = (plain.PositionTuple(v)[c] - low[c]) / (high[c] - low[c]);
+        if (paint) {
+            float* colour = vertices->ColorTuple(0, v);
+            colour[0] = (*paint)[0];
+            colour[1] = (*paint)[1];
+            colour[2] = (*paint)[2];
+            colour[3] = 1.0f;
+        }
+    }
+    return vertices;
+}
+
+// What the material table cannot hold reaches the G-buffer per geometry:
+// a white cube shows its map (red on its left half, green on its right),
+// and a red cube with blue vertex colours shows blue.
+TEST_F(GLDeferredPipeline, DiffuseMapsAndVertexColoursShowThroughTheMaterialTable)
+{
+    const Wm4::ColorRGB white(1.0f, 1.0f, 1.0f);
+    ox::oxGeometry* mapped = cube(Vec3(-2.0f, 0.0f, 0.0f), 1.0f, white);
+    mapped->setVertexBuffer(withCoordinatesAndColour(*mapped->getVertexBuffer(), nullptr));
+    unsigned char texels[6] = {230, 20, 20, 20, 200, 40};
+    ox::oxPointer<ox::oxImage> image = new ox::oxImage(ox::oxImage::IT_RGB888, 2, 1, nullptr, "halves");
+    image->AllocateData();
+    std::copy_n(texels, 6, image->GetData());
+    auto* map = new ox::oxTexture("halves", image.get(), ox::oxTexture::CT_NONE, true);
+    map->setBaseTexType(ox::oxTexture::DIFFUSE);
+    map->SetFilterType(ox::oxTexture::NEAREST);
+    ox::oxPointer<ox::oxTextureState> textures = new ox::oxTextureState;
+    textures->addTexture(map);
+    mapped->setTextureState(textures.get(), true);
+
+    const Wm4::ColorRGB blue(0.1f, 0.1f, 0.9f);
+    ox::oxGeometry* painted = cube(Vec3(2.0f, 0.0f, 0.0f), 1.0f, kRed);
+    painted->setVertexBuffer(withCoordinatesAndColour(*painted->getVertexBuffer(), &blue));
+    painted->setVertexColorBlend(1.0f);
+
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kGBufferColorName, GBufferColourDescription());
+    runAfter("kyd::oxGLFillGBufferPass", kMainPipeName, snapshot);
+    frame();
+    // The resource controller brings the map up beside the buffers.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!map->isGPUResident() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        drawFrame();
+    }
+    ASSERT_TRUE(map->isGPUResident()) << "the map never reached the GPU";
+    drawFrame();
+
+    struct Spot {
+        const char* name;
+        Vec3 point;
+        std::array<float, 3> colour;
+    };
+    const Spot spots[] = {
+        {"the map's left half", Vec3(-2.5f, 0.0f, 1.0f), {230 / 255.0f, 20 / 255.0f, 20 / 255.0f}},
+        {"the map's right half", Vec3(-1.5f, 0.0f, 1.0f), {20 / 255.0f, 200 / 255.0f, 40 / 255.0f}},
+        {"the painted vertices", Vec3(2.0f, 0.0f, 1.0f), {0.1f, 0.1f, 0.9f}},
+    };
+    for (const Spot& spot : spots) {
+        const std::array<int, 2> at = project(spot.point);
+        const std::array<float, 4> albedo = snapshot->at(kGBufferColorName, at[0], at[1]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(albedo[size_t(c)], spot.colour[size_t(c)], 0.02f) << spot.name << ", channel " << c;
     }
 }
 

@@ -122,8 +122,7 @@ bool FbxLayer::writeTo(FbxStream& stream) const
         return false;
     for (const FbxLayerElement* element :
          {static_cast<const FbxLayerElement*>(mNormals.get()), static_cast<const FbxLayerElement*>(mTangents.get()),
-          static_cast<const FbxLayerElement*>(mBinormals.get()),
-          static_cast<const FbxLayerElement*>(mMaterials.get()),
+          static_cast<const FbxLayerElement*>(mBinormals.get()), static_cast<const FbxLayerElement*>(mMaterials.get()),
           static_cast<const FbxLayerElement*>(mVertexColors.get())})
         if (element && !element->writeTo(stream))
             return false;

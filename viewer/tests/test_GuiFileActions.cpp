@@ -51,8 +51,8 @@ public:
         ++dialogs;
         return names.isEmpty() ? QString() : names.takeFirst();
     }
-    QMessageBox::StandardButton showMessage(const QString&, const QString& text, QMessageBox::StandardButtons,
-                                            QWidget*, const QString&) override
+    QMessageBox::StandardButton showMessage(const QString&, const QString& text, QMessageBox::StandardButtons, QWidget*,
+                                            const QString&) override
     {
         questions << text;
         return answers.isEmpty() ? QMessageBox::NoButton : answers.takeFirst();
@@ -215,7 +215,8 @@ TEST_F(GuiFileActions, SaveAsReplacesAProjectUnderTheCompletedNameOnlyWhenTheUse
 
         EXPECT_EQ(naming.questions.size(), row.questions);
         if (!naming.questions.isEmpty())
-            EXPECT_TRUE(naming.questions.front().contains(QLatin1String("old.qor3d"))) << naming.questions.front().toStdString();
+            EXPECT_TRUE(naming.questions.front().contains(QLatin1String("old.qor3d")))
+                << naming.questions.front().toStdString();
         EXPECT_EQ(naming.dialogs, row.dialogs);
         // Whatever the save then does, the project the user kept stays.
         if (qstrcmp(row.written, "old.qor3d") != 0) {

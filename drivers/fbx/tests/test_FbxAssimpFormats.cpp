@@ -131,7 +131,8 @@ TEST_F(FbxAssimpFormats, VertexColoursComeThroughAndReplaceTheMaterialColour)
             std::vector<std::array<int, 3>> found, expected;
             for (int v = 0; v < 4; ++v) {
                 const float* c = vertices->ColorTuple(0, v);
-                found.push_back({int(std::lround(c[0] * 100)), int(std::lround(c[1] * 100)), int(std::lround(c[2] * 100))});
+                found.push_back(
+                    {int(std::lround(c[0] * 100)), int(std::lround(c[1] * 100)), int(std::lround(c[2] * 100))});
                 expected.push_back({int(painted[v].r * 100), int(painted[v].g * 100), int(painted[v].b * 100)});
             }
             std::sort(found.begin(), found.end());

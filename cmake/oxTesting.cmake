@@ -192,6 +192,45 @@ function(ox_add_benchmarks library)
   endforeach()
 endfunction()
 
+# ox_add_fuzz_targets(<library> TEST_PREFIX <prefix> SOURCES <sources...>
+#                     LINKS <targets...> [INCLUDES <dirs...>] [SHARED_CORPUS])
+# Every fuzz/fuzz_<name>.cpp harness of the current folder. With
+# OX_BUILD_FUZZ (clang only) it becomes the libFuzzer program
+# <library>_fuzz_<name> over the library's sources built anew with the
+# sanitizers. Every build also makes <library>_fuzz_<name>_replay, which runs
+# the stored seeds through the same entry point with a plain main, so the
+# harness and its seeds stay exercised: the test <prefix>.fuzz_<name> over
+# fuzz/corpus/<name>, or over the whole fuzz/corpus with SHARED_CORPUS.
+function(ox_add_fuzz_targets library)
+  cmake_parse_arguments(ARG "SHARED_CORPUS" "TEST_PREFIX" "SOURCES;LINKS;INCLUDES" ${ARGN})
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_*.cpp)
+  if(OX_BUILD_FUZZ)
+    add_library(${library}_fuzz_objects OBJECT ${ARG_SOURCES})
+    target_link_libraries(${library}_fuzz_objects PUBLIC ${ARG_LINKS})
+    target_include_directories(${library}_fuzz_objects PRIVATE ${ARG_INCLUDES})
+    target_compile_options(${library}_fuzz_objects PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+    foreach(src IN LISTS fuzzers)
+      get_filename_component(name ${src} NAME_WE)
+      add_executable(${library}_${name} ${src})
+      target_compile_options(${library}_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+      target_link_options(${library}_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+      target_link_libraries(${library}_${name} PRIVATE ${library}_fuzz_objects)
+    endforeach()
+  endif()
+  foreach(src IN LISTS fuzzers)
+    get_filename_component(name ${src} NAME_WE)
+    string(REPLACE "fuzz_" "" seeds ${name})
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${seeds})
+    if(ARG_SHARED_CORPUS)
+      set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus)
+    endif()
+    add_executable(${library}_${name}_replay ${src} ${PROJECT_SOURCE_DIR}/json/fuzz/oxFuzzReplayMain.cpp)
+    target_link_libraries(${library}_${name}_replay PRIVATE ${library}_objects)
+    ox_test_target(${library}_${name}_replay)
+    add_test(NAME ${ARG_TEST_PREFIX}.${name} COMMAND ${library}_${name}_replay ${corpus})
+  endforeach()
+endfunction()
+
 # ox_collect_sources(<var> <dir>)
 # Every .cpp under <dir>, recursively, so a new theme folder can never be left
 # out of the build; tests, test support, fuzz targets and benchmarks are built

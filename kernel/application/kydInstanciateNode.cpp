@@ -35,6 +35,9 @@ ox::oxSpatial* instanciateNode(ox::oxSpatial* node, bool recursive, bool passOn)
         // Shared on purpose: every placement draws with the source's states.
         geometry->setMaterialState(const_cast<ox::oxMaterialState*>(source->getMaterialState()), false);
         geometry->setTextureState(const_cast<ox::oxTextureState*>(source->getTextureState()), false);
+        // Not copied by the clone, being no part of the record; without it
+        // vertex colours would not show on any placement.
+        geometry->setVertexColorBlend(source->getVertexColorBlend());
         geometry->setDirty(kSharedGeometryDirty, false, false);
     } else if (auto* lod = ox::oxStaticCast<ox::oxLODNode>(copy)) {
         const auto* source = static_cast<const ox::oxLODNode*>(node);

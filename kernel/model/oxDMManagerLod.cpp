@@ -119,6 +119,9 @@ bool oxDMManager::copyAndReplaceOxGeometry(oxDMInstanceId id, ox::oxLODNode* lod
         target->editLocalTransform(false).MakeIdentity();
         target->setDirty(512, true, false);
         target->setExcludedCutPlaneFlags(geometry->getExcludedCutPlaneFlags());
+        // The levels' clones lost it: without it the colours of the
+        // geometry's vertices would not show.
+        target->setVertexColorBlend(geometry->getVertexColorBlend());
         if (level == 0) {
             target->setVertexBuffer(geometry->getVertexBuffer());
             target->setIndexBuffer(geometry->getIndexBuffer());
@@ -220,6 +223,7 @@ bool oxDMManager::replaceSpatials(ox::oxSpatial* resultRoot)
             level->editLocalTransform(false) = full->getLocalTransform();
             level->setDirty(513, true, false);
             level->setExcludedCutPlaneFlags(simplified->getExcludedCutPlaneFlags());
+            level->setVertexColorBlend(full->getVertexColorBlend());
             detail::removeSpatialMetadata(level.get(), RendererMetaData::MetadataTypeId);
             if (ox::oxMetadataInterface* metadata = full->findMetadata(RendererMetaData::MetadataTypeId))
                 level->setMetadata(metadata);

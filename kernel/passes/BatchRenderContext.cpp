@@ -15,6 +15,8 @@
 #include "scenegraph/camera/oxCamera.h"
 #include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/states/oxTextureState.h"
+#include "scenegraph/textures/oxTexture.h"
 
 #include <GL/glew.h>
 
@@ -38,6 +40,25 @@ void pointAttribute(int32_t location, int channels, int stride, int offset)
     glVertexAttribPointer(GLuint(location), channels, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(std::intptr_t(offset)));
 }
+
+// The plain 2D diffuse map of the geometry once it lives on the GPU; null
+// before, and for compound maps, which the table program does not mix.
+const ox::oxTexture* residentDiffuseMap(const ox::oxGeometry& geometry)
+{
+    const ox::oxTextureState* textures = geometry.getTextureState();
+    if (!textures)
+        return nullptr;
+    for (unsigned i = 0; i < textures->getNbTexture(); ++i) {
+        const ox::oxTexture* texture = textures->getTexture(i);
+        if (texture && texture->getBaseTexType() == ox::oxTexture::DIFFUSE &&
+            texture->getCompoundType() == ox::oxTexture::CT_NONE && texture->getIdentifier())
+            return texture;
+    }
+    return nullptr;
+}
+
+// The unit the diffuse maps are bound to; the material table holds unit 0.
+constexpr int32_t kDiffuseUnit = 1;
 
 } // namespace
 
@@ -91,6 +112,7 @@ void BatchRenderContext::draw(ox::oxOpenGLPassRenderingContext* context, DrawCal
         glBindTexture(GL_TEXTURE_2D, table->getGPUTexId());
         ox::oxShader::setUniformScalari(at.materialTable, &unit, 1);
     }
+    ox::oxShader::setUniformScalari(at.diffuseMap, &kDiffuseUnit, 1);
     const float pulse = materials ? materials->getPulse() : 0.0f;
     ox::oxShader::setUniformScalarf(at.pulse, &pulse, 1);
 
@@ -103,6 +125,8 @@ void BatchRenderContext::draw(ox::oxOpenGLPassRenderingContext* context, DrawCal
 
     const int32_t position = mShader->getAttribLocation(ox::oxShader::VERTEX_POSITION);
     const int32_t normal = mShader->getAttribLocation(ox::oxShader::VERTEX_NORMAL);
+    const int32_t texCoord = mShader->getAttribLocation(ox::oxShader::VERTEX_TCOORD0);
+    const int32_t colour = mShader->getAttribLocation(ox::oxShader::VERTEX_COLOR0);
     // Every plane outside the valid mask is excluded too: its slot may hold
     // a plane of an earlier frame.
     const uint32_t invalid = planes ? ~mCutPlanes->getValidMask() : 0u;
@@ -126,14 +150,34 @@ void BatchRenderContext::draw(ox::oxOpenGLPassRenderingContext* context, DrawCal
         const int stride = layout.GetChannelQuantityByte();
         pointAttribute(position, layout.GetPositionChannels(), stride, layout.GetPositionOffsetByte());
         pointAttribute(normal, layout.GetNormalChannels(), stride, layout.GetNormalOffsetByte());
+        pointAttribute(texCoord, layout.GetTCoordChannels(0), stride, layout.GetTCoordOffsetByte(0));
+        pointAttribute(colour, layout.GetColorChannels(0), stride, layout.GetColorOffsetByte(0));
+
+        // Without texture coordinates a map would be read at one texel, and
+        // without colours the blend would mix in the attribute's constant.
+        const ox::oxTexture* diffuse = layout.HasTCoord(0) ? residentDiffuseMap(*geometry) : nullptr;
+        const int32_t diffuseUsed = diffuse ? 1 : 0;
+        ox::oxShader::setUniformScalari(at.diffuseMapUsed, &diffuseUsed, 1);
+        if (diffuse) {
+            gl->enableTexture(diffuse, unsigned(kDiffuseUnit));
+            const float amount = diffuse->GetAmount();
+            ox::oxShader::setUniformScalarf(at.diffuseAmount, &amount, 1);
+            ox::oxShader::setUniformVec2f(at.uvOffset, static_cast<const float*>(diffuse->GetUVOffset()), 1);
+        }
+        const float blend = layout.HasColor(0) ? geometry->getVertexColorBlend() : 0.0f;
+        ox::oxShader::setUniformScalarf(at.vertexColorBlend, &blend, 1);
         gl->enableIBuffer(geometry->getIndexBuffer());
         gl->drawGeometry(geometry, 1);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (position >= 0)
         glDisableVertexAttribArray(GLuint(position));
-    if (normal >= 0)
-        glDisableVertexAttribArray(GLuint(normal));
+    for (const int32_t location : {normal, texCoord, colour})
+        if (location >= 0)
+            glDisableVertexAttribArray(GLuint(location));
+    glActiveTexture(GL_TEXTURE0 + kDiffuseUnit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     gl->disableIBuffer();
     shaders->desactivateCurrent();
 }

@@ -24,6 +24,11 @@ void MaterialUniformLocations::resolve(const ox::oxShader* candidate)
     pixelPerMaterial = candidate->getUniformLocation("PixelPerMaterial");
     materialPerRow = candidate->getUniformLocation("MaterialPerRow");
     materialTable = candidate->getUniformLocation("MaterialTable");
+    diffuseMapUsed = candidate->getUniformLocation("DiffuseMapUsed");
+    diffuseMap = candidate->getUniformLocation("DiffuseMap");
+    diffuseAmount = candidate->getUniformLocation("DiffAmount");
+    uvOffset = candidate->getUniformLocation("UVOffset");
+    vertexColorBlend = candidate->getUniformLocation("VertexColorBlendAmount");
     shader = candidate;
     program = candidate->getProgId();
 }

@@ -13,7 +13,7 @@ namespace kyd {
 // The uniform locations the material-table program is fed through, looked
 // up by name once for the program they belong to.
 struct KYD_KERNEL_API MaterialUniformLocations {
-    // Looks the eleven locations up again only when the shader or its
+    // Looks the locations up again only when the shader or its
     // program differs from the one they were read from: variants of one
     // program family place their uniforms differently.
     void resolve(const ox::oxShader* shader);
@@ -30,6 +30,11 @@ struct KYD_KERNEL_API MaterialUniformLocations {
     int32_t pixelPerMaterial = -1;
     int32_t materialPerRow = -1;
     int32_t materialTable = -1;
+    int32_t diffuseMapUsed = -1;
+    int32_t diffuseMap = -1;
+    int32_t diffuseAmount = -1;
+    int32_t uvOffset = -1;
+    int32_t vertexColorBlend = -1;
 
     // What the locations were read from; a null shader reads nothing.
     const ox::oxShader* shader = nullptr;

@@ -333,10 +333,18 @@ void oxDMRenderer::updateDefaultLights(const Wm4::Box3<float>&)
             Wm4::Vector3<float> position;
             Wm4::Vector3<float> direction;
         };
+        // Written in a camera space that looks along -Z with X to the right;
+        // the camera node looks along its local X with Z to the right, so
+        // (x, y, z) there is (-z, y, x) here. Taken as they stand, two of the
+        // lights shone from behind the model towards the viewer, and their
+        // grazing reflections washed faces turned sideways to white.
         const Placement placements[] = {
             {{3274.0f, 210.0f, -4433.0f}, {-0.588f, -0.537f, 0.604f}},
             {{2725.0f, 210.0f, 1746.0f}, {-0.939f, -0.0f, -0.342f}},
             {{-4788.0f, 210.0f, 1746.0f}, {0.614f, -0.078f, -0.786f}},
+        };
+        const auto toCameraNode = [](const Wm4::Vector3<float>& v) {
+            return Wm4::Vector3<float>(-v.Z(), v.Y(), v.X());
         };
         for (const Placement& placement : placements) {
             auto* light = new ox::oxLight(ox::oxLight::LT_DIRECTIONAL);
@@ -346,8 +354,8 @@ void oxDMRenderer::updateDefaultLights(const Wm4::Box3<float>&)
             light->setExponent(0.01f);
             light->setHotSpot(std::numeric_limits<float>::max());
             light->setFalloff(std::numeric_limits<float>::max());
-            light->setPosition(placement.position);
-            light->setDirection(placement.direction);
+            light->setPosition(toCameraNode(placement.position));
+            light->setDirection(toCameraNode(placement.direction));
             mDefaultLights->attachChild(new ox::oxLightNode(light));
         }
     }

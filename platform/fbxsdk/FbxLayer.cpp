@@ -116,14 +116,14 @@ std::vector<int> FbxLayer::GetUVSetChannels() const
 bool FbxLayer::writeTo(FbxStream& stream) const
 {
     const uint32_t mask = (mNormals ? 1u : 0u) | (mTangents ? 2u : 0u) | (mBinormals ? 4u : 0u) |
-                          (mMaterials ? 8u : 0u);
+                          (mMaterials ? 8u : 0u) | (mVertexColors ? 16u : 0u);
     const uint32_t uvCount = uint32_t(mUVs.size());
     if (stream.Write(&mask, 4) != 4 || stream.Write(&uvCount, 4) != 4)
         return false;
     for (const FbxLayerElement* element :
          {static_cast<const FbxLayerElement*>(mNormals.get()), static_cast<const FbxLayerElement*>(mTangents.get()),
-          static_cast<const FbxLayerElement*>(mBinormals.get()),
-          static_cast<const FbxLayerElement*>(mMaterials.get())})
+          static_cast<const FbxLayerElement*>(mBinormals.get()), static_cast<const FbxLayerElement*>(mMaterials.get()),
+          static_cast<const FbxLayerElement*>(mVertexColors.get())})
         if (element && !element->writeTo(stream))
             return false;
     for (const auto& [channel, uv] : mUVs) {
@@ -146,7 +146,7 @@ bool FbxLayer::readFrom(const FbxStream& stream)
         return slot->readFrom(stream);
     };
     if (!readElement(1, mNormals) || !readElement(2, mTangents) || !readElement(4, mBinormals) ||
-        !readElement(8, mMaterials))
+        !readElement(8, mMaterials) || !readElement(16, mVertexColors))
         return false;
     mUVs.clear();
     for (uint32_t i = 0; i < uvCount; ++i) {

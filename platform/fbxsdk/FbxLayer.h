@@ -90,6 +90,8 @@ using FbxLayerElementTangent = FbxLayerElementTemplate<FbxVector4>;
 using FbxLayerElementBinormal = FbxLayerElementTemplate<FbxVector4>;
 using FbxLayerElementUV = FbxLayerElementTemplate<FbxVector2>;
 using FbxLayerElementMaterial = FbxLayerElement;
+// RGBA.
+using FbxLayerElementVertexColor = FbxLayerElementTemplate<FbxVector4>;
 
 // One layer of a mesh: at most one element of each kind, UV sets by channel.
 class OX_FBXSDK_API FbxLayer {
@@ -103,11 +105,13 @@ public:
     FbxLayerElementTangent* GetTangents() const { return mTangents.get(); }
     FbxLayerElementBinormal* GetBinormals() const { return mBinormals.get(); }
     FbxLayerElementMaterial* GetMaterials() const { return mMaterials.get(); }
+    FbxLayerElementVertexColor* GetVertexColors() const { return mVertexColors.get(); }
     // The layer owns what it is given.
     void SetNormals(FbxLayerElementNormal* element) { mNormals.reset(element); }
     void SetTangents(FbxLayerElementTangent* element) { mTangents.reset(element); }
     void SetBinormals(FbxLayerElementBinormal* element) { mBinormals.reset(element); }
     void SetMaterials(FbxLayerElementMaterial* element) { mMaterials.reset(element); }
+    void SetVertexColors(FbxLayerElementVertexColor* element) { mVertexColors.reset(element); }
     void SetUVs(FbxLayerElementUV* element, int channel = FbxLayerElement::eTextureDiffuse);
     FbxLayerElementUV* GetUVs(int channel = FbxLayerElement::eTextureDiffuse) const;
     std::vector<const FbxLayerElementUV*> GetUVSets() const;
@@ -121,6 +125,7 @@ private:
     std::unique_ptr<FbxLayerElementTangent> mTangents;
     std::unique_ptr<FbxLayerElementBinormal> mBinormals;
     std::unique_ptr<FbxLayerElementMaterial> mMaterials;
+    std::unique_ptr<FbxLayerElementVertexColor> mVertexColors;
     std::vector<std::pair<int, std::unique_ptr<FbxLayerElementUV>>> mUVs;
 };
 

@@ -9,7 +9,10 @@
 #include "viewer/shell/KydSingleInstance.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/WelcomeDialog.h"
+#include "viewer/shell/detail/kydBoxText.h"
 #include "webclient/jwt/oxJwt.h"
+
+#include "controlcenter/panels/KydUserPrompts.h"
 
 #include "kernel/application/KydDirectory.h"
 #include "kernel/application/kydAction.h"
@@ -203,15 +206,34 @@ QString ViewerApp::askSaveFile()
     for (const QString& other : {QStringLiteral("qor3d"), QStringLiteral("trelk")})
         if (!extensions.contains(other))
             extensions << other;
-    QString file = window->getSaveFileName(tr("Please select a file to save"), folder, extensions);
-    if (file.isEmpty())
+    QString start = folder;
+    for (;;) {
+        QString file = window->getSaveFileName(tr("Please select a file to save"), start, extensions);
+        if (file.isEmpty())
+            return file;
+        // A name typed without a project suffix would be handed to no content
+        // handler, and the save would silently not happen.
+        if (!extensions.contains(QFileInfo(file).suffix().toLower())) {
+            file += QLatin1Char('.') + extensions.front();
+            // The dialog asked about the name as typed: a project under the
+            // completed name would be replaced without a word.
+            if (QFileInfo::exists(file)) {
+                const QMessageBox::StandardButton answer = KydUserPrompts::Get().showMessage(
+                    tr("Save as"),
+                    detail::plainTextAsBoxHtml(
+                        tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName())),
+                    QMessageBox::Yes | QMessageBox::No, window, QStringLiteral("outlinedButton"));
+                if (answer == QMessageBox::No) {
+                    start = file;
+                    continue;
+                }
+                if (answer != QMessageBox::Yes)
+                    return QString();
+            }
+        }
+        settings.setValue(QStringLiteral("folders/lastsavefolder"), folderOf(file));
         return file;
-    // A name typed without a project suffix would be handed to no content
-    // handler, and the save would silently not happen.
-    if (!extensions.contains(QFileInfo(file).suffix().toLower()))
-        file += QLatin1Char('.') + extensions.front();
-    settings.setValue(QStringLiteral("folders/lastsavefolder"), folderOf(file));
-    return file;
+    }
 }
 
 bool ViewerApp::saveDocument()

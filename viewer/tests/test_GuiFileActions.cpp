@@ -18,6 +18,9 @@
 #include "kernel/application/kydActionManager.h"
 #include "kernel/document/kydProject.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
 #include <memory>
 
 namespace kyd::test {
@@ -37,6 +40,27 @@ public:
         return {};
     }
     QStringList asked;
+};
+
+// Gives the save dialog its scripted names and the boxes their scripted
+// answers (a closed box once the script ends), recording what was asked.
+class NamingPrompts : public KydUserPrompts {
+public:
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        ++dialogs;
+        return names.isEmpty() ? QString() : names.takeFirst();
+    }
+    QMessageBox::StandardButton showMessage(const QString&, const QString& text, QMessageBox::StandardButtons, QWidget*,
+                                            const QString&) override
+    {
+        questions << text;
+        return answers.isEmpty() ? QMessageBox::NoButton : answers.takeFirst();
+    }
+    QStringList names;
+    QList<QMessageBox::StandardButton> answers;
+    QStringList questions;
+    int dialogs = 0;
 };
 
 class GuiFileActions : public WindowSystem, public ShellTest {
@@ -142,6 +166,65 @@ TEST_F(GuiFileActions, ThePanelActionTwiceLeavesThePanelAsItWas)
     EXPECT_EQ(panel->isHidden(), !hidden);
     action("PanelVisibilityAction")->trigger();
     EXPECT_EQ(panel->isHidden(), hidden);
+}
+
+} // namespace
+} // namespace kyd::test
+
+namespace kyd::test {
+namespace {
+
+// The dialog asks before it returns an existing name; a name the viewer
+// completes with the project suffix was never asked about.
+TEST_F(GuiFileActions, SaveAsReplacesAProjectUnderTheCompletedNameOnlyWhenTheUserSaysSo)
+{
+    struct Row {
+        const char* name;
+        QStringList typed; // relative to the folder
+        QList<QMessageBox::StandardButton> answers;
+        int questions;
+        int dialogs;
+        const char* written; // the name the save gets, empty when none
+    };
+    const Row rows[] = {
+        {"yes replaces it", {"old"}, {QMessageBox::Yes}, 1, 1, "old.qor3d"},
+        {"no asks for another name", {"old", "new"}, {QMessageBox::No}, 1, 2, "new.qor3d"},
+        {"the box closed saves nothing", {"old"}, {}, 1, 1, ""},
+        {"a free name asks nothing", {"new"}, {}, 0, 1, "new.qor3d"},
+        {"a name typed whole was the dialog's to ask about", {"old.qor3d"}, {}, 0, 1, "old.qor3d"},
+    };
+    const QByteArray before("not touched");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        {
+            QFile old(folder.filePath(QStringLiteral("old.qor3d")));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            ASSERT_EQ(old.write(before), before.size());
+        }
+        NamingPrompts naming;
+        for (const QString& typed : row.typed)
+            naming.names << folder.filePath(typed);
+        naming.answers = row.answers;
+        KydUserPrompts::Install(&naming);
+        kydAction* saveAs = action("Save as");
+        ASSERT_NE(saveAs, nullptr);
+        saveAs->trigger();
+        KydUserPrompts::Install(&prompts);
+
+        EXPECT_EQ(naming.questions.size(), row.questions);
+        if (!naming.questions.isEmpty())
+            EXPECT_TRUE(naming.questions.front().contains(QLatin1String("old.qor3d")))
+                << naming.questions.front().toStdString();
+        EXPECT_EQ(naming.dialogs, row.dialogs);
+        // Whatever the save then does, the project the user kept stays.
+        if (qstrcmp(row.written, "old.qor3d") != 0) {
+            QFile old(folder.filePath(QStringLiteral("old.qor3d")));
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), before);
+        }
+    }
 }
 
 } // namespace

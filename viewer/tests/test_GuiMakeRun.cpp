@@ -455,10 +455,7 @@ TEST_F(GuiMakeRun, TheHeadersCloseButtonEndsWithZeroAfterTheSceneStreamSample)
 
 // Textures reach the screen through the image drivers the viewer starts,
 // with their own colours, from every mesh format that names them.
-// Disabled: the drivers load the pictures, but the kernel's G-buffer
-// material ("fatBMaterial") samples no diffuse texture yet, so the cube shows
-// its white material. Enable it with the textured G-buffer fill.
-TEST_F(GuiMakeRun, DISABLED_TexturedModelsShowTheirTexturesColours)
+TEST_F(GuiMakeRun, TexturedModelsShowTheirTexturesColours)
 {
     const QString folder = mFolder.filePath(QStringLiteral("models"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -505,7 +502,12 @@ TEST_F(GuiMakeRun, DISABLED_TexturedModelsShowTheirTexturesColours)
         if (!shown)
             (void)grab.save(mFolder.filePath(QStringLiteral("last-grab-%1.png").arg(QLatin1String(name))));
         EXPECT_TRUE(shown) << name << ": red " << counts.red << ", green " << counts.green << " pixels";
-        ASSERT_EQ(::kill(pid_t(mViewer.processId()), SIGTERM), 0);
+        const pid_t viewer = pid_t(mViewer.processId());
+        ASSERT_EQ(::kill(viewer, SIGTERM), 0);
+        // A loaded model may count as a change: the question comes, and the
+        // second signal ends the run.
+        if (!waitForWindowNamed(QStringLiteral("Save project?")).isEmpty())
+            ASSERT_EQ(::kill(viewer, SIGINT), 0);
         expectCleanEnd();
     }
 }

@@ -51,7 +51,7 @@ struct oxFbxMaterialEntry {
 using oxFbxMaterialList = std::vector<oxFbxMaterialEntry>;
 
 // The fields of a polygon corner: control point, normal, tangent, binormal,
-// and texture coordinates of sets 0 to 3; -1 unset. Equal corners are one
+// texture coordinates of sets 0 to 3 and colour; -1 unset. Equal corners are one
 // vertex. A mesh's corners keep only the fields its layers can set (the
 // others are -1 in every corner and tell no two apart), each a 32-bit
 // index as in the file.
@@ -61,7 +61,8 @@ enum oxFbxCornerField : uint8_t {
     kCornerTangent,
     kCornerBinormal,
     kCornerTCoord0,
-    kCornerFieldCount = kCornerTCoord0 + 4
+    kCornerColor = kCornerTCoord0 + 4,
+    kCornerFieldCount
 };
 
 // Makes elements by default-initialisation, so a resize of a trivial type
@@ -97,7 +98,7 @@ struct oxFbxSubMesh {
     size_t used = 0; // corners filled so far; the list is sized once
     std::vector<uint32_t> polygonSizes;
     size_t triangleIndices = 0; // three per triangle of the fans
-    bool hasNormals = false, hasTangents = false, hasBinormals = false;
+    bool hasNormals = false, hasTangents = false, hasBinormals = false, hasColors = false;
     std::array<bool, 4> hasTCoords{};
 };
 
@@ -170,6 +171,7 @@ private:
     const fbx::FbxLayerElement* mFirstTangents = nullptr;
     const fbx::FbxLayerElement* mFirstBinormals = nullptr;
     const fbx::FbxLayerElement* mFirstMaterials = nullptr;
+    const fbx::FbxLayerElement* mFirstColors = nullptr;
     int mMeshCount = 0;
     bool mLoadHiddenObjects;
     std::unique_ptr<oxFbxPeripheral> mPeripheral;

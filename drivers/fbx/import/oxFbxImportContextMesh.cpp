@@ -192,11 +192,12 @@ void oxFbxImportContext::fillCornerIndices(int32_t* corners, int size, int polyg
     };
     for (int k = 0; k < size; ++k)
         corners[size_t(k) * width] = points[k];
-    mCornerFlags.hasNormals = mCornerFlags.hasTangents = mCornerFlags.hasBinormals = false;
+    mCornerFlags.hasNormals = mCornerFlags.hasTangents = mCornerFlags.hasBinormals = mCornerFlags.hasColors = false;
     mCornerFlags.hasTCoords.fill(false);
     fill(mFirstNormals, kCornerNormal, mCornerFlags.hasNormals);
     fill(mFirstTangents, kCornerTangent, mCornerFlags.hasTangents);
     fill(mFirstBinormals, kCornerBinormal, mCornerFlags.hasBinormals);
+    fill(mFirstColors, kCornerColor, mCornerFlags.hasColors);
     for (size_t j = 0; j < mDiffuseUVSets.size() && j < 4; ++j)
         fill(mDiffuseUVSets[j], oxFbxCornerField(kCornerTCoord0 + j), mCornerFlags.hasTCoords[j]);
 }
@@ -236,6 +237,7 @@ void oxFbxImportContext::addPolygon(int polygon, int firstVertex, const int* poi
     subMesh.hasNormals = subMesh.hasNormals || mCornerFlags.hasNormals;
     subMesh.hasTangents = subMesh.hasTangents || mCornerFlags.hasTangents;
     subMesh.hasBinormals = subMesh.hasBinormals || mCornerFlags.hasBinormals;
+    subMesh.hasColors = subMesh.hasColors || mCornerFlags.hasColors;
     for (size_t j = 0; j < 4; ++j)
         subMesh.hasTCoords[j] = subMesh.hasTCoords[j] || mCornerFlags.hasTCoords[j];
     subMesh.polygonSizes.push_back(uint32_t(size));
@@ -280,6 +282,8 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
     for (int j = 0; j < 4; ++j)
         if (subMesh.hasTCoords[size_t(j)])
             layout.SetTCoordChannels(j, 2);
+    if (subMesh.hasColors)
+        layout.SetColorChannels(0, 4);
     const int vertexCount = int(representative.size());
     // Every vertex field and every triangle below is written.
     oxPointer<oxVertexBuffer> vertices = new oxVertexBuffer(layout, vertexCount, oxUnfilled);
@@ -332,6 +336,9 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
             direct(mFirstTangents, field(corner, kCornerTangent), vertices->TangentTuple(v), 3, {0.0f, 1.0f, 0.0f});
         if (subMesh.hasBinormals)
             direct(mFirstBinormals, field(corner, kCornerBinormal), vertices->BitangentTuple(v), 3, {0.0f, 0.0f, 1.0f});
+        // A corner without a colour in a coloured mesh shows its material.
+        if (subMesh.hasColors)
+            direct(mFirstColors, field(corner, kCornerColor), vertices->ColorTuple(0, v), 4, {1.0f, 1.0f, 1.0f, 1.0f});
         for (size_t j = 0; j < 4; ++j) {
             if (!subMesh.hasTCoords[j])
                 continue;
@@ -348,6 +355,9 @@ oxPointer<oxGeometry> oxFbxImportContext::buildGeometry(oxFbxSubMesh& subMesh, f
         }
     }
     oxPointer<oxGeometry> geometry = new oxGeometry(vertices.get(), indices.get(), false, -2);
+    // Colours painted on the vertices stand in for the material's diffuse.
+    if (subMesh.hasColors)
+        geometry->setVertexColorBlend(1.0f);
     if (!subMesh.hasNormals)
         oxMeshUtils::RecomputeNormals(*geometry);
     return geometry;
@@ -369,7 +379,7 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
             mStoreFailed = true;
             return nullptr;
         }
-        mFirstNormals = mFirstTangents = mFirstBinormals = mFirstMaterials = nullptr;
+        mFirstNormals = mFirstTangents = mFirstBinormals = mFirstMaterials = mFirstColors = nullptr;
         mDiffuseUVSets.clear();
         for (int l = 0; l < mesh->GetLayerCount(); ++l) {
             if (cancelled())
@@ -383,6 +393,8 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
                 mFirstBinormals = layer->GetBinormals();
             if (!mFirstMaterials)
                 mFirstMaterials = layer->GetMaterials();
+            if (!mFirstColors)
+                mFirstColors = layer->GetVertexColors();
             const auto sets = layer->GetUVSets();
             const auto channels = layer->GetUVSetChannels();
             for (size_t k = 0; k < sets.size() && k < channels.size(); ++k) {
@@ -404,6 +416,8 @@ oxPointer<oxSpatial> oxFbxImportContext::convertMesh(fbx::FbxMesh* mesh, const o
             mCornerFields.push_back(kCornerBinormal);
         for (size_t j = 0; j < mDiffuseUVSets.size(); ++j)
             mCornerFields.push_back(oxFbxCornerField(kCornerTCoord0 + j));
+        if (mFirstColors)
+            mCornerFields.push_back(kCornerColor);
         mCornerOffset.fill(-1);
         for (size_t f = 0; f < mCornerFields.size(); ++f)
             mCornerOffset[mCornerFields[f]] = int(f);

@@ -9,7 +9,11 @@
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace ox;
 using namespace ox::test;
@@ -97,6 +101,43 @@ TEST_F(FbxAssimpFormats, LambertMaterialsKeepTheirColourInEachFormat)
             EXPECT_NEAR(state->getDiffuse()[1], 0.0f, 1e-3f) << "case " << format;
             EXPECT_NEAR(state->getDiffuse()[2], 0.0f, 1e-3f) << "case " << format;
             EXPECT_NEAR(state->getAlpha(), 1.0f, 1e-3f) << "case " << format;
+        }
+    }
+}
+
+// Colours painted on the vertices come through where the format carries
+// them (3DS has no place for them) and stand in for the material's colour.
+TEST_F(FbxAssimpFormats, VertexColoursComeThroughAndReplaceTheMaterialColour)
+{
+    const aiColor4D painted[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+    const char* formats[][2] = {{"collada", "painted.dae"}, {"fbx", "painted.fbx"}};
+    for (const auto& [format, file] : formats) {
+        std::unique_ptr<aiScene> scene(makeAssimpQuadScene());
+        for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+            scene->mMeshes[m]->mColors[0] = new aiColor4D[4]{painted[0], painted[1], painted[2], painted[3]};
+        Assimp::Exporter exporter;
+        ASSERT_EQ(exporter.Export(scene.get(), format, dir.file(file)), aiReturn_SUCCESS)
+            << "case " << format << ": " << exporter.GetErrorString();
+        oxPointer<oxSpatial> root = load(dir.file(file));
+        ASSERT_TRUE(root) << "case " << format;
+        const auto geometries = geometriesBelow(root.get());
+        ASSERT_EQ(geometries.size(), 2u) << "case " << format;
+        for (oxGeometry* geometry : geometries) {
+            const oxVertexBuffer* vertices = geometry->getVertexBuffer();
+            ASSERT_TRUE(vertices->GetAttributes().HasColor(0)) << "case " << format;
+            EXPECT_EQ(geometry->getVertexColorBlend(), 1.0f) << "case " << format;
+            ASSERT_EQ(vertices->GetVertexQuantity(), 4) << "case " << format;
+            // Each corner keeps its own colour: the four come back once each.
+            std::vector<std::array<int, 3>> found, expected;
+            for (int v = 0; v < 4; ++v) {
+                const float* c = vertices->ColorTuple(0, v);
+                found.push_back(
+                    {int(std::lround(c[0] * 100)), int(std::lround(c[1] * 100)), int(std::lround(c[2] * 100))});
+                expected.push_back({int(painted[v].r * 100), int(painted[v].g * 100), int(painted[v].b * 100)});
+            }
+            std::sort(found.begin(), found.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(found, expected) << "case " << format;
         }
     }
 }

@@ -488,6 +488,9 @@ oxGeometry* IndexedFaceSetBuilder::buildGeometry(const std::vector<Face>& faces,
     auto* geometry = new oxGeometry(vertices.get(), indices.get(), false, -2);
     if (!useNormals)
         oxMeshUtils::RecomputeNormals(*geometry);
+    // A Color node replaces the material's diffuse colour.
+    if (useColors)
+        geometry->setVertexColorBlend(1.0f);
     return geometry;
 }
 

@@ -185,6 +185,8 @@ TEST(IndexedFaceSetBuilder, UnusableAttributesAreLeftOut)
         const auto geometry = set.build();
         ASSERT_TRUE(geometry) << "case " << row.name;
         EXPECT_EQ(geometry->getVertexBuffer()->GetAttributes().HasColor(0), row.colorsUsed) << "case " << row.name;
+        // Colours kept replace the material's diffuse colour on the screen.
+        EXPECT_EQ(geometry->getVertexColorBlend(), row.colorsUsed ? 1.0f : 0.0f) << "case " << row.name;
     }
 }
 

@@ -124,6 +124,7 @@ TEST(KernelInstanciateNode, GeometriesShareBuffersAndLevelsCloseUp)
     ox::oxPointer<ox::oxGeometry> fine(ox::test::makeBoxGeometry({1, 1, 1}));
     ox::oxPointer<ox::oxGeometry> coarse(ox::test::makeBoxGeometry({2, 2, 2}));
     fine->setMaterialState(new ox::oxMaterialState, false);
+    fine->setVertexColorBlend(1.0f);
     fine->Clean_Flags();
     ox::oxPointer<ox::oxLODNode> lod(new ox::oxLODNode);
     lod->attachLODChild(0, fine.get());
@@ -142,6 +143,9 @@ TEST(KernelInstanciateNode, GeometriesShareBuffersAndLevelsCloseUp)
         EXPECT_EQ(geometry->getVertexBuffer(), sources[level]->getVertexBuffer()) << "level " << level;
         EXPECT_EQ(geometry->getIndexBuffer(), sources[level]->getIndexBuffer()) << "level " << level;
         EXPECT_EQ(geometry->getMaterialState(), sources[level]->getMaterialState()) << "level " << level;
+        // The blend is no part of a geometry's record: a copy that dropped
+        // it would draw vertex-coloured models in their material's colour.
+        EXPECT_EQ(geometry->getVertexColorBlend(), sources[level]->getVertexColorBlend()) << "level " << level;
         EXPECT_EQ(geometry->getDirtinessFlags() & 0x1200u, 0x1200u) << "level " << level;
     }
 }

@@ -194,6 +194,7 @@ TEST_F(LevelsOfDetail, InstancesGetLevelOfDetailNodesThatLendTheGeometryItsPlace
     const oxDMInstanceId id = env.addInstance(component, group, {1, 2, 3});
     auto* geometry = static_cast<ox::oxGeometry*>(env.manager().getInstanceSpatial(id));
     geometry->setExcludedCutPlaneFlags(5);
+    geometry->setVertexColorBlend(1.0f);
     geometry->setCullingMode(1);
     ox::oxMetadataInterface* metadata = geometry->findMetadata(RendererMetaData::MetadataTypeId);
     EXPECT_FALSE(env.manager().hasLOD());
@@ -214,6 +215,7 @@ TEST_F(LevelsOfDetail, InstancesGetLevelOfDetailNodesThatLendTheGeometryItsPlace
     EXPECT_EQ(full->getIndexBuffer(), grid->getIndexBuffer());
     EXPECT_EQ(full->findMetadata(RendererMetaData::MetadataTypeId), metadata);
     EXPECT_EQ(full->getExcludedCutPlaneFlags(), 5);
+    EXPECT_EQ(full->getVertexColorBlend(), 1.0f) << "the vertex colours still show";
     EXPECT_TRUE(full->getLocalTransform().IsIdentity());
 
     // A placeholder in the tree stops the restoring walk.

@@ -24,6 +24,8 @@
 #include "scenegraph/nodes/oxCutPlaneManager.h"
 #include "scenegraph/io/oxMeshManager.h"
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
+#include "scenegraph/states/oxTextureState.h"
+#include "scenegraph/textures/oxTexture.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -187,7 +189,9 @@ TEST_F(GLDeferredPipeline, InstancesSelectedThroughTheSelectionModelAreDrawnHigh
         const std::array<int, 4> before = pixel(plain, at);
         const std::array<int, 4> lit = pixel(selected, at);
         EXPECT_GT(before[1], before[0] + 60) << "green before, at x " << at[0];
-        EXPECT_GT(lit[0], lit[1]) << "highlighted, at x " << at[0];
+        // Lit head-on by both lights from the viewer's side on top of its
+        // own glow, the orange may reach the top in green as well as red.
+        EXPECT_GE(lit[0], lit[1]) << "highlighted, at x " << at[0];
         EXPECT_GT(lit[1], lit[2] + 40) << "highlighted, at x " << at[0];
         EXPECT_GT(lit[0], before[0] + 60) << "highlighted, at x " << at[0];
         EXPECT_EQ(pixel(cleared, at), before) << "restored, at x " << at[0];
@@ -317,6 +321,127 @@ TEST_F(GLDeferredPipeline, AMatteFaceSeenEdgeOnKeepsItsHueUnderTheDefaultLights)
         ASSERT_GT(lit[0], 0.05f) << face.name << ": lit";
         EXPECT_NEAR(lit[1] / lit[0], 0.5f, 0.03f) << face.name << ": green to red as the material's";
         EXPECT_NEAR(lit[2] / lit[0], 0.05f / 0.45f, 0.03f) << face.name << ": blue to red as the material's";
+    }
+}
+
+// The default lights hang under the camera, two of them behind the viewer
+// and one behind the model. Taken in the camera node's own axes (it looks
+// along its local X, not -Z), the table put the two key lights behind the
+// model instead: faces turned to the viewer got one light, and faces turned
+// sideways caught the key lights' grazing reflections, washed out to white.
+// A face turned to the eye gets both key lights, which give it more than
+// twice the light the ambient alone gives a face no lamp reaches (its
+// underside), in the paint's own hue.
+TEST_F(GLDeferredPipeline, AFaceTurnedToTheViewerIsLitByTheKeyLightsInItsOwnHue)
+{
+    const Wm4::ColorRGB paint(0.3f, 0.15f, 0.033f);
+    cube(Vec3(-3.0f, 3.0f, 1.0f), 1.0f, paint);
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
+    runAfter("kyd::kydOutTextureRegisterPass", kMainPipeName, snapshot);
+    frame();
+    auto litAt = [&](const Vec3& point) {
+        const std::array<int, 2> at = project(point);
+        return snapshot->at(kOpaqueTextureName, at[0], at[1]);
+    };
+    const std::array<float, 4> front = litAt(Vec3(-3.0f, 3.0f, 2.0f));
+    const std::array<float, 4> underside = litAt(Vec3(-3.0f, 2.0f, 1.5f));
+    ASSERT_GT(underside[0], 0.01f) << "the ambient reaches the underside";
+    EXPECT_GT((front[0] - underside[0]) / underside[0], 1.8f)
+        << "the face turned to the eye, " << front[0] << ", against the underside, " << underside[0];
+    for (const auto& [name, lit] : {std::pair{"front", front}, std::pair{"underside", underside}}) {
+        EXPECT_NEAR(lit[1] / lit[0], 0.5f, 0.03f) << name << ": green to red as the paint's";
+        EXPECT_NEAR(lit[2] / lit[0], 0.033f / 0.3f, 0.03f) << name << ": blue to red as the paint's";
+    }
+}
+
+// The same cube with texture coordinates running left to right and bottom
+// to top across its front, and, when asked, every vertex painted.
+ox::oxVertexBuffer* withCoordinatesAndColour(const ox::oxVertexBuffer& plain, const Wm4::ColorRGB* paint)
+{
+    ox::oxAttributes layout;
+    layout.SetPositionChannels(3);
+    layout.SetNormalChannels(3);
+    layout.SetTCoordChannels(0, 2);
+    if (paint)
+        layout.SetColorChannels(0, 4);
+    const int count = plain.GetVertexQuantity();
+    auto* vertices = new ox::oxVertexBuffer(layout, count);
+    float low[2] = {1e30f, 1e30f};
+    float high[2] = {-1e30f, -1e30f};
+    for (int v = 0; v < count; ++v)
+        for (int c = 0; c < 2; ++c) {
+            low[c] = std::min(low[c], plain.PositionTuple(v)[c]);
+            high[c] = std::max(high[c], plain.PositionTuple(v)[c]);
+        }
+    for (int v = 0; v < count; ++v) {
+        std::copy_n(plain.PositionTuple(v), 3, vertices->PositionTuple(v));
+        std::copy_n(plain.NormalTuple(v), 3, vertices->NormalTuple(v));
+        for (int c = 0; c < 2; ++c)
+            vertices->TCoordTuple(0, v)[c] = (plain.PositionTuple(v)[c] - low[c]) / (high[c] - low[c]);
+        if (paint) {
+            float* colour = vertices->ColorTuple(0, v);
+            colour[0] = (*paint)[0];
+            colour[1] = (*paint)[1];
+            colour[2] = (*paint)[2];
+            colour[3] = 1.0f;
+        }
+    }
+    return vertices;
+}
+
+// What the material table cannot hold reaches the G-buffer per geometry:
+// a white cube shows its map (red on its left half, green on its right),
+// and a red cube with blue vertex colours shows blue.
+TEST_F(GLDeferredPipeline, DiffuseMapsAndVertexColoursShowThroughTheMaterialTable)
+{
+    const Wm4::ColorRGB white(1.0f, 1.0f, 1.0f);
+    ox::oxGeometry* mapped = cube(Vec3(-2.0f, 0.0f, 0.0f), 1.0f, white);
+    mapped->setVertexBuffer(withCoordinatesAndColour(*mapped->getVertexBuffer(), nullptr));
+    unsigned char texels[6] = {230, 20, 20, 20, 200, 40};
+    ox::oxPointer<ox::oxImage> image = new ox::oxImage(ox::oxImage::IT_RGB888, 2, 1, nullptr, "halves");
+    image->AllocateData();
+    std::copy_n(texels, 6, image->GetData());
+    auto* map = new ox::oxTexture("halves", image.get(), ox::oxTexture::CT_NONE, true);
+    map->setBaseTexType(ox::oxTexture::DIFFUSE);
+    map->SetFilterType(ox::oxTexture::NEAREST);
+    ox::oxPointer<ox::oxTextureState> textures = new ox::oxTextureState;
+    textures->addTexture(map);
+    mapped->setTextureState(textures.get(), true);
+
+    const Wm4::ColorRGB blue(0.1f, 0.1f, 0.9f);
+    ox::oxGeometry* painted = cube(Vec3(2.0f, 0.0f, 0.0f), 1.0f, kRed);
+    painted->setVertexBuffer(withCoordinatesAndColour(*painted->getVertexBuffer(), &blue));
+    painted->setVertexColorBlend(1.0f);
+
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kGBufferColorName, GBufferColourDescription());
+    runAfter("kyd::oxGLFillGBufferPass", kMainPipeName, snapshot);
+    frame();
+    // The resource controller brings the map up beside the buffers.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!map->isGPUResident() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        drawFrame();
+    }
+    ASSERT_TRUE(map->isGPUResident()) << "the map never reached the GPU";
+    drawFrame();
+
+    struct Spot {
+        const char* name;
+        Vec3 point;
+        std::array<float, 3> colour;
+    };
+    const Spot spots[] = {
+        {"the map's left half", Vec3(-2.5f, 0.0f, 1.0f), {230 / 255.0f, 20 / 255.0f, 20 / 255.0f}},
+        {"the map's right half", Vec3(-1.5f, 0.0f, 1.0f), {20 / 255.0f, 200 / 255.0f, 40 / 255.0f}},
+        {"the painted vertices", Vec3(2.0f, 0.0f, 1.0f), {0.1f, 0.1f, 0.9f}},
+    };
+    for (const Spot& spot : spots) {
+        const std::array<int, 2> at = project(spot.point);
+        const std::array<float, 4> albedo = snapshot->at(kGBufferColorName, at[0], at[1]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(albedo[size_t(c)], spot.colour[size_t(c)], 0.02f) << spot.name << ", channel " << c;
     }
 }
 

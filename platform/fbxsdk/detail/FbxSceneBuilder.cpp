@@ -601,7 +601,7 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
                                     const char* name, const std::vector<std::string>* uvNames)
 {
     uint64_t corners = 0, polygons = 0, vertices = 0;
-    bool normals = false, tangents = false;
+    bool normals = false, tangents = false, colours = false;
     unsigned uvChannels = 0;
     for (const aiMesh* mesh : meshes) {
         vertices += mesh->mNumVertices;
@@ -611,6 +611,7 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
         }
         normals = normals || mesh->HasNormals();
         tangents = tangents || mesh->HasTangentsAndBitangents();
+        colours = colours || mesh->HasVertexColors(0);
         for (unsigned c = 0; c < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++c)
             if (mesh->HasTextureCoords(c))
                 uvChannels = std::max(uvChannels, c + 1);
@@ -736,6 +737,17 @@ FbxMesh* FbxSceneBuilder::buildMesh(const std::vector<const aiMesh*>& meshes, co
         auto has = [](const aiMesh& s) { return s.HasTangentsAndBitangents(); };
         vec4(&aiMesh::mTangents, has, "", [&](FbxLayerElementTangent* e) { layer0->SetTangents(e); });
         vec4(&aiMesh::mBitangents, has, "", [&](FbxLayerElementBinormal* e) { layer0->SetBinormals(e); });
+    }
+    if (colours) {
+        // The first colour set; the table weighs three channels, so the
+        // alpha is left opaque.
+        auto* element = new FbxLayerElementVertexColor("");
+        cornerElement(
+            element, [&](const aiMesh& s, unsigned v) { return &s.mColors[0][v].r; },
+            [](const aiMesh& s) { return s.HasVertexColors(0); });
+        for (FbxVector4& colour : element->GetDirectArray().values())
+            colour[3] = 1.0;
+        layer0->SetVertexColors(element);
     }
     for (unsigned c = 0; c < uvChannels; ++c) {
         std::string uvSetName;

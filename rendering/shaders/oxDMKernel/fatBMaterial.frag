@@ -3,7 +3,8 @@
 #include "Common/cutplane.inc"
 // Shading of a material-table batch, written to the G-buffer's three
 // targets: (normal, shininess), (specular x level, flags), (colour,
-// self-illumination).
+// self-illumination). The table holds what materials share; a geometry's
+// diffuse map and vertex colours come per draw.
 uniform sampler2D MaterialTable;
 uniform vec2 MaterialMapSize;
 uniform int PixelPerMaterial;
@@ -11,8 +12,15 @@ uniform int MaterialPerRow;
 uniform int materialId;
 uniform float Pulse;
 uniform int ExcludedCutPlaneFlags;
+uniform int DiffuseMapUsed;
+uniform sampler2D DiffuseMap;
+uniform float DiffAmount;
+uniform vec2 UVOffset;
+uniform float VertexColorBlendAmount;
 
 varying vec3 vViewNormal;
+varying vec2 vTexCoord0;
+varying vec4 vColor;
 #ifdef CUT_PLANES
 varying vec3 vWorldPosition;
 #endif
@@ -42,6 +50,9 @@ void main()
         selfIllumination = shading.a;
         specular = highlights.rgb;
         shininess = highlights.a;
+        if (DiffuseMapUsed != 0)
+            colour = mix(colour, texture2D(DiffuseMap, vTexCoord0 - UVOffset).rgb, DiffAmount);
+        colour = mix(colour, vColor.rgb, VertexColorBlendAmount);
     }
 #ifdef MATERIAL_GHOST
     float grey = dot(colour, vec3(0.299, 0.587, 0.114));

@@ -3,6 +3,8 @@
 // geometry of a batch, each reading its shading by "materialId".
 attribute vec3 vertexPosition;
 attribute vec3 vertexNormal;
+attribute vec4 vertexTCoord0;
+attribute vec4 vertexColor0;
 
 uniform mat4 WorldMatrix;
 uniform mat4 CameraViewProj;
@@ -10,6 +12,8 @@ uniform mat3 CameraView;
 uniform int ModelIsUniformScale;
 
 varying vec3 vViewNormal;
+varying vec2 vTexCoord0;
+varying vec4 vColor;
 #ifdef CUT_PLANES
 varying vec3 vWorldPosition;
 #endif
@@ -39,4 +43,6 @@ void main()
     // the inverse applied to the normal as a row vector.
     vec3 normal = ModelIsUniformScale != 0 ? linear * vertexNormal : vertexNormal * inverse3(linear);
     vViewNormal = normalize(CameraView * normal);
+    vTexCoord0 = vertexTCoord0.xy;
+    vColor = vertexColor0;
 }

@@ -66,7 +66,7 @@ public:
                      const std::vector<V3>& normals = {})
     {
         auto mesh = std::make_unique<TestMesh>();
-        ox::oxTestMeshLayout layout;
+        ox::test::oxTestMeshLayout layout;
         layout.normals = true;
         mesh->vertices = ox::test::makeTestVertices(positions, layout);
         for (int i = 0; i < int(positions.size()); ++i)

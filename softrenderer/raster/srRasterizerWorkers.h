@@ -83,6 +83,8 @@ public:
     }
     // The variant of the current camera, culling flag and draw buffer.
     int currentVariant() const;
+    // Points the context at the tile's planes, depth pyramid and origin.
+    void setupTile(srRasterThreadContext& context, unsigned tile) const;
     // Draws everything visible in the tile with the given traversal variant.
     void drawTile(int variant, unsigned thread, unsigned tile);
     template <int Variant>

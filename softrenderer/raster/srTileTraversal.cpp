@@ -366,15 +366,8 @@ bool srRasterizerWorkers::projectNodeBox(std::uint32_t& nodeRef, const ox::oxGen
 
 // ---------------------------------------------------------------- tile walk
 
-template <int Variant>
-void srRasterizerWorkers::drawTile(unsigned thread, unsigned tile)
+void srRasterizerWorkers::setupTile(srRasterThreadContext& context, unsigned tile) const
 {
-    constexpr bool Orthographic = ((Variant - 1) & 1) != 0;
-    constexpr bool Culling = ((Variant - 1) & 2) != 0;
-    constexpr bool Fifth = ((Variant - 1) & 4) != 0;
-    constexpr bool Perspective = !Orthographic;
-
-    srRasterThreadContext& context = contexts[thread];
     const unsigned T = drawBuffer->getTilePixelSize();
     const std::size_t tileStart = std::size_t(tile) * T * T;
     srScreenBuffer& screen = drawBuffer->editScreenBuffer();
@@ -395,6 +388,18 @@ void srRasterizerWorkers::drawTile(unsigned thread, unsigned tile)
         context.tileOriginX[k] = float(column * T);
         context.tileOriginY[k] = float(row * T);
     }
+}
+
+template <int Variant>
+void srRasterizerWorkers::drawTile(unsigned thread, unsigned tile)
+{
+    constexpr bool Orthographic = ((Variant - 1) & 1) != 0;
+    constexpr bool Culling = ((Variant - 1) & 2) != 0;
+    constexpr bool Fifth = ((Variant - 1) & 4) != 0;
+    constexpr bool Perspective = !Orthographic;
+
+    srRasterThreadContext& context = contexts[thread];
+    setupTile(context, tile);
 
     const srSceneHierarchy& scene = *sceneHierarchy;
     const ox::oxGenericBVH& sceneBVH = *scene.getSceneBVH();

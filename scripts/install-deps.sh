@@ -73,6 +73,9 @@ BENCH_PACKAGES=(
   openctm-tools
   # The image drivers' DXT benchmark prints stb_dxt beside libsquish for scale.
   libstb-dev
+  # The software rasteriser's benchmark draws the same triangles with Mesa
+  # llvmpipe over EGL surfaceless.
+  libegl-dev libopengl-dev libgl1-mesa-dri
 )
 
 if [[ "${1:-}" == "--bench" ]]; then

@@ -282,7 +282,13 @@ bool srRasterizerWorkers::projectNodeBox(std::uint32_t& nodeRef, const ox::oxGen
     __m128 pxLow = dot4(projection.screenXRow, x, y, zLow), pxHigh = dot4(projection.screenXRow, x, y, zHigh);
     __m128 pyLow = dot4(projection.screenYRow, x, y, zLow), pyHigh = dot4(projection.screenYRow, x, y, zHigh);
     if constexpr (Perspective) {
-        const __m128 rLow = _mm_rcp_ps(wLow), rHigh = _mm_rcp_ps(wHigh);
+        // Refined as the vertices are: the bare estimate (12 bits) may pull
+        // the image of a small box off the one sample column or row that its
+        // triangles reach, which leaves holes between sub-pixel triangles.
+        const __m128 two = _mm_set1_ps(2.0f);
+        __m128 rLow = _mm_rcp_ps(wLow), rHigh = _mm_rcp_ps(wHigh);
+        rLow = _mm_mul_ps(rLow, _mm_sub_ps(two, _mm_mul_ps(rLow, wLow)));
+        rHigh = _mm_mul_ps(rHigh, _mm_sub_ps(two, _mm_mul_ps(rHigh, wHigh)));
         pxLow = _mm_mul_ps(pxLow, rLow);
         pyLow = _mm_mul_ps(pyLow, rLow);
         pxHigh = _mm_mul_ps(pxHigh, rHigh);

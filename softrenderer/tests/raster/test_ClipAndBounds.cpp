@@ -89,7 +89,7 @@ TEST_F(TileBounds, TriangleRectangles)
         float p[3][2];
         unsigned behind;
         bool kept;
-        unsigned x0, y0, x1, y1;
+        unsigned x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
     const Case cases[] = {
         {"plain", {{1.2f, 1.2f}, {5.7f, 1.4f}, {3.0f, 6.9f}}, 0, true, 1, 1, 5, 6},
@@ -222,7 +222,8 @@ TEST_F(TileBounds, ClipPlanesFlagOrRejectNodes)
         EXPECT_EQ(workers.projectNodeBox<false>(ref, hierarchy.bvh, record, context, key, rectangle, 0, nullptr),
                   c.kept)
             << c.zMin;
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(ref, c.flags) << c.zMin;
+        }
     }
 }

@@ -103,7 +103,7 @@ TEST_F(TriangleKernels, CoverageOfHandComputedTriangles)
         const char* name;
         V3 p[3];
         unsigned covered, coveredInTile4; // samples written in an empty tile
-        unsigned x, y;                    // a covered sample
+        unsigned x = 0, y = 0;            // a covered sample
     };
     // Orthographic, d = 0.5.
     const Case cases[] = {
@@ -297,10 +297,11 @@ TEST_F(TriangleKernels, TrianglesCrossingTheEyePlaneCoverWhatTheirRaysMeetInFron
                     }
                 }
             EXPECT_GT(checked, 700u) << c.name;
-            if (std::string(c.name) == "all behind")
+            if (std::string(c.name) == "all behind") {
                 EXPECT_FALSE(anyWritten);
-            else if (!culling)
+            } else if (!culling) {
                 EXPECT_GT(hits, 10u) << c.name;
+            }
             expectPyramidConsistent(bench);
         }
     }

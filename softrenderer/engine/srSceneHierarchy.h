@@ -57,6 +57,8 @@ public:
         std::uint32_t word0 = 0;
         std::uint32_t word1 = 0;
     };
+    // The grey of geometry without a material state.
+    static constexpr tMaterialData kDefaultMaterial{0x80808080u, 0x64000000u};
 
     srSceneHierarchy() = default;
     virtual ~srSceneHierarchy();

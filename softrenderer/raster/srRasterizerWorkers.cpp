@@ -18,9 +18,7 @@ constexpr unsigned kInitialVertexCache = 24;
 
 const srSceneHierarchy::tMaterialData& srDefaultMaterial()
 {
-    // The grey of a geometry without material state.
-    static const srSceneHierarchy::tMaterialData kDefault{0x80808080u, 0x64000000u};
-    return kDefault;
+    return srSceneHierarchy::kDefaultMaterial;
 }
 
 void tDrawTileFunctor::operator()(unsigned tile, unsigned thread, void* data) const

@@ -16,6 +16,7 @@
 #include "softrenderer/engine/srSourceModelTables.h"
 #include "softrenderer/raster/srDrawBuffer.h"
 #include "softrenderer/raster/srRasterizer.h"
+#include "softrenderer/raster/srThreadPool.h"
 
 #include "addons/bvh/oxGenericBVHBuilder.h"
 #include "scenegraph/buffers/oxAttributes.h"
@@ -106,6 +107,12 @@ BenchScene makeScene(char which)
             scene.offsets.push_back(Vec3(float(i % 10 - 5) * 2.5f, float(i / 10 - 5) * 2.5f, -12.0f - float(i % 7)));
         gridMesh(scene.wallPositions, scene.wallIndices, 1, 1,
                  [](float u, float v) { return Vec3(-40.0f + 80.0f * u, -40.0f + 80.0f * v, -6.0f); });
+    } else if (which == 'd') {
+        // 500 spheres of 20,000 triangles in depth, filling the screen.
+        bumpySphere(scene.positions, scene.indices, 100, 100);
+        for (int i = 0; i < 500; ++i)
+            scene.offsets.push_back(Vec3(float(i % 25 - 12) * 0.9f, float((i / 25) % 10 - 5) * 0.9f + 0.45f,
+                                         -4.0f - 2.0f * float(i / 250) - 0.3f * float(i % 3)));
     } else {
         // 1000 x 1000 quads over about 1400 x 800 pixels: half a pixel per triangle.
         gridMesh(scene.positions, scene.indices, 1000, 1000,
@@ -383,6 +390,24 @@ double llvmpipeMs(const BenchScene& scene, unsigned threads, std::uint64_t& cove
     return result[0];
 }
 
+struct EmptyJob {
+    void operator()(unsigned, unsigned, void*) const {}
+};
+
+// What starting and joining the workers of one batch costs.
+double threadStartUpMs(unsigned threads)
+{
+    sr::srThreadPool<EmptyJob> pool(EmptyJob(), threads, nullptr);
+    pool.setJobsData(threads, nullptr);
+    std::vector<double> times;
+    for (int i = 0; i < 21; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        pool.start();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return medianMs(times);
+}
+
 void rasterBench(benchmark::State& state, char which)
 {
     LibraryGuard guard;
@@ -390,7 +415,9 @@ void rasterBench(benchmark::State& state, char which)
     OurScene ours(scene);
     const unsigned all = std::max(1u, std::thread::hardware_concurrency());
     std::vector<unsigned> counts{1, 2};
-    if (all > 2)
+    if (which == 'd')
+        counts = {1, 2, 4, 8};
+    else if (all > 2)
         counts.push_back(all);
     for (auto _ : state) {
         for (unsigned threads : counts) {
@@ -401,6 +428,8 @@ void rasterBench(benchmark::State& state, char which)
             state.counters["ours_ms_" + n] = our;
             state.counters["llvmpipe_ms_" + n] = their;
             state.counters["ratio_" + n] = their > 0.0 ? our / their : 0.0;
+            if (which == 'd')
+                state.counters["startup_ms_" + n] = threadStartUpMs(threads);
             std::printf("(%c) %zu triangles, %u threads: ours %.2f ms, llvmpipe %.2f ms, ratio %.3f; "
                         "covered pixels %llu / %llu\n",
                         which, scene.triangles(), threads, our, their, their > 0.0 ? our / their : 0.0,
@@ -415,3 +444,8 @@ void rasterBench(benchmark::State& state, char which)
 BENCHMARK_CAPTURE(rasterBench, a_mesh_in_full_view, 'a')->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(rasterBench, b_instances_behind_a_wall, 'b')->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(rasterBench, c_subpixel_triangles, 'c')->Iterations(1)->Unit(benchmark::kMillisecond);
+// The flattened 10M-triangle instanced scene drawn by renderScene each frame,
+// on 1, 2, 4 and 8 threads, with the cost of starting a batch's threads.
+// Goals: at least 2x faster than llvmpipe on the same cores, at least 5x from
+// 1 to 8 threads.
+BENCHMARK_CAPTURE(rasterBench, d_instanced_spheres_in_depth, 'd')->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -45,6 +45,7 @@ webclient       json crypto system platform/wm4
 glview          rendering opencl scenegraph system platform/wm4
 addons          scenegraph system platform/wm4
 meshlib         addons scenegraph system platform/wm4
+softrenderer    addons scenegraph system platform/wm4
 contouring      addons scenegraph system platform/wm4
 measure         contouring addons scenegraph system platform/wm4
 kernel          manipulation measure contouring addons glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4

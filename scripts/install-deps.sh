@@ -85,6 +85,9 @@ BENCH_PACKAGES=(
   openctm-tools
   # The image drivers' DXT benchmark prints stb_dxt beside libsquish for scale.
   libstb-dev
+  # The software rasteriser's benchmark draws the same triangles with Mesa
+  # llvmpipe over EGL surfaceless.
+  libegl-dev libopengl-dev libgl1-mesa-dri
 )
 
 # Debian's nodejs leaves npm to its own package; NodeSource's brings npm and

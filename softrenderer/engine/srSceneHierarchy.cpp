@@ -1,0 +1,7 @@
+#include "softrenderer/engine/srSceneHierarchy.h"
+
+namespace sr {
+
+srSceneHierarchy::~srSceneHierarchy() = default;
+
+} // namespace sr

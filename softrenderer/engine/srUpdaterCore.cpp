@@ -1,0 +1,50 @@
+#include "softrenderer/engine/srUpdaterCore.h"
+
+#include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/math/oxGenericTransformation.h"
+
+#include <cstring>
+
+namespace sr {
+
+std::uint32_t srTransformationHash(const ox::oxGenericTransformation<float>& placement)
+{
+    Wm4::Matrix4<float> h;
+    placement.GetHomogeneous(h);
+    std::uint32_t hash = 0;
+    for (int k = 0; k < 12; ++k) {
+        std::uint32_t bits;
+        const float value = h[k / 3][k % 3];
+        std::memcpy(&bits, &value, sizeof bits);
+        hash = k == 0 ? bits : (hash * 1103515245u + 12345u) ^ bits;
+    }
+    return hash * 1103515245u + 12345u;
+}
+
+namespace {
+
+// NaN counts as 0 and never reaches the conversion.
+std::uint32_t toByte(float value)
+{
+    return value > 0.0f ? std::uint32_t(value < 255.0f ? value : 255.0f) : 0u;
+}
+
+} // namespace
+
+srSceneHierarchy::tMaterialData srPackMaterial(const ox::oxMaterialState* state)
+{
+    if (!state)
+        return srSceneHierarchy::kDefaultMaterial;
+    const Wm4::ColorRGB& diffuse = state->getDiffuse();
+    const Wm4::ColorRGB& specular = state->getSpecular();
+    const std::uint32_t shininess = toByte(state->getShininess() * 0.25f);
+    const float mean = (specular.R() + specular.G() + specular.B()) / 3.0f;
+    const std::uint32_t intensity = shininess ? toByte(mean * state->getSpecularLevel() * 255.0f) : 0u;
+    srSceneHierarchy::tMaterialData packed;
+    packed.word0 = toByte(diffuse.B() * 255.0f) | toByte(diffuse.G() * 255.0f) << 8 | toByte(diffuse.R() * 255.0f) << 16 |
+                   intensity << 24;
+    packed.word1 = shininess << 24;
+    return packed;
+}
+
+} // namespace sr

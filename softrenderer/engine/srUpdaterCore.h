@@ -1,0 +1,29 @@
+#pragma once
+
+#include "softrenderer/oxSoftwareRendererApi.h"
+
+#include "softrenderer/engine/srSceneHierarchy.h"
+
+#include <cstdint>
+
+namespace ox {
+class oxMaterialState;
+} // namespace ox
+
+namespace sr {
+
+// The pieces of a scene-hierarchy updater that every updater shares.
+
+// Hash of a world placement: the bit patterns of the 4 x 3 homogeneous
+// entries (rows 0 to 3, columns 0 to 2) folded with the linear congruence
+// h = h * 1103515245 + 12345 (mod 2^32). Equal hashes do not prove equal
+// placements: a hit must be confirmed by comparing the placements.
+OX_SOFTWARERENDERER_API std::uint32_t srTransformationHash(const ox::oxGenericTransformation<float>& placement);
+
+// The packed material of a state: word 0 blue, green, red (diffuse x 255)
+// and the specular intensity (mean specular x level x 255, 0 when the
+// shininess byte is 0); word 1 the shininess / 4 in its top byte. Every value
+// is held to 0 ... 255 and truncated. No state gives the grey record.
+OX_SOFTWARERENDERER_API srSceneHierarchy::tMaterialData srPackMaterial(const ox::oxMaterialState* state);
+
+} // namespace sr

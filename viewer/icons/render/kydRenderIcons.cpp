@@ -42,12 +42,18 @@ int main(int argc, char** argv)
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
     const QDir source(QString::fromLocal8Bit(argv[2]));
+    // An argument "<drawing>=<folder>/<name>" renders the drawing to a
+    // picture of another name.
     QStringList drawings;
     for (int i = 3; i < argc; ++i)
-        drawings << QString::fromLocal8Bit(argv[i]);
+        drawings << QString::fromLocal8Bit(argv[i]).section(QLatin1Char('='), 0, 0);
     const QString hoverSuffix = QStringLiteral("_hover");
     for (int i = 3; i < argc; ++i) {
-        const QString relative = QString::fromLocal8Bit(argv[i]);
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        const QString relative = argument.section(QLatin1Char('='), 0, 0);
+        const QString target = argument.contains(QLatin1Char('='))
+                                   ? argument.section(QLatin1Char('='), 1) + QStringLiteral(".svg")
+                                   : relative;
         QSvgRenderer renderer(source.filePath(relative));
         if (!renderer.isValid()) {
             std::fprintf(stderr, "kydRenderIcons: %s is no valid SVG\n", argv[i]);
@@ -59,7 +65,7 @@ int main(int argc, char** argv)
             QPainter painter(&image);
             renderer.render(&painter);
         }
-        const QFileInfo info(relative);
+        const QFileInfo info(target);
         const QString stem = output.filePath(info.path() + QLatin1Char('/') + info.completeBaseName());
         output.mkpath(info.path());
         const QImage plain = image.convertToFormat(QImage::Format_ARGB32);

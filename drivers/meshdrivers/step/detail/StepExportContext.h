@@ -1,6 +1,6 @@
 #pragma once
 
-#include "drivers/meshdrivers/step/Part21Writer.h"
+#include "drivers/meshdrivers/step/StepExchangeWriter.h"
 
 #include "system/oxVariant.h"
 

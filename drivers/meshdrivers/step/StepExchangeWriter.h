@@ -2,7 +2,7 @@
 
 #include "drivers/meshdrivers/oxMeshDriversApi.h"
 #include "drivers/meshdrivers/step/ExpressSchema.h"
-#include "drivers/meshdrivers/step/Part21WriterUserData.h"
+#include "drivers/meshdrivers/step/StepExchangeWriterUserData.h"
 
 #include "system/oxVariant.h"
 

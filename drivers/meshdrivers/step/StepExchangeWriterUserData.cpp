@@ -1,4 +1,4 @@
-#include "drivers/meshdrivers/step/Part21WriterUserData.h"
+#include "drivers/meshdrivers/step/StepExchangeWriterUserData.h"
 
 namespace ox::step {
 

@@ -1,4 +1,4 @@
-#include "drivers/meshdrivers/step/Part21Writer.h"
+#include "drivers/meshdrivers/step/StepExchangeWriter.h"
 
 #include "drivers/meshdrivers/oxMeshDrivers.h"
 

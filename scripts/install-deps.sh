@@ -56,6 +56,10 @@ PACKAGES=(
   # The mesh drivers deflate scene streams with zlib; their tests read the STL,
   # SVG and DXF files back with admesh, assimp, xmllint, rsvg-convert and ezdxf.
   zlib1g-dev admesh libassimp-dev librsvg2-bin libxml2-utils python3 python3-ezdxf
+  # The CouchDB client's tests run pouchdb-server under node (npm: below) and
+  # serve Elasticsearch and scripted change feeds with cpp-httplib; the river
+  # stores its mappings deflated with zlib.
+  nodejs libcpp-httplib-dev zlib1g-dev
 )
 
 # The anchors the benchmarks compare with; only `make bench` (--bench) installs
@@ -100,6 +104,16 @@ if [[ "${1:-}" == "--bench" ]]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")
 fi
 
+# The CouchDB stand-in of the web client's tests, from its committed lock file;
+# again only when the lock file changed.
+install_test_servers() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/webclient/tests/servers"
+  if [[ ! -f "$dir/node_modules/.package-lock.json" || "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]]; then
+    (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund --silent)
+  fi
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
@@ -107,6 +121,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if ((${#missing[@]} == 0)); then
+  install_test_servers
   exit 0
 fi
 
@@ -116,3 +131,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
 $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+install_test_servers

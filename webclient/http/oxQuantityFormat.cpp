@@ -26,7 +26,8 @@ std::string formatQuantity(double value, bool binary)
         stream.imbue(std::locale::classic());
         stream.setf(std::ios::fixed);
         stream.precision(1);
-        stream << std::ceil(10.0 * value - 0.5) / 10.0;
+        // Adding 0 turns the -0 that ceil gives for 0 into 0.
+        stream << std::ceil(10.0 * value - 0.5) / 10.0 + 0.0;
         text = stream.str();
         while (!text.empty() && text.back() == '0')
             text.pop_back();

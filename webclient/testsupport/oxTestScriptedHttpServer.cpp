@@ -1,0 +1,106 @@
+#include "webclient/testsupport/oxTestScriptedHttpServer.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+namespace ox::test {
+
+struct oxTestScriptedHttpServer::State {
+    std::mutex mutex;
+    std::map<std::string, std::vector<oxTestScriptedAnswer>> scripts;
+    std::map<std::string, size_t> served;
+    std::vector<std::string> targets;
+    std::vector<std::string> authorizations;
+    std::atomic<bool> stopping{false};
+};
+
+namespace {
+
+std::string targetOf(const httplib::Request& req)
+{
+    return req.target.empty() ? req.path : req.target;
+}
+
+} // namespace
+
+oxTestScriptedHttpServer::oxTestScriptedHttpServer()
+    : mState(std::make_shared<State>()), mServer(std::make_unique<httplib::Server>())
+{
+    std::shared_ptr<State> state = mState;
+    mServer->Get(R"(/.*)", [state](const httplib::Request& req, httplib::Response& res) {
+        oxTestScriptedAnswer scripted;
+        {
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->targets.push_back(targetOf(req));
+            if (req.has_header("Authorization"))
+                state->authorizations.push_back(req.get_header_value("Authorization"));
+            const auto at = state->scripts.find(req.path);
+            if (at == state->scripts.end() || at->second.empty()) {
+                res.status = 404;
+                res.set_content("{\"error\":\"not_found\",\"reason\":\"missing\"}\n", "application/json");
+                return;
+            }
+            size_t& served = state->served[req.path];
+            scripted = at->second[std::min(served, at->second.size() - 1)];
+            ++served;
+        }
+        res.status = scripted.status;
+        auto step = std::make_shared<size_t>(0);
+        res.set_chunked_content_provider("application/json", [state, scripted, step](size_t, httplib::DataSink& sink) {
+            if (*step < scripted.chunks.size()) {
+                if (*step > 0 && scripted.chunkDelayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(scripted.chunkDelayMs));
+                const std::string& chunk = scripted.chunks[*step];
+                ++*step;
+                return sink.write(chunk.data(), chunk.size());
+            }
+            if (scripted.drop)
+                return false;
+            while (scripted.hold && !state->stopping)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            sink.done();
+            return true;
+        });
+    });
+    const int port = mServer->bind_to_any_port("127.0.0.1");
+    mPort = port > 0 ? uint16_t(port) : 0;
+    if (mPort)
+        mThread = std::thread([this]() { mServer->listen_after_bind(); });
+}
+
+oxTestScriptedHttpServer::~oxTestScriptedHttpServer()
+{
+    mState->stopping = true;
+    mServer->stop();
+    if (mThread.joinable())
+        mThread.join();
+}
+
+void oxTestScriptedHttpServer::script(const std::string& path, std::vector<oxTestScriptedAnswer> answers)
+{
+    const std::lock_guard<std::mutex> lock(mState->mutex);
+    mState->scripts[path] = std::move(answers);
+    mState->served[path] = 0;
+}
+
+std::string oxTestScriptedHttpServer::url() const
+{
+    return "http://127.0.0.1:" + std::to_string(mPort);
+}
+
+std::vector<std::string> oxTestScriptedHttpServer::targets() const
+{
+    const std::lock_guard<std::mutex> lock(mState->mutex);
+    return mState->targets;
+}
+
+std::vector<std::string> oxTestScriptedHttpServer::authorizations() const
+{
+    const std::lock_guard<std::mutex> lock(mState->mutex);
+    return mState->authorizations;
+}
+
+} // namespace ox::test

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace ox::test {
+
+// One scripted answer: a status, then the body in the given chunks (chunked
+// transfer), chunkDelayMs apart. Afterwards the answer ends, is cut (drop:
+// the connection closes without the last chunk) or is held open until the
+// server stops (hold), as a continuous feed is.
+struct oxTestScriptedAnswer {
+    int status = 200;
+    std::vector<std::string> chunks;
+    int chunkDelayMs = 0;
+    bool drop = false;
+    bool hold = false;
+};
+
+// An in-process cpp-httplib server on 127.0.0.1 that answers GETs of a path
+// with the scripted answers given for it, one per request in order, the last
+// one repeated; other paths get 404. It records every request target.
+class oxTestScriptedHttpServer {
+public:
+    oxTestScriptedHttpServer();
+    ~oxTestScriptedHttpServer();
+    oxTestScriptedHttpServer(const oxTestScriptedHttpServer&) = delete;
+    oxTestScriptedHttpServer& operator=(const oxTestScriptedHttpServer&) = delete;
+
+    void script(const std::string& path, std::vector<oxTestScriptedAnswer> answers);
+    uint16_t port() const { return mPort; }
+    std::string url() const;
+    // "/path?query" of every request so far.
+    std::vector<std::string> targets() const;
+    // The Authorization header lines received so far.
+    std::vector<std::string> authorizations() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> mState;
+    std::unique_ptr<httplib::Server> mServer;
+    std::thread mThread;
+    uint16_t mPort = 0;
+};
+
+} // namespace ox::test

@@ -118,19 +118,23 @@ size_t bodyCallback(char* data, size_t size, size_t count, void* user)
     if (feed->state != FeedState::Listening)
         return 0;
     std::vector<char>& buffer = feed->buffer;
+    // The bytes kept from earlier deliveries hold no newline: only the new ones are searched.
+    const size_t kept = buffer.size();
     buffer.insert(buffer.end(), data, data + n);
     size_t start = 0;
     while (start < buffer.size() && buffer[start] == '\n')
         ++start;
+    size_t searchFrom = std::max(start, kept);
     bool handled = false;
     while (feed->state == FeedState::Listening) {
         const auto begin = buffer.begin() + std::ptrdiff_t(start);
-        const auto newline = std::find(begin, buffer.end(), '\n');
+        const auto newline = std::find(buffer.begin() + std::ptrdiff_t(searchFrom), buffer.end(), '\n');
         if (newline == buffer.end())
             break;
         feed->handleLine(&*begin, size_t(newline - begin));
         handled = true;
         start = size_t(newline - buffer.begin()) + 1;
+        searchFrom = start;
     }
     buffer.erase(buffer.begin(), buffer.begin() + std::ptrdiff_t(std::min(start, buffer.size())));
     if (feed->state == FeedState::Listening && buffer.size() > ChangesListener::kMaxLineBytes) {

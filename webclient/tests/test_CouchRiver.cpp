@@ -8,8 +8,11 @@
 
 #include "json/Json2Variant.h"
 
+#include "system/oxLog.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -31,6 +34,33 @@ RiverMap riverJson(const std::string& text)
     EXPECT_TRUE(ox::json::Json2Variant::Convert(text.data(), text.size(), map)) << text;
     return map;
 }
+
+// The log records of the river's threads, counted while they run.
+class RiverLog {
+public:
+    RiverLog() { ox::oxLog::edit().installCustomHandler(&collect, this); }
+    ~RiverLog() { ox::oxLog::edit().installCustomHandler(nullptr, nullptr); }
+    RiverLog(const RiverLog&) = delete;
+    RiverLog& operator=(const RiverLog&) = delete;
+
+    int count(const std::string& fragment) const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return int(std::count_if(mTexts.begin(), mTexts.end(),
+                                 [&](const std::string& text) { return text.find(fragment) != std::string::npos; }));
+    }
+
+private:
+    static void collect(const std::string& text, ox::oxLogType, const std::string&, void* self)
+    {
+        auto* log = static_cast<RiverLog*>(self);
+        const std::lock_guard<std::mutex> lock(log->mMutex);
+        log->mTexts.push_back(text);
+    }
+
+    mutable std::mutex mMutex;
+    std::vector<std::string> mTexts;
+};
 
 // The river between pouchdb-server and the Elasticsearch stand-in.
 class CouchRiver : public ox::test::oxTestHttpStart {
@@ -155,6 +185,7 @@ protected:
     ox::http::HttpConnection connection;
     std::map<std::string, std::string> revs;
     std::map<std::string, std::string> live;
+    RiverLog riverLog;
 };
 
 // Reads "lastrefreshseq" of an index again and again and notes any decrease.
@@ -219,7 +250,7 @@ TEST_F(CouchRiver, IndexHoldsExactlyTheLiveDocuments)
     EXPECT_FALSE(descriptor.empty());
     EXPECT_TRUE(river.getIndexInfo("idx", nullptr, nullptr, nullptr));
     EXPECT_FALSE(river.getIndexInfo("nothing", nullptr, nullptr, nullptr));
-    EXPECT_EQ(log.count("Error during bulk operation"), 0);
+    EXPECT_EQ(riverLog.count("Error during bulk operation"), 0);
     river.closeManager();
     EXPECT_TRUE(es.hasIndex("idx")) << "closing keeps the indexes";
     EXPECT_FALSE(river.getIndexInfo("idx", nullptr, nullptr, nullptr));
@@ -232,12 +263,12 @@ TEST_F(CouchRiver, FailedWritesResynchroniseToEquality)
     es.failBulks(2);
     River river(parameters);
     river.addIndex(definition("idx"));
-    EXPECT_TRUE(waitFor([&] { return log.count("Error during bulk operation 'index'") > 0; }, 30));
+    EXPECT_TRUE(waitFor([&] { return riverLog.count("Error during bulk operation 'index'") > 0; }, 30));
     es.clearItemFailures();
     bulk(range(100, 200), "v2");
     std::string why;
     EXPECT_TRUE(waitFor([&] { return indexMatches("idx", &why); }, 60)) << why;
-    EXPECT_GE(log.count("Fail to index documents "), 1) << "the injected 500 was met";
+    EXPECT_GE(riverLog.count("Fail to index documents "), 1) << "the injected 500 was met";
     river.closeManager();
 }
 
@@ -252,7 +283,7 @@ TEST_F(CouchRiver, DocumentsPastTheByteBudgetWaitForTheNextBatch)
     river.addIndex(definition("idx"));
     std::string why;
     EXPECT_TRUE(waitFor([&] { return indexMatches("idx", &why); }, 60)) << why;
-    EXPECT_EQ(log.count("Fail to index document, because document is too large"), 0);
+    EXPECT_EQ(riverLog.count("Fail to index document, because document is too large"), 0);
     river.closeManager();
 }
 
@@ -282,7 +313,7 @@ TEST_F(CouchRiver, IndexDeletedBehindTheBackIsRecreated)
     std::string why;
     ASSERT_TRUE(waitFor([&] { return indexMatches("idx", &why); }, 60)) << why;
     es.recreateBehindBack("idx");
-    EXPECT_TRUE(waitFor([&] { return log.count("creationdescriptor missmatch") > 0; }, 30));
+    EXPECT_TRUE(waitFor([&] { return riverLog.count("creationdescriptor missmatch") > 0; }, 30));
     EXPECT_TRUE(waitFor([&] { return indexMatches("idx", &why); }, 60)) << why;
     river.closeManager();
 }

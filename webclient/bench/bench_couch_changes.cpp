@@ -201,7 +201,8 @@ void BM_ChangeListenerPerChange(benchmark::State& state)
         server.script("/db/_changes", {answer});
         for (auto _ : state) {
             long changes = 0;
-            const double seconds = bestOfThree([&] { return listenerSeconds(server.url(), "db", kScriptedChanges, changes); });
+            const double seconds =
+                bestOfThree([&] { return listenerSeconds(server.url(), "db", kScriptedChanges, changes); });
             state.counters["ns_per_change"] = seconds * 1e9 / kScriptedChanges;
             std::printf("\nchange listener on a scripted in-process feed: %d changes, %.0f ns per change "
                         "(%.0f changes/s)\n",

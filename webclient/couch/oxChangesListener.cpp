@@ -195,8 +195,8 @@ void ChangeFeed::handleLine(const char* text, size_t length)
     if (!callback)
         return;
     const auto idAt = line.find("id");
-    parameter.docId = idAt != line.end() && idAt->second.getType() == oxVariant::STRING ? idAt->second.getString()
-                                                                                        : std::string();
+    parameter.docId =
+        idAt != line.end() && idAt->second.getType() == oxVariant::STRING ? idAt->second.getString() : std::string();
     parameter.revs.clear();
     const auto changesAt = line.find("changes");
     if (changesAt != line.end() && changesAt->second.getType() == oxVariant::LIST) {
@@ -546,8 +546,8 @@ void ChangesListener::updateListener(int maxTimeMs)
         }
         if (p.feeds.empty())
             return;
-        const bool active = std::any_of(p.feeds.begin(), p.feeds.end(),
-                                        [](const auto& entry) { return entry.second->activity; });
+        const bool active =
+            std::any_of(p.feeds.begin(), p.feeds.end(), [](const auto& entry) { return entry.second->activity; });
         const int64_t remaining = int64_t(maxTimeMs) - timer.getElapsedMs();
         if (remaining <= 0)
             return;
@@ -564,11 +564,16 @@ void ChangesListener::updateListener(int maxTimeMs)
 
 std::string ChangesListener::CallbackMsgToString(CallbackMsg message)
 {
-    static const char* const kNames[] = {"CM_ListenStopedDueToError", "CM_ListenStopedDbMissing",
-                                         "CM_FailToStartListening",   "CM_StartListening",
-                                         "CM_Listening",              "CM_NewChange",
-                                         "CM_DbCreated",              "CM_DbDeleted",
-                                         "CM_DbUpdated",              "CM_DbDesignDocUpdated",
+    static const char* const kNames[] = {"CM_ListenStopedDueToError",
+                                         "CM_ListenStopedDbMissing",
+                                         "CM_FailToStartListening",
+                                         "CM_StartListening",
+                                         "CM_Listening",
+                                         "CM_NewChange",
+                                         "CM_DbCreated",
+                                         "CM_DbDeleted",
+                                         "CM_DbUpdated",
+                                         "CM_DbDesignDocUpdated",
                                          "CM_Heartbeat"};
     const auto index = static_cast<uint32_t>(message);
     return index < 11 ? kNames[index] : "Unknown CallbackMsg enum";

@@ -7,8 +7,8 @@
 namespace ox::couch {
 
 bool HttpGetJsonMap(http::HttpConnection& connection, const Url& url, oxVariant::oxVariantMapImpl& out,
-                    http::HttpHelpers::HttpResult* result,
-                    const http::HttpConnection::ConnectionParameters* parameters, const bool* cancel)
+                    http::HttpHelpers::HttpResult* result, const http::HttpConnection::ConnectionParameters* parameters,
+                    const bool* cancel)
 {
     std::string body;
     const bool got = http::HttpHelpers::HttpGetJson(connection, url, body, result, parameters, nullptr, cancel,

@@ -40,9 +40,7 @@ void onChangeFeedMessage(ChangesListener::CallbackMsg message, const ChangesList
     switch (message) {
     case ChangesListener::CM_ListenStopedDueToError:
     case ChangesListener::CM_ListenStopedDbMissing:
-    case ChangesListener::CM_FailToStartListening:
-        record.resetRequested = true;
-        break;
+    case ChangesListener::CM_FailToStartListening: record.resetRequested = true; break;
     case ChangesListener::CM_NewChange: {
         CdbChange change;
         change.id = parameter.docId;
@@ -52,8 +50,7 @@ void onChangeFeedMessage(ChangesListener::CallbackMsg message, const ChangesList
         record.receivedChanges.push_back(std::move(change));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -168,7 +165,8 @@ bool CouchToEsRiverManager::removeIndex(const std::string& indexName, bool drop)
     if (!drop)
         return true;
     http::HttpConnection connection(false);
-    return DeleteIndex(indexName, connection, mShared->parameters.esParameters, mShared->parameters.timings.dropTimeoutMs);
+    return DeleteIndex(indexName, connection, mShared->parameters.esParameters,
+                       mShared->parameters.timings.dropTimeoutMs);
 }
 
 bool CouchToEsRiverManager::getIndexInfo(const std::string& indexName, std::string* mappingRevision,
@@ -275,8 +273,8 @@ void CouchToEsRiverManager::run()
             if (record.appliedGeneration == 0 || record.appliedGeneration == job.generation) {
                 reset = record.resetRequested;
             } else {
-                const bool quiet = record.receivedChanges.empty() && job.pendingChanges.empty() &&
-                                   !listener.isListeningDb(name);
+                const bool quiet =
+                    record.receivedChanges.empty() && job.pendingChanges.empty() && !listener.isListeningDb(name);
                 reset = quiet ? record.resetRequested : true;
             }
             if (reset) {
@@ -335,7 +333,8 @@ void CouchToEsRiverManager::run()
                 record.appliedGeneration = job.generation;
                 record.healthTimer.snapTime();
             }
-            listener.pauseListeningDb(name, job.pendingChanges.size() > size_t(std::max(0, parameters.maxPendingChanges)));
+            listener.pauseListeningDb(name,
+                                      job.pendingChanges.size() > size_t(std::max(0, parameters.maxPendingChanges)));
         }
         locker.unlock();
 

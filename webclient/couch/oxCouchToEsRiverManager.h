@@ -37,10 +37,10 @@ public:
 
     // The river's fixed pauses; tests shorten them.
     struct OX_HTTP_API Timings {
-        int32_t retryPauseSec = 60;     // a failing database is left alone this long after its retry
-        int32_t healthPeriodSec = 30;   // between health checks of a database's indexes
-        int32_t contextIdleSec = 60;    // an idle worker keeps its connections this long
-        int32_t dropTimeoutMs = 5000;   // wait for an index to disappear after DELETE
+        int32_t retryPauseSec = 60;   // a failing database is left alone this long after its retry
+        int32_t healthPeriodSec = 30; // between health checks of a database's indexes
+        int32_t contextIdleSec = 60;  // an idle worker keeps its connections this long
+        int32_t dropTimeoutMs = 5000; // wait for an index to disappear after DELETE
     };
 
     struct OX_HTTP_API Parameters {

@@ -174,8 +174,8 @@ bool IndexSetUp::run()
             << storedDescriptor << "'";
         return recreate();
     }
-    if (textAt(meta, "applicationversion") != definition.applicationVersion ||
-        textAt(meta, "sourcedbname") != dbName || textAt(meta, "settingshash") != settingsHash) {
+    if (textAt(meta, "applicationversion") != definition.applicationVersion || textAt(meta, "sourcedbname") != dbName ||
+        textAt(meta, "settingshash") != settingsHash) {
         riverDebug() << dbName << " => index should be recreated, settings or version were updated " << index;
         return recreate();
     }

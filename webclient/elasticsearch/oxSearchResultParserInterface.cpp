@@ -258,8 +258,7 @@ bool SearchResultParserInterface::unescapeJsonString(const std::string& raw)
                 utf8::append(value, out);
                 break;
             }
-            default:
-                return fail();
+            default: return fail();
             }
         }
     } catch (const utf8::exception&) {

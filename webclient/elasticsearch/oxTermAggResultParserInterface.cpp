@@ -4,7 +4,8 @@
 
 namespace ox::elasticsearch {
 
-TermAggResultParserInterface::TermAggResultParserInterface() : mLexer(std::make_unique<JsonLexerState>()) {}
+TermAggResultParserInterface::TermAggResultParserInterface() : mLexer(std::make_unique<JsonLexerState>())
+{}
 
 TermAggResultParserInterface::~TermAggResultParserInterface() = default;
 

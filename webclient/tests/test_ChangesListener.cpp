@@ -60,7 +60,8 @@ bool pumpUntil(ChangesListener& listener, const std::function<bool()>& done, int
 
 void pumpFor(ChangesListener& listener, int ms)
 {
-    (void)pumpUntil(listener, [] { return false; }, ms);
+    (void)pumpUntil(
+        listener, [] { return false; }, ms);
 }
 
 ox::couch::CouchConnectionParameters feedServer(const std::string& url)
@@ -70,8 +71,8 @@ ox::couch::CouchConnectionParameters feedServer(const std::string& url)
 
 std::string changeLine(int seq, const std::string& id, bool deleted = false)
 {
-    return "{\"seq\":" + std::to_string(seq) + ",\"id\":\"" + id + "\",\"changes\":[{\"rev\":\"" +
-           std::to_string(seq) + "-aa\"},7]" + (deleted ? ",\"deleted\":true" : "") + "}";
+    return "{\"seq\":" + std::to_string(seq) + ",\"id\":\"" + id + "\",\"changes\":[{\"rev\":\"" + std::to_string(seq) +
+           "-aa\"},7]" + (deleted ? ",\"deleted\":true" : "") + "}";
 }
 
 uint16_t closedPort()
@@ -103,11 +104,12 @@ TEST_F(ChangesListenerScripted, UnknownSequenceAsksTheDatabaseThenReportsEachLin
     server.script("/db/_changes", {feed});
     ChangesListener listener(feedServer(server.url()));
     ASSERT_TRUE(listener.startListeningDb("db", -1, &recordFeedEvent, &events, ChangesListener::RC_None, 10, 30, 1));
-    ASSERT_TRUE(pumpUntil(listener, [&] { return events.size() >= 5; }, 5000));
+    ASSERT_TRUE(pumpUntil(
+        listener, [&] { return events.size() >= 5; }, 5000));
     pumpFor(listener, 200);
     EXPECT_EQ(feedMessages(events), (std::vector<int>{ChangesListener::CM_StartListening, ChangesListener::CM_Listening,
-                                                       ChangesListener::CM_Heartbeat, ChangesListener::CM_NewChange,
-                                                       ChangesListener::CM_NewChange}))
+                                                      ChangesListener::CM_Heartbeat, ChangesListener::CM_NewChange,
+                                                      ChangesListener::CM_NewChange}))
         << "a line split across deliveries comes once, when its newline arrives";
     ASSERT_GE(events.size(), 5u);
     EXPECT_EQ(events[0].parameter.seq, 7);
@@ -117,7 +119,8 @@ TEST_F(ChangesListenerScripted, UnknownSequenceAsksTheDatabaseThenReportsEachLin
     EXPECT_EQ(events[3].parameter.dbName, "db");
     EXPECT_EQ(events[4].parameter.docId, "b");
     EXPECT_EQ(events[4].parameter.seq, 9);
-    EXPECT_EQ(server.targets(), (std::vector<std::string>{"/db", "/db/_changes?feed=continuous&heartbeat=30000&since=7"}));
+    EXPECT_EQ(server.targets(),
+              (std::vector<std::string>{"/db", "/db/_changes?feed=continuous&heartbeat=30000&since=7"}));
 }
 
 TEST_F(ChangesListenerScripted, DropResumesAfterTheLastSequenceSeen)
@@ -130,9 +133,10 @@ TEST_F(ChangesListenerScripted, DropResumesAfterTheLastSequenceSeen)
     second.hold = true;
     server.script("/db/_changes", {first, second});
     ChangesListener listener(feedServer(server.url()));
-    ASSERT_TRUE(listener.startListeningDb("db", 42, &recordFeedEvent, &events, ChangesListener::RC_IncludeDocs, 10,
-                                          30, 1));
-    ASSERT_TRUE(pumpUntil(listener, [&] { return events.size() >= 7; }, 8000));
+    ASSERT_TRUE(
+        listener.startListeningDb("db", 42, &recordFeedEvent, &events, ChangesListener::RC_IncludeDocs, 10, 30, 1));
+    ASSERT_TRUE(pumpUntil(
+        listener, [&] { return events.size() >= 7; }, 8000));
     EXPECT_EQ(feedMessages(events),
               (std::vector<int>{ChangesListener::CM_StartListening, ChangesListener::CM_Listening,
                                 ChangesListener::CM_NewChange, ChangesListener::CM_ListenStopedDueToError,
@@ -161,7 +165,8 @@ TEST_F(ChangesListenerScripted, ServerFeedSplitsTheDesignDocumentPair)
     std::set<std::string> names{"stale"};
     listener.getListenedDb(names);
     EXPECT_TRUE(names.empty());
-    ASSERT_TRUE(pumpUntil(listener, [&] { return events.size() >= 5; }, 5000));
+    ASSERT_TRUE(pumpUntil(
+        listener, [&] { return events.size() >= 5; }, 5000));
     pumpFor(listener, 100);
     EXPECT_EQ(feedMessages(events),
               (std::vector<int>{ChangesListener::CM_StartListening, ChangesListener::CM_Listening,
@@ -185,7 +190,8 @@ TEST_F(ChangesListenerScripted, FailuresAreReportedAndRetriedAfterTheDelay)
     const Row rows[] = {
         {"401 with an error line",
          {401, {"{\"error\":\"unauthorized\",\"reason\":\"Name or password is incorrect.\"}\n"}},
-         {ChangesListener::CM_StartListening, ChangesListener::CM_Listening, ChangesListener::CM_ListenStopedDueToError},
+         {ChangesListener::CM_StartListening, ChangesListener::CM_Listening,
+          ChangesListener::CM_ListenStopedDueToError},
          "Change feed error : unauthorized"},
         {"missing database file",
          {404, {"{\"error\":\"not_found\",\"reason\":\"no_db_file\"}\n"}},
@@ -193,7 +199,8 @@ TEST_F(ChangesListenerScripted, FailuresAreReportedAndRetriedAfterTheDelay)
          "Change feed error : not_found"},
         {"500 without an error line",
          {500, {"oops"}},
-         {ChangesListener::CM_StartListening, ChangesListener::CM_Listening, ChangesListener::CM_ListenStopedDueToError},
+         {ChangesListener::CM_StartListening, ChangesListener::CM_Listening,
+          ChangesListener::CM_ListenStopedDueToError},
          "Http error 500 while listening change feed"},
         {"404 without an error line",
          {404, {}},
@@ -201,7 +208,8 @@ TEST_F(ChangesListenerScripted, FailuresAreReportedAndRetriedAfterTheDelay)
          "Http error 404 while listening change feed"},
         {"negative sequence",
          {200, {"{\"seq\":-3,\"id\":\"a\"}\n"}, 0, false, true},
-         {ChangesListener::CM_StartListening, ChangesListener::CM_Listening, ChangesListener::CM_ListenStopedDueToError},
+         {ChangesListener::CM_StartListening, ChangesListener::CM_Listening,
+          ChangesListener::CM_ListenStopedDueToError},
          "Invalid seq id in change feed : '-3'"},
     };
     for (const Row& row : rows) {
@@ -210,14 +218,16 @@ TEST_F(ChangesListenerScripted, FailuresAreReportedAndRetriedAfterTheDelay)
         std::vector<FeedEvent> got;
         ChangesListener listener(feedServer(scripted.url()));
         ASSERT_TRUE(listener.startListeningDb("db", 5, &recordFeedEvent, &got, ChangesListener::RC_None, 10, 30, 1));
-        (void)pumpUntil(listener, [&] { return got.size() >= row.messages.size(); }, 3000);
+        (void)pumpUntil(
+            listener, [&] { return got.size() >= row.messages.size(); }, 3000);
         // One request only within the retry delay: no reconnection storm.
         pumpFor(listener, 800);
         EXPECT_EQ(feedMessages(got), row.messages) << "case " << row.name;
         EXPECT_EQ(got.empty() ? "" : got.back().parameter.message, row.message) << "case " << row.name;
         EXPECT_EQ(got.empty() ? 0 : got.back().parameter.seq, 5) << "case " << row.name;
         EXPECT_EQ(scripted.targets().size(), 1u) << "case " << row.name;
-        (void)pumpUntil(listener, [&] { return scripted.targets().size() >= 2; }, 4000);
+        (void)pumpUntil(
+            listener, [&] { return scripted.targets().size() >= 2; }, 4000);
         EXPECT_EQ(scripted.targets().size(), 2u) << "case " << row.name << ": retried after the delay";
     }
 }
@@ -230,7 +240,8 @@ TEST_F(ChangesListenerScripted, UpdateSequenceFailuresReportTheirCause)
     ChangesListener listener(feedServer(server.url()));
     ASSERT_TRUE(listener.startListeningDb("db", -1, &recordFeedEvent, &events, ChangesListener::RC_None, 10, 30, 1));
     ASSERT_TRUE(listener.startListeningDb("bad", -1, &recordFeedEvent, &bad, ChangesListener::RC_None, 10, 30, 1));
-    ASSERT_TRUE(pumpUntil(listener, [&] { return !events.empty() && !bad.empty(); }, 3000));
+    ASSERT_TRUE(pumpUntil(
+        listener, [&] { return !events.empty() && !bad.empty(); }, 3000));
     EXPECT_EQ(events[0].message, ChangesListener::CM_ListenStopedDbMissing);
     EXPECT_EQ(events[0].parameter.message, "Http error 404 while retrieving update seq");
     EXPECT_EQ(bad[0].message, ChangesListener::CM_ListenStopedDueToError);
@@ -242,7 +253,8 @@ TEST_F(ChangesListenerScripted, RefusedConnectionFailsTheStart)
 {
     ChangesListener listener(feedServer("http://127.0.0.1:" + std::to_string(closedPort())));
     ASSERT_TRUE(listener.startListeningDb("db", 5, &recordFeedEvent, &events, ChangesListener::RC_None, 10, 30, 1));
-    ASSERT_TRUE(pumpUntil(listener, [&] { return events.size() >= 2; }, 3000));
+    ASSERT_TRUE(pumpUntil(
+        listener, [&] { return events.size() >= 2; }, 3000));
     EXPECT_EQ(feedMessages(events),
               (std::vector<int>{ChangesListener::CM_StartListening, ChangesListener::CM_FailToStartListening}));
     EXPECT_EQ(events[1].parameter.message, "connection issue");
@@ -252,12 +264,14 @@ TEST_F(ChangesListenerScripted, RefusedConnectionFailsTheStart)
 TEST_F(ChangesListenerScripted, OverlongLineFailsTheFeedInsteadOfGrowing)
 {
     oxTestScriptedAnswer feed;
-    feed.chunks = {std::string(ChangesListener::kMaxLineBytes / 2, 'x'), std::string(ChangesListener::kMaxLineBytes / 2 + 1, 'x')};
+    feed.chunks = {std::string(ChangesListener::kMaxLineBytes / 2, 'x'),
+                   std::string(ChangesListener::kMaxLineBytes / 2 + 1, 'x')};
     feed.hold = true;
     server.script("/db/_changes", {feed});
     ChangesListener listener(feedServer(server.url()));
     ASSERT_TRUE(listener.startListeningDb("db", 5, &recordFeedEvent, &events, ChangesListener::RC_None, 10, 30, 1));
-    ASSERT_TRUE(pumpUntil(listener, [&] { return events.size() >= 3; }, 20000));
+    ASSERT_TRUE(pumpUntil(
+        listener, [&] { return events.size() >= 3; }, 20000));
     EXPECT_EQ(events[2].message, ChangesListener::CM_ListenStopedDueToError);
     EXPECT_EQ(log.count("Change feed line of db exceeds"), 1);
 }
@@ -271,7 +285,8 @@ TEST_F(ChangesListenerScripted, CredentialsTravelAsOptionsNotInTheUrlText)
     url.setCredentialsOnHttpHeaders("reader", "s3cr:t@x");
     ChangesListener listener{ox::couch::CouchConnectionParameters(url)};
     ASSERT_TRUE(listener.startListeningDb("db", 1, &recordFeedEvent, &events, ChangesListener::RC_None, 10, 30, 1));
-    ASSERT_TRUE(pumpUntil(listener, [&] { return events.size() >= 2; }, 3000));
+    ASSERT_TRUE(pumpUntil(
+        listener, [&] { return events.size() >= 2; }, 3000));
     std::string expected;
     ASSERT_TRUE(ox::base64Encode("reader:s3cr:t@x", 15, expected, ox::Standard));
     EXPECT_EQ(server.authorizations(), std::vector<std::string>{"Basic " + expected});
@@ -306,17 +321,19 @@ TEST_F(ChangesListenerScripted, UntrustedPeerIsRefusedUnlessVerificationIsOff)
     {
         ChangesListener listener(feedServer(tls.url("")));
         ASSERT_TRUE(listener.startListeningDb("db", 1, &recordFeedEvent, &events, ChangesListener::RC_None, 10, 30, 1));
-        ASSERT_TRUE(pumpUntil(listener, [&] { return events.size() >= 2; }, 5000));
+        ASSERT_TRUE(pumpUntil(
+            listener, [&] { return events.size() >= 2; }, 5000));
         EXPECT_EQ(events[1].message, ChangesListener::CM_FailToStartListening);
-        EXPECT_EQ(events[1].parameter.message,
-                  std::string("Curl error (") + curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION) +
-                      ") while listening change feed");
+        EXPECT_EQ(events[1].parameter.message, std::string("Curl error (") +
+                                                   curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION) +
+                                                   ") while listening change feed");
     }
     events.clear();
     ox::SetVerifySSLCertByDefault(false);
     ChangesListener listener(feedServer(tls.url("")));
     ASSERT_TRUE(listener.startListeningDb("db", 1, &recordFeedEvent, &events, ChangesListener::RC_None, 10, 30, 1));
-    ASSERT_TRUE(pumpUntil(listener, [&] { return events.size() >= 2; }, 5000));
+    ASSERT_TRUE(pumpUntil(
+        listener, [&] { return events.size() >= 2; }, 5000));
     EXPECT_EQ(events[1].message, ChangesListener::CM_Listening);
 }
 
@@ -356,21 +373,25 @@ TEST_F(ChangesListenerCouch, EachPutAndDeleteComesOnce)
     std::vector<FeedEvent> events;
     ChangesListener listener(feedServer(base));
     ASSERT_TRUE(listener.startListeningDb(db, -1, &recordFeedEvent, &events, ChangesListener::RC_None, 10, 1, 1));
-    ASSERT_TRUE(pumpUntil(listener, [&] { return events.size() >= 2; }, 5000));
+    ASSERT_TRUE(pumpUntil(
+        listener, [&] { return events.size() >= 2; }, 5000));
     std::string answer;
     ASSERT_TRUE(call("PUT", "/" + db + "/a", "{\"v\":1}", &answer));
     ASSERT_TRUE(call("PUT", "/" + db + "/b", "{\"v\":2}"));
     const std::string rev = answer.substr(answer.find("\"rev\":\"") + 7, 34);
     ASSERT_TRUE(call("DELETE", "/" + db + "/a?rev=" + rev, ""));
     std::vector<FeedEvent> changes;
-    ASSERT_TRUE(pumpUntil(listener, [&] {
-        changes.clear();
-        for (const FeedEvent& event : events) {
-            if (event.message == ChangesListener::CM_NewChange)
-                changes.push_back(event);
-        }
-        return changes.size() >= 3;
-    }, 5000));
+    ASSERT_TRUE(pumpUntil(
+        listener,
+        [&] {
+            changes.clear();
+            for (const FeedEvent& event : events) {
+                if (event.message == ChangesListener::CM_NewChange)
+                    changes.push_back(event);
+            }
+            return changes.size() >= 3;
+        },
+        5000));
     pumpFor(listener, 1500);
     std::vector<std::string> seen;
     for (const FeedEvent& event : events) {
@@ -390,7 +411,8 @@ TEST_F(ChangesListenerCouch, MissingDatabaseIsReportedAsMissing)
     ChangesListener listener(feedServer(base));
     ASSERT_TRUE(listener.startListeningDb(ox::test::uniqueCouchDbName("absent"), -1, &recordFeedEvent, &events,
                                           ChangesListener::RC_None, 10, 30, 1));
-    ASSERT_TRUE(pumpUntil(listener, [&] { return !events.empty(); }, 5000));
+    ASSERT_TRUE(pumpUntil(
+        listener, [&] { return !events.empty(); }, 5000));
     EXPECT_EQ(events[0].message, ChangesListener::CM_ListenStopedDbMissing);
 }
 

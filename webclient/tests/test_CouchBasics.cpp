@@ -130,8 +130,8 @@ TEST_F(CouchJsonRequests, GetJsonMapWantsAnObject)
     EXPECT_EQ(result.httpCode, 404);
     const bool cancel = true;
     map = couchJson("{\"kept\":1}");
-    EXPECT_FALSE(ox::couch::HttpGetJsonMap(connection, ox::Url(server.url() + "/object"), map, nullptr, nullptr,
-                                           &cancel));
+    EXPECT_FALSE(
+        ox::couch::HttpGetJsonMap(connection, ox::Url(server.url() + "/object"), map, nullptr, nullptr, &cancel));
     EXPECT_TRUE(map.contains("kept")) << "a cancelled read leaves the map as it was";
 }
 
@@ -141,9 +141,17 @@ TEST(QuantityFormat, OneDecimalBelowAHundredWholeAbove)
         uint64_t bytes;
         const char* text;
     };
-    const Row rows[] = {{0, "0"},          {999, "999"},       {1024, "1k"},       {1536, "1.5k"},
-                        {150000, "146k"},  {1048576, "1M"},    {1572864, "1.5M"},  {104857600, "100M"},
-                        {uint64_t(1) << 40, "1T"}, {uint64_t(3) << 50, "3P"}, {99, "99"}};
+    const Row rows[] = {{0, "0"},
+                        {999, "999"},
+                        {1024, "1k"},
+                        {1536, "1.5k"},
+                        {150000, "146k"},
+                        {1048576, "1M"},
+                        {1572864, "1.5M"},
+                        {104857600, "100M"},
+                        {uint64_t(1) << 40, "1T"},
+                        {uint64_t(3) << 50, "3P"},
+                        {99, "99"}};
     for (const Row& row : rows)
         EXPECT_EQ(ox::formatByteCount(row.bytes), row.text) << "case " << row.bytes;
     EXPECT_EQ(ox::formatQuantity(1500.0, false), "1.5k");
@@ -240,8 +248,8 @@ std::string zipBlock(uint32_t claimedLength, const std::string& text)
     for (int i = 0; i < 4; ++i)
         block[size_t(i)] = char((claimedLength >> (8 * i)) & 0xFF);
     uLongf size = uLongf(block.size() - 4);
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(block.data() + 4), &size,
-                        reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()), 9),
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(block.data() + 4), &size, reinterpret_cast<const Bytef*>(text.data()),
+                        uLong(text.size()), 9),
               Z_OK);
     block.resize(4 + size);
     std::string encoded;
@@ -305,8 +313,7 @@ TEST(RiverMapping, CompareAllowsOnlyAdditionsUnderDynamicFalse)
         const char* message;
     };
     const Row rows[] = {
-        {"equal", R"({"properties":{"a":{"type":"text"}}})", R"({"properties":{"a":{"type":"text"}}})", true, "{}",
-         ""},
+        {"equal", R"({"properties":{"a":{"type":"text"}}})", R"({"properties":{"a":{"type":"text"}}})", true, "{}", ""},
         {"added under dynamic false", R"({"dynamic":false,"properties":{"a":{"type":"text"}}})",
          R"({"dynamic":false,"properties":{"a":{"type":"text"},"b":{"type":"long"}}})", true,
          R"({"properties":{"b":{"type":"long"}}})", ""},
@@ -320,8 +327,8 @@ TEST(RiverMapping, CompareAllowsOnlyAdditionsUnderDynamicFalse)
          R"({"dynamic":false,"properties":{"o":{"dynamic":true,"properties":{"x":{"type":"text"}}}}})",
          R"({"dynamic":false,"properties":{"o":{"dynamic":true,"properties":{"x":{"type":"text"},"y":{"type":"text"}}}}})",
          false, "{}", "property '/properties/o/y' added into a dynamic branch"},
-        {"type changed", R"({"properties":{"a":{"type":"text"}}})", R"({"properties":{"a":{"type":"long"}}})",
-         false, "{}", "property attribute '/properties/a/type' changed"},
+        {"type changed", R"({"properties":{"a":{"type":"text"}}})", R"({"properties":{"a":{"type":"long"}}})", false,
+         "{}", "property attribute '/properties/a/type' changed"},
         {"property removed", R"({"properties":{"a":{"type":"text"}}})", R"({"properties":{}})", false, "{}",
          "property '/a' removed"},
         {"attribute added", R"({"properties":{}})", R"({"dynamic":false,"properties":{}})", false, "{}",

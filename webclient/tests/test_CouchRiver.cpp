@@ -208,8 +208,7 @@ public:
                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
               }
           })
-    {
-    }
+    {}
     ~RefreshSeqWatch()
     {
         mStop = true;
@@ -243,9 +242,11 @@ TEST_F(CouchRiver, IndexHoldsExactlyTheLiveDocuments)
     uint64_t seq = 0;
     std::string revision;
     std::string descriptor;
-    EXPECT_TRUE(waitFor([&] {
-        return river.getIndexInfo("idx", &revision, &seq, &descriptor) && int64_t(seq) == watch.max() && seq > 0;
-    }, 30));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return river.getIndexInfo("idx", &revision, &seq, &descriptor) && int64_t(seq) == watch.max() && seq > 0;
+        },
+        30));
     EXPECT_EQ(revision, "r1");
     EXPECT_FALSE(descriptor.empty());
     EXPECT_TRUE(river.getIndexInfo("idx", nullptr, nullptr, nullptr));

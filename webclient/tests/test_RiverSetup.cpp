@@ -103,8 +103,8 @@ TEST_F(RiverSetup, DecidesBetweenKeepingExtendingAndRecreating)
         {"source database changed", [](River::IndexDefinition& d) { d.dbName = "other"; }, nullptr, true, false},
         {"property added under dynamic false",
          [](River::IndexDefinition& d) {
-             d.mapping = setupJson(
-                 R"({"dynamic":false,"properties":{"name":{"type":"keyword"},"size":{"type":"long"}}})");
+             d.mapping =
+                 setupJson(R"({"dynamic":false,"properties":{"name":{"type":"keyword"},"size":{"type":"long"}}})");
          },
          nullptr, false, true},
         {"property added in a dynamic branch",
@@ -134,7 +134,8 @@ TEST_F(RiverSetup, DecidesBetweenKeepingExtendingAndRecreating)
         const int64_t start = setUp({definition});
         EXPECT_EQ(countRequests("DELETE /idx"), row.recreated ? 1 : 0) << "case " << row.name;
         EXPECT_EQ(countRequests("PUT /idx"), row.recreated ? 1 : 0) << "case " << row.name;
-        EXPECT_EQ(countRequests("PUT /idx/_mapping/_doc"), row.recreated || row.extended ? 1 : 0) << "case " << row.name;
+        EXPECT_EQ(countRequests("PUT /idx/_mapping/_doc"), row.recreated || row.extended ? 1 : 0)
+            << "case " << row.name;
         EXPECT_EQ(start, row.recreated || row.extended ? 0 : 120) << "case " << row.name;
         EXPECT_EQ(states["idx"], uint64_t(start)) << "case " << row.name;
         const SetupMap meta = setupJson(es.metaJson("idx"));
@@ -156,7 +157,8 @@ TEST_F(RiverSetup, ExtensionSendsOnlyTheNewPropertyAndResetsTheSequence)
     River::IndexDefinition definition = baseDefinition("ext");
     ASSERT_EQ(setUp({definition}), 0);
     storeRefreshSeq("ext", 50);
-    definition.mapping = setupJson(R"({"dynamic":false,"properties":{"name":{"type":"keyword"},"size":{"type":"long"}}})");
+    definition.mapping =
+        setupJson(R"({"dynamic":false,"properties":{"name":{"type":"keyword"},"size":{"type":"long"}}})");
     definition.mappingRevision = "r2";
     ASSERT_EQ(setUp({definition}), 0);
     SetupMap mapping;

@@ -26,8 +26,8 @@ public:
     std::vector<ParsedHit> hits;
 
 protected:
-    void onHit(const std::string& id, const std::string& source, const std::string& score,
-               const std::string& highlight, const std::string& type) override
+    void onHit(const std::string& id, const std::string& source, const std::string& score, const std::string& highlight,
+               const std::string& type) override
     {
         hits.push_back({id, source, score, highlight, type});
     }
@@ -110,8 +110,8 @@ TEST(SearchResultParser, EdgesOfTheAnswer)
         {"no hits", R"({"hits":{"total":3,"hits":[]}})", true, true, 0, 3, ""},
         {"scroll id then nothing", R"({"_scroll_id":"abc","hits":{"total":0,"hits":[]}})", true, true, 0, 0, ""},
         {"cut inside the hits", R"({"hits":{"total":3,"hits":[{"_id":"a","_source":{})", true, false, 0, 3, ""},
-        {"lone surrogate in an id", R"({"hits":{"total":1,"hits":[{"_id":"\ud83d","_source":{}}]}})", false, false,
-         0, 1, "json to utf8 conversion error"},
+        {"lone surrogate in an id", R"({"hits":{"total":1,"hits":[{"_id":"\ud83d","_source":{}}]}})", false, false, 0,
+         1, "json to utf8 conversion error"},
         {"bad escape in an id", R"({"hits":{"total":1,"hits":[{"_id":"\q","_source":{}}]}})", false, false, 0, 1,
          "json to utf8 conversion error"},
         {"error answer", R"({"error":{"type":"index_not_found_exception"},"status":404})", false, false, 0, 0,

@@ -106,8 +106,8 @@ oxVariant::oxVariantMapImpl loadMappingZip(const oxVariant::oxVariantMapImpl& me
 }
 
 bool compareMapping(const oxVariant::oxVariantMapImpl& oldMap, const oxVariant::oxVariantMapImpl& newMap,
-                    oxVariant::oxVariantMapImpl& difference, std::string& message, bool oldDynamic,
-                    bool newDynamic, const std::string& path)
+                    oxVariant::oxVariantMapImpl& difference, std::string& message, bool oldDynamic, bool newDynamic,
+                    const std::string& path)
 {
     const auto skip = [](const std::string& key) { return key == "_meta" || key == "properties"; };
     auto o = oldMap.begin();

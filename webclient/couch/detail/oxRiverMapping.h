@@ -22,7 +22,7 @@ constexpr uint32_t kMaxStoredMappingBytes = uint32_t(64) << 20;
 // effective "dynamic" is false; difference then holds those additions. The
 // first incompatibility found ends the walk and names itself in message.
 bool compareMapping(const oxVariant::oxVariantMapImpl& oldMap, const oxVariant::oxVariantMapImpl& newMap,
-                    oxVariant::oxVariantMapImpl& difference, std::string& message, bool oldDynamic,
-                    bool newDynamic, const std::string& path);
+                    oxVariant::oxVariantMapImpl& difference, std::string& message, bool oldDynamic, bool newDynamic,
+                    const std::string& path);
 
 } // namespace ox::couch

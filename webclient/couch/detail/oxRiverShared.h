@@ -17,7 +17,6 @@
 
 namespace ox::couch {
 
-
 struct IndexState {
     CouchToEsRiverManager::IndexDefinition definition;
     std::string creationDescriptor;

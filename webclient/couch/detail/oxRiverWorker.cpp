@@ -32,7 +32,7 @@ oxLogObject riverDebug()
     return oxLogObject(oxLogType::DEBUG, "esriver", oxLog::msInstance, nullptr);
 }
 
-constexpr size_t kIndexHead = 17; // {"index":{"_id":"
+constexpr size_t kIndexHead = 17;  // {"index":{"_id":"
 constexpr size_t kDeleteHead = 18; // {"delete":{"_id":"
 constexpr size_t kActionTail = 4;  // "}}\n
 
@@ -377,8 +377,8 @@ RiverWorker::Outcome RiverWorker::processBatch(Batch& batch)
                 written += entry.estimatedBytes;
             }
         } else if (entry.status == ToDelete) {
-            const std::string line = "{\"delete\":{\"_id\":\"" +
-                                     json::JsonStreamer::ConvertToJsonString(entry.change.id) + "\"}}\n";
+            const std::string line =
+                "{\"delete\":{\"_id\":\"" + json::JsonStreamer::ConvertToJsonString(entry.change.id) + "\"}}\n";
             for (std::string& body : context.bodies) {
                 body += line;
                 ++commands;

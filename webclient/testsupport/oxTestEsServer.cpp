@@ -104,10 +104,12 @@ oxTestEsServer::oxTestEsServer() : mState(std::make_unique<State>()), mServer(st
 {
     State& state = *mState;
     httplib::Server& server = *mServer;
-    server.set_logger([&state](const httplib::Request& req, const httplib::Response&) {
+    // Recorded before the answer goes out: a client that reads the record
+    // right after its request must find it there.
+    server.set_pre_routing_handler([&state](const httplib::Request& req, httplib::Response&) {
         const std::lock_guard<std::mutex> lock(state.mutex);
-        std::string target = req.path;
-        state.requests.push_back(req.method + " " + target);
+        state.requests.push_back(req.method + " " + req.path);
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     server.Get(R"(/_mapping)", [&state](const httplib::Request&, httplib::Response& res) {
         const std::lock_guard<std::mutex> lock(state.mutex);

@@ -84,7 +84,6 @@ struct FetchState {
     uint64_t maxBytes = 0;
     uint64_t total = 0;
     bool error = false;
-    bool budgetSpent = false;
 };
 
 void fetchDone(http::HttpMultiConnection& connection, long code, const std::string& errorText, const Map& headers,
@@ -144,20 +143,16 @@ void fetchDone(http::HttpMultiConnection& connection, long code, const std::stri
         entry.status = NothingToDo;
         return;
     }
-    if (!state.budgetSpent && state.total + estimate <= state.maxBytes) {
-        state.total += estimate;
-        entry.status = status;
-        entry.estimatedBytes = estimate;
-        return;
-    }
-    // Past the budget the document goes back to the queue with the rest of
-    // the batch's tail: kept in the batch, it would either overflow the body
-    // or fail the batch again and again.
-    state.budgetSpent = true;
-    entry.body.clear();
-    entry.status = NotFetched;
-    entry.estimatedBytes = 0;
-    connection.cancelRequests(true);
+    // Every fetched document keeps its estimate: the batch is cut in batch
+    // order afterwards, and what lies past the budget goes back to the queue.
+    // Left in the batch without counting, a late document would overflow the
+    // body and fail the batch again and again; dropped by completion order,
+    // the batch's first document could lose its place for ever.
+    entry.status = status;
+    entry.estimatedBytes = estimate;
+    state.total += estimate;
+    if (state.total >= state.maxBytes)
+        connection.cancelRequests(true);
 }
 
 // The document as the index stores it: "_id" renamed "-id", the bulky

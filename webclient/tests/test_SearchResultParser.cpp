@@ -126,10 +126,12 @@ TEST(SearchResultParser, EdgesOfTheAnswer)
             EXPECT_EQ(outcome.hits.size(), row.hits) << "case " << row.name << " pieces " << piece;
             EXPECT_EQ(outcome.total, row.total) << "case " << row.name << " pieces " << piece;
             // Fed byte by byte, feeding stops at the first refusal, before the error object is whole.
-            if (!row.error.empty() && (piece == 0 || row.error.rfind("json", 0) == 0))
+            if (!row.error.empty() && (piece == 0 || row.error.rfind("json", 0) == 0)) {
                 EXPECT_EQ(outcome.error, row.error) << "case " << row.name << " pieces " << piece;
-            if (!row.finished)
+            }
+            if (!row.finished) {
                 EXPECT_EQ(outcome.finishMessage.rfind("Finish error : { => ", 0), 0u) << "case " << row.name;
+            }
         }
     }
     const ParseOutcome cut = parseAnswer(R"({"hits":{"total":3,"hits":[{"_id":"a","_source":{})", 0);

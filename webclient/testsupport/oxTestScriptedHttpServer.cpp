@@ -49,21 +49,24 @@ oxTestScriptedHttpServer::oxTestScriptedHttpServer()
         }
         res.status = scripted.status;
         auto step = std::make_shared<size_t>(0);
-        res.set_chunked_content_provider("application/json", [state, scripted, step](size_t, httplib::DataSink& sink) {
-            if (*step < scripted.chunks.size()) {
-                if (*step > 0 && scripted.chunkDelayMs > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(scripted.chunkDelayMs));
-                const std::string& chunk = scripted.chunks[*step];
-                ++*step;
-                return sink.write(chunk.data(), chunk.size());
-            }
-            if (scripted.drop)
-                return false;
-            while (scripted.hold && !state->stopping)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            sink.done();
-            return true;
-        });
+        // A type cpp-httplib does not compress: compressed, a chunk would wait in
+        // the compressor instead of reaching the client when written.
+        res.set_chunked_content_provider(
+            "application/octet-stream", [state, scripted, step](size_t, httplib::DataSink& sink) {
+                if (*step < scripted.chunks.size()) {
+                    if (*step > 0 && scripted.chunkDelayMs > 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(scripted.chunkDelayMs));
+                    const std::string& chunk = scripted.chunks[*step];
+                    ++*step;
+                    return sink.write(chunk.data(), chunk.size());
+                }
+                if (scripted.drop)
+                    return false;
+                while (scripted.hold && !state->stopping)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                sink.done();
+                return true;
+            });
     });
     const int port = mServer->bind_to_any_port("127.0.0.1");
     mPort = port > 0 ? uint16_t(port) : 0;

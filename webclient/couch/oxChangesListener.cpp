@@ -268,6 +268,8 @@ bool ChangesListenerPrivate::arm(ChangeFeed& feed, const Url& url)
         return false;
     }
     feed.inMulti = true;
+    // A new transfer starts unpaused: the owner pauses it again when it must.
+    feed.paused = false;
     return true;
 }
 

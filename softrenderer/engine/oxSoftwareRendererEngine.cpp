@@ -1,6 +1,16 @@
 #include "softrenderer/engine/oxSoftwareRendererEngine.h"
 
+#include "softrenderer/effects/oxSoftwareRendererPassAccumulateFrames.h"
+#include "softrenderer/effects/oxSoftwareRendererPassBlendWithGhost.h"
+#include "softrenderer/effects/oxSoftwareRendererPassComputeLighting.h"
+#include "softrenderer/effects/oxSoftwareRendererPassGeometryContouring.h"
+#include "softrenderer/effects/oxSoftwareRendererPassReorderBuffer.h"
+#include "softrenderer/engine/oxSoftwareRendererPassInitDrawBuffers.h"
+#include "softrenderer/engine/oxSoftwareRendererPassRasterization.h"
+#include "softrenderer/engine/oxSoftwareRendererPassSceneUpdate.h"
+#include "softrenderer/engine/oxSoftwareRendererPassSwapGhostBuffers.h"
 #include "softrenderer/engine/oxSoftwareRenderingContext.h"
+#include "softrenderer/lines/oxSoftwareRendererPassLineRasterization.h"
 #include "softrenderer/engine/srSceneHierarchy.h"
 #include "softrenderer/engine/srStandardSceneHierarchyUpdater.h"
 #include "softrenderer/raster/srColorBuffer.h"
@@ -82,6 +92,14 @@ bool oxSoftwareRendererEngine::isReady() const
 
 void oxSoftwareRendererEngine::setGhostSceneHierarchy(sr::srSceneHierarchy* hierarchy)
 {
+    // The context must not keep pointing at the hierarchy deleted here (it
+    // may also be the main one between the swaps of a ghost frame).
+    if (mContext && mPrivate->ghostSceneHierarchy) {
+        if (mContext->ghostSceneHierarchy == mPrivate->ghostSceneHierarchy.get())
+            mContext->ghostSceneHierarchy = nullptr;
+        if (mContext->sceneHierarchy == mPrivate->ghostSceneHierarchy.get())
+            mContext->sceneHierarchy = mPrivate->sceneHierarchy.get();
+    }
     mPrivate->ghostSceneHierarchy.reset(hierarchy);
 }
 
@@ -120,6 +138,57 @@ void oxSoftwareRendererEngine::forceUpdateCutPlanes()
 void oxSoftwareRendererEngine::forceRefresh()
 {
     mPrivate->frameValid = false;
+}
+
+void oxSoftwareRendererEngine::initializeDefaultPipeline(unsigned flags)
+{
+    oxGenericPassPipeline* pipeline = getPipeline();
+    if (!pipeline || !mContext)
+        return;
+    const bool contouring = (flags & 0x1) != 0;
+    const bool ghost = (flags & 0x2) != 0;
+    const std::string name = "standard";
+    oxGenericPassPipeline::Configuration configuration(name, "software pass");
+    auto* sceneUpdate = new oxSoftwareRendererPassSceneUpdate(name);
+    auto* init = new oxSoftwareRendererPassInitDrawBuffers(name);
+    auto* rasterization = new oxSoftwareRendererPassRasterization(name);
+    auto* lighting = new oxSoftwareRendererPassComputeLighting(name);
+    configuration.pushPass(sceneUpdate);
+    configuration.pushPass(init);
+    oxSoftwareRendererPassSwapGhostBuffers* swap = nullptr;
+    if (ghost) {
+        swap = new oxSoftwareRendererPassSwapGhostBuffers(name);
+        configuration.pushPass(swap);
+        configuration.pushPass(rasterization);
+        configuration.pushPass(lighting);
+        configuration.pushPass(swap);
+    }
+    configuration.pushPass(rasterization);
+    configuration.pushPass(lighting);
+    if (contouring)
+        configuration.pushPass(new oxSoftwareRendererPassGeometryContouring(name));
+    if (ghost)
+        configuration.pushPass(new oxSoftwareRendererPassBlendWithGhost(name));
+    configuration.pushPass(new oxSoftwareRendererPassLineRasterization(name));
+    configuration.pushPass(new oxSoftwareRendererPassReorderBuffer(name));
+    configuration.pushPass(new oxSoftwareRendererPassAccumulateFrames(name));
+    (void)pipeline->addConfiguration(configuration, false);
+
+    if (contouring && mContext->drawBuffer) {
+        sr::srScreenBuffer& screen = mContext->drawBuffer->editScreenBuffer();
+        screen.setContents(screen.getContents() | sr::srScreenBuffer::eContour);
+    }
+    if (ghost) {
+        if (!mContext->ghostDrawBuffer) {
+            auto buffer = std::make_unique<sr::srDrawBuffer>();
+            buffer->editScreenBuffer().setContents(sr::srScreenBuffer::eDepth);
+            buffer->setTilePixelSize(mContext->drawBuffer->getTilePixelSize());
+            mContext->ghostDrawBuffer = buffer.release();
+        }
+        if (!mPrivate->ghostSceneHierarchy)
+            mPrivate->ghostSceneHierarchy = std::make_unique<sr::srSceneHierarchy>();
+        mContext->ghostSceneHierarchy = mPrivate->ghostSceneHierarchy.get();
+    }
 }
 
 oxSoftwareRenderingContext* oxSoftwareRendererEngine::getSoftwareContext() const

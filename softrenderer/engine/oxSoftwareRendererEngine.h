@@ -48,6 +48,13 @@ public:
     using oxEngineInterface::screenShot;
     void privateRestorePreviousFrame() override;
 
+    // Adds (without activating) the configuration "standard": scene update,
+    // buffers, [ghost: swap, rasterisation, lighting, swap], rasterisation,
+    // lighting, [contouring with 0x1], [ghost blending with 0x2], lines,
+    // reordering, accumulation. 0x1 also gives the draw buffer its contour
+    // plane; 0x2 a ghost draw buffer and hierarchy when there are none.
+    void initializeDefaultPipeline(unsigned flags);
+
     // Takes ownership; the context's own pointer is the caller's to set.
     void setGhostSceneHierarchy(sr::srSceneHierarchy* hierarchy);
     sr::srSceneHierarchy* getGhostSceneHierarchy() const;

@@ -141,29 +141,23 @@ void srLineRasterizer::State::prepareLines()
             }
             vertexAlpha[slot] = colorAlpha ? vertices.Color4(0, int(i))[3] : setAlpha;
         }
-        const int vertexCount = int(range.vertexCount);
         for (unsigned s = 0; s < range.segmentCount; ++s) {
             unsigned ends[2];
+            // An index past the set's vertices would read another set's
+            // slots: such a segment is kept out of every tile.
+            bool badIndex = false;
             for (unsigned e = 0; e < 2; ++e) {
                 const unsigned k2 = 2 * s + e;
                 unsigned vertex = k2 / 2;
                 if (set.indexBuffer)
                     vertex = indexAt(*set.indexBuffer, int(set.isStrip ? (k2 + 1) / 2 : k2));
-                // An index past the vertices would read another set's slots.
-                if (int(vertex) >= vertexCount || int(vertex) < 0)
+                if (vertex >= range.vertexCount) {
+                    badIndex = true;
                     vertex = 0;
+                }
                 ends[e] = range.firstVertex + vertex;
                 segmentIndices[range.firstIndex + k2] = ends[e];
             }
-            const bool badIndex = set.indexBuffer && [&] {
-                for (unsigned e = 0; e < 2; ++e) {
-                    const unsigned k2 = 2 * s + e;
-                    const unsigned v = indexAt(*set.indexBuffer, int(set.isStrip ? (k2 + 1) / 2 : k2));
-                    if (v >= range.vertexCount)
-                        return true;
-                }
-                return false;
-            }();
             tTileRect& rect = segmentTileRects[range.firstIndex / 2 + s];
             rect = tTileRect();
             const unsigned A = ends[0], B = ends[1];

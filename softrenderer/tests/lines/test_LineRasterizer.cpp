@@ -179,6 +179,14 @@ TEST_F(LineRasterizer, SixteenBitIndicesAreWidened)
     EXPECT_EQ(pixel(20, 20), kRed);
 }
 
+TEST_F(LineRasterizer, IndicesPastTheVerticesDrawNothing)
+{
+    draw({set({{4.5f, 20.5f, 0}, {40.5f, 20.5f, 0}}, {0, 7, 1, 0}, 1.0f)});
+    EXPECT_EQ(mLines.getSegmentCount(0), 2u);
+    EXPECT_TRUE(mLines.getSegmentTileRect(0, 0).empty());
+    EXPECT_EQ(pixel(20, 20), kRed) << "the valid segment";
+}
+
 TEST_F(LineRasterizer, EqualDepthIsHiddenAndEmptyDepthIsBehind)
 {
     // The key of a segment at world z = 0, as the rasteriser projects it.

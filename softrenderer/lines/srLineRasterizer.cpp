@@ -332,8 +332,25 @@ void srLineRasterizer::State::drawSegment(unsigned setIndex, unsigned segment, u
     const float* depth = buffer.getScreenBuffer().getDepth() + std::size_t(tile) * T * T;
     auto* color = reinterpret_cast<std::uint32_t*>(buffer.editColorBuffer().editData()) + std::size_t(tile) * T * T;
     const std::uint32_t pixel = set.color | 0xFF000000u;
-    for (unsigned y = 0; y < T; ++y)
-        for (unsigned x = 0; x < T; ++x) {
+    // Only the pixels of the tile that the segment's widened box reaches are
+    // visited; the edge tests decide each of them.
+    unsigned xBegin = 0, xEnd = T, yBegin = 0, yEnd = T;
+    if (!behind) {
+        const float grow = width * 0.70710677f + 1.0f;
+        const float bounds[4] = {std::min(Sx, Sx + dx) - grow, std::max(Sx, Sx + dx) + grow,
+                                 std::min(Sy, Sy + dy) - grow, std::max(Sy, Sy + dy) + grow};
+        auto local = [T](float v, unsigned origin) {
+            // NaN (an end on the eye plane) gives 0, never a conversion of NaN.
+            const float offset = v - float(origin);
+            return unsigned(offset > 0.0f ? std::min(offset, float(T)) : 0.0f);
+        };
+        xBegin = local(bounds[0], x0);
+        xEnd = local(bounds[1] + 1.0f, x0);
+        yBegin = local(bounds[2], y0);
+        yEnd = local(bounds[3] + 1.0f, y0);
+    }
+    for (unsigned y = yBegin; y < yEnd; ++y)
+        for (unsigned x = xBegin; x < xEnd; ++x) {
             const float px = float(x0 + x), py = float(y0 + y);
             const float s = a * px + b * py + e0;
             const float q = c * px + d * py + e2;

@@ -8,13 +8,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace sr {
 
 namespace {
 
+struct tSample;
+
 struct tContouringJob {
     const srDrawBuffer* buffer;
+    // One block of samples per worker.
+    std::vector<std::vector<tSample>>* scratch;
     std::uint32_t* colorData;
     std::uint32_t color;
     int mode;
@@ -103,33 +108,43 @@ int pairMark(const tContouringJob& job, const tSample& p, const tSample& q)
     return 0;
 }
 
-void contourTile(unsigned tile, const tContouringJob& job)
+// The tile's pixels and a one-pixel frame around them are decoded once into
+// the worker's scratch, then every pair touching a tile pixel is tested.
+void contourTile(unsigned tile, unsigned thread, const tContouringJob& job)
 {
     const srDrawBuffer& buffer = *job.buffer;
     const int T = int(buffer.getTilePixelSize());
     const int tilesX = int(buffer.getNoTilesX());
     const int x0 = (int(tile) % tilesX) * T;
     const int y0 = (int(tile) / tilesX) * T;
-    // Both pairs of each direction are tested from this tile's side; a pair
-    // across a tile border is tested by both tiles, each keeping its own mark.
-    for (int y = y0; y < y0 + T; ++y)
-        for (int x = x0; x < x0 + T; ++x) {
-            const tSample self = readSample(job, x, y);
-            const bool marked = pairMark(job, self, readSample(job, x, y + 1)) == 1 ||
-                                pairMark(job, readSample(job, x, y - 1), self) == 2 ||
-                                pairMark(job, self, readSample(job, x + 1, y)) == 1 ||
-                                pairMark(job, readSample(job, x - 1, y), self) == 2;
+    const int side = T + 2;
+    std::vector<tSample>& samples = (*job.scratch)[thread];
+    samples.resize(std::size_t(side) * side);
+    for (int y = -1; y <= T; ++y)
+        for (int x = -1; x <= T; ++x) {
+            // The frame's corners are never paired.
+            if ((x < 0 || x == T) && (y < 0 || y == T))
+                continue;
+            samples[std::size_t(y + 1) * side + (x + 1)] = readSample(job, x0 + x, y0 + y);
+        }
+    auto at = [&](int x, int y) -> const tSample& { return samples[std::size_t(y + 1) * side + (x + 1)]; };
+    // A pair across a tile border is tested by both tiles, each keeping its own mark.
+    for (int y = 0; y < T; ++y)
+        for (int x = 0; x < T; ++x) {
+            const tSample& self = at(x, y);
+            const bool marked = pairMark(job, self, at(x, y + 1)) == 1 || pairMark(job, at(x, y - 1), self) == 2 ||
+                                pairMark(job, self, at(x + 1, y)) == 1 || pairMark(job, at(x - 1, y), self) == 2;
             if (marked)
-                job.colorData[buffer.pixelIndex(unsigned(x), unsigned(y))] = job.color;
+                job.colorData[buffer.pixelIndex(unsigned(x0 + x), unsigned(y0 + y))] = job.color;
         }
 }
 
 } // namespace
 
 struct tContouringFunctor {
-    void operator()(unsigned tile, unsigned, void* data) const
+    void operator()(unsigned tile, unsigned thread, void* data) const
     {
-        contourTile(tile, *static_cast<const tContouringJob*>(data));
+        contourTile(tile, thread, *static_cast<const tContouringJob*>(data));
     }
 };
 
@@ -138,6 +153,7 @@ struct srGeometryContouring::State {
     srDrawBuffer* drawBuffer = nullptr;
     unsigned threadCount = 1;
     srThreadPool<tContouringFunctor> pool{tContouringFunctor(), 1, nullptr};
+    std::vector<std::vector<tSample>> scratch;
     const ox::oxCamera* camera = nullptr;
     Wm4::Vector2<float> subPixelOffset{0.5f, 0.5f};
     int mode = 1;
@@ -226,6 +242,8 @@ void srGeometryContouring::computeContouring()
     const Wm4::ColorRGB& c = state.featuresColor;
     tContouringJob job;
     job.buffer = buffer;
+    state.scratch.resize(state.threadCount);
+    job.scratch = &state.scratch;
     job.colorData = reinterpret_cast<std::uint32_t*>(buffer->editColorBuffer().editData());
     job.color = 0xFF000000u | channel(c.R()) << 16 | channel(c.G()) << 8 | channel(c.B());
     job.mode = state.mode;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "rendering/oxRenderingApi.h"
-#include "rendering/streaming/oxResourceRequestClientTemplate.h"
+#include "rendering/streaming/oxGPULoadListener.h"
+#include "scenegraph/requests/oxResourceRequestClientTemplate.h"
 
 namespace ox {
 
@@ -24,10 +25,21 @@ struct OX_RENDERING_API oxGPUMemoryPolicy {
 // Keeps the buffers and textures of the visible renderables in GPU memory
 // under a budget for the OpenGL engine. The kernel creates it with false and
 // hands it to the resource controller.
-class OX_RENDERING_API oxCoreResourceRequestClient : public oxResourceRequestClientTemplate<oxGPUMemoryPolicy> {
+class OX_RENDERING_API oxCoreResourceRequestClient : public oxResourceRequestClientTemplate<oxGPUMemoryPolicy>,
+                                                     public oxGPULoadListener {
 public:
     explicit oxCoreResourceRequestClient(bool purgeEmptiesVisibleSets = false);
     ~oxCoreResourceRequestClient() override;
+
+    // What the GPU requests report reaches the client's registries.
+    void mainthread_onLoadWithoutUpload(uint64_t resourceId) override
+    {
+        oxResourceRequestClientTemplate::mainthread_onLoadWithoutUpload(resourceId);
+    }
+    void mainthread_onTextureResidencyChanged(uint64_t resourceId) override
+    {
+        oxResourceRequestClientTemplate::mainthread_onTextureResidencyChanged(resourceId);
+    }
 
     void setMaxGPUMemory(int64_t bytes) { setMaxMemory(bytes); }
     oxSpatial* getScene(oxEngineInterface* engine) const { return engine ? engine->getScene() : nullptr; }

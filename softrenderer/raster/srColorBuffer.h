@@ -7,6 +7,7 @@
 #include "platform/wm4/Wm4ColorRGBA.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace sr {
 
@@ -22,6 +23,8 @@ public:
     // A new size reallocates the pixels, not cleared.
     void resize(unsigned width, unsigned height);
     void clear() { mData.zero(); }
+    // Exchanges the pixels of two buffers of one size.
+    void swapPixels(srColorBuffer& other) { std::swap(mData, other.mData); }
     // Each channel times 255, held to 0 ... 255 and truncated.
     void clear(const Wm4::ColorRGBA& color);
 

@@ -1,6 +1,7 @@
 #include "softrenderer/raster/srDrawBuffer.h"
 
 #include <bit>
+#include <utility>
 
 namespace sr {
 
@@ -64,6 +65,17 @@ std::size_t srDrawBuffer::pixelIndex(unsigned x, unsigned y) const
     const unsigned tilesX = getNoTilesX();
     const unsigned tx = x / mTileSize, ty = y / mTileSize;
     return (std::size_t(ty) * tilesX + tx) * mTileSize * mTileSize + srMorton(x % mTileSize, y % mTileSize);
+}
+
+bool srDrawBuffer::swapDepthAndColor(srDrawBuffer& other)
+{
+    if (mScreenWidth != other.mScreenWidth || mScreenHeight != other.mScreenHeight || mTileSize != other.mTileSize ||
+        mTileCount != other.mTileCount)
+        return false;
+    mScreen.swapPlane(0, other.mScreen);
+    mColor.swapPixels(other.mColor);
+    std::swap(mTiles, other.mTiles);
+    return true;
 }
 
 } // namespace sr

@@ -31,6 +31,10 @@ public:
     // hierarchy does, so the planes and the pyramids always agree.
     void setTilePixelSize(unsigned tileSize);
     void clearTileHierarchies();
+    // Exchanges the depth plane, the colour pixels and the depth pyramids with
+    // a buffer of the same screen and tile size, so that one pass pair can
+    // draw into either; false, and nothing exchanged, when the sizes differ.
+    bool swapDepthAndColor(srDrawBuffer& other);
 
     unsigned getScreenWidth() const { return mScreenWidth; }
     unsigned getScreenHeight() const { return mScreenHeight; }

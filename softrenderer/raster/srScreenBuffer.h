@@ -5,6 +5,7 @@
 #include "softrenderer/raster/srAlignedArray.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace sr {
 
@@ -30,6 +31,8 @@ public:
     int getContents() const { return mContents; }
     // Zero-fills each existing plane whose bit is in the mask.
     void clearBuffers(int mask);
+    // Exchanges one plane's pixels; the sizes and masks stay.
+    void swapPlane(int index, srScreenBuffer& other) { std::swap(mPlanes[index], other.mPlanes[index]); }
 
     // Plane by index 0 ... 4 (bit 2^index), null when absent.
     std::uint32_t* editPlane(int index) { return mPlanes[index].data(); }

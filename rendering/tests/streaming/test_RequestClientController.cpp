@@ -1,4 +1,4 @@
-#include "rendering/streaming/oxResourceRequestClientTemplate.h"
+#include "scenegraph/requests/oxResourceRequestClientTemplate.h"
 
 #include "scenegraph/core/oxSceneGraph.h"
 #include "scenegraph/engine/oxGenericPass.h"

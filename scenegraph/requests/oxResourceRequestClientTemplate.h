@@ -1,7 +1,5 @@
 #pragma once
 
-#include "rendering/streaming/oxGPULoadListener.h"
-
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/engine/oxEngineInterface.h"
 #include "scenegraph/engine/oxVisibleSetProducer.h"
@@ -44,10 +42,29 @@ namespace ox {
 //   static oxRequestInterfaceForDynamicResource* Delete(uint64_t, client, const handler&);
 //   static oxRequestInterfaceForDynamicResource* DeleteNow(oxDynamicLoadingResource*, client);
 //   static constexpr int64_t kDefaultBudget;
+// and may say which flag books a resource as resident (kResidentFlag, the GPU
+// flag by default) and whether a booked load that left its resource absent is
+// asked for again at the next walk (kRecheckBookedLoads, false by default: a
+// GPU client hears of such loads from its requests instead).
 // The registries live in the base and are guarded by its client lock; the
 // main thread only try-locks it and skips a frame rather than wait.
 template <class Policy>
-class oxResourceRequestClientTemplate : public oxCoreResourceRequestInterface, public oxGPULoadListener {
+class oxResourceRequestClientTemplate : public oxCoreResourceRequestInterface {
+    static constexpr uint32_t ResidentFlag()
+    {
+        if constexpr (requires { Policy::kResidentFlag; })
+            return Policy::kResidentFlag;
+        else
+            return oxSharedInfos::GPU_RESIDENT;
+    }
+    static constexpr bool RecheckBookedLoads()
+    {
+        if constexpr (requires { Policy::kRecheckBookedLoads; })
+            return Policy::kRecheckBookedLoads;
+        else
+            return false;
+    }
+
 public:
     using Clock = std::function<int64_t()>;
     static constexpr uint32_t kPurgeFlag = 0x40;
@@ -121,7 +138,7 @@ public:
     {
         return resource && Policy::IsResident(*resource);
     }
-    static bool isResident(const oxSharedInfos& infos) { return (infos.flags & oxSharedInfos::GPU_RESIDENT) != 0; }
+    static bool isResident(const oxSharedInfos& infos) { return (infos.flags & ResidentFlag()) != 0; }
 
     bool mainthread_retrieveData(oxEngineInterface* engine) override
     {
@@ -154,6 +171,9 @@ public:
             }
             mAccumulatedFlags &= ~flags;
             mGatherPending = false;
+            ++mWalks;
+            if constexpr (RecheckBookedLoads())
+                recheckBookedLoads();
         }
         if (purge)
             purgeLeftRenderables();
@@ -264,14 +284,15 @@ public:
         return !sizeMismatch && !residencyMismatch && !notDeletable && sum == current;
     }
 
-    void mainthread_onLoadWithoutUpload(uint64_t resourceId) override
+    // A load that finished without data: taken back at the next frame.
+    void mainthread_onLoadWithoutUpload(uint64_t resourceId)
     {
         std::lock_guard<std::mutex> lock(mFailedMutex);
         mFailedLoads.push_back(resourceId);
     }
     // The registries change on this thread only, as for the finalisation's
     // own look-up of the resource.
-    void mainthread_onTextureResidencyChanged(uint64_t resourceId) override
+    void mainthread_onTextureResidencyChanged(uint64_t resourceId)
     {
         auto found = mResources.find(resourceId);
         if (found == mResources.end())
@@ -300,7 +321,7 @@ protected:
     {
         if (isResident(infos)) {
             mCurrentMemory -= getMemory(infos.handler.get());
-            infos.flags &= ~uint32_t(oxSharedInfos::GPU_RESIDENT);
+            infos.flags &= ~ResidentFlag();
         }
         if (!isResident(resource))
             return;
@@ -320,7 +341,9 @@ protected:
                                                     oxRequestInterface::TP_WORKER_THREAD);
         requests.push_back(request);
         mCurrentMemory += getMemory(info.infos->handler.get());
-        info.infos->flags |= oxSharedInfos::GPU_RESIDENT;
+        info.infos->flags |= ResidentFlag();
+        if constexpr (RecheckBookedLoads())
+            mBookedLoads[info.key] = mWalks;
     }
 
     bool addDeleteRequest(const oxRequestInfo& info, RequestList& requests)
@@ -328,7 +351,7 @@ protected:
         oxSharedInfos& infos = *info.infos;
         if (!(infos.flags & oxSharedInfos::SEEN) || !isResident(infos))
             return false;
-        infos.flags &= ~uint32_t(oxSharedInfos::GPU_RESIDENT);
+        infos.flags &= ~ResidentFlag();
         mCurrentMemory -= getMemory(infos.handler.get());
         if (oxRequestInterfaceForDynamicResource* request = Policy::Delete(info.key, this, *infos.handler)) {
             request->editSchedulingPolicy().setPolicies(oxRequestInterface::EP_FINALIZE_FIRST,
@@ -417,8 +440,11 @@ private:
                 infos.handler = std::move(handler);
                 infos.flags = oxSharedInfos::SEEN |
                               ((resource->getResourceType() & 0x3F) << oxSharedInfos::TYPE_SHIFT) |
-                              (isResident(resource) ? uint32_t(oxSharedInfos::GPU_RESIDENT) : 0u) |
-                              (resource->isCPUResident() ? uint32_t(oxSharedInfos::CPU_RESIDENT) : 0u);
+                              (isResident(resource) ? ResidentFlag() : 0u);
+                // Main-memory residence is only noted beside another kind of
+                // memory; where it is the kind counted, the policy decides.
+                if (ResidentFlag() != oxSharedInfos::CPU_RESIDENT && resource->isCPUResident())
+                    infos.flags |= oxSharedInfos::CPU_RESIDENT;
                 addMemory(infos);
             }
             record->second.users.insert(id);
@@ -476,14 +502,39 @@ private:
             auto record = mResources.find(id);
             if (record == mResources.end() || !isResident(record->second.infos) || isResident(record->second.resource))
                 continue;
-            record->second.infos.flags &= ~uint32_t(oxSharedInfos::GPU_RESIDENT);
+            record->second.infos.flags &= ~ResidentFlag();
             mCurrentMemory -= getMemory(record->second.infos.handler.get());
             // Gather again so that the resource is asked for once more.
             mAccumulatedFlags |= 0x1000;
         }
     }
 
+    // A load is booked when it is requested. One the controller dropped or
+    // that failed would stay booked for good, and its resource would never be
+    // asked for again: the next walk compares the booked state with the
+    // resource's own, and the build that follows asks again.
+    void recheckBookedLoads()
+    {
+        for (auto it = mBookedLoads.begin(); it != mBookedLoads.end();) {
+            auto record = mResources.find(it->first);
+            if (record == mResources.end() || !isResident(record->second.infos) ||
+                isResident(record->second.resource)) {
+                it = mBookedLoads.erase(it);
+                continue;
+            }
+            if (it->second >= mWalks) {
+                ++it;
+                continue;
+            }
+            record->second.infos.flags &= ~ResidentFlag();
+            mCurrentMemory -= getMemory(record->second.infos.handler.get());
+            it = mBookedLoads.erase(it);
+        }
+    }
+
     std::map<uint64_t, RenderableEntry> mRenderables;
+    std::map<uint64_t, uint64_t> mBookedLoads;
+    uint64_t mWalks = 0;
     std::vector<uint64_t> mVisibleKeys;
     std::vector<Group> mGroups;
     std::atomic<uint32_t> mAccumulatedFlags{0};

@@ -318,7 +318,7 @@ void CutPlaneParameters::buildForm()
     panelLabel("label_2", "Excluded objects list", exclusion, "groupBoxTitle");
     f.excludedObjectList = namedChild(new QListWidget, "excludedObjectList", exclusion);
     f.excludedObjectList->setFrameShape(QFrame::NoFrame);
-    f.excludedObjectList->setStyleSheet(QStringLiteral("border:1px solid rgb(0,0,0,30);"));
+    f.excludedObjectList->setStyleSheet(QStringLiteral("border:1px solid rgba(0,0,0,30);"));
     f.excludedObjectList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     QWidget* listButtons = panelFrame("excludeButtonsFrame", exclusion, true);
     // The names are crossed on purpose: "addButton" takes the selection off

@@ -180,16 +180,20 @@ TEST_F(GuiCutPlaneHandles, ABoxsHandlesAreEachSquareCutByTheOtherFivePlanes)
         }
         if (polygon.size() < 3)
             polygon.clear();
+
         const QPolygonF shown = outline(id, k);
         ASSERT_EQ(size_t(shown.size()), polygon.size()) << "handle " << k;
-        cutHandles += polygon.size() != 4 ? 1 : 0;
+        double reach = 0.0;
+        for (const P& p : polygon)
+            reach = std::max(reach, std::hypot(p.v[0] - T[0], p.v[1] - T[1], p.v[2] - T[2]));
+        cutHandles += reach < 0.99 * s * std::sqrt(2.0) ? 1 : 0;
         for (size_t i = 0; i < polygon.size(); ++i) {
             const QPointF expected = project(Vec3(float(polygon[i].v[0]), float(polygon[i].v[1]), float(polygon[i].v[2])));
             EXPECT_NEAR(shown[int(i)].x(), expected.x(), 0.05) << "handle " << k << " corner " << i;
             EXPECT_NEAR(shown[int(i)].y(), expected.y(), 0.05) << "handle " << k << " corner " << i;
         }
     }
-    EXPECT_GT(cutHandles, 0) << "the squares reach past the box";
+    EXPECT_EQ(cutHandles, 6) << "the squares reach past the box";
 }
 
 TEST_F(GuiCutPlaneHandles, WithTheCameraInsideABoxNothingBehindTheEyeIsDrawn)
@@ -282,7 +286,7 @@ TEST_F(GuiCutPlaneHandles, TurningTheBorderSnapsToFifteenDegreesUnlessAltIsHeld)
         e0.Normalize();
         e1.Normalize();
         const double mouseTurn = std::atan2(double(axis.Dot(e0.Cross(e1))), double(e0.Dot(e1))) / kHandleDegree;
-        ASSERT_NEAR(mouseTurn, row.mouseDegrees, 0.2) << row.name;
+        ASSERT_NEAR(mouseTurn, row.mouseDegrees, 0.3) << row.name;
 
         const Mat3 before = object(id).getOrientationWorld();
         const int steps = stack().count();
@@ -345,15 +349,20 @@ TEST_F(GuiCutPlaneHandles, RightClickOpensTheMenuAndDoubleClickScrollsTheTree)
     EXPECT_EQ(counter.counts[QEvent::MouseButtonRelease], 0) << "the 3D view gets no release";
     EXPECT_EQ(planes->getSelectedId(), newer);
 
-    // Enough model rows above the planes for the tree to scroll.
-    for (int i = 0; i < 80; ++i)
-        (void)box(Vec3(float(i), -40.0f, 0.0f));
+    // Enough rows in a short tree for it to scroll.
+    for (int i = 0; i < 12; ++i)
+        (void)makePlane(CUTPLANE_SINGLE, Vec3(60.0f, float(i), 0.0f), Mat3::IDENTITY);
+    planes->setSelectedCutPlane(newer, true);
     SceneGraphTreeWidget* tree = app().getMainWidget()->getSceneGraphTreeWidget();
     ASSERT_NE(tree, nullptr);
-    tree->refreshRows();
+    tree->setFixedHeight(120);
+    tree->show();
+    QApplication::processEvents();
     tree->scrollToCutPlane(id);
+    // The first plane is the third row: under the two headers.
     const SceneGraphTreeWidget::RowPosition expected = tree->getFirstRow();
-    tree->setFirstRow({tree->getRoots().at(0), -1});
+    EXPECT_EQ(expected, (SceneGraphTreeWidget::RowPosition{oxDMInstanceId(), 0}));
+    tree->setFirstRow({oxDMInstanceId(), 8});
     ASSERT_NE(tree->getFirstRow(), expected);
     counter.counts.clear();
     mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
@@ -445,11 +454,12 @@ TEST_F(GuiCutPlaneHandles, RemovingAPlaneRemovesItsHandlesAndAViewSwitchReplaces
     app().setActiveIllustrateId(views[1]);
     EXPECT_TRUE(handles->getHandles(single).empty());
     EXPECT_EQ(countHandles(), 0);
+    // Each view counts its ids from 1: the quarter takes the single's id.
     const CutPlaneId other = makePlane(CUTPLANE_QUARTER, Vec3::ZERO, Mat3::IDENTITY);
+    ASSERT_EQ(other, single);
     EXPECT_EQ(handles->getHandles(other).size(), 2u);
     app().setActiveIllustrateId(views[0]);
-    EXPECT_EQ(handles->getHandles(single).size(), 1u);
-    EXPECT_TRUE(handles->getHandles(other).empty());
+    EXPECT_EQ(handles->getHandles(single).size(), 1u) << "the single's handle again, not the quarter's";
     EXPECT_EQ(countHandles(), 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "viewer/actions/CutPlaneActions.h"
 #include "viewer/commands/CutPlaneCommands.h"
+#include "viewer/cutplanes/CutPlaneGraphicsManager.h"
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/shell/PluginManager.h"
@@ -108,7 +109,6 @@ void CutPlaneGraphicsElement::setCutPlaneSelected(bool selected)
 void CutPlaneGraphicsElement::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::HighQualityAntialiasing);
     QGraphicsPolygonItem::paint(painter, option, widget);
 }
 
@@ -367,6 +367,9 @@ void CutPlaneGraphicsElement::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     event->ignore();
     mSlidingPlane = -1;
     setCursor(Qt::ArrowCursor);
+    if (dragged && mController)
+        if (CutPlaneGraphicsManager* graphics = mController->getCutPlaneGraphicsManager())
+            graphics->hideGuideLines();
     PluginManager* app = application();
     const CutPlaneObject* plane = object();
     if ((event->pos() - mPressPosition).manhattanLength() <= QApplication::startDragDistance()) {

@@ -167,6 +167,14 @@ void CutPlaneGraphicsManager::onCutPlanesChanged()
     onCutPlaneSelectedIdChanged();
 }
 
+void CutPlaneGraphicsManager::hideGuideLines()
+{
+    if (!scene())
+        return;
+    mGuideA->hide();
+    mGuideB->hide();
+}
+
 void CutPlaneGraphicsManager::updateController(ox::oxGenericRenderingContext* context)
 {
     ox::oxEngineInterface* engine = context ? context->mEngine : nullptr;

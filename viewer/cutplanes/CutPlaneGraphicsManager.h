@@ -53,6 +53,9 @@ public:
     // while turning (B only).
     QGraphicsLineItem* getGuideLineA() const { return mGuideA; }
     QGraphicsLineItem* getGuideLineB() const { return mGuideB; }
+    // At the end of a drag: the view draws no frame while nothing moves, so
+    // the next frame update may be long in coming.
+    void hideGuideLines();
 
     // The world corners of one plane's handle of half side halfSide: the
     // square in the plane cut by the object's other planes, then by the

@@ -412,8 +412,7 @@ TEST_F(GuiCutPlaneHandles, GuideLinesShowOnlyWhileDragging)
                     (std::hypot(along.x(), along.y()) * std::hypot(drawn.x(), drawn.y())),
                 0.0, 1e-3);
     mouse(QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
-    frame();
-    EXPECT_FALSE(a->isVisible());
+    EXPECT_FALSE(a->isVisible()) << "gone with the release, before any frame";
     EXPECT_FALSE(b->isVisible());
 
     planes->setSelectedCutPlane(id, true);

@@ -379,8 +379,8 @@ bool CutPlaneParameters::createCutPlane(CutPlaneType type)
         if (const GizmoManager* gizmo = app->getGizmoManager())
             orientation = gizmo->getCurrentOrientation();
     }
-    // Slightly over 1 so that a plane through a face of a unit part does not
-    // cut it flush.
+    // An empty model's volume has a negative radius: the box keeps the unit
+    // size.
     Vec3 extent(1.001f, 1.001f, 1.001f);
     const float boxSide = 0.1f * whole.getRadius();
     if (type == CUTPLANE_BOXING && !all.empty() && boxSide > 0.0f)

@@ -2,6 +2,7 @@
 
 #include "ui_ToolBarWidget.h"
 
+#include "viewer/cutplanes/CutPlaneParameters.h"
 #include "viewer/illustrate/CutPlaneEditorTool.h"
 #include "viewer/illustrate/ExporterTool.h"
 #include "viewer/illustrate/IllustrateToolType.h"
@@ -28,9 +29,10 @@ namespace {
 
 using ToolMaker = std::unique_ptr<IllustrateToolInterface> (*)(ViewerApp*, ToolBarWidget*);
 
-std::unique_ptr<IllustrateToolInterface> makeCutPlaneTool(ViewerApp* controller, ToolBarWidget*)
+std::unique_ptr<IllustrateToolInterface> makeCutPlaneTool(ViewerApp* controller, ToolBarWidget* bar)
 {
-    return std::make_unique<CutPlaneEditorTool>(controller, controller->getCutPlaneManager(), nullptr);
+    return std::make_unique<CutPlaneEditorTool>(controller, controller->getCutPlaneManager(),
+                                                new CutPlaneParameters(controller, bar));
 }
 
 std::unique_ptr<IllustrateToolInterface> makeExporterTool(ViewerApp* controller, ToolBarWidget* bar)

@@ -18,6 +18,7 @@ class QUndoCommand;
 
 namespace kyd {
 
+class CutPlaneGraphicsManager;
 class CutPlaneManager;
 class ExportManagerInterface;
 class IllustrateWorkFlow;
@@ -90,6 +91,7 @@ public:
     const std::vector<QAction*>& getWindowActions() const { return mWindowActions; }
     SelectAllVisitor* getSelectAllVisitor() const { return mSelectAllVisitor.get(); }
     CutPlaneManager* getCutPlaneManager() const { return mCutPlaneManager.get(); }
+    CutPlaneGraphicsManager* getCutPlaneGraphicsManager() const { return mCutPlaneGraphicsManager.get(); }
     IllustrateWorkFlow* getIllustrateWorkFlow() const { return mIllustrateWorkFlow.get(); }
     // The export and preview manager, when the program has one; not owned.
     ExportManagerInterface* getExportManager() const { return mExportManager; }
@@ -172,6 +174,7 @@ private:
     std::unique_ptr<SelectAllVisitor> mSelectAllVisitor;
     std::unique_ptr<InvertVisitor> mInvertVisitor;
     std::unique_ptr<CutPlaneManager> mCutPlaneManager;
+    std::unique_ptr<CutPlaneGraphicsManager> mCutPlaneGraphicsManager;
     std::unique_ptr<KydControlCenterWorkflow> mControlCenterWorkflow;
     std::unique_ptr<IllustrateWorkFlow> mIllustrateWorkFlow;
     ExportManagerInterface* mExportManager = nullptr;

@@ -8,6 +8,7 @@
 #include "viewer/actions/ActiveTransformationAction.h"
 #include "viewer/actions/CutPlaneActions.h"
 #include "viewer/actions/CutPlaneExclusionActions.h"
+#include "viewer/cutplanes/CutPlaneGraphicsManager.h"
 #include "viewer/actions/DeleteMeasurementAction.h"
 #include "viewer/actions/ImportAction.h"
 #include "viewer/actions/InvertSelectionAction.h"
@@ -213,6 +214,7 @@ void ViewerApp::createWorkflows()
     logRegistryStep(QT_TRANSLATE_NOOP("Logs", "Start createWorkflows"));
     mSelectAllVisitor = std::make_unique<SelectAllVisitor>(mApp);
     mCutPlaneManager = std::make_unique<CutPlaneManager>(mApp, nullptr);
+    mCutPlaneGraphicsManager = std::make_unique<CutPlaneGraphicsManager>(this, mCutPlaneManager.get());
     mControlCenterWorkflow = std::make_unique<KydControlCenterWorkflow>(mApp);
     mIllustrateWorkFlow = std::make_unique<IllustrateWorkFlow>(this);
     if (oxDMRenderer* renderer = mApp ? mApp->getDMRenderer() : nullptr)
@@ -231,6 +233,7 @@ void ViewerApp::deleteWorkflows()
     if (oxDMRenderer* renderer = mApp ? mApp->getDMRenderer() : nullptr)
         if (renderer->getCutPlaneManager() == mCutPlaneManager.get())
             renderer->setCutPlaneManager(nullptr);
+    mCutPlaneGraphicsManager.reset();
     mCutPlaneManager.reset();
     mControlCenterWorkflow.reset();
     mInvertVisitor.reset();

@@ -1,5 +1,6 @@
 #include "viewer/shell/ViewerApp.h"
 
+#include "viewer/cutplanes/CutPlaneGraphicsManager.h"
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/KydExitCodes.h"
 #include "viewer/shell/KydRegularContentHandler.h"
@@ -105,6 +106,7 @@ void ViewerApp::installEngineControllers()
     install(engine, mApp->getThumbnailManager(), 4);
     install(engine, renderer->getCaptureController(), 5);
     install(engine, mApp->getMeasureCache(), 6);
+    install(engine, mCutPlaneGraphicsManager.get(), 7);
     install(engine, mApp->getMaterialManager(), 8);
     install(engine, renderer, 9);
     install(engine, &renderer->getSceneGraphAnalyzer(), 10);

@@ -15,6 +15,7 @@
 #include <QtCore/QStringListModel>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QCompleter>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>

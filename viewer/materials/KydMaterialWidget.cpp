@@ -228,7 +228,11 @@ bool KydMaterialWidget::dragFrom(const QMouseEvent& event, const QPoint& positio
         return false;
     auto* drag = new QDrag(this);
     drag->setMimeData(CreateMimeData(mModel->getMaterialId()));
-    drag->setPixmap(mForm->materialIcon->pixmap(Qt::ReturnByValue));
+    // The thumbnail is drawn large: under the pointer it would hide the part
+    // the user aims at.
+    const QPixmap icon = mForm->materialIcon->pixmap(Qt::ReturnByValue);
+    if (!icon.isNull())
+        drag->setPixmap(icon.scaled(mForm->materialIcon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     (void)drag->exec(Qt::CopyAction);
     return true;
 }

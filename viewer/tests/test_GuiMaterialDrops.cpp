@@ -68,7 +68,7 @@ void dragWithXdotool(QPoint from, QPoint to)
         arguments << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove")
                   << QString::number(at.x()) << QString::number(at.y());
     }
-    arguments << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
+    arguments << QStringLiteral("sleep") << QStringLiteral("0.6") << QStringLiteral("mouseup") << QStringLiteral("1");
     QProcess::startDetached(QStringLiteral("xdotool"), arguments);
 }
 
@@ -117,7 +117,7 @@ MaterialId materialPainted(const kydMaterialManager& materials, int hueLow, int 
 struct DropSession {
     PluginManager* app = nullptr;
     KydMaterialEditorWidget* editor = nullptr;
-    QPoint orangePoint;
+    QPoint targetPoint;
     MaterialId orange, blue, fresh;
     std::map<uint32_t, uint32_t> before;
     int undoSteps = 0;
@@ -146,9 +146,17 @@ struct DropSession {
     QUndoStack* stack() const { return app->getViewerApp()->getUndoStack(); }
     QPoint rowCentre(MaterialId id) const
     {
+        // The middle of what the list shows of the row: a short panel may
+        // show only part of it.
+        QWidget* viewport = editor->getScrollArea()->viewport();
         for (KydMaterialWidget* row : editor->getGrid()->itemWidgets())
-            if (row->isVisible() && row->getModel() && row->getModel()->getMaterialId() == id)
-                return row->mapToGlobal(QPoint(row->width() / 3, row->height() / 2));
+            if (row->isVisible() && row->getModel() && row->getModel()->getMaterialId() == id) {
+                const QRect shown =
+                    QRect(row->mapTo(viewport, QPoint()), row->size()).intersected(viewport->rect());
+                if (shown.height() < 10)
+                    return {};
+                return viewport->mapToGlobal(QPoint(shown.left() + shown.width() / 3, shown.center().y()));
+            }
         return {};
     }
 };
@@ -165,14 +173,19 @@ TEST(ShellMaterialDropsChild, Run)
         skipSplashWait(app);
     };
     hooks.beforeEventLoop = [](PluginManager& app, ViewerApp&) {
-        steps = std::make_unique<ChildSteps>(app, 120000);
+        steps = std::make_unique<ChildSteps>(app, 90000);
         ChildSteps& s = *steps;
         session.app = &app;
+        s.onStuck([] {
+            childReport(QStringLiteral("stackAtStuck"), QString::number(session.stack()->count()));
+            childReport(QStringLiteral("cursorAtStuck"),
+                        QStringLiteral("%1,%2").arg(QCursor::pos().x()).arg(QCursor::pos().y()));
+        });
         s.add("loaded", [&app, &s] {
             static QImage picture;
             if (!s.showsTheSample(picture))
                 return false;
-            session.orangePoint = middleOf(picture, SampleColour::Orange);
+            session.targetPoint = middleOf(picture, SampleColour::Blue);
             app.setActiveTool(IllustrateToolMaterials);
             session.editor = qobject_cast<KydMaterialEditorWidget*>(
                 app.getViewerApp()->getIllustrateWorkFlow()->getToolBar()->getMaterialEditor());
@@ -189,12 +202,15 @@ TEST(ShellMaterialDropsChild, Run)
             return true;
         });
         s.add("unselected part", [] {
-            if (session.rowCentre(session.blue).isNull())
+            if (session.rowCentre(session.orange).isNull())
                 return false;
             session.before = session.materialsNow();
             session.undoSteps = session.stack()->count();
-            dragWithXdotool(session.rowCentre(session.blue),
-                            steps->viewport()->mapToGlobal(session.orangePoint));
+            childReport(QStringLiteral("from"), QStringLiteral("%1,%2").arg(session.rowCentre(session.orange).x())
+                                                     .arg(session.rowCentre(session.orange).y()));
+            const QPoint to = steps->viewport()->mapToGlobal(session.targetPoint);
+            childReport(QStringLiteral("to"), QStringLiteral("%1,%2").arg(to.x()).arg(to.y()));
+            dragWithXdotool(session.rowCentre(session.orange), to);
             return true;
         });
         s.add("applied to the part", [] {
@@ -206,8 +222,8 @@ TEST(ShellMaterialDropsChild, Run)
             childReport(QStringLiteral("changedParts"), QString::number(settled.size()));
             int blue = 0;
             for (uint32_t id : settled)
-                blue += session.materialsNow().at(id) == session.blue.id ? 1 : 0;
-            childReport(QStringLiteral("changedToBlue"), QString::number(blue));
+                blue += session.materialsNow().at(id) == session.orange.id ? 1 : 0;
+            childReport(QStringLiteral("changedToRowMaterial"), QString::number(blue));
             childReport(QStringLiteral("steps"), QString::number(session.stack()->count() - session.undoSteps));
             session.target = oxDMInstanceId(settled.front());
             session.stack()->undo();
@@ -215,9 +231,9 @@ TEST(ShellMaterialDropsChild, Run)
             return true;
         });
         s.add("selected part", [] {
-            // A second part that uses the blue paint joins the selection.
+            // A second part, painted orange, joins the selection.
             const std::vector<oxDMInstanceId>& blues =
-                session.app->getMaterialManager()->getViewDMInstancesFromMaterial(session.blue);
+                session.app->getMaterialManager()->getViewDMInstancesFromMaterial(session.orange);
             if (blues.empty())
                 return true;
             (void)session.app->editSelection().setSelectionInstances({session.target, blues.front()},
@@ -235,7 +251,7 @@ TEST(ShellMaterialDropsChild, Run)
         s.add("dragged onto the selection", [] {
             if (session.rowCentre(session.fresh).isNull())
                 return false;
-            dragWithXdotool(session.rowCentre(session.fresh), steps->viewport()->mapToGlobal(session.orangePoint));
+            dragWithXdotool(session.rowCentre(session.fresh), steps->viewport()->mapToGlobal(session.targetPoint));
             return true;
         });
         s.add("applied to the selection", [] {
@@ -269,15 +285,15 @@ TEST(ShellMaterialDropsChild, Run)
                             QString::number(session.stack()->count() - session.undoSteps));
                 // The same window's drag of a real id does apply: the drops
                 // above were refused for their bytes.
-                session.source->bytes = QByteArray::number(session.blue.id);
+                session.source->bytes = QByteArray::number(session.orange.id);
                 dragWithXdotool(session.source->mapToGlobal(QPoint(30, 30)),
-                                steps->viewport()->mapToGlobal(session.orangePoint));
+                                steps->viewport()->mapToGlobal(session.targetPoint));
                 return true;
             }
             session.source->bytes = session.crafted[session.craftedIndex++];
             session.craftedStart = now;
             dragWithXdotool(session.source->mapToGlobal(QPoint(30, 30)),
-                            steps->viewport()->mapToGlobal(session.orangePoint));
+                            steps->viewport()->mapToGlobal(session.targetPoint));
             return false;
         });
         s.add("a real id from the same window", [] {
@@ -289,8 +305,8 @@ TEST(ShellMaterialDropsChild, Run)
             session.before = session.materialsNow();
             session.undoSteps = session.stack()->count();
             QMimeData mime;
-            mime.setData(QStringLiteral("application/kydMaterial.MaterialId"), QByteArray::number(session.blue.id));
-            QDropEvent drop(QPointF(session.orangePoint), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            mime.setData(QStringLiteral("application/kydMaterial.MaterialId"), QByteArray::number(session.orange.id));
+            QDropEvent drop(QPointF(session.targetPoint), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(steps->viewport(), &drop);
             session.craftedStart = QDateTime::currentMSecsSinceEpoch();
             return true;
@@ -326,7 +342,7 @@ TEST_F(ShellLaunchTestMaterialDrops, ARowDroppedOnAPartAppliesItsMaterial)
     EXPECT_GT(run.number("rows"), 0);
 
     EXPECT_EQ(run.number("changedParts"), 1) << "the part under the drop only";
-    EXPECT_EQ(run.number("changedToBlue"), 1);
+    EXPECT_EQ(run.number("changedToRowMaterial"), 1);
     EXPECT_EQ(run.number("steps"), 1);
     EXPECT_EQ(run.number("undone"), 1);
 

@@ -312,8 +312,11 @@ TEST(ShellMaterialDropsChild, Run)
             return true;
         });
         s.add("another process", [] {
-            if (QDateTime::currentMSecsSinceEpoch() - session.craftedStart < 1500)
+            // Nothing moves on screen: frames, which answer picks, must be asked for.
+            if (QDateTime::currentMSecsSinceEpoch() - session.craftedStart < 1500) {
+                steps->viewport()->update();
                 return false;
+            }
             childReport(QStringLiteral("foreignChanged"), QString::number(session.changed().size()));
             childReport(QStringLiteral("foreignSteps"), QString::number(session.stack()->count() - session.undoSteps));
             session.source.reset();

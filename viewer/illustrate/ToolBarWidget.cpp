@@ -6,6 +6,7 @@
 #include "viewer/illustrate/CutPlaneEditorTool.h"
 #include "viewer/illustrate/ExporterTool.h"
 #include "viewer/illustrate/IllustrateToolType.h"
+#include "viewer/illustrate/MaterialsTool.h"
 #include "viewer/illustrate/MeasurementsTool.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
@@ -48,6 +49,11 @@ std::unique_ptr<IllustrateToolInterface> makeMeasurementsTool(ViewerApp* control
     return std::make_unique<MeasurementsTool>(controller, nullptr);
 }
 
+std::unique_ptr<IllustrateToolInterface> makeMaterialsTool(ViewerApp* controller, ToolBarWidget* bar)
+{
+    return std::make_unique<MaterialsTool>(controller->getPluginManager(), bar);
+}
+
 // The tools in the order they are made. The transformation and materials
 // tools join here with their managers and panels; until then their buttons
 // switch to no tool.
@@ -58,7 +64,7 @@ struct ToolRow {
 const ToolRow kToolRows[] = {
     {IllustrateToolTransformation, nullptr},  {IllustrateToolCutPlane, makeCutPlaneTool},
     {IllustrateToolExport, makeExporterTool}, {IllustrateToolMeasurements, makeMeasurementsTool},
-    {IllustrateToolMaterials, nullptr},
+    {IllustrateToolMaterials, makeMaterialsTool},
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "kernel/application/kydActionManager.h"
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/cutplanes/CutPlaneManager.h"
+#include "kernel/materials/kydMaterialManager.h"
 #include "kernel/navigation/KydNavigationManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/selection/VisibleVisitor.h"
@@ -58,6 +59,27 @@ const char* const kSelectionFormat = "application/oxdmviewer.selection3d";
 bool hasMaterial(const QMimeData* data)
 {
     return data->hasFormat(kMaterialIdFormat) || data->hasFormat(kLibraryIdFormat);
+}
+
+// The material a row of the material editor dragged here: its id in plain
+// ASCII digits, within 32 bits, naming a material of the active view; the
+// null material for anything else.
+MaterialId droppedMaterialId(const QByteArray& bytes, const kydMaterialManager* materials)
+{
+    constexpr int kMaxDigits = 10; // 4294967295
+    if (!materials || bytes.isEmpty() || bytes.size() > kMaxDigits)
+        return MaterialId::null;
+    uint64_t value = 0;
+    for (const char digit : bytes) {
+        if (digit < '0' || digit > '9')
+            return MaterialId::null;
+        value = value * 10 + uint64_t(digit - '0');
+    }
+    if (value > 0xFFFFFFFFu)
+        return MaterialId::null;
+    const MaterialId id(static_cast<uint32_t>(value));
+    // -2: no material of the view has that id.
+    return materials->getViewMaterialType(id) == -2 ? MaterialId::null : id;
 }
 
 QStringList modelExtensions(const oxDMIApplication* application)
@@ -563,16 +585,12 @@ QStringList Q3DWnd::collectDroppedFiles(const QList<QUrl>& urls) const
 void Q3DWnd::dropEvent(QDropEvent* event)
 {
     const QMimeData* data = event->mimeData();
-    if (hasMaterial(data)) {
-        MaterialId id;
-        // A library material has no id in the project yet: it is accepted
-        // while dragging but applies nothing here.
-        if (!data->hasFormat(kLibraryIdFormat)) {
-            bool ok = false;
-            const uint value = QString::fromLatin1(data->data(kMaterialIdFormat)).trimmed().toUInt(&ok);
-            if (ok)
-                id = MaterialId(value);
-        }
+    // A library material has no id in the project yet: it is accepted while
+    // dragging but applies nothing here. A drop from another program carries
+    // its own numbers, not this project's materials.
+    if (hasMaterial(data) && !data->hasFormat(kLibraryIdFormat) && event->source()) {
+        const MaterialId id = droppedMaterialId(data->data(kMaterialIdFormat),
+                                                mApplication ? mApplication->getMaterialManager() : nullptr);
         if (id != MaterialId::null) {
             auto* userData = new KydDropMaterialUserData();
             userData->materialId = id;

@@ -2,8 +2,11 @@
 
 #include "viewer/commands/IllustrateDataCommands.h"
 #include "viewer/commands/VisibilityCommands.h"
+#include "viewer/illustrate/ToolBarWidget.h"
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/materials/KydMaterialEditorWidget.h"
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
+#include "viewer/shell/IllustrateWorkFlow.h"
 #include "viewer/shell/ViewerApp.h"
 
 #include "kernel/application/kydActionManager.h"
@@ -50,6 +53,13 @@ void logClearStep(const char* text)
 {
     ox::oxLogObject(ox::oxLogType::DEBUG, "Logs", ox::oxLog::msInstance, nullptr)
         << QCoreApplication::translate("Logs", text).toUtf8().constData();
+}
+
+KydMaterialEditorWidget* materialEditor(const ViewerApp* controller)
+{
+    const IllustrateWorkFlow* workflow = controller ? controller->getIllustrateWorkFlow() : nullptr;
+    const ToolBarWidget* toolBar = workflow ? workflow->getToolBar() : nullptr;
+    return toolBar ? qobject_cast<KydMaterialEditorWidget*>(toolBar->getMaterialEditor()) : nullptr;
 }
 
 } // namespace
@@ -120,6 +130,8 @@ void PluginManager::updateAfterCompleteLoading(bool projectLoaded)
         mDMManager->editAttributesDictionary().initializeAttributesDictionary();
     if (mMaterialManager && modelRoot)
         (void)mMaterialManager->collectMaterials(getThumbnailManager(), modelRoot);
+    if (KydMaterialEditorWidget* editor = materialEditor(mViewerApp))
+        editor->initializeMaterials();
 
     if (KydNavigationManager* navigation = getNavigationManager()) {
         navigation->clearController();

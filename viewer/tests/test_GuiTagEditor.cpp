@@ -17,6 +17,7 @@
 #include <QtWidgets/QCompleter>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 

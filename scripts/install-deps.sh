@@ -56,6 +56,9 @@ PACKAGES=(
   # The mesh drivers deflate scene streams with zlib; their tests read the STL,
   # SVG and DXF files back with admesh, assimp, xmllint, rsvg-convert and ezdxf.
   zlib1g-dev admesh libassimp-dev librsvg2-bin libxml2-utils python3 python3-ezdxf
+  # The mesh library's sparse solvers are checked against SuiteSparse (AMD,
+  # COLAMD, CHOLMOD) and Eigen in its tests and benchmarks.
+  libsuitesparse-dev libeigen3-dev
 )
 
 # The anchors the benchmarks compare with; only `make bench` (--bench) installs

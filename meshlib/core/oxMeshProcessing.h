@@ -9,6 +9,11 @@
 #include <utility>
 #include <vector>
 
+namespace Wm4 {
+template <class Real>
+class Vector3;
+}
+
 namespace ox {
 
 class oxTriMesh;
@@ -94,6 +99,19 @@ public:
 
     static void FindCloseVertexPairs(const oxTriMesh& mesh, std::set<std::pair<uint32_t, uint32_t>>& pairs,
                                      float relativeTolerance, oxProgressNotifierInterface* progress);
+
+    // Moves every vertex to the point that best fits the planes (points[t],
+    // normals[t]) of its triangles, from the mean of their points; directions
+    // under a tenth of the strongest stay at the mean. A vertex without
+    // triangles, or whose normals are all zero, stays where it is. False
+    // (mesh unchanged) when a vector has fewer entries than triangles.
+    static bool DualProjection(oxTriMesh& mesh, const std::vector<Wm4::Vector3<float>>& points,
+                               const std::vector<Wm4::Vector3<float>>& normals);
+    // Moves the vertices so that every triangle's centroid comes as close as
+    // possible to points[t] (one sparse least-squares solve). False, mesh
+    // unchanged, when points is shorter than the triangle count or the
+    // system is singular (a vertex without triangles, a lone triangle).
+    static bool DualProjection(oxTriMesh& mesh, const std::vector<Wm4::Vector3<float>>& points);
 };
 
 } // namespace ox

@@ -8,6 +8,8 @@
 #include <cholmod.h>
 #include <colamd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace ox::test {
@@ -145,7 +147,9 @@ std::vector<double> eigenConjugateGradientSolve(const SparseRows& a, const std::
 {
     Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper> solver;
     solver.setTolerance(1e-12);
-    solver.compute(eigenMatrix(a));
+    // The solver keeps a reference to its matrix.
+    const Eigen::SparseMatrix<double> matrix = eigenMatrix(a);
+    solver.compute(matrix);
     const Eigen::VectorXd x = solver.solve(Eigen::Map<const Eigen::VectorXd>(b.data(), Eigen::Index(b.size())));
     return std::vector<double>(x.data(), x.data() + x.size());
 }

@@ -11,12 +11,26 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <string>
 #include <map>
 #include <random>
 #include <set>
 #include <vector>
 
 namespace ox::test {
+
+// What one call prints on standard output.
+template <class F>
+std::string printedBy(F&& call)
+{
+    std::ostringstream captured;
+    std::streambuf* previous = std::cout.rdbuf(captured.rdbuf());
+    call();
+    std::cout.rdbuf(previous);
+    return captured.str();
+}
 
 inline SparseRows rowsFromMaps(const std::vector<std::map<unsigned, double>>& maps)
 {

@@ -15,17 +15,6 @@
 namespace ox {
 namespace {
 
-// Standard output of one call.
-template <class F>
-std::string printedBy(F&& call)
-{
-    std::ostringstream captured;
-    std::streambuf* previous = std::cout.rdbuf(captured.rdbuf());
-    call();
-    std::cout.rdbuf(previous);
-    return captured.str();
-}
-
 double largestDifference(const std::vector<double>& a, const std::vector<double>& b)
 {
     double d = 0.0;
@@ -40,7 +29,7 @@ std::vector<double> solveWith(const Matrix& matrix, unsigned n, bool reorder, co
     oxSparseCholeskySolver<T> solver(n);
     solver.setReordering(reorder);
     bool factorised = false;
-    printedBy([&] { factorised = solver.factorize(matrix); });
+    test::printedBy([&] { factorised = solver.factorize(matrix); });
     EXPECT_TRUE(factorised);
     std::vector<T> x(b.begin(), b.end());
     EXPECT_TRUE(solver.solve(x.data()));
@@ -87,16 +76,16 @@ TEST(SparseCholesky, FillLineAndTridiagonalWithoutFill)
     const unsigned n = 40;
     oxSparseCholeskySolver<double> solver(n);
     solver.setReordering(false);
-    const std::string line = printedBy([&] { EXPECT_TRUE(solver.factorize(test::toMap<double>(tridiagonal(n)))); });
+    const std::string line = test::printedBy([&] { EXPECT_TRUE(solver.factorize(test::toMap<double>(tridiagonal(n)))); });
     EXPECT_EQ(line, "no. non zero = 79 / 40^2\n");
 
     oxSparseCholeskySolver<float> one(1);
-    EXPECT_EQ(printedBy([&] { EXPECT_TRUE(one.factorize(test::toMap<float>({{{0u, 1e-6}}}))); }),
+    EXPECT_EQ(test::printedBy([&] { EXPECT_TRUE(one.factorize(test::toMap<float>({{{0u, 1e-6}}}))); }),
               "no. non zero = 1 / 1^2\n")
         << "the tolerance applies only to rows with off-diagonal entries";
 
     oxSparseCholeskySolver<float> mismatch(3);
-    EXPECT_EQ(printedBy([&] { EXPECT_FALSE(mismatch.factorize(test::toMap<float>(tridiagonal(4)))); }), "");
+    EXPECT_EQ(test::printedBy([&] { EXPECT_FALSE(mismatch.factorize(test::toMap<float>(tridiagonal(4)))); }), "");
     float b[3] = {1, 2, 3};
     EXPECT_FALSE(mismatch.solve(b)) << "never factorised";
     EXPECT_EQ(b[0], 1.0f);
@@ -123,14 +112,14 @@ TEST(SparseCholesky, BadPivotsFailAndKeepThePreviousFactors)
         for (bool reorder : {false, true}) {
             oxSparseCholeskySolver<float> fresh(2);
             fresh.setReordering(reorder);
-            EXPECT_EQ(printedBy([&] { EXPECT_FALSE(fresh.factorize(test::toMap<float>(row.rows))) << row.name; }), "")
+            EXPECT_EQ(test::printedBy([&] { EXPECT_FALSE(fresh.factorize(test::toMap<float>(row.rows))) << row.name; }), "")
                 << row.name;
             float x[2] = {1.0f, 1.0f};
             EXPECT_FALSE(fresh.solve(x)) << row.name << ": a failed first factorisation leaves nothing to solve with";
 
             oxSparseCholeskySolver<float> solver(2);
             solver.setReordering(reorder);
-            printedBy([&] { ASSERT_TRUE(solver.factorize(test::toMap<float>(good))); });
+            test::printedBy([&] { ASSERT_TRUE(solver.factorize(test::toMap<float>(good))); });
             EXPECT_FALSE(solver.factorize(test::toMap<float>(row.rows))) << row.name;
             // 4x + y = 5, x + 3y = 4: x = y = 1 with the kept factors.
             float b[2] = {5.0f, 4.0f};
@@ -148,7 +137,7 @@ TEST(SparseCholesky, BlockSolveEquals32SingleSolves)
     for (bool reorder : {true, false}) {
         oxSparseCholeskySolver<float> solver(n);
         solver.setReordering(reorder);
-        printedBy([&] { ASSERT_TRUE(solver.factorize(test::toCSR<float>(rows))); });
+        test::printedBy([&] { ASSERT_TRUE(solver.factorize(test::toCSR<float>(rows))); });
         const std::vector<unsigned>& permutation = solver.permutation();
         auto position = [&](unsigned v) { return permutation.empty() ? v : permutation[n + v]; };
         alignas(16) static float block[32 * 200];
@@ -177,7 +166,7 @@ TEST(SparseCholesky, OneShotFactorisations)
     auto a = test::toCSR<float>(rows);
     oxMatrixStatic::List<float> r;
     std::vector<unsigned> permutation;
-    printedBy([&] { ASSERT_TRUE(a.choleskyFactorize(r, &permutation, nullptr)); });
+    test::printedBy([&] { ASSERT_TRUE(a.choleskyFactorize(r, &permutation, nullptr)); });
     const auto dense = oxMatrixStatic::ToFull<float>(r);
     const auto permuted = oxMatrixStatic::ToFull<float>(a);
     for (unsigned i = 0; i < 60; ++i)
@@ -201,7 +190,7 @@ TEST(SparseCholesky, OneShotFactorisations)
             d[i] = {{i, row.diagonal[i]}};
         auto m = test::toCSR<float>(d);
         oxMatrixStatic::List<float> factor;
-        const std::string out = printedBy([&] { EXPECT_EQ(m.choleskyFactorize(factor, nullptr, nullptr), row.ok) << row.name; });
+        const std::string out = test::printedBy([&] { EXPECT_EQ(m.choleskyFactorize(factor, nullptr, nullptr), row.ok) << row.name; });
         EXPECT_EQ(out.empty(), !row.ok) << row.name;
     }
 

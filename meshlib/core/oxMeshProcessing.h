@@ -79,8 +79,8 @@ public:
     // of the mesh's size are candidates too, so close pieces weld. The input
     // mesh is left as it was.
     static void MultipleOutputNonManifoldEdgeCollapse(const oxTriMesh& mesh,
-                                                      oxBalancedQuadricErrorMetric<double>& metric,
-                                                      float pairTolerance, float maxError, Levels& levels,
+                                                      oxBalancedQuadricErrorMetric<double>& metric, float pairTolerance,
+                                                      float maxError, Levels& levels,
                                                       oxProgressNotifierInterface* progress);
     // Writes the triangle count, the edge count and every edge's initial
     // collapse cost (float; +infinity and NaN as the largest finite float)

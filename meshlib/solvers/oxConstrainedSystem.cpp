@@ -60,7 +60,7 @@ void forwardGram(const std::vector<ListRow>& lower, std::vector<float>& g)
     }
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
+double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -117,8 +117,7 @@ bool oxConstrainedSystem::initialize()
     if (!mA.isSymmetric())
         return false;
     const unsigned n = mA.mNbRows;
-    if (mA.mRowVectors.size() != n || mB.size() != n || mM.mRowVectors.size() != mM.mNbRows ||
-        mC.size() < mM.mNbRows)
+    if (mA.mRowVectors.size() != n || mB.size() != n || mM.mRowVectors.size() != mM.mNbRows || mC.size() < mM.mNbRows)
         return false;
     mC.resize(mM.mNbRows);
     auto state = std::make_unique<oxConstrainedSystemState>(n);
@@ -166,7 +165,7 @@ bool oxConstrainedSystem::initialize()
             for (const auto& e : mM.mRowVectors[j])
                 buffer[size_t(position(e.index)) * kLanes + (j - start)] = e.value;
         s.mCholeskyA.solveBlock32(buffer);
-        solving += secondsSince(t0);
+        solving += millisecondsSince(t0);
         t0 = std::chrono::steady_clock::now();
         for (unsigned j = start; j < end; ++j)
             for (unsigned l = 0; l <= j; ++l) {
@@ -176,7 +175,7 @@ bool oxConstrainedSystem::initialize()
                 schur->mRowVectors[l][j] = sum;
                 schur->mRowVectors[j][l] = sum;
             }
-        forming += secondsSince(t0);
+        forming += millisecondsSince(t0);
     }
     std::cout << timer.getElapsedMs(true) << " -> Computation of  M. A^-1. M^t " << solving << "; " << forming
               << std::endl;

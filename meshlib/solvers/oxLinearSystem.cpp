@@ -7,7 +7,8 @@
 
 namespace ox {
 
-oxLinearSystemFactor::oxLinearSystemFactor(unsigned n, const CSR& a) : mPermutation(size_t(2) * n, 0u), mDiagonal(n, 0.0f)
+oxLinearSystemFactor::oxLinearSystemFactor(unsigned n, const CSR& a)
+    : mPermutation(size_t(2) * n, 0u), mDiagonal(n, 0.0f)
 {
     for (unsigned i = 0; i < n && i < a.mRowVectors.size(); ++i)
         for (const auto& e : a.mRowVectors[i])
@@ -44,7 +45,8 @@ bool oxLinearSystemFactor::factorizeReduced(const CSR& a, const std::vector<bool
     return true;
 }
 
-oxLinearSystem::oxLinearSystem(unsigned n) : mX(n, 0.0f) {}
+oxLinearSystem::oxLinearSystem(unsigned n) : mX(n, 0.0f)
+{}
 
 oxLinearSystem::~oxLinearSystem() = default;
 

@@ -255,14 +255,14 @@ oxMatrixStatic::Full<T> oxMatrixStatic::ToFull(const CSR<T>& source)
     return ToFull<T>(ToList<T>(source));
 }
 
-#define OX_MATRIX_CONVERSIONS(T)                                                                                    \
-    template OX_MESHLIB_API oxMatrixStatic::CSR<T> oxMatrixStatic::ToCSR<T>(const Full<T>&, T);                     \
-    template OX_MESHLIB_API oxMatrixStatic::CSR<T> oxMatrixStatic::ToCSR<T>(const List<T>&);                        \
-    template OX_MESHLIB_API oxMatrixStatic::CSR<T> oxMatrixStatic::ToCSR<T>(const Map<T>&);                         \
-    template OX_MESHLIB_API oxMatrixStatic::List<T> oxMatrixStatic::ToList<T>(const Full<T>&, T);                   \
-    template OX_MESHLIB_API oxMatrixStatic::List<T> oxMatrixStatic::ToList<T>(const CSR<T>&);                       \
-    template OX_MESHLIB_API oxMatrixStatic::List<T> oxMatrixStatic::ToList<T>(const Map<T>&);                       \
-    template OX_MESHLIB_API oxMatrixStatic::Full<T> oxMatrixStatic::ToFull<T>(const List<T>&);                      \
+#define OX_MATRIX_CONVERSIONS(T)                                                                  \
+    template OX_MESHLIB_API oxMatrixStatic::CSR<T> oxMatrixStatic::ToCSR<T>(const Full<T>&, T);   \
+    template OX_MESHLIB_API oxMatrixStatic::CSR<T> oxMatrixStatic::ToCSR<T>(const List<T>&);      \
+    template OX_MESHLIB_API oxMatrixStatic::CSR<T> oxMatrixStatic::ToCSR<T>(const Map<T>&);       \
+    template OX_MESHLIB_API oxMatrixStatic::List<T> oxMatrixStatic::ToList<T>(const Full<T>&, T); \
+    template OX_MESHLIB_API oxMatrixStatic::List<T> oxMatrixStatic::ToList<T>(const CSR<T>&);     \
+    template OX_MESHLIB_API oxMatrixStatic::List<T> oxMatrixStatic::ToList<T>(const Map<T>&);     \
+    template OX_MESHLIB_API oxMatrixStatic::Full<T> oxMatrixStatic::ToFull<T>(const List<T>&);    \
     template OX_MESHLIB_API oxMatrixStatic::Full<T> oxMatrixStatic::ToFull<T>(const CSR<T>&);
 OX_MATRIX_CONVERSIONS(float)
 OX_MATRIX_CONVERSIONS(double)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meshlib/oxMeshLibApi.h"
+
 #include <cstdint>
 #include <list>
 #include <map>
@@ -7,9 +9,10 @@
 
 namespace ox {
 
-// One sparse entry of a row: its column and its value.
+// One sparse entry of a row: its column and its value. Marked for export:
+// a hidden argument would hide every matrix instance built over it.
 template <class T>
-struct oxIndexedRowElement {
+struct OX_MESHLIB_API oxIndexedRowElement {
     uint32_t index;
     T value;
 };
@@ -17,7 +20,7 @@ struct oxIndexedRowElement {
 // The four row storages of the library's matrices. A CSR row owns its own
 // array of entries; there is no shared offset array.
 template <class T>
-struct oxMatrixVectors {
+struct OX_MESHLIB_API oxMatrixVectors {
     using tIndexedRowElement = oxIndexedRowElement<T>;
     using tFullVector = std::vector<T>;
     using tSparseVectorList = std::list<tIndexedRowElement>;

@@ -35,8 +35,7 @@ auto valueOf(const Entry& e)
 template <class T>
 oxSparseCholeskySolver<T>::oxSparseCholeskySolver(unsigned n)
     : mL(n, n), mU(n, n), mD(n, T(0)), mPivotTolerance(T(1e-4))
-{
-}
+{}
 
 template <class T>
 template <class Matrix>
@@ -185,13 +184,13 @@ bool oxSparseCholeskySolver<T>::solveBlock32(T* values)
 
 template class oxSparseCholeskySolver<float>;
 template class oxSparseCholeskySolver<double>;
-template OX_MESHLIB_API bool oxSparseCholeskySolver<float>::factorize(
-    const oxMatrixInterface<oxMatrixVectors<float>::tSparseVectorMap>&);
-template OX_MESHLIB_API bool oxSparseCholeskySolver<double>::factorize(
-    const oxMatrixInterface<oxMatrixVectors<double>::tSparseVectorMap>&);
-template OX_MESHLIB_API bool oxSparseCholeskySolver<float>::factorize(
-    const oxMatrixInterface<oxMatrixVectors<float>::tSparseVectorCSR>&);
-template OX_MESHLIB_API bool oxSparseCholeskySolver<double>::factorize(
-    const oxMatrixInterface<oxMatrixVectors<double>::tSparseVectorCSR>&);
+template OX_MESHLIB_API bool
+oxSparseCholeskySolver<float>::factorize(const oxMatrixInterface<oxMatrixVectors<float>::tSparseVectorMap>&);
+template OX_MESHLIB_API bool
+oxSparseCholeskySolver<double>::factorize(const oxMatrixInterface<oxMatrixVectors<double>::tSparseVectorMap>&);
+template OX_MESHLIB_API bool
+oxSparseCholeskySolver<float>::factorize(const oxMatrixInterface<oxMatrixVectors<float>::tSparseVectorCSR>&);
+template OX_MESHLIB_API bool
+oxSparseCholeskySolver<double>::factorize(const oxMatrixInterface<oxMatrixVectors<double>::tSparseVectorCSR>&);
 
 } // namespace ox

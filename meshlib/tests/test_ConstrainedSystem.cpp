@@ -128,7 +128,8 @@ TEST(ConstrainedSystem, GreedySolveRoundsHalfUpAndRejectsDependentCandidates)
     };
     std::list<ConstraintRow> accepted;
     bool solved = false;
-    const std::string output = test::printedBy([&] { solved = system.solveConstrainedLeastSquares(candidates, accepted); });
+    const std::string output =
+        test::printedBy([&] { solved = system.solveConstrainedLeastSquares(candidates, accepted); });
     ASSERT_TRUE(solved);
     EXPECT_TRUE(candidates.empty());
     EXPECT_EQ(accepted.size(), 2u) << "the repeated and the empty row add nothing";

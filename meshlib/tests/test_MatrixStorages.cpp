@@ -42,12 +42,18 @@ TEST(MatrixStorages, DenseToSparseKeepsEntriesStrictlyAboveTheThreshold)
         std::vector<Entries> expected;
     };
     const std::vector<Row> rows = {
-        {"a zero diagonal keeps every non-zero", {{0, 3, 0}, {3, 2, -1}, {0, -1, 5}}, 1.0f,
+        {"a zero diagonal keeps every non-zero",
+         {{0, 3, 0}, {3, 2, -1}, {0, -1, 5}},
+         1.0f,
          {{{1, 3}}, {{0, 3}, {1, 2}, {2, -1}}, {{1, -1}, {2, 5}}}},
-        {"factor 1 keeps what exceeds the smallest diagonal", {{4, 2, 0.5f}, {2, 2, 3}, {0.5f, 3, 6}}, 1.0f,
+        {"factor 1 keeps what exceeds the smallest diagonal",
+         {{4, 2, 0.5f}, {2, 2, 3}, {0.5f, 3, 6}},
+         1.0f,
          {{{0, 4}}, {{2, 3}}, {{1, 3}, {2, 6}}}},
         {"an entry equal to the threshold is dropped", {{2, 1}, {1, 2}}, 0.5f, {{{0, 2}}, {{1, 2}}}},
-        {"factor 0 keeps every non-zero", {{2, 0, 1e-9f}, {0, 1, 0}, {1e-9f, 0, 3}}, 0.0f,
+        {"factor 0 keeps every non-zero",
+         {{2, 0, 1e-9f}, {0, 1, 0}, {1e-9f, 0, 3}},
+         0.0f,
          {{{0, 2}, {2, 1e-9f}}, {{1, 1}}, {{0, 1e-9f}, {2, 3}}}},
     };
     for (const Row& row : rows) {

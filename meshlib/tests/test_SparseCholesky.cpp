@@ -76,11 +76,14 @@ TEST(SparseCholesky, FillLineAndTridiagonalWithoutFill)
     const unsigned n = 40;
     oxSparseCholeskySolver<double> solver(n);
     solver.setReordering(false);
-    const std::string line = test::printedBy([&] { EXPECT_TRUE(solver.factorize(test::toMap<double>(tridiagonal(n)))); });
+    const std::string line =
+        test::printedBy([&] { EXPECT_TRUE(solver.factorize(test::toMap<double>(tridiagonal(n)))); });
     EXPECT_EQ(line, "no. non zero = 79 / 40^2\n");
 
     oxSparseCholeskySolver<float> one(1);
-    EXPECT_EQ(test::printedBy([&] { EXPECT_TRUE(one.factorize(test::toMap<float>({{{0u, 1e-6}}}))); }),
+    EXPECT_EQ(test::printedBy([&] {
+                  EXPECT_TRUE(one.factorize(test::toMap<float>({{{0u, 1e-6}}})));
+              }),
               "no. non zero = 1 / 1^2\n")
         << "the tolerance applies only to rows with off-diagonal entries";
 
@@ -112,7 +115,8 @@ TEST(SparseCholesky, BadPivotsFailAndKeepThePreviousFactors)
         for (bool reorder : {false, true}) {
             oxSparseCholeskySolver<float> fresh(2);
             fresh.setReordering(reorder);
-            EXPECT_EQ(test::printedBy([&] { EXPECT_FALSE(fresh.factorize(test::toMap<float>(row.rows))) << row.name; }), "")
+            EXPECT_EQ(test::printedBy([&] { EXPECT_FALSE(fresh.factorize(test::toMap<float>(row.rows))) << row.name; }),
+                      "")
                 << row.name;
             float x[2] = {1.0f, 1.0f};
             EXPECT_FALSE(fresh.solve(x)) << row.name << ": a failed first factorisation leaves nothing to solve with";
@@ -190,7 +194,8 @@ TEST(SparseCholesky, OneShotFactorisations)
             d[i] = {{i, row.diagonal[i]}};
         auto m = test::toCSR<float>(d);
         oxMatrixStatic::List<float> factor;
-        const std::string out = test::printedBy([&] { EXPECT_EQ(m.choleskyFactorize(factor, nullptr, nullptr), row.ok) << row.name; });
+        const std::string out =
+            test::printedBy([&] { EXPECT_EQ(m.choleskyFactorize(factor, nullptr, nullptr), row.ok) << row.name; });
         EXPECT_EQ(out.empty(), !row.ok) << row.name;
     }
 

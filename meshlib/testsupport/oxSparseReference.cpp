@@ -49,8 +49,8 @@ public:
     cholmod_sparse* lower(const SparseRows& a)
     {
         const Compressed c = compress(a, true);
-        cholmod_sparse* m = cholmod_allocate_sparse(a.size(), a.size(), c.index.size(), 1, 1, -1, CHOLMOD_REAL,
-                                                    &common);
+        cholmod_sparse* m =
+            cholmod_allocate_sparse(a.size(), a.size(), c.index.size(), 1, 1, -1, CHOLMOD_REAL, &common);
         std::copy(c.start.begin(), c.start.end(), static_cast<int*>(m->p));
         std::copy(c.index.begin(), c.index.end(), static_cast<int*>(m->i));
         std::copy(c.value.begin(), c.value.end(), static_cast<double*>(m->x));
@@ -157,7 +157,8 @@ std::vector<double> eigenConjugateGradientSolve(const SparseRows& a, const std::
 std::vector<double> eigenDenseSolve(const std::vector<double>& a, const std::vector<double>& b)
 {
     const Eigen::Index n = Eigen::Index(b.size());
-    const Eigen::MatrixXd m = Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(a.data(), n, n);
+    const Eigen::MatrixXd m =
+        Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(a.data(), n, n);
     const Eigen::VectorXd x = m.fullPivLu().solve(Eigen::Map<const Eigen::VectorXd>(b.data(), n));
     return std::vector<double>(x.data(), x.data() + x.size());
 }

@@ -11,7 +11,9 @@
 //   SimplicialLDLT ("factor_solve_ratio" over CHOLMOD; goal 2).
 // - The constrained least-squares solver on the 100k sphere system with 500
 //   and 2,000 integer candidates (three unknowns each).
-// Counters are processor milliseconds of one run.
+// Counters are processor milliseconds of one run (run with
+// OPENBLAS_NUM_THREADS=1 for single-thread figures) and the largest residual
+// of each solution.
 #include "meshlib/solvers/oxConstrainedSystem.h"
 #include "meshlib/solvers/oxMatrixInterface.h"
 #include "meshlib/solvers/oxSparseCholeskySolver.h"
@@ -224,14 +226,23 @@ void runSystem(benchmark::State& state, const Graph& graph)
         t = cpuMs();
         cholmod_factorize(lower, l, &cm.common);
         const double cholmodFactorMs = cpuMs() - t;
+        // Debian's CHOLMOD runs its supernodal factorisation over the
+        // reference BLAS; the simplicial one compares like with like.
+        Cholmod simplicialCm;
+        simplicialCm.common.supernodal = CHOLMOD_SIMPLICIAL;
+        cholmod_sparse* simplicialLower = simplicialCm.lower(a);
+        t = cpuMs();
+        cholmod_factor* simplicial = cholmod_analyze(simplicialLower, &simplicialCm.common);
+        cholmod_factorize(simplicialLower, simplicial, &simplicialCm.common);
+        const double cholmodSimplicialMs = cpuMs() - t;
+        cholmod_free_factor(&simplicial, &simplicialCm.common);
+        cholmod_free_sparse(&simplicialLower, &simplicialCm.common);
         cholmod_dense* rhs = cholmod_allocate_dense(n, 1, n, CHOLMOD_REAL, &cm.common);
         std::copy(b.begin(), b.end(), static_cast<double*>(rhs->x));
         t = cpuMs();
         cholmod_dense* solution = cholmod_solve(CHOLMOD_A, l, rhs, &cm.common);
         const double cholmodSolveMs = cpuMs() - t;
-        double difference = 0.0;
-        for (unsigned i = 0; i < n; ++i)
-            difference = std::max(difference, std::abs(x[i] - static_cast<const double*>(solution->x)[i]));
+        const double* cholmodX = static_cast<const double*>(solution->x);
 
         std::vector<Eigen::Triplet<double>> triplets;
         for (unsigned i = 0; i < n; ++i)
@@ -244,6 +255,20 @@ void runSystem(benchmark::State& state, const Graph& graph)
         const Eigen::VectorXd eigenX = ldlt.solve(Eigen::Map<const Eigen::VectorXd>(b.data(), int(n)));
         const double eigenMs = cpuMs() - t;
         benchmark::DoNotOptimize(eigenX.data());
+        // Largest residual |A x - b| of each solution.
+        auto residual = [&](const double* solutionValues) {
+            double largest = 0.0;
+            for (unsigned i = 0; i < n; ++i) {
+                double r = -b[i];
+                for (const auto& e : a.mRowVectors[i])
+                    r += e.value * solutionValues[e.index];
+                largest = std::max(largest, std::abs(r));
+            }
+            return largest;
+        };
+        state.counters["residual_ours"] = residual(x.data());
+        state.counters["residual_cholmod"] = residual(cholmodX);
+        state.counters["residual_eigen"] = residual(eigenX.data());
 
         cholmod_free_dense(&solution, &cm.common);
         cholmod_free_dense(&rhs, &cm.common);
@@ -261,10 +286,12 @@ void runSystem(benchmark::State& state, const Graph& graph)
         state.counters["cholmod_analyse_ms"] = cholmodAnalyseMs;
         state.counters["cholmod_factor_ms"] = cholmodFactorMs;
         state.counters["cholmod_solve_ms"] = cholmodSolveMs;
+        state.counters["cholmod_simplicial_ms"] = cholmodSimplicialMs;
+        state.counters["factor_solve_ratio_simplicial"] =
+            (oursFactorMs + oursSolveMs) / (cholmodSimplicialMs + cholmodSolveMs);
         state.counters["eigen_ldlt_ms"] = eigenMs;
         state.counters["factor_solve_ratio"] =
             (oursFactorMs + oursSolveMs) / (cholmodAnalyseMs + cholmodFactorMs + cholmodSolveMs);
-        state.counters["max_difference"] = difference;
     }
 }
 

@@ -17,6 +17,7 @@ class Vector3;
 namespace ox {
 
 class oxTriMesh;
+class oxGeometry;
 class oxProgressNotifierInterface;
 class oxQuadricErrorMetric;
 template <class Real>
@@ -112,6 +113,34 @@ public:
     // unchanged, when points is shorter than the triangle count or the
     // system is singular (a vertex without triangles, a lone triangle).
     static bool DualProjection(oxTriMesh& mesh, const std::vector<Wm4::Vector3<float>>& points);
+
+    // Merges the vertices that share a cell of a grid over the bounding box
+    // (cell side set by the tolerance: a fraction of the largest extent when
+    // relative, a length otherwise; at least that extent / 2^21), each merged
+    // vertex at the mean of its members; then drops exact repeat triangles.
+    // Every triangle comes out rotated to start at its smallest index, in
+    // input order; both buffers stay the same objects. A mesh without extent
+    // welds into one vertex.
+    static void WeldSimilarVertices(oxTriMesh& mesh, float tolerance, bool relative);
+    // A new 32-bit index buffer without repeated triangles, ordered by
+    // smallest vertex; without keepOpposite, a triangle whose reverse is
+    // already kept is dropped too.
+    static void RemoveDuplicateTriangles(oxTriMesh& mesh, bool keepOpposite);
+    // At least one triangle's worth of indices, all below the vertex count.
+    static bool CheckMeshSanity(oxTriMesh& mesh);
+
+    // Labels every triangle with its component (triangles sharing an edge
+    // connect), numbered in the order of their lowest triangle; returns the
+    // number of components.
+    static unsigned ClusterizeConnectedComponents(const oxTriMesh& mesh, std::vector<unsigned>& labels);
+    // Keeps the component with the most triangles (the first of equals),
+    // compacted: positions and normals kept, colour set 0 white, other
+    // channels zero.
+    static void KeepSingleConnectedComponent(oxGeometry& geometry);
+    // Removes the components turned inside out, judged by the summed normal
+    // at each component's leftmost vertex; keeps positions, normals and
+    // colour set 0 only.
+    static void EraseComponentsWithInvertedNormals(oxTriMesh& mesh);
 };
 
 } // namespace ox

@@ -18,6 +18,7 @@ namespace ox {
 
 class oxTriMesh;
 class oxGeometry;
+class oxAttributes;
 class oxProgressNotifierInterface;
 class oxQuadricErrorMetric;
 template <class Real>
@@ -141,6 +142,16 @@ public:
     // at each component's leftmost vertex; keeps positions, normals and
     // colour set 0 only.
     static void EraseComponentsWithInvertedNormals(oxTriMesh& mesh);
+
+    // Vertex normals that fit the face normals best in the least-squares
+    // sense over the surface (their L2 projection onto the linear hat
+    // functions), from one sparse solve; prints its progress. False, normals
+    // untouched, on a layout without normals, a mesh without triangles of
+    // some area, or a singular system (a vertex without triangles).
+    static bool OptimizeMeshNormals(oxTriMesh& mesh);
+    // The vertex buffer in another layout: common channels copied, new ones
+    // zero. Nothing when the layout already matches in every channel group.
+    static void SetMeshVertexAttributes(oxTriMesh& mesh, const oxAttributes& attributes);
 };
 
 } // namespace ox

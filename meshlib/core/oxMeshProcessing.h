@@ -149,6 +149,11 @@ public:
     // untouched, on a layout without normals, a mesh without triangles of
     // some area, or a singular system (a vertex without triangles).
     static bool OptimizeMeshNormals(oxTriMesh& mesh);
+    // Splits the vertices along creases (face normals further apart than
+    // angle radians, or triangles of opposite orientation) and gives each
+    // smoothing group the angle-weighted normal of its triangles; vertices no
+    // triangle uses are dropped. Nothing on a layout without normals.
+    static void SmoothenNormals(oxTriMesh& mesh, float angle);
     // The vertex buffer in another layout: common channels copied, new ones
     // zero. Nothing when the layout already matches in every channel group.
     static void SetMeshVertexAttributes(oxTriMesh& mesh, const oxAttributes& attributes);

@@ -154,6 +154,12 @@ public:
     // smoothing group the angle-weighted normal of its triangles; vertices no
     // triangle uses are dropped. Nothing on a layout without normals.
     static void SmoothenNormals(oxTriMesh& mesh, float angle);
+    // Evens out the normals of nearly flat regions (triangles linked across
+    // edges whose normals differ by less than angle degrees): each region of
+    // two or more triangles gets the least-squares linear fit of its normals
+    // over its plane, not normalised. Nothing on a layout without normals or
+    // a mesh without triangles.
+    static void MakePlanarNormalsUniform(oxTriMesh& mesh, float angle);
     // The vertex buffer in another layout: common channels copied, new ones
     // zero. Nothing when the layout already matches in every channel group.
     static void SetMeshVertexAttributes(oxTriMesh& mesh, const oxAttributes& attributes);

@@ -160,6 +160,14 @@ public:
     // over its plane, not normalised. Nothing on a layout without normals or
     // a mesh without triangles.
     static void MakePlanarNormalsUniform(oxTriMesh& mesh, float angle);
+
+    // One pass over the edges of a closed manifold mesh: an edge that is the
+    // strictly shortest of a thin triangle (area / longest edge^2 < 0.3)
+    // collapses to its midpoint when the link condition holds and both
+    // opposite vertices keep more than three triangles; open edges are left.
+    // The buffers are rebuilt compacted, without normals; colour set 0 shows
+    // untouched (red), collapsed (blue) and inconsistent (green) vertices.
+    static void CollapseThinTriangles(oxTriMesh& mesh);
     // The vertex buffer in another layout: common channels copied, new ones
     // zero. Nothing when the layout already matches in every channel group.
     static void SetMeshVertexAttributes(oxTriMesh& mesh, const oxAttributes& attributes);

@@ -16,6 +16,7 @@
 // of each solution.
 #include "meshlib/solvers/oxConstrainedSystem.h"
 #include "meshlib/solvers/oxMatrixInterface.h"
+#include "meshlib/solvers/oxMatrixStatic.h"
 #include "meshlib/solvers/oxSparseCholeskySolver.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 #include "meshlib/solvers/oxSparseCholeskySolver.h"
 
+#include "meshlib/solvers/oxMatrixStatic.h"
 #include "meshlib/solvers/detail/oxSparseRows.h"
 
 #include "system/oxAssert.h"

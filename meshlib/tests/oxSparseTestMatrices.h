@@ -7,6 +7,7 @@
 #include "oxMeshLibTestMeshes.h"
 
 #include "meshlib/solvers/oxMatrixInterface.h"
+#include "meshlib/solvers/oxMatrixStatic.h"
 #include "meshlib/testsupport/oxSparseReference.h"
 
 #include <algorithm>

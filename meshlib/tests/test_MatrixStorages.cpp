@@ -1,6 +1,7 @@
 #include "oxSparseTestMatrices.h"
 
 #include "meshlib/solvers/oxMatrixInterface.h"
+#include "meshlib/solvers/oxMatrixStatic.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,9 @@ PACKAGES=(
   libassimp-dev libpng-dev libjpeg-dev
   # The convex-hull tests compare volumes with Qhull's.
   libqhull-dev
+  # The mesh library's sparse solvers are checked against SuiteSparse (AMD,
+  # COLAMD, CHOLMOD) and Eigen in its tests and benchmarks.
+  libsuitesparse-dev libeigen3-dev
   # OpenCTM compresses the meshes of the OpenCTM geometry library; its tests
   # check files against ctmconv.
   libopenctm-dev openctm-tools
@@ -56,9 +59,6 @@ PACKAGES=(
   # The mesh drivers deflate scene streams with zlib; their tests read the STL,
   # SVG and DXF files back with admesh, assimp, xmllint, rsvg-convert and ezdxf.
   zlib1g-dev admesh libassimp-dev librsvg2-bin libxml2-utils python3 python3-ezdxf
-  # The mesh library's sparse solvers are checked against SuiteSparse (AMD,
-  # COLAMD, CHOLMOD) and Eigen in its tests and benchmarks.
-  libsuitesparse-dev libeigen3-dev
 )
 
 # The anchors the benchmarks compare with; only `make bench` (--bench) installs

@@ -10,6 +10,9 @@ PACKAGES=(
   libassimp-dev libpng-dev libjpeg-dev
   # The convex-hull tests compare volumes with Qhull's.
   libqhull-dev
+  # The mesh library's sparse solvers are checked against SuiteSparse (AMD,
+  # COLAMD, CHOLMOD) and Eigen in its tests and benchmarks.
+  libsuitesparse-dev libeigen3-dev
   # OpenCTM compresses the meshes of the OpenCTM geometry library; its tests
   # check files against ctmconv.
   libopenctm-dev openctm-tools

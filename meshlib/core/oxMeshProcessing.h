@@ -9,9 +9,16 @@
 #include <utility>
 #include <vector>
 
+namespace Wm4 {
+template <class Real>
+class Vector3;
+}
+
 namespace ox {
 
 class oxTriMesh;
+class oxGeometry;
+class oxAttributes;
 class oxProgressNotifierInterface;
 class oxQuadricErrorMetric;
 template <class Real>
@@ -74,8 +81,8 @@ public:
     // of the mesh's size are candidates too, so close pieces weld. The input
     // mesh is left as it was.
     static void MultipleOutputNonManifoldEdgeCollapse(const oxTriMesh& mesh,
-                                                      oxBalancedQuadricErrorMetric<double>& metric,
-                                                      float pairTolerance, float maxError, Levels& levels,
+                                                      oxBalancedQuadricErrorMetric<double>& metric, float pairTolerance,
+                                                      float maxError, Levels& levels,
                                                       oxProgressNotifierInterface* progress);
     // Writes the triangle count, the edge count and every edge's initial
     // collapse cost (float; +infinity and NaN as the largest finite float)
@@ -94,6 +101,76 @@ public:
 
     static void FindCloseVertexPairs(const oxTriMesh& mesh, std::set<std::pair<uint32_t, uint32_t>>& pairs,
                                      float relativeTolerance, oxProgressNotifierInterface* progress);
+
+    // Moves every vertex to the point that best fits the planes (points[t],
+    // normals[t]) of its triangles, from the mean of their points; directions
+    // under a tenth of the strongest stay at the mean. A vertex without
+    // triangles, or whose normals are all zero, stays where it is. False
+    // (mesh unchanged) when a vector has fewer entries than triangles.
+    static bool DualProjection(oxTriMesh& mesh, const std::vector<Wm4::Vector3<float>>& points,
+                               const std::vector<Wm4::Vector3<float>>& normals);
+    // Moves the vertices so that every triangle's centroid comes as close as
+    // possible to points[t] (one sparse least-squares solve). False, mesh
+    // unchanged, when points is shorter than the triangle count or the
+    // system is singular (a vertex without triangles, a lone triangle).
+    static bool DualProjection(oxTriMesh& mesh, const std::vector<Wm4::Vector3<float>>& points);
+
+    // Merges the vertices that share a cell of a grid over the bounding box
+    // (cell side set by the tolerance: a fraction of the largest extent when
+    // relative, a length otherwise; at least that extent / 2^21), each merged
+    // vertex at the mean of its members; then drops exact repeat triangles.
+    // Every triangle comes out rotated to start at its smallest index, in
+    // input order; both buffers stay the same objects. A mesh without extent
+    // welds into one vertex.
+    static void WeldSimilarVertices(oxTriMesh& mesh, float tolerance, bool relative);
+    // A new 32-bit index buffer without repeated triangles, ordered by
+    // smallest vertex; without keepOpposite, a triangle whose reverse is
+    // already kept is dropped too.
+    static void RemoveDuplicateTriangles(oxTriMesh& mesh, bool keepOpposite);
+    // At least one triangle's worth of indices, all below the vertex count.
+    static bool CheckMeshSanity(oxTriMesh& mesh);
+
+    // Labels every triangle with its component (triangles sharing an edge
+    // connect), numbered in the order of their lowest triangle; returns the
+    // number of components.
+    static unsigned ClusterizeConnectedComponents(const oxTriMesh& mesh, std::vector<unsigned>& labels);
+    // Keeps the component with the most triangles (the first of equals),
+    // compacted: positions and normals kept, colour set 0 white, other
+    // channels zero.
+    static void KeepSingleConnectedComponent(oxGeometry& geometry);
+    // Removes the components turned inside out, judged by the summed normal
+    // at each component's leftmost vertex; keeps positions, normals and
+    // colour set 0 only.
+    static void EraseComponentsWithInvertedNormals(oxTriMesh& mesh);
+
+    // Vertex normals that fit the face normals best in the least-squares
+    // sense over the surface (their L2 projection onto the linear hat
+    // functions), from one sparse solve; prints its progress. False, normals
+    // untouched, on a layout without normals, a mesh without triangles of
+    // some area, or a singular system (a vertex without triangles).
+    static bool OptimizeMeshNormals(oxTriMesh& mesh);
+    // Splits the vertices along creases (face normals further apart than
+    // angle radians, or triangles of opposite orientation) and gives each
+    // smoothing group the angle-weighted normal of its triangles; vertices no
+    // triangle uses are dropped. Nothing on a layout without normals.
+    static void SmoothenNormals(oxTriMesh& mesh, float angle);
+    // Evens out the normals of nearly flat regions (triangles linked across
+    // edges whose normals differ by less than angle degrees): each region of
+    // two or more triangles gets the least-squares linear fit of its normals
+    // over its plane, not normalised. Nothing on a layout without normals or
+    // a mesh without triangles.
+    static void MakePlanarNormalsUniform(oxTriMesh& mesh, float angle);
+
+    // One pass over the edges of a closed manifold mesh: an edge that is the
+    // strictly shortest of a thin triangle (area / longest edge^2 < 0.3)
+    // collapses to its midpoint when the link condition holds and both
+    // opposite vertices keep more than three triangles; open edges are left.
+    // The buffers are rebuilt compacted, without normals; colour set 0 shows
+    // untouched (red), collapsed (blue) and inconsistent (green) vertices.
+    static void CollapseThinTriangles(oxTriMesh& mesh);
+    // The vertex buffer in another layout: common channels copied, new ones
+    // zero. Nothing when the layout already matches in every channel group.
+    static void SetMeshVertexAttributes(oxTriMesh& mesh, const oxAttributes& attributes);
 };
 
 } // namespace ox

@@ -25,6 +25,7 @@ class InvertVisitor;
 class KydRegularContentHandler;
 class KydTrelkContentHandler;
 class KydControlCenterWorkflow;
+class MeasurementsSelector;
 class SelectAllVisitor;
 class kydAction;
 
@@ -90,6 +91,8 @@ public:
     const std::vector<QAction*>& getWindowActions() const { return mWindowActions; }
     SelectAllVisitor* getSelectAllVisitor() const { return mSelectAllVisitor.get(); }
     CutPlaneManager* getCutPlaneManager() const { return mCutPlaneManager.get(); }
+    // Null before the workflows are built and after they are gone.
+    MeasurementsSelector* getMeasurementsSelector() const { return mMeasurementsSelector.get(); }
     IllustrateWorkFlow* getIllustrateWorkFlow() const { return mIllustrateWorkFlow.get(); }
     // The export and preview manager, when the program has one; not owned.
     ExportManagerInterface* getExportManager() const { return mExportManager; }
@@ -172,6 +175,7 @@ private:
     std::unique_ptr<SelectAllVisitor> mSelectAllVisitor;
     std::unique_ptr<InvertVisitor> mInvertVisitor;
     std::unique_ptr<CutPlaneManager> mCutPlaneManager;
+    std::unique_ptr<MeasurementsSelector> mMeasurementsSelector;
     std::unique_ptr<KydControlCenterWorkflow> mControlCenterWorkflow;
     std::unique_ptr<IllustrateWorkFlow> mIllustrateWorkFlow;
     ExportManagerInterface* mExportManager = nullptr;

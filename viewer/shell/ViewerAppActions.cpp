@@ -9,6 +9,7 @@
 #include "viewer/actions/CutPlaneActions.h"
 #include "viewer/actions/CutPlaneExclusionActions.h"
 #include "viewer/actions/DeleteMeasurementAction.h"
+#include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/actions/ImportAction.h"
 #include "viewer/actions/InvertSelectionAction.h"
 #include "viewer/actions/MaterialEditorAction.h"
@@ -206,13 +207,14 @@ void ViewerApp::createScreenshotActions()
 {}
 
 // The workflows of the other tools (transformation, cut-plane drawing,
-// export and preview, vector graphics, measurements, identity card) are not
+// export and preview, vector graphics, identity card) are not
 // part of this program yet; each joins here when it is.
 void ViewerApp::createWorkflows()
 {
     logRegistryStep(QT_TRANSLATE_NOOP("Logs", "Start createWorkflows"));
     mSelectAllVisitor = std::make_unique<SelectAllVisitor>(mApp);
     mCutPlaneManager = std::make_unique<CutPlaneManager>(mApp, nullptr);
+    mMeasurementsSelector = std::make_unique<MeasurementsSelector>(mApp);
     mControlCenterWorkflow = std::make_unique<KydControlCenterWorkflow>(mApp);
     mIllustrateWorkFlow = std::make_unique<IllustrateWorkFlow>(this);
     if (oxDMRenderer* renderer = mApp ? mApp->getDMRenderer() : nullptr)
@@ -232,6 +234,7 @@ void ViewerApp::deleteWorkflows()
         if (renderer->getCutPlaneManager() == mCutPlaneManager.get())
             renderer->setCutPlaneManager(nullptr);
     mCutPlaneManager.reset();
+    mMeasurementsSelector.reset();
     mControlCenterWorkflow.reset();
     mInvertVisitor.reset();
     mSelectAllVisitor.reset();

@@ -1,6 +1,7 @@
 #include "viewer/shell/ViewerApp.h"
 
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/shell/KydExitCodes.h"
 #include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/KydTrelkContentHandler.h"
@@ -192,6 +193,8 @@ void ViewerApp::cancel()
 void ViewerApp::clear()
 {
     mUndoStack->clear();
+    if (mMeasurementsSelector)
+        mMeasurementsSelector->clearSelection(true);
     // The gizmo holds its objects without a reference: they are about to go
     // with the model.
     if (GizmoManager* gizmos = mApp ? mApp->getGizmoManager() : nullptr)

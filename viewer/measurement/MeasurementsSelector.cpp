@@ -45,6 +45,9 @@ Holder holderFor(const ox::oxSingleFeature* feature, const ox::oxSpatial* spatia
 MeasurementsSelector::MeasurementsSelector(oxDMIApplication* application) : mApplication(application)
 {
     mWorking = new MeasurementObject(application, MeasurementId(0));
+    // A new measurement holds a zero result in mode 0: the working one starts
+    // as not computed, so that nothing reads as a measured zero.
+    mWorking->clearMeasure();
     mMeasureNode = new ox::oxNode;
     mMeasureNode->setNbChildren(1);
     if (oxDMRenderer* renderer = application ? application->getDMRenderer() : nullptr) {

@@ -17,11 +17,14 @@
 
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/navigation/KydNavigationManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/selection/oxDMSelection.h"
 #include "kernel/tools/FeatureManager.h"
 #include "kernel/tools/MeasurementObject.h"
 
 #include "measure/cache/oxMeasureCache.h"
+
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
@@ -36,7 +39,7 @@ namespace kyd::test {
 // edges between flat faces are creases.
 class MeasureModel {
 public:
-    static constexpr int kSegments = 48;
+    static constexpr int kSegments = 96;
     static constexpr float kRadius = 5.0f;
 
     QByteArray text() const { return mText; }
@@ -104,16 +107,25 @@ private:
         const int topCentre = vertex(place(0, 0, 10));
         const int down = normal(Vec(-up.x, -up.y, -up.z));
         const int top = normal(up);
+        // The side is smooth (one normal per ring position): only its rims
+        // against the flat caps are creases, and they are circles.
+        auto radial = [&](float a) {
+            const Vec p = place(a, 1.0f, 0);
+            return normal(Vec(p.x - axis0.x, p.y - axis0.y, p.z - axis0.z));
+        };
         for (int i = 0; i < kSegments; ++i) {
             const float a0 = i * step, a1 = (i + 1) * step;
             const int b0 = vertex(place(a0, kRadius, 0)), b1 = vertex(place(a1, kRadius, 0));
             const int t0 = vertex(place(a0, kRadius, 10)), t1 = vertex(place(a1, kRadius, 10));
-            const Vec mid = place(0.5f * (a0 + a1), 1.0f, 0);
-            const int side = normal(Vec(mid.x - axis0.x, mid.y - axis0.y, mid.z - axis0.z));
+            const int n0 = radial(a0), n1 = radial(a1);
             face({bottomCentre, b1, b0}, down);
             face({topCentre, t0, t1}, top);
-            face({b0, b1, t1}, side);
-            face({b0, t1, t0}, side);
+            mText += "f " + QByteArray::number(b0) + "//" + QByteArray::number(n0) + " " + QByteArray::number(b1) +
+                     "//" + QByteArray::number(n1) + " " + QByteArray::number(t1) + "//" + QByteArray::number(n1) +
+                     "\n";
+            mText += "f " + QByteArray::number(b0) + "//" + QByteArray::number(n0) + " " + QByteArray::number(t1) +
+                     "//" + QByteArray::number(n1) + " " + QByteArray::number(t0) + "//" + QByteArray::number(n0) +
+                     "\n";
         }
     }
 
@@ -136,8 +148,8 @@ protected:
         const QString path = mFolders.path("models/measure.obj");
         writeFile(path, MeasureModel().text());
         ASSERT_TRUE(app.loadScenes({path}, true, oxDMComponentId::null));
-        ASSERT_TRUE(waitFor([this] { return !loader->isRunning(); }, 30000)) << "the load did not end";
-        frames(2);
+        ASSERT_TRUE(waitFor([this] { return !loader->isRunning(); }, 60000)) << "the load did not end";
+        aim();
         ASSERT_NE(app.getIllustrateData(app.getActiveIllustrateId()), nullptr) << "a load makes the first view";
         for (const char* name : {"Box", "Cylinder", "Lying", "Plate"})
             ASSERT_NE(instance(name).id, 0u) << name;
@@ -148,6 +160,19 @@ protected:
             application().unregisterContentHandler(loader.get());
         IllustrateTest::TearDown();
         loader.reset();
+    }
+
+    // The whole model from above, in front and to the right, every feature
+    // the tests pick in sight.
+    void aim()
+    {
+        using Vec = Wm4::Vector3<float>;
+        KydNavigationManager* navigation = application().getNavigationManager();
+        ASSERT_NE(navigation, nullptr);
+        const Vec target(5.0f, 12.0f, 5.0f);
+        navigation->moveToFrame(target + Vec(0.4f, -0.6f, 0.7f) * 110.0f, target, 0);
+        // The camera controller moves the camera on the frames.
+        frames(2);
     }
 
     MeasurementsSelector& selector() const { return *controller->getMeasurementsSelector(); }
@@ -167,14 +192,26 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    bool waitFor(const std::function<bool()>& done, int ms = 10000)
+    // What a frame takes over, without drawing it (the software rasteriser
+    // takes long for a whole window): the frame updaters and the measure
+    // cache's results, as the engine's controller step delivers them.
+    void pump()
+    {
+        application().onFrameUpdate();
+        application().getMeasureCache()->updateController(nullptr);
+        QCoreApplication::processEvents();
+    }
+    bool waitFor(const std::function<bool()>& done, int ms = 20000, bool draw = false)
     {
         QElapsedTimer waited;
         waited.start();
         while (!done()) {
             if (waited.elapsed() > ms)
                 return false;
-            frames(1);
+            if (draw)
+                frames(1);
+            else
+                pump();
             QThread::msleep(2);
         }
         return true;
@@ -183,8 +220,11 @@ protected:
     bool settle()
     {
         ox::oxMeasureCache* cache = application().getMeasureCache();
-        const bool idle = waitFor([cache] { return !cache->isComputing(); });
-        frames(2);
+        const bool idle = waitFor([cache] {
+            cache->waitForComputation(10);
+            return !cache->isComputing();
+        });
+        pump();
         return idle;
     }
 

@@ -28,9 +28,9 @@ const Vec3 kCorner(20.0f, -10.0f, 4.0f);
 const Vec3 kEdge(20.0f, -5.0f, 4.0f);
 const Vec3 kPlateTop(30.0f, 0.0f, 4.0f);
 const Vec3 kBoxEdge(-27.5f, 0.0f, 10.0f);
-const Vec3 kTop(2.5f, 4.330127f, 10.0f);
-const Vec3 kBottom(-2.5f, -4.330127f, 0.0f);
-const Vec3 kLying(30.0f, 32.5f, 9.330127f);
+const Vec3 kTop(2.354759f, 4.407756f, 10.0f);
+const Vec3 kBottom(-2.354759f, -4.407756f, 0.0f);
+const Vec3 kLying(30.0f, 32.354759f, 9.407756f);
 
 class GuiMeasurementPanel : public MeasurementTest {
 protected:
@@ -307,7 +307,7 @@ TEST_F(GuiMeasurementPanel, ADistanceBetweenAPlateEdgeAndARimIsTheAnalyticOne)
                      [&] { whileComputing.push_back(scroll->isEnabled()); });
 
     clickAt(kPlateTop);
-    ASSERT_TRUE(waitFor([&] { return whileExtracting.size() == 1; })) << "the click selected no instance";
+    ASSERT_TRUE(waitFor([&] { return whileExtracting.size() == 1; }, 60000, true)) << "the click selected no instance";
     ASSERT_TRUE(settle());
     EXPECT_TRUE(scroll->isEnabled());
     clickAt(kEdge);
@@ -317,7 +317,7 @@ TEST_F(GuiMeasurementPanel, ADistanceBetweenAPlateEdgeAndARimIsTheAnalyticOne)
     QTest::mouseClick(panel().getRowB()->findChild<QPushButton*>(QStringLiteral("pushButton")), Qt::LeftButton);
     EXPECT_FALSE(selector().isPickingFeatureA());
     clickAt(Vec3(5.0f, 0.0f, 5.0f));
-    ASSERT_TRUE(waitFor([&] { return whileExtracting.size() == 2; })) << "the click selected no instance";
+    ASSERT_TRUE(waitFor([&] { return whileExtracting.size() == 2; }, 60000, true)) << "the click selected no instance";
     ASSERT_TRUE(settle());
     clickAt(kTop);
     ASSERT_NE(panel().getRowB()->getFeature(), nullptr);

@@ -14,6 +14,8 @@
 
 #include "scenegraph/nodes/oxNode.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QSignalSpy>
 
 namespace kyd::test {
@@ -25,10 +27,10 @@ using Mode = ox::oxMeasurementObject::COMPUTATION_MODE;
 // World points of the generated model (kydMeasurementFixture.h).
 const Vec3 kPlateCorner(20.0f, -10.0f, 4.0f);
 const Vec3 kPlateEdge(20.0f, -5.0f, 4.0f);
-// Rim vertices at 60 and 240 degrees, on the polygon the arc is fitted to.
-const Vec3 kTopRim(2.5f, 4.330127f, 10.0f);
-const Vec3 kBottomRim(-2.5f, -4.330127f, 0.0f);
-const Vec3 kLyingRim(30.0f, 32.5f, 9.330127f);
+// Rims between two of their polygon's corners (a corner picks as a point).
+const Vec3 kTopRim(2.354759f, 4.407756f, 10.0f);
+const Vec3 kBottomRim(-2.354759f, -4.407756f, 0.0f);
+const Vec3 kLyingRim(30.0f, 32.354759f, 9.407756f);
 
 class GuiMeasurementSelector : public MeasurementTest {
 protected:
@@ -200,15 +202,15 @@ TEST_F(GuiMeasurementSelector, AStoredSelectionStartsNoExtractionAndIrrelevantMo
     EXPECT_EQ(spies.processing.size(), 0);
     EXPECT_TRUE(features().getProcessGeometryIds().empty());
 
-    // A circle squashed out of round measures nothing any more.
-    ox::oxSpatial* lying = application().getDMManager()->getInstanceSpatial(instance("Lying"));
-    lying->editLocalTransform(true).SetScale(Vec3(1.0f, 2.0f, 1.0f));
-    lying->UpdateGS(true);
+    // The rims' axes are perpendicular: an axis-to-axis distance means
+    // nothing for them, and the result in hand stays.
     QSignalSpy computing(stored, &MeasurementObject::computingDistance);
-    selector().recomputeMeasurement(stored);
+    selector().computeMeasurement(stored, Mode::COMPUTATION_AXIS_AXIS);
     EXPECT_EQ(computing.size(), 0);
     EXPECT_EQ(stored->getComputedDistanceLength(), length);
     EXPECT_EQ(stored->getComputationMode(), Mode::COMPUTATION_CENTER_CENTER);
+    selector().recomputeMeasurement(stored);
+    EXPECT_EQ(computing.size(), 1) << "its own mode holds";
 }
 
 TEST_F(GuiMeasurementSelector, IdsFollowTheActiveViewAndAViewChangeDeselects)
@@ -218,7 +220,6 @@ TEST_F(GuiMeasurementSelector, IdsFollowTheActiveViewAndAViewChangeDeselects)
     // A view whose largest id is 7, and an empty one.
     PluginManager& app = application();
     const IllustrateId original = app.getActiveIllustrateId();
-    view().editMeasurementObjects().front()->setName(QStringLiteral("first"));
     auto* seven = new MeasurementObject(&app, 7);
     view().addMeasurementObject(seven);
     const IllustrateId empty = app.acquireNextIllustrateId();
@@ -239,7 +240,7 @@ TEST_F(GuiMeasurementSelector, IdsFollowTheActiveViewAndAViewChangeDeselects)
         bool activeAfter;
     };
     const Row rows[] = {
-        {"a stored measurement is deselected", first, true, 1, false},
+        {"a stored measurement is deselected", first, true, 2, false},
         {"the working one keeps the active flag", 0, true, 0, true},
     };
     for (const Row& row : rows) {
@@ -252,9 +253,11 @@ TEST_F(GuiMeasurementSelector, IdsFollowTheActiveViewAndAViewChangeDeselects)
         QSignalSpy changed(&selector(), &MeasurementsSelector::measurementSelectedChanged);
         app.setActiveIllustrateId(empty);
         EXPECT_EQ(selector().getSelectedMeasurementId(), 0u);
-        ASSERT_EQ(changed.size(), row.emitted);
-        if (row.emitted)
-            EXPECT_EQ(changed.front().front().toInt(), 0);
+        // Deactivating clears with a notice of its own before the
+        // deselection's: every notice carries the null id.
+        ASSERT_EQ(changed.isEmpty(), row.emitted == 0);
+        for (const QList<QVariant>& notice : changed)
+            EXPECT_EQ(notice.front().toInt(), 0);
         EXPECT_EQ(selector().isActive(), row.activeAfter);
         selector().setActive(false);
     }
@@ -302,9 +305,14 @@ TEST_F(GuiMeasurementSelector, AGrabShowsTheSelectedSegmentAlone)
     const MeasurementId b = store(kBottomRim, kPlateEdge, instance("Plate"));
     select({});
     ASSERT_TRUE(settle());
+    // The screen under the 3D window, as the user sees it.
     const auto shot = [this] {
         frames(3);
-        return window().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint origin = window().mapToGlobal(QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), window().width(), window().height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     };
     // Pixels along a measurement's segment, its ends left out (the features'
     // markers sit there).

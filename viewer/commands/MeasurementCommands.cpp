@@ -26,11 +26,10 @@ void AddRemoveMeasurementCommandInterface::addMeasurement()
     if (!view)
         return;
     auto* measurement = new MeasurementObject(mApplication, mMeasurement);
-    if (mFeatureB)
-        measurement->setComputation(mInstanceA, mFeatureA.get(), mInstanceB, mFeatureB.get(), mPointA, mPointB,
-                                    mValue, mMode);
-    else
-        measurement->setFeatureA(mFeatureA.get(), mInstanceA);
+    // The whole record also for one feature: a new measurement's own result
+    // (zero in mode 0) would read as a computed distance.
+    measurement->setComputation(mInstanceA, mFeatureA.get(), mInstanceB, mFeatureB.get(), mPointA, mPointB, mValue,
+                                mMode);
     measurement->updateDefaultName();
     view->addMeasurementObject(measurement);
 }

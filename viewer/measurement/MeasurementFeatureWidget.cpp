@@ -81,9 +81,9 @@ void MeasurementFeatureWidget::refresh()
         if (!line)
             break;
         const ox::oxStraightLineData& data = line->getLineData();
-        const float length = spatial ? (toWorld.ApplyForward(data.end, true) - toWorld.ApplyForward(data.start, true))
-                                           .Length()
-                                     : data.length;
+        const float length =
+            spatial ? (toWorld.ApplyForward(data.end, true) - toWorld.ApplyForward(data.start, true)).Length()
+                    : data.length;
         mForm->LineLengthField->setText(units(length));
         break;
     }
@@ -94,8 +94,7 @@ void MeasurementFeatureWidget::refresh()
         const ox::oxArcOfCircleData& data = arc->getCircleData();
         // A circle keeps its shape only under uniform scales (the measurement
         // refuses the rest): its radius scales as any in-plane radius does.
-        const float radius =
-            spatial ? toWorld.ApplyForward(data.axisU * data.radius, false).Length() : data.radius;
+        const float radius = spatial ? toWorld.ApplyForward(data.axisU * data.radius, false).Length() : data.radius;
         mForm->CircleDiameterField->setText(units(2.0f * radius));
         break;
     }

@@ -220,9 +220,10 @@ void MeasurementsSelector::onGeometryInstanceReady()
     const ox::oxSingleFeature* b = mWorking->getFeatureB();
     if (!a || !b)
         return;
-    const Mode mode = a->getFeatureType() == ox::FEATURE_ARC_OF_CIRCLE && b->getFeatureType() == ox::FEATURE_ARC_OF_CIRCLE
-                          ? Mode::COMPUTATION_CENTER_CENTER
-                          : Mode::COMPUTATION_MINIMUM;
+    const Mode mode =
+        a->getFeatureType() == ox::FEATURE_ARC_OF_CIRCLE && b->getFeatureType() == ox::FEATURE_ARC_OF_CIRCLE
+            ? Mode::COMPUTATION_CENTER_CENTER
+            : Mode::COMPUTATION_MINIMUM;
     const oxDMManager* manager = mApplication ? mApplication->getDMManager() : nullptr;
     const ox::oxSpatial* spatialA = manager ? manager->getInstanceSpatial(mWorking->getFeatureInstanceIdA()) : nullptr;
     const ox::oxSpatial* spatialB = manager ? manager->getInstanceSpatial(mWorking->getFeatureInstanceIdB()) : nullptr;
@@ -242,8 +243,10 @@ void MeasurementsSelector::computeMeasurement(MeasurementObject* measurement, Mo
     const ox::oxSingleFeature* b = measurement->getFeatureB();
     const oxDMManager* manager = mApplication->getDMManager();
     ox::oxMeasureCache* cache = mApplication->getMeasureCache();
-    const ox::oxSpatial* spatialA = manager ? manager->getInstanceSpatial(measurement->getFeatureInstanceIdA()) : nullptr;
-    const ox::oxSpatial* spatialB = manager ? manager->getInstanceSpatial(measurement->getFeatureInstanceIdB()) : nullptr;
+    const ox::oxSpatial* spatialA =
+        manager ? manager->getInstanceSpatial(measurement->getFeatureInstanceIdA()) : nullptr;
+    const ox::oxSpatial* spatialB =
+        manager ? manager->getInstanceSpatial(measurement->getFeatureInstanceIdB()) : nullptr;
     if (!a || !b || !spatialA || !spatialB)
         return;
     const Transform Ta = spatialA->getWorldTransform();

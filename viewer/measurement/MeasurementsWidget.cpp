@@ -199,10 +199,9 @@ void MeasurementsWidget::on_keepMeasureButton_clicked()
         const QVariant data = mForm->computeMode->currentData();
         mode = Mode(data.isValid() ? data.toInt() : 0);
     }
-    app->pushCommand(new CreateMeasurementCommand(app, view, id, current->getFeatureInstanceIdA(),
-                                                  current->getFeatureA(), current->getFeatureInstanceIdB(),
-                                                  current->getFeatureB(), pointA, pointB,
-                                                  current->getComputedDistanceError(), mode));
+    app->pushCommand(new CreateMeasurementCommand(
+        app, view, id, current->getFeatureInstanceIdA(), current->getFeatureA(), current->getFeatureInstanceIdB(),
+        current->getFeatureB(), pointA, pointB, current->getComputedDistanceError(), mode));
     measurements->setSelectedMeasurement(id);
 }
 

@@ -25,7 +25,6 @@
 
 #include "measure/cache/oxMeasureCache.h"
 
-
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <QtGui/QMouseEvent>
@@ -70,8 +69,7 @@ private:
     }
     int normal(const Vec& n)
     {
-        mText += "vn " + QByteArray::number(n.x) + " " + QByteArray::number(n.y) + " " + QByteArray::number(n.z) +
-                 "\n";
+        mText += "vn " + QByteArray::number(n.x) + " " + QByteArray::number(n.y) + " " + QByteArray::number(n.z) + "\n";
         return ++mNormals;
     }
     void face(std::initializer_list<int> corners, int n)

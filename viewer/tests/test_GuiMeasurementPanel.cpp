@@ -92,13 +92,28 @@ TEST_F(GuiMeasurementPanel, RowsShowTheirFeatureKindInDisplayUnits)
         const char* text;
     };
     const Row rows[] = {
-        {"a point", "Plate", kCorner, [] {}, "PointWidget",
-         {{"PointPositionXField", 20.0f}, {"PointPositionYField", -10.0f}, {"PointPositionZField", 4.0f}}, nullptr},
-        {"a moved point", "Plate", kCorner, [&] { setPlacement("Plate", Vec3(0, 0, 5), 1.0f); }, "PointWidget",
-         {{"PointPositionXField", 20.0f}, {"PointPositionYField", -10.0f}, {"PointPositionZField", 9.0f}}, nullptr},
+        {"a point",
+         "Plate",
+         kCorner,
+         [] {},
+         "PointWidget",
+         {{"PointPositionXField", 20.0f}, {"PointPositionYField", -10.0f}, {"PointPositionZField", 4.0f}},
+         nullptr},
+        {"a moved point",
+         "Plate",
+         kCorner,
+         [&] { setPlacement("Plate", Vec3(0, 0, 5), 1.0f); },
+         "PointWidget",
+         {{"PointPositionXField", 20.0f}, {"PointPositionYField", -10.0f}, {"PointPositionZField", 9.0f}},
+         nullptr},
         {"a line", "Box", kBoxEdge, [] {}, "LineWidget", {{"LineLengthField", 10.0f}}, nullptr},
-        {"a line scaled by 2", "Box", kBoxEdge, [&] { setPlacement("Box", Vec3(0, 0, 0), 2.0f); }, "LineWidget",
-         {{"LineLengthField", 20.0f}}, nullptr},
+        {"a line scaled by 2",
+         "Box",
+         kBoxEdge,
+         [&] { setPlacement("Box", Vec3(0, 0, 0), 2.0f); },
+         "LineWidget",
+         {{"LineLengthField", 20.0f}},
+         nullptr},
         {"an arc of radius 5", "Cylinder", kTop, [] {}, "CircleWidget", {{"CircleDiameterField", 10.0f}}, nullptr},
         {"a whole geometry", "Plate", Vec3(), [] {}, "GeometryWidget", {}, "Plate"},
     };
@@ -164,7 +179,12 @@ TEST_F(GuiMeasurementPanel, TheModesOfferedFitTheTwoFeatures)
         QStringList texts;
     };
     const Row rows[] = {
-        {"parallel rims", "Cylinder", kTop, "Cylinder", kBottom, {0, 3, 4, 2},
+        {"parallel rims",
+         "Cylinder",
+         kTop,
+         "Cylinder",
+         kBottom,
+         {0, 3, 4, 2},
          {"Circle/Circle", "Center/Center", "Axis/Axis", "Plane/Plane"}},
         {"tilted rims", "Cylinder", kTop, "Lying", kLying, {0, 3}, {"Circle/Circle", "Center/Center"}},
         {"a point and a line", "Plate", kCorner, "Box", kBoxEdge, {0}, {"Minimun"}},

@@ -45,8 +45,8 @@ protected:
 
     int computedCount()
     {
-        return int(application().editActivityReport().getMap(true).editValuePath("authoring/measure/computed")
-                       .toInteger());
+        return int(
+            application().editActivityReport().getMap(true).editValuePath("authoring/measure/computed").toInteger());
     }
     const MeasurementObject& working() const { return *selector().getWorkingMeasurement(); }
     int kindOf(const ox::oxSingleFeature* feature) const { return feature ? int(feature->getFeatureType()) : -1; }
@@ -96,8 +96,7 @@ TEST_F(GuiMeasurementSelector, PickingSequencesGiveTheirSignalsFeaturesAndMode)
              ASSERT_TRUE(settle());
          },
          0, 1, 2, ox::FEATURE_GEOMETRY, -1, -1},
-        {"deactivating an inactive selector clears nothing", [&] { selector().setActive(false); }, 0, 0, 0, -1, -1,
-         -1},
+        {"deactivating an inactive selector clears nothing", [&] { selector().setActive(false); }, 0, 0, 0, -1, -1, -1},
         {"point and arc compute the minimum distance",
          [&] {
              selector().setActive(true);

@@ -1,6 +1,7 @@
 #include "viewer/actions/DeleteMeasurementAction.h"
 
 #include "viewer/commands/MeasurementCommands.h"
+#include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 
@@ -30,6 +31,8 @@ void DeleteMeasurementAction::onTriggered()
     // built on it would read a measurement that no longer exists.
     if (!app || !app->editIllustrateData(mView))
         return;
+    if (MeasurementsSelector* selector = mController->getMeasurementsSelector())
+        selector->setSelectedMeasurement(MeasurementId(0));
     app->pushCommand(new RemoveMeasurementCommand(app, mView, mMeasurement));
 }
 

@@ -1,5 +1,7 @@
 #include "viewer/commands/MeasurementCommands.h"
 
+#include "viewer/measurement/MeasurementsSelector.h"
+
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/tools/MeasurementObject.h"
@@ -24,11 +26,10 @@ void AddRemoveMeasurementCommandInterface::addMeasurement()
     if (!view)
         return;
     auto* measurement = new MeasurementObject(mApplication, mMeasurement);
-    if (mFeatureB)
-        measurement->setComputation(mInstanceA, mFeatureA.get(), mInstanceB, mFeatureB.get(), mPointA, mPointB,
-                                    mValue, mMode);
-    else
-        measurement->setFeatureA(mFeatureA.get(), mInstanceA);
+    // The whole record also for one feature: a new measurement's own result
+    // (zero in mode 0) would read as a computed distance.
+    measurement->setComputation(mInstanceA, mFeatureA.get(), mInstanceB, mFeatureB.get(), mPointA, mPointB, mValue,
+                                mMode);
     measurement->updateDefaultName();
     view->addMeasurementObject(measurement);
 }
@@ -37,8 +38,14 @@ void AddRemoveMeasurementCommandInterface::removeMeasurement()
 {
     if (mView == IllustrateId(0) || mMeasurement == 0)
         return;
-    if (IllustrateData* view = mApplication->editIllustrateData(mView))
-        view->removeMeasurementObject(mMeasurement);
+    IllustrateData* view = mApplication->editIllustrateData(mView);
+    if (!view)
+        return;
+    // The selector would otherwise keep drawing and naming a measurement
+    // that is gone.
+    if (MeasurementsSelector* selector = MeasurementsSelector::Of(mApplication))
+        selector->setSelectedMeasurement(MeasurementId(0));
+    view->removeMeasurementObject(mMeasurement);
 }
 
 CreateMeasurementCommand::CreateMeasurementCommand(oxDMIApplication* application, const IllustrateId& view,

@@ -8,6 +8,8 @@
 #include "viewer/illustrate/IllustrateToolType.h"
 #include "viewer/illustrate/MaterialsTool.h"
 #include "viewer/illustrate/MeasurementsTool.h"
+#include "viewer/measurement/MeasurementsSelector.h"
+#include "viewer/measurement/MeasurementsWidget.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 
@@ -44,9 +46,10 @@ std::unique_ptr<IllustrateToolInterface> makeExporterTool(ViewerApp* controller,
     return std::make_unique<ExporterTool>(app, panel, controller->getExportManager());
 }
 
-std::unique_ptr<IllustrateToolInterface> makeMeasurementsTool(ViewerApp* controller, ToolBarWidget*)
+std::unique_ptr<IllustrateToolInterface> makeMeasurementsTool(ViewerApp* controller, ToolBarWidget* bar)
 {
-    return std::make_unique<MeasurementsTool>(controller, nullptr);
+    QWidget* panel = controller->getMeasurementsSelector() ? new MeasurementsWidget(controller, bar) : nullptr;
+    return std::make_unique<MeasurementsTool>(controller, panel);
 }
 
 std::unique_ptr<IllustrateToolInterface> makeMaterialsTool(ViewerApp* controller, ToolBarWidget* bar)
@@ -92,6 +95,9 @@ ToolBarWidget::ToolBarWidget(ViewerApp* controller)
                 &ToolBarWidget::onCutPlaneSelectedIdChanged);
     if (oxDMManager* manager = app->getDMManager())
         connect(manager, &oxDMManager::cleared, this, &ToolBarWidget::onDMManagerCleared);
+    if (MeasurementsSelector* measurements = mController->getMeasurementsSelector())
+        connect(measurements, &MeasurementsSelector::measurementSelectedChanged, this,
+                &ToolBarWidget::onMeasurementSelectedChanged);
     setEnabled(false);
     (void)app->registerAppEventListener(this);
 }

@@ -3,6 +3,7 @@
 #include "viewer/actions/ShowOnlyAction.h"
 
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/picking/GotoInstancePickListener.h"
 #include "viewer/picking/KydDropMaterialPickListener.h"
 #include "viewer/picking/KydDropMaterialUserData.h"
@@ -10,6 +11,7 @@
 #include "viewer/picking/KydSelectionPickListener.h"
 #include "viewer/picking/KydSelectionUserData.h"
 #include "viewer/search/SearchBox.h"
+#include "viewer/shell/ViewerApp.h"
 
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
@@ -340,7 +342,9 @@ void Q3DWnd::onMouseMove(QMouseEvent* event)
 {
     event->ignore();
     if (event->buttons() == Qt::LeftButton) {
-        if (!mRubberBandArmed || !isPickingEnabled())
+        // While measuring, a drag aims at features, it does not select.
+        const MeasurementsSelector* measurements = mController ? mController->getMeasurementsSelector() : nullptr;
+        if (!mRubberBandArmed || !isPickingEnabled() || (measurements && measurements->isActive()))
             return;
         // Sized by the pointer's travel, so that a 5 pixel drag spans 5 pixels.
         const QPoint travel = event->pos() - mPressPosition;

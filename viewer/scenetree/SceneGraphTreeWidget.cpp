@@ -1,5 +1,6 @@
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
 
+#include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/scenetree/SceneGraphTreeItemWidget.h"
 #include "viewer/scenetree/detail/SceneGraphTreeForm.h"
 #include "viewer/shell/PluginManager.h"
@@ -148,6 +149,16 @@ void SceneGraphTreeWidget::connectManagers()
                 Qt::UniqueConnection);
         connect(planes, &CutPlaneManager::cutPlaneSelectedIdChanged, this, &SceneGraphTreeWidget::onRenderWidgets,
                 Qt::UniqueConnection);
+    }
+    // The measurement tool selects and deselects stored measurements too:
+    // the rows follow the selector.
+    MeasurementsSelector* measurements = mController ? mController->getMeasurementsSelector() : nullptr;
+    if (measurements && !mMeasurementsConnected) {
+        mMeasurementsConnected = true;
+        connect(measurements, &MeasurementsSelector::measurementSelectedChanged, this, [this](int id) {
+            mSelectedMeasurement = uint32_t(id);
+            onOtherItemChanged();
+        });
     }
 }
 

@@ -206,6 +206,7 @@ private:
     std::array<bool, 4> mSections{};
     bool mClearTags = true;
     uint32_t mSelectedMeasurement = 0;
+    bool mMeasurementsConnected = false;
     uint64_t mRefreshCount = 0;
     mutable size_t mSiblingHint = 0;
 };

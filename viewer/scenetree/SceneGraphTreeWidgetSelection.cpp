@@ -3,7 +3,9 @@
 #include "viewer/commands/CutPlaneCommands.h"
 #include "viewer/commands/MeasurementCommands.h"
 #include "viewer/commands/ViewContentCommands.h"
+#include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/scenetree/TagClipboard.h"
+#include "viewer/shell/ViewerApp.h"
 
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/oxDMIApplication.h"
@@ -89,8 +91,11 @@ void SceneGraphTreeWidget::selectItem(TreeItemType kind, int id, const QString& 
         connect(planes, &CutPlaneManager::cutPlaneSelectedIdChanged, this, &SceneGraphTreeWidget::onRenderWidgets,
                 Qt::UniqueConnection);
     }
-    if (kind == MeasurementItem)
+    if (kind == MeasurementItem) {
         mSelectedMeasurement = measurement;
+        if (MeasurementsSelector* measurements = mController ? mController->getMeasurementsSelector() : nullptr)
+            measurements->setSelectedMeasurement(measurement);
+    }
 
     mCurrentItem = {kind, kind == TagNameItem ? -1 : id, tagName};
     if (instances == mApplication->getSelection().getInstances()) {

@@ -4,6 +4,7 @@
 #include "viewer/shell/KydTrelkContentHandler.h"
 
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/shell/IllustrateWorkFlow.h"
 #include "viewer/shell/KydControlCenterWorkflow.h"
 #include "viewer/shell/KydExitCodes.h"

@@ -26,6 +26,7 @@ class InvertVisitor;
 class KydRegularContentHandler;
 class KydTrelkContentHandler;
 class KydControlCenterWorkflow;
+class MeasurementsSelector;
 class SelectAllVisitor;
 class kydAction;
 
@@ -92,6 +93,8 @@ public:
     SelectAllVisitor* getSelectAllVisitor() const { return mSelectAllVisitor.get(); }
     CutPlaneManager* getCutPlaneManager() const { return mCutPlaneManager.get(); }
     CutPlaneGraphicsManager* getCutPlaneGraphicsManager() const { return mCutPlaneGraphicsManager.get(); }
+    // Null before the workflows are built and after they are gone.
+    MeasurementsSelector* getMeasurementsSelector() const { return mMeasurementsSelector.get(); }
     IllustrateWorkFlow* getIllustrateWorkFlow() const { return mIllustrateWorkFlow.get(); }
     // The export and preview manager, when the program has one; not owned.
     ExportManagerInterface* getExportManager() const { return mExportManager; }
@@ -175,6 +178,7 @@ private:
     std::unique_ptr<InvertVisitor> mInvertVisitor;
     std::unique_ptr<CutPlaneManager> mCutPlaneManager;
     std::unique_ptr<CutPlaneGraphicsManager> mCutPlaneGraphicsManager;
+    std::unique_ptr<MeasurementsSelector> mMeasurementsSelector;
     std::unique_ptr<KydControlCenterWorkflow> mControlCenterWorkflow;
     std::unique_ptr<IllustrateWorkFlow> mIllustrateWorkFlow;
     ExportManagerInterface* mExportManager = nullptr;

@@ -10,6 +10,7 @@
 #include "viewer/actions/CutPlaneExclusionActions.h"
 #include "viewer/cutplanes/CutPlaneGraphicsManager.h"
 #include "viewer/actions/DeleteMeasurementAction.h"
+#include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/actions/ImportAction.h"
 #include "viewer/actions/InvertSelectionAction.h"
 #include "viewer/actions/MaterialEditorAction.h"
@@ -207,7 +208,7 @@ void ViewerApp::createScreenshotActions()
 {}
 
 // The workflows of the other tools (transformation, cut-plane drawing,
-// export and preview, vector graphics, measurements, identity card) are not
+// export and preview, vector graphics, identity card) are not
 // part of this program yet; each joins here when it is.
 void ViewerApp::createWorkflows()
 {
@@ -215,6 +216,7 @@ void ViewerApp::createWorkflows()
     mSelectAllVisitor = std::make_unique<SelectAllVisitor>(mApp);
     mCutPlaneManager = std::make_unique<CutPlaneManager>(mApp, nullptr);
     mCutPlaneGraphicsManager = std::make_unique<CutPlaneGraphicsManager>(this, mCutPlaneManager.get());
+    mMeasurementsSelector = std::make_unique<MeasurementsSelector>(mApp);
     mControlCenterWorkflow = std::make_unique<KydControlCenterWorkflow>(mApp);
     mIllustrateWorkFlow = std::make_unique<IllustrateWorkFlow>(this);
     if (oxDMRenderer* renderer = mApp ? mApp->getDMRenderer() : nullptr)
@@ -235,6 +237,7 @@ void ViewerApp::deleteWorkflows()
             renderer->setCutPlaneManager(nullptr);
     mCutPlaneGraphicsManager.reset();
     mCutPlaneManager.reset();
+    mMeasurementsSelector.reset();
     mControlCenterWorkflow.reset();
     mInvertVisitor.reset();
     mSelectAllVisitor.reset();

@@ -2,6 +2,7 @@
 
 #include "viewer/cutplanes/CutPlaneGraphicsManager.h"
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/shell/KydExitCodes.h"
 #include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/KydTrelkContentHandler.h"
@@ -194,6 +195,8 @@ void ViewerApp::cancel()
 void ViewerApp::clear()
 {
     mUndoStack->clear();
+    if (mMeasurementsSelector)
+        mMeasurementsSelector->clearSelection(true);
     // The gizmo holds its objects without a reference: they are about to go
     // with the model.
     if (GizmoManager* gizmos = mApp ? mApp->getGizmoManager() : nullptr)

@@ -29,7 +29,9 @@ protected:
             return;
         (void)mApplication->gui();
         ox::oxIoManager::edit().editImageIOManager().registerDriver(&mPng, true);
-        mNavigation = std::make_unique<KydNavigationManager>(mApplication.get(), &mScene, 1.0f, 1.0f);
+        // A scene needs the Qt application, which the application object made.
+        mScene = std::make_unique<QGraphicsScene>();
+        mNavigation = std::make_unique<KydNavigationManager>(mApplication.get(), mScene.get(), 1.0f, 1.0f);
         mNavigation->initializeNavigationManager();
         mApplication->navigation = mNavigation.get();
         mAction = std::make_unique<ScreenshotAction>(mApplication.get());
@@ -40,6 +42,7 @@ protected:
         if (mApplication)
             mApplication->navigation = nullptr;
         mNavigation.reset();
+        mScene.reset();
         if (ox::oxIoManager::msInstance)
             ox::oxIoManager::edit().editImageIOManager().unregisterDriver(&mPng);
         GLDeferredFrameTest::TearDown();
@@ -60,7 +63,7 @@ protected:
 
     ox::oxImageIODriver mPng;
     QTemporaryDir mFolder;
-    QGraphicsScene mScene;
+    std::unique_ptr<QGraphicsScene> mScene;
     std::unique_ptr<KydNavigationManager> mNavigation;
     std::unique_ptr<ScreenshotAction> mAction;
 };

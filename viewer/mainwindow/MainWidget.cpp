@@ -8,6 +8,7 @@
 #include "viewer/shell/ViewerApp.h"
 #include "viewer/widgets/ActionButton.h"
 #include "viewer/widgets/ErrorMessageBox.h"
+#include "viewer/widgets/PickingSelectorWidget.h"
 #include "viewer/widgets/XRefDialog.h"
 #include "viewer/widgets/kydMenuIcon.h"
 
@@ -231,6 +232,7 @@ void MainWidget::setupGui()
 
     mErrorBox = std::make_unique<ErrorMessageBox>(this, Qt::FramelessWindowHint);
     createCompanions();
+    mPickingSelector = new PickingSelectorWidget(mApplication, this);
 }
 
 void MainWidget::buildWidgets()
@@ -314,6 +316,8 @@ void MainWidget::initializeMenus()
                 mForm->mToolBar->layout()->addWidget(new ActionButton(action, mForm->mToolBar));
         }
     }
+    if (mPickingSelector)
+        mForm->mToolBar->layout()->addWidget(mPickingSelector);
 
     auto fill = [actions](QMenu& menu, std::initializer_list<const char*> names) {
         for (const char* name : names) {

@@ -43,6 +43,7 @@ class KydControlCenter;
 class SettingsDialog;
 class ShortcutWidget;
 class KydPanel;
+class PickingSelectorWidget;
 class SearchBox;
 class Q3DWnd;
 class SceneGraphTreeWidget;
@@ -96,6 +97,7 @@ public:
     KydControlCenter* getKydControlCenter() const { return mControlCenter; }
     KydPanel* getKydPanel() const { return mPanel; }
     SceneGraphTreeWidget* getSceneGraphTreeWidget() const { return mSceneTree; }
+    PickingSelectorWidget* getPickingSelector() const { return mPickingSelector; }
     XRefDialog* getXRefDialog() const { return mXRefDialog.get(); }
 
     // True only at status (0, "").
@@ -214,6 +216,8 @@ private:
     KydPanel* mPanel = nullptr;
     // Lives in the side panel, which owns it.
     SceneGraphTreeWidget* mSceneTree = nullptr;
+    // A child of the window, placed in the status bar by initializeMenus.
+    PickingSelectorWidget* mPickingSelector = nullptr;
     std::unique_ptr<XRefDialog> mXRefDialog;
     QSplitter* mViewSplitter = nullptr;
     QWidget* mSizeGrip = nullptr;

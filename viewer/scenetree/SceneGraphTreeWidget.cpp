@@ -5,6 +5,7 @@
 #include "viewer/scenetree/detail/SceneGraphTreeForm.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
+#include "viewer/widgets/SelectAttributeNameMenu.h"
 
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/cutplanes/CutPlaneManager.h"
@@ -51,6 +52,7 @@ void SceneGraphTreeWidget::setup(Qt::WindowFlags)
 {
     mForm = std::make_unique<detail::SceneGraphTreeForm>();
     mForm->setupUi(this);
+    mNamingMenu = std::make_unique<SelectAttributeNameMenu>(mApplication);
     QScrollBar* bar = mForm->verticalScrollBar;
     bar->setPageStep(2 * kRowHeight);
     bar->setSingleStep(kRowHeight / 4);

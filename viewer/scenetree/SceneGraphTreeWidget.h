@@ -29,6 +29,7 @@ struct SceneGraphTreeForm;
 class CutPlaneManager;
 class IllustrateData;
 class SceneGraphTreeItemWidget;
+class SelectAttributeNameMenu;
 class ViewerApp;
 class oxDMIApplication;
 class oxDMManager;
@@ -103,6 +104,8 @@ public:
     bool treeHasFocus() const;
     QWidget* getContent() const;
     QScrollBar* getScrollBar() const;
+    // Every instance row's context menu ends with it.
+    SelectAttributeNameMenu* getNamingMenu() const { return mNamingMenu.get(); }
     const std::array<std::vector<SceneGraphTreeItemWidget*>, kTreeItemTypeCount>& getPools() const { return mPools; }
 
     // Selection through rows: a plain click selects the row's item alone,
@@ -186,6 +189,7 @@ private:
     void setup(Qt::WindowFlags flags);
 
     std::unique_ptr<detail::SceneGraphTreeForm> mForm;
+    std::unique_ptr<SelectAttributeNameMenu> mNamingMenu;
     ViewerApp* mController = nullptr;
     oxDMIApplication* mApplication = nullptr;
     IllustrateData* mActiveView = nullptr;

@@ -2,6 +2,7 @@
 
 #include "viewer/scenetree/SceneGraphTreeItemWidget.h"
 #include "viewer/scenetree/detail/SceneGraphTreeForm.h"
+#include "viewer/widgets/SelectAttributeNameMenu.h"
 
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/cutplanes/CutPlaneManager.h"
@@ -371,6 +372,7 @@ SceneGraphTreeItemWidget* SceneGraphTreeWidget::takeWidget(TreeItemType kind)
         pool.pop_back();
     } else {
         widget = new SceneGraphTreeItemWidget(kind, mApplication, mForm->content);
+        widget->setContextSubMenu(mNamingMenu.get());
         widget->installEventFilter(this);
     }
     widget->show();

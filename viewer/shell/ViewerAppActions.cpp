@@ -13,10 +13,12 @@
 #include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/actions/ImportAction.h"
 #include "viewer/actions/InvertSelectionAction.h"
+#include "viewer/actions/KeyboardActions.h"
 #include "viewer/actions/MaterialEditorAction.h"
 #include "viewer/actions/QuickGhostAction.h"
 #include "viewer/actions/QuickHideAction.h"
 #include "viewer/actions/RemoveTagAction.h"
+#include "viewer/actions/ScreenshotAction.h"
 #include "viewer/actions/SearchActivationAction.h"
 #include "viewer/actions/SelectAllAction.h"
 #include "viewer/actions/ShowAction.h"
@@ -77,9 +79,12 @@ void ViewerApp::addWindowAction(QAction* action)
 {
     if (!action)
         return;
-    if (MainWidget* window = mainWidget())
+    if (MainWidget* window = mainWidget()) {
         if (QGraphicsView* view = window->get3DGraphicsView())
             view->addAction(action);
+        if (SceneGraphTreeWidget* tree = window->getSceneGraphTreeWidget())
+            tree->addAction(action);
+    }
     mWindowActions.push_back(action);
 }
 
@@ -96,9 +101,12 @@ void ViewerApp::clearActions()
     mActions.clear();
     MainWidget* window = mainWidget();
     QGraphicsView* view = window ? window->get3DGraphicsView() : nullptr;
+    SceneGraphTreeWidget* tree = window ? window->getSceneGraphTreeWidget() : nullptr;
     for (QAction* action : mWindowActions) {
         if (view)
             view->removeAction(action);
+        if (tree)
+            tree->removeAction(action);
         delete action;
     }
     mWindowActions.clear();
@@ -195,7 +203,13 @@ void ViewerApp::createSelectionActions()
 
 // Arrow and Delete keys: window actions, not found by name.
 void ViewerApp::createKeyboardActions()
-{}
+{
+    addWindowAction(new KeyUpAction(mApp));
+    addWindowAction(new KeyDownAction(mApp));
+    addWindowAction(new KeyLeftAction(mApp));
+    addWindowAction(new KeyRightAction(mApp));
+    addWindowAction(new KeyDeleteAction(mApp));
+}
 
 void ViewerApp::createImportAndTagActions()
 {
@@ -205,7 +219,9 @@ void ViewerApp::createImportAndTagActions()
 }
 
 void ViewerApp::createScreenshotActions()
-{}
+{
+    registerAction(new ScreenshotAction(mApp));
+}
 
 // The workflows of the other tools (transformation, cut-plane drawing,
 // export and preview, vector graphics, identity card) are not

@@ -5,11 +5,13 @@
 
 #include "viewer/actions/CutPlaneExclusionActions.h"
 #include "viewer/actions/DeleteMeasurementAction.h"
+#include "viewer/actions/KeyboardActions.h"
 #include "viewer/actions/QuickHideAction.h"
 #include "viewer/actions/ShowAction.h"
 #include "viewer/actions/ShowOnlyAction.h"
 #include "viewer/actions/kydRedoAction.h"
 #include "viewer/actions/kydUndoAction.h"
+#include "viewer/commands/VisibilityCommands.h"
 #include "viewer/shell/ViewerApp.h"
 
 #include "kernel/application/AppStatus.h"
@@ -88,6 +90,7 @@ TEST_F(ActionTest, EveryRowKeepsItsNameTextTipAndShortcutApplicationWide)
         {"ImportAction", "Import", "Import a file in the given component", {}},
         {"TagAction", "Tag", "Edit tags for selected instances", {}},
         {"RemoveTagAction", "Delete", "Delete tag", {}},
+        {"ScreenshotAction", "Take a screenshot", "Take a screenshot", {}},
         {"Support", "Support", "Open 3D Trelk Qor support page", {}},
         {"Community", "Community", "Acces to 3D Trelk Qor community", {}},
         {"Tutorials", "Tutorials", "Access to 3D Trelk Qor tutorials", {}},
@@ -264,6 +267,46 @@ TEST_F(VisibilityActions, HideWithNothingSelectedOrGivenPushesNothing)
         ASSERT_TRUE(trigger(name)) << name;
         EXPECT_EQ(viewer.stack.count(), 0) << name;
     }
+    KeyDeleteAction deleteKey(&viewer);
+    for (auto space : {oxDMRenderer::NormalSpace, oxDMRenderer::HiddenSpace, oxDMRenderer::GhostSpace}) {
+        viewer.getDMRenderer()->setVisibleSpace(space);
+        deleteKey.trigger();
+        EXPECT_EQ(viewer.stack.count(), 0) << "Delete in space " << int(space);
+    }
+}
+
+// Delete takes back what the shown space is about, through the registered
+// action of that space (here given the instances, as a menu does). Ghosting
+// works on scene nodes, which this model has not: the unghost shows as its
+// step.
+TEST_F(VisibilityActions, DeleteHidesShowsOrUnghostsByTheShownSpace)
+{
+    KeyDeleteAction deleteKey(&viewer);
+    EXPECT_EQ(deleteKey.shortcut(), QKeySequence(Qt::Key_Delete));
+    active().addInstancesToState(IllustrateData::Hidden, {leaves[1]});
+    const struct {
+        oxDMRenderer::VisibleSpace space;
+        const char* action;
+        oxDMInstanceId target;
+        bool ghostStep;
+    } rows[] = {{oxDMRenderer::NormalSpace, "QuickHideAction", leaves[0], false},
+                {oxDMRenderer::HiddenSpace, "ShowAction", leaves[1], false},
+                {oxDMRenderer::GhostSpace, "UnghostAction", leaves[2], true}};
+    int steps = 0;
+    for (const auto& row : rows) {
+        viewer.getDMRenderer()->setVisibleSpace(row.space);
+        auto* target = dynamic_cast<kydInstanceListAction*>(action(row.action));
+        ASSERT_NE(target, nullptr) << row.action;
+        target->setInstances({row.target});
+        deleteKey.trigger();
+        ASSERT_EQ(viewer.stack.count(), ++steps) << row.action;
+        EXPECT_TRUE(target->getInstances().empty()) << row.action << " used its instances";
+        const QUndoCommand* step = viewer.stack.command(steps - 1);
+        EXPECT_EQ(dynamic_cast<const GhostCommand*>(step) != nullptr, row.ghostStep) << row.action;
+        EXPECT_EQ(dynamic_cast<const ShowHideCommand*>(step) != nullptr, !row.ghostStep) << row.action;
+    }
+    EXPECT_TRUE(hidden(leaves[0]));
+    EXPECT_FALSE(hidden(leaves[1]));
 }
 
 // The selection's own road (a click, then the menu's Hide) is the

@@ -6,6 +6,8 @@
 #include "kydBoxAnswerer.h"
 #include "kydSceneTreeFixture.h"
 
+#include "viewer/widgets/SelectAttributeNameMenu.h"
+
 #include "viewer/scenetree/TagClipboard.h"
 
 #include "kernel/cutplanes/CutPlaneManager.h"
@@ -275,9 +277,13 @@ TEST_F(GuiSceneTreeSelection, PasteIsOfferedOnlyForTheTagTypeAndMenusDoNotPileUp
             popup->close();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The naming menu and its submenus are the panel's own, kept for its life.
+    const QMenu* naming = panel->getNamingMenu();
     int menus = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        menus += qobject_cast<QMenu*>(widget) ? 1 : 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto* menu = qobject_cast<QMenu*>(widget);
+        menus += menu && menu != naming && menu->parentWidget() != naming ? 1 : 0;
+    }
     EXPECT_EQ(menus, 0);
 }
 

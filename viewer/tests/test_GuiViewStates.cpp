@@ -6,6 +6,7 @@
 
 #include "viewer/actions/ViewStateActions.h"
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/widgets/ActionButton.h"
 
 #include "kernel/application/kydActionManager.h"
 #include "kernel/illustrate/IllustrateData.h"
@@ -22,10 +23,12 @@
 #include "scenegraph/testsupport/oxTestEngine.h"
 
 #include <QtWidgets/QGraphicsView>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QPushButton>
 
 #include <QtTest/QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -330,8 +333,14 @@ TEST_F(GuiViewStates, TheStateButtonsLookAsReviewedInEachState)
     ASSERT_TRUE(ox::test::ShowAndWait(&window));
     auto* buttons = window.findChild<QWidget*>("mToolBar");
     ASSERT_NE(buttons, nullptr);
-    ASSERT_EQ(buttons->findChildren<QPushButton*>().size(), 5);
-    const QRect area(buttons->mapTo(&window, QPoint(0, 0)), buttons->size());
+    // The state buttons, without the picking selector that follows them.
+    const QList<ActionButton*> states = buttons->findChildren<ActionButton*>();
+    ASSERT_EQ(states.size(), 5);
+    int right = 0;
+    for (const ActionButton* button : states)
+        right = std::max(right, button->geometry().right() + 1);
+    right += buttons->layout()->contentsMargins().right();
+    const QRect area(buttons->mapTo(&window, QPoint(0, 0)), QSize(right, buttons->height()));
 
     EXPECT_TRUE(LooksAsReviewed(window.grab(area).toImage(), "state_buttons_off.png"));
     for (const char* name : {"XRay", "CullState", "renderingMode"})

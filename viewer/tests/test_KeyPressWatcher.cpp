@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kyd::test {
@@ -95,8 +96,12 @@ TEST_F(KeyPressWatcherTest, HoldingTabShowsTheSelectionAloneAndReleasingRestores
             EXPECT_EQ(app().getInstanceState(), before) << "case " << row.name << ": nothing to single out";
         }
 
-        EXPECT_TRUE(sendTab(QEvent::KeyPress, true)) << "case " << row.name;
-        EXPECT_TRUE(watcher.isGhostPreview()) << "case " << row.name << ": the key is still held";
+        // X11 repeats a held key as press and release pairs.
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            EXPECT_TRUE(sendTab(QEvent::KeyRelease, true)) << "case " << row.name;
+            EXPECT_TRUE(sendTab(QEvent::KeyPress, true)) << "case " << row.name;
+            EXPECT_TRUE(watcher.isGhostPreview()) << "case " << row.name << ": the key is still held";
+        }
 
         EXPECT_TRUE(sendTab(QEvent::KeyRelease)) << "case " << row.name;
         EXPECT_FALSE(watcher.isGhostPreview()) << "case " << row.name;
@@ -105,18 +110,71 @@ TEST_F(KeyPressWatcherTest, HoldingTabShowsTheSelectionAloneAndReleasingRestores
     }
 }
 
+// What the user does while Tab is held stays after the release; only the
+// preview's own ghosting goes.
+TEST_F(KeyPressWatcherTest, ChangesMadeWhileTabIsHeldSurviveTheRelease)
+{
+    const uint64_t ghosted2 = uint64_t(oxDMIApplication::Ghosted) << 8;
+    const uint64_t hidden3 = uint64_t(oxDMIApplication::Hidden) << 12;
+    const uint64_t ghosted3 = uint64_t(oxDMIApplication::Ghosted) << 12;
+    const struct {
+        const char* name;
+        std::function<void()> whileHeld;
+        std::vector<uint64_t> after;
+    } rows[] = {
+        {"instance 3 hidden",
+         [&] { app().editInstanceState()[0] |= hidden3; },
+         {(uint64_t(oxDMIApplication::Hidden) << 4) | ghosted2 | hidden3}},
+        {"instance 1 shown",
+         [&] { app().editInstanceState()[0] &= ~(uint64_t(oxDMIApplication::Hidden) << 4); },
+         {ghosted2}},
+        // A load replaces the words, here with more of them (ids of another
+        // model): the release writes nothing into them.
+        {"a model loaded",
+         [&] {
+             app().setApplicationStatus(AppStatus(AppStatusLoading, ""));
+             app().editInstanceState().assign(40, 0);
+             app().editInstanceState()[0] = ghosted3;
+             app().setApplicationStatus(AppStatus());
+         },
+         [] {
+             std::vector<uint64_t> words(40, 0);
+             words[0] = uint64_t(oxDMIApplication::Ghosted) << 12;
+             return words;
+         }()},
+        {"the model cleared", [&] { app().editInstanceState().clear(); }, {}},
+    };
+    for (const auto& row : rows) {
+        app().editInstanceState() = {(uint64_t(oxDMIApplication::Hidden) << 4) | ghosted2};
+        app().editSelection().setSelectionInstances({ids[2]}, Qt::NoModifier, true, false);
+        ASSERT_TRUE(sendTab(QEvent::KeyPress)) << "case " << row.name;
+        row.whileHeld();
+        sendTab(QEvent::KeyRelease, true);
+        sendTab(QEvent::KeyPress, true);
+        EXPECT_TRUE(sendTab(QEvent::KeyRelease)) << "case " << row.name;
+        EXPECT_FALSE(watcher.isGhostPreview()) << "case " << row.name;
+        std::vector<uint64_t> words = app().getInstanceState();
+        // The selected bit is the selection's business, not the watcher's.
+        for (uint64_t& word : words)
+            word &= ~0x4444444444444444ull;
+        EXPECT_EQ(words, row.after) << "case " << row.name;
+    }
+}
+
 TEST_F(KeyPressWatcherTest, TabWhileHiddenOrGhostedInstancesAreShownChangesNothingButIsConsumed)
 {
     app().editSelection().setSelectionInstances({ids[2]}, Qt::NoModifier, true, false);
     renderer().setXRayEnabled(true);
-    renderer().setVisibleSpace(oxDMRenderer::HiddenSpace);
-    const std::vector<uint64_t> before = app().getInstanceState();
+    for (auto space : {oxDMRenderer::HiddenSpace, oxDMRenderer::GhostSpace}) {
+        renderer().setVisibleSpace(space);
+        const std::vector<uint64_t> before = app().getInstanceState();
 
-    EXPECT_TRUE(sendTab(QEvent::KeyPress));
-    EXPECT_FALSE(watcher.isGhostPreview());
-    EXPECT_TRUE(renderer().isXRayEnabled());
-    EXPECT_EQ(app().getInstanceState(), before);
-    EXPECT_TRUE(sendTab(QEvent::KeyRelease));
+        EXPECT_TRUE(sendTab(QEvent::KeyPress)) << "space " << int(space);
+        EXPECT_FALSE(watcher.isGhostPreview()) << "space " << int(space);
+        EXPECT_TRUE(renderer().isXRayEnabled()) << "space " << int(space);
+        EXPECT_EQ(app().getInstanceState(), before) << "space " << int(space);
+        EXPECT_TRUE(sendTab(QEvent::KeyRelease)) << "space " << int(space);
+    }
 }
 
 // The watcher filters the whole application: a text field of any dialog

@@ -19,17 +19,30 @@ namespace {
 // Instance states changed: the renderer's analyser reads the words again.
 constexpr unsigned kInstanceStatesDirty = 0x1000000;
 
+// The ghosted bit of each of the 16 instances of a word.
+constexpr uint64_t kGhostedBits = 0x2222222222222222ull;
+
 } // namespace
 
 KeyPressWatcher::KeyPressWatcher(oxDMIApplication* application) : mApplication(application)
 {
     QCoreApplication::instance()->installEventFilter(this);
+    if (mApplication)
+        (void)mApplication->registerAppEventListener(this);
 }
 
 KeyPressWatcher::~KeyPressWatcher()
 {
     if (QCoreApplication* application = QCoreApplication::instance())
         application->removeEventFilter(this);
+    if (mApplication)
+        (void)mApplication->unregisterAppEventListener(this);
+}
+
+void KeyPressWatcher::onAppEvent(kydAppEvent event)
+{
+    if (event == kydAppEventLoading || event == kydAppEventLoadTakenOver)
+        mAddedGhosting.clear();
 }
 
 bool KeyPressWatcher::eventFilter(QObject* watched, QEvent* event)
@@ -82,17 +95,36 @@ void KeyPressWatcher::setGhostPreview(bool on)
             mSavedXRay = renderer->isXRayEnabled();
             renderer->setXRayEnabled(false);
         }
-        mSavedStates = mApplication->getInstanceState();
-        if (!mApplication->getSelection().isEmpty())
+        mAddedGhosting.clear();
+        if (!mApplication->getSelection().isEmpty()) {
+            const std::vector<uint64_t>& words = mApplication->getInstanceState();
+            mAddedGhosting.reserve(words.size());
+            for (uint64_t word : words)
+                mAddedGhosting.push_back(~word & kGhostedBits);
             mApplication->setAllInstanceState(oxDMIApplication::Ghosted);
+        }
     } else {
         if (renderer)
             renderer->setXRayEnabled(mSavedXRay);
-        mApplication->editInstanceState() = mSavedStates;
+        removePreviewGhosting();
         if (ox::oxNode* root = renderer ? renderer->getModelRoot() : nullptr)
             root->setDirty(kInstanceStatesDirty, true, false);
     }
     mGhostPreview = on;
+}
+
+// Writing the saved words back would undo, without an undo step, every hide
+// or show made while Tab was held.
+void KeyPressWatcher::removePreviewGhosting()
+{
+    std::vector<uint64_t>& words = mApplication->editInstanceState();
+    // Fewer words than saved: the model was cleared meanwhile and the ids
+    // mean nothing any more.
+    if (words.size() >= mAddedGhosting.size()) {
+        for (std::size_t i = 0; i < mAddedGhosting.size(); ++i)
+            words[i] &= ~mAddedGhosting[i];
+    }
+    mAddedGhosting.clear();
 }
 
 } // namespace kyd

@@ -2,6 +2,8 @@
 
 #include "viewer/KydViewerApi.h"
 
+#include "kernel/application/kydAppEventListener.h"
+
 #include <QtCore/QObject>
 
 #include <cstdint>
@@ -14,14 +16,15 @@ class oxDMIApplication;
 // An application-wide filter for two keys, whatever widget has the focus.
 // Escape cancels an active search of the main window's search box. Holding
 // Tab shows the selection on its own: X-ray off and, when something is
-// selected, every instance ghosted; releasing Tab puts the instance states
-// and X-ray back. Tab therefore never moves the keyboard focus anywhere in
-// the application. GUI thread only.
-class KYD_VIEWER_API KeyPressWatcher : public QObject {
+// selected, every instance ghosted; releasing Tab takes back only the
+// ghosting the preview added and puts X-ray back, so that what was hidden,
+// shown or loaded meanwhile stays. Tab therefore never moves the keyboard
+// focus anywhere in the application. GUI thread only.
+class KYD_VIEWER_API KeyPressWatcher : public QObject, public kydAppEventListener {
     Q_OBJECT
 public:
-    // Installs itself on the Qt application, which must exist; the
-    // application object is not owned.
+    // Installs itself on the Qt application, which must exist, and listens to
+    // the application object, which is not owned and must outlive it.
     explicit KeyPressWatcher(oxDMIApplication* application);
     ~KeyPressWatcher() override;
 
@@ -31,11 +34,18 @@ public:
     void setGhostPreview(bool on);
     bool isGhostPreview() const { return mGhostPreview; }
 
+    // A load started while Tab is held: the ids of the saved words may name
+    // other instances by the release, which then leaves the states alone.
+    void onAppEvent(kydAppEvent event) override;
+
 private:
     bool cancelActiveSearch();
+    void removePreviewGhosting();
 
     oxDMIApplication* mApplication;
-    std::vector<uint64_t> mSavedStates;
+    // Per word, the ghosted bits the preview set (instances not ghosted
+    // before it).
+    std::vector<uint64_t> mAddedGhosting;
     bool mSavedXRay = false;
     bool mGhostPreview = false;
 };

@@ -6,8 +6,10 @@
 #include "viewer/illustrate/ExporterTool.h"
 #include "viewer/illustrate/IllustrateToolType.h"
 #include "viewer/illustrate/MeasurementsTool.h"
+#include "viewer/illustrate/TransformationTool.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
+#include "viewer/transformation/TransformationManager.h"
 
 #include "controlcenter/panels/KydExportSettingsPanel.h"
 
@@ -46,15 +48,19 @@ std::unique_ptr<IllustrateToolInterface> makeMeasurementsTool(ViewerApp* control
     return std::make_unique<MeasurementsTool>(controller, nullptr);
 }
 
-// The tools in the order they are made. The transformation and materials
-// tools join here with their managers and panels; until then their buttons
-// switch to no tool.
+std::unique_ptr<IllustrateToolInterface> makeTransformationTool(ViewerApp* controller, ToolBarWidget*)
+{
+    return std::make_unique<TransformationTool>(controller, nullptr);
+}
+
+// The tools in the order they are made. The materials tool joins here with
+// its panel; until then its button switches to no tool.
 struct ToolRow {
     int type;
     ToolMaker make;
 };
 const ToolRow kToolRows[] = {
-    {IllustrateToolTransformation, nullptr},  {IllustrateToolCutPlane, makeCutPlaneTool},
+    {IllustrateToolTransformation, makeTransformationTool},  {IllustrateToolCutPlane, makeCutPlaneTool},
     {IllustrateToolExport, makeExporterTool}, {IllustrateToolMeasurements, makeMeasurementsTool},
     {IllustrateToolMaterials, nullptr},
 };
@@ -79,6 +85,12 @@ ToolBarWidget::ToolBarWidget(ViewerApp* controller)
     connect(app, &oxDMIApplication::activeIllustrateChanged, this, &ToolBarWidget::onActiveIllustrateChanged);
     if (oxDMRenderer* renderer = app->getDMRenderer())
         connect(renderer, &oxDMRenderer::visibleSpaceChanged, this, &ToolBarWidget::onVisibleSpaceChanged);
+    if (TransformationManager* transformations = mController->getTransformationManager()) {
+        connect(transformations, &TransformationManager::isActiveChanged, this,
+                &ToolBarWidget::onTransformationActiveChanged);
+        if (transformations->isActive())
+            setActiveTool(IllustrateToolTransformation);
+    }
     if (CutPlaneManager* cutPlanes = mController->getCutPlaneManager())
         connect(cutPlanes, &CutPlaneManager::cutPlaneSelectedIdChanged, this,
                 &ToolBarWidget::onCutPlaneSelectedIdChanged);
@@ -182,7 +194,9 @@ void ToolBarWidget::setActiveTool(int type)
 
 void ToolBarWidget::onTransformationActiveChanged()
 {
-    // The transformation manager joins the tool bar with its tool.
+    const TransformationManager* transformations = mController->getTransformationManager();
+    if (transformations && transformations->isActive())
+        setActiveTool(IllustrateToolTransformation);
 }
 
 void ToolBarWidget::onActiveIllustrateChanged(const IllustrateId& current, const IllustrateId&)

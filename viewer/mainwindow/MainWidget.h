@@ -44,6 +44,7 @@ class SettingsDialog;
 class ShortcutWidget;
 class KydPanel;
 class SearchBox;
+class TransformationHistoryWidget;
 class Q3DWnd;
 class SceneGraphTreeWidget;
 class XRefDialog;
@@ -96,6 +97,8 @@ public:
     KydControlCenter* getKydControlCenter() const { return mControlCenter; }
     KydPanel* getKydPanel() const { return mPanel; }
     SceneGraphTreeWidget* getSceneGraphTreeWidget() const { return mSceneTree; }
+    // Floats without a parent; hidden until asked for.
+    TransformationHistoryWidget* getTransformationHistoryWidget() const { return mTransformationHistory; }
     XRefDialog* getXRefDialog() const { return mXRefDialog.get(); }
 
     // True only at status (0, "").
@@ -244,6 +247,7 @@ private:
     QSize mRestoreSize;
     bool mClosed = false;
     KydControlCenter* mControlCenter = nullptr;
+    TransformationHistoryWidget* mTransformationHistory = nullptr;
     // Defined where the companions are complete.
     struct CompanionDeleter {
         void operator()(SettingsDialog* dialog) const;

@@ -26,6 +26,7 @@ class KydRegularContentHandler;
 class KydTrelkContentHandler;
 class KydControlCenterWorkflow;
 class SelectAllVisitor;
+class TransformationManager;
 class kydAction;
 
 class KydSingleInstance;
@@ -90,6 +91,7 @@ public:
     const std::vector<QAction*>& getWindowActions() const { return mWindowActions; }
     SelectAllVisitor* getSelectAllVisitor() const { return mSelectAllVisitor.get(); }
     CutPlaneManager* getCutPlaneManager() const { return mCutPlaneManager.get(); }
+    TransformationManager* getTransformationManager() const { return mTransformationManager.get(); }
     IllustrateWorkFlow* getIllustrateWorkFlow() const { return mIllustrateWorkFlow.get(); }
     // The export and preview manager, when the program has one; not owned.
     ExportManagerInterface* getExportManager() const { return mExportManager; }
@@ -171,6 +173,7 @@ private:
     std::vector<QAction*> mWindowActions;
     std::unique_ptr<SelectAllVisitor> mSelectAllVisitor;
     std::unique_ptr<InvertVisitor> mInvertVisitor;
+    std::unique_ptr<TransformationManager> mTransformationManager;
     std::unique_ptr<CutPlaneManager> mCutPlaneManager;
     std::unique_ptr<KydControlCenterWorkflow> mControlCenterWorkflow;
     std::unique_ptr<IllustrateWorkFlow> mIllustrateWorkFlow;

@@ -27,6 +27,7 @@
 #include "viewer/actions/ViewStateActions.h"
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/PluginManager.h"
+#include "viewer/transformation/TransformationManager.h"
 
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
@@ -212,6 +213,8 @@ void ViewerApp::createWorkflows()
 {
     logRegistryStep(QT_TRANSLATE_NOOP("Logs", "Start createWorkflows"));
     mSelectAllVisitor = std::make_unique<SelectAllVisitor>(mApp);
+    if (mApp && mApp->getGizmoManager())
+        mTransformationManager = std::make_unique<TransformationManager>(this);
     mCutPlaneManager = std::make_unique<CutPlaneManager>(mApp, nullptr);
     mControlCenterWorkflow = std::make_unique<KydControlCenterWorkflow>(mApp);
     mIllustrateWorkFlow = std::make_unique<IllustrateWorkFlow>(this);
@@ -232,6 +235,7 @@ void ViewerApp::deleteWorkflows()
         if (renderer->getCutPlaneManager() == mCutPlaneManager.get())
             renderer->setCutPlaneManager(nullptr);
     mCutPlaneManager.reset();
+    mTransformationManager.reset();
     mControlCenterWorkflow.reset();
     mInvertVisitor.reset();
     mSelectAllVisitor.reset();

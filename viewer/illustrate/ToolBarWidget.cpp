@@ -10,6 +10,7 @@
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 #include "viewer/transformation/TransformationManager.h"
+#include "viewer/transformation/TransformationParameters.h"
 
 #include "controlcenter/panels/KydExportSettingsPanel.h"
 
@@ -50,7 +51,7 @@ std::unique_ptr<IllustrateToolInterface> makeMeasurementsTool(ViewerApp* control
 
 std::unique_ptr<IllustrateToolInterface> makeTransformationTool(ViewerApp* controller, ToolBarWidget*)
 {
-    return std::make_unique<TransformationTool>(controller, nullptr);
+    return std::make_unique<TransformationTool>(controller, new TransformationParameters(controller, nullptr));
 }
 
 // The tools in the order they are made. The materials tool joins here with

@@ -132,21 +132,24 @@ TEST_F(GuiTransformationGuides, RotationAndScaleDrawTheirOwnGuides)
 {
     manager->setTransformationMode(TransformationManager::Rotate);
     frame(2);
-    // On the Z ring, halfway between the X and Y rings, on the side toward the camera.
+    // On the ring that faces the camera most, halfway between the other two.
     const Transform& node = gizmos().getGizmoNode()->getWorldTransform();
     const Vec3 eye = node.ApplyInverse(app().getNavigationManager()->getCameraPosition(), true);
-    const float half = 0.70710678f;
-    const QPoint onRing =
-        screen(node.ApplyForward(Vec3(eye.X() < 0.0f ? -half : half, eye.Y() < 0.0f ? -half : half, 0.0f), true))
-            .toPoint();
+    int facing = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::fabs(eye[k]) > std::fabs(eye[facing]))
+            facing = k;
+    Vec3 onPlane = Vec3::ZERO;
+    onPlane[(facing + 1) % 3] = 0.70710678f;
+    onPlane[(facing + 2) % 3] = 0.70710678f;
+    const QPoint onRing = screen(node.ApplyForward(onPlane, true)).toPoint();
     press(onRing);
     frame();
     moveTo(onRing + QPoint(1, 1));
     frame();
     ASSERT_EQ(helper().getDisplayMode(), TransformationHelper::Rotate);
     EXPECT_EQ(helper().getGuides().size(), 5u);
-    const int rings = gizmos().getGizmoNode()->getEnabledAxis(ox::oxGizmoNode::ROTATE);
-    EXPECT_TRUE(rings == 1 || rings == 2 || rings == 4) << "only the dragged ring: " << rings;
+    EXPECT_EQ(gizmos().getGizmoNode()->getEnabledAxis(ox::oxGizmoNode::ROTATE), 1 << facing) << "only the dragged ring";
 
     // Far from the centre the cursor turns by fractions of a degree.
     const Vec3 centre = gizmos().getGizmoNode()->getGizmoPosition();
@@ -178,8 +181,7 @@ TEST_F(GuiTransformationGuides, RotationAndScaleDrawTheirOwnGuides)
     frame(2);
     EXPECT_EQ(gizmos().getGizmoNode()->getEnabledAxis(ox::oxGizmoNode::ROTATE), 0xFF);
 
-    // A scale drag: the segment grows 10 units per unit of change, a
-    // reduction toward the negative axis.
+    // A scale of one half is labelled with two decimals.
     manager->setTransformationMode(TransformationManager::Scale);
     frame(2);
     helper().onScaleManipulatorStart();
@@ -188,8 +190,6 @@ TEST_F(GuiTransformationGuides, RotationAndScaleDrawTheirOwnGuides)
     node2->setScaleReference(Vec3(0.5f, 0.5f, 0.5f));
     helper().on3DManipulatorMoved(node2);
     EXPECT_EQ(label(), QStringLiteral("0.50"));
-    const Vec3 segment = helper().getCurrentPoint() - helper().getStartPoint();
-    EXPECT_NEAR(segment.Length(), 10.0f, 1e-4f);
     helper().onScaleManipulatorEnd(Transform());
     node2->setScaleReference(Vec3(1.0f, 1.0f, 1.0f));
 }

@@ -117,7 +117,11 @@ TEST_F(GuiTransformationPanel, TheDistanceOfTheLastDragIsOneUndoStepInTheRootsFr
     placeModelRoot(test::rotation(Vec3::UNIT_Z, 90.0f, Vec3(2.0f, 0.0f, 0.0f)));
     manager->updateGizmo();
     lookAt(world(part).GetTranslate());
-    dragArrow(QPoint(80, 0));
+    const QPoint from = dragArrow(QPoint(80, 0), false);
+    const double during = field("doubleDistanceSpinBox")->value();
+    EXPECT_GT(during, 0.0) << "the distance follows the drag";
+    release(from + QPoint(80, 0));
+    frame(2);
     ASSERT_EQ(view().getNbTransformations(), 1u);
     const double shown = field("doubleDistanceSpinBox")->value();
     EXPECT_NE(shown, 0.0);

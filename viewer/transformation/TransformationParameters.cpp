@@ -444,6 +444,10 @@ void TransformationParameters::onUnitsChanged()
 
 void TransformationParameters::on3DManipulatorMoved(ox::oxGizmoNode*)
 {
+    // During a translation drag the distance follows the gizmo, not the
+    // end of the previous drag.
+    if (mTranslating)
+        mDragEnd = mApplication->getGizmoManager()->getGizmoNode()->getGizmoPosition();
     updateFromGizmo(false);
 }
 
@@ -453,12 +457,15 @@ void TransformationParameters::onTranslateManipulatorStart()
     mForm->distanceFrame->setEnabled(true);
     mDragStart = gizmos->getGizmoNode()->getGizmoPosition();
     mDragAxis = gizmos->getGizmoController()->getPickedWorldAxe(gizmos->getGizmoNode());
+    mDragEnd = mDragStart;
     mDragRecord = -1;
+    mTranslating = true;
 }
 
 void TransformationParameters::onTranslateManipulatorEnd(const Transform&)
 {
     const GizmoManager* gizmos = mApplication->getGizmoManager();
+    mTranslating = false;
     mDragEnd = gizmos->getGizmoNode()->getGizmoPosition();
     // The manager, called before this panel, recorded the drag when it could.
     const IllustrateData* view = mApplication->getIllustrateData(mApplication->getActiveIllustrateId());

@@ -139,6 +139,7 @@ private:
     // The record the last translation drag made, while it is the view's last.
     IllustrateId mDragView = 0;
     int mDragRecord = -1;
+    bool mTranslating = false;
     int mMode = None;
 };
 

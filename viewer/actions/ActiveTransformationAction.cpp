@@ -1,6 +1,7 @@
 #include "viewer/actions/ActiveTransformationAction.h"
 
 #include "viewer/shell/ViewerApp.h"
+#include "viewer/transformation/TransformationManager.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -19,9 +20,8 @@ ActiveTransformationAction::ActiveTransformationAction(ViewerApp* controller)
 
 void ActiveTransformationAction::onTriggered()
 {
-    // The transformation tool manager is not part of the controller's tools
-    // yet: until it is, the key does nothing.
-    (void)mController;
+    if (TransformationManager* manager = mController ? mController->getTransformationManager() : nullptr)
+        manager->setActive(!manager->isActive());
 }
 
 } // namespace kyd

@@ -8,7 +8,7 @@ namespace kyd {
 
 class ViewerApp;
 
-// Switches the transformation tool on or off, once the controller has one.
+// Switches the transformation tool on or off, when the controller has one.
 class KYD_VIEWER_API ActiveTransformationAction : public kydAction {
     Q_OBJECT
 public:

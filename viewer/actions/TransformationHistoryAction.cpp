@@ -1,5 +1,8 @@
 #include "viewer/actions/TransformationHistoryAction.h"
 
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/transformation/TransformationHistoryWidget.h"
+
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/oxDMIApplication.h"
 
@@ -21,9 +24,8 @@ TransformationHistoryAction::TransformationHistoryAction(oxDMIApplication* appli
 
 void TransformationHistoryAction::onTriggered()
 {
-    kydGUIInterface* gui = mApplication ? mApplication->getGUI() : nullptr;
-    auto* window = dynamic_cast<QWidget*>(gui);
-    QWidget* history = window ? window->findChild<QWidget*>(QStringLiteral("TransformationHistoryWidget")) : nullptr;
+    auto* window = dynamic_cast<MainWidget*>(mApplication ? mApplication->getGUI() : nullptr);
+    QWidget* history = window ? window->getTransformationHistoryWidget() : nullptr;
     if (history)
         history->setVisible(!history->isVisible());
 }

@@ -8,10 +8,13 @@
 #include "viewer/illustrate/IllustrateToolType.h"
 #include "viewer/illustrate/MaterialsTool.h"
 #include "viewer/illustrate/MeasurementsTool.h"
+#include "viewer/illustrate/TransformationTool.h"
 #include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/measurement/MeasurementsWidget.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
+#include "viewer/transformation/TransformationManager.h"
+#include "viewer/transformation/TransformationParameters.h"
 
 #include "controlcenter/panels/KydExportSettingsPanel.h"
 
@@ -57,15 +60,18 @@ std::unique_ptr<IllustrateToolInterface> makeMaterialsTool(ViewerApp* controller
     return std::make_unique<MaterialsTool>(controller->getPluginManager(), bar);
 }
 
-// The tools in the order they are made. The transformation and materials
-// tools join here with their managers and panels; until then their buttons
-// switch to no tool.
+std::unique_ptr<IllustrateToolInterface> makeTransformationTool(ViewerApp* controller, ToolBarWidget*)
+{
+    return std::make_unique<TransformationTool>(controller, new TransformationParameters(controller, nullptr));
+}
+
+// The tools in the order they are made.
 struct ToolRow {
     int type;
     ToolMaker make;
 };
 const ToolRow kToolRows[] = {
-    {IllustrateToolTransformation, nullptr},  {IllustrateToolCutPlane, makeCutPlaneTool},
+    {IllustrateToolTransformation, makeTransformationTool},  {IllustrateToolCutPlane, makeCutPlaneTool},
     {IllustrateToolExport, makeExporterTool}, {IllustrateToolMeasurements, makeMeasurementsTool},
     {IllustrateToolMaterials, makeMaterialsTool},
 };
@@ -90,6 +96,12 @@ ToolBarWidget::ToolBarWidget(ViewerApp* controller)
     connect(app, &oxDMIApplication::activeIllustrateChanged, this, &ToolBarWidget::onActiveIllustrateChanged);
     if (oxDMRenderer* renderer = app->getDMRenderer())
         connect(renderer, &oxDMRenderer::visibleSpaceChanged, this, &ToolBarWidget::onVisibleSpaceChanged);
+    if (TransformationManager* transformations = mController->getTransformationManager()) {
+        connect(transformations, &TransformationManager::isActiveChanged, this,
+                &ToolBarWidget::onTransformationActiveChanged);
+        if (transformations->isActive())
+            setActiveTool(IllustrateToolTransformation);
+    }
     if (CutPlaneManager* cutPlanes = mController->getCutPlaneManager())
         connect(cutPlanes, &CutPlaneManager::cutPlaneSelectedIdChanged, this,
                 &ToolBarWidget::onCutPlaneSelectedIdChanged);
@@ -196,7 +208,9 @@ void ToolBarWidget::setActiveTool(int type)
 
 void ToolBarWidget::onTransformationActiveChanged()
 {
-    // The transformation manager joins the tool bar with its tool.
+    const TransformationManager* transformations = mController->getTransformationManager();
+    if (transformations && transformations->isActive())
+        setActiveTool(IllustrateToolTransformation);
 }
 
 void ToolBarWidget::onActiveIllustrateChanged(const IllustrateId& current, const IllustrateId&)

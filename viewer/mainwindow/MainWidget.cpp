@@ -5,6 +5,7 @@
 #include "viewer/actions/kydRedoAction.h"
 #include "viewer/actions/kydUndoAction.h"
 #include "viewer/mainwindow/Q3DWnd.h"
+#include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/shell/ViewerApp.h"
 #include "viewer/widgets/ActionButton.h"
 #include "viewer/widgets/ErrorMessageBox.h"
@@ -233,6 +234,11 @@ void MainWidget::setupGui()
     mErrorBox = std::make_unique<ErrorMessageBox>(this, Qt::FramelessWindowHint);
     createCompanions();
     mPickingSelector = new PickingSelectorWidget(mApplication, this);
+    // A click while measuring picks a feature, so the picking modes stand
+    // aside until the measurement tool lets go.
+    if (MeasurementsSelector* measurements = mController ? mController->getMeasurementsSelector() : nullptr)
+        connect(measurements, &MeasurementsSelector::activeChanged, mPickingSelector,
+                [selector = mPickingSelector](bool active) { selector->setPickingEnabled(!active); });
 }
 
 void MainWidget::buildWidgets()

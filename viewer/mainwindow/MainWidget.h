@@ -45,6 +45,7 @@ class ShortcutWidget;
 class KydPanel;
 class PickingSelectorWidget;
 class SearchBox;
+class TransformationHistoryWidget;
 class Q3DWnd;
 class SceneGraphTreeWidget;
 class XRefDialog;
@@ -98,6 +99,8 @@ public:
     KydPanel* getKydPanel() const { return mPanel; }
     SceneGraphTreeWidget* getSceneGraphTreeWidget() const { return mSceneTree; }
     PickingSelectorWidget* getPickingSelector() const { return mPickingSelector; }
+    // Floats without a parent; hidden until asked for.
+    TransformationHistoryWidget* getTransformationHistoryWidget() const { return mTransformationHistory; }
     XRefDialog* getXRefDialog() const { return mXRefDialog.get(); }
 
     // True only at status (0, "").
@@ -248,6 +251,7 @@ private:
     QSize mRestoreSize;
     bool mClosed = false;
     KydControlCenter* mControlCenter = nullptr;
+    TransformationHistoryWidget* mTransformationHistory = nullptr;
     // Defined where the companions are complete.
     struct CompanionDeleter {
         void operator()(SettingsDialog* dialog) const;

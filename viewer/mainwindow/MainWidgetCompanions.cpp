@@ -1,6 +1,7 @@
 #include "viewer/mainwindow/MainWidget.h"
 
 #include "viewer/shell/AboutWidget.h"
+#include "viewer/transformation/TransformationHistoryWidget.h"
 #include "viewer/widgets/ShortcutWidget.h"
 
 #include "controlcenter/column/KydControlCenter.h"
@@ -32,12 +33,18 @@ void MainWidget::createCompanions()
     mSettingsDialog->hide();
     mShortcutWidget.reset(new ShortcutWidget(mApplication, Qt::WindowFlags()));
     mAboutWidget.reset(new AboutWidget(mApplication, nullptr, Qt::WindowFlags()));
+    if (mApplication) {
+        mTransformationHistory = new TransformationHistoryWidget(mApplication, nullptr, Qt::WindowFlags());
+        mTransformationHistory->hide();
+    }
 }
 
 void MainWidget::deleteCompanions()
 {
     delete mControlCenter;
     mControlCenter = nullptr;
+    delete mTransformationHistory;
+    mTransformationHistory = nullptr;
     mShortcutWidget.reset();
     mAboutWidget.reset();
     mSettingsDialog.reset();

@@ -151,6 +151,7 @@ void MeasurementsSelector::setActive(bool active)
         clearSelection(true);
     connectFeatureManager(active);
     onSelectionChanged();
+    emit activeChanged(active);
 }
 
 void MeasurementsSelector::setBetweenMode(bool between)

@@ -86,6 +86,7 @@ public slots:
 
 signals:
     void measurementSelectedChanged(int id);
+    void activeChanged(bool active);
     void featureProcessing();
     void featureProcessed();
 

@@ -8,6 +8,7 @@
 #include "viewer/mainwindow/Q3DWnd.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
+#include "viewer/transformation/TransformationManager.h"
 #include "viewer/widgets/kydMenuIcon.h"
 
 #include "kernel/application/AppStatus.h"
@@ -208,6 +209,8 @@ void IllustrateWorkFlow::onAppEvent(kydAppEvent event)
         if (Q3DWnd* view = window->get3DWnd())
             view->setMouseInteractionEnabled(interactive);
     mController->setNavigationEnabled(interactive);
+    if (TransformationManager* transformations = mController->getTransformationManager())
+        transformations->setUserTransformEnabled(enabled);
 }
 
 void IllustrateWorkFlow::onPanelAction()

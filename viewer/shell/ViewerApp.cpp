@@ -11,6 +11,7 @@
 #include "viewer/shell/KydSingleInstance.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/WelcomeDialog.h"
+#include "viewer/transformation/TransformationManager.h"
 #include "viewer/shell/detail/kydBoxText.h"
 #include "webclient/jwt/oxJwt.h"
 

@@ -28,6 +28,7 @@ class KydTrelkContentHandler;
 class KydControlCenterWorkflow;
 class MeasurementsSelector;
 class SelectAllVisitor;
+class TransformationManager;
 class kydAction;
 
 class KydSingleInstance;
@@ -95,6 +96,7 @@ public:
     CutPlaneGraphicsManager* getCutPlaneGraphicsManager() const { return mCutPlaneGraphicsManager.get(); }
     // Null before the workflows are built and after they are gone.
     MeasurementsSelector* getMeasurementsSelector() const { return mMeasurementsSelector.get(); }
+    TransformationManager* getTransformationManager() const { return mTransformationManager.get(); }
     IllustrateWorkFlow* getIllustrateWorkFlow() const { return mIllustrateWorkFlow.get(); }
     // The export and preview manager, when the program has one; not owned.
     ExportManagerInterface* getExportManager() const { return mExportManager; }
@@ -176,6 +178,7 @@ private:
     std::vector<QAction*> mWindowActions;
     std::unique_ptr<SelectAllVisitor> mSelectAllVisitor;
     std::unique_ptr<InvertVisitor> mInvertVisitor;
+    std::unique_ptr<TransformationManager> mTransformationManager;
     std::unique_ptr<CutPlaneManager> mCutPlaneManager;
     std::unique_ptr<CutPlaneGraphicsManager> mCutPlaneGraphicsManager;
     std::unique_ptr<MeasurementsSelector> mMeasurementsSelector;

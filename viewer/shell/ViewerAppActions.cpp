@@ -31,6 +31,7 @@
 #include "viewer/actions/ViewStateActions.h"
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/shell/PluginManager.h"
+#include "viewer/transformation/TransformationManager.h"
 
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
@@ -230,9 +231,17 @@ void ViewerApp::createWorkflows()
 {
     logRegistryStep(QT_TRANSLATE_NOOP("Logs", "Start createWorkflows"));
     mSelectAllVisitor = std::make_unique<SelectAllVisitor>(mApp);
+    if (mApp && mApp->getGizmoManager())
+        mTransformationManager = std::make_unique<TransformationManager>(this);
     mCutPlaneManager = std::make_unique<CutPlaneManager>(mApp, nullptr);
     mCutPlaneGraphicsManager = std::make_unique<CutPlaneGraphicsManager>(this, mCutPlaneManager.get());
     mMeasurementsSelector = std::make_unique<MeasurementsSelector>(mApp);
+    if (mTransformationManager) {
+        MeasurementsSelector* measurements = mMeasurementsSelector.get();
+        mTransformationManager->setMeasurementRecompute(
+            [measurements](MeasurementObject* measurement) { measurements->recomputeMeasurement(measurement); },
+            [measurements] { measurements->clearSelection(true); });
+    }
     mControlCenterWorkflow = std::make_unique<KydControlCenterWorkflow>(mApp);
     mIllustrateWorkFlow = std::make_unique<IllustrateWorkFlow>(this);
     if (oxDMRenderer* renderer = mApp ? mApp->getDMRenderer() : nullptr)
@@ -253,6 +262,7 @@ void ViewerApp::deleteWorkflows()
             renderer->setCutPlaneManager(nullptr);
     mCutPlaneGraphicsManager.reset();
     mCutPlaneManager.reset();
+    mTransformationManager.reset();
     mMeasurementsSelector.reset();
     mControlCenterWorkflow.reset();
     mInvertVisitor.reset();

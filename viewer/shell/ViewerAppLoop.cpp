@@ -7,6 +7,7 @@
 #include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/KydTrelkContentHandler.h"
 #include "viewer/shell/PluginManager.h"
+#include "viewer/transformation/TransformationManager.h"
 #include "viewer/shell/detail/kydBoxText.h"
 
 #include "kernel/application/kydAction.h"
@@ -201,6 +202,9 @@ void ViewerApp::clear()
     // with the model.
     if (GizmoManager* gizmos = mApp ? mApp->getGizmoManager() : nullptr)
         gizmos->hideGizmo();
+    // The next document's instances may reuse these ids.
+    if (mTransformationManager)
+        mTransformationManager->clearInitialTransforms();
 }
 
 void ViewerApp::stopApplication()

@@ -5,6 +5,8 @@
 #include "kydMeasurementFixture.h"
 
 #include "viewer/commands/MeasurementCommands.h"
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/widgets/PickingSelectorWidget.h"
 
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/reports/ActivityReport.h"
@@ -349,3 +351,14 @@ TEST_F(GuiMeasurementSelector, AGrabShowsTheSelectedSegmentAlone)
 
 } // namespace
 } // namespace kyd::test
+
+TEST_F(GuiMeasurementSelector, ThePickingSelectorStandsAsideWhileMeasuring)
+{
+    PickingSelectorWidget* picking = application().getMainWidget()->getPickingSelector();
+    ASSERT_NE(picking, nullptr);
+    ASSERT_TRUE(picking->isEnabled());
+    selector().setActive(true);
+    EXPECT_FALSE(picking->isEnabled());
+    selector().setActive(false);
+    EXPECT_TRUE(picking->isEnabled());
+}

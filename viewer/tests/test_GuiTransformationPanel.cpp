@@ -1,0 +1,225 @@
+#include "kydTransformationFixture.h"
+
+#include "viewer/illustrate/IllustrateToolInterface.h"
+#include "viewer/illustrate/ToolBarWidget.h"
+#include "viewer/transformation/TransformationConstraint.h"
+#include "viewer/transformation/TransformationParameters.h"
+#include "viewer/widgets/EditionFrameWidget.h"
+
+#include "kernel/illustrate/IllustrateData.h"
+#include "kernel/tools/FeatureManager.h"
+#include "kernel/tools/SetPivotCommand.h"
+
+#include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QUndoStack>
+
+#include <gtest/gtest.h>
+
+namespace kyd {
+namespace {
+
+using Transform = ox::oxGenericTransformation<float>;
+using Vec3 = Wm4::Vector3<float>;
+
+class GuiTransformationPanel : public test::TransformationTest {
+protected:
+    void SetUp() override
+    {
+        TransformationTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        part = add(Vec3(0.0f, 0.0f, 0.0f));
+        toolBar().setActiveTool(1);
+        ASSERT_TRUE(manager->isActive());
+        select({part});
+        settle();
+    }
+    TransformationParameters& panel()
+    {
+        return *static_cast<TransformationParameters*>(toolBar().getTool(1)->getWidget());
+    }
+    template <class Widget = QWidget>
+    Widget* widget(const char* name)
+    {
+        auto* found = panel().findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QDoubleSpinBox* field(const char* name) { return widget<QDoubleSpinBox>(name); }
+    QPushButton* button(const char* name) { return widget<QPushButton>(name); }
+    // The queued refreshes of the panel.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    const IllustrateData::Transformation& last() { return view().getTransformations().back(); }
+
+    oxDMInstanceId part;
+};
+
+TEST_F(GuiTransformationPanel, TypedLocationsMoveAtOnceAndCommitOneRecordAfterTheLastChange)
+{
+    ASSERT_TRUE(panel().isVisibleTo(&toolBar()));
+    field("doubleXSpinBox")->setValue(10.0);
+    EXPECT_EQ(world(part).GetTranslate(), Vec3(10.0f, 0.0f, 0.0f)) << "moved at once";
+    QTest::qWait(200);
+    field("doubleXSpinBox")->setValue(20.0);
+    QTest::qWait(300);
+    EXPECT_EQ(view().getNbTransformations(), 0u) << "500 ms after the second change, not the first";
+    QTest::qWait(400);
+    ASSERT_EQ(view().getNbTransformations(), 1u);
+    EXPECT_EQ(last().mode, 0);
+    EXPECT_LT((last().transformation.GetTranslate() - Vec3(20.0f, 0.0f, 0.0f)).Length(), 1e-4f);
+    EXPECT_LT((world(part).GetTranslate() - Vec3(20.0f, 0.0f, 0.0f)).Length(), 1e-4f);
+}
+
+TEST_F(GuiTransformationPanel, AnAngleIsCommittedAboutTheReferenceAxisByTheNextAxisButton)
+{
+    QTest::mouseClick(button("rotationModeButton"), Qt::LeftButton);
+    ASSERT_EQ(manager->getTransformationMode(), TransformationManager::Rotate);
+    app().onFrameUpdate();
+    field("doubleAngleSpinBox")->setValue(30.0);
+    EXPECT_TRUE(panel().getCommitTimer().isActive());
+    QTest::mouseClick(button("axeYButton"), Qt::LeftButton);
+    ASSERT_EQ(view().getNbTransformations(), 1u) << "at once";
+    EXPECT_EQ(last().mode, 1);
+    EXPECT_LT(test::distance(last().transformation, test::rotation(Vec3::UNIT_X, 30.0f)), 1e-5f);
+
+    // A change of reference frame commits at the next frame and zeroes the angle.
+    field("doubleAngleSpinBox")->setValue(45.0);
+    gizmos().setCurrentFrameMode(GizmoManager::Local);
+    EXPECT_EQ(view().getNbTransformations(), 1u);
+    app().onFrameUpdate();
+    EXPECT_EQ(view().getNbTransformations(), 2u);
+    EXPECT_EQ(field("doubleAngleSpinBox")->value(), 0.0);
+}
+
+TEST_F(GuiTransformationPanel, TheFactorStopsAtOneHundredthAndZeroesAreDropped)
+{
+    QTest::mouseClick(button("scaleModeButton"), Qt::LeftButton);
+    settle();
+    field("scaleXSpinBox")->setValue(0.0);
+    EXPECT_DOUBLE_EQ(field("scaleXSpinBox")->value(), 0.01);
+    panel().commitPendingEdit();
+    const unsigned records = view().getNbTransformations();
+    field("scaleXSpinBox")->setProperty("prev", 0.0);
+    field("scaleXSpinBox")->setValue(2.0);
+    EXPECT_FALSE(panel().getCommitTimer().isActive()) << "a prev of 0 is dropped";
+    panel().commitPendingEdit();
+    EXPECT_EQ(view().getNbTransformations(), records);
+}
+
+TEST_F(GuiTransformationPanel, TheDistanceOfTheLastDragIsOneUndoStepInTheRootsFrame)
+{
+    placeModelRoot(test::rotation(Vec3::UNIT_Z, 90.0f, Vec3(2.0f, 0.0f, 0.0f)));
+    manager->updateGizmo();
+    lookAt(world(part).GetTranslate());
+    const QPoint from = dragArrow(QPoint(80, 0), false);
+    const double during = field("doubleDistanceSpinBox")->value();
+    EXPECT_GT(during, 0.0) << "the distance follows the drag";
+    release(from + QPoint(80, 0));
+    frame(2);
+    ASSERT_EQ(view().getNbTransformations(), 1u);
+    const double shown = field("doubleDistanceSpinBox")->value();
+    EXPECT_NE(shown, 0.0);
+    const QLineEdit* typed = field("doubleDistanceSpinBox")->findChild<QLineEdit*>();
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->selectedText(), field("doubleDistanceSpinBox")->cleanText())
+        << "ready for typing";
+    const Vec3 axis = gizmos().getGizmoController()->getPickedWorldAxe(gizmos().getGizmoNode());
+    const Transform before = world(part);
+    const Vec3 recorded = last().transformation.GetTranslate();
+    const int count = stack().count();
+
+    field("doubleDistanceSpinBox")->setValue(shown + 3.0);
+    ASSERT_EQ(stack().count(), count + 1) << "one undo step";
+    EXPECT_EQ(view().getNbTransformations(), 1u) << "on the drag's own record";
+    const Vec3 worldOffset = world(part).GetTranslate() - before.GetTranslate();
+    EXPECT_NEAR(worldOffset.Length(), 3.0f, 1e-3f);
+    // Records live in the root's frame: the offset turned back a quarter.
+    const Vec3 inRoot = manager->getModelRootInverse().ApplyForward(worldOffset, false);
+    EXPECT_LT((last().transformation.GetTranslate() - (recorded + inRoot)).Length(), 1e-3f);
+    (void)axis;
+
+    stack().undo();
+    EXPECT_LT(test::distance(world(part), before), 1e-5f) << "undo takes the 3 back alone";
+    EXPECT_EQ(view().getNbTransformations(), 1u);
+}
+
+TEST_F(GuiTransformationPanel, ModesSwitchTheFrameSelectorTheConstraintAndThePivot)
+{
+    QTest::mouseClick(button("constraintButton"), Qt::LeftButton);
+    settle();
+    TransformationConstraint& align = *manager->getTransformationConstraint();
+    EXPECT_FALSE(widget("widget_editionframe")->isEnabled());
+    EXPECT_TRUE(align.isEnabled());
+    EXPECT_TRUE(widget("constaintFrame")->isVisibleTo(&panel()));
+    QTest::mouseClick(button("translationModeButton"), Qt::LeftButton);
+    EXPECT_TRUE(widget("widget_editionframe")->isEnabled());
+    EXPECT_FALSE(align.isEnabled());
+
+    QTest::mouseClick(button("rotationModeButton"), Qt::LeftButton);
+    QTest::mouseClick(button("movePivotButton"), Qt::LeftButton);
+    EXPECT_EQ(manager->getTransformationMode(), TransformationManager::Pivot);
+    EXPECT_FALSE(widget("angleFrame")->isEnabled());
+    int count = stack().count();
+    manager->onTranslateManipulatorEnd(test::translation(Vec3(1.0f, 0.0f, 0.0f)));
+    ASSERT_EQ(stack().count(), count + 1);
+    EXPECT_NE(dynamic_cast<const SetPivotCommand*>(stack().command(count)), nullptr);
+    count = stack().count();
+    QTest::mouseClick(button("resetPivotButton"), Qt::LeftButton);
+    ASSERT_EQ(stack().count(), count + 1);
+    EXPECT_NE(dynamic_cast<const SetPivotCommand*>(stack().command(count)), nullptr);
+    QTest::mouseClick(button("movePivotButton"), Qt::LeftButton);
+    EXPECT_EQ(manager->getTransformationMode(), TransformationManager::Rotate);
+
+    app().updateAppUnits(UnitMeter, 3);
+    EXPECT_EQ(field("doubleXSpinBox")->suffix(), QStringLiteral(" ") + app().getAppUnitsName());
+    EXPECT_EQ(field("doubleDistanceSpinBox")->decimals(), 3);
+    EXPECT_EQ(field("offsetSpinBox")->decimals(), 3);
+}
+
+// Align a bracket's top face onto a plate's: the picks a click on each face
+// makes, then the panel's buttons.
+TEST_F(GuiTransformationPanel, AligningABracketOntoAPlateFlipsAndCancels)
+{
+    const oxDMInstanceId plate = add(Vec3(0.0f, 0.0f, -5.0f));
+    const Transform before = world(part);
+    const int count = stack().count();
+    QTest::mouseClick(button("constraintButton"), Qt::LeftButton);
+    settle();
+    FeatureManager& features = *app().getFeatureManager();
+    features.updateFeatureToPoint(part, Vec3(0.5f, 0.5f, 1.0f), Vec3::UNIT_Z);
+    features.updateFeatureToPoint(plate, Vec3(2.0f, 1.0f, -4.0f), Vec3::UNIT_Z);
+    ASSERT_TRUE(button("validConstaintButton")->isEnabled());
+    const Transform aligned = world(part);
+    // The bracket's face point lies on the plate's, its normal against the plate's.
+    const Transform moved = test::product(aligned, [&] {
+        Transform inverse;
+        before.Inverse(inverse);
+        return inverse;
+    }());
+    EXPECT_LT((moved.ApplyForward(Vec3(0.5f, 0.5f, 1.0f), true) - Vec3(2.0f, 1.0f, -4.0f)).Length(), 1e-4f);
+    EXPECT_LT((moved.ApplyForward(Vec3::UNIT_Z, false) + Vec3::UNIT_Z).Length(), 1e-4f);
+
+    QTest::mouseClick(button("flipButton"), Qt::LeftButton);
+    const Transform flipped = test::product(world(part), [&] {
+        Transform inverse;
+        before.Inverse(inverse);
+        return inverse;
+    }());
+    EXPECT_LT((flipped.ApplyForward(Vec3::UNIT_Z, false) - Vec3::UNIT_Z).Length(), 1e-4f) << "turned over";
+    EXPECT_EQ(stack().count(), count + 1);
+
+    QTest::mouseClick(button("cancelConstraintButton"), Qt::LeftButton);
+    EXPECT_LT(test::distance(world(part), before), 1e-6f);
+    EXPECT_EQ(view().getNbTransformations(), 0u);
+    EXPECT_EQ(view().getActiveTransformIndex(), -1);
+    EXPECT_EQ(stack().count(), count);
+}
+
+} // namespace
+} // namespace kyd

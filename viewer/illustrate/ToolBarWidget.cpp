@@ -71,8 +71,10 @@ struct ToolRow {
     ToolMaker make;
 };
 const ToolRow kToolRows[] = {
-    {IllustrateToolTransformation, makeTransformationTool},  {IllustrateToolCutPlane, makeCutPlaneTool},
-    {IllustrateToolExport, makeExporterTool}, {IllustrateToolMeasurements, makeMeasurementsTool},
+    {IllustrateToolTransformation, makeTransformationTool},
+    {IllustrateToolCutPlane, makeCutPlaneTool},
+    {IllustrateToolExport, makeExporterTool},
+    {IllustrateToolMeasurements, makeMeasurementsTool},
     {IllustrateToolMaterials, makeMaterialsTool},
 };
 

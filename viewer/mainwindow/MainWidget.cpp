@@ -5,7 +5,6 @@
 #include "viewer/actions/kydRedoAction.h"
 #include "viewer/actions/kydUndoAction.h"
 #include "viewer/mainwindow/Q3DWnd.h"
-#include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/shell/ViewerApp.h"
 #include "viewer/widgets/ActionButton.h"
 #include "viewer/widgets/ErrorMessageBox.h"
@@ -234,11 +233,6 @@ void MainWidget::setupGui()
     mErrorBox = std::make_unique<ErrorMessageBox>(this, Qt::FramelessWindowHint);
     createCompanions();
     mPickingSelector = new PickingSelectorWidget(mApplication, this);
-    // A click while measuring picks a feature, so the picking modes stand
-    // aside until the measurement tool lets go.
-    if (MeasurementsSelector* measurements = mController ? mController->getMeasurementsSelector() : nullptr)
-        connect(measurements, &MeasurementsSelector::activeChanged, mPickingSelector,
-                [selector = mPickingSelector](bool active) { selector->setPickingEnabled(!active); });
 }
 
 void MainWidget::buildWidgets()
@@ -300,8 +294,7 @@ void MainWidget::buildWidgets()
 
     mMover = std::make_unique<ox::oxMovableObject>();
     mMover->setAnchorObject(mForm->headerFrame, this);
-    connect(mMover.get(), &ox::oxMovableObject::maximizeStateChanged, mForm->maximizeButton,
-            &QPushButton::setChecked);
+    connect(mMover.get(), &ox::oxMovableObject::maximizeStateChanged, mForm->maximizeButton, &QPushButton::setChecked);
     connect(mMover.get(), &ox::oxMovableObject::maximizeStateChanged, this, &MainWidget::onMaximizeStatChanged);
 
     loadQmlOverlay();
@@ -310,13 +303,13 @@ void MainWidget::buildWidgets()
 
 void MainWidget::initializeMenus()
 {
-    connect(this, &MainWidget::dragAndDropEnabled, this, &MainWidget::internalDragAndDropEnabled,
-            Qt::QueuedConnection);
+    connect(this, &MainWidget::dragAndDropEnabled, this, &MainWidget::internalDragAndDropEnabled, Qt::QueuedConnection);
     kydActionManager* actions = mApplication ? mApplication->getActionManager() : nullptr;
 
     // State buttons of the status bar.
     if (actions) {
-        for (const char* name : {"XRay", "CullState", "renderingMode", "ResetCameraAction", "SwitchVisibleSpaceAction"}) {
+        for (const char* name :
+             {"XRay", "CullState", "renderingMode", "ResetCameraAction", "SwitchVisibleSpaceAction"}) {
             kydAction* action = actions->getActionByName(QString::fromLatin1(name));
             if (action && action->isEnabled())
                 mForm->mToolBar->layout()->addWidget(new ActionButton(action, mForm->mToolBar));
@@ -451,7 +444,8 @@ void MainWidget::onMaximizeStatChanged(bool maximized)
         mApplication->getSettings().setValue(kMaximizeKey, maximized);
 }
 
-void MainWidget::onFocusChanged(QWidget*, QWidget*) {}
+void MainWidget::onFocusChanged(QWidget*, QWidget*)
+{}
 
 void MainWidget::internalDragAndDropEnabled(bool enabled)
 {
@@ -562,9 +556,7 @@ void MainWidget::handleDroppedFiles(const QStringList& files, const QPoint& glob
     if (!chosen)
         return;
     switch (chosen->data().toInt()) {
-    case DropMerge:
-        mApplication->loadDocument(files, false);
-        return;
+    case DropMerge: mApplication->loadDocument(files, false); return;
     case DropNewProject: {
         bool save = false;
         bool cancel = false;
@@ -578,8 +570,7 @@ void MainWidget::handleDroppedFiles(const QStringList& files, const QPoint& glob
         mApplication->loadDocument(files, true);
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -587,8 +578,8 @@ void MainWidget::handleDroppedFiles(const QStringList& files, const QPoint& glob
 
 void MainWidget::showFatalError(const QString& text)
 {
-    ox::oxMessageBox::ShowMessage(tr("Fatal Error"), text, QMessageBox::Ok, window(),
-                                  QStringLiteral("outlinedButton"), false, {}, {});
+    ox::oxMessageBox::ShowMessage(tr("Fatal Error"), text, QMessageBox::Ok, window(), QStringLiteral("outlinedButton"),
+                                  false, {}, {});
     hide();
     QCoreApplication::exit(kFatalErrorExitCode);
 }
@@ -688,8 +679,7 @@ QString MainWidget::buildOpenFilter(const std::vector<QString>& extensions, bool
     return all + perFormat + tr("All files (*.*);;");
 }
 
-QStringList MainWidget::getOpenFileNames(const QString& caption, const QString& folder, bool withProjects,
-                                         bool several)
+QStringList MainWidget::getOpenFileNames(const QString& caption, const QString& folder, bool withProjects, bool several)
 {
     std::vector<QString> extensions;
     if (mApplication)
@@ -851,8 +841,7 @@ void MainWidget::onAppEvent(kydAppEvent event)
         setLoadingVisible(true, false);
         setDragAndDropEnabled(false);
         break;
-    default:
-        break;
+    default: break;
     }
     if (kydActionManager* actions = mApplication->getActionManager())
         actions->setEnabled(status.type == AppStatusIdle);

@@ -30,6 +30,7 @@
 #include "viewer/actions/UnghostAction.h"
 #include "viewer/actions/ViewStateActions.h"
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/widgets/PickingSelectorWidget.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/transformation/TransformationManager.h"
 
@@ -236,6 +237,12 @@ void ViewerApp::createWorkflows()
     mCutPlaneManager = std::make_unique<CutPlaneManager>(mApp, nullptr);
     mCutPlaneGraphicsManager = std::make_unique<CutPlaneGraphicsManager>(this, mCutPlaneManager.get());
     mMeasurementsSelector = std::make_unique<MeasurementsSelector>(mApp);
+    // A click while measuring picks a feature, so the picking modes stand
+    // aside until the measurement tool lets go. The window is made first.
+    if (PickingSelectorWidget* picking =
+            mApp && mApp->getMainWidget() ? mApp->getMainWidget()->getPickingSelector() : nullptr)
+        connect(mMeasurementsSelector.get(), &MeasurementsSelector::activeChanged, picking,
+                [picking](bool active) { picking->setPickingEnabled(!active); });
     if (mTransformationManager) {
         MeasurementsSelector* measurements = mMeasurementsSelector.get();
         mTransformationManager->setMeasurementRecompute(

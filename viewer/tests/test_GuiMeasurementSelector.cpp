@@ -349,9 +349,6 @@ TEST_F(GuiMeasurementSelector, AGrabShowsTheSelectedSegmentAlone)
     EXPECT_EQ(changed(none, withA, onB), 0) << "the other one is not";
 }
 
-} // namespace
-} // namespace kyd::test
-
 TEST_F(GuiMeasurementSelector, ThePickingSelectorStandsAsideWhileMeasuring)
 {
     PickingSelectorWidget* picking = application().getMainWidget()->getPickingSelector();
@@ -362,3 +359,6 @@ TEST_F(GuiMeasurementSelector, ThePickingSelectorStandsAsideWhileMeasuring)
     selector().setActive(false);
     EXPECT_TRUE(picking->isEnabled());
 }
+
+} // namespace
+} // namespace kyd::test

@@ -244,24 +244,9 @@ void CreateCutPlaneAction::onTriggered()
 {
     CutPlaneManager* planes = manager();
     oxDMIApplication* application = mApplication;
-    const oxDMManager* model = application ? application->getDMManager() : nullptr;
-    if (!planes || !model)
+    if (!planes || !application || !application->getDMManager())
         return;
     setEnabled(false);
-    std::vector<oxDMInstanceId> all;
-    model->getAllInstanceIds(all, true, true);
-    ox::oxBoundingVolume whole;
-    if (!all.empty())
-        model->getBoundingVolume(all, whole);
-    Vec3 origin = all.empty() ? Vec3::ZERO : whole.getCenter();
-    Mat3 orientation = Mat3::IDENTITY;
-    const oxDMSelection& selection = application->getSelection();
-    if (!selection.isEmpty()) {
-        origin = model->getInstancesCenter(selection.getInstances());
-        if (const GizmoManager* gizmo = application->getGizmoManager())
-            orientation = gizmo->getCurrentOrientation();
-    }
-
     QMenu menu;
     struct Entry {
         const char* text;
@@ -275,8 +260,7 @@ void CreateCutPlaneAction::onTriggered()
          CUTPLANE_SECTION},
         {QT_TRANSLATE_NOOP("CreateCutPlaneAction", "Quarter view"), ":/icons/icons/cutplane_quarter.png",
          CUTPLANE_QUARTER},
-        {QT_TRANSLATE_NOOP("CreateCutPlaneAction", "Box view"), ":/icons/icons/cutplane_boxing.png",
-         CUTPLANE_BOXING},
+        {QT_TRANSLATE_NOOP("CreateCutPlaneAction", "Box view"), ":/icons/icons/cutplane_boxing.png", CUTPLANE_BOXING},
     };
     for (const Entry& entry : kEntries)
         menu.addAction(QIcon(QString::fromLatin1(entry.icon)),
@@ -285,15 +269,39 @@ void CreateCutPlaneAction::onTriggered()
     const QAction* chosen = menu.exec(QCursor::pos());
     if (chosen) {
         const auto kind = CutPlaneType(chosen->data().toInt());
-        Vec3 extent(1.001f, 1.001f, 1.001f);
-        // An empty model's volume has radius -1: the box keeps the unit size.
-        const float boxSide = 0.1f * whole.getRadius();
-        if (kind == CUTPLANE_BOXING && !all.empty() && boxSide > 0.0f)
-            extent = Vec3(boxSide, boxSide, boxSide);
+        const NewCutPlaneFrame frame = newCutPlaneFrame(*application, kind);
         const CutPlaneId id = planes->acquireNextCutPlaneId();
-        application->pushCommand(new CreateCutPlaneCommand(planes, id, kind, origin, orientation, extent));
+        application->pushCommand(
+            new CreateCutPlaneCommand(planes, id, kind, frame.origin, frame.orientation, frame.extent));
     }
     setEnabled(true);
+}
+
+NewCutPlaneFrame newCutPlaneFrame(oxDMIApplication& application, const CutPlaneType& kind)
+{
+    NewCutPlaneFrame frame{Vec3::ZERO, Mat3::IDENTITY, Vec3(1.001f, 1.001f, 1.001f)};
+    const oxDMManager* model = application.getDMManager();
+    if (!model)
+        return frame;
+    std::vector<oxDMInstanceId> all;
+    model->getAllInstanceIds(all, true, true);
+    ox::oxBoundingVolume whole;
+    if (!all.empty()) {
+        model->getBoundingVolume(all, whole);
+        frame.origin = whole.getCenter();
+    }
+    const oxDMSelection& selection = application.getSelection();
+    if (!selection.isEmpty()) {
+        frame.origin = model->getInstancesCenter(selection.getInstances());
+        if (const GizmoManager* gizmo = application.getGizmoManager())
+            frame.orientation = gizmo->getCurrentOrientation();
+    }
+    // An empty model's volume has a negative radius: the box keeps the unit
+    // size.
+    const float boxSide = 0.1f * whole.getRadius();
+    if (kind == CUTPLANE_BOXING && !all.empty() && boxSide > 0.0f)
+        frame.extent = Vec3(boxSide, boxSide, boxSide);
+    return frame;
 }
 
 QMenu* createCutPlaneContextMenu(oxDMIApplication* application, const CutPlaneId& id, const CutPlaneType& kind,
@@ -338,7 +346,7 @@ QMenu* createCutPlaneContextMenu(oxDMIApplication* application, const CutPlaneId
     } else if (kind == CUTPLANE_QUARTER) {
         QMenu* orientation = menu->addMenu(QCoreApplication::translate("", "Orientation"));
         const Mat3 rotations[] = {Mat3::IDENTITY, Mat3(0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f),
-                                 Mat3(0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 1.f, 0.f, 0.f)};
+                                  Mat3(0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 1.f, 0.f, 0.f)};
         static const char* const kLabels[] = {"XY", "YZ", "ZX"};
         for (int i = 0; i < 3; ++i) {
             auto* entry = new SetCutPlaneNormalAction(application);

@@ -136,6 +136,16 @@ public slots:
     void onTriggered();
 };
 
+// Where a new cut plane of a kind stands: at the selection's centre in the
+// manipulator's frame, or else at the middle of the whole model; a box is a
+// tenth of the model's radius wide, every other kind keeps the unit size.
+struct NewCutPlaneFrame {
+    Wm4::Vector3<float> origin;
+    Wm4::Matrix3<float> orientation;
+    Wm4::Vector3<float> extent;
+};
+KYD_VIEWER_API NewCutPlaneFrame newCutPlaneFrame(oxDMIApplication& application, const CutPlaneType& kind);
+
 // The menu of one plane of the active view, parentless: the caller shows
 // and deletes it. Null without an application.
 KYD_VIEWER_API QMenu* createCutPlaneContextMenu(oxDMIApplication* application, const CutPlaneId& id,

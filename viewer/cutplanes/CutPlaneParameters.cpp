@@ -90,8 +90,8 @@ Widget* namedChild(Widget* widget, const char* name, QWidget* parent = nullptr)
 QWidget* panelFrame(const char* name, QWidget* parent, bool row)
 {
     auto* widget = namedChild(new QWidget, name, parent);
-    QBoxLayout* layout = row ? static_cast<QBoxLayout*>(new QHBoxLayout(widget))
-                             : static_cast<QBoxLayout*>(new QVBoxLayout(widget));
+    QBoxLayout* layout =
+        row ? static_cast<QBoxLayout*>(new QHBoxLayout(widget)) : static_cast<QBoxLayout*>(new QVBoxLayout(widget));
     layout->setContentsMargins(0, 0, 0, 0);
     return widget;
 }
@@ -194,13 +194,13 @@ void CutPlaneParameters::buildForm()
     setWindowTitle(panelText("Editor"));
     setMinimumWidth(350);
     resize(350, 1255);
-    setStyleSheet(QStringLiteral(
-        "#activeCheckbox::indicator{width:24px;height:24px;}"
-        "#activeCheckbox::indicator:checked{image:url(:/icons/icons/cutplane_enabled.png);}"
-        "#activeCheckbox::indicator:unchecked{image:url(:/icons/icons/cutplane_disabled.png);}"
-        "#displayCheckbox::indicator{width:24px;height:24px;}"
-        "#displayCheckbox::indicator:checked{image:url(:/icons/icons/visibility_show.png);}"
-        "#displayCheckbox::indicator:unchecked{image:url(:/icons/icons/visibility_hide.png);}"));
+    setStyleSheet(
+        QStringLiteral("#activeCheckbox::indicator{width:24px;height:24px;}"
+                       "#activeCheckbox::indicator:checked{image:url(:/icons/icons/cutplane_enabled.png);}"
+                       "#activeCheckbox::indicator:unchecked{image:url(:/icons/icons/cutplane_disabled.png);}"
+                       "#displayCheckbox::indicator{width:24px;height:24px;}"
+                       "#displayCheckbox::indicator:checked{image:url(:/icons/icons/visibility_show.png);}"
+                       "#displayCheckbox::indicator:unchecked{image:url(:/icons/icons/visibility_hide.png);}"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
 
@@ -225,9 +225,12 @@ void CutPlaneParameters::buildForm()
         const char* icon;
         const char* text;
     } kTypes[] = {
-        {"singleButton", ":/icons/icons/cutplane_singlePlane_white.png", QT_TRANSLATE_NOOP("CutPlaneParameters", "Single")},
-        {"sectionButton", ":/icons/icons/cutplane_section_white.png", QT_TRANSLATE_NOOP("CutPlaneParameters", "Section")},
-        {"quarterButton", ":/icons/icons/cutplane_quarter_white.png", QT_TRANSLATE_NOOP("CutPlaneParameters", "Quarter")},
+        {"singleButton", ":/icons/icons/cutplane_singlePlane_white.png",
+         QT_TRANSLATE_NOOP("CutPlaneParameters", "Single")},
+        {"sectionButton", ":/icons/icons/cutplane_section_white.png",
+         QT_TRANSLATE_NOOP("CutPlaneParameters", "Section")},
+        {"quarterButton", ":/icons/icons/cutplane_quarter_white.png",
+         QT_TRANSLATE_NOOP("CutPlaneParameters", "Quarter")},
         {"boxButton", ":/icons/icons/cutplane_boxing_white.png", QT_TRANSLATE_NOOP("CutPlaneParameters", "Boxing")},
     };
     auto* chooser = static_cast<QVBoxLayout*>(f.noActiveCutPlaneFrame->layout());
@@ -310,7 +313,8 @@ void CutPlaneParameters::buildForm()
     f.widget_frameEditorContainer = panelFrame("widget_frameEditorContainer", f.widget_modeSelectorContainer, true);
     f.widget_frameEditorContainer->setMinimumHeight(17);
     f.widget_frameEditorContainer->layout()->setContentsMargins(9, 0, 9, 0);
-    f.alignGizmoOnFrameButton = panelButton("alignGizmoOnFrameButton", "ALIGN ON GIZMO FRAME", helper, "outlinedButton");
+    f.alignGizmoOnFrameButton =
+        panelButton("alignGizmoOnFrameButton", "ALIGN ON GIZMO FRAME", helper, "outlinedButton");
     f.alignGizmoOnFrameButton->setToolTip(panelText("Orient the cut plane with the current gizmo frame"));
     f.alignGizmoOnFrameButton->setEnabled(false);
 
@@ -366,27 +370,9 @@ bool CutPlaneParameters::createCutPlane(CutPlaneType type)
                 QString(), nullptr, nullptr, ViewerApp::kToastMs, 0, false);
         return false;
     }
-    std::vector<oxDMInstanceId> all;
-    model->getAllInstanceIds(all, true, true);
-    ox::oxBoundingVolume whole;
-    if (!all.empty())
-        model->getBoundingVolume(all, whole);
-    Vec3 origin = all.empty() ? Vec3::ZERO : whole.getCenter();
-    Mat3 orientation = Mat3::IDENTITY;
-    const oxDMSelection& selection = app->getSelection();
-    if (!selection.isEmpty()) {
-        origin = model->getInstancesCenter(selection.getInstances());
-        if (const GizmoManager* gizmo = app->getGizmoManager())
-            orientation = gizmo->getCurrentOrientation();
-    }
-    // An empty model's volume has a negative radius: the box keeps the unit
-    // size.
-    Vec3 extent(1.001f, 1.001f, 1.001f);
-    const float boxSide = 0.1f * whole.getRadius();
-    if (type == CUTPLANE_BOXING && !all.empty() && boxSide > 0.0f)
-        extent = Vec3(boxSide, boxSide, boxSide);
+    const NewCutPlaneFrame frame = newCutPlaneFrame(*app, type);
     const CutPlaneId id = planes->acquireNextCutPlaneId();
-    app->pushCommand(new CreateCutPlaneCommand(planes, id, type, origin, orientation, extent));
+    app->pushCommand(new CreateCutPlaneCommand(planes, id, type, frame.origin, frame.orientation, frame.extent));
     return true;
 }
 

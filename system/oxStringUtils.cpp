@@ -27,17 +27,6 @@ char asciiUpper(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 template <class String>
 void replaceAll(String& text, const String& search, const String& replacement, int32_t* count)
 {
@@ -269,6 +258,17 @@ bool oxStringUtils::parseBool(const char* text)
     return !(s == "f" || s == "false" || s == "0");
 }
 
+int oxStringUtils::HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 void oxStringUtils::ToHex(const unsigned char* bytes, size_t count, std::string& out)
 {
     static const char digits[] = "0123456789abcdef";
@@ -285,8 +285,8 @@ bool oxStringUtils::FromHex(const char* text, size_t length, std::string& out)
     if (length % 2 != 0)
         return false;
     for (size_t i = 0; i < length / 2; ++i) {
-        const int high = hexValue(text[2 * i]);
-        const int low = hexValue(text[2 * i + 1]);
+        const int high = oxStringUtils::HexDigitValue(text[2 * i]);
+        const int low = oxStringUtils::HexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         out[i] = static_cast<char>((high << 4) | low);
@@ -316,12 +316,12 @@ bool oxStringUtils::IsUUID(const std::string& text)
 {
     if (text.size() == 38) {
         for (size_t i = 0; i < 38; ++i)
-            if (isUuidDigitPosition(i) && hexValue(text[i]) < 0)
+            if (isUuidDigitPosition(i) && oxStringUtils::HexDigitValue(text[i]) < 0)
                 return false;
         return true;
     }
     if (text.size() == 32)
-        return std::all_of(text.begin(), text.end(), [](char c) { return hexValue(c) >= 0; });
+        return std::all_of(text.begin(), text.end(), [](char c) { return oxStringUtils::HexDigitValue(c) >= 0; });
     return false;
 }
 
@@ -334,7 +334,7 @@ bool oxStringUtils::UUIDToBinary(const std::string& text, unsigned char* uuid16)
     for (size_t i = 0; i < text.size(); ++i) {
         if (braced && !isUuidDigitPosition(i))
             continue;
-        const int v = hexValue(text[i]);
+        const int v = oxStringUtils::HexDigitValue(text[i]);
         if (v < 0)
             return false;
         if (nibble % 2 == 0)

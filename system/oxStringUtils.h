@@ -96,6 +96,8 @@ public:
     static bool parseBool(const char* text);
 
     // --- hexadecimal and UUID texts ---
+    // The value of one hexadecimal digit of either case; -1 for any other character.
+    static int HexDigitValue(char c);
     static void ToHex(const unsigned char* bytes, size_t count, std::string& out);
     [[nodiscard]] static bool FromHex(const char* text, size_t length, std::string& out);
     static bool UUIDToHex(const unsigned char* uuid16, std::string& out, bool withBraces);

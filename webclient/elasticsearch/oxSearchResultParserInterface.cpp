@@ -2,6 +2,8 @@
 
 #include "webclient/elasticsearch/detail/oxJsonLexerState.h"
 
+#include "system/oxStringUtils.h"
+
 #include <utf8cpp/utf8.h>
 
 #include <cctype>
@@ -11,17 +13,6 @@
 namespace ox::elasticsearch {
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The leading decimal integer of the text (blanks skipped, optional sign), 0 without digits.
 int32_t leadingInteger(const std::string& text)
@@ -247,7 +238,7 @@ bool SearchResultParserInterface::unescapeJsonString(const std::string& raw)
                 for (int i = 0; i < 4; ++i) {
                     if (it == end)
                         return fail();
-                    const int digit = hexDigit(*it++);
+                    const int digit = ox::oxStringUtils::HexDigitValue(*it++);
                     if (digit < 0)
                         return fail();
                     value = value * 16 + uint32_t(digit);

@@ -87,7 +87,7 @@ TransformationManager::~TransformationManager()
 }
 
 void TransformationManager::setMeasurementRecompute(std::function<void(MeasurementObject*)> recompute,
-                                                     std::function<void()> clearSelection)
+                                                    std::function<void()> clearSelection)
 {
     mRecomputeMeasurement = std::move(recompute);
     mClearMeasurementSelection = std::move(clearSelection);
@@ -369,7 +369,7 @@ void TransformationManager::synchronizeMeasureNode(const oxDMInstanceIdVector& i
                 mRecomputeMeasurement(const_cast<MeasurementObject*>(measurement.get()));
         }
     }
-    if (mClearMeasurementSelection)
+    if (mClearMeasurementSelection && !mSwitchingViews)
         mClearMeasurementSelection();
 }
 
@@ -381,7 +381,12 @@ void TransformationManager::onActiveIllustrateChanged(IllustrateId current, Illu
     if (IllustrateData* view = mApplication->editIllustrateData(current)) {
         connect(view, &IllustrateData::activeTransformIndexChanged, this,
                 &TransformationManager::onTransformIndexChanged, Qt::UniqueConnection);
+        // The measurement selector clears itself on a switch of views and
+        // deselects a stored measurement; clearing it from here first would
+        // leave it active with nothing selected.
+        mSwitchingViews = previous != IllustrateId(0) && previous != current;
         onTransformIndexChanged();
+        mSwitchingViews = false;
     }
 }
 

@@ -133,6 +133,8 @@ private:
     std::unique_ptr<TransformationConstraint> mConstraint;
     std::function<void(MeasurementObject*)> mRecomputeMeasurement;
     std::function<void()> mClearMeasurementSelection;
+    // Set while a switch between two views applies the new view's records.
+    bool mSwitchingViews = false;
     bool mActive = true;
     bool mUserTransformEnabled = true;
     bool mEffective = true;

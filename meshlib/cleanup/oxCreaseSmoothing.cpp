@@ -50,14 +50,9 @@ void oxMeshProcessing::SmoothenNormals(oxTriMesh& mesh, float angle)
     if (!old || !oldIndices || old->GetAttributes().GetNormalChannels() < 3)
         return;
     const int triangles = detail::triangleCount(mesh);
-    const int vertices = old->GetVertexQuantity();
-    std::vector<std::array<uint32_t, 3>> corners(static_cast<size_t>(triangles));
-    for (int t = 0; t < triangles; ++t) {
-        corners[size_t(t)] = detail::corners(mesh, t);
-        for (uint32_t v : corners[size_t(t)])
-            if (v >= uint32_t(vertices))
-                return;
-    }
+    std::vector<std::array<uint32_t, 3>> corners;
+    if (!detail::allCorners(mesh, corners))
+        return;
     const float cosine = std::cos(angle);
     std::vector<Wm4::Vector3<float>> faceNormal(static_cast<size_t>(triangles));
     std::map<std::pair<uint32_t, uint32_t>, std::set<uint32_t>> edgeTriangles;

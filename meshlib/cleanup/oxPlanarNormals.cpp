@@ -57,13 +57,9 @@ void oxMeshProcessing::MakePlanarNormalsUniform(oxTriMesh& mesh, float angle)
     if (!buffer || buffer->GetAttributes().GetNormalChannels() < 3 || triangles == 0)
         return;
     const int vertices = buffer->GetVertexQuantity();
-    std::vector<std::array<uint32_t, 3>> corners(static_cast<size_t>(triangles));
-    for (int t = 0; t < triangles; ++t) {
-        corners[size_t(t)] = detail::corners(mesh, t);
-        for (uint32_t v : corners[size_t(t)])
-            if (v >= uint32_t(vertices))
-                return;
-    }
+    std::vector<std::array<uint32_t, 3>> corners;
+    if (!detail::allCorners(mesh, corners))
+        return;
     const float c = std::cos(angle * 0.017453292f);
 
     std::map<std::pair<uint32_t, uint32_t>, std::pair<uint32_t, uint32_t>> edges;

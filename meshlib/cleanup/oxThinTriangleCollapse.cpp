@@ -54,13 +54,9 @@ void oxMeshProcessing::CollapseThinTriangles(oxTriMesh& mesh)
         return;
     const int triangles = detail::triangleCount(mesh);
     const int vertices = buffer->GetVertexQuantity();
-    std::vector<std::array<uint32_t, 3>> corners(static_cast<size_t>(triangles));
-    for (int t = 0; t < triangles; ++t) {
-        corners[size_t(t)] = detail::corners(mesh, t);
-        for (uint32_t v : corners[size_t(t)])
-            if (v >= uint32_t(vertices))
-                return;
-    }
+    std::vector<std::array<uint32_t, 3>> corners;
+    if (!detail::allCorners(mesh, corners))
+        return;
     const bool coloured = buffer->GetAttributes().HasColor(0);
 
     std::vector<EdgeRecord> edges;

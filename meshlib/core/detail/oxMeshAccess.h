@@ -35,6 +35,22 @@ inline std::array<uint32_t, 3> corners(const oxTriMesh& mesh, int t)
     return {shorts[3 * t], shorts[3 * t + 1], shorts[3 * t + 2]};
 }
 
+// Every triangle's corners; false, with the list cut short, when a corner
+// lies past the mesh's vertices.
+inline bool allCorners(const oxTriMesh& mesh, std::vector<std::array<uint32_t, 3>>& out)
+{
+    const int triangles = triangleCount(mesh);
+    const uint32_t vertices = uint32_t(vertexCount(mesh));
+    out.assign(static_cast<size_t>(triangles), {});
+    for (int t = 0; t < triangles; ++t) {
+        out[size_t(t)] = corners(mesh, t);
+        for (uint32_t v : out[size_t(t)])
+            if (v >= vertices)
+                return false;
+    }
+    return true;
+}
+
 inline Wm4::Vector3<float> position(const oxTriMesh& mesh, uint32_t v)
 {
     return mesh.getVertexBuffer()->Position3(int(v));

@@ -13,7 +13,7 @@ bool HttpGetJsonMap(http::HttpConnection& connection, const Url& url, oxVariant:
     std::string body;
     const bool got = http::HttpHelpers::HttpGetJson(connection, url, body, result, parameters, nullptr, cancel,
                                                     static_cast<const char*>(nullptr), 0);
-    if (cancel && *cancel)
+    if (http::HttpHelpers::IsCancelled(cancel))
         return false;
     out.clear();
     const bool parsed = body.empty() || json::Json2Variant::Convert(body.data(), body.size(), out);

@@ -30,7 +30,7 @@ struct HttpRequestContext {
     bool bodyIsJson = false;
     const bool* cancel = nullptr;
 
-    bool isCancelled() const { return cancel && *cancel; }
+    bool isCancelled() const { return HttpHelpers::IsCancelled(cancel); }
 };
 
 namespace {
@@ -109,7 +109,8 @@ int prepareRequest(void* easyHandle, void* user, std::list<std::string>& request
         requestHeaders.push_back(kJsonLine);
     else if (std::none_of(requestHeaders.begin(), requestHeaders.end(), namesContentType))
         requestHeaders.push_back(kOctetStreamLine);
-    result |= curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
+    // With a cancel flag the progress calls watch it, also while nothing arrives.
+    result |= curl_easy_setopt(easy, CURLOPT_NOPROGRESS, context->cancel ? 0L : 1L);
     result |= curl_easy_setopt(easy, CURLOPT_NOBODY, 0L);
     result |= curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
     result |= curl_easy_setopt(easy, CURLOPT_POST, 0L);
@@ -144,15 +145,12 @@ int prepareRequest(void* easyHandle, void* user, std::list<std::string>& request
         result |= curl_easy_setopt(easy, CURLOPT_READFUNCTION, &bodySource);
         result |= curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(context->length));
         break;
-    case HelperMethod::Delete:
-        result |= curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
-        break;
+    case HelperMethod::Delete: result |= curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE"); break;
     case HelperMethod::Head:
         result |= curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
         result |= curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "HEAD");
         break;
-    default:
-        return 2;
+    default: return 2;
     }
     return result;
 }
@@ -162,7 +160,7 @@ bool run(HttpConnection& connection, HttpHelpers::HttpResult* result, const char
 {
     HttpHelpers::HttpResult scratch;
     const bool done = call(result ? *result : scratch);
-    if (!done && connection.getLastHttpReturnCode() != 404 && !result && !(cancel && *cancel)) {
+    if (!done && connection.getLastHttpReturnCode() != 404 && !result && !HttpHelpers::IsCancelled(cancel)) {
         oxLogObject(oxLogType::DEBUG, "http", oxLog::msInstance, nullptr)
             << "Http " << word << " error " << connection.getLastErrorMsg();
     }
@@ -214,31 +212,37 @@ bool HttpHelpers::GenericCall(HttpConnection& connection, const Url& url, HttpRe
 bool HttpHelpers::HttpGet(HttpConnection& connection, const Url& url, HttpResult* result, const Parameters* parameters,
                           const Headers* extraHeaders, const bool* cancel)
 {
-    return run(connection, result, "GET", [&](HttpResult& target) {
-        HttpRequestContext context;
-        context.method = HelperMethod::Get;
-        return GenericCall(connection, url, target, parameters, extraHeaders, context, 200, cancel);
-    }, cancel);
+    return run(
+        connection, result, "GET",
+        [&](HttpResult& target) {
+            HttpRequestContext context;
+            context.method = HelperMethod::Get;
+            return GenericCall(connection, url, target, parameters, extraHeaders, context, 200, cancel);
+        },
+        cancel);
 }
 
 bool HttpHelpers::HttpGetJson(HttpConnection& connection, const Url& url, std::string& out, HttpResult* result,
                               const Parameters* parameters, const Headers* extraHeaders, const bool* cancel,
                               const char* body, uint64_t length, bool bodyIsJson)
 {
-    const bool done = run(connection, result, "GET", [&](HttpResult& target) {
-        HttpRequestContext context;
-        context.method = HelperMethod::Get;
-        const bool hasBody = body && length > 0;
-        context.data = hasBody ? body : nullptr;
-        context.length = hasBody ? length : 0;
-        context.bodyIsJson = hasBody && bodyIsJson;
-        // out stands in for the result's body target during the call.
-        std::string* callerBody = target.body;
-        target.body = &out;
-        const bool ok = GenericCall(connection, url, target, parameters, extraHeaders, context, 200, cancel);
-        target.body = callerBody;
-        return ok;
-    }, cancel);
+    const bool done = run(
+        connection, result, "GET",
+        [&](HttpResult& target) {
+            HttpRequestContext context;
+            context.method = HelperMethod::Get;
+            const bool hasBody = body && length > 0;
+            context.data = hasBody ? body : nullptr;
+            context.length = hasBody ? length : 0;
+            context.bodyIsJson = hasBody && bodyIsJson;
+            // out stands in for the result's body target during the call.
+            std::string* callerBody = target.body;
+            target.body = &out;
+            const bool ok = GenericCall(connection, url, target, parameters, extraHeaders, context, 200, cancel);
+            target.body = callerBody;
+            return ok;
+        },
+        cancel);
     if (result && result->body && result->body != &out)
         *result->body = out;
     return done;
@@ -257,15 +261,18 @@ bool HttpHelpers::SendBody(HttpConnection& connection, const Url& url, const cha
                            const Parameters* parameters, const Headers* extraHeaders, const bool* cancel,
                            bool cancelAborts)
 {
-    return run(connection, result, word, [&](HttpResult& target) {
-        HttpRequestContext context;
-        context.method = HelperMethod(method);
-        context.data = data;
-        context.length = length;
-        context.bodyIsJson = json;
-        return GenericCall(connection, url, target, parameters, extraHeaders, context, expected,
-                           cancelAborts ? cancel : nullptr);
-    }, cancel);
+    return run(
+        connection, result, word,
+        [&](HttpResult& target) {
+            HttpRequestContext context;
+            context.method = HelperMethod(method);
+            context.data = data;
+            context.length = length;
+            context.bodyIsJson = json;
+            return GenericCall(connection, url, target, parameters, extraHeaders, context, expected,
+                               cancelAborts ? cancel : nullptr);
+        },
+        cancel);
 }
 
 bool HttpHelpers::HttpPut(HttpConnection& connection, const Url& url, const std::string& body, uint8_t expected,
@@ -315,8 +322,8 @@ bool HttpHelpers::HttpDelete(HttpConnection& connection, const Url& url, HttpRes
                     parameters, extraHeaders, cancel, false);
 }
 
-bool HttpHelpers::HttpHead(HttpConnection& connection, const Url& url, HttpResult* result,
-                           const Parameters* parameters, const Headers* extraHeaders, const bool* cancel)
+bool HttpHelpers::HttpHead(HttpConnection& connection, const Url& url, HttpResult* result, const Parameters* parameters,
+                           const Headers* extraHeaders, const bool* cancel)
 {
     return SendBody(connection, url, "HEAD", int32_t(HelperMethod::Head), nullptr, 0, false, 200, result, parameters,
                     extraHeaders, cancel, false);

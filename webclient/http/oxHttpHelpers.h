@@ -27,9 +27,9 @@ struct HttpRequestContext;
 class OX_HTTP_API HttpHelpers {
 public:
     struct OX_HTTP_API HttpResult {
-        std::string* body = nullptr;               // emptied, then receives the response body
-        oxIoDevice* bodyDevice = nullptr;          // also receives every piece of the body
-        std::string* errorMessage = nullptr;       // the connection's error text
+        std::string* body = nullptr;                           // emptied, then receives the response body
+        oxIoDevice* bodyDevice = nullptr;                      // also receives every piece of the body
+        std::string* errorMessage = nullptr;                   // the connection's error text
         std::map<std::string, std::string>* headers = nullptr; // names lower-cased, the first line of a name wins
         long httpCode = 0;
         uint64_t receivedBytes = 0;
@@ -43,6 +43,11 @@ public:
     using Parameters = HttpConnection::ConnectionParameters;
     using Headers = std::list<std::string>;
 
+    // A cancel flag may be set by another thread while its request runs, so it
+    // is always read atomically; that thread stores it atomically too
+    // (std::atomic_ref), and the transfer stops at its next progress call.
+    static bool IsCancelled(const bool* cancel) { return cancel && __atomic_load_n(cancel, __ATOMIC_ACQUIRE); }
+
     [[nodiscard]] static bool HttpGet(HttpConnection& connection, const Url& url, HttpResult* result = nullptr,
                                       const Parameters* parameters = nullptr, const Headers* extraHeaders = nullptr,
                                       const bool* cancel = nullptr);
@@ -52,17 +57,16 @@ public:
                                           const Headers* extraHeaders = nullptr, const bool* cancel = nullptr,
                                           const char* body = nullptr, uint64_t length = 0, bool bodyIsJson = true);
     [[nodiscard]] static bool HttpGetJson(HttpConnection& connection, const Url& url, std::string& out,
-                                          HttpResult* result, const Parameters* parameters,
-                                          const Headers* extraHeaders, const bool* cancel, const std::string* body,
-                                          bool bodyIsJson = true);
+                                          HttpResult* result, const Parameters* parameters, const Headers* extraHeaders,
+                                          const bool* cancel, const std::string* body, bool bodyIsJson = true);
     [[nodiscard]] static bool HttpPut(HttpConnection& connection, const Url& url, const std::string& body,
                                       uint8_t expected, HttpResult* result = nullptr,
                                       const Parameters* parameters = nullptr, const Headers* extraHeaders = nullptr,
                                       const bool* cancel = nullptr);
-    [[nodiscard]] static bool HttpPutJson(HttpConnection& connection, const Url& url, const char* data,
-                                          uint64_t length, uint8_t expected, HttpResult* result = nullptr,
-                                          const Parameters* parameters = nullptr,
-                                          const Headers* extraHeaders = nullptr, const bool* cancel = nullptr);
+    [[nodiscard]] static bool HttpPutJson(HttpConnection& connection, const Url& url, const char* data, uint64_t length,
+                                          uint8_t expected, HttpResult* result = nullptr,
+                                          const Parameters* parameters = nullptr, const Headers* extraHeaders = nullptr,
+                                          const bool* cancel = nullptr);
     [[nodiscard]] static bool HttpPost(HttpConnection& connection, const Url& url, const std::string& body,
                                        uint8_t expected, HttpResult* result = nullptr,
                                        const Parameters* parameters = nullptr, const Headers* extraHeaders = nullptr,
@@ -76,8 +80,8 @@ public:
                                            const Parameters* parameters = nullptr,
                                            const Headers* extraHeaders = nullptr, const bool* cancel = nullptr);
     [[nodiscard]] static bool HttpDelete(HttpConnection& connection, const Url& url, HttpResult* result = nullptr,
-                                         const Parameters* parameters = nullptr,
-                                         const Headers* extraHeaders = nullptr, const bool* cancel = nullptr);
+                                         const Parameters* parameters = nullptr, const Headers* extraHeaders = nullptr,
+                                         const bool* cancel = nullptr);
     [[nodiscard]] static bool HttpHead(HttpConnection& connection, const Url& url, HttpResult* result = nullptr,
                                        const Parameters* parameters = nullptr, const Headers* extraHeaders = nullptr,
                                        const bool* cancel = nullptr);
@@ -85,10 +89,9 @@ public:
 private:
     // One request with its body from memory, as JSON or as given; the cancel
     // flag aborts the transfer only with cancelAborts.
-    static bool SendBody(HttpConnection& connection, const Url& url, const char* word, int32_t method,
-                         const char* data, uint64_t length, bool json, uint8_t expected, HttpResult* result,
-                         const Parameters* parameters, const Headers* extraHeaders, const bool* cancel,
-                         bool cancelAborts);
+    static bool SendBody(HttpConnection& connection, const Url& url, const char* word, int32_t method, const char* data,
+                         uint64_t length, bool json, uint8_t expected, HttpResult* result, const Parameters* parameters,
+                         const Headers* extraHeaders, const bool* cancel, bool cancelAborts);
     static bool GenericCall(HttpConnection& connection, const Url& url, HttpResult& result,
                             const Parameters* parameters, const Headers* extraHeaders, HttpRequestContext& context,
                             uint8_t expected, const bool* cancel);

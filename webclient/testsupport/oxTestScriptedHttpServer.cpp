@@ -14,6 +14,7 @@ struct oxTestScriptedHttpServer::State {
     std::map<std::string, size_t> served;
     std::vector<std::string> targets;
     std::vector<std::string> authorizations;
+    std::vector<std::string> postBodies;
     std::atomic<bool> stopping{false};
 };
 
@@ -30,20 +31,25 @@ oxTestScriptedHttpServer::oxTestScriptedHttpServer()
     : mState(std::make_shared<State>()), mServer(std::make_unique<httplib::Server>())
 {
     std::shared_ptr<State> state = mState;
-    mServer->Get(R"(/.*)", [state](const httplib::Request& req, httplib::Response& res) {
+    const auto handler = [state](const httplib::Request& req, httplib::Response& res) {
         oxTestScriptedAnswer scripted;
         {
             const std::lock_guard<std::mutex> lock(state->mutex);
-            state->targets.push_back(targetOf(req));
+            const std::string target = targetOf(req);
+            state->targets.push_back(target);
+            if (req.method == "POST")
+                state->postBodies.push_back(req.body);
             if (req.has_header("Authorization"))
                 state->authorizations.push_back(req.get_header_value("Authorization"));
-            const auto at = state->scripts.find(req.path);
+            // A script for the whole target wins over one for the path.
+            const std::string key = state->scripts.count(target) ? target : req.path;
+            const auto at = state->scripts.find(key);
             if (at == state->scripts.end() || at->second.empty()) {
                 res.status = 404;
                 res.set_content("{\"error\":\"not_found\",\"reason\":\"missing\"}\n", "application/json");
                 return;
             }
-            size_t& served = state->served[req.path];
+            size_t& served = state->served[key];
             scripted = at->second[std::min(served, at->second.size() - 1)];
             ++served;
         }
@@ -67,7 +73,9 @@ oxTestScriptedHttpServer::oxTestScriptedHttpServer()
                 sink.done();
                 return true;
             });
-    });
+    };
+    mServer->Get(R"(/.*)", handler);
+    mServer->Post(R"(/.*)", handler);
     const int port = mServer->bind_to_any_port("127.0.0.1");
     mPort = port > 0 ? uint16_t(port) : 0;
     if (mPort)
@@ -98,6 +106,12 @@ std::vector<std::string> oxTestScriptedHttpServer::targets() const
 {
     const std::lock_guard<std::mutex> lock(mState->mutex);
     return mState->targets;
+}
+
+std::vector<std::string> oxTestScriptedHttpServer::postBodies() const
+{
+    const std::lock_guard<std::mutex> lock(mState->mutex);
+    return mState->postBodies;
 }
 
 std::vector<std::string> oxTestScriptedHttpServer::authorizations() const

@@ -25,9 +25,10 @@ struct oxTestScriptedAnswer {
     bool hold = false;
 };
 
-// An in-process cpp-httplib server on 127.0.0.1 that answers GETs of a path
-// with the scripted answers given for it, one per request in order, the last
-// one repeated; other paths get 404. It records every request target.
+// An in-process cpp-httplib server on 127.0.0.1 that answers GETs and POSTs
+// of a path (or of a whole "/path?query" target, which wins) with the scripted
+// answers given for it, one per request in order, the last one repeated;
+// other paths get 404. It records every request target and POST body.
 class oxTestScriptedHttpServer {
 public:
     oxTestScriptedHttpServer();
@@ -40,6 +41,7 @@ public:
     std::string url() const;
     // "/path?query" of every request so far.
     std::vector<std::string> targets() const;
+    std::vector<std::string> postBodies() const;
     // The Authorization header lines received so far.
     std::vector<std::string> authorizations() const;
 

@@ -75,19 +75,6 @@ std::string changeLine(int seq, const std::string& id, bool deleted = false)
            "-aa\"},7]" + (deleted ? ",\"deleted\":true" : "") + "}";
 }
 
-uint16_t closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    (void)bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    (void)getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 class ChangesListenerScripted : public ox::test::oxTestHttpStart {
 protected:
     ox::test::oxTestScriptedHttpServer server;
@@ -251,7 +238,7 @@ TEST_F(ChangesListenerScripted, UpdateSequenceFailuresReportTheirCause)
 
 TEST_F(ChangesListenerScripted, RefusedConnectionFailsTheStart)
 {
-    ChangesListener listener(feedServer("http://127.0.0.1:" + std::to_string(closedPort())));
+    ChangesListener listener(feedServer("http://127.0.0.1:" + std::to_string(ox::test::closedTestPort())));
     ASSERT_TRUE(listener.startListeningDb("db", 5, &recordFeedEvent, &events, ChangesListener::RC_None, 10, 30, 1));
     ASSERT_TRUE(pumpUntil(
         listener, [&] { return events.size() >= 2; }, 3000));

@@ -2,6 +2,10 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -118,6 +122,19 @@ std::vector<std::string> oxTestScriptedHttpServer::authorizations() const
 {
     const std::lock_guard<std::mutex> lock(mState->mutex);
     return mState->authorizations;
+}
+
+uint16_t closedTestPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    (void)bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    (void)getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
 }
 
 } // namespace ox::test

@@ -53,4 +53,7 @@ private:
     uint16_t mPort = 0;
 };
 
+// A loopback port nothing listens on, for requests that must fail to connect.
+uint16_t closedTestPort();
+
 } // namespace ox::test

@@ -71,6 +71,11 @@ size_t MultiThreadedDocumentUpdater::uploaderThreadCount() const
 bool MultiThreadedDocumentUpdater::applyOnEntireDb(const bool* cancelFlag)
 {
     http::HttpConnection connection(true);
+    // A long change feed can keep a busy server silent for a while before its
+    // first byte: the same patience as the getter's reads.
+    connection.editConnectionParameters().connectTimeoutSec = 30;
+    connection.editConnectionParameters().lowSpeedLimit = 10;
+    connection.editConnectionParameters().lowSpeedTimeSec = 1200;
     std::string text;
     oxVariant::oxVariantMapImpl head;
     if (!http::HttpHelpers::HttpGetJson(

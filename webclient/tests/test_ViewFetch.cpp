@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -118,6 +119,36 @@ TEST(ViewRowParser, BadRowsFailTheFetch)
         accepted = parser.addData(filler.data(), filler.size());
     EXPECT_FALSE(accepted) << "a row past the bound fails instead of growing the buffer";
     EXPECT_LE(parser.buffer.size(), ox::couch::kMaxViewRowBytes + filler.size());
+}
+
+bool countViewRow(const std::string&, ox::oxVariant&, ox::oxVariant&, void* user)
+{
+    ++*static_cast<size_t*>(user);
+    return true;
+}
+
+TEST(ViewRowParser, MemoryStaysFlatOverAMillionRows)
+{
+    size_t rows = 0;
+    ox::couch::ViewRowParser parser;
+    parser.rowCallback = &countViewRow;
+    parser.userData = &rows;
+    std::string chunk = R"({"total_rows":1000000,"offset":0,"rows":[)";
+    size_t largest = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        chunk += R"({"id":"doc-)" + std::to_string(i) + R"(","key":[)" + std::to_string(i) +
+                 R"(,"k"],"value":{"s":"x}{"}})" + (i + 1 < 1000000 ? "," : "]}");
+        if (chunk.size() >= 65536) {
+            // Cut inside a row, as the network does.
+            const size_t cut = chunk.size() - 7;
+            ASSERT_TRUE(parser.addData(chunk.data(), cut));
+            chunk.erase(0, cut);
+            largest = std::max(largest, parser.buffer.capacity());
+        }
+    }
+    ASSERT_TRUE(parser.addData(chunk.data(), chunk.size()));
+    EXPECT_EQ(rows, 1000000u);
+    EXPECT_LT(largest, size_t(1) << 20) << "the buffer holds a chunk and one row, never the answer";
 }
 
 class ViewFetchScripted : public ox::test::oxTestHttpStart {

@@ -27,6 +27,7 @@ struct oxTestEsServer::State {
     std::vector<std::string> requests;
     std::set<std::string> failingIds;
     int failingBulks = 0;
+    std::vector<std::string> searchBodies;
     uint64_t counter = 0;
 
     void create(const std::string& name, const Map& settings, const Map& mapping)
@@ -268,6 +269,45 @@ oxTestEsServer::oxTestEsServer() : mState(std::make_unique<State>()), mServer(st
         body["items"] = oxVariant(items);
         answer(res, 200, body);
     });
+    // Documents by id, as the document getter asks for them: should-clauses
+    // of an id list, each with an optional filter on the source's "type".
+    server.Post(R"(/([^/_][^/]*)/_search)", [&state](const httplib::Request& req, httplib::Response& res) {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        state.searchBodies.push_back(req.body);
+        const std::string name = req.matches[1];
+        const auto at = state.indexes.find(name);
+        if (at == state.indexes.end())
+            return notFound(res, name);
+        Map query;
+        if (!json::Json2Variant::Convert(req.body.data(), req.body.size(), query)) {
+            res.status = 400;
+            return;
+        }
+        std::map<std::string, std::string> hits;
+        for (const oxVariant& clause : query.getValuePath("query/bool/should").toList()) {
+            const Map fields = clause.toMap();
+            const oxVariant type = fields.getValuePath("bool/filter/term/type");
+            for (const std::string& id : fields.getValuePath("bool/must/terms/id").toStringList()) {
+                const auto document = at->second.documents.find(id);
+                if (document == at->second.documents.end())
+                    continue;
+                Map source;
+                (void)json::Json2Variant::Convert(document->second.data(), document->second.size(), source);
+                if (type.getType() == oxVariant::UNKNOWN || source.getValue("type") == type)
+                    hits[id] = document->second;
+            }
+        }
+        std::string body = "{\"took\":1,\"hits\":{\"total\":" + std::to_string(hits.size()) + ",\"hits\":[";
+        bool first = true;
+        for (const auto& [id, source] : hits) {
+            body +=
+                std::string(first ? "" : ",") + "{\"_id\":\"" + id + "\",\"_score\":1.0,\"_source\":" + source + "}";
+            first = false;
+        }
+        body += "]}}";
+        res.status = 200;
+        res.set_content(body, "application/json; charset=UTF-8");
+    });
     server.Get(R"(/([^/_][^/]*))", [&state](const httplib::Request& req, httplib::Response& res) {
         const std::lock_guard<std::mutex> lock(state.mutex);
         const std::string name = req.matches[1];
@@ -341,6 +381,12 @@ std::string oxTestEsServer::metaJson(const std::string& index) const
     if (at == mState->indexes.end())
         return std::string();
     return toJson(mapAt(at->second.mapping, "_meta"));
+}
+
+std::vector<std::string> oxTestEsServer::searchBodies() const
+{
+    const std::lock_guard<std::mutex> lock(mState->mutex);
+    return mState->searchBodies;
 }
 
 std::vector<std::string> oxTestEsServer::requests() const

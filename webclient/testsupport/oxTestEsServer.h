@@ -39,6 +39,8 @@ public:
     // "METHOD /target" of every request so far.
     std::vector<std::string> requests() const;
     void clearRequests();
+    // The bodies of the _search requests so far.
+    std::vector<std::string> searchBodies() const;
 
     // The next count bulk requests answer 500.
     void failBulks(int count);

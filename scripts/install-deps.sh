@@ -29,6 +29,8 @@ PACKAGES=(
   flex bison
   libicu-dev libutfcpp-dev libpcre2-dev libexpat1-dev libxml2-utils libocct-modeling-algorithms-dev libocct-modeling-data-dev
   libocct-data-exchange-dev
+  # OpenCASCADE's CMake targets link libtbb.so and libtbbmalloc.so by path.
+  libtbb-dev
   xvfb xauth qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qtdeclarative5-dev
   # The loading indicator and the toasts over the 3D view are Qt Quick scenes.
   qml-module-qtquick2

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
+#include <random>
 
 namespace kyd {
 namespace {
@@ -83,8 +85,7 @@ TEST_F(GuiTransformationManager, RecordsLiveInTheModelRootsFrameAndApplyInOrder)
                            test::translation(Vec3(0.0f, 0.0f, 2.0f))};
     for (const Transform& step : w)
         manager->recordTransformation(step, {part}, 0);
-    EXPECT_LT(test::distance(world(part), test::product(w[2], test::product(w[1], test::product(w[0], start)))),
-              1e-5f);
+    EXPECT_LT(test::distance(world(part), test::product(w[2], test::product(w[1], test::product(w[0], start)))), 1e-5f);
 
     const oxDMInstanceId assembly = add(Vec3(2.0f, 0.0f, 0.0f));
     const oxDMInstanceId child = add(Vec3(0.0f, 3.0f, 0.0f), assembly);
@@ -203,8 +204,8 @@ TEST_F(GuiTransformationManager, SwitchingFollowsTheToolTheStatusAndTheApplicati
     const Transform start = world(part);
     manager->recordTransformation(test::translation(Vec3(0.0f, 3.0f, 0.0f)), {part}, 0);
     const Transform moved = world(part);
-    for (const auto& [away, back] : {std::pair{kydAppEventLoading, kydAppEventLoadTakenOver},
-                                     std::pair{kydAppEventBusy, kydAppEventLeftBusy}}) {
+    for (const auto& [away, back] :
+         {std::pair{kydAppEventLoading, kydAppEventLoadTakenOver}, std::pair{kydAppEventBusy, kydAppEventLeftBusy}}) {
         app().sendAppEvent(away);
         EXPECT_LT(test::distance(world(part), start), 1e-6f) << "event " << away;
         app().sendAppEvent(back);
@@ -263,6 +264,71 @@ TEST_F(GuiTransformationManager, ALoadedDocumentKeepsItsOwnPlacementsOfReusedIds
     EXPECT_EQ(world(same).GetTranslate(), Vec3(7.0f, 7.0f, 7.0f));
 }
 
+TEST_F(GuiTransformationManager, EveryStepLeavesThePlacementsOfAFullReplay)
+{
+    // Assemblies two deep, so that records on a parent and on its child
+    // compound; one record lists an instance twice.
+    Ids parts;
+    for (int i = 0; i < 4; ++i) {
+        const oxDMInstanceId assembly = add(Vec3(float(i), 0.0f, 0.0f));
+        const oxDMInstanceId child = add(Vec3(0.0f, 1.0f, 0.0f), assembly);
+        parts.insert(parts.end(), {assembly, child, add(Vec3(0.0f, 0.0f, 1.0f), child)});
+    }
+    std::mt19937 random(96);
+    for (int r = 0; r < 12; ++r) {
+        Ids ids;
+        for (int k = 0; k < 4; ++k)
+            ids.push_back(parts[random() % parts.size()]);
+        if (r == 3)
+            ids.push_back(ids.front());
+        manager->recordTransformation(
+            test::rotation(Vec3::UNIT_Z, 7.0f * float(r + 1), Vec3(0.5f, 0.1f * float(r), -0.2f)), ids, r % 3);
+    }
+    auto placements = [&] {
+        std::vector<Transform> out;
+        for (const oxDMInstanceId id : parts)
+            out.push_back(spatial(id)->getLocalTransform());
+        return out;
+    };
+    // What the untransformed model with every record in force up to the
+    // active index gives, computed from scratch.
+    auto fullReplay = [&] {
+        manager->restoreInitialTransforms();
+        manager->onTransformIndexChanged();
+        return placements();
+    };
+    struct Step {
+        int index;
+        std::vector<Transform> placements;
+        std::list<IllustrateData::Transformation> records;
+    };
+    std::vector<Step> steps;
+    for (int i = 0; i < 40; ++i) {
+        const int index = int(random() % 14) - 2;
+        if (i % 10 == 9) {
+            // The exact distance of the last record edited, as the parameters panel does.
+            view().editLastTransformationTranslate(Vec3(0.25f, 0.0f, 0.0f));
+            manager->onTransformIndexChanged();
+        } else {
+            view().setActiveTransformIndex(std::clamp(index, -1, 11));
+        }
+        steps.push_back({view().getActiveTransformIndex(), placements(), view().getTransformations()});
+    }
+    // A move outside the history, then its record.
+    view().setActiveTransformIndex(11);
+    manager->storeInitialTransforms({parts[4]});
+    spatial(parts[4])->editLocalTransform(true).SetTranslate(Vec3(50.0f, 0.0f, 0.0f));
+    manager->recordTransformation(test::translation(Vec3(0.0f, 0.0f, 3.0f)), {parts[4]}, 0);
+    steps.push_back({view().getActiveTransformIndex(), placements(), view().getTransformations()});
+
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i << ", index " << steps[i].index);
+        view().setTransformations(steps[i].records);
+        view().setActiveTransformIndex(steps[i].index);
+        EXPECT_TRUE(fullReplay() == steps[i].placements);
+    }
+}
+
 // ---- the history panel ----
 
 class GuiTransformationHistory : public test::TransformationTest {
@@ -293,7 +359,7 @@ TEST_F(GuiTransformationHistory, ListsTheViewsRecordsAndChoosesTheActiveOneUndoa
     };
     view().setTransformations({entry(3, 0), entry(1, 1), entry(2, 4)});
     EXPECT_EQ(texts(), (std::vector<QString>{QStringLiteral("ORIGINAL"), QStringLiteral("Translate 3 obj."),
-                                              QStringLiteral("Rotate 1 obj."), QStringLiteral("Align 2 obj.")}));
+                                             QStringLiteral("Rotate 1 obj."), QStringLiteral("Align 2 obj.")}));
     EXPECT_EQ(checked(), 2);
 
     panel().show();

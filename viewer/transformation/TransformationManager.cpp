@@ -262,6 +262,17 @@ void TransformationManager::storeInitialTransforms(const oxDMInstanceIdVector& i
     const oxDMManager* manager = mApplication->getDMManager();
     if (!manager)
         return;
+    rememberInitialTransforms(ids);
+    // The first call of an edit sees the placements of the records in force;
+    // later ones already see the edit.
+    for (const oxDMInstanceId id : ids)
+        if (const ox::oxSpatial* spatial = manager->getInstanceSpatial(id))
+            mMovedOutside.emplace(id, spatial->getLocalTransform());
+}
+
+void TransformationManager::rememberInitialTransforms(const oxDMInstanceIdVector& ids)
+{
+    const oxDMManager* manager = mApplication->getDMManager();
     for (const oxDMInstanceId id : ids) {
         if (mInitialTransforms.count(id))
             continue;
@@ -286,11 +297,18 @@ void TransformationManager::restoreInitialTransforms()
     if (oxDMRenderer* renderer = mApplication->getDMRenderer())
         if (ox::oxNode* root = renderer->getModelRoot())
             root->UpdateGS_Flags();
+    mApplied.clear();
+    mMovedOutside.clear();
+    mAppliedModelRoot = getModelRootTransform();
+    mAppliedKnown = true;
 }
 
 void TransformationManager::clearInitialTransforms()
 {
     mInitialTransforms.clear();
+    mApplied.clear();
+    mMovedOutside.clear();
+    mAppliedKnown = false;
 }
 
 void TransformationManager::resetPivot()
@@ -299,43 +317,101 @@ void TransformationManager::resetPivot()
     updateGizmo();
 }
 
+void TransformationManager::applyRecord(const oxDMInstanceIdVector& ids, const Transform& record,
+                                        oxDMInstanceIdVector& changed)
+{
+    const oxDMManager* manager = mApplication->getDMManager();
+    rememberInitialTransforms(ids);
+    AppliedRecord applied{ids, record, {}};
+    applied.replaced.reserve(ids.size());
+    const Transform world = toWorld(record);
+    for (const oxDMInstanceId id : ids) {
+        ox::oxSpatial* spatial = manager->getInstanceSpatial(id);
+        if (!spatial)
+            continue;
+        Transform placed;
+        placed.Product(world, spatial->getWorldTransform());
+        Transform local = placed;
+        if (const ox::oxSpatial* parent = spatial->getParent()) {
+            Transform parentInverse;
+            parent->getWorldTransform().Inverse(parentInverse);
+            local.Product(parentInverse, placed);
+        }
+        applied.replaced.emplace_back(id, spatial->getLocalTransform());
+        spatial->editLocalTransform(true) = local;
+        // The next record starts from where this one leaves the instance.
+        spatial->UpdateGS_Flags();
+    }
+    changed.insert(changed.end(), ids.begin(), ids.end());
+    mApplied.push_back(std::move(applied));
+}
+
+void TransformationManager::takeBackLastRecord(oxDMInstanceIdVector& changed)
+{
+    OX_ASSERT(!mApplied.empty());
+    const oxDMManager* manager = mApplication->getDMManager();
+    const AppliedRecord& last = mApplied.back();
+    // Backwards: an instance listed twice gets the placement before its first move.
+    for (auto it = last.replaced.rbegin(); it != last.replaced.rend(); ++it)
+        if (ox::oxSpatial* spatial = manager->getInstanceSpatial(it->first)) {
+            spatial->editLocalTransform(true) = it->second;
+            spatial->UpdateGS_Flags();
+        }
+    changed.insert(changed.end(), last.instances.begin(), last.instances.end());
+    mApplied.pop_back();
+}
+
+void TransformationManager::takeBackOutsideMoves(oxDMInstanceIdVector& changed)
+{
+    const oxDMManager* manager = mApplication->getDMManager();
+    for (const auto& [id, local] : mMovedOutside)
+        if (ox::oxSpatial* spatial = manager->getInstanceSpatial(id)) {
+            spatial->editLocalTransform(true) = local;
+            spatial->UpdateGS_Flags();
+            changed.push_back(id);
+        }
+    mMovedOutside.clear();
+}
+
 void TransformationManager::onTransformIndexChanged()
 {
     const IllustrateData* view = mApplication->getIllustrateData(mApplication->getActiveIllustrateId());
     const oxDMManager* manager = mApplication->getDMManager();
     if (!view || !manager)
         return;
-    restoreInitialTransforms();
     const int active = view->getActiveTransformIndex();
-    const std::list<IllustrateData::Transformation> records = view->getTransformations();
-    oxDMInstanceIdVector moved;
-    int index = 0;
-    for (const IllustrateData::Transformation& record : records) {
-        if (index++ > active)
-            break;
-        storeInitialTransforms(record.instances);
-        const Transform world = toWorld(record.transformation);
-        for (const oxDMInstanceId id : record.instances) {
-            ox::oxSpatial* spatial = manager->getInstanceSpatial(id);
-            if (!spatial)
-                continue;
-            Transform placed;
-            placed.Product(world, spatial->getWorldTransform());
-            Transform local = placed;
-            if (const ox::oxSpatial* parent = spatial->getParent()) {
-                Transform parentInverse;
-                parent->getWorldTransform().Inverse(parentInverse);
-                local.Product(parentInverse, placed);
-            }
-            spatial->editLocalTransform(true) = local;
-            // The next record starts from where this one leaves the instance.
-            spatial->UpdateGS_Flags();
-        }
-        moved.insert(moved.end(), record.instances.begin(), record.instances.end());
+    const std::list<IllustrateData::Transformation>& records = view->getTransformations();
+    const size_t wanted = size_t(std::clamp(active + 1, 0, int(records.size())));
+
+    oxDMInstanceIdVector changed;
+    // Another view's records may hold the same placements: its measurements
+    // were computed under its own and are all looked at again.
+    bool wholeHistory = mSwitchingViews;
+    if (!mAppliedKnown || mAppliedModelRoot != getModelRootTransform()) {
+        restoreInitialTransforms();
+        wholeHistory = true;
+    } else {
+        takeBackOutsideMoves(changed);
     }
-    std::sort(moved.begin(), moved.end());
-    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
-    synchronizeMeasureNode(moved, active == -1);
+    // Records kept: those in force before and after, unchanged.
+    size_t kept = 0;
+    auto record = records.begin();
+    while (kept < mApplied.size() && kept < wanted && record->instances == mApplied[kept].instances &&
+           record->transformation == mApplied[kept].transformation) {
+        ++kept;
+        ++record;
+    }
+    while (mApplied.size() > kept)
+        takeBackLastRecord(changed);
+    for (; kept < wanted; ++kept, ++record)
+        applyRecord(record->instances, record->transformation, changed);
+
+    if (wholeHistory)
+        for (const AppliedRecord& applied : mApplied)
+            changed.insert(changed.end(), applied.instances.begin(), applied.instances.end());
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    synchronizeMeasureNode(changed, active == -1);
     updateGizmo();
 }
 

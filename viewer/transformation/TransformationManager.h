@@ -69,6 +69,9 @@ public:
     // macro. An identity, no ids, no view or a switched-off tool record nothing.
     void recordTransformation(const ox::oxGenericTransformation<float>& world, const oxDMInstanceIdVector& ids,
                               int kind);
+    // Called before the instances are moved outside the history (a drag, a
+    // typed move): the next index change puts them back where the records
+    // in force left them before it applies anything.
     void storeInitialTransforms(const oxDMInstanceIdVector& ids);
     void storeInitialTransformsOfSelection();
     void restoreInitialTransforms();
@@ -120,6 +123,19 @@ signals:
     void instanceIdsChanged();
 
 private:
+    // A record in force, with the local placements it replaced, in the
+    // order it replaced them, so that taking it back is exact.
+    struct AppliedRecord {
+        oxDMInstanceIdVector instances;
+        ox::oxGenericTransformation<float> transformation;
+        std::vector<std::pair<oxDMInstanceId, ox::oxGenericTransformation<float>>> replaced;
+    };
+
+    void rememberInitialTransforms(const oxDMInstanceIdVector& ids);
+    void applyRecord(const oxDMInstanceIdVector& ids, const ox::oxGenericTransformation<float>& record,
+                     oxDMInstanceIdVector& changed);
+    void takeBackLastRecord(oxDMInstanceIdVector& changed);
+    void takeBackOutsideMoves(oxDMInstanceIdVector& changed);
     void updateActiveState();
     void onManipulatorEnd(const ox::oxGenericTransformation<float>& world, int kind);
     oxDMInstanceIdVector selectedIds() const;
@@ -128,6 +144,15 @@ private:
     oxDMIApplication* mApplication;
     std::unique_ptr<ox::oxGizmoEventsListener> mEventFilter;
     std::map<oxDMInstanceId, ox::oxGenericTransformation<float>> mInitialTransforms;
+    // What the placements hold: the records applied over the untransformed
+    // model under this model-root placement. Scrubbing the history takes
+    // back and applies only the records between two indices.
+    std::vector<AppliedRecord> mApplied;
+    ox::oxGenericTransformation<float> mAppliedModelRoot;
+    bool mAppliedKnown = false;
+    // Local placements of instances about to be moved outside the history,
+    // as the records in force left them.
+    std::map<oxDMInstanceId, ox::oxGenericTransformation<float>> mMovedOutside;
     int mMode = Translate;
     std::unique_ptr<TransformationHelper> mHelper;
     std::unique_ptr<TransformationConstraint> mConstraint;

@@ -76,6 +76,21 @@ TEST_F(GuiTransformationPanel, TypedLocationsMoveAtOnceAndCommitOneRecordAfterTh
     EXPECT_LT((world(part).GetTranslate() - Vec3(20.0f, 0.0f, 0.0f)).Length(), 1e-4f);
 }
 
+TEST_F(GuiTransformationPanel, TheFieldsShowWhereTheGizmoStandsOnANewSelection)
+{
+    // Selected while the gizmo stands on the first part: it reaches the
+    // second only when a frame is drawn.
+    const oxDMInstanceId other = add(Vec3(5.0f, 3.0f, 2.0f));
+    select({other});
+    settle();
+    frame(3);
+    EXPECT_DOUBLE_EQ(field("doubleXSpinBox")->value(), 5.0);
+    EXPECT_DOUBLE_EQ(field("doubleYSpinBox")->value(), 3.0);
+    EXPECT_DOUBLE_EQ(field("doubleZSpinBox")->value(), 2.0);
+    field("doubleXSpinBox")->setValue(20.0);
+    EXPECT_EQ(world(other).GetTranslate(), Vec3(20.0f, 3.0f, 2.0f)) << "only X changes";
+}
+
 TEST_F(GuiTransformationPanel, AnAngleIsCommittedAboutTheReferenceAxisByTheNextAxisButton)
 {
     QTest::mouseClick(button("rotationModeButton"), Qt::LeftButton);
@@ -127,8 +142,7 @@ TEST_F(GuiTransformationPanel, TheDistanceOfTheLastDragIsOneUndoStepInTheRootsFr
     EXPECT_NE(shown, 0.0);
     const QLineEdit* typed = field("doubleDistanceSpinBox")->findChild<QLineEdit*>();
     ASSERT_NE(typed, nullptr);
-    EXPECT_EQ(typed->selectedText(), field("doubleDistanceSpinBox")->cleanText())
-        << "ready for typing";
+    EXPECT_EQ(typed->selectedText(), field("doubleDistanceSpinBox")->cleanText()) << "ready for typing";
     const Vec3 axis = gizmos().getGizmoController()->getPickedWorldAxe(gizmos().getGizmoNode());
     const Transform before = world(part);
     const Vec3 recorded = last().transformation.GetTranslate();

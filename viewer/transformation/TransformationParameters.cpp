@@ -41,7 +41,9 @@ QIcon stepIcon(bool done)
 } // namespace
 
 TransformationParameters::TransformationParameters(ViewerApp* controller, QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), mForm(std::make_unique<Ui::TransformationParameters>()), mController(controller),
+    : QWidget(parent, flags),
+      mForm(std::make_unique<Ui::TransformationParameters>()),
+      mController(controller),
       mApplication(controller ? controller->getPluginManager() : nullptr)
 {
     mForm->setupUi(this);
@@ -144,6 +146,9 @@ void TransformationParameters::initializeTransformationParameters()
     } else {
         mNeedUpdateRotateRef = true;
         updateFromGizmo(true);
+        // Typed coordinates start from the fields: they must show where the
+        // gizmo stands, not where it stood on the previous selection.
+        mFramesBeforeGizmoRead = 2;
     }
 }
 
@@ -308,7 +313,8 @@ void TransformationParameters::on_doubleDistanceSpinBox_valueChanged(double valu
     Transform move;
     move.SetTranslate(offset);
     transformations->recordTransformation(move, mApplication->getSelection().getInstances(), 0);
-    if (int(view->getNbTransformations()) > 0 && view->getActiveTransformIndex() == int(view->getNbTransformations()) - 1) {
+    if (int(view->getNbTransformations()) > 0 &&
+        view->getActiveTransformIndex() == int(view->getNbTransformations()) - 1) {
         mDragView = view->getIllustrateId();
         mDragRecord = view->getActiveTransformIndex();
     }
@@ -327,9 +333,9 @@ void TransformationParameters::onCommandTriggered()
     }
     mPendingCommand = NoPending;
     mPendingTransformation = Transform();
-    for (QDoubleSpinBox* field : {mForm->doubleAngleSpinBox, mForm->doubleXSpinBox, mForm->doubleYSpinBox,
-                                  mForm->doubleZSpinBox, mForm->scaleXSpinBox, mForm->doubleDistanceSpinBox,
-                                  mForm->offsetSpinBox})
+    for (QDoubleSpinBox* field :
+         {mForm->doubleAngleSpinBox, mForm->doubleXSpinBox, mForm->doubleYSpinBox, mForm->doubleZSpinBox,
+          mForm->scaleXSpinBox, mForm->doubleDistanceSpinBox, mForm->offsetSpinBox})
         setPrev(field, field->value());
 }
 
@@ -355,6 +361,11 @@ void TransformationParameters::updateRotateRef()
 
 void TransformationParameters::onFrameUpdate()
 {
+    if (mFramesBeforeGizmoRead > 0 && --mFramesBeforeGizmoRead == 0 && mPendingCommand == NoPending &&
+        !mTimer.isActive() && !mTranslating && !mApplication->getGizmoManager()->isReferencedObjectEmpty()) {
+        mDragStart = mApplication->getGizmoManager()->getGizmoNode()->getGizmoPosition();
+        updateFromGizmo(true);
+    }
     if (!mNeedUpdateRotateRef)
         return;
     updateRotateRef();
@@ -394,10 +405,10 @@ void TransformationParameters::setPosition(const Vec3& position, bool storePrev)
     mPosition = position;
     QDoubleSpinBox* fields[] = {mForm->doubleXSpinBox, mForm->doubleYSpinBox, mForm->doubleZSpinBox};
     for (int i = 0; i < 3; ++i)
-        showValue(fields[i],
-                  double(mApplication->ConvertUnits(position[i], mApplication->getSceneUnits(),
-                                                    mApplication->getAppUnits())),
-                  storePrev);
+        showValue(
+            fields[i],
+            double(mApplication->ConvertUnits(position[i], mApplication->getSceneUnits(), mApplication->getAppUnits())),
+            storePrev);
 }
 
 void TransformationParameters::setScaleFactor(const Vec3& factor, bool storePrev)

@@ -46,7 +46,13 @@ class KYD_VIEWER_API TransformationParameters : public QWidget,
     Q_OBJECT
 public:
     enum Mode : int { Translate = 0, Rotate = 1, Scale = 2, Align = 3, None = 4 };
-    enum Pending : int { PendingTranslate = 0, PendingRotate = 1, PendingScale = 2, NoPending = 4, PendingDistance = 5 };
+    enum Pending : int {
+        PendingTranslate = 0,
+        PendingRotate = 1,
+        PendingScale = 2,
+        NoPending = 4,
+        PendingDistance = 5
+    };
     static constexpr int kCommitDelayMs = 500;
 
     TransformationParameters(ViewerApp* controller, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
@@ -131,6 +137,9 @@ private:
     Wm4::Matrix3<float> mRotationReference = Wm4::Matrix3<float>::IDENTITY;
     int mPendingCommand = NoPending;
     bool mNeedUpdateRotateRef = false;
+    // Frames until the gizmo stands on a new selection: it is placed while a
+    // frame is drawn, after the frame updaters have run.
+    int mFramesBeforeGizmoRead = 0;
     EditionFrameWidget* mEditionFrame = nullptr;
     Wm4::Vector3<float> mPosition{0.0f, 0.0f, 0.0f};
     Wm4::Vector3<float> mDragStart{0.0f, 0.0f, 0.0f};

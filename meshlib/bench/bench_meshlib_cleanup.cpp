@@ -1,9 +1,10 @@
 // The mesh clean-up's costs as meshes grow.
 // - Welding: triangle soups of icospheres (every triangle with its own three
 //   vertices, each triangle twice), welded back; it sorts with radix sorts
-//   and should stay linear ("ns_per_vertex" flat across sizes).
+//   and should stay linear ("per_vertex", seconds, flat across sizes).
 // - Edge flips: one pass over latitude-longitude spheres, whose poles invite
-//   flips ("ns_per_edge" flat across sizes).
+//   flips ("per_edge", seconds; the edge table is an ordered map, so
+//   a slow logarithmic rise).
 // - Seams: twins and seams of a mesh split along every triangle (as a fully
 //   unwrapped texture layout is), with the 2048 x 2048 diagnostic drawn; no
 //   image manager is set up, so nothing is written.
@@ -142,8 +143,8 @@ void BM_WeldSoup(benchmark::State& state)
     }
     const double vertices = double(soup.positions.size());
     state.counters["vertices"] = vertices;
-    state.counters["ns_per_vertex"] = benchmark::Counter(vertices * double(state.iterations()) * 1e-9,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_vertex"] =
+        benchmark::Counter(vertices, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WeldSoup)->Arg(4)->Arg(5)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond);
 
@@ -163,8 +164,8 @@ void BM_FlipEdges(benchmark::State& state)
     }
     std::cout.rdbuf(previous);
     state.counters["edges"] = edges;
-    state.counters["ns_per_edge"] = benchmark::Counter(edges * double(state.iterations()) * 1e-9,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_edge"] =
+        benchmark::Counter(edges, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FlipEdges)->Arg(128)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 

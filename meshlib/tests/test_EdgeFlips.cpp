@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -195,6 +196,7 @@ TEST(EdgeFlips, TangledMeshesNeverReachPastTheirTables)
     std::mt19937 random(23);
     std::uniform_int_distribution<uint32_t> vertex(0, 6);
     std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+    int broken = 0;
     for (int trial = 0; trial < 300; ++trial) {
         MeshData m;
         for (int v = 0; v < 7; ++v)
@@ -203,11 +205,18 @@ TEST(EdgeFlips, TangledMeshesNeverReachPastTheirTables)
             m.indices.push_back(vertex(random));
         auto geometry = flipColouredGeometry(m);
         const std::string printed = flipsPrinted(*geometry);
+        if (!printed.empty()) {
+            ++broken;
+            EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1)
+                << "trial " << trial << ": the pass goes no further than the first broken edge\n"
+                << printed;
+        }
         const oxIndexBuffer& indices = *geometry->getIndexBuffer();
         ASSERT_EQ(indices.GetIndexQuantity(), 36) << "trial " << trial;
         for (int i = 0; i < 36; ++i)
             ASSERT_LT(indices[i], 7) << "trial " << trial;
     }
+    EXPECT_GT(broken, 0) << "the fixture no longer reaches a table that disagrees with its triangles";
 }
 
 TEST(LaplacianSmoothing, LambdaFixedVerticesAndPasses)

@@ -171,6 +171,23 @@ public:
     // The vertex buffer in another layout: common channels copied, new ones
     // zero. Nothing when the layout already matches in every channel group.
     static void SetMeshVertexAttributes(oxTriMesh& mesh, const oxAttributes& attributes);
+
+    // One pass over the interior edges in table order: an edge flips when a
+    // triangle beside it is a sliver (an apex within 5 % of the edge length
+    // from its line) or the flip evens out the valences, and the
+    // quadrilateral around it is convex enough; both triangles keep their
+    // orientation. Colour set 0 shows flipped edges' old (red) and new (green)
+    // vertices. Stops at the first sign of an inconsistent edge table.
+    static void FlipEdges(oxGeometry* geometry);
+    // Moves every vertex used by a triangle towards the mean of its triangle
+    // neighbours by lambda, max(1, iterations) times, all of a pass from the
+    // same positions; vertices marked in `fixed` (may be null) stay.
+    static void SafeLaplacianSmoothing(oxGeometry& geometry, unsigned iterations, float lambda,
+                                       const std::vector<bool>* fixed);
+    // Keeps the largest component, then `iterations` rounds of optional
+    // smoothing and an edge-flip pass, with one high-quality collapse after
+    // the first round's flips.
+    static void Filter(oxGeometry& geometry, bool smooth, unsigned iterations);
 };
 
 } // namespace ox

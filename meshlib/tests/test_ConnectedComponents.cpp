@@ -123,5 +123,20 @@ TEST(ConnectedComponents, TheLargestComponentStaysAndTiesKeepTheFirst)
     }
 }
 
+TEST(ConnectedComponents, EmptyMeshesAndComponentsFacingSideways)
+{
+    auto empty = test::makeGeometry(MeshData{});
+    oxMeshProcessing::KeepSingleConnectedComponent(*empty);
+    EXPECT_EQ(empty->getVertexBuffer()->GetVertexQuantity(), 0);
+    EXPECT_EQ(empty->getIndexBuffer()->GetIndexQuantity(), 0);
+
+    // A flat triangle facing +z: its normal at the leftmost vertex has x
+    // exactly 0, which does not count as inverted.
+    auto flat = test::makeGeometry(MeshData{{Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)}, {0, 1, 2}});
+    oxMeshProcessing::EraseComponentsWithInvertedNormals(*flat);
+    EXPECT_EQ(flat->getIndexBuffer()->GetIndexQuantity(), 3);
+    EXPECT_EQ(flat->getVertexBuffer()->GetVertexQuantity(), 3);
+}
+
 } // namespace
 } // namespace ox

@@ -73,6 +73,28 @@ TEST(ThinTriangleCollapse, ASliverPairCollapsesOnceToTheMidpoint)
     EXPECT_EQ(mesh->getVertexBuffer()->Color3(0, 0).R(), 1.0f);
 }
 
+TEST(ThinTriangleCollapse, EndsSharingAThirdNeighbourStay)
+{
+    // A closed mesh around the non-face cycle A-B-C: a cap of four
+    // triangles around N and one around S close it above and below. The
+    // short edge A-B has the opposite vertices N and S (valence 4 each), but
+    // A and B also share C, so collapsing it would pinch the surface.
+    MeshData m;
+    m.positions = {Vec3(-0.005f, 0, 0), Vec3(0.005f, 0, 0),      Vec3(0, 1.2f, 0),
+                   Vec3(0, 0.4f, 1),    Vec3(0.7f, 0.9f, 0.5f),  Vec3(-0.7f, 0.9f, 0.5f),
+                   Vec3(0, 0.4f, -1),   Vec3(0.7f, 0.9f, -0.5f), Vec3(-0.7f, 0.9f, -0.5f)};
+    enum : uint32_t { A, B, C, N, M1, M2, S, Q1, Q2 };
+    m.indices = {N, A, B, N, B,  M1, N, M1, M2, N, M2, A,  M1, B, C, M1, C,  M2, M2, C, A,
+                 S, B, A, S, Q1, B,  S, Q2, Q1, S, A,  Q2, Q1, C, B, Q1, Q2, C,  Q2, A, C};
+    auto mesh = test::makeColouredMesh(m);
+    const Collapsed result = collapse(*mesh);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.vertices, 9);
+    EXPECT_EQ(result.triangles, 14);
+    for (int v = 0; v < 9; ++v)
+        EXPECT_EQ(mesh->getVertexBuffer()->Color3(0, v).B(), 0.2f) << "vertex " << v << " collapsed";
+}
+
 TEST(ThinTriangleCollapse, ValenceThreeAndOpenEdgesAreLeft)
 {
     // A thin tetrahedron: every vertex has valence 3.

@@ -18,6 +18,33 @@ namespace {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr std::uint32_t kNoPoint = 0xFFFFFFFFu;
 
+// Called for every offered point: inlined into the searches.
+inline bool heapInsert(oxPointSetProcessing::KNNHeap& heap, std::uint32_t index, float squaredDistance, float* points,
+                       std::uint32_t stride)
+{
+    if (squaredDistance > heap.distances[1])
+        return false;
+    float* p = points + std::size_t(index) * stride;
+    if (detail::isMarked(p))
+        return false;
+    detail::setMark(p);
+    if (heap.indices[1] != kNoPoint)
+        detail::clearMark(points + std::size_t(heap.indices[1]) * stride);
+    const std::uint32_t n = heap.size;
+    std::uint32_t e = 1;
+    while (e < n / 2) {
+        const std::uint32_t child = heap.distances[2 * e + 1] > heap.distances[2 * e] ? 2 * e + 1 : 2 * e;
+        if (heap.distances[child] < squaredDistance)
+            break;
+        heap.distances[e] = heap.distances[child];
+        heap.indices[e] = heap.indices[child];
+        e = child;
+    }
+    heap.distances[e] = squaredDistance;
+    heap.indices[e] = index;
+    return true;
+}
+
 // Code access of either width behind one interface, so that the search is
 // written once.
 template <class Code>
@@ -81,10 +108,7 @@ struct KNNSearch {
 
     const float* point(std::uint32_t i) const { return points + std::size_t(i) * stride; }
     Code code(std::uint32_t i) const { return grid.code(point(i)); }
-    void offer(std::uint32_t i)
-    {
-        oxPointSetProcessing::insertNeighbour(heap, i, squaredDistance(q, point(i)), points, stride);
-    }
+    void offer(std::uint32_t i) { heapInsert(heap, i, squaredDistance(q, point(i)), points, stride); }
 
     void searchRange(std::int64_t a, std::int64_t b)
     {
@@ -180,60 +204,71 @@ void searchOne(float* points, std::uint32_t count, std::uint32_t stride, const o
         search.searchRange(lower, upper);
 }
 
-// Tight boxes of the points below every node (six floats a node), children
-// after their parents in the node array.
-std::vector<float> pointBoxes(const float* points, std::uint32_t stride, const oxPointSetProcessing::oxMiniBVH& bvh)
+// A node as the search reads it: the tight box of the points below it, and
+// either its left child or its run of sorted points.
+struct SearchNode {
+    float low[3];
+    float high[3];
+    std::uint32_t first; // left child, or first point of a leaf
+    std::uint32_t count; // points of a leaf; 0 for an inner node
+};
+
+// Children come after their parents in the node array: one backward sweep.
+std::vector<SearchNode> searchNodes(const float* points, std::uint32_t stride,
+                                    const oxPointSetProcessing::oxMiniBVH& bvh)
 {
     const std::uint32_t nodes = bvh.getNoNodes();
-    std::vector<float> boxes(6 * std::size_t(nodes));
+    std::vector<SearchNode> out(nodes);
     for (std::uint32_t i = nodes; i-- > 0;) {
         const oxPointSetProcessing::oxMiniBVHNode& node = bvh.getNode(i);
-        float* box = &boxes[6 * std::size_t(i)];
+        SearchNode& s = out[i];
         if (node.isLeaf()) {
+            s.first = node.getFirstPrimIdx();
+            s.count = node.getNoPrimitives();
             for (int a = 0; a < 3; ++a) {
-                box[a] = kInfinity;
-                box[3 + a] = -kInfinity;
+                s.low[a] = kInfinity;
+                s.high[a] = -kInfinity;
             }
-            const std::uint32_t end = node.getFirstPrimIdx() + node.getNoPrimitives();
-            for (std::uint32_t p = node.getFirstPrimIdx(); p < end; ++p) {
+            for (std::uint32_t p = s.first; p < s.first + s.count; ++p) {
                 const float* x = points + std::size_t(p) * stride;
                 const float v[3] = {detail::unmarkedX(x), x[1], x[2]};
                 for (int a = 0; a < 3; ++a) {
-                    box[a] = std::min(box[a], v[a]);
-                    box[3 + a] = std::max(box[3 + a], v[a]);
+                    s.low[a] = std::min(s.low[a], v[a]);
+                    s.high[a] = std::max(s.high[a], v[a]);
                 }
             }
         } else {
-            const std::uint32_t left = bvh.nodeIndex(node.leftChildNode());
-            const float* l = &boxes[6 * std::size_t(left)];
-            const float* r = l + 6;
+            s.first = bvh.nodeIndex(node.leftChildNode());
+            s.count = 0;
+            const SearchNode& l = out[s.first];
+            const SearchNode& r = out[s.first + 1];
             for (int a = 0; a < 3; ++a) {
-                box[a] = std::min(l[a], r[a]);
-                box[3 + a] = std::max(l[3 + a], r[3 + a]);
+                s.low[a] = std::min(l.low[a], r.low[a]);
+                s.high[a] = std::max(l.high[a], r.high[a]);
             }
         }
     }
-    return boxes;
+    return out;
 }
 
-float squaredDistanceToBox(const float* q, const float* box)
+inline float squaredDistanceToNode(const float* q, const SearchNode& node)
 {
     float d = 0.0f;
     for (int a = 0; a < 3; ++a) {
-        const float e = q[a] < box[a] ? box[a] - q[a] : (q[a] > box[3 + a] ? q[a] - box[3 + a] : 0.0f);
+        const float e = q[a] < node.low[a] ? node.low[a] - q[a] : (q[a] > node.high[a] ? q[a] - node.high[a] : 0.0f);
         d += e * e;
     }
     return d;
 }
 
 // The window, then every leaf whose points' box is not farther than the
-// heap's root, nearer child first: the exact nearest points, found with a
-// few leaves where a walk of the Morton order meets every run its query box
+// heap's root, nearer child first: the exact nearest points, found in a few
+// leaves, where a walk of the Morton order meets every run its query box
 // crosses.
 template <class Code>
 void searchOneInHierarchy(float* points, std::uint32_t count, std::uint32_t stride,
-                          const oxPointSetProcessing::oxMiniBVH& bvh, const std::vector<float>& boxes, std::uint32_t c,
-                          oxPointSetProcessing::KNNHeap& heap)
+                          const oxPointSetProcessing::oxMiniBVH& bvh, const std::vector<SearchNode>& nodes,
+                          std::uint32_t c, oxPointSetProcessing::KNNHeap& heap)
 {
     const float* q = points + std::size_t(c) * stride;
     const float query[3] = {detail::unmarkedX(q), q[1], q[2]};
@@ -247,29 +282,28 @@ void searchOneInHierarchy(float* points, std::uint32_t count, std::uint32_t stri
     };
     Pending stack[128];
     int top = 0;
-    stack[top++] = {0, squaredDistanceToBox(query, boxes.data())};
+    stack[top++] = {0, squaredDistanceToNode(query, nodes[0])};
     while (top > 0) {
         const Pending pending = stack[--top];
         // Equal distances are still taken by the heap: only farther boxes go.
         if (pending.distance > heap.distances[1])
             continue;
-        const oxPointSetProcessing::oxMiniBVHNode& node = bvh.getNode(pending.node);
-        if (node.isLeaf()) {
-            const std::uint32_t end = node.getFirstPrimIdx() + node.getNoPrimitives();
-            for (std::uint32_t p = node.getFirstPrimIdx(); p < end; ++p)
+        const SearchNode& node = nodes[pending.node];
+        if (node.count > 0) {
+            const std::uint32_t end = node.first + node.count;
+            for (std::uint32_t p = node.first; p < end; ++p)
                 if (p < first || p > last)
                     search.offer(p);
             continue;
         }
-        const std::uint32_t left = bvh.nodeIndex(node.leftChildNode());
-        const float dl = squaredDistanceToBox(query, &boxes[6 * std::size_t(left)]);
-        const float dr = squaredDistanceToBox(query, &boxes[6 * std::size_t(left + 1)]);
+        const float dl = squaredDistanceToNode(query, nodes[node.first]);
+        const float dr = squaredDistanceToNode(query, nodes[node.first + 1]);
         if (dl <= dr) {
-            stack[top++] = {left + 1, dr};
-            stack[top++] = {left, dl};
+            stack[top++] = {node.first + 1, dr};
+            stack[top++] = {node.first, dl};
         } else {
-            stack[top++] = {left, dl};
-            stack[top++] = {left + 1, dr};
+            stack[top++] = {node.first, dl};
+            stack[top++] = {node.first + 1, dr};
         }
     }
 }
@@ -339,27 +373,7 @@ std::uint32_t oxPointSetProcessing::knnHeapSize(std::uint32_t count, std::uint32
 bool oxPointSetProcessing::insertNeighbour(KNNHeap& heap, std::uint32_t index, float squaredDistance, float* points,
                                            std::uint32_t stride)
 {
-    if (squaredDistance > heap.distances[1])
-        return false;
-    float* p = points + std::size_t(index) * stride;
-    if (detail::isMarked(p))
-        return false;
-    detail::setMark(p);
-    if (heap.indices[1] != kNoPoint)
-        detail::clearMark(points + std::size_t(heap.indices[1]) * stride);
-    const std::uint32_t n = heap.size;
-    std::uint32_t e = 1;
-    while (e < n / 2) {
-        const std::uint32_t child = heap.distances[2 * e + 1] > heap.distances[2 * e] ? 2 * e + 1 : 2 * e;
-        if (heap.distances[child] < squaredDistance)
-            break;
-        heap.distances[e] = heap.distances[child];
-        heap.indices[e] = heap.indices[child];
-        e = child;
-    }
-    heap.distances[e] = squaredDistance;
-    heap.indices[e] = index;
-    return true;
+    return heapInsert(heap, index, squaredDistance, points, stride);
 }
 
 void oxPointSetProcessing::computeKNNMorton30(float* points, std::uint32_t count, std::uint32_t stride,
@@ -386,13 +400,13 @@ void oxPointSetProcessing::ComputeKNN(float* points, std::uint32_t count, std::u
     KNNHeap heap;
     heap.size = knnHeapSize(count, k);
     const bool wide = bvh.getDepth() > 10;
-    const std::vector<float> boxes = pointBoxes(points, stride, bvh);
+    const std::vector<SearchNode> nodes = searchNodes(points, stride, bvh);
     std::uint32_t sorted[256];
     auto listOf = [&](std::uint32_t c) -> std::uint32_t {
         if (wide)
-            searchOneInHierarchy<std::uint64_t>(points, count, stride, bvh, boxes, c, heap);
+            searchOneInHierarchy<std::uint64_t>(points, count, stride, bvh, nodes, c, heap);
         else
-            searchOneInHierarchy<std::uint32_t>(points, count, stride, bvh, boxes, c, heap);
+            searchOneInHierarchy<std::uint32_t>(points, count, stride, bvh, nodes, c, heap);
         for (std::uint32_t e = 1; e < heap.size; ++e)
             if (heap.indices[e] != kNoPoint)
                 detail::clearMark(points + std::size_t(heap.indices[e]) * stride);

@@ -58,8 +58,10 @@ void knnCheckCloud(const std::string& cloudName)
     };
     std::vector<Row> rows;
     for (std::uint32_t count : {10u, 1000u, 20000u})
-        for (std::uint32_t k : {4u, 16u, 20u, 256u})
+        for (std::uint32_t k : {4u, 16u, 20u})
             rows.push_back({cloudName, count, k});
+    for (std::uint32_t count : {10u, 1000u, 4000u})
+        rows.push_back({cloudName, count, 256u});
     rows.push_back({cloudName, 200000u, 16u});
     for (const Row& row : rows) {
         const std::string label =

@@ -139,6 +139,12 @@ public:
         return indices;
     }
 
+    // The same into caller's arrays, without allocating; the count found.
+    std::size_t nearest(const float* q, std::uint32_t k, std::uint32_t* indices, float* distances) const
+    {
+        return mTree->knnSearch(q, k, indices, distances);
+    }
+
     // Points with squared distance strictly below squaredRadius.
     std::size_t countWithin(const float* q, float squaredRadius) const
     {
@@ -147,6 +153,8 @@ public:
         params.sorted = false;
         return mTree->radiusSearch(q, squaredRadius, found, params);
     }
+
+    std::size_t size() const { return mTree->size(*mTree); }
 
 private:
     struct Source {

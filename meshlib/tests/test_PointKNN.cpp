@@ -49,7 +49,7 @@ std::uint32_t knnCountMarked(const test::PointCloud& cloud)
 
 // Every size and k on one kind of cloud: the lists against nanoflann's
 // nearest points, checked on a sample sized to keep the run short.
-void knnCheckCloud(const std::string& cloudName)
+void knnCheckCloud(const std::string& cloudName, bool large)
 {
     struct Row {
         std::string cloudName;
@@ -57,12 +57,15 @@ void knnCheckCloud(const std::string& cloudName)
         std::uint32_t k;
     };
     std::vector<Row> rows;
-    for (std::uint32_t count : {10u, 1000u, 20000u})
-        for (std::uint32_t k : {4u, 16u, 20u})
-            rows.push_back({cloudName, count, k});
-    for (std::uint32_t count : {10u, 1000u, 4000u})
-        rows.push_back({cloudName, count, 256u});
-    rows.push_back({cloudName, 200000u, 16u});
+    if (large) {
+        rows.push_back({cloudName, 200000u, 16u});
+    } else {
+        for (std::uint32_t count : {10u, 1000u, 20000u})
+            for (std::uint32_t k : {4u, 16u, 20u})
+                rows.push_back({cloudName, count, k});
+        for (std::uint32_t count : {10u, 1000u, 4000u})
+            rows.push_back({cloudName, count, 256u});
+    }
     for (const Row& row : rows) {
         const std::string label =
             row.cloudName + ", " + std::to_string(row.count) + " points, k " + std::to_string(row.k);
@@ -120,17 +123,32 @@ void knnCheckCloud(const std::string& cloudName)
 
 TEST(PointKNN, UniformCubeListsAreTheReferenceNearestPrunedByHalfSpaces)
 {
-    knnCheckCloud("uniform cube");
+    knnCheckCloud("uniform cube", false);
 }
 
 TEST(PointKNN, SphereSurfaceListsAreTheReferenceNearestPrunedByHalfSpaces)
 {
-    knnCheckCloud("sphere surface");
+    knnCheckCloud("sphere surface", false);
 }
 
 TEST(PointKNN, ClusteredListsAreTheReferenceNearestPrunedByHalfSpaces)
 {
-    knnCheckCloud("clustered");
+    knnCheckCloud("clustered", false);
+}
+
+TEST(PointKNN, UniformCubeOf200kPointsListsAreTheReferenceNearest)
+{
+    knnCheckCloud("uniform cube", true);
+}
+
+TEST(PointKNN, SphereSurfaceOf200kPointsListsAreTheReferenceNearest)
+{
+    knnCheckCloud("sphere surface", true);
+}
+
+TEST(PointKNN, ClusteredOf200kPointsListsAreTheReferenceNearest)
+{
+    knnCheckCloud("clustered", true);
 }
 
 TEST(PointKNN, ThirtyBitGridsGiveTheSameLists)

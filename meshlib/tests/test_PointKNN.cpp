@@ -2,6 +2,8 @@
 #include "meshlib/pointset/detail/oxPointMark.h"
 #include "meshlib/testsupport/oxPointSetSamples.h"
 
+#include "system/oxProgressNotifier.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -262,6 +264,46 @@ TEST(PointKNN, SmallSetsLinesAndCoincidentPoints)
             for (std::uint32_t j : knnList(knn, i))
                 ASSERT_LT(j, cloud.size());
     }
+}
+
+// Records every value the operation reports.
+class KnnProgressRecorder : public oxProgressNotifier {
+public:
+    std::vector<double> values;
+    int resets = 0;
+    void setCurrentStepProgress(double progress) override { values.push_back(progress); }
+    void resetNotifier() override { ++resets; }
+};
+
+TEST(PointKNN, ProgressRisesThroughBothPassesAndTheNormalPhases)
+{
+    test::PointCloud cloud = test::sphereSurface(300, 5);
+    Processing::oxMiniBVH bvh;
+    bvh.build(cloud.data.data(), cloud.size(), 3, 21, 16);
+    Processing::KNN knn;
+    KnnProgressRecorder knnProgress;
+    Processing::ComputeKNN(cloud.data.data(), cloud.size(), 3, bvh, 16, knn, &knnProgress);
+    ASSERT_EQ(knnProgress.values.size(), 600u) << "once per point and pass";
+    EXPECT_EQ(knnProgress.values.front(), 0.0);
+    EXPECT_TRUE(std::is_sorted(knnProgress.values.begin(), knnProgress.values.end()));
+    EXPECT_LT(knnProgress.values.back(), 1.0);
+    EXPECT_EQ(knnProgress.resets, 0);
+
+    const std::vector<float> zero(cloud.size(), 0.0f);
+    bvh.computeBBoxes(zero.data(), 1);
+    std::vector<float> normals(3 * cloud.size()), radii(cloud.size());
+    KnnProgressRecorder normalProgress;
+    testing::internal::CaptureStdout();
+    Processing::ComputeNormals(cloud.size(), cloud.data.data(), 3, normals.data(), 3, radii.data(), 1, bvh, knn, false,
+                               &normalProgress);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(normalProgress.resets, 1);
+    ASSERT_FALSE(normalProgress.values.empty());
+    for (double v : normalProgress.values) {
+        ASSERT_GE(v, 0.0);
+        ASSERT_LE(v, 1.0);
+    }
+    EXPECT_EQ(normalProgress.values.back(), 1.0) << "the last point of the last phase";
 }
 
 } // namespace

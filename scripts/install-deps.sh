@@ -13,6 +13,8 @@ PACKAGES=(
   # The mesh library's sparse solvers are checked against SuiteSparse (AMD,
   # COLAMD, CHOLMOD) and Eigen in its tests and benchmarks.
   libsuitesparse-dev libeigen3-dev
+  # The point-set tests and benchmark check neighbour searches against nanoflann.
+  libnanoflann-dev
   # OpenCTM compresses the meshes of the OpenCTM geometry library; its tests
   # check files against ctmconv.
   libopenctm-dev openctm-tools

@@ -52,8 +52,8 @@ Real dot3(const tVector4<Real>& a, const tVector4<Real>& b)
 
 } // namespace
 
-void accumulatePlaneQuadric(const Wm4::Vector3<float>& p, const Wm4::Vector3<float>& n, float d, tPlaneQuadric<float>& q,
-                            float w)
+void accumulatePlaneQuadric(const Wm4::Vector3<float>& p, const Wm4::Vector3<float>& n, float d,
+                            tPlaneQuadric<float>& q, float w)
 {
     accumulate(p, n, d, q, w);
 }
@@ -201,8 +201,7 @@ Real computeCellVertex(const tPlaneQuadric<Real>& q, tVector4<Real> mask, tVecto
     Wm4::Vector3<float> lo = box.getMinPoint() * (1.0f - shrink) + centre * shrink;
     Wm4::Vector3<float> hi = box.getMaxPoint() * (1.0f - shrink) + centre * shrink;
     const oxBBox shrunk = oxBBox::Make(lo, hi);
-    p = shrunk.projectOntoBBox(
-        Wm4::Vector3<float>(float(T[0] + R[0]), float(T[1] + R[1]), float(T[2] + R[2])));
+    p = shrunk.projectOntoBBox(Wm4::Vector3<float>(float(T[0] + R[0]), float(T[1] + R[1]), float(T[2] + R[2])));
     out = {p[0], p[1], p[2], float(T[3] + R[3])};
     return energy;
 }
@@ -293,9 +292,9 @@ double fitVerticesInVoxelBlock(unsigned i0, unsigned i1, unsigned j0, unsigned j
 template OX_MESHLIB_API void normalizePlaneQuadric(tPlaneQuadric<float>&);
 template OX_MESHLIB_API void normalizePlaneQuadric(tPlaneQuadric<double>&);
 template OX_MESHLIB_API tVector4<float> projectOutConstraints(const tVector4<float>&,
-                                                             const std::vector<tVector4<float>>&);
+                                                              const std::vector<tVector4<float>>&);
 template OX_MESHLIB_API tVector4<double> projectOutConstraints(const tVector4<double>&,
-                                                              const std::vector<tVector4<double>>&);
+                                                               const std::vector<tVector4<double>>&);
 template OX_MESHLIB_API float minimizeMaskedQuadric(const tPlaneQuadric<float>&, const tVector4<float>&,
                                                     const tVector4<float>&, tVector4<float>&);
 template OX_MESHLIB_API double minimizeMaskedQuadric(const tPlaneQuadric<double>&, const tVector4<double>&,
@@ -307,12 +306,12 @@ template OX_MESHLIB_API double computeCellVertex(const tPlaneQuadric<double>&, t
 template OX_MESHLIB_API double fitVerticesInVoxelBlock<float>(unsigned, unsigned, unsigned, unsigned, unsigned,
                                                               unsigned, const Wm4::Vector3<float>&,
                                                               const Wm4::Vector3<float>&, float,
-                                                              const oxDualOctree::tInitContext&,
-                                                              Wm4::Vector3<float>&, float&);
+                                                              const oxDualOctree::tInitContext&, Wm4::Vector3<float>&,
+                                                              float&);
 template OX_MESHLIB_API double fitVerticesInVoxelBlock<double>(unsigned, unsigned, unsigned, unsigned, unsigned,
                                                                unsigned, const Wm4::Vector3<float>&,
                                                                const Wm4::Vector3<float>&, float,
-                                                               const oxDualOctree::tInitContext&,
-                                                               Wm4::Vector3<float>&, float&);
+                                                               const oxDualOctree::tInitContext&, Wm4::Vector3<float>&,
+                                                               float&);
 
 } // namespace ox

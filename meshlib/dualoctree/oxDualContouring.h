@@ -66,10 +66,9 @@ OX_MESHLIB_API double scanSampleRange(unsigned i0, unsigned i1, unsigned j0, uns
 // residual. With the potential held at the iso value first, freed when that
 // leaves a residual above the precision. Real double serves the whole block.
 template <class Real>
-OX_MESHLIB_API double fitVerticesInVoxelBlock(unsigned i0, unsigned i1, unsigned j0, unsigned j1, unsigned k0,
-                                              unsigned k1, const Wm4::Vector3<float>& blockMin,
-                                              const Wm4::Vector3<float>& blockMax, float halfExtent,
-                                              const oxDualOctree::tInitContext& context, Wm4::Vector3<float>& position,
-                                              float& t);
+OX_MESHLIB_API double
+fitVerticesInVoxelBlock(unsigned i0, unsigned i1, unsigned j0, unsigned j1, unsigned k0, unsigned k1,
+                        const Wm4::Vector3<float>& blockMin, const Wm4::Vector3<float>& blockMax, float halfExtent,
+                        const oxDualOctree::tInitContext& context, Wm4::Vector3<float>& position, float& t);
 
 } // namespace ox

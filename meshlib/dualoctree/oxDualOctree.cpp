@@ -27,12 +27,20 @@ oxDualOctree::oxDualOctree(unsigned maxLevel)
     setMaxLevel(maxLevel);
 }
 
-oxDualOctree::~oxDualOctree() { releaseTree(); }
+oxDualOctree::~oxDualOctree()
+{
+    releaseTree();
+}
 
 oxDualOctree::oxDualOctree(oxDualOctree&& other) noexcept
-    : oxProgressMonitorable(other), mRoot(std::exchange(other.mRoot, nullptr)), mMaxLevel(other.mMaxLevel),
-      mPrecision(other.mPrecision), mVertexTable(std::move(other.mVertexTable)), mOffset(other.mOffset),
-      mHalfExtent(other.mHalfExtent), mSamplesPerVoxelEdge(other.mSamplesPerVoxelEdge)
+    : oxProgressMonitorable(other),
+      mRoot(std::exchange(other.mRoot, nullptr)),
+      mMaxLevel(other.mMaxLevel),
+      mPrecision(other.mPrecision),
+      mVertexTable(std::move(other.mVertexTable)),
+      mOffset(other.mOffset),
+      mHalfExtent(other.mHalfExtent),
+      mSamplesPerVoxelEdge(other.mSamplesPerVoxelEdge)
 {}
 
 oxDualOctree& oxDualOctree::operator=(oxDualOctree&& other) noexcept
@@ -92,8 +100,8 @@ void oxDualOctree::init(const oxPotentialFieldInterface& field, const oxBBox& bo
     buildOctreeNode(*mRoot, tMetaNodeCommon::Root(mRoot), context, 0.0f, 1.0f);
 }
 
-void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon& cell, tInitContext& context,
-                                   float a, float b)
+void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon& cell, tInitContext& context, float a,
+                                   float b)
 {
     const unsigned n = context.samples;
     const unsigned count = n * n * n;
@@ -139,11 +147,12 @@ void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon
     fitNodeVertices(context, cell, v, t, error);
 
     if (error < double(context.precision) || level >= context.maxLevel) {
-        float value = t;
-        if (!(error > 0.0)) {
-            Wm4::Vector3<float> gr;
-            value = field.samplePotentialAndGradient(mOffset + v * h, gr) / h;
-        }
+        // The field's own value at the vertex, not the fit's: a fit that held
+        // the potential at the iso value reports exactly that value, whose sign
+        // says nothing about the side of the surface the vertex lies on.
+        (void)t;
+        Wm4::Vector3<float> gr;
+        const float value = field.samplePotentialAndGradient(mOffset + v * h, gr) / h;
         node.setLeaf();
         node.setLeafCentroid(v, value);
         // The face and edge vertices carry the field's own value at their
@@ -182,8 +191,8 @@ void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon
     }
 }
 
-void oxDualOctree::fitNodeVertices(tInitContext& context, const tMetaNodeCommon& cell, Wm4::Vector3<float>& v,
-                                   float& t, double& error) const
+void oxDualOctree::fitNodeVertices(tInitContext& context, const tMetaNodeCommon& cell, Wm4::Vector3<float>& v, float& t,
+                                   double& error) const
 {
     const unsigned m = context.samples - 1;
     error = fitVerticesInVoxelBlock<double>(0, m, 0, m, 0, m, cell.boxMin, cell.boxMax, mHalfExtent, context, v, t);

@@ -73,8 +73,7 @@ public:
 private:
     struct tCellDescriptor;
     void releaseTree();
-    void buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon& cell, tInitContext& context, float a,
-                         float b);
+    void buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon& cell, tInitContext& context, float a, float b);
     void fitNodeVertices(tInitContext& context, const tMetaNodeCommon& cell, Wm4::Vector3<float>& v, float& t,
                          double& error) const;
 

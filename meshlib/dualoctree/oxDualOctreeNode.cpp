@@ -105,7 +105,7 @@ tMetaNodeCommon tMetaNodeCommon::childMetaNode(const tMetaNodeCommon& parent, un
 }
 
 tMetaNodeWithNgbs::tCompactMetaNode tMetaNodeWithNgbs::tCompactMetaNode::compactChild(const tCompactMetaNode& parent,
-                                                                                     unsigned c)
+                                                                                      unsigned c)
 {
     if (!parent.node || !parent.node->hasChildren())
         return tCompactMetaNode();
@@ -115,8 +115,8 @@ tMetaNodeWithNgbs::tCompactMetaNode tMetaNodeWithNgbs::tCompactMetaNode::compact
 namespace {
 
 constexpr int kNeighbourSteps[18][3] = {
-    {-1, 0, 0}, {1, 0, 0},  {0, -1, 0}, {0, 1, 0},  {0, 0, -1}, {0, 0, 1},  {0, -1, -1}, {0, 1, -1}, {0, -1, 1},
-    {0, 1, 1},  {-1, 0, -1}, {1, 0, -1}, {-1, 0, 1}, {1, 0, 1},  {-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0},
+    {-1, 0, 0}, {1, 0, 0},   {0, -1, 0}, {0, 1, 0},  {0, 0, -1}, {0, 0, 1},   {0, -1, -1}, {0, 1, -1}, {0, -1, 1},
+    {0, 1, 1},  {-1, 0, -1}, {1, 0, -1}, {-1, 0, 1}, {1, 0, 1},  {-1, -1, 0}, {1, -1, 0},  {-1, 1, 0}, {1, 1, 0},
 };
 
 } // namespace

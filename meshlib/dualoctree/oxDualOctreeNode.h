@@ -21,9 +21,7 @@ public:
         float value = 0.0f;           // potential divided by the half extent
 
         tLeafInternalData() = default;
-        tLeafInternalData(const Wm4::Vector3<float>& p, float v)
-            : position(p), value(v)
-        {}
+        tLeafInternalData(const Wm4::Vector3<float>& p, float v) : position(p), value(v) {}
     };
 
     oxDualOctreeNode() = default;
@@ -65,7 +63,10 @@ static_assert(sizeof(oxDualOctreeNode::tLeafInternalData) == 16);
 
 // The lowest bit of a float's pattern as a flag. The vertex table marks the
 // records that the octree's build wrote this way, at the cost of one ulp.
-inline bool floatFlag(float v) { return (std::bit_cast<std::uint32_t>(v) & 1u) != 0; }
+inline bool floatFlag(float v)
+{
+    return (std::bit_cast<std::uint32_t>(v) & 1u) != 0;
+}
 inline float withFloatFlag(float v, bool flag)
 {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
@@ -134,18 +135,14 @@ struct OX_MESHLIB_API tMetaNodeWithNgbs : tMetaNodeCommon {
         oxDualOctreeNode* node = nullptr;
 
         tCompactMetaNode() = default;
-        tCompactMetaNode(const tVertexKey& k, oxDualOctreeNode* n)
-            : key(k), node(n)
-        {}
+        tCompactMetaNode(const tVertexKey& k, oxDualOctreeNode* n) : key(k), node(n) {}
         static tCompactMetaNode compactChild(const tCompactMetaNode& parent, unsigned c);
     };
 
     tCompactMetaNode ngbs[18];
 
     tMetaNodeWithNgbs() = default;
-    explicit tMetaNodeWithNgbs(const tMetaNodeCommon& common)
-        : tMetaNodeCommon(common)
-    {}
+    explicit tMetaNodeWithNgbs(const tMetaNodeCommon& common) : tMetaNodeCommon(common) {}
     tCompactMetaNode self() const { return tCompactMetaNode(key, node); }
 
     static tMetaNodeWithNgbs childMetaNodeWithNgbs(const tMetaNodeWithNgbs& parent, unsigned c);

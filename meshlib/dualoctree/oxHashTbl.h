@@ -70,7 +70,10 @@ struct tDefaultHash<tVertexKey> {
         const std::uint16_t fields[4] = {key.x, key.y, key.z, key.level};
         return tHashBytes::mixed(fields, sizeof fields);
     }
-    static std::uint32_t hash(const tVertexKey& key, std::size_t n) { return std::uint32_t(std::size_t(hash(key)) % n); }
+    static std::uint32_t hash(const tVertexKey& key, std::size_t n)
+    {
+        return std::uint32_t(std::size_t(hash(key)) % n);
+    }
 };
 
 template <>
@@ -100,9 +103,7 @@ public:
     class tIterator {
     public:
         tIterator() = default;
-        tIterator(Table* table, std::size_t bucket, Node* node)
-            : mTable(table), mBucket(bucket), mNode(node)
-        {}
+        tIterator(Table* table, std::size_t bucket, Node* node) : mTable(table), mBucket(bucket), mNode(node) {}
         Node* node() const { return mNode; }
         std::size_t bucket() const { return mBucket; }
         const K& key() const { return mNode->key; }
@@ -141,8 +142,7 @@ public:
     // Two tables owning the same nodes would both release them.
     oxHashTbl(const oxHashTbl&) = delete;
     oxHashTbl& operator=(const oxHashTbl&) = delete;
-    oxHashTbl(oxHashTbl&& other) noexcept
-        : mBuckets(std::move(other.mBuckets)), mCount(other.mCount)
+    oxHashTbl(oxHashTbl&& other) noexcept : mBuckets(std::move(other.mBuckets)), mCount(other.mCount)
     {
         other.mBuckets.clear();
         other.mCount = 0;

@@ -31,9 +31,16 @@ tSurfacePoint refineAlongSegment(const tVertexRecord& a, const tVertexRecord& b,
         const Wm4::Vector3<float> p = m + (inside - m) * (f / std::sqrt(s));
         Wm4::Vector3<float> gp;
         const float fp = field.samplePotentialAndGradient(offset + p * h, gp) / h;
-        // The bracket's potentials follow its ends: the next step's
-        // discriminant must use the values of the points it brackets.
-        if (fp < 0.0f) {
+        // The bracket keeps a sign change: when the midpoint and p lie on
+        // opposite sides they become its ends. Moving one end only can leave
+        // the root outside the bracket when the field bends along the
+        // segment, and the search then stalls on an end.
+        if ((f < 0.0f) != (fp < 0.0f)) {
+            inside = fp < 0.0f ? p : m;
+            fIn = fp < 0.0f ? fp : f;
+            outside = fp < 0.0f ? m : p;
+            fOut = fp < 0.0f ? f : fp;
+        } else if (fp < 0.0f) {
             inside = p;
             fIn = fp;
         } else {

@@ -116,8 +116,7 @@ public:
     void computeEdgeSurfacePoints(tEdge* edges, unsigned count);
 
     void processFace(const T& node, unsigned type);
-    void placeFaceVertices(const std::vector<const tVertexRecord*>& ring, const tVertexRecord& face,
-                           const oxBBox& box);
+    void placeFaceVertices(const std::vector<const tVertexRecord*>& ring, const tVertexRecord& face, const oxBBox& box);
     void processLeaf(const T& node);
 
     double edgeMs() const { return mDurations[0]; }

@@ -6,10 +6,18 @@ namespace ox {
 
 tOctreeMesherProcessingFunctor::tOctreeMesherProcessingFunctor(tMesherContext& context,
                                                                const oxDualOctree::oxPotentialFieldInterface& field)
-    : mContext(context), mField(field), mOffset(context.octree().getOffset()),
-      mHalfExtent(context.octree().getHalfExtent()), mTimers{oxTimer(true), oxTimer(true), oxTimer(true)},
-      mInside(kBatchCapacity), mOutside(kBatchCapacity), mLocal(kBatchCapacity), mWorld(kBatchCapacity),
-      mGradients(kBatchCapacity), mInsideValues(kBatchCapacity), mOutsideValues(kBatchCapacity),
+    : mContext(context),
+      mField(field),
+      mOffset(context.octree().getOffset()),
+      mHalfExtent(context.octree().getHalfExtent()),
+      mTimers{oxTimer(true), oxTimer(true), oxTimer(true)},
+      mInside(kBatchCapacity),
+      mOutside(kBatchCapacity),
+      mLocal(kBatchCapacity),
+      mWorld(kBatchCapacity),
+      mGradients(kBatchCapacity),
+      mInsideValues(kBatchCapacity),
+      mOutsideValues(kBatchCapacity),
       mSampled(kBatchCapacity)
 {}
 
@@ -57,8 +65,7 @@ bool tOctreeMesherProcessingFunctor::processEdgeZ(const T& q0, const T& q1, cons
     return false;
 }
 
-void tOctreeMesherProcessingFunctor::tetrahedrizeEdge(unsigned axis, const T& m0, const T& m1, const T& m2,
-                                                      const T& m3)
+void tOctreeMesherProcessingFunctor::tetrahedrizeEdge(unsigned axis, const T& m0, const T& m1, const T& m2, const T& m3)
 {
     mTimers[0].snapTime();
     const T* m[4] = {&m0, &m1, &m2, &m3};
@@ -197,6 +204,18 @@ void tOctreeMesherProcessingFunctor::refineCrossingEdgeBatch(unsigned count, con
         for (unsigned i = 0; i < count; ++i) {
             const float fp = mSampled[i] / h;
             mSampled[i] = fp;
+            // As in refineAlongSegment: the midpoint joins the bracket when
+            // the sign changes between it and p.
+            const Wm4::Vector3<float> m = (mInside.get(i) + mOutside.get(i)) * 0.5f;
+            if ((f[i] < 0.0f) != (fp < 0.0f)) {
+                if (fp < 0.0f) {
+                    mOutside.set(i, m);
+                    mOutsideValues[i] = f[i];
+                } else {
+                    mInside.set(i, m);
+                    mInsideValues[i] = f[i];
+                }
+            }
             if (fp < 0.0f) {
                 mInside.set(i, mLocal.get(i));
                 mInsideValues[i] = fp;

@@ -36,7 +36,10 @@ constexpr tEdgeRun kLeafEdges[12] = {
     {2, {14, 2, 0, kSelf}}, {2, {2, 15, kSelf, 1}}, {2, {0, kSelf, 16, 3}}, {2, {kSelf, 1, 3, 17}},
 };
 
-tCompactMetaNode cellOf(const tMetaNodeWithNgbs& node, unsigned i) { return i == kSelf ? node.self() : node.ngbs[i]; }
+tCompactMetaNode cellOf(const tMetaNodeWithNgbs& node, unsigned i)
+{
+    return i == kSelf ? node.self() : node.ngbs[i];
+}
 
 template <class F>
 void runEdge(F& functor, const tMetaNodeWithNgbs& node, const tEdgeRun& run)
@@ -53,7 +56,18 @@ void runEdge(F& functor, const tMetaNodeWithNgbs& node, const tEdgeRun& run)
         Tr::edgeProcZ(a, b, c, d, functor, progress, 0.0f, 1.0f);
 }
 
-bool inside(float t) { return t < 0.0f; }
+bool inside(float t)
+{
+    return t < 0.0f;
+}
+
+// A vertex the quadric already put on the surface stays: pulling it along a
+// segment that lies in a flat part of the surface would slide it off a crease.
+bool onSurface(float f, const oxBBox& box)
+{
+    const float size = std::max({box.extentX(), box.extentY(), box.extentZ()});
+    return std::abs(f) <= 1e-3f * 0.5f * size;
+}
 
 unsigned rootOf(std::vector<unsigned>& parent, unsigned i)
 {
@@ -150,7 +164,9 @@ void tOctreeMesherProcessingFunctor::placeFaceVertices(const std::vector<const t
         const Wm4::Vector3<float> v = Wm4::Vector3<float>(X[0], X[1], X[2]) + ctr;
         const tVertexRecord vr(v, sampleAt(v));
         tSurfacePoint point;
-        if (inside(vr.value) == sigma) {
+        if (onSurface(vr.value, box)) {
+            point.position = v;
+        } else if (inside(vr.value) == sigma) {
             std::size_t b = j;
             for (std::size_t k = j; k != e; k = next(k))
                 if (std::abs(R[k]->value) < std::abs(R[b]->value))
@@ -250,8 +266,10 @@ void tOctreeMesherProcessingFunctor::processLeaf(const T& node)
     for (const auto& pr : crossings)
         pairsOf[component[indexOf[pr.first]]].push_back(pr);
     std::vector<std::vector<const tVertexRecord*>> recordsOf(components);
-    for (const auto& [record, index] : indexOf) // in increasing address order
-        recordsOf[component[index]].push_back(record);
+    // In the order the boundary walk met them, not by address, so that the
+    // plane sums, and with them the vertices, repeat from run to run.
+    for (unsigned i = 0; i < records.size(); ++i)
+        recordsOf[component[i]].push_back(records[i]);
 
     const tVector4<float> mask{0.0f, 0.0f, 0.0f, 1.0f};
     const tVector4<float> x0{0.0f, 0.0f, 0.0f, 0.0f};
@@ -272,7 +290,9 @@ void tOctreeMesherProcessingFunctor::processLeaf(const T& node)
         const Wm4::Vector3<float> v = Wm4::Vector3<float>(X[0], X[1], X[2]) + ctr;
         const tVertexRecord vr(v, sampleAt(v));
         tSurfacePoint point;
-        if (inside(vr.value) == sigma) {
+        if (onSurface(vr.value, local)) {
+            point.position = v;
+        } else if (inside(vr.value) == sigma) {
             const tVertexRecord* N = recordsOf[k].front();
             float best = std::numeric_limits<float>::infinity();
             for (const tVertexRecord* O : recordsOf[k]) {

@@ -4,7 +4,10 @@ namespace ox {
 
 namespace {
 
-bool isOpen(const tCompactMetaNode& n) { return n.node && n.node->hasChildren(); }
+bool isOpen(const tCompactMetaNode& n)
+{
+    return n.node && n.node->hasChildren();
+}
 
 // The two axes other than a, in x, y, z order.
 void otherAxes(unsigned a, unsigned& u, unsigned& v)
@@ -43,7 +46,10 @@ tFaceSegmenter::tFaceSegmenter(const tCompactMetaNode& leaf)
     }
 }
 
-bool tFaceSegmenter::anyOpen(const tCompactMetaNode& a, const tCompactMetaNode& b) { return isOpen(a) || isOpen(b); }
+bool tFaceSegmenter::anyOpen(const tCompactMetaNode& a, const tCompactMetaNode& b)
+{
+    return isOpen(a) || isOpen(b);
+}
 
 bool tFaceSegmenter::onBoundary(const tVertexKey& key) const
 {
@@ -76,8 +82,8 @@ bool tFaceSegmenter::processEdge(unsigned axis, const tCompactMetaNode& q0, cons
     otherAxes(axis, u, v);
     static constexpr unsigned kPairs[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
     // Which end of the minimal edge each pair's face centre joins, per axis.
-    static constexpr bool kEndIsB[3][4] = {{true, false, true, false}, {true, false, false, true},
-                                           {false, true, false, true}};
+    static constexpr bool kEndIsB[3][4] = {
+        {true, false, true, false}, {true, false, false, true}, {false, true, false, true}};
     for (unsigned p = 0; p < 4; ++p) {
         const tCompactMetaNode& first = q[kPairs[p][0]];
         const tCompactMetaNode& second = q[kPairs[p][1]];

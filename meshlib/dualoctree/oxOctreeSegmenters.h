@@ -52,8 +52,8 @@ public:
 
 private:
     static bool anyOpen(const tCompactMetaNode& a, const tCompactMetaNode& b);
-    bool processEdge(unsigned axis, const tCompactMetaNode& q0, const tCompactMetaNode& q1,
-                     const tCompactMetaNode& q2, const tCompactMetaNode& q3);
+    bool processEdge(unsigned axis, const tCompactMetaNode& q0, const tCompactMetaNode& q1, const tCompactMetaNode& q2,
+                     const tCompactMetaNode& q3);
 
     std::deque<tOctreeSegment> mSegments;
     float mPlanes[6];
@@ -91,8 +91,8 @@ public:
     const std::deque<tOctreeSegment>& segments() const { return mSegments; }
 
 private:
-    bool processEdge(unsigned axis, const tCompactMetaNode& q0, const tCompactMetaNode& q1,
-                     const tCompactMetaNode& q2, const tCompactMetaNode& q3);
+    bool processEdge(unsigned axis, const tCompactMetaNode& q0, const tCompactMetaNode& q1, const tCompactMetaNode& q2,
+                     const tCompactMetaNode& q3);
 
     std::deque<tOctreeSegment> mSegments;
 };

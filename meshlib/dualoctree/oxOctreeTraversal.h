@@ -295,9 +295,18 @@ public:
     bool processFaceX(const T& a, const T& b) override { return leafCounted(faces, a, b); }
     bool processFaceY(const T& a, const T& b) override { return leafCounted(faces, a, b); }
     bool processFaceZ(const T& a, const T& b) override { return leafCounted(faces, a, b); }
-    bool processEdgeX(const T& a, const T& b, const T& c, const T& d) override { return leafCounted(edges, a, b, c, d); }
-    bool processEdgeY(const T& a, const T& b, const T& c, const T& d) override { return leafCounted(edges, a, b, c, d); }
-    bool processEdgeZ(const T& a, const T& b, const T& c, const T& d) override { return leafCounted(edges, a, b, c, d); }
+    bool processEdgeX(const T& a, const T& b, const T& c, const T& d) override
+    {
+        return leafCounted(edges, a, b, c, d);
+    }
+    bool processEdgeY(const T& a, const T& b, const T& c, const T& d) override
+    {
+        return leafCounted(edges, a, b, c, d);
+    }
+    bool processEdgeZ(const T& a, const T& b, const T& c, const T& d) override
+    {
+        return leafCounted(edges, a, b, c, d);
+    }
     bool processVertex(const T (&q)[8]) override
     {
         for (const T& n : q)

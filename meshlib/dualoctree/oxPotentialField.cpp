@@ -20,15 +20,17 @@ float* alignedFloats(std::size_t n)
 
 } // namespace
 
-tSOAMultipleVector3f::tSOAMultipleVector3f(std::size_t n)
-    : count(n)
+tSOAMultipleVector3f::tSOAMultipleVector3f(std::size_t n) : count(n)
 {
     x = alignedFloats(n);
     y = alignedFloats(n);
     z = alignedFloats(n);
 }
 
-tSOAMultipleVector3f::~tSOAMultipleVector3f() { release(); }
+tSOAMultipleVector3f::~tSOAMultipleVector3f()
+{
+    release();
+}
 
 tSOAMultipleVector3f::tSOAMultipleVector3f(tSOAMultipleVector3f&& other) noexcept
     : x(other.x), y(other.y), z(other.z), count(other.count)
@@ -59,10 +61,12 @@ void tSOAMultipleVector3f::release()
     x = y = z = nullptr;
 }
 
-tAlignedFloats::tAlignedFloats(std::size_t n)
-    : data(alignedFloats(n))
+tAlignedFloats::tAlignedFloats(std::size_t n) : data(alignedFloats(n))
 {}
 
-tAlignedFloats::~tAlignedFloats() { std::free(data); }
+tAlignedFloats::~tAlignedFloats()
+{
+    std::free(data);
+}
 
 } // namespace ox

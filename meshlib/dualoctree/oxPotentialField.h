@@ -44,9 +44,7 @@ public:
         void release();
     };
 
-    explicit oxPotentialFieldInterface(float targetPotential)
-        : mTargetPotential(targetPotential)
-    {}
+    explicit oxPotentialFieldInterface(float targetPotential) : mTargetPotential(targetPotential) {}
     oxPotentialFieldInterface(const oxPotentialFieldInterface&) = default;
     oxPotentialFieldInterface& operator=(const oxPotentialFieldInterface&) = default;
     virtual ~oxPotentialFieldInterface() = default;

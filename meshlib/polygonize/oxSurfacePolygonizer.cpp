@@ -327,7 +327,7 @@ const int (&oxSurfacePolygonizer::ClassicCubeTable())[256][16]
 }
 
 const int* oxSurfacePolygonizer::GetCubePolygonConfiguration(unsigned config, unsigned& count,
-                                                            const unsigned*& edgeTable)
+                                                             const unsigned*& edgeTable)
 {
     // The classic rows index the outside corners in the classic numbering,
     // where corners 2 and 3, and 6 and 7, are exchanged.

@@ -12,9 +12,7 @@ class oxPointSetSurface;
 // squares with extra points on their edges, and tetrahedra.
 class OX_MESHLIB_API oxSurfacePolygonizer {
 public:
-    explicit oxSurfacePolygonizer(const oxPointSetSurface* surface = nullptr)
-        : mSurface(surface)
-    {}
+    explicit oxSurfacePolygonizer(const oxPointSetSurface* surface = nullptr) : mSurface(surface) {}
     oxSurfacePolygonizer(const oxSurfacePolygonizer&) = default;
     oxSurfacePolygonizer& operator=(const oxSurfacePolygonizer&) = default;
     virtual ~oxSurfacePolygonizer() = default;

@@ -26,9 +26,7 @@ using Vec3 = Wm4::Vector3<float>;
 class AnalyticField : public oxDualOctree::oxPotentialFieldInterface {
 public:
     using Eval = std::function<float(const Vec3&, Vec3&)>;
-    explicit AnalyticField(Eval eval, float iso = 0.0f)
-        : oxPotentialFieldInterface(iso), mEval(std::move(eval))
-    {}
+    explicit AnalyticField(Eval eval, float iso = 0.0f) : oxPotentialFieldInterface(iso), mEval(std::move(eval)) {}
 
     float samplePotentialAndGradient(const Vec3& p, Vec3& g) const override
     {

@@ -188,8 +188,8 @@ TEST(DualOctreeTraversal, EveryInteriorElementIsReportedOnceAtItsFinestLeaves)
                                 onEdge = onEdge || (onBound(ls[k], u, p[u]) && onBound(ls[k], v, p[v]));
                             }
                             if (onEdge)
-                                edges.insert({leaves[ls[0]].node, leaves[ls[1]].node, leaves[ls[2]].node,
-                                              leaves[ls[3]].node});
+                                edges.insert(
+                                    {leaves[ls[0]].node, leaves[ls[1]].node, leaves[ls[2]].node, leaves[ls[3]].node});
                         }
                     }
         }
@@ -244,7 +244,8 @@ TEST(DualOctreeTraversal, DyadicIndicesAndTheirInverse)
     // The upper corner of the last cell of a level is 1; keys of one point
     // agree across levels.
     EXPECT_EQ(tMetaNodeCommon::cornerKey(tVertexKey(1, 0, 0, 1), 1).x, 1u);
-    EXPECT_EQ(tMetaNodeCommon::cornerKey(tVertexKey(0, 0, 0, 1), 1), tMetaNodeCommon::cornerKey(tVertexKey(1, 0, 0, 2), 1));
+    EXPECT_EQ(tMetaNodeCommon::cornerKey(tVertexKey(0, 0, 0, 1), 1),
+              tMetaNodeCommon::cornerKey(tVertexKey(1, 0, 0, 2), 1));
     EXPECT_EQ(tMetaNodeCommon::faceCentreKey(tVertexKey(0, 0, 0, 0), 1),
               tMetaNodeCommon::cornerKey(tVertexKey(1, 0, 0, 1), 7));
     EXPECT_EQ(tMetaNodeCommon::edgeMidpointKey(tVertexKey(0, 0, 0, 1), 3),

@@ -13,6 +13,9 @@ PACKAGES=(
   # The mesh library's sparse solvers are checked against SuiteSparse (AMD,
   # COLAMD, CHOLMOD) and Eigen in its tests and benchmarks.
   libsuitesparse-dev libeigen3-dev
+  # The dual octree's meshes are checked with CGAL's mesh predicates and
+  # compared with VTK's flying edges in its tests and benchmark.
+  libcgal-dev libvtk9-dev
   # OpenCTM compresses the meshes of the OpenCTM geometry library; its tests
   # check files against ctmconv.
   libopenctm-dev openctm-tools

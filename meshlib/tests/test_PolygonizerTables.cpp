@@ -85,8 +85,9 @@ TEST(PolygonizerTables, TetrahedronRowsOfComplementaryCasesAreReversed)
                 backward.insert({b[3 * t + (k + 1) % 3], b[3 * t + k]});
             }
         // Two-triangle rows may split their quad along the other diagonal.
-        if (n == 1)
+        if (n == 1) {
             EXPECT_EQ(forward, backward) << "case " << c;
+        }
         std::set<unsigned> va, vb;
         for (unsigned k = 0; k < 3 * n; ++k) {
             va.insert(a[k]);

@@ -8,8 +8,9 @@
 // Counters: milliseconds, triangles, field evaluations, the process's peak
 // resident memory after the run (MiB), and the largest distance of a vertex
 // to the true surface (|distance| at the vertex). Goals: on the smooth fields
-// within 3x of VTK's sampling plus contouring ("ratio"); on the box faster
-// than VTK with a largest error ten times below flying edges' ("error_ratio").
+// within 3x of VTK's sampling plus contouring; on the box faster than VTK,
+// with a largest error ten times below flying edges'. Each run prints one
+// line, so the two sides are read off beside each other.
 #include "meshlib/dualoctree/oxDualOctree.h"
 #include "meshlib/tests/oxDualOctreeTestFields.h"
 

@@ -15,6 +15,9 @@ PACKAGES=(
   libsuitesparse-dev libeigen3-dev
   # The point-set tests and benchmark check neighbour searches against nanoflann.
   libnanoflann-dev
+  # The dual octree's meshes are checked with CGAL's mesh predicates and
+  # compared with VTK's flying edges in its tests and benchmark.
+  libcgal-dev libvtk9-dev
   # OpenCTM compresses the meshes of the OpenCTM geometry library; its tests
   # check files against ctmconv.
   libopenctm-dev openctm-tools

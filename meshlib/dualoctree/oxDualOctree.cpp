@@ -1,0 +1,234 @@
+#include "meshlib/dualoctree/oxDualOctree.h"
+
+#include "meshlib/dualoctree/oxDualContouring.h"
+#include "meshlib/dualoctree/oxDualOctreeInit.h"
+#include "meshlib/dualoctree/oxPotentialField.h"
+
+#include "addons/box/oxBBox.h"
+
+#include <iostream>
+#include <utility>
+
+namespace ox {
+
+void releaseOctreeChildren(oxDualOctreeNode& node)
+{
+    if (!node.hasChildren())
+        return;
+    oxDualOctreeNode* children = node.getChildNodes();
+    for (unsigned c = 0; c < 8; ++c)
+        releaseOctreeChildren(children[c]);
+    delete[] children;
+    node.setChildNodes(nullptr);
+}
+
+oxDualOctree::oxDualOctree(unsigned maxLevel)
+{
+    setMaxLevel(maxLevel);
+}
+
+oxDualOctree::~oxDualOctree()
+{
+    releaseTree();
+}
+
+oxDualOctree::oxDualOctree(oxDualOctree&& other) noexcept
+    : oxProgressMonitorable(other),
+      mRoot(std::exchange(other.mRoot, nullptr)),
+      mMaxLevel(other.mMaxLevel),
+      mPrecision(other.mPrecision),
+      mVertexTable(std::move(other.mVertexTable)),
+      mOffset(other.mOffset),
+      mHalfExtent(other.mHalfExtent),
+      mSamplesPerVoxelEdge(other.mSamplesPerVoxelEdge)
+{}
+
+oxDualOctree& oxDualOctree::operator=(oxDualOctree&& other) noexcept
+{
+    if (this != &other) {
+        releaseTree();
+        oxProgressMonitorable::operator=(other);
+        mRoot = std::exchange(other.mRoot, nullptr);
+        mMaxLevel = other.mMaxLevel;
+        mPrecision = other.mPrecision;
+        mVertexTable = std::move(other.mVertexTable);
+        mOffset = other.mOffset;
+        mHalfExtent = other.mHalfExtent;
+        mSamplesPerVoxelEdge = other.mSamplesPerVoxelEdge;
+    }
+    return *this;
+}
+
+void oxDualOctree::setMaxLevel(unsigned maxLevel)
+{
+    if (maxLevel > kDeepestLevel) {
+        std::cout << "dual octree: max level " << maxLevel << " clamped to " << kDeepestLevel
+                  << ", the deepest whose point keys fit 16 bits" << std::endl;
+        maxLevel = kDeepestLevel;
+    }
+    mMaxLevel = maxLevel;
+}
+
+void oxDualOctree::releaseTree()
+{
+    if (mRoot) {
+        releaseOctreeChildren(*mRoot);
+        delete mRoot;
+        mRoot = nullptr;
+    }
+    mVertexTable.reset();
+}
+
+void oxDualOctree::init(const oxPotentialFieldInterface& field, const oxBBox& box, unsigned batchLevel)
+{
+    releaseTree();
+    mRoot = new oxDualOctreeNode();
+    oxBBox::tAxis axis;
+    mHalfExtent = 0.5f * box.getMaxExtent(axis);
+    mOffset = (box.getMinPoint() + box.getMaxPoint()) * 0.5f;
+    mVertexTable = std::make_unique<tVertexTable>(kVertexTableSize);
+
+    tInitContext context(mSamplesPerVoxelEdge, field);
+    context.precision = mPrecision;
+    context.maxLevel = mMaxLevel;
+    context.batchLevel = batchLevel;
+    context.iso = field.getTargetPotentialValue() / mHalfExtent;
+    context.octree = this;
+    context.vertexTable = mVertexTable.get();
+
+    resetProgressValue();
+    buildOctreeNode(*mRoot, tMetaNodeCommon::Root(mRoot), context, 0.0f, 1.0f);
+}
+
+void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon& cell, tInitContext& context, float a,
+                                   float b)
+{
+    const unsigned n = context.samples;
+    const unsigned count = n * n * n;
+    const float h = mHalfExtent;
+    const oxBBox world = oxBBox::Make(mOffset + cell.boxMin * h, mOffset + cell.boxMax * h);
+    const oxPotentialFieldInterface& field = *context.field;
+    const unsigned level = cell.key.level;
+
+    bool sampled = false;
+    if (field.isosurfaceInsideBBox(world)) {
+        sampled = true;
+        const float g = 1.0f / float(n - 1);
+        for (unsigned k = 0; k < n; ++k)
+            for (unsigned j = 0; j < n; ++j)
+                for (unsigned i = 0; i < n; ++i) {
+                    const float u[3] = {float(i) * g, float(j) * g, float(k) * g};
+                    Wm4::Vector3<float> p;
+                    for (int ax = 0; ax < 3; ++ax)
+                        p[ax] = ((1.0f - u[ax]) * cell.boxMin[ax] + u[ax] * cell.boxMax[ax]) * h + mOffset[ax];
+                    context.samplePoints.set(i + n * j + n * n * k, p);
+                }
+        if (level >= context.batchLevel) {
+            field.multisamplePotentialAndGradient(context.samplePoints, count, world, context.values.data,
+                                                  context.sampleGradients);
+        } else {
+            for (unsigned s = 0; s < count; ++s) {
+                Wm4::Vector3<float> gr;
+                context.values[s] = field.samplePotentialAndGradient(context.samplePoints.get(s), gr);
+                context.sampleGradients.set(s, gr);
+            }
+        }
+    }
+    if (!sampled) {
+        for (unsigned s = 0; s < count; ++s) {
+            context.values[s] = std::numeric_limits<float>::infinity();
+            context.sampleGradients.set(s, Wm4::Vector3<float>(0.0f, 0.0f, 0.0f));
+        }
+    }
+
+    Wm4::Vector3<float> v;
+    float t = 0.0f;
+    double error = 0.0;
+    fitNodeVertices(context, cell, v, t, error);
+
+    if (error < double(context.precision) || level >= context.maxLevel) {
+        // The field's own value at the vertex, not the fit's: a fit that held
+        // the potential at the iso value reports exactly that value, whose sign
+        // says nothing about the side of the surface the vertex lies on.
+        (void)t;
+        Wm4::Vector3<float> gr;
+        const float value = field.samplePotentialAndGradient(mOffset + v * h, gr) / h;
+        node.setLeaf();
+        node.setLeafCentroid(v, value);
+        // The face and edge vertices carry the field's own value at their
+        // position, not the fit's.
+        const unsigned m = unsigned(context.currentVertices.size());
+        if (level >= context.batchLevel) {
+            for (unsigned i = 0; i < m; ++i)
+                context.samplePoints.set(i, mOffset + context.currentVertices[i]->position * h);
+            field.multisamplePotentialAndGradient(context.samplePoints, m, world, context.values.data,
+                                                  context.sampleGradients);
+        } else {
+            for (unsigned i = 0; i < m; ++i) {
+                Wm4::Vector3<float> gr;
+                context.values[i] =
+                    field.samplePotentialAndGradient(mOffset + context.currentVertices[i]->position * h, gr);
+            }
+        }
+        for (unsigned i = 0; i < m; ++i) {
+            oxDualOctreeNode::tLeafInternalData& record = *context.currentVertices[i];
+            record.value = context.values[i] / h;
+            record.position.Z() = withFloatFlag(record.position.Z(), true);
+        }
+        setProgressValue(b);
+        return;
+    }
+
+    oxDualOctreeNode* children = new oxDualOctreeNode[8];
+    node.setChildNodes(children);
+    const float s = (b - a) / 8.0f;
+    float from = a;
+    for (unsigned c = 0; c < 8; ++c) {
+        tMetaNodeCommon child = tMetaNodeCommon::childMetaNode(cell, c);
+        child.node = &children[c];
+        buildOctreeNode(children[c], child, context, from, from + s);
+        from += s;
+    }
+}
+
+void oxDualOctree::fitNodeVertices(tInitContext& context, const tMetaNodeCommon& cell, Wm4::Vector3<float>& v, float& t,
+                                   double& error) const
+{
+    const unsigned m = context.samples - 1;
+    error = fitVerticesInVoxelBlock<double>(0, m, 0, m, 0, m, cell.boxMin, cell.boxMax, mHalfExtent, context, v, t);
+    context.currentVertices.clear();
+    for (unsigned i = 0; i < 18; ++i) {
+        unsigned r[3][2] = {{0, m}, {0, m}, {0, m}};
+        tVertexKey key;
+        if (i < 6) {
+            const unsigned axis = i / 2;
+            r[axis][0] = r[axis][1] = (i & 1u) ? m : 0;
+            key = cell.faceCentreKey(i);
+        } else {
+            const unsigned e = i - 6;
+            const unsigned axis = e / 4;
+            const unsigned u = axis == 0 ? 1u : 0u;
+            const unsigned w = axis == 2 ? 1u : 2u;
+            r[u][0] = r[u][1] = (e & 1u) ? m : 0;
+            r[w][0] = r[w][1] = (e & 2u) ? m : 0;
+            key = cell.edgeMidpointKey(e);
+        }
+        Wm4::Vector3<float> p;
+        float pt = 0.0f;
+        const double residual = fitVerticesInVoxelBlock<float>(r[0][0], r[0][1], r[1][0], r[1][1], r[2][0], r[2][1],
+                                                               cell.boxMin, cell.boxMax, mHalfExtent, context, p, pt);
+        error = std::max(error, residual);
+        p.Z() = withFloatFlag(p.Z(), true);
+        context.currentVertices.push_back(context.vertexTable->set(key, oxDualOctreeNode::tLeafInternalData(p, pt)));
+    }
+}
+
+double oxDualOctree::scanVoxelRange(unsigned i0, unsigned i1, unsigned j0, unsigned j1, unsigned k0, unsigned k1,
+                                    const Wm4::Vector3<float>& cellMin, const Wm4::Vector3<float>& cellMax,
+                                    float halfExtent, const tInitContext& context, const Wm4::Vector3<float>& vertex,
+                                    float t) const
+{
+    return scanSampleRange(i0, i1, j0, j1, k0, k1, cellMin, cellMax, halfExtent, context, vertex, t);
+}
+
+} // namespace ox

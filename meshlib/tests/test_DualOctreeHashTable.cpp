@@ -1,0 +1,101 @@
+#include "meshlib/dualoctree/oxHashTbl.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ox {
+namespace {
+
+// A policy that sends every key to one bucket, so chains are easy to build.
+struct HashTblAllToOne {
+    static std::uint32_t hash(unsigned) { return 0; }
+};
+// A policy that sends every key to the last of 5 buckets (n = 4).
+struct HashTblAllToLast {
+    static std::uint32_t hash(unsigned) { return 4; }
+};
+
+TEST(DualOctreeHashTable, HashesMatchTheWorkedValues)
+{
+    EXPECT_EQ(tDefaultHash<unsigned>::hash(0u), 0x00017E19u);
+    EXPECT_EQ(tDefaultHash<unsigned>::hash(1u), 0x2352A18Bu);
+    EXPECT_EQ(tDefaultHash<tVertexKey>::hash(tVertexKey(1, 2, 3, 4)), 0x82DF7F09u);
+    EXPECT_EQ(tDefaultHash<tVertexKey>::hash(tVertexKey()), 0u);
+    EXPECT_EQ(tDefaultHash<tEdgeKey>::hash(tEdgeKey()), 0u);
+    EXPECT_EQ(tDefaultHash<tEdgeKey>::hash(tEdgeKey::FromValues(1, 2)), 0xE1B14CDDu);
+    EXPECT_EQ(tDefaultHash<unsigned>::hash(1u, 7), 0x2352A18Bu % 7u);
+}
+
+TEST(DualOctreeHashTable, EdgeKeysAreSymmetric)
+{
+    int a = 0, b = 0;
+    EXPECT_EQ(tEdgeKey(&a, &b), tEdgeKey(&b, &a));
+    EXPECT_LT(tEdgeKey(&a, &b).first, tEdgeKey(&a, &b).second);
+}
+
+TEST(DualOctreeHashTable, EmptyTableFindsNothingAndBeginIsEnd)
+{
+    oxHashTbl<unsigned, int> table(10);
+    EXPECT_EQ(table.getNoBuckets(), 11u);
+    EXPECT_EQ(table.find(3u), table.end());
+    EXPECT_EQ(table.find(3u).bucket(), 10u);
+    EXPECT_EQ(table.find(3u).node(), nullptr);
+    EXPECT_EQ(table.begin(), table.end());
+    EXPECT_EQ(table.getNoElements(), 0u);
+}
+
+TEST(DualOctreeHashTable, OverwriteKeepsTheCountAndTheAddress)
+{
+    oxHashTbl<unsigned, int> table(100);
+    int* first = table.set(7u, 1);
+    table.set(8u, 2);
+    int* again = table.set(7u, 3);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(*again, 3);
+    EXPECT_EQ(table.getNoElements(), 2u);
+    EXPECT_EQ(table.find(7u).value(), 3);
+}
+
+TEST(DualOctreeHashTable, ChainsKeepInsertionOrderAndTheLastBucketIsVisited)
+{
+    oxHashTbl<unsigned, int, HashTblAllToOne> chained(4);
+    for (unsigned k : {5u, 1u, 9u, 3u})
+        chained.set(k, int(k));
+    std::vector<unsigned> order;
+    for (auto it = chained.begin(); it != chained.end(); ++it)
+        order.push_back(it.key());
+    EXPECT_EQ(order, (std::vector<unsigned>{5, 1, 9, 3}));
+
+    oxHashTbl<unsigned, int, HashTblAllToLast> last(4);
+    last.set(11u, 1);
+    last.set(12u, 2);
+    auto found = last.find(12u);
+    ASSERT_NE(found, last.end());
+    EXPECT_EQ(found.bucket(), 4u);
+    order.clear();
+    for (auto it = last.begin(); it != last.end(); ++it)
+        order.push_back(it.key());
+    EXPECT_EQ(order, (std::vector<unsigned>{11, 12}));
+}
+
+TEST(DualOctreeHashTable, IterationVisitsEveryEntryOnceAndMovesTransferOwnership)
+{
+    oxHashTbl<tVertexKey, int> table(50);
+    for (unsigned i = 0; i < 500; ++i) // long chains, released by the destructor
+        table.set(tVertexKey(i, i * 3, i * 7, i % 5), int(i));
+    EXPECT_EQ(table.getNoElements(), 500u);
+    std::vector<int> seen(500, 0);
+    for (auto it = table.begin(); it != table.end(); ++it)
+        ++seen[std::size_t(it.value())];
+    for (int s : seen)
+        EXPECT_EQ(s, 1);
+    oxHashTbl<tVertexKey, int> moved(std::move(table));
+    EXPECT_EQ(moved.getNoElements(), 500u);
+    EXPECT_EQ(moved.find(tVertexKey(2, 6, 14, 2)).value(), 2);
+    EXPECT_EQ(table.getNoElements(), 0u);
+    EXPECT_EQ(table.find(tVertexKey(2, 6, 14, 2)), table.end());
+}
+
+} // namespace
+} // namespace ox

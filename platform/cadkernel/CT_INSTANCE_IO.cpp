@@ -40,3 +40,22 @@ CT_IO_ERROR CT_INSTANCE_IO::AskChild(CT_OBJECT_ID instance, CT_OBJECT_ID& child)
     child = object->child;
     return IO_OK;
 }
+
+CT_IO_ERROR CT_INSTANCE_IO::Create(CT_OBJECT_ID& instance, CT_OBJECT_ID parent, CT_OBJECT_ID component,
+                                   const double matrix[16])
+{
+    cadkernel::Store& store = cadkernel::Store::Instance();
+    const cadkernel::Object* owner = store.find(parent);
+    const cadkernel::Object* placed = store.find(component);
+    if (!owner || !placed || !cadkernel::IsComponentType(owner->type) || !cadkernel::IsComponentType(placed->type))
+        return IO_ERROR_NOT_FOUND;
+    gp_Trsf placement;
+    if (!cadkernel::MatrixToTrsf(matrix, placement))
+        return IO_ERROR_ARGUMENT;
+    const CT_OBJECT_ID id = store.add(CT_INSTANCE_TYPE);
+    store.objects[id - 1].child = component;
+    store.objects[id - 1].placement = placement;
+    store.objects[parent - 1].children.push_back(id);
+    instance = id;
+    return IO_OK;
+}

@@ -106,8 +106,8 @@ TEST_F(CadFileTest, TrianglesFaceTheWayTheirNormalsPoint)
         const Wm4::Vector3<float> a = at(indices[t], positions), b = at(indices[t + 1], positions),
                                   c = at(indices[t + 2], positions);
         const Wm4::Vector3<float> winding = (b - a).Cross(c - a);
-        const Wm4::Vector3<float> normal =
-            at(indices[t], normals) + at(indices[t + 1], normals) + at(indices[t + 2], normals);
+        const Wm4::Vector3<float> normal = at(indices[t], normals) + at(indices[t + 1], normals) +
+                                           at(indices[t + 2], normals);
         against += winding.Dot(normal) < 0 ? 1 : 0;
     }
     EXPECT_EQ(against, 0);

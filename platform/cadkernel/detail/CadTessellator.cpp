@@ -26,8 +26,7 @@ CT_IO_ERROR Tessellate(Store& store, Object& face)
     const bool flip = reversed != trsf.IsNegative();
     const bool doubles = store.parameters.positionType == CT_TESS_DOUBLE;
     const int nodes = triangles->NbNodes();
-    (doubles ? result->positions64.reserve(3 * std::size_t(nodes))
-             : result->positions32.reserve(3 * std::size_t(nodes)));
+    (doubles ? result->positions64.reserve(3 * std::size_t(nodes)) : result->positions32.reserve(3 * std::size_t(nodes)));
     result->normals.reserve(3 * std::size_t(nodes));
     for (int i = 1; i <= nodes; ++i) {
         const gp_Pnt point = triangles->Node(i).Transformed(trsf);

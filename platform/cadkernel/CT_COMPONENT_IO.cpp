@@ -37,8 +37,8 @@ CT_IO_ERROR CT_COMPONENT_IO::Create(CT_OBJECT_ID& component, CT_OBJECT_ID& insta
                                     CT_OBJECT_ID parent)
 {
     Store& store = Store::Instance();
-    gp_Trsf placement;
-    if (!cadkernel::MatrixToTrsf(matrix, placement))
+    cadkernel::Object placing;
+    if (!cadkernel::SetPlacement(placing, matrix))
         return IO_ERROR_ARGUMENT;
     if (parent) {
         const cadkernel::Object* owner = store.find(parent);
@@ -46,15 +46,18 @@ CT_IO_ERROR CT_COMPONENT_IO::Create(CT_OBJECT_ID& component, CT_OBJECT_ID& insta
             return IO_ERROR_NOT_FOUND;
     }
     const CT_OBJECT_ID created = store.create(CT_COMPONENT_TYPE);
-    const CT_OBJECT_ID placing = store.add(CT_INSTANCE_TYPE);
-    store.objects[placing - 1].child = created;
-    store.objects[placing - 1].placement = placement;
+    const CT_OBJECT_ID instanceId = store.add(CT_INSTANCE_TYPE);
+    cadkernel::Object& placed = store.objects[instanceId - 1];
+    placed.child = created;
+    placed.placement = placing.placement;
+    placed.generalPlacement = placing.generalPlacement;
+    placed.matrix = placing.matrix;
     if (parent)
-        store.objects[parent - 1].children.push_back(placing);
+        store.objects[parent - 1].children.push_back(instanceId);
     else if (store.mainObject == 0)
         store.mainObject = created;
     component = created;
-    instance = placing;
+    instance = instanceId;
     return IO_OK;
 }
 

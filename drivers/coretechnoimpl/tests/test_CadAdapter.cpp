@@ -178,4 +178,31 @@ TEST_F(CadAdapter, SaveFileChoosesTheFormatByExtension)
     EXPECT_NE(oxTestTempDir::read(folder.file("upper.STP")).find("ISO-10303-21"), std::string::npos);
 }
 
+TEST_F(CadAdapter, PlacementScaledPerAxisIsKeptAndWritten)
+{
+    const double stretched[16] = {0, 1, 0, 0, -2, 0, 0, 0, 0, 0, 3, 0, 5, 6, 7, 1};
+    AdapterId part = 0, placed = 0;
+    ASSERT_TRUE(adapter.createComponent(root, part, placed, stretched, "Stretched"));
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float normals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const unsigned indices[3] = {0, 1, 2};
+    ASSERT_TRUE(adapter.createBody(part, 3, positions, normals, 3, indices, 0));
+
+    double rotation[16], scale[16], translation[16];
+    ASSERT_TRUE(adapter.getInstanceRotation(placed, rotation));
+    ASSERT_TRUE(adapter.getInstanceScale(placed, scale));
+    ASSERT_TRUE(adapter.getInstanceTranslation(placed, translation));
+    EXPECT_EQ(rotation[1], 1.0);
+    EXPECT_EQ(rotation[4], -1.0);
+    EXPECT_EQ(scale[0], 1.0);
+    EXPECT_EQ(scale[5], 2.0);
+    EXPECT_EQ(scale[10], 3.0);
+    EXPECT_EQ(translation[14], 7.0);
+
+    const double flat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    AdapterId unused = 0, unusedInstance = 0;
+    EXPECT_FALSE(adapter.createComponent(root, unused, unusedInstance, flat, "Flat"));
+    EXPECT_FALSE(adapter.saveFile(folder.file("stretched.stp").c_str(), root));
+}
+
 } // namespace ox::test

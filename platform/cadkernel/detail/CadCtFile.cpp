@@ -203,6 +203,8 @@ CT_IO_ERROR WriteCt(const Store& constStore, const std::string& path)
         for (int r = 1; r <= 3; ++r)
             for (int c = 1; c <= 4; ++c)
                 out.pod(object.placement.Value(r, c));
+        out.pod(uint8_t(object.generalPlacement));
+        out.pod(object.matrix);
         out.pod(uint8_t(object.hasShow)), out.pod(uint8_t(object.shown));
         out.pod(object.body);
         out.text(object.typeName);
@@ -300,7 +302,10 @@ CT_IO_ERROR ReadCt(Store& store, const std::string& path)
                 return IO_ERROR_READ;
         const double matrix[16] = {values[0], values[4], values[8],  0, values[1], values[5], values[9],  0,
                                    values[2], values[6], values[10], 0, values[3], values[7], values[11], 1};
-        if (!MatrixToTrsf(matrix, object.placement))
+        uint8_t general = 0;
+        if (!MatrixToTrsf(matrix, object.placement) || !in.pod(general) || !in.pod(object.matrix))
+            return IO_ERROR_READ;
+        if (general && !SetPlacement(object, object.matrix.data()))
             return IO_ERROR_READ;
         if (!in.pod(hasShow) || !in.pod(shown) || !in.pod(object.body) || !optionalId(object.body) ||
             !in.text(object.typeName) || !in.text(object.fieldName) || !in.ids(object.nodes, objects) ||

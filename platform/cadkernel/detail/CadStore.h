@@ -42,6 +42,10 @@ struct Object {
     // Instances: the placed component and the placement.
     CT_OBJECT_ID child = 0;
     gp_Trsf placement;
+    // A placement gp_Trsf cannot hold (a scale that differs per axis): the
+    // whole matrix, 16 doubles with the translation in 12 to 14.
+    bool generalPlacement = false;
+    std::array<double, 16> matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool hasShow = false;
     bool shown = true;
     TopoDS_Face face;
@@ -160,5 +164,9 @@ CT_IO_ERROR WriteStep(Store& store, const std::string& path);
 // Placement matrix (16 doubles, translation in 12 to 14) to a transformation;
 // false for a matrix that is no rotation with uniform scale.
 bool MatrixToTrsf(const double matrix[16], gp_Trsf& trsf);
+// Sets an instance's placement from a matrix: a gp_Trsf when it can hold it,
+// else the general matrix; false for a matrix that places nothing (not
+// finite, or flattening space).
+bool SetPlacement(Object& instance, const double matrix[16]);
 
 } // namespace cadkernel

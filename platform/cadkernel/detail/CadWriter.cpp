@@ -1,5 +1,6 @@
 #include "platform/cadkernel/detail/CadStore.h"
 
+#include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
@@ -18,6 +19,9 @@
 #include <XCAFDoc_VisMaterial.hxx>
 #include <XCAFDoc_VisMaterialTool.hxx>
 
+#include <gp_GTrsf.hxx>
+
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -28,11 +32,42 @@ bool MatrixToTrsf(const double m[16], gp_Trsf& trsf)
     for (int i = 0; i < 16; ++i)
         if (!std::isfinite(m[i]))
             return false;
+    const gp_Mat linear(m[0], m[4], m[8], m[1], m[5], m[9], m[2], m[6], m[10]);
+    if (std::abs(linear.Determinant()) < 1e-300)
+        return false;
+    gp_Trsf candidate;
     try {
-        trsf.SetValues(m[0], m[4], m[8], m[12], m[1], m[5], m[9], m[13], m[2], m[6], m[10], m[14]);
+        candidate.SetValues(m[0], m[4], m[8], m[12], m[1], m[5], m[9], m[13], m[2], m[6], m[10], m[14]);
     } catch (const Standard_Failure&) {
         return false;
     }
+    // SetValues takes any matrix and keeps a uniform scale of it: only a
+    // matrix that comes back unchanged is a rotation with uniform scale.
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const double given = m[4 * c + r];
+            if (std::abs(candidate.Value(r + 1, c + 1) - given) > 1e-9 * (1.0 + std::abs(given)))
+                return false;
+        }
+    trsf = candidate;
+    return true;
+}
+
+bool SetPlacement(Object& instance, const double m[16])
+{
+    instance.generalPlacement = false;
+    if (MatrixToTrsf(m, instance.placement))
+        return true;
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(m[i]))
+            return false;
+    const gp_Mat linear(m[0], m[4], m[8], m[1], m[5], m[9], m[2], m[6], m[10]);
+    if (std::abs(linear.Determinant()) < 1e-300)
+        return false;
+    instance.generalPlacement = true;
+    std::copy(m, m + 16, instance.matrix.begin());
+    instance.placement = gp_Trsf();
+    instance.placement.SetTranslation(gp_Vec(m[12], m[13], m[14]));
     return true;
 }
 
@@ -129,7 +164,10 @@ public:
                 TDF_Label child;
                 if (!component(instance.child, child))
                     return false;
-                const TDF_Label reference = mShapes->AddComponent(label, child, TopLoc_Location(instance.placement));
+                if (instance.generalPlacement && !scaledCopy(instance, child))
+                    return false;
+                const TDF_Label reference = mShapes->AddComponent(
+                    label, child, instance.generalPlacement ? TopLoc_Location() : TopLoc_Location(instance.placement));
                 std::string instanceName = attributeText(instance, CT_ATTRIB_ORIGINAL_NAME);
                 if (instanceName.empty())
                     instanceName = attributeText(instance, CT_ATTRIB_NAME);
@@ -143,6 +181,25 @@ public:
     }
 
 private:
+    // A scale per axis has no place in an XCAF location: the placed shape is
+    // copied through the whole matrix into a part of its own.
+    bool scaledCopy(const Object& instance, TDF_Label& child)
+    {
+        const std::array<double, 16>& m = instance.matrix;
+        gp_GTrsf general;
+        general.SetVectorialPart(gp_Mat(m[0], m[4], m[8], m[1], m[5], m[9], m[2], m[6], m[10]));
+        general.SetTranslationPart(gp_XYZ(m[12], m[13], m[14]));
+        BRepBuilderAPI_GTransform transform(XCAFDoc_ShapeTool::GetShape(child), general, true);
+        if (!transform.IsDone())
+            return false;
+        Handle(TDataStd_Name) name;
+        const TDF_Label copy = mShapes->AddShape(transform.Shape(), false);
+        if (child.FindAttribute(TDataStd_Name::GetID(), name))
+            TDataStd_Name::Set(copy, name->Get());
+        child = copy;
+        return true;
+    }
+
     TDF_Label part(const std::vector<CT_OBJECT_ID>& bodies, const std::string& name)
     {
         TopoDS_Compound compound;

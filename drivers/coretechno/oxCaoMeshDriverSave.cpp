@@ -212,7 +212,9 @@ bool oxCaoMeshDriver::buildCtSaveModelRecurse(const oxSpatial* spatial, Id& comp
                 }
                 const int indexCount = indices->GetIndexQuantity();
                 ctx.indices.resize(std::size_t(indexCount));
-                if (indices->GetIndexType() == oxIndexBuffer::IBT_32) {
+                if (indexCount == 0) {
+                    // Nothing to copy, and no array to copy from.
+                } else if (indices->GetIndexType() == oxIndexBuffer::IBT_32) {
                     std::memcpy(ctx.indices.data(), indices->getData(), std::size_t(indexCount) * sizeof(unsigned));
                 } else {
                     const uint16_t* shortData = indices->GetShortData();

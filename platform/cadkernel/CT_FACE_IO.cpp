@@ -57,7 +57,8 @@ CT_IO_ERROR CT_FACE_IO::Create(CT_OBJECT_ID& face, unsigned vertexCount, unsigne
                                const float* vertices, const float* normals, const unsigned* indices, const float*,
                                const uint8_t*)
 {
-    if (vertexCount == 0 || triangleCount == 0 || !vertices || !indices || (withNormals && !normals))
+    // A face without triangles is kept empty: an empty mesh of a scene is no error.
+    if (triangleCount != 0 && (vertexCount == 0 || !vertices || !indices || (withNormals && !normals)))
         return IO_ERROR_ARGUMENT;
     for (unsigned i = 0; i < 3 * triangleCount; ++i)
         if (indices[i] >= vertexCount)
@@ -65,8 +66,9 @@ CT_IO_ERROR CT_FACE_IO::Create(CT_OBJECT_ID& face, unsigned vertexCount, unsigne
     cadkernel::Store& store = cadkernel::Store::Instance();
     const CT_OBJECT_ID id = store.create(CT_FACE_TYPE);
     cadkernel::Object& object = store.objects[id - 1];
-    object.face =
-        cadkernel::MakeTriangleFace(vertices, withNormals ? normals : nullptr, vertexCount, indices, triangleCount);
+    if (triangleCount != 0)
+        object.face =
+            cadkernel::MakeTriangleFace(vertices, withNormals ? normals : nullptr, vertexCount, indices, triangleCount);
     object.premeshed = true;
     face = id;
     return IO_OK;

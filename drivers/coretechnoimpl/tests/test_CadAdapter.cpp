@@ -150,6 +150,8 @@ TEST_F(CadAdapter, SaveFileChoosesTheFormatByExtension)
     ASSERT_TRUE(adapter.defineMaterial(material, "Steel", Wm4::ColorRGB(1, 0, 0), Wm4::ColorRGB(0, 0, 0),
                                        Wm4::ColorRGB(0, 0, 0), 64, 1));
     ASSERT_TRUE(adapter.createBody(part, 3, positions, normals, 3, indices, material));
+    // An empty mesh makes an empty body, which both writers pass over.
+    ASSERT_TRUE(adapter.createBody(part, 0, nullptr, nullptr, 0, nullptr, 0));
     ASSERT_TRUE(adapter.setAttribute(placed, 11, oxVariant("Placed")));
     ASSERT_TRUE(adapter.addNamedAttribute(part, "Weight", oxVariant(2.5)));
 

@@ -254,7 +254,7 @@ private:
         int faces = 0;
         for (CT_OBJECT_ID faceId : body.children) {
             const Object* face = mStore.find(faceId);
-            if (!face)
+            if (!face || face->face.IsNull())
                 continue;
             TopLoc_Location location;
             Handle(Poly_Triangulation) triangles = BRep_Tool::Triangulation(face->face, location);

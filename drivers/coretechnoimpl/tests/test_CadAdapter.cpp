@@ -180,6 +180,40 @@ TEST_F(CadAdapter, SaveFileChoosesTheFormatByExtension)
     EXPECT_NE(oxTestTempDir::read(folder.file("upper.STP")).find("ISO-10303-21"), std::string::npos);
 }
 
+TEST_F(CadAdapter, CtFileKeepsAttributesAndTreesAndRefusesDamage)
+{
+    ASSERT_TRUE(adapter.addNamedAttribute(root, "Weight", oxVariant(2.5)));
+    const AdapterId note = branch(0, "", "MARKUP_TEXT");
+    ASSERT_EQ(CT_HLEAF_IO::CreateString(note, CT_STR("Text"), CT_STR("kept")), IO_OK);
+    const std::string path = folder.file("model.ct");
+    ASSERT_FALSE(adapter.saveFile(path.c_str(), root));
+    adapter.unloadModel();
+
+    AdapterId main = 0;
+    std::string message;
+    ASSERT_EQ(adapter.loadFile(path.c_str(), main, adapter.getDefaultLoadFlags(), message), 0) << message;
+    EXPECT_EQ(main, root);
+    EXPECT_STREQ(adapter.getObjectName(main), "Root");
+    ASSERT_TRUE(adapter.searchAttribute(main, 6, 0));
+    const char* key = nullptr;
+    ASSERT_TRUE(adapter.getStringField(0, key));
+    EXPECT_STREQ(key, "Weight");
+    double weight = 0;
+    ASSERT_TRUE(adapter.getRealField(1, weight));
+    EXPECT_EQ(weight, 2.5);
+    AdapterId leaf = 0;
+    ASSERT_TRUE(adapter.getBranchChild(note, 0, leaf));
+    EXPECT_STREQ(adapter.getStringLeaf(leaf), "kept");
+    adapter.unloadModel();
+
+    // Cut anywhere, the file is refused, never half read.
+    const std::string bytes = oxTestTempDir::read(path);
+    for (std::size_t length : {std::size_t(4), std::size_t(9), bytes.size() / 2, bytes.size() - 1}) {
+        const std::string cut = folder.write("cut.ct", bytes.substr(0, length));
+        EXPECT_EQ(adapter.loadFile(cut.c_str(), main, adapter.getDefaultLoadFlags(), message), 1) << length;
+    }
+}
+
 TEST_F(CadAdapter, PlacementScaledPerAxisIsKeptAndWritten)
 {
     const double stretched[16] = {0, 1, 0, 0, -2, 0, 0, 0, 0, 0, 3, 0, 5, 6, 7, 1};

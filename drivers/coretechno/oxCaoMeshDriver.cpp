@@ -16,11 +16,10 @@ namespace ox {
 
 namespace {
 
-const char* const kLoadExtensions[] = {"asc",  "_pd",   "_ps",   "model", "dlv",    "exp",    "catpart",
-                                       "catproduct", "cgr", "3dxml", "3drep", "edx", "arc",  "unv",
-                                       "igs",  "iges", "ipt",   "iam",   "jt",    "prt",    "asm",    "neu",
-                                       "prt.*", "asm.*", "neu.*", "ox",   "sat",    "sldprt", "sldasm",
-                                       "stp",  "step",  "stl",   "x_t",   "vda"};
+const char* const kLoadExtensions[] = {
+    "asc",   "_pd", "_ps", "model",  "dlv",    "exp", "catpart", "catproduct", "cgr", "3dxml", "3drep", "edx",
+    "arc",   "unv", "igs", "iges",   "ipt",    "iam", "jt",      "prt",        "asm", "neu",   "prt.*", "asm.*",
+    "neu.*", "ox",  "sat", "sldprt", "sldasm", "stp", "step",    "stl",        "x_t", "vda"};
 const char* const kSaveExtensions[] = {"jt", "stp", "step", "ct"};
 
 bool readBool(const oxVariantMapImpl& options, const std::string& key, bool fallback)
@@ -45,6 +44,7 @@ oxCaoMeshDriver::oxCaoMeshDriver() : mDefaultMaterial(new oxMaterialState)
 {
     mLoadExtensions.assign(std::begin(kLoadExtensions), std::end(kLoadExtensions));
     mSaveExtensions.assign(std::begin(kSaveExtensions), std::end(kSaveExtensions));
+    oxCaoFillSymbolTable(mSymbols);
 }
 
 oxCaoMeshDriver::~oxCaoMeshDriver() = default;
@@ -63,20 +63,6 @@ oxMaterialState* oxCaoMeshDriver::getDefaultMaterial() const
 bool oxCaoMeshDriver::loadMeshes(Objects&, oxIoDevice&, oxProgressNotifierInterface*, const oxVariantMapImpl&,
                                  oxCatalog<oxImage>&)
 {
-    return false;
-}
-
-bool oxCaoMeshDriver::saveMeshes(const Objects&, oxIoDevice&, oxProgressNotifierInterface*, const oxVariantMapImpl&,
-                                 bool)
-{
-    return false;
-}
-
-bool oxCaoMeshDriver::saveMeshes(const Objects&, const std::string&, oxProgressNotifierInterface*,
-                                 const oxVariantMapImpl&, bool)
-{
-    // Writing through the kernel comes with the export work; until then no
-    // format is written.
     return false;
 }
 
@@ -115,8 +101,7 @@ bool oxCaoMeshDriver::loadMeshes(Objects& out, const std::string& fileName, oxPr
         mLoadGeometry = readBool(options, oxMeshManager::sOptionLoadGeometry, true);
         unsigned flags = mInterface->getDefaultLoadFlags();
         mInterface->setLoadExternalReferencesFlag(flags, readBool(options, oxMeshManager::sOptionLoadXRef, false));
-        mInterface->setLoadHiddenObjectsFlag(flags,
-                                             readBool(options, oxMeshManager::sOptionLoadHiddenObjects, false));
+        mInterface->setLoadHiddenObjectsFlag(flags, readBool(options, oxMeshManager::sOptionLoadHiddenObjects, false));
         result = loadCoreTechnoFile(out, path, options, int(flags), notifier);
     }
     if (removeCopy)

@@ -17,6 +17,8 @@
 
 namespace ox {
 
+class oxAnnotationInterface;
+class oxAnnotationMetaData;
 class oxGeometry;
 class oxMaterialState;
 class oxMetadataInterface;
@@ -93,14 +95,13 @@ protected:
                                                   oxProgressNotifierInterface* notifier);
     // A new material; the caller takes a reference. third is not used here.
     virtual oxMaterialState* createMaterial(const Wm4::ColorRGB& diffuse, const Wm4::ColorRGB& ambient,
-                                            const Wm4::ColorRGB& specular, float shininess, float alpha,
-                                            float third);
+                                            const Wm4::ColorRGB& specular, float shininess, float alpha, float third);
     virtual oxSpatial* addIntermediateNode(Id id, oxSpatial* parent, oxSpatial* child, int bodyIndex);
     virtual oxSpatial* addBody(Id bodyId, Id parentId, const std::string& name, const Transformation& transformation,
                                const Metadatas& metadatas, const std::vector<oxPointer<oxGeometry>>& geometries,
                                oxNode* parent, bool several, int bodyIndex);
-    virtual void onComponent(Id id, Id grandParentId, const Transformation& transformation,
-                             const Metadatas& metadatas, const std::string& componentName);
+    virtual void onComponent(Id id, Id grandParentId, const Transformation& transformation, const Metadatas& metadatas,
+                             const std::string& componentName);
     virtual void onXrefComponent(Id id, Id grandParentId, const Transformation& transformation,
                                  const Metadatas& metadatas, const std::string& componentName,
                                  const std::string& externalPath);
@@ -123,6 +124,17 @@ protected:
     bool getMaterial(Id id, oxPointer<oxMaterialState>& material);
     void readSemanticMetadata(Id id, oxVariantMapImpl& values);
     void createSpatialMetadatas(Id id, Metadatas& list, bool withAnnotations, const oxVariantMapImpl* instanceValues);
+
+    // PMI: the component's annotation views, created in metadata when it has any.
+    void readAnnotationMetadata(Id componentId, oxPointer<oxAnnotationMetaData>& metadata);
+    // Appends the annotation object of one kernel annotation; originals, when
+    // given, receives a copy of its attribute tree.
+    void parseAnnotation(Id annotationId, std::vector<oxPointer<oxAnnotationInterface>>& annotations,
+                         oxVariantListImpl* originals);
+    // Numbers the groups of annotations that refer to common entities.
+    static void updateAnnotationGeometryReferences(std::vector<oxPointer<oxAnnotationInterface>>& annotations);
+    // Markup tag to its GD&T symbol, handed to the PMI builder.
+    const std::map<std::string, std::string>& getSymbolTable() const { return mSymbols; }
 
     // The instancing copy: shares buffers and states, recursive over nodes.
     static oxSpatial* MakeInstanceCopy(const oxSpatial* source);
@@ -164,7 +176,13 @@ private:
     void readNameValuePairs(Id id, int kind, oxVariantMapImpl& values);
     bool readField(int field, int type, oxVariant& value);
 
+    // Export.
+    struct CTSaveCtx;
+    bool buildCtSaveModelRecurse(const oxSpatial* spatial, Id& componentId, Id parentId, CTSaveCtx& ctx);
+    bool writeSemanticMetadata(Id id, const oxVariantMapImpl& values);
+
     oxPointer<oxMaterialState> mDefaultMaterial;
+    std::map<std::string, std::string> mSymbols;
     std::map<int, ParseFunction> mParseTable;
     std::unique_ptr<Session> mSession;
     oxCoreTechnoInterface* mInterface = nullptr;

@@ -2,6 +2,7 @@
 
 #include "drivers/coretechno/detail/oxCaoSession.h"
 
+#include "scenegraph/annotation/oxAnnotationMetaData.h"
 #include "scenegraph/metadata/oxInstanceMetaData.h"
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 
@@ -97,8 +98,7 @@ bool oxCaoMeshDriver::readField(int field, int type, oxVariant& value)
         value = oxVariant(text);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -164,30 +164,31 @@ void oxCaoMeshDriver::readSemanticMetadata(Id id, oxVariantMapImpl& values)
         if (entry.kind == kOriginalFileNameKind && !mAddOriginalFileName)
             continue;
         switch (entry.reader) {
-        case Reader::Pairs:
-            readNameValuePairs(id, entry.kind, values);
-            break;
-        case Reader::Records:
-            readRecords(id, entry.kind, values);
-            break;
-        case Reader::Single:
-            readSingleValues(id, entry.kind, values);
-            break;
+        case Reader::Pairs: readNameValuePairs(id, entry.kind, values); break;
+        case Reader::Records: readRecords(id, entry.kind, values); break;
+        case Reader::Single: readSingleValues(id, entry.kind, values); break;
         }
     }
 }
 
-void oxCaoMeshDriver::createSpatialMetadatas(Id id, Metadatas& list, bool, const oxVariantMapImpl* instanceValues)
+void oxCaoMeshDriver::createSpatialMetadatas(Id id, Metadatas& list, bool withAnnotations,
+                                             const oxVariantMapImpl* instanceValues)
 {
-    // Annotation views come with the PMI reader; until then there are none to add.
     list.clear();
-    if (!mSession->mLoadMetadata)
-        return;
-    oxPointer<oxSemanticMetaData> semantic(new oxSemanticMetaData);
-    readSemanticMetadata(id, semantic->edit());
-    if (!semantic->get().empty())
-        list.emplace_back(semantic.get());
-    if (!instanceValues)
+    oxPointer<oxSemanticMetaData> semantic;
+    if (mSession->mLoadMetadata) {
+        semantic = new oxSemanticMetaData;
+        readSemanticMetadata(id, semantic->edit());
+        if (!semantic->get().empty())
+            list.emplace_back(semantic.get());
+    }
+    if (withAnnotations) {
+        oxPointer<oxAnnotationMetaData> annotations;
+        readAnnotationMetadata(id, annotations);
+        if (annotations && !annotations->getViews().empty())
+            list.emplace_back(annotations.get());
+    }
+    if (!mSession->mLoadMetadata || !instanceValues)
         return;
     oxPointer<oxInstanceMetaData> instance(new oxInstanceMetaData);
     instance->editMd() = *instanceValues;

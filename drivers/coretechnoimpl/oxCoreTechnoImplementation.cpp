@@ -1,17 +1,27 @@
 #include "drivers/coretechnoimpl/oxCoreTechnoImplementation.h"
 
+#include "platform/cadkernel/CT_ANNOTATION_IO.h"
 #include "platform/cadkernel/CT_ATTRIB_DEFINITION_IO.h"
 #include "platform/cadkernel/CT_BODY_IO.h"
 #include "platform/cadkernel/CT_COMPONENT_IO.h"
+#include "platform/cadkernel/CT_CONVERT_IO.h"
 #include "platform/cadkernel/CT_CURRENT_ATTRIB_IO.h"
 #include "platform/cadkernel/CT_FACE_IO.h"
+#include "platform/cadkernel/CT_HBRANCH_IO.h"
+#include "platform/cadkernel/CT_HLEAF_IO.h"
+#include "platform/cadkernel/CT_HNODE_IO.h"
 #include "platform/cadkernel/CT_INSTANCE_IO.h"
 #include "platform/cadkernel/CT_KERNEL_IO.h"
 #include "platform/cadkernel/CT_MATERIAL_IO.h"
 #include "platform/cadkernel/CT_OBJECT_IO.h"
+#include "platform/cadkernel/CT_PLANE_IO.h"
+#include "platform/cadkernel/CT_SHELL_IO.h"
+#include "platform/cadkernel/CT_VIEW_IO.h"
 #include "system/oxLog.h"
+#include "system/oxStringUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -42,19 +52,111 @@ CT_TESS_DATA_TYPE toKernelType(int type)
 int fromKernelField(int type)
 {
     switch (type) {
-    case CT_FIELD_INTEGER:
-        return 0;
-    case CT_FIELD_DOUBLE:
-        return 1;
-    case CT_FIELD_STRING:
-        return 2;
-    default:
-        return 4;
+    case CT_FIELD_INTEGER: return 0;
+    case CT_FIELD_DOUBLE: return 1;
+    case CT_FIELD_STRING: return 2;
+    default: return 4;
     }
 }
 
 constexpr int kViewType = 37;
 constexpr int kBranchType = 548;
+
+constexpr int kLeafType = 292;
+
+oxLogObject criticalLog()
+{
+    return oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr);
+}
+
+std::string fieldNameOf(CT_OBJECT_ID node)
+{
+    CT_STR name;
+    return CT_HNODE_IO::AskFieldName(node, name, 0) == IO_OK ? name.str() : std::string();
+}
+
+// The first child of the branch of the kernel type with that field name
+// (compared byte by byte); 0 when there is none. Unreadable children are skipped.
+CT_OBJECT_ID childNamed(CT_OBJECT_ID branch, CT_OBJECT_TYPE type, const std::string& name)
+{
+    unsigned count = 0;
+    if (CT_HBRANCH_IO::AskNodesCount(branch, count) != IO_OK)
+        return 0;
+    for (unsigned i = 0; i < count; ++i) {
+        CT_OBJECT_ID child = 0;
+        if (CT_HBRANCH_IO::AskIthNode(branch, i, child) != IO_OK)
+            continue;
+        if (CT_OBJECT_IO::IsA(child, type) == CT_TRUE && fieldNameOf(child) == name)
+            return child;
+    }
+    return 0;
+}
+
+// A leaf under the first of the branches named branchName that has one.
+CT_OBJECT_ID leafUnder(CT_OBJECT_ID branch, const std::string& branchName, const std::string& leafName)
+{
+    unsigned count = 0;
+    if (CT_HBRANCH_IO::AskNodesCount(branch, count) != IO_OK)
+        return 0;
+    for (unsigned i = 0; i < count; ++i) {
+        CT_OBJECT_ID child = 0;
+        if (CT_HBRANCH_IO::AskIthNode(branch, i, child) != IO_OK)
+            continue;
+        if (CT_OBJECT_IO::IsA(child, kBranchType) != CT_TRUE || fieldNameOf(child) != branchName)
+            continue;
+        if (const CT_OBJECT_ID leaf = childNamed(child, kLeafType, leafName))
+            return leaf;
+    }
+    return 0;
+}
+
+int integerLeafOr(CT_OBJECT_ID leaf, int fallback)
+{
+    int value = 0;
+    return leaf && CT_HLEAF_IO::AskInteger(leaf, value) == IO_OK ? value : fallback;
+}
+
+// Depth first: the "MainValue" branch of the first "DimensionProperties".
+CT_OBJECT_ID findMainValue(CT_OBJECT_ID node)
+{
+    if (fieldNameOf(node) == "DimensionProperties")
+        return childNamed(node, kBranchType, "MainValue");
+    unsigned count = 0;
+    if (CT_HBRANCH_IO::AskNodesCount(node, count) != IO_OK)
+        return 0;
+    for (unsigned i = 0; i < count; ++i) {
+        CT_OBJECT_ID child = 0;
+        if (CT_HBRANCH_IO::AskIthNode(node, i, child) != IO_OK || CT_OBJECT_IO::IsA(child, kBranchType) != CT_TRUE)
+            continue;
+        if (const CT_OBJECT_ID found = findMainValue(child))
+            return found;
+    }
+    return 0;
+}
+
+// Drops every tag: "<" to its matching ">", nested tags included; an
+// unclosed tag drops the rest.
+std::string removeMarkup(const std::string& text)
+{
+    std::string out;
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '<') {
+            ++depth;
+        } else if (text[i] == '>' && depth > 0) {
+            --depth;
+        } else if (depth == 0) {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+uint8_t toByte(float channel)
+{
+    const float scaled = channel * 255.0f;
+    return scaled <= 0 ? 0 : scaled >= 255 ? 255 : uint8_t(scaled);
+}
 
 } // namespace
 
@@ -111,7 +213,8 @@ struct oxCoreTechnoImplementation::Private {
     }
 };
 
-oxCoreTechnoImplementation::oxCoreTechnoImplementation() : mPrivate(std::make_unique<Private>()) {}
+oxCoreTechnoImplementation::oxCoreTechnoImplementation() : mPrivate(std::make_unique<Private>())
+{}
 
 oxCoreTechnoImplementation::~oxCoreTechnoImplementation() = default;
 
@@ -150,8 +253,7 @@ double oxCoreTechnoImplementation::getUnit()
 }
 
 bool oxCoreTechnoImplementation::getKernelTessellationParameters(double& maxSag, double& maxLength, double& maxAngle,
-                                                                 bool& highQuality, int& type1, int& type2,
-                                                                 int& type3)
+                                                                 bool& highQuality, int& type1, int& type2, int& type3)
 {
     double ratios[3];
     CT_LOGICAL quality = CT_FALSE;
@@ -187,12 +289,6 @@ int oxCoreTechnoImplementation::loadFile(const char* path, Id& mainObject, unsig
     }
     message = "CT error code " + std::to_string(error);
     return 1;
-}
-
-bool oxCoreTechnoImplementation::saveFile(const char*, Id)
-{
-    oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr) << "CT save is not available";
-    return true;
 }
 
 void oxCoreTechnoImplementation::unloadModel()
@@ -281,8 +377,8 @@ bool oxCoreTechnoImplementation::getAttributeDefinition(int kind, uint16_t& fiel
     unsigned char flags = 0;
     unsigned short count = 0;
     const int type = kernelAttribute(kind);
-    if (type < 0 || CT_ATTRIB_DEFINITION_IO::AskAttributeDefinition(type, mPrivate->definitionName, flags, count) !=
-                        IO_OK) {
+    if (type < 0 ||
+        CT_ATTRIB_DEFINITION_IO::AskAttributeDefinition(type, mPrivate->definitionName, flags, count) != IO_OK) {
         mPrivate->definitionName = CT_STR();
         fieldCount = 0;
         name = mPrivate->definitionName.toASCII();
@@ -462,8 +558,7 @@ bool oxCoreTechnoImplementation::isAssembly(Id id)
 
 uint32_t oxCoreTechnoImplementation::getComponentChildren(Id component)
 {
-    return mPrivate->makeList(
-        [component](CT_LIST_IO& list) { return CT_COMPONENT_IO::AskChildren(component, list); });
+    return mPrivate->makeList([component](CT_LIST_IO& list) { return CT_COMPONENT_IO::AskChildren(component, list); });
 }
 
 bool oxCoreTechnoImplementation::getFaceTessellation(Id face, uint32_t& vertexCount, uint32_t& normalCount,
@@ -487,19 +582,354 @@ bool oxCoreTechnoImplementation::getFaceTessellation(Id face, uint32_t& vertexCo
     return true;
 }
 
-void oxCoreTechnoImplementation::getViewPlane(Id, Wm4::Vector3<float>& origin, Wm4::Vector3<float>& normal,
+bool oxCoreTechnoImplementation::saveFile(const char* path, Id rootComponent)
+{
+    std::string extension = oxStringUtils::ExtractFileExtension(path ? path : "");
+    oxStringUtils::toLower(extension);
+    std::string format, configuration;
+    if (extension == "step" || extension == "stp") {
+        format = "Step", configuration = "Evolution";
+    } else if (extension == "jt") {
+        format = "Jt", configuration = "JtOpen";
+    } else if (extension == "ct") {
+        format = "Ct";
+    } else {
+        criticalLog() << "Unsupported output format " << extension;
+        return true;
+    }
+    if (!configuration.empty()) {
+        CT_IO_ERROR error = CT_CONVERT_IO::SetConvertConfiguration(CT_STR(configuration), CT_STR(format));
+        if (error != IO_OK) {
+            criticalLog() << "CT SetConvertConfiguration error " << error;
+            return true;
+        }
+        error = CT_CONVERT_IO::Convert(rootComponent, CT_TRUE);
+        if (error != IO_OK) {
+            criticalLog() << "CT Convert error " << error;
+            return true;
+        }
+    }
+    CT_OBJECT_ID main = 0;
+    if (CT_KERNEL_IO::AskMainObject(main) != IO_OK) {
+        criticalLog() << "Fail to retrieve CT main object";
+        return true;
+    }
+    if (main != rootComponent) {
+        criticalLog() << "CT save, wrong main object";
+        return true;
+    }
+    const CT_IO_ERROR error = CT_KERNEL_IO::SaveFile(CT_STR(path), CT_STR(format), 0);
+    if (error != IO_OK) {
+        criticalLog() << "CT save fail with error " << error;
+        return true;
+    }
+    return false;
+}
+
+uint32_t oxCoreTechnoImplementation::getComponentViews(Id component)
+{
+    return mPrivate->makeList([component](CT_LIST_IO& list) { return CT_COMPONENT_IO::AskViews(component, list); });
+}
+
+void oxCoreTechnoImplementation::getViewPlane(Id view, Wm4::Vector3<float>& origin, Wm4::Vector3<float>& normal,
                                               Wm4::Vector3<float>& axis)
 {
     origin = Wm4::Vector3<float>(0, 0, 0);
     normal = Wm4::Vector3<float>(0, 0, 1);
     axis = Wm4::Vector3<float>(1, 0, 0);
+    CT_OBJECT_ID plane = 0;
+    if (CT_VIEW_IO::AskPlane(view, plane) != IO_OK)
+        return;
+    double o[3] = {0, 0, 0}, n[3] = {0, 0, 1}, a[3] = {1, 0, 0};
+    (void)CT_PLANE_IO::AskParameters(plane, o, n, a);
+    origin = Wm4::Vector3<float>(float(o[0]), float(o[1]), float(o[2]));
+    normal = Wm4::Vector3<float>(float(n[0]), float(n[1]), float(n[2]));
+    axis = Wm4::Vector3<float>(float(a[0]), float(a[1]), float(a[2]));
 }
 
-const double* oxCoreTechnoImplementation::getMatrixLeaf(Id)
+uint32_t oxCoreTechnoImplementation::getViewAnnotations(Id view)
+{
+    return mPrivate->makeList([view](CT_LIST_IO& list) { return CT_VIEW_IO::AskAnnotations(view, list); });
+}
+
+uint32_t oxCoreTechnoImplementation::getAnnotationGeometry(Id annotation)
+{
+    const uint32_t handle = mPrivate->takeList();
+    CT_LIST_IO referenced;
+    if (CT_ANNOTATION_IO::AskReferencedGeometry(annotation, referenced) != IO_OK) {
+        mPrivate->dropList(handle);
+        return 0;
+    }
+    Private::List& list = *mPrivate->lists[handle - 1];
+    referenced.IteratorInitialize();
+    for (unsigned i = 0, count = referenced.Count(); i < count; ++i) {
+        const CT_OBJECT_ID id = referenced.IteratorIter();
+        int type = 0;
+        if (CT_OBJECT_IO::AskType(id, type) != IO_OK) {
+            mPrivate->dropList(handle);
+            return 0;
+        }
+        CT_OBJECT_ID kept = 0;
+        switch (type) {
+        case 18:
+        case 35:
+        case 51:
+        case 98:
+        case 291:
+        case 803:
+        case 70179: kept = id; break;
+        case 34:
+            if (CT_SHELL_IO::AskBody(id, kept) != IO_OK)
+                kept = 0;
+            break;
+        case 50:
+            if (CT_FACE_IO::AskBody(id, kept) != IO_OK)
+                kept = 0;
+            break;
+        default: break;
+        }
+        if (kept != 0)
+            list.ids.push_back(kept);
+    }
+    return handle;
+}
+
+int oxCoreTechnoImplementation::getBranchChildCount(Id branch)
+{
+    unsigned count = 0;
+    return CT_HBRANCH_IO::AskNodesCount(branch, count) == IO_OK ? int(count) : 0;
+}
+
+bool oxCoreTechnoImplementation::getBranchChild(Id branch, unsigned index, Id& child)
+{
+    CT_OBJECT_ID id = 0;
+    if (CT_HBRANCH_IO::AskIthNode(branch, index, id) != IO_OK)
+        return false;
+    child = id;
+    return true;
+}
+
+const char* oxCoreTechnoImplementation::getBranchFieldName(Id branch, unsigned index)
+{
+    if (CT_HBRANCH_IO::AskIthFieldName(branch, index, mPrivate->branchFieldName) != IO_OK)
+        mPrivate->branchFieldName = CT_STR();
+    return mPrivate->branchFieldName.toASCII();
+}
+
+bool oxCoreTechnoImplementation::isLeaf(Id id)
+{
+    return CT_OBJECT_IO::IsA(id, kLeafType) == CT_TRUE;
+}
+
+const char* oxCoreTechnoImplementation::getNodeTypeName(Id id)
+{
+    if (CT_HNODE_IO::AskTypeName(id, mPrivate->nodeTypeName) != IO_OK)
+        mPrivate->nodeTypeName = CT_STR();
+    return mPrivate->nodeTypeName.toASCII();
+}
+
+bool oxCoreTechnoImplementation::isNodeOfType(Id id, const char* typeName)
+{
+    return CT_HNODE_IO::IsOfType(id, CT_STR(typeName)) == CT_TRUE;
+}
+
+const double* oxCoreTechnoImplementation::getMatrixLeaf(Id id)
 {
     static constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::copy(std::begin(kIdentity), std::end(kIdentity), mMatrix);
+    if (CT_HNODE_IO::IsOfType(id, CT_STR("LEAFMATRIX")) != CT_TRUE || CT_HLEAF_IO::AskMatrix(id, mMatrix) != IO_OK)
+        std::copy(std::begin(kIdentity), std::end(kIdentity), mMatrix);
     return mMatrix;
+}
+
+const char* oxCoreTechnoImplementation::getStringLeaf(Id id)
+{
+    if (CT_HNODE_IO::IsOfType(id, CT_STR("LEAFSTRING")) != CT_TRUE ||
+        CT_HLEAF_IO::AskString(id, mPrivate->leafString) != IO_OK)
+        mPrivate->leafString = CT_STR();
+    return mPrivate->leafString.toASCII();
+}
+
+double oxCoreTechnoImplementation::getRealLeaf(Id id)
+{
+    double value = 0;
+    if (CT_HNODE_IO::IsOfType(id, CT_STR("LEAFDOUBLE")) != CT_TRUE || CT_HLEAF_IO::AskDouble(id, value) != IO_OK)
+        return 0;
+    return value;
+}
+
+int oxCoreTechnoImplementation::getIntegerLeaf(Id id)
+{
+    int value = 0;
+    if (CT_HNODE_IO::IsOfType(id, CT_STR("LEAFINTEGER")) != CT_TRUE || CT_HLEAF_IO::AskInteger(id, value) != IO_OK)
+        return 0;
+    return value;
+}
+
+char oxCoreTechnoImplementation::getCharLeaf(Id id)
+{
+    char value = 0;
+    if (CT_HNODE_IO::IsOfType(id, CT_STR("LEAFCHAR")) != CT_TRUE || CT_HLEAF_IO::AskChar(id, value) != IO_OK)
+        return 0;
+    return value;
+}
+
+bool oxCoreTechnoImplementation::getBoolLeaf(Id id)
+{
+    CT_LOGICAL value = CT_FALSE;
+    if (CT_HNODE_IO::IsOfType(id, CT_STR("LEAFBOOL")) != CT_TRUE || CT_HLEAF_IO::AskBool(id, value) != IO_OK)
+        return false;
+    return value == CT_TRUE;
+}
+
+oxCoreTechnoInterface::Id oxCoreTechnoImplementation::getGeometryLeaf(Id id)
+{
+    CT_OBJECT_ID value = 0;
+    if (CT_HNODE_IO::IsOfType(id, CT_STR("GEOMETRY")) == CT_FALSE || CT_HLEAF_IO::AskGeometry(id, value) != IO_OK)
+        return 0;
+    return value;
+}
+
+bool oxCoreTechnoImplementation::getLeaderHeadSymbol(Id leaderNode, int64_t& code)
+{
+    code = 0;
+    if (CT_HNODE_IO::IsOfType(leaderNode, CT_STR("MARKUP_LEADER")) != CT_TRUE)
+        return false;
+    const int shape = integerLeafOr(leafUnder(leaderNode, "HeadSymbol", "ShapeType"), -1);
+    const int modifier = integerLeafOr(leafUnder(leaderNode, "HeadSymbol", "ShapeModifier"), -1);
+    switch (shape) {
+    case 0: code = modifier == 1 ? 16 : modifier == 2 ? 17 : 15; break;
+    case 1: code = modifier == 1 ? 19 : modifier == 2 ? 20 : 18; break;
+    case 2: code = modifier == 2 ? 25 : 24; break;
+    case 3: code = modifier == 2 ? 23 : 22; break;
+    case 4: code = 14; break;
+    case 5:
+    case 6: code = 30; break;
+    case 10: code = 2; break;
+    case 11: code = 1; break;
+    case 12: code = 31; break;
+    default: code = 0; break;
+    }
+    return true;
+}
+
+const char* oxCoreTechnoImplementation::getDimensionFakeValue(Id dimensionNode)
+{
+    if (CT_HNODE_IO::IsOfType(dimensionNode, CT_STR("MARKUP_DIMENSION")) != CT_TRUE)
+        return nullptr;
+    const CT_OBJECT_ID main = findMainValue(dimensionNode);
+    if (main == 0)
+        return nullptr;
+    const CT_OBJECT_ID option = childNamed(main, kLeafType, "FakeOption");
+    int fake = 0;
+    if (option == 0 || CT_HLEAF_IO::AskInteger(option, fake) != IO_OK)
+        return nullptr;
+    if (fake == 1) {
+        double value = 0;
+        const CT_OBJECT_ID leaf = childNamed(main, kLeafType, "FakeValue");
+        if (leaf == 0 || CT_HLEAF_IO::AskDouble(leaf, value) != IO_OK)
+            return nullptr;
+        char text[64];
+        std::snprintf(text, sizeof text, "%lf", value);
+        mPrivate->leafString = CT_STR(text);
+    } else if (fake == 2) {
+        std::string text;
+        const CT_OBJECT_ID fakeString = childNamed(main, kBranchType, "FakeValueString");
+        CT_STR value;
+        if (const CT_OBJECT_ID leaf = fakeString ? leafUnder(fakeString, "String", "Text") : 0)
+            if (CT_HLEAF_IO::AskString(leaf, value) == IO_OK)
+                text = removeMarkup(value.str());
+        mPrivate->leafString = CT_STR(text);
+    } else {
+        return nullptr;
+    }
+    return mPrivate->leafString.toASCII();
+}
+
+bool oxCoreTechnoImplementation::createComponent(Id parent, Id& component, Id& instance, const double matrix[16],
+                                                 const char* name)
+{
+    CT_OBJECT_ID created = 0, placing = 0;
+    if (CT_COMPONENT_IO::Create(created, placing, matrix, parent) != IO_OK)
+        return false;
+    component = created, instance = placing;
+    return CT_OBJECT_IO::AddAttribute(created, CT_ATTRIB_NAME) == IO_OK &&
+           CT_CURRENT_ATTRIB_IO::SetStrField(0, CT_STR(name)) == IO_OK;
+}
+
+bool oxCoreTechnoImplementation::createInstance(Id parent, Id component, Id& instance, const double matrix[16])
+{
+    CT_OBJECT_ID created = 0;
+    if (CT_INSTANCE_IO::Create(created, parent, component, matrix) != IO_OK)
+        return false;
+    instance = created;
+    return true;
+}
+
+bool oxCoreTechnoImplementation::createBody(Id component, unsigned vertexCount, const float* vertices,
+                                            const float* normals, unsigned indexCount, const unsigned* indices,
+                                            Id materialId)
+{
+    CT_OBJECT_ID face = 0, shell = 0, body = 0;
+    if (CT_FACE_IO::Create(face, vertexCount, indexCount / 3, CT_TRUE, vertices, normals, indices, nullptr, nullptr) !=
+        IO_OK)
+        return false;
+    CT_LIST_IO faces({face});
+    if (CT_SHELL_IO::Create(shell, faces) != IO_OK)
+        return false;
+    CT_LIST_IO shells({shell});
+    if (CT_BODY_IO::CreateFromShells(body, 11, shells) != IO_OK)
+        return false;
+    CT_LIST_IO bodies({body});
+    if (CT_COMPONENT_IO::AddChildren(component, bodies) != IO_OK)
+        return false;
+    if (materialId != 0 && CT_OBJECT_IO::AddAttribute(body, CT_ATTRIB_MATERIALID) == IO_OK)
+        (void)CT_CURRENT_ATTRIB_IO::SetIntField(0, int(materialId));
+    return true;
+}
+
+bool oxCoreTechnoImplementation::defineMaterial(Id& materialId, const char* name, const Wm4::ColorRGB& diffuse,
+                                                const Wm4::ColorRGB& ambient, const Wm4::ColorRGB& specular,
+                                                float shininess, float alpha)
+{
+    uint8_t d[3], a[3], s[3];
+    for (int i = 0; i < 3; ++i)
+        d[i] = toByte(diffuse[i]), a[i] = toByte(ambient[i]), s[i] = toByte(specular[i]);
+    CT_OBJECT_ID id = 0;
+    const CT_IO_ERROR error =
+        CT_MATERIAL_IO::DefineNewMaterial(id, CT_STR(name), d, a, s, shininess / 128.0f, 1.0f - alpha, 0.0f);
+    materialId = id;
+    return error == IO_OK;
+}
+
+bool oxCoreTechnoImplementation::addNamedAttribute(Id id, const std::string& name, const oxVariant& value)
+{
+    const oxVariant::Type kind = value.getType();
+    const int code = kind == oxVariant::INTEGER || kind == oxVariant::BOOL ? CT_ATTRIB_INTEGER_PARAMETER
+                     : kind == oxVariant::REAL                             ? CT_ATTRIB_DOUBLE_PARAMETER
+                                                                           : CT_ATTRIB_STRING_PARAMETER;
+    if (CT_OBJECT_IO::AddAttribute(id, code) != IO_OK || CT_CURRENT_ATTRIB_IO::SetStrField(0, CT_STR(name)) != IO_OK)
+        return false;
+    if (code == CT_ATTRIB_INTEGER_PARAMETER)
+        return CT_CURRENT_ATTRIB_IO::SetIntField(1, int(value.toInteger())) == IO_OK;
+    if (code == CT_ATTRIB_DOUBLE_PARAMETER)
+        return CT_CURRENT_ATTRIB_IO::SetDblField(1, value.toReal()) == IO_OK;
+    return CT_CURRENT_ATTRIB_IO::SetStrField(1, CT_STR(value.toString())) == IO_OK;
+}
+
+bool oxCoreTechnoImplementation::setAttribute(Id id, int kind, const oxVariant& value)
+{
+    const int code = kernelAttribute(kind);
+    int type = 0;
+    CT_STR fieldName;
+    if (code < 0 || CT_ATTRIB_DEFINITION_IO::AskFieldDefinition(code, 0, type, fieldName) != IO_OK ||
+        CT_OBJECT_IO::AddAttribute(id, code) != IO_OK)
+        return false;
+    switch (type) {
+    case CT_FIELD_INTEGER: return CT_CURRENT_ATTRIB_IO::SetIntField(0, int(value.toInteger())) == IO_OK;
+    case CT_FIELD_DOUBLE: return CT_CURRENT_ATTRIB_IO::SetDblField(0, value.toReal()) == IO_OK;
+    case CT_FIELD_STRING: return CT_CURRENT_ATTRIB_IO::SetStrField(0, CT_STR(value.toString())) == IO_OK;
+    default: return false;
+    }
 }
 
 } // namespace ox

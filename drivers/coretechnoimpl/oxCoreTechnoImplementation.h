@@ -10,8 +10,8 @@ namespace ox {
 
 // The kernel interface over the CAD kernel layer: texts live in buffers of
 // the adapter, kernel id lists become numbered handles, attribute kinds and
-// data types are translated. Writing models, views and attribute trees are
-// not offered yet: those slots fail.
+// data types are translated, and two pieces of PMI markup are read from the
+// attribute trees directly.
 class oxCoreTechnoImplementation : public oxCoreTechnoInterface {
 public:
     oxCoreTechnoImplementation();
@@ -35,8 +35,8 @@ public:
     double getUnit() override;
     bool getKernelTessellationParameters(double& maxSag, double& maxLength, double& maxAngle, bool& highQuality,
                                          int& type1, int& type2, int& type3) override;
-    bool setKernelTessellationParameters(double maxSag, double maxLength, double maxAngle, bool highQuality,
-                                         int type1, int type2, int type3) override;
+    bool setKernelTessellationParameters(double maxSag, double maxLength, double maxAngle, bool highQuality, int type1,
+                                         int type2, int type3) override;
     int loadFile(const char* path, Id& mainObject, unsigned loadFlags, std::string& message) override;
     bool saveFile(const char* path, Id rootComponent) override;
     void unloadModel() override;
@@ -67,9 +67,8 @@ public:
     bool cleanFaceTessellation(Id face) override;
     bool loadUnloadedComponent(Id component, const char* path, unsigned flags) override;
     bool getMaterialAndColorIds(Id id, int& materialId, unsigned& colorId) override;
-    bool getMaterialParameters(int materialId, Wm4::ColorRGB& diffuse, Wm4::ColorRGB& ambient,
-                               Wm4::ColorRGB& specular, float& shininess, float& alpha, float& third,
-                               int& extra) override;
+    bool getMaterialParameters(int materialId, Wm4::ColorRGB& diffuse, Wm4::ColorRGB& ambient, Wm4::ColorRGB& specular,
+                               float& shininess, float& alpha, float& third, int& extra) override;
     bool getIndexedColor(int colorId, Wm4::ColorRGB& rgb) override;
     bool isExternalReference(Id id, unsigned loadFlags) override;
     bool getExternalDefinition(Id component, const char*& path) override;
@@ -81,45 +80,34 @@ public:
                              int& indexType, void*& vertices, void*& buffer2, void*& normals, void*& buffer4,
                              void*& buffer5, void*& indices) override;
 
-    // Views, attribute trees and writing come with the PMI and export work;
-    // until then they answer failure.
-    uint32_t getComponentViews(Id) override { return 0; }
-    void getViewPlane(Id, Wm4::Vector3<float>& origin, Wm4::Vector3<float>& normal,
+    uint32_t getComponentViews(Id component) override;
+    void getViewPlane(Id view, Wm4::Vector3<float>& origin, Wm4::Vector3<float>& normal,
                       Wm4::Vector3<float>& axis) override;
-    uint32_t getViewAnnotations(Id) override { return 0; }
-    uint32_t getAnnotationGeometry(Id) override { return 0; }
-    int getBranchChildCount(Id) override { return 0; }
-    bool getBranchChild(Id, unsigned, Id&) override { return false; }
-    const char* getBranchFieldName(Id, unsigned) override { return ""; }
-    bool isLeaf(Id) override { return false; }
-    const char* getNodeTypeName(Id) override { return ""; }
-    bool isNodeOfType(Id, const char*) override { return false; }
-    const double* getMatrixLeaf(Id) override;
-    const char* getStringLeaf(Id) override { return ""; }
-    double getRealLeaf(Id) override { return 0; }
-    int getIntegerLeaf(Id) override { return 0; }
-    char getCharLeaf(Id) override { return 0; }
-    bool getBoolLeaf(Id) override { return false; }
-    Id getGeometryLeaf(Id) override { return 0; }
-    bool getLeaderHeadSymbol(Id, int64_t& code) override
-    {
-        code = 0;
-        return false;
-    }
-    const char* getDimensionFakeValue(Id) override { return nullptr; }
-    bool createComponent(Id, Id&, Id&, const double[16], const char*) override { return false; }
-    bool createInstance(Id, Id, Id&, const double[16]) override { return false; }
-    bool createBody(Id, unsigned, const float*, const float*, unsigned, const unsigned*, Id) override
-    {
-        return false;
-    }
-    bool defineMaterial(Id&, const char*, const Wm4::ColorRGB&, const Wm4::ColorRGB&, const Wm4::ColorRGB&, float,
-                        float) override
-    {
-        return false;
-    }
-    bool addNamedAttribute(Id, const std::string&, const oxVariant&) override { return false; }
-    bool setAttribute(Id, int, const oxVariant&) override { return false; }
+    uint32_t getViewAnnotations(Id view) override;
+    uint32_t getAnnotationGeometry(Id annotation) override;
+    int getBranchChildCount(Id branch) override;
+    bool getBranchChild(Id branch, unsigned index, Id& child) override;
+    const char* getBranchFieldName(Id branch, unsigned index) override;
+    bool isLeaf(Id id) override;
+    const char* getNodeTypeName(Id id) override;
+    bool isNodeOfType(Id id, const char* typeName) override;
+    const double* getMatrixLeaf(Id id) override;
+    const char* getStringLeaf(Id id) override;
+    double getRealLeaf(Id id) override;
+    int getIntegerLeaf(Id id) override;
+    char getCharLeaf(Id id) override;
+    bool getBoolLeaf(Id id) override;
+    Id getGeometryLeaf(Id id) override;
+    bool getLeaderHeadSymbol(Id leaderNode, int64_t& code) override;
+    const char* getDimensionFakeValue(Id dimensionNode) override;
+    bool createComponent(Id parent, Id& component, Id& instance, const double matrix[16], const char* name) override;
+    bool createInstance(Id parent, Id component, Id& instance, const double matrix[16]) override;
+    bool createBody(Id component, unsigned vertexCount, const float* vertices, const float* normals,
+                    unsigned indexCount, const unsigned* indices, Id materialId) override;
+    bool defineMaterial(Id& materialId, const char* name, const Wm4::ColorRGB& diffuse, const Wm4::ColorRGB& ambient,
+                        const Wm4::ColorRGB& specular, float shininess, float alpha) override;
+    bool addNamedAttribute(Id id, const std::string& name, const oxVariant& value) override;
+    bool setAttribute(Id id, int kind, const oxVariant& value) override;
 
     using Version = oxCoreTechnoVersionRecord;
 

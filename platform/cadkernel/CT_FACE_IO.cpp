@@ -43,3 +43,33 @@ CT_IO_ERROR CT_FACE_IO::CleanTesselation(CT_OBJECT_ID face)
     object->tessellation.reset();
     return IO_OK;
 }
+
+CT_IO_ERROR CT_FACE_IO::AskBody(CT_OBJECT_ID face, CT_OBJECT_ID& body)
+{
+    const cadkernel::Object* object = cadkernel::Store::Instance().find(face);
+    if (!object || object->type != CT_FACE_TYPE || object->body == 0)
+        return IO_ERROR_NOT_FOUND;
+    body = object->body;
+    return IO_OK;
+}
+
+CT_IO_ERROR CT_FACE_IO::Create(CT_OBJECT_ID& face, unsigned vertexCount, unsigned triangleCount, CT_LOGICAL withNormals,
+                               const float* vertices, const float* normals, const unsigned* indices, const float*,
+                               const uint8_t*)
+{
+    // A face without triangles is kept empty: an empty mesh of a scene is no error.
+    if (triangleCount != 0 && (vertexCount == 0 || !vertices || !indices || (withNormals && !normals)))
+        return IO_ERROR_ARGUMENT;
+    for (unsigned i = 0; i < 3 * triangleCount; ++i)
+        if (indices[i] >= vertexCount)
+            return IO_ERROR_ARGUMENT;
+    cadkernel::Store& store = cadkernel::Store::Instance();
+    const CT_OBJECT_ID id = store.create(CT_FACE_TYPE);
+    cadkernel::Object& object = store.objects[id - 1];
+    if (triangleCount != 0)
+        object.face =
+            cadkernel::MakeTriangleFace(vertices, withNormals ? normals : nullptr, vertexCount, indices, triangleCount);
+    object.premeshed = true;
+    face = id;
+    return IO_OK;
+}

@@ -8,4 +8,7 @@ public:
     // 16 doubles, column-major; the mode chooses which part is written.
     static CT_IO_ERROR AskTransformation(CT_OBJECT_ID instance, double matrix[16], int mode);
     static CT_IO_ERROR AskChild(CT_OBJECT_ID instance, CT_OBJECT_ID& child);
+    // A new placement of an existing component under parent.
+    static CT_IO_ERROR Create(CT_OBJECT_ID& instance, CT_OBJECT_ID parent, CT_OBJECT_ID component,
+                              const double matrix[16]);
 };

@@ -22,7 +22,7 @@ CT_IO_ERROR CT_KERNEL_IO::ShutdownKernel()
     return IO_OK;
 }
 
-CT_IO_ERROR CT_KERNEL_IO::LoadFile(const CT_STR& path, CT_OBJECT_ID& mainObject, CT_FLAGS, int, const CT_STR&)
+CT_IO_ERROR CT_KERNEL_IO::LoadFile(const CT_STR& path, CT_OBJECT_ID& mainObject, CT_FLAGS flags, int, const CT_STR&)
 {
     Store& store = Store::Instance();
     if (!store.initialized)
@@ -32,7 +32,7 @@ CT_IO_ERROR CT_KERNEL_IO::LoadFile(const CT_STR& path, CT_OBJECT_ID& mainObject,
     store.hasUnit = false;
     // The reader fills objects before it knows the model is good: it is
     // marked loaded only on success.
-    const CT_IO_ERROR error = cadkernel::ReadModel(store, path.str());
+    const CT_IO_ERROR error = cadkernel::ReadModel(store, path.str(), flags);
     if (error != IO_OK) {
         store.clearModel();
         return error;
@@ -48,6 +48,23 @@ CT_IO_ERROR CT_KERNEL_IO::UnloadModel()
     const bool wasLoaded = store.loaded;
     store.clearModel();
     return wasLoaded ? IO_OK : IO_ERROR_NO_MODEL;
+}
+
+CT_IO_ERROR CT_KERNEL_IO::SaveFile(const CT_STR& path, const CT_STR& format, int)
+{
+    Store& store = Store::Instance();
+    if (!store.initialized)
+        return IO_ERROR_NOT_INITIALIZED;
+    if (!store.loaded)
+        return IO_ERROR_NO_MODEL;
+    if (format.str() == "Ct")
+        return cadkernel::WriteCt(store, path.str());
+    if (format.str() == "Step") {
+        if (store.converted.IsNull())
+            return IO_ERROR_CONFIGURATION;
+        return cadkernel::WriteStep(store, path.str());
+    }
+    return IO_ERROR_FORMAT;
 }
 
 CT_IO_ERROR CT_KERNEL_IO::AskMainObject(CT_OBJECT_ID& mainObject)

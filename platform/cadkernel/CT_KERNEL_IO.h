@@ -15,6 +15,8 @@ public:
     static CT_IO_ERROR LoadFile(const CT_STR& path, CT_OBJECT_ID& mainObject, CT_FLAGS flags, int limit,
                                 const CT_STR& options);
     static CT_IO_ERROR UnloadModel();
+    // "Step" writes the document the converter built; "Ct" the store itself.
+    static CT_IO_ERROR SaveFile(const CT_STR& path, const CT_STR& format, int flags);
     static CT_IO_ERROR AskMainObject(CT_OBJECT_ID& mainObject);
     // The model's length unit in metres.
     static CT_IO_ERROR AskUnit(double& unit);

@@ -32,3 +32,21 @@ CT_IO_ERROR CT_MATERIAL_IO::AskIndexedColor(int index, uint8_t rgb[3])
     std::copy(color.begin(), color.end(), rgb);
     return IO_OK;
 }
+
+CT_IO_ERROR CT_MATERIAL_IO::DefineNewMaterial(CT_OBJECT_ID& material, const CT_STR& name, const uint8_t diffuse[3],
+                                              const uint8_t ambient[3], const uint8_t specular[3], float shininess,
+                                              float transparency, float)
+{
+    cadkernel::Store& store = cadkernel::Store::Instance();
+    store.beginModel();
+    cadkernel::Material m;
+    m.name = name.str();
+    std::copy(diffuse, diffuse + 3, m.diffuse.begin());
+    std::copy(ambient, ambient + 3, m.ambient.begin());
+    std::copy(specular, specular + 3, m.specular.begin());
+    m.shininess = shininess;
+    m.transparency = transparency;
+    store.materials.push_back(m);
+    material = store.materials.size();
+    return IO_OK;
+}

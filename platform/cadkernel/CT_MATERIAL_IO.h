@@ -9,4 +9,7 @@ public:
                                      uint8_t specular[3], float& shininess, float& transparency, float& reflectivity,
                                      int& texture);
     static CT_IO_ERROR AskIndexedColor(int index, uint8_t rgb[3]);
+    static CT_IO_ERROR DefineNewMaterial(CT_OBJECT_ID& material, const CT_STR& name, const uint8_t diffuse[3],
+                                         const uint8_t ambient[3], const uint8_t specular[3], float shininess,
+                                         float transparency, float reflectivity);
 };

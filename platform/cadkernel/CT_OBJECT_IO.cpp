@@ -1,5 +1,6 @@
 #include "platform/cadkernel/CT_OBJECT_IO.h"
 
+#include "platform/cadkernel/CT_ATTRIB_DEFINITION_IO.h"
 #include "platform/cadkernel/detail/CadStore.h"
 
 using cadkernel::Store;
@@ -41,5 +42,35 @@ CT_IO_ERROR CT_OBJECT_IO::AskShowAttribute(CT_OBJECT_ID id, int& shown)
     if (!object || !object->hasShow)
         return IO_ERROR_NOT_FOUND;
     shown = object->shown ? 1 : 0;
+    return IO_OK;
+}
+
+CT_IO_ERROR CT_OBJECT_IO::AddAttribute(CT_OBJECT_ID id, CT_ATTRIB_TYPE type)
+{
+    Store& store = Store::Instance();
+    cadkernel::Object* object = store.find(id);
+    if (!object)
+        return IO_ERROR_NOT_FOUND;
+    CT_STR name;
+    unsigned char flags = 0;
+    unsigned short count = 0;
+    if (CT_ATTRIB_DEFINITION_IO::AskAttributeDefinition(type, name, flags, count) != IO_OK)
+        return IO_ERROR_NOT_FOUND;
+    cadkernel::Attribute attribute;
+    attribute.type = type;
+    for (int field = 0; field < int(count); ++field) {
+        int fieldType = 0;
+        CT_STR fieldName;
+        (void)CT_ATTRIB_DEFINITION_IO::AskFieldDefinition(type, field, fieldType, fieldName);
+        if (fieldType == CT_FIELD_INTEGER)
+            attribute.fields.emplace_back(0);
+        else if (fieldType == CT_FIELD_DOUBLE)
+            attribute.fields.emplace_back(0.0);
+        else
+            attribute.fields.emplace_back(std::string());
+    }
+    object->attributes.push_back(std::move(attribute));
+    store.currentObject = id;
+    store.currentAttribute = int(object->attributes.size()) - 1;
     return IO_OK;
 }

@@ -11,4 +11,6 @@ public:
     // Makes the index-th attribute of that type current (CT_CURRENT_ATTRIB_IO).
     static CT_IO_ERROR SearchAttribute(CT_OBJECT_ID id, CT_ATTRIB_TYPE type, unsigned index);
     static CT_IO_ERROR AskShowAttribute(CT_OBJECT_ID id, int& shown);
+    // A new attribute of the type with its defined fields empty, made current.
+    static CT_IO_ERROR AddAttribute(CT_OBJECT_ID id, CT_ATTRIB_TYPE type);
 };

@@ -28,6 +28,9 @@ constexpr CT_IO_ERROR IO_ERROR_READ = 4;          // the file cannot be read
 constexpr CT_IO_ERROR IO_ERROR_TRANSFER = 5;      // read, but no shape came out
 constexpr CT_IO_ERROR IO_ERROR_NO_MODEL = 6;      // nothing loaded
 constexpr CT_IO_ERROR IO_ERROR_NOT_FOUND = 7;     // no such object, attribute or field
+constexpr CT_IO_ERROR IO_ERROR_WRITE = 8;         // the file cannot be written
+constexpr CT_IO_ERROR IO_ERROR_CONFIGURATION = 9; // no such converter configuration or format
+constexpr CT_IO_ERROR IO_ERROR_ARGUMENT = 10;     // an argument the operation cannot take
 constexpr CT_IO_ERROR IO_ERROR_EMPTY_ASSEMBLY = 1202;
 
 // Object types.
@@ -35,7 +38,11 @@ constexpr CT_OBJECT_TYPE CT_COMPONENT_TYPE = 17;
 constexpr CT_OBJECT_TYPE CT_BODY_TYPE = 18;
 constexpr CT_OBJECT_TYPE CT_INSTANCE_TYPE = 33;
 constexpr CT_OBJECT_TYPE CT_SHELL_TYPE = 34;
+constexpr CT_OBJECT_TYPE CT_VIEW_TYPE = 37;
+constexpr CT_OBJECT_TYPE CT_PLANE_TYPE = 38;
 constexpr CT_OBJECT_TYPE CT_FACE_TYPE = 50;
+constexpr CT_OBJECT_TYPE CT_HLEAF_TYPE = 292;
+constexpr CT_OBJECT_TYPE CT_HBRANCH_TYPE = 548;
 constexpr CT_OBJECT_TYPE CT_ASSEMBLY_TYPE = 273;
 constexpr CT_OBJECT_TYPE CT_PART_TYPE = 529;
 

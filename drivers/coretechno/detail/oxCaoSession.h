@@ -43,8 +43,7 @@ class oxCaoMeshDriver::Session {
 public:
     Session(oxCoreTechnoInterface* ctInterface, Objects& output, oxProgressNotifierInterface* notifier)
         : mInterface(ctInterface), mOutput(output), mNotifier(notifier)
-    {
-    }
+    {}
 
     // One record for the face, and buffers of its sizes when both are non-zero.
     bool buildFaceBuffers(Id faceId, oxPointer<oxVertexBuffer>& vertices, oxPointer<oxIndexBuffer>& indices);
@@ -88,6 +87,9 @@ inline void oxCaoRemoveEqualEntries(oxVariantMapImpl& values, const oxVariantMap
         it = own != reference.end() && own->second == it->second ? values.erase(it) : std::next(it);
     }
 }
+
+// The GD&T symbol table: markup tags of the PMI texts to their UTF-8 symbols.
+void oxCaoFillSymbolTable(std::map<std::string, std::string>& symbols);
 
 // What a parse step hands down to the objects below it.
 struct oxCaoMeshDriver::ParseState {

@@ -17,27 +17,13 @@ void append(std::vector<unsigned char>& out, T value)
 void encode(std::vector<unsigned char>& out, double value, int type)
 {
     switch (type) {
-    case oxCoreTechnoInterface::kTypeUInt8:
-        append<uint8_t>(out, uint8_t(value));
-        break;
-    case oxCoreTechnoInterface::kTypeInt8:
-        append<int8_t>(out, int8_t(value));
-        break;
-    case oxCoreTechnoInterface::kTypeUInt16:
-        append<uint16_t>(out, uint16_t(value));
-        break;
-    case oxCoreTechnoInterface::kTypeInt16:
-        append<int16_t>(out, int16_t(value));
-        break;
-    case oxCoreTechnoInterface::kTypeUInt32:
-        append<uint32_t>(out, uint32_t(value));
-        break;
-    case oxCoreTechnoInterface::kTypeFloat32:
-        append<float>(out, float(value));
-        break;
-    default:
-        append<double>(out, value);
-        break;
+    case oxCoreTechnoInterface::kTypeUInt8: append<uint8_t>(out, uint8_t(value)); break;
+    case oxCoreTechnoInterface::kTypeInt8: append<int8_t>(out, int8_t(value)); break;
+    case oxCoreTechnoInterface::kTypeUInt16: append<uint16_t>(out, uint16_t(value)); break;
+    case oxCoreTechnoInterface::kTypeInt16: append<int16_t>(out, int16_t(value)); break;
+    case oxCoreTechnoInterface::kTypeUInt32: append<uint32_t>(out, uint32_t(value)); break;
+    case oxCoreTechnoInterface::kTypeFloat32: append<float>(out, float(value)); break;
+    default: append<double>(out, value); break;
     }
 }
 
@@ -408,6 +394,238 @@ bool oxScriptedCtKernel::getFaceTessellation(Id face, uint32_t& vertexCount, uin
     normals = bytes[1].empty() ? nullptr : bytes[1].data();
     indices = bytes[2].empty() ? nullptr : bytes[2].data();
     buffer2 = buffer4 = buffer5 = nullptr;
+    return true;
+}
+
+oxCoreTechnoInterface::Id oxScriptedCtKernel::addBranch(Id parent, const char* field, const char* typeName)
+{
+    const Id id = add(548);
+    mObjects[id].typeName = typeName ? typeName : "";
+    if (parent)
+        mObjects[parent].fields.emplace_back(field ? field : "", id);
+    return id;
+}
+
+oxCoreTechnoInterface::Id oxScriptedCtKernel::addLeaf(Id parent, const char* field, const char* typeName,
+                                                      const oxVariant& value)
+{
+    const Id id = add(292);
+    mObjects[id].typeName = typeName;
+    mObjects[id].leaf = value;
+    mObjects[parent].fields.emplace_back(field ? field : "", id);
+    return id;
+}
+
+oxCoreTechnoInterface::Id oxScriptedCtKernel::addView(Id component, const char* name)
+{
+    const Id id = add(37, name);
+    mObjects[component].views.push_back(id);
+    return id;
+}
+
+oxCoreTechnoInterface::Id oxScriptedCtKernel::addAnnotation(Id view, const char* markupType, const char* name)
+{
+    const Id id = add(548, name);
+    mObjects[id].typeName = markupType;
+    mObjects[view].annotations.push_back(id);
+    return id;
+}
+
+bool oxScriptedCtKernel::getObjectColor(Id id, uint8_t rgb[3])
+{
+    auto it = mObjects.find(id);
+    if (it == mObjects.end() || !it->second.hasColor)
+        return false;
+    std::memcpy(rgb, it->second.color, 3);
+    return true;
+}
+
+uint32_t oxScriptedCtKernel::getComponentViews(Id component)
+{
+    auto it = mObjects.find(component);
+    return it == mObjects.end() || it->second.views.empty() ? 0 : newList(it->second.views);
+}
+
+void oxScriptedCtKernel::getViewPlane(Id view, Wm4::Vector3<float>& origin, Wm4::Vector3<float>& normal,
+                                      Wm4::Vector3<float>& axis)
+{
+    const Object& object = mObjects.at(view);
+    origin = object.origin, normal = object.normal, axis = object.axis;
+}
+
+uint32_t oxScriptedCtKernel::getViewAnnotations(Id view)
+{
+    auto it = mObjects.find(view);
+    return it == mObjects.end() || it->second.annotations.empty() ? 0 : newList(it->second.annotations);
+}
+
+uint32_t oxScriptedCtKernel::getAnnotationGeometry(Id annotation)
+{
+    auto it = mObjects.find(annotation);
+    return it == mObjects.end() ? 0 : newList(it->second.geometry);
+}
+
+int oxScriptedCtKernel::getBranchChildCount(Id branch)
+{
+    auto it = mObjects.find(branch);
+    return it == mObjects.end() ? 0 : int(it->second.fields.size());
+}
+
+bool oxScriptedCtKernel::getBranchChild(Id branch, unsigned index, Id& child)
+{
+    auto it = mObjects.find(branch);
+    if (it == mObjects.end() || index >= it->second.fields.size() || it->second.fields[index].second == 0)
+        return false;
+    child = it->second.fields[index].second;
+    return true;
+}
+
+const char* oxScriptedCtKernel::getBranchFieldName(Id branch, unsigned index)
+{
+    auto it = mObjects.find(branch);
+    mFieldNameBuffer =
+        it == mObjects.end() || index >= it->second.fields.size() ? std::string() : it->second.fields[index].first;
+    return mFieldNameBuffer.c_str();
+}
+
+const char* oxScriptedCtKernel::getNodeTypeName(Id id)
+{
+    auto it = mObjects.find(id);
+    mTypeNameBuffer = it == mObjects.end() ? std::string() : it->second.typeName;
+    return mTypeNameBuffer.c_str();
+}
+
+bool oxScriptedCtKernel::isNodeOfType(Id id, const char* typeName)
+{
+    auto it = mObjects.find(id);
+    return it != mObjects.end() && it->second.typeName == typeName;
+}
+
+const oxScriptedCtKernel::Object* oxScriptedCtKernel::leafOf(Id id, const char* typeName) const
+{
+    auto it = mObjects.find(id);
+    return it != mObjects.end() && it->second.type == 292 && it->second.typeName == typeName ? &it->second : nullptr;
+}
+
+const double* oxScriptedCtKernel::getMatrixLeaf(Id id)
+{
+    static constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const Object* leaf = leafOf(id, "LEAFMATRIX");
+    const double* source = leaf && leaf->leaf.getType() == oxVariant::MAT4D ? leaf->leaf.getMat4d() : kIdentity;
+    std::memcpy(mMatrixBuffer, source, sizeof mMatrixBuffer);
+    return mMatrixBuffer;
+}
+
+const char* oxScriptedCtKernel::getStringLeaf(Id id)
+{
+    const Object* leaf = leafOf(id, "LEAFSTRING");
+    mLeafBuffer = leaf ? leaf->leaf.toString() : std::string();
+    return mLeafBuffer.c_str();
+}
+
+double oxScriptedCtKernel::getRealLeaf(Id id)
+{
+    const Object* leaf = leafOf(id, "LEAFDOUBLE");
+    return leaf ? leaf->leaf.toReal() : 0;
+}
+
+int oxScriptedCtKernel::getIntegerLeaf(Id id)
+{
+    const Object* leaf = leafOf(id, "LEAFINTEGER");
+    return leaf ? int(leaf->leaf.toInteger()) : 0;
+}
+
+char oxScriptedCtKernel::getCharLeaf(Id id)
+{
+    const Object* leaf = leafOf(id, "LEAFCHAR");
+    return leaf ? char(leaf->leaf.toInteger()) : char(0);
+}
+
+bool oxScriptedCtKernel::getBoolLeaf(Id id)
+{
+    const Object* leaf = leafOf(id, "LEAFBOOL");
+    return leaf && leaf->leaf.toBool();
+}
+
+oxCoreTechnoInterface::Id oxScriptedCtKernel::getGeometryLeaf(Id id)
+{
+    const Object* leaf = leafOf(id, "GEOMETRY");
+    return leaf ? Id(leaf->leaf.toInteger()) : 0;
+}
+
+bool oxScriptedCtKernel::saveFile(const char* path, Id root)
+{
+    savedFiles.emplace_back(path, root);
+    return saveFails;
+}
+
+bool oxScriptedCtKernel::createComponent(Id parent, Id& component, Id& instance, const double matrix[16],
+                                         const char* name)
+{
+    if (failOn == "createComponent")
+        return false;
+    component = add(17, name);
+    instance = add(33);
+    mObjects[instance].child = component;
+    std::memcpy(mObjects[instance].matrix, matrix, sizeof(double) * 16);
+    if (parent)
+        mObjects[parent].children.push_back(instance);
+    createdComponents.push_back(component);
+    createdInstances.push_back(instance);
+    return true;
+}
+
+bool oxScriptedCtKernel::createInstance(Id parent, Id component, Id& instance, const double matrix[16])
+{
+    if (failOn == "createInstance")
+        return false;
+    instance = add(33);
+    mObjects[instance].child = component;
+    std::memcpy(mObjects[instance].matrix, matrix, sizeof(double) * 16);
+    mObjects[parent].children.push_back(instance);
+    createdInstances.push_back(instance);
+    return true;
+}
+
+bool oxScriptedCtKernel::createBody(Id component, unsigned vertexCount, const float* vertices, const float* normals,
+                                    unsigned indexCount, const unsigned* indices, Id materialId)
+{
+    if (failOn == "createBody")
+        return false;
+    CreatedBody body;
+    body.component = component;
+    body.positions.assign(vertices, vertices + 3 * std::size_t(vertexCount));
+    body.normals.assign(normals, normals + 3 * std::size_t(vertexCount));
+    body.indices.assign(indices, indices + indexCount);
+    body.material = materialId;
+    createdBodies.push_back(std::move(body));
+    return true;
+}
+
+bool oxScriptedCtKernel::defineMaterial(Id& materialId, const char* name, const Wm4::ColorRGB& diffuse,
+                                        const Wm4::ColorRGB& ambient, const Wm4::ColorRGB& specular, float shininess,
+                                        float alpha)
+{
+    if (failOn == "defineMaterial")
+        return false;
+    createdMaterials.push_back({name ? name : "", diffuse, ambient, specular, shininess, alpha});
+    materialId = createdMaterials.size();
+    return true;
+}
+
+bool oxScriptedCtKernel::addNamedAttribute(Id id, const std::string& name, const oxVariant& value)
+{
+    if (failOn == "addNamedAttribute")
+        return false;
+    writtenAttributes.push_back({id, name, -1, value});
+    return true;
+}
+
+bool oxScriptedCtKernel::setAttribute(Id id, int kind, const oxVariant& value)
+{
+    if (failOn == "setAttribute")
+        return false;
+    writtenAttributes.push_back({id, std::string(), kind, value});
     return true;
 }
 

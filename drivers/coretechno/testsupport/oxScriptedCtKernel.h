@@ -43,6 +43,38 @@ public:
         unsigned colorId = 0;
         std::vector<Attribute> attributes;
         Face face;
+        // Attribute trees: a branch (548) keeps its children under field
+        // names; a leaf (292) its type name and value.
+        std::string typeName;
+        std::vector<std::pair<std::string, Id>> fields;
+        oxVariant leaf;
+        // Views (37) of a component, annotations of a view, entities an
+        // annotation refers to.
+        std::vector<Id> views;
+        std::vector<Id> annotations;
+        std::vector<Id> geometry;
+        Wm4::Vector3<float> origin{0, 0, 0}, normal{0, 0, 1}, axis{1, 0, 0};
+        bool hasColor = false;
+        uint8_t color[3] = {0, 0, 0};
+        // Written models: the placement given to createComponent or createInstance.
+        double matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    };
+    struct CreatedBody {
+        Id component = 0;
+        std::vector<float> positions, normals;
+        std::vector<unsigned> indices;
+        Id material = 0;
+    };
+    struct CreatedMaterial {
+        std::string name;
+        Wm4::ColorRGB diffuse, ambient, specular;
+        float shininess = 0, alpha = 1;
+    };
+    struct WrittenAttribute {
+        Id id = 0;
+        std::string name; // addNamedAttribute
+        int kind = -1;    // setAttribute
+        oxVariant value;
     };
     struct MaterialParameters {
         Wm4::ColorRGB diffuse, ambient, specular;
@@ -63,6 +95,12 @@ public:
     Id addBody(Id parent, const char* name = nullptr);
     Id addFace(Id body, const Face& face);
     static Face Quad(double z); // two triangles, one normal per vertex
+    // A branch under parent (0: a free one, such as an annotation); a leaf of
+    // a type name ("LEAFSTRING" ...) holding value.
+    Id addBranch(Id parent, const char* field, const char* typeName = "");
+    Id addLeaf(Id parent, const char* field, const char* typeName, const oxVariant& value);
+    Id addView(Id component, const char* name = nullptr);
+    Id addAnnotation(Id view, const char* markupType, const char* name = nullptr);
 
     // Answers of the kernel.
     int loadResult = 0;
@@ -91,6 +129,14 @@ public:
     std::vector<Id> cleanedFaces;
     std::map<int, int> searchedKinds; // kind -> number of searchAttribute calls
     int liveLists() const;
+    // Writing: what the export asked for; failOn names the one operation that fails.
+    std::string failOn;
+    bool saveFails = false;
+    std::vector<std::pair<std::string, Id>> savedFiles;
+    std::vector<Id> createdComponents, createdInstances;
+    std::vector<CreatedBody> createdBodies;
+    std::vector<CreatedMaterial> createdMaterials;
+    std::vector<WrittenAttribute> writtenAttributes;
 
     // oxCoreTechnoInterface
     bool initializeKernel(const char*) override;
@@ -105,16 +151,16 @@ public:
     int getUnloadedAssemblyType() override { return 4881; }
     int getUnloadedPartType() override { return 8977; }
     unsigned getDefaultLoadFlags() override { return kDefaultLoadFlags; }
-    bool isView(Id) override { return false; }
-    bool isBranch(Id) override { return false; }
-    bool isBranchObject(Id) override { return false; }
+    bool isView(Id id) override { return typeOf(id) == 37; }
+    bool isBranch(Id id) override { return typeOf(id) == 548; }
+    bool isBranchObject(Id id) override { return isBranch(id); }
     double getUnit() override { return unit; }
     bool getKernelTessellationParameters(double& maxSag, double& maxLength, double& maxAngle, bool& highQuality,
                                          int& type1, int& type2, int& type3) override;
-    bool setKernelTessellationParameters(double maxSag, double maxLength, double maxAngle, bool highQuality,
-                                         int type1, int type2, int type3) override;
+    bool setKernelTessellationParameters(double maxSag, double maxLength, double maxAngle, bool highQuality, int type1,
+                                         int type2, int type3) override;
     int loadFile(const char* path, Id& main, unsigned flags, std::string& message) override;
-    bool saveFile(const char*, Id) override { return true; }
+    bool saveFile(const char* path, Id root) override;
     void unloadModel() override;
     void setLoadMetadataFlag(unsigned& flags, bool on) override { setBit(flags, kLoadMetadata, on); }
     void setLoadAnnotationsFlag(unsigned& flags, bool on) override { setBit(flags, kLoadAnnotations, on); }
@@ -127,7 +173,7 @@ public:
     bool getObjectType(Id id, int& type) override;
     const char* getObjectName(Id id) override;
     const char* getObjectOriginalName(Id id) override;
-    bool getObjectColor(Id, uint8_t[3]) override { return false; }
+    bool getObjectColor(Id id, uint8_t rgb[3]) override;
     bool isObjectShown(Id id) override;
     bool searchAttribute(Id id, int kind, unsigned index) override;
     bool getAttributeDefinition(int kind, uint16_t& fieldCount, const char*& name) override;
@@ -146,9 +192,8 @@ public:
     bool cleanFaceTessellation(Id face) override;
     bool loadUnloadedComponent(Id, const char*, unsigned) override { return false; }
     bool getMaterialAndColorIds(Id id, int& materialId, unsigned& colorId) override;
-    bool getMaterialParameters(int materialId, Wm4::ColorRGB& diffuse, Wm4::ColorRGB& ambient,
-                               Wm4::ColorRGB& specular, float& shininess, float& alpha, float& third,
-                               int& extra) override;
+    bool getMaterialParameters(int materialId, Wm4::ColorRGB& diffuse, Wm4::ColorRGB& ambient, Wm4::ColorRGB& specular,
+                               float& shininess, float& alpha, float& third, int& extra) override;
     bool getIndexedColor(int colorId, Wm4::ColorRGB& rgb) override;
     bool isExternalReference(Id, unsigned) override { return false; }
     bool getExternalDefinition(Id, const char*&) override { return false; }
@@ -159,39 +204,44 @@ public:
                              int& vertexType, int& secondType, int& normalType, bool& flag, uint16_t& value16,
                              int& indexType, void*& vertices, void*& buffer2, void*& normals, void*& buffer4,
                              void*& buffer5, void*& indices) override;
-    uint32_t getComponentViews(Id) override { return 0; }
-    void getViewPlane(Id, Wm4::Vector3<float>&, Wm4::Vector3<float>&, Wm4::Vector3<float>&) override {}
-    uint32_t getViewAnnotations(Id) override { return 0; }
-    uint32_t getAnnotationGeometry(Id) override { return 0; }
-    int getBranchChildCount(Id) override { return 0; }
-    bool getBranchChild(Id, unsigned, Id&) override { return false; }
-    const char* getBranchFieldName(Id, unsigned) override { return ""; }
-    bool isLeaf(Id) override { return false; }
-    const char* getNodeTypeName(Id) override { return ""; }
-    bool isNodeOfType(Id, const char*) override { return false; }
-    const double* getMatrixLeaf(Id) override { return nullptr; }
-    const char* getStringLeaf(Id) override { return ""; }
-    double getRealLeaf(Id) override { return 0; }
-    int getIntegerLeaf(Id) override { return 0; }
-    char getCharLeaf(Id) override { return 0; }
-    bool getBoolLeaf(Id) override { return false; }
-    Id getGeometryLeaf(Id) override { return 0; }
+    uint32_t getComponentViews(Id component) override;
+    void getViewPlane(Id view, Wm4::Vector3<float>& origin, Wm4::Vector3<float>& normal,
+                      Wm4::Vector3<float>& axis) override;
+    uint32_t getViewAnnotations(Id view) override;
+    uint32_t getAnnotationGeometry(Id annotation) override;
+    int getBranchChildCount(Id branch) override;
+    bool getBranchChild(Id branch, unsigned index, Id& child) override;
+    const char* getBranchFieldName(Id branch, unsigned index) override;
+    bool isLeaf(Id id) override { return typeOf(id) == 292; }
+    const char* getNodeTypeName(Id id) override;
+    bool isNodeOfType(Id id, const char* typeName) override;
+    const double* getMatrixLeaf(Id id) override;
+    const char* getStringLeaf(Id id) override;
+    double getRealLeaf(Id id) override;
+    int getIntegerLeaf(Id id) override;
+    char getCharLeaf(Id id) override;
+    bool getBoolLeaf(Id id) override;
+    Id getGeometryLeaf(Id id) override;
     bool getLeaderHeadSymbol(Id, int64_t&) override { return false; }
     const char* getDimensionFakeValue(Id) override { return nullptr; }
-    bool createComponent(Id, Id&, Id&, const double[16], const char*) override { return false; }
-    bool createInstance(Id, Id, Id&, const double[16]) override { return false; }
-    bool createBody(Id, unsigned, const float*, const float*, unsigned, const unsigned*, Id) override { return false; }
-    bool defineMaterial(Id&, const char*, const Wm4::ColorRGB&, const Wm4::ColorRGB&, const Wm4::ColorRGB&, float,
-                        float) override
-    {
-        return false;
-    }
-    bool addNamedAttribute(Id, const std::string&, const oxVariant&) override { return false; }
-    bool setAttribute(Id, int, const oxVariant&) override { return false; }
+    bool createComponent(Id parent, Id& component, Id& instance, const double matrix[16], const char* name) override;
+    bool createInstance(Id parent, Id component, Id& instance, const double matrix[16]) override;
+    bool createBody(Id component, unsigned vertexCount, const float* vertices, const float* normals,
+                    unsigned indexCount, const unsigned* indices, Id materialId) override;
+    bool defineMaterial(Id& materialId, const char* name, const Wm4::ColorRGB& diffuse, const Wm4::ColorRGB& ambient,
+                        const Wm4::ColorRGB& specular, float shininess, float alpha) override;
+    bool addNamedAttribute(Id id, const std::string& name, const oxVariant& value) override;
+    bool setAttribute(Id id, int kind, const oxVariant& value) override;
 
 private:
     static void setBit(unsigned& flags, unsigned bit, bool on) { flags = on ? flags | bit : flags & ~bit; }
     uint32_t newList(std::vector<Id> ids);
+    int typeOf(Id id) const
+    {
+        auto it = mObjects.find(id);
+        return it == mObjects.end() ? 0 : it->second.type;
+    }
+    const Object* leafOf(Id id, const char* typeName) const;
 
     std::map<Id, Object> mObjects;
     Id mNextId = 1;
@@ -202,6 +252,10 @@ private:
     std::string mDefinitionBuffer;
     std::string mFieldBuffer;
     std::string mStringBuffer;
+    std::string mTypeNameBuffer;
+    std::string mFieldNameBuffer;
+    std::string mLeafBuffer;
+    double mMatrixBuffer[16] = {};
     // Kernel-owned bytes per face: positions, normals, indices.
     std::map<Id, std::array<std::vector<unsigned char>, 3>> mTessellations;
 };

@@ -14,6 +14,8 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <XCAFApp_Application.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
+#include <NCollection_DataMap.hxx>
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
@@ -51,11 +53,16 @@ void addInteger(Object& object, CT_ATTRIB_TYPE type, int value)
 class DocumentWalker {
 public:
     DocumentWalker(Store& store, const Handle(TDocStd_Document) & document, std::string fileName)
-        : mStore(store), mShapes(XCAFDoc_DocumentTool::ShapeTool(document->Main())),
+        : mStore(store),
+          mShapes(XCAFDoc_DocumentTool::ShapeTool(document->Main())),
           mColors(XCAFDoc_DocumentTool::ColorTool(document->Main())),
-          mMaterials(XCAFDoc_DocumentTool::VisMaterialTool(document->Main())), mFileName(std::move(fileName))
-    {
-    }
+          mMaterials(XCAFDoc_DocumentTool::VisMaterialTool(document->Main())),
+          mFileName(std::move(fileName))
+    {}
+
+    // Components by label entry, and the store objects of faces and bodies.
+    const std::map<std::string, CT_OBJECT_ID>& components() const { return mComponents; }
+    const NCollection_DataMap<TopoDS_Shape, CT_OBJECT_ID, TopTools_ShapeMapHasher>& shapes() const { return mShapeIds; }
 
     CT_IO_ERROR walk()
     {
@@ -187,12 +194,16 @@ private:
     {
         const CT_OBJECT_ID id = mStore.add(CT_BODY_TYPE);
         mStore.objects[partId - 1].children.push_back(id);
+        mShapeIds.Bind(shape, id);
         TDF_Label sub;
         if (mShapes->FindSubShape(partLabel, shape, sub))
             describe(id, sub);
         for (TopExp_Explorer faces(shape, TopAbs_FACE); faces.More(); faces.Next()) {
             const CT_OBJECT_ID face = mStore.add(CT_FACE_TYPE);
             mStore.objects[face - 1].face = TopoDS::Face(faces.Current());
+            mStore.objects[face - 1].body = id;
+            if (!mShapeIds.IsBound(faces.Current()))
+                mShapeIds.Bind(faces.Current(), face);
             if (mShapes->FindSubShape(partLabel, faces.Current(), sub))
                 describe(face, sub);
             mStore.objects[id - 1].children.push_back(face);
@@ -206,6 +217,7 @@ private:
     std::string mFileName;
     std::map<std::string, CT_OBJECT_ID> mComponents;
     std::map<std::string, int> mMaterialIds;
+    NCollection_DataMap<TopoDS_Shape, CT_OBJECT_ID, TopTools_ShapeMapHasher> mShapeIds;
 };
 
 std::string lowerExtension(const std::string& path)
@@ -241,7 +253,7 @@ CT_IO_ERROR readStl(Store& store, const std::string& path)
 }
 
 template <class Reader>
-CT_IO_ERROR readDocument(Store& store, const std::string& path, Reader& reader)
+CT_IO_ERROR readDocument(Store& store, const std::string& path, Reader& reader, bool withPmi = false)
 {
     Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
     Handle(TDocStd_Document) document;
@@ -260,19 +272,25 @@ CT_IO_ERROR readDocument(Store& store, const std::string& path, Reader& reader)
     if (XCAFDoc_DocumentTool::GetLengthUnit(document, unit) && unit > 0)
         store.unit = unit, store.hasUnit = true;
     std::string fileName = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-    const CT_IO_ERROR result = DocumentWalker(store, document, fileName).walk();
+    DocumentWalker walker(store, document, fileName);
+    CT_IO_ERROR result = walker.walk();
+    if (result == IO_OK && withPmi)
+        ReadPmi(store, document, walker.components(), walker.shapes());
     application->Close(document);
     return result;
 }
 
 } // namespace
 
-CT_IO_ERROR ReadModel(Store& store, const std::string& path)
+CT_IO_ERROR ReadModel(Store& store, const std::string& path, CT_FLAGS flags)
 {
     const std::string extension = lowerExtension(path);
     if (extension == "stp" || extension == "step") {
         STEPCAFControl_Reader reader;
-        return readDocument(store, path, reader);
+        const bool pmi = (flags & kLoadAnnotationsFlag) != 0;
+        reader.SetGDTMode(pmi);
+        reader.SetViewMode(pmi);
+        return readDocument(store, path, reader, pmi);
     }
     if (extension == "igs" || extension == "iges") {
         IGESCAFControl_Reader reader;
@@ -280,6 +298,8 @@ CT_IO_ERROR ReadModel(Store& store, const std::string& path)
     }
     if (extension == "stl")
         return readStl(store, path);
+    if (extension == "ct")
+        return ReadCt(store, path);
     return IO_ERROR_FORMAT;
 }
 

@@ -4,6 +4,7 @@
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
+#include <XCAFApp_Application.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,20 @@ CT_OBJECT_ID Store::add(CT_OBJECT_TYPE type)
     return CT_OBJECT_ID(objects.size());
 }
 
+void Store::beginModel()
+{
+    if (!loaded) {
+        clearModel();
+        loaded = true;
+    }
+}
+
+CT_OBJECT_ID Store::create(CT_OBJECT_TYPE type)
+{
+    beginModel();
+    return add(type);
+}
+
 int Store::addColor(const std::array<uint8_t, 3>& rgb)
 {
     auto it = std::find(colors.begin(), colors.end(), rgb);
@@ -55,6 +70,10 @@ void Store::clearModel()
     meshed = false;
     currentObject = 0;
     currentAttribute = -1;
+    if (!converted.IsNull()) {
+        XCAFApp_Application::GetApplication()->Close(converted);
+        converted.Nullify();
+    }
 }
 
 void Store::ensureMeshed()

@@ -12,7 +12,9 @@ CT_IO_ERROR Tessellate(Store& store, Object& face)
     if (!face.premeshed)
         store.ensureMeshed();
     TopLoc_Location location;
-    Handle(Poly_Triangulation) triangles = BRep_Tool::Triangulation(face.face, location);
+    Handle(Poly_Triangulation) triangles;
+    if (!face.face.IsNull())
+        triangles = BRep_Tool::Triangulation(face.face, location);
     auto result = std::make_unique<FaceTessellation>();
     if (triangles.IsNull() || triangles->NbTriangles() == 0) {
         // A face the mesher could not cover has no triangles, which is no error.

@@ -31,7 +31,11 @@ bool kernelWantsUpdates(const UpdateContext& context)
 int startViewer(UpdateContext& context, int argc, char** argv)
 {
     context.loadMessages();
-    void* viewer = dlopen((context.folders.libraries + "libKydViewer.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Closed after the viewer ends but never unmapped: Qt keeps the viewer's
+    // registered types and resources to the end of the process, and would
+    // call into unmapped code on its way out.
+    void* viewer =
+        dlopen((context.folders.libraries + "libKydViewer.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!viewer) {
         std::fprintf(stderr, "oxUpdater: %s\n", dlerror());
         showUpdaterBox("Unable to load libKydViewer.so", "Error", UpdaterButtons::Ok, UpdaterButton::Ok);

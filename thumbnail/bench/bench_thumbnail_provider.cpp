@@ -132,7 +132,7 @@ void BM_ProviderInProcess(benchmark::State& state)
     init->Release();
     factory->Release();
 }
-BENCHMARK(BM_ProviderInProcess)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ProviderInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_ThumbnailerProgramPerFile(benchmark::State& state)
 {
@@ -145,7 +145,7 @@ void BM_ThumbnailerProgramPerFile(benchmark::State& state)
     state.counters["seconds_per_file"] = benchmark::Counter(double(state.iterations()) * kDocuments,
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ThumbnailerProgramPerFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ThumbnailerProgramPerFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_GdkPixbufThumbnailerPerFile(benchmark::State& state)
 {
@@ -158,6 +158,6 @@ void BM_GdkPixbufThumbnailerPerFile(benchmark::State& state)
     state.counters["seconds_per_file"] = benchmark::Counter(double(state.iterations()) * kDocuments,
                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GdkPixbufThumbnailerPerFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GdkPixbufThumbnailerPerFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -54,6 +54,12 @@ manipulation    rendering scenegraph system platform/wm4
 viewer          controlcenter kernel measure contouring meshlib addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/meshdrivers drivers/txtdrivers drivers/imgdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers
 screenshot
+updater
+launcher
+platform/com
+platform/imageresize
+thumbnail       platform/com platform/imageresize
+thumbnail/tests thumbnail platform/com platform/imageresize kernel scenegraph system platform/wm4
 integration     glview rendering softrenderer addons drivers/txtdrivers drivers/imgdrivers scenegraph system platform/wm4
 drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 '

@@ -61,6 +61,10 @@ PACKAGES=(
   # its image-formats plugin. Their tests check written pictures with libtiff,
   # djpeg, tiffinfo and pngcheck.
   libsquish-dev qt5-image-formats-plugins libtiff-dev libjpeg62-turbo-dev libjpeg-turbo-progs libtiff-tools pngcheck
+  # Project thumbnails: the provider decodes with libjpeg-turbo, the thumbnailer
+  # writes PNG; its tests name the type with xdg-mime (over GIO) and have
+  # tumblerd draw a thumbnail on a private session bus.
+  libjpeg62-turbo-dev libpng-dev shared-mime-info xdg-utils libglib2.0-bin desktop-file-utils tumbler dbus pngcheck
   # The search tests read numbers under a process locale with a decimal comma.
   locales-all
   # The mesh drivers deflate scene streams with zlib; their tests read the STL,
@@ -83,6 +87,8 @@ BENCH_PACKAGES=(
   libsqlite3-dev libtbb-dev
   # The JSON benchmark reads and writes with both.
   rapidjson-dev nlohmann-json3-dev
+  # The thumbnail benchmark compares with the desktop's own thumbnailer.
+  libgdk-pixbuf2.0-bin
   # The web client's benchmark serves its requests from lighttpd.
   lighttpd
   # The scene analyser's benchmark against OpenSceneGraph's cull traversal.

@@ -9,8 +9,10 @@
 # pictures folders, and a temporary folder of its own: the developer's own
 # settings and home folder stay untouched, and a viewer already running
 # elsewhere does not receive the files as a second start would. The first run seeds the settings
-# so that scene streams open. The viewer replaces this script's process, so
-# its exit code and its process id are the script's.
+# so that scene streams open. The viewer starts as a user starts it, through
+# the launcher, whose "--start" takes it straight to the viewer; the launcher
+# replaces this script's process, so its exit code and its process id are the
+# script's.
 set -eu
 
 given=${1:-build}
@@ -19,7 +21,7 @@ build=$(cd "$given" 2>/dev/null && pwd) || {
     echo "run-viewer: no build folder $given; run make first" >&2
     exit 1
 }
-program="$build/viewer/3dtrelk-viewer"
+program="$build/viewer/3DTrelkQor"
 if [ ! -x "$program" ]; then
     echo "run-viewer: $program is not built; run make first" >&2
     exit 1
@@ -72,4 +74,4 @@ export XDG_STATE_HOME="$run/state"
 export XDG_RUNTIME_DIR="$run/runtime"
 export TMPDIR="$run/tmp"
 unset TEMP
-exec "$program" "$@"
+exec "$program" "$@" --start

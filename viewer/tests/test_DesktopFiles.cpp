@@ -61,18 +61,21 @@ TEST(DesktopFiles, TheInstalledProgramFindsItsLibrariesDataAndDesktopEntryInTheP
     EXPECT_TRUE(libraries.output.contains(QStringLiteral("libKydViewer.so => ") + prefix.path() + QLatin1Char('/')))
         << qPrintable(libraries.output);
 
-    for (const char* file : {// opened by name at run time, not linked
-                             "lib/liboxCoreTechnoImplementation.so",
-                             "share/3dtrelk/resources/XML/oxDMShaders.xml",
-                             "share/3dtrelk/resources/languages/3DTrelk_en.qm",
-                             "share/3dtrelk/resources/textures/annotation_leader_shape.png",
-                             // the lighting's environment map, its whole chain
-                             "share/3dtrelk/resources/EnvMaps/shinyglass_e/shiny_m00_c00.jpg",
-                             "share/3dtrelk/resources/EnvMaps/shinyglass_e/shiny_m07_c05.jpg",
-                             "share/3dtrelk/samples/sample.obj", "share/3dtrelk/samples/sample.veb",
-                             // the renderer reads "resources" beside the running program
-                             "bin/resources/XML/oxDMShaders.xml", "bin/resources/EnvMaps/shinyglass_e/shiny_m00_c03.jpg",
-                             "share/icons/hicolor/scalable/apps/3dtrelk.svg"})
+    for (const char* file :
+         {// opened by name at run time, not linked
+          "lib/liboxCoreTechnoImplementation.so", "share/3dtrelk/resources/XML/oxDMShaders.xml",
+          "share/3dtrelk/resources/languages/3DTrelk_en.qm",
+          "share/3dtrelk/resources/textures/annotation_leader_shape.png",
+          // the lighting's environment map, its whole chain
+          "share/3dtrelk/resources/EnvMaps/shinyglass_e/shiny_m00_c00.jpg",
+          "share/3dtrelk/resources/EnvMaps/shinyglass_e/shiny_m07_c05.jpg", "share/3dtrelk/samples/sample.obj",
+          "share/3dtrelk/samples/sample.veb",
+          // the renderer reads "resources" beside the running program
+          "bin/resources/XML/oxDMShaders.xml", "bin/resources/EnvMaps/shinyglass_e/shiny_m00_c03.jpg",
+          "share/icons/hicolor/scalable/apps/3dtrelk.svg",
+          // what the user starts, and the library it hands the command line to
+          "bin/3DTrelkQor", "lib/liboxUpdater.so", "share/icons/hicolor/16x16/apps/3dtrelk.png",
+          "share/icons/hicolor/256x256/apps/3dtrelk.png"})
         EXPECT_TRUE(QFileInfo::exists(prefix.filePath(QString::fromUtf8(file)))) << file;
 
     // The help actions and the about box open the documents of the data
@@ -92,7 +95,7 @@ TEST(DesktopFiles, TheInstalledProgramFindsItsLibrariesDataAndDesktopEntryInTheP
     QFile file(entry);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains(QLatin1String("\nExec=3dtrelk-viewer %F\n")));
+    EXPECT_TRUE(text.contains(QLatin1String("\nExec=3DTrelkQor %F\n")));
     for (const char* type : {"application/x-3dtrelk-project;", "application/x-3dtrelk-scene;", "model/obj;"})
         EXPECT_TRUE(text.contains(QLatin1String(type))) << type;
 }
@@ -104,7 +107,8 @@ TEST(DesktopFiles, TheMimeDatabaseNamesProjectsAndSceneStreamsByNameAndByContent
     ASSERT_TRUE(prefix.isValid());
     const ToolRun installed = install(prefix.path(), QStringLiteral("desktop"));
     ASSERT_TRUE(installed.ok) << qPrintable(installed.output);
-    const ToolRun cache = runTool(QStringLiteral("update-mime-database"), {prefix.filePath(QStringLiteral("share/mime"))});
+    const ToolRun cache =
+        runTool(QStringLiteral("update-mime-database"), {prefix.filePath(QStringLiteral("share/mime"))});
     ASSERT_TRUE(cache.ok) << qPrintable(cache.output);
     ASSERT_TRUE(QFileInfo::exists(prefix.filePath(QStringLiteral("share/mime/mime.cache"))));
     qputenv("XDG_DATA_DIRS", prefix.filePath(QStringLiteral("share")).toUtf8());

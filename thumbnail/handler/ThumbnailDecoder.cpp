@@ -1,0 +1,134 @@
+#include "thumbnail/handler/ITrelkQorHandler.h"
+
+#include "platform/imageresize/oxImageResize.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace ox {
+
+namespace {
+
+// Decoded pictures larger than this a side are not thumbnails.
+constexpr JDIMENSION kMaxSide = 16384;
+
+struct DecoderError {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+};
+
+void returnToDecoder(j_common_ptr info)
+{
+    (*info->err->output_message)(info);
+    std::longjmp(reinterpret_cast<DecoderError*>(info->err)->back, 1);
+}
+
+} // namespace
+
+bool DecodeThumbnail(const uint8_t* jpeg, uint32_t size, uint32_t cx, HBITMAP* bitmap)
+{
+    *bitmap = nullptr;
+    jpeg_decompress_struct info{};
+    DecoderError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = returnToDecoder;
+    // Everything the error path frees lives outside the jump's reach.
+    uint8_t* volatile scaled = nullptr;
+    JSAMPLE* volatile row = nullptr;
+    if (setjmp(error.back)) {
+        jpeg_destroy_decompress(&info);
+        ippFree(scaled);
+        ippFree(row);
+        DeleteObject(*bitmap);
+        *bitmap = nullptr;
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg, size);
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    const JDIMENSION width = info.output_width, height = info.output_height;
+    if (info.output_components != 3 || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
+        uint64_t(width) * 4 * height > uint64_t(INT32_MAX)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+
+    int targetWidth = int(width), targetHeight = int(height);
+    bool scale = false;
+    if (width > height && width > cx) {
+        targetWidth = int(cx);
+        targetHeight = int(float(cx) / float(width) * float(height));
+        scale = true;
+    } else if (height >= width && height > cx) {
+        targetWidth = int(float(cx) / float(height) * float(width));
+        targetHeight = int(cx);
+        scale = true;
+    }
+    BITMAPINFO description{};
+    description.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    description.bmiHeader.biWidth = targetWidth;
+    description.bmiHeader.biHeight = targetHeight;
+    description.bmiHeader.biPlanes = 1;
+    description.bmiHeader.biBitCount = 32;
+    description.bmiHeader.biCompression = BI_RGB;
+
+    uint8_t* destination = nullptr;
+    if (!scale) {
+        void* bits = nullptr;
+        *bitmap = CreateDIBSection(&description, DIB_RGB_COLORS, &bits);
+        destination = static_cast<uint8_t*>(bits);
+    } else {
+        scaled = static_cast<uint8_t*>(ippMalloc(int(width * 4 * height)));
+        destination = scaled;
+    }
+    row = static_cast<JSAMPLE*>(ippMalloc(int(width * 3)));
+    if (!destination || !row) {
+        jpeg_destroy_decompress(&info);
+        ippFree(scaled);
+        ippFree(row);
+        DeleteObject(*bitmap);
+        *bitmap = nullptr;
+        return false;
+    }
+    while (info.output_scanline < height) {
+        uint8_t* out = destination + size_t(info.output_scanline) * width * 4;
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+            break;
+        for (JDIMENSION x = 0; x < width; ++x) {
+            out[4 * x] = row[3 * x];
+            out[4 * x + 1] = row[3 * x + 1];
+            out[4 * x + 2] = row[3 * x + 2];
+            out[4 * x + 3] = 255;
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    ippFree(row);
+    row = nullptr;
+
+    if (scale) {
+        void* bits = nullptr;
+        *bitmap = CreateDIBSection(&description, DIB_RGB_COLORS, &bits);
+        if (*bitmap) {
+            const IppiRect from{0, 0, int(width), int(height)}, to{0, 0, targetWidth, targetHeight};
+            const int interpolation = IPPI_INTER_LINEAR | IPPI_SMOOTH_EDGE;
+            int bufferBytes = 0;
+            ippiResizeGetBufSize(from, to, 4, interpolation, &bufferBytes);
+            auto* buffer = static_cast<uint8_t*>(ippMalloc(bufferBytes));
+            if (buffer)
+                ippiResizeSqrPixel_8u_C4R(scaled, {int(width), int(height)}, int(width * 4), from,
+                                          static_cast<uint8_t*>(bits), targetWidth * 4, to, double(targetWidth) / width,
+                                          double(targetHeight) / height, 0, 0, interpolation, buffer);
+            ippFree(buffer);
+        }
+        ippFree(scaled);
+        scaled = nullptr;
+    }
+    return *bitmap != nullptr;
+}
+
+} // namespace ox

@@ -1,0 +1,113 @@
+// From the viewer's capture to the file manager's picture: a document whose
+// thumbnail section the kernel wrote, turned into a PNG by the thumbnailer
+// program through the proxy and the provider, shows the capture upright and
+// in its colours.
+
+#include "kernel/document/kydDocument.h"
+
+#include "scenegraph/images/oxImage.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A capture as the renderer gives it: RGBA bytes, bottom row first, red in
+// its top-left quadrant, blue elsewhere.
+ox::oxPointer<ox::oxImage> chainCapture(int width, int height)
+{
+    auto* pixels = new unsigned char[size_t(width) * height * 4];
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x) {
+            unsigned char* pixel = pixels + (size_t(row) * width + x) * 4;
+            const bool topLeft = row >= height / 2 && x < width / 2;
+            pixel[0] = topLeft ? 255 : 0;
+            pixel[1] = 0;
+            pixel[2] = topLeft ? 0 : 255;
+            pixel[3] = 255;
+        }
+    return ox::oxPointer<ox::oxImage>(new ox::oxImage(ox::oxImage::IT_RGBA8888, width, height, pixels, "capture"));
+}
+
+bool chainWriteDocument(const QString& path, const ox::oxPointer<ox::oxImage>& capture)
+{
+    kyd::kydDocument document;
+    document.setVersion(4, 1);
+    document.setDocumentType(kyd::kydDocument::kDocumentType);
+    document.editIndexTable().assign(1, kyd::kydTableEntry{kyd::kydDocument::SECTION_SCREENSHOT, 0, 0});
+    document.setScreenshotInfo(capture);
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite | QIODevice::Truncate) && document.saveHeader(file) &&
+           document.saveIndex(file) && document.saveScreenshot(file) && document.endSave(file);
+}
+
+TEST(ThumbnailChain, AKernelDocumentGivesAPngOfTheCaptureUpright)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString document = folder.filePath(QStringLiteral("capture.qor3d"));
+    ASSERT_TRUE(chainWriteDocument(document, chainCapture(160, 120)));
+
+    struct Size {
+        int request, width, height;
+    };
+    for (const Size& size : {Size{256, 160, 120}, Size{64, 64, 48}}) {
+        const QString png = folder.filePath(QStringLiteral("thumbnail-%1.png").arg(size.request));
+        QProcess program;
+        program.start(QStringLiteral(OX_THUMBNAILER_PROGRAM),
+                      {QStringLiteral("-s"), QString::number(size.request), document, png});
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().constData();
+        const QImage image(png);
+        ASSERT_FALSE(image.isNull()) << size.request;
+        EXPECT_EQ(image.size(), QSize(size.width, size.height));
+        struct Probe {
+            const char* where;
+            int x, y;
+            QColor colour;
+        };
+        const int w = image.width(), h = image.height();
+        for (const Probe& probe :
+             {Probe{"top left", w / 8, h / 8, Qt::red}, Probe{"top right", w - 1 - w / 8, h / 8, Qt::blue},
+              Probe{"bottom left", w / 8, h - 1 - h / 8, Qt::blue},
+              Probe{"bottom right", w - 1 - w / 8, h - 1 - h / 8, Qt::blue}}) {
+            const QColor seen = image.pixelColor(probe.x, probe.y);
+            EXPECT_NEAR(seen.red(), probe.colour.red(), 30) << probe.where << " at " << size.request;
+            EXPECT_NEAR(seen.green(), probe.colour.green(), 30) << probe.where << " at " << size.request;
+            EXPECT_NEAR(seen.blue(), probe.colour.blue(), 30) << probe.where << " at " << size.request;
+        }
+    }
+}
+
+TEST(ThumbnailChain, TheProgramFailsOnAFileWithoutThumbnailAndOnBadArguments)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString text = folder.filePath(QStringLiteral("notes.qor3d"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("just some notes, not a project\n");
+    file.close();
+    const QString png = folder.filePath(QStringLiteral("out.png"));
+    struct Row {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+    };
+    for (const Row& row : {Row{"not a document", {"-s", "128", text, png}, 1},
+                           Row{"missing file", {"-s", "128", folder.filePath("none.qor3d"), png}, 1},
+                           Row{"no size", {"-s", "x", text, png}, 64}, Row{"too few", {"-s", "128", text}, 64}}) {
+        QProcess program;
+        program.start(QStringLiteral(OX_THUMBNAILER_PROGRAM), row.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitCode(), row.exitCode) << "case " << row.name;
+        EXPECT_FALSE(QFile::exists(png)) << "case " << row.name;
+    }
+}
+
+} // namespace

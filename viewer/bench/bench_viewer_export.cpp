@@ -121,7 +121,7 @@ std::unique_ptr<aiScene> makeAnchorScene()
 {
     auto scene = std::make_unique<aiScene>();
     scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial*[1]{new aiMaterial};
+    scene->mMaterials = new aiMaterial* [1] { new aiMaterial };
     scene->mNumMeshes = kParts;
     scene->mMeshes = new aiMesh*[kParts];
     for (int p = 0; p < kParts; ++p) {
@@ -137,8 +137,8 @@ std::unique_ptr<aiScene> makeAnchorScene()
         mesh->mFaces = new aiFace[12];
         for (int f = 0; f < 12; ++f) {
             mesh->mFaces[f].mNumIndices = 3;
-            mesh->mFaces[f].mIndices = new unsigned[3]{unsigned(kBoxFaces[f][0]), unsigned(kBoxFaces[f][1]),
-                                                       unsigned(kBoxFaces[f][2])};
+            mesh->mFaces[f].mIndices =
+                new unsigned[3]{unsigned(kBoxFaces[f][0]), unsigned(kBoxFaces[f][1]), unsigned(kBoxFaces[f][2])};
         }
         scene->mMeshes[p] = mesh;
     }

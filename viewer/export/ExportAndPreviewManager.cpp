@@ -42,8 +42,11 @@ ExportAndPreviewManager::ExportAndPreviewManager(ViewerApp* controller)
 {}
 
 ExportAndPreviewManager::ExportAndPreviewManager(oxDMIApplication* application)
-    : QObject(nullptr), mApplication(application), mDefaultModule(application, this),
-      mChooser(&platformSaveFileName), mRevealer(&ExportAndPreviewManager::RevealInFileManager)
+    : QObject(nullptr),
+      mApplication(application),
+      mDefaultModule(application, this),
+      mChooser(&platformSaveFileName),
+      mRevealer(&ExportAndPreviewManager::RevealInFileManager)
 {
     if (mApplication)
         mApplication->registerAppEventListener(this);
@@ -70,7 +73,7 @@ ExportAndPreviewManager::~ExportAndPreviewManager()
 
 void ExportAndPreviewManager::setExportSettingsPanel(KydExportSettingsPanel* panel)
 {
-    if (mPanel || !panel)
+    if (!mPanel.isNull() || !panel)
         return;
     mPanel = panel;
     connect(panel, &KydExportSettingsPanel::activeTabChanged, this, &ExportAndPreviewManager::setActiveModule);
@@ -235,11 +238,12 @@ void ExportAndPreviewManager::exportFinished(bool success, const QString& fileNa
         return;
     if (success)
         gui->showToastMessage(QCoreApplication::translate("ExportAndPreviewManager", "Export successful"),
-                              QCoreApplication::translate("", "OPEN FILE LOCATION"), this,
-                              SLOT(onOpenLastExport()), kToastMs, 1, false);
+                              QCoreApplication::translate("", "OPEN FILE LOCATION"), this, SLOT(onOpenLastExport()),
+                              kToastMs, 1, false);
     else
-        gui->showToastMessage(QCoreApplication::translate("ExportAndPreviewManager", "Your export procedure has failed"),
-                              QString(), nullptr, nullptr, kToastMs, 1, false);
+        gui->showToastMessage(
+            QCoreApplication::translate("ExportAndPreviewManager", "Your export procedure has failed"), QString(),
+            nullptr, nullptr, kToastMs, 1, false);
 }
 
 void ExportAndPreviewManager::onOpenLastExport()

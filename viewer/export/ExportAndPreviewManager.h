@@ -6,6 +6,7 @@
 #include "kernel/application/kydAppEventListener.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
@@ -28,8 +29,8 @@ class oxDMIApplication;
 // Save-as dialog that picks the file and the module, shows the preview
 // banner, and ends every export with a toast. GUI thread only.
 class KYD_VIEWER_API ExportAndPreviewManager : public QObject,
-                                              public kydAppEventListener,
-                                              public ExportManagerInterface {
+                                               public kydAppEventListener,
+                                               public ExportManagerInterface {
     Q_OBJECT
 public:
     // What every export module offers; the base does nothing and offers no
@@ -122,7 +123,8 @@ private:
     QString mLastExportPath;
     std::unique_ptr<QTimer> mSettingsTimer;
     oxDMIApplication* mApplication;
-    KydExportSettingsPanel* mPanel = nullptr;
+    // Not owned: the tool bar that owns it may go first at shut-down.
+    QPointer<KydExportSettingsPanel> mPanel;
     ExportModule mDefaultModule;
     ExportModule* mBorrowedModule = nullptr;
     bool mEnabled = false;

@@ -30,7 +30,8 @@ std::string lowerSuffix(const QString& fileName)
 
 ExportModule3D::ExportModule3D(oxDMIApplication* application, ExportAndPreviewManager* manager)
     : ExportAndPreviewManager::ExportModule(application, manager),
-      mThread(std::make_unique<kydExportThread>(application)), mNotifier(std::make_unique<ox::oxProgressNotifier>())
+      mThread(std::make_unique<kydExportThread>(application)),
+      mNotifier(std::make_unique<ox::oxProgressNotifier>())
 {
     mThread->start();
     if (mApplication)
@@ -229,8 +230,8 @@ void ExportModule3D::stepExport()
         oxDMRenderer* renderer = mApplication ? mApplication->getDMRenderer() : nullptr;
         const bool simplified =
             mApplication && mApplication->getIllustrateExportSettings().getGeometryExportSettings() != 0;
-        mThread->postExport(renderer ? renderer->getModelRoot() : nullptr, simplified, mTargetFileName,
-                            mLeafExtension, mNotifier.get());
+        mThread->postExport(renderer ? renderer->getModelRoot() : nullptr, simplified, mTargetFileName, mLeafExtension,
+                            mNotifier.get());
     } else if (mState == Exporting || mState == ExportingAfterSimplification) {
         const int result = mThread->takeResult();
         if (result == kydExportThread::Running) {

@@ -26,9 +26,9 @@ class kydExportThread;
 // export thread writes; a small state machine, stepped by those events and
 // by every frame while an export runs, drives both. GUI thread only.
 class KYD_VIEWER_API ExportModule3D : public QObject,
-                                     public ExportAndPreviewManager::ExportModule,
-                                     public kydAppEventListener,
-                                     public kydFrameUpdater {
+                                      public ExportAndPreviewManager::ExportModule,
+                                      public kydAppEventListener,
+                                      public kydFrameUpdater {
     Q_OBJECT
 public:
     enum Mode { NeverActivated = 0, Active = 1, Preview = 2 };

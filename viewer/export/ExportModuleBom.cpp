@@ -59,8 +59,8 @@ void ExportModuleBom::exportTo(const QString& fileName, const QString&)
                      : IllustrateExportSettings::BOMExportSettings();
     const std::string path = fileName.toUtf8().toStdString();
     ox::oxCsvFileWriter writer(ox::oxStringUtils::ExtractFolder(path), ox::oxStringUtils::ExtractFileBaseName(path),
-                               2147483647u, firstByte(settings.separator, ','), firstByte(settings.quote, '"'),
-                               "\r\n", true);
+                               2147483647u, firstByte(settings.separator, ','), firstByte(settings.quote, '"'), "\r\n",
+                               true);
     ox::oxCsvStream& stream = writer.getStream();
     std::vector<std::string> columns;
     for (const QString& column : settings.columns)

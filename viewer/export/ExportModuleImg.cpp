@@ -124,8 +124,9 @@ void ExportModuleImg::exportTo(const QString& fileName, const QString&)
 {
     logInfo("Begin image export");
     kydActionManager* actions = mApplication ? mApplication->getActionManager() : nullptr;
-    auto* action = actions ? qobject_cast<ScreenshotAction*>(actions->getActionByName(QStringLiteral("ScreenshotAction")))
-                           : nullptr;
+    auto* action = actions
+                       ? qobject_cast<ScreenshotAction*>(actions->getActionByName(QStringLiteral("ScreenshotAction")))
+                       : nullptr;
     if (!action) {
         // Nothing can be written: the user is told so instead of nothing.
         if (mManager)

@@ -199,8 +199,8 @@ ox::oxPointer<ox::oxSpatial> ExportSceneBuilder::copyGeometry(ox::oxSpatial* spa
     if (!result)
         return result;
     auto* copy = static_cast<ox::oxGeometry*>(result.get());
-    copy->setMaterialState(
-        static_cast<ox::oxMaterialState*>(clonedState(source->getMaterialState(), false, instance)), false);
+    copy->setMaterialState(static_cast<ox::oxMaterialState*>(clonedState(source->getMaterialState(), false, instance)),
+                           false);
     copy->setTextureState(static_cast<ox::oxTextureState*>(clonedState(source->getTextureState(), true, instance)),
                           false);
     const BufferPair& buffers = copiedBuffers(source->getIndexBuffer(), source->getVertexBuffer());
@@ -371,14 +371,14 @@ ox::oxPointer<ox::oxSpatial> ExportSceneBuilder::splitIntoLeafFiles(ox::oxSpatia
     if (!record || !record->leaf)
         return self;
 
-    auto* instance = static_cast<ox::oxInstanceMetaData*>(spatial->findMetadata(ox::oxInstanceMetaData::MetadataTypeId));
+    auto* instance =
+        static_cast<ox::oxInstanceMetaData*>(spatial->findMetadata(ox::oxInstanceMetaData::MetadataTypeId));
     ox::oxPointer<ox::oxInstanceDefId> definition(instance ? instance->getInstanceDefId() : nullptr);
     if (!definition)
         definition = new ox::oxInstanceDefId;
     auto path = mLeafFiles.find(definition.get());
     if (path == mLeafFiles.end()) {
-        const std::string file =
-            mLeafFolder + "/leaf_" + std::to_string(mQueue.size()) + "." + mLeafExtension;
+        const std::string file = mLeafFolder + "/leaf_" + std::to_string(mQueue.size()) + "." + mLeafExtension;
         path = mLeafFiles.emplace(definition.get(), file).first;
         mQueue.push_back({file, self});
     }

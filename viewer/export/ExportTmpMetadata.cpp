@@ -22,7 +22,8 @@ void logNotStreamable()
 
 } // namespace
 
-ExportTmpMetadata::ExportTmpMetadata() : ox::oxMetadataInterface(MetadataTypeId) {}
+ExportTmpMetadata::ExportTmpMetadata() : ox::oxMetadataInterface(MetadataTypeId)
+{}
 
 ExportTmpMetadata::~ExportTmpMetadata() = default;
 

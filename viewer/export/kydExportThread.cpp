@@ -24,7 +24,8 @@
 
 namespace kyd {
 
-kydExportThread::kydExportThread(oxDMIApplication* application) : mApplication(application) {}
+kydExportThread::kydExportThread(oxDMIApplication* application) : mApplication(application)
+{}
 
 kydExportThread::~kydExportThread()
 {
@@ -83,7 +84,8 @@ void kydExportThread::postExport(ox::oxSpatial* root, bool simplified, const QSt
 
     bool unreachable = false;
     bool leafBelow = false;
-    ox::oxPointer<ox::oxSpatial> copy = builder.buildExportNode(exportNode, oxDMInstanceId::null, unreachable, leafBelow);
+    ox::oxPointer<ox::oxSpatial> copy =
+        builder.buildExportNode(exportNode, oxDMInstanceId::null, unreachable, leafBelow);
     builder.assignInstanceDefinitions(copy.get());
     copy = builder.splitIntoLeafFiles(copy.get());
     if (copy) {

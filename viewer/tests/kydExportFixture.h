@@ -62,8 +62,8 @@ public:
                           int duration, unsigned int priority, bool theme) override
     {
         TestGUI::showToastMessage(text, buttonText, receiver, slot, duration, priority, theme);
-        entries.push_back({text, buttonText, receiver, slot ? QString::fromLatin1(slot) : QString(), duration,
-                           priority, theme, !watchedFile.isEmpty() && QFile::exists(watchedFile)});
+        entries.push_back({text, buttonText, receiver, slot ? QString::fromLatin1(slot) : QString(), duration, priority,
+                           theme, !watchedFile.isEmpty() && QFile::exists(watchedFile)});
     }
     std::vector<Entry> entries;
     QString watchedFile;
@@ -89,8 +89,8 @@ public:
     {
         return false;
     }
-    bool saveMeshes(const std::vector<ox::oxPointer<ox::oxObject>>&, ox::oxIoDevice&,
-                    ox::oxProgressNotifierInterface*, const ox::oxVariantMapImpl&, bool) override
+    bool saveMeshes(const std::vector<ox::oxPointer<ox::oxObject>>&, ox::oxIoDevice&, ox::oxProgressNotifierInterface*,
+                    const ox::oxVariantMapImpl&, bool) override
     {
         return false;
     }
@@ -128,6 +128,7 @@ class ExportScene {
 public:
     ExportScene()
     {
+        ensureQApplication();
         auto* gui = new ToastGUI;
         mApplication = std::make_unique<TestApplication>();
         mApplication->setGUIForTest(gui);

@@ -60,10 +60,10 @@ TEST_F(ExportBom, FileBytesAreExactAndAnotherReaderGetsTheSameCells)
     const QString written = folder.filePath("parts.csv");
     EXPECT_FALSE(QFile::exists(chosen));
     const QByteArray expected = QByteArray("\xEF\xBB\xBF", 3) + "Name;Note;Missing\r\n"
-                                                              "Bolt;\"a;b\";\r\n"
-                                                              "\"Nut \"\"M6\"\"\";x,y;\r\n"
-                                                              "Line;\"two\r\nlines\";\r\n"
-                                                              ";;";
+                                                                "Bolt;\"a;b\";\r\n"
+                                                                "\"Nut \"\"M6\"\"\";x,y;\r\n"
+                                                                "Line;\"two\r\nlines\";\r\n"
+                                                                ";;";
     EXPECT_EQ(read(written), expected);
     ASSERT_FALSE(scene.gui().entries.empty());
     EXPECT_EQ(scene.gui().entries.back().text, QStringLiteral("Export successful"));
@@ -71,9 +71,10 @@ TEST_F(ExportBom, FileBytesAreExactAndAnotherReaderGetsTheSameCells)
 
     QProcess python;
     python.start(QStringLiteral("python3"),
-                 {"-c", "import csv, json, sys\n"
-                        "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''), delimiter=';'))\n"
-                        "print(json.dumps(rows))\n",
+                 {"-c",
+                  "import csv, json, sys\n"
+                  "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''), delimiter=';'))\n"
+                  "print(json.dumps(rows))\n",
                   written});
     ASSERT_TRUE(python.waitForFinished(10000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();

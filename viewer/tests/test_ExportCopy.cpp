@@ -129,8 +129,9 @@ TEST_F(ExportCopy, SingleChildIsExportedNamedAfterTheFileUnlessTheFormatPlacesAT
     EXPECT_DOUBLE_EQ(units->getValue(), double(float(0.001)));
 
     // A transformed single child stays below a root of its own in FBX.
-    static_cast<ox::oxNode*>(scene.modelRoot()->getChild(0))->editLocalTransform(true).SetTranslate(
-        Wm4::Vector3<float>(0, 5, 0));
+    static_cast<ox::oxNode*>(scene.modelRoot()->getChild(0))
+        ->editLocalTransform(true)
+        .SetTranslate(Wm4::Vector3<float>(0, 5, 0));
     scene.modelRoot()->UpdateGS(true);
     ASSERT_EQ(runExport(path("plant.fbx")), kydExportThread::Done);
     saves = driver.takeSaves();
@@ -230,7 +231,8 @@ TEST_F(ExportCopy, LeafFilesAreWrittenOncePerPartBeforeTheMainFile)
         EXPECT_EQ(static_cast<ox::oxXRefNode*>(reference)->getUtf8FilePath(), leaf) << "placement " << i;
         EXPECT_FLOAT_EQ(reference->getLocalTransform().GetTranslate().X(), float(i) * 3.0f) << "placement " << i;
     }
-    EXPECT_TRUE(saves[0].object.get() && static_cast<ox::oxSpatial*>(saves[0].object.get())->getLocalTransform().IsIdentity())
+    EXPECT_TRUE(saves[0].object.get() &&
+                static_cast<ox::oxSpatial*>(saves[0].object.get())->getLocalTransform().IsIdentity())
         << "the leaf is written in its own frame";
 }
 
@@ -292,8 +294,8 @@ TEST_F(ExportCopy, WritingRacesWithNothingTheGuiThreadTouches)
             collect(static_cast<const ox::oxSpatial*>(object), objects);
             visited = objects.size();
             const auto* top = static_cast<const ox::oxNode*>(object);
-            const auto* body = static_cast<const ox::oxGeometry*>(
-                static_cast<const ox::oxNode*>(top->getChild(0))->getChild(0));
+            const auto* body =
+                static_cast<const ox::oxGeometry*>(static_cast<const ox::oxNode*>(top->getChild(0))->getChild(0));
             ox::oxDataLoader loaded(body->getVertexBuffer());
             volatile char first = body->getVertexBuffer()->getDataByte()[0];
             (void)first;

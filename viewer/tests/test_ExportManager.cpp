@@ -21,7 +21,9 @@ class FakeExportModule : public ExportAndPreviewManager::ExportModule {
 public:
     FakeExportModule(ExportAndPreviewManager& manager, QStringList filters, std::vector<std::string>& journal,
                      std::string name)
-        : ExportModule(manager.getApplication(), &manager), mFilters(std::move(filters)), mJournal(journal),
+        : ExportModule(manager.getApplication(), &manager),
+          mFilters(std::move(filters)),
+          mJournal(journal),
           mName(std::move(name))
     {}
     void activate() override { mJournal.push_back(mName + " activate"); }
@@ -46,21 +48,20 @@ protected:
     {
         manager = std::make_unique<ExportAndPreviewManager>(&scene.application());
         // The vector module in image mode offers PNG too.
-        const QStringList filters[] = {
-            {"All Images (*.jpg *.png *.tiff)", "JPG(*.jpg)", "PNG(*.png)", "TIFF(*.tiff)"},
-            {"SVG (*.svg)", "PNG(*.png)"},
-            {"Comma-separated value CSV (*.csv)"},
-            {"glTF2 binary (*.glb)"}};
+        const QStringList filters[] = {{"All Images (*.jpg *.png *.tiff)", "JPG(*.jpg)", "PNG(*.png)", "TIFF(*.tiff)"},
+                                       {"SVG (*.svg)", "PNG(*.png)"},
+                                       {"Comma-separated value CSV (*.csv)"},
+                                       {"glTF2 binary (*.glb)"}};
         const char* names[] = {"img", "vec", "bom", "3d"};
         for (int i = 0; i < 4; ++i)
             manager->setModule(i, std::make_unique<FakeExportModule>(*manager, filters[i], journal, names[i]));
-        manager->setFileNameChooser([this](QWidget*, const QString& title, const QString& start,
-                                           const QString& offered, QString* selected) {
-            asked.push_back({title, start, offered, selected ? *selected : QString()});
-            if (selected)
-                *selected = answerFilter;
-            return answerFile;
-        });
+        manager->setFileNameChooser(
+            [this](QWidget*, const QString& title, const QString& start, const QString& offered, QString* selected) {
+                asked.push_back({title, start, offered, selected ? *selected : QString()});
+                if (selected)
+                    *selected = answerFilter;
+                return answerFile;
+            });
     }
     void TearDown() override { manager.reset(); }
 

@@ -51,6 +51,9 @@ PACKAGES=(
   # The web client runs over libcurl and parses URLs with uriparser; its tests
   # serve over a Python loopback server.
   libcurl4-openssl-dev liburiparser-dev python3
+  # The export manager's test shows a file through a file-manager service on a
+  # bus of its own.
+  dbus-daemon
   # The viewer's translations are compiled by lrelease; its typeface is Inter (SIL OFL),
   # whose OpenType files are copied into the viewer's resources at build time.
   qttools5-dev-tools fonts-inter

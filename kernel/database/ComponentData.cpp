@@ -12,6 +12,7 @@ ComponentData& ComponentData::operator=(const ComponentData& other)
     if (this == &other)
         return *this;
     unreachable = other.unreachable;
+    hidden = other.hidden;
     used = other.used;
     if (other.used && other.details) {
         if (details)

@@ -24,6 +24,8 @@ struct KYD_KERNEL_API ComponentData {
 
     std::unique_ptr<ComponentDataImpl> details;
     bool unreachable = false;
+    // Marked not visible: left out of the bills of materials.
+    bool hidden = false;
     bool used = false;
 };
 

@@ -132,6 +132,14 @@ bool oxDMDatabase::updateComponent(oxDMComponentId id, ox::oxSemanticMetaData* m
     return true;
 }
 
+bool oxDMDatabase::setComponentHidden(oxDMComponentId id, bool hidden)
+{
+    if (!isValidComponent(id.id))
+        return false;
+    mComponentDataMap[id.id].hidden = hidden;
+    return true;
+}
+
 bool oxDMDatabase::changeComponents(oxDMComponentId from, oxDMComponentId to)
 {
     ++mInstanceRevision;

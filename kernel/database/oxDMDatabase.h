@@ -92,6 +92,8 @@ public:
     // Components. createComponent answers 0 when the table cannot grow.
     oxDMComponentId createComponent(ox::oxSemanticMetaData* metadata, bool unreachable);
     bool updateComponent(oxDMComponentId id, ox::oxSemanticMetaData* metadata, bool unreachable);
+    // Marks a component not visible (or visible again); false for a slot not in use.
+    bool setComponentHidden(oxDMComponentId id, bool hidden);
     // Every instance of the component with its descendants, and every
     // component left without instances; removedComponents is appended to.
     bool removeComponent(oxDMComponentId id, std::vector<oxDMInstanceId>& removedInstances,

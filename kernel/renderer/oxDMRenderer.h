@@ -293,8 +293,8 @@ public:
     // Screenshots larger than the view are drawn in tiles of at most 1024
     // pixels and saved through the image drivers; a size of 0 is refused.
     // Either way navigation is enabled again and the window unlocked. The
-    // listener and the flag are the caller's.
-    void setScreenshotConfiguration(const QString& path, int width, int height, kydScreenShotListener* listener,
+    // listener and the flag are the caller's. True when the file was written.
+    bool setScreenshotConfiguration(const QString& path, int width, int height, kydScreenShotListener* listener,
                                     bool flag);
     bool tiledScreenshotEnabled() const { return mTiledRendering != nullptr; }
     // -1 without a tiled renderer.

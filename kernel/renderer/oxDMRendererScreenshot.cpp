@@ -48,9 +48,10 @@ void oxDMRenderer::ScreenshotTiling(unsigned int size, unsigned int& tileSize, u
     tileSize = (size - 1 + tileCount) / tileCount;
 }
 
-void oxDMRenderer::setScreenshotConfiguration(const QString& path, int width, int height, kydScreenShotListener*,
+bool oxDMRenderer::setScreenshotConfiguration(const QString& path, int width, int height, kydScreenShotListener*,
                                               bool)
 {
+    bool written = false;
     if (width <= 0 || height <= 0) {
         // The tiling divides by the size: nothing to draw, but the window
         // must not stay locked.
@@ -82,14 +83,16 @@ void oxDMRenderer::setScreenshotConfiguration(const QString& path, int width, in
                 }
                 (void)mTiledRendering->finalizeTiledRendering();
             }
-            if (!saveImage(image, path))
+            written = saveImage(image, path);
+            if (!written)
                 logScreenshot(ox::oxLogType::WARNING, QStringLiteral("Screenshot not saved: %1").arg(path));
         }
     } else if (mEngine && mEngine->getView()) {
         ox::oxImage* shot = nullptr;
         if (mEngine->getView()->screenShot(shot) && shot) {
             std::unique_ptr<ox::oxImage> owned(shot);
-            if (!saveImage(*owned, path))
+            written = saveImage(*owned, path);
+            if (!written)
                 logScreenshot(ox::oxLogType::WARNING, QStringLiteral("Screenshot not saved: %1").arg(path));
         }
     }
@@ -100,6 +103,7 @@ void oxDMRenderer::setScreenshotConfiguration(const QString& path, int width, in
     }
     if (kydGUIInterface* gui = mApplication ? mApplication->getGUI() : nullptr)
         gui->setInterfaceLocked(false);
+    return written;
 }
 
 int oxDMRenderer::getScreenshotSuperSamplingMode() const

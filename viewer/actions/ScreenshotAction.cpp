@@ -31,13 +31,16 @@ void ScreenshotAction::setScreenshotParameters(const QString& file, const QSize&
 
 void ScreenshotAction::onTriggered()
 {
-    if (mOutputFile.isEmpty() || !mApplication)
+    if (mOutputFile.isEmpty())
         return;
-    oxDMManager* model = mApplication->getDMManager();
-    oxDMRenderer* renderer = mApplication->getDMRenderer();
-    const AppStatusType status = mApplication->getApplicationStatus().type;
-    if (!model || !renderer || model->isEmpty() || (status != AppStatusIdle && status != AppStatusExportState))
+    const QString file = mOutputFile;
+    oxDMManager* model = mApplication ? mApplication->getDMManager() : nullptr;
+    oxDMRenderer* renderer = mApplication ? mApplication->getDMRenderer() : nullptr;
+    const AppStatusType status = mApplication ? mApplication->getApplicationStatus().type : AppStatusIdle;
+    if (!model || !renderer || model->isEmpty() || (status != AppStatusIdle && status != AppStatusExportState)) {
+        emit screenshotFinished(file, false);
         return;
+    }
 
     kydGUIInterface* gui = mApplication->getGUI();
     if (gui)
@@ -59,12 +62,13 @@ void ScreenshotAction::onTriggered()
     if (materials)
         materials->setPulseEnabled(false);
 
-    renderer->setScreenshotConfiguration(mOutputFile, mWidth, mHeight, this, false);
+    const bool written = renderer->setScreenshotConfiguration(mOutputFile, mWidth, mHeight, this, false);
 
     if (materials)
         materials->setPulseEnabled(pulse);
     renderer->setBackgroundColor(background);
     model->setUpdateSimplificationEnabled(true);
+    emit screenshotFinished(file, written);
 }
 
 void ScreenshotAction::onScreenShotDone(const char* path)

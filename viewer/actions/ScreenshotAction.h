@@ -33,6 +33,9 @@ public:
 
 signals:
     void screenshotProcess(const QString& path);
+    // Every trigger with a target file ends with this: success when the
+    // picture was written, false when the capture was refused or failed.
+    void screenshotFinished(const QString& file, bool success);
 
 public slots:
     void onTriggered();

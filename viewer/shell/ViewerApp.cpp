@@ -1,4 +1,6 @@
 #include "viewer/shell/ViewerApp.h"
+
+#include "viewer/export/ExportAndPreviewManager.h"
 #include "viewer/cutplanes/CutPlaneGraphicsManager.h"
 #include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/KydTrelkContentHandler.h"

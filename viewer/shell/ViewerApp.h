@@ -20,6 +20,7 @@ namespace kyd {
 
 class CutPlaneGraphicsManager;
 class CutPlaneManager;
+class ExportAndPreviewManager;
 class ExportManagerInterface;
 class IllustrateWorkFlow;
 class InvertVisitor;
@@ -185,6 +186,8 @@ private:
     std::unique_ptr<KydControlCenterWorkflow> mControlCenterWorkflow;
     std::unique_ptr<IllustrateWorkFlow> mIllustrateWorkFlow;
     ExportManagerInterface* mExportManager = nullptr;
+    // The program's own manager, made with the workflows unless one was set.
+    std::unique_ptr<ExportAndPreviewManager> mOwnExportManager;
     bool mMessagesConnected = false;
     // The drop menu or the save question of one message is open: files that
     // arrive meanwhile wait for it instead of opening a second one.

@@ -1,5 +1,6 @@
 #include "viewer/shell/ViewerApp.h"
 
+#include "viewer/export/ExportAndPreviewManager.h"
 #include "viewer/actions/HelpActions.h"
 #include "viewer/shell/IllustrateWorkFlow.h"
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
@@ -236,6 +237,10 @@ void ViewerApp::createWorkflows()
         mTransformationManager = std::make_unique<TransformationManager>(this);
     mCutPlaneManager = std::make_unique<CutPlaneManager>(mApp, nullptr);
     mCutPlaneGraphicsManager = std::make_unique<CutPlaneGraphicsManager>(this, mCutPlaneManager.get());
+    if (!mExportManager) {
+        mOwnExportManager = std::make_unique<ExportAndPreviewManager>(this);
+        mExportManager = mOwnExportManager.get();
+    }
     mMeasurementsSelector = std::make_unique<MeasurementsSelector>(mApp);
     // A click while measuring picks a feature, so the picking modes stand
     // aside until the measurement tool lets go. The window is made first.
@@ -267,6 +272,10 @@ void ViewerApp::deleteWorkflows()
     if (oxDMRenderer* renderer = mApp ? mApp->getDMRenderer() : nullptr)
         if (renderer->getCutPlaneManager() == mCutPlaneManager.get())
             renderer->setCutPlaneManager(nullptr);
+    if (mOwnExportManager) {
+        mExportManager = nullptr;
+        mOwnExportManager.reset();
+    }
     mCutPlaneGraphicsManager.reset();
     mCutPlaneManager.reset();
     mTransformationManager.reset();

@@ -3,8 +3,12 @@
 
 #include "kernel/tests/renderer/kydDeferredFrameFixture.h"
 
-#include "viewer/actions/ScreenshotAction.h"
+#include "kydExportFixture.h"
 
+#include "viewer/actions/ScreenshotAction.h"
+#include "viewer/export/ExportAndPreviewManager.h"
+
+#include "kernel/application/kydActionManager.h"
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/navigation/KydNavigationManager.h"
 
@@ -132,6 +136,30 @@ TEST_F(GuiScreenshotAction, ThePictureHasTheAskedSizeAndBackgroundAndTheViewIsAs
     EXPECT_TRUE(locks.front());
     EXPECT_FALSE(locks.back()) << "the window is unlocked";
     EXPECT_EQ(mNavigation->getNavigationMode(), KydNavigationManager::ArcBall);
+}
+
+// The image export writes through the action and tells the user only once
+// the picture is there.
+TEST_F(GuiScreenshotAction, ImageExportToastComesAfterThePictureOfTheSetSize)
+{
+    addModel();
+    auto* gui = new ToastGUI;
+    gui->watchedFile = path("export.png");
+    mApplication->setGUIForTest(gui);
+    ASSERT_TRUE(mApplication->getActionManager()->addAction(mAction.get()));
+    IllustrateExportSettings::ImageExportSettings image;
+    image.width = 320;
+    image.height = 160;
+    mApplication->grabIllustrateExportSettings().setImageExportSettings(image);
+    {
+        ExportAndPreviewManager manager(mApplication.get());
+        manager.getModule(ExportAndPreviewManager::ImageModule)->exportTo(path("export.png"), QString());
+        ASSERT_EQ(gui->entries.size(), 1u);
+        EXPECT_EQ(gui->entries[0].text, QStringLiteral("Export successful"));
+        EXPECT_TRUE(gui->entries[0].fileExisted);
+    }
+    mApplication->getActionManager()->removeAction(mAction.get());
+    EXPECT_EQ(QImage(path("export.png")).size(), QSize(320, 160));
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/kydValueUtils.h"
 #include "kernel/application/oxDMIApplication.h"
+#include "kernel/renderer/SoftwareGhostSelector.h"
+#include "kernel/renderer/SoftwareHierarchyUpdater.h"
+#include "kernel/renderer/SoftwareThumbnailRenderer.h"
 #include "kernel/renderer/kydCapturePassInterface.h"
 #include "kernel/selection/KydGetCenterVisitor.h"
 
@@ -11,6 +14,7 @@
 #include "rendering/lighting/oxEnvironmentMapLoader.h"
 #include "rendering/shading/oxShaderMgr.h"
 #include "rendering/streaming/oxCoreResourceRequestClient.h"
+#include "softrenderer/engine/oxSoftwareRendererResourceRequestClient.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/camera/oxCameraNode.h"
@@ -55,8 +59,11 @@ ox::oxNode* attachGroup(ox::oxNode* parent, const char* name)
 } // namespace
 
 oxDMRenderer::oxDMRenderer(oxDMIApplication* application)
-    : mApplication(application), mPowerReader(std::make_unique<ox::oxPowerStatusReader>(1000)),
-      mLodPolicy(std::make_unique<SingleLODPolicy>()), mAnalyzer(application)
+    : mApplication(application),
+      mPowerReader(std::make_unique<ox::oxPowerStatusReader>(1000)),
+      mLodPolicy(std::make_unique<SingleLODPolicy>()),
+      mAnalyzer(application),
+      mGhostSelector(std::make_unique<SoftwareGhostSelector>())
 {
     mAnalyzer.setLODPolicy(mLodPolicy.get());
     mScene = new ox::oxScene;
@@ -111,6 +118,8 @@ void oxDMRenderer::releaseEngine()
     releaseCaptureController();
     mTiledRendering.reset();
     mEngine = nullptr;
+    mSceneUpdatePass = nullptr;
+    mSoftwareCapture = false;
     mEngineType = NoEngine;
     mDefaultLights = nullptr;
     mOcclusionPass = mSmoothAAPass = mEdgeHighlightPass = nullptr;
@@ -118,6 +127,8 @@ void oxDMRenderer::releaseEngine()
     mCaptureInterface = nullptr;
     mCaptureBatchPass = nullptr;
     mOwnedEngine.reset();
+    // The engine's context pointed at it until the engine went.
+    mHierarchyUpdater.reset();
 }
 
 void oxDMRenderer::setEngine(ox::oxEngineInterface* engine, Engine type)
@@ -142,10 +153,38 @@ oxDMRenderer::Engine oxDMRenderer::EngineForSetting(const QString& name)
 
 bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication* application)
 {
-    if (EngineForSetting(settings.value(QStringLiteral("engine")).toString()) != DeferredEngine)
+    const Engine kind = EngineForSetting(settings.value(QStringLiteral("engine")).toString());
+    if (kind == NoEngine)
         return false;
 
     releaseEngine();
+    if (kind == SoftwareEngine) {
+        initializeSoftwareEngine(settings, application ? application : mApplication);
+    } else if (!initializeDeferredEngine(application)) {
+        return false;
+    }
+    mTiledRendering = std::make_unique<ox::oxTiledRendering>(mEngine);
+    mEngine->setRenderingMode("standard");
+    if (kind == SoftwareEngine)
+        mResourceController->startProcessing({new ox::oxSoftwareRendererResourceRequestClient(false)});
+    else
+        mResourceController->startProcessing({new ox::oxCoreResourceRequestClient(false)});
+
+    setFXAAEnabled(settings.value(QStringLiteral("engine/useFXAA"), false).toBool());
+    setEdgeHiglightEnabled(settings.value(QStringLiteral("engine/useOutline"), false).toBool());
+    mBackgroundColor =
+        ColorFromString(settings.value(QStringLiteral("engine/backgroundColor")).toString().toStdString());
+    setBackgroundEnabled(true);
+
+    ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxVertexBuffer::TYPE, true);
+    ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxIndexBuffer::TYPE, true);
+    mEngine->setScene(mScene.get());
+    mEngine->computeScene();
+    return true;
+}
+
+bool oxDMRenderer::initializeDeferredEngine(oxDMIApplication* application)
+{
     mOwnedEngine = std::make_unique<ox::oxOpenGLEngine>(false);
     auto* engine = static_cast<ox::oxOpenGLEngine*>(mOwnedEngine.get());
     mEngine = engine;
@@ -187,19 +226,6 @@ bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication* app
     if (mCaptureInterface)
         mCaptureInterface->setCaptureController(mCaptureController.get());
     mEngine->installController(mCaptureController.get());
-    mTiledRendering = std::make_unique<ox::oxTiledRendering>(mEngine);
-    mEngine->setRenderingMode("standard");
-    mResourceController->startProcessing({new ox::oxCoreResourceRequestClient(false)});
-
-    setFXAAEnabled(settings.value(QStringLiteral("engine/useFXAA"), false).toBool());
-    setEdgeHiglightEnabled(settings.value(QStringLiteral("engine/useOutline"), false).toBool());
-    mBackgroundColor = ColorFromString(settings.value(QStringLiteral("engine/backgroundColor")).toString().toStdString());
-    setBackgroundEnabled(true);
-
-    ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxVertexBuffer::TYPE, true);
-    ox::oxDynamicLoadingResource::SetLoadPolicy(ox::oxIndexBuffer::TYPE, true);
-    mEngine->setScene(mScene.get());
-    mEngine->computeScene();
     return true;
 }
 
@@ -215,8 +241,8 @@ void oxDMRenderer::finalizeRenderer()
     mOcclusionPass = nullptr;
     mSmoothAAPass = nullptr;
     mEdgeHighlightPass = nullptr;
-    for (ox::oxNode* node : {mAssemblies, mCutPlanes, mMeasurements, mSelection, mText, mVectorial, mPivot,
-                             mLineHelper, mFeatures})
+    for (ox::oxNode* node :
+         {mAssemblies, mCutPlanes, mMeasurements, mSelection, mText, mVectorial, mPivot, mLineHelper, mFeatures})
         node->removeAllChildren();
 }
 
@@ -356,7 +382,16 @@ void oxDMRenderer::updateDefaultLights(const Wm4::Box3<float>&)
             light->setFalloff(std::numeric_limits<float>::max());
             light->setPosition(toCameraNode(placement.position));
             light->setDirection(toCameraNode(placement.direction));
+            if (mEngineType == SoftwareEngine)
+                light->setIntensity(0.8f);
             mDefaultLights->attachChild(new ox::oxLightNode(light));
+        }
+        if (mEngineType == SoftwareEngine) {
+            auto* ambient = new ox::oxLight(ox::oxLight::LT_AMBIENT);
+            ambient->setAmbient(Wm4::ColorRGB(0.35f, 0.35f, 0.35f));
+            // The software engine scales every light by its intensity, which starts at 0.
+            ambient->setIntensity(1.0f);
+            mDefaultLights->attachChild(new ox::oxLightNode(ambient));
         }
     }
     const float scale = 200.0f * scene->getWorldBound().getRadius();

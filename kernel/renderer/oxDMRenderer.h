@@ -28,6 +28,7 @@
 
 class QBrush;
 class QSettings;
+class SoftwareGhostSelector;
 
 namespace Wm4 {
 template <class Real>
@@ -72,6 +73,9 @@ class oxGLBuildCaptureBatchesPass;
 class oxGLCapturePass;
 class oxGLRasterPickingPass;
 class RendererMetaData;
+class SoftwareHierarchyUpdater;
+class SoftwarePassSceneUpdate;
+class SoftwareThumbnailRenderer;
 
 // The kernel's renderer: owns the scene the engine draws, a fixed tree of
 // named groups under which the kernel hangs the models, the cut planes, the
@@ -92,9 +96,8 @@ public:
     // binds the scene and applies the view settings. False, making nothing,
     // for a name that names no engine: the names are matched exactly.
     [[nodiscard]] bool initializeRenderer(QSettings& settings, oxDMIApplication* application);
-    // Whether this build can make that engine: the software engine is not
-    // part of it yet, and a start asking for it could never succeed.
-    [[nodiscard]] static bool HasEngine(Engine engine) { return engine == DeferredEngine; }
+    // Whether this build can make that engine.
+    [[nodiscard]] static bool HasEngine(Engine engine) { return engine == DeferredEngine || engine == SoftwareEngine; }
     // The engine a start with this "engine" setting runs: "deferred" the
     // deferred engine; "software" the software engine where the build has
     // it, else the deferred engine, so that the user's choice can stay
@@ -127,8 +130,8 @@ public:
     static bool IsObjectDisplayed(bool ignoreVisibleSpace, bool visible, const RendererMetaData* md,
                                   VisibleSpace space);
     // solid: drawn in the opaque layer rather than as a ghost.
-    static void IsObjectDisplayed(bool ignoreVisibleSpace, bool visible, const RendererMetaData* md,
-                                  VisibleSpace space, bool& displayed, bool& solid);
+    static void IsObjectDisplayed(bool ignoreVisibleSpace, bool visible, const RendererMetaData* md, VisibleSpace space,
+                                  bool& displayed, bool& solid);
 
     SingleLODPolicy* getLODPolicy() const { return mLodPolicy.get(); }
     // -1 stands for level 0.
@@ -228,6 +231,18 @@ public:
 
     static const Wm4::ColorRGBA& DisabledBackgroundColor();
 
+    // The software engine's side: null with the OpenGL engine (the ghost
+    // selector exists from construction).
+    SoftwareGhostSelector* getGhostSelector() const { return mGhostSelector.get(); }
+    SoftwareHierarchyUpdater* getHierarchyUpdater() const { return mHierarchyUpdater.get(); }
+    SoftwarePassSceneUpdate* getSceneUpdatePass() const { return mSceneUpdatePass; }
+    SoftwareThumbnailRenderer* getSoftwareThumbnailRenderer() const { return mSoftwareThumbnails.get(); }
+    // Captures are drawn by the software thumbnail renderer, not by a pass.
+    bool isSoftwareCapture() const { return mSoftwareCapture; }
+    // The pixel a software point pick reads for a centre in normalised
+    // device coordinates, held inside the viewport; false for an empty one.
+    static bool SoftwarePickPixel(const Wm4::Vector2<float>& centre, int width, int height, unsigned& x, unsigned& y);
+
     // The main configuration "standard" of the OpenGL engine: batches of the
     // visible set, the opaque layer filled, lit and kept as "TexOpaque",
     // the ghost layer over it and the overlays. Always true: a configuration
@@ -314,6 +329,11 @@ private:
     void applyClearColor(const Wm4::ColorRGBA& color);
     void releaseEngine();
     void releaseResourceController();
+    [[nodiscard]] bool initializeDeferredEngine(oxDMIApplication* application);
+    void initializeSoftwareEngine(QSettings& settings, oxDMIApplication* application);
+    void softwarePick(const Wm4::Vector2<float>& centre, std::unique_ptr<KydPickingListener> listener,
+                      std::unique_ptr<KydPickingBasicUserData> userData);
+    void getSoftwareThumbnail(QImage& picture, uint32_t& id, bool& ready);
 
     oxDMIApplication* mApplication;
     ox::oxEngineInterface* mEngine = nullptr;
@@ -353,6 +373,12 @@ private:
     ox::oxGenericPass* mSmoothAAPass = nullptr;
     ox::oxGenericPass* mEdgeHighlightPass = nullptr;
     std::unique_ptr<ox::oxResourceController> mResourceController;
+    std::unique_ptr<SoftwareGhostSelector> mGhostSelector;
+    std::unique_ptr<SoftwareHierarchyUpdater> mHierarchyUpdater;
+    // Owned by the engine's pipeline.
+    SoftwarePassSceneUpdate* mSceneUpdatePass = nullptr;
+    std::unique_ptr<SoftwareThumbnailRenderer> mSoftwareThumbnails;
+    bool mSoftwareCapture = false;
 
     void createCapturePass(ox::oxStatisticsCollector* statistics, const ox::GBufferFormat& format,
                            const std::string& passName, const std::string& shaderBase);

@@ -8,6 +8,7 @@
 #include "kernel/passes/oxGLBuildCaptureBatchesPass.h"
 #include "kernel/passes/oxGLFillGBufferPass.h"
 #include "kernel/renderer/KydCaptureController.h"
+#include "kernel/renderer/SoftwareThumbnailRenderer.h"
 #include "kernel/renderer/oxGLCapturePass.h"
 
 #include "rendering/passes/GBufferFormat.h"
@@ -79,6 +80,8 @@ void oxDMRenderer::createCapturePass(ox::oxStatisticsCollector* statistics, cons
 
 void oxDMRenderer::releaseCaptureController()
 {
+    // It draws with the controller's request.
+    mSoftwareThumbnails.reset();
     if (!mCaptureController)
         return;
     if (mEngine)
@@ -94,8 +97,7 @@ bool oxDMRenderer::hasCaptureRequest() const
     return mCaptureController && mCaptureController->isActive();
 }
 
-KydCaptureController::Request& oxDMRenderer::createCapture(int width, int height, uint32_t id,
-                                                            const Material& material)
+KydCaptureController::Request& oxDMRenderer::createCapture(int width, int height, uint32_t id, const Material& material)
 {
     if (!mCaptureController)
         mCaptureController = std::make_unique<KydCaptureController>(false);
@@ -143,7 +145,7 @@ bool oxDMRenderer::requestRendererThumbnail(oxDMInstanceId instance, oxDMCompone
 {
     const oxDMManager* manager = mApplication ? mApplication->getDMManager() : nullptr;
     ox::oxSpatial* node = manager ? manager->getInstanceSpatial(instance) : nullptr;
-    if (!mCaptureInterface || !mCaptureController || !node)
+    if (!node || (!mSoftwareCapture && (!mCaptureInterface || !mCaptureController)))
         return false;
     KydCaptureController::Request& request = createCapture(width, height, id, material);
     request.addSpatial(node);
@@ -151,9 +153,8 @@ bool oxDMRenderer::requestRendererThumbnail(oxDMInstanceId instance, oxDMCompone
     return true;
 }
 
-bool oxDMRenderer::requestRendererThumbnail(oxDMComponentId component, int width, int height,
-                                            const Material& material, ox::oxScene* scene, uint32_t id,
-                                            bool blankMaterial, bool transparent)
+bool oxDMRenderer::requestRendererThumbnail(oxDMComponentId component, int width, int height, const Material& material,
+                                            ox::oxScene* scene, uint32_t id, bool blankMaterial, bool transparent)
 {
     if (mCaptureInterface)
         mCaptureInterface->setPictureReady(false);
@@ -174,13 +175,13 @@ bool oxDMRenderer::requestRendererThumbnail(oxDMInstanceId instance, int width, 
 bool oxDMRenderer::requestRendererThumbnail(ox::oxSpatial* node, int width, int height, const Material& material,
                                             ox::oxScene* scene, uint32_t id, bool blankMaterial, bool transparent)
 {
-    if (!mCaptureInterface || !mCaptureController)
+    if (!mSoftwareCapture && (!mCaptureInterface || !mCaptureController))
         return false;
     KydCaptureController::Request& request = createCapture(width, height, id, material);
     if (node)
         request.addSpatial(node);
-    finishThumbnailRequest(request, *this, mApplication ? mApplication->getDMManager() : nullptr, scene,
-                           blankMaterial, transparent);
+    finishThumbnailRequest(request, *this, mApplication ? mApplication->getDMManager() : nullptr, scene, blankMaterial,
+                           transparent);
     return true;
 }
 
@@ -188,12 +189,12 @@ bool oxDMRenderer::requestRendererThumbnail(const std::vector<ox::oxSpatial*>& n
                                             const Material& material, ox::oxScene* scene, uint32_t id,
                                             bool blankMaterial, bool transparent)
 {
-    if (!mCaptureInterface || !mCaptureController)
+    if (!mSoftwareCapture && (!mCaptureInterface || !mCaptureController))
         return false;
     KydCaptureController::Request& request = createCapture(width, height, id, material);
     request.addSpatials(nodes);
-    finishThumbnailRequest(request, *this, mApplication ? mApplication->getDMManager() : nullptr, scene,
-                           blankMaterial, transparent);
+    finishThumbnailRequest(request, *this, mApplication ? mApplication->getDMManager() : nullptr, scene, blankMaterial,
+                           transparent);
     return true;
 }
 
@@ -201,7 +202,7 @@ bool oxDMRenderer::requestRendererThumbnail(const std::vector<oxDMInstanceId>& i
                                             const Material& material, ox::oxScene* scene, uint32_t id,
                                             bool blankMaterial, bool transparent)
 {
-    if (!mCaptureInterface || !mCaptureController)
+    if (!mSoftwareCapture && (!mCaptureInterface || !mCaptureController))
         return false;
     const oxDMManager* manager = mApplication ? mApplication->getDMManager() : nullptr;
     KydCaptureController::Request& request = createCapture(width, height, id, material);
@@ -213,6 +214,10 @@ bool oxDMRenderer::requestRendererThumbnail(const std::vector<oxDMInstanceId>& i
 
 void oxDMRenderer::getThumbnail(QImage& picture, uint32_t& id, bool& ready)
 {
+    if (mSoftwareCapture) {
+        getSoftwareThumbnail(picture, id, ready);
+        return;
+    }
     ready = false;
     if (!mCaptureInterface || !mCaptureController || !mCaptureController->isActive())
         return;
@@ -245,11 +250,24 @@ void oxDMRenderer::updateThumbnailDefaultLights(const Wm4::Sphere3<float>& bound
             light->setSpecularUsed(index == 0);
             light->setCastShadow(false);
             light->setFarOn(0.0f);
+            // The software engine scales every light by its intensity, which starts at 0.
+            if (mSoftwareCapture)
+                light->setIntensity(1.0f);
             std::snprintf(name, sizeof(name), "Thumbnail light #%d", index);
             light->SetName(name);
             auto* node = new ox::oxLightNode(light);
             std::snprintf(name, sizeof(name), "Thumbnail light node #%d", index);
             node->SetName(name);
+            mThumbnailScene->attachChild(node);
+            mThumbnailLights.push_back(node);
+        }
+        // The software engine has no environment light: an ambient one
+        // keeps the faces turned away from both lights readable.
+        if (mSoftwareCapture) {
+            auto* ambient = new ox::oxLight(ox::oxLight::LT_AMBIENT);
+            ambient->setAmbient(Wm4::ColorRGB(0.3f, 0.3f, 0.3f));
+            ambient->setIntensity(1.0f);
+            auto* node = new ox::oxLightNode(ambient);
             mThumbnailScene->attachChild(node);
             mThumbnailLights.push_back(node);
         }

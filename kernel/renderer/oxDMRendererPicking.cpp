@@ -30,6 +30,10 @@ void oxDMRenderer::requestPicking(const Wm4::Vector2<float>& centre, const Wm4::
         rectanglePick(centre, extent, std::move(ownedListener), std::move(ownedUserData));
         return;
     }
+    if (mEngineType == SoftwareEngine) {
+        softwarePick(centre, std::move(ownedListener), std::move(ownedUserData));
+        return;
+    }
     // Only the last point pick of a frame is answered: the one before it
     // goes unanswered rather than late with a stale result.
     mPickListener = std::move(ownedListener);

@@ -130,7 +130,7 @@ TEST_F(ShellKernelObjects, ManagersLiveFromModelCreationToTheEnd)
     const struct {
         const char* engine;
         bool renderer;
-    } rows[] = {{"deferred", true}, {"software", !oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine)}};
+    } rows[] = {{"deferred", true}, {"software", true}};
     for (const auto& row : rows) {
         writeFile(userSettingsPath(), QByteArray("[General]\nsettingsVersion=1\nengine=") + row.engine + "\n");
         PluginManager application;

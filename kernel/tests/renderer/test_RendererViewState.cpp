@@ -204,9 +204,6 @@ TEST(RendererLifeCycle, EngineNameAndBackgroundSetting)
     const Row rows[] = {
         {"deferred, translucent red", "deferred", "#80FF0000", true, {1.0f, 0.0f, 0.0f, 128.0f / 255.0f}},
         {"other case", "Deferred", "#80FF0000", false, {}},
-        // Not in this build: the user's choice stays stored, OpenGL draws.
-        {"software, not built", "software", "#80FF0000", !oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine),
-         {1.0f, 0.0f, 0.0f, 128.0f / 255.0f}},
         {"unknown name", "hardware", "#80FF0000", false, {}},
         {"missing engine", nullptr, "#80FF0000", false, {}},
         {"no colour", "deferred", nullptr, true, {0, 0, 0, 0}},

@@ -1,0 +1,349 @@
+#include "../application/kydTestApplication.h"
+
+#include "kernel/application/KydPickingListener.h"
+#include "kernel/model/oxDMManager.h"
+#include "kernel/renderer/KydCaptureController.h"
+#include "kernel/renderer/RendererMetaData.h"
+#include "kernel/renderer/SoftwareHierarchyUpdater.h"
+#include "kernel/renderer/SoftwarePassSceneUpdate.h"
+#include "kernel/renderer/SoftwareThumbnailRenderer.h"
+#include "kernel/renderer/ThumbnailManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
+
+#include "platform/wm4/Wm4Vector2.h"
+#include "scenegraph/buffers/oxAttributes.h"
+#include "scenegraph/camera/oxCamera.h"
+#include "scenegraph/camera/oxCameraNode.h"
+#include "scenegraph/core/oxSceneGraph.h"
+#include "scenegraph/engine/oxGenericPassPipeline.h"
+#include "scenegraph/geometry/oxGeometry.h"
+#include "scenegraph/meshalgo/oxStandardMesh.h"
+#include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/nodes/oxScene.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "softrenderer/effects/oxSoftwareRendererPassAccumulateFrames.h"
+#include "softrenderer/effects/oxSoftwareRendererPassBlendWithGhost.h"
+#include "softrenderer/effects/oxSoftwareRendererPassComputeLighting.h"
+#include "softrenderer/effects/oxSoftwareRendererPassReorderBuffer.h"
+#include "softrenderer/engine/oxSoftwareRendererEngine.h"
+#include "softrenderer/engine/oxSoftwareRendererPassInitDrawBuffers.h"
+#include "softrenderer/engine/oxSoftwareRendererPassRasterization.h"
+#include "softrenderer/engine/oxSoftwareRendererPassSwapGhostBuffers.h"
+#include "softrenderer/engine/oxSoftwareRenderingContext.h"
+#include "softrenderer/lines/oxSoftwareRendererPassLineRasterization.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace kyd {
+namespace {
+
+using SwEngineV3 = Wm4::Vector3<float>;
+using test::TestApplication;
+
+bool swInitialise(TestApplication& application, const QString& file, const QVariant& cores)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    settings.clear();
+    settings.setValue(QStringLiteral("engine"), QStringLiteral("software"));
+    if (cores.isValid())
+        settings.setValue(QStringLiteral("engine/coreNumber"), cores);
+    return application.renderer().initializeRenderer(settings, &application);
+}
+
+TEST(SoftwareEngineStart, TheSoftwareSettingStartsTheEngineWithItsPasses)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("viewer.ini"));
+    struct Row {
+        const char* name;
+        QVariant cores;
+        const char* line;
+        unsigned used;
+    };
+    const Row rows[] = {
+        {"three threads", 3, "using 3 threads\n", 3},
+        {"missing count", QVariant(), "using 0 threads\n", 1},
+        {"negative count", -2, "using -2 threads\n", 1},
+    };
+    for (const Row& row : rows) {
+        TestApplication application;
+        testing::internal::CaptureStdout();
+        const bool started = swInitialise(application, file, row.cores);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(started) << "case " << row.name;
+        oxDMRenderer& renderer = application.renderer();
+        EXPECT_NE(out.find(row.line), std::string::npos) << "case " << row.name << ": " << out;
+        EXPECT_EQ(renderer.getEngineType(), oxDMRenderer::SoftwareEngine) << "case " << row.name;
+        auto* engine = dynamic_cast<ox::oxSoftwareRendererEngine*>(renderer.getEngine());
+        ASSERT_NE(engine, nullptr) << "case " << row.name;
+        ox::oxSoftwareRenderingContext* context = engine->getSoftwareContext();
+        EXPECT_EQ(context->coreNumber, row.used) << "case " << row.name;
+        EXPECT_EQ(engine->getScene(), renderer.getScene()) << "case " << row.name;
+        EXPECT_EQ(context->hierarchyUpdater, renderer.getHierarchyUpdater()) << "case " << row.name;
+        ASSERT_NE(engine->getGhostSceneHierarchy(), nullptr) << "case " << row.name;
+        EXPECT_EQ(context->ghostSceneHierarchy, engine->getGhostSceneHierarchy()) << "case " << row.name;
+        EXPECT_NE(context->ghostDrawBuffer, nullptr) << "case " << row.name;
+        EXPECT_TRUE(renderer.isSoftwareCapture()) << "case " << row.name;
+        ASSERT_NE(renderer.getCaptureController(), nullptr) << "case " << row.name;
+        EXPECT_TRUE(renderer.getCaptureController()->keepsScene()) << "case " << row.name;
+        EXPECT_NE(renderer.getSoftwareThumbnailRenderer(), nullptr) << "case " << row.name;
+        EXPECT_NE(renderer.getResourceController(), nullptr) << "case " << row.name;
+        EXPECT_EQ(renderer.getSmoothAAPass(), nullptr) << "case " << row.name << ": no OpenGL pass";
+
+        ox::oxGenericPassPipeline* pipeline = engine->getPipeline();
+        ASSERT_NE(pipeline, nullptr);
+        EXPECT_EQ(pipeline->getActiveConfiguration(), "standard") << "case " << row.name;
+        const ox::oxGenericPassPipeline::Configuration* configuration = pipeline->getConfiguration("standard");
+        ASSERT_NE(configuration, nullptr);
+        EXPECT_EQ(configuration->description, "software pass");
+        const std::vector<ox::oxGenericPass*>& passes = configuration->passes;
+        ASSERT_EQ(passes.size(), 12u) << "case " << row.name;
+        const std::type_info* kinds[] = {&typeid(SoftwarePassSceneUpdate),
+                                         &typeid(ox::oxSoftwareRendererPassInitDrawBuffers),
+                                         &typeid(ox::oxSoftwareRendererPassSwapGhostBuffers),
+                                         &typeid(ox::oxSoftwareRendererPassRasterization),
+                                         &typeid(ox::oxSoftwareRendererPassComputeLighting),
+                                         &typeid(ox::oxSoftwareRendererPassSwapGhostBuffers),
+                                         &typeid(ox::oxSoftwareRendererPassRasterization),
+                                         &typeid(ox::oxSoftwareRendererPassComputeLighting),
+                                         &typeid(ox::oxSoftwareRendererPassBlendWithGhost),
+                                         &typeid(ox::oxSoftwareRendererPassLineRasterization),
+                                         &typeid(ox::oxSoftwareRendererPassReorderBuffer),
+                                         &typeid(ox::oxSoftwareRendererPassAccumulateFrames)};
+        for (std::size_t i = 0; i < passes.size(); ++i)
+            EXPECT_EQ(typeid(*passes[i]), *kinds[i]) << "case " << row.name << " entry " << i + 1;
+        for (std::size_t i = 2; i < 5; ++i)
+            EXPECT_EQ(passes[i], passes[i + 3]) << "entry " << i + 1 << " runs twice as one object";
+        auto* update = dynamic_cast<SoftwarePassSceneUpdate*>(passes[0]);
+        ASSERT_EQ(update, renderer.getSceneUpdatePass());
+        EXPECT_EQ(update->getSceneAnalyzer(), &renderer.getSceneGraphAnalyzer());
+        EXPECT_EQ(update->getCutPlaneRoot(), renderer.getAllFeaturesRoot());
+        renderer.finalizeRenderer();
+    }
+}
+
+class SwManager : public oxDMManager {
+public:
+    SwManager() : oxDMManager(0, false) {}
+    using oxDMManager::registerInstance;
+};
+
+// A box of half size 1.5 as instance 5 under the models, a camera at
+// (0, 0, 8) looking down -z on a 64 x 48 software view. The analyser is
+// switched off: the test gives the visible set.
+class SwEngineScene : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 48;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(mFolder.isValid());
+        auto manager = std::make_unique<SwManager>();
+        mManager = manager.get();
+        mApplication.setManager(std::move(manager));
+        ASSERT_TRUE(swInitialise(mApplication, mFolder.filePath(QStringLiteral("viewer.ini")), 2));
+        oxDMRenderer& renderer = mApplication.renderer();
+        renderer.getSceneGraphAnalyzer().setControllerEnabled(false);
+        engine = dynamic_cast<ox::oxSoftwareRendererEngine*>(renderer.getEngine());
+        ASSERT_NE(engine, nullptr);
+        engine->setComputeFrameOnlyIfPreviousWasConsumed(false);
+        engine->resizeContext(Wm4::Vector2<int>(kWidth, kHeight));
+        engine->setViewport(Wm4::Vector2<int>(0, 0), Wm4::Vector2<int>(kWidth, kHeight));
+        camera = new ox::oxCamera;
+        camera->SetFrame(SwEngineV3(0, 0, 8), SwEngineV3(0, 0, -1), SwEngineV3(0, 1, 0),
+                         SwEngineV3(0, 0, -1).Cross(SwEngineV3(0, 1, 0)));
+        camera->SetFrustum(40.0f, float(kWidth) / float(kHeight), 1.0f, 50.0f);
+        camera->updateMatrices();
+        auto* cameraNode = new ox::oxCameraNode(camera.get());
+        renderer.getAllFeaturesRoot()->attachChild(cameraNode);
+        engine->setCameraNode(cameraNode);
+
+        ox::oxAttributes layout;
+        layout.SetPositionChannels(3);
+        layout.SetNormalChannels(3);
+        ox::oxStandardMesh builder(layout, false, nullptr);
+        box = builder.Box(1.5f, 1.5f, 1.5f);
+        auto* md = new RendererMetaData;
+        md->setInstanceId(oxDMInstanceId(5));
+        box->setMetadata(md);
+        renderer.addAssembly(box);
+        renderer.getScene()->UpdateGS(true);
+        ASSERT_TRUE(mManager->registerInstance(box, oxDMInstanceId(5)));
+        renderer.getSceneGraphAnalyzer().editVisibleSet() = {box};
+        renderer.updateDefaultLights(Wm4::Box3<float>());
+    }
+    void TearDown() override { mApplication.renderer().finalizeRenderer(); }
+
+    void frame()
+    {
+        engine->getSoftwareContext()->sceneChanged = true;
+        engine->updateEngine();
+    }
+
+    QTemporaryDir mFolder;
+    TestApplication mApplication;
+    SwManager* mManager = nullptr;
+    ox::oxSoftwareRendererEngine* engine = nullptr;
+    ox::oxPointer<ox::oxCamera> camera;
+    ox::oxGeometry* box = nullptr;
+};
+
+struct SwPickLog {
+    int calls = 0;
+    std::vector<KydPickingResult> results;
+};
+
+// Resolved to the instance of the node's own render state: the test's
+// manager has no database to climb.
+KydPickingBasicUserData* swExactData()
+{
+    auto* data = new KydPickingBasicUserData;
+    data->exactInstance = true;
+    return data;
+}
+
+class SwPickListener : public KydPickingListener {
+public:
+    explicit SwPickListener(SwPickLog& log) : mLog(log) {}
+    void onPickingResult(const std::vector<KydPickingResult>& records, KydPickingBasicUserData*) override
+    {
+        ++mLog.calls;
+        mLog.results = records;
+    }
+
+private:
+    SwPickLog& mLog;
+};
+
+TEST(SoftwarePickPixels, CentresMapToPixelsInsideTheView)
+{
+    struct Row {
+        const char* name;
+        float x, y;
+        int width, height;
+        unsigned px, py;
+    };
+    const float nan = std::nanf("");
+    const Row rows[] = {
+        {"lower left corner", -1, -1, 64, 48, 0, 0},
+        {"centre", 0, 0, 64, 48, 32, 24},
+        {"centre of an odd size, truncated", 0, 0, 5, 7, 2, 3},
+        {"upper right corner reads the last pixel", 1, 1, 64, 48, 63, 47},
+        {"outside and NaN held to the edges", 3, nan, 64, 48, 63, 0},
+    };
+    for (const Row& row : rows) {
+        unsigned x = 99, y = 99;
+        ASSERT_TRUE(oxDMRenderer::SoftwarePickPixel(Wm4::Vector2<float>(row.x, row.y), row.width, row.height, x, y))
+            << "case " << row.name;
+        EXPECT_EQ(x, row.px) << "case " << row.name;
+        EXPECT_EQ(y, row.py) << "case " << row.name;
+    }
+    unsigned x = 0, y = 0;
+    EXPECT_FALSE(oxDMRenderer::SoftwarePickPixel(Wm4::Vector2<float>(0, 0), 0, 48, x, y));
+}
+
+TEST_F(SwEngineScene, APointPickIsAnsweredAtOnceFromTheObjectIds)
+{
+    struct Row {
+        const char* name;
+        bool perspective;
+    };
+    for (const Row& row : {Row{"perspective", true}, Row{"orthographic", false}}) {
+        camera->setPerspective(row.perspective);
+        if (!row.perspective)
+            camera->SetFrustum(-4.0f, 4.0f, -3.0f, 3.0f, 1.0f, 50.0f);
+        camera->updateMatrices();
+        frame();
+        SwPickLog hit;
+        mApplication.renderer().requestPicking(Wm4::Vector2<float>(0.0f, 0.0f), Wm4::Vector2<float>(0.0f, 0.0f),
+                                               new SwPickListener(hit), swExactData());
+        ASSERT_EQ(hit.calls, 1) << "case " << row.name;
+        ASSERT_EQ(hit.results.size(), 1u) << "case " << row.name;
+        EXPECT_EQ(hit.results[0].instanceId.id, 5u) << "case " << row.name;
+        // The front face: the depth counts from the near plane.
+        EXPECT_NEAR(hit.results[0].position.Z(), 1.5f, 0.05f) << "case " << row.name;
+        EXPECT_NEAR(hit.results[0].normal.Z(), 1.0f, 0.05f) << "case " << row.name;
+
+        SwPickLog miss;
+        mApplication.renderer().requestPicking(Wm4::Vector2<float>(-1.0f, -1.0f), Wm4::Vector2<float>(0.0f, 0.0f),
+                                               new SwPickListener(miss), new KydPickingBasicUserData);
+        EXPECT_EQ(miss.calls, 1) << "case " << row.name;
+        EXPECT_TRUE(miss.results.empty()) << "case " << row.name << ": the background depth is infinite";
+        SwPickLog edge;
+        mApplication.renderer().requestPicking(Wm4::Vector2<float>(1.0f, 1.0f), Wm4::Vector2<float>(0.0f, 0.0f),
+                                               new SwPickListener(edge), new KydPickingBasicUserData);
+        EXPECT_EQ(edge.calls, 1) << "case " << row.name;
+    }
+}
+
+TEST_F(SwEngineScene, ThumbnailsAreDrawnBySecondSmallEngine)
+{
+    // Framed along the world axes: the test's manager has no frames of its own.
+    mApplication.setManager(nullptr);
+    mManager = nullptr;
+    oxDMRenderer& renderer = mApplication.renderer();
+    ox::oxPointer<ox::oxMaterialState> own = new ox::oxMaterialState;
+    box->setMaterialState(own.get(), false);
+    oxDMRenderer::Material red;
+    red.material = new ox::oxMaterialState;
+    red.material->setDiffuse(Wm4::ColorRGB(1.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(renderer.requestRendererThumbnail(static_cast<ox::oxSpatial*>(box), 1024, 300, red,
+                                                  renderer.getThumbnailScene(), 7, false, true))
+        << "accepted without a capture pass";
+    QImage picture;
+    uint32_t id = 0;
+    bool ready = false;
+    renderer.getThumbnail(picture, id, ready);
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(id, 7u);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(1024, 300)) << "fitted to the size asked for";
+    int x = 0;
+    int y = 0;
+    renderer.getSoftwareThumbnailRenderer()->getEngine()->getContextSize(x, y);
+    EXPECT_EQ(x, 512) << "drawn at most 512 wide";
+    EXPECT_EQ(y, 300);
+    const QRgb centre = picture.pixel(512, 150);
+    EXPECT_GT(qAlpha(centre), 0) << "the box is drawn";
+    EXPECT_GT(qRed(centre), qGreen(centre)) << "with the requested material";
+    EXPECT_EQ(box->getMaterialState(), own.get()) << "the geometry's own state is back";
+    EXPECT_EQ(box->getTextureState(), nullptr);
+    EXPECT_FALSE(renderer.hasCaptureRequest());
+
+    // Nothing active: not ready.
+    renderer.getThumbnail(picture, id, ready);
+    EXPECT_FALSE(ready);
+}
+
+TEST_F(SwEngineScene, AFailedThumbnailIsReadyNullAndNeverPublished)
+{
+    oxDMRenderer& renderer = mApplication.renderer();
+    ThumbnailManager manager(&mApplication, mFolder.filePath(QStringLiteral("ThumbnailCache")));
+    std::vector<uint> published;
+    QObject::connect(&manager, &ThumbnailManager::thumbnailReady, [&](uint id) { published.push_back(id); });
+    const uint32_t id =
+        manager.requestThumbnail(ThumbnailManager::ThumbnailPriority(0), box, 64, 64, oxDMRenderer::Material{}, 0);
+    manager.updateController(nullptr);
+    ASSERT_TRUE(renderer.hasCaptureRequest());
+    // The drawing fails: a request without a scene cannot be drawn.
+    renderer.getCaptureController()->editRequest().scene = nullptr;
+    manager.updateController(nullptr);
+    EXPECT_FALSE(renderer.hasCaptureRequest()) << "reported ready all the same";
+    for (int i = 0; i < 5; ++i)
+        manager.updateController(nullptr);
+    EXPECT_TRUE(published.empty());
+    EXPECT_TRUE(manager.getPixmap(id).isNull());
+}
+
+} // namespace
+} // namespace kyd

@@ -20,7 +20,9 @@ const char* const kLoadExtensions[] = {
     "asc",   "_pd", "_ps", "model",  "dlv",    "exp", "catpart", "catproduct", "cgr", "3dxml", "3drep", "edx",
     "arc",   "unv", "igs", "iges",   "ipt",    "iam", "jt",      "prt",        "asm", "neu",   "prt.*", "asm.*",
     "neu.*", "ox",  "sat", "sldprt", "sldasm", "stp", "step",    "stl",        "x_t", "vda"};
-const char* const kSaveExtensions[] = {"jt", "stp", "step", "ct"};
+// No library here writes JT: answering for it would offer an export that
+// always fails.
+const char* const kSaveExtensions[] = {"stp", "step", "ct"};
 
 bool readBool(const oxVariantMapImpl& options, const std::string& key, bool fallback)
 {

@@ -123,8 +123,8 @@ void IdCardTool::onSelectionChanged()
     if (ids.size() != 1)
         return;
     if (oxDMManager* manager = mApplication->getDMManager())
-        manager->getDatabase().getInstanceMetaData(ids.front(), mComponentMetadata, mInstanceMetadata, nullptr,
-                                                   nullptr, nullptr);
+        manager->getDatabase().getInstanceMetaData(ids.front(), mComponentMetadata, mInstanceMetadata, nullptr, nullptr,
+                                                   nullptr);
     resizeMetadataItems(mComponentMetadata.size(), mComponentItems,
                         static_cast<QVBoxLayout*>(mForm->componentMetadaFrame->layout()));
     resizeMetadataItems(mInstanceMetadata.size(), mInstanceItems,
@@ -136,8 +136,7 @@ void IdCardTool::onSelectionChanged()
     on_filterLineEdit_textChanged(mForm->filterLineEdit->text());
 }
 
-void IdCardTool::filterItems(const ox::oxVariantMapImpl& map, std::vector<MetadataItem*>& pool,
-                             const QString& filter)
+void IdCardTool::filterItems(const ox::oxVariantMapImpl& map, std::vector<MetadataItem*>& pool, const QString& filter)
 {
     size_t next = 0;
     for (const auto& [key, value] : map) {
@@ -180,8 +179,8 @@ void IdCardTool::updateStatsLabel()
     if (oxDMRenderer* renderer = mApplication->getDMRenderer())
         renderer->getSceneGraphAnalyzer().getSceneStats(counts[0], counts[1], counts[2], counts[3], counts[4],
                                                         counts[5], false);
-    QLabel* values[6] = {mForm->sceneObjCount,    mForm->displayedObjCount, mForm->selectedObjCount,
-                         mForm->sceneTriCount,    mForm->displayedTriCount, mForm->selectedTriCount};
+    QLabel* values[6] = {mForm->sceneObjCount, mForm->displayedObjCount, mForm->selectedObjCount,
+                         mForm->sceneTriCount, mForm->displayedTriCount, mForm->selectedTriCount};
     QLabel* units[6] = {mForm->objcount1,      mForm->objcount2,      mForm->objcount3,
                         mForm->triangleCount1, mForm->triangleCount2, mForm->triangleCount3};
     for (int i = 0; i < 6; ++i) {
@@ -210,6 +209,7 @@ void IdCardTool::resizeEvent(QResizeEvent* event)
     setMetadataItemsMaximumWidth(width());
 }
 
-void IdCardTool::contextMenuEvent(QContextMenuEvent*) {}
+void IdCardTool::contextMenuEvent(QContextMenuEvent*)
+{}
 
 } // namespace kyd

@@ -22,8 +22,7 @@ class oxDMIApplication;
 class KYD_VIEWER_API IdCardWidget : public GenericContainer {
     Q_OBJECT
 public:
-    IdCardWidget(oxDMIApplication* application, QWidget* parent = nullptr,
-                 Qt::WindowFlags flags = Qt::WindowFlags());
+    IdCardWidget(oxDMIApplication* application, QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~IdCardWidget() override;
 
     // Where a hosted widget goes.

@@ -111,8 +111,7 @@ QString MetadataEnrichmentDialog::selectCsvFile()
     else
         folder = KydDirectory::GetSettingFolder(mApplication->getSettings(), QStringLiteral("folders/lastopenfolder"),
                                                 QString::fromStdString(KydDirectory::GetHomeDocumentFolder()));
-    return QFileDialog::getOpenFileName(nullptr, translated("Select metadata file"), folder,
-                                        QStringLiteral("*.csv"));
+    return QFileDialog::getOpenFileName(nullptr, translated("Select metadata file"), folder, QStringLiteral("*.csv"));
 }
 
 void MetadataEnrichmentDialog::parseCsvFile()
@@ -189,7 +188,9 @@ void MetadataEnrichmentDialog::changeOption(const QString& text, bool separator)
                             : translated("String delimiter must be one ASCII character"));
         return;
     }
-    const QString other = separator ? mForm->mLineEditStringDelimiter->text() : mForm->mLineEditColumnSeparator->text();
+    // The other character in use, not a refused text still in its box.
+    const QString other = separator ? settings.value(kDelimiterKey, QStringLiteral("\"")).toString()
+                                    : settings.value(kSeparatorKey, QStringLiteral(",")).toString();
     if (text == other) {
         showError(translated("Column separator and string delimiter must differ"));
         return;
@@ -261,8 +262,7 @@ void MetadataEnrichmentDialog::updateEnrichmentTargets()
     if (pivot < 0 || keyIndex < 0 || !manager)
         return;
     mForm->summary->clear();
-    mEnrichment.updateTargets(manager->getDatabase(), pivot,
-                              mForm->metadataKeyCombobox->currentText().toStdString(),
+    mEnrichment.updateTargets(manager->getDatabase(), pivot, mForm->metadataKeyCombobox->currentText().toStdString(),
                               mForm->mCheckBoxBOMHasHeader->isChecked());
     mForm->summary->setText(translated("%1 components metadata and %2 instances metadata will be enrich.")
                                 .arg(mEnrichment.componentTargetCount())

@@ -51,7 +51,8 @@ int MetadataItem::elideLabelToWidth(QLabel* label, int maximum)
     const QString text = label->property("raw").toString();
     const QFontMetrics metrics(label->font());
     const int width = metrics.horizontalAdvance(text);
-    if (width < maximum) {
+    // A value given exactly its own width must not lose its last letters.
+    if (width <= maximum) {
         label->setText(text);
         label->setToolTip(QString());
         return width;

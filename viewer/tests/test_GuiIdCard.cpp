@@ -42,19 +42,8 @@ protected:
     void SetUp() override
     {
         application->manager();
-        auto* metadata = new ox::oxSemanticMetaData;
-        metadata->edit() = idCardMap({{"zeta", ox::oxVariant(std::string("last"))},
-                                      {"Material", ox::oxVariant(std::string("ABCsteel"))},
-                                      {"mass", ox::oxVariant(int64_t(12))},
-                                      {"<b>bold</b>", ox::oxVariant(std::string("<i>x</i>"))}});
-        const oxDMComponentId component = database().createComponent(metadata, false);
-        ox::oxVariantMapImpl none;
-        bare = database().createInstance(component, "bare", none);
-        ox::oxVariantMapImpl own = idCardMap({{"Serial", ox::oxVariant(std::string("s-1"))}});
-        owned = database().createInstance(component, "", own);
-        for (oxDMInstanceId id : {bare, owned})
-            EXPECT_TRUE(database().addChildInstanceToParent(id, oxDMInstanceId()));
-        application->editInstanceState().resize(database().getNbInstances() / 16 + 1, 0);
+        bare = placed({}, "bare", Wm4::Vector3<float>(0, 0, 0));
+        owned = placed(idCardMap({{"Serial", ox::oxVariant(std::string("s-1"))}}), "", Wm4::Vector3<float>(3, 0, 0));
         card = std::make_unique<IdCardTool>(application.get());
         card->resize(420, 600);
         card->show();
@@ -68,6 +57,22 @@ protected:
     }
 
     oxDMDatabase& database() { return application->manager().editDatabase(); }
+    // A selectable box whose component carries the shared metadata.
+    oxDMInstanceId placed(const ox::oxVariantMapImpl& own, const std::string& name, const Wm4::Vector3<float>& at)
+    {
+        const oxDMInstanceId id = box(at);
+        const InstanceData& record = database().getInstanceDataMap()[id.id];
+        record.details->metadata = own;
+        record.details->name = name;
+        auto* metadata = new ox::oxSemanticMetaData;
+        metadata->edit() = idCardMap({{"zeta", ox::oxVariant(std::string("last"))},
+                                      {"Material", ox::oxVariant(std::string("ABCsteel"))},
+                                      {"mass", ox::oxVariant(int64_t(12))},
+                                      {"<b>bold</b>", ox::oxVariant(std::string("<i>x</i>"))}});
+        database().getComponentDataMap()[record.componentId.id].details->metadata = metadata;
+        application->editInstanceState().resize(database().getNbInstances() / 16 + 1, 0);
+        return id;
+    }
     IllustrateData& view() { return *application->editIllustrateData(IllustrateId(1)); }
     Ui::IdCardTool& form() { return card->form(); }
 
@@ -98,9 +103,8 @@ TEST_F(GuiIdCard, OneInstanceShowsItsEmptyOwnMetadataAndTheComponentRowsInKeyOrd
     EXPECT_FALSE(form().emptyComponentWidget->isVisibleTo(card.get()));
     EXPECT_TRUE(form().tagFrame->isVisibleTo(card.get()));
     EXPECT_TRUE(card->getInstanceItems().empty());
-    EXPECT_EQ(shown(card->getComponentItems()), (std::vector<std::string>{"<b>bold</b>=<i>x</i>",
-                                                                          "Material=ABCsteel", "mass=12",
-                                                                          "zeta=last"}));
+    EXPECT_EQ(shown(card->getComponentItems()),
+              (std::vector<std::string>{"<b>bold</b>=<i>x</i>", "Material=ABCsteel", "mass=12", "zeta=last"}));
     for (MetadataItem* row : card->getComponentItems()) {
         EXPECT_EQ(row->getNameLabel()->textFormat(), Qt::PlainText) << "markup in a model shows as text";
         EXPECT_EQ(row->getValueLabel()->textFormat(), Qt::PlainText);
@@ -212,8 +216,7 @@ TEST_F(GuiIdCard, RowsGiveTheValueUpToSixtyPercentAndTheNameTheRestWithFullToolT
     row.setTexts(longName, longValue);
     const int nameWidth = int(0.4 * available);
     EXPECT_EQ(name->text(), QFontMetrics(name->font()).elidedText(longName, Qt::ElideRight, nameWidth));
-    EXPECT_EQ(value->text(),
-              QFontMetrics(value->font()).elidedText(longValue, Qt::ElideRight, available - nameWidth));
+    EXPECT_EQ(value->text(), QFontMetrics(value->font()).elidedText(longValue, Qt::ElideRight, available - nameWidth));
     EXPECT_EQ(value->toolTip(), longValue);
 
     // A value of megabytes is capped before it is measured or shown.
@@ -224,11 +227,9 @@ TEST_F(GuiIdCard, RowsGiveTheValueUpToSixtyPercentAndTheNameTheRestWithFullToolT
 
 TEST_F(GuiIdCard, AGrabShowsTheEllipsisAndTheSummaryNameColour)
 {
-    ox::oxVariantMapImpl own = idCardMap({{std::string(120, 'k').c_str(), ox::oxVariant(std::string(500, 'V'))}});
-    const oxDMInstanceId longOne = database().createInstance(database().getComponentId(bare),
-                                                             "A rather long instance name", own);
-    ASSERT_TRUE(database().addChildInstanceToParent(longOne, oxDMInstanceId()));
-    application->editInstanceState().resize(database().getNbInstances() / 16 + 1, 0);
+    const oxDMInstanceId longOne =
+        placed(idCardMap({{std::string(120, 'k').c_str(), ox::oxVariant(std::string(500, 'V'))}}),
+               "A rather long instance name", Wm4::Vector3<float>(6, 0, 0));
     select({longOne});
     QCoreApplication::processEvents();
     ASSERT_EQ(card->getInstanceItems().size(), 1u);

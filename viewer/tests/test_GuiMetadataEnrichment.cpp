@@ -69,31 +69,32 @@ protected:
     void SetUp() override
     {
         application->manager();
-        c1 = component({{"Ref", "0123"}, {"Kind", "bolt"}});
-        c2 = component({{"Ref", "ABC"}});
-        c3 = database().createComponent(nullptr, false);
-        i1 = instance(c1, {{"Ref", "0123"}});
-        i2 = instance(c2, {{"Ref", "P-2"}});
-        i3 = instance(c3, {{"Ref", "0612345678"}});
+        i1 = placed({{"Ref", "0123"}, {"Kind", "bolt"}}, {{"Ref", "0123"}}, true, 0);
+        i2 = placed({{"Ref", "ABC"}}, {{"Ref", "P-2"}}, true, 3);
+        i3 = placed({}, {{"Ref", "0612345678"}}, false, 6);
+        c1 = database().getComponentId(i1);
+        c2 = database().getComponentId(i2);
+        c3 = database().getComponentId(i3);
         application->manager().editAttributesDictionary().initializeAttributesDictionary();
         ASSERT_TRUE(mFolder.isValid());
     }
 
     oxDMDatabase& database() { return application->manager().editDatabase(); }
-    oxDMComponentId component(std::initializer_list<std::pair<const char*, const char*>> entries)
+    using Pairs = std::initializer_list<std::pair<const char*, const char*>>;
+    // A selectable box; its component has metadata only when asked.
+    oxDMInstanceId placed(Pairs componentPairs, Pairs ownPairs, bool withComponentMetadata, float x)
     {
-        auto* metadata = new ox::oxSemanticMetaData;
-        for (const auto& [key, value] : entries)
-            metadata->edit().insert({key, ox::oxVariant(std::string(value))});
-        return database().createComponent(metadata, false);
-    }
-    oxDMInstanceId instance(oxDMComponentId owner, std::initializer_list<std::pair<const char*, const char*>> entries)
-    {
-        ox::oxVariantMapImpl map;
-        for (const auto& [key, value] : entries)
-            map.insert({key, ox::oxVariant(std::string(value))});
-        const oxDMInstanceId id = database().createInstance(owner, "", map);
-        EXPECT_TRUE(database().addChildInstanceToParent(id, oxDMInstanceId()));
+        const oxDMInstanceId id = box(Wm4::Vector3<float>(x, 0, 0));
+        const InstanceData& record = database().getInstanceDataMap()[id.id];
+        for (const auto& [key, value] : ownPairs)
+            record.details->metadata.insert({key, ox::oxVariant(std::string(value))});
+        if (withComponentMetadata) {
+            auto* metadata = new ox::oxSemanticMetaData;
+            for (const auto& [key, value] : componentPairs)
+                metadata->edit().insert({key, ox::oxVariant(std::string(value))});
+            database().getComponentDataMap()[record.componentId.id].details->metadata = metadata;
+        }
+        application->editInstanceState().resize(database().getNbInstances() / 16 + 1, 0);
         return id;
     }
     std::map<std::string, std::string> componentEntries(oxDMComponentId id)
@@ -173,27 +174,70 @@ TEST_F(GuiMetadataEnrichment, OneTableOfFilesThroughTheDialog)
     const Entries c1Before{{"Kind", "bolt:STRING"}, {"Ref", "0123:STRING"}};
     const Entries i1Before{{"Ref", "0123:STRING"}};
     const Row rows[] = {
-        {"header Ref and Mass", "Ref,Mass\n0123,12.5\nABC,7\n", true, 0, {"Ref", "Mass"}, 2, 1, QString(),
+        {"header Ref and Mass",
+         "Ref,Mass\n0123,12.5\nABC,7\n",
+         true,
+         0,
+         {"Ref", "Mass"},
+         2,
+         1,
+         QString(),
          {{"Kind", "bolt:STRING"}, {"Mass", "12.5:REAL"}, {"Ref", "0123:STRING"}},
          {{"Mass", "12.5:REAL"}, {"Ref", "0123:STRING"}}},
-        {"no header", "0123,12\n", false, 0, {"Column 0", "Column 1"}, 1, 1, QString(),
+        {"no header",
+         "0123,12\n",
+         false,
+         0,
+         {"Column 0", "Column 1"},
+         1,
+         1,
+         QString(),
          {{"Column 0", "0123:STRING"}, {"Column 1", "12:INTEGER"}, {"Kind", "bolt:STRING"}, {"Ref", "0123:STRING"}},
          {{"Column 0", "0123:STRING"}, {"Column 1", "12:INTEGER"}, {"Ref", "0123:STRING"}}},
-        {"duplicate pivots, the first wins", "Ref,Mass\n0123,1\n0123,2\n", true, 0, {"Ref", "Mass"}, 1, 1, QString(),
+        {"duplicate pivots, the first wins",
+         "Ref,Mass\n0123,1\n0123,2\n",
+         true,
+         0,
+         {"Ref", "Mass"},
+         1,
+         1,
+         QString(),
          {{"Kind", "bolt:STRING"}, {"Mass", "1:INTEGER"}, {"Ref", "0123:STRING"}},
          {{"Mass", "1:INTEGER"}, {"Ref", "0123:STRING"}}},
-        {"a short row is skipped", "Mass,Ref\n5\n7,0123\n", true, 1, {"Mass", "Ref"}, 1, 1, QString(),
+        {"a short row is skipped",
+         "Mass,Ref\n5\n7,0123\n",
+         true,
+         1,
+         {"Mass", "Ref"},
+         1,
+         1,
+         QString(),
          {{"Kind", "bolt:STRING"}, {"Mass", "7:INTEGER"}, {"Ref", "0123:STRING"}},
          {{"Mass", "7:INTEGER"}, {"Ref", "0123:STRING"}}},
-        {"cells beyond the header", "Ref\n0123,9,x\n", true, 0, {"Ref", "Column 1", "Column 2"}, 1, 1, QString(),
+        {"cells beyond the header",
+         "Ref\n0123,9,x\n",
+         true,
+         0,
+         {"Ref", "Column 1", "Column 2"},
+         1,
+         1,
+         QString(),
          {{"Column 1", "9:INTEGER"}, {"Column 2", "x:STRING"}, {"Kind", "bolt:STRING"}, {"Ref", "0123:STRING"}},
          {{"Column 1", "9:INTEGER"}, {"Column 2", "x:STRING"}, {"Ref", "0123:STRING"}}},
-        {"abc does not match ABC", "Ref,Mass\nabc,1\n", true, 0, {"Ref", "Mass"}, 0, 0, QString(), c1Before,
-         i1Before},
+        {"abc does not match ABC", "Ref,Mass\nabc,1\n", true, 0, {"Ref", "Mass"}, 0, 0, QString(), c1Before, i1Before},
         {"numbers that do not print back stay text",
-         "Ref,A,B,C,D\n0123,0123,1e3,\"1,5\",\n0612345678,x,y,z,w\n", true, 0, {"Ref", "A", "B", "C", "D"}, 1, 2,
+         "Ref,A,B,C,D\n0123,0123,1e3,\"1,5\",\n0612345678,x,y,z,w\n",
+         true,
+         0,
+         {"Ref", "A", "B", "C", "D"},
+         1,
+         2,
          QString(),
-         {{"A", "0123:STRING"}, {"B", "1e3:STRING"}, {"C", "1,5:STRING"}, {"D", ":STRING"}, {"Kind", "bolt:STRING"},
+         {{"A", "0123:STRING"},
+          {"B", "1e3:STRING"},
+          {"C", "1,5:STRING"},
+          {"D", ":STRING"},
+          {"Kind", "bolt:STRING"},
           {"Ref", "0123:STRING"}},
          {{"A", "0123:STRING"}, {"B", "1e3:STRING"}, {"C", "1,5:STRING"}, {"D", ":STRING"}, {"Ref", "0123:STRING"}}},
         {"an empty file", "", true, 0, {}, 0, 0, QStringLiteral("Loaded csv file is empty"), c1Before, i1Before},
@@ -266,8 +310,7 @@ TEST_F(GuiMetadataEnrichment, ImportMarksTheProjectModifiedCountsAndRefreshesThe
         chooseKey(again, "Ref");
         again.form().importButton->click();
     });
-    EXPECT_EQ(componentEntries(c1),
-              (Entries{{"Kind", "bolt:STRING"}, {"Mass", "13:INTEGER"}, {"Ref", "0123:STRING"}}));
+    EXPECT_EQ(componentEntries(c1), (Entries{{"Kind", "bolt:STRING"}, {"Mass", "13:INTEGER"}, {"Ref", "0123:STRING"}}));
 }
 
 TEST_F(GuiMetadataEnrichment, CancellingTheFirstFileDialogOrRejectingChangesNothing)
@@ -353,7 +396,7 @@ TEST_F(GuiMetadataEnrichment, TheRealFileDialogAnswersThePick)
         }
         EXPECT_EQ(files->windowTitle(), QStringLiteral("Select metadata file"));
         files->selectFile(path);
-        files->accept();
+        QMetaObject::invokeMethod(files, "accept");
         answered = true;
     });
     poll.start();
@@ -392,7 +435,11 @@ TEST(MetadataEnrichmentHostileFiles, EveryFileEndsInAMessageOrAResultNeverHalfIm
         {"an overlong sequence", "Ref\n\xC0\xAF\n", "not valid UTF-8"},
         {"a surrogate", "Ref\n\xED\xA0\x80\n", "not valid UTF-8"},
         {"a sequence cut at the end", "Ref\n\xE2\x82", "not valid UTF-8"},
-        {"NUL bytes", std::string("Ref\n01\0" "23\n", 9), "NUL"},
+        {"NUL bytes",
+         std::string("Ref\n01\0"
+                     "23\n",
+                     9),
+         "NUL"},
         {"an unclosed quote", "Ref,Mass\n\"0123,1\n", ""},
         {"quotes inside a cell", "Ref,Mass\n01\"23\",1\n", ""},
         {"a 70,000-byte header cell", std::string(70000, 'h') + "\n0123\n", "65535"},
@@ -414,8 +461,9 @@ TEST(MetadataEnrichmentHostileFiles, EveryFileEndsInAMessageOrAResultNeverHalfIm
             EXPECT_FALSE(enrichment.table().empty());
         } else {
             EXPECT_FALSE(parsed);
-            EXPECT_NE(QString::fromStdString(enrichment.lastError()).toLower().indexOf(
-                          QString::fromStdString(row.message).toLower()),
+            EXPECT_NE(QString::fromStdString(enrichment.lastError())
+                          .toLower()
+                          .indexOf(QString::fromStdString(row.message).toLower()),
                       -1)
                 << enrichment.lastError();
             EXPECT_TRUE(enrichment.table().empty()) << "nothing is kept of a refused file";

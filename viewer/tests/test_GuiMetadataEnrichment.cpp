@@ -385,19 +385,25 @@ TEST_F(GuiMetadataEnrichment, TheRealFileDialogAnswersThePick)
     const QString path = file("picked.csv", "Ref\n0123\n");
     MetadataEnrichmentDialog dialog(application.get());
     bool answered = false;
+    int polls = 0;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!files) {
-            if (dialog.isVisible())
-                dialog.reject();
-            return;
+        QFileDialog* files = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<QFileDialog*>(top); candidate && candidate->isVisible())
+                files = candidate;
+        if (files && !answered) {
+            EXPECT_EQ(files->windowTitle(), QStringLiteral("Select metadata file"));
+            files->selectFile(path);
+            QMetaObject::invokeMethod(files, "accept");
+            answered = true;
+        } else if (dialog.isVisible() || ++polls > 250) {
+            // Past the pick, or never shown: nothing may be left waiting.
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* open = qobject_cast<QDialog*>(top); open && open->isVisible())
+                    open->reject();
         }
-        EXPECT_EQ(files->windowTitle(), QStringLiteral("Select metadata file"));
-        files->selectFile(path);
-        QMetaObject::invokeMethod(files, "accept");
-        answered = true;
     });
     poll.start();
     (void)dialog.exec();

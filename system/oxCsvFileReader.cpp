@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <string>
 
 namespace ox {
 
@@ -182,6 +183,10 @@ bool oxCsvFileReader::parseNext(bool& done, bool clearTable, uint64_t maxRows)
                 } else if (c == '\n') {
                     finishCell();
                     cellQuoted = false;
+                    if (mMaxRowCells != 0 && mRowCellLengths.size() > mMaxRowCells) {
+                        mLastError = "A row exceeds the limit of " + std::to_string(mMaxRowCells) + " cells";
+                        return false;
+                    }
                     finishRow();
                     rowPending = false;
                     ++rowsRead;
@@ -192,6 +197,14 @@ bool oxCsvFileReader::parseNext(bool& done, bool clearTable, uint64_t maxRows)
             }
             if (mCell.size() > kMaxHeaderCell && mTable.empty()) {
                 mLastError = "Header cell size during parsing exceed max size of 65535 characters";
+                return false;
+            }
+            if (mMaxCellBytes != 0 && mCell.size() > mMaxCellBytes) {
+                mLastError = "A cell exceeds the limit of " + std::to_string(mMaxCellBytes) + " bytes";
+                return false;
+            }
+            if (mMaxRowCells != 0 && mRowCellLengths.size() > mMaxRowCells) {
+                mLastError = "A row exceeds the limit of " + std::to_string(mMaxRowCells) + " cells";
                 return false;
             }
             previous = c;
@@ -220,6 +233,10 @@ bool oxCsvFileReader::parseNext(bool& done, bool clearTable, uint64_t maxRows)
         // the same row followed by a line end. A quoted empty cell is a cell too.
         if (!mCell.empty() || !mRowCellLengths.empty() || previous == separator || cellQuoted)
             finishCell();
+        if (mMaxRowCells != 0 && mRowCellLengths.size() > mMaxRowCells) {
+            mLastError = "A row exceeds the limit of " + std::to_string(mMaxRowCells) + " cells";
+            return false;
+        }
         if (!mRowCellLengths.empty())
             finishRow();
     }

@@ -30,6 +30,14 @@ public:
     void setColumnDelimiter(char delimiter) { mColumnDelimiter = delimiter; }
     void setStringDelimiter(char delimiter) { mStringDelimiter = delimiter; }
     void setEnableTypeGuess(bool enable) { mTypeGuess = enable; }
+    // Limits for files from outside, 0 for none (the default): a cell longer
+    // than maxCellBytes or a row of more than maxRowCells cells fails the
+    // parse before it can take memory in proportion to a hostile file.
+    void setCellLimits(uint64_t maxCellBytes, uint64_t maxRowCells)
+    {
+        mMaxCellBytes = maxCellBytes;
+        mMaxRowCells = maxRowCells;
+    }
 
     [[nodiscard]] bool parseCsvFile();
     // Rewinds, then reads up to maxRows rows.
@@ -62,6 +70,8 @@ private:
     std::vector<char> mReadBuffer;
     std::vector<char> mRowText;
     std::vector<uint64_t> mRowCellLengths;
+    uint64_t mMaxCellBytes = 0;
+    uint64_t mMaxRowCells = 0;
     uint32_t mMaxColumnCount = 0;
     int32_t mColumnDelimiter = ',';
     int32_t mStringDelimiter = '"';

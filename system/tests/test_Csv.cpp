@@ -285,3 +285,31 @@ TEST_F(CsvFiles, CellsLongerThanTheReadWindow)
 }
 
 } // namespace
+
+TEST_F(CsvFiles, OptInCellLimitsRefuseOversizedCellsAndRows)
+{
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool limited;
+        bool parses;
+    };
+    const Row rows[] = {
+        {"a cell at the limit", "a\n" + std::string(16, 'x') + "\n", true, true},
+        {"a cell one byte over", "a\n" + std::string(17, 'x') + "\n", true, false},
+        {"an unclosed quote running on", "a\n\"" + std::string(40, 'x'), true, false},
+        {"a row at the limit", "1,2,3,4\n", true, true},
+        {"a row of one cell more, ended", "1,2,3,4,5\n", true, false},
+        {"a row of one cell more, unended", "1,2,3,4,", true, false},
+        {"no limits by default", "1,2,3,4,5\n" + std::string(17, 'x'), false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        oxCsvFileReader reader(false);
+        if (row.limited)
+            reader.setCellLimits(16, 4);
+        reader.setFileName(write("limits.csv", row.bytes));
+        EXPECT_EQ(reader.parseCsvFile(), row.parses);
+        EXPECT_EQ(reader.getLastError().empty(), row.parses) << reader.getLastError();
+    }
+}

@@ -1,5 +1,6 @@
 #include "viewer/actions/TagAction.h"
 
+#include "viewer/mainwindow/MainWidget.h"
 #include "viewer/tags/TagEditor.h"
 
 #include "kernel/application/oxDMIApplication.h"
@@ -21,6 +22,10 @@ void TagAction::onTriggered()
     // The editor lives where the window embeds it (the identity card); the
     // action finds it there and opens its name field for a new tag.
     QWidget* window = mApplication ? mApplication->getMainWindow() : nullptr;
+    if (auto* main = qobject_cast<MainWidget*>(window); main && main->getIdCardTool()) {
+        main->showIdCardTagInput();
+        return;
+    }
     TagEditor* editor = window ? window->findChild<TagEditor*>() : nullptr;
     if (!editor)
         return;

@@ -187,6 +187,7 @@ MainWidget::~MainWidget()
     delete mUndoAction;
     delete mQuitAction;
     deleteCompanions();
+    deleteIdCard();
     mFileMenu.reset();
     mEditMenu.reset();
     mHelpMenu.reset();
@@ -233,6 +234,7 @@ void MainWidget::setupGui()
     mErrorBox = std::make_unique<ErrorMessageBox>(this, Qt::FramelessWindowHint);
     createCompanions();
     mPickingSelector = new PickingSelectorWidget(mApplication, this);
+    createIdCard();
 }
 
 void MainWidget::buildWidgets()

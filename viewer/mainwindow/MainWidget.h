@@ -7,6 +7,7 @@
 #include "kernel/application/kydGUIInterface.h"
 
 #include <QtCore/QPoint>
+#include <QtCore/QPointer>
 #include <QtCore/QRect>
 #include <QtCore/QSize>
 #include <QtCore/QString>
@@ -39,6 +40,9 @@ namespace kyd {
 
 class AboutWidget;
 class ErrorMessageBox;
+class IdCardTool;
+class IdCardWidget;
+class MicroIdCardWidget;
 class KydControlCenter;
 class SettingsDialog;
 class ShortcutWidget;
@@ -102,6 +106,12 @@ public:
     // Floats without a parent; hidden until asked for.
     TransformationHistoryWidget* getTransformationHistoryWidget() const { return mTransformationHistory; }
     XRefDialog* getXRefDialog() const { return mXRefDialog.get(); }
+    // The identity card; the tool bar takes it over once it is docked.
+    IdCardTool* getIdCardTool() const;
+    IdCardWidget* getIdCardWidget() const { return mIdCardWidget; }
+    MicroIdCardWidget* getMicroIdCardWidget() const { return mMicroIdCard; }
+    // Brings the card up and opens its tag name field (MainWidgetIdCard.cpp).
+    void showIdCardTagInput();
 
     // True only at status (0, "").
     bool isApplicationIdle() const;
@@ -207,6 +217,8 @@ private:
     // about box, which float over the window.
     void createCompanions();
     void deleteCompanions();
+    void createIdCard();
+    void deleteIdCard();
 
     ViewerApp* mController = nullptr;
     oxDMIApplication* mApplication = nullptr;
@@ -252,6 +264,10 @@ private:
     bool mClosed = false;
     KydControlCenter* mControlCenter = nullptr;
     TransformationHistoryWidget* mTransformationHistory = nullptr;
+    // The card lives in the tool bar once docked, which deletes it with itself.
+    QPointer<IdCardTool> mIdCardTool;
+    IdCardWidget* mIdCardWidget = nullptr;
+    MicroIdCardWidget* mMicroIdCard = nullptr;
     // Defined where the companions are complete.
     struct CompanionDeleter {
         void operator()(SettingsDialog* dialog) const;

@@ -2,6 +2,8 @@
 
 #include "viewer/export/ExportAndPreviewManager.h"
 #include "viewer/actions/HelpActions.h"
+#include "viewer/idcard/IdCardTool.h"
+#include "viewer/idcard/MetadataEnrichmentDialog.h"
 #include "viewer/shell/IllustrateWorkFlow.h"
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/shell/KydControlCenterWorkflow.h"
@@ -261,6 +263,9 @@ void ViewerApp::createWorkflows()
     if (MainWidget* window = mApp ? mApp->getMainWidget() : nullptr)
         if (SceneGraphTreeWidget* tree = window->getSceneGraphTreeWidget())
             tree->connectManagers();
+    if (MainWidget* window = mApp ? mApp->getMainWidget() : nullptr)
+        if (IdCardTool* card = window->getIdCardTool())
+            card->setDocked(true);
     logRegistryStep(QT_TRANSLATE_NOOP("Logs", "End createWorkflows"));
 }
 
@@ -316,8 +321,12 @@ void ViewerApp::setNavigationEnabled(bool enabled)
     navigation->setNavigationEnabled(enabled);
 }
 
-// Enrichment from CSV files joins the program with its dialog.
 void ViewerApp::enrichMetadata()
-{}
+{
+    if (!mApp || mApp->getApplicationStatus() != AppStatus())
+        return;
+    MetadataEnrichmentDialog dialog(mApp);
+    (void)dialog.exec();
+}
 
 } // namespace kyd

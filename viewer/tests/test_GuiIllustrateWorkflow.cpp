@@ -159,10 +159,13 @@ TEST_F(GuiIllustrateWorkflow, OneSwitchingTableForEveryWayOfChoosingATool)
 {
     ToolBarWidget& bar = toolBar();
     const CutPlaneManager& cutPlanes = *controller->getCutPlaneManager();
-    EXPECT_EQ(bar.getActiveTool(), IllustrateToolExport);
+    // The identity card docks as the last step of start-up and comes first.
+    EXPECT_EQ(bar.getActiveTool(), IllustrateToolInformation);
+    EXPECT_EQ(checkedTypes(bar), std::vector<int>{IllustrateToolInformation});
+    EXPECT_FALSE(bar.getButton(IllustrateToolInformation)->isHidden());
+    bar.setActiveTool(IllustrateToolExport);
     EXPECT_EQ(checkedTypes(bar), std::vector<int>{IllustrateToolExport});
     EXPECT_TRUE(bar.getExportSettingsPanel()->isVisibleTo(&bar));
-    EXPECT_TRUE(bar.getButton(IllustrateToolInformation)->isHidden());
     exporter.enables.clear();
 
     struct Row {
@@ -183,7 +186,7 @@ TEST_F(GuiIllustrateWorkflow, OneSwitchingTableForEveryWayOfChoosingATool)
         {"measurements", [&] { bar.getButton(4)->click(); }, 4, {4}, false, {false}, false},
         {"a click on the checked button", [&] { bar.getButton(4)->click(); }, 4, {4}, false, {}, false},
         {"materials", [&] { bar.getButton(5)->click(); }, 5, {5}, false, {}, false},
-        {"information without a tool", [&] { bar.setActiveTool(6); }, 6, {6}, false, {}, false},
+        {"information", [&] { bar.setActiveTool(6); }, 6, {6}, false, {}, false},
         {"out of range", [&] { application().setActiveTool(7); }, 6, {6}, false, {}, false},
         {"cut plane button", [&] { bar.getButton(2)->click(); }, 2, {2}, true, {}, false},
         {"export button", [&] { bar.getButton(3)->click(); }, 3, {3}, false, {true}, true},

@@ -1,0 +1,85 @@
+// Feeds arbitrary CSV files to the metadata enrichment as a user may pick
+// them: the first byte is the column separator, the second the string
+// delimiter, the third chooses the header and the pivot column, the rest is
+// the file. Each input parses, matches and imports into a small model of its
+// own; a parse that fails must leave nothing to import.
+//
+// Built with the other fuzz targets (clang, -DOX_BUILD_FUZZ=ON):
+//   cmake --build build-fuzz --target KydViewer_fuzz_MetadataEnrichment
+//   mkdir -p /tmp/kyd-fuzz-csv && cp viewer/fuzz/corpus/MetadataEnrichment/* /tmp/kyd-fuzz-csv
+//   build-fuzz/viewer/KydViewer_fuzz_MetadataEnrichment -max_total_time=600 -timeout=1 -rss_limit_mb=512 \
+//       /tmp/kyd-fuzz-csv
+#include "viewer/idcard/CsvMetadataEnrichment.h"
+
+#include "kernel/database/oxDMDatabase.h"
+
+#include "scenegraph/metadata/oxSemanticMetaData.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+void addPart(kyd::oxDMDatabase& database, const char* reference, bool withComponentMetadata)
+{
+    ox::oxSemanticMetaData* metadata = nullptr;
+    if (withComponentMetadata) {
+        metadata = new ox::oxSemanticMetaData;
+        metadata->edit().insert({"Ref", ox::oxVariant(std::string(reference))});
+    }
+    const kyd::oxDMComponentId component = database.createComponent(metadata, false);
+    ox::oxVariantMapImpl own;
+    own.insert({"Ref", ox::oxVariant(std::string(reference))});
+    own.insert({"Mass", ox::oxVariant(int64_t(3))});
+    (void)database.addChildInstanceToParent(database.createInstance(component, "part", own), kyd::oxDMInstanceId());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    static const std::string path = "/tmp/kyd_fuzz_enrichment_" + std::to_string(::getpid()) + ".csv";
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data + 3), std::streamsize(size - 3));
+    }
+    kyd::oxDMDatabase database;
+    addPart(database, "0123", true);
+    addPart(database, "a", true);
+    addPart(database, "", false);
+    addPart(database, "1.5", true);
+
+    kyd::CsvMetadataEnrichment enrichment;
+    enrichment.setColumnSeparator(char(data[0]));
+    enrichment.setStringDelimiter(char(data[1]));
+    enrichment.setFileName(path);
+    const bool header = (data[2] & 1) != 0;
+    const int pivot = int(data[2] >> 1) % 4;
+    if (!enrichment.parse()) {
+        enrichment.updateTargets(database, pivot, "Ref", header);
+        if (!enrichment.table().empty() || enrichment.componentTargetCount() + enrichment.instanceTargetCount())
+            std::abort();
+        return 0;
+    }
+    for (const auto& row : enrichment.table())
+        if (row.size() > enrichment.maxColumnCount())
+            std::abort();
+    enrichment.updateTargets(database, pivot, "Ref", header);
+    enrichment.importTargets(header);
+    // Importing again changes nothing: entries are replaced, never added twice.
+    ox::oxVariantMapImpl before;
+    ox::oxVariantMapImpl component;
+    database.getInstanceMetaData(kyd::oxDMInstanceId(1), component, before, nullptr, nullptr, nullptr);
+    enrichment.importTargets(header);
+    ox::oxVariantMapImpl after;
+    database.getInstanceMetaData(kyd::oxDMInstanceId(1), component, after, nullptr, nullptr, nullptr);
+    if (before != after)
+        std::abort();
+    return 0;
+}

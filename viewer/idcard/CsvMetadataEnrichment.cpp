@@ -1,0 +1,216 @@
+#include "viewer/idcard/CsvMetadataEnrichment.h"
+
+#include "kernel/database/oxDMDatabase.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+
+namespace kyd {
+
+namespace {
+
+const CsvMetadataEnrichment::Table& emptyTable()
+{
+    static const CsvMetadataEnrichment::Table table;
+    return table;
+}
+
+// Only texts that start like a number can come back from one: testing the
+// first byte spares the conversion for the bulk of text cells.
+bool mayBeNumber(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    const char first = text[0];
+    return (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
+}
+
+} // namespace
+
+CsvMetadataEnrichment::CsvMetadataEnrichment() : mReader(false)
+{
+    mReader.setCellLimits(kMaxCellBytes, kMaxRowCells);
+}
+
+CsvMetadataEnrichment::~CsvMetadataEnrichment() = default;
+
+void CsvMetadataEnrichment::setColumnSeparator(char separator)
+{
+    mReader.setColumnDelimiter(separator);
+}
+
+void CsvMetadataEnrichment::setStringDelimiter(char delimiter)
+{
+    mReader.setStringDelimiter(delimiter);
+}
+
+void CsvMetadataEnrichment::setFileName(const std::string& path)
+{
+    clearTargets();
+    mParsed = false;
+    mPath = path;
+    mReader.setFileName(path);
+}
+
+const CsvMetadataEnrichment::Table& CsvMetadataEnrichment::table() const
+{
+    return mParsed ? mReader.getTable() : emptyTable();
+}
+
+bool CsvMetadataEnrichment::refuse(std::string message)
+{
+    mParsed = false;
+    mLastError = std::move(message);
+    return false;
+}
+
+bool CsvMetadataEnrichment::checkEncoding()
+{
+    std::ifstream file(mPath, std::ios::binary);
+    unsigned char mark[4] = {1, 1, 1, 1};
+    file.read(reinterpret_cast<char*>(mark), 4);
+    const std::streamsize got = file.gcount();
+    // UTF-32 first: its little-endian mark starts with UTF-16's.
+    if (got >= 4 && mark[0] == 0xFF && mark[1] == 0xFE && mark[2] == 0 && mark[3] == 0)
+        return refuse("The file is encoded in UTF-32 LE; only UTF-8 files can be read");
+    if (got >= 4 && mark[0] == 0 && mark[1] == 0 && mark[2] == 0xFE && mark[3] == 0xFF)
+        return refuse("The file is encoded in UTF-32 BE; only UTF-8 files can be read");
+    if (got >= 2 && mark[0] == 0xFF && mark[1] == 0xFE)
+        return refuse("The file is encoded in UTF-16 LE; only UTF-8 files can be read");
+    if (got >= 2 && mark[0] == 0xFE && mark[1] == 0xFF)
+        return refuse("The file is encoded in UTF-16 BE; only UTF-8 files can be read");
+    return true;
+}
+
+bool CsvMetadataEnrichment::parse()
+{
+    clearTargets();
+    mParsed = false;
+    mLastError.clear();
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(mPath, error);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(mPath, ignored))
+        return refuse("Failed to open the file");
+    if (!error && size > kMaxFileBytes)
+        return refuse("The file is larger than 512 MiB");
+    if (!error && !checkEncoding())
+        return false;
+    if (!mReader.parseCsvFile()) {
+        const std::string& reason = mReader.getLastError();
+        // The reader forgets why it has no file once it starts again.
+        if (reason.empty())
+            return refuse("Failed to open the file");
+        // The decoder's own words name no encoding and no way out.
+        if (reason.rfind("Invalid UTF-8", 0) == 0 || reason.rfind("Invalid code point", 0) == 0 ||
+            reason.rfind("Not enough space", 0) == 0)
+            return refuse("The file is not valid UTF-8 text; save it as UTF-8");
+        return refuse(reason);
+    }
+    for (const Row& row : mReader.getTable()) {
+        for (const ox::oxVariant& cell : row) {
+            const std::string& text = cell.getString();
+            if (std::memchr(text.data(), 0, text.size()))
+                return refuse("The file holds NUL bytes, as UTF-16 or UTF-32 text does; only UTF-8 files can be read");
+        }
+    }
+    mParsed = true;
+    return true;
+}
+
+void CsvMetadataEnrichment::clearTargets()
+{
+    mComponentTargets.clear();
+    mInstanceTargets.clear();
+}
+
+void CsvMetadataEnrichment::updateTargets(const oxDMDatabase& database, int pivot, const std::string& key,
+                                          bool hasHeader)
+{
+    clearTargets();
+    if (pivot < 0 || !mParsed)
+        return;
+    const Table& rows = mReader.getTable();
+    const size_t column = size_t(pivot);
+    std::unordered_map<std::string_view, const Row*> index;
+    index.reserve(rows.size());
+    for (size_t r = hasHeader ? 1 : 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        if (row.size() > column)
+            index.emplace(row[column].getString(), &row);
+    }
+    if (index.empty())
+        return;
+
+    const oxDMDatabase::ComponentTable& components = database.getComponentDataMap();
+    for (uint64_t id = 1; id < components.size(); ++id) {
+        const ComponentData& record = components[id];
+        if (!record.used || !record.details || !record.details->metadata ||
+            !database.isComponentVisible(oxDMComponentId(uint32_t(id))))
+            continue;
+        const ox::oxVariantMapImpl& map = record.details->metadata->get();
+        const auto entry = map.find(key);
+        if (entry == map.end())
+            continue;
+        const auto hit = index.find(entry->second.toString());
+        if (hit != index.end())
+            mComponentTargets.emplace_back(record.details->metadata, hit->second);
+    }
+    const oxDMDatabase::InstanceTable& instances = database.getInstanceDataMap();
+    for (uint64_t id = 1; id < instances.size(); ++id) {
+        const InstanceData& record = instances[id];
+        if (!record.used || !record.details || !database.isReachableInstance(oxDMInstanceId(uint32_t(id))))
+            continue;
+        ox::oxVariantMapImpl& map = record.details->metadata;
+        const auto entry = map.find(key);
+        if (entry == map.end())
+            continue;
+        const auto hit = index.find(entry->second.toString());
+        if (hit != index.end())
+            mInstanceTargets.emplace_back(&map, hit->second);
+    }
+}
+
+ox::oxVariant CsvMetadataEnrichment::TypedCell(const std::string& text)
+{
+    if (!mayBeNumber(text))
+        return ox::oxVariant(text);
+    ox::oxVariant typed = ox::oxVariant::BuildFromString(text);
+    if (typed.getType() != ox::oxVariant::STRING && typed.toString() != text)
+        return ox::oxVariant(text);
+    return typed;
+}
+
+std::string CsvMetadataEnrichment::ColumnName(const Row* header, size_t index)
+{
+    if (header && index < header->size())
+        return (*header)[index].getString();
+    return "Column " + std::to_string(index);
+}
+
+void CsvMetadataEnrichment::importTargets(bool hasHeader) const
+{
+    const Table& rows = table();
+    const Row* header = hasHeader && !rows.empty() ? &rows.front() : nullptr;
+    auto write = [header](ox::oxVariantMapImpl& map, const Row& row) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            std::string name = ColumnName(header, i);
+            ox::oxVariant value = TypedCell(row[i].getString());
+            const auto entry = map.find(name);
+            if (entry != map.end())
+                entry->second = std::move(value);
+            else
+                map.insert({std::move(name), std::move(value)});
+        }
+    };
+    for (const auto& [metadata, row] : mComponentTargets)
+        write(metadata->edit(), *row);
+    for (const auto& [map, row] : mInstanceTargets)
+        write(*map, *row);
+}
+
+} // namespace kyd

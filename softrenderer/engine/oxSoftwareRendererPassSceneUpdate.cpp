@@ -36,7 +36,12 @@ void oxSoftwareRendererPassSceneUpdate::run()
             context->frameIndex = 0;
         context->sceneChanged = false;
     }
-    updateCutPlanes(context, context->scene);
+    updateCutPlanes(context, cutPlaneRoot());
+}
+
+oxSpatial* oxSoftwareRendererPassSceneUpdate::cutPlaneRoot() const
+{
+    return context ? context->scene : nullptr;
 }
 
 } // namespace ox

@@ -28,6 +28,11 @@ public:
     std::vector<oxRenderableSpatial*>& editVisibleSet() override { return mVisibleSet; }
     uint32_t getResourceValidationMask() const override;
 
+protected:
+    // Where the cut planes are gathered: the whole scene, unless the caller
+    // keeps them under a root of their own.
+    virtual oxSpatial* cutPlaneRoot() const;
+
 private:
     std::vector<oxRenderableSpatial*> mVisibleSet;
 };

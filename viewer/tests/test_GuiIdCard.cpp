@@ -6,6 +6,7 @@
 #include "kydIllustrateFixture.h"
 
 #include "viewer/idcard/IdCardTool.h"
+#include "viewer/illustrate/IllustrateToolType.h"
 #include "viewer/idcard/MetadataItem.h"
 #include "viewer/idcard/MicroIdCardWidget.h"
 

@@ -114,8 +114,8 @@ inline void addSpecular(tGroup& group, const __m128 L[3], __m128 nDotL, __m128 R
     const __m128 halfSquared = dot3(half, half);
     const __m128 estimate = _mm_rsqrt_ps(halfSquared);
     __m128 x = _mm_max_ps(_mm_mul_ps(h, estimate), _mm_setzero_ps());
-    x = _mm_mul_ps(x, _mm_sub_ps(splat(1.5f), _mm_mul_ps(_mm_mul_ps(splat(0.5f), halfSquared),
-                                                          _mm_mul_ps(estimate, estimate))));
+    x = _mm_mul_ps(
+        x, _mm_sub_ps(splat(1.5f), _mm_mul_ps(_mm_mul_ps(splat(0.5f), halfSquared), _mm_mul_ps(estimate, estimate))));
     // min(v, 0) with v first: a NaN from 0 x infinity gives 0, not NaN.
     const __m128 power = _mm_mul_ps(_mm_mul_ps(group.exponent, _mm_sub_ps(x, splat(1.0f))), _mm_rsqrt_ps(x));
     __m128 y = _mm_max_ps(_mm_add_ps(splat(1.0f), _mm_mul_ps(splat(0.0625f), _mm_min_ps(power, _mm_setzero_ps()))),
@@ -210,7 +210,7 @@ void lightTile(unsigned tile, const tLightingJob& job)
         }
         if (group.specularGroup) {
             if (job.perspective) {
-                const __m128 inverse = _mm_rsqrt_ps(dot3(P, P));
+                const __m128 inverse = refinedRsqrt(dot3(P, P));
                 for (int c = 0; c < 3; ++c)
                     group.eye[c] = _mm_sub_ps(zero, _mm_mul_ps(P[c], inverse));
             } else {
@@ -234,11 +234,12 @@ void lightTile(unsigned tile, const tLightingJob& job)
             const __m128 distanceSquared = dot3(D, D);
             if (_mm_movemask_ps(_mm_cmplt_ps(distanceSquared, light.rangeSquared)) == 0)
                 continue;
-            const __m128 r = _mm_rsqrt_ps(distanceSquared);
+            const __m128 r = refinedRsqrt(distanceSquared);
             const __m128 L[3] = {_mm_mul_ps(D[0], r), _mm_mul_ps(D[1], r), _mm_mul_ps(D[2], r)};
-            const __m128 att = light.farAttenuation
-                                   ? clamp01(_mm_mul_ps(_mm_sub_ps(light.range, _mm_rcp_ps(r)), light.inverseSpan))
-                                   : splat(1.0f);
+            const __m128 att =
+                light.farAttenuation
+                    ? clamp01(_mm_mul_ps(_mm_sub_ps(light.range, _mm_mul_ps(distanceSquared, r)), light.inverseSpan))
+                    : splat(1.0f);
             const __m128 nDotL = dot3(group.n, L);
             const __m128 R = _mm_max_ps(nDotL, zero);
             addDiffuse(group, light.color, R, att);
@@ -251,7 +252,9 @@ void lightTile(unsigned tile, const tLightingJob& job)
             const __m128 inRange = _mm_cmplt_ps(distanceSquared, light.rangeSquared);
             if (_mm_movemask_ps(inRange) == 0)
                 continue;
-            const __m128 r = _mm_rsqrt_ps(distanceSquared);
+            // The raw estimate differs from one processor make to another by
+            // more than a cone's edge can take: refined, every machine draws the same.
+            const __m128 r = refinedRsqrt(distanceSquared);
             const __m128 L[3] = {_mm_mul_ps(D[0], r), _mm_mul_ps(D[1], r), _mm_mul_ps(D[2], r)};
             const __m128 cosine = _mm_sub_ps(zero, dot3(light.direction, L));
             const __m128 lit = _mm_and_ps(inRange, _mm_cmpgt_ps(cosine, light.cosOuter));
@@ -259,7 +262,8 @@ void lightTile(unsigned tile, const tLightingJob& job)
                 continue;
             __m128 att = clamp01(_mm_mul_ps(_mm_sub_ps(cosine, light.cosOuter), light.inverseConeSpan));
             if (light.farAttenuation)
-                att = _mm_mul_ps(att, clamp01(_mm_mul_ps(_mm_sub_ps(light.range, _mm_rcp_ps(r)), light.inverseSpan)));
+                att = _mm_mul_ps(att, clamp01(_mm_mul_ps(_mm_sub_ps(light.range, _mm_mul_ps(distanceSquared, r)),
+                                                         light.inverseSpan)));
             att = _mm_and_ps(att, lit);
             const __m128 nDotL = dot3(group.n, L);
             const __m128 R = _mm_max_ps(nDotL, zero);
@@ -269,9 +273,9 @@ void lightTile(unsigned tile, const tLightingJob& job)
 
         const float* ditherRow[2] = {kDither[unsigned(Y) % 4], kDither[(unsigned(Y) + 1) % 4]};
         const unsigned dx = unsigned(X) % 4;
-        const __m128 dither = _mm_mul_ps(
-            _mm_setr_ps(ditherRow[0][dx], ditherRow[0][dx + 1], ditherRow[1][dx], ditherRow[1][dx + 1]),
-            splat(1.0f / 17.0f));
+        const __m128 dither =
+            _mm_mul_ps(_mm_setr_ps(ditherRow[0][dx], ditherRow[0][dx + 1], ditherRow[1][dx], ditherRow[1][dx + 1]),
+                       splat(1.0f / 17.0f));
         __m128i channels[3];
         for (int c = 0; c < 3; ++c) {
             __m128 value = _mm_mul_ps(_mm_add_ps(job.ambient[c], group.diffuse[c]), surface[c]);
@@ -280,12 +284,13 @@ void lightTile(unsigned tile, const tLightingJob& job)
             // The rounding mode is to nearest, ties to even.
             channels[c] = _mm_cvtps_epi32(value);
         }
-        const __m128i pixel = _mm_or_si128(
-            _mm_or_si128(_mm_set1_epi32(int(0xFF000000u)), _mm_slli_epi32(channels[0], 16)),
-            _mm_or_si128(_mm_slli_epi32(channels[1], 8), channels[2]));
+        const __m128i pixel =
+            _mm_or_si128(_mm_or_si128(_mm_set1_epi32(int(0xFF000000u)), _mm_slli_epi32(channels[0], 16)),
+                         _mm_or_si128(_mm_slli_epi32(channels[1], 8), channels[2]));
         __m128i* target = reinterpret_cast<__m128i*>(job.colorData + index);
         const __m128i keep = _mm_castps_si128(covered);
-        _mm_store_si128(target, _mm_or_si128(_mm_and_si128(keep, pixel), _mm_andnot_si128(keep, _mm_load_si128(target))));
+        _mm_store_si128(target,
+                        _mm_or_si128(_mm_and_si128(keep, pixel), _mm_andnot_si128(keep, _mm_load_si128(target))));
     }
 }
 
@@ -338,8 +343,7 @@ struct srLightingComputation::State {
     unsigned threadCount = 1;
 };
 
-srLightingComputation::srLightingComputation()
-    : mState(std::make_unique<State>())
+srLightingComputation::srLightingComputation() : mState(std::make_unique<State>())
 {}
 
 srLightingComputation::~srLightingComputation() = default;
@@ -448,8 +452,7 @@ void srLightingComputation::computeLighting()
             records.spot.push_back(record);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 

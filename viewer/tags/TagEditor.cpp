@@ -63,7 +63,7 @@ TagEditor::TagEditor(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, f
         "\n#addTagButton{border:1px solid rgb(165,165,165);border-radius:12px;background-color:rgb(246,248,249);}\n"
         "#addTagButton:hover{border-color:rgb(135,135,135);background-color:rgb(237,248,255);}\n"
         "#addTagButton:pressed{border-color:rgb(105,105,105);background-color:rgb(237,248,255);}\n"
-        "#addTagButton:disabled{background-color:rgb(255,255,255,64);border:1px solid rgb(221,221,221);}"));
+        "#addTagButton:disabled{background-color:rgba(255,255,255,64);border:1px solid rgb(221,221,221);}"));
     mAddTagEdit = new QLineEdit(mTagItemFrame);
     mAddTagEdit->setObjectName(QStringLiteral("addTagEdit"));
 

@@ -500,9 +500,9 @@ TEST_F(ShellLaunchTest, HandEditedSettingsStartOrSayWhichKeyIsWrong)
     }
 }
 
-// The software engine is not part of this build: a start that asks for it
-// draws with OpenGL, keeps the choice and says so in its log.
-TEST_F(ShellLaunchTest, TheStartAfterAWeakGraphicsExitTriesOpenGLAgainAndSaysWhy)
+// A graphics card too weak for the deferred renderer: the exit chooses the
+// software engine, and the next start draws with it without a word.
+TEST_F(ShellLaunchTest, TheStartAfterAWeakGraphicsExitDrawsWithTheSoftwareEngine)
 {
     QDir(mFolders.path("config")).removeRecursively();
     const ChildRun weak = runChild({{"KYD_TEST_GL", "2,0,1,30"}});
@@ -512,12 +512,10 @@ TEST_F(ShellLaunchTest, TheStartAfterAWeakGraphicsExitTriesOpenGLAgainAndSaysWhy
     const ChildRun next = runChild({});
     EXPECT_EQ(next.exitCode, KydExitOk) << "not stopped at the renderer";
     EXPECT_EQ(next.values.count(QStringLiteral("box")), 0) << next.value("box").toStdString();
-    EXPECT_EQ(next.value("renderer"), QStringLiteral("hardware"));
+    EXPECT_EQ(next.value("renderer"), QStringLiteral("software"));
     EXPECT_EQ(userSetting("engine").toString(), QStringLiteral("software")) << "the choice is kept";
     const QByteArray log = readFile(next.value("logFile"));
-    EXPECT_TRUE(log.contains("WARNING") && log.contains("software renderer chosen in the settings is not part of "
-                                                         "this version"))
-        << log.constData();
+    EXPECT_FALSE(log.contains("is not part of this version")) << log.constData();
 }
 
 TEST_F(ShellLaunchTest, ACleanStartLoadsTheCommandLineOnceAndEndsWithZero)

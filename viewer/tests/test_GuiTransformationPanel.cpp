@@ -87,6 +87,7 @@ TEST_F(GuiTransformationPanel, TheFieldsShowWhereTheGizmoStandsOnANewSelection)
     EXPECT_DOUBLE_EQ(field("doubleXSpinBox")->value(), 5.0);
     EXPECT_DOUBLE_EQ(field("doubleYSpinBox")->value(), 3.0);
     EXPECT_DOUBLE_EQ(field("doubleZSpinBox")->value(), 2.0);
+    EXPECT_DOUBLE_EQ(field("doubleDistanceSpinBox")->value(), 0.0) << "no drag yet";
     field("doubleXSpinBox")->setValue(20.0);
     EXPECT_EQ(world(other).GetTranslate(), Vec3(20.0f, 3.0f, 2.0f)) << "only X changes";
 }

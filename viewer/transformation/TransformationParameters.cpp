@@ -363,7 +363,9 @@ void TransformationParameters::onFrameUpdate()
 {
     if (mFramesBeforeGizmoRead > 0 && --mFramesBeforeGizmoRead == 0 && mPendingCommand == NoPending &&
         !mTimer.isActive() && !mTranslating && !mApplication->getGizmoManager()->isReferencedObjectEmpty()) {
+        // No drag yet on this selection: the distance reads 0.
         mDragStart = mApplication->getGizmoManager()->getGizmoNode()->getGizmoPosition();
+        mDragEnd = mDragStart;
         updateFromGizmo(true);
     }
     if (!mNeedUpdateRotateRef)

@@ -1,8 +1,7 @@
 // The transformation history scrubbed: 50 records each moving 200 of 10,000
 // placed instances, the active index stepped from -1 to the last record and
 // back, one index change at a time, through the transformation manager
-// (which puts every moved instance back and applies the records in force
-// again). The anchor, in the same process on the same model, applies to the
+// (which takes back or applies the records between the two indices). The anchor, in the same process on the same model, applies to the
 // current placements only the records between the old and the new index
 // (their inverses when going back). ms_per_step is ours; ratio ours over the
 // anchor's (goals: at most 3, and under 50 ms a step). The anchor's final

@@ -198,6 +198,10 @@ void ExportModule3D::stepExport()
     if (mMode == NeverActivated)
         return;
     if (mSimplificationRunning) {
+        // A write already under way goes on from its own copy of the scene;
+        // taking it for a wait would drop its result while its thread still writes.
+        if (mState == Exporting || mState == ExportingAfterSimplification)
+            return;
         if (mMode == Preview && mState == Idle)
             setExportState(WaitingPreviewSimplification);
         else if (mMode == Active && !mTargetFileName.isEmpty())

@@ -10,6 +10,7 @@
 #include "kernel/application/kydAppEventListener.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -147,9 +148,10 @@ TEST_F(ExportModule3DRuns, AFailedSimplificationAbandonsTheExportWithoutToast)
     setGeometrySetting(5000);
     manager->setActiveModule(ExportAndPreviewManager::GeometryModule);
     module->takeOverAnswer = 2;
+    module->startOnHandOver = true;
     module->exportTo(qpath("part.glb"), QStringLiteral("glTF2 binary (*.glb)"));
     EXPECT_EQ(module->ratios.back(), (std::vector<float>{1.0f, 5000.0f}));
-    scene.application().sendAppEvent(kydAppEventSimplificationStarted);
+    EXPECT_EQ(module->getState(), ExportModule3D::WaitingExportSimplification);
     scene.application().sendAppEvent(kydAppEventSimplificationApplied);
     EXPECT_EQ(module->getState(), ExportModule3D::Idle);
     EXPECT_TRUE(module->getTargetFileName().isEmpty());
@@ -226,6 +228,25 @@ TEST_F(ExportModule3DRuns, AFailedOrCancelledWriteEndsWithTheFailureToast)
     EXPECT_EQ(module->getState(), ExportModule3D::Idle);
     EXPECT_EQ(toastTexts().back(), QStringLiteral("Your export procedure has failed"));
     EXPECT_TRUE(driver.takeSaves().empty());
+}
+
+TEST_F(ExportModule3DRuns, ASimplificationStartingDuringAWriteLeavesTheWriteToFinish)
+{
+    manager->setActiveModule(ExportAndPreviewManager::GeometryModule);
+    std::atomic<bool> release{false};
+    driver.whileSaving = [&release](const ox::oxObject*, ox::oxProgressNotifierInterface*) {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    module->exportTo(qpath("part.glb"), QStringLiteral("glTF2 binary (*.glb)"));
+    scene.application().sendAppEvent(kydAppEventSimplificationStarted);
+    EXPECT_EQ(module->getState(), ExportModule3D::Exporting);
+    scene.application().sendAppEvent(kydAppEventSimplificationApplied);
+    EXPECT_EQ(module->takeOvers, 0) << "the running write is nobody's simplification";
+    release = true;
+    drawUntilDone();
+    EXPECT_EQ(driver.takeSaves().size(), 1u);
+    EXPECT_EQ(toastTexts(), std::vector<QString>{QStringLiteral("Export successful")});
 }
 
 TEST_F(ExportModule3DRuns, StepAndJtWritesLeavesAndTheAssembly)

@@ -155,8 +155,9 @@ TEST(PointSetSurface, AlgebraicSphereOperations)
     for (const auto& row : rays) {
         float t = 123.0f;
         ASSERT_EQ(unit.intersectRay(row.origin, row.direction, t), row.hit) << row.name;
-        if (row.hit)
+        if (row.hit) {
             EXPECT_FLOAT_EQ(t, row.t) << row.name;
+        }
     }
 
     EXPECT_EQ(unit.getProjectDirection(Vec3(3.0f, 0.0f, 0.0f)), Vec3(-1.0f, 0.0f, 0.0f));

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ox {
@@ -112,6 +114,26 @@ TEST(PointSetSurface, SharedClustersKeepTheirFirstSizeAndOppositeSetsSpareThirty
             EXPECT_EQ(opposite.count(j) == 1, d.Dot(shared.getCluster(j).direction) < limit) << i << " " << j;
     }
     EXPECT_TRUE(oxPointSetSurface::GetOppositeNormalClusters(128).empty());
+}
+
+TEST(PointSetSurface, RacingFirstCallsSeeFilledOppositeSets)
+{
+    // Run alone (one test per process) these are the very first calls.
+    std::atomic<int> waiting{8};
+    std::vector<std::size_t> sizes(8, 0);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            sizes[t] = oxPointSetSurface::GetOppositeNormalClusters(t).size();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (unsigned t = 0; t < 8; ++t)
+        EXPECT_EQ(sizes[t], oxPointSetSurface::GetOppositeNormalClusters(t).size()) << t;
+    EXPECT_GT(sizes[0], 64u) << "the antipodal half and more";
 }
 
 TEST(PointSetSurface, AlgebraicSphereOperations)

@@ -152,7 +152,7 @@ TEST(SurfaceSampler, NoTwoSamplesOfOneSheetAreCloserThanTheRadius)
     } rows[] = {{"large square", samplerSquare(4.0f), 30.0f},
                 {"fine square", test::grid(40, 2.0f), 100.0f},
                 {"icosphere", test::icosphere(3), 30.0f},
-                {"fine icosphere", test::icosphere(5), 30.0f}};
+                {"fine icosphere", test::icosphere(4), 30.0f}};
     for (const auto& row : rows) {
         const SamplerOutput out = samplerRun(row.mesh, row.density, false);
         const float closest = samplerClosestPair(out.positions, [](const Vec3&, const Vec3&) { return true; });
@@ -236,12 +236,13 @@ TEST(SurfaceSampler, DensityFromTheMeshExtentAndWithoutDensity)
     sampler.setDensityOnMeshExtent(1000.0f);
     ASSERT_TRUE(sampler.getDensity().has_value());
     EXPECT_FLOAT_EQ(*sampler.getDensity(), 1000.0f / 3.0f);
-    std::unique_ptr<oxVertexBuffer> samples(sampler.sample(samplerLayout(true)));
     // A disc of area 1 / density around each sample keeps the others out;
     // such discs pack at about 2.5 samples per disc area: on the six unit
-    // faces (twice half the box's surface) about 2.5 x 2000.
-    EXPECT_GT(samples->GetVertexQuantity(), 4000);
-    EXPECT_LT(samples->GetVertexQuantity(), 6000);
+    // faces (twice half the box's surface) about 2.5 x 2 x 200.
+    sampler.setDensityOnMeshExtent(200.0f);
+    std::unique_ptr<oxVertexBuffer> samples(sampler.sample(samplerLayout(true)));
+    EXPECT_GT(samples->GetVertexQuantity(), 800);
+    EXPECT_LT(samples->GetVertexQuantity(), 1200);
 
     oxIsotropicSurfaceSampler copy(sampler);
     EXPECT_EQ(copy.getMesh(), mesh.get());

@@ -3,6 +3,7 @@
 #include "meshlib/pointset/oxPointSetQuery.h"
 #include "meshlib/pointset/detail/oxPointTraversal.h"
 
+#include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 
 #include "platform/wm4/Wm4Vector3.h"
@@ -28,7 +29,9 @@ struct oxOrientedPoints {
         if (!query || !query->getVertices() || !query->getBVH())
             return;
         const oxVertexBuffer& buffer = *query->getVertices();
-        if (buffer.GetVertexQuantity() <= 0 || buffer.GetVertexSizeByte() % int(sizeof(float)) != 0)
+        const oxAttributes& layout = buffer.GetAttributes();
+        if (buffer.GetVertexQuantity() <= 0 || buffer.GetVertexSizeByte() % int(sizeof(float)) != 0 ||
+            layout.GetPositionChannels() < 3 || layout.GetNormalChannels() < 3)
             return;
         positions = buffer.PositionTuple(0);
         normals = buffer.NormalTuple(0);

@@ -119,28 +119,40 @@ void oxCrossField::computeSpanningTreeCut()
         mCutGraph.assign(data.noEdges, true);
         std::fill(cutCount.begin(), cutCount.end(), 0u);
 
-        while (!queue.empty()) {
-            const uint32_t d = queue.pop().key;
-            for (uint32_t g : table.triangleEdges[d]) {
-                const tEdge& edge = table.edges[g];
-                if (!detail::isInteriorEdge(edge) || (edge.t0 != d && edge.t1 != d))
-                    continue;
-                const uint32_t u = edge.t0 == d ? edge.t1 : edge.t0;
-                const float next = distance[d] + 1.0f;
-                if (!visited[u]) {
-                    visited[u] = true;
-                    distance[u] = next;
-                    parentEdge[u] = g;
-                    queue.update(u, next);
-                    mCutGraph[g] = false;
-                } else if (next < distance[u]) {
-                    mCutGraph[parentEdge[u]] = true;
-                    distance[u] = next;
-                    parentEdge[u] = g;
-                    queue.update(u, next);
-                    mCutGraph[g] = false;
+        // A seed reaches its own connected part only; every other part grows
+        // its tree from its first triangle, or it would stay cut into single
+        // triangles.
+        for (uint32_t nextRoot = 0;;) {
+            while (!queue.empty()) {
+                const uint32_t d = queue.pop().key;
+                for (uint32_t g : table.triangleEdges[d]) {
+                    const tEdge& edge = table.edges[g];
+                    if (!detail::isInteriorEdge(edge) || (edge.t0 != d && edge.t1 != d))
+                        continue;
+                    const uint32_t u = edge.t0 == d ? edge.t1 : edge.t0;
+                    const float next = distance[d] + 1.0f;
+                    if (!visited[u]) {
+                        visited[u] = true;
+                        distance[u] = next;
+                        parentEdge[u] = g;
+                        queue.update(u, next);
+                        mCutGraph[g] = false;
+                    } else if (next < distance[u]) {
+                        mCutGraph[parentEdge[u]] = true;
+                        distance[u] = next;
+                        parentEdge[u] = g;
+                        queue.update(u, next);
+                        mCutGraph[g] = false;
+                    }
                 }
             }
+            while (nextRoot < triangles && visited[nextRoot])
+                ++nextRoot;
+            if (nextRoot == triangles)
+                break;
+            distance[nextRoot] = 0.0f;
+            visited[nextRoot] = true;
+            queue.update(nextRoot, 0.0f);
         }
 
         for (uint32_t e = 0; e < data.noEdges; ++e)
@@ -199,7 +211,21 @@ void oxCrossField::connectSingularitiesToCut(float diagonal)
         anyOnCut = data.onCut[v];
     if (!anyOnCut && !mSingularVertices.empty())
         data.onCut[mSingularVertices.front()] = true;
-    while (connectNearestSingularity(diagonal)) {}
+    for (;;) {
+        while (connectNearestSingularity(diagonal)) {}
+        // A connected part that the cut does not reach starts a cut of its
+        // own at its first singular vertex; left uncut, it could not be
+        // laid flat.
+        uint32_t unreached = kNone;
+        for (uint32_t s : mSingularVertices)
+            if (!data.onCut[s]) {
+                unreached = s;
+                break;
+            }
+        if (unreached == kNone)
+            break;
+        data.onCut[unreached] = true;
+    }
 }
 
 bool oxCrossField::connectNearestSingularity(float diagonal)

@@ -420,6 +420,71 @@ TEST(TriMeshQuadrangulizer, ParameterizationFollowsTheFieldOnGeneratedMeshes)
     }
 }
 
+TEST(TriMeshQuadrangulizer, SeveralPartsFlatTrianglesAndUnusedVerticesStillGetAFiniteParameterization)
+{
+    // A grid, a torus beside it (no singular vertex), a triangle of zero
+    // area on the grid's lower boundary and a vertex that no triangle uses.
+    test::MeshData data = test::grid(10);
+    const test::MeshData ring = test::torus(24, 10);
+    const uint32_t offset = uint32_t(data.positions.size());
+    for (const Vec3& p : ring.positions)
+        data.positions.push_back(p + Vec3(4.0f, 0.0f, 0.0f));
+    for (uint32_t i : ring.indices)
+        data.indices.push_back(i + offset);
+    data.positions.emplace_back(0.05f, 0.0f, 0.0f);
+    data.indices.insert(data.indices.end(), {0, uint32_t(data.positions.size() - 1), 1});
+    data.positions.emplace_back(9.0f, 9.0f, 9.0f);
+    const unsigned gridTriangles = 200;
+    const unsigned ringTriangles = unsigned(ring.indices.size() / 3);
+
+    auto mesh = test::makeTriMesh(data);
+    auto q = qzOwningQuadrangulizer(mesh.get());
+    q->setQuadSizeAbsolute(0.1f);
+    QAccess::parameterize(*q);
+    const std::vector<float>& uv = q->getInstanceUV();
+    ASSERT_EQ(uv.size(), q->getUnknownCount());
+    for (float value : uv)
+        ASSERT_TRUE(std::isfinite(value));
+    // Cut open, each part is a disc.
+    oxMeshProperties properties(mesh.get());
+    const tEdgeProperty& table = properties.edges();
+    const std::vector<bool>& cut = q->getCrossField()->getCutGraph();
+    long edges = long(table.edges.size());
+    for (size_t e = 0; e < cut.size(); ++e)
+        edges += cut[e] && table.edges[e].t1 != tEdge::kNoTriangle ? 1 : 0;
+    const std::set<uint32_t> used(q->getCornerInstances().begin(), q->getCornerInstances().end());
+    EXPECT_EQ(long(used.size()) - edges + long(data.indices.size() / 3), 2L);
+
+    const uint32_t unused = uint32_t(data.positions.size() - 1);
+    EXPECT_EQ(uv[2 * unused], 0.0f);
+    EXPECT_EQ(uv[2 * unused + 1], 0.0f);
+
+    // Both parts follow the field: the grid's gradient along the field is
+    // 1 / quadSize on (almost) every triangle, the torus's on most.
+    const oxCrossField& field = *q->getCrossField();
+    const std::vector<uint32_t>& corner = q->getCornerInstances();
+    auto alongField = [&](unsigned t) {
+        const Vec3 p0 = data.positions[data.indices[3 * t]];
+        const Vec3 e1 = data.positions[data.indices[3 * t + 1]] - p0;
+        const Vec3 e2 = data.positions[data.indices[3 * t + 2]] - p0;
+        const Vec3 n = e1.Cross(e2);
+        const float f0 = uv[2 * corner[3 * t]], f1 = uv[2 * corner[3 * t + 1]], f2 = uv[2 * corner[3 * t + 2]];
+        const Vec3 gradient = (e2.Cross(n) * (f1 - f0) + n.Cross(e1) * (f2 - f0)) / n.SquaredLength();
+        const Vec3& b = field.getTriangleBasis(t);
+        const float theta = field.getTriangleAngle(t);
+        Vec3 unit = n;
+        unit.Normalize();
+        return std::fabs(gradient.Dot(b * std::cos(theta) + unit.Cross(b) * std::sin(theta)));
+    };
+    for (auto [first, count] : {std::make_pair(0u, gridTriangles), std::make_pair(gridTriangles, ringTriangles)}) {
+        std::vector<float> values;
+        for (unsigned t = first; t < first + count; ++t)
+            values.push_back(alongField(t));
+        std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+        EXPECT_NEAR(values[values.size() / 2] * 0.1f, 1.0f, 0.2f) << "part from triangle " << first;
+    }
+}
+
 TEST(TriMeshQuadrangulizer, NoConstraintRowHoldsATinyCoefficient)
 {
     auto mesh = test::makeTriMesh(test::subdividedBox(6, Vec3(1.0f, 2.0f, 1.0f)));

@@ -293,35 +293,13 @@ void oxCrossField::createAndSolveSystem()
     // A connected part without any constrained triangle may turn freely as a
     // whole: its first triangle is held at angle 0 so that the system keeps
     // a unique solution.
-    std::vector<uint32_t> part(triangles);
-    for (uint32_t t = 0; t < triangles; ++t)
-        part[t] = t;
-    auto find = [&](uint32_t t) {
-        while (part[t] != t) {
-            part[t] = part[part[t]];
-            t = part[t];
-        }
-        return t;
-    };
-    for (uint32_t e = 0; e < data.noEdges; ++e) {
-        const tEdge& edge = table.edges[e];
-        if (!detail::isInteriorEdge(edge))
-            continue;
-        const uint32_t p0 = find(edge.t0);
-        const uint32_t p1 = find(edge.t1);
-        // The smaller index stays the representative: it is the part's first
-        // triangle.
-        if (p0 < p1)
-            part[p1] = p0;
-        else if (p1 < p0)
-            part[p0] = p1;
-    }
+    const std::vector<uint32_t> part = detail::firstTriangleOfPart(table, triangles);
     std::vector<bool> constrainedPart(triangles, false);
     for (uint32_t t = 0; t < triangles; ++t)
         if (visited[t])
-            constrainedPart[find(t)] = true;
+            constrainedPart[part[t]] = true;
     for (uint32_t t = 0; t < triangles; ++t)
-        if (find(t) == t && !constrainedPart[t]) {
+        if (part[t] == t && !constrainedPart[t]) {
             fixed[t] = true;
             x[t] = 0.0f;
             visited[t] = true;

@@ -294,26 +294,36 @@ void oxCrossField::propagateOrientation()
     const tEdgeProperty& table = data.properties.edges();
     if (mNoTriangles == 0)
         return;
+    // One walk per connected part of the mesh, from its first triangle
+    // (triangle 0 for the first part): a part that no walk reached would
+    // keep its angles uncombed. Triangles cut off from their part's walk
+    // keep theirs.
+    const std::vector<uint32_t> part = detail::firstTriangleOfPart(table, mNoTriangles);
     std::vector<bool> visited(mNoTriangles, false);
-    std::deque<uint32_t> queue{0};
-    visited[0] = true;
-    while (!queue.empty()) {
-        const uint32_t g = queue.front();
-        queue.pop_front();
-        for (uint32_t e : table.triangleEdges[g]) {
-            const tEdge& edge = table.edges[e];
-            if (mCutGraph[e] || !detail::isInteriorEdge(edge) || (edge.t0 != g && edge.t1 != g))
-                continue;
-            const uint32_t u = edge.t0 == g ? edge.t1 : edge.t0;
-            if (visited[u])
-                continue;
-            visited[u] = true;
-            queue.push_back(u);
-            const float kappa = data.matchings[e].transportAngle;
-            const float offset = edge.t0 == g ? kappa : -kappa;
-            float squared = 0.0f;
-            const unsigned k = bestQuarterTurn(mTriangleAngles[g], mTriangleAngles[u], offset, squared);
-            mTriangleAngles[u] += float(k) * detail::kCrossPi * 0.5f;
+    std::deque<uint32_t> queue;
+    for (uint32_t first = 0; first < mNoTriangles; ++first) {
+        if (part[first] != first)
+            continue;
+        visited[first] = true;
+        queue.push_back(first);
+        while (!queue.empty()) {
+            const uint32_t g = queue.front();
+            queue.pop_front();
+            for (uint32_t e : table.triangleEdges[g]) {
+                const tEdge& edge = table.edges[e];
+                if (mCutGraph[e] || !detail::isInteriorEdge(edge) || (edge.t0 != g && edge.t1 != g))
+                    continue;
+                const uint32_t u = edge.t0 == g ? edge.t1 : edge.t0;
+                if (visited[u])
+                    continue;
+                visited[u] = true;
+                queue.push_back(u);
+                const float kappa = data.matchings[e].transportAngle;
+                const float offset = edge.t0 == g ? kappa : -kappa;
+                float squared = 0.0f;
+                const unsigned k = bestQuarterTurn(mTriangleAngles[g], mTriangleAngles[u], offset, squared);
+                mTriangleAngles[u] += float(k) * detail::kCrossPi * 0.5f;
+            }
         }
     }
 }

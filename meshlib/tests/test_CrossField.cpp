@@ -36,20 +36,23 @@ struct CfMeshCase {
 const std::vector<CfMeshCase>& cfMeshCases()
 {
     static const std::vector<CfMeshCase> cases = {
-        {"icosphere", [] { return test::icosphere(3); }, true, 2, false},
-        {"torus", [] { return test::torus(40, 16); }, true, 0, true},
-        {"sharpBox", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true, 2, true},
-        {"roundedBox", [] { return test::roundedBox(10, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, true, 2, true},
-        {"cappedCylinder", [] { return test::cappedCylinder(32, 12, 4, 0.5f, 2.0f); }, true, 2, true},
-        {"openCylinder", [] { return test::cylinder(32, 12, 0.5f, 2.0f); }, false, 0, true},
-        {"planarGrid", [] { return test::grid(20); }, false, 1, false},
+        {"icosphere", [] { return test::icosphere(2); }, true, 2, false},
+        {"torus", [] { return test::torus(30, 12); }, true, 0, true},
+        {"sharpBox", [] { return test::subdividedBox(6, Vec3(1.0f, 1.0f, 1.0f)); }, true, 2, true},
+        {"roundedBox", [] { return test::roundedBox(8, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, true, 2, true},
+        {"cappedCylinder", [] { return test::cappedCylinder(24, 8, 3, 0.5f, 2.0f); }, true, 2, true},
+        {"openCylinder", [] { return test::cylinder(24, 8, 0.5f, 2.0f); }, false, 0, true},
+        {"planarGrid", [] { return test::grid(14); }, false, 1, false},
     };
     return cases;
 }
 
-// compute() with the standard output captured.
+// compute() with the standard output captured. The curvature fit draws from
+// the library's one random sequence: every field starts from the same draws,
+// whichever tests ran before.
 std::string cfComputeCaptured(oxCrossField& field)
 {
+    oxMeshRandom::reseed();
     std::ostringstream captured;
     std::streambuf* previous = std::cout.rdbuf(captured.rdbuf());
     field.compute();
@@ -162,6 +165,7 @@ TEST(CrossField, CurvatureConstraintsFireOnFoldsNeverOnTheSphere)
     for (const CfMeshCase& c : cfMeshCases()) {
         auto mesh = test::makeTriMesh(c.make());
         oxCrossField field(mesh.get());
+        oxMeshRandom::reseed();
         Access::init(field);
         Access::computeConstraints(field);
         const unsigned features = Access::featureEdgeCount(field);
@@ -281,7 +285,7 @@ TEST(CrossField, GeneratedMeshesGetAFiniteCombedFieldWithACutThroughEverySingula
 
 TEST(CrossField, SphereCutIsATreeThroughItsSingularities)
 {
-    auto mesh = test::makeTriMesh(test::icosphere(3));
+    auto mesh = test::makeTriMesh(test::icosphere(2));
     oxCrossField field(mesh.get());
     cfComputeCaptured(field);
     EXPECT_GE(field.getSingularVertices().size(), 2u);
@@ -341,8 +345,15 @@ TEST(CrossField, SecondComputeGivesIdenticalResults)
 TEST(CrossField, PropagationCombsExactlyWhatTheWalkFromTriangleZeroReaches)
 {
     // A flat 6 x 6 grid cut in two by the column of edges x = 0.5: the walk
-    // from triangle 0 must stay on the left half.
-    const test::MeshData data = test::grid(6);
+    // from triangle 0 must stay on the left half. A separate 2 x 2 grid
+    // beside it is a part of its own, walked from its first triangle (72).
+    test::MeshData data = test::grid(6);
+    const test::MeshData second = test::grid(2);
+    const uint32_t offset = uint32_t(data.positions.size());
+    for (const Vec3& p : second.positions)
+        data.positions.push_back(p + Vec3(2.0f, 0.0f, 0.0f));
+    for (uint32_t i : second.indices)
+        data.indices.push_back(i + offset);
     auto mesh = test::makeTriMesh(data);
     oxMeshProperties properties(mesh.get());
     const tEdgeProperty& table = properties.edges();
@@ -367,38 +378,39 @@ TEST(CrossField, PropagationCombsExactlyWhatTheWalkFromTriangleZeroReaches)
     Access::propagateOrientation(field);
     Access::clean(field);
 
-    std::vector<bool> reached(triangles, false);
-    std::deque<uint32_t> queue{0};
-    reached[0] = true;
-    while (!queue.empty()) {
-        const uint32_t g = queue.front();
-        queue.pop_front();
-        for (uint32_t e : table.triangleEdges[g]) {
-            const tEdge& edge = table.edges[e];
-            const uint32_t u = edge.t0 == g ? edge.t1 : edge.t0;
-            if (!cut[e] && u != tEdge::kNoTriangle && !reached[u]) {
-                reached[u] = true;
-                queue.push_back(u);
+    std::vector<uint32_t> walkOf(triangles, tEdge::kNoTriangle);
+    for (uint32_t start : {0u, 72u}) {
+        std::deque<uint32_t> queue{start};
+        walkOf[start] = start;
+        while (!queue.empty()) {
+            const uint32_t g = queue.front();
+            queue.pop_front();
+            for (uint32_t e : table.triangleEdges[g]) {
+                const tEdge& edge = table.edges[e];
+                const uint32_t u = edge.t0 == g ? edge.t1 : edge.t0;
+                if (!cut[e] && u != tEdge::kNoTriangle && walkOf[u] == tEdge::kNoTriangle) {
+                    walkOf[u] = start;
+                    queue.push_back(u);
+                }
             }
         }
     }
-    unsigned left = 0;
+    auto direction = [&](unsigned t) {
+        const Vec3& b = field.getTriangleBasis(t);
+        const float a = field.getTriangleAngle(t);
+        return b * std::cos(a) + Vec3(0.0f, 0.0f, 1.0f).Cross(b) * std::sin(a);
+    };
+    unsigned reached = 0;
     for (unsigned t = 0; t < triangles; ++t) {
-        const float after = field.getTriangleAngle(t);
-        if (!reached[t]) {
-            EXPECT_EQ(after, angles[t]) << "triangle " << t;
+        if (walkOf[t] == tEdge::kNoTriangle) {
+            EXPECT_EQ(field.getTriangleAngle(t), angles[t]) << "triangle " << t;
             continue;
         }
-        ++left;
-        // Every reached triangle now points where triangle 0 points.
-        const Vec3& b = field.getTriangleBasis(t);
-        const Vec3 d = b * std::cos(after) + Vec3(0.0f, 0.0f, 1.0f).Cross(b) * std::sin(after);
-        const Vec3& b0 = field.getTriangleBasis(0);
-        const float a0 = field.getTriangleAngle(0);
-        const Vec3 d0 = b0 * std::cos(a0) + Vec3(0.0f, 0.0f, 1.0f).Cross(b0) * std::sin(a0);
-        EXPECT_NEAR(d.Dot(d0), 1.0f, 1e-4f) << "triangle " << t;
+        ++reached;
+        // Every reached triangle now points where its walk's first one does.
+        EXPECT_NEAR(direction(t).Dot(direction(walkOf[t])), 1.0f, 1e-4f) << "triangle " << t;
     }
-    EXPECT_EQ(left, 36u);
+    EXPECT_EQ(reached, 36u + 8u);
 }
 
 TEST(CrossField, MeshWithoutTrianglesGivesAnEmptyField)

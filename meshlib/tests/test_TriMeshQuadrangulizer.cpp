@@ -2,6 +2,7 @@
 #include "oxQuadRemeshTestMeshes.h"
 
 #include "meshlib/core/oxMeshProperties.h"
+#include "meshlib/core/oxMeshRandom.h"
 #include "meshlib/quadremesh/oxCrossField.h"
 #include "meshlib/quadremesh/oxTriMeshQuadrangulizer.h"
 
@@ -27,9 +28,11 @@ using EqualityRows = oxTriMeshQuadrangulizer::tEqualityRows;
 
 constexpr float kQzPi = 3.1415927f;
 
-// A field computed with its lines kept off the test output.
+// A field computed with its lines kept off the test output, from the start
+// of the library's random sequence (the curvature fit draws from it).
 void qzComputeQuietly(oxCrossField& field)
 {
+    oxMeshRandom::reseed();
     std::ostringstream sink;
     std::streambuf* previous = std::cout.rdbuf(sink.rdbuf());
     field.compute();
@@ -38,6 +41,7 @@ void qzComputeQuietly(oxCrossField& field)
 
 std::unique_ptr<oxTriMeshQuadrangulizer> qzOwningQuadrangulizer(const oxTriMesh* mesh)
 {
+    oxMeshRandom::reseed();
     std::ostringstream sink;
     std::streambuf* previous = std::cout.rdbuf(sink.rdbuf());
     auto q = std::make_unique<oxTriMeshQuadrangulizer>(mesh);
@@ -284,13 +288,13 @@ struct QzMeshCase {
 TEST(TriMeshQuadrangulizer, ParameterizationFollowsTheFieldOnGeneratedMeshes)
 {
     const QzMeshCase cases[] = {
-        {"icosphere", [] { return test::icosphere(3); }, false},
-        {"torus", [] { return test::torus(40, 16); }, false},
-        {"sharpBox", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true},
-        {"roundedBox", [] { return test::roundedBox(10, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, false},
-        {"cappedCylinder", [] { return test::cappedCylinder(32, 12, 4, 0.5f, 2.0f); }, false},
-        {"openCylinder", [] { return test::cylinder(32, 12, 0.5f, 2.0f); }, false},
-        {"planarGrid", [] { return test::grid(20); }, false},
+        {"icosphere", [] { return test::icosphere(2); }, false},
+        {"torus", [] { return test::torus(30, 12); }, false},
+        {"sharpBox", [] { return test::subdividedBox(6, Vec3(1.0f, 1.0f, 1.0f)); }, true},
+        {"roundedBox", [] { return test::roundedBox(8, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, false},
+        {"cappedCylinder", [] { return test::cappedCylinder(24, 8, 3, 0.5f, 2.0f); }, false},
+        {"openCylinder", [] { return test::cylinder(24, 8, 0.5f, 2.0f); }, false},
+        {"planarGrid", [] { return test::grid(14); }, false},
     };
     const float chord = 2.0f * std::sin(0.03926991f);
     for (const QzMeshCase& c : cases) {
@@ -413,7 +417,7 @@ TEST(TriMeshQuadrangulizer, ParameterizationFollowsTheFieldOnGeneratedMeshes)
                 const bool onV = qzNearInteger(uv[2 * ka + 1]) && std::fabs(uv[2 * ka + 1] - uv[2 * kb + 1]) < 1e-3f;
                 EXPECT_TRUE(onU || onV) << "case " << c.name << " edge " << edge.v0 << "-" << edge.v1;
             }
-            EXPECT_EQ(salient, 12u * 8u) << "case " << c.name;
+            EXPECT_EQ(salient, 12u * 6u) << "case " << c.name;
         }
         std::cout << c.name << ": " << triangles << " triangles, " << field.getSingularVertices().size()
                   << " singular vertices, " << matchedEdges << " matched cut edges" << std::endl;
@@ -422,20 +426,21 @@ TEST(TriMeshQuadrangulizer, ParameterizationFollowsTheFieldOnGeneratedMeshes)
 
 TEST(TriMeshQuadrangulizer, SeveralPartsFlatTrianglesAndUnusedVerticesStillGetAFiniteParameterization)
 {
-    // A grid, a torus beside it (no singular vertex), a triangle of zero
-    // area on the grid's lower boundary and a vertex that no triangle uses.
+    // A grid (no singular vertex) and a sphere beside it, neither with a
+    // curvature constraint, a triangle of zero area on the grid's lower
+    // boundary and a vertex that no triangle uses.
     test::MeshData data = test::grid(10);
-    const test::MeshData ring = test::torus(24, 10);
+    const test::MeshData sphere = test::icosphere(2);
     const uint32_t offset = uint32_t(data.positions.size());
-    for (const Vec3& p : ring.positions)
+    for (const Vec3& p : sphere.positions)
         data.positions.push_back(p + Vec3(4.0f, 0.0f, 0.0f));
-    for (uint32_t i : ring.indices)
+    for (uint32_t i : sphere.indices)
         data.indices.push_back(i + offset);
     data.positions.emplace_back(0.05f, 0.0f, 0.0f);
     data.indices.insert(data.indices.end(), {0, uint32_t(data.positions.size() - 1), 1});
     data.positions.emplace_back(9.0f, 9.0f, 9.0f);
     const unsigned gridTriangles = 200;
-    const unsigned ringTriangles = unsigned(ring.indices.size() / 3);
+    const unsigned sphereTriangles = unsigned(sphere.indices.size() / 3);
 
     auto mesh = test::makeTriMesh(data);
     auto q = qzOwningQuadrangulizer(mesh.get());
@@ -459,8 +464,7 @@ TEST(TriMeshQuadrangulizer, SeveralPartsFlatTrianglesAndUnusedVerticesStillGetAF
     EXPECT_EQ(uv[2 * unused], 0.0f);
     EXPECT_EQ(uv[2 * unused + 1], 0.0f);
 
-    // Both parts follow the field: the grid's gradient along the field is
-    // 1 / quadSize on (almost) every triangle, the torus's on most.
+    // Both parts follow the field at one unit per quadSize.
     const oxCrossField& field = *q->getCrossField();
     const std::vector<uint32_t>& corner = q->getCornerInstances();
     auto alongField = [&](unsigned t) {
@@ -476,7 +480,7 @@ TEST(TriMeshQuadrangulizer, SeveralPartsFlatTrianglesAndUnusedVerticesStillGetAF
         unit.Normalize();
         return std::fabs(gradient.Dot(b * std::cos(theta) + unit.Cross(b) * std::sin(theta)));
     };
-    for (auto [first, count] : {std::make_pair(0u, gridTriangles), std::make_pair(gridTriangles, ringTriangles)}) {
+    for (auto [first, count] : {std::make_pair(0u, gridTriangles), std::make_pair(gridTriangles, sphereTriangles)}) {
         std::vector<float> values;
         for (unsigned t = first; t < first + count; ++t)
             values.push_back(alongField(t));

@@ -36,6 +36,36 @@ inline float wrapQuarterTurnSum(float s)
     return s;
 }
 
+// For every triangle, the smallest triangle index of its connected part
+// (triangles joined across interior edges).
+inline std::vector<uint32_t> firstTriangleOfPart(const tEdgeProperty& table, uint32_t triangles)
+{
+    std::vector<uint32_t> part(triangles);
+    for (uint32_t t = 0; t < triangles; ++t)
+        part[t] = t;
+    auto find = [&](uint32_t t) {
+        while (part[t] != t) {
+            part[t] = part[part[t]];
+            t = part[t];
+        }
+        return t;
+    };
+    for (const tEdge& edge : table.edges) {
+        if (!isInteriorEdge(edge))
+            continue;
+        const uint32_t p0 = find(edge.t0);
+        const uint32_t p1 = find(edge.t1);
+        // The smaller root stays: it is the smallest index of the merged part.
+        if (p0 < p1)
+            part[p1] = p0;
+        else if (p1 < p0)
+            part[p0] = p1;
+    }
+    for (uint32_t t = 0; t < triangles; ++t)
+        part[t] = find(t);
+    return part;
+}
+
 inline bool isSingularQuarterTurnSum(float wrapped)
 {
     return std::fabs(std::floor(wrapped + 4.0f + 0.5f) - 4.0f) > 0.01f;

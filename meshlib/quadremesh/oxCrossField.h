@@ -52,8 +52,8 @@ public:
     // One bit per edge of the mesh's edge table, in its order.
     const std::vector<bool>& getCutGraph() const { return mCutGraph; }
 
-    // Kept for callers that move the mesh towards its field; the field is
-    // already the mesh's best one, so nothing changes.
+    // Callers may ask for the mesh to be moved towards its field; the mesh
+    // is the caller's and stays as it is, so the field stays valid for it.
     void optimiseMeshToCrossField() {}
 
 private:

@@ -16,7 +16,7 @@
 
 namespace ox::test {
 
-inline oxPointer<oxTriMesh> makeTriMesh(const MeshData& data)
+inline oxPointer<oxTriMesh> triMeshOf(const MeshData& data)
 {
     return makeGeometry<oxTriMesh>(data, false);
 }

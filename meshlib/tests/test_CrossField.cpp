@@ -21,7 +21,7 @@ namespace ox {
 namespace {
 
 using test::Vec3;
-using Access = oxCrossFieldTestAccess;
+using CfAccess = oxCrossFieldTestAccess;
 
 constexpr float kCfPi = 3.1415927f;
 
@@ -144,7 +144,7 @@ TEST(CrossFieldHelpers, QuarterTurnSumsWrapIntoPlusMinusTwo)
 
 TEST(CrossField, NewFieldHoldsZeroAnglesAndBases)
 {
-    auto mesh = test::makeTriMesh(test::grid(2));
+    auto mesh = test::triMeshOf(test::grid(2));
     oxCrossField field(mesh.get());
     EXPECT_EQ(field.getMesh(), mesh.get());
     for (unsigned t = 0; t < 8; ++t) {
@@ -163,16 +163,16 @@ TEST(CrossField, NewFieldHoldsZeroAnglesAndBases)
 TEST(CrossField, CurvatureConstraintsFireOnFoldsNeverOnTheSphere)
 {
     for (const CfMeshCase& c : cfMeshCases()) {
-        auto mesh = test::makeTriMesh(c.make());
+        auto mesh = test::triMeshOf(c.make());
         oxCrossField field(mesh.get());
         oxMeshRandom::reseed();
-        Access::init(field);
-        Access::computeConstraints(field);
-        const unsigned features = Access::featureEdgeCount(field);
+        CfAccess::init(field);
+        CfAccess::computeConstraints(field);
+        const unsigned features = CfAccess::featureEdgeCount(field);
         unsigned constrained = 0;
-        for (float angle : Access::angles(field))
+        for (float angle : CfAccess::angles(field))
             constrained += std::isfinite(angle) ? 1u : 0u;
-        Access::clean(field);
+        CfAccess::clean(field);
         EXPECT_EQ(features > 0, c.curvatureConstraints) << "case " << c.name << ": " << features;
         EXPECT_EQ(constrained > 0, c.curvatureConstraints) << "case " << c.name;
     }
@@ -180,20 +180,20 @@ TEST(CrossField, CurvatureConstraintsFireOnFoldsNeverOnTheSphere)
 
 TEST(CrossField, ThresholdsDecideWhichVerticesConstrain)
 {
-    auto mesh = test::makeTriMesh(test::cylinder(32, 12, 0.5f, 2.0f));
+    auto mesh = test::triMeshOf(test::cylinder(32, 12, 0.5f, 2.0f));
     oxCrossField field(mesh.get());
     // The cylinder's curvature radius is a quarter of its extent: a
     // threshold above 4 rejects it.
     field.setCurvatureConstraintThresholds(4.5f, 0.8f);
-    Access::init(field);
-    Access::computeConstraints(field);
-    EXPECT_EQ(Access::featureEdgeCount(field), 0u);
-    Access::clean(field);
+    CfAccess::init(field);
+    CfAccess::computeConstraints(field);
+    EXPECT_EQ(CfAccess::featureEdgeCount(field), 0u);
+    CfAccess::clean(field);
     field.setCurvatureConstraintThresholds(3.0f, 0.8f);
-    Access::init(field);
-    Access::computeConstraints(field);
-    EXPECT_GT(Access::featureEdgeCount(field), 0u);
-    Access::clean(field);
+    CfAccess::init(field);
+    CfAccess::computeConstraints(field);
+    EXPECT_GT(CfAccess::featureEdgeCount(field), 0u);
+    CfAccess::clean(field);
 }
 
 TEST(CrossField, SmoothingSolvesEveryConnectedPartWithoutConstraints)
@@ -207,18 +207,21 @@ TEST(CrossField, SmoothingSolvesEveryConnectedPartWithoutConstraints)
         parts.positions.push_back(p + Vec3(3.0f, 0.0f, 0.0f));
     for (uint32_t i : sphere.indices)
         parts.indices.push_back(i + offset);
-    auto mesh = test::makeTriMesh(parts);
+    auto mesh = test::triMeshOf(parts);
     oxCrossField field(mesh.get());
-    Access::init(field);
-    Access::computeConstraints(field);
-    Access::createAndSolveSystem(field);
-    const std::vector<float> angles = Access::angles(field);
-    Access::clean(field);
+    std::ostringstream solverLines;
+    std::streambuf* previous = std::cout.rdbuf(solverLines.rdbuf());
+    CfAccess::init(field);
+    CfAccess::computeConstraints(field);
+    CfAccess::createAndSolveSystem(field);
+    std::cout.rdbuf(previous);
+    const std::vector<float> angles = CfAccess::angles(field);
+    CfAccess::clean(field);
     for (size_t t = 0; t < angles.size(); ++t)
         ASSERT_TRUE(std::isfinite(angles[t])) << "triangle " << t;
     EXPECT_EQ(angles[0], 0.0f);
     EXPECT_EQ(angles[32], 0.0f);
-    for (float p : Access::edgePeriods(field))
+    for (float p : CfAccess::edgePeriods(field))
         EXPECT_EQ(p, std::floor(p));
 }
 
@@ -226,7 +229,7 @@ TEST(CrossField, GeneratedMeshesGetAFiniteCombedFieldWithACutThroughEverySingula
 {
     for (const CfMeshCase& c : cfMeshCases()) {
         const test::MeshData data = c.make();
-        auto mesh = test::makeTriMesh(data);
+        auto mesh = test::triMeshOf(data);
         oxCrossField field(mesh.get());
         const std::string output = cfComputeCaptured(field);
         const unsigned triangles = unsigned(data.indices.size() / 3);
@@ -263,7 +266,7 @@ TEST(CrossField, GeneratedMeshesGetAFiniteCombedFieldWithACutThroughEverySingula
         for (const tEdge& edge : table.edges)
             if (edge.t1 == tEdge::kNoTriangle)
                 onBoundary[edge.v0] = onBoundary[edge.v1] = true;
-        const std::vector<float> sums = Access::quarterTurnSums(field);
+        const std::vector<float> sums = CfAccess::quarterTurnSums(field);
         float total = 0.0f;
         std::vector<uint32_t> singular, listed;
         for (uint32_t v = 0; v < sums.size(); ++v) {
@@ -285,7 +288,7 @@ TEST(CrossField, GeneratedMeshesGetAFiniteCombedFieldWithACutThroughEverySingula
 
 TEST(CrossField, SphereCutIsATreeThroughItsSingularities)
 {
-    auto mesh = test::makeTriMesh(test::icosphere(2));
+    auto mesh = test::triMeshOf(test::icosphere(2));
     oxCrossField field(mesh.get());
     cfComputeCaptured(field);
     EXPECT_GE(field.getSingularVertices().size(), 2u);
@@ -316,7 +319,7 @@ TEST(CrossField, SphereCutIsATreeThroughItsSingularities)
 
 TEST(CrossField, WithoutSingularitiesBothCostsAgree)
 {
-    auto mesh = test::makeTriMesh(test::grid(12));
+    auto mesh = test::triMeshOf(test::grid(12));
     oxCrossField field(mesh.get());
     const std::string output = cfComputeCaptured(field);
     EXPECT_TRUE(field.getSingularVertices().empty());
@@ -325,7 +328,7 @@ TEST(CrossField, WithoutSingularitiesBothCostsAgree)
 
 TEST(CrossField, SecondComputeGivesIdenticalResults)
 {
-    auto mesh = test::makeTriMesh(test::cappedCylinder(24, 8, 3, 0.5f, 2.0f));
+    auto mesh = test::triMeshOf(test::cappedCylinder(24, 8, 3, 0.5f, 2.0f));
     oxCrossField field(mesh.get());
     oxMeshRandom::reseed();
     cfComputeCaptured(field);
@@ -354,7 +357,7 @@ TEST(CrossField, PropagationCombsExactlyWhatTheWalkFromTriangleZeroReaches)
         data.positions.push_back(p + Vec3(2.0f, 0.0f, 0.0f));
     for (uint32_t i : second.indices)
         data.indices.push_back(i + offset);
-    auto mesh = test::makeTriMesh(data);
+    auto mesh = test::triMeshOf(data);
     oxMeshProperties properties(mesh.get());
     const tEdgeProperty& table = properties.edges();
     const unsigned triangles = unsigned(data.indices.size() / 3);
@@ -367,16 +370,16 @@ TEST(CrossField, PropagationCombsExactlyWhatTheWalkFromTriangleZeroReaches)
     // One direction everywhere, each triangle's angle off by its own number
     // of quarter turns.
     oxCrossField field(mesh.get());
-    Access::init(field);
+    CfAccess::init(field);
     std::vector<float> angles(triangles);
     for (unsigned t = 0; t < triangles; ++t) {
         const Vec3& b = field.getTriangleBasis(t);
         angles[t] = std::atan2(-b.Y(), b.X()) + 0.3f + float((t * 7) % 4) * 1.5707964f;
     }
-    Access::angles(field) = angles;
-    Access::cutGraph(field) = cut;
-    Access::propagateOrientation(field);
-    Access::clean(field);
+    CfAccess::angles(field) = angles;
+    CfAccess::cutGraph(field) = cut;
+    CfAccess::propagateOrientation(field);
+    CfAccess::clean(field);
 
     std::vector<uint32_t> walkOf(triangles, tEdge::kNoTriangle);
     for (uint32_t start : {0u, 72u}) {
@@ -417,7 +420,7 @@ TEST(CrossField, MeshWithoutTrianglesGivesAnEmptyField)
 {
     test::MeshData data;
     data.positions = {Vec3(0.0f, 0.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f)};
-    auto mesh = test::makeTriMesh(data);
+    auto mesh = test::triMeshOf(data);
     oxCrossField field(mesh.get());
     const std::string output = cfComputeCaptured(field);
     EXPECT_TRUE(field.getSingularVertices().empty());
@@ -431,7 +434,7 @@ TEST(CrossField, MeshWithoutTrianglesGivesAnEmptyField)
 
 TEST(CrossField, CopiesShareTheMeshAndMovesEmptyTheSource)
 {
-    auto mesh = test::makeTriMesh(test::icosphere(1));
+    auto mesh = test::triMeshOf(test::icosphere(1));
     oxCrossField field(mesh.get());
     cfComputeCaptured(field);
     oxCrossField copy(field);

@@ -21,10 +21,10 @@ namespace ox {
 namespace {
 
 using test::Vec3;
-using QAccess = oxTriMeshQuadrangulizerTestAccess;
-using FAccess = oxCrossFieldTestAccess;
-using Rows = oxTriMeshQuadrangulizer::tRowList;
-using EqualityRows = oxTriMeshQuadrangulizer::tEqualityRows;
+using QzAccess = oxTriMeshQuadrangulizerTestAccess;
+using QzFieldAccess = oxCrossFieldTestAccess;
+using QzRows = oxTriMeshQuadrangulizer::tRowList;
+using QzEqualityRows = oxTriMeshQuadrangulizer::tEqualityRows;
 
 constexpr float kQzPi = 3.1415927f;
 
@@ -66,11 +66,11 @@ void qzFlatField(oxCrossField& field, const tEdgeProperty& table,
         for (const auto& [a, b] : cutEdges)
             if (table.edges[e].v0 == std::min(a, b) && table.edges[e].v1 == std::max(a, b))
                 cut[e] = true;
-    FAccess::handMade(field, {}, cut, singular);
+    QzFieldAccess::handMade(field, {}, cut, singular);
     std::vector<float> angles(table.triangleEdges.size());
     for (unsigned t = 0; t < angles.size(); ++t)
         angles[t] = qzAngleFor(field, Vec3(0.0f, 0.0f, 1.0f), t, Vec3(1.0f, 0.0f, 0.0f));
-    FAccess::angles(field) = angles;
+    QzFieldAccess::angles(field) = angles;
 }
 
 bool qzRowIsClean(const oxTriMeshQuadrangulizer::tRow& row)
@@ -91,7 +91,7 @@ bool qzNearInteger(float value, float tolerance = 1e-3f)
 
 TEST(TriMeshQuadrangulizer, QuadSizeFollowsTheLastSetter)
 {
-    auto mesh = test::makeTriMesh(test::subdividedBox(1, Vec3(2.0f, 8.0f, 3.0f)));
+    auto mesh = test::triMeshOf(test::subdividedBox(1, Vec3(2.0f, 8.0f, 3.0f)));
     oxCrossField field(mesh.get());
     oxTriMeshQuadrangulizer q(&field);
     EXPECT_EQ(q.getQuadSize(), 0.5f);
@@ -108,9 +108,9 @@ TEST(TriMeshQuadrangulizer, QuadSizeFollowsTheLastSetter)
 
 TEST(TriMeshQuadrangulizer, CopiesOwnTheirFieldAndMovesEmptyTheSource)
 {
-    auto mesh = test::makeTriMesh(test::icosphere(2));
+    auto mesh = test::triMeshOf(test::icosphere(2));
     auto owning = qzOwningQuadrangulizer(mesh.get());
-    QAccess::parameterize(*owning);
+    QzAccess::parameterize(*owning);
     ASSERT_FALSE(owning->getInstanceUV().empty());
 
     oxTriMeshQuadrangulizer copy(*owning);
@@ -122,13 +122,13 @@ TEST(TriMeshQuadrangulizer, CopiesOwnTheirFieldAndMovesEmptyTheSource)
     EXPECT_NE(copy.getCrossField(), owning->getCrossField());
     EXPECT_EQ(copy.getCrossField()->getCutGraph(), owning->getCrossField()->getCutGraph());
     owning.reset();
-    QAccess::parameterize(copy);
+    QzAccess::parameterize(copy);
     EXPECT_EQ(copy.getCrossField()->getMesh(), mesh.get());
 
     oxCrossField field(mesh.get());
     qzComputeQuietly(field);
     oxTriMeshQuadrangulizer borrowing(&field);
-    QAccess::parameterize(borrowing);
+    QzAccess::parameterize(borrowing);
     oxTriMeshQuadrangulizer shared(borrowing);
     EXPECT_EQ(shared.getCrossField(), &field);
 
@@ -151,7 +151,7 @@ TEST(TriMeshQuadrangulizer, CopiesOwnTheirFieldAndMovesEmptyTheSource)
 TEST(TriMeshQuadrangulizer, VertexInstancesSplitTheFansBetweenCutEdges)
 {
     // grid(4): vertex y * 5 + x; 6, 7 and 8 lie inside.
-    auto mesh = test::makeTriMesh(test::grid(4));
+    auto mesh = test::triMeshOf(test::grid(4));
     oxMeshProperties properties(mesh.get());
     const tEdgeProperty& table = properties.edges();
     const oxIndexBuffer& indices = *mesh->getIndexBuffer();
@@ -159,7 +159,7 @@ TEST(TriMeshQuadrangulizer, VertexInstancesSplitTheFansBetweenCutEdges)
     oxCrossField uncut(mesh.get());
     qzFlatField(uncut, table, {}, {});
     oxTriMeshQuadrangulizer plain(&uncut);
-    QAccess::computeVertexInstances(plain);
+    QzAccess::computeVertexInstances(plain);
     EXPECT_EQ(plain.getUnknownCount(), 50u);
     ASSERT_EQ(plain.getCornerInstances().size(), 96u);
     for (int i = 0; i < 96; ++i)
@@ -168,7 +168,7 @@ TEST(TriMeshQuadrangulizer, VertexInstancesSplitTheFansBetweenCutEdges)
     oxCrossField polyline(mesh.get());
     qzFlatField(polyline, table, {{6, 7}, {7, 8}}, {});
     oxTriMeshQuadrangulizer q(&polyline);
-    QAccess::computeVertexInstances(q);
+    QzAccess::computeVertexInstances(q);
     EXPECT_EQ(q.getUnknownCount(), 52u);
     std::vector<std::set<uint32_t>> instances(25);
     for (int i = 0; i < 96; ++i)
@@ -180,7 +180,7 @@ TEST(TriMeshQuadrangulizer, VertexInstancesSplitTheFansBetweenCutEdges)
 
 TEST(TriMeshQuadrangulizer, ConstraintRowsOnHandBuiltMeshes)
 {
-    auto grid = test::makeTriMesh(test::grid(4));
+    auto grid = test::triMeshOf(test::grid(4));
     oxMeshProperties gridProperties(grid.get());
     const tEdgeProperty& gridTable = gridProperties.edges();
     // The triangle on the far side of edge 7-8, for the turned field.
@@ -206,14 +206,14 @@ TEST(TriMeshQuadrangulizer, ConstraintRowsOnHandBuiltMeshes)
     for (const Row& row : rows) {
         oxCrossField field(grid.get());
         qzFlatField(field, gridTable, row.cut, row.singular);
-        FAccess::angles(field)[beyond] += row.turn;
+        QzFieldAccess::angles(field)[beyond] += row.turn;
         oxTriMeshQuadrangulizer q(&field);
-        QAccess::computeVertexInstances(q);
-        Rows salientIntegers, cutIntegers, singularIntegers;
-        EqualityRows salientEqualities, cutEqualities;
-        QAccess::salientEdgeRows(q, salientIntegers, salientEqualities);
-        QAccess::cutGraphRows(q, cutIntegers, cutEqualities);
-        QAccess::singularVertexRows(q, singularIntegers);
+        QzAccess::computeVertexInstances(q);
+        QzRows salientIntegers, cutIntegers, singularIntegers;
+        QzEqualityRows salientEqualities, cutEqualities;
+        QzAccess::salientEdgeRows(q, salientIntegers, salientEqualities);
+        QzAccess::cutGraphRows(q, cutIntegers, cutEqualities);
+        QzAccess::singularVertexRows(q, singularIntegers);
         EXPECT_EQ(salientIntegers.size() + salientEqualities.size(), row.salient) << "case " << row.name;
         EXPECT_EQ(cutEqualities.size(), row.cutEqualities) << "case " << row.name;
         EXPECT_EQ(cutIntegers.size(), row.cutIntegers) << "case " << row.name;
@@ -255,14 +255,14 @@ TEST(TriMeshQuadrangulizer, ConstraintRowsOnHandBuiltMeshes)
         test::MeshData data;
         data.positions = {Vec3(0.0f, 0.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), Vec3(0.5f, 1.0f, 0.0f), hinge.fourth};
         data.indices = {0, 1, 2, 1, 0, 3};
-        auto mesh = test::makeTriMesh(data);
+        auto mesh = test::triMeshOf(data);
         oxCrossField field(mesh.get());
-        FAccess::handMade(field, {hinge.angle0, hinge.angle1}, {false, false, false, false, false}, {});
+        QzFieldAccess::handMade(field, {hinge.angle0, hinge.angle1}, {false, false, false, false, false}, {});
         oxTriMeshQuadrangulizer q(&field);
-        QAccess::computeVertexInstances(q);
-        Rows integers;
-        EqualityRows equalities;
-        QAccess::salientEdgeRows(q, integers, equalities);
+        QzAccess::computeVertexInstances(q);
+        QzRows integers;
+        QzEqualityRows equalities;
+        QzAccess::salientEdgeRows(q, integers, equalities);
         if (hinge.equality.empty()) {
             EXPECT_TRUE(integers.empty() && equalities.empty()) << "case " << hinge.name;
             continue;
@@ -299,11 +299,11 @@ TEST(TriMeshQuadrangulizer, ParameterizationFollowsTheFieldOnGeneratedMeshes)
     const float chord = 2.0f * std::sin(0.03926991f);
     for (const QzMeshCase& c : cases) {
         const test::MeshData data = c.make();
-        auto mesh = test::makeTriMesh(data);
+        auto mesh = test::triMeshOf(data);
         auto q = qzOwningQuadrangulizer(mesh.get());
         q->setQuadSizeWRTMeshExtent(0.1f);
         const float s = q->getQuadSize();
-        QAccess::parameterize(*q);
+        QzAccess::parameterize(*q);
         const oxCrossField& field = *q->getCrossField();
         const std::vector<uint32_t>& corner = q->getCornerInstances();
         const std::vector<float>& uv = q->getInstanceUV();
@@ -442,10 +442,10 @@ TEST(TriMeshQuadrangulizer, SeveralPartsFlatTrianglesAndUnusedVerticesStillGetAF
     const unsigned gridTriangles = 200;
     const unsigned sphereTriangles = unsigned(sphere.indices.size() / 3);
 
-    auto mesh = test::makeTriMesh(data);
+    auto mesh = test::triMeshOf(data);
     auto q = qzOwningQuadrangulizer(mesh.get());
     q->setQuadSizeAbsolute(0.1f);
-    QAccess::parameterize(*q);
+    QzAccess::parameterize(*q);
     const std::vector<float>& uv = q->getInstanceUV();
     ASSERT_EQ(uv.size(), q->getUnknownCount());
     for (float value : uv)
@@ -491,16 +491,16 @@ TEST(TriMeshQuadrangulizer, SeveralPartsFlatTrianglesAndUnusedVerticesStillGetAF
 
 TEST(TriMeshQuadrangulizer, NoConstraintRowHoldsATinyCoefficient)
 {
-    auto mesh = test::makeTriMesh(test::subdividedBox(6, Vec3(1.0f, 2.0f, 1.0f)));
+    auto mesh = test::triMeshOf(test::subdividedBox(6, Vec3(1.0f, 2.0f, 1.0f)));
     oxCrossField field(mesh.get());
     qzComputeQuietly(field);
     oxTriMeshQuadrangulizer q(&field);
-    QAccess::computeVertexInstances(q);
-    Rows integers;
-    EqualityRows equalities;
-    QAccess::salientEdgeRows(q, integers, equalities);
-    QAccess::cutGraphRows(q, integers, equalities);
-    QAccess::singularVertexRows(q, integers);
+    QzAccess::computeVertexInstances(q);
+    QzRows integers;
+    QzEqualityRows equalities;
+    QzAccess::salientEdgeRows(q, integers, equalities);
+    QzAccess::cutGraphRows(q, integers, equalities);
+    QzAccess::singularVertexRows(q, integers);
     EXPECT_FALSE(integers.empty());
     EXPECT_FALSE(equalities.empty());
     for (const auto& r : integers)

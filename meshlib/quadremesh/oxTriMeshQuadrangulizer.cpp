@@ -32,7 +32,7 @@ oxTriMeshQuadrangulizer::oxTriMeshQuadrangulizer(const oxTriMeshQuadrangulizer& 
 
 // An owned field is copied, not taken over: the source keeps a valid field
 // of its own, and its pointers stay as they were.
-oxTriMeshQuadrangulizer::oxTriMeshQuadrangulizer(oxTriMeshQuadrangulizer&& other) noexcept
+oxTriMeshQuadrangulizer::oxTriMeshQuadrangulizer(oxTriMeshQuadrangulizer&& other)
     : mProgressNotifier(other.mProgressNotifier),
       mMesh(other.mMesh),
       mCornerInstances(std::move(other.mCornerInstances)),
@@ -61,7 +61,7 @@ oxTriMeshQuadrangulizer& oxTriMeshQuadrangulizer::operator=(const oxTriMeshQuadr
     return *this;
 }
 
-oxTriMeshQuadrangulizer& oxTriMeshQuadrangulizer::operator=(oxTriMeshQuadrangulizer&& other) noexcept
+oxTriMeshQuadrangulizer& oxTriMeshQuadrangulizer::operator=(oxTriMeshQuadrangulizer&& other)
 {
     if (this == &other)
         return *this;

@@ -38,9 +38,11 @@ public:
     // the mesh is the field's.
     explicit oxTriMeshQuadrangulizer(oxCrossField* crossField);
     oxTriMeshQuadrangulizer(const oxTriMeshQuadrangulizer& other);
-    oxTriMeshQuadrangulizer(oxTriMeshQuadrangulizer&& other) noexcept;
+    // Takes the instances and coordinates over; a field of the source's own
+    // is copied, so that the source keeps a field to point to.
+    oxTriMeshQuadrangulizer(oxTriMeshQuadrangulizer&& other);
     oxTriMeshQuadrangulizer& operator=(const oxTriMeshQuadrangulizer& other);
-    oxTriMeshQuadrangulizer& operator=(oxTriMeshQuadrangulizer&& other) noexcept;
+    oxTriMeshQuadrangulizer& operator=(oxTriMeshQuadrangulizer&& other);
     ~oxTriMeshQuadrangulizer();
 
     void setQuadSizeAbsolute(float size) { mQuadSize = size; }

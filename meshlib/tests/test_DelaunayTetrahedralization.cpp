@@ -1,6 +1,7 @@
 // The incremental tetrahedralisation checked by brute force and against
 // CGAL's Delaunay triangulation of the same jittered points. Every insertion
 // checks the whole pool, so the point sets stay small.
+#include "meshlib/core/oxMeshRandom.h"
 #include "meshlib/debug/detail/oxDelaunayRun.h"
 #include "meshlib/debug/oxDelaunayTetrahedralization.h"
 
@@ -174,6 +175,9 @@ TEST(Delaunay, PointSetsGiveAValidDelaunayTetrahedralisationOfTheCube)
                                    {"grid with ties", delaunayGrid(7)}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // The jitter comes from the library's one generator: the same draws
+        // whichever tests ran before in this process.
+        oxMeshRandom::reseed();
         detail::DelaunayRun run;
         const std::string output = delaunayRun(row.points, run);
         EXPECT_EQ(output.find("error"), std::string::npos) << output.substr(0, 2000);

@@ -55,6 +55,29 @@ TEST(UpdaterSettings, TheViewerSettingsAreValidOnlyWithAVersionAndAnEngine)
     EXPECT_FALSE(ox::isUserSettingsValid(folder.path().toStdString())) << "a folder";
 }
 
+struct OfferRow {
+    const char* name;
+    // Manifest entries as (id, display name, installer path on the server,
+    // installer bytes given by the hash, installer served).
+    bool secondEntry = true;
+    const char* firstName = "Qor Viewer";
+    bool wrongHash = false;
+    const char* servedVersion = "2.4.4380.1";
+    bool signedManifest = true;
+    bool tampered = false;
+    std::deque<ox::UpdaterButton> answers;
+    bool dummyRuns = false;
+    int installerRuns = 0;
+    std::vector<std::string> captions;
+    std::string lastText = {}; // empty: not checked
+};
+
+const std::string kOfferDownload = "3DTrelk Qor - New version available for download";
+const std::string kOfferInstall = "3DTrelk Qor - New version available to install";
+const std::string kOfferRunning = "3DTrelk Qor - software is still running";
+const std::string kOfferFailed = "3DTrelk Qor - Installation failed";
+const std::string kOfferUpdateError = "3DTrelk Qor - Update Error";
+
 class UpdateProcedure : public testing::Test {
 protected:
     void SetUp() override
@@ -172,6 +195,110 @@ protected:
         ASSERT_TRUE(mDummy.waitForStarted(5000));
     }
 
+    // Runs the procedure once per row against a local update server whose
+    // manifest offers "Qor Viewer" (and, in some rows, "Extra").
+    void checkOffers(const std::vector<OfferRow>& rows)
+    {
+        writeValidSettings("QOR/EXTRA");
+        oxUpdaterTest::HttpsServer server;
+        ASSERT_TRUE(server.isRunning());
+        mContext.downloadOptions.caBundle = server.caBundle();
+        // One trailing "/" is dropped before "/version.xml" is added.
+        setUpdateAddress(server.url() + "/updates/");
+        const QString record = path("installed");
+        const auto installer = [&](const char* version) {
+            return QByteArray("#!/bin/sh\n# FileVersion=") + version + "\necho \"$0\" >> '" + record.toUtf8() + "'\n";
+        };
+        for (const OfferRow& row : rows) {
+            QFile::remove(record);
+            QFile::remove(path("launches"));
+            QDir(server.root()).removeRecursively();
+            const QByteArray first = installer(row.servedVersion);
+            const QByteArray hash =
+                QCryptographicHash::hash(row.wrongHash ? QByteArray("other") : first, QCryptographicHash::Sha256)
+                    .toHex();
+            ASSERT_TRUE(server.serve("updates/qor.run", first));
+            ASSERT_TRUE(server.serve("extra/extra.run", installer("2.4.4380.1")));
+            const QByteArray extraHash =
+                QCryptographicHash::hash(installer("2.4.4380.1"), QCryptographicHash::Sha256).toHex();
+            QByteArray manifest =
+                "<updates>\n<update id=\"QOR\" url=\"\" displayName=\"" + QByteArray(row.firstName) +
+                "\" refFile=\"KydViewer\" version=\"2.4.4380.1\" platform=\"X64\" filename=\"qor.run\" "
+                "sha256=\"" +
+                hash + "\"/>\n";
+            if (row.secondEntry)
+                manifest += "<update id=\"EXTRA\" url=\"" + QByteArray::fromStdString(server.url()) +
+                            "/extra\" displayName=\"Extra\" refFile=\"KydViewer\" version=\"2, 4, 4380, 1\" "
+                            "platform=\"X64\" filename=\"extra.run\" sha256=\"" +
+                            extraHash + "\"/>\n";
+            manifest += "</updates>\n";
+            ASSERT_TRUE(server.serve("updates/version.xml", manifest));
+            if (row.signedManifest) {
+                const QByteArray signature = oxUpdaterTest::signFile(path("install/data/resources"), "update-key",
+                                                                     server.root() + "/updates/version.xml");
+                ASSERT_EQ(signature.size(), 64);
+                ASSERT_TRUE(server.serve("updates/version.xml.sig", signature));
+            }
+            if (row.tampered) {
+                ASSERT_TRUE(server.serve("updates/version.xml", manifest + " "));
+            }
+            // The relaunched viewer still runs when the installation is offered;
+            // at the first Retry box the user closes it.
+            mOnBox = [&](size_t) {
+                if (row.dummyRuns && mBoxes.back().rfind(kOfferInstall, 0) == 0)
+                    startDummyInstance();
+                if (mBoxes.back().rfind(kOfferRunning, 0) == 0 && mAnswers.front() == ox::UpdaterButton::Retry) {
+                    mDummy.kill();
+                    mDummy.waitForFinished(5000);
+                }
+            };
+            mBoxes.clear();
+            mAnswers = row.answers;
+            mContext.pending.clear();
+            const QStringList before = server.requests();
+
+            EXPECT_EQ(run({}), 0) << "case " << row.name;
+
+            std::vector<std::string> captions;
+            for (const std::string& box : mBoxes)
+                captions.push_back(box.substr(0, box.find('|')));
+            EXPECT_EQ(captions, row.captions) << "case " << row.name;
+            if (!row.lastText.empty() && !mBoxes.empty()) {
+                EXPECT_EQ(mBoxes.back().substr(mBoxes.back().find('|') + 1), row.lastText) << "case " << row.name;
+            }
+            if (row.secondEntry && !mBoxes.empty()) {
+                EXPECT_NE(mBoxes[0].find("A new version (version 2.4.4380.1) for Qor Viewer is available (your current "
+                                         "version is 2.4.4380.0).\nA new version (version 2.4.4380.1) for Extra"),
+                          std::string::npos)
+                    << "case " << row.name << ": " << mBoxes[0];
+            }
+            const QStringList requested = server.requests().mid(before.size());
+            EXPECT_EQ(requested.mid(0, 1), QStringList{"/updates/version%2Exml"}) << "case " << row.name;
+            const bool downloaded = row.answers.size() > 0 && row.answers[0] == ox::UpdaterButton::Yes;
+            EXPECT_EQ(requested.contains("/updates/qor%2Erun"), downloaded) << "case " << row.name;
+            EXPECT_EQ(requested.contains("/extra/extra%2Erun"), downloaded && row.secondEntry) << "case " << row.name;
+
+            // Started, not waited for: give an installer its moment.
+            QStringList ran;
+            for (int wait = 0; wait < 100; ++wait) {
+                ran = QString::fromUtf8(oxUpdaterTest::readFile(record)).split('\n', Qt::SkipEmptyParts);
+                if (int(ran.size()) >= row.installerRuns && (row.installerRuns == 0 ? wait >= 10 : true))
+                    break;
+                QThread::msleep(20);
+            }
+            ASSERT_EQ(ran.size(), row.installerRuns) << "case " << row.name;
+            if (row.installerRuns == 1) {
+                EXPECT_TRUE(ran[0].startsWith(path("cache/3DTrelkQorX64/Updater/Qor"))) << ran[0].toStdString();
+                EXPECT_TRUE(ran[0].endsWith("/Qor Viewer.run")) << ran[0].toStdString();
+            }
+            EXPECT_EQ(launches(1).size(), 1u) << "case " << row.name << ": the viewer is relaunched in every case";
+            if (mDummy.state() != QProcess::NotRunning) {
+                mDummy.kill();
+                mDummy.waitForFinished(5000);
+            }
+        }
+    }
+
     QTemporaryDir mRoot;
     QString mProgram;
     ox::UpdateContext mContext;
@@ -213,201 +340,95 @@ TEST_F(UpdateProcedure, ASecondStartOnlyHandsItsArgumentsOver)
     EXPECT_TRUE(mBoxes.empty());
 }
 
-struct OfferRow {
-    const char* name;
-    // Manifest entries as (id, display name, installer path on the server,
-    // installer bytes given by the hash, installer served).
-    bool secondEntry = true;
-    const char* firstName = "Qor Viewer";
-    bool wrongHash = false;
-    const char* servedVersion = "2.4.4380.1";
-    bool signedManifest = true;
-    bool tampered = false;
-    std::deque<ox::UpdaterButton> answers;
-    bool dummyRuns = false;
-    int installerRuns = 0;
-    std::vector<std::string> captions;
-    std::string lastText = {}; // empty: not checked
-};
-
-TEST_F(UpdateProcedure, OffersDownloadsAndInstallsFromASignedManifest)
+TEST_F(UpdateProcedure, OffersDownloadsAndInstallsTheFirstOnceTheProductIsClosed)
 {
-    writeValidSettings("QOR/EXTRA");
-    oxUpdaterTest::HttpsServer server;
-    ASSERT_TRUE(server.isRunning());
-    mContext.downloadOptions.caBundle = server.caBundle();
-    // One trailing "/" is dropped before "/version.xml" is added.
-    setUpdateAddress(server.url() + "/updates/");
-    const QString record = path("installed");
-    const auto installer = [&](const char* version) {
-        return QByteArray("#!/bin/sh\n# FileVersion=") + version + "\necho \"$0\" >> '" + record.toUtf8() + "'\n";
-    };
-    const std::string download = "3DTrelk Qor - New version available for download";
-    const std::string install = "3DTrelk Qor - New version available to install";
-    const std::string running = "3DTrelk Qor - software is still running";
-    const std::string failed = "3DTrelk Qor - Installation failed";
-    const std::string updateError = "3DTrelk Qor - Update Error";
-    using B = ox::UpdaterButton;
-    const std::vector<OfferRow> rows{
-        {"two listed, first installed",
-         true,
-         "Qor Viewer",
-         false,
-         "2.4.4380.1",
-         true,
-         false,
-         {B::Yes, B::Yes},
-         false,
-         1,
-         {download, install}},
-        {"no download", true, "Qor Viewer", false, "2.4.4380.1", true, false, {B::No}, false, 0, {download}},
-        {"install declined",
-         false,
-         "Qor Viewer",
-         false,
-         "2.4.4380.1",
-         true,
-         false,
-         {B::Yes, B::No},
-         false,
-         0,
-         {download, install}},
-        {"wrong hash",
-         false,
-         "Qor Viewer",
-         true,
-         "2.4.4380.1",
-         true,
-         false,
-         {B::Yes},
-         false,
-         0,
-         {download, failed},
-         "Error while installing Qor Viewer (Error :Installer was corrupted).\n"},
-        {"wrong version marker",
-         false,
-         "Qor Viewer",
-         false,
-         "2.4.4380.7",
-         true,
-         false,
-         {B::Yes},
-         false,
-         0,
-         {download, failed},
-         "Error while installing Qor Viewer (Error :Bad version was downloaded).\n"},
-        {"retry while an instance runs",
-         false,
-         "Qor Viewer",
-         false,
-         "2.4.4380.1",
-         true,
-         false,
-         {B::Yes, B::Yes, B::Retry},
-         true,
-         1,
-         {download, install, running}},
-        {"cancel while an instance runs",
-         false,
-         "Qor Viewer",
-         false,
-         "2.4.4380.1",
-         true,
-         false,
-         {B::Yes, B::Yes, B::Cancel},
-         true,
-         0,
-         {download, install, running}},
-        {"a name that leaves the folder", false, "../evil", false, "2.4.4380.1", true, false, {}, false, 0, {}},
-        {"unsigned", false, "Qor Viewer", false, "2.4.4380.1", false, false, {}, false, 0, {updateError}},
-        {"tampered", false, "Qor Viewer", false, "2.4.4380.1", true, true, {}, false, 0, {updateError}},
-    };
-    for (const OfferRow& row : rows) {
-        QFile::remove(record);
-        QFile::remove(path("launches"));
-        QDir(server.root()).removeRecursively();
-        const QByteArray first = installer(row.servedVersion);
-        const QByteArray hash =
-            QCryptographicHash::hash(row.wrongHash ? QByteArray("other") : first, QCryptographicHash::Sha256).toHex();
-        ASSERT_TRUE(server.serve("updates/qor.run", first));
-        ASSERT_TRUE(server.serve("extra/extra.run", installer("2.4.4380.1")));
-        const QByteArray extraHash =
-            QCryptographicHash::hash(installer("2.4.4380.1"), QCryptographicHash::Sha256).toHex();
-        QByteArray manifest = "<updates>\n<update id=\"QOR\" url=\"\" displayName=\"" + QByteArray(row.firstName) +
-                              "\" refFile=\"KydViewer\" version=\"2.4.4380.1\" platform=\"X64\" filename=\"qor.run\" "
-                              "sha256=\"" +
-                              hash + "\"/>\n";
-        if (row.secondEntry)
-            manifest += "<update id=\"EXTRA\" url=\"" + QByteArray::fromStdString(server.url()) +
-                        "/extra\" displayName=\"Extra\" refFile=\"KydViewer\" version=\"2, 4, 4380, 1\" "
-                        "platform=\"X64\" filename=\"extra.run\" sha256=\"" +
-                        extraHash + "\"/>\n";
-        manifest += "</updates>\n";
-        ASSERT_TRUE(server.serve("updates/version.xml", manifest));
-        if (row.signedManifest) {
-            const QByteArray signature = oxUpdaterTest::signFile(path("install/data/resources"), "update-key",
-                                                                 server.root() + "/updates/version.xml");
-            ASSERT_EQ(signature.size(), 64);
-            ASSERT_TRUE(server.serve("updates/version.xml.sig", signature));
-        }
-        if (row.tampered) {
-            ASSERT_TRUE(server.serve("updates/version.xml", manifest + " "));
-        }
-        // The relaunched viewer still runs when the installation is offered;
-        // at the first Retry box the user closes it.
-        mOnBox = [&](size_t) {
-            if (row.dummyRuns && mBoxes.back().rfind(install, 0) == 0)
-                startDummyInstance();
-            if (mBoxes.back().rfind(running, 0) == 0 && mAnswers.front() == B::Retry) {
-                mDummy.kill();
-                mDummy.waitForFinished(5000);
-            }
-        };
-        mBoxes.clear();
-        mAnswers = row.answers;
-        mContext.pending.clear();
-        const QStringList before = server.requests();
+    checkOffers({{"two listed, first installed",
+                  true,
+                  "Qor Viewer",
+                  false,
+                  "2.4.4380.1",
+                  true,
+                  false,
+                  {ox::UpdaterButton::Yes, ox::UpdaterButton::Yes},
+                  false,
+                  1,
+                  {kOfferDownload, kOfferInstall}},
+                 {"no download",
+                  true,
+                  "Qor Viewer",
+                  false,
+                  "2.4.4380.1",
+                  true,
+                  false,
+                  {ox::UpdaterButton::No},
+                  false,
+                  0,
+                  {kOfferDownload}},
+                 {"install declined",
+                  false,
+                  "Qor Viewer",
+                  false,
+                  "2.4.4380.1",
+                  true,
+                  false,
+                  {ox::UpdaterButton::Yes, ox::UpdaterButton::No},
+                  false,
+                  0,
+                  {kOfferDownload, kOfferInstall}},
+                 {"retry while an instance runs",
+                  false,
+                  "Qor Viewer",
+                  false,
+                  "2.4.4380.1",
+                  true,
+                  false,
+                  {ox::UpdaterButton::Yes, ox::UpdaterButton::Yes, ox::UpdaterButton::Retry},
+                  true,
+                  1,
+                  {kOfferDownload, kOfferInstall, kOfferRunning}},
+                 {"cancel while an instance runs",
+                  false,
+                  "Qor Viewer",
+                  false,
+                  "2.4.4380.1",
+                  true,
+                  false,
+                  {ox::UpdaterButton::Yes, ox::UpdaterButton::Yes, ox::UpdaterButton::Cancel},
+                  true,
+                  0,
+                  {kOfferDownload, kOfferInstall, kOfferRunning}}});
+}
 
-        EXPECT_EQ(run({}), 0) << "case " << row.name;
-
-        std::vector<std::string> captions;
-        for (const std::string& box : mBoxes)
-            captions.push_back(box.substr(0, box.find('|')));
-        EXPECT_EQ(captions, row.captions) << "case " << row.name;
-        if (!row.lastText.empty() && !mBoxes.empty()) {
-            EXPECT_EQ(mBoxes.back().substr(mBoxes.back().find('|') + 1), row.lastText) << "case " << row.name;
-        }
-        if (row.secondEntry && !mBoxes.empty()) {
-            EXPECT_NE(mBoxes[0].find("A new version (version 2.4.4380.1) for Qor Viewer is available (your current "
-                                     "version is 2.4.4380.0).\nA new version (version 2.4.4380.1) for Extra"),
-                      std::string::npos)
-                << "case " << row.name << ": " << mBoxes[0];
-        }
-        const QStringList requested = server.requests().mid(before.size());
-        EXPECT_EQ(requested.mid(0, 1), QStringList{"/updates/version%2Exml"}) << "case " << row.name;
-        const bool downloaded = row.answers.size() > 0 && row.answers[0] == B::Yes;
-        EXPECT_EQ(requested.contains("/updates/qor%2Erun"), downloaded) << "case " << row.name;
-        EXPECT_EQ(requested.contains("/extra/extra%2Erun"), downloaded && row.secondEntry) << "case " << row.name;
-
-        // Started, not waited for: give an installer its moment.
-        QStringList ran;
-        for (int wait = 0; wait < 100; ++wait) {
-            ran = QString::fromUtf8(oxUpdaterTest::readFile(record)).split('\n', Qt::SkipEmptyParts);
-            if (int(ran.size()) >= row.installerRuns && (row.installerRuns == 0 ? wait >= 10 : true))
-                break;
-            QThread::msleep(20);
-        }
-        ASSERT_EQ(ran.size(), row.installerRuns) << "case " << row.name;
-        if (row.installerRuns == 1) {
-            EXPECT_TRUE(ran[0].startsWith(path("cache/3DTrelkQorX64/Updater/Qor"))) << ran[0].toStdString();
-            EXPECT_TRUE(ran[0].endsWith("/Qor Viewer.run")) << ran[0].toStdString();
-        }
-        EXPECT_EQ(launches(1).size(), 1u) << "case " << row.name << ": the viewer is relaunched in every case";
-        if (mDummy.state() != QProcess::NotRunning) {
-            mDummy.kill();
-            mDummy.waitForFinished(5000);
-        }
-    }
+TEST_F(UpdateProcedure, NothingUncheckedIsOfferedOrRun)
+{
+    checkOffers(
+        {{"wrong hash",
+          false,
+          "Qor Viewer",
+          true,
+          "2.4.4380.1",
+          true,
+          false,
+          {ox::UpdaterButton::Yes},
+          false,
+          0,
+          {kOfferDownload, kOfferFailed},
+          "Error while installing Qor Viewer (Error :Installer was corrupted).\n"},
+         {"wrong version marker",
+          false,
+          "Qor Viewer",
+          false,
+          "2.4.4380.7",
+          true,
+          false,
+          {ox::UpdaterButton::Yes},
+          false,
+          0,
+          {kOfferDownload, kOfferFailed},
+          "Error while installing Qor Viewer (Error :Bad version was downloaded).\n"},
+         {"a name that leaves the folder", false, "../evil", false, "2.4.4380.1", true, false, {}, false, 0, {}},
+         {"unsigned", false, "Qor Viewer", false, "2.4.4380.1", false, false, {}, false, 0, {kOfferUpdateError}},
+         {"tampered", false, "Qor Viewer", false, "2.4.4380.1", true, true, {}, false, 0, {kOfferUpdateError}}});
 }
 
 TEST_F(UpdateProcedure, TheCacheCleanUpRemovesLinksNotWhatTheyPointAt)

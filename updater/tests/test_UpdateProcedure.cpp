@@ -7,6 +7,7 @@
 #include "updater/UpdateContext.h"
 #include "updater/UpdaterBox.h"
 #include "updater/UpdaterIni.h"
+#include "updater/UpdaterProcesses.h"
 #include "updater/UpdaterSettings.h"
 
 #include <QtCore/QCoreApplication>
@@ -93,7 +94,12 @@ protected:
         qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=") + path("nobus").toUtf8());
         qputenv("OX_STUB_LAUNCHES", path("launches").toUtf8());
         // A name of its own: a viewer of another checkout may be running.
-        mProgram = path(QString("install/bin/3DTrelkQorTest%1").arg(QCoreApplication::applicationPid()));
+        // and one per test, so that a relaunch of an earlier test that still
+        // ends is no instance of this one.
+        static int sUpdateProcedureRun = 0;
+        mProgram = path(QString("install/bin/3DTrelkQorTest%1_%2")
+                            .arg(QCoreApplication::applicationPid())
+                            .arg(++sUpdateProcedureRun));
         ASSERT_TRUE(QFile::copy(OX_STUB_LAUNCHER, mProgram));
         ASSERT_TRUE(QFile::copy(OX_SETTINGS_TOOL, path("install/bin/3DTrelkQorSettings")));
         ASSERT_TRUE(
@@ -245,6 +251,15 @@ protected:
             // The relaunched viewer still runs when the installation is offered;
             // at the first Retry box the user closes it.
             mOnBox = [&](size_t) {
+                // The relaunched stub is the viewer of this run: it records
+                // its arguments and ends, before the user gets to install.
+                if (mBoxes.back().rfind(kOfferDownload, 0) == 0) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    while (ox::otherInstanceRuns({QFileInfo(mProgram).fileName().toStdString()}) &&
+                           timer.elapsed() < 5000)
+                        QThread::msleep(10);
+                }
                 if (row.dummyRuns && mBoxes.back().rfind(kOfferInstall, 0) == 0)
                     startDummyInstance();
                 if (mBoxes.back().rfind(kOfferRunning, 0) == 0 && mAnswers.front() == ox::UpdaterButton::Retry) {

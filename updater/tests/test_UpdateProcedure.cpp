@@ -93,9 +93,9 @@ protected:
         // No desktop gets notifications from these tests.
         qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=") + path("nobus").toUtf8());
         qputenv("OX_STUB_LAUNCHES", path("launches").toUtf8());
-        // A name of its own: a viewer of another checkout may be running.
-        // and one per test, so that a relaunch of an earlier test that still
-        // ends is no instance of this one.
+        // A name of its own (a viewer of another checkout may be running),
+        // and one per test, so that a relaunch of an earlier test that is
+        // still ending is no instance of this one.
         static int sUpdateProcedureRun = 0;
         mProgram = path(QString("install/bin/3DTrelkQorTest%1_%2")
                             .arg(QCoreApplication::applicationPid())

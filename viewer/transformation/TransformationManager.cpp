@@ -421,10 +421,17 @@ void TransformationManager::synchronizeMeasureNode(const oxDMInstanceIdVector& i
     const oxDMManager* manager = mApplication->getDMManager();
     if (!view || !manager)
         return;
+    const auto& measurements = view->getMeasurementObjects();
+    const bool measured =
+        mRecomputeMeasurement && std::any_of(measurements.begin(), measurements.end(), [](const auto& measurement) {
+            return measurement && measurement->getFeatureInstanceIdA().id && measurement->getFeatureInstanceIdB().id;
+        });
     // A measurement on any descendant of a moved assembly moved with it, not
-    // only one on its direct children.
+    // only one on its direct children. Without a measurement nothing is walked.
     std::set<oxDMInstanceId> affected;
-    oxDMInstanceIdVector pending = ids;
+    oxDMInstanceIdVector pending;
+    if (measured && !force)
+        pending = ids;
     while (!pending.empty()) {
         const oxDMInstanceId id = pending.back();
         pending.pop_back();
@@ -433,8 +440,8 @@ void TransformationManager::synchronizeMeasureNode(const oxDMInstanceIdVector& i
         const oxDMInstanceIdVector& children = manager->getChildInstanceIds(id);
         pending.insert(pending.end(), children.begin(), children.end());
     }
-    if (mRecomputeMeasurement) {
-        for (const auto& measurement : view->getMeasurementObjects()) {
+    if (measured) {
+        for (const auto& measurement : measurements) {
             if (!measurement)
                 continue;
             const oxDMInstanceId a = measurement->getFeatureInstanceIdA();

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -78,10 +79,11 @@ public:
     // The untransformed placements belong to one model: a new document
     // starts without them.
     void clearInitialTransforms();
-    const std::map<oxDMInstanceId, ox::oxGenericTransformation<float>>& getInitialTransforms() const
-    {
-        return mInitialTransforms;
-    }
+    struct InstanceIdHash {
+        size_t operator()(oxDMInstanceId id) const noexcept { return id.id; }
+    };
+    using InitialTransforms = std::unordered_map<oxDMInstanceId, ox::oxGenericTransformation<float>, InstanceIdHash>;
+    const InitialTransforms& getInitialTransforms() const { return mInitialTransforms; }
     void resetPivot();
 
     ox::oxGenericTransformation<float> getModelRootTransform() const;
@@ -143,7 +145,8 @@ private:
     ViewerApp* mController;
     oxDMIApplication* mApplication;
     std::unique_ptr<ox::oxGizmoEventsListener> mEventFilter;
-    std::map<oxDMInstanceId, ox::oxGenericTransformation<float>> mInitialTransforms;
+    // Looked up for every instance of every record applied: hashed.
+    InitialTransforms mInitialTransforms;
     // What the placements hold: the records applied over the untransformed
     // model under this model-root placement. Scrubbing the history takes
     // back and applies only the records between two indices.

@@ -77,17 +77,29 @@ float worstOffsetError(const oxSurfacicDistanceField& field, const oxTriMesh& me
     return worst;
 }
 
-TEST(DistanceFieldRemeshV2, ShapesComeOutClosedOutwardAndAtTheOffset)
+void remeshV2Shape(const ShapeDF& shape)
 {
-    for (const ShapeDF& shape : remeshShapes()) {
-        auto mesh = dftest::plainMesh(shape.data);
-        oxSurfacicDistanceField field(mesh.get());
-        field.setSurfaceOffset(shape.offset);
-        const oxPointer<oxTriMesh> remeshed = field.remeshV2(0, 1e-4f, 6, 5);
-        ASSERT_TRUE(remeshed) << shape.name;
-        expectSoundSurface(*remeshed, shape.euler, shape.name);
-        EXPECT_LT(worstOffsetError(field, *remeshed), 0.05f * shape.offset) << shape.name;
-    }
+    auto mesh = dftest::plainMesh(shape.data);
+    oxSurfacicDistanceField field(mesh.get());
+    field.setSurfaceOffset(shape.offset);
+    const oxPointer<oxTriMesh> remeshed = field.remeshV2(0, 1e-4f, 5, 5);
+    ASSERT_TRUE(remeshed) << shape.name;
+    expectSoundSurface(*remeshed, shape.euler, shape.name);
+    EXPECT_LT(worstOffsetError(field, *remeshed), 0.05f * shape.offset) << shape.name;
+}
+
+// One case per test: each octree build is heavy.
+TEST(DistanceFieldRemeshV2, ACubeComesOutClosedOutwardAndAtTheOffset)
+{
+    remeshV2Shape(remeshShapes()[0]);
+}
+TEST(DistanceFieldRemeshV2, AnIcosphereComesOutClosedOutwardAndAtTheOffset)
+{
+    remeshV2Shape(remeshShapes()[1]);
+}
+TEST(DistanceFieldRemeshV2, ATorusComesOutClosedOutwardAndAtTheOffset)
+{
+    remeshV2Shape(remeshShapes()[2]);
 }
 
 TEST(DistanceFieldRemeshV2, ProjectionPassesLandOnTheCubeAndItsCorners)

@@ -1,8 +1,10 @@
+#include "meshlib/distancefield/detail/oxStencil.h"
 #include "meshlib/distancefield/oxPotentialFromDF.h"
 #include "meshlib/distancefield/oxSurfacicDistanceField.h"
 #include "meshlib/tests/oxDistanceFieldTestSupport.h"
 
 #include "scenegraph/buffers/oxIndexBuffer.h"
+#include "system/oxProgressNotifier.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +276,84 @@ TEST(SurfacicDistanceFieldAdapter, SamplesBoxesAndLines)
     EXPECT_EQ(values[1], kDfInf) << "a non-positive sample is skipped";
     EXPECT_EQ(values[2], kDfInf);
     EXPECT_EQ(lineGradients.get(1), Vec3(0, 0, 0));
+}
+
+// --- quadric projection -----------------------------------------------------
+
+TEST(QuadricProjection, StencilIsAGeodesicSphereWithOpposites)
+{
+    const auto& stencil = detail::stencilDirections();
+    EXPECT_NEAR(stencil[0].X(), 0.8506508f, 1e-6f);
+    EXPECT_NEAR(stencil[0].Y(), 0.5257311f, 1e-6f);
+    for (size_t i = 0; i < stencil.size(); ++i) {
+        EXPECT_NEAR(stencil[i].Length(), 1.0f, 1e-6f) << i;
+        bool opposite = false;
+        float closest = 10.0f;
+        for (size_t j = 0; j < stencil.size(); ++j) {
+            opposite = opposite || (stencil[i] + stencil[j]).Length() < 1e-5f;
+            if (j != i)
+                closest = std::min(closest, (stencil[i] - stencil[j]).Length());
+            if (j > i)
+                ASSERT_GT((stencil[i] - stencil[j]).Length(), 1e-3f) << "duplicates " << i << " " << j;
+        }
+        EXPECT_TRUE(opposite) << i;
+        const float degrees = 2.0f * std::asin(closest * 0.5f) * 180.0f / 3.14159265f;
+        EXPECT_GE(degrees, 10.9f) << i;
+        EXPECT_LE(degrees, 14.1f) << i;
+        if (i < 12)
+            EXPECT_NEAR(std::fabs(stencil[i].X()) + std::fabs(stencil[i].Y()) + std::fabs(stencil[i].Z()),
+                        0.8506508f + 0.5257311f, 1e-5f)
+                << "icosahedron vertex " << i;
+    }
+}
+
+// Records every progress value.
+class QpRecorder : public oxProgressNotifier {
+public:
+    void setCurrentStepProgress(double value) override { values.push_back(value); }
+    std::vector<double> values;
+};
+
+TEST(QuadricProjection, FlatVerticesLandOnThePlaneAndUnusedOnesStay)
+{
+    auto target = dftest::plainMesh(dftest::boxMesh(Vec3(-1, -1, -1), Vec3(1, 1, 1)));
+    oxSurfacicDistanceField field(target.get());
+    field.setSurfaceOffset(0.2f);
+    // A small patch above the top face, and a vertex no triangle uses.
+    test::MeshData patch;
+    patch.positions = {Vec3(-0.3f, -0.3f, 1.1f), Vec3(0.3f, -0.3f, 1.12f), Vec3(0.0f, 0.3f, 1.08f),
+                       Vec3(5.0f, 5.0f, 5.0f)};
+    patch.indices = {0, 1, 2};
+    auto mesh = dftest::plainMesh(patch);
+    oxSurfacicDistanceFieldTestAccess::projectToSurface(field, *mesh, false);
+    EXPECT_EQ(mesh->getVertexBuffer()->Position3(0), Vec3(-0.3f, -0.3f, 1.1f)) << "no quadric step, no move";
+
+    QpRecorder progress;
+    field.setProgressNotifier(&progress);
+    oxSurfacicDistanceFieldTestAccess::projectToSurface(field, *mesh, true);
+    const oxVertexBuffer& vb = *mesh->getVertexBuffer();
+    for (int v = 0; v < 3; ++v)
+        EXPECT_NEAR(vb.Position3(v).Z(), 1.0f, 1e-4f) << "vertex " << v;
+    // The mass point of a lone triangle: the nearest point of its centroid.
+    EXPECT_NEAR(vb.Position3(0).X(), 0.0f, 1e-4f);
+    EXPECT_EQ(vb.Position3(3), Vec3(5, 5, 5)) << "an unused vertex keeps its place";
+    EXPECT_EQ(progress.values, std::vector<double>{0.0}) << "one triangle: progress 0, not 0/0";
+}
+
+TEST(QuadricProjection, AVertexNearACubeCornerMovesOntoIt)
+{
+    auto target = dftest::plainMesh(dftest::boxMesh(Vec3(-1, -1, -1), Vec3(1, 1, 1)));
+    oxSurfacicDistanceField field(target.get());
+    field.setSurfaceOffset(0.2f);
+    // A fan of three triangles around a vertex off the corner (1, 1, 1), one
+    // over each face.
+    test::MeshData fan;
+    fan.positions = {Vec3(1.05f, 1.05f, 1.05f), Vec3(0.7f, 0.75f, 1.02f), Vec3(1.02f, 0.7f, 0.75f),
+                     Vec3(0.75f, 1.02f, 0.7f)};
+    fan.indices = {0, 1, 2, 0, 2, 3, 0, 3, 1};
+    auto mesh = dftest::plainMesh(fan);
+    oxSurfacicDistanceFieldTestAccess::projectToSurface(field, *mesh, true);
+    EXPECT_LT((mesh->getVertexBuffer()->Position3(0) - Vec3(1, 1, 1)).Length(), 1e-3f);
 }
 
 } // namespace

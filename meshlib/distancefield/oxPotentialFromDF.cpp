@@ -92,8 +92,12 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                     mField->computeTriangleDistanceToSamples(bvh.getPrimitive(first + k), samples, count, bound);
                 continue;
             }
-            const int axis = oxBBox::AxisIndex(node.getAxis());
-            const bool rightFirst = centre[axis] > node.getSplitPlane();
+            // This hierarchy keeps no split position: the child whose box
+            // lies nearer the query box's centre goes first, so that the
+            // bound shrinks early.
+            const Vec3 toLeft = bvh.getNode(node.getLeftChildIdx()).getBBox().projectOntoBBox(centre) - centre;
+            const Vec3 toRight = bvh.getNode(node.getRightChildIdx()).getBBox().projectOntoBBox(centre) - centre;
+            const bool rightFirst = potDot(toRight, toRight) < potDot(toLeft, toLeft);
             stack[top++] = rightFirst ? node.getLeftChildIdx() : node.getRightChildIdx();
             stack[top++] = rightFirst ? node.getRightChildIdx() : node.getLeftChildIdx();
         }

@@ -27,7 +27,8 @@ namespace ox {
 namespace {
 
 constexpr float kRemeshThird = 1.0f / 3.0f;
-// Grid coordinates share a 64-bit edge key at 20 bits each.
+// Grid coordinates share a 64-bit edge key at 20 bits each, and a corner's
+// coordinate reaches the cell count itself: the count stays below 2^20.
 constexpr unsigned kLargestGrid = 1u << 20;
 
 oxBBox vertexBox(const oxTriMesh& mesh)
@@ -113,7 +114,7 @@ oxPointer<oxTriMesh> oxSurfacicDistanceField::remesh(unsigned iterations, bool d
         n |= n >> 16;
         l = n + 1;
     }
-    if (l > kLargestGrid) {
+    if (l >= kLargestGrid) {
         std::cout << "remeshing grid too fine for the offset" << std::endl;
         return oxPointer<oxTriMesh>();
     }

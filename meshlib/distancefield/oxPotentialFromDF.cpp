@@ -88,8 +88,17 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                 continue;
             if (node.isLeaf()) {
                 const unsigned first = node.getPrimStartIdx(), n = node.getNoPrimitives();
-                for (unsigned k = 0; k < n; ++k)
-                    mField->computeTriangleDistanceToSamples(bvh.getPrimitive(first + k), samples, count, bound);
+                for (unsigned k = 0; k < n; ++k) {
+                    // A leaf's box is loose around most of its triangles: the
+                    // same test per triangle skips those out of reach.
+                    const unsigned t = bvh.getPrimitive(first + k);
+                    oxBBox triangleBox(mField->corner(t, 0));
+                    triangleBox.selfExpand(mField->corner(t, 1));
+                    triangleBox.selfExpand(mField->corner(t, 2));
+                    triangleBox.selfGrow(std::sqrt(bound));
+                    if (triangleBox.overlaps(box))
+                        mField->computeTriangleDistanceToSamples(t, samples, count, bound);
+                }
                 continue;
             }
             // This hierarchy keeps no split position: the child whose box

@@ -20,6 +20,8 @@ class oxTriMesh;
 class oxGeometry;
 class oxAttributes;
 class oxProgressNotifierInterface;
+class oxSpatial;
+class oxSurfacicDistanceField;
 class oxQuadricErrorMetric;
 template <class Real>
 class oxBalancedQuadricErrorMetric;
@@ -188,6 +190,30 @@ public:
     // smoothing and an edge-flip pass, with one high-quality collapse after
     // the first round's flips.
     static void Filter(oxGeometry& geometry, bool smooth, unsigned iterations);
+    // Every triangle mesh of the subtree (or, with merge, their merge) as a
+    // closed surface at the offset (absolute, or times the mesh's largest
+    // extent), remeshed by the distance field's dual-octree remesher; nodes
+    // are rebuilt around the new geometries in order, with their transforms.
+    // A root that is neither a node nor a mesh comes back as it is; other
+    // such leaves are left out. The wrapped meshes' triangles get their
+    // corners rotated (orientation kept).
+    static oxPointer<oxSpatial> WrapRemesh(oxSpatial& root, float offset, bool absoluteOffset, bool merge,
+                                           unsigned projectionPasses, float precision, unsigned maxLevel,
+                                           unsigned samplesPerVoxelEdge, oxProgressNotifierInterface* progress);
+    // Contracts a closed mesh inwards along its normals in ten shrinking
+    // steps, each vertex stopping halfway to the opposite wall (green), or
+    // glued onto the reference surface when it comes within 0.75 of a step
+    // (red); blue vertices found no wall. Colours only when the layout has
+    // colour set 0.
+    static void ComputeMedialAxis(oxTriMesh& mesh, float scale, const oxSurfacicDistanceField* reference);
+    // Splits the selected triangles one-to-four at their edge midpoints and
+    // their neighbours one-to-two or one-to-three, so that no vertex hangs.
+    // created (may be null) marks the new triangles; faceIndex (may be null)
+    // follows a triangle to its first piece (past the end: the new count).
+    // False, mesh unchanged, when the selection is shorter than the triangle
+    // count.
+    static bool PartialMeshSubdivision(oxTriMesh& mesh, const std::vector<bool>& selected, std::vector<bool>* created,
+                                       unsigned* faceIndex);
 };
 
 } // namespace ox

@@ -1,0 +1,139 @@
+#include "meshlib/core/detail/oxMeshAccess.h"
+#include "meshlib/distancefield/detail/oxStencil.h"
+#include "meshlib/distancefield/oxPotentialFromDF.h"
+#include "meshlib/distancefield/oxSurfacicDistanceField.h"
+
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/geometry/oxTriMesh.h"
+
+#include "platform/wm4/Wm4Eigen.h"
+#include "platform/wm4/Wm4Matrix3.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace ox {
+
+namespace {
+
+constexpr float kThird = 1.0f / 3.0f;
+
+struct VertexSystem {
+    Wm4::Vector3<float> sum = Wm4::Vector3<float>(0.0f, 0.0f, 0.0f);
+    unsigned count = 0;
+    std::array<float, 9> matrix{};
+    Wm4::Vector3<float> rhs = Wm4::Vector3<float>(0.0f, 0.0f, 0.0f);
+};
+
+} // namespace
+
+void oxSurfacicDistanceField::projectToSurface(oxTriMesh& mesh, const oxSurfacicDistanceField& /*field*/,
+                                               unsigned /*iterations*/, bool quadricStep,
+                                               const std::vector<bool>* /*flags*/, unsigned /*fixedCount*/) const
+{
+    std::vector<std::array<uint32_t, 3>> corners;
+    if (!detail::allCorners(mesh, corners) || corners.empty())
+        return;
+    oxVertexBuffer& vertices = *mesh.getVertexBuffer();
+    const unsigned nV = unsigned(vertices.GetVertexQuantity());
+    std::vector<VertexSystem> systems(nV);
+    auto surfacePoint = [&](const std::array<uint32_t, 3>& c) {
+        const Vec3 centroid =
+            (vertices.Position3(int(c[0])) + vertices.Position3(int(c[1])) + vertices.Position3(int(c[2]))) * kThird;
+        Vec3 nearest;
+        unsigned triangle;
+        findNearest(centroid, nearest, triangle);
+        return nearest;
+    };
+    for (const auto& c : corners) {
+        const Vec3 nearest = surfacePoint(c);
+        for (uint32_t v : c) {
+            systems[v].sum += nearest;
+            ++systems[v].count;
+        }
+    }
+    std::vector<Vec3> mass(nV);
+    for (unsigned v = 0; v < nV; ++v)
+        mass[v] = systems[v].count ? systems[v].sum * (1.0f / float(systems[v].count)) : vertices.Position3(int(v));
+    if (!quadricStep)
+        return;
+
+    const std::array<Vec3, detail::kStencilSize>& directions = detail::stencilDirections();
+    oxBBox::tAxis axis;
+    const float radius = mBVH.getNoNodes() ? 1e-4f * mBVH.getNode(0).getBBox().getMaxExtent(axis) : 0.0f;
+    tSOAMultipleVector3f samples(detail::kStencilSize), gradients(detail::kStencilSize);
+    tAlignedFloats potentials(detail::kStencilSize);
+    std::vector<unsigned> nearestTriangles(tSOAMultipleVector3f::paddedCount(detail::kStencilSize));
+    const tPotentialFromDF adapter(this, -mOffset, nearestTriangles.data());
+    const unsigned n = unsigned(corners.size());
+    // A single triangle has no progress to spread: 0 rather than 0/0.
+    const float progressScale = n > 1 ? 1.0f / float(n - 1) : 0.0f;
+    for (unsigned i = 0; i < n; ++i) {
+        if (oxProgressNotifierInterface* notifier = getProgressNotifier())
+            notifier->setCurrentStepProgress(double(float(i) * progressScale));
+        const Vec3 nearest = surfacePoint(corners[i]);
+        std::fill(nearestTriangles.begin(), nearestTriangles.end(), 0xFFFFFFFFu);
+        for (unsigned k = 0; k < detail::kStencilSize; ++k)
+            samples.set(k, nearest + directions[k] * radius);
+        const oxBBox box = oxBBox::Make(nearest - Vec3(radius, radius, radius), nearest + Vec3(radius, radius, radius));
+        adapter.multisamplePotentialAndGradient(samples, detail::kStencilSize, box, potentials.data, gradients);
+        float a[9] = {};
+        Vec3 b(0.0f, 0.0f, 0.0f);
+        unsigned accepted = 0;
+        for (unsigned k = 0; k < detail::kStencilSize; ++k) {
+            const unsigned t = nearestTriangles[k];
+            if (t >= mRecords.size())
+                continue;
+            const Vec3 g = gradients.get(k);
+            if (std::fabs(g.Dot(mRecords[t].normal())) < 0.99f)
+                continue;
+            const Vec3 x = samples.get(k) - g * (mOffset + potentials[k]);
+            const float d = g.Dot(x);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    a[3 * r + c] += g[r] * g[c];
+            b += g * d;
+            ++accepted;
+        }
+        // No accepted sample: the triangle says nothing about its corners.
+        if (accepted == 0)
+            continue;
+        const float inverse = 1.0f / float(accepted);
+        for (uint32_t v : corners[i]) {
+            VertexSystem& s = systems[v];
+            Vec3 am(0.0f, 0.0f, 0.0f);
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c) {
+                    s.matrix[size_t(3 * r + c)] += a[3 * r + c] * inverse;
+                    am[r] += a[3 * r + c] * inverse * mass[v][c];
+                }
+            }
+            s.rhs += b * inverse - am;
+        }
+    }
+    for (unsigned v = 0; v < nV; ++v) {
+        const VertexSystem& s = systems[v];
+        // A vertex no triangle uses keeps its place.
+        if (s.count == 0)
+            continue;
+        Wm4::Eigen<float> eigen(Wm4::Matrix3<float>(s.matrix[0], s.matrix[1], s.matrix[2], s.matrix[3], s.matrix[4],
+                                                    s.matrix[5], s.matrix[6], s.matrix[7], s.matrix[8]));
+        eigen.EigenStuff3();
+        float largest = 0.0f;
+        for (int k = 0; k < 3; ++k)
+            largest = std::max(largest, std::fabs(eigen.GetEigenvalue(k)));
+        Vec3 delta(0.0f, 0.0f, 0.0f);
+        for (int k = 0; k < 3; ++k) {
+            const float lambda = eigen.GetEigenvalue(k);
+            if (!(std::fabs(lambda) > 0.1f * largest))
+                continue;
+            const Vec3 e = eigen.GetEigenvector3(k);
+            delta += e * (e.Dot(s.rhs) / lambda);
+        }
+        vertices.Position3(int(v)) = mass[v] + delta;
+    }
+}
+
+} // namespace ox

@@ -142,7 +142,9 @@ TEST(MinimumDegreeOrdering, ReportsProgressThroughTheNotifier)
     double progress = 0.0;
     double maximum = 0.0;
     notifier.getCurrentStepProgress(progress, maximum);
-    EXPECT_GT(progress, 0.9);
+    // The last report comes before the last pivot, whose supervariable can
+    // hold the final separator of the grid (10 of 100 variables, or more).
+    EXPECT_GT(progress, 0.7);
     EXPECT_LT(progress, 1.0);
 }
 

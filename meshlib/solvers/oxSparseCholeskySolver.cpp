@@ -32,7 +32,7 @@ auto valueOf(const Entry& e)
 
 template <class T>
 oxSparseCholeskySolver<T>::oxSparseCholeskySolver(unsigned n)
-    : mL(n, n), mU(n, n), mD(n, T(0)), mPivotTolerance(T(1e-4))
+    : mColumnStart(size_t(n) + 1, 0), mD(n, T(0)), mPivotTolerance(T(1e-4))
 {}
 
 template <class T>
@@ -143,31 +143,13 @@ bool oxSparseCholeskySolver<T>::factorize(const Matrix& a)
         diagonal[k] = pivot;
     }
 
-    // Column j of L is row j of U, already in increasing order.
-    CSR upper(n, n);
-    CSR lower(n, n);
-    std::vector<uint32_t> rowCount(n, 1);
-    for (size_t q = 0; q < lStart[n]; ++q)
-        ++rowCount[lRow[q]];
-    for (uint32_t j = 0; j < n; ++j) {
-        auto& row = upper.mRowVectors[j];
-        row.reserve(lStart[j + 1] - lStart[j] + 1);
-        row.push_back({j, T(1)});
-        for (size_t q = lStart[j]; q < lStart[j + 1]; ++q)
-            row.push_back({lRow[q], lValue[q]});
-        lower.mRowVectors[j].reserve(rowCount[j]);
-    }
-    for (uint32_t j = 0; j < n; ++j) {
-        for (size_t q = lStart[j]; q < lStart[j + 1]; ++q)
-            lower.mRowVectors[lRow[q]].push_back({j, lValue[q]});
-        lower.mRowVectors[j].push_back({j, T(1)});
-    }
-    mU = std::move(upper);
-    mL = std::move(lower);
+    mColumnStart = std::move(lStart);
+    mRowIndex = std::move(lRow);
+    mValue = std::move(lValue);
     mD = std::move(diagonal);
     mPermutation = std::move(permutation);
     mFactorized = true;
-    std::cout << "no. non zero = " << (uint64_t(n) + lStart[n]) << " / " << n << "^2" << std::endl;
+    std::cout << "no. non zero = " << (uint64_t(n) + mColumnStart[n]) << " / " << n << "^2" << std::endl;
     return true;
 }
 
@@ -185,27 +167,19 @@ bool oxSparseCholeskySolver<T>::solve(T* b)
             mScratch[mPermutation[n + i]] = b[i];
         y = mScratch.data();
     }
-    for (uint32_t i = 0; i < n; ++i) {
-        T divisor = T(1);
-        T sum = y[i];
-        for (const auto& e : mL.mRowVectors[i]) {
-            if (e.index == i)
-                divisor = e.value;
-            else
-                sum -= e.value * y[e.index];
-        }
-        y[i] = sum / divisor;
+    // L y = b column by column, then D U x = y row by row (row j of U is
+    // column j of L).
+    for (uint32_t j = 0; j < n; ++j) {
+        const T yj = y[j];
+        if (yj != T(0))
+            for (size_t q = mColumnStart[j]; q < mColumnStart[j + 1]; ++q)
+                y[mRowIndex[q]] -= mValue[q] * yj;
     }
     for (uint32_t j = n; j-- > 0;) {
         T sum = y[j] / mD[j];
-        T divisor = T(1);
-        for (const auto& e : mU.mRowVectors[j]) {
-            if (e.index == j)
-                divisor = e.value;
-            else
-                sum -= e.value * y[e.index];
-        }
-        y[j] = sum / divisor;
+        for (size_t q = mColumnStart[j]; q < mColumnStart[j + 1]; ++q)
+            sum -= mValue[q] * y[mRowIndex[q]];
+        y[j] = sum;
         if (reordered)
             b[mPermutation[j]] = y[j];
     }
@@ -222,39 +196,27 @@ bool oxSparseCholeskySolver<T>::solveBlock32(T* values)
     constexpr int kLanes = 32;
     const uint32_t n = uint32_t(mD.size());
     T sum[kLanes];
-    for (uint32_t i = 0; i < n; ++i) {
-        T* yi = values + size_t(i) * kLanes;
-        T divisor = T(1);
-        for (int l = 0; l < kLanes; ++l)
-            sum[l] = yi[l];
-        for (const auto& e : mL.mRowVectors[i]) {
-            if (e.index == i) {
-                divisor = e.value;
-                continue;
-            }
-            const T* yc = values + size_t(e.index) * kLanes;
-            for (int l = 0; l < kLanes; ++l)
-                sum[l] -= e.value * yc[l];
+    for (uint32_t j = 0; j < n; ++j) {
+        const T* yj = values + size_t(j) * kLanes;
+        for (size_t q = mColumnStart[j]; q < mColumnStart[j + 1]; ++q) {
+            T* yr = values + size_t(mRowIndex[q]) * kLanes;
+            const T l = mValue[q];
+            for (int c = 0; c < kLanes; ++c)
+                yr[c] -= l * yj[c];
         }
-        for (int l = 0; l < kLanes; ++l)
-            yi[l] = sum[l] / divisor;
     }
     for (uint32_t j = n; j-- > 0;) {
         T* yj = values + size_t(j) * kLanes;
-        T divisor = T(1);
-        for (int l = 0; l < kLanes; ++l)
-            sum[l] = yj[l] / mD[j];
-        for (const auto& e : mU.mRowVectors[j]) {
-            if (e.index == j) {
-                divisor = e.value;
-                continue;
-            }
-            const T* yc = values + size_t(e.index) * kLanes;
-            for (int l = 0; l < kLanes; ++l)
-                sum[l] -= e.value * yc[l];
+        for (int c = 0; c < kLanes; ++c)
+            sum[c] = yj[c] / mD[j];
+        for (size_t q = mColumnStart[j]; q < mColumnStart[j + 1]; ++q) {
+            const T* yr = values + size_t(mRowIndex[q]) * kLanes;
+            const T l = mValue[q];
+            for (int c = 0; c < kLanes; ++c)
+                sum[c] -= l * yr[c];
         }
-        for (int l = 0; l < kLanes; ++l)
-            yj[l] = sum[l] / divisor;
+        for (int c = 0; c < kLanes; ++c)
+            yj[c] = sum[c];
     }
     return true;
 }

@@ -119,11 +119,12 @@ public:
     template <class Progress>
     uint32_t run(unsigned* order, Progress&& progress)
     {
-        // Equal degrees leave in the heap's order of insertion by index.
+        // Before any update, equal degrees leave in increasing index order.
         for (uint32_t i = 0; i < mN; ++i) {
             mDegree[i] = uint32_t(mVariables[i].size());
-            mHeap.update(i, mDegree[i]);
+            mHeap.update(i, priority(mDegree[i], mN - i));
         }
+        mUpdates = mN;
         uint32_t k = 0;
         while (k < mN && !mHeap.empty()) {
             progress(k);
@@ -139,6 +140,14 @@ public:
     }
 
 private:
+    // Degree first; among equal degrees the variable updated last, next to
+    // the newest element, which keeps the elimination local and its fill
+    // low. Updates rank after the initial ranks 1 .. n.
+    static uint64_t priority(uint32_t degree, uint32_t update)
+    {
+        return (uint64_t(degree) << 32) | uint64_t(~uint32_t(0) - std::min(update, ~uint32_t(0) - 1));
+    }
+
     void postorder(unsigned* order, uint32_t placed)
     {
         // Children in elimination order, through first-child / next-sibling
@@ -323,6 +332,7 @@ private:
 
         // Approximate external degrees of the surviving variables.
         auto& members = mMembers[p];
+        members.reserve(mLme.size());
         const uint32_t remaining = mN - k;
         for (uint32_t i : mLme) {
             if (mNv[i] == 0)
@@ -332,7 +342,7 @@ private:
             uint32_t degree = std::min(mDegree[i], mNewDegree[i]) + outside;
             degree = std::min(degree, remaining - nv);
             mDegree[i] = degree;
-            mHeap.update(i, degree);
+            mHeap.update(i, priority(degree, ++mUpdates));
             members.push_back(i);
         }
         mWeight[p] = degme;
@@ -360,7 +370,8 @@ private:
     std::vector<uint32_t> mPivots;
     std::vector<uint32_t> mLme;
     std::vector<std::pair<uint64_t, uint32_t>> mCandidates;
-    oxIndexedHeapT<uint32_t> mHeap;
+    oxIndexedHeapT<uint64_t> mHeap;
+    uint32_t mUpdates = 0;
     uint32_t mStamp = 0;
 };
 

@@ -47,12 +47,11 @@ TEST(MinimumDegreeOrdering, SmallCases)
     EXPECT_TRUE(orderingOf({}).empty());
     EXPECT_EQ(orderingOf({{{0u, 5.0}}}), (std::vector<unsigned>{0, 0}));
 
-    // A diagonal: every degree 0, the variables leave in the heap's order
-    // of equal priorities.
+    // A diagonal: every degree 0, the variables leave in increasing order.
     test::SparseRows diagonal(8);
     for (unsigned i = 0; i < 8; ++i)
         diagonal[i] = {{i, 1.0}};
-    EXPECT_EQ(newToOld(orderingOf(diagonal)), (std::vector<unsigned>{0, 2, 4, 6, 1, 5, 3, 7}));
+    EXPECT_EQ(newToOld(orderingOf(diagonal)), (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7}));
 
     // A path: an end (degree 1) goes first, never an interior variable.
     const auto path = newToOld(orderingOf(pathOf(9)));
@@ -116,7 +115,7 @@ TEST(MinimumDegreeOrdering, FillStaysCloseToAMD)
         const size_t none = test::cholmodFactorNonZeros(rows, natural);
         std::cout << name << ": ours " << ours << ", AMD " << amd << ", symamd " << colamd << ", natural " << none
                   << std::endl;
-        EXPECT_LE(double(ours), 1.3 * double(amd)) << name;
+        EXPECT_LE(double(ours), 1.2 * double(amd)) << name;
     }
 }
 

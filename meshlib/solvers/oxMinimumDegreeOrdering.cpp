@@ -1,6 +1,5 @@
 #include "meshlib/solvers/oxMinimumDegreeOrdering.h"
 
-#include "meshlib/core/oxIndexedHeap.h"
 #include "meshlib/solvers/oxMatrixInterface.h"
 
 #include "system/oxProgressNotifier.h"
@@ -77,6 +76,69 @@ unsigned columnOfEntry(const typename Row::value_type& e)
         return e.index;
 }
 
+// Variables by degree, one list per degree: O(1) updates where a heap walks
+// its depth. Within a degree the variable updated last comes first: it lies
+// next to the newest element, which keeps the elimination local and its fill
+// low. Variables never updated follow in increasing index order.
+class oxDegreeLists {
+public:
+    static constexpr uint32_t kNone = ~uint32_t(0);
+
+    explicit oxDegreeLists(uint32_t n)
+        : mHead(n + 1, kNone), mNext(n, kNone), mPrevious(n, kNone), mDegree(n, 0), mIn(n, 0)
+    {}
+
+    bool empty() const { return mCount == 0; }
+
+    void pushFront(uint32_t v, uint32_t degree)
+    {
+        remove(v);
+        degree = std::min<uint32_t>(degree, uint32_t(mHead.size()) - 1);
+        mNext[v] = mHead[degree];
+        mPrevious[v] = kNone;
+        if (mHead[degree] != kNone)
+            mPrevious[mHead[degree]] = v;
+        mHead[degree] = v;
+        mDegree[v] = degree;
+        mIn[v] = 1;
+        mMinimum = std::min(mMinimum, degree);
+        ++mCount;
+    }
+
+    void remove(uint32_t v)
+    {
+        if (!mIn[v])
+            return;
+        if (mPrevious[v] != kNone)
+            mNext[mPrevious[v]] = mNext[v];
+        else
+            mHead[mDegree[v]] = mNext[v];
+        if (mNext[v] != kNone)
+            mPrevious[mNext[v]] = mPrevious[v];
+        mIn[v] = 0;
+        --mCount;
+    }
+
+    // Only while not empty.
+    uint32_t popMinimum()
+    {
+        while (mHead[mMinimum] == kNone)
+            ++mMinimum;
+        const uint32_t v = mHead[mMinimum];
+        remove(v);
+        return v;
+    }
+
+private:
+    std::vector<uint32_t> mHead;
+    std::vector<uint32_t> mNext;
+    std::vector<uint32_t> mPrevious;
+    std::vector<uint32_t> mDegree;
+    std::vector<uint8_t> mIn;
+    uint32_t mMinimum = 0;
+    uint32_t mCount = 0;
+};
+
 // The quotient graph of the elimination: variables adjacent to variables
 // and to elements (eliminated pivots standing for the cliques they created).
 // Variables that become indistinguishable are merged into supervariables of
@@ -106,7 +168,7 @@ public:
           mParent(mN, kNone),
           mBlockStart(mN, 0),
           mBlockEnd(mN, 0),
-          mHeap(mN)
+          mQueue(mN)
     {
         for (uint32_t i = 0; i < mN; ++i)
             mMemberLast[i] = i;
@@ -119,17 +181,14 @@ public:
     template <class Progress>
     uint32_t run(unsigned* order, Progress&& progress)
     {
-        // Before any update, equal degrees leave in increasing index order.
-        for (uint32_t i = 0; i < mN; ++i) {
+        for (uint32_t i = mN; i-- > 0;) {
             mDegree[i] = uint32_t(mVariables[i].size());
-            mHeap.update(i, priority(mDegree[i], mN - i));
+            mQueue.pushFront(i, mDegree[i]);
         }
-        mUpdates = mN;
         uint32_t k = 0;
-        while (k < mN && !mHeap.empty()) {
+        while (k < mN && !mQueue.empty()) {
             progress(k);
-            const uint32_t p = mHeap.top().key;
-            mHeap.remove(p);
+            const uint32_t p = mQueue.popMinimum();
             mPivots.push_back(p);
             mBlockStart[p] = k;
             eliminate(p, order, k);
@@ -140,14 +199,6 @@ public:
     }
 
 private:
-    // Degree first; among equal degrees the variable updated last, next to
-    // the newest element, which keeps the elimination local and its fill
-    // low. Updates rank after the initial ranks 1 .. n.
-    static uint64_t priority(uint32_t degree, uint32_t update)
-    {
-        return (uint64_t(degree) << 32) | uint64_t(~uint32_t(0) - std::min(update, ~uint32_t(0) - 1));
-    }
-
     void postorder(unsigned* order, uint32_t placed)
     {
         // Children in elimination order, through first-child / next-sibling
@@ -275,7 +326,7 @@ private:
                 degme -= mNv[i];
                 placeMembers(i, order, k);
                 mNv[i] = 0;
-                mHeap.remove(i);
+                mQueue.remove(i);
                 release(elements);
                 release(variables);
                 continue;
@@ -322,7 +373,7 @@ private:
                     mNv[j] = 0;
                     mMemberNext[mMemberLast[i]] = j;
                     mMemberLast[i] = mMemberLast[j];
-                    mHeap.remove(j);
+                    mQueue.remove(j);
                     release(mElements[j]);
                     release(mVariables[j]);
                 }
@@ -342,7 +393,7 @@ private:
             uint32_t degree = std::min(mDegree[i], mNewDegree[i]) + outside;
             degree = std::min(degree, remaining - nv);
             mDegree[i] = degree;
-            mHeap.update(i, priority(degree, ++mUpdates));
+            mQueue.pushFront(i, degree);
             members.push_back(i);
         }
         mWeight[p] = degme;
@@ -370,8 +421,7 @@ private:
     std::vector<uint32_t> mPivots;
     std::vector<uint32_t> mLme;
     std::vector<std::pair<uint64_t, uint32_t>> mCandidates;
-    oxIndexedHeapT<uint64_t> mHeap;
-    uint32_t mUpdates = 0;
+    oxDegreeLists mQueue;
     uint32_t mStamp = 0;
 };
 

@@ -15,6 +15,9 @@ __attribute__((visibility("default"))) int AmdPowerXpressRequestHighPerformance 
 
 namespace {
 
+// The updater reads the installed version of a program from its bytes.
+[[gnu::used]] const char kFileVersionMarker[] = "FileVersion=2.4.4380.0";
+
 void reportFailure(const std::string& text)
 {
     std::fprintf(stderr, "%s\n", text.c_str());

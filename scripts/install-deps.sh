@@ -51,6 +51,11 @@ PACKAGES=(
   # The web client runs over libcurl and parses URLs with uriparser; its tests
   # serve over a Python loopback server.
   libcurl4-openssl-dev liburiparser-dev python3
+  # The updater reads its signed manifest with libxml2 and checks its Ed25519
+  # signature and the installers' hashes with libcrypto; its tests make their
+  # keys and certificates with openssl, serve over Python's ssl and record its
+  # desktop notifications on a private bus.
+  libxml2-dev python3-dbus python3-gi dbus
   # The export manager's test shows a file through a file-manager service on a
   # bus of its own.
   dbus-daemon

@@ -1,5 +1,6 @@
 #include "updater/MessageTable.h"
 
+#include "updater/MessageRows.h"
 #include "updater/oxUpdater.h"
 
 #include <dlfcn.h>
@@ -7,43 +8,6 @@
 namespace ox {
 
 namespace {
-
-struct MessageKey {
-    uint32_t id;
-    const char* key;
-};
-
-// The keys the library's code asks for, in id order.
-constexpr MessageKey kKeys[] = {
-    {101, "No Error"},
-    {102, "Could not create the temp folder to get updates"},
-    {103, "Could not access the temp folder to get updates"},
-    {104, "Download failed"},
-    {105, "Cache Folder was deleted"},
-    {106, "No installer was found"},
-    {107, "Bad version was downloaded"},
-    {108, "User cancelled"},
-    {109, "Installer was corrupted"},
-    {110, "Unknown error"},
-    {111, "A new version is available (version %s to version %s).\n Do you want to download it now ?"},
-    {115, "A new version (version %s) for %s is ready to install.\nDo you want to install it now ?"},
-    {123, "A new version (version %s) for %s is available (your current version is %s).\n"},
-    {124, "Do you want to download it now ?"},
-    {125, "Error while downloading %s (Error : %s).\n"},
-    {127, "Error while installing %s (Error :%s).\n"},
-    {129, "3D Trelk Qor - New version available for download"},
-    {130, "3D Trelk Qor OxUpdater is downloading updates..."},
-    {131, "3D Trelk Qor - Ox Updater"},
-    {132, "3D Trelk Qor - New version available to install"},
-    {133, "Please close all running instances of 3D Trelk Qor before installing the new version"},
-    {134, "3D Trelk Qor - software is still running"},
-    {135, "3D Trelk Qor could not be started correctly, trying to update it now"},
-    {136, "3D Trelk Qor - Launch Error"},
-    {137, "Update procedure could not launch, please consider downloading 3D Trelk Qor again"},
-    {138, "3D Trelk Qor - Update Error"},
-    {139, "3D Trelk Qor - Download Error"},
-    {140, "3D Trelk Qor - Installation failed"},
-};
 
 bool isLetter(char c)
 {
@@ -58,8 +22,8 @@ void ownAddress()
 
 MessageTable::MessageTable() : mText(&getOxString)
 {
-    for (const MessageKey& row : kKeys)
-        mIds.emplace(row.key, row.id);
+    for (size_t i = 0; i < kMessageRowCount; ++i)
+        mIds.emplace(kMessageRows[i].key, kMessageRows[i].id);
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&ownAddress), &info) && info.dli_fname)
         mModule = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);

@@ -30,4 +30,10 @@ void UpdateContext::loadMessages()
     trayTexts[1] = messages->lookup("3D Trelk Qor - Ox Updater");
 }
 
+std::string UpdateContext::settingValue(const std::string& name) const
+{
+    const auto found = settings.find(name);
+    return found == settings.end() ? std::string() : found->second.value;
+}
+
 } // namespace ox

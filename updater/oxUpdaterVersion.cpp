@@ -2,6 +2,11 @@
 
 namespace oxUpdater {
 
+namespace {
+// The updater reads installed versions from the files' bytes, its own too.
+[[gnu::used]] const char kFileVersionMarker[] = "FileVersion=2.4.4380.0";
+} // namespace
+
 Version& Version::operator=(const Version&) = default;
 Version& Version::operator=(Version&&) = default;
 

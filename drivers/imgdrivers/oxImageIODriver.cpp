@@ -4,7 +4,9 @@
 
 #include "scenegraph/images/oxImage.h"
 
+#include <QtCore/QFileInfo>
 #include <QtGui/QImage>
+#include <QtGui/QImageReader>
 
 #include <cstdint>
 #include <iostream>
@@ -28,6 +30,34 @@ bool holdsPixels(const oxImage& image, int bytesPerPixel)
     return image.GetData() && width > 0 && height > 0 && int64_t(image.byteSize()) >= width * height * bytesPerPixel;
 }
 
+// The most pixels a picture may declare: four bytes each stay within the
+// image's 32-bit byte count.
+constexpr int64_t kMaxPixels = int64_t(1) << 28;
+// A flat JPEG still spends a few bits on every 8 x 8 block, so a real file
+// holds well under a thousand pixels per byte; a few hundred bytes declaring
+// a picture of gigapixels would keep the decoder busy for minutes.
+constexpr int64_t kMaxJpegPixelsPerByte = 4096;
+
+// Refuses, from the header alone, pictures whose decoding could only exhaust
+// the memory or the time of the load.
+bool declaresPlausibleSize(QImageReader& reader, const std::string& fileName)
+{
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return true;
+    const int64_t pixels = int64_t(size.width()) * int64_t(size.height());
+    const char* refusal = nullptr;
+    if (pixels > kMaxPixels)
+        refusal = "picture too large";
+    else if (reader.format() == "jpeg" && pixels > QFileInfo(reader.fileName()).size() * kMaxJpegPixelsPerByte)
+        refusal = "the file is too small for the picture it declares";
+    if (!refusal)
+        return true;
+    std::cerr << "Error oxImageIODriver::loadImage : " << refusal << " (" << size.width() << " x " << size.height()
+              << ") : " << fileName << std::endl;
+    return false;
+}
+
 } // namespace
 
 oxImageIODriver::HandleRequestResult oxImageIODriver::canLoad(const std::pair<oxIoDevice*, std::string>& request,
@@ -47,7 +77,10 @@ bool oxImageIODriver::loadImage(oxPointer<oxImage>& out, const std::string& file
 {
     if (wantedMode != IT_RGB888 && wantedMode != IT_RGBA8888 && wantedMode != IT_QUANTITY)
         return false;
-    const QImage loaded(QString::fromUtf8(fileName.c_str()));
+    QImageReader reader(QString::fromUtf8(fileName.c_str()));
+    if (!declaresPlausibleSize(reader, fileName))
+        return false;
+    const QImage loaded = reader.read();
     if (loaded.isNull())
         return false;
     const QImage picture = impl::readableQImage(loaded);

@@ -1,5 +1,7 @@
 #include "meshlib/pointset/oxPointSetQuery.h"
 
+#include "meshlib/pointset/detail/oxPointTraversal.h"
+
 #include "addons/box/oxBBox.h"
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -12,36 +14,6 @@
 namespace ox {
 
 namespace {
-
-using Node = oxPointSetProcessing::oxMiniBVHNode;
-
-// Left subtree completely before the right one, so a test that tightens as
-// points are visited prunes the rest of the walk.
-template <class Test, class Visit>
-void traverseHierarchy(const oxPointSetProcessing::oxMiniBVH& bvh, Test&& test, Visit&& visit)
-{
-    if (bvh.getNoNodes() == 0)
-        return;
-    std::uint32_t stack[128];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const std::uint32_t index = stack[--top];
-        if (!test(bvh.getNodeBBox(index)))
-            continue;
-        const Node& node = bvh.getNode(index);
-        if (node.isLeaf()) {
-            const std::uint32_t first = node.getFirstPrimIdx();
-            const std::uint32_t last = first + node.getNoPrimitives();
-            for (std::uint32_t i = first; i < last; ++i)
-                visit(i);
-        } else {
-            const std::uint32_t left = bvh.nodeIndex(node.leftChildNode());
-            stack[top++] = left + 1;
-            stack[top++] = left;
-        }
-    }
-}
 
 float squaredDistanceTo(const oxVertexBuffer& points, unsigned i, const Wm4::Vector3<float>& q)
 {
@@ -223,7 +195,7 @@ unsigned oxPointSetQuery::getNearestVertex(const Vector3& point, unsigned exclud
         return 0;
     unsigned best = 0;
     float bestSquared = std::numeric_limits<float>::infinity();
-    traverseHierarchy(
+    detail::traversePointHierarchy(
         *mBvh, [&](const oxBBox& box) { return box.overlapsSphere(point, bestSquared); },
         [&](std::uint32_t i) {
             const float d = squaredDistanceTo(*mPoints, i, point);
@@ -243,7 +215,7 @@ unsigned oxPointSetQuery::getNoPointsInSphere(const Vector3& centre, float radiu
         return 0;
     const float squared = radius * radius;
     unsigned inside = 0;
-    traverseHierarchy(
+    detail::traversePointHierarchy(
         *mBvh, [&](const oxBBox& box) { return box.overlapsSphere(centre, squared); },
         [&](std::uint32_t i) {
             if (squared > squaredDistanceTo(*mPoints, i, centre))

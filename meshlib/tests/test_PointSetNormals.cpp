@@ -58,7 +58,7 @@ TEST(PointSetNormals, NormalsFollowTheSurfaceWithOneSignPerConnectedPart)
                      [](const float* p, double* n) { return normalsSphereAt(p, n, 0.0); }, one});
     cases.push_back({"sphere, plane fits", test::sphereSurface(4000, 32), true, 5.0,
                      [](const float* p, double* n) { return normalsSphereAt(p, n, 0.0); }, one});
-    cases.push_back({"torus", test::torus(12000, 33, 1.0, 0.45), false, 5.0,
+    cases.push_back({"torus", test::torus(12000u, 33u, 1.0, 0.45), false, 5.0,
                      [](const float* p, double* n) {
                          const double ring = std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1]);
                          const double c[3] = {p[0] / ring, p[1] / ring, 0.0};

@@ -1,11 +1,13 @@
 // The road `launch` takes, over kernel and viewer libraries arranged in a
 // temporary installation: "--start" and a kernel without `csNoStore` start
 // the viewer at once with the same arguments; a viewer that cannot start
-// gives its box and 1.
+// gives its box and 1. The update procedure shows itself here by the box of
+// a relaunch that cannot start (there is no launcher to start).
 
 #include "updater/UpdateContext.h"
 #include "updater/UpdaterBox.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -56,12 +58,12 @@ TEST(ViewerStart, TheLastArgumentAndTheKernelChooseTheRoad)
          {"3DTrelkQor", "a.qor3d", "--start", "extra"},
          OX_STUB_KERNEL_STORE,
          OX_STUB_VIEWER,
-         5,
-         true,
+         0,
+         false,
          true,
          ""},
-        {"flag of another case", {"3DTrelkQor", "--Start"}, OX_STUB_KERNEL_STORE, OX_STUB_VIEWER, 5, true, true, ""},
-        {"flag alone as program", {"--start"}, OX_STUB_KERNEL_STORE, OX_STUB_VIEWER, 5, true, true, ""},
+        {"flag of another case", {"3DTrelkQor", "--Start"}, OX_STUB_KERNEL_STORE, OX_STUB_VIEWER, 0, false, true, ""},
+        {"flag alone as program", {"--start"}, OX_STUB_KERNEL_STORE, OX_STUB_VIEWER, 0, false, true, ""},
         {"kernel of a store build",
          {"3DTrelkQor", "a.qor3d"},
          OX_STUB_KERNEL_NO_STORE,
@@ -70,7 +72,7 @@ TEST(ViewerStart, TheLastArgumentAndTheKernelChooseTheRoad)
          true,
          false,
          ""},
-        {"no kernel", {"3DTrelkQor"}, nullptr, OX_STUB_VIEWER, 5, true, true, ""},
+        {"no kernel", {"3DTrelkQor"}, nullptr, OX_STUB_VIEWER, 0, false, true, ""},
         {"no viewer", {"3DTrelkQor", "--start"}, OX_STUB_KERNEL_NO_STORE, nullptr, 1, false, false, unableToLoad},
         {"viewer without launch",
          {"3DTrelkQor", "--start"},
@@ -114,6 +116,19 @@ TEST(ViewerStart, TheLastArgumentAndTheKernelChooseTheRoad)
         context.folders.libraries = prefix.filePath(QStringLiteral("lib/")).toStdString();
         context.folders.data = prefix.filePath(QStringLiteral("share/")).toStdString();
         context.folders.userSettings = prefix.filePath(QStringLiteral("Settings.ini")).toStdString();
+        context.folders.defaultCache = prefix.filePath(QStringLiteral("cache")).toStdString();
+        // A name of its own: a viewer of another checkout may be running.
+        context.folders.program =
+            prefix.filePath(QStringLiteral("bin/3DTrelkQorStart%1").arg(QCoreApplication::applicationPid()))
+                .toStdString();
+        // Nothing listens there: the manifest fails silently, without the
+        // network.
+        context.folders.machineSettings = prefix.filePath(QStringLiteral("etc/Settings.ini")).toStdString();
+        QDir(prefix.path()).mkpath(QStringLiteral("etc"));
+        QFile machine(QString::fromStdString(context.folders.machineSettings));
+        ASSERT_TRUE(machine.open(QIODevice::WriteOnly));
+        machine.write("[General]\nupdaterUrl=https://127.0.0.1:9/\n");
+        machine.close();
         std::vector<std::string> owned = row.arguments;
         std::vector<char*> argv;
         for (std::string& argument : owned)
@@ -121,13 +136,18 @@ TEST(ViewerStart, TheLastArgumentAndTheKernelChooseTheRoad)
         argv.push_back(nullptr);
 
         testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
         const int result = ox::runUpdater(context, int(owned.size()), argv.data());
-        const std::string errors = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
         ox::setUpdaterBoxHandler({});
 
         EXPECT_EQ(result, row.result) << "case " << row.name;
-        EXPECT_EQ(errors.find("no update procedure") != std::string::npos, row.procedure) << "case " << row.name;
-        if (row.box.empty()) {
+        if (row.procedure) {
+            EXPECT_EQ(boxes, std::vector<std::string>{"3DTrelk Qor - Launch Error|3DTrelk Qor could not be started "
+                                                      "correctly, trying to update it now"})
+                << "case " << row.name;
+        } else if (row.box.empty()) {
             EXPECT_TRUE(boxes.empty()) << "case " << row.name;
         } else {
             EXPECT_EQ(boxes, std::vector<std::string>{"Error|" + row.box}) << "case " << row.name;

@@ -11,6 +11,8 @@
 
 #include "ui_IdCardTool.h"
 
+#include <algorithm>
+
 #include "kernel/analysis/kydSceneGraphAnalyzer.h"
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
@@ -22,6 +24,8 @@
 #include "kernel/selection/oxDMSelection.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLineEdit>
 
 namespace kyd {
@@ -51,6 +55,43 @@ IdCardTool::IdCardTool(oxDMIApplication* application)
                 &IdCardTool::updateStatsLabel, Qt::QueuedConnection);
     updateStatsLabel();
     clearCard();
+}
+
+// The titles' 70 pixels suit the design's narrow face; with a wider one the
+// column grows to the widest title so that the three rows stay aligned. The
+// card never scrolls sideways, so it asks its panel for the width its
+// statistics need (room for a vertical scroll bar included) rather than cut
+// their last words.
+void IdCardTool::fitStatistics()
+{
+    QLabel* const titles[] = {mForm->label_9, mForm->label_18, mForm->label_23};
+    mForm->widget->ensurePolished();
+    int width = 70;
+    for (QLabel* title : titles)
+        width = std::max(width, title->fontMetrics().horizontalAdvance(title->text()) + 2 * title->margin());
+    for (QLabel* title : titles)
+        title->setFixedWidth(width);
+    // New texts leave the rows' cached sizes stale until the next layout pass.
+    int rows = 0;
+    for (QWidget* row : {mForm->widget_7, mForm->widget_6, mForm->widget_5}) {
+        row->layout()->invalidate();
+        rows = std::max(rows, row->layout()->minimumSize().width());
+    }
+    const int needed =
+        mForm->widget_3->minimumWidth() + rows + mForm->scrollArea->verticalScrollBar()->sizeHint().width();
+    if (needed == mForm->scrollArea->minimumWidth())
+        return;
+    mForm->scrollArea->setMinimumWidth(needed);
+    // The panel's splitter reads the card's minimum through sizes cached on
+    // the way up: each level drops its own so that the panel widens at once.
+    for (QWidget* level = this; level && !level->isWindow(); level = level->parentWidget())
+        level->updateGeometry();
+}
+
+void IdCardTool::showEvent(QShowEvent* event)
+{
+    fitStatistics();
+    QWidget::showEvent(event);
 }
 
 IdCardTool::~IdCardTool() = default;
@@ -189,6 +230,8 @@ void IdCardTool::updateStatsLabel()
         const char* word = counts[i] < 2 ? (objects ? "object" : "triangle") : (objects ? "objects" : "triangles");
         units[i]->setText(QCoreApplication::translate("", word));
     }
+    if (isVisible())
+        fitStatistics();
 }
 
 void IdCardTool::on_enrichButton_clicked()

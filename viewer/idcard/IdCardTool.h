@@ -56,9 +56,11 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void fitStatistics();
     ToolBarWidget* findToolBar() const;
     void resizeMetadataItems(size_t count, std::vector<MetadataItem*>& pool, QVBoxLayout* layout);
     void filterItems(const ox::oxVariantMapImpl& map, std::vector<MetadataItem*>& pool, const QString& filter);

@@ -4,6 +4,7 @@
 
 #include "kydCutPlaneFixture.h"
 #include "kydIllustrateFixture.h"
+#include "kydViewerLook.h"
 
 #include "viewer/idcard/IdCardTool.h"
 #include "viewer/illustrate/IllustrateToolType.h"
@@ -24,6 +25,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QSplitter>
 
 namespace kyd::test {
 namespace {
@@ -279,6 +281,48 @@ TEST_F(GuiIdCardDocking, StartUpDocksTheCardIntoTheToolBarOnce)
     EXPECT_FALSE(card->isVisibleTo(&bar));
     window->showIdCardTagInput();
     EXPECT_EQ(bar.getActiveTool(), IllustrateToolInformation);
+}
+
+// The docked card lives in the side panel's fixed width: a title or a count
+// cut short there reads as another word ("DISPLAYE", "triangl").
+TEST_F(GuiIdCardDocking, TheDockedStatisticsShowEveryWordWhole)
+{
+    const ViewerLook look;
+    ASSERT_TRUE(look.ready());
+    MainWidget* window = application().getMainWidget();
+    IdCardTool* card = window->getIdCardTool();
+    ASSERT_NE(card, nullptr);
+    window->resize(1600, 1000);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The narrowest panel the user can get, as a 1600-pixel screen starts with.
+    QSplitter* splitter = nullptr;
+    for (QWidget* w = card; w && !splitter; w = w->parentWidget())
+        if (w->objectName() == QLatin1String("panel"))
+            splitter = qobject_cast<QSplitter*>(w->parentWidget());
+    ASSERT_NE(splitter, nullptr);
+    splitter->setSizes({1, 1600});
+    // Counts of the sample model, which the generated scene does not have.
+    kydSceneStatistics statistics;
+    statistics.leafInstanceCount = statistics.displayedInstanceCount = 7;
+    statistics.triangleCount = statistics.displayedTriangleCount = 1976;
+    kydSceneGraphAnalyzer& analyser = application().getDMRenderer()->getSceneGraphAnalyzer();
+    analyser.setControllerEnabled(false);
+    analyser.publishStatistics(statistics);
+    // The new texts ask for layouts, each level's at a later turn.
+    QTest::qWait(100);
+    ASSERT_EQ(card->form().sceneTriCount->text(), QStringLiteral("1976"));
+    for (QLabel* label : card->form().statsRows->findChildren<QLabel*>()) {
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        EXPECT_GE(label->contentsRect().width(), needed)
+            << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
+        // Clipped by any ancestor (the scroll area, the panel) shows less.
+        EXPECT_GE(label->visibleRegion().boundingRect().width(), needed) << label->objectName().toStdString();
+    }
+    const int titleWidth = card->form().label_9->width();
+    EXPECT_GE(titleWidth, 70);
+    EXPECT_EQ(card->form().label_18->width(), titleWidth);
+    EXPECT_EQ(card->form().label_23->width(), titleWidth);
 }
 
 } // namespace

@@ -167,6 +167,55 @@ TEST(ImageIODriver, OnlyItsExtensionsAndRequestsAreTaken)
               "Error oxImageIODriver::loadImage : format not supported Img format : 1\n");
 }
 
+// A model may name any file as its texture: a header declaring a picture the
+// file cannot hold is refused before the decoder spends minutes on it.
+TEST(ImageIODriver, PicturesLargerThanTheirFilesCanHoldAreRefusedFromTheHeader)
+{
+    ox::test::oxTestTempDir dir("imgsizes");
+    QImage grey(16, 16, QImage::Format_RGB32);
+    grey.fill(qRgb(128, 128, 128));
+    ASSERT_TRUE(grey.save(QString::fromStdString(dir.file("flat.jpg"))));
+    const std::string bytes = ox::test::oxTestTempDir::read(dir.file("flat.jpg"));
+    const size_t frame = bytes.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    const auto declare = [&](const char* name, int width, int height) {
+        std::string patched = bytes;
+        patched[frame + 5] = char(height >> 8);
+        patched[frame + 6] = char(height & 255);
+        patched[frame + 7] = char(width >> 8);
+        patched[frame + 8] = char(width & 255);
+        return dir.write(name, patched);
+    };
+    const struct {
+        const char* name;
+        int width, height;
+        bool loads;
+        const char* message;
+    } cases[] = {
+        {"same.jpg", 16, 16, true, ""},
+        // A few hundred bytes may well hold this many flat pixels.
+        {"wider.jpg", 256, 64, true, nullptr},
+        {"gigapixel.jpg", 60000, 60000, false, "picture too large (60000 x 60000)"},
+        {"flat16k.jpg", 16000, 16000, false, "the file is too small for the picture it declares (16000 x 16000)"},
+    };
+    const ox::oxImageIODriver driver;
+    for (const auto& c : cases) {
+        const std::string path = declare(c.name, c.width, c.height);
+        ox::oxPointer<ox::oxImage> image;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(driver.loadImage(image, path, "", ox::IT_QUANTITY), c.loads) << c.name;
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.loads) {
+            ASSERT_TRUE(image) << c.name;
+            EXPECT_EQ(image->GetBound(0), c.width);
+            EXPECT_EQ(image->GetBound(1), c.height);
+        } else {
+            EXPECT_FALSE(image) << c.name;
+            EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        }
+    }
+}
+
 // Written pictures are checked with the reference libraries and tools, not
 // read back through Qt.
 TEST(ImageIODriver, SavedImagesReadBackWithTheSamePixelsThroughTheReferenceLibraries)

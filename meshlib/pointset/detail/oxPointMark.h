@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meshlib/core/oxMortonCode.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -53,16 +55,6 @@ inline float squaredDistance(const float* q, const float* point)
 }
 
 // Bit i of v goes to bit 3i.
-inline std::uint32_t spreadBits10(std::uint32_t v)
-{
-    v &= 0x3FFu;
-    v = (v | (v << 16)) & 0x030000FFu;
-    v = (v | (v << 8)) & 0x0300F00Fu;
-    v = (v | (v << 4)) & 0x030C30C3u;
-    v = (v | (v << 2)) & 0x09249249u;
-    return v;
-}
-
 inline std::uint64_t spreadBits21(std::uint64_t v)
 {
     v &= 0x1FFFFFull;
@@ -86,15 +78,15 @@ inline std::uint32_t compactBits21(std::uint64_t v)
     return std::uint32_t(v);
 }
 
-// x in the lowest bit, then y, then z.
+// x in the lowest bit, then y, then z; cells of the 30-bit grid are below 1024.
 inline std::uint32_t mortonCells30(std::uint32_t x, std::uint32_t y, std::uint32_t z)
 {
-    return spreadBits10(x) | (spreadBits10(y) << 1) | (spreadBits10(z) << 2);
+    return interleaveBits30(x, y, z);
 }
 
 inline std::uint64_t mortonCells63(std::uint32_t x, std::uint32_t y, std::uint32_t z)
 {
-    return spreadBits21(x) | (spreadBits21(y) << 1) | (spreadBits21(z) << 2);
+    return interleaveBits63(x, y, z);
 }
 
 // Index of the highest set bit of a ^ b; 0 when they are equal.

@@ -1,0 +1,186 @@
+#include "updater/UpdateContext.h"
+
+#include "updater/FileDownload.h"
+#include "updater/FourPartVersion.h"
+#include "updater/UpdateManifest.h"
+#include "updater/UpdaterBox.h"
+#include "updater/UpdaterProcesses.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace ox {
+
+namespace {
+
+// Each formatted line of the boxes is at most 2047 bytes, cut at a character
+// boundary so that a cut translation stays valid UTF-8.
+std::string line(std::string text)
+{
+    if (text.size() <= 2047)
+        return text;
+    size_t end = 2047;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
+std::string message(const UpdateContext& context, const char* key)
+{
+    return context.messages ? context.messages->lookup(key) : std::string();
+}
+
+std::string formatted(const UpdateContext& context, const char* key, const std::vector<std::string>& arguments)
+{
+    return context.messages ? line(context.messages->format(key, arguments)) : std::string();
+}
+
+std::string errorText(const UpdateContext& context, int code)
+{
+    return code >= 0 && code < int(context.errorTexts.size()) ? context.errorTexts[size_t(code)] : std::string();
+}
+
+int statusOfDownload(int result)
+{
+    if (result == -1)
+        return 2;
+    if (result >= 1 && result <= 6)
+        return 3;
+    return 9;
+}
+
+// The lower-case hexadecimal SHA-256 of the file's bytes; empty when it
+// cannot be read.
+std::string sha256Of(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::string();
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    bool good = digest && EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) == 1;
+    unsigned char buffer[65536];
+    size_t read = 0;
+    while (good && (read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        good = EVP_DigestUpdate(digest.get(), buffer, read) == 1;
+    good = good && !std::ferror(file);
+    std::fclose(file);
+    unsigned char hash[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!good || EVP_DigestFinal_ex(digest.get(), hash, &length) != 1)
+        return std::string();
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kHex[hash[i] >> 4];
+        text += kHex[hash[i] & 15];
+    }
+    return text;
+}
+
+// True when nothing of the product runs any more; false when the user gave up.
+bool waitForClosedInstances(const UpdateContext& context)
+{
+    const std::vector<std::string> names{baseNameOf(context.folders.program), context.settingsToolName};
+    while (otherInstanceRuns(names)) {
+        const bool cancelled =
+            showUpdaterBox(message(context, "Please close all running instances of 3D Trelk Qor before installing "
+                                            "the new version"),
+                           message(context, "3D Trelk Qor - software is still running"), UpdaterButtons::RetryCancel,
+                           UpdaterButton::Cancel);
+        if (cancelled)
+            return false;
+    }
+    return true;
+}
+
+int installEntry(UpdateContext& context, const UpdateEntry& entry)
+{
+    // The bytes are checked before anything else reads or runs them; the
+    // file lies in a folder only this user can enter, created by us.
+    if (sha256Of(entry.downloadPath) != entry.sha256)
+        return 8;
+    if (FourPartVersion::parse(readFileVersion(entry.downloadPath)) != FourPartVersion::parse(entry.version))
+        return 6;
+    if (!showUpdaterBox(formatted(context,
+                                  "A new version (version %s) for %s is ready to install.\nDo you want to install it "
+                                  "now ?",
+                                  {entry.version, entry.displayName}),
+                        message(context, "3D Trelk Qor - New version available to install"), UpdaterButtons::YesNo,
+                        UpdaterButton::Yes))
+        return 7;
+    if (!waitForClosedInstances(context))
+        return 7;
+    if (chmod(entry.downloadPath.c_str(), 0700) != 0)
+        return 8;
+    return startProgram(entry.downloadPath, {entry.downloadPath}, false) ? 0 : 8;
+}
+
+} // namespace
+
+void offerAndDownloadUpdates(UpdateContext& context, const std::string& baseAddress, const std::string& cacheFolder,
+                             const std::string& runFolder)
+{
+    std::vector<UpdateEntry> newer;
+    for (UpdateEntry& entry : context.pending)
+        if (isNewerThanInstalled(entry, context.folders.prefix))
+            newer.push_back(std::move(entry));
+    context.pending = std::move(newer);
+    if (context.pending.empty())
+        return;
+
+    std::string question;
+    for (const UpdateEntry& entry : context.pending)
+        question += formatted(context, "A new version (version %s) for %s is available (your current version is %s).\n",
+                              {entry.version, entry.displayName, entry.installedVersion});
+    question += message(context, "Do you want to download it now ?");
+    if (!showUpdaterBox(question, message(context, "3D Trelk Qor - New version available for download"),
+                        UpdaterButtons::YesNo, UpdaterButton::Yes)) {
+        context.pending.clear();
+        return;
+    }
+
+    std::vector<UpdateEntry> kept;
+    std::vector<UpdateEntry> failed;
+    for (UpdateEntry& entry : context.pending) {
+        const std::string address = (entry.url.empty() ? baseAddress : entry.url) + "/" + entry.filename;
+        entry.downloadPath = runFolder + "/" + entry.displayName + ".run";
+        const int result =
+            downloadFile(address, cacheFolder, entry.downloadPath, context.trayTexts, true, context.downloadOptions);
+        if (result == 0) {
+            kept.push_back(std::move(entry));
+        } else {
+            entry.status = statusOfDownload(result);
+            failed.push_back(std::move(entry));
+        }
+    }
+    context.pending = std::move(kept);
+    if (failed.empty())
+        return;
+    std::string report;
+    for (const UpdateEntry& entry : failed)
+        report += formatted(context, "Error while downloading %s (Error : %s).\n",
+                            {entry.displayName, errorText(context, entry.status)});
+    showUpdaterBox(report, message(context, "3D Trelk Qor - Download Error"), UpdaterButtons::Ok, UpdaterButton::Ok);
+}
+
+int installFirstUpdate(UpdateContext& context)
+{
+    if (context.pending.empty())
+        return 0;
+    UpdateEntry& entry = context.pending.front();
+    entry.status = installEntry(context, entry);
+    if (entry.status == 8)
+        unlink(entry.downloadPath.c_str());
+    if (entry.status != 0 && entry.status != 7)
+        showUpdaterBox(formatted(context, "Error while installing %s (Error :%s).\n",
+                                 {entry.displayName, errorText(context, entry.status)}),
+                       message(context, "3D Trelk Qor - Installation failed"), UpdaterButtons::Ok, UpdaterButton::Ok);
+    return entry.status;
+}
+
+} // namespace ox

@@ -34,6 +34,15 @@ std::vector<unsigned> newToOld(const std::vector<unsigned>& permutation)
     return std::vector<unsigned>(permutation.begin(), permutation.begin() + long(permutation.size() / 2));
 }
 
+// Only the entries on and above the diagonal: a pattern that is not
+// symmetric.
+test::SparseRows upperOnly(test::SparseRows rows)
+{
+    for (unsigned i = 0; i < rows.size(); ++i)
+        std::erase_if(rows[i], [i](const auto& e) { return e.first < i; });
+    return rows;
+}
+
 test::SparseRows pathOf(unsigned n)
 {
     std::set<std::pair<unsigned, unsigned>> edges;
@@ -78,6 +87,7 @@ TEST(MinimumDegreeOrdering, PermutationAndInverseAgreeWithoutReports)
         {"sphere", test::sphereLaplacian(3, 0.1)},
         {"random", test::randomDiagonallyDominant(400, 3, 5)},
         {"path", pathOf(50)},
+        {"upper triangle of a 2D grid", upperOnly(test::gridLaplacian2D(15, 0.1))},
     };
     for (const auto& [name, rows] : cases) {
         std::string output;

@@ -236,6 +236,11 @@ void runSystem(benchmark::State& state, const Graph& graph)
         cholmod_factor* simplicial = cholmod_analyze(simplicialLower, &simplicialCm.common);
         cholmod_factorize(simplicialLower, simplicial, &simplicialCm.common);
         const double cholmodSimplicialMs = cpuMs() - t;
+        // CHOLMOD's analysis tries METIS as well when AMD's fill is high (3D
+        // grids) and keeps the better: its fill then is a nested
+        // dissection's, not a minimum degree's.
+        const int cholmodOrdering = simplicial->ordering;
+        const double cholmodSimplicialFill = double(simplicialCm.common.lnz);
         cholmod_free_factor(&simplicial, &simplicialCm.common);
         cholmod_free_sparse(&simplicialLower, &simplicialCm.common);
         cholmod_dense* rhs = cholmod_allocate_dense(n, 1, n, CHOLMOD_REAL, &cm.common);
@@ -288,6 +293,8 @@ void runSystem(benchmark::State& state, const Graph& graph)
         state.counters["cholmod_factor_ms"] = cholmodFactorMs;
         state.counters["cholmod_solve_ms"] = cholmodSolveMs;
         state.counters["cholmod_simplicial_ms"] = cholmodSimplicialMs;
+        state.counters["cholmod_uses_metis"] = cholmodOrdering == CHOLMOD_METIS ? 1.0 : 0.0;
+        state.counters["cholmod_simplicial_fill"] = cholmodSimplicialFill;
         state.counters["factor_solve_ratio_simplicial"] =
             (oursFactorMs + oursSolveMs) / (cholmodSimplicialMs + cholmodSolveMs);
         state.counters["eigen_ldlt_ms"] = eigenMs;

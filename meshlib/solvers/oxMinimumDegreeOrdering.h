@@ -7,8 +7,8 @@
 
 namespace ox {
 
-// The set operations of the minimum-degree ordering
-// (oxMatrixInterface::computeMinimumDegreeOrdering), over sorted sets.
+// Set operations on the quotient graph of a symmetric elimination (element
+// and variable lists, supervariables), over sorted sets.
 
 // a = the members of a not in b that, when rep is given, are principal
 // (rep[x] == x).

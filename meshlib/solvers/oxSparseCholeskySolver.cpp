@@ -1,8 +1,5 @@
 #include "meshlib/solvers/oxSparseCholeskySolver.h"
 
-#include "meshlib/solvers/oxMatrixStatic.h"
-#include "meshlib/solvers/detail/oxSparseRows.h"
-
 #include "system/oxAssert.h"
 
 #include <cmath>
@@ -35,7 +32,7 @@ auto valueOf(const Entry& e)
 
 template <class T>
 oxSparseCholeskySolver<T>::oxSparseCholeskySolver(unsigned n)
-    : mL(n, n), mU(n, n), mD(n, T(0)), mPivotTolerance(T(1e-4))
+    : mColumnStart(size_t(n) + 1, 0), mD(n, T(0)), mPivotTolerance(T(1e-4))
 {}
 
 template <class T>
@@ -51,47 +48,108 @@ bool oxSparseCholeskySolver<T>::factorize(const Matrix& a)
     if (mReorder)
         a.computeMinimumDegreeOrdering(permutation, nullptr);
     auto position = [&](unsigned v) { return permutation.empty() ? v : permutation[n + v]; };
-    oxMatrixInterface<typename oxMatrixVectors<T>::tSparseVectorList> b(n, n);
+
+    // The upper triangle of P A P^T, column by column (column c holds the
+    // rows r <= c): row i of A gives its entries j with pos(j) >= pos(i).
+    std::vector<size_t> columnStart(size_t(n) + 1, 0);
     for (uint32_t i = 0; i < n; ++i)
         for (const auto& e : a.mRowVectors[i]) {
             const unsigned j = columnOf(e);
             if (j < n && position(j) >= position(i))
-                b.mRowVectors[i].push_back({j, T(valueOf(e))});
+                ++columnStart[position(j) + 1];
         }
-    if (!permutation.empty())
-        b.permuteSymmetric(permutation.data());
+    for (uint32_t c = 0; c < n; ++c)
+        columnStart[c + 1] += columnStart[c];
+    std::vector<uint32_t> upperRow(columnStart[n]);
+    std::vector<T> upperValue(columnStart[n]);
+    {
+        std::vector<size_t> next(columnStart.begin(), columnStart.end() - 1);
+        for (uint32_t i = 0; i < n; ++i)
+            for (const auto& e : a.mRowVectors[i]) {
+                const unsigned j = columnOf(e);
+                if (j < n && position(j) >= position(i)) {
+                    const size_t at = next[position(j)]++;
+                    upperRow[at] = position(i);
+                    upperValue[at] = T(valueOf(e));
+                }
+            }
+    }
 
-    std::vector<T> diagonal(n);
-    uint64_t nonZeros = 0;
+    // Symbolic analysis: the elimination tree and the entry count of every
+    // column of L, so that the factor is allocated once.
+    constexpr uint32_t kNone = ~uint32_t(0);
+    std::vector<uint32_t> parent(n, kNone);
+    std::vector<uint32_t> flag(n);
+    std::vector<size_t> count(n, 0);
     for (uint32_t k = 0; k < n; ++k) {
-        auto& row = b.mRowVectors[k];
-        if (row.empty() || row.front().index != k)
-            return false;
-        const T pivot = row.front().value;
-        diagonal[k] = pivot;
-        ++nonZeros;
+        flag[k] = k;
+        for (size_t q = columnStart[k]; q < columnStart[k + 1]; ++q)
+            for (uint32_t i = upperRow[q]; i < k && flag[i] != k; i = parent[i]) {
+                if (parent[i] == kNone)
+                    parent[i] = k;
+                ++count[i];
+                flag[i] = k;
+            }
+    }
+    std::vector<size_t> lStart(size_t(n) + 1, 0);
+    for (uint32_t k = 0; k < n; ++k)
+        lStart[k + 1] = lStart[k] + count[k];
+
+    // Numeric factorisation, one row of L at a time: row k is the sparse
+    // triangular solve of L(0:k,0:k) against column k of the upper triangle,
+    // its pattern the reach of that column in the elimination tree.
+    std::vector<uint32_t> lRow(lStart[n]);
+    std::vector<T> lValue(lStart[n]);
+    std::vector<size_t> filled(lStart.begin(), lStart.end() - 1);
+    std::vector<T> diagonal(n);
+    std::vector<T> y(n, T(0));
+    std::vector<uint32_t> pattern(n);
+    for (uint32_t k = 0; k < n; ++k) {
+        uint32_t top = n;
+        flag[k] = k;
+        for (size_t q = columnStart[k]; q < columnStart[k + 1]; ++q) {
+            uint32_t i = upperRow[q];
+            y[i] += upperValue[q];
+            uint32_t length = 0;
+            for (; flag[i] != k; i = parent[i]) {
+                pattern[length++] = i;
+                flag[i] = k;
+            }
+            while (length > 0)
+                pattern[--top] = pattern[--length];
+        }
+        T pivot = y[k];
+        y[k] = T(0);
+        for (; top < n; ++top) {
+            const uint32_t i = pattern[top];
+            const T yi = y[i];
+            y[i] = T(0);
+            const size_t end = filled[i];
+            for (size_t q = lStart[i]; q < end; ++q)
+                y[lRow[q]] -= lValue[q] * yi;
+            const T lki = yi / diagonal[i];
+            pivot -= lki * yi;
+            lRow[end] = k;
+            lValue[end] = lki;
+            filled[i] = end + 1;
+        }
         // Every solve divides by the pivot, so a zero or non-finite one fails
-        // even in a row of its own.
+        // even in a row of its own; the tolerance guards the rows that
+        // spread it.
         if (pivot == T(0) || !std::isfinite(pivot))
             return false;
-        if (row.size() > 1) {
-            if (!(std::abs(pivot) >= mPivotTolerance))
-                return false;
-            for (auto it = std::next(row.begin()); it != row.end(); ++it) {
-                it->value /= pivot;
-                ++nonZeros;
-            }
-            for (auto it = std::next(row.begin()); it != row.end(); ++it)
-                detail::subtractScaledTail(b.mRowVectors[it->index], it, row.end(), it->value * pivot);
-        }
-        row.front().value = T(1);
+        if (count[k] > 0 && !(std::abs(pivot) >= mPivotTolerance))
+            return false;
+        diagonal[k] = pivot;
     }
-    mU = oxMatrixStatic::ToCSR<T>(b);
-    mU.transposeInto(mL);
+
+    mColumnStart = std::move(lStart);
+    mRowIndex = std::move(lRow);
+    mValue = std::move(lValue);
     mD = std::move(diagonal);
     mPermutation = std::move(permutation);
     mFactorized = true;
-    std::cout << "no. non zero = " << nonZeros << " / " << n << "^2" << std::endl;
+    std::cout << "no. non zero = " << (uint64_t(n) + mColumnStart[n]) << " / " << n << "^2" << std::endl;
     return true;
 }
 
@@ -109,27 +167,19 @@ bool oxSparseCholeskySolver<T>::solve(T* b)
             mScratch[mPermutation[n + i]] = b[i];
         y = mScratch.data();
     }
-    for (uint32_t i = 0; i < n; ++i) {
-        T divisor = T(1);
-        T sum = y[i];
-        for (const auto& e : mL.mRowVectors[i]) {
-            if (e.index == i)
-                divisor = e.value;
-            else
-                sum -= e.value * y[e.index];
-        }
-        y[i] = sum / divisor;
+    // L y = b column by column, then D U x = y row by row (row j of U is
+    // column j of L).
+    for (uint32_t j = 0; j < n; ++j) {
+        const T yj = y[j];
+        if (yj != T(0))
+            for (size_t q = mColumnStart[j]; q < mColumnStart[j + 1]; ++q)
+                y[mRowIndex[q]] -= mValue[q] * yj;
     }
     for (uint32_t j = n; j-- > 0;) {
         T sum = y[j] / mD[j];
-        T divisor = T(1);
-        for (const auto& e : mU.mRowVectors[j]) {
-            if (e.index == j)
-                divisor = e.value;
-            else
-                sum -= e.value * y[e.index];
-        }
-        y[j] = sum / divisor;
+        for (size_t q = mColumnStart[j]; q < mColumnStart[j + 1]; ++q)
+            sum -= mValue[q] * y[mRowIndex[q]];
+        y[j] = sum;
         if (reordered)
             b[mPermutation[j]] = y[j];
     }
@@ -146,39 +196,27 @@ bool oxSparseCholeskySolver<T>::solveBlock32(T* values)
     constexpr int kLanes = 32;
     const uint32_t n = uint32_t(mD.size());
     T sum[kLanes];
-    for (uint32_t i = 0; i < n; ++i) {
-        T* yi = values + size_t(i) * kLanes;
-        T divisor = T(1);
-        for (int l = 0; l < kLanes; ++l)
-            sum[l] = yi[l];
-        for (const auto& e : mL.mRowVectors[i]) {
-            if (e.index == i) {
-                divisor = e.value;
-                continue;
-            }
-            const T* yc = values + size_t(e.index) * kLanes;
-            for (int l = 0; l < kLanes; ++l)
-                sum[l] -= e.value * yc[l];
+    for (uint32_t j = 0; j < n; ++j) {
+        const T* yj = values + size_t(j) * kLanes;
+        for (size_t q = mColumnStart[j]; q < mColumnStart[j + 1]; ++q) {
+            T* yr = values + size_t(mRowIndex[q]) * kLanes;
+            const T l = mValue[q];
+            for (int c = 0; c < kLanes; ++c)
+                yr[c] -= l * yj[c];
         }
-        for (int l = 0; l < kLanes; ++l)
-            yi[l] = sum[l] / divisor;
     }
     for (uint32_t j = n; j-- > 0;) {
         T* yj = values + size_t(j) * kLanes;
-        T divisor = T(1);
-        for (int l = 0; l < kLanes; ++l)
-            sum[l] = yj[l] / mD[j];
-        for (const auto& e : mU.mRowVectors[j]) {
-            if (e.index == j) {
-                divisor = e.value;
-                continue;
-            }
-            const T* yc = values + size_t(e.index) * kLanes;
-            for (int l = 0; l < kLanes; ++l)
-                sum[l] -= e.value * yc[l];
+        for (int c = 0; c < kLanes; ++c)
+            sum[c] = yj[c] / mD[j];
+        for (size_t q = mColumnStart[j]; q < mColumnStart[j + 1]; ++q) {
+            const T* yr = values + size_t(mRowIndex[q]) * kLanes;
+            const T l = mValue[q];
+            for (int c = 0; c < kLanes; ++c)
+                sum[c] -= l * yr[c];
         }
-        for (int l = 0; l < kLanes; ++l)
-            yj[l] = sum[l] / divisor;
+        for (int c = 0; c < kLanes; ++c)
+            yj[c] = sum[c];
     }
     return true;
 }

@@ -3,6 +3,8 @@
 #include "meshlib/oxMeshLibApi.h"
 #include "meshlib/solvers/oxMatrixInterface.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace ox {
@@ -47,8 +49,12 @@ public:
     bool solveBlock32(T* values);
 
 private:
-    CSR mL;
-    CSR mU;
+    // The strict lower triangle of L column by column (= the rows of U past
+    // their unit diagonal), rows increasing within a column: one allocation
+    // for the whole factor, read by both triangular solves.
+    std::vector<size_t> mColumnStart;
+    std::vector<uint32_t> mRowIndex;
+    std::vector<T> mValue;
     std::vector<T> mD;
     std::vector<unsigned> mPermutation;
     T mPivotTolerance;

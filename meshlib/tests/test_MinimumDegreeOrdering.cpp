@@ -34,6 +34,15 @@ std::vector<unsigned> newToOld(const std::vector<unsigned>& permutation)
     return std::vector<unsigned>(permutation.begin(), permutation.begin() + long(permutation.size() / 2));
 }
 
+// Only the entries on and above the diagonal: a pattern that is not
+// symmetric.
+test::SparseRows upperOnly(test::SparseRows rows)
+{
+    for (unsigned i = 0; i < rows.size(); ++i)
+        std::erase_if(rows[i], [i](const auto& e) { return e.first < i; });
+    return rows;
+}
+
 test::SparseRows pathOf(unsigned n)
 {
     std::set<std::pair<unsigned, unsigned>> edges;
@@ -47,12 +56,11 @@ TEST(MinimumDegreeOrdering, SmallCases)
     EXPECT_TRUE(orderingOf({}).empty());
     EXPECT_EQ(orderingOf({{{0u, 5.0}}}), (std::vector<unsigned>{0, 0}));
 
-    // A diagonal: every degree 0, the variables leave in the heap's order
-    // of equal priorities.
+    // A diagonal: every degree 0, the variables leave in increasing order.
     test::SparseRows diagonal(8);
     for (unsigned i = 0; i < 8; ++i)
         diagonal[i] = {{i, 1.0}};
-    EXPECT_EQ(newToOld(orderingOf(diagonal)), (std::vector<unsigned>{0, 2, 4, 6, 1, 5, 3, 7}));
+    EXPECT_EQ(newToOld(orderingOf(diagonal)), (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7}));
 
     // A path: an end (degree 1) goes first, never an interior variable.
     const auto path = newToOld(orderingOf(pathOf(9)));
@@ -79,6 +87,7 @@ TEST(MinimumDegreeOrdering, PermutationAndInverseAgreeWithoutReports)
         {"sphere", test::sphereLaplacian(3, 0.1)},
         {"random", test::randomDiagonallyDominant(400, 3, 5)},
         {"path", pathOf(50)},
+        {"upper triangle of a 2D grid", upperOnly(test::gridLaplacian2D(15, 0.1))},
     };
     for (const auto& [name, rows] : cases) {
         std::string output;
@@ -116,7 +125,7 @@ TEST(MinimumDegreeOrdering, FillStaysCloseToAMD)
         const size_t none = test::cholmodFactorNonZeros(rows, natural);
         std::cout << name << ": ours " << ours << ", AMD " << amd << ", symamd " << colamd << ", natural " << none
                   << std::endl;
-        EXPECT_LE(double(ours), 1.3 * double(amd)) << name;
+        EXPECT_LE(double(ours), 1.2 * double(amd)) << name;
     }
 }
 
@@ -142,7 +151,9 @@ TEST(MinimumDegreeOrdering, ReportsProgressThroughTheNotifier)
     double progress = 0.0;
     double maximum = 0.0;
     notifier.getCurrentStepProgress(progress, maximum);
-    EXPECT_GT(progress, 0.9);
+    // The last report comes before the last pivot, whose supervariable can
+    // hold the final separator of the grid (10 of 100 variables, or more).
+    EXPECT_GT(progress, 0.7);
     EXPECT_LT(progress, 1.0);
 }
 

@@ -10,9 +10,11 @@
 #include "drivers/meshdrivers/oxVectorialMetadata.h"
 #include "glview/widgets/oxRatioLayout.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <QtWidgets/QGraphicsView>
 
 #include <algorithm>
@@ -51,8 +53,10 @@ protected:
     {
         const size_t before = toasts().size();
         module().exportTo(path, QString());
-        for (int i = 0; i < 3000 && toasts().size() == before; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QElapsedTimer clock;
+        clock.start();
+        while (toasts().size() == before && clock.elapsed() < 20000)
+            QTest::qWait(2);
         ASSERT_GT(toasts().size(), before) << "no toast for " << path.toStdString();
     }
     static int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
@@ -98,7 +102,7 @@ TEST_F(ExportVectorModule, FiltersFollowTheImageFlagAndTheDefaultPageIsA300DpiPi
     EXPECT_EQ(module().getFileFilters(),
               QStringList({"All Images (*.jpg *.png *.tiff)", "JPG(*.jpg)", "PNG(*.png)", "TIFF(*.tiff)"}));
     const QString picture = qpath("drawing.png");
-    exportAndWait(picture);
+    ASSERT_NO_FATAL_FAILURE(exportAndWait(picture));
     EXPECT_EQ(toasts().back().text, "Export successful");
     const QImage image(picture);
     EXPECT_EQ(image.size(), QSize(3507, 2480));
@@ -201,7 +205,7 @@ TEST_F(ExportVectorModule, TheSavedDrawingCarriesItsTitleDescriptionPageAndMatri
     svg().canvasWidth = 420;
     svg().canvasHeight = 297;
     const QString target = qpath("Zeichnung äöü 図.drawing.svg");
-    exportAndWait(target);
+    ASSERT_NO_FATAL_FAILURE(exportAndWait(target));
     ox::oxIoManager::edit().editMeshManager().unregisterDriver(&recorder);
     const std::vector<RecordingMeshDriver::Save> saves = recorder.takeSaves();
     ASSERT_EQ(saves.size(), 1u);
@@ -230,7 +234,7 @@ TEST_F(ExportVectorModule, TheSavedDrawingCarriesItsTitleDescriptionPageAndMatri
     EXPECT_FLOAT_EQ(metadata->lineWidthScale, scene.generator->getLineScale());
 
     // The real driver writes the same name with its letters intact.
-    exportAndWait(target);
+    ASSERT_NO_FATAL_FAILURE(exportAndWait(target));
     EXPECT_TRUE(QFile::exists(target));
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -240,7 +244,7 @@ TEST_F(ExportVectorModule, TheSavedDrawingCarriesItsTitleDescriptionPageAndMatri
 TEST_F(ExportVectorModule, OutsideToolsReadTheSvgAndDxfDrawings)
 {
     const QString svgPath = qpath("cube.svg");
-    exportAndWait(svgPath);
+    ASSERT_NO_FATAL_FAILURE(exportAndWait(svgPath));
     EXPECT_EQ(toasts().back().text, "Export successful");
     EXPECT_EQ(run("xmllint", {"--noout", svgPath}), 0);
     ox::oxVectorialMetadata metadata;
@@ -268,7 +272,7 @@ TEST_F(ExportVectorModule, OutsideToolsReadTheSvgAndDxfDrawings)
     EXPECT_FALSE(darkNear(Wm4::Vector2<float>(5.0f, 5.0f))) << "the page's corner stays blank";
 
     const QString dxfPath = qpath("cube.dxf");
-    exportAndWait(dxfPath);
+    ASSERT_NO_FATAL_FAILURE(exportAndWait(dxfPath));
     EXPECT_EQ(toasts().back().text, "Export successful");
     QByteArray extent;
     ASSERT_EQ(run("/usr/bin/python3",

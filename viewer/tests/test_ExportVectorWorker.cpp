@@ -106,7 +106,7 @@ TEST_F(ExportVectorWorker, FrameUpdaterForwardsProgressAndCancelOnlyWithANotifie
 TEST_F(ExportVectorWorker, AStartFromTheEndSlotIsNeverLost)
 {
     constexpr int kRounds = 1000;
-    ox::oxPointer<ox::oxGeometry> cube(ox::test::makeCube(Wm4::Vector3<float>::ZERO, 1.0f));
+    // An empty cluster: the rounds time the hand-over, not the drawing.
     const ctr::DiscreteProjectionSpace space = vecWorkerSpace(*scene.camera);
     VectorGraphicsThread worker;
     int ends = 0;
@@ -118,11 +118,11 @@ TEST_F(ExportVectorWorker, AStartFromTheEndSlotIsNeverLost)
             ++refusals;
         if (++ends >= kRounds)
             return;
-        VectorGraphicsThread::MeshClusters meshes{{cube.get()}};
+        VectorGraphicsThread::MeshClusters meshes(1);
         if (!worker.setInput(meshes, nullptr, space, nullptr) || !worker.startIfIdle())
             ++refusals;
     });
-    VectorGraphicsThread::MeshClusters meshes{{cube.get()}};
+    VectorGraphicsThread::MeshClusters meshes(1);
     ASSERT_TRUE(worker.setInput(meshes, nullptr, space, nullptr));
     ASSERT_TRUE(worker.startIfIdle());
     QElapsedTimer clock;

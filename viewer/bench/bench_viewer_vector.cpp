@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <IMeshTools_Parameters.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
@@ -132,6 +133,18 @@ ox::oxGeometry* geometryOfSolid(const TopoDS_Shape& solid)
     return new ox::oxGeometry(vertices, buffer, false, -2);
 }
 
+// Meshes at the angle alone: the mesher's default smallest edge (a tenth of
+// the linear deflection) would otherwise cap the cylinders' segments.
+void meshAt(const TopoDS_Shape& shape, double angle)
+{
+    IMeshTools_Parameters parameters;
+    parameters.Deflection = 0.5;
+    parameters.Angle = angle;
+    parameters.MinSize = 1e-6;
+    parameters.InParallel = Standard_True;
+    BRepMesh_IncrementalMesh(shape, parameters);
+}
+
 struct Assembly {
     TopoDS_Compound shape;
     size_t triangles = 0;
@@ -150,7 +163,7 @@ Assembly& assembly()
     builder.MakeCompound(probe);
     addCell(builder, probe, 0.0, 0.0);
     constexpr double kProbeAngle = 0.05;
-    BRepMesh_IncrementalMesh(probe, 1.0, Standard_False, kProbeAngle, Standard_False);
+    meshAt(probe, kProbeAngle);
     const double perCell = double(triangleCount(probe));
     const double angle = kProbeAngle * perCell * kSide * kSide / double(kTargetTriangles);
 
@@ -159,7 +172,7 @@ Assembly& assembly()
     for (int i = 0; i < kSide; ++i)
         for (int j = 0; j < kSide; ++j)
             addCell(builder, made->shape, 3.0 * i, 3.0 * j);
-    BRepMesh_IncrementalMesh(made->shape, 1.0, Standard_False, angle, Standard_False);
+    meshAt(made->shape, angle);
     made->triangles = triangleCount(made->shape);
     return *made;
 }

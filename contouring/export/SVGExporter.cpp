@@ -90,6 +90,11 @@ void SVGExporter::setLineStyle(const std::string& name, const SVGLineStyle& styl
     mData->styles[name] = style;
 }
 
+void SVGExporter::removeLineStyle(const std::string& name)
+{
+    mData->styles.erase(name);
+}
+
 SVGLineStyle SVGExporter::getLineStyle(const std::string& name) const
 {
     const auto found = mData->styles.find(name);
@@ -164,7 +169,8 @@ bool SVGExporter::streamLineSegments(const LineSegmentSet& set, const std::strin
 
     const SVGLineStyle& lineStyle = found->second;
     std::ostream& out = d.stream;
-    out << "<g" << " fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke=\"rgb("
+    out << "<g"
+        << " fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke=\"rgb("
         << colourComponent(lineStyle.color.R()) << "," << colourComponent(lineStyle.color.G()) << ","
         << colourComponent(lineStyle.color.B()) << ")\" stroke-width=\"" << number(lineStyle.width);
     const ox::oxVertexBuffer& vertices = *chained->getVertexBuffer();

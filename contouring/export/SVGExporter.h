@@ -36,6 +36,8 @@ public:
     void setDescription(const std::string& description);
     void setExportParameters(const ExportParameters& parameters);
     void setLineStyle(const std::string& name, const SVGLineStyle& style);
+    // Sets drawn in a removed style are written black, width 1.
+    void removeLineStyle(const std::string& name);
     // Black, width 1, for an unknown name.
     SVGLineStyle getLineStyle(const std::string& name) const;
     const std::map<std::string, SVGLineStyle>& getLineStyles() const;

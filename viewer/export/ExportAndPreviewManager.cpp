@@ -3,6 +3,7 @@
 #include "viewer/export/ExportModule3D.h"
 #include "viewer/export/ExportModuleBom.h"
 #include "viewer/export/ExportModuleImg.h"
+#include "viewer/export/ExportModuleVec.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 
@@ -51,8 +52,7 @@ ExportAndPreviewManager::ExportAndPreviewManager(oxDMIApplication* application)
     if (mApplication)
         mApplication->registerAppEventListener(this);
     mModules[ImageModule] = std::make_unique<ExportModuleImg>(mApplication, this);
-    // The vector drawing tab has no module in this program yet: its tab
-    // offers no filter and exports nothing.
+    mModules[VectorModule] = std::make_unique<ExportModuleVec>(mApplication, this);
     mModules[BomModule] = std::make_unique<ExportModuleBom>(mApplication, this);
     mModules[GeometryModule] = std::make_unique<ExportModule3D>(mApplication, this);
     mSettingsTimer = std::make_unique<QTimer>();
@@ -107,6 +107,12 @@ void ExportAndPreviewManager::setModule(int index, std::unique_ptr<ExportModule>
         mModules[index] = std::move(module);
     else
         mModules.erase(index);
+}
+
+void ExportAndPreviewManager::setVectorGraphicsGenerator(VectorGraphicsGenerator* generator)
+{
+    if (auto* module = dynamic_cast<ExportModuleVec*>(getModule(VectorModule)))
+        module->setGenerator(generator);
 }
 
 ExportAndPreviewManager::ExportModule* ExportAndPreviewManager::getActiveModule()

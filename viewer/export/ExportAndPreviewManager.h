@@ -20,6 +20,7 @@ class QWidget;
 namespace kyd {
 
 class KydExportSettingsPanel;
+class VectorGraphicsGenerator;
 class ViewerApp;
 class oxDMIApplication;
 
@@ -93,6 +94,8 @@ public:
     // Replaces the module of a tab (null leaves the tab without one); the
     // old one is deleted.
     void setModule(int index, std::unique_ptr<ExportModule> module);
+    // The drawing source of the vector tab; not owned.
+    void setVectorGraphicsGenerator(VectorGraphicsGenerator* generator);
     const QString& getLastExportPath() const { return mLastExportPath; }
     oxDMIApplication* getApplication() const { return mApplication; }
 

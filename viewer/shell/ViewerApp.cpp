@@ -1,6 +1,7 @@
 #include "viewer/shell/ViewerApp.h"
 
 #include "viewer/export/ExportAndPreviewManager.h"
+#include "viewer/export/VectorGraphicsGenerator.h"
 #include "viewer/cutplanes/CutPlaneGraphicsManager.h"
 #include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/KydTrelkContentHandler.h"

@@ -30,6 +30,7 @@ class KydControlCenterWorkflow;
 class MeasurementsSelector;
 class SelectAllVisitor;
 class TransformationManager;
+class VectorGraphicsGenerator;
 class kydAction;
 
 class KydSingleInstance;
@@ -102,6 +103,7 @@ public:
     // The export and preview manager, when the program has one; not owned.
     ExportManagerInterface* getExportManager() const { return mExportManager; }
     void setExportManager(ExportManagerInterface* manager) { mExportManager = manager; }
+    VectorGraphicsGenerator* getVectorGraphicsGenerator() const { return mVectorGraphicsGenerator.get(); }
     // Ends the navigation controller's gesture under way, then lets the
     // camera move or holds it.
     void setNavigationEnabled(bool enabled);
@@ -188,6 +190,7 @@ private:
     ExportManagerInterface* mExportManager = nullptr;
     // The program's own manager, made with the workflows unless one was set.
     std::unique_ptr<ExportAndPreviewManager> mOwnExportManager;
+    std::unique_ptr<VectorGraphicsGenerator> mVectorGraphicsGenerator;
     bool mMessagesConnected = false;
     // The drop menu or the save question of one message is open: files that
     // arrive meanwhile wait for it instead of opening a second one.

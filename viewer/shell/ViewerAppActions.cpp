@@ -1,6 +1,7 @@
 #include "viewer/shell/ViewerApp.h"
 
 #include "viewer/export/ExportAndPreviewManager.h"
+#include "viewer/export/VectorGraphicsGenerator.h"
 #include "viewer/actions/HelpActions.h"
 #include "viewer/idcard/IdCardTool.h"
 #include "viewer/idcard/MetadataEnrichmentDialog.h"
@@ -243,6 +244,9 @@ void ViewerApp::createWorkflows()
         mOwnExportManager = std::make_unique<ExportAndPreviewManager>(this);
         mExportManager = mOwnExportManager.get();
     }
+    mVectorGraphicsGenerator = std::make_unique<VectorGraphicsGenerator>(this);
+    if (mOwnExportManager)
+        mOwnExportManager->setVectorGraphicsGenerator(mVectorGraphicsGenerator.get());
     mMeasurementsSelector = std::make_unique<MeasurementsSelector>(mApp);
     // A click while measuring picks a feature, so the picking modes stand
     // aside until the measurement tool lets go. The window is made first.
@@ -281,6 +285,8 @@ void ViewerApp::deleteWorkflows()
         mExportManager = nullptr;
         mOwnExportManager.reset();
     }
+    // Its worker reads copies of the model's meshes: it ends before the model goes.
+    mVectorGraphicsGenerator.reset();
     mCutPlaneGraphicsManager.reset();
     mCutPlaneManager.reset();
     mTransformationManager.reset();

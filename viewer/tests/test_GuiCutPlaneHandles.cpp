@@ -7,6 +7,7 @@
 
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
 
+#include "manipulation/gizmo/oxGizmoNode.h"
 #include "scenegraph/nodes/oxCutPlane.h"
 
 #include <QtWidgets/QGraphicsLineItem>

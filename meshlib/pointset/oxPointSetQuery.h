@@ -60,6 +60,13 @@ public:
 
 private:
     void computeAccelerationStructure();
+    // No search adapts to the local density yet: the estimate is 0.
+    float estimateLocalDensity(unsigned index, float radius) const
+    {
+        (void)index;
+        (void)radius;
+        return 0.0f;
+    }
     void release();
 
     oxVertexBuffer* mPoints = nullptr;

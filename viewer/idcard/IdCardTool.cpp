@@ -71,12 +71,25 @@ void IdCardTool::fitStatistics()
         width = std::max(width, title->fontMetrics().horizontalAdvance(title->text()) + 2 * title->margin());
     for (QLabel* title : titles)
         title->setFixedWidth(width);
-    // New texts leave the rows' cached sizes stale until the next layout pass.
-    int rows = 0;
-    for (QWidget* row : {mForm->widget_7, mForm->widget_6, mForm->widget_5}) {
-        row->layout()->invalidate();
-        rows = std::max(rows, row->layout()->minimumSize().width());
-    }
+    // The widest row the scene's counts can give: as many of the widest digit
+    // as the scene's counts have (displayed and selected counts never exceed
+    // them) and the plural units. Measured so rather than from the texts on
+    // show, the width changes only when a load changes the scene's digits,
+    // not when a selection or a ghost changes a glyph and would shift the view.
+    const auto textWidth = [](const QLabel* label, const QString& text) {
+        return label->fontMetrics().horizontalAdvance(text) + 2 * label->margin() + 2 * label->frameWidth();
+    };
+    const auto countWidth = [&](const QLabel* count) {
+        int digit = 0;
+        for (char c = '0'; c <= '9'; ++c)
+            digit = std::max(digit, count->fontMetrics().horizontalAdvance(QLatin1Char(c)));
+        return digit * int(count->text().size()) + 2 * count->margin() + 2 * count->frameWidth();
+    };
+    const int spacing = std::max(0, mForm->widget_7->layout()->spacing());
+    const int rows = width + countWidth(mForm->sceneObjCount) +
+                     textWidth(mForm->objcount1, QCoreApplication::translate("", "objects")) +
+                     textWidth(mForm->label_10, mForm->label_10->text()) + countWidth(mForm->sceneTriCount) +
+                     textWidth(mForm->triangleCount1, QCoreApplication::translate("", "triangles")) + 5 * spacing;
     const int needed =
         mForm->widget_3->minimumWidth() + rows + mForm->scrollArea->verticalScrollBar()->sizeHint().width();
     if (needed == mForm->scrollArea->minimumWidth())

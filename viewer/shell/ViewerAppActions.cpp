@@ -229,9 +229,8 @@ void ViewerApp::createScreenshotActions()
     registerAction(new ScreenshotAction(mApp));
 }
 
-// The workflows of the other tools (transformation, cut-plane drawing,
-// export and preview, vector graphics, identity card) are not
-// part of this program yet; each joins here when it is.
+// The tools' managers, in the order their panels and the illustrate
+// workflow, made last, need them; the identity card docks once it exists.
 void ViewerApp::createWorkflows()
 {
     logRegistryStep(QT_TRANSLATE_NOOP("Logs", "Start createWorkflows"));

@@ -254,7 +254,8 @@ private:
     QQuickWidget* mQmlWidget = nullptr;
     QGraphicsProxyWidget* mQmlProxy = nullptr;
     QQuickItem* mQmlRoot = nullptr;
-    QObject* mToastReceiver = nullptr;
+    // The receiver may go before the window (an export module at shut-down).
+    QPointer<QObject> mToastReceiver;
     const char* mToastMember = nullptr;
     unsigned int mToastPriority = 0;
     AppStatus mLastStatus;

@@ -7,8 +7,13 @@
 
 #include "kydChildSteps.h"
 #include "kydSampleColours.h"
+#include "kydViewerLook.h"
 
+#include "controlcenter/panels/KydExportSettingsPanel.h"
+#include "viewer/illustrate/IllustrateToolType.h"
+#include "viewer/illustrate/ToolBarWidget.h"
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/shell/IllustrateWorkFlow.h"
 #include "viewer/shell/ViewerApp.h"
 
 #include "kernel/analysis/kydSceneGraphAnalyzer.h"
@@ -32,6 +37,7 @@
 #include <QtOpenGL/QGLWidget>
 #include <QtTest/QTest>
 #include <QtWidgets/QGraphicsView>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QUndoStack>
 
 #include <algorithm>
@@ -155,8 +161,8 @@ void addFitSteps(ChildSteps& s, PluginManager& app)
                 const Vec3 centre = root->getWorldBound().getCenter();
                 // Far off and looking along the view's direction: Space has
                 // to bring the model in.
-                navigation->moveToFrame(centre - view.direction * (10.0f * root->getWorldBound().getRadius()),
-                                        centre, 0);
+                navigation->moveToFrame(centre - view.direction * (10.0f * root->getWorldBound().getRadius()), centre,
+                                        0);
                 return true;
             });
             s.add(name + QStringLiteral(" fit"), [&app, &s] {
@@ -172,13 +178,12 @@ void addFitSteps(ChildSteps& s, PluginManager& app)
                     return false;
                 const ox::oxCamera* camera = viewCamera(app);
                 const QSize size = s.viewport()->size();
-                childReport(QStringLiteral("fit"),
-                            QStringLiteral("%1|%2|%3|%4|%5")
-                                .arg(name)
-                                .arg(widestCornerSeen(app))
-                                .arg(double(size.width()) / double(size.height()))
-                                .arg(double(shape.width) / double(shape.height))
-                                .arg(camera ? camera->GetRMax() / camera->GetUMax() : 0.0f));
+                childReport(QStringLiteral("fit"), QStringLiteral("%1|%2|%3|%4|%5")
+                                                       .arg(name)
+                                                       .arg(widestCornerSeen(app))
+                                                       .arg(double(size.width()) / double(size.height()))
+                                                       .arg(double(shape.width) / double(shape.height))
+                                                       .arg(camera ? camera->GetRMax() / camera->GetUMax() : 0.0f));
                 if (!childEnv("KYD_PICTURE_DUMP").isEmpty())
                     picture.save(childEnv("KYD_PICTURE_DUMP") +
                                  QStringLiteral("/fit-%1-%2.png").arg(shape.width).arg(QLatin1String(view.name)));
@@ -313,13 +318,78 @@ void addGhostSteps(ChildSteps& s, PluginManager& app)
         std::sort(backgrounds.rbegin(), backgrounds.rend());
         if (backgrounds.size() >= 2) {
             const QRgb first = backgrounds[0].second, second = backgrounds[1].second;
-            const double ghostDifference = face[first].second / double(face[first].first) -
-                                           face[second].second / double(face[second].first);
-            const double behindDifference =
-                double(qBlue(first) - qRed(first)) - double(qBlue(second) - qRed(second));
+            const double ghostDifference =
+                face[first].second / double(face[first].first) - face[second].second / double(face[second].first);
+            const double behindDifference = double(qBlue(first) - qRed(first)) - double(qBlue(second) - qRed(second));
             childReport(QStringLiteral("throughGhost"), QString::number(ghostDifference));
             childReport(QStringLiteral("throughBehind"), QString::number(behindDifference));
         }
+        if (kydAction* quit = app.getActionManager()->getActionByName(QStringLiteral("Quit")))
+            QTimer::singleShot(0, quit, &QAction::trigger);
+        return true;
+    });
+}
+
+// The vector tab's preview as the user opens it: the Export tool, the VEC
+// tab, PREVIEW; the drawing the engine then shows, framed to the page.
+void addVectorPreviewSteps(ChildSteps& s, PluginManager& app, ViewerApp& controller)
+{
+    s.add(QStringLiteral("front view"), [&app] {
+        KydNavigationManager* navigation = app.getNavigationManager();
+        if (!navigation || navigation->isMoving())
+            return false;
+        const Vec3 centre = app.getDMRenderer()->getModelRoot()->getWorldBound().getCenter();
+        navigation->moveToFrame(centre - Vec3(0.0f, 400.0f, 0.0f), centre, 0);
+        return true;
+    });
+    s.add(QStringLiteral("front fit"), [&app, &s] {
+        if (app.getNavigationManager()->isMoving())
+            return false;
+        s.type(Qt::Key_Space);
+        return true;
+    });
+    s.add(QStringLiteral("preview asked"), [&app, &controller] {
+        if (app.getNavigationManager()->isMoving() || !controller.getIllustrateWorkFlow())
+            return false;
+        ToolBarWidget* bar = controller.getIllustrateWorkFlow()->getToolBar();
+        bar->setActiveTool(IllustrateToolExport);
+        KydExportSettingsPanel* panel = bar->getExportSettingsPanel();
+        auto* tab = panel ? panel->findChild<QPushButton*>(QStringLiteral("mSettingVecPushButton")) : nullptr;
+        auto* preview = panel ? panel->findChild<QPushButton*>(QStringLiteral("previewVECButton")) : nullptr;
+        if (!tab || !preview)
+            return false;
+        tab->click();
+        preview->click();
+        // The centre-of-interest marker the fit showed goes at a timer's
+        // whim: the picture is taken without it.
+        app.getNavigationManager()->hideTargetCOI();
+        return true;
+    });
+    s.add(QStringLiteral("preview drawn"), [&app, &s] {
+        static int stable = 0;
+        QImage picture;
+        const AppStatus status = app.getApplicationStatus();
+        // The drawing comes from the worker thread: several settled looks.
+        if (!s.settled(picture) || ++stable < 5)
+            return false;
+        childReport(QStringLiteral("status"),
+                    QStringLiteral("%1 %2").arg(int(status.type)).arg(QString::fromStdString(status.message)));
+        childReport(QStringLiteral("aspect"), QString::number(double(picture.width()) / double(picture.height())));
+        // The drawing's own strokes, above the banner: the reference's
+        // tolerance alone would let thin lines go missing.
+        int dark = 0;
+        for (int y = 0; y < picture.height() * 4 / 5; ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                dark += qGray(picture.pixel(x, y)) < 96 ? 1 : 0;
+        childReport(QStringLiteral("dark"), QString::number(dark));
+        const ::testing::AssertionResult looks = LooksAsReviewed(picture, "vector_preview_sample.png");
+        childReport(QStringLiteral("looks"),
+                    looks ? QStringLiteral("reviewed") : QString::fromStdString(looks.message()));
+        if (!childEnv("KYD_PICTURE_DUMP").isEmpty())
+            picture.save(childEnv("KYD_PICTURE_DUMP") + QStringLiteral("/vector-preview.png"));
+        return true;
+    });
+    s.add(QStringLiteral("quit"), [&app] {
         if (kydAction* quit = app.getActionManager()->getActionByName(QStringLiteral("Quit")))
             QTimer::singleShot(0, quit, &QAction::trigger);
         return true;
@@ -336,7 +406,7 @@ TEST(ShellPictureChild, Run)
         answerBoxes();
         skipSplashWait(app);
     };
-    hooks.beforeEventLoop = [](PluginManager& app, ViewerApp&) {
+    hooks.beforeEventLoop = [](PluginManager& app, ViewerApp& controller) {
         steps = std::make_unique<ChildSteps>(app, 200000);
         ChildSteps& s = *steps;
         s.add(QStringLiteral("loaded"), [&s] {
@@ -350,6 +420,8 @@ TEST(ShellPictureChild, Run)
                     QTimer::singleShot(0, quit, &QAction::trigger);
                 return true;
             });
+        } else if (childEnv("KYD_PICTURE_PART") == QLatin1String("vector")) {
+            addVectorPreviewSteps(s, app, controller);
         } else {
             addGhostSteps(s, app);
         }
@@ -368,9 +440,8 @@ protected:
         sample("mtl");
         const QString model = sample("obj");
         presetWindowSize(1280, 800);
-        return runChild({{"KYD_PICTURE_PART", QString::fromLatin1(part)}, {"KYD_TEST_ANSWER", "DISCARD"}},
-                        {model}, QString(), 240000 * kChildSlowdown,
-                        QStringLiteral("ShellPictureChild.Run"));
+        return runChild({{"KYD_PICTURE_PART", QString::fromLatin1(part)}, {"KYD_TEST_ANSWER", "DISCARD"}}, {model},
+                        QString(), 240000 * kChildSlowdown, QStringLiteral("ShellPictureChild.Run"));
     }
 };
 
@@ -404,7 +475,8 @@ TEST_F(ShellLaunchTestPicture, AGhostedBracketIsTranslucentAndNothingElseChanges
     ASSERT_GT(result.number("insidePixels"), 500) << result.all();
     EXPECT_LE(result.number("changedOutside"), result.number("outsidePixels") * 0.0005)
         << "pixels outside the ghosted bracket changed";
-    EXPECT_LE(result.number("insideAsBefore"), result.number("insidePixels") * 0.05) << "the bracket is no longer opaque";
+    EXPECT_LE(result.number("insideAsBefore"), result.number("insidePixels") * 0.05)
+        << "the bracket is no longer opaque";
     // Its thin edges may blend to what lies behind within a level.
     EXPECT_LE(result.number("insideAsBehind"), result.number("insidePixels") * 0.1) << "but it still shows";
     // Over two backgrounds of different hue the same face of the ghost
@@ -414,6 +486,19 @@ TEST_F(ShellLaunchTestPicture, AGhostedBracketIsTranslucentAndNothingElseChanges
     EXPECT_GT(std::fabs(result.number("throughBehind")), 20.0) << result.all();
     EXPECT_GT(ghost * result.number("throughBehind"), 0.0) << result.all();
     EXPECT_GT(std::fabs(ghost), std::fabs(result.number("throughBehind")) * 0.2) << result.all();
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+// The vector preview: the hidden-line drawing of the sample the engine
+// shows in a view framed to the A4 landscape page, under the preview status.
+TEST_F(ShellLaunchTestPicture, TheVectorPreviewShowsTheDrawingFramedToThePage)
+{
+    const ChildRun result = run("vector");
+    ASSERT_FALSE(result.values.contains(QStringLiteral("stuck"))) << result.all();
+    EXPECT_EQ(result.values.value(QStringLiteral("status")), QStringLiteral("5 VEC")) << result.all();
+    EXPECT_NEAR(result.number("aspect"), 297.0 / 210.0, 0.01) << result.all();
+    EXPECT_GT(result.number("dark"), 2000) << result.all();
+    EXPECT_EQ(result.values.value(QStringLiteral("looks")), QStringLiteral("reviewed")) << result.all();
     EXPECT_EQ(result.exitCode, 0);
 }
 

@@ -369,8 +369,18 @@ void addVectorPreviewSteps(ChildSteps& s, PluginManager& app, ViewerApp& control
         static int stable = 0;
         QImage picture;
         const AppStatus status = app.getApplicationStatus();
-        // The drawing comes from the worker thread: several settled looks.
-        if (!s.settled(picture) || ++stable < 5)
+        // The drawing comes from the worker thread: until it is shown the
+        // view still paints the shaded model, whose blue and orange the
+        // drawing has none of; then several settled looks.
+        if (!s.settled(picture))
+            return false;
+        // Above the banner and the axes, which have blue of their own.
+        const SampleColours shaded = countSampleColours(picture.copy(0, 0, picture.width(), picture.height() * 4 / 5));
+        if (shaded.blue + shaded.orange > 0) {
+            stable = 0;
+            return false;
+        }
+        if (++stable < 5)
             return false;
         childReport(QStringLiteral("status"),
                     QStringLiteral("%1 %2").arg(int(status.type)).arg(QString::fromStdString(status.message)));

@@ -75,19 +75,8 @@ oxCrossField& oxCrossField::operator=(const oxCrossField& other)
 {
     if (this == &other)
         return *this;
-    clean();
-    oxProgressMonitorable::operator=(other);
-    mNoVertices = other.mNoVertices;
-    mNoTriangles = other.mNoTriangles;
-    mCurvatureThreshold = other.mCurvatureThreshold;
-    mAnisotropyThreshold = other.mAnisotropyThreshold;
-    mMesh = other.mMesh;
-    mTriangleBases = other.mTriangleBases;
-    mTriangleAngles = other.mTriangleAngles;
-    mSingularVertices = other.mSingularVertices;
-    mEdgePeriods = other.mEdgePeriods;
-    mCutGraph = other.mCutGraph;
-    return *this;
+    oxCrossField copy(other);
+    return *this = std::move(copy);
 }
 
 oxCrossField& oxCrossField::operator=(oxCrossField&& other) noexcept

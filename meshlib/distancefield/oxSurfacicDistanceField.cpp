@@ -169,6 +169,34 @@ oxSurfacicDistanceField::Vec3 oxSurfacicDistanceField::computeNearestTrianglePoi
     return detail::nearestTrianglePoint(r, corner(t, 0), corner(t, 1), corner(t, 2), point);
 }
 
+// Depth-first over the hierarchy, left child first (the stack takes the right
+// one first): `enter` decides whether a node is looked into, `visit` sees each
+// triangle of an entered leaf and ends the walk by answering true.
+template <class Enter, class Visit>
+bool oxSurfacicDistanceField::walkLeftFirst(Enter enter, Visit visit) const
+{
+    if (mBVH.getNoNodes() == 0)
+        return false;
+    unsigned stack[128];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const oxGNode& node = mBVH.getNode(stack[--top]);
+        if (!enter(node))
+            continue;
+        if (!node.isLeaf()) {
+            stack[top++] = node.getRightChildIdx();
+            stack[top++] = node.getLeftChildIdx();
+            continue;
+        }
+        const unsigned first = node.getPrimStartIdx(), count = node.getNoPrimitives();
+        for (unsigned k = 0; k < count; ++k)
+            if (visit(mBVH.getPrimitive(first + k)))
+                return true;
+    }
+    return false;
+}
+
 float oxSurfacicDistanceField::findNearest(const Vec3& point, Vec3& nearest, unsigned& triangle) const
 {
     const float radius = 2.0f * mOffset;
@@ -181,36 +209,20 @@ float oxSurfacicDistanceField::findNearest(const Vec3& point, float squaredRadiu
     float best = kInf;
     nearest = point;
     triangle = kNoTriangle;
-    if (mBVH.getNoNodes() == 0)
-        return best;
     float radius2 = squaredRadius;
-    // Depth-first, left child first: the stack takes the right child first.
-    unsigned stack[128];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const oxGNode& node = mBVH.getNode(stack[--top]);
-        if (!node.getBBox().overlapsSphere(point, radius2))
-            continue;
-        if (!node.isLeaf()) {
-            stack[top++] = node.getRightChildIdx();
-            stack[top++] = node.getLeftChildIdx();
-            continue;
-        }
-        const unsigned first = node.getPrimStartIdx(), count = node.getNoPrimitives();
-        for (unsigned k = 0; k < count; ++k) {
-            const unsigned t = mBVH.getPrimitive(first + k);
-            const Vec3 x = computeNearestTrianglePoint(t, point);
-            const Vec3 d = x - point;
-            const float s = dot3(d, d);
-            if (s < best) {
-                best = s;
-                nearest = x;
-                triangle = t;
-                radius2 = s;
-            }
-        }
-    }
+    walkLeftFirst([&](const oxGNode& node) { return node.getBBox().overlapsSphere(point, radius2); },
+                  [&](unsigned t) {
+                      const Vec3 x = computeNearestTrianglePoint(t, point);
+                      const Vec3 d = x - point;
+                      const float s = dot3(d, d);
+                      if (s < best) {
+                          best = s;
+                          nearest = x;
+                          triangle = t;
+                          radius2 = s;
+                      }
+                      return false;
+                  });
     return best;
 }
 
@@ -256,28 +268,9 @@ void oxSurfacicDistanceField::computeTriangleDistanceToSamples(unsigned t, tSamp
 
 bool oxSurfacicDistanceField::triangleNearBox(const oxBBox& grownBox) const
 {
-    if (mBVH.getNoNodes() == 0)
-        return false;
-    unsigned stack[128];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const oxGNode& node = mBVH.getNode(stack[--top]);
-        if (!grownBox.strictlyOverlaps(node.getBBox()))
-            continue;
-        if (!node.isLeaf()) {
-            stack[top++] = node.getRightChildIdx();
-            stack[top++] = node.getLeftChildIdx();
-            continue;
-        }
-        const unsigned first = node.getPrimStartIdx(), count = node.getNoPrimitives();
-        for (unsigned k = 0; k < count; ++k) {
-            const unsigned t = mBVH.getPrimitive(first + k);
-            if (grownBox.overlapsTriangle(corner(t, 0), corner(t, 1), corner(t, 2)))
-                return true;
-        }
-    }
-    return false;
+    return walkLeftFirst(
+        [&](const oxGNode& node) { return grownBox.strictlyOverlaps(node.getBBox()); },
+        [&](unsigned t) { return grownBox.overlapsTriangle(corner(t, 0), corner(t, 1), corner(t, 2)); });
 }
 
 bool oxSurfacicDistanceField::detectInnerTriangles(const oxTriMesh& mesh, float /*threshold*/,

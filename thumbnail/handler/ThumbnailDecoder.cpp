@@ -25,6 +25,20 @@ void returnToDecoder(j_common_ptr info)
     std::longjmp(reinterpret_cast<DecoderError*>(info->err)->back, 1);
 }
 
+// The largest DCT reduction (1/2, 1/4, 1/8) that still decodes at least
+// the thumbnail's size, so the resize only ever shrinks.
+unsigned DecodingDenominator(JDIMENSION width, JDIMENSION height, uint32_t targetWidth, uint32_t targetHeight)
+{
+    unsigned denominator = 1;
+    while (denominator < 8) {
+        const unsigned next = denominator * 2;
+        if ((width + next - 1) / next < targetWidth || (height + next - 1) / next < targetHeight)
+            break;
+        denominator = next;
+    }
+    return denominator;
+}
+
 } // namespace
 
 bool DecodeThumbnail(const uint8_t* jpeg, uint32_t size, uint32_t cx, HBITMAP* bitmap)
@@ -48,9 +62,10 @@ bool DecodeThumbnail(const uint8_t* jpeg, uint32_t size, uint32_t cx, HBITMAP* b
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, jpeg, size);
     jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    const JDIMENSION width = info.output_width, height = info.output_height;
-    if (info.output_components != 3 || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
+    // The thumbnail's size follows from the picture's full size; the decoder
+    // may then skip detail the thumbnail cannot show.
+    const JDIMENSION width = info.image_width, height = info.image_height;
+    if (info.num_components != 3 || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
         uint64_t(width) * 4 * height > uint64_t(INT32_MAX)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -67,6 +82,14 @@ bool DecodeThumbnail(const uint8_t* jpeg, uint32_t size, uint32_t cx, HBITMAP* b
         targetHeight = int(cx);
         scale = true;
     }
+    if (scale)
+        info.scale_denom = DecodingDenominator(width, height, uint32_t(targetWidth), uint32_t(targetHeight));
+    jpeg_start_decompress(&info);
+    if (info.output_components != 3) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    const JDIMENSION decodedWidth = info.output_width, decodedHeight = info.output_height;
     BITMAPINFO description{};
     description.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     description.bmiHeader.biWidth = targetWidth;
@@ -81,10 +104,10 @@ bool DecodeThumbnail(const uint8_t* jpeg, uint32_t size, uint32_t cx, HBITMAP* b
         *bitmap = CreateDIBSection(&description, DIB_RGB_COLORS, &bits);
         destination = static_cast<uint8_t*>(bits);
     } else {
-        scaled = static_cast<uint8_t*>(ippMalloc(int(width * 4 * height)));
+        scaled = static_cast<uint8_t*>(ippMalloc(int(decodedWidth * 4 * decodedHeight)));
         destination = scaled;
     }
-    row = static_cast<JSAMPLE*>(ippMalloc(int(width * 3)));
+    row = static_cast<JSAMPLE*>(ippMalloc(int(decodedWidth * 3)));
     if (!destination || !row) {
         jpeg_destroy_decompress(&info);
         ippFree(scaled);
@@ -93,12 +116,12 @@ bool DecodeThumbnail(const uint8_t* jpeg, uint32_t size, uint32_t cx, HBITMAP* b
         *bitmap = nullptr;
         return false;
     }
-    while (info.output_scanline < height) {
-        uint8_t* out = destination + size_t(info.output_scanline) * width * 4;
+    while (info.output_scanline < decodedHeight) {
+        uint8_t* out = destination + size_t(info.output_scanline) * decodedWidth * 4;
         JSAMPROW rows[1] = {row};
         if (jpeg_read_scanlines(&info, rows, 1) != 1)
             break;
-        for (JDIMENSION x = 0; x < width; ++x) {
+        for (JDIMENSION x = 0; x < decodedWidth; ++x) {
             out[4 * x] = row[3 * x];
             out[4 * x + 1] = row[3 * x + 1];
             out[4 * x + 2] = row[3 * x + 2];
@@ -114,15 +137,16 @@ bool DecodeThumbnail(const uint8_t* jpeg, uint32_t size, uint32_t cx, HBITMAP* b
         void* bits = nullptr;
         *bitmap = CreateDIBSection(&description, DIB_RGB_COLORS, &bits);
         if (*bitmap) {
-            const IppiRect from{0, 0, int(width), int(height)}, to{0, 0, targetWidth, targetHeight};
+            const IppiRect from{0, 0, int(decodedWidth), int(decodedHeight)}, to{0, 0, targetWidth, targetHeight};
             const int interpolation = IPPI_INTER_LINEAR | IPPI_SMOOTH_EDGE;
             int bufferBytes = 0;
             ippiResizeGetBufSize(from, to, 4, interpolation, &bufferBytes);
             auto* buffer = static_cast<uint8_t*>(ippMalloc(bufferBytes));
             if (buffer)
-                ippiResizeSqrPixel_8u_C4R(scaled, {int(width), int(height)}, int(width * 4), from,
-                                          static_cast<uint8_t*>(bits), targetWidth * 4, to, double(targetWidth) / width,
-                                          double(targetHeight) / height, 0, 0, interpolation, buffer);
+                ippiResizeSqrPixel_8u_C4R(scaled, {int(decodedWidth), int(decodedHeight)}, int(decodedWidth * 4), from,
+                                          static_cast<uint8_t*>(bits), targetWidth * 4, to,
+                                          double(targetWidth) / decodedWidth, double(targetHeight) / decodedHeight, 0,
+                                          0, interpolation, buffer);
             ippFree(buffer);
         }
         ippFree(scaled);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,11 +126,12 @@ TEST(ThumbnailProvider, DocumentsGiveThumbnailsOnlyWhenEveryPartQualifies)
 
 // The decoded bytes go unchanged to bytes 0 to 2 and the first decoded row
 // to the bitmap's bottom: a red top-left reads as bytes (255, 0, 0) at the
-// start of the bitmap's memory, and the shrink keeps the quadrants.
+// start of the bitmap's memory, and the shrink keeps the quadrants whether
+// the decoder reduces the picture by 1, 2, 4 or 8 first.
 TEST(ThumbnailProvider, DecodedRowsAndBytesGoToTheBitmapInDecodingOrder)
 {
     const QByteArray jpeg = ox::test::jpegOf(ox::test::quadrantPicture(400, 300));
-    for (uint32_t cx : {512u, 100u}) {
+    for (uint32_t cx : {512u, 399u, 130u, 100u, 16u}) {
         ProviderHandler handler;
         MemoryStream stream(buildDocument("OX 3dTRELK V4.1", {{2, kPayload, 0}}, jpeg));
         handler.init()->Initialize(&stream, 0);
@@ -140,6 +142,8 @@ TEST(ThumbnailProvider, DecodedRowsAndBytesGoToTheBitmapInDecodingOrder)
         const uint8_t* bits = ox::GetDIBBits(bitmap);
         auto pixel = [&](int x, int row) { return bits + (size_t(row) * header->biWidth + x) * 4; };
         const int w = header->biWidth, h = header->biHeight;
+        EXPECT_EQ(w, int(std::min(cx, 400u))) << cx;
+        EXPECT_EQ(h, cx >= 400u ? 300 : int(float(cx) / 400.f * 300.f)) << cx;
         // First decoded row, first pixel: red.
         EXPECT_GT(pixel(w / 8, h / 8)[0], 230) << cx;
         EXPECT_LT(pixel(w / 8, h / 8)[2], 30) << cx;

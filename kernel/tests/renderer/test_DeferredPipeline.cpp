@@ -40,6 +40,19 @@ using Vec3 = Wm4::Vector3<float>;
 const Wm4::ColorRGB kRed(0.9f, 0.1f, 0.1f);
 const Wm4::ColorRGB kGreen(0.1f, 0.9f, 0.1f);
 
+// What the screen shows of a lit colour: beyond full scale the three
+// channels are scaled together.
+std::array<float, 3> onScreen(float r, float g, float b)
+{
+    const float scale = std::max({1.0f, r, g, b});
+    return {r / scale, g / scale, b / scale};
+}
+
+std::array<float, 3> onScreen(const std::array<float, 4>& lit)
+{
+    return onScreen(lit[0], lit[1], lit[2]);
+}
+
 class GLDeferredPipeline : public GLDeferredFrameTest {};
 
 TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
@@ -51,14 +64,22 @@ TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
     EXPECT_TRUE(standard->compiled) << "every required variable has a producer before it";
     EXPECT_EQ(pipeline().getActiveConfiguration(), "standard");
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"ox::oxOpenGLPassCreateGBuffer", kMainPipeName}, {"kyd::oxGLCapturePass", kMainPipeName},
+        {"ox::oxOpenGLPassCreateGBuffer", kMainPipeName},
+        {"kyd::oxGLCapturePass", kMainPipeName},
         {"ox::oxLightVisibilityPass", kMainPipeName},
-        {"kyd::IPCOcclusionPass", kMainPipeName},         {"kyd::oxGLBuildBatchesPass", kMainPipeName},
-        {"kyd::oxGLFillGBufferPass", kMainPipeName},      {"kyd::BRDFPass", kMainPipeName},
-        {"ox::FX::EdgeHighlightPass", kMainPipeName},     {"kyd::kydOutTextureRegisterPass", kMainPipeName},
-        {"kyd::oxGLRasterPickingPass", kMainPipeName},    {"kyd::oxCopyDepthBufferPass", kMainPipeName},    {"kyd::oxGLFillGBufferPass", kGhostPipeName},
-        {"kyd::oxGhostPostProcessPass", kGhostPipeName},  {"kyd::oxGLLayerBlendPass", kMainPipeName},
-        {"ox::FX::SmoothAAPass", kMainPipeName},          {"ox::ox2DPrimitivesPass", kMainPipeName},
+        {"kyd::IPCOcclusionPass", kMainPipeName},
+        {"kyd::oxGLBuildBatchesPass", kMainPipeName},
+        {"kyd::oxGLFillGBufferPass", kMainPipeName},
+        {"kyd::BRDFPass", kMainPipeName},
+        {"ox::FX::EdgeHighlightPass", kMainPipeName},
+        {"kyd::kydOutTextureRegisterPass", kMainPipeName},
+        {"kyd::oxGLRasterPickingPass", kMainPipeName},
+        {"kyd::oxCopyDepthBufferPass", kMainPipeName},
+        {"kyd::oxGLFillGBufferPass", kGhostPipeName},
+        {"kyd::oxGhostPostProcessPass", kGhostPipeName},
+        {"kyd::oxGLLayerBlendPass", kMainPipeName},
+        {"ox::FX::SmoothAAPass", kMainPipeName},
+        {"ox::ox2DPrimitivesPass", kMainPipeName},
     };
     ASSERT_EQ(standard->passes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -239,16 +260,18 @@ TEST_F(GLDeferredPipeline, AGhostInFrontMixesWithHalfItsAlphaAndOneBehindDoesNot
     const float g = ghost[3] * 0.5f;
     ASSERT_GT(g, 0.05f) << "the ghost layer is lit where the ghost is";
     const std::array<int, 4> mixed = pixel(image, front);
-    for (int c = 0; c < 3; ++c) {
-        const float expected = std::min(1.0f, ghost[size_t(c)] * g + opaque[size_t(c)] * (1.0f - g));
-        EXPECT_NEAR(mixed[size_t(c)] / 255.0f, expected, 3.0f / 255.0f) << "channel " << c;
-    }
+    std::array<float, 4> blended{};
+    for (int c = 0; c < 3; ++c)
+        blended[size_t(c)] = ghost[size_t(c)] * g + opaque[size_t(c)] * (1.0f - g);
+    const std::array<float, 3> expected = onScreen(blended);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(mixed[size_t(c)] / 255.0f, expected[size_t(c)], 3.0f / 255.0f) << "channel " << c;
 
     const std::array<int, 2> behind = project(Vec3(1.5f, 0.1f, 3.0f));
     const std::array<float, 4> wall = snapshot->at(kOpaqueTextureName, behind[0], behind[1]);
     const std::array<int, 4> shown = pixel(image, behind);
     for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(shown[size_t(c)] / 255.0f, std::min(1.0f, wall[size_t(c)]), 2.0f / 255.0f)
+        EXPECT_NEAR(shown[size_t(c)] / 255.0f, onScreen(wall)[size_t(c)], 2.0f / 255.0f)
             << "the wall alone, channel " << c;
 }
 
@@ -272,8 +295,8 @@ TEST_F(GLDeferredPipeline, AGhostChangesNoPixelOutsideItsOwnOutline)
     // The ghost cube's outline on the screen, a pixel wider all round.
     int left = kWidth, right = -1, top = kHeight, bottom = -1;
     for (int corner = 0; corner < 8; ++corner) {
-        const std::array<int, 2> at = project(Vec3(corner & 1 ? -0.5f : -1.5f, corner & 2 ? 0.5f : -0.5f,
-                                                    corner & 4 ? 0.5f : -0.5f));
+        const std::array<int, 2> at =
+            project(Vec3(corner & 1 ? -0.5f : -1.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f));
         left = std::min(left, at[0] - 1);
         right = std::max(right, at[0] + 1);
         top = std::min(top, at[1] - 1);
@@ -282,11 +305,11 @@ TEST_F(GLDeferredPipeline, AGhostChangesNoPixelOutsideItsOwnOutline)
     int changed = 0, mixed = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const std::array<float, 4> opaque = snapshot->at(kOpaqueTextureName, x, y);
+            const std::array<float, 3> opaque = onScreen(snapshot->at(kOpaqueTextureName, x, y));
             const std::array<int, 4> shown = pixel(image, {x, y});
             bool same = true;
             for (int c = 0; c < 3; ++c)
-                same = same && std::abs(shown[size_t(c)] - int(std::lround(std::min(1.0f, opaque[size_t(c)]) * 255.0f))) <= 2;
+                same = same && std::abs(shown[size_t(c)] - int(std::lround(opaque[size_t(c)] * 255.0f))) <= 2;
             const bool inside = x >= left && x <= right && y >= top && y <= bottom;
             changed += !inside && !same ? 1 : 0;
             mixed += inside && !same ? 1 : 0;
@@ -314,7 +337,7 @@ TEST_F(GLDeferredPipeline, AMatteFaceSeenEdgeOnKeepsItsHueUnderTheDefaultLights)
         Vec3 point;
     };
     const Face faces[] = {{"facing +X, seen edge-on", Vec3(-3.0f, 0.2f, 2.0f)},
-                         {"facing the eye", Vec3(-4.0f, 0.2f, 3.0f)}};
+                          {"facing the eye", Vec3(-4.0f, 0.2f, 3.0f)}};
     for (const Face& face : faces) {
         const std::array<int, 2> at = project(face.point);
         const std::array<float, 4> lit = snapshot->at(kOpaqueTextureName, at[0], at[1]);
@@ -353,6 +376,26 @@ TEST_F(GLDeferredPipeline, AFaceTurnedToTheViewerIsLitByTheKeyLightsInItsOwnHue)
         EXPECT_NEAR(lit[1] / lit[0], 0.5f, 0.03f) << name << ": green to red as the paint's";
         EXPECT_NEAR(lit[2] / lit[0], 0.033f / 0.3f, 0.03f) << name << ": blue to red as the paint's";
     }
+}
+
+// A bright paint lit head-on by the viewer's lights: on screen it keeps its
+// own hue. The two key lights and the ambient together give a face turned to
+// the eye about 1.6 times its paint; clipped channel by channel, red and
+// green both reached full scale and an orange part showed yellow.
+TEST_F(GLDeferredPipeline, ABrightPaintTurnedToTheEyeKeepsItsHueOnScreen)
+{
+    const Wm4::ColorRGB paint(1.0f, 0.5f, 0.12f);
+    cube(Vec3(-3.0f, 3.0f, 1.0f), 1.0f, paint);
+    Wm4::Box3<float> box;
+    box.Center = Vec3::ZERO;
+    renderer().updateDefaultLights(box);
+    frame();
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    const std::array<int, 4> front = pixel(image, project(Vec3(-3.0f, 3.0f, 2.0f)));
+    EXPECT_GT(front[0], 200) << "the face is lit";
+    EXPECT_NEAR(double(front[1]) / front[0], 0.5, 0.03) << "green to red as the paint's";
+    EXPECT_NEAR(double(front[2]) / front[0], 0.12, 0.03) << "blue to red as the paint's";
 }
 
 // The same cube with texture coordinates running left to right and bottom
@@ -602,7 +645,7 @@ TEST_F(GLDeferredPipeline, TheGhostSpaceShowsGhostedObjectsSolidWithoutGhostLaye
     const std::array<int, 2> ghosted = project(Vec3(-1.7f, 0.2f, 1.0f));
     const std::array<float, 4> lit = snapshot->at(kOpaqueTextureName, ghosted[0], ghosted[1]);
     for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(pixel(image, ghosted)[size_t(c)] / 255.0f, std::min(1.0f, lit[size_t(c)]), 2.0f / 255.0f)
+        EXPECT_NEAR(pixel(image, ghosted)[size_t(c)] / 255.0f, onScreen(lit)[size_t(c)], 2.0f / 255.0f)
             << "solid, channel " << c;
     EXPECT_TRUE(isBackground(pixel(image, project(Vec3(1.7f, 0.2f, 1.0f))))) << "not ghosted: not drawn";
     auto* copy = dynamic_cast<oxCopyDepthBufferPass*>(pass("kyd::oxCopyDepthBufferPass", kMainPipeName));

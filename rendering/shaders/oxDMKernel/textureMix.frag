@@ -37,5 +37,9 @@ void main()
         colour = vec4(ghost.rgb * g + colour.rgb * o, t);
     }
 #endif
+    // Light beyond full scale would clip each channel on its own and turn a
+    // bright orange face yellow, a yellow one white: scaling the three
+    // together keeps the paint's hue at the brightest the screen can show.
+    colour.rgb /= max(1.0, max(colour.r, max(colour.g, colour.b)));
     fragColor = colour;
 }

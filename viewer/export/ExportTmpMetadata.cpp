@@ -41,6 +41,16 @@ ox::oxRttiInterface* ExportTmpMetadata::Factory(ox::oxBaseStream& stream)
     return record;
 }
 
+bool ExportTmpMetadata::RegisterFactory()
+{
+    return RegisterFactoryFunction(kExportTmpMetadataType.GetName(), &Factory);
+}
+
+bool ExportTmpMetadata::UnRegisterFactory()
+{
+    return UnregisterFactoryFunction(kExportTmpMetadataType.GetName());
+}
+
 void ExportTmpMetadata::Load(ox::oxBaseStream& stream, ox::oxLink* link)
 {
     logNotStreamable();

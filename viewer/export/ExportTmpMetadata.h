@@ -25,6 +25,10 @@ public:
     const ox::oxRtti& GetType() const override;
     // Makes a record (ids 0), fails the stream and reads only the base part.
     static ox::oxRttiInterface* Factory(ox::oxBaseStream& stream);
+    // A stream that names the type reaches the factory above, which fails
+    // it, instead of stopping at an unknown type.
+    static bool RegisterFactory();
+    static bool UnRegisterFactory();
 
     OX_NO_CONTROLLERS_NO_NAME()
 

@@ -1,5 +1,7 @@
 #include "viewer/shell/PluginManager.h"
 
+#include "viewer/export/ExportTmpMetadata.h"
+
 #include "crypto/oxOpenSSL.h"
 #include "drivers/coretechno/oxCoreTechno.h"
 #include "drivers/fbx/oxFBX.h"
@@ -68,7 +70,8 @@ void startMeshDrivers(PluginManager& manager)
 }
 
 const LibraryRow kLibraries[] = {
-    {"system", [](PluginManager&) { ox::initializeOxSystem(ox::InitType::SystemFull, true); }, ox::terminateOxSystem, 20},
+    {"system", [](PluginManager&) { ox::initializeOxSystem(ox::InitType::SystemFull, true); }, ox::terminateOxSystem,
+     20},
     {"crypto", [](PluginManager&) { ox::oxOpenSSL::initializeLibrary(true); }, ox::oxOpenSSL::finalizeLibrary, 5},
     {"scenegraph", [](PluginManager&) { ox::initializeOxSceneGraph(); }, ox::terminateOxSceneGraph, 17},
     {"openctm", [](PluginManager&) { ox::initializeOxOpenCTM(); }, ox::terminateOxOpenCTM, 16},
@@ -91,8 +94,8 @@ const LibraryRow kLibraries[] = {
     {"crypto again", [](PluginManager&) { ox::oxOpenSSL::initializeLibrary(true); }, ox::oxOpenSSL::finalizeLibrary,
      19},
     {"http", startHttp, ox::terminateOxHttp, 18},
-    {"autorotation", [](PluginManager&) { ox::oxAutoRotationSystem::Initialize(); }, ox::oxAutoRotationSystem::Terminate,
-     3},
+    {"autorotation", [](PluginManager&) { ox::oxAutoRotationSystem::Initialize(); },
+     ox::oxAutoRotationSystem::Terminate, 3},
     {"kernel", [](PluginManager&) { kydInitializeKernelLibrary(); }, kydTerminateKernelLibrary, 1},
     // The CAD kernel maps the CAD libraries: the first CAD file loads them,
     // not every start.
@@ -125,6 +128,7 @@ void PluginManager::initLibraries()
         if (i == 0)
             createThreadPool();
     }
+    ExportTmpMetadata::RegisterFactory();
     // From now on the global object-id counter is guarded by the scene
     // graph's mutex: the load threads create objects too.
     ox::oxObject::setMutexLockFunctions();
@@ -136,6 +140,7 @@ void PluginManager::terminateLibraries()
     if (mLibrariesTerminated)
         return;
     mGlobalSettings.reset();
+    ExportTmpMetadata::UnRegisterFactory();
     std::vector<size_t> order(kLibraryCount);
     for (size_t i = 0; i < kLibraryCount; ++i)
         order[i] = i;

@@ -11,9 +11,13 @@
 #include "glview/widgets/oxRatioLayout.h"
 #include "kernel/application/kydActionManager.h"
 #include "kernel/application/kydValueUtils.h"
+#include "kernel/reports/ActivityReport.h"
 
 #include "platform/wm4/Wm4ColorRGBA.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 
@@ -102,6 +106,22 @@ TEST_F(ExportImage, AnExportThatCannotBeWrittenIsReportedAndCounted)
     EXPECT_EQ(scene.gui().entries[0].text, QStringLiteral("Your export procedure has failed")) << "empty model";
     scene.application().getActionManager()->removeAction(action);
     delete action;
+
+    // The attempt that reached the screenshot action counts in the usage
+    // report with the picture's size (the session is filed once it has
+    // loaded something).
+    ActivityReport& report = scene.application().editActivityReport();
+    report.appendExtension("loadedext", "obj", true);
+    report.createReportSession();
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(report.toJson())).object();
+    const QJsonArray sessions = json.value("sessions").toArray();
+    ASSERT_EQ(sessions.size(), 1);
+    const QJsonArray pictures = sessions[0].toObject().value("export").toObject().value("_2d").toArray();
+    ASSERT_EQ(pictures.size(), 1);
+    const QJsonObject png = pictures[0].toObject();
+    EXPECT_EQ(png.value("ext").toString(), QStringLiteral("png"));
+    EXPECT_EQ(png.value("count").toInt(), 1);
+    EXPECT_EQ(png.value("resolution").toArray(), QJsonArray({QStringLiteral("1920x1080")}));
 }
 
 } // namespace

@@ -8,7 +8,11 @@
 #include "viewer/export/kydExportThread.h"
 
 #include "kernel/application/kydAppEventListener.h"
+#include "kernel/reports/ActivityReport.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -95,6 +99,17 @@ protected:
         }
         ASSERT_EQ(module->getState(), ExportModule3D::Idle);
     }
+    // The "export/_3d" entries of the session, as the report files them.
+    QJsonArray usage3D()
+    {
+        ActivityReport& report = scene.application().editActivityReport();
+        report.appendExtension("loadedext", "obj", true);
+        report.createReportSession();
+        const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(report.toJson())).object();
+        const QJsonArray sessions = json.value("sessions").toArray();
+        return sessions.isEmpty() ? QJsonArray()
+                                  : sessions.last().toObject().value("export").toObject().value("_3d").toArray();
+    }
     std::vector<QString> toastTexts() const
     {
         std::vector<QString> texts;
@@ -123,6 +138,7 @@ TEST_F(ExportModule3DRuns, FullGeometryIsWrittenOnceAndReportedOnce)
     EXPECT_EQ(driver.takeSaves().size(), 1u);
     EXPECT_EQ(toastTexts(), std::vector<QString>{QStringLiteral("Export successful")});
     EXPECT_EQ(manager->getLastExportPath(), qpath("part.glb"));
+    EXPECT_EQ(usage3D(), QJsonArray({QJsonObject{{"ext", "glb"}, {"count", 1}, {"simplification", 0}}}));
 }
 
 TEST_F(ExportModule3DRuns, ANewSimplificationWritesTwiceAndReportsOnce)
@@ -141,6 +157,7 @@ TEST_F(ExportModule3DRuns, ANewSimplificationWritesTwiceAndReportsOnce)
     EXPECT_EQ(journal->entries, (std::vector<std::string>{"3 Export3D", "0 ", "2 Export3D", "0 "}));
     EXPECT_EQ(driver.takeSaves().size(), 2u);
     EXPECT_EQ(toastTexts(), std::vector<QString>{QStringLiteral("Export successful")});
+    EXPECT_EQ(usage3D(), QJsonArray({QJsonObject{{"ext", "glb"}, {"count", 1}, {"simplification", 1}}}));
 }
 
 TEST_F(ExportModule3DRuns, AFailedSimplificationAbandonsTheExportWithoutToast)

@@ -1,5 +1,9 @@
 #include "kydShellFixture.h"
 
+#include "viewer/export/ExportTmpMetadata.h"
+#include "scenegraph/testsupport/oxTestStreamFiles.h"
+#include "system/testsupport/oxTestLogCapture.h"
+
 #include "drivers/txtdrivers/oxMaterialDriver.h"
 #include "glview/oxGlView.h"
 #include "kernel/kydKernel.h"
@@ -23,10 +27,9 @@ namespace {
 using ShellLibraries = ShellTest;
 
 const std::vector<std::string> kStartOrder = {
-    "system",       "crypto",     "scenegraph",   "openctm",     "simplification", "mesh",
-    "manipulation", "rendering",  "gltf",         "meshdrivers", "vrml",           "imgdrivers",
-    "txtdrivers",   "fbx",        "glview",       "crypto again", "http",          "autorotation",
-    "kernel",       "coretechno"};
+    "system",    "crypto",       "scenegraph",  "openctm",      "simplification", "mesh",       "manipulation",
+    "rendering", "gltf",         "meshdrivers", "vrml",         "imgdrivers",     "txtdrivers", "fbx",
+    "glview",    "crypto again", "http",        "autorotation", "kernel",         "coretechno"};
 
 std::vector<std::string> names(const std::vector<std::pair<std::string, int>>& rows)
 {
@@ -71,6 +74,35 @@ TEST_F(ShellLibraries, EveryLibraryStartsOnceInTheFixedOrder)
     EXPECT_TRUE(application().areLibrariesTerminated());
     EXPECT_EQ(ox::oxLog::msInstance, nullptr);
     EXPECT_FALSE(ox::IsOxHttpInitialized());
+}
+
+// The export's temporary record as a stream from elsewhere would hold it:
+// its type name and the base part, which the record itself refuses to write.
+struct ShellLibrariesStreamedExportRecord : ExportTmpMetadata {
+    void Save(ox::oxBaseStream& stream) const override { ox::oxMetadataInterface::Save(stream); }
+};
+
+// A stream naming the export's temporary record reaches its factory, which
+// fails the stream and reads the record's base part; unknown to the stream,
+// the name would only stop the load without the record's own message.
+TEST_F(ShellLibraries, AStreamedExportRecordFailsTheLoadThroughItsOwnFactory)
+{
+    ox::oxPointer<ExportTmpMetadata> record = new ShellLibrariesStreamedExportRecord;
+    record->componentId = oxDMComponentId(7);
+    application().initLibraries();
+    EXPECT_EQ(ox::oxRttiInterface::GetFactory("oxCore.ExportTmpMetadata"), &ExportTmpMetadata::Factory);
+    bool saved = false;
+    const std::vector<char> bytes = ox::test::saveStreamBytes({record.get()}, 0x6001E, &saved);
+    ASSERT_TRUE(saved);
+    {
+        ox::test::oxTestLogCapture log;
+        bool loaded = true;
+        EXPECT_TRUE(ox::test::loadStreamBytes(bytes, &loaded).empty());
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(log.count("ExportTmpMetadata is not designed to be streamed"), 1) << "the factory read the record";
+    }
+    application().terminateLibraries();
+    EXPECT_EQ(ox::oxRttiInterface::GetFactory("oxCore.ExportTmpMetadata"), nullptr);
 }
 
 // The libraries count their starts: a second terminate that stopped them

@@ -1,0 +1,91 @@
+// CGAL's checks of the meshes of sampled point-set surfaces: one closed
+// two-manifold of the shape's Euler characteristic, lying on the shape.
+#include "meshlib/pointset/oxAPSSSurface.h"
+#include "meshlib/polygonize/oxHierarchicalPolygonizer.h"
+#include "meshlib/polygonize/oxRegularGridSurfaceMesher.h"
+#include "meshlib/tests/oxPointSetMesherSamples.h"
+
+#include "scenegraph/geometry/oxGeometry.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/polygon_soup_to_polygon_mesh.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/helpers.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ox {
+namespace {
+
+using KernelPM = CGAL::Exact_predicates_inexact_constructions_kernel;
+using MeshPM = CGAL::Surface_mesh<KernelPM::Point_3>;
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+// Checks one mesh in the query's frame of `set`; tolerance in world units.
+void checkMesherMesh(const oxGeometry& geometry, const test::PreparedSet& set, const test::MesherShape& shape,
+                     float tolerance, const std::string& what)
+{
+    const test::MesherSoup soup = test::mesherSoupOf(geometry);
+    ASSERT_GT(soup.triangles.size(), 100u) << what;
+    std::vector<KernelPM::Point_3> points;
+    float worst = 0.0f;
+    for (const auto& p : soup.points) {
+        points.emplace_back(p.X(), p.Y(), p.Z());
+        worst = std::max(worst, shape.distance(set.fromQuery(p)));
+    }
+    EXPECT_LT(worst, tolerance) << what;
+    std::vector<std::vector<std::size_t>> polygons;
+    for (const auto& t : soup.triangles)
+        polygons.push_back({std::size_t(t[0]), std::size_t(t[1]), std::size_t(t[2])});
+    ASSERT_TRUE(PMP::is_polygon_soup_a_polygon_mesh(polygons)) << what << ": not an oriented manifold";
+    MeshPM mesh;
+    PMP::polygon_soup_to_polygon_mesh(points, polygons, mesh);
+    EXPECT_TRUE(CGAL::is_closed(mesh)) << what;
+    EXPECT_EQ(int(mesh.number_of_vertices()) - int(mesh.number_of_edges()) + int(mesh.number_of_faces()), shape.euler)
+        << what;
+}
+
+void checkShapePM(const test::MesherShape& shape, float tolerance)
+{
+    const test::PreparedSet set(shape.points);
+    const oxAPSSSurface surface(set.query.get());
+    std::ostringstream sink;
+    std::streambuf* previous = std::cout.rdbuf(sink.rdbuf());
+    for (unsigned depth = 5; depth <= 7; ++depth) {
+        oxRegularGridSurfaceMesher mesher(&surface);
+        mesher.setDepth(depth);
+        const oxPointer<oxGeometry> mesh(mesher.computeMesh());
+        checkMesherMesh(*mesh, set, shape, tolerance,
+                        std::string(shape.name) + " on a grid of depth " + std::to_string(depth));
+    }
+    oxHierarchicalPolygonizer polygonizer(&surface);
+    polygonizer.setMaxLevel(6);
+    const oxPointer<oxGeometry> mesh(polygonizer.computeMesh());
+    std::cout.rdbuf(previous);
+    checkMesherMesh(*mesh, set, shape, tolerance, std::string(shape.name) + " through the voxel hierarchy");
+}
+
+TEST(PointSetMeshersCgal, SphereMeshesAreClosedManifoldsOnTheSurface)
+{
+    checkShapePM(test::mesherSphere(), 0.01f);
+}
+
+TEST(PointSetMeshersCgal, TorusMeshesAreClosedManifoldsOfGenusOne)
+{
+    checkShapePM(test::mesherTorus(), 0.01f);
+}
+
+// The fits round the box's edges and corners off a little.
+TEST(PointSetMeshersCgal, BoxMeshesAreClosedManifoldsNearTheFaces)
+{
+    checkShapePM(test::mesherBox(), 0.05f);
+}
+
+} // namespace
+} // namespace ox

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace ox {
@@ -128,6 +129,16 @@ oxGeometry* oxRegularGridSurfaceMesher::computeMesh()
         if (seeds.empty() || seeds.back() != keys[i])
             seeds.push_back(keys[i]);
 
+    // Grown cells share most of their corners with cells met before: each
+    // node is evaluated once.
+    std::unordered_map<std::uint32_t, float> nodePotentials;
+    auto nodePotential = [&](std::uint32_t node) {
+        const auto [found, added] = nodePotentials.emplace(node, 0.0f);
+        if (added)
+            found->second = mSurface->computePotential(grid.nodePosition(node));
+        return found->second;
+    };
+
     // Corner signs of the seeds, each node evaluated once for all the cells
     // around it. A corner carries its own number, not its offset from the
     // cell: a corner of the last layer lies on another one of the same cell
@@ -145,7 +156,7 @@ oxGeometry* oxRegularGridSurfaceMesher::computeMesh()
         size_t end = i;
         while (end < pairCount && std::uint32_t(sorted[end]) == node)
             ++end;
-        if (mSurface->computePotential(grid.nodePosition(node)) > 0.0f)
+        if (nodePotential(node) > 0.0f)
             for (size_t j = i; j < end; ++j) {
                 const std::uint32_t slot = std::uint32_t(sorted[j] >> 32);
                 seedMasks[slot / 8] |= std::uint8_t(1u << (slot % 8));
@@ -171,7 +182,7 @@ oxGeometry* oxRegularGridSurfaceMesher::computeMesh()
                 continue;
             std::uint8_t nextMask = 0;
             for (unsigned c = 0; c < 8; ++c)
-                if (mSurface->computePotential(grid.nodePosition(grid.cornerKey(next, c))) > 0.0f)
+                if (nodePotential(grid.cornerKey(next, c)) > 0.0f)
                     nextMask |= std::uint8_t(1u << c);
             cells.emplace(next, nextMask);
             pending.push_back(next);
@@ -224,7 +235,7 @@ oxGeometry* oxRegularGridSurfaceMesher::computeMesh()
         setProgressValue(float(v) / float(edges.size()));
         Vec3 a = grid.nodePosition(std::uint32_t(edges[v] >> 32));
         Vec3 b = grid.nodePosition(std::uint32_t(edges[v]));
-        float potentialA = mSurface->computePotential(a);
+        float potentialA = nodePotential(std::uint32_t(edges[v] >> 32));
         for (int i = 0; i < 10; ++i) {
             const Vec3 m = (a + b) * 0.5f;
             const float potential = mSurface->computePotential(m);

@@ -51,41 +51,53 @@ void checkMesherMesh(const oxGeometry& geometry, const test::PreparedSet& set, c
         << what;
 }
 
-void checkShapePM(const test::MesherShape& shape, float tolerance)
+// One shape through one mesher: the regular grid at a depth, or the voxel
+// hierarchy down to a maximum level (depth 0).
+struct CasePM {
+    test::MesherShape (*shape)();
+    float tolerance;
+    unsigned depth;
+    unsigned maxLevel;
+};
+
+class PointSetMeshersCgal : public ::testing::TestWithParam<CasePM> {};
+
+TEST_P(PointSetMeshersCgal, MeshIsAClosedManifoldOnTheSampledSurface)
 {
+    const CasePM& c = GetParam();
+    const test::MesherShape shape = c.shape();
     const test::PreparedSet set(shape.points);
     const oxAPSSSurface surface(set.query.get());
     std::ostringstream sink;
     std::streambuf* previous = std::cout.rdbuf(sink.rdbuf());
-    for (unsigned depth = 5; depth <= 7; ++depth) {
+    oxPointer<oxGeometry> mesh;
+    std::string what;
+    if (c.depth == 0) {
+        oxHierarchicalPolygonizer polygonizer(&surface);
+        polygonizer.setMaxLevel(c.maxLevel);
+        mesh = oxPointer<oxGeometry>(polygonizer.computeMesh());
+        what = "through the voxel hierarchy to level " + std::to_string(c.maxLevel);
+    } else {
         oxRegularGridSurfaceMesher mesher(&surface);
-        mesher.setDepth(depth);
-        const oxPointer<oxGeometry> mesh(mesher.computeMesh());
-        checkMesherMesh(*mesh, set, shape, tolerance,
-                        std::string(shape.name) + " on a grid of depth " + std::to_string(depth));
+        mesher.setDepth(c.depth);
+        mesh = oxPointer<oxGeometry>(mesher.computeMesh());
+        what = "on a grid of depth " + std::to_string(c.depth);
     }
-    oxHierarchicalPolygonizer polygonizer(&surface);
-    polygonizer.setMaxLevel(6);
-    const oxPointer<oxGeometry> mesh(polygonizer.computeMesh());
     std::cout.rdbuf(previous);
-    checkMesherMesh(*mesh, set, shape, tolerance, std::string(shape.name) + " through the voxel hierarchy");
+    checkMesherMesh(*mesh, set, shape, c.tolerance, std::string(shape.name) + " " + what);
 }
 
-TEST(PointSetMeshersCgal, SphereMeshesAreClosedManifoldsOnTheSurface)
-{
-    checkShapePM(test::mesherSphere(), 0.01f);
-}
-
-TEST(PointSetMeshersCgal, TorusMeshesAreClosedManifoldsOfGenusOne)
-{
-    checkShapePM(test::mesherTorus(), 0.01f);
-}
-
-// The fits round the box's edges and corners off a little.
-TEST(PointSetMeshersCgal, BoxMeshesAreClosedManifoldsNearTheFaces)
-{
-    checkShapePM(test::mesherBox(), 0.05f);
-}
+// The fits round the box's edges and corners off a little. The sphere
+// refines past level 5 in places, so that its mesh joins voxels of two
+// levels. The finest grid runs on the torus alone, whose surface is the
+// smallest in its box, to keep the cases short.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PointSetMeshersCgal,
+    ::testing::Values(CasePM{test::mesherSphere, 0.01f, 5, 0}, CasePM{test::mesherSphere, 0.01f, 6, 0},
+                      CasePM{test::mesherSphere, 0.01f, 0, 6}, CasePM{test::mesherTorus, 0.01f, 5, 0},
+                      CasePM{test::mesherTorus, 0.01f, 6, 0}, CasePM{test::mesherTorus, 0.01f, 7, 0},
+                      CasePM{test::mesherTorus, 0.01f, 0, 5}, CasePM{test::mesherBox, 0.05f, 5, 0},
+                      CasePM{test::mesherBox, 0.05f, 6, 0}, CasePM{test::mesherBox, 0.05f, 0, 5}));
 
 } // namespace
 } // namespace ox

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +61,18 @@ struct CasePM {
     unsigned maxLevel;
 };
 
+// Named and printed by shape and mesher, never by the bytes of the case.
+std::string nameOfPM(const CasePM& c)
+{
+    return std::string(c.shape().name) +
+           (c.depth == 0 ? "_hierarchy" + std::to_string(c.maxLevel) : "_grid" + std::to_string(c.depth));
+}
+
+void PrintTo(const CasePM& c, std::ostream* out)
+{
+    *out << nameOfPM(c);
+}
+
 class PointSetMeshersCgal : public ::testing::TestWithParam<CasePM> {};
 
 TEST_P(PointSetMeshersCgal, MeshIsAClosedManifoldOnTheSampledSurface)
@@ -97,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasePM{test::mesherSphere, 0.01f, 0, 6}, CasePM{test::mesherTorus, 0.01f, 5, 0},
                       CasePM{test::mesherTorus, 0.01f, 6, 0}, CasePM{test::mesherTorus, 0.01f, 7, 0},
                       CasePM{test::mesherTorus, 0.01f, 0, 5}, CasePM{test::mesherBox, 0.05f, 5, 0},
-                      CasePM{test::mesherBox, 0.05f, 6, 0}, CasePM{test::mesherBox, 0.05f, 0, 5}));
+                      CasePM{test::mesherBox, 0.05f, 6, 0}, CasePM{test::mesherBox, 0.05f, 0, 5}),
+    [](const ::testing::TestParamInfo<CasePM>& info) { return nameOfPM(info.param); });
 
 } // namespace
 } // namespace ox

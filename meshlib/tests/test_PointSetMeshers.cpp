@@ -188,6 +188,19 @@ TEST(HierarchicalVoxelizer, SplitsEverythingToLevelFiveAndStaysBalancedWithShare
     }
 }
 
+TEST(HierarchicalVoxelizer, DefaultsStopAtLevelFiveWhereNothingIsComplex)
+{
+    // A formula over a bare buffer never reports a complex box: the
+    // defaults (levels 5 to 10) leave exactly the level-5 voxels.
+    const Vec3 centre(0, 0, 0);
+    test::AnalyticPointSurface surface(test::mesherSpherePositions(centre, 0.5f, 300), 0.05f,
+                                       [&](const Vec3& p) { return pmSphereFormula(p, centre, 0.5f); });
+    oxHierarchicalVoxelizer voxels(&surface);
+    voxels.computeVoxelization();
+    EXPECT_EQ(pmCheckVoxelization(voxels), 32768);
+    EXPECT_EQ(surface.evaluations, 35937L) << "every lattice point evaluated once";
+}
+
 TEST(HierarchicalVoxelizer, RefinesPastLevelFiveOnlyWhereTheSurfaceIsComplex)
 {
     // Two parallel sheets closer than a level-5 voxel of a cube around them:

@@ -1,6 +1,9 @@
 #include "meshlib/debug/oxDataToGeometry.h"
 
+#include "meshlib/core/detail/oxMeshAccess.h"
 #include "meshlib/core/oxMeshProperties.h"
+#include "meshlib/polygonize/oxHierarchicalVoxelizer.h"
+#include "meshlib/quadremesh/oxCrossField.h"
 
 #include "addons/box/oxBBox.h"
 #include "scenegraph/buffers/oxAttributes.h"
@@ -145,6 +148,133 @@ oxGenericGeometry* oxDataToGeometry::GraphToGeometry(const oxVertexBuffer* point
             setIndices(*quads, b, q, {0, 1, 5, 4, 1, 0, 4, 5, 2, 3, 7, 6, 3, 2, 6, 7});
             b += 8;
         }
+    return oxGenericGeometry::NewQuads(vertices, quads, false, -2);
+}
+
+oxGenericGeometry* oxDataToGeometry::CutGraphToGeometry(const oxCrossField& field)
+{
+    const oxTriMesh* mesh = field.getMesh();
+    if (!mesh)
+        return oxGenericGeometry::NewTriangles(newBuffer(true, 0), new oxIndexBuffer(0, oxIndexBuffer::IBT_32), false,
+                                               -2);
+    oxMeshProperties properties(mesh);
+    const std::vector<tEdge>& edges = properties.edges().edges;
+    const std::vector<bool>& cut = field.getCutGraph();
+    // A cut graph of another mesh is only read as far as both reach.
+    const size_t reach = std::min(edges.size(), cut.size());
+    int flagged = 0;
+    for (size_t e = 0; e < reach; ++e)
+        flagged += cut[e] ? 1 : 0;
+
+    auto* vertices = newBuffer(true, 4 * flagged);
+    auto* indices = new oxIndexBuffer(12 * flagged, oxIndexBuffer::IBT_32);
+    if (flagged > 0) {
+        const std::vector<Vec3>& normals = properties.vertexNormals().values;
+        const Rgb colour(0.3f, 1.0f, 0.4f);
+        int b = 0;
+        for (size_t e = 0; e < reach; ++e) {
+            if (!cut[e])
+                continue;
+            const tEdge& edge = edges[e];
+            const Vec3 a = detail::position(*mesh, edge.v0), c = detail::position(*mesh, edge.v1);
+            const Vec3 na = normals[edge.v0] * 0.01f, nc = normals[edge.v1] * 0.01f;
+            const Vec3 corners[4] = {a + na, a - na, c + nc, c - nc};
+            for (int k = 0; k < 4; ++k) {
+                vertices->Position3(b + k) = corners[k];
+                vertices->Color3(0, b + k) = colour;
+            }
+            setIndices(*indices, b, 3 * b, {0, 1, 2, 1, 0, 2, 1, 2, 3, 2, 1, 3});
+            b += 4;
+        }
+    }
+    return oxGenericGeometry::NewTriangles(vertices, indices, false, -2);
+}
+
+oxGenericGeometry* oxDataToGeometry::CrossFieldToGeometry(const oxCrossField& field)
+{
+    const oxTriMesh* mesh = field.getMesh();
+    const int nT = mesh ? detail::triangleCount(*mesh) : 0;
+    const std::vector<uint32_t>& singular = field.getSingularVertices();
+    const int nS = mesh ? int(singular.size()) : 0;
+    auto* vertices = newBuffer(true, 8 * nT + 6 * nS);
+    auto* indices = new oxIndexBuffer(12 * (nT + 2 * nS), oxIndexBuffer::IBT_32);
+    const Rgb branchTip(0.7f, 0.5f, 0.2f);
+    double sizeSum = 0.0;
+    for (int t = 0; t < nT; ++t) {
+        const auto c = detail::corners(*mesh, t);
+        const Vec3 p[3] = {detail::position(*mesh, c[0]), detail::position(*mesh, c[1]), detail::position(*mesh, c[2])};
+        float smallest = std::numeric_limits<float>::infinity();
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 base = p[(k + 2) % 3] - p[(k + 1) % 3];
+            const Vec3 toCorner = p[k] - p[(k + 1) % 3];
+            const float baseSquared = base.SquaredLength();
+            const float along = baseSquared > 0.0f ? toCorner.Dot(base) / baseSquared : 0.0f;
+            smallest = std::min(smallest, (toCorner - base * along).SquaredLength());
+        }
+        const float s = std::sqrt(smallest) / 3.0f;
+        sizeSum += s;
+        const Vec3 n = normalised((p[1] - p[0]).Cross(p[2] - p[0]));
+        const Vec3 m = (p[0] + p[1] + p[2]) / 3.0f + n * (s * 0.001f);
+        const Vec3 d0 = normalised(field.getTriangleBasis(unsigned(t)));
+        const Vec3 b1 = n.Cross(d0);
+        float alpha = field.getTriangleAngle(unsigned(t));
+        Rgb colour = kWhite;
+        if (alpha == std::numeric_limits<float>::infinity()) {
+            colour = Rgb(1.0f, 0.0f, 0.0f);
+            alpha = 0.0f;
+        }
+        const Vec3 dir1 = d0 * std::cos(alpha) + b1 * std::sin(alpha);
+        const Vec3 dir2 = d0 * std::sin(alpha) - b1 * std::cos(alpha);
+        const Vec3 glyph[8] = {m + dir1 * s, m - dir1 * s, m + dir2 * (s / 6.0f), m - dir2 * (s / 6.0f),
+                               m + dir2 * s, m - dir2 * s, m + dir1 * (s / 6.0f), m - dir1 * (s / 6.0f)};
+        const int b = 8 * t;
+        for (int k = 0; k < 8; ++k) {
+            vertices->Position3(b + k) = glyph[k];
+            vertices->Color3(0, b + k) = k == 0 ? branchTip : colour;
+        }
+        setIndices(*indices, b, 12 * t, {0, 3, 2, 3, 1, 2, 4, 6, 7, 6, 5, 7});
+    }
+    const float f = nT > 0 ? float(sizeSum / double(nT)) : 0.0f;
+    const Rgb marker(0.9f, 0.5f, 0.2f);
+    for (int i = 0; i < nS; ++i) {
+        const Vec3 p = detail::position(*mesh, singular[size_t(i)]);
+        const Vec3 tips[6] = {p + Vec3(f, 0, 0), p - Vec3(f, 0, 0), p + Vec3(0, f, 0),
+                              p - Vec3(0, f, 0), p + Vec3(0, 0, f), p - Vec3(0, 0, f)};
+        const int b = 8 * nT + 6 * i;
+        for (int k = 0; k < 6; ++k) {
+            vertices->Position3(b + k) = tips[k];
+            vertices->Color3(0, b + k) = marker;
+        }
+        // +x 0, -x 1, +y 2, -y 3, +z 4, -z 5.
+        setIndices(*indices, b, 12 * nT + 24 * i,
+                   {0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 4, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5});
+    }
+    return oxGenericGeometry::NewTriangles(vertices, indices, false, -2);
+}
+
+oxGenericGeometry* oxDataToGeometry::HierarchicalVoxelizerToGeometry(const oxHierarchicalVoxelizer& voxelizer)
+{
+    const int count = int(voxelizer.getNoVertices());
+    int leaves = 0;
+    for (unsigned n = 0; n < voxelizer.getNoNodes(); ++n)
+        leaves += voxelizer.getNode(n).isLeaf() ? 1 : 0;
+    auto* vertices = newBuffer(true, count);
+    for (int i = 0; i < count; ++i) {
+        const auto& v = voxelizer.getVertex(unsigned(i));
+        vertices->Position3(i) = Vec3(v.position[0], v.position[1], v.position[2]);
+        vertices->Color3(0, i) = kWhite;
+    }
+    auto* quads = new oxIndexBuffer(24 * leaves, oxIndexBuffer::IBT_32);
+    int q = 0;
+    for (unsigned n = 0; n < voxelizer.getNoNodes(); ++n) {
+        const auto& node = voxelizer.getNode(n);
+        if (!node.isLeaf())
+            continue;
+        static constexpr int kFaces[24] = {0, 1, 3, 2, 4, 0, 2, 6, 5, 4, 6, 7, 1, 5, 7, 3, 6, 2, 3, 7, 5, 1, 0, 4};
+        for (int k = 0; k < 24; ++k)
+            (*quads)[q + k] = node.entries[kFaces[k]];
+        q += 24;
+    }
     return oxGenericGeometry::NewQuads(vertices, quads, false, -2);
 }
 

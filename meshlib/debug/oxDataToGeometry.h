@@ -8,7 +8,9 @@
 
 namespace ox {
 
+class oxCrossField;
 class oxGenericGeometry;
+class oxHierarchicalVoxelizer;
 class oxMeshProperties;
 class oxVertexBuffer;
 
@@ -23,6 +25,20 @@ public:
     // without it).
     static oxGenericGeometry* GraphToGeometry(const oxVertexBuffer* points,
                                               const std::vector<std::set<size_t>>& adjacency);
+
+    // A ribbon across the surface along every edge of the field's cut graph,
+    // 0.01 off each side along the vertex normals, drawn with both windings.
+    static oxGenericGeometry* CutGraphToGeometry(const oxCrossField& field);
+
+    // Two thin diamonds per triangle along the directions of its cross, a
+    // third of its smallest altitude long; the reference branch's tip is
+    // brown, the rest white, or red where the field has no angle (+inf). An
+    // octahedron of the mean glyph size marks each singular vertex.
+    static oxGenericGeometry* CrossFieldToGeometry(const oxCrossField& field);
+
+    // The six faces of every leaf voxel as quads over the voxeliser's own
+    // vertices, all white.
+    static oxGenericGeometry* HierarchicalVoxelizerToGeometry(const oxHierarchicalVoxelizer& voxelizer);
 
     // The mesh's vertices coloured by max(|k1|, |k2|) scaled by the model's
     // largest extent over 10 pi, on a red-yellow-green-blue ramp from 0 to 1;

@@ -1,5 +1,11 @@
 #include "meshlib/core/oxMeshProperties.h"
 #include "meshlib/debug/oxDataToGeometry.h"
+#include "meshlib/pointset/oxPointSetSurface.h"
+#include "meshlib/polygonize/oxHierarchicalVoxelizer.h"
+#include "meshlib/quadremesh/oxCrossField.h"
+#include "meshlib/tests/oxQuadRemeshTestAccess.h"
+
+#include "addons/box/oxBBox.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
@@ -15,6 +21,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,6 +70,32 @@ struct DrawingCurvatureMesh {
     oxMeshProperties properties;
 };
 
+// Two triangles sharing an edge: five edges in the edge table.
+oxPointer<oxTriMesh> drawingHinge()
+{
+    oxAttributes layout;
+    layout.SetPositionChannels(3);
+    auto* vertices = new oxVertexBuffer(layout, 4);
+    vertices->Position3(0) = Vec3(0, 0, 0);
+    vertices->Position3(1) = Vec3(1, 0, 0);
+    vertices->Position3(2) = Vec3(0.5f, 1, 0);
+    vertices->Position3(3) = Vec3(0.5f, -1, 0);
+    auto* indices = new oxIndexBuffer(6, oxIndexBuffer::IBT_32);
+    const int corners[6] = {0, 1, 2, 1, 0, 3};
+    for (int k = 0; k < 6; ++k)
+        (*indices)[k] = corners[k];
+    return oxPointer<oxTriMesh>(new oxTriMesh(vertices, indices, false, -2));
+}
+
+// Outside everywhere: the voxeliser splits only down to its maximum level.
+class DrawingFlatSurface : public oxPointSetSurface {
+public:
+    DrawingFlatSurface() : oxPointSetSurface(nullptr) {}
+    float computePotential(const Vector3&) const override { return 1.0f; }
+    Vector3 computeGradient(const Vector3&) const override { return Vector3(0, 0, 1); }
+    Vector3 projectOntoSurface(const Vector3& x, const Vector3*, unsigned) const override { return x; }
+};
+
 TEST(DataToGeometry, CountsAndColoursOfEveryDrawing)
 {
     const oxPointer<oxVertexBuffer> pair = drawingPoints({Vec3(0, 0, 0), Vec3(1, 0, 0)}, {});
@@ -82,6 +115,18 @@ TEST(DataToGeometry, CountsAndColoursOfEveryDrawing)
     DrawingCurvatureMesh stale;
     stale.properties.computeCurvature();
     stale.properties.curvature().values.resize(1, tCurvature{Vec3(), 5.0f, Vec3(), 5.0f});
+
+    const oxPointer<oxTriMesh> hinge = drawingHinge();
+    oxCrossField uncut(hinge.get());
+    oxCrossFieldTestAccess::handMade(uncut, {0.0f, 0.3f}, std::vector<bool>(5, false), {});
+    oxCrossField field(hinge.get());
+    oxCrossFieldTestAccess::handMade(field, {std::numeric_limits<float>::infinity(), 0.3f},
+                                     {true, false, false, false, false}, {2});
+
+    DrawingFlatSurface flat;
+    oxHierarchicalVoxelizer voxels(&flat);
+    voxels.setMaxLevel(1);
+    voxels.computeVoxelization(oxBBox::Make(Vec3(0, 0, 0), Vec3(1, 1, 1)));
 
     struct Row {
         const char* name;
@@ -103,6 +148,19 @@ TEST(DataToGeometry, CountsAndColoursOfEveryDrawing)
              return oxDataToGeometry::GraphToGeometry(pair.get(), {{}, {}});
          },
          0, 0, 0, -1, white},
+        {"no cut edge draws nothing", [&] { return oxDataToGeometry::CutGraphToGeometry(uncut); }, 0, 0, 0, -1, white},
+        {"one cut edge is a green ribbon in both windings", [&] { return oxDataToGeometry::CutGraphToGeometry(field); },
+         4, 4, 0, 3, Rgb(0.3f, 1, 0.4f)},
+        {"an infinite cross angle is drawn red", [&] { return oxDataToGeometry::CrossFieldToGeometry(field); }, 22, 16,
+         0, 1, Rgb(1, 0, 0)},
+        {"the reference branch's tip stays brown", [&] { return oxDataToGeometry::CrossFieldToGeometry(field); }, 22,
+         16, 0, 0, Rgb(0.7f, 0.5f, 0.2f)},
+        {"a cross with an angle is white", [&] { return oxDataToGeometry::CrossFieldToGeometry(field); }, 22, 16, 0, 9,
+         white},
+        {"a singular vertex is an orange octahedron", [&] { return oxDataToGeometry::CrossFieldToGeometry(field); }, 22,
+         16, 0, 21, Rgb(0.9f, 0.5f, 0.2f)},
+        {"six white quads per leaf voxel over the voxeliser's vertices",
+         [&] { return oxDataToGeometry::HierarchicalVoxelizerToGeometry(voxels); }, 27, 0, 48, 26, white},
         {"zero curvature is white", [&] { return oxDataToGeometry::CurvatureToGeometry(curved.properties); }, 3, 1, 0,
          0, white},
         {"the ramp at 0.5 mixes yellow and green",

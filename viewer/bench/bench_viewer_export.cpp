@@ -76,14 +76,19 @@ Model makeModel()
     std::vector<kyd::oxDMComponentId> bodies;
     ox::oxPointer<ox::oxMaterialState> material(new ox::oxMaterialState);
     for (int p = 0; p < kParts; ++p) {
+        // Positions and normals, as every loaded model has them: the glTF
+        // writer refuses a buffer without normals.
         ox::oxAttributes layout;
         layout.SetPositionChannels(3);
+        layout.SetNormalChannels(3);
         auto* vertices = new ox::oxVertexBuffer(layout, 8);
         float corners[8][3];
         partCorners(p, corners);
         for (int c = 0; c < 8; ++c)
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < 3; ++k) {
                 vertices->Position3(c)[k] = corners[c][k];
+                vertices->NormalTuple(c)[k] = corners[c][k] > 0.0f ? 0.57735f : -0.57735f;
+            }
         auto* indices = new ox::oxIndexBuffer(36, ox::oxIndexBuffer::IBT_32);
         for (int f = 0; f < 12; ++f)
             for (int k = 0; k < 3; ++k)
@@ -131,8 +136,13 @@ std::unique_ptr<aiScene> makeAnchorScene()
         mesh->mVertices = new aiVector3D[8];
         float corners[8][3];
         partCorners(p, corners);
-        for (int c = 0; c < 8; ++c)
+        mesh->mNormals = new aiVector3D[8];
+        for (int c = 0; c < 8; ++c) {
             mesh->mVertices[c] = aiVector3D(corners[c][0], corners[c][1], corners[c][2]);
+            mesh->mNormals[c] =
+                aiVector3D(corners[c][0] > 0.0f ? 0.57735f : -0.57735f, corners[c][1] > 0.0f ? 0.57735f : -0.57735f,
+                           corners[c][2] > 0.0f ? 0.57735f : -0.57735f);
+        }
         mesh->mNumFaces = 12;
         mesh->mFaces = new aiFace[12];
         for (int f = 0; f < 12; ++f) {
@@ -146,7 +156,7 @@ std::unique_ptr<aiScene> makeAnchorScene()
     scene->mRootNode->mNumChildren = kPlacements;
     scene->mRootNode->mChildren = new aiNode*[kPlacements];
     for (int i = 0; i < kPlacements; ++i) {
-        auto* node = new aiNode("Part");
+        auto* node = new aiNode("Part" + std::to_string(i));
         float at[3];
         placement(i, at);
         aiMatrix4x4::Translation(aiVector3D(at[0], at[1], at[2]), node->mTransformation);

@@ -33,6 +33,13 @@ bool qxOnLine(float x)
     return std::fabs(x - float(qxNearest(x))) < kQxEpsilon;
 }
 
+// Grid coordinates that convert to 32-bit integers; others (a broken
+// parameterization) give no line.
+bool qxFitsGrid(float x)
+{
+    return std::fabs(x) < 1.0e9f;
+}
+
 bool qxInWindow(float t)
 {
     return t > kQxEpsilon && t < 1.0f - kQxEpsilon;
@@ -232,7 +239,7 @@ private:
     {
         const float lo = std::floor(std::min(a, b) - kQxEpsilon);
         const float hi = std::ceil(std::max(a, b) + kQxEpsilon);
-        if (!std::isfinite(lo) || !std::isfinite(hi) || hi - lo > 1.0e7f)
+        if (!qxFitsGrid(lo) || !qxFitsGrid(hi) || hi - lo > 1.0e7f)
             return {1, 0};
         return {int32_t(lo), int32_t(hi)};
     }
@@ -257,7 +264,7 @@ private:
         const float uLo = std::ceil(minU - kQxEpsilon), uHi = std::floor(maxU + kQxEpsilon);
         const float vLo = std::ceil(minV - kQxEpsilon), vHi = std::floor(maxV + kQxEpsilon);
         const float s = 1.0f / ((a[1].v - a[2].v) * (a[0].u - a[2].u) - (a[1].u - a[2].u) * (a[0].v - a[2].v));
-        if (std::isfinite(uLo) && std::isfinite(uHi) && std::isfinite(vLo) && std::isfinite(vHi) && std::isfinite(s) &&
+        if (qxFitsGrid(uLo) && qxFitsGrid(uHi) && qxFitsGrid(vLo) && qxFitsGrid(vHi) && std::isfinite(s) &&
             (uHi - uLo) * (vHi - vLo) < 1.0e7f) {
             for (int32_t iu = int32_t(uLo); iu <= int32_t(uHi); ++iu)
                 for (int32_t iv = int32_t(vLo); iv <= int32_t(vHi); ++iv) {

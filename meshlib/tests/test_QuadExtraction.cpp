@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -153,6 +154,25 @@ TEST(QuadExtraction, TracingCreatesCrossingsNodesAndPiecesAsTheGridRuns)
         // triangle the node joins only the v-line's two crossings; the clean-up
         // snaps the diagonal's crossings onto it.
         EXPECT_EQ(g.nodeCrossingSegments.size(), 4u);
+    }
+}
+
+TEST(QuadExtraction, ABrokenParameterizationTracesNothing)
+{
+    test::MeshData m;
+    m.positions = {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)};
+    m.indices = {0, 1, 2};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> cases[] = {
+        {1e20f, 0.0f, 1e20f, 1.0f, 1e20f, 2.0f},
+        {nan, 0.5f, 0.5f, nan, 2.5f, 2.5f},
+        {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},
+    };
+    for (const std::vector<float>& uv : cases) {
+        const auto g = qxTrace(m, uv);
+        EXPECT_TRUE(g.nodePositions.empty());
+        for (const Vec3& p : g.crossingPositions)
+            EXPECT_TRUE(std::isfinite(p.X()) && std::isfinite(p.Y()));
     }
 }
 

@@ -444,88 +444,93 @@ std::vector<Vec3> qxPositions(const oxGenericGeometry& geometry)
 
 } // namespace
 
-TEST(QuadExtraction, RemeshesGeneratedSurfacesIntoSoundQuadMeshes)
+class QuadExtractionEndToEnd : public ::testing::TestWithParam<QxEndToEndCase> {};
+
+const QxEndToEndCase kQxEndToEndCases[] = {
+    {"icosphere", [] { return test::icosphere(3); }, true},
+    {"torus", [] { return test::torus(40, 16); }, true},
+    {"sharpBox", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true},
+    {"roundedBox", [] { return test::roundedBox(8, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, true},
+    {"cappedCylinder", [] { return test::cappedCylinder(32, 12, 4, 0.5f, 2.0f); }, true},
+    {"planarGrid", [] { return test::grid(16); }, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Meshes, QuadExtractionEndToEnd, ::testing::ValuesIn(kQxEndToEndCases),
+                         [](const ::testing::TestParamInfo<QxEndToEndCase>& info) { return info.param.name; });
+
+TEST_P(QuadExtractionEndToEnd, RemeshesIntoASoundQuadMesh)
 {
-    const QxEndToEndCase cases[] = {
-        {"icosphere", [] { return test::icosphere(3); }, true},
-        {"torus", [] { return test::torus(40, 16); }, true},
-        {"sharpBox", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true},
-        {"roundedBox", [] { return test::roundedBox(8, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, true},
-        {"cappedCylinder", [] { return test::cappedCylinder(32, 12, 4, 0.5f, 2.0f); }, true},
-        {"planarGrid", [] { return test::grid(16); }, false},
-    };
-    for (const QxEndToEndCase& c : cases) {
-        const test::MeshData data = c.make();
-        auto mesh = test::triMeshOf(data);
-        oxMeshRandom::reseed();
-        oxTriMeshQuadrangulizer q(mesh.get());
-        q.setQuadSizeWRTMeshExtent(0.05f);
-        const float size = q.getQuadSize();
-        QxQuietStdout quiet;
-        oxPointer<oxGenericGeometry> result(q.compute());
-        ASSERT_TRUE(result) << c.name;
-        const std::vector<Vec3> positions = qxPositions(*result);
-        const auto faces = qxFaces(*result);
-        const test::PolygonMeshReport report = test::checkPolygonMesh(positions, faces);
-        std::cerr << c.name << ": " << report.quads << " quads, " << report.triangles << " triangles, "
-                  << report.boundaryEdges << " boundary edges, mean edge " << report.meanEdgeLength / size
-                  << " quad sizes" << std::endl;
-        EXPECT_EQ(report.otherFaces, 0u) << c.name;
-        EXPECT_GE(double(report.quads), 0.9 * double(report.faces())) << c.name;
-        EXPECT_EQ(report.degenerateFaces, 0u) << c.name << "\n" << report.problems;
-        EXPECT_NEAR(report.meanEdgeLength / size, 1.0, 0.2) << c.name;
-        // Known gap: around some singular nodes and along sharp rims the
-        // node graph still misses a face or folds one over another; those
-        // stay below 3 % of the edges.
-        const double edges = double(report.edges);
-        EXPECT_LE(double(report.overfullEdges + report.repeatedHalfEdges), 0.03 * edges) << c.name << "\n"
-                                                                                         << report.problems;
-        if (c.closed) {
-            EXPECT_LE(double(report.boundaryEdges), 0.03 * edges) << c.name;
-            if (report.boundaryEdges == 0 && report.manifoldAndOriented())
-                EXPECT_EQ(report.euler(), test::triangleListEuler(data.indices)) << c.name;
-        } else {
-            // The unit square: only quads, about one per quadSize squared
-            // (the cells cut by the border are not closed).
-            EXPECT_EQ(report.triangles, 0u) << c.name;
-            const double cells = 1.0 / double(size);
-            EXPECT_GE(double(report.quads), (cells - 1.0) * (cells - 1.0)) << c.name;
-            EXPECT_LE(double(report.quads), cells * cells) << c.name;
-        }
-
-        // Every face turns like the input surface nearest to it.
-        size_t against = 0;
-        for (const auto& face : faces) {
-            Vec3 centre(0, 0, 0), normal(0, 0, 0);
-            for (size_t k = 0; k < face.size(); ++k) {
-                centre += positions[face[k]] / float(face.size());
-                normal += positions[face[k]].Cross(positions[face[(k + 1) % face.size()]]);
-            }
-            // The input's normal around the face: its triangles within two
-            // quad sizes (the nearest one when none is that close).
-            float best = 1e30f;
-            Vec3 nearest(0, 0, 0), reference(0, 0, 0);
-            for (size_t t = 0; t < data.indices.size(); t += 3) {
-                const Vec3 &a = data.positions[data.indices[t]], &b = data.positions[data.indices[t + 1]],
-                           &d = data.positions[data.indices[t + 2]];
-                const float distance = ((a + b + d) / 3.0f - centre).Length();
-                const Vec3 n = (b - a).Cross(d - a);
-                if (distance < 2.0f * size)
-                    reference += n;
-                if (distance < best) {
-                    best = distance;
-                    nearest = n;
-                }
-            }
-            if (reference == Vec3(0, 0, 0))
-                reference = nearest;
-            against += normal.Dot(reference) < 0.0f;
-        }
-        EXPECT_EQ(against, 0u) << c.name;
-
-        oxPointer<oxGenericGeometry> again(q.compute());
-        ASSERT_TRUE(again) << c.name;
-        EXPECT_EQ(qxPositions(*again), positions) << c.name;
-        EXPECT_EQ(qxFaces(*again), faces) << c.name;
+    const QxEndToEndCase& c = GetParam();
+    const test::MeshData data = c.make();
+    auto mesh = test::triMeshOf(data);
+    oxMeshRandom::reseed();
+    oxTriMeshQuadrangulizer q(mesh.get());
+    q.setQuadSizeWRTMeshExtent(0.05f);
+    const float size = q.getQuadSize();
+    QxQuietStdout quiet;
+    oxPointer<oxGenericGeometry> result(q.compute());
+    ASSERT_TRUE(result) << c.name;
+    const std::vector<Vec3> positions = qxPositions(*result);
+    const auto faces = qxFaces(*result);
+    const test::PolygonMeshReport report = test::checkPolygonMesh(positions, faces);
+    std::cerr << c.name << ": " << report.quads << " quads, " << report.triangles << " triangles, "
+              << report.boundaryEdges << " boundary edges, mean edge " << report.meanEdgeLength / size << " quad sizes"
+              << std::endl;
+    EXPECT_EQ(report.otherFaces, 0u) << c.name;
+    EXPECT_GE(double(report.quads), 0.9 * double(report.faces())) << c.name;
+    EXPECT_EQ(report.degenerateFaces, 0u) << c.name << "\n" << report.problems;
+    EXPECT_NEAR(report.meanEdgeLength / size, 1.0, 0.2) << c.name;
+    // Known gap: around some singular nodes and along sharp rims the
+    // node graph still misses a face or folds one over another; those
+    // stay below 3 % of the edges.
+    const double edges = double(report.edges);
+    EXPECT_LE(double(report.overfullEdges + report.repeatedHalfEdges), 0.03 * edges) << c.name << "\n"
+                                                                                     << report.problems;
+    if (c.closed) {
+        EXPECT_LE(double(report.boundaryEdges), 0.03 * edges) << c.name;
+        if (report.boundaryEdges == 0 && report.manifoldAndOriented())
+            EXPECT_EQ(report.euler(), test::triangleListEuler(data.indices)) << c.name;
+    } else {
+        // The unit square: only quads, about one per quadSize squared
+        // (the cells cut by the border are not closed).
+        EXPECT_EQ(report.triangles, 0u) << c.name;
+        const double cells = 1.0 / double(size);
+        EXPECT_GE(double(report.quads), (cells - 1.0) * (cells - 1.0)) << c.name;
+        EXPECT_LE(double(report.quads), cells * cells) << c.name;
     }
+
+    // Every face turns like the input surface nearest to it.
+    size_t against = 0;
+    for (const auto& face : faces) {
+        Vec3 centre(0, 0, 0), normal(0, 0, 0);
+        for (size_t k = 0; k < face.size(); ++k) {
+            centre += positions[face[k]] / float(face.size());
+            normal += positions[face[k]].Cross(positions[face[(k + 1) % face.size()]]);
+        }
+        // The input's normal around the face: its triangles within two
+        // quad sizes (the nearest one when none is that close).
+        float best = 1e30f;
+        Vec3 nearest(0, 0, 0), reference(0, 0, 0);
+        for (size_t t = 0; t < data.indices.size(); t += 3) {
+            const Vec3 &a = data.positions[data.indices[t]], &b = data.positions[data.indices[t + 1]],
+                       &d = data.positions[data.indices[t + 2]];
+            const float distance = ((a + b + d) / 3.0f - centre).Length();
+            const Vec3 n = (b - a).Cross(d - a);
+            if (distance < 2.0f * size)
+                reference += n;
+            if (distance < best) {
+                best = distance;
+                nearest = n;
+            }
+        }
+        if (reference == Vec3(0, 0, 0))
+            reference = nearest;
+        against += normal.Dot(reference) < 0.0f;
+    }
+    EXPECT_EQ(against, 0u) << c.name;
+
+    oxPointer<oxGenericGeometry> again(q.compute());
+    ASSERT_TRUE(again) << c.name;
+    EXPECT_EQ(qxPositions(*again), positions) << c.name;
+    EXPECT_EQ(qxFaces(*again), faces) << c.name;
 }

@@ -13,6 +13,7 @@
 namespace ox {
 
 class oxCrossField;
+class oxGenericGeometry;
 class oxProgressNotifierInterface;
 class oxTriMesh;
 class oxTriMeshQuadrangulizerTestAccess;
@@ -59,6 +60,14 @@ public:
     const std::vector<float>& getInstanceUV() const { return mInstanceUV; }
     uint32_t getUnknownCount() const { return mUnknownCount; }
 
+    // Splits the vertices along the cut, solves the parameterization and
+    // extracts the quads (and a few triangles) along its integer iso-lines,
+    // oriented like the input. A new geometry the caller owns; null when the
+    // iso-lines enclose no face (a mesh smaller than one grid cell).
+    oxGenericGeometry* compute();
+    // Where the extraction reports its progress; null for none.
+    void setProgressNotifier(oxProgressNotifierInterface* notifier) { mProgressNotifier = notifier; }
+
 private:
     friend class oxTriMeshQuadrangulizerTestAccess;
 
@@ -67,6 +76,7 @@ private:
     void computeSalientEdgeConstraints(tRowList& integerRows, tEqualityRows& equalityRows);
     void computeCutGraphConstraints(tRowList& integerRows, tEqualityRows& equalityRows);
     void computeSingularVerticesConstraints(tRowList& integerRows);
+    oxGenericGeometry* extractQuads();
     // The instance of the corner of triangle t at vertex v.
     uint32_t instanceAt(uint32_t t, uint32_t v) const;
     void copyCrossField(const oxTriMeshQuadrangulizer& other);

@@ -91,7 +91,18 @@ TEST_F(SimplificationStream, RecordsTravelAndALoadStartsAtLevelZero)
     for (int v = 0; v < g->getVertexBuffer()->GetVertexQuantity(); ++v)
         ASSERT_EQ(loaded->getVertexBuffer()->Position3(v), g->getVertexBuffer()->Position3(v)) << v;
     g->setSimplificationRatio(1.0f);
-    EXPECT_EQ(save(g.get()), atZero) << "a second save is byte-identical";
+    // Back at level 0 the geometry saves what it saved first. The bytes
+    // themselves may differ: records refer to each other by the objects'
+    // addresses, and the buffers of a level are new objects.
+    const std::vector<char> again = save(g.get());
+    EXPECT_EQ(again.size(), atZero.size());
+    auto reloaded = load(again);
+    ASSERT_TRUE(reloaded);
+    ASSERT_EQ(reloaded->getCollapseRecords().size(), records.size());
+    loaded->setSimplificationRatio(1.0f);
+    ASSERT_EQ(reloaded->getVertexBuffer()->GetVertexQuantity(), loaded->getVertexBuffer()->GetVertexQuantity());
+    for (int v = 0; v < loaded->getVertexBuffer()->GetVertexQuantity(); ++v)
+        ASSERT_EQ(reloaded->getVertexBuffer()->Position3(v), loaded->getVertexBuffer()->Position3(v)) << v;
     EXPECT_NE(simplified, atZero) << "a level is saved as the buffer stands";
 
     oxBaseStream sizing;

@@ -82,6 +82,9 @@ PACKAGES=(
   # serve Elasticsearch and scripted change feeds with cpp-httplib; the river
   # stores its mappings deflated with zlib.
   nodejs libcpp-httplib-dev zlib1g-dev
+  # The software rasteriser's tests compare its planes with Mesa llvmpipe over
+  # EGL surfaceless.
+  libegl-dev libopengl-dev libgl1-mesa-dri
 )
 
 # The anchors the benchmarks compare with; only `make bench` (--bench) installs

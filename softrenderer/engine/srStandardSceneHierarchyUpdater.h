@@ -20,8 +20,10 @@ class srGhostGeometrySelector;
 // triangle geometry with normals (one child of each level-of-detail node),
 // keeps a triangle hierarchy per source model for as long as the model is
 // drawn, and writes the main and ghost hierarchies with one instance per
-// geometry. Geometry whose buffers are not in memory is only listed in the
-// visible set, for the resource controller to load.
+// geometry. Instances are kept across updates, found again by the hash of
+// their placement, and the hierarchies over them are built again only when
+// the set of instances changed. Geometry whose buffers are not in memory is
+// only listed in the visible set, for the resource controller to load.
 class OX_SOFTWARERENDERER_API srStandardSceneHierarchyUpdater : public srSceneHierarchyUpdaterInterface {
 public:
     srStandardSceneHierarchyUpdater();
@@ -42,9 +44,13 @@ public:
                               std::vector<ox::oxRenderableSpatial*>* visibleSet) override;
     ox::oxObject* getObjectFromId(unsigned id) const override;
 
+    // How many times the hierarchies over the instances were built.
+    unsigned getNoInstanceHierarchyBuilds() const;
+
 private:
     struct State;
     std::unique_ptr<State> mState;
+    unsigned mInstanceHierarchyBuilds = 0;
 };
 
 } // namespace sr

@@ -349,8 +349,33 @@ void srLineRasterizer::State::drawSegment(unsigned setIndex, unsigned segment, u
         yBegin = local(bounds[2], y0);
         yEnd = local(bounds[3] + 1.0f, y0);
     }
-    for (unsigned y = yBegin; y < yEnd; ++y)
-        for (unsigned x = xBegin; x < xEnd; ++x) {
+    for (unsigned y = yBegin; y < yEnd; ++y) {
+        // The columns of this row where the edge values can be in range: a
+        // diagonal segment covers a thin band of its box. The band is widened
+        // by two pixels, so the edge tests below still decide every pixel.
+        const double py = double(y0 + y);
+        double lo = double(x0 + xBegin), hi = double(x0 + xEnd) - 1.0;
+        auto clampTo = [&](double coefficient, double constant, double low, double high) {
+            if (coefficient == 0.0) {
+                if (!std::isnan(constant) && !(constant >= low - 1e-3 && constant <= high + 1e-3))
+                    hi = lo - 1.0;
+                return;
+            }
+            double from = (low - constant) / coefficient, to = (high - constant) / coefficient;
+            if (from > to)
+                std::swap(from, to);
+            lo = std::max(lo, from - 2.0);
+            hi = std::min(hi, to + 2.0);
+        };
+        clampTo(double(a), double(b) * py + double(e0), 0.0, double(K));
+        clampTo(double(c), double(d) * py + double(e2), 0.0, 1.0);
+        // NaN bounds (an end on the eye plane) keep the whole row.
+        if (!(hi >= lo) && !(std::isnan(lo) || std::isnan(hi)))
+            continue;
+        const unsigned rowBegin = std::isnan(lo) ? xBegin : unsigned(std::max(lo - double(x0), double(xBegin)));
+        const unsigned rowEnd =
+            std::isnan(hi) ? xEnd : unsigned(std::min(std::floor(hi - double(x0)) + 1.0, double(xEnd)));
+        for (unsigned x = rowBegin; x < rowEnd; ++x) {
             const float px = float(x0 + x), py = float(y0 + y);
             const float s = a * px + b * py + e0;
             const float q = c * px + d * py + e2;
@@ -373,17 +398,17 @@ void srLineRasterizer::State::drawSegment(unsigned setIndex, unsigned segment, u
             else
                 write = (mode == eAlwaysVisible || front) && inDash;
             if (write && translucent) {
-                const float alpha = perspective ? (vertexAlpha[S] * D[S] + s * alphaStep) / z
-                                                : vertexAlpha[S] + s * parallelAlphaStep;
+                const float alpha =
+                    perspective ? (vertexAlpha[S] * D[S] + s * alphaStep) / z : vertexAlpha[S] + s * parallelAlphaStep;
                 write = !(alpha - ditherPattern[(m / 4) % 4][m % 4] < 0.0f);
             }
             if (write)
                 color[m] = pixel;
         }
+    }
 }
 
-srLineRasterizer::srLineRasterizer()
-    : mState(std::make_unique<State>())
+srLineRasterizer::srLineRasterizer() : mState(std::make_unique<State>())
 {}
 
 srLineRasterizer::~srLineRasterizer() = default;

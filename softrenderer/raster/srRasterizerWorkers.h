@@ -139,9 +139,17 @@ OX_SOFTWARERENDERER_API std::uint32_t pushAncestorBlocks(const srRasterizerWorke
                                                          unsigned m1, unsigned m2, unsigned m3);
 // Grows (never shrinks) the vertex cache to n entries, rounded up to 4.
 OX_SOFTWARERENDERER_API void reserveVertexCache(srRasterThreadContext& context, unsigned n);
-// Projects the first n cache entries (rounded up to 4) with their normals.
+// Projects the first n cache entries (rounded up to 4) with their normals,
+// eight at a time where the processor has AVX2: the same bytes either way.
 template <bool Perspective>
 void projectVertexCacheWithNormals(const srInstanceProjection& projection, srRasterThreadContext& context, unsigned n);
+
+// The vector width of the vertex transform: chosen from the processor at the
+// first frame; tests force each. Forcing AVX2 where the processor lacks it is
+// refused (false).
+enum class srSimdPath { eAuto, eSSE2, eAVX2 };
+OX_SOFTWARERENDERER_API bool srSetTransformPath(srSimdPath path);
+OX_SOFTWARERENDERER_API srSimdPath srGetTransformPath();
 
 // The node heap of a context (a max-heap on the key; a negative key is kept
 // as +infinity).

@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -211,12 +212,100 @@ inline unsigned loadVertices(const srSceneHierarchy::tSrcModelData& mesh, srRast
 
 } // namespace
 
+namespace {
+
+// Lanes 0-7 of the same computation as projectPositions and the normal
+// transform, with the same operations in the same order (no fused
+// multiply-add), so each lane's bytes equal the four-lane path's.
+__attribute__((target("avx2"))) inline __m256 row(const float (*r)[4], int i)
+{
+    return _mm256_broadcast_ss(&r[i][0]);
+}
+
+__attribute__((target("avx2"))) inline __m256 dot8(const float (*r)[4], __m256 x, __m256 y, __m256 z)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, row(r, 0)), _mm256_mul_ps(y, row(r, 1))),
+                                       _mm256_mul_ps(z, row(r, 2))),
+                         row(r, 3));
+}
+
+template <bool Perspective>
+__attribute__((target("avx2"))) void projectEightAtATime(const srInstanceProjection& projection,
+                                                         srRasterThreadContext& context, unsigned count)
+{
+    float* const* v = context.vertices;
+    const float(*nm)[4] = projection.normalMatrix;
+    const __m256 originX = _mm256_broadcast_ss(&context.tileOriginX[0]);
+    const __m256 originY = _mm256_broadcast_ss(&context.tileOriginY[0]);
+    for (unsigned k = 0; k + 8 <= count; k += 8) {
+        const __m256 x = _mm256_loadu_ps(v[srRasterThreadContext::eX] + k);
+        const __m256 y = _mm256_loadu_ps(v[srRasterThreadContext::eY] + k);
+        const __m256 z = _mm256_loadu_ps(v[srRasterThreadContext::eZ] + k);
+        const __m256 d = dot8(projection.depthRow, x, y, z);
+        _mm256_storeu_ps(v[srRasterThreadContext::eD] + k, d);
+        __m256 sx = dot8(projection.screenXRow, x, y, z);
+        __m256 sy = dot8(projection.screenYRow, x, y, z);
+        if constexpr (Perspective) {
+            const __m256 r = _mm256_rcp_ps(d);
+            const __m256 q = _mm256_mul_ps(r, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(r, d)));
+            _mm256_storeu_ps(v[srRasterThreadContext::eQ] + k, q);
+            sx = _mm256_mul_ps(sx, q);
+            sy = _mm256_mul_ps(sy, q);
+        }
+        _mm256_storeu_ps(v[srRasterThreadContext::eSX] + k, _mm256_sub_ps(sx, originX));
+        _mm256_storeu_ps(v[srRasterThreadContext::eSY] + k, _mm256_sub_ps(sy, originY));
+        const __m256 nx = _mm256_loadu_ps(v[srRasterThreadContext::eNX] + k);
+        const __m256 ny = _mm256_loadu_ps(v[srRasterThreadContext::eNY] + k);
+        const __m256 nz = _mm256_loadu_ps(v[srRasterThreadContext::eNZ] + k);
+        for (int r = 0; r < 3; ++r) {
+            const __m256 t =
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, row(nm, 3 * r)), _mm256_mul_ps(ny, row(nm, 3 * r + 1))),
+                              _mm256_mul_ps(nz, row(nm, 3 * r + 2)));
+            _mm256_storeu_ps(v[srRasterThreadContext::eTNX + r] + k, t);
+        }
+    }
+}
+
+// -1 until the first use: then the processor's answer, unless a test forced one.
+std::atomic<int> gTransformPath{-1};
+
+bool transformUsesAVX2()
+{
+    int path = gTransformPath.load(std::memory_order_relaxed);
+    if (path < 0) {
+        path = __builtin_cpu_supports("avx2") ? int(srSimdPath::eAVX2) : int(srSimdPath::eSSE2);
+        gTransformPath.store(path, std::memory_order_relaxed);
+    }
+    return path == int(srSimdPath::eAVX2);
+}
+
+} // namespace
+
+bool srSetTransformPath(srSimdPath path)
+{
+    if (path == srSimdPath::eAVX2 && !__builtin_cpu_supports("avx2"))
+        return false;
+    gTransformPath.store(path == srSimdPath::eAuto ? -1 : int(path), std::memory_order_relaxed);
+    return true;
+}
+
+srSimdPath srGetTransformPath()
+{
+    return transformUsesAVX2() ? srSimdPath::eAVX2 : srSimdPath::eSSE2;
+}
+
 template <bool Perspective>
 void projectVertexCacheWithNormals(const srInstanceProjection& projection, srRasterThreadContext& context, unsigned n)
 {
     float* const* v = context.vertices;
     const float(*nm)[4] = projection.normalMatrix;
-    for (unsigned k = 0; k < n; k += 4) {
+    const unsigned count = (n + 3) & ~3u;
+    unsigned k = 0;
+    if (count >= 8 && transformUsesAVX2()) {
+        projectEightAtATime<Perspective>(projection, context, count);
+        k = count & ~7u;
+    }
+    for (; k < n; k += 4) {
         projectPositions<Perspective>(projection, context, k, _mm_load_ps(v[srRasterThreadContext::eX] + k),
                                       _mm_load_ps(v[srRasterThreadContext::eY] + k),
                                       _mm_load_ps(v[srRasterThreadContext::eZ] + k));
@@ -224,9 +313,9 @@ void projectVertexCacheWithNormals(const srInstanceProjection& projection, srRas
         const __m128 ny = _mm_load_ps(v[srRasterThreadContext::eNY] + k);
         const __m128 nz = _mm_load_ps(v[srRasterThreadContext::eNZ] + k);
         for (int r = 0; r < 3; ++r) {
-            const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, _mm_load_ps(nm[3 * r])),
-                                                   _mm_mul_ps(ny, _mm_load_ps(nm[3 * r + 1]))),
-                                        _mm_mul_ps(nz, _mm_load_ps(nm[3 * r + 2])));
+            const __m128 t = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(nx, _mm_load_ps(nm[3 * r])), _mm_mul_ps(ny, _mm_load_ps(nm[3 * r + 1]))),
+                _mm_mul_ps(nz, _mm_load_ps(nm[3 * r + 2])));
             _mm_store_ps(v[srRasterThreadContext::eTNX + r] + k, t);
         }
     }
@@ -415,8 +504,7 @@ void srRasterizerWorkers::drawTile(unsigned thread, unsigned tile)
     {
         std::uint32_t nodeRef = 0, rectangle = 0;
         float key = 0.0f;
-        if (projectNodeBox<Perspective>(nodeRef, sceneBVH, cameraRecord, context, key, rectangle, 0xFFFFFFFFu,
-                                        nullptr))
+        if (projectNodeBox<Perspective>(nodeRef, sceneBVH, cameraRecord, context, key, rectangle, 0xFFFFFFFFu, nullptr))
             pushNodeHeap(context, {kSceneInstance, nodeRef, rectangle, key});
     }
 
@@ -518,18 +606,18 @@ void srRasterizerWorkers::drawTile(unsigned thread, unsigned tile)
             const std::uint32_t id = model->triangleIds ? model->triangleIds[j] : instance->id;
             if (positionsOnly) {
                 if (clipped)
-                    rasterizeTriangle<Orthographic, Culling, Fifth, true, true>(*this, context, i0, i1, i2,
-                                                                                 *projection, id);
+                    rasterizeTriangle<Orthographic, Culling, Fifth, true, true>(*this, context, i0, i1, i2, *projection,
+                                                                                id);
                 else
                     rasterizeTriangle<Orthographic, Culling, Fifth, true, false>(*this, context, i0, i1, i2,
-                                                                                  *projection, id);
+                                                                                 *projection, id);
             } else {
                 if (clipped)
                     rasterizeTriangle<Orthographic, Culling, Fifth, false, true>(*this, context, i0, i1, i2,
-                                                                                  *projection, id);
+                                                                                 *projection, id);
                 else
                     rasterizeTriangle<Orthographic, Culling, Fifth, false, false>(*this, context, i0, i1, i2,
-                                                                                   *projection, id);
+                                                                                  *projection, id);
             }
         }
     }
@@ -562,11 +650,11 @@ template void srRasterizerWorkers::fillVertexCache<true>(const srSceneHierarchy:
                                                          const srInstanceProjection&, srRasterThreadContext&, unsigned,
                                                          unsigned);
 template void srRasterizerWorkers::fillVertexCache<false>(const srSceneHierarchy::tSrcModelData&,
-                                                          const srInstanceProjection&, srRasterThreadContext&,
-                                                          unsigned, unsigned);
+                                                          const srInstanceProjection&, srRasterThreadContext&, unsigned,
+                                                          unsigned);
 template void srRasterizerWorkers::fillVertexCacheWithNormals<true>(const srSceneHierarchy::tSrcModelData&,
-                                                                    const srInstanceProjection&,
-                                                                    srRasterThreadContext&, unsigned, unsigned);
+                                                                    const srInstanceProjection&, srRasterThreadContext&,
+                                                                    unsigned, unsigned);
 template void srRasterizerWorkers::fillVertexCacheWithNormals<false>(const srSceneHierarchy::tSrcModelData&,
                                                                      const srInstanceProjection&,
                                                                      srRasterThreadContext&, unsigned, unsigned);

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -309,3 +312,36 @@ TEST_F(LineRasterizer, SegmentsBehindTheEye)
 }
 
 } // namespace
+
+TEST_F(LineRasterizer, EverySegmentCoversExactlyItsRectangle)
+{
+    // Segments at every angle and width across tile borders: the pixels
+    // written are those whose centre lies between the perpendiculars through
+    // the ends and within half the width of the axis (pixels within 1e-3 of
+    // a border may go either way).
+    resize(64, 64, 8);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> where(2.0f, 62.0f), thickness(0.5f, 5.0f);
+    for (int i = 0; i < 60; ++i) {
+        const V3 a(where(random), where(random), 0), b(where(random), where(random), 0);
+        const float width = thickness(random);
+        draw({set({a, b}, {0, 1}, width)});
+        const double dx = double(b.X()) - a.X(), dy = double(b.Y()) - a.Y(), length = std::hypot(dx, dy);
+        unsigned missing = 0, extra = 0;
+        for (unsigned y = 0; y < 64; ++y)
+            for (unsigned x = 0; x < 64; ++x) {
+                const double rx = double(x) - a.X(), ry = double(y) - a.Y();
+                const double along = (rx * dx + ry * dy) / (length * length);
+                const double across = (rx * dy - ry * dx) / (length * width);
+                const double margin =
+                    std::min({along, 1.0 - along, 0.5 - std::fabs(across)}) * std::min(length, double(width));
+                const bool written = pixel(x, y) != 0;
+                if (margin > 1e-3 && !written)
+                    ++missing;
+                if (margin < -1e-3 && written)
+                    ++extra;
+            }
+        EXPECT_EQ(missing, 0u) << "segment " << i;
+        EXPECT_EQ(extra, 0u) << "segment " << i;
+    }
+}

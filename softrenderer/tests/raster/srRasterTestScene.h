@@ -122,8 +122,7 @@ public:
     ox::oxGenericBVH sceneBVH;
 };
 
-inline void lookAt(ox::oxCamera& camera, const V3& eye, const V3& target, bool perspective = true,
-                   float aspect = 1.0f)
+inline void lookAt(ox::oxCamera& camera, const V3& eye, const V3& target, bool perspective = true, float aspect = 1.0f)
 {
     V3 d = target - eye;
     d.Normalize();
@@ -186,7 +185,7 @@ struct ReferenceImage {
 };
 
 inline ReferenceImage referenceRaster(const TestScene& scene, srRasterizerWorkers& workers, unsigned width,
-                                      unsigned height, double margin = 2e-3)
+                                      unsigned height, double margin = 2e-3, bool perspective = true)
 {
     ReferenceImage image;
     image.width = width;
@@ -210,10 +209,19 @@ inline ReferenceImage referenceRaster(const TestScene& scene, srRasterizerWorker
                            double(record.rows[4 * r + 2]) * p[2] + double(record.rows[4 * r + 3]);
                 };
                 const double d = row(0);
-                front = front && d > 1e-6;
-                q[v] = 1.0 / d;
-                sx[v] = row(1) * q[v];
-                sy[v] = row(2) * q[v];
+                if (perspective) {
+                    front = front && d > 1e-6;
+                    q[v] = 1.0 / d;
+                    sx[v] = row(1) * q[v];
+                    sy[v] = row(2) * q[v];
+                } else {
+                    // A parallel camera's key is 1 / (z + 1) of the depth
+                    // interpolated in screen space.
+                    front = front && d + 1.0 > 0.0;
+                    q[v] = d + 1.0;
+                    sx[v] = row(1);
+                    sy[v] = row(2);
+                }
             }
             if (!front)
                 continue;
@@ -242,7 +250,8 @@ inline ReferenceImage referenceRaster(const TestScene& scene, srRasterizerWorker
                         image.ambiguous[pixel] = 1;
                     if (nearest < 0.0)
                         continue;
-                    const double key = lambda[0] * q[0] + lambda[1] * q[1] + lambda[2] * q[2];
+                    const double interpolated = lambda[0] * q[0] + lambda[1] * q[1] + lambda[2] * q[2];
+                    const double key = perspective ? interpolated : 1.0 / interpolated;
                     if (key > image.key[pixel]) {
                         image.second[pixel] = image.key[pixel];
                         image.key[pixel] = key;

@@ -1,5 +1,6 @@
 #include "softrenderer/tests/raster/srRasterTestScene.h"
 
+#include <array>
 #include <cstring>
 
 using namespace sr;
@@ -33,8 +34,8 @@ public:
     srRasterThreadContext& context() { return workers.contexts[0]; }
 
     // Corners as object points; normals as camera-space vertex normals.
-    void setTriangle(const V3 (&p)[3], bool perspective, const V3 (&normals)[3] = {V3(0, 0, -1), V3(0, 0, -1),
-                                                                                 V3(0, 0, -1)})
+    void setTriangle(const V3 (&p)[3], bool perspective,
+                     const V3 (&normals)[3] = {V3(0, 0, -1), V3(0, 0, -1), V3(0, 0, -1)})
     {
         reserveVertexCache(context(), 4);
         float* const* v = context().vertices;
@@ -89,7 +90,8 @@ void expectPyramidConsistent(const KernelBench& bench)
         for (unsigned m = 0; m < cells; ++m) {
             float smallest = INFINITY;
             for (unsigned c = 0; c < 4; ++c)
-                smallest = std::min(smallest, level + 1 == levels ? depth[4 * m + c] : tile.getTile(level + 1, 4 * m + c));
+                smallest =
+                    std::min(smallest, level + 1 == levels ? depth[4 * m + c] : tile.getTile(level + 1, 4 * m + c));
             EXPECT_EQ(tile.getTile(level, m), smallest) << "level " << level << " cell " << m;
         }
     }
@@ -205,6 +207,38 @@ TEST_F(TriangleKernels, VertexNormalCodesAreRoundedAndStayFinite)
         EXPECT_NEAR(double(code >> 12), double(c.code >> 12), 2.0) << c.name;
         EXPECT_NEAR(double(code & 0xFFF), double(c.code & 0xFFF), 2.0) << c.name;
     }
+}
+
+TEST_F(TriangleKernels, NormalWordsDecodeToTheNormalWithin2e3)
+{
+    // The lighting's decode: a field f stands for (f - K) / K; with s = a^2 + b^2
+    // the normal is (2 sqrt(1 - s) a, 2 sqrt(1 - s) b, 2 s - 1).
+    const auto decode = [](std::uint32_t hi, std::uint32_t lo, double k) {
+        const double a = (double(hi) - k) / k, b = (double(lo) - k) / k, s = a * a + b * b;
+        const double r = 2.0 * std::sqrt(std::max(0.0, 1.0 - s));
+        return std::array<double, 3>{r * a, r * b, 2.0 * s - 1.0};
+    };
+    const V3 p[3] = {V3(1, 1, 0.5f), V3(9, 1, 0.5f), V3(1, 9, 0.5f)};
+    std::mt19937 random(29);
+    std::normal_distribution<float> gauss;
+    double worstShading = 0.0;
+    for (int i = 0; i < 200; ++i) {
+        V3 n(gauss(random), gauss(random), gauss(random));
+        n.Normalize();
+        // Fronts and sides: the encoding loses precision only towards +z,
+        // straight away from the eye.
+        if (n.Z() > 0.5f)
+            n = V3(n.X(), n.Y(), -n.Z());
+        KernelBench bench(16);
+        const V3 normals[3] = {n, n, n};
+        bench.setTriangle(p, false, normals);
+        bench.draw<true, false, false, false, false>(1);
+        const std::uint32_t code = bench.plane(3, 2, 2);
+        const auto d = decode((code >> 12) & 0xFFF, code & 0xFFF, 2047.0);
+        for (int c = 0; c < 3; ++c)
+            worstShading = std::max(worstShading, std::fabs(d[std::size_t(c)] - double(n[c])));
+    }
+    EXPECT_LE(worstShading, 2e-3);
 }
 
 TEST_F(TriangleKernels, BackFacesAreFlippedOrSkipped)

@@ -276,11 +276,19 @@ void lightTile(unsigned tile, const tLightingJob& job)
         const __m128 dither =
             _mm_mul_ps(_mm_setr_ps(ditherRow[0][dx], ditherRow[0][dx + 1], ditherRow[1][dx], ditherRow[1][dx + 1]),
                        splat(1.0f / 17.0f));
+        __m128 values[3];
+        for (int c = 0; c < 3; ++c) {
+            values[c] = _mm_mul_ps(_mm_add_ps(job.ambient[c], group.diffuse[c]), surface[c]);
+            values[c] = _mm_add_ps(values[c], _mm_and_ps(shiny, _mm_mul_ps(group.specular[c], strength)));
+        }
+        // Light beyond full scale would clip each channel on its own and turn
+        // a bright orange face yellow: the three are scaled together, which
+        // keeps the paint's hue at the brightest the picture can hold.
+        const __m128 peak = _mm_max_ps(_mm_max_ps(values[0], values[1]), _mm_max_ps(values[2], splat(255.0f)));
+        const __m128 fit = _mm_div_ps(splat(255.0f), peak);
         __m128i channels[3];
         for (int c = 0; c < 3; ++c) {
-            __m128 value = _mm_mul_ps(_mm_add_ps(job.ambient[c], group.diffuse[c]), surface[c]);
-            value = _mm_add_ps(value, _mm_and_ps(shiny, _mm_mul_ps(group.specular[c], strength)));
-            value = _mm_min_ps(_mm_add_ps(value, dither), splat(255.0f));
+            const __m128 value = _mm_min_ps(_mm_add_ps(_mm_mul_ps(values[c], fit), dither), splat(255.0f));
             // The rounding mode is to nearest, ties to even.
             channels[c] = _mm_cvtps_epi32(value);
         }

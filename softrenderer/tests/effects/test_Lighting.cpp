@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -86,10 +87,8 @@ struct ScreenToView {
 
 ScreenToView screenToView(const ox::oxCamera& camera, double W, double H, double ox, double oy)
 {
-    const double S[4][4] = {{2.0 / W, 0, 0, 0},
-                            {0, 2.0 / H, 0, 0},
-                            {0, 0, 1, 0},
-                            {-(2.0 * ox / W + 1.0), -(2.0 * oy / H + 1.0), -1, 1}};
+    const double S[4][4] = {
+        {2.0 / W, 0, 0, 0}, {0, 2.0 / H, 0, 0}, {0, 0, 1, 0}, {-(2.0 * ox / W + 1.0), -(2.0 * oy / H + 1.0), -1, 1}};
     const Wm4::Matrix4<float>& P = camera.getProjectionInverse();
     auto m = [&](int i, int j) {
         double sum = 0;
@@ -180,7 +179,10 @@ std::array<double, 3> referencePixel(unsigned X, unsigned Y, float depth, std::u
     const double dither = kDitherTable[Y % 4][X % 4] / 17.0;
     std::array<double, 3> out;
     for (int c = 0; c < 3; ++c)
-        out[c] = std::min((ambient[c] + diffuse[c]) * surface[c] + specular[c] + dither, 255.0);
+        out[c] = (ambient[c] + diffuse[c]) * surface[c] + specular[c];
+    const double fit = 255.0 / std::max({255.0, out[0], out[1], out[2]});
+    for (int c = 0; c < 3; ++c)
+        out[c] = std::min(out[c] * fit + dither, 255.0);
     return out;
 }
 
@@ -265,13 +267,21 @@ TEST_F(LightingComputation, EveryLightTypeMatchesTheDoublePrecisionFormulasWithi
     const V3 down(0.2f, -1.0f, 0.4f);
     const std::vector<LightingCase> cases = {
         {"ambient", true,
-         [] { return std::vector{makeLight(ox::oxLight::LT_AMBIENT, V3(), V3(0, 0, 1), {0.3f, 0.2f, 0.1f}, 1.0f)}; }},
+         [] {
+             return std::vector{makeLight(ox::oxLight::LT_AMBIENT, V3(), V3(0, 0, 1), {0.3f, 0.2f, 0.1f}, 1.0f)};
+         }},
         {"directional", true,
-         [&] { return std::vector{makeLight(ox::oxLight::LT_DIRECTIONAL, V3(), down, {0.8f, 0.7f, 0.6f}, 1.0f)}; }},
+         [&] {
+             return std::vector{makeLight(ox::oxLight::LT_DIRECTIONAL, V3(), down, {0.8f, 0.7f, 0.6f}, 1.0f)};
+         }},
         {"directional overbright", true,
-         [&] { return std::vector{makeLight(ox::oxLight::LT_DIRECTIONAL, V3(), down, {1.0f, 0.9f, 0.8f}, 3.0f)}; }},
+         [&] {
+             return std::vector{makeLight(ox::oxLight::LT_DIRECTIONAL, V3(), down, {1.0f, 0.9f, 0.8f}, 3.0f)};
+         }},
         {"point without far attenuation", true,
-         [] { return std::vector{makeLight(ox::oxLight::LT_POINT, V3(0, 3, -4), V3(0, 0, 1), {0.9f, 0.8f, 0.5f}, 1.0f)}; }},
+         [] {
+             return std::vector{makeLight(ox::oxLight::LT_POINT, V3(0, 3, -4), V3(0, 0, 1), {0.9f, 0.8f, 0.5f}, 1.0f)};
+         }},
         {"point falling to zero", true,
          [] {
              auto light = makeLight(ox::oxLight::LT_POINT, V3(1, 2, -4), V3(0, 0, 1), {1.0f, 1.0f, 1.0f}, 1.0f);
@@ -358,8 +368,8 @@ TEST_F(LightingComputation, WithoutUsableLightsCoveredPixelsShowOnlyTheDither)
     off->setOn(false);
     auto unknown = makeLight(ox::oxLight::LT_DIRECTIONAL, V3(), V3(0, 0, 1), {1, 1, 1}, 1.0f);
     unknown->setType(ox::oxLight::LightType(7));
-    for (const auto& lights : {std::vector<ox::oxPointer<ox::oxLight>>{},
-                               std::vector<ox::oxPointer<ox::oxLight>>{off, unknown}}) {
+    for (const auto& lights :
+         {std::vector<ox::oxPointer<ox::oxLight>>{}, std::vector<ox::oxPointer<ox::oxLight>>{off, unknown}}) {
         fillPlanes(true, 11);
         std::vector<const ox::oxLight*> raw;
         for (const auto& light : lights)

@@ -34,6 +34,11 @@ void SceneGraphTreeWidget::selectItem(TreeItemType kind, int id, const QString& 
 {
     if (!mActiveView || !mApplication)
         return;
+    MeasurementsSelector* measurements = mController ? mController->getMeasurementsSelector() : nullptr;
+    // While the measurement tool picks, a click names the one thing to
+    // measure: there is no set of things to add to or range over.
+    if (measurements && measurements->isActive())
+        modifiers = Qt::NoModifier;
     const bool shift = modifiers & Qt::ShiftModifier;
     const bool control = modifiers & Qt::ControlModifier;
     const bool range = shift && kind == mCurrentItem.kind && (isInstanceKind(kind) || kind == TagNameItem);
@@ -48,7 +53,7 @@ void SceneGraphTreeWidget::selectItem(TreeItemType kind, int id, const QString& 
         instances = mApplication->getSelection().getInstances();
         std::sort(instances.begin(), instances.end());
         cutPlane = planes ? planes->getSelectedId() : 0;
-        measurement = mSelectedMeasurement;
+        measurement = measurements ? measurements->getSelectedMeasurementId() : mSelectedMeasurement;
         tags = mSelectedTagNames;
     }
 
@@ -93,7 +98,7 @@ void SceneGraphTreeWidget::selectItem(TreeItemType kind, int id, const QString& 
     }
     if (kind == MeasurementItem) {
         mSelectedMeasurement = measurement;
-        if (MeasurementsSelector* measurements = mController ? mController->getMeasurementsSelector() : nullptr)
+        if (measurements)
             measurements->setSelectedMeasurement(measurement);
     }
 

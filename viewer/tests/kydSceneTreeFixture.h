@@ -13,8 +13,13 @@
 
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/illustrate/IllustrateData.h"
+#include "kernel/materials/kydMaterialManager.h"
+#include "kernel/renderer/RendererMetaData.h"
 
+#include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/nodes/oxNode.h"
+#include "scenegraph/states/oxMaterialState.h"
+#include "scenegraph/testsupport/oxTestSpatialScenes.h"
 
 #include <QtWidgets/QScrollBar>
 
@@ -27,7 +32,11 @@ namespace kyd::test {
 class SceneTreeTest : public CutPlaneTest {
 protected:
     SceneTreeTest() { mComponent = database().createComponent(nullptr, false); }
-    ~SceneTreeTest() override { panel.reset(); }
+    ~SceneTreeTest() override
+    {
+        panel.reset();
+        application->materials = nullptr;
+    }
 
     oxDMDatabase& database() { return application->manager().editDatabase(); }
     IllustrateData& view() { return *application->editIllustrateData(IllustrateId(1)); }
@@ -65,6 +74,31 @@ protected:
         EXPECT_TRUE(static_cast<SelectionManager&>(application->manager()).registerInstance(node, id));
     }
 
+    // A material manager whose view materials come from boxes drawn for the
+    // given instances, one shade each: equal shades make one material.
+    // Before open(), which connects the panel to it.
+    void collectMaterials(const std::vector<std::pair<oxDMInstanceId, int>>& shades)
+    {
+        materials = std::make_unique<kydMaterialManager>(application.get(), true);
+        ASSERT_TRUE(materials->initializeMaterialManager());
+        ox::oxPointer<ox::oxNode> scene(new ox::oxNode);
+        for (const auto& [id, shade] : shades) {
+            auto* node = new ox::oxNode;
+            auto* metadata = new RendererMetaData;
+            metadata->setInstanceId(id);
+            node->setMetadata(metadata);
+            ox::oxPointer<ox::oxGeometry> geometry = ox::test::makeBoxGeometry({1, 1, 1});
+            auto* state = new ox::oxMaterialState;
+            state->setDiffuse(Wm4::ColorRGB(float(shade) / 16.0f, 0.5f, 0.5f));
+            geometry->setMaterialState(state, false);
+            node->attachChild(geometry.get());
+            scene->attachChild(node);
+        }
+        ASSERT_TRUE(materials->collectMaterials(nullptr, scene.get()));
+        application->materials = materials.get();
+    }
+    MaterialId materialOf(oxDMInstanceId id) const { return materials->getViewMaterialIdFromInstance(id); }
+
     SceneGraphTreeWidget& open(int viewport = 280)
     {
         application->editInstanceState().resize(database().getNbInstances() / 16 + 1, 0);
@@ -95,6 +129,7 @@ protected:
     }
     void scrollTo(int value) { panel->getScrollBar()->setValue(value); }
 
+    std::unique_ptr<kydMaterialManager> materials;
     std::unique_ptr<SceneGraphTreeWidget> panel;
 
 private:

@@ -99,6 +99,65 @@ TEST_F(GuiSceneTreeRecords, KindsAndMarksFollowTheSceneNodes)
     EXPECT_TRUE(shown[1]->getName().endsWith(QStringLiteral(" - empty")));
 }
 
+TEST_F(GuiSceneTreeRecords, AnInstanceShowsTheCommonMaterialOfItsChildren)
+{
+    const oxDMInstanceId same = add();
+    const std::vector<oxDMInstanceId> sameLeaves = addChildren(same, 2);
+    const oxDMInstanceId mixed = add();
+    const std::vector<oxDMInstanceId> mixedLeaves = addChildren(mixed, 2);
+    const oxDMInstanceId hiding = add();
+    const oxDMInstanceId hidden[] = {addUnreachable(hiding), addUnreachable(hiding)};
+    const oxDMInstanceId top = add();
+    const oxDMInstanceId inner = add(top);
+    const oxDMInstanceId deep = add(inner);
+    const oxDMInstanceId beside = add(top);
+    collectMaterials({{sameLeaves[0], 5},
+                      {sameLeaves[1], 5},
+                      {mixedLeaves[0], 5},
+                      {mixedLeaves[1], 7},
+                      {hidden[0], 7},
+                      {hidden[1], 7},
+                      {deep, 5},
+                      {beside, 5}});
+    const MaterialId five = materialOf(sameLeaves[0]);
+    const MaterialId seven = materialOf(mixedLeaves[1]);
+    ASSERT_NE(five, MaterialId::null);
+    ASSERT_NE(seven, MaterialId::null);
+    ASSERT_NE(five, seven);
+    SceneGraphTreeWidget& tree = open();
+    auto shown = [&](oxDMInstanceId id) { return MaterialId(tree.record(id).material); };
+    EXPECT_EQ(shown(same), five) << "5, 5";
+    EXPECT_EQ(shown(mixed), MaterialId::null) << "5, 7";
+    EXPECT_EQ(shown(hiding), seven) << "a leaf row of unreachable children";
+    EXPECT_EQ(shown(top), five) << "through every level";
+    for (SceneGraphTreeItemWidget* row : rows()) {
+        if (row->getInstanceId() == same) {
+            EXPECT_EQ(row->getMaterial(), five);
+        }
+    }
+
+    // One instance changed: it and its ancestors follow, nothing else.
+    ASSERT_TRUE(materials->_changeViewMaterialOfInstance(mixedLeaves[1], five));
+    EXPECT_EQ(shown(mixedLeaves[1]), five);
+    EXPECT_EQ(shown(mixed), five);
+    ASSERT_TRUE(materials->_changeViewMaterialOfInstance(deep, seven));
+    EXPECT_EQ(shown(inner), seven);
+    EXPECT_EQ(shown(top), MaterialId::null);
+    ASSERT_TRUE(materials->_changeViewMaterialOfInstance(hidden[0], five));
+    EXPECT_EQ(shown(hiding), MaterialId::null) << "the unreachable children differ now";
+
+    // A deleted material gives its instances the default one.
+    ASSERT_TRUE(materials->_deleteViewMaterial(seven));
+    EXPECT_EQ(shown(deep), MaterialId::defaultMaterial);
+    EXPECT_EQ(shown(inner), MaterialId::defaultMaterial);
+    EXPECT_EQ(shown(top), MaterialId::null) << "the default and 5";
+    EXPECT_EQ(shown(hiding), MaterialId::null);
+    EXPECT_EQ(shown(same), five) << "untouched";
+    ASSERT_TRUE(materials->_deleteViewMaterial(five));
+    for (const oxDMInstanceId id : {same, mixed, hiding, top})
+        EXPECT_EQ(shown(id), MaterialId::defaultMaterial) << "id " << id.id;
+}
+
 TEST_F(GuiSceneTreeRecords, RowsBelowTheTreeFollowTheSectionsAndTheView)
 {
     add();
@@ -185,6 +244,21 @@ struct BruteForce {
     const oxDMManager& model;
     std::set<oxDMInstanceId> hidden;
     std::set<oxDMInstanceId> ghosted;
+    const kydMaterialManager* materials = nullptr;
+
+    uint32_t material(oxDMInstanceId id) const
+    {
+        std::vector<oxDMInstanceId> children;
+        model.getChildInstanceIds(id, children, false);
+        if (children.empty())
+            model.getChildInstanceIds(id, children, true);
+        if (children.empty())
+            return materials->getViewMaterialIdFromInstance(id).id;
+        std::set<uint32_t> found;
+        for (const oxDMInstanceId child : children)
+            found.insert(material(child));
+        return found.size() == 1 ? *found.begin() : 0;
+    }
 
     uint32_t state(oxDMInstanceId id, bool ghost) const
     {
@@ -209,13 +283,17 @@ TEST_F(GuiSceneTreeRollUp, EveryRecordMatchesARecomputationAfterEachStep)
                                           : all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(random)];
         all.push_back(add(parent));
     }
-    SceneGraphTreeWidget& tree = open();
     const oxDMManager& model = application->manager();
     std::vector<oxDMInstanceId> leaves;
     for (const oxDMInstanceId id : all)
         if (model.getChildInstanceIds(id).empty())
             leaves.push_back(id);
-    BruteForce expected{model, {}, {}};
+    std::vector<std::pair<oxDMInstanceId, int>> shades;
+    for (const oxDMInstanceId id : leaves)
+        shades.emplace_back(id, int(random() % 4));
+    collectMaterials(shades);
+    SceneGraphTreeWidget& tree = open();
+    BruteForce expected{model, {}, {}, materials.get()};
     auto pick = [&](size_t count) {
         std::vector<oxDMInstanceId> ids;
         for (size_t i = 0; i < count; ++i)
@@ -223,7 +301,7 @@ TEST_F(GuiSceneTreeRollUp, EveryRecordMatchesARecomputationAfterEachStep)
         return ids;
     };
     for (int step = 0; step < 120; ++step) {
-        const int action = int(random() % 6);
+        const int action = int(random() % 8);
         const std::vector<oxDMInstanceId> ids = pick(1 + random() % 6);
         const bool ghost = random() % 2 == 0;
         const IllustrateData::RendererState state = ghost ? IllustrateData::Ghosted : IllustrateData::Hidden;
@@ -240,12 +318,22 @@ TEST_F(GuiSceneTreeRollUp, EveryRecordMatchesARecomputationAfterEachStep)
             (void)tree.setItemExpanded(InstanceNodeItem, int(id.id), random() % 2 == 0, true);
         } else if (action == 4) {
             tree.rebuildTree();
-        } else {
+        } else if (action == 5) {
             tree.gotoInstance(ids.front());
+        } else {
+            std::vector<MaterialId> existing;
+            materials->getViewMaterialIds(existing);
+            const MaterialId picked = existing[random() % existing.size()];
+            if (action == 6) {
+                (void)materials->_changeViewMaterialOfInstance(ids.front(), picked);
+            } else if (picked != MaterialId::defaultMaterial) {
+                ASSERT_TRUE(materials->_deleteViewMaterial(picked));
+            }
         }
         for (const oxDMInstanceId id : all) {
             ASSERT_EQ(tree.visibilityStateOf(id), expected.state(id, false)) << "step " << step << " id " << id.id;
             ASSERT_EQ(tree.ghostStateOf(id), expected.state(id, true)) << "step " << step << " id " << id.id;
+            ASSERT_EQ(tree.record(id).material, expected.material(id)) << "step " << step << " id " << id.id;
         }
         // The displayed count is what a fresh walk from the roots finds.
         uint64_t displayed = 0;

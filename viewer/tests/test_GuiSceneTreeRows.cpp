@@ -306,6 +306,34 @@ TEST_F(GuiSceneTreeLook, HiddenGhostedSelectedAndDeepRowsLookTheirPart)
     qApp->setStyleSheet(saved);
 }
 
+TEST_F(GuiSceneTreeLook, ASelectedTagRowStandsOnTheSelectionBackground)
+{
+    const QString saved = qApp->styleSheet();
+    qApp->setStyleSheet(viewerSheet());
+    const oxDMInstanceId root = add(oxDMInstanceId(), "Name");
+    SceneGraphTreeWidget& tree = open();
+    view().tagInstances(QStringLiteral("picked"), {root});
+    view().tagInstances(QStringLiteral("other"), {root});
+    ASSERT_TRUE(tree.setItemExpanded(ApplicationsHeaderItem, 0, true, true));
+    ASSERT_TRUE(tree.setItemExpanded(TagsHeaderItem, 3, true, true));
+    tree.selectItem(TagNameItem, 0, QStringLiteral("picked"), Qt::NoModifier);
+    SceneGraphTreeItemWidget* picked = nullptr;
+    SceneGraphTreeItemWidget* other = nullptr;
+    for (SceneGraphTreeItemWidget* row : rows())
+        if (row->getType() == TagNameItem)
+            (row->getName() == QStringLiteral("picked") ? picked : other) = row;
+    ASSERT_TRUE(picked && other);
+    ASSERT_TRUE(picked->isSelected());
+    QTest::qWait(50);
+    const QImage image = tree.grab().toImage();
+    auto backgroundOf = [&](SceneGraphTreeItemWidget* row) {
+        return QColor(image.pixel(row->mapTo(&tree, QPoint(row->width() / 2, 3))));
+    };
+    EXPECT_EQ(backgroundOf(picked), QColor(235, 235, 235));
+    EXPECT_NE(backgroundOf(other), QColor(235, 235, 235));
+    qApp->setStyleSheet(saved);
+}
+
 // ---- adapter ----
 
 TEST_F(GuiSceneTreeAdapter, NamesParentsChildrenAndLeavesFromTheModel)

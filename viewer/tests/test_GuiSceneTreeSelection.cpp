@@ -18,6 +18,7 @@
 
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
 #include <QtWidgets/QMenu>
 
 #include <set>
@@ -285,6 +286,39 @@ TEST_F(GuiSceneTreeSelection, PasteIsOfferedOnlyForTheTagTypeAndMenusDoNotPileUp
         menus += menu && menu != naming && menu->parentWidget() != naming ? 1 : 0;
     }
     EXPECT_EQ(menus, 0);
+}
+
+TEST_F(GuiSceneTreeSelection, AnInstanceRowsMenuEndsWithTheNamingMenuAndTheTreeEntries)
+{
+    SceneGraphTreeItemWidget* row = nullptr;
+    for (SceneGraphTreeItemWidget* shown : rows())
+        if (shown->getInstanceId() == roots[1])
+            row = shown;
+    ASSERT_NE(row, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 10), row->mapToGlobal(QPoint(40, 10)));
+        QApplication::sendEvent(row, &event);
+        EXPECT_EQ(selection(), Ids{roots[1]}) << "a right click selects the row first";
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QStringList names;
+        int naming = -1;
+        const QList<QAction*> actions = menu->actions();
+        for (int i = 0; i < actions.size(); ++i) {
+            if (actions[i]->menu() == panel->getNamingMenu())
+                naming = i;
+            names << (actions[i]->isSeparator() ? QStringLiteral("-") : actions[i]->objectName());
+        }
+        ASSERT_GE(naming, 0) << names.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(names.mid(naming + 1), (QStringList{"-", "copyTags", "pasteTags", "delete"}))
+            << "the naming menu, then the tree's entries";
+        EXPECT_EQ(names.value(naming - 1), QStringLiteral("-"));
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The row's menu is gone, the panel's naming menu is not: the next
+        // menu shows it again.
+        ASSERT_NE(panel->getNamingMenu(), nullptr);
+    }
 }
 
 TEST_F(GuiSceneTreeSelection, AHostileTablePastesTheValidIdsOrNothing)

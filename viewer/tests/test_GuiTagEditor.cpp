@@ -12,8 +12,10 @@
 #include "kernel/reports/ActivityReport.h"
 #include "kernel/selection/oxDMSelection.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QStringListModel>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
 #include <QtWidgets/QCompleter>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLabel>
@@ -132,6 +134,29 @@ TEST_F(GuiTagEditor, APillRemovesItsTagFromTheSelectionOrSelectsItsInstances)
     select({boxes[0], boxes[1]});
     editor->getTagItems().front()->getRemoveButton()->click();
     EXPECT_EQ(tagged(QStringLiteral("shared")), Ids{boxes[3]});
+}
+
+TEST_F(GuiTagEditor, APillIsDrawnWithItsBorderUnderTheViewersSheet)
+{
+    QFile file(QStringLiteral(":/css/css/illustrate.css"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = qApp->styleSheet();
+    qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+    view().tagInstances(QStringLiteral("pill"), {boxes[0]});
+    select({boxes[0]});
+    ASSERT_EQ(pills(), std::vector<QString>{QStringLiteral("pill")});
+    QTest::qWait(50);
+    const QImage image = editor->grab().toImage();
+    QPushButton* button = editor->getTagItems().front()->getButton();
+    // The top edge in the middle of the pill, clear of its rounded ends.
+    const QPoint top = button->mapTo(editor.get(), QPoint(button->width() / 2, 0));
+    int closest = 255 * 3;
+    for (int y = 0; y < 3; ++y) {
+        const QColor pixel(image.pixel(top + QPoint(0, y)));
+        closest = std::min(closest, qAbs(pixel.red() - 221) + qAbs(pixel.green() - 221) + qAbs(pixel.blue() - 221));
+    }
+    EXPECT_LE(closest, 6) << "the border rgb(221,221,221)";
+    qApp->setStyleSheet(saved);
 }
 
 } // namespace

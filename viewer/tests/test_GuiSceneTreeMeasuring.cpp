@@ -1,0 +1,56 @@
+// The scene tree of the running viewer while the measurement tool picks:
+// clicks through rows name the one thing to measure, whatever modifiers
+// are held.
+
+#include "kydMeasurementFixture.h"
+
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/scenetree/SceneGraphTreeWidget.h"
+
+#include <algorithm>
+
+namespace kyd::test {
+namespace {
+
+using GuiSceneTreeMeasuring = MeasurementTest;
+
+std::vector<oxDMInstanceId> measuringSorted(std::vector<oxDMInstanceId> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST_F(GuiSceneTreeMeasuring, ModifiersAreIgnoredWhileTheToolPicks)
+{
+    SceneGraphTreeWidget* tree = application().getMainWidget()->getSceneGraphTreeWidget();
+    ASSERT_NE(tree, nullptr);
+    const oxDMInstanceId box = instance("Box");
+    const oxDMInstanceId plate = instance("Plate");
+    const oxDMInstanceId lying = instance("Lying");
+    auto selection = [&] { return measuringSorted(application().getSelection().getInstances()); };
+    auto click = [&](oxDMInstanceId id, Qt::KeyboardModifiers modifiers) {
+        tree->selectItem(LeafInstanceItem, int(id.id), QString(), modifiers);
+    };
+
+    selector().setActive(true);
+    ASSERT_TRUE(selector().isActive());
+    click(box, Qt::NoModifier);
+    EXPECT_EQ(selection(), std::vector<oxDMInstanceId>{box});
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+        click(plate, modifiers);
+        EXPECT_EQ(selection(), std::vector<oxDMInstanceId>{plate}) << "modifiers " << int(modifiers);
+        click(box, modifiers);
+        EXPECT_EQ(selection(), std::vector<oxDMInstanceId>{box}) << "modifiers " << int(modifiers);
+    }
+
+    // Once the tool stops, Ctrl adds again.
+    selector().setActive(false);
+    click(box, Qt::NoModifier);
+    click(lying, Qt::ControlModifier);
+    EXPECT_EQ(selection(), measuringSorted({box, lying}));
+}
+
+} // namespace
+} // namespace kyd::test

@@ -16,6 +16,11 @@
 #include "system/oxDirUtils.h"
 
 #include <BRep_Builder.hxx>
+#include <Interface_CheckIterator.hxx>
+#include <Interface_InterfaceModel.hxx>
+#include <STEPControl_Reader.hxx>
+#include <StepRepr_NextAssemblyUsageOccurrence.hxx>
+#include <XSControl_WorkSession.hxx>
 #include <STEPCAFControl_Writer.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
@@ -134,6 +139,23 @@ void BM_StepStructureAgainstOpenCascade(benchmark::State& state)
             state.SkipWithError("OpenCASCADE's save failed");
         occtTime += secondsSince(start);
     }
+    // The written file read back once by OpenCASCADE, outside the timed loop:
+    // its check messages (0 expected) and its occurrences (100,000 expected).
+    auto start = Clock::now();
+    STEPControl_Reader reader;
+    int checks = -1, occurrences = 0;
+    if (reader.ReadFile(ours.c_str()) == IFSelect_RetDone) {
+        const Interface_CheckIterator list = reader.WS()->ModelCheckList();
+        checks = 0;
+        for (list.Start(); list.More(); list.Next())
+            ++checks;
+        const Handle(Interface_InterfaceModel) model = reader.WS()->Model();
+        for (int i = 1; i <= model->NbEntities(); ++i)
+            occurrences += model->Value(i)->IsKind(STANDARD_TYPE(StepRepr_NextAssemblyUsageOccurrence));
+    }
+    state.counters["readback_s"] = secondsSince(start);
+    state.counters["readback_checks"] = checks;
+    state.counters["readback_occurrences"] = occurrences;
     std::remove(ours.c_str());
     std::remove(occt.c_str());
     application->Close(document);

@@ -19,8 +19,9 @@ namespace ox::meshdrivers {
 namespace {
 
 constexpr size_t kRecordSize = 50;
-// Records are gathered and handed to the device in blocks of this many bytes.
-constexpr size_t kBlockSize = kRecordSize * 1310;
+// Records are gathered and handed to the device in blocks of this many bytes:
+// large enough that the device's own cost per call disappears.
+constexpr size_t kBlockSize = kRecordSize * 20000;
 
 struct Point {
     float x, y, z;
@@ -46,12 +47,35 @@ bool hasPositions(const oxVertexBuffer* vertices)
     return vertices && vertices->GetAttributes().GetPositionChannels() >= 3;
 }
 
+// The positions read in place: the buffer's own accessor checks its layout on
+// every call, which costs more than the rest of a record.
+class PositionReader {
+public:
+    explicit PositionReader(const oxVertexBuffer& vertices)
+        : mBase(reinterpret_cast<const char*>(vertices.PositionTuple(0))),
+          mStride(size_t(vertices.GetVertexSizeByte())),
+          mCount(mBase ? vertices.GetVertexQuantity() : 0)
+    {}
+    int count() const { return mCount; }
+    // The index must lie in [0, count()).
+    const float* operator[](int64_t index) const
+    {
+        return reinterpret_cast<const float*>(mBase + size_t(index) * mStride);
+    }
+
+private:
+    const char* mBase;
+    size_t mStride;
+    int mCount;
+};
+
 } // namespace
 
-StlFunctor::StlFunctor(oxProgressNotifierInterface* notifier) : oxCancellableFunctor(notifier)
-{
-    mRecords.reserve(kBlockSize + kRecordSize);
-}
+StlFunctor::StlFunctor(oxProgressNotifierInterface* notifier)
+    : oxCancellableFunctor(notifier), mRecords(std::make_unique<char[]>(kBlockSize))
+{}
+
+StlFunctor::~StlFunctor() = default;
 
 uint16_t StlFunctor::attributeWord(float red, float green, float blue)
 {
@@ -69,12 +93,8 @@ void StlFunctor::onObject(oxSpatial* spatial)
         if (mesh->getVertexBuffer())
             mVertexTotal += uint32_t(std::max(mesh->getVertexBuffer()->GetVertexQuantity(), 0));
         break;
-    case Bounds:
-        findCorner(*mesh);
-        break;
-    case Write:
-        writeTriangles(*mesh);
-        break;
+    case Bounds: findCorner(*mesh); break;
+    case Write: writeTriangles(*mesh); break;
     }
 }
 
@@ -88,9 +108,10 @@ void StlFunctor::findCorner(const oxTriMesh& mesh)
         return;
     Wm4::Matrix4<float> m;
     mesh.getWorldTransform().GetHomogeneous(m);
-    const int count = vertices->GetVertexQuantity();
+    const PositionReader positions(*vertices);
+    const int count = positions.count();
     for (int i = 0; i < count; ++i) {
-        const Point p = transformPoint(m, vertices->PositionTuple(i));
+        const Point p = transformPoint(m, positions[i]);
         mCorner[0] = std::min(mCorner[0], p.x);
         mCorner[1] = std::min(mCorner[1], p.y);
         mCorner[2] = std::min(mCorner[2], p.z);
@@ -124,7 +145,8 @@ void StlFunctor::writeTriangles(const oxTriMesh& mesh)
                  : uint16_t(0);
     Wm4::Matrix4<float> m;
     mesh.getWorldTransform().GetHomogeneous(m);
-    const int vertexCount = vertices->GetVertexQuantity();
+    const PositionReader positions(*vertices);
+    const int vertexCount = positions.count();
     const bool wide = indices->GetIndexType() == oxIndexBuffer::IBT_32;
     const int* wideIndices = indices->getData();
     const uint16_t* shortIndices = indices->GetShortData();
@@ -137,7 +159,7 @@ void StlFunctor::writeTriangles(const oxTriMesh& mesh)
                 setFailed();
                 return;
             }
-            const Point p = transformPoint(m, vertices->PositionTuple(int(index)));
+            const Point p = transformPoint(m, positions[index]);
             v[k] = {p.x - mCorner[0], p.y - mCorner[1], p.z - mCorner[2]};
         }
         const float ux = v[1].x - v[0].x, uy = v[1].y - v[0].y, uz = v[1].z - v[0].z;
@@ -153,13 +175,13 @@ void StlFunctor::writeTriangles(const oxTriMesh& mesh)
             n[2] *= inverse;
         }
         // The platform is little-endian, as the format is.
-        char record[kRecordSize];
+        char* record = mRecords.get() + mFill;
         std::memcpy(record, n, 12);
         std::memcpy(record + 12, v, 36);
         std::memcpy(record + 48, &attribute, 2);
-        mRecords.insert(mRecords.end(), record, record + kRecordSize);
+        mFill += kRecordSize;
         ++mRecordsWritten;
-        if (mRecords.size() >= kBlockSize)
+        if (mFill == kBlockSize)
             flush();
         if (mNotifier)
             mNotifier->incrementCurrentStepProgress(1.0);
@@ -168,11 +190,11 @@ void StlFunctor::writeTriangles(const oxTriMesh& mesh)
 
 void StlFunctor::flush()
 {
-    if (!mStream || mRecords.empty())
+    if (!mStream || mFill == 0)
         return;
-    if (!mStream->writeRawData(mRecords.data(), mRecords.size()))
+    if (!mStream->writeRawData(mRecords.get(), mFill))
         setFailed();
-    mRecords.clear();
+    mFill = 0;
 }
 
 } // namespace ox::meshdrivers

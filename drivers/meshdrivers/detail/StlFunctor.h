@@ -2,8 +2,9 @@
 
 #include "drivers/meshdrivers/detail/oxCancellableFunctor.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace ox {
 class oxDataStream;
@@ -20,6 +21,7 @@ public:
     enum Pass { Count = 0, Bounds = 1, Write = 2 };
 
     explicit StlFunctor(oxProgressNotifierInterface* notifier);
+    ~StlFunctor() override;
 
     void onObject(oxSpatial* spatial) override;
 
@@ -47,7 +49,8 @@ private:
     uint32_t mVertexTotal = 0;
     uint32_t mTriangleTotal = 0;
     uint64_t mRecordsWritten = 0;
-    std::vector<char> mRecords;
+    std::unique_ptr<char[]> mRecords;
+    size_t mFill = 0;
 };
 
 } // namespace ox::meshdrivers

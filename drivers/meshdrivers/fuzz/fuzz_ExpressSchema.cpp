@@ -1,8 +1,8 @@
 // Feeds arbitrary text to the EXPRESS schema reader and queries every entity
 // it found, alone and together with the first one (a complex instance).
 // Built and run as fuzz_CompressedStream.cpp says; seed it with the shipped
-// schema:
-//   build-fuzz/drivers/meshdrivers/oxMeshDrivers_fuzz_ExpressSchema -max_len=16384 -max_total_time=600 \
+// schema (one command line, wrapped here):
+//   build-fuzz/drivers/meshdrivers/oxMeshDrivers_fuzz_ExpressSchema -max_len=16384 -max_total_time=600
 //     /tmp/ox-express-corpus drivers/meshdrivers/resources/step
 #include "drivers/meshdrivers/step/ExpressSchema.h"
 

@@ -16,7 +16,6 @@
 #include "system/testsupport/oxTestMemoryDevice.h"
 #include "system/testsupport/oxTestTempDir.h"
 
-
 namespace ox::test {
 namespace {
 
@@ -90,8 +89,8 @@ TEST_F(MeshDriversTest, StepDriverAnswersAndRefuses)
     oxPointer<oxNode> a = new oxNode;
     oxPointer<oxWorldUnitsMetaData> notSpatial = new oxWorldUnitsMetaData;
     oxTestMemoryDevice device;
-    EXPECT_FALSE(driver().saveMeshes({oxPointer<oxObject>(a.get()), oxPointer<oxObject>(a.get())}, device, nullptr,
-                                     {}, false));
+    EXPECT_FALSE(
+        driver().saveMeshes({oxPointer<oxObject>(a.get()), oxPointer<oxObject>(a.get())}, device, nullptr, {}, false));
     EXPECT_FALSE(driver().saveMeshes(objectList(notSpatial.get()), device, nullptr, {}, false));
     EXPECT_TRUE(device.bytes().empty());
 
@@ -112,10 +111,10 @@ TEST_F(MeshDriversTest, StepUnitsFollowTheWorldUnits)
         int warnings;
     };
     const Row rows[] = {
-        {"none", 0, "#9=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));", 0},
-        {"millimetre", 0.001, "#9=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));", 0},
-        {"inch", 0.0254, "#9=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));", 1},
-        {"about a metre", 1.0005, "#9=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));", 0},
+        {"none", 0, "#8=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));", 0},
+        {"millimetre", 0.001, "#8=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));", 0},
+        {"inch", 0.0254, "#8=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));", 1},
+        {"about a metre", 1.0005, "#8=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));", 0},
     };
     for (const Row& row : rows) {
         log.clear();
@@ -125,7 +124,7 @@ TEST_F(MeshDriversTest, StepUnitsFollowTheWorldUnits)
         bool ok = false;
         const std::vector<std::string> lines = dataLines(saveStep(root.get(), &ok));
         EXPECT_TRUE(ok) << "case " << row.name;
-        EXPECT_EQ(line(lines, 9), row.expected) << "case " << row.name;
+        EXPECT_EQ(line(lines, 8), row.expected) << "case " << row.name;
         EXPECT_EQ(log.count("Fail to deduce scene unit, file will be exported in meter"), row.warnings)
             << "case " << row.name;
     }
@@ -136,9 +135,10 @@ TEST_F(MeshDriversTest, StepUnitsFollowTheWorldUnits)
     bool ok = false;
     const std::vector<std::string> lines = dataLines(saveStep(mesh.get(), &ok));
     EXPECT_TRUE(ok);
-    ASSERT_EQ(lines.size(), 27u);
-    EXPECT_EQ(lines[20], "#21=PRODUCT_RELATED_PRODUCT_CATEGORY('part',$,());");
-    EXPECT_EQ(lines[25], "ENDSEC;");
+    // No product: no category, since a category lists at least one product.
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[18], "#19=OBJECT_ROLE('mandatory',$);");
+    EXPECT_EQ(lines[19], "ENDSEC;");
 }
 
 TEST_F(MeshDriversTest, StepCarAndWheelIsWrittenAsAnAssembly)
@@ -160,56 +160,53 @@ TEST_F(MeshDriversTest, StepCarAndWheelIsWrittenAsAnAssembly)
         "#4=PRODUCT_DEFINITION_CONTEXT('part definition',#1,'support');",
         "#5=ORGANIZATION($,'KORVANE',$);",
         "#6=ORGANIZATION_ROLE('id owner');",
-        "#7=APPLIED_ORGANIZATION_ASSIGNMENT(#5,#6,());",
-        "#8=EXTERNAL_SOURCE(IDENTIFIER('.'));",
-        "#9=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));",
-        "#10=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));",
-        "#11=(NAMED_UNIT(*)SI_UNIT($,.STERADIAN.)SOLID_ANGLE_UNIT());",
-        "#12=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#9,#10,#11))"
+        "#7=EXTERNAL_SOURCE(IDENTIFIER('.'));",
+        "#8=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));",
+        "#9=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));",
+        "#10=(NAMED_UNIT(*)SI_UNIT($,.STERADIAN.)SOLID_ANGLE_UNIT());",
+        "#11=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#8,#9,#10))"
         "REPRESENTATION_CONTEXT('',''));",
-        "#13=CARTESIAN_POINT('zero_3d_point',(0.,0.,0.));",
-        "#14=DIRECTION('',(0.,0.,1.));",
-        "#15=DIRECTION('',(1.,0.,0.));",
-        "#16=AXIS2_PLACEMENT_3D('identity',#13,#14,#15);",
-        "#17=ITEM_DEFINED_TRANSFORMATION('',$,#16,#16);",
-        "#18=DOCUMENT_TYPE('geometry');",
-        "#19=IDENTIFICATION_ROLE('file system','access context');",
-        "#20=OBJECT_ROLE('mandatory',$);",
-        "#21=PRODUCT('Car','Car',$,(#3));",
-        "#22=PRODUCT_DEFINITION_FORMATION('Car',$,#21);",
-        "#23=PRODUCT_DEFINITION('Car',$,#22,#4);",
-        "#24=PRODUCT_DEFINITION_SHAPE('Car',$,#23);",
-        "#26=PRODUCT('Wheel','Wheel',$,(#3));",
-        "#27=PRODUCT_DEFINITION_FORMATION('Wheel',$,#26);",
-        "#28=PRODUCT_DEFINITION('Wheel',$,#27,#4);",
-        "#29=PRODUCT_DEFINITION_SHAPE('Wheel',$,#28);",
-        "#31=DOCUMENT_FILE('parts/wheel.stp','parts/wheel.stp','parts/wheel.stp',#18,'parts/wheel.stp',"
+        "#12=CARTESIAN_POINT('zero_3d_point',(0.,0.,0.));",
+        "#13=DIRECTION('',(0.,0.,1.));",
+        "#14=DIRECTION('',(1.,0.,0.));",
+        "#15=AXIS2_PLACEMENT_3D('identity',#12,#13,#14);",
+        "#16=ITEM_DEFINED_TRANSFORMATION('',$,#15,#15);",
+        "#17=DOCUMENT_TYPE('geometry');",
+        "#18=IDENTIFICATION_ROLE('file system','access context');",
+        "#19=OBJECT_ROLE('mandatory',$);",
+        "#20=PRODUCT('Car','Car',$,(#3));",
+        "#21=PRODUCT_DEFINITION_FORMATION('Car',$,#20);",
+        "#22=PRODUCT_DEFINITION('Car',$,#21,#4);",
+        "#23=PRODUCT_DEFINITION_SHAPE('Car',$,#22);",
+        "#25=PRODUCT('Wheel','Wheel',$,(#3));",
+        "#26=PRODUCT_DEFINITION_FORMATION('Wheel',$,#25);",
+        "#27=PRODUCT_DEFINITION('Wheel',$,#26,#4);",
+        "#28=PRODUCT_DEFINITION_SHAPE('Wheel',$,#27);",
+        "#30=DOCUMENT_FILE('parts/wheel.stp','parts/wheel.stp','parts/wheel.stp',#17,'parts/wheel.stp',"
         "'parts/wheel.stp');",
-        "#32=DOCUMENT_REPRESENTATION_TYPE('digital',#31);",
-        "#33=APPLIED_EXTERNAL_IDENTIFICATION_ASSIGNMENT('parts/wheel.stp',#19,#8,(#31));",
-        "#34=APPLIED_DOCUMENT_REFERENCE(#31,'parts/wheel.stp',(#28));",
-        "#35=ROLE_ASSOCIATION(#20,#34);",
-        "#36=PROPERTY_DEFINITION('external ref',$,#31);",
-        "#37=PROPERTY_DEFINITION_REPRESENTATION(#36,#30);",
-        "#30=SHAPE_REPRESENTATION('Wheel',(#16),#12);",
-        "#38=SHAPE_DEFINITION_REPRESENTATION(#29,#30);",
-        "#39=DIRECTION('',(1.,0.,0.));",
-        "#40=DIRECTION('',(0.,0.,1.));",
-        "#41=CARTESIAN_POINT('',(100.,0.,0.));",
-        "#42=AXIS2_PLACEMENT_3D('',#41,#40,#39);",
-        "#43=ITEM_DEFINED_TRANSFORMATION('',$,#16,#42);",
-        "#44=NEXT_ASSEMBLY_USAGE_OCCURRENCE('Wheel','Wheel',$,#23,#28,$);",
-        "#45=PRODUCT_DEFINITION_SHAPE('Link_Car_0',$,#44);",
-        "#46=(REPRESENTATION_RELATIONSHIP('',$,#30,#25)REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(#43)"
+        "#31=DOCUMENT_REPRESENTATION_TYPE('digital',#30);",
+        "#32=APPLIED_EXTERNAL_IDENTIFICATION_ASSIGNMENT('parts/wheel.stp',#18,#7,(#30));",
+        "#33=APPLIED_DOCUMENT_REFERENCE(#30,'parts/wheel.stp',(#27));",
+        "#34=ROLE_ASSOCIATION(#19,#33);",
+        "#35=PROPERTY_DEFINITION('external ref',$,#30);",
+        "#36=PROPERTY_DEFINITION_REPRESENTATION(#35,#29);",
+        "#29=SHAPE_REPRESENTATION('Wheel',(#15),#11);",
+        "#37=SHAPE_DEFINITION_REPRESENTATION(#28,#29);",
+        "#38=DIRECTION('',(1.,0.,0.));",
+        "#39=DIRECTION('',(0.,0.,1.));",
+        "#40=CARTESIAN_POINT('',(100.,0.,0.));",
+        "#41=AXIS2_PLACEMENT_3D('',#40,#39,#38);",
+        "#42=ITEM_DEFINED_TRANSFORMATION('',$,#15,#41);",
+        "#43=NEXT_ASSEMBLY_USAGE_OCCURRENCE('Wheel','Wheel',$,#22,#27,$);",
+        "#44=PRODUCT_DEFINITION_SHAPE('Link_Car_0',$,#43);",
+        "#45=(REPRESENTATION_RELATIONSHIP('',$,#29,#24)REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION(#42)"
         "SHAPE_REPRESENTATION_RELATIONSHIP());",
-        "#47=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#46,#45);",
-        "#25=SHAPE_REPRESENTATION('Car',(#16,#42),#12);",
-        "#48=SHAPE_DEFINITION_REPRESENTATION(#24,#25);",
-        "#49=PRODUCT_RELATED_PRODUCT_CATEGORY('part',$,(#21,#26));",
-        "#50=PRODUCT_RELATED_PRODUCT_CATEGORY('detail',$,(#21,#26));",
-        "#51=PRODUCT_RELATED_PRODUCT_CATEGORY('assembly',$,());",
-        "#52=PRODUCT_CATEGORY_RELATIONSHIP('',$,#49,#50);",
-        "#53=PRODUCT_CATEGORY_RELATIONSHIP('',$,#49,#51);",
+        "#46=CONTEXT_DEPENDENT_SHAPE_REPRESENTATION(#45,#44);",
+        "#24=SHAPE_REPRESENTATION('Car',(#15,#41),#11);",
+        "#47=SHAPE_DEFINITION_REPRESENTATION(#23,#24);",
+        "#48=PRODUCT_RELATED_PRODUCT_CATEGORY('part',$,(#20,#25));",
+        "#49=PRODUCT_RELATED_PRODUCT_CATEGORY('detail',$,(#20,#25));",
+        "#50=PRODUCT_CATEGORY_RELATIONSHIP('',$,#48,#49);",
         "ENDSEC;",
         "END-ISO-10303-21;",
     };
@@ -262,7 +259,7 @@ TEST_F(MeshDriversTest, StepSharingMetadataAndPlacements)
     EXPECT_EQ(countPrefix(lines, "LOCAL_TIME(0,0,0.,#"), 1);
     EXPECT_EQ(countPrefix(lines, "DIRECTION('',(2.,0.,0.))"), 1) << "a scale lengthens the directions";
     EXPECT_EQ(countPrefix(lines, "DIRECTION('',(0.,0.,2.))"), 1);
-    EXPECT_NE(text.find("PRODUCT_CATEGORY('part',$,(#21,#"), std::string::npos);
+    EXPECT_NE(text.find("PRODUCT_CATEGORY('part',$,(#20,#"), std::string::npos);
 
     // A mesh child fails the save; the old file stays.
     oxPointer<oxNode> withMesh = new oxNode;

@@ -91,15 +91,12 @@ bool StepExportContext::writeContextEntities(const oxWorldUnitsMetaData* units)
 
     v = {};
     v["name"] = "KORVANE";
-    const Part21WriterUserData organization = write("organization", v);
+    write("organization", v);
     v = {};
     v["name"] = "id owner";
-    const Part21WriterUserData role = write("organization_role", v);
-    v = {};
-    v["assigned_organization"] = ref(organization);
-    v["role"] = ref(role);
-    v["items"] = oxVariant(oxVariant::oxVariantListImpl());
-    write("applied_organization_assignment", v);
+    write("organization_role", v);
+    // The organization assignment is left out: it would assign the owner to no
+    // item, and its items are a SET [1:?], so readers reject an empty one.
 
     v = {};
     v["source_id"] = Part21WriterUserData(Part21WriterUserData::DotIdentifier).toVariant();
@@ -138,7 +135,8 @@ bool StepExportContext::writeContextEntities(const oxWorldUnitsMetaData* units)
     v["context_type"] = "";
     v["coordinate_space_dimension"] = int64_t(3);
     v["units"] = oxVariant(mUnits);
-    mGeometricContextId = write(std::vector<std::string>{"geometric_representation_context", "global_unit_assigned_context"}, v);
+    mGeometricContextId =
+        write(std::vector<std::string>{"geometric_representation_context", "global_unit_assigned_context"}, v);
 
     v = {};
     v["name"] = "zero_3d_point";
@@ -177,23 +175,28 @@ bool StepExportContext::writeContextEntities(const oxWorldUnitsMetaData* units)
 
 bool StepExportContext::writeProductCategories()
 {
-    oxVariantMapImpl v;
-    v["name"] = "part";
-    v["products"] = oxVariant(mPartProducts);
-    const Part21WriterUserData part = write("product_related_product_category", v);
-    v = {};
-    v["name"] = "detail";
-    v["products"] = oxVariant(mDetailProducts);
-    const Part21WriterUserData detail = write("product_related_product_category", v);
-    v = {};
-    v["name"] = "assembly";
-    v["products"] = oxVariant(mAssemblyProducts);
-    const Part21WriterUserData assembly = write("product_related_product_category", v);
-    mPartProducts = {};
-    mDetailProducts = {};
-    mAssemblyProducts = {};
+    // A category's products are a SET [1:?]: a category that would list no
+    // product is left out, with its relationship, so the file stays readable.
+    auto category = [&](const char* name, oxVariant::oxVariantListImpl& products) {
+        Part21WriterUserData id;
+        if (!products.empty()) {
+            oxVariantMapImpl v;
+            v["name"] = name;
+            v["products"] = oxVariant(products);
+            id = write("product_related_product_category", v);
+        }
+        products = {};
+        return id;
+    };
+    const Part21WriterUserData part = category("part", mPartProducts);
+    const Part21WriterUserData detail = category("detail", mDetailProducts);
+    const Part21WriterUserData assembly = category("assembly", mAssemblyProducts);
+    if (part.getType() == Part21WriterUserData::Undefined)
+        return true;
     for (const Part21WriterUserData& sub : {detail, assembly}) {
-        v = {};
+        if (sub.getType() == Part21WriterUserData::Undefined)
+            continue;
+        oxVariantMapImpl v;
         v["name"] = "";
         v["category"] = ref(part);
         v["sub_category"] = ref(sub);
@@ -242,9 +245,7 @@ bool StepExportContext::writeValueItem(const std::string& name, const oxVariant&
     v["name"] = name;
     const char* entity = "descriptive_representation_item";
     switch (value.getType()) {
-    case oxVariant::UNKNOWN:
-        entity = "null_representation_item";
-        break;
+    case oxVariant::UNKNOWN: entity = "null_representation_item"; break;
     case oxVariant::INTEGER:
         entity = "integer_representation_item";
         v["the_value"] = value.toInteger();
@@ -281,9 +282,7 @@ bool StepExportContext::writeValueItem(const std::string& name, const oxVariant&
         v["time_component"] = ref(time);
         break;
     }
-    default:
-        v["description"] = value.toString();
-        break;
+    default: v["description"] = value.toString(); break;
     }
     return writer.writeEntity(entity, v, id);
 }
@@ -449,7 +448,9 @@ bool StepExportContext::exportNode(oxSpatial* spatial, ProductIds** ids)
             v["rep_2"] = ref(representation);
             v["transformation_operator"] = ref(transformation);
             const Part21WriterUserData relation =
-                write(std::vector<std::string>{"representation_relationship_with_transformation", "shape_representation_relationship"}, v);
+                write(std::vector<std::string>{"representation_relationship_with_transformation",
+                                               "shape_representation_relationship"},
+                      v);
             v = {};
             v["representation_relation"] = ref(relation);
             v["represented_product_relation"] = ref(link);

@@ -1,10 +1,13 @@
 #include "meshlib/distancefield/oxPotentialFromDF.h"
 
 #include "meshlib/core/detail/oxMeshAccess.h"
+#include "meshlib/distancefield/detail/oxNearestPoint.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 #include <limits>
 
 namespace ox {
@@ -16,6 +19,101 @@ constexpr float kPotInf = std::numeric_limits<float>::infinity();
 float potDot(const Wm4::Vector3<float>& a, const Wm4::Vector3<float>& b)
 {
     return a.X() * b.X() + a.Y() * b.Y() + a.Z() * b.Z();
+}
+
+using Vec3f = Wm4::Vector3<float>;
+
+constexpr unsigned kMaxGroups = 64;
+
+// Per group of four batch samples: the samples' box, the largest squared
+// distance found so far, and whether the current triangle may come closer.
+// The group arrays are padded to a multiple of four groups, so that four
+// groups are tested at once; padding groups are never active.
+struct GroupBounds {
+    alignas(16) float low[3][kMaxGroups];
+    alignas(16) float high[3][kMaxGroups];
+    alignas(16) float largest[kMaxGroups];
+    unsigned char active[kMaxGroups];
+    unsigned groups = 0;
+    unsigned paddedGroups = 0;
+    unsigned count = 0;
+    float margin = 0.0f;
+
+    void reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box);
+    // Flags the groups the triangle's box may come closer to; false when none.
+    bool select(const float* triangleLow, const float* triangleHigh);
+    // Refreshes the flagged groups' largest distances; returns the largest of all.
+    float update(const float* squared);
+};
+
+void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box)
+{
+    this->count = count;
+    groups = (count + 3) / 4;
+    for (unsigned g = 0; g < groups; ++g) {
+        const unsigned end = std::min(count, 4 * g + 4);
+        for (int a = 0; a < 3; ++a) {
+            const float* c = a == 0 ? points.x : (a == 1 ? points.y : points.z);
+            float lo = c[4 * g], hi = c[4 * g];
+            for (unsigned i = 4 * g + 1; i < end; ++i) {
+                lo = std::min(lo, c[i]);
+                hi = std::max(hi, c[i]);
+            }
+            low[a][g] = lo;
+            high[a][g] = hi;
+        }
+        largest[g] = kPotInf;
+    }
+    paddedGroups = (groups + 3) / 4 * 4;
+    for (unsigned g = groups; g < paddedGroups; ++g) {
+        for (int a = 0; a < 3; ++a)
+            low[a][g] = high[a][g] = 0.0f;
+        largest[g] = -1.0f;
+        active[g] = 0;
+    }
+    float magnitude = 0.0f;
+    for (int a = 0; a < 3; ++a)
+        magnitude = std::max({magnitude, std::fabs(box.getMinPoint()[a]), std::fabs(box.getMaxPoint()[a])});
+    margin = 1e-5f * magnitude;
+}
+
+bool GroupBounds::select(const float* triangleLow, const float* triangleHigh)
+{
+    const __m128 zero = _mm_setzero_ps(), shrink = _mm_set1_ps(margin);
+    const __m128 tl[3] = {_mm_set1_ps(triangleLow[0]), _mm_set1_ps(triangleLow[1]), _mm_set1_ps(triangleLow[2])};
+    const __m128 th[3] = {_mm_set1_ps(triangleHigh[0]), _mm_set1_ps(triangleHigh[1]), _mm_set1_ps(triangleHigh[2])};
+    int any = 0;
+    for (unsigned g = 0; g < paddedGroups; g += 4) {
+        __m128 d = zero;
+        for (int a = 0; a < 3; ++a) {
+            const __m128 gap = _mm_sub_ps(
+                _mm_max_ps(_mm_sub_ps(tl[a], _mm_load_ps(high[a] + g)), _mm_sub_ps(_mm_load_ps(low[a] + g), th[a])),
+                shrink);
+            const __m128 e = _mm_max_ps(gap, zero);
+            d = _mm_add_ps(d, _mm_mul_ps(e, e));
+        }
+        const int mask = _mm_movemask_ps(_mm_cmple_ps(d, _mm_load_ps(largest + g)));
+        for (unsigned j = 0; j < 4; ++j)
+            active[g + j] = (unsigned char)((mask >> j) & 1);
+        any |= mask;
+    }
+    return any != 0;
+}
+
+float GroupBounds::update(const float* squared)
+{
+    float all = 0.0f;
+    for (unsigned g = 0; g < groups; ++g) {
+        if (active[g]) {
+            const unsigned end = std::min(count, 4 * g + 4);
+            float l = 0.0f;
+            for (unsigned i = 4 * g; i < end; ++i)
+                l = std::max(l, squared[i]);
+            largest[g] = l;
+        }
+        all = std::max(all, largest[g]);
+    }
+    return all;
 }
 
 } // namespace
@@ -75,6 +173,17 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
     tSamplesDataSOA samples{points, gradients, values, mNearestTriangles};
     float bound = kPotInf;
     const oxGenericBVH& bvh = mField->getBVH();
+    // Each group of four samples keeps its own box and largest distance: a
+    // triangle farther from a group's box than every distance the group
+    // already holds cannot come closer to any of its samples, so the group
+    // is not evaluated against it. The gap is shrunk by a margin well above
+    // the rounding of the nearest-point arithmetic, so that no triangle that
+    // could win is ever skipped.
+    const unsigned groups = (count + 3) / 4;
+    GroupBounds scratch;
+    GroupBounds* groupBounds = groups <= kMaxGroups ? &scratch : nullptr;
+    if (groupBounds)
+        groupBounds->reset(points, count, box);
     if (bvh.getNoNodes() > 0) {
         const Vec3 centre = box.getCenter();
         unsigned stack[128];
@@ -92,12 +201,31 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                     // A leaf's box is loose around most of its triangles: the
                     // same test per triangle skips those out of reach.
                     const unsigned t = bvh.getPrimitive(first + k);
-                    oxBBox triangleBox(mField->corner(t, 0));
-                    triangleBox.selfExpand(mField->corner(t, 1));
-                    triangleBox.selfExpand(mField->corner(t, 2));
-                    triangleBox.selfGrow(std::sqrt(bound));
-                    if (triangleBox.overlaps(box))
+                    const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
+                    float triangleLow[3], triangleHigh[3];
+                    const float reach = std::sqrt(bound);
+                    bool near = true;
+                    for (int a = 0; a < 3; ++a) {
+                        triangleLow[a] = std::min(std::min(c0[a], c1[a]), c2[a]);
+                        triangleHigh[a] = std::max(std::max(c0[a], c1[a]), c2[a]);
+                        near = near && box.getMaxPoint()[a] >= triangleLow[a] - reach &&
+                               triangleHigh[a] + reach >= box.getMinPoint()[a];
+                    }
+                    if (!near)
+                        continue;
+                    if (!groupBounds) {
                         mField->computeTriangleDistanceToSamples(t, samples, count, bound);
+                        continue;
+                    }
+                    if (mField->getUVMatrix(t).isDegenerate())
+                        continue;
+                    if (!groupBounds->select(triangleLow, triangleHigh))
+                        continue;
+                    detail::nearestToSamples(mField->getUVMatrix(t), mField->corner(t, 0), mField->corner(t, 1),
+                                             mField->corner(t, 2), t, points.x, points.y, points.z, gradients.x,
+                                             gradients.y, gradients.z, values, mNearestTriangles, count,
+                                             groupBounds->active);
+                    bound = std::min(bound, groupBounds->update(values));
                 }
                 continue;
             }

@@ -184,6 +184,47 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
     GroupBounds* groupBounds = groups <= kMaxGroups ? &scratch : nullptr;
     if (groupBounds)
         groupBounds->reset(points, count, box);
+    // The nearest triangles are needed to seed the next batch even when the
+    // caller does not ask for them.
+    unsigned ownWinners[4 * kMaxGroups];
+    unsigned* winners = mNearestTriangles;
+    if (groupBounds && !winners) {
+        winners = ownWinners;
+        for (unsigned i = 0; i < padded; ++i)
+            winners[i] = 0xFFFFFFFFu;
+    }
+    // One triangle against the groups its box may come closer to.
+    auto evaluate = [&](unsigned t) {
+        const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
+        float triangleLow[3], triangleHigh[3];
+        const float reach = std::sqrt(bound);
+        bool near = true;
+        for (int a = 0; a < 3; ++a) {
+            triangleLow[a] = std::min(std::min(c0[a], c1[a]), c2[a]);
+            triangleHigh[a] = std::max(std::max(c0[a], c1[a]), c2[a]);
+            near = near && box.getMaxPoint()[a] >= triangleLow[a] - reach &&
+                   triangleHigh[a] + reach >= box.getMinPoint()[a];
+        }
+        if (!near)
+            return;
+        if (!groupBounds) {
+            mField->computeTriangleDistanceToSamples(t, samples, count, bound);
+            return;
+        }
+        const tUVMatrix& record = mField->getUVMatrix(t);
+        if (record.isDegenerate() || !groupBounds->select(triangleLow, triangleHigh))
+            return;
+        detail::nearestToSamples(record, c0, c1, c2, t, points.x, points.y, points.z, gradients.x, gradients.y,
+                                 gradients.z, values, winners, count, groupBounds->active);
+        bound = std::min(bound, groupBounds->update(values));
+    };
+    // Batches come one after another from neighbouring places: the previous
+    // batch's nearest triangles, tried first, give every group a tight bound
+    // before the walk, which then prunes most nodes and groups.
+    if (groupBounds)
+        for (unsigned s = 0; s < mSeedCount; ++s)
+            if (mSeeds[s] < mField->getNoTriangles())
+                evaluate(mSeeds[s]);
     if (bvh.getNoNodes() > 0) {
         const Vec3 centre = box.getCenter();
         unsigned stack[128];
@@ -195,38 +236,21 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
             grown.selfGrow(std::sqrt(bound));
             if (!grown.overlaps(box))
                 continue;
+            // The same test per group: a node that can bring no group closer
+            // is left, however near it lies to the farthest sample.
+            if (groupBounds) {
+                const Vec3& low = node.getBBox().getMinPoint();
+                const Vec3& high = node.getBBox().getMaxPoint();
+                const float nodeLow[3] = {low.X(), low.Y(), low.Z()}, nodeHigh[3] = {high.X(), high.Y(), high.Z()};
+                if (!groupBounds->select(nodeLow, nodeHigh))
+                    continue;
+            }
             if (node.isLeaf()) {
+                // A leaf's box is loose around most of its triangles: the
+                // same test per triangle skips those out of reach.
                 const unsigned first = node.getPrimStartIdx(), n = node.getNoPrimitives();
-                for (unsigned k = 0; k < n; ++k) {
-                    // A leaf's box is loose around most of its triangles: the
-                    // same test per triangle skips those out of reach.
-                    const unsigned t = bvh.getPrimitive(first + k);
-                    const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
-                    float triangleLow[3], triangleHigh[3];
-                    const float reach = std::sqrt(bound);
-                    bool near = true;
-                    for (int a = 0; a < 3; ++a) {
-                        triangleLow[a] = std::min(std::min(c0[a], c1[a]), c2[a]);
-                        triangleHigh[a] = std::max(std::max(c0[a], c1[a]), c2[a]);
-                        near = near && box.getMaxPoint()[a] >= triangleLow[a] - reach &&
-                               triangleHigh[a] + reach >= box.getMinPoint()[a];
-                    }
-                    if (!near)
-                        continue;
-                    if (!groupBounds) {
-                        mField->computeTriangleDistanceToSamples(t, samples, count, bound);
-                        continue;
-                    }
-                    if (mField->getUVMatrix(t).isDegenerate())
-                        continue;
-                    if (!groupBounds->select(triangleLow, triangleHigh))
-                        continue;
-                    detail::nearestToSamples(mField->getUVMatrix(t), mField->corner(t, 0), mField->corner(t, 1),
-                                             mField->corner(t, 2), t, points.x, points.y, points.z, gradients.x,
-                                             gradients.y, gradients.z, values, mNearestTriangles, count,
-                                             groupBounds->active);
-                    bound = std::min(bound, groupBounds->update(values));
-                }
+                for (unsigned k = 0; k < n; ++k)
+                    evaluate(bvh.getPrimitive(first + k));
                 continue;
             }
             // This hierarchy keeps no split position: the child whose box
@@ -237,6 +261,16 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
             const bool rightFirst = potDot(toRight, toRight) < potDot(toLeft, toLeft);
             stack[top++] = rightFirst ? node.getLeftChildIdx() : node.getRightChildIdx();
             stack[top++] = rightFirst ? node.getRightChildIdx() : node.getLeftChildIdx();
+        }
+    }
+    if (groupBounds) {
+        // Distinct nearest triangles of samples spread over the batch.
+        mSeedCount = 0;
+        const unsigned stride = std::max(1u, count / kSeedCapacity);
+        for (unsigned i = 0; i < count && mSeedCount < kSeedCapacity; i += stride) {
+            const unsigned t = winners[i];
+            if (t != 0xFFFFFFFFu && std::find(mSeeds, mSeeds + mSeedCount, t) == mSeeds + mSeedCount)
+                mSeeds[mSeedCount++] = t;
         }
     }
     const float offset = mField->getSurfaceOffset();

@@ -186,6 +186,8 @@ TEST(SurfacicDistanceField, CellGridBatchesGetTheBruteForceDistances)
     oxSurfacicDistanceField field(mesh.get());
     field.setSurfaceOffset(0.05f);
     const int triangles = int(field.getNoTriangles());
+    // Carries the nearest triangles of each batch over to the next one.
+    const oxSurfacicDistanceField::tPotentialFromDF shared(&field, -0.05f);
     struct Case {
         Vec3 centre;
         float side;
@@ -208,7 +210,11 @@ TEST(SurfacicDistanceField, CellGridBatchesGetTheBruteForceDistances)
                 for (unsigned i = 0; i < n; ++i)
                     samples.set(i + n * j + n * n * k, low + Vec3(float(i), float(j), float(k)) * step);
         adapter.multisamplePotentialAndGradient(samples, count, box, values.data, gradients);
+        tSOAMultipleVector3f sharedGradients(count);
+        tAlignedFloats sharedValues(count);
+        shared.multisamplePotentialAndGradient(samples, count, box, sharedValues.data, sharedGradients);
         for (unsigned s = 0; s < count; ++s) {
+            ASSERT_EQ(sharedValues[s], values[s]) << "cell at " << c.centre.X() << " sample " << s;
             const Vec3 p = samples.get(s);
             double brute = 1e30;
             for (int t = 0; t < triangles; ++t)

@@ -311,7 +311,9 @@ inline float squaredDistanceToNode(const float* q, const SearchNode& node)
 {
     float d = 0.0f;
     for (int a = 0; a < 3; ++a) {
-        const float e = q[a] < node.low[a] ? node.low[a] - q[a] : (q[a] > node.high[a] ? q[a] - node.high[a] : 0.0f);
+        // Selects, not branches: which side of the box q lies on is a coin
+        // toss for the processor's predictor.
+        const float e = std::max(std::max(node.low[a] - q[a], q[a] - node.high[a]), 0.0f);
         d += e * e;
     }
     return d;

@@ -1,10 +1,13 @@
 #include "meshlib/distancefield/oxPotentialFromDF.h"
 
 #include "meshlib/core/detail/oxMeshAccess.h"
+#include "meshlib/distancefield/detail/oxNearestPoint.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 #include <limits>
 
 namespace ox {
@@ -16,6 +19,101 @@ constexpr float kPotInf = std::numeric_limits<float>::infinity();
 float potDot(const Wm4::Vector3<float>& a, const Wm4::Vector3<float>& b)
 {
     return a.X() * b.X() + a.Y() * b.Y() + a.Z() * b.Z();
+}
+
+using Vec3f = Wm4::Vector3<float>;
+
+constexpr unsigned kMaxGroups = 64;
+
+// Per group of four batch samples: the samples' box, the largest squared
+// distance found so far, and whether the current triangle may come closer.
+// The group arrays are padded to a multiple of four groups, so that four
+// groups are tested at once; padding groups are never active.
+struct GroupBounds {
+    alignas(16) float low[3][kMaxGroups];
+    alignas(16) float high[3][kMaxGroups];
+    alignas(16) float largest[kMaxGroups];
+    unsigned char active[kMaxGroups];
+    unsigned groups = 0;
+    unsigned paddedGroups = 0;
+    unsigned count = 0;
+    float margin = 0.0f;
+
+    void reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box);
+    // Flags the groups the triangle's box may come closer to; false when none.
+    bool select(const float* triangleLow, const float* triangleHigh);
+    // Refreshes the flagged groups' largest distances; returns the largest of all.
+    float update(const float* squared);
+};
+
+void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box)
+{
+    this->count = count;
+    groups = (count + 3) / 4;
+    for (unsigned g = 0; g < groups; ++g) {
+        const unsigned end = std::min(count, 4 * g + 4);
+        for (int a = 0; a < 3; ++a) {
+            const float* c = a == 0 ? points.x : (a == 1 ? points.y : points.z);
+            float lo = c[4 * g], hi = c[4 * g];
+            for (unsigned i = 4 * g + 1; i < end; ++i) {
+                lo = std::min(lo, c[i]);
+                hi = std::max(hi, c[i]);
+            }
+            low[a][g] = lo;
+            high[a][g] = hi;
+        }
+        largest[g] = kPotInf;
+    }
+    paddedGroups = (groups + 3) / 4 * 4;
+    for (unsigned g = groups; g < paddedGroups; ++g) {
+        for (int a = 0; a < 3; ++a)
+            low[a][g] = high[a][g] = 0.0f;
+        largest[g] = -1.0f;
+        active[g] = 0;
+    }
+    float magnitude = 0.0f;
+    for (int a = 0; a < 3; ++a)
+        magnitude = std::max({magnitude, std::fabs(box.getMinPoint()[a]), std::fabs(box.getMaxPoint()[a])});
+    margin = 1e-5f * magnitude;
+}
+
+bool GroupBounds::select(const float* triangleLow, const float* triangleHigh)
+{
+    const __m128 zero = _mm_setzero_ps(), shrink = _mm_set1_ps(margin);
+    const __m128 tl[3] = {_mm_set1_ps(triangleLow[0]), _mm_set1_ps(triangleLow[1]), _mm_set1_ps(triangleLow[2])};
+    const __m128 th[3] = {_mm_set1_ps(triangleHigh[0]), _mm_set1_ps(triangleHigh[1]), _mm_set1_ps(triangleHigh[2])};
+    int any = 0;
+    for (unsigned g = 0; g < paddedGroups; g += 4) {
+        __m128 d = zero;
+        for (int a = 0; a < 3; ++a) {
+            const __m128 gap = _mm_sub_ps(
+                _mm_max_ps(_mm_sub_ps(tl[a], _mm_load_ps(high[a] + g)), _mm_sub_ps(_mm_load_ps(low[a] + g), th[a])),
+                shrink);
+            const __m128 e = _mm_max_ps(gap, zero);
+            d = _mm_add_ps(d, _mm_mul_ps(e, e));
+        }
+        const int mask = _mm_movemask_ps(_mm_cmple_ps(d, _mm_load_ps(largest + g)));
+        for (unsigned j = 0; j < 4; ++j)
+            active[g + j] = (unsigned char)((mask >> j) & 1);
+        any |= mask;
+    }
+    return any != 0;
+}
+
+float GroupBounds::update(const float* squared)
+{
+    float all = 0.0f;
+    for (unsigned g = 0; g < groups; ++g) {
+        if (active[g]) {
+            const unsigned end = std::min(count, 4 * g + 4);
+            float l = 0.0f;
+            for (unsigned i = 4 * g; i < end; ++i)
+                l = std::max(l, squared[i]);
+            largest[g] = l;
+        }
+        all = std::max(all, largest[g]);
+    }
+    return all;
 }
 
 } // namespace
@@ -75,6 +173,58 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
     tSamplesDataSOA samples{points, gradients, values, mNearestTriangles};
     float bound = kPotInf;
     const oxGenericBVH& bvh = mField->getBVH();
+    // Each group of four samples keeps its own box and largest distance: a
+    // triangle farther from a group's box than every distance the group
+    // already holds cannot come closer to any of its samples, so the group
+    // is not evaluated against it. The gap is shrunk by a margin well above
+    // the rounding of the nearest-point arithmetic, so that no triangle that
+    // could win is ever skipped.
+    const unsigned groups = (count + 3) / 4;
+    GroupBounds scratch;
+    GroupBounds* groupBounds = groups <= kMaxGroups ? &scratch : nullptr;
+    if (groupBounds)
+        groupBounds->reset(points, count, box);
+    // The nearest triangles are needed to seed the next batch even when the
+    // caller does not ask for them.
+    unsigned ownWinners[4 * kMaxGroups];
+    unsigned* winners = mNearestTriangles;
+    if (groupBounds && !winners) {
+        winners = ownWinners;
+        for (unsigned i = 0; i < padded; ++i)
+            winners[i] = 0xFFFFFFFFu;
+    }
+    // One triangle against the groups its box may come closer to.
+    auto evaluate = [&](unsigned t) {
+        const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
+        float triangleLow[3], triangleHigh[3];
+        const float reach = std::sqrt(bound);
+        bool near = true;
+        for (int a = 0; a < 3; ++a) {
+            triangleLow[a] = std::min(std::min(c0[a], c1[a]), c2[a]);
+            triangleHigh[a] = std::max(std::max(c0[a], c1[a]), c2[a]);
+            near = near && box.getMaxPoint()[a] >= triangleLow[a] - reach &&
+                   triangleHigh[a] + reach >= box.getMinPoint()[a];
+        }
+        if (!near)
+            return;
+        if (!groupBounds) {
+            mField->computeTriangleDistanceToSamples(t, samples, count, bound);
+            return;
+        }
+        const tUVMatrix& record = mField->getUVMatrix(t);
+        if (record.isDegenerate() || !groupBounds->select(triangleLow, triangleHigh))
+            return;
+        detail::nearestToSamples(record, c0, c1, c2, t, points.x, points.y, points.z, gradients.x, gradients.y,
+                                 gradients.z, values, winners, count, groupBounds->active);
+        bound = std::min(bound, groupBounds->update(values));
+    };
+    // Batches come one after another from neighbouring places: the previous
+    // batch's nearest triangles, tried first, give every group a tight bound
+    // before the walk, which then prunes most nodes and groups.
+    if (groupBounds)
+        for (unsigned s = 0; s < mSeedCount; ++s)
+            if (mSeeds[s] < mField->getNoTriangles())
+                evaluate(mSeeds[s]);
     if (bvh.getNoNodes() > 0) {
         const Vec3 centre = box.getCenter();
         unsigned stack[128];
@@ -86,19 +236,21 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
             grown.selfGrow(std::sqrt(bound));
             if (!grown.overlaps(box))
                 continue;
+            // The same test per group: a node that can bring no group closer
+            // is left, however near it lies to the farthest sample.
+            if (groupBounds) {
+                const Vec3& low = node.getBBox().getMinPoint();
+                const Vec3& high = node.getBBox().getMaxPoint();
+                const float nodeLow[3] = {low.X(), low.Y(), low.Z()}, nodeHigh[3] = {high.X(), high.Y(), high.Z()};
+                if (!groupBounds->select(nodeLow, nodeHigh))
+                    continue;
+            }
             if (node.isLeaf()) {
+                // A leaf's box is loose around most of its triangles: the
+                // same test per triangle skips those out of reach.
                 const unsigned first = node.getPrimStartIdx(), n = node.getNoPrimitives();
-                for (unsigned k = 0; k < n; ++k) {
-                    // A leaf's box is loose around most of its triangles: the
-                    // same test per triangle skips those out of reach.
-                    const unsigned t = bvh.getPrimitive(first + k);
-                    oxBBox triangleBox(mField->corner(t, 0));
-                    triangleBox.selfExpand(mField->corner(t, 1));
-                    triangleBox.selfExpand(mField->corner(t, 2));
-                    triangleBox.selfGrow(std::sqrt(bound));
-                    if (triangleBox.overlaps(box))
-                        mField->computeTriangleDistanceToSamples(t, samples, count, bound);
-                }
+                for (unsigned k = 0; k < n; ++k)
+                    evaluate(bvh.getPrimitive(first + k));
                 continue;
             }
             // This hierarchy keeps no split position: the child whose box
@@ -109,6 +261,16 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
             const bool rightFirst = potDot(toRight, toRight) < potDot(toLeft, toLeft);
             stack[top++] = rightFirst ? node.getLeftChildIdx() : node.getRightChildIdx();
             stack[top++] = rightFirst ? node.getRightChildIdx() : node.getLeftChildIdx();
+        }
+    }
+    if (groupBounds) {
+        // Distinct nearest triangles of samples spread over the batch.
+        mSeedCount = 0;
+        const unsigned stride = std::max(1u, count / kSeedCapacity);
+        for (unsigned i = 0; i < count && mSeedCount < kSeedCapacity; i += stride) {
+            const unsigned t = winners[i];
+            if (t != 0xFFFFFFFFu && std::find(mSeeds, mSeeds + mSeedCount, t) == mSeeds + mSeedCount)
+                mSeeds[mSeedCount++] = t;
         }
     }
     const float offset = mField->getSurfaceOffset();

@@ -35,8 +35,14 @@ public:
                                                   tSOAMultipleVector3f& gradients) const override;
 
 private:
+    static constexpr unsigned kSeedCapacity = 8;
+
     const oxSurfacicDistanceField* mField;
     unsigned* mNearestTriangles;
+    // Nearest triangles of the last batch, tried first by the next one: the
+    // adapter serves one caller at a time.
+    mutable unsigned mSeeds[kSeedCapacity] = {};
+    mutable unsigned mSeedCount = 0;
 };
 
 } // namespace ox

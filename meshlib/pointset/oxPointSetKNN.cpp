@@ -45,6 +45,48 @@ inline bool heapInsert(oxPointSetProcessing::KNNHeap& heap, std::uint32_t index,
     return true;
 }
 
+// The same insertion for a search that offers every point at most once: no
+// mark is read or written, so the points' memory is only read.
+inline void heapInsertOnce(oxPointSetProcessing::KNNHeap& heap, std::uint32_t index, float squaredDistance)
+{
+    if (squaredDistance > heap.distances[1])
+        return;
+    const std::uint32_t n = heap.size;
+    std::uint32_t e = 1;
+    while (e < n / 2) {
+        const std::uint32_t child = heap.distances[2 * e + 1] > heap.distances[2 * e] ? 2 * e + 1 : 2 * e;
+        if (heap.distances[child] < squaredDistance)
+            break;
+        heap.distances[e] = heap.distances[child];
+        heap.indices[e] = heap.indices[child];
+        e = child;
+    }
+    heap.distances[e] = squaredDistance;
+    heap.indices[e] = index;
+}
+
+// Turns positions 1 ... n - 1 of a filled heap array into a max-heap, from the
+// last parent up (fewer moves than n - 1 insertions into an empty heap).
+inline void heapify(oxPointSetProcessing::KNNHeap& heap)
+{
+    const std::uint32_t n = heap.size;
+    for (std::uint32_t start = n / 2; start-- > 1;) {
+        const float distance = heap.distances[start];
+        const std::uint32_t index = heap.indices[start];
+        std::uint32_t e = start;
+        while (e < n / 2) {
+            const std::uint32_t child = heap.distances[2 * e + 1] > heap.distances[2 * e] ? 2 * e + 1 : 2 * e;
+            if (heap.distances[child] < distance)
+                break;
+            heap.distances[e] = heap.distances[child];
+            heap.indices[e] = heap.indices[child];
+            e = child;
+        }
+        heap.distances[e] = distance;
+        heap.indices[e] = index;
+    }
+}
+
 // Code access of either width behind one interface, so that the search is
 // written once.
 template <class Code>
@@ -109,6 +151,7 @@ struct KNNSearch {
     const float* point(std::uint32_t i) const { return points + std::size_t(i) * stride; }
     Code code(std::uint32_t i) const { return grid.code(point(i)); }
     void offer(std::uint32_t i) { heapInsert(heap, i, squaredDistance(q, point(i)), points, stride); }
+    void offerOnce(std::uint32_t i) { heapInsertOnce(heap, i, squaredDistance(q, point(i))); }
 
     void searchRange(std::int64_t a, std::int64_t b)
     {
@@ -141,7 +184,7 @@ struct KNNSearch {
 
 // The 2n + 1 sorted points around c (all points when there are fewer),
 // offered first: their distances bound every later search.
-template <class Code>
+template <bool kMarking = true, class Code>
 void offerWindow(KNNSearch<Code>& search, std::uint32_t count, std::uint32_t c, std::int64_t& first, std::int64_t& last)
 {
     const std::uint32_t n = search.heap.size;
@@ -162,8 +205,21 @@ void offerWindow(KNNSearch<Code>& search, std::uint32_t count, std::uint32_t c, 
             first = last - 2 * n;
         }
     }
-    for (std::int64_t i = first; i <= last; ++i)
-        search.offer(std::uint32_t(i));
+    if constexpr (kMarking) {
+        for (std::int64_t i = first; i <= last; ++i)
+            search.offer(std::uint32_t(i));
+    } else {
+        // The window holds at least n points: its first n - 1 fill the heap
+        // at once, the others are offered.
+        std::int64_t i = first;
+        for (std::uint32_t e = 1; e < n; ++e, ++i) {
+            search.heap.distances[e] = squaredDistance(search.q, search.point(std::uint32_t(i)));
+            search.heap.indices[e] = std::uint32_t(i);
+        }
+        heapify(search.heap);
+        for (; i <= last; ++i)
+            search.offerOnce(std::uint32_t(i));
+    }
 }
 
 template <class Code>
@@ -255,7 +311,9 @@ inline float squaredDistanceToNode(const float* q, const SearchNode& node)
 {
     float d = 0.0f;
     for (int a = 0; a < 3; ++a) {
-        const float e = q[a] < node.low[a] ? node.low[a] - q[a] : (q[a] > node.high[a] ? q[a] - node.high[a] : 0.0f);
+        // Selects, not branches: which side of the box q lies on is a coin
+        // toss for the processor's predictor.
+        const float e = std::max(std::max(node.low[a] - q[a], q[a] - node.high[a]), 0.0f);
         d += e * e;
     }
     return d;
@@ -273,8 +331,12 @@ void searchOneInHierarchy(float* points, std::uint32_t count, std::uint32_t stri
     const float* q = points + std::size_t(c) * stride;
     const float query[3] = {detail::unmarkedX(q), q[1], q[2]};
     KNNSearch<Code> search{MortonGrid<Code>{bvh}, points, stride, query, 0, heap};
+    // The window's points are skipped in the leaves and the leaves do not
+    // overlap: every point is offered once at most, so nothing is marked.
     std::int64_t first = 0, last = 0;
-    offerWindow(search, count, c, first, last);
+    offerWindow<false>(search, count, c, first, last);
+    const std::uint32_t windowBegin = std::uint32_t(first);
+    const std::uint32_t windowEnd = std::uint32_t(last + 1);
 
     struct Pending {
         std::uint32_t node;
@@ -282,29 +344,40 @@ void searchOneInHierarchy(float* points, std::uint32_t count, std::uint32_t stri
     };
     Pending stack[128];
     int top = 0;
-    stack[top++] = {0, squaredDistanceToNode(query, nodes[0])};
-    while (top > 0) {
-        const Pending pending = stack[--top];
+    std::uint32_t current = 0;
+    float distance = squaredDistanceToNode(query, nodes[0]);
+    // The nearer child is walked at once, the farther one waits on the stack:
+    // the same order of offers as a stack of both, with half the pushes.
+    while (true) {
         // Equal distances are still taken by the heap: only farther boxes go.
-        if (pending.distance > heap.distances[1])
-            continue;
-        const SearchNode& node = nodes[pending.node];
-        if (node.count > 0) {
+        if (distance <= heap.distances[1]) {
+            const SearchNode& node = nodes[current];
+            if (node.count == 0) {
+                const float dl = squaredDistanceToNode(query, nodes[node.first]);
+                const float dr = squaredDistanceToNode(query, nodes[node.first + 1]);
+                if (dl <= dr) {
+                    stack[top++] = {node.first + 1, dr};
+                    current = node.first;
+                    distance = dl;
+                } else {
+                    stack[top++] = {node.first, dl};
+                    current = node.first + 1;
+                    distance = dr;
+                }
+                continue;
+            }
             const std::uint32_t end = node.first + node.count;
-            for (std::uint32_t p = node.first; p < end; ++p)
-                if (p < first || p > last)
-                    search.offer(p);
-            continue;
+            const std::uint32_t before = std::min(end, windowBegin);
+            for (std::uint32_t p = node.first; p < before; ++p)
+                search.offerOnce(p);
+            for (std::uint32_t p = std::max(node.first, windowEnd); p < end; ++p)
+                search.offerOnce(p);
         }
-        const float dl = squaredDistanceToNode(query, nodes[node.first]);
-        const float dr = squaredDistanceToNode(query, nodes[node.first + 1]);
-        if (dl <= dr) {
-            stack[top++] = {node.first + 1, dr};
-            stack[top++] = {node.first, dl};
-        } else {
-            stack[top++] = {node.first, dl};
-            stack[top++] = {node.first + 1, dr};
-        }
+        if (top == 0)
+            break;
+        const Pending pending = stack[--top];
+        current = pending.node;
+        distance = pending.distance;
     }
 }
 
@@ -313,25 +386,30 @@ void searchOneInHierarchy(float* points, std::uint32_t count, std::uint32_t stri
 std::uint32_t pruneCandidates(const float* points, std::uint32_t stride, const float* q, std::uint32_t* candidates,
                               std::uint32_t m)
 {
-    auto position = [&](std::uint32_t i, double* out) {
-        const float* p = points + std::size_t(i) * stride;
-        out[0] = detail::unmarkedX(p);
-        out[1] = p[1];
-        out[2] = p[2];
-    };
+    // Each candidate's position is read once, in the order of the list.
+    double position[256][3];
+    for (std::uint32_t j = 0; j < m; ++j) {
+        const float* p = points + std::size_t(candidates[j]) * stride;
+        position[j][0] = detail::unmarkedX(p);
+        position[j][1] = p[1];
+        position[j][2] = p[2];
+    }
     const double query[3] = {detail::unmarkedX(q), q[1], q[2]};
     std::uint32_t kept = m;
     for (std::uint32_t k = 0; k + 1 < kept; ++k) {
-        double w1[3];
-        position(candidates[k], w1);
+        const double* w1 = position[k];
         const double toQuery[3] = {query[0] - w1[0], query[1] - w1[1], query[2] - w1[2]};
         std::uint32_t out = k + 1;
         for (std::uint32_t j = k + 1; j < kept; ++j) {
-            double w[3];
-            position(candidates[j], w);
+            const double* w = position[j];
             const double side = toQuery[0] * (w[0] - w1[0]) + toQuery[1] * (w[1] - w1[1]) + toQuery[2] * (w[2] - w1[2]);
-            if (side > 0.0)
-                candidates[out++] = candidates[j];
+            if (side > 0.0) {
+                candidates[out] = candidates[j];
+                position[out][0] = w[0];
+                position[out][1] = w[1];
+                position[out][2] = w[2];
+                ++out;
+            }
         }
         kept = out;
     }
@@ -346,7 +424,7 @@ void drainHeap(oxPointSetProcessing::KNNHeap& heap, std::uint32_t* sorted)
         sorted[n - 2 - k] = heap.indices[1];
         std::uint32_t e = 1;
         while (e < n / 2) {
-            const std::uint32_t child = heap.distances[2 * e + 1] >= heap.distances[2 * e] ? 2 * e + 1 : 2 * e;
+            const std::uint32_t child = 2 * e + std::uint32_t(heap.distances[2 * e + 1] >= heap.distances[2 * e]);
             heap.distances[e] = heap.distances[child];
             heap.indices[e] = heap.indices[child];
             e = child;
@@ -407,9 +485,6 @@ void oxPointSetProcessing::ComputeKNN(float* points, std::uint32_t count, std::u
             searchOneInHierarchy<std::uint64_t>(points, count, stride, bvh, nodes, c, heap);
         else
             searchOneInHierarchy<std::uint32_t>(points, count, stride, bvh, nodes, c, heap);
-        for (std::uint32_t e = 1; e < heap.size; ++e)
-            if (heap.indices[e] != kNoPoint)
-                detail::clearMark(points + std::size_t(heap.indices[e]) * stride);
         drainHeap(heap, sorted);
         if (heap.size < 3)
             return 0;

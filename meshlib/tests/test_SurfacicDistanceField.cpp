@@ -175,6 +175,61 @@ TEST(SurfacicDistanceField, SingleBatchedAndBruteForcePotentialsAgree)
     }
 }
 
+// Batches as the octree sends them: a cell's 5 x 5 x 5 grid, whose groups of
+// four samples are skipped by triangles out of their reach, and a batch
+// larger than the grouped search keeps, on cells near, across and away from
+// the surface. Every sample gets the brute-force distance and the nearest
+// triangle reported for it lies at that distance.
+TEST(SurfacicDistanceField, CellGridBatchesGetTheBruteForceDistances)
+{
+    auto mesh = dftest::plainMesh(test::noisy(test::icosphere(3), 0.03f, 5));
+    oxSurfacicDistanceField field(mesh.get());
+    field.setSurfaceOffset(0.05f);
+    const int triangles = int(field.getNoTriangles());
+    // Carries the nearest triangles of each batch over to the next one.
+    const oxSurfacicDistanceField::tPotentialFromDF shared(&field, -0.05f);
+    struct Case {
+        Vec3 centre;
+        float side;
+        unsigned perEdge;
+    };
+    const Case cases[] = {{Vec3(1.0f, 0.0f, 0.0f), 0.04f, 5},  {Vec3(0.6f, 0.6f, 0.5f), 0.1f, 5},
+                          {Vec3(0.0f, 0.0f, 1.3f), 0.2f, 5},   {Vec3(0.2f, -0.1f, 0.1f), 0.3f, 5},
+                          {Vec3(0.0f, 0.98f, 0.1f), 0.08f, 7}, {Vec3(-0.7f, 0.0f, 0.7f), 0.05f, 2}};
+    for (const Case& c : cases) {
+        const unsigned n = c.perEdge, count = n * n * n;
+        std::vector<unsigned> nearest(tSOAMultipleVector3f::paddedCount(count), 0xFFFFFFFFu);
+        const oxSurfacicDistanceField::tPotentialFromDF adapter(&field, -0.05f, nearest.data());
+        tSOAMultipleVector3f samples(count), gradients(count);
+        tAlignedFloats values(count);
+        const Vec3 low = c.centre - Vec3(c.side, c.side, c.side) * 0.5f;
+        const oxBBox box = oxBBox::Make(low, low + Vec3(c.side, c.side, c.side));
+        const float step = c.side / float(n - 1);
+        for (unsigned k = 0; k < n; ++k)
+            for (unsigned j = 0; j < n; ++j)
+                for (unsigned i = 0; i < n; ++i)
+                    samples.set(i + n * j + n * n * k, low + Vec3(float(i), float(j), float(k)) * step);
+        adapter.multisamplePotentialAndGradient(samples, count, box, values.data, gradients);
+        tSOAMultipleVector3f sharedGradients(count);
+        tAlignedFloats sharedValues(count);
+        shared.multisamplePotentialAndGradient(samples, count, box, sharedValues.data, sharedGradients);
+        for (unsigned s = 0; s < count; ++s) {
+            ASSERT_EQ(sharedValues[s], values[s]) << "cell at " << c.centre.X() << " sample " << s;
+            const Vec3 p = samples.get(s);
+            double brute = 1e30;
+            for (int t = 0; t < triangles; ++t)
+                brute = std::min(brute,
+                                 dftest::exactDistance(field.corner(t, 0), field.corner(t, 1), field.corner(t, 2), p));
+            ASSERT_NEAR(values[s], brute - 0.05, 1e-5) << "cell at " << c.centre.X() << " sample " << s;
+            ASSERT_LT(nearest[s], unsigned(triangles));
+            const unsigned t = nearest[s];
+            EXPECT_NEAR(dftest::exactDistance(field.corner(t, 0), field.corner(t, 1), field.corner(t, 2), p), brute,
+                        1e-5);
+            EXPECT_NEAR(gradients.get(s).Length(), brute > 0.0 ? 1.0f : 0.0f, 1e-4f);
+        }
+    }
+}
+
 TEST(SurfacicDistanceField, DetectInnerTrianglesRefusesAMeshWithFewerTriangles)
 {
     auto big = dftest::plainMesh(dftest::boxMesh(Vec3(0, 0, 0), Vec3(1, 1, 1)));

@@ -94,15 +94,18 @@ inline __m128 selectPS(__m128 mask, __m128 a, __m128 b)
 // One non-degenerate triangle against count samples, four lanes at a time
 // (the padding lanes of the last group too): where the nearest point comes
 // strictly closer than the lane's squared distance, the vector to it, the
-// squared distance and (when triangles is not null) t are stored.
+// squared distance and (when triangles is not null) t are stored. With
+// activeGroups, only the groups of four whose flag is set are evaluated.
 inline void nearestToSamples(const oxSurfacicDistanceField::tUVMatrix& record, const Wm4::Vector3<float>& p0,
                              const Wm4::Vector3<float>& p1, const Wm4::Vector3<float>& p2, unsigned t, const float* sx,
                              const float* sy, const float* sz, float* vx, float* vy, float* vz, float* squared,
-                             unsigned* triangles, unsigned count)
+                             unsigned* triangles, unsigned count, const unsigned char* activeGroups = nullptr)
 {
     if (record.isSliver()) {
         const unsigned padded = (count + 3) / 4 * 4;
         for (unsigned i = 0; i < padded; ++i) {
+            if (activeGroups && !activeGroups[i / 4])
+                continue;
             const Wm4::Vector3<float> q(sx[i], sy[i], sz[i]);
             const Wm4::Vector3<float> e = nearestTrianglePointByRegions(p0, p1, p2, q) - q;
             const float s = e.X() * e.X() + e.Y() * e.Y() + e.Z() * e.Z();
@@ -131,6 +134,8 @@ inline void nearestToSamples(const oxSurfacicDistanceField::tUVMatrix& record, c
     const bool obtuse = record.isObtuse();
     const unsigned groups = (count + 3) / 4;
     for (unsigned k = 0; k < groups; ++k) {
+        if (activeGroups && !activeGroups[k])
+            continue;
         const unsigned i = 4 * k;
         const __m128 qx = _mm_load_ps(sx + i), qy = _mm_load_ps(sy + i), qz = _mm_load_ps(sz + i);
         const __m128 dx = _mm_sub_ps(qx, p0x), dy = _mm_sub_ps(qy, p0y), dz = _mm_sub_ps(qz, p0z);

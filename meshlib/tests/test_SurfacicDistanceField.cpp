@@ -348,17 +348,19 @@ TEST(QuadricProjection, StencilIsAGeodesicSphereWithOpposites)
             opposite = opposite || (stencil[i] + stencil[j]).Length() < 1e-5f;
             if (j != i)
                 closest = std::min(closest, (stencil[i] - stencil[j]).Length());
-            if (j > i)
+            if (j > i) {
                 ASSERT_GT((stencil[i] - stencil[j]).Length(), 1e-3f) << "duplicates " << i << " " << j;
+            }
         }
         EXPECT_TRUE(opposite) << i;
         const float degrees = 2.0f * std::asin(closest * 0.5f) * 180.0f / 3.14159265f;
         EXPECT_GE(degrees, 10.9f) << i;
         EXPECT_LE(degrees, 14.1f) << i;
-        if (i < 12)
+        if (i < 12) {
             EXPECT_NEAR(std::fabs(stencil[i].X()) + std::fabs(stencil[i].Y()) + std::fabs(stencil[i].Z()),
                         0.8506508f + 0.5257311f, 1e-5f)
                 << "icosahedron vertex " << i;
+        }
     }
 }
 

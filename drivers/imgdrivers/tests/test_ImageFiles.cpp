@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,6 +128,52 @@ TEST(ImageIODriver, FilesOfEveryWriterLoadWithTheirColoursBottomRowFirst)
         const int bytesPerPixel = row.format == ox::oxImage::IT_RGBA8888 ? 4 : 3;
         EXPECT_EQ(imageBytes(*image), bottomUp(row.topDown, row.width, row.height, bytesPerPixel))
             << "case " << row.name;
+    }
+}
+
+// Colour JPEGs decode straight into the image; they must come out as Qt's
+// reader gives them (same decoder), bottom row first, in both requested
+// formats; grey files and a cut file take the reader's way as before.
+TEST(ImageIODriver, JpegsDecodeAsQtReadsThemInBothFormats)
+{
+    ox::test::oxTestTempDir dir("imgjpeg");
+    QImage colour(37, 23, QImage::Format_RGB32);
+    for (int y = 0; y < colour.height(); ++y)
+        for (int x = 0; x < colour.width(); ++x)
+            colour.setPixel(x, y, qRgb(x * 7, y * 11, (x * y) % 256));
+    const std::string colourPath = dir.file("colour.jpg");
+    ASSERT_TRUE(colour.save(QString::fromStdString(colourPath), "JPEG", 90));
+    QImage grey(9, 5, QImage::Format_Grayscale8);
+    grey.fill(120);
+    const std::string greyPath = dir.file("grey.jpg");
+    ASSERT_TRUE(grey.save(QString::fromStdString(greyPath), "JPEG", 90));
+    const std::string whole = ox::test::oxTestTempDir::read(colourPath);
+    const std::string cutPath = dir.write("cut.jpg", whole.substr(0, whole.size() * 2 / 3));
+
+    ox::oxImageIODriver driver;
+    for (const std::string& path : {colourPath, greyPath, cutPath}) {
+        const QImage reference = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
+        ASSERT_FALSE(reference.isNull()) << path;
+        for (const int request : {0, 1}) {
+            const int bytesPerPixel = request == 1 ? 4 : 3;
+            ox::oxPointer<ox::oxImage> image;
+            ASSERT_TRUE(driver.loadImage(image, path, "", ox::oxImageFormatMode(request))) << path;
+            ASSERT_EQ(image->GetBound(0), reference.width()) << path;
+            ASSERT_EQ(image->GetBound(1), reference.height()) << path;
+            int worst = 0;
+            for (int y = 0; y < reference.height(); ++y) {
+                const uchar* expected = reference.constScanLine(y);
+                const unsigned char* got =
+                    image->GetData() + size_t(reference.height() - 1 - y) * size_t(reference.width()) * bytesPerPixel;
+                for (int x = 0; x < reference.width(); ++x) {
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst, std::abs(int(got[x * bytesPerPixel + c]) - int(expected[x * 3 + c])));
+                    if (bytesPerPixel == 4)
+                        EXPECT_EQ(got[x * 4 + 3], 255) << path;
+                }
+            }
+            EXPECT_LE(worst, 1) << path << " request " << request;
+        }
     }
 }
 

@@ -223,8 +223,9 @@ void JpegLoadDriver(benchmark::State& state)
 void JpegLoadLibjpeg(benchmark::State& state)
 {
     (void)libjpegWrite(folder() + "/input.jpg", rgb());
-    std::vector<uint8_t> pixels;
     for (auto _ : state) {
+        // A loader hands out a new picture each time, as the driver does.
+        std::vector<uint8_t> pixels;
         if (!libjpegRead(folder() + "/input.jpg", pixels))
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(pixels.data());

@@ -95,10 +95,18 @@ bool readMesh(CTMcontext context, oxIndexBuffer* indices, oxVertexBuffer* vertic
     if (!positions || !triangles)
         return false;
     // OpenCTM checks its indices against the vertex count; nothing below
-    // needs to trust that.
-    for (CTMuint i = 0; i < triangleCount * 3; ++i)
-        if (triangles[i] >= vertexCount)
-            return false;
+    // needs to trust that. The check rides on the copy: one pass over the
+    // largest array of the mesh.
+    if (indices->GetIndexType() != oxIndexBuffer::IBT_32 || !indices->resizeIndexBuffer(int(triangleCount * 3)))
+        return false;
+    auto* copied = reinterpret_cast<CTMuint*>(indices->getData());
+    CTMuint largest = 0;
+    for (CTMuint i = 0; i < triangleCount * 3; ++i) {
+        copied[i] = triangles[i];
+        largest = std::max(largest, triangles[i]);
+    }
+    if (triangleCount > 0 && largest >= vertexCount)
+        return false;
 
     // Every loaded mesh has normals: an image without them gets normals
     // computed from its triangles, so that it shades like the others.
@@ -133,10 +141,6 @@ bool readMesh(CTMcontext context, oxIndexBuffer* indices, oxVertexBuffer* vertic
             vertices->Normal3(int(v)) = sums[v];
         }
     }
-    if (indices->GetIndexType() != oxIndexBuffer::IBT_32 || !indices->resizeIndexBuffer(int(triangleCount * 3)))
-        return false;
-    if (triangleCount > 0)
-        std::memcpy(indices->getData(), triangles, size_t(triangleCount) * 3 * sizeof(CTMuint));
     return true;
 }
 

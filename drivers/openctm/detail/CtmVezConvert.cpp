@@ -50,6 +50,87 @@ uint32_t readWord(const unsigned char* bytes)
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
+// Walks the sections of a packed image as far as they look as OpenCTM
+// writes them. OpenCTM allocates each packed block at the size written
+// before it, so a block that claims more bytes than the image has left is
+// refused here; anything else unexpected is left to OpenCTM.
+class PackedSections {
+public:
+    explicit PackedSections(const CtmBuffer& image) : mData(image.getData()), mSize(image.getBufferSizeInBytes()) {}
+
+    bool blocksFit()
+    {
+        uint32_t method = 0, vertices = 0, triangles = 0, uvMaps = 0, attributeMaps = 0, flags = 0;
+        if (!tag("OCTM") || !skip(4) || !word(method) || !word(vertices) || !word(triangles) || !word(uvMaps) ||
+            !word(attributeMaps) || !word(flags) || !string())
+            return true;
+        const bool mg2 = std::memcmp(&method, "MG2", 4) == 0;
+        if (!mg2 && std::memcmp(&method, "MG1", 4) != 0)
+            return true;
+        if (mg2) {
+            // Precisions, bounds and grid divisions.
+            if (!tag("MG2H") || !skip(44) || !tag("VERT") || !packed() || !tag("GIDX") || !packed())
+                return mFits;
+        } else if (!tag("INDX") || !packed() || !tag("VERT") || !packed()) {
+            return mFits;
+        }
+        if (mg2 && (!tag("INDX") || !packed()))
+            return mFits;
+        if ((flags & 1) != 0 && (!tag("NORM") || !packed()))
+            return mFits;
+        for (uint32_t m = 0; m < uvMaps; ++m)
+            if (!tag("TEXC") || !string() || !string() || (mg2 && !skip(4)) || !packed())
+                return mFits;
+        for (uint32_t m = 0; m < attributeMaps; ++m)
+            if (!tag("ATTR") || !string() || (mg2 && !skip(4)) || !packed())
+                return mFits;
+        return mFits;
+    }
+
+private:
+    bool skip(uint64_t count)
+    {
+        if (count > mSize - mPosition)
+            return false;
+        mPosition += count;
+        return true;
+    }
+    bool word(uint32_t& value)
+    {
+        if (mSize - mPosition < 4)
+            return false;
+        value = readWord(mData + mPosition);
+        mPosition += 4;
+        return true;
+    }
+    bool tag(const char* name)
+    {
+        return mSize - mPosition >= 4 && std::memcmp(mData + mPosition, name, 4) == 0 && skip(4);
+    }
+    bool string()
+    {
+        uint32_t length = 0;
+        return word(length) && skip(length);
+    }
+    // Size, 5 bytes of LZMA settings, then the packed bytes.
+    bool packed()
+    {
+        uint32_t size = 0;
+        if (!word(size))
+            return false;
+        if (uint64_t(size) + 5 > mSize - mPosition) {
+            mFits = false;
+            return false;
+        }
+        return skip(uint64_t(size) + 5);
+    }
+
+    const unsigned char* mData;
+    uint64_t mSize;
+    uint64_t mPosition = 0;
+    bool mFits = true;
+};
+
 // OpenCTM allocates the arrays its header announces before it reads a byte
 // of them: a few lying bytes would ask for gigabytes. The raw method stores
 // every array as it is; the packed methods cannot shrink them beyond what
@@ -73,7 +154,9 @@ bool countsFitTheImage(const CtmBuffer& image)
         return false;
     const uint64_t needed = vertices * (12 + (normals ? 12 : 0) + 8 * uvMaps + 16 * attributeMaps) + triangles * 12;
     const bool raw = std::memcmp(header + 8, "RAW", 4) == 0;
-    return raw ? needed <= size : needed <= size * kPackedRatio + kPackedAllowance;
+    if (raw)
+        return needed <= size;
+    return needed <= size * kPackedRatio + kPackedAllowance && PackedSections(image).blocksFit();
 }
 
 bool readMesh(CTMcontext context, oxIndexBuffer* indices, oxVertexBuffer* vertices, int floatsPerTexCoord)

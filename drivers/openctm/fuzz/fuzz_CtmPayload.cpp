@@ -95,6 +95,13 @@ void loadStream(const uint8_t* data, size_t size, bool threaded, bool current)
 
 } // namespace
 
+// OpenCTM 1.0.3 loses a work array when an MG1 image's vertex block is
+// damaged: its leak, not ours.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libopenctm.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {

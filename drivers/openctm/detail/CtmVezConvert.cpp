@@ -61,10 +61,28 @@ public:
     bool blocksFit()
     {
         uint32_t method = 0, vertices = 0, triangles = 0, uvMaps = 0, attributeMaps = 0, flags = 0;
-        if (!tag("OCTM") || !skip(4) || !word(method) || !word(vertices) || !word(triangles) || !word(uvMaps) ||
-            !word(attributeMaps) || !word(flags) || !string())
+        if (!tag("OCTM"))
             return true;
+        // OpenCTM reads the header's words without looking at what its read
+        // returned: a short header gives it counts of whatever was there.
+        if (!skip(4) || !word(method) || !word(vertices) || !word(triangles) || !word(uvMaps) || !word(attributeMaps) ||
+            !word(flags) || !string())
+            return false;
         const bool mg2 = std::memcmp(&method, "MG2", 4) == 0;
+        if (std::memcmp(&method, "RAW", 4) == 0) {
+            // The arrays as they are, after their tags.
+            const bool normals = (flags & 1) != 0;
+            if (!tag("INDX") || !skip(uint64_t(triangles) * 12) || !tag("VERT") || !skip(uint64_t(vertices) * 12) ||
+                (normals && (!tag("NORM") || !skip(uint64_t(vertices) * 12))))
+                return mFits;
+            for (uint32_t m = 0; m < uvMaps; ++m)
+                if (!tag("TEXC") || !string() || !string() || !skip(uint64_t(vertices) * 8))
+                    return mFits;
+            for (uint32_t m = 0; m < attributeMaps; ++m)
+                if (!tag("ATTR") || !string() || !skip(uint64_t(vertices) * 16))
+                    return mFits;
+            return mFits;
+        }
         if (!mg2 && std::memcmp(&method, "MG1", 4) != 0)
             return true;
         if (mg2) {
@@ -107,10 +125,17 @@ private:
     {
         return mSize - mPosition >= 4 && std::memcmp(mData + mPosition, name, 4) == 0 && skip(4);
     }
+    // OpenCTM allocates a string at its written length too.
     bool string()
     {
         uint32_t length = 0;
-        return word(length) && skip(length);
+        if (!word(length))
+            return false;
+        if (!skip(length)) {
+            mFits = false;
+            return false;
+        }
+        return true;
     }
     // Size, 5 bytes of LZMA settings, then the packed bytes.
     bool packed()
@@ -141,9 +166,12 @@ bool countsFitTheImage(const CtmBuffer& image)
     constexpr uint64_t kPackedRatio = 4096;
     constexpr uint64_t kPackedAllowance = uint64_t(512) << 20;
     const uint64_t size = image.getBufferSizeInBytes();
-    // Anything shorter OpenCTM refuses by itself.
-    if (size < kHeaderBytes || std::memcmp(image.getData(), "OCTM", 4) != 0)
+    // Without the magic OpenCTM stops at once; with it, a header shorter
+    // than its fixed words is read as counts of whatever follows.
+    if (size < 4 || std::memcmp(image.getData(), "OCTM", 4) != 0)
         return true;
+    if (size < kHeaderBytes)
+        return false;
     const unsigned char* header = image.getData();
     const uint64_t vertices = readWord(header + 12);
     const uint64_t triangles = readWord(header + 16);
@@ -154,9 +182,9 @@ bool countsFitTheImage(const CtmBuffer& image)
         return false;
     const uint64_t needed = vertices * (12 + (normals ? 12 : 0) + 8 * uvMaps + 16 * attributeMaps) + triangles * 12;
     const bool raw = std::memcmp(header + 8, "RAW", 4) == 0;
-    if (raw)
-        return needed <= size;
-    return needed <= size * kPackedRatio + kPackedAllowance && PackedSections(image).blocksFit();
+    if (raw ? needed > size : needed > size * kPackedRatio + kPackedAllowance)
+        return false;
+    return PackedSections(image).blocksFit();
 }
 
 bool readMesh(CTMcontext context, oxIndexBuffer* indices, oxVertexBuffer* vertices, int floatsPerTexCoord)

@@ -164,7 +164,7 @@ bool countsFitTheImage(const CtmBuffer& image)
 {
     constexpr uint64_t kHeaderBytes = 36;
     constexpr uint64_t kPackedRatio = 4096;
-    constexpr uint64_t kPackedAllowance = uint64_t(512) << 20;
+    constexpr uint64_t kPackedAllowance = uint64_t(16) << 20;
     const uint64_t size = image.getBufferSizeInBytes();
     // Without the magic OpenCTM stops at once; with it, a header shorter
     // than its fixed words is read as counts of whatever follows.

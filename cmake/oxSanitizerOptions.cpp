@@ -32,10 +32,11 @@ __attribute__((visibility("default"), used)) const char* __tsan_default_options(
 // fontconfig) keep caches for the life of the process; Qt's offscreen
 // platform plugin drops a small record with Qt's and FreeType's font data
 // hanging off it; OpenCASCADE (libTK*) keeps allocations in static tables
-// until the process ends.
+// until the process ends. OpenCTM 1.0.3 loses a work array when an MG1
+// image's vertex block is damaged.
 __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libqoffscreen.so\nleak:libTK\n";
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libqoffscreen.so\nleak:libTK\nleak:libopenctm.so\n";
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -97,7 +97,7 @@ bool GltfMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevic
         addErrorMessage(0, 0, "Gltf file too large");
         return false;
     }
-    std::vector<unsigned char> content(size);
+    gltf::GltfBytes content(size);
     if (device.readBytes(reinterpret_cast<char*>(content.data()), size) != size) {
         addErrorMessage(0, 0, "Read error while loading gltf file");
         return false;
@@ -128,7 +128,7 @@ bool GltfMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevic
         addErrorMessage(0, 0, error);
         return false;
     }
-    content = std::vector<unsigned char>();
+    content = gltf::GltfBytes();
     notifier->setCurrentStepProgress(0.5);
     if (notifier->shouldCancel())
         return false;

@@ -62,7 +62,7 @@ void oxCtmData::compress() const
     if (mImageReady)
         return;
     mImageReady = true;
-    mImage.clear();
+    mImage.clearBuffer();
     mBufferSize = 0;
     mFailed = false;
     if (!mIndexBuffer)
@@ -78,12 +78,13 @@ void oxCtmData::compress() const
         return !buffer || (!buffer->isCPUResident() && buffer->getResourceFilePath().empty());
     };
     const bool lost = unreadable(mIndexBuffer.get()) || unreadable(mVertexBuffer.get());
-    if (!lost && oxCtm::CtmVezConvert::SaveGeometryToCtmBuffer(mIndexBuffer.get(), mVertexBuffer.get(), mImage, mMethod,
-                                                               mLevel, mFloatsPerTexCoord)) {
-        mBufferSize = int32_t(mImage.size());
+    if (!lost && oxCtm::CtmVezConvert::SaveGeometryToCtmBuffer(mIndexBuffer.get(), mVertexBuffer.get(), mImage,
+                                                               oxCtm::CtmVezConvert::CompressionMethod(mMethod), mLevel,
+                                                               mFloatsPerTexCoord)) {
+        mBufferSize = int32_t(mImage.getBufferSizeInBytes());
         return;
     }
-    mImage.clear();
+    mImage.clearBuffer();
     mFailed = true;
     oxLogObject(oxLogType::WARNING, "", oxLog::msInstance, nullptr)
         << "A mesh of " << (mVertexBuffer ? mVertexBuffer->GetVertexQuantity() : 0) << " vertices and "
@@ -102,14 +103,14 @@ void oxCtmData::saveData(oxBaseStream& stream) const
 {
     compress();
     if (hasPayloadHeader(stream)) {
-        const uint32_t uncompressed = (mIndexBuffer ? mIndexBuffer->getCPUSize() : 0) +
-                                      (mVertexBuffer ? mVertexBuffer->getCPUSize() : 0);
+        const uint32_t uncompressed =
+            (mIndexBuffer ? mIndexBuffer->getCPUSize() : 0) + (mVertexBuffer ? mVertexBuffer->getCPUSize() : 0);
         stream.Write(uncompressed);
         stream.Write(mFloatsPerTexCoord);
     }
     stream.Write(mBufferSize);
     if (mBufferSize > 0)
-        stream.Write(mBufferSize, reinterpret_cast<const unsigned char*>(mImage.data()));
+        stream.Write(mBufferSize, mImage.getData());
     // A record without its mesh would load as an empty shape: the save fails instead.
     if (mFailed)
         stream.setStreamError();
@@ -117,8 +118,16 @@ void oxCtmData::saveData(oxBaseStream& stream) const
 
 void oxCtmData::loadData(oxBaseStream& stream, oxLink* link)
 {
+    // Data made for an inline payload has no buffers yet; decoding fills the
+    // ones the geometry will share.
+    if (!mIndexBuffer)
+        setIndexBuffer(new oxIndexBuffer);
+    if (!mVertexBuffer)
+        setVertexBuffer(new oxVertexBuffer);
     if (oxDataStreamLoader* loader = stream.getStreamLoader(&TYPE)) {
-        loader->onLoadData(this, stream, link);
+        // The loader refuses a size the stream cannot hold, before allocating.
+        if (!loader->onLoadData(this, stream, link))
+            stream.setStreamError();
         return;
     }
     if (hasPayloadHeader(stream)) {
@@ -140,14 +149,18 @@ void oxCtmData::loadData(oxBaseStream& stream, oxLink* link)
     // An empty mesh was saved as an empty image.
     if (size == 0)
         return;
-    oxCtm::CtmBuffer image(static_cast<size_t>(size));
-    if (size > 0)
-        stream.Read(size, image.data());
+    oxCtm::CtmBuffer image;
+    if (!image.setCharData(uint64_t(size), nullptr)) {
+        stream.setStreamError();
+        return;
+    }
+    stream.Read(size, image.editData());
     if (stream.HasReadFailed())
         return;
     oxProgressNotifierInterface* notifier = stream.getNotifierInterface();
-    if (!oxCtm::CtmVezConvert::LoadGeometryFromCtmBuffer(mIndexBuffer, mVertexBuffer, image, mFloatsPerTexCoord,
-                                                        notifier) &&
+    oxCtm::CtmVezConvert::LoadGeometryFromCtmBufferCtx record{&image, notifier};
+    if (!oxCtm::CtmVezConvert::LoadGeometryFromCtmBuffer(record, mIndexBuffer.get(), mVertexBuffer.get(),
+                                                         mFloatsPerTexCoord) &&
         (!notifier || !notifier->shouldCancel()))
         std::cerr << "An error occured while loading geometry from CTM buffer." << std::endl;
 }

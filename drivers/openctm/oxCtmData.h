@@ -1,12 +1,12 @@
 #pragma once
 
+#include "drivers/openctm/detail/CtmBuffer.h"
 #include "drivers/openctm/oxOpenCTMApi.h"
 
 #include "scenegraph/core/oxObject.h"
 #include "scenegraph/core/oxPointer.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace ox {
 
@@ -70,7 +70,7 @@ private:
     mutable int32_t mBufferSize = 0;
     int32_t mMethod = kDefaultMethod;
     uint8_t mFloatsPerTexCoord = 2;
-    mutable std::vector<unsigned char> mImage;
+    mutable oxCtm::CtmBuffer mImage;
     mutable bool mImageReady = false;
     // The last compression had a mesh and could not make its image.
     mutable bool mFailed = false;

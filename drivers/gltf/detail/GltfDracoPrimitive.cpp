@@ -58,7 +58,7 @@ bool GltfDracoPrimitive::isCompressed(const tinygltf::Primitive& primitive)
     return primitive.extensions.count(kExtension) != 0;
 }
 
-void GltfDracoPrimitive::detachIndices(std::vector<unsigned char>& content)
+void GltfDracoPrimitive::detachIndices(GltfBytes& content)
 {
     static const std::string kName(kExtension);
     const bool binary = !content.empty() && content[0] == 'g';
@@ -107,7 +107,7 @@ void GltfDracoPrimitive::detachIndices(std::vector<unsigned char>& content)
     }
     while (text.size() % 4 != 0)
         text += ' ';
-    std::vector<unsigned char> rewritten(content.begin(), content.begin() + 20);
+    GltfBytes rewritten(content.begin(), content.begin() + 20);
     rewritten.insert(rewritten.end(), text.begin(), text.end());
     rewritten.insert(rewritten.end(), end, content.end());
     const uint32_t newLength = uint32_t(text.size());

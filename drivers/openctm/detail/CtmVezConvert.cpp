@@ -4,6 +4,8 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/textures/oxDataLoader.h"
+#include "system/oxLog.h"
+#include "system/oxProgressNotifier.h"
 
 #include <openctm.h>
 
@@ -13,34 +15,16 @@
 #include <iostream>
 #include <string>
 #include <limits>
+#include <new>
+#include <optional>
+#include <vector>
 
 namespace ox::oxCtm {
 
 namespace {
 
 constexpr int kMaxUvMaps = 8;
-
-struct Reader {
-    const CtmBuffer& bytes;
-    size_t position = 0;
-};
-
-CTMuint readBytes(void* out, CTMuint count, void* user)
-{
-    auto* reader = static_cast<Reader*>(user);
-    const size_t taken = std::min<size_t>(count, reader->bytes.size() - reader->position);
-    std::memcpy(out, reader->bytes.data() + reader->position, taken);
-    reader->position += taken;
-    return CTMuint(taken);
-}
-
-CTMuint writeBytes(const void* in, CTMuint count, void* user)
-{
-    auto* out = static_cast<CtmBuffer*>(user);
-    const auto* bytes = static_cast<const unsigned char*>(in);
-    out->insert(out->end(), bytes, bytes + count);
-    return count;
-}
+constexpr uint64_t kWriteReserve = 1048576;
 
 // Frees the context on every way out.
 class Context {
@@ -54,135 +38,185 @@ public:
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
     CTMcontext get() const { return mContext; }
-    bool ok() const { return mContext && ctmGetError(mContext) == CTM_NONE; }
+    // Reading the code clears it in OpenCTM.
+    CTMenum error() const { return mContext ? ctmGetError(mContext) : CTM_OUT_OF_MEMORY; }
 
 private:
     CTMcontext mContext;
 };
 
-} // namespace
-
-bool CtmVezConvert::SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const oxVertexBuffer* vertices,
-                                            CtmBuffer& out, int32_t method, int32_t level, unsigned floatsPerTexCoord)
+uint32_t readWord(const unsigned char* bytes)
 {
-    out.clear();
-    if (!indices || !vertices)
-        return false;
-    // Bytes out of core are read back from their stream file for the length
-    // of the compression, and dropped again after it. Reading them back
-    // changes what is in memory, not the buffers' content.
-    const oxDataLoader vertexData(const_cast<oxVertexBuffer*>(vertices));
-    const oxDataLoader indexData(const_cast<oxIndexBuffer*>(indices));
-    if (!vertices->getDataByte() || !indices->getData())
-        return false;
-    const int vertexCount = vertices->GetVertexQuantity();
-    const int indexCount = indices->GetIndexQuantity();
-    if (vertexCount <= 0 || indexCount <= 0 || indexCount % 3 != 0 ||
-        !vertices->GetAttributes().Has(oxAttributes::CH_POSITION))
-        return false;
-
-    std::vector<CTMfloat> positions(size_t(vertexCount) * 3), normals;
-    const oxAttributes& attributes = vertices->GetAttributes();
-    const int positionChannels = std::min(3, attributes.GetChannels(oxAttributes::CH_POSITION));
-    const bool hasNormals = attributes.GetChannels(oxAttributes::CH_NORMAL) >= 3;
-    if (hasNormals)
-        normals.resize(size_t(vertexCount) * 3);
-    // One UV map per texture set, up to the eight OpenCTM holds; each map
-    // stores the first one or two floats of its set's coordinates.
-    int sets = attributes.GetMaxTCoords();
-    if (sets > kMaxUvMaps) {
-        std::cout << "WARNING: geometry has " << sets
-                  << " texture coordinates. CTM format has a maximum of 8 textures coordinates. Possible loss of data."
-                  << std::endl;
-        sets = kMaxUvMaps;
-    }
-    std::vector<std::vector<CTMfloat>> uvMaps;
-    std::vector<int> uvSets;
-    for (int set = 0; set < sets; ++set) {
-        if (!attributes.HasTCoord(set))
-            continue;
-        uvMaps.emplace_back(size_t(vertexCount) * 2, 0.0f);
-        uvSets.push_back(set);
-    }
-    for (int v = 0; v < vertexCount; ++v) {
-        const float* position = vertices->PositionTuple(v);
-        for (int c = 0; c < positionChannels; ++c)
-            positions[size_t(v) * 3 + size_t(c)] = position[c];
-        if (hasNormals)
-            std::memcpy(&normals[size_t(v) * 3], vertices->NormalTuple(v), 3 * sizeof(float));
-        for (size_t m = 0; m < uvMaps.size(); ++m) {
-            const int channels = std::min<int>(int(floatsPerTexCoord), attributes.GetTCoordChannels(uvSets[m]));
-            if (channels > 0)
-                std::memcpy(&uvMaps[m][size_t(v) * 2], vertices->TCoordTuple(uvSets[m], v),
-                            size_t(channels) * sizeof(float));
-        }
-    }
-    std::vector<CTMuint> triangles(static_cast<size_t>(indexCount));
-    for (int i = 0; i < indexCount; ++i) {
-        const int index =
-            indices->GetIndexType() == oxIndexBuffer::IBT_32 ? indices->getData()[i] : int(indices->GetShortData()[i]);
-        if (index < 0 || index >= vertexCount)
-            return false;
-        triangles[size_t(i)] = CTMuint(index);
-    }
-
-    Context context(CTM_EXPORT);
-    if (!context.get())
-        return false;
-    ctmDefineMesh(context.get(), positions.data(), CTMuint(vertexCount), triangles.data(), CTMuint(indexCount / 3),
-                  hasNormals ? normals.data() : nullptr);
-    // OpenCTM refuses any other number: everything else is MG2.
-    ctmCompressionMethod(context.get(), method == RAW   ? CTM_METHOD_RAW
-                                        : method == MG1 ? CTM_METHOD_MG1
-                                                        : CTM_METHOD_MG2);
-    ctmCompressionLevel(context.get(), CTMuint(std::clamp(level, 0, 9)));
-    ctmVertexPrecision(context.get(), 0.0001f);
-    if (hasNormals)
-        ctmNormalPrecision(context.get(), 0.001f);
-    for (size_t m = 0; m < uvMaps.size(); ++m) {
-        const std::string name = "CTM_UV_MAP_" + std::to_string(m + 1);
-        const CTMenum map = ctmAddUVMap(context.get(), uvMaps[m].data(), name.c_str(), nullptr);
-        if (map != CTM_NONE)
-            ctmUVCoordPrecision(context.get(), map, 0.0001f);
-    }
-    if (!context.ok())
-        return false;
-    ctmSaveCustom(context.get(), writeBytes, &out);
-    if (!context.ok()) {
-        out.clear();
-        return false;
-    }
-    return true;
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-bool CtmVezConvert::LoadGeometryFromCtmBuffer(oxPointer<oxIndexBuffer>& indices, oxPointer<oxVertexBuffer>& vertices,
-                                              const CtmBuffer& in, unsigned floatsPerTexCoord,
-                                              oxProgressNotifierInterface*)
+// Walks the sections of a packed image as far as they look as OpenCTM
+// writes them. OpenCTM allocates each packed block at the size written
+// before it, so a block that claims more bytes than the image has left is
+// refused here; anything else unexpected is left to OpenCTM.
+class PackedSections {
+public:
+    explicit PackedSections(const CtmBuffer& image) : mData(image.getData()), mSize(image.getBufferSizeInBytes()) {}
+
+    bool blocksFit()
+    {
+        uint32_t method = 0, vertices = 0, triangles = 0, uvMaps = 0, attributeMaps = 0, flags = 0;
+        if (!tag("OCTM"))
+            return true;
+        // OpenCTM reads the header's words without looking at what its read
+        // returned: a short header gives it counts of whatever was there.
+        if (!skip(4) || !word(method) || !word(vertices) || !word(triangles) || !word(uvMaps) || !word(attributeMaps) ||
+            !word(flags) || !string())
+            return false;
+        const bool mg2 = std::memcmp(&method, "MG2", 4) == 0;
+        if (std::memcmp(&method, "RAW", 4) == 0) {
+            // The arrays as they are, after their tags.
+            const bool normals = (flags & 1) != 0;
+            if (!tag("INDX") || !skip(uint64_t(triangles) * 12) || !tag("VERT") || !skip(uint64_t(vertices) * 12) ||
+                (normals && (!tag("NORM") || !skip(uint64_t(vertices) * 12))))
+                return mFits;
+            for (uint32_t m = 0; m < uvMaps; ++m)
+                if (!tag("TEXC") || !string() || !string() || !skip(uint64_t(vertices) * 8))
+                    return mFits;
+            for (uint32_t m = 0; m < attributeMaps; ++m)
+                if (!tag("ATTR") || !string() || !skip(uint64_t(vertices) * 16))
+                    return mFits;
+            return mFits;
+        }
+        if (!mg2 && std::memcmp(&method, "MG1", 4) != 0)
+            return true;
+        if (mg2) {
+            // Precisions, bounds and grid divisions.
+            if (!tag("MG2H") || !skip(44) || !tag("VERT") || !packed() || !tag("GIDX") || !packed())
+                return mFits;
+        } else if (!tag("INDX") || !packed() || !tag("VERT") || !packed()) {
+            return mFits;
+        }
+        if (mg2 && (!tag("INDX") || !packed()))
+            return mFits;
+        if ((flags & 1) != 0 && (!tag("NORM") || !packed()))
+            return mFits;
+        for (uint32_t m = 0; m < uvMaps; ++m)
+            if (!tag("TEXC") || !string() || !string() || (mg2 && !skip(4)) || !packed())
+                return mFits;
+        for (uint32_t m = 0; m < attributeMaps; ++m)
+            if (!tag("ATTR") || !string() || (mg2 && !skip(4)) || !packed())
+                return mFits;
+        return mFits;
+    }
+
+private:
+    bool skip(uint64_t count)
+    {
+        if (count > mSize - mPosition)
+            return false;
+        mPosition += count;
+        return true;
+    }
+    bool word(uint32_t& value)
+    {
+        if (mSize - mPosition < 4)
+            return false;
+        value = readWord(mData + mPosition);
+        mPosition += 4;
+        return true;
+    }
+    bool tag(const char* name)
+    {
+        return mSize - mPosition >= 4 && std::memcmp(mData + mPosition, name, 4) == 0 && skip(4);
+    }
+    // OpenCTM allocates a string at its written length too.
+    bool string()
+    {
+        uint32_t length = 0;
+        if (!word(length))
+            return false;
+        if (!skip(length)) {
+            mFits = false;
+            return false;
+        }
+        return true;
+    }
+    // Size, 5 bytes of LZMA settings, then the packed bytes.
+    bool packed()
+    {
+        uint32_t size = 0;
+        if (!word(size))
+            return false;
+        if (uint64_t(size) + 5 > mSize - mPosition) {
+            mFits = false;
+            return false;
+        }
+        return skip(uint64_t(size) + 5);
+    }
+
+    const unsigned char* mData;
+    uint64_t mSize;
+    uint64_t mPosition = 0;
+    bool mFits = true;
+};
+
+// OpenCTM allocates the arrays its header announces before it reads a byte
+// of them: a few lying bytes would ask for gigabytes. The raw method stores
+// every array as it is; the packed methods cannot shrink them beyond what
+// LZMA reaches on the most regular data, with room left for large meshes.
+bool countsFitTheImage(const CtmBuffer& image)
 {
-    if (in.empty())
+    constexpr uint64_t kHeaderBytes = 36;
+    constexpr uint64_t kPackedRatio = 4096;
+    constexpr uint64_t kPackedAllowance = uint64_t(16) << 20;
+    const uint64_t size = image.getBufferSizeInBytes();
+    // Without the magic OpenCTM stops at once; with it, a header shorter
+    // than its fixed words is read as counts of whatever follows.
+    if (size < 4 || std::memcmp(image.getData(), "OCTM", 4) != 0)
+        return true;
+    if (size < kHeaderBytes)
         return false;
-    Context context(CTM_IMPORT);
-    if (!context.get())
+    const unsigned char* header = image.getData();
+    const uint64_t vertices = readWord(header + 12);
+    const uint64_t triangles = readWord(header + 16);
+    const uint64_t uvMaps = readWord(header + 20);
+    const uint64_t attributeMaps = readWord(header + 24);
+    const bool normals = (readWord(header + 28) & 1) != 0;
+    if (uvMaps > 1024 || attributeMaps > 1024)
         return false;
-    Reader reader{in};
-    ctmLoadCustom(context.get(), readBytes, &reader);
-    if (!context.ok())
+    const uint64_t needed = vertices * (12 + (normals ? 12 : 0) + 8 * uvMaps + 16 * attributeMaps) + triangles * 12;
+    const bool raw = std::memcmp(header + 8, "RAW", 4) == 0;
+    if (raw ? needed > size : needed > size * kPackedRatio + kPackedAllowance)
         return false;
-    const CTMuint vertexCount = ctmGetInteger(context.get(), CTM_VERTEX_COUNT);
-    const CTMuint triangleCount = ctmGetInteger(context.get(), CTM_TRIANGLE_COUNT);
-    if (vertexCount == 0 || vertexCount > CTMuint(std::numeric_limits<int>::max() / 64) ||
+    return PackedSections(image).blocksFit();
+}
+
+bool readMesh(CTMcontext context, oxIndexBuffer* indices, oxVertexBuffer* vertices, int floatsPerTexCoord)
+{
+    const CTMuint vertexCount = ctmGetInteger(context, CTM_VERTEX_COUNT);
+    const CTMuint triangleCount = ctmGetInteger(context, CTM_TRIANGLE_COUNT);
+    if (vertexCount > CTMuint(std::numeric_limits<int>::max() / 64) ||
         triangleCount > CTMuint(std::numeric_limits<int>::max() / 12))
         return false;
-    const CTMfloat* positions = ctmGetFloatArray(context.get(), CTM_VERTICES);
-    const CTMuint* triangles = ctmGetIntegerArray(context.get(), CTM_INDICES);
-    const bool hasNormals = ctmGetInteger(context.get(), CTM_HAS_NORMALS) == CTM_TRUE;
-    const CTMfloat* normals = hasNormals ? ctmGetFloatArray(context.get(), CTM_NORMALS) : nullptr;
-    const int mapCount = std::min<int>(int(ctmGetInteger(context.get(), CTM_UV_MAP_COUNT)), kMaxUvMaps);
+    const CTMfloat* positions = ctmGetFloatArray(context, CTM_VERTICES);
+    const CTMuint* triangles = ctmGetIntegerArray(context, CTM_INDICES);
+    const bool hasNormals = ctmGetInteger(context, CTM_HAS_NORMALS) == CTM_TRUE;
+    const CTMfloat* normals = hasNormals ? ctmGetFloatArray(context, CTM_NORMALS) : nullptr;
+    const int mapCount = std::min<int>(int(ctmGetInteger(context, CTM_UV_MAP_COUNT)), kMaxUvMaps);
     std::vector<const CTMfloat*> uvMaps;
     for (int m = 0; m < mapCount; ++m)
-        if (const CTMfloat* map = ctmGetFloatArray(context.get(), CTMenum(CTM_UV_MAP_1 + m)))
+        if (const CTMfloat* map = ctmGetFloatArray(context, CTMenum(CTM_UV_MAP_1 + m)))
             uvMaps.push_back(map);
     if (!positions || !triangles)
+        return false;
+    // OpenCTM checks its indices against the vertex count; nothing below
+    // needs to trust that. The check rides on the copy: one pass over the
+    // largest array of the mesh.
+    if (indices->GetIndexType() != oxIndexBuffer::IBT_32 || !indices->resizeIndexBuffer(int(triangleCount * 3)))
+        return false;
+    auto* copied = reinterpret_cast<CTMuint*>(indices->getData());
+    CTMuint largest = 0;
+    for (CTMuint i = 0; i < triangleCount * 3; ++i) {
+        copied[i] = triangles[i];
+        largest = std::max(largest, triangles[i]);
+    }
+    if (triangleCount > 0 && largest >= vertexCount)
         return false;
 
     // Every loaded mesh has normals: an image without them gets normals
@@ -190,27 +224,17 @@ bool CtmVezConvert::LoadGeometryFromCtmBuffer(oxPointer<oxIndexBuffer>& indices,
     oxAttributes attributes;
     attributes.SetPositionChannels(3);
     attributes.SetNormalChannels(3);
-    if (floatsPerTexCoord != 1 && floatsPerTexCoord != 2)
-        return false;
-    const int uvChannels = int(floatsPerTexCoord);
     for (size_t m = 0; m < uvMaps.size(); ++m)
-        attributes.SetTCoordChannels(int(m), uvChannels);
-    oxPointer<oxVertexBuffer> newVertices(new oxVertexBuffer(attributes, int(vertexCount)));
+        attributes.SetTCoordChannels(int(m), floatsPerTexCoord);
+    if (!vertices->setVertexFormat(attributes, int(vertexCount)))
+        return false;
     for (CTMuint v = 0; v < vertexCount; ++v) {
-        std::memcpy(newVertices->PositionTuple(int(v)), positions + size_t(v) * 3, 3 * sizeof(float));
+        std::memcpy(vertices->PositionTuple(int(v)), positions + size_t(v) * 3, 3 * sizeof(float));
         if (normals)
-            std::memcpy(newVertices->NormalTuple(int(v)), normals + size_t(v) * 3, 3 * sizeof(float));
+            std::memcpy(vertices->NormalTuple(int(v)), normals + size_t(v) * 3, 3 * sizeof(float));
         for (size_t m = 0; m < uvMaps.size(); ++m)
-            std::memcpy(newVertices->TCoordTuple(int(m), int(v)), uvMaps[m] + size_t(v) * 2,
-                        size_t(uvChannels) * sizeof(float));
-    }
-    oxPointer<oxIndexBuffer> newIndices(new oxIndexBuffer(int(triangleCount * 3), oxIndexBuffer::IBT_32));
-    for (CTMuint i = 0; i < triangleCount * 3; ++i) {
-        // OpenCTM checks its indices against the vertex count; a sum below
-        // must not trust that.
-        if (triangles[i] >= vertexCount)
-            return false;
-        newIndices->getData()[i] = int(triangles[i]);
+            std::memcpy(vertices->TCoordTuple(int(m), int(v)), uvMaps[m] + size_t(v) * 2,
+                        size_t(floatsPerTexCoord) * sizeof(float));
     }
     if (!normals) {
         std::vector<Wm4::Vector3<float>> sums(vertexCount, Wm4::Vector3<float>(0, 0, 0));
@@ -225,29 +249,281 @@ bool CtmVezConvert::LoadGeometryFromCtmBuffer(oxPointer<oxIndexBuffer>& indices,
         }
         for (CTMuint v = 0; v < vertexCount; ++v) {
             sums[v].Normalize();
-            newVertices->Normal3(int(v)) = sums[v];
+            vertices->Normal3(int(v)) = sums[v];
         }
     }
-    vertices = newVertices;
-    indices = newIndices;
+    return true;
+}
+
+// The arrays OpenCTM reads while it writes the image; they live until the
+// save has finished.
+struct ExportArrays {
+    std::vector<CTMfloat> positions;
+    std::vector<CTMfloat> normals;
+    std::vector<std::vector<CTMfloat>> uvMaps;
+    std::vector<CTMuint> triangles;
+};
+
+void logSaveError(CTMenum error)
+{
+    oxLogObject(oxLogType::WARNING, "", oxLog::msInstance, nullptr)
+        << "Ctm error " << ctmErrorString(error) << " (" << int(error) << ")";
+}
+
+// Hands the mesh to the export context. False when the data is missing or
+// OpenCTM refused a setting (the code is then left in the context).
+bool defineMesh(const Context& context, ExportArrays& arrays, const oxIndexBuffer* indices,
+                const oxVertexBuffer* vertices, CtmVezConvert::CompressionMethod method, int level,
+                int floatsPerTexCoord)
+{
+    if (!vertices) {
+        std::cerr << "Invalid vertex buffer." << std::endl;
+        return false;
+    }
+    if (!indices) {
+        std::cerr << "Invalid index buffer." << std::endl;
+        return false;
+    }
+    const int vertexCount = std::max(0, vertices->GetVertexQuantity());
+    const int indexCount = std::max(0, indices->GetIndexQuantity());
+    const int triangleCount = indexCount / 3;
+    if (vertexCount < 1 || triangleCount < 1)
+        std::cout << "we have an almost empty mesh" << std::endl;
+    const oxAttributes& attributes = vertices->GetAttributes();
+    int sets = attributes.GetMaxTCoords();
+    if (sets > kMaxUvMaps) {
+        std::cout << "WARNING: geometry has " << sets
+                  << " texture coordinates. CTM format has a maximum of 8 textures coordinates. Possible loss of data."
+                  << std::endl;
+        sets = kMaxUvMaps;
+    }
+    if (!vertices->getDataByte()) {
+        std::cout << "Weird, vertex data is not present" << std::endl;
+        return false;
+    }
+    arrays.positions.assign(size_t(vertexCount) * 3, 0.0f);
+    const bool hasPositions = attributes.Has(oxAttributes::CH_POSITION);
+    const int positionChannels = std::min(3, attributes.GetChannels(oxAttributes::CH_POSITION));
+    // Normals go to OpenCTM only when the layout has them: the image then
+    // carries none, and a load computes them.
+    const bool hasNormals = attributes.GetChannels(oxAttributes::CH_NORMAL) >= 3;
+    if (hasNormals)
+        arrays.normals.resize(size_t(vertexCount) * 3);
+    // A set missing below the last present one keeps its place with zeros,
+    // so that map i is always set i.
+    std::vector<int> setChannels;
+    for (int set = 0; set < sets; ++set) {
+        arrays.uvMaps.emplace_back(size_t(vertexCount) * 2, 0.0f);
+        setChannels.push_back(attributes.HasTCoord(set) ? std::min(floatsPerTexCoord, attributes.GetTCoordChannels(set))
+                                                        : 0);
+    }
+    for (int v = 0; v < vertexCount; ++v) {
+        if (hasPositions) {
+            const float* position = vertices->PositionTuple(v);
+            for (int c = 0; c < positionChannels; ++c)
+                arrays.positions[size_t(v) * 3 + size_t(c)] = position[c];
+        }
+        if (hasNormals)
+            std::memcpy(&arrays.normals[size_t(v) * 3], vertices->NormalTuple(v), 3 * sizeof(float));
+        for (int set = 0; set < sets; ++set)
+            if (setChannels[size_t(set)] > 0)
+                std::memcpy(&arrays.uvMaps[size_t(set)][size_t(v) * 2], vertices->TCoordTuple(set, v),
+                            size_t(setChannels[size_t(set)]) * sizeof(float));
+    }
+    const CTMuint* triangles = nullptr;
+    if (!indices->getData()) {
+        std::cout << "Weird, index data is not present" << std::endl;
+    } else {
+        // 16-bit entries are widened: OpenCTM reads 32 bits an index.
+        arrays.triangles.resize(size_t(triangleCount) * 3);
+        for (size_t i = 0; i < arrays.triangles.size(); ++i) {
+            const int index = indices->GetIndexType() == oxIndexBuffer::IBT_32 ? indices->getData()[i]
+                                                                               : int(indices->GetShortData()[i]);
+            if (index < 0 || index >= vertexCount)
+                return false;
+            arrays.triangles[i] = CTMuint(index);
+        }
+        triangles = arrays.triangles.data();
+    }
+    ctmDefineMesh(context.get(), arrays.positions.data(), CTMuint(vertexCount), triangles, CTMuint(triangleCount),
+                  hasNormals ? arrays.normals.data() : nullptr);
+    if (context.error() != CTM_NONE)
+        return false;
+    // OpenCTM refuses any other number: everything else is MG2.
+    ctmCompressionMethod(context.get(), method == CtmVezConvert::RAW   ? CTM_METHOD_RAW
+                                        : method == CtmVezConvert::MG1 ? CTM_METHOD_MG1
+                                                                       : CTM_METHOD_MG2);
+    ctmCompressionLevel(context.get(), CTMuint(level));
+    ctmVertexPrecision(context.get(), 0.0001f);
+    ctmNormalPrecision(context.get(), 0.001f);
+    for (int set = 0; set < sets; ++set) {
+        const std::string name = "CTM_UV_MAP_" + std::to_string(set + 1);
+        ctmAddUVMap(context.get(), arrays.uvMaps[size_t(set)].data(), name.c_str(), nullptr);
+        ctmUVCoordPrecision(context.get(), CTMenum(CTM_UV_MAP_1 + set), 0.0001f);
+    }
+    return true;
+}
+
+} // namespace
+
+unsigned CtmVezConvert::readCallback(void* out, unsigned count, void* user)
+{
+    auto* context = static_cast<LoadGeometryFromCtmBufferCtx*>(user);
+    // No bytes end OpenCTM's read with an error, which the load takes for the cancel.
+    if (context->notifier && context->notifier->shouldCancel())
+        return 0;
+    return unsigned(context->buffer->readCharData(out, count));
+}
+
+unsigned CtmVezConvert::writeCallback(const void* in, unsigned count, void* user)
+{
+    return unsigned(static_cast<CtmBuffer*>(user)->writeCharData(in, count));
+}
+
+bool CtmVezConvert::SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const oxVertexBuffer* vertices,
+                                            CtmBuffer& out, CompressionMethod method, int level, int floatsPerTexCoord)
+{
+    Context context(CTM_EXPORT);
+    if (!context.get())
+        return false;
+    // Bytes out of core are read back from their stream file for the length
+    // of the compression, and dropped again after it.
+    std::optional<oxDataLoader> vertexData, indexData;
+    if (vertices)
+        vertexData.emplace(const_cast<oxVertexBuffer*>(vertices));
+    if (indices)
+        indexData.emplace(const_cast<oxIndexBuffer*>(indices));
+    ExportArrays arrays;
+    try {
+        if (!defineMesh(context, arrays, indices, vertices, method, level, floatsPerTexCoord)) {
+            if (const CTMenum error = context.error(); error != CTM_NONE)
+                logSaveError(error);
+            return false;
+        }
+        if (const CTMenum error = context.error(); error != CTM_NONE) {
+            logSaveError(error);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        logSaveError(CTM_OUT_OF_MEMORY);
+        return false;
+    }
+    if (!out.openBuffer(CtmBuffer::OpenForWriting, kWriteReserve))
+        return false;
+    ctmSaveCustom(context.get(), writeCallback, &out);
+    out.closeBuffer();
+    if (const CTMenum error = context.error(); error != CTM_NONE) {
+        logSaveError(error);
+        return false;
+    }
     return true;
 }
 
 bool CtmVezConvert::SaveGeometryToCtmFile(const oxIndexBuffer* indices, const oxVertexBuffer* vertices,
-                                          const std::string& fileName, int32_t method, int32_t level,
-                                          unsigned floatsPerTexCoord)
+                                          const std::string& fileName, CompressionMethod method, int level,
+                                          int floatsPerTexCoord)
 {
-    CtmBuffer image;
-    return SaveGeometryToCtmBuffer(indices, vertices, image, method, level, floatsPerTexCoord) &&
-           SaveBufferToFile(image, fileName);
+    Context context(CTM_EXPORT);
+    if (!context.get())
+        return false;
+    std::optional<oxDataLoader> vertexData, indexData;
+    if (vertices)
+        vertexData.emplace(const_cast<oxVertexBuffer*>(vertices));
+    if (indices)
+        indexData.emplace(const_cast<oxIndexBuffer*>(indices));
+    ExportArrays arrays;
+    CTMenum error = CTM_NONE;
+    try {
+        if (!defineMesh(context, arrays, indices, vertices, method, level, floatsPerTexCoord)) {
+            error = context.error();
+            if (error == CTM_NONE)
+                return false;
+        } else if (error = context.error(); error == CTM_NONE) {
+            ctmSave(context.get(), fileName.c_str());
+            error = context.error();
+        }
+    } catch (const std::exception& exception) {
+        std::cerr << "ERROR while saving geometry as CTM file: " << exception.what() << std::endl;
+        return false;
+    }
+    if (error != CTM_NONE) {
+        std::cerr << "ERROR while saving geometry as CTM file: " << ctmErrorString(error) << std::endl;
+        return false;
+    }
+    return true;
 }
 
-bool CtmVezConvert::LoadGeometryFromCtmFile(const std::string& fileName, oxPointer<oxIndexBuffer>& indices,
-                                            oxPointer<oxVertexBuffer>& vertices, unsigned floatsPerTexCoord)
+bool CtmVezConvert::LoadGeometryFromCtmBuffer(LoadGeometryFromCtmBufferCtx& record, oxIndexBuffer* indices,
+                                              oxVertexBuffer* vertices, int floatsPerTexCoord)
 {
+    if (!record.buffer)
+        return false;
+    CtmBuffer& buffer = *record.buffer;
+    if (!buffer.openBuffer(CtmBuffer::OpenForReading, buffer.getBufferSizeInBytes()))
+        return false;
+    bool loaded = false;
+    try {
+        if (!countsFitTheImage(buffer)) {
+            oxLogObject(oxLogType::CRITICAL, "", oxLog::msInstance, nullptr)
+                << "CTM ERROR while loading geometry from CTM buffer: "
+                << "the image announces more data than its size can hold";
+        } else {
+            Context context(CTM_IMPORT);
+            if (context.get()) {
+                ctmLoadCustom(context.get(), readCallback, &record);
+                if (const CTMenum error = context.error(); error != CTM_NONE) {
+                    if (!record.notifier || !record.notifier->shouldCancel())
+                        oxLogObject(oxLogType::CRITICAL, "", oxLog::msInstance, nullptr)
+                            << "CTM ERROR while loading geometry from CTM buffer: " << ctmErrorString(error);
+                } else if (indices && vertices && (floatsPerTexCoord == 1 || floatsPerTexCoord == 2)) {
+                    loaded = readMesh(context.get(), indices, vertices, floatsPerTexCoord);
+                }
+            }
+        }
+    } catch (const std::exception& exception) {
+        oxLogObject(oxLogType::CRITICAL, "", oxLog::msInstance, nullptr)
+            << "STD ERROR while loading geometry from CTM buffer: " << exception.what();
+        loaded = false;
+    }
+    buffer.closeBuffer();
+    return loaded;
+}
+
+bool CtmVezConvert::LoadGeometryFromCtmFile(const std::string& fileName, oxIndexBuffer* indices,
+                                            oxVertexBuffer* vertices, int floatsPerTexCoord)
+{
+    // The file is read whole first, so that its counts are checked as a
+    // buffer's are before OpenCTM allocates for them.
     CtmBuffer image;
-    return LoadBufferFromFile(fileName, image) &&
-           LoadGeometryFromCtmBuffer(indices, vertices, image, floatsPerTexCoord, nullptr);
+    if (!LoadBufferFromFile(fileName, image))
+        return false;
+    try {
+        if (!countsFitTheImage(image)) {
+            oxLogObject(oxLogType::CRITICAL, "", oxLog::msInstance, nullptr)
+                << "CTM ERROR while loading geometry from CTM file: "
+                << "the image announces more data than its size can hold";
+            return false;
+        }
+        Context context(CTM_IMPORT);
+        if (!context.get())
+            return false;
+        LoadGeometryFromCtmBufferCtx record{&image, nullptr};
+        if (!image.openBuffer(CtmBuffer::OpenForReading, image.getBufferSizeInBytes()))
+            return false;
+        ctmLoadCustom(context.get(), readCallback, &record);
+        image.closeBuffer();
+        if (const CTMenum error = context.error(); error != CTM_NONE) {
+            oxLogObject(oxLogType::CRITICAL, "", oxLog::msInstance, nullptr)
+                << "CTM ERROR while loading geometry from CTM file: " << ctmErrorString(error);
+            return false;
+        }
+        return indices && vertices && (floatsPerTexCoord == 1 || floatsPerTexCoord == 2) &&
+               readMesh(context.get(), indices, vertices, floatsPerTexCoord);
+    } catch (const std::exception& exception) {
+        oxLogObject(oxLogType::CRITICAL, "", oxLog::msInstance, nullptr)
+            << "STD ERROR while loading geometry from CTM file: " << exception.what();
+        return false;
+    }
 }
 
 bool CtmVezConvert::SaveBufferToFile(const CtmBuffer& buffer, const std::string& fileName)
@@ -257,9 +533,10 @@ bool CtmVezConvert::SaveBufferToFile(const CtmBuffer& buffer, const std::string&
         std::cerr << "ERROR while trying to open file '" << fileName << "' on WriteOnly mode." << std::endl;
         return false;
     }
-    const size_t written = buffer.empty() ? 0 : std::fwrite(buffer.data(), 1, buffer.size(), file);
+    const uint64_t size = buffer.getBufferSizeInBytes();
+    const size_t written = size == 0 ? 0 : std::fwrite(buffer.getData(), 1, size_t(size), file);
     const bool closed = std::fclose(file) == 0;
-    if (written != buffer.size() || !closed) {
+    if (written != size || !closed) {
         std::cerr << "ERROR while writting in file '" << fileName << "'" << std::endl;
         return false;
     }
@@ -278,8 +555,11 @@ bool CtmVezConvert::LoadBufferFromFile(const std::string& fileName, CtmBuffer& b
         std::fclose(file);
         return false;
     }
-    buffer.assign(size_t(size), 0);
-    const size_t read = size == 0 ? 0 : std::fread(buffer.data(), 1, size_t(size), file);
+    if (!buffer.setCharData(uint64_t(size), nullptr)) {
+        std::fclose(file);
+        return false;
+    }
+    const size_t read = size == 0 ? 0 : std::fread(buffer.editData(), 1, size_t(size), file);
     std::fclose(file);
     return read == size_t(size);
 }

@@ -4,6 +4,7 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/core/oxSceneGraph.h"
+#include "system/oxProgressNotifier.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,26 @@ int sourceOf(const oxVertexBuffer& source, const Wm4::Vector3<float>& position)
     return -1;
 }
 
+using Method = oxCtm::CtmVezConvert::CompressionMethod;
+
+// Decodes into new buffers, as a loaded object holds them.
+bool decode(oxCtm::CtmBuffer& image, int floats, oxPointer<oxIndexBuffer>& indices, oxPointer<oxVertexBuffer>& vertices,
+            oxProgressNotifierInterface* notifier = nullptr)
+{
+    indices = new oxIndexBuffer;
+    vertices = new oxVertexBuffer;
+    oxCtm::CtmVezConvert::LoadGeometryFromCtmBufferCtx record{&image, notifier};
+    return oxCtm::CtmVezConvert::LoadGeometryFromCtmBuffer(record, indices.get(), vertices.get(), floats);
+}
+
+bool decodeFile(const std::string& file, int floats, oxPointer<oxIndexBuffer>& indices,
+                oxPointer<oxVertexBuffer>& vertices)
+{
+    indices = new oxIndexBuffer;
+    vertices = new oxVertexBuffer;
+    return oxCtm::CtmVezConvert::LoadGeometryFromCtmFile(file, indices.get(), vertices.get(), floats);
+}
+
 } // namespace
 
 TEST_F(CtmConversion, AnImageWithoutNormalsLoadsWithNormalsFromItsTriangles)
@@ -107,10 +128,11 @@ TEST_F(CtmConversion, AnImageWithoutNormalsLoadsWithNormalsFromItsTriangles)
         oxPointer<oxVertexBuffer> vertices;
         corner(indices, vertices, withNormals);
         oxCtm::CtmBuffer image;
-        ASSERT_TRUE(oxCtm::CtmVezConvert::SaveGeometryToCtmBuffer(indices.get(), vertices.get(), image, 0x203, 1, 2));
+        ASSERT_TRUE(
+            oxCtm::CtmVezConvert::SaveGeometryToCtmBuffer(indices.get(), vertices.get(), image, Method::MG2, 1, 2));
         oxPointer<oxIndexBuffer> loadedIndices;
         oxPointer<oxVertexBuffer> loaded;
-        ASSERT_TRUE(oxCtm::CtmVezConvert::LoadGeometryFromCtmBuffer(loadedIndices, loaded, image, 2, nullptr));
+        ASSERT_TRUE(decode(image, 2, loadedIndices, loaded));
         ASSERT_EQ(loaded->GetVertexQuantity(), 4);
         ASSERT_EQ(loaded->GetAttributes().GetNormalChannels(), 3) << (withNormals ? "given" : "computed");
         if (withNormals) {
@@ -139,12 +161,11 @@ TEST_F(CtmConversion, MeshesRoundTripWithTheirTextureSetsUnderEveryMethod)
                 oxPointer<oxVertexBuffer> vertices;
                 grid(indices, vertices, sets);
                 oxCtm::CtmBuffer image;
-                ASSERT_TRUE(oxCtm::CtmVezConvert::SaveGeometryToCtmBuffer(indices.get(), vertices.get(), image, method,
-                                                                          1, floats));
+                ASSERT_TRUE(oxCtm::CtmVezConvert::SaveGeometryToCtmBuffer(indices.get(), vertices.get(), image,
+                                                                          Method(method), 1, int(floats)));
                 oxPointer<oxIndexBuffer> loadedIndices;
                 oxPointer<oxVertexBuffer> loaded;
-                ASSERT_TRUE(
-                    oxCtm::CtmVezConvert::LoadGeometryFromCtmBuffer(loadedIndices, loaded, image, floats, nullptr));
+                ASSERT_TRUE(decode(image, int(floats), loadedIndices, loaded));
                 ASSERT_EQ(loaded->GetVertexQuantity(), vertices->GetVertexQuantity());
                 ASSERT_EQ(loadedIndices->GetIndexQuantity(), indices->GetIndexQuantity());
                 const int expectedSets = std::min(sets, 8);
@@ -213,7 +234,8 @@ TEST_F(CtmConversion, CtmconvReadsOurFilesAndWeReadItsFiles)
     for (const int method : {513, 514, 515}) {
         const std::string ctm = folder + "/ours-" + std::to_string(method) + ".ctm";
         const std::string obj = folder + "/ours-" + std::to_string(method) + ".obj";
-        ASSERT_TRUE(oxCtm::CtmVezConvert::SaveGeometryToCtmFile(indices.get(), vertices.get(), ctm, method, 1, 2));
+        ASSERT_TRUE(
+            oxCtm::CtmVezConvert::SaveGeometryToCtmFile(indices.get(), vertices.get(), ctm, Method(method), 1, 2));
         ASSERT_EQ(std::system(("ctmconv '" + ctm + "' '" + obj + "' > /dev/null 2>&1").c_str()), 0) << method;
         EXPECT_EQ(objCounts(obj), std::make_pair(vertices->GetVertexQuantity(), indices->GetIndexQuantity() / 3))
             << method;
@@ -236,7 +258,7 @@ TEST_F(CtmConversion, CtmconvReadsOurFilesAndWeReadItsFiles)
             0);
         oxPointer<oxIndexBuffer> loadedIndices;
         oxPointer<oxVertexBuffer> loaded;
-        ASSERT_TRUE(oxCtm::CtmVezConvert::LoadGeometryFromCtmFile(ctm, loadedIndices, loaded, 2)) << method;
+        ASSERT_TRUE(decodeFile(ctm, 2, loadedIndices, loaded)) << method;
         ASSERT_EQ(loaded->GetVertexQuantity(), vertices->GetVertexQuantity()) << method;
         EXPECT_EQ(loadedIndices->GetIndexQuantity(), indices->GetIndexQuantity()) << method;
         for (int v = 0; v < loaded->GetVertexQuantity(); ++v)
@@ -250,7 +272,10 @@ TEST_F(CtmConversion, CtmconvReadsOurFilesAndWeReadItsFiles)
     std::ofstream(ten, std::ios::binary) << "0123456789";
     oxCtm::CtmBuffer buffer;
     ASSERT_TRUE(oxCtm::CtmVezConvert::LoadBufferFromFile(ten, buffer));
-    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "0123456789");
+    ASSERT_EQ(buffer.getBufferSizeInBytes(), 10u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.getData()), 10), "0123456789");
+    EXPECT_TRUE(buffer.openBuffer(oxCtm::CtmBuffer::OpenForReading, 10));
+    buffer.closeBuffer();
     EXPECT_FALSE(oxCtm::CtmVezConvert::LoadBufferFromFile(folder + "/none.bin", buffer));
     EXPECT_FALSE(oxCtm::CtmVezConvert::SaveBufferToFile(buffer, folder + "/no/such/folder.bin"));
     std::filesystem::remove_all(folder);

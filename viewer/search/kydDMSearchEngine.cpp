@@ -2,6 +2,8 @@
 
 #include "viewer/search/detail/kydSearchTerms.h"
 #include "viewer/search/kydDMCompleter.h"
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/scenetree/SceneGraphTreeWidget.h"
 
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/oxDMIApplication.h"
@@ -48,10 +50,30 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// The states the user sees in the main window's scene tree, which rolls a
+// hidden or ghosted descendant up into a mixed assembly. Without the tree
+// (no main window) the workers read the scene nodes' own marks. The tree's
+// records are read from the pool threads without a lock: the GUI thread,
+// which alone changes them, waits for the run.
+searchJobWorker::StateReader treeStates(oxDMIApplication* application)
+{
+    auto* window = application ? dynamic_cast<MainWidget*>(application->getGUI()) : nullptr;
+    const SceneGraphTreeWidget* tree = window ? window->getSceneGraphTreeWidget() : nullptr;
+    if (!tree)
+        return {};
+    return [tree](oxDMInstanceId instance, int32_t& visibility, int32_t& ghost) {
+        const TreeItemRecord& record = tree->record(instance);
+        visibility = int32_t(record.visibility());
+        ghost = int32_t(record.ghost());
+    };
+}
+
 } // namespace
 
 kydDMSearchEngine::kydDMSearchEngine(const QString& name, oxDMIApplication* application)
-    : kydSearchEngine(name), mResult(application), mApplication(application),
+    : kydSearchEngine(name),
+      mResult(application),
+      mApplication(application),
       mCompleter(std::make_unique<kydDMCompleter>(application, this, nullptr, Qt::ToolTip)),
       mJobWorker(std::make_unique<searchJobWorker>())
 {
@@ -176,7 +198,8 @@ bool kydDMSearchEngine::validateType(ox::oxVariant::Type type, const CQLSearchCl
 
 bool kydDMSearchEngine::validateType(const std::set<ox::oxVariant::Type>& types, const CQLSearchClause& clause) const
 {
-    return std::any_of(types.begin(), types.end(), [&](ox::oxVariant::Type type) { return validateType(type, clause); });
+    return std::any_of(types.begin(), types.end(),
+                       [&](ox::oxVariant::Type type) { return validateType(type, clause); });
 }
 
 bool kydDMSearchEngine::validateParser(const CQLParseResult& parse)
@@ -253,7 +276,7 @@ const kydSearchResult* kydDMSearchEngine::findResult(const QString& request)
         context.instances = &database.getInstanceDataMap();
         context.components = &database.getComponentDataMap();
         context.database = &database;
-        context.states = mStateReader;
+        context.states = treeStates(mApplication);
         context.visibleSpace = int32_t(renderer->getVisibleSpace());
         kydGUIInterface* gui = mApplication->getGUI();
         const QWidget* box = gui ? gui->getSearchBox() : nullptr;

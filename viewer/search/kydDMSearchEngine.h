@@ -70,9 +70,6 @@ public:
 
     // Attribute names, each with the value types seen under it.
     const AttributesDictionary::Attributes& getAttributeModel() const { return mAttributeModel; }
-    // Where the searches read an instance's visibility and ghost states;
-    // unset, from the scene node itself.
-    void setStateReader(searchJobWorker::StateReader reader) { mStateReader = std::move(reader); }
 
 public slots:
     bool initSearchEngineDB() override;
@@ -87,7 +84,6 @@ private:
     std::unique_ptr<searchJobWorker> mJobWorker;
     AttributesDictionary::Attributes mAttributeModel;
     std::map<ox::oxVariant::Type, Validator> mValidators;
-    searchJobWorker::StateReader mStateReader;
 };
 
 } // namespace kyd

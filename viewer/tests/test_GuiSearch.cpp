@@ -2,6 +2,7 @@
 #include "kydSearchFixture.h"
 
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/search/SearchBox.h"
 #include "viewer/search/SearchLineEdit.h"
 #include "viewer/search/SearchResultEntry.h"
@@ -12,8 +13,16 @@
 #include "kernel/reports/ActivityReport.h"
 #include "kernel/selection/oxDMSelection.h"
 
+#include "viewer/mainwindow/Q3DWnd.h"
+
+#include <QtGui/QCursor>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QAction>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
@@ -24,6 +33,14 @@ namespace kyd {
 namespace {
 
 using ox::oxVariant;
+
+// The recording application, whose main window may be the real one, as in
+// the running viewer, so that the engine reads the window's scene tree.
+class GuiSearchApplication : public test::RecordingApplication {
+public:
+    kydGUIInterface* getGUI() const override { return window ? window : test::RecordingApplication::getGUI(); }
+    MainWidget* window = nullptr;
+};
 
 // The real main window with its search bar over a generated model whose
 // current search engine is the viewer's.
@@ -43,22 +60,26 @@ protected:
     }
     ~GuiSearch() override
     {
+        application.window = nullptr;
         window.reset();
         (void)application.unregisterSearchEngine(engine.get());
         engine.reset();
         test::clearQuitRequest();
     }
 
-    oxDMInstanceId addNamed(const std::string& name, ox::oxVariantMapImpl attributes = {})
+    oxDMInstanceId addNamed(const std::string& name, ox::oxVariantMapImpl attributes = {},
+                            oxDMInstanceId parent = oxDMInstanceId())
     {
         oxDMDatabase& database = application.manager().editDatabase();
         const oxDMInstanceId id = database.createInstance(mComponent, name, attributes);
-        EXPECT_TRUE(database.addChildInstanceToParent(id, oxDMInstanceId()));
+        EXPECT_TRUE(database.addChildInstanceToParent(id, parent));
         auto* node = new ox::oxNode;
         auto* metadata = new RendererMetaData;
         metadata->setInstanceId(id);
         node->setMetadata(metadata);
-        application.renderer().getModelRoot()->attachChild(node);
+        ox::oxNode* parentNode = parent.id ? static_cast<ox::oxNode*>(application.manager().getInstanceSpatial(parent))
+                                           : application.renderer().getModelRoot();
+        parentNode->attachChild(node);
         EXPECT_TRUE(static_cast<test::SelectionManager&>(application.manager()).registerInstance(node, id));
         return id;
     }
@@ -80,13 +101,18 @@ protected:
         QTest::keyClick(box->getLineEdit(), Qt::Key_Return);
     }
     QListWidget& list() { return *box->getResults()->getList(); }
-    SearchResultEntry* row(int index)
+    // The field gets the keys only in the active main window.
+    bool focusField()
     {
-        return static_cast<SearchResultEntry*>(list().itemWidget(list().item(index)));
+        window->activateWindow();
+        box->getLineEdit()->setFocus();
+        return QTest::qWaitForWindowActive(window.get()) &&
+               QTest::qWaitFor([&] { return box->getLineEdit()->hasFocus(); });
     }
+    SearchResultEntry* row(int index) { return static_cast<SearchResultEntry*>(list().itemWidget(list().item(index))); }
 
     test::WindowSystem windowSystem;
-    test::RecordingApplication application;
+    GuiSearchApplication application;
     std::unique_ptr<kydDMSearchEngine> engine;
     std::unique_ptr<MainWidget> window;
     SearchBox* box = nullptr;
@@ -128,8 +154,7 @@ TEST_F(GuiSearch, ReturnSearchesOnceShowsRowsAndCountsAndTheLinkWidensTheSearch)
     ASSERT_EQ(list().count(), 1);
     EXPECT_EQ(row(0)->getLabel()->text(), "No results");
     EXPECT_EQ(row(0)->getInstance(), oxDMInstanceId::null);
-    EXPECT_EQ(row(0)->getVisibleStateButton()->property("iconPath").toString(),
-              ":/icons/icons/visibility_unknown.png");
+    EXPECT_EQ(row(0)->getVisibleStateButton()->property("iconPath").toString(), ":/icons/icons/visibility_unknown.png");
     EXPECT_EQ(row(0)->getGhostStateButton()->property("iconPath").toString(), ":/icons/icons/visibility_unknown.png");
     EXPECT_FALSE(box->getCountLabel()->isVisible());
     EXPECT_EQ(box->getResults()->height(), 128);
@@ -149,6 +174,53 @@ TEST_F(GuiSearch, ReturnSearchesOnceShowsRowsAndCountsAndTheLinkWidensTheSearch)
     const int none = searches();
     QTest::keyClick(box->getLineEdit(), Qt::Key_Return);
     EXPECT_EQ(searches(), none) << "an empty text searches nothing";
+}
+
+TEST_F(GuiSearch, TheVisibleSpaceFollowsTheStatesTheSceneTreeShows)
+{
+    const oxDMInstanceId assembly = addNamed("bolt assembly");
+    const oxDMInstanceId part = addNamed("bolt part", {}, assembly);
+    const oxDMInstanceId nut = addNamed("nut", {}, assembly);
+    loaded();
+    application.window = window.get();
+    show();
+    SceneGraphTreeWidget& tree = *window->getSceneGraphTreeWidget();
+    tree.rebuildTree();
+    // Only the tree knows these states: the scene nodes carry no mark, so a
+    // search reading them would find nothing in the hidden or ghost space.
+    tree.applyHiddenInstances({part}, tree.editStoredHidden());
+    tree.applyGhostedInstances({nut}, tree.editStoredGhosted());
+    ASSERT_EQ(tree.visibilityStateOf(assembly), 2u);
+    ASSERT_EQ(tree.ghostStateOf(assembly), 2u);
+
+    const struct {
+        const char* name;
+        oxDMRenderer::VisibleSpace space;
+        QString request;
+        std::vector<std::pair<oxDMInstanceId, QString>> rows;
+    } cases[] = {
+        {"a mixed assembly opens the hidden space to its hidden part",
+         oxDMRenderer::HiddenSpace,
+         "bolt",
+         {{assembly, ":/icons/icons/visibility_unknown.png"}, {part, ":/icons/icons/visibility_hide.png"}}},
+        {"the shown space drops the hidden part",
+         oxDMRenderer::NormalSpace,
+         "bolt",
+         {{assembly, ":/icons/icons/visibility_unknown.png"}}},
+        {"the ghost space lists the ghosted nut below its mixed assembly",
+         oxDMRenderer::GhostSpace,
+         "nut",
+         {{nut, ":/icons/icons/visibility_show.png"}}},
+    };
+    for (const auto& c : cases) {
+        application.renderer().setVisibleSpace(c.space);
+        box->getResults()->hide();
+        type(c.request);
+        std::vector<std::pair<oxDMInstanceId, QString>> got;
+        for (int i = 0; i < list().count(); ++i)
+            got.emplace_back(row(i)->getInstance(), row(i)->getVisibleStateButton()->property("iconPath").toString());
+        EXPECT_EQ(got, c.rows) << "case " << c.name;
+    }
 }
 
 TEST_F(GuiSearch, RowsSelectFrameAndShowNamesAsTyped)
@@ -277,6 +349,293 @@ TEST_F(GuiSearch, TheCompleterOffersNamesAndBooleansAndInsertsTheChoice)
     field.insertCompletion(":name");
     EXPECT_EQ(field.text(), ":name and :na");
     EXPECT_EQ(field.cursorPosition(), 5);
+}
+
+TEST_F(GuiSearch, PopUpsSitUnderTheBarAndHideWhenTheFocusLeaves)
+{
+    for (int i = 0; i < 5; ++i)
+        addNamed("bolt " + std::to_string(i), test::table({{"Mass", oxVariant(1.0)}, {"material", oxVariant("a")}}));
+    loaded();
+    show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    SearchLineEdit& field = *box->getLineEdit();
+    SearchResults& results = *box->getResults();
+
+    type("bolt");
+    ASSERT_TRUE(results.isVisible());
+    EXPECT_EQ(results.pos(), box->mapToGlobal(box->rect().bottomLeft()) + QPoint(9, 0));
+    EXPECT_EQ(results.width(), box->getRightFrame()->width());
+    EXPECT_EQ(results.height(), results.getFooter()->height() + 5 * 30);
+
+    // The frame is the handle: a press and a move of the drag distance or
+    // more carry the window with the cursor.
+    QFrame& frame = *results.getBackgroundFrame();
+    const QPoint grip(4, 4);
+    const QPoint start = results.pos();
+    auto mouse = [&](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(local), QPointF(frame.mapToGlobal(local)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&frame, &event);
+    };
+    mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, grip + QPoint(1, 0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(results.pos(), start) << "less than the drag distance";
+    const QPoint moved = grip + QPoint(40, 25);
+    const QPoint target = frame.mapToGlobal(moved) - grip;
+    mouse(QEvent::MouseMove, moved, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(results.pos(), target);
+    mouse(QEvent::MouseButtonRelease, moved, Qt::LeftButton, Qt::NoButton);
+    mouse(QEvent::MouseMove, moved + QPoint(30, 30), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(results.pos(), target) << "released: the window stays";
+
+    // Focus on another window closes the results.
+    QWidget other;
+    auto* otherField = new QLineEdit(&other);
+    other.setGeometry(1800, 900, 200, 60);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    otherField->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !results.isVisible(); }));
+
+    // The completer: Escape hides it and gives the field the focus back, and
+    // so does focus going anywhere else.
+    ASSERT_TRUE(focusField());
+    auto* completer = static_cast<kydDMCompleter*>(engine->getSearchCompleter());
+    field.setText(":");
+    completer->onEditing(&field, field.text(), 1);
+    ASSERT_TRUE(completer->isVisible());
+    completer->giveFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completer->getList()->hasFocus(); }));
+    QTest::keyClick(completer->getList(), Qt::Key_Escape);
+    EXPECT_FALSE(completer->isVisible());
+    // Without a window manager nothing activates the main window again once
+    // the pop-up hid: the field is its window's focus widget.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->focusWidget() == &field; })) << "after Escape";
+
+    ASSERT_TRUE(focusField());
+    completer->onEditing(&field, field.text(), 1);
+    ASSERT_TRUE(completer->isVisible());
+    window->get3DWnd()->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !completer->isVisible(); })) << "focus elsewhere";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.hasFocus(); })) << "after focus elsewhere";
+}
+
+// The 3D window with the renderer replaced by a count of the picks.
+class SearchPickCounter : public Q3DWnd {
+public:
+    using Q3DWnd::Q3DWnd;
+    int picks = 0;
+
+protected:
+    void submitPick(const Wm4::Vector2<float>&, const Wm4::Vector2<float>&, KydPickingListener* listener,
+                    KydPickingBasicUserData* userData) override
+    {
+        ++picks;
+        delete listener;
+        delete userData;
+    }
+};
+
+TEST_F(GuiSearch, TheClickThatClosesTheResultsDoesNotPick)
+{
+    addNamed("bolt");
+    loaded();
+    application.window = window.get();
+    show();
+    SearchPickCounter view(nullptr, &application);
+    view.resize(200, 100);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto click = [&] {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const bool press = type == QEvent::MouseButtonPress;
+            QMouseEvent event(type, QPointF(50, 25), QPointF(view.mapToGlobal(QPoint(50, 25))), Qt::LeftButton,
+                              press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            event.setAccepted(false);
+            QCoreApplication::sendEvent(static_cast<QObject*>(view.getBackgroundEventHandler()), &event);
+        }
+    };
+
+    type("bolt");
+    ASSERT_TRUE(box->getResults()->isVisible());
+    // The press in the view takes the focus, which closes the results; the
+    // release that follows at once must not pick.
+    box->getResults()->onAppFocusChanged(nullptr, &view);
+    EXPECT_FALSE(box->getResults()->isVisible());
+    click();
+    EXPECT_EQ(view.picks, 0) << "within 50 ms of the close";
+    QTest::qWait(120);
+    click();
+    EXPECT_EQ(view.picks, 1) << "later clicks pick again";
+}
+
+TEST_F(GuiSearch, KeysReachTheFieldAndTheListBeforeTheApplicationsShortcuts)
+{
+    const oxDMInstanceId first = addNamed("bolt 1");
+    const oxDMInstanceId second = addNamed("bolt 2");
+    loaded();
+    show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    int fired = 0;
+    std::vector<std::unique_ptr<QAction>> shortcuts;
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_Up),
+                                    QKeySequence(Qt::Key_Down), QKeySequence(Qt::CTRL | Qt::Key_A)}) {
+        auto action = std::make_unique<QAction>();
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        QObject::connect(action.get(), &QAction::triggered, [&] { ++fired; });
+        window->addAction(action.get());
+        shortcuts.push_back(std::move(action));
+    }
+    SearchLineEdit& field = *box->getLineEdit();
+
+    type("bolt");
+    ASSERT_EQ(list().count(), 2);
+    box->getResults()->hide();
+    ASSERT_TRUE(focusField());
+    field.setCursorPosition(2);
+    QTest::keyClick(&field, Qt::Key_Left);
+    EXPECT_EQ(field.cursorPosition(), 1);
+    QTest::keyClick(&field, Qt::Key_Right);
+    EXPECT_EQ(field.cursorPosition(), 2);
+    QTest::keyClick(&field, Qt::Key_Up);
+    QTest::keyClick(&field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field.selectedText(), "bolt");
+    EXPECT_EQ(fired, 0) << "the field holds its keys";
+
+    // Down with results and no completer on screen: row 0 and its instance.
+    QTest::keyClick(&field, Qt::Key_Return);
+    ASSERT_TRUE(box->getResults()->isVisible());
+    ASSERT_TRUE(focusField());
+    QTest::keyClick(&field, Qt::Key_Down);
+    EXPECT_EQ(fired, 0) << "Down in the field";
+    EXPECT_EQ(list().currentRow(), 0);
+    EXPECT_TRUE(list().item(0)->isSelected());
+    EXPECT_EQ(application.editSelection().getInstances(), std::vector<oxDMInstanceId>{first});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list().hasFocus(); }));
+
+    QTest::keyClick(&list(), Qt::Key_Down);
+    EXPECT_EQ(list().currentRow(), 1);
+    QTest::keyClick(&list(), Qt::Key_Up);
+    EXPECT_EQ(list().currentRow(), 0);
+    QTest::keyClick(&list(), Qt::Key_A, Qt::ControlModifier);
+    std::vector<oxDMInstanceId> all = application.editSelection().getInstances();
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<oxDMInstanceId>{first, second}));
+    QTest::keyClick(&list(), Qt::Key_Left);
+    QTest::keyClick(&list(), Qt::Key_Right);
+    EXPECT_EQ(fired, 0) << "the list holds its keys";
+}
+
+// How far the pixels of a 24-pixel state button differ from an icon: the
+// share of the icon's opaque pixels that show the row's background, and of
+// the background pixels the icon leaves that show ink.
+double iconMismatch(const QImage& shot, QRect button, const char* icon)
+{
+    const QImage drawn = QIcon(QString::fromLatin1(icon)).pixmap(24, 24).toImage();
+    const QPoint offset =
+        button.topLeft() + QPoint((button.width() - drawn.width()) / 2, (button.height() - drawn.height()) / 2);
+    const QColor background = shot.pixelColor(button.topLeft() + QPoint(1, 1));
+    int wrong = 0;
+    int counted = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor ink = shot.pixelColor(offset + QPoint(x, y));
+            const bool inked = std::abs(ink.red() - background.red()) + std::abs(ink.green() - background.green()) +
+                                   std::abs(ink.blue() - background.blue()) >
+                               90;
+            const int alpha = qAlpha(drawn.pixel(x, y));
+            if (alpha > 200 || alpha < 20) {
+                ++counted;
+                wrong += (alpha > 200) != inked ? 1 : 0;
+            }
+        }
+    return counted ? double(wrong) / counted : 1.0;
+}
+
+TEST_F(GuiSearch, TheWindowDrawsStatesSelectionAndNamesAsTyped)
+{
+    const oxDMInstanceId bold = addNamed("<b>x</b>");
+    const oxDMInstanceId hidden = addNamed("x hidden");
+    const oxDMInstanceId ghosted = addNamed("x ghosted");
+    loaded();
+    application.window = window.get();
+    show();
+    SceneGraphTreeWidget& tree = *window->getSceneGraphTreeWidget();
+    tree.rebuildTree();
+    tree.applyHiddenInstances({hidden}, tree.editStoredHidden());
+    tree.applyGhostedInstances({ghosted}, tree.editStoredGhosted());
+    // Out of the way: a hovered row has a colour of its own.
+    QCursor::setPos(0, 0);
+    box->runSearch("x", true);
+    ASSERT_EQ(list().count(), 3);
+    ASSERT_EQ(row(0)->getInstance(), bold);
+    ASSERT_EQ(row(1)->getInstance(), ghosted);
+    ASSERT_EQ(row(2)->getInstance(), hidden);
+    list().item(1)->setSelected(true);
+    QCoreApplication::processEvents();
+
+    const QImage shot = box->getResults()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto inShot = [&](QWidget* widget) {
+        return QRect(widget->mapTo(box->getResults(), QPoint(0, 0)), widget->size());
+    };
+    const struct {
+        const char* name;
+        int row;
+        bool ghostButton;
+        const char* right;
+        const char* wrong;
+    } icons[] = {
+        {"hidden row, eye", 2, false, ":/icons/icons/visibility_hide.png", ":/icons/icons/visibility_show.png"},
+        {"shown row, eye", 0, false, ":/icons/icons/visibility_show.png", ":/icons/icons/visibility_hide.png"},
+        {"ghosted row, ghost", 1, true, ":/icons/icons/visibility_ghost_on.png",
+         ":/icons/icons/visibility_ghost_off.png"},
+        {"plain row, ghost", 0, true, ":/icons/icons/visibility_ghost_off.png",
+         ":/icons/icons/visibility_ghost_on.png"},
+    };
+    for (const auto& icon : icons) {
+        SearchResultEntry* entry = row(icon.row);
+        const QRect button = inShot(icon.ghostButton ? entry->getGhostStateButton() : entry->getVisibleStateButton());
+        const double right = iconMismatch(shot, button, icon.right);
+        const double wrong = iconMismatch(shot, button, icon.wrong);
+        EXPECT_LT(right, 0.1) << "case " << icon.name;
+        EXPECT_LT(right, wrong) << "case " << icon.name;
+    }
+
+    // Between the name and the buttons each row shows its background.
+    auto backgroundOf = [&](int index) {
+        const QRect frame = inShot(row(index)->getFrame());
+        return shot.pixelColor(frame.right() - 20, frame.center().y());
+    };
+    EXPECT_EQ(backgroundOf(1), QColor(238, 238, 238)) << "selected";
+    EXPECT_EQ(backgroundOf(2), QColor(255, 255, 255)) << "neither selected nor current";
+
+    // The name's ink spans the typed tags, not one bold letter.
+    QLabel& label = *row(0)->getLabel();
+    const QRect area = inShot(&label);
+    int left = area.right();
+    int right = area.left();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(shot.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    const QFontMetrics metrics(label.font());
+    EXPECT_GT(right - left, metrics.horizontalAdvance("<b>x</b>") * 3 / 4);
+
+    // The bar while results are open: the white field and the clear button.
+    const QImage bar = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect field(box->getLineEdit()->mapTo(box, QPoint(0, 0)), box->getLineEdit()->size());
+    EXPECT_EQ(bar.pixelColor(field.right() - 4, field.center().y()), QColor(255, 255, 255));
+    const QRect clear(box->getClearButton()->mapTo(box, QPoint(0, 0)), box->getClearButton()->size());
+    int ink = 0;
+    for (int y = clear.top(); y <= clear.bottom(); ++y)
+        for (int x = clear.left(); x <= clear.right(); ++x)
+            ink += qGray(bar.pixel(x, y)) < 160 ? 1 : 0;
+    EXPECT_GT(ink, 10) << "the clear icon";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "kydSearchFixture.h"
+#include "kydSearchReference.h"
 
 #include "viewer/search/searchJobWorker.h"
 
@@ -56,9 +57,12 @@ private:
 
 TEST_F(SearchEngine, RequestsAreCheckedAgainstTheModelsAttributesWithOneToastForTheFirstFault)
 {
-    const oxDMComponentId component = scene.addComponent(
-        table({{"mass", oxVariant(2.5)}, {"count", oxVariant(3)}, {"material", oxVariant("steel")},
-               {"wide", oxVariant(4)}, {"flag", oxVariant(true)}, {"tags", oxVariant(std::vector<std::string>{"red"})}}));
+    const oxDMComponentId component = scene.addComponent(table({{"mass", oxVariant(2.5)},
+                                                                {"count", oxVariant(3)},
+                                                                {"material", oxVariant("steel")},
+                                                                {"wide", oxVariant(4)},
+                                                                {"flag", oxVariant(true)},
+                                                                {"tags", oxVariant(std::vector<std::string>{"red"})}}));
     scene.addInstance(component, "bolt");
     // The same name holds reals on another component.
     scene.addInstance(scene.addComponent(table({{"wide", oxVariant(4.5)}})), "nut");
@@ -87,7 +91,8 @@ TEST_F(SearchEngine, RequestsAreCheckedAgainstTheModelsAttributesWithOneToastFor
          "Error parsing search request, type of field flag is incorrect (true)"},
         {"equality on a string list", ":tags = red", accepted},
         {"named comparator", ":material within steel", "Error parsing search request, comparator must be symbols"},
-        {"invalid lone pattern", "brac[ket", "Error parsing search request, request must be a valid regular expression"},
+        {"invalid lone pattern", "brac[ket",
+         "Error parsing search request, request must be a valid regular expression"},
         {"invalid indexed pattern", ":material = \"st[eel\"",
          "Error parsing search request, request must be a valid regular expression"},
         {"first faulty clause only", ":weight > 5 or :height > 5",
@@ -172,8 +177,8 @@ TEST(SearchJobs, ValuesMatchByTypeComparatorAndTerm)
         {"string difference from itself", oxVariant("steel"), false, CQL_SYMBOL_NE, "ste", false, nullptr},
         {"string list reports its matching element", oxVariant(std::vector<std::string>{"red", "green"}), false,
          CQL_SYMBOL_EQ, "gre", true, "green"},
-        {"string list difference reports the first other element",
-         oxVariant(std::vector<std::string>{"red", "green"}), false, CQL_SYMBOL_NE, "red", true, "green"},
+        {"string list difference reports the first other element", oxVariant(std::vector<std::string>{"red", "green"}),
+         false, CQL_SYMBOL_NE, "red", true, "green"},
         {"string list ordering never matches", oxVariant(std::vector<std::string>{"red"}), false, CQL_SYMBOL_LT, "s",
          false, nullptr},
         {"vectors are not searched", oxVariant(oxVariant::VEC3D), true, none, "0", false, nullptr},
@@ -320,126 +325,8 @@ TEST_F(SearchEngine, TheVisibleSpaceKeepsWhatTheUserLooksAtAndCutsRejectedAssemb
     }
 }
 
-// What a scene node carries in the random scenes below.
-struct Node {
-    oxDMInstanceId id;
-    std::string name;
-    oxVariantMapImpl own;
-    oxVariantMapImpl shared;
-    bool hidden = false;
-    bool ghosted = false;
-    std::vector<size_t> children;
-};
-
-// The search's rules written out plainly for the few request forms the
-// random cases use: a lone word, an index with a number, a string index and
-// the three booleans.
-class ReferenceSearch {
-public:
-    ReferenceSearch(const std::vector<Node>& nodes, const std::vector<size_t>& roots) : mNodes(nodes), mRoots(roots)
-    {}
-
-    struct Term {
-        bool lone = true;
-        std::string index;
-        std::string op;
-        std::string text;
-    };
-    struct Query {
-        Term left;
-        std::string join; // empty: left alone
-        Term right;
-    };
-
-    std::pair<std::vector<std::pair<std::string, uint32_t>>, int> run(const Query& query, int space, bool extend)
-    {
-        // Names are compared without regard to case: folded first.
-        std::vector<std::pair<std::string, uint32_t>> all;
-        std::function<void(size_t, bool)> walk = [&](size_t index, bool shownAbove) {
-            const Node& node = mNodes[index];
-            const bool shown = shownAbove && !node.hidden;
-            if (matches(query, node)) {
-                const int v = shown ? 0 : 1;
-                const int g = node.ghosted ? 1 : 0;
-                const bool inSpace = space == 0 ? v == 0 : space == 1 ? v == 1 : space == 2 ? g == 1 : true;
-                if (!extend && !inSpace)
-                    return;
-                all.emplace_back(QString::fromStdString(node.name).toCaseFolded().toStdString(), node.id.id);
-            }
-            for (size_t child : node.children)
-                walk(child, shown);
-        };
-        for (size_t root : mRoots)
-            walk(root, true);
-        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
-            if (ox::oxStringUtils::UTF8NaturalSortFunctionCaseInsensitive(a.first, b.first))
-                return true;
-            if (ox::oxStringUtils::UTF8NaturalSortFunctionCaseInsensitive(b.first, a.first))
-                return false;
-            return a.second < b.second;
-        });
-        const int count = int(all.size());
-        if (all.size() > 100)
-            all.resize(100);
-        return {all, count};
-    }
-
-private:
-    static bool valueMatches(const Term& term, const oxVariant& value)
-    {
-        switch (value.getType()) {
-        case oxVariant::REAL: {
-            if (term.lone)
-                return false; // the lone terms are words
-            const double limit = std::stod(term.text);
-            return term.op == ">" ? value.toReal() > limit : value.toReal() <= limit;
-        }
-        case oxVariant::INTEGER:
-            return !term.lone && term.op == "=" && value.toInteger() == std::stoll(term.text);
-        case oxVariant::STRING: {
-            const bool found = value.getString().find(term.text) != std::string::npos;
-            return term.op == "<>" ? !found : found;
-        }
-        default: return false;
-        }
-    }
-    static bool termMatches(const Term& term, const Node& node)
-    {
-        if (term.lone) {
-            for (const oxVariantMapImpl* table : {&node.own, &node.shared})
-                for (const auto& [name, value] : *table)
-                    if (valueMatches(term, value))
-                        return true;
-            return node.name.find(term.text) != std::string::npos;
-        }
-        for (const oxVariantMapImpl* table : {&node.own, &node.shared}) {
-            const auto found = table->find(term.index);
-            if (found != table->end() && valueMatches(term, found->second))
-                return true;
-        }
-        return false;
-    }
-    static bool matches(const Query& query, const Node& node)
-    {
-        const bool left = termMatches(query.left, node);
-        if (query.join.empty())
-            return left;
-        const bool right = termMatches(query.right, node);
-        if (query.join == "and")
-            return left && right;
-        if (query.join == "or")
-            return left || right;
-        return left && !right;
-    }
-
-    const std::vector<Node>& mNodes;
-    const std::vector<size_t>& mRoots;
-};
-
-std::string text(const ReferenceSearch::Term& term)
-{
-    return term.lone ? term.text : ":" + term.index + " " + term.op + " " + term.text;
-}
+using Node = SearchReferenceNode;
+using ReferenceSearch = SearchReference;
 
 TEST_F(SearchEngine, AParallelRunListsWhatASequentialWalkFindsWhateverThePool)
 {
@@ -464,7 +351,7 @@ TEST_F(SearchEngine, AParallelRunListsWhatASequentialWalkFindsWhateverThePool)
             Node node;
             node.name = std::string(stems[random() % 5]) + " " + std::to_string(random() % 40);
             const size_t component = random() % components.size();
-            node.shared = componentTables[component];
+            node.shared = &componentTables[component];
             if (random() % 3 == 0)
                 node.own["mass"] = oxVariant(double(random() % 12));
             node.hidden = random() % 7 == 0;
@@ -505,9 +392,7 @@ TEST_F(SearchEngine, AParallelRunListsWhatASequentialWalkFindsWhateverThePool)
         for (const auto& query : queries)
             for (int space = 0; space <= 3; ++space)
                 for (bool extend : {false, true}) {
-                    std::string request = text(query.left);
-                    if (!query.join.empty())
-                        request += " " + query.join + " " + text(query.right);
+                    const std::string request = ReferenceSearch::request(query);
                     const auto [expected, count] = reference.run(query, space, extend);
                     const searchIntermediateResult result =
                         runWorker(scene, request.c_str(), pool, [&](searchJobWorker::searchJobContext& context) {

@@ -56,6 +56,34 @@ struct CollapseConnectivity {
     }
 };
 
+// A flat disk: vertex 0 at (-0.5, 0) and vertex 1 at (0.5, 0), both inner,
+// with va and vb triangles around them; the rim lies on the unit circle.
+MeshData twoFanDisk(int va, int vb)
+{
+    MeshData m;
+    m.positions = {Vec3(-0.5f, 0, 0), Vec3(0.5f, 0, 0), Vec3(0, 1, 0), Vec3(0, -1, 0)};
+    m.indices = {0, 1, 2, 1, 0, 3};
+    const float pi = 3.14159265f;
+    // Each fan sweeps half the circle counter-clockwise, from `first` to `last`.
+    auto fan = [&](uint32_t centre, int valence, float start, uint32_t first, uint32_t last) {
+        uint32_t previous = first;
+        const int steps = valence - 2;
+        for (int k = 1; k <= steps; ++k) {
+            uint32_t next = last;
+            if (k < steps) {
+                const float angle = start + pi * float(k) / float(steps);
+                next = uint32_t(m.positions.size());
+                m.positions.emplace_back(std::cos(angle), std::sin(angle), 0.0f);
+            }
+            m.indices.insert(m.indices.end(), {centre, previous, next});
+            previous = next;
+        }
+    };
+    fan(0, va, pi / 2, 2, 3);
+    fan(1, vb, -pi / 2, 3, 2);
+    return m;
+}
+
 TEST(QuadricErrorMetricCases, FlatFoldSliverAndRegularisation)
 {
     // Flat: an inner edge of a grid costs nothing and its vertex stays in the plane.
@@ -109,6 +137,25 @@ TEST(QuadricErrorMetricCases, FlatFoldSliverAndRegularisation)
     }
     for (float cost : s.costs)
         EXPECT_EQ(cost, 0.0f) << "a sliver never raises a cost";
+
+    // Valence: a flat disk whose inner edge joins two vertices of the given
+    // valences; the merged vertex would be left with va + vb - 4 triangles.
+    struct ValenceRow {
+        int va, vb;
+        bool finite;
+    };
+    for (const ValenceRow row : {ValenceRow{7, 7, true}, ValenceRow{7, 8, false}, ValenceRow{6, 7, true}}) {
+        const MeshData disk = twoFanDisk(row.va, row.vb);
+        auto g = test::makeGeometry(disk);
+        CollapseConnectivity d(disk);
+        oxQuadricErrorMetric valenceMetric;
+        valenceMetric.init(*g, d.edges, d.vertexParents, d.edgeParents, d.vertexMaps, d.costs);
+        const float joined = d.costs[d.edgeOf(0, 1)];
+        EXPECT_EQ(std::isfinite(joined), row.finite) << row.va << " + " << row.vb << ": " << joined;
+        if (row.finite) {
+            EXPECT_NEAR(joined, 0.0f, 1e-6f) << row.va << " + " << row.vb;
+        }
+    }
 }
 
 int directedEdgeCount(const oxTriMesh& mesh, std::map<std::pair<int, int>, int>* directed = nullptr)
@@ -125,8 +172,8 @@ int directedEdgeCount(const oxTriMesh& mesh, std::map<std::pair<int, int>, int>*
 
 TEST(GenericEdgeCollapse, ClosedMeshesStayClosedManifoldsWithTheirTopology)
 {
-    for (const auto& [name, mesh] : std::vector<std::pair<std::string, MeshData>>{
-             {"icosphere", test::icosphere(3)}, {"torus", test::torus(32, 16)}}) {
+    for (const auto& [name, mesh] : std::vector<std::pair<std::string, MeshData>>{{"icosphere", test::icosphere(3)},
+                                                                                  {"torus", test::torus(32, 16)}}) {
         auto g = test::makeGeometry(mesh);
         const int T = int(mesh.indices.size() / 3);
         const int before = int(mesh.positions.size()) - directedEdgeCount(*g) + T;

@@ -67,6 +67,53 @@ TEST(HQEdgeCollapse, AHundredThousandTrianglesEndNearTwentyThousandStillClosedAn
     }
 }
 
+TEST(HQEdgeCollapse, ACollapseAcrossAOneEdgeTunnelIsRefused)
+{
+    // A noisy torus makes N = T / 2 - 10,000 iterations worth running; a
+    // 3 x 3 torus sits in its hole. Each vertex of the small one has six of
+    // the other eight as neighbours, so every edge's ends share neighbours
+    // besides the two opposite vertices: collapsing any of them would pinch
+    // the tube. Its edges cost the same valence penalty as the host's but
+    // almost no quadric, so they come out of the heap first.
+    MeshData m = test::noisy(test::torus(101, 100), 0.01f, 3);
+    const uint32_t offset = uint32_t(m.positions.size());
+    const size_t hostTriangles = m.indices.size() / 3;
+    const MeshData ring = test::torus(3, 3, 0.002f, 0.001f);
+    for (const Vec3& p : ring.positions)
+        m.positions.push_back(p);
+    std::set<std::array<int, 3>> ringTriangles;
+    for (size_t i = 0; i < ring.indices.size(); i += 3) {
+        std::array<int, 3> t;
+        for (size_t k = 0; k < 3; ++k) {
+            m.indices.push_back(ring.indices[i + k] + offset);
+            t[k] = int(ring.indices[i + k] + offset);
+        }
+        std::sort(t.begin(), t.end());
+        ringTriangles.insert(t);
+    }
+    auto g = test::makeGeometry(m);
+    testing::internal::CaptureStdout();
+    oxMeshProcessing::HQEdgeCollapse(*g, nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("error"), std::string::npos) << printed.substr(0, 400);
+
+    const auto triangles = trianglesOf(*g);
+    EXPECT_LT(triangles.size(), hostTriangles + ringTriangles.size()) << "the host was simplified";
+    size_t kept = 0;
+    for (const auto& t : triangles) {
+        std::array<int, 3> sorted = t;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted[2] >= int(offset)) {
+            EXPECT_EQ(ringTriangles.count(sorted), 1u) << sorted[0] << " " << sorted[1] << " " << sorted[2];
+            ++kept;
+        }
+    }
+    EXPECT_EQ(kept, ringTriangles.size()) << "no edge of the small torus collapsed";
+    const oxVertexBuffer& vb = *g->getVertexBuffer();
+    for (size_t v = 0; v < ring.positions.size(); ++v)
+        EXPECT_EQ(vb.Position3(int(offset + v)), ring.positions[v]);
+}
+
 TEST(HQEdgeCollapse, SmallMeshesAreOnlyFiltered)
 {
     MeshData m = test::icosphere(2);

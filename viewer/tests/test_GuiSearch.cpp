@@ -481,7 +481,7 @@ TEST_F(GuiSearch, KeysReachTheFieldAndTheListBeforeTheApplicationsShortcuts)
     int fired = 0;
     std::vector<std::unique_ptr<QAction>> shortcuts;
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_Up),
-                                    QKeySequence(Qt::Key_Down), QKeySequence(Qt::CTRL | Qt::Key_A)}) {
+                                    QKeySequence(Qt::Key_Down), QKeySequence(int(Qt::CTRL) | int(Qt::Key_A))}) {
         auto action = std::make_unique<QAction>();
         action->setShortcut(key);
         action->setShortcutContext(Qt::ApplicationShortcut);

@@ -98,8 +98,9 @@ TEST_F(GuiTransformationGuides, ATranslationDragShowsTheAxisToTheBordersAndItsDi
         // come back to its start: the manipulator's own matter.)
         moveTo(start);
         frame();
-        if (!orthographic)
+        if (!orthographic) {
             EXPECT_FALSE(labelShown()) << label().toStdString();
+        }
         release(start);
         frame(2);
         EXPECT_EQ(helper().getDisplayMode(), TransformationHelper::None);
@@ -168,8 +169,9 @@ TEST_F(GuiTransformationGuides, RotationAndScaleDrawTheirOwnGuides)
         moveTo(screen(centre + turned * far).toPoint());
         frame();
         EXPECT_EQ(labelShown(), row.shown);
-        if (row.shown)
+        if (row.shown) {
             EXPECT_EQ(label(), QString::fromUtf8(row.text));
+        }
         const ox::oxLine& arc = *helper().getGuides()[4];
         const float sweep = (guideVertex(arc, 31) - guideVertex(arc, 0)).Length();
         if (row.shown)

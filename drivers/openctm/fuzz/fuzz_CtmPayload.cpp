@@ -10,7 +10,7 @@
 // dictionary, new inputs going to a scratch folder before the committed seeds:
 //   cmake --build build-fuzz --target oxOpenCTM_fuzz_CtmPayload
 //   mkdir -p /tmp/ox-ctm-corpus
-//   build-fuzz/drivers/openctm/oxOpenCTM_fuzz_CtmPayload -dict=drivers/openctm/fuzz/fuzz_CtmPayload.dict \
+//   build-fuzz/drivers/openctm/oxOpenCTM_fuzz_CtmPayload -dict=drivers/openctm/fuzz/fuzz_CtmPayload.dict (same line:)
 //     -max_len=16384 -max_total_time=600 /tmp/ox-ctm-corpus drivers/openctm/fuzz/corpus/CtmPayload
 // A finding, once mended, joins fuzz/corpus/CtmPayload: every build replays it.
 #include "drivers/openctm/detail/CtmVezConvert.h"

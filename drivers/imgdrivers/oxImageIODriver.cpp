@@ -68,7 +68,7 @@ struct JpegError {
     std::jmp_buf back;
 };
 
-void leaveJpegDecoder(j_common_ptr info)
+void leaveJpegCodec(j_common_ptr info)
 {
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->back, 1);
 }
@@ -86,7 +86,7 @@ oxPointer<oxImage> decodeColourJpeg(const std::string& fileName, const std::stri
     jpeg_decompress_struct info{};
     JpegError error{};
     info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = leaveJpegDecoder;
+    error.manager.error_exit = leaveJpegCodec;
     // Quiet: warnings of a damaged file are Qt's reader's to give, as before.
     error.manager.emit_message = [](j_common_ptr, int) {};
     // Everything the error path releases lives outside the jump's reach.
@@ -131,6 +131,55 @@ oxPointer<oxImage> decodeColourJpeg(const std::string& fileName, const std::stri
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     return whole ? image : nullptr;
+}
+
+bool isJpegName(const std::string& fileName)
+{
+    const QString suffix = QFileInfo(QString::fromUtf8(fileName.c_str())).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+// Colour images go to libjpeg-turbo straight from their rows, at the
+// quality Qt's writer uses by default (75): through a 32-bit QImage the
+// save took six times libjpeg's own time. A failure removes the partial file.
+bool encodeColourJpeg(const oxImage& image, int bytesPerPixel, const std::string& fileName)
+{
+    std::FILE* file = std::fopen(fileName.c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info{};
+    JpegError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = leaveJpegCodec;
+    if (setjmp(error.back)) {
+        jpeg_destroy_compress(&info);
+        std::fclose(file);
+        std::remove(fileName.c_str());
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = JDIMENSION(image.GetBound(0));
+    info.image_height = JDIMENSION(image.GetBound(1));
+    info.input_components = bytesPerPixel;
+    info.in_color_space = bytesPerPixel == 4 ? JCS_EXT_RGBA : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 75, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const size_t rowBytes = size_t(info.image_width) * size_t(bytesPerPixel);
+    unsigned char* bottom = image.GetData() + size_t(info.image_height - 1) * rowBytes;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = bottom - size_t(info.next_scanline) * rowBytes;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const bool written = std::ferror(file) == 0;
+    if (std::fclose(file) != 0 || !written) {
+        std::remove(fileName.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -211,6 +260,8 @@ bool oxImageIODriver::saveImage(const oxImage& image, const std::string& fileNam
     }
     if (!holdsPixels(image, bytesPerPixel))
         return false;
+    if (bytesPerPixel != 1 && isJpegName(fileName))
+        return encodeColourJpeg(image, bytesPerPixel, fileName);
     const QImage picture = impl::rawRowsToQImage(image.GetData(), image.GetBound(0), image.GetBound(1), bytesPerPixel,
                                                  QImage::Format_ARGB32);
     return !picture.isNull() && picture.save(QString::fromUtf8(fileName.c_str()), nullptr, -1);

@@ -340,6 +340,7 @@ TEST(ImageIODriver, SavedImagesReadBackWithTheSamePixelsThroughTheReferenceLibra
         new ox::oxImage(ox::oxImage::IT_RGB888, 2, 2, new unsigned char[12 + 4](), "rgb");
     EXPECT_FALSE(driver.saveImage(*rgb, dir.file("unknown.suffix")));
     EXPECT_FALSE(driver.saveImage(*rgb, dir.file("missing/folder.png")));
+    EXPECT_FALSE(driver.saveImage(*rgb, dir.file("missing/folder.jpg")));
 }
 
 TEST(ImageIODriver, FileNamesAreUtf8)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <limits>
 
@@ -627,6 +628,87 @@ void computeCycles(const std::vector<std::set<uint32_t>>& adjacency, tQuadCycleM
     }
 }
 
+// Beside a singular vertex the grid's lines close a five- or six-sided cell,
+// which the search for three- and four-cycles leaves as a hole in a closed
+// surface. A chordless cycle of five or six nodes all of whose edges border
+// exactly one face is such a hole: a pentagon becomes a quadrilateral and a
+// triangle, a hexagon two quadrilaterals, split along the shortest diagonal
+// that makes them. Cycles around faces already made (a fan of triangles) have
+// edges bordering two faces and are left alone.
+void fillPolygonalHoles(const std::vector<std::set<uint32_t>>& adjacency, const std::vector<Vec3>& positions,
+                        std::vector<uint32_t>& triangles, std::vector<uint32_t>& quads)
+{
+    std::map<tQuadIdPair, int> uses;
+    const auto edge = [](uint32_t a, uint32_t b) { return a < b ? tQuadIdPair{a, b} : tQuadIdPair{b, a}; };
+    const auto countFace = [&](const uint32_t* ids, size_t size) {
+        for (size_t k = 0; k < size; ++k)
+            ++uses[edge(ids[k], ids[(k + 1) % size])];
+    };
+    for (size_t f = 0; f + 2 < triangles.size(); f += 3)
+        countFace(&triangles[f], 3);
+    for (size_t f = 0; f + 3 < quads.size(); f += 4)
+        countFace(&quads[f], 4);
+    const auto bordersOne = [&](uint32_t a, uint32_t b) {
+        const auto found = uses.find(edge(a, b));
+        return found != uses.end() && found->second == 1;
+    };
+    const auto chordless = [&](const std::vector<uint32_t>& ring) {
+        const size_t n = ring.size();
+        for (size_t x = 0; x < n; ++x)
+            for (size_t y = x + 2; y < n; ++y)
+                if (!(x == 0 && y == n - 1) && adjacency[ring[x]].count(ring[y]))
+                    return false;
+        return true;
+    };
+    // A hole's ring through u and v, over edges that border one face.
+    std::vector<uint32_t> ring;
+    std::function<bool(size_t)> close = [&](size_t length) {
+        const uint32_t last = ring.back();
+        if (ring.size() == length)
+            return bordersOne(last, ring.front()) && adjacency[last].count(ring.front()) && chordless(ring);
+        for (uint32_t next : adjacency[last]) {
+            if (std::find(ring.begin(), ring.end(), next) != ring.end() || !bordersOne(last, next))
+                continue;
+            ring.push_back(next);
+            if (close(length))
+                return true;
+            ring.pop_back();
+        }
+        return false;
+    };
+    const auto distance = [&](uint32_t a, uint32_t b) { return (positions[a] - positions[b]).SquaredLength(); };
+    std::vector<tQuadIdPair> open;
+    for (const auto& [ends, count] : uses)
+        if (count == 1)
+            open.push_back(ends);
+    for (size_t length : {size_t(5), size_t(6)}) {
+        for (const auto& [u, v] : open) {
+            if (!bordersOne(u, v))
+                continue;
+            ring = {u, v};
+            if (!close(length))
+                continue;
+            const size_t n = ring.size();
+            const size_t step = n == 5 ? 2 : 3;
+            size_t best = 0;
+            for (size_t x = 1; x < n; ++x)
+                if (distance(ring[x], ring[(x + step) % n]) < distance(ring[best], ring[(best + step) % n]))
+                    best = x;
+            const auto at = [&](size_t k) { return ring[(best + k) % n]; };
+            if (n == 5) {
+                quads.insert(quads.end(), {at(0), at(1), at(2), at(3)});
+                triangles.insert(triangles.end(), {at(3), at(4), at(0)});
+            } else {
+                quads.insert(quads.end(), {at(0), at(1), at(2), at(3)});
+                quads.insert(quads.end(), {at(3), at(4), at(5), at(0)});
+            }
+            for (size_t x = 0; x < n; ++x)
+                ++uses[edge(ring[x], ring[(x + 1) % n])];
+            uses[edge(at(0), at(step))] = 2;
+        }
+    }
+}
+
 oxGenericGeometry* buildQuadGeometry(const oxQuadExtractionGraph& g, oxProgressNotifierInterface* notifier)
 {
     qxLine("computing cycles");
@@ -646,6 +728,7 @@ oxGenericGeometry* buildQuadGeometry(const oxQuadExtractionGraph& g, oxProgressN
         std::vector<uint32_t>& target = cycle.size() == 3 ? triangles : quads;
         target.insert(target.end(), cycle.begin(), cycle.end());
     }
+    fillPolygonalHoles(g.nodeAdjacency, g.nodePositions, triangles, quads);
     uint32_t maxIndex = 0;
     for (uint32_t id : triangles)
         maxIndex = std::max(maxIndex, id);

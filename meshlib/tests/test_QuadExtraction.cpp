@@ -417,6 +417,9 @@ struct QxEndToEndCase {
     const char* name;
     std::function<test::MeshData()> make;
     bool closed;
+    // Whether the result is closed as a whole: five- and six-sided holes are
+    // filled, longer ones beside some singular nodes are not yet.
+    bool closedResult;
 };
 
 std::vector<std::vector<uint32_t>> qxFaces(const oxGenericGeometry& geometry)
@@ -447,12 +450,12 @@ std::vector<Vec3> qxPositions(const oxGenericGeometry& geometry)
 class QuadExtractionEndToEnd : public ::testing::TestWithParam<QxEndToEndCase> {};
 
 const QxEndToEndCase kQxEndToEndCases[] = {
-    {"icosphere", [] { return test::icosphere(3); }, true},
-    {"torus", [] { return test::torus(40, 16); }, true},
-    {"sharpBox", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true},
-    {"roundedBox", [] { return test::roundedBox(8, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, true},
-    {"cappedCylinder", [] { return test::cappedCylinder(32, 12, 4, 0.5f, 2.0f); }, true},
-    {"planarGrid", [] { return test::grid(16); }, false},
+    {"icosphere", [] { return test::icosphere(3); }, true, false},
+    {"torus", [] { return test::torus(40, 16); }, true, true},
+    {"sharpBox", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true, true},
+    {"roundedBox", [] { return test::roundedBox(8, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, true, false},
+    {"cappedCylinder", [] { return test::cappedCylinder(32, 12, 4, 0.5f, 2.0f); }, true, true},
+    {"planarGrid", [] { return test::grid(16); }, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Meshes, QuadExtractionEndToEnd, ::testing::ValuesIn(kQxEndToEndCases),
@@ -480,14 +483,17 @@ TEST_P(QuadExtractionEndToEnd, RemeshesIntoASoundQuadMesh)
     EXPECT_GE(double(report.quads), 0.9 * double(report.faces())) << c.name;
     EXPECT_EQ(report.degenerateFaces, 0u) << c.name << "\n" << report.problems;
     EXPECT_NEAR(report.meanEdgeLength / size, 1.0, 0.2) << c.name;
-    // Known gap: around some singular nodes and along sharp rims the
-    // node graph still misses a face or folds one over another; those
-    // stay below 3 % of the edges.
+    // Known gap: around some singular nodes the node graph still leaves a
+    // hole of more than six sides or folds a face over another; those stay
+    // below 3 % of the edges.
     const double edges = double(report.edges);
     EXPECT_LE(double(report.overfullEdges + report.repeatedHalfEdges), 0.03 * edges) << c.name << "\n"
                                                                                      << report.problems;
     if (c.closed) {
         EXPECT_LE(double(report.boundaryEdges), 0.03 * edges) << c.name;
+        if (c.closedResult) {
+            EXPECT_EQ(report.boundaryEdges, 0u) << c.name;
+        }
         if (report.boundaryEdges == 0 && report.manifoldAndOriented())
             EXPECT_EQ(report.euler(), test::triangleListEuler(data.indices)) << c.name;
     } else {

@@ -628,13 +628,15 @@ void computeCycles(const std::vector<std::set<uint32_t>>& adjacency, tQuadCycleM
     }
 }
 
-// Beside a singular vertex the grid's lines close a five- or six-sided cell,
-// which the search for three- and four-cycles leaves as a hole in a closed
-// surface. A chordless cycle of five or six nodes all of whose edges border
-// exactly one face is such a hole: a pentagon becomes a quadrilateral and a
-// triangle, a hexagon two quadrilaterals, split along the shortest diagonal
-// that makes them. Cycles around faces already made (a fan of triangles) have
-// edges bordering two faces and are left alone.
+// Beside a singular vertex the grid's lines close cells of five to eight
+// sides, which the search for three- and four-cycles leaves as holes in a
+// closed surface. A chordless cycle of that length all of whose edges border
+// exactly one face is such a hole: it is cut into quadrilaterals (and one
+// triangle when its sides are odd) along the shortest diagonals. Cycles
+// around faces already made (a fan of triangles) have edges bordering two
+// faces and are left alone; longer rings are not taken for holes.
+constexpr size_t kLongestHole = 8;
+
 void fillPolygonalHoles(const std::vector<std::set<uint32_t>>& adjacency, const std::vector<Vec3>& positions,
                         std::vector<uint32_t>& triangles, std::vector<uint32_t>& quads)
 {
@@ -681,30 +683,31 @@ void fillPolygonalHoles(const std::vector<std::set<uint32_t>>& adjacency, const 
     for (const auto& [ends, count] : uses)
         if (count == 1)
             open.push_back(ends);
-    for (size_t length : {size_t(5), size_t(6)}) {
+    for (size_t length = 5; length <= kLongestHole; ++length) {
         for (const auto& [u, v] : open) {
             if (!bordersOne(u, v))
                 continue;
             ring = {u, v};
             if (!close(length))
                 continue;
-            const size_t n = ring.size();
-            const size_t step = n == 5 ? 2 : 3;
-            size_t best = 0;
-            for (size_t x = 1; x < n; ++x)
-                if (distance(ring[x], ring[(x + step) % n]) < distance(ring[best], ring[(best + step) % n]))
-                    best = x;
-            const auto at = [&](size_t k) { return ring[(best + k) % n]; };
-            if (n == 5) {
-                quads.insert(quads.end(), {at(0), at(1), at(2), at(3)});
-                triangles.insert(triangles.end(), {at(3), at(4), at(0)});
-            } else {
-                quads.insert(quads.end(), {at(0), at(1), at(2), at(3)});
-                quads.insert(quads.end(), {at(3), at(4), at(5), at(0)});
+            for (size_t x = 0; x < ring.size(); ++x)
+                ++uses[edge(ring[x], ring[(x + 1) % ring.size()])];
+            // Quadrilaterals are cut off along the shortest diagonal that
+            // makes one, until a quadrilateral or a triangle is left.
+            std::vector<uint32_t> rest = ring;
+            while (rest.size() > 4) {
+                const size_t n = rest.size();
+                size_t best = 0;
+                for (size_t x = 1; x < n; ++x)
+                    if (distance(rest[x], rest[(x + 3) % n]) < distance(rest[best], rest[(best + 3) % n]))
+                        best = x;
+                std::rotate(rest.begin(), rest.begin() + std::ptrdiff_t(best), rest.end());
+                quads.insert(quads.end(), rest.begin(), rest.begin() + 4);
+                uses[edge(rest[0], rest[3])] = 2;
+                rest.erase(rest.begin() + 1, rest.begin() + 3);
             }
-            for (size_t x = 0; x < n; ++x)
-                ++uses[edge(ring[x], ring[(x + 1) % n])];
-            uses[edge(at(0), at(step))] = 2;
+            std::vector<uint32_t>& target = rest.size() == 4 ? quads : triangles;
+            target.insert(target.end(), rest.begin(), rest.end());
         }
     }
 }

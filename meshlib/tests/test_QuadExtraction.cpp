@@ -417,8 +417,9 @@ struct QxEndToEndCase {
     const char* name;
     std::function<test::MeshData()> make;
     bool closed;
-    // Whether the result is closed as a whole: five- and six-sided holes are
-    // filled, longer ones beside some singular nodes are not yet.
+    // Whether the result is closed as a whole: holes of five to eight sides
+    // are filled, longer ones (or ones crossed by a graph edge) beside some
+    // singular nodes are not yet.
     bool closedResult;
 };
 
@@ -484,8 +485,8 @@ TEST_P(QuadExtractionEndToEnd, RemeshesIntoASoundQuadMesh)
     EXPECT_EQ(report.degenerateFaces, 0u) << c.name << "\n" << report.problems;
     EXPECT_NEAR(report.meanEdgeLength / size, 1.0, 0.2) << c.name;
     // Known gap: around some singular nodes the node graph still leaves a
-    // hole of more than six sides or folds a face over another; those stay
-    // below 3 % of the edges.
+    // hole of more than eight sides, or one crossed by a graph edge; those
+    // stay below 3 % of the edges.
     const double edges = double(report.edges);
     EXPECT_LE(double(report.overfullEdges + report.repeatedHalfEdges), 0.03 * edges) << c.name << "\n"
                                                                                      << report.problems;

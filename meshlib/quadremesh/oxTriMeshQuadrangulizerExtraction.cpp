@@ -634,7 +634,8 @@ void computeCycles(const std::vector<std::set<uint32_t>>& adjacency, tQuadCycleM
 // exactly one face is such a hole: it is cut into quadrilaterals (and one
 // triangle when its sides are odd) along the shortest diagonals. Cycles
 // around faces already made (a fan of triangles) have edges bordering two
-// faces and are left alone; longer rings are not taken for holes.
+// faces and are left alone; longer rings are not taken for holes. Only a
+// closed input's result is filled: an open one's borders are its own.
 constexpr size_t kLongestHole = 8;
 
 void fillPolygonalHoles(const std::vector<std::set<uint32_t>>& adjacency, const std::vector<Vec3>& positions,
@@ -712,7 +713,8 @@ void fillPolygonalHoles(const std::vector<std::set<uint32_t>>& adjacency, const 
     }
 }
 
-oxGenericGeometry* buildQuadGeometry(const oxQuadExtractionGraph& g, oxProgressNotifierInterface* notifier)
+oxGenericGeometry* buildQuadGeometry(const oxQuadExtractionGraph& g, oxProgressNotifierInterface* notifier,
+                                     bool closedSurface)
 {
     qxLine("computing cycles");
     tQuadCycleMap cycles;
@@ -731,7 +733,9 @@ oxGenericGeometry* buildQuadGeometry(const oxQuadExtractionGraph& g, oxProgressN
         std::vector<uint32_t>& target = cycle.size() == 3 ? triangles : quads;
         target.insert(target.end(), cycle.begin(), cycle.end());
     }
-    fillPolygonalHoles(g.nodeAdjacency, g.nodePositions, triangles, quads);
+    // On an open surface a short border is the surface's own, not a hole.
+    if (closedSurface)
+        fillPolygonalHoles(g.nodeAdjacency, g.nodePositions, triangles, quads);
     uint32_t maxIndex = 0;
     for (uint32_t id : triangles)
         maxIndex = std::max(maxIndex, id);
@@ -822,7 +826,9 @@ oxGenericGeometry* oxTriMeshQuadrangulizer::extractQuads()
         }
     }
     detail::collapseQuadGraph(low, high, snap, graph);
-    return detail::buildQuadGeometry(graph, mProgressNotifier);
+    const bool closed = std::none_of(edges.edges.begin(), edges.edges.end(),
+                                     [](const tEdge& edge) { return edge.t1 == tEdge::kNoTriangle; });
+    return detail::buildQuadGeometry(graph, mProgressNotifier, closed);
 }
 
 } // namespace ox

@@ -411,6 +411,38 @@ TEST(QuadExtraction, ProgressRunsOverNodesPairsAndCycles)
     EXPECT_EQ(std::vector<double>(reset + 1, v.end()), (std::vector<double>{0.0, 0.25, 0.5, 0.75}));
 }
 
+// A ring of eight border edges is a hole on a closed surface, cut into
+// quadrilaterals along its shortest diagonals, and the surface's own border
+// on an open one.
+TEST(QuadExtraction, ShortOpenRingsAreFilledOnlyForAClosedSurface)
+{
+    std::vector<Vec3> nodes;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            nodes.emplace_back(float(x), float(y), 0.0f);
+    auto g = qxGraph(nodes);
+    g.nodeAdjacency.assign(9, {});
+    for (uint32_t i = 0; i < 9; ++i) {
+        if (i % 3 < 2) {
+            g.nodeAdjacency[i].insert(i + 1);
+            g.nodeAdjacency[i + 1].insert(i);
+        }
+        if (i < 6) {
+            g.nodeAdjacency[i].insert(i + 3);
+            g.nodeAdjacency[i + 3].insert(i);
+        }
+    }
+    QxQuietStdout quiet;
+    oxPointer<oxGenericGeometry> open(detail::buildQuadGeometry(g, nullptr, false));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->GetQuadQuantity(), 4);
+    EXPECT_EQ(open->GetTriangleQuantity(), 0);
+    oxPointer<oxGenericGeometry> closed(detail::buildQuadGeometry(g, nullptr, true));
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->GetQuadQuantity(), 4 + 3) << "the eight-sided ring as three quadrilaterals";
+    EXPECT_EQ(closed->GetTriangleQuantity(), 0);
+}
+
 namespace {
 
 struct QxEndToEndCase {
@@ -495,8 +527,9 @@ TEST_P(QuadExtractionEndToEnd, RemeshesIntoASoundQuadMesh)
         if (c.closedResult) {
             EXPECT_EQ(report.boundaryEdges, 0u) << c.name;
         }
-        if (report.boundaryEdges == 0 && report.manifoldAndOriented())
+        if (report.boundaryEdges == 0 && report.manifoldAndOriented()) {
             EXPECT_EQ(report.euler(), test::triangleListEuler(data.indices)) << c.name;
+        }
     } else {
         // The unit square: only quads, about one per quadSize squared
         // (the cells cut by the border are not closed).

@@ -375,9 +375,9 @@ TEST(QuadExtraction, NoFaceGivesNullAndProgressStaysFinite)
         EXPECT_TRUE(std::isfinite(v));
 }
 
-TEST(QuadExtraction, ProgressRunsOverNodesPairsAndCycles)
+// A 3 x 3 grid of nodes: 4 squares.
+detail::oxQuadExtractionGraph qxSquareGrid()
 {
-    // A 3 x 3 grid of nodes: 4 squares.
     std::vector<Vec3> nodes;
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x)
@@ -394,6 +394,12 @@ TEST(QuadExtraction, ProgressRunsOverNodesPairsAndCycles)
             g.nodeAdjacency[i + 3].insert(i);
         }
     }
+    return g;
+}
+
+TEST(QuadExtraction, ProgressRunsOverNodesPairsAndCycles)
+{
+    auto g = qxSquareGrid();
     QxRecordingNotifier notifier;
     QxQuietStdout quiet;
     oxPointer<oxGenericGeometry> geometry(detail::buildQuadGeometry(g, &notifier));
@@ -416,22 +422,7 @@ TEST(QuadExtraction, ProgressRunsOverNodesPairsAndCycles)
 // on an open one.
 TEST(QuadExtraction, ShortOpenRingsAreFilledOnlyForAClosedSurface)
 {
-    std::vector<Vec3> nodes;
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x)
-            nodes.emplace_back(float(x), float(y), 0.0f);
-    auto g = qxGraph(nodes);
-    g.nodeAdjacency.assign(9, {});
-    for (uint32_t i = 0; i < 9; ++i) {
-        if (i % 3 < 2) {
-            g.nodeAdjacency[i].insert(i + 1);
-            g.nodeAdjacency[i + 1].insert(i);
-        }
-        if (i < 6) {
-            g.nodeAdjacency[i].insert(i + 3);
-            g.nodeAdjacency[i + 3].insert(i);
-        }
-    }
+    auto g = qxSquareGrid();
     QxQuietStdout quiet;
     oxPointer<oxGenericGeometry> open(detail::buildQuadGeometry(g, nullptr, false));
     ASSERT_TRUE(open);

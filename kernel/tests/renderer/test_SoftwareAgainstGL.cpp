@@ -11,7 +11,8 @@
 
 #include <QtCore/QTemporaryDir>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 
 namespace kyd::test {
 namespace {
@@ -111,8 +112,9 @@ bool sgNearSilhouette(const std::vector<uint8_t>& image, int x, int y)
     return false;
 }
 
-// The software engine's first sub-frame of the scene, RGBA rows bottom up.
-std::vector<uint8_t> sgSoftwareFrame()
+// The software engine's first sub-frame of the scene, RGBA rows bottom up,
+// and the sample offset it was drawn with.
+std::vector<uint8_t> sgSoftwareFrame(Wm4::Vector2<float>& sampleOffset)
 {
     QTemporaryDir folder;
     TestApplication application;
@@ -147,6 +149,7 @@ std::vector<uint8_t> sgSoftwareFrame()
         visible.assign(shapes.begin(), shapes.end());
         engine->getSoftwareContext()->sceneChanged = true;
         engine->updateEngine();
+        sampleOffset = engine->getSoftwareContext()->subPixelOffset;
         ox::oxImage* shot = nullptr;
         if (engine->screenShot(shot) && shot) {
             std::unique_ptr<ox::oxImage> owned(shot);
@@ -199,10 +202,14 @@ protected:
 TEST_F(GLSoftwareAgainstDeferred, FirstSubFrameCoversAndShadesLikeTheDeferredFrame)
 {
     const std::vector<uint8_t> gl = deferredFrame();
-    const std::vector<uint8_t> software = sgSoftwareFrame();
+    Wm4::Vector2<float> sampleOffset(-1.0f, -1.0f);
+    const std::vector<uint8_t> software = sgSoftwareFrame(sampleOffset);
     const std::size_t bytes = std::size_t(kSgSize) * kSgSize * 4;
     ASSERT_EQ(gl.size(), bytes);
     ASSERT_EQ(software.size(), bytes);
+    // Sub-frame 0 samples the pixel centres, as the deferred frame does.
+    EXPECT_FLOAT_EQ(sampleOffset.X(), 0.5f);
+    EXPECT_FLOAT_EQ(sampleOffset.Y(), 0.5f);
 
     int coveredGL = 0;
     int coverageMismatches = 0;
@@ -232,12 +239,14 @@ TEST_F(GLSoftwareAgainstDeferred, FirstSubFrameCoversAndShadesLikeTheDeferredFra
             worst = std::max(worst, difference);
             colourMismatches += difference > 8 ? 1 : 0;
         }
-    std::printf("covered %d, coverage mismatches %d, interior %d, colour mismatches %d, worst %d\n", coveredGL,
-                coverageMismatches, interior, colourMismatches, worst);
+    RecordProperty("interior", interior);
+    RecordProperty("colourMismatches", colourMismatches);
+    RecordProperty("worstChannelDifference", worst);
     ASSERT_GT(coveredGL, kSgSize * kSgSize / 10) << "the shapes are drawn";
-    EXPECT_EQ(coverageMismatches, 0);
+    EXPECT_EQ(coverageMismatches, 0) << "away from silhouettes, of " << coveredGL << " covered";
     ASSERT_GT(interior, 0);
-    EXPECT_LE(colourMismatches, interior / 100) << "worst channel difference " << worst;
+    EXPECT_LE(colourMismatches, interior / 100)
+        << "of " << interior << " interior pixels; worst channel difference " << worst;
 }
 
 } // namespace

@@ -191,6 +191,9 @@ protected:
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         } while (std::chrono::steady_clock::now() < limit);
+        // A frame drawn while shapes were still loading compares nothing.
+        if (batchBuilder() && batchBuilder()->getNonRenderableCount() > 0)
+            return {};
         ox::oxImage* shot = nullptr;
         if (!engine().screenShot(shot) || !shot)
             return {};
@@ -205,7 +208,7 @@ TEST_F(GLSoftwareAgainstDeferred, FirstSubFrameCoversAndShadesLikeTheDeferredFra
     Wm4::Vector2<float> sampleOffset(-1.0f, -1.0f);
     const std::vector<uint8_t> software = sgSoftwareFrame(sampleOffset);
     const std::size_t bytes = std::size_t(kSgSize) * kSgSize * 4;
-    ASSERT_EQ(gl.size(), bytes);
+    ASSERT_EQ(gl.size(), bytes) << "the deferred frame, every shape on the GPU";
     ASSERT_EQ(software.size(), bytes);
     // Sub-frame 0 samples the pixel centres, as the deferred frame does.
     EXPECT_FLOAT_EQ(sampleOffset.X(), 0.5f);

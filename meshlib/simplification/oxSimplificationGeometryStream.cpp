@@ -91,10 +91,12 @@ void oxSimplificationGeometry::Load(oxBaseStream& stream, oxLink* link)
         stream.reportDamagedRecord("inconsistent collapse records of a simplification geometry");
         return;
     }
+    // The tables are sized at PostLink from the buffer the geometry links
+    // to: a vertex count from the stream alone (up to 2^32) is a word of
+    // the file, and a few hundred bytes could otherwise ask for gigabytes.
     mLoadedVertexCount = vertexCount;
-    mParents.resize(vertexCount);
-    std::iota(mParents.begin(), mParents.end(), 0u);
-    mRepresentatives.resize(vertexCount, 0u);
+    mParents.clear();
+    mRepresentatives.clear();
 }
 
 void oxSimplificationGeometry::Link(oxBaseStream& stream, oxLink* link)
@@ -110,7 +112,12 @@ bool oxSimplificationGeometry::Register(oxBaseStream& stream) const
 bool oxSimplificationGeometry::PostLink()
 {
     const bool linked = oxGeometry::PostLink();
-    if (mCollapseRecords.empty() || tablesMatchBuffer())
+    const oxVertexBuffer* linkedVertices = getVertexBuffer();
+    const size_t linkedCount = linkedVertices ? size_t(linkedVertices->GetVertexQuantity()) : 0;
+    mParents.resize(linkedCount);
+    std::iota(mParents.begin(), mParents.end(), 0u);
+    mRepresentatives.assign(linkedCount, 0u);
+    if (mCollapseRecords.empty() || (linkedCount == mLoadedVertexCount && tablesMatchBuffer()))
         return linked;
     // Records of another vertex buffer would move vertices that do not
     // exist or do not belong to them: the geometry stays a plain one.
@@ -118,11 +125,6 @@ bool oxSimplificationGeometry::PostLink()
         << "A simplification geometry's collapse records name " << mLoadedVertexCount
         << " vertices, its buffer holds another count: the records are dropped";
     mCollapseRecords.clear();
-    const oxVertexBuffer* vertices = getVertexBuffer();
-    const size_t count = vertices ? size_t(vertices->GetVertexQuantity()) : 0;
-    mParents.resize(count);
-    std::iota(mParents.begin(), mParents.end(), 0u);
-    mRepresentatives.assign(count, 0u);
     return false;
 }
 

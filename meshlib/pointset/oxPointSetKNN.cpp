@@ -18,6 +18,23 @@ namespace {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr std::uint32_t kNoPoint = 0xFFFFFFFFu;
 
+// Puts (index, distance) at position e of the max-heap (positions 1 ... n - 1)
+// or below it, moving larger children up.
+inline void siftDown(oxPointSetProcessing::KNNHeap& heap, std::uint32_t e, std::uint32_t index, float distance)
+{
+    const std::uint32_t n = heap.size;
+    while (e < n / 2) {
+        const std::uint32_t child = heap.distances[2 * e + 1] > heap.distances[2 * e] ? 2 * e + 1 : 2 * e;
+        if (heap.distances[child] < distance)
+            break;
+        heap.distances[e] = heap.distances[child];
+        heap.indices[e] = heap.indices[child];
+        e = child;
+    }
+    heap.distances[e] = distance;
+    heap.indices[e] = index;
+}
+
 // Called for every offered point: inlined into the searches.
 inline bool heapInsert(oxPointSetProcessing::KNNHeap& heap, std::uint32_t index, float squaredDistance, float* points,
                        std::uint32_t stride)
@@ -30,18 +47,7 @@ inline bool heapInsert(oxPointSetProcessing::KNNHeap& heap, std::uint32_t index,
     detail::setMark(p);
     if (heap.indices[1] != kNoPoint)
         detail::clearMark(points + std::size_t(heap.indices[1]) * stride);
-    const std::uint32_t n = heap.size;
-    std::uint32_t e = 1;
-    while (e < n / 2) {
-        const std::uint32_t child = heap.distances[2 * e + 1] > heap.distances[2 * e] ? 2 * e + 1 : 2 * e;
-        if (heap.distances[child] < squaredDistance)
-            break;
-        heap.distances[e] = heap.distances[child];
-        heap.indices[e] = heap.indices[child];
-        e = child;
-    }
-    heap.distances[e] = squaredDistance;
-    heap.indices[e] = index;
+    siftDown(heap, 1, index, squaredDistance);
     return true;
 }
 
@@ -51,18 +57,7 @@ inline void heapInsertOnce(oxPointSetProcessing::KNNHeap& heap, std::uint32_t in
 {
     if (squaredDistance > heap.distances[1])
         return;
-    const std::uint32_t n = heap.size;
-    std::uint32_t e = 1;
-    while (e < n / 2) {
-        const std::uint32_t child = heap.distances[2 * e + 1] > heap.distances[2 * e] ? 2 * e + 1 : 2 * e;
-        if (heap.distances[child] < squaredDistance)
-            break;
-        heap.distances[e] = heap.distances[child];
-        heap.indices[e] = heap.indices[child];
-        e = child;
-    }
-    heap.distances[e] = squaredDistance;
-    heap.indices[e] = index;
+    siftDown(heap, 1, index, squaredDistance);
 }
 
 // Turns positions 1 ... n - 1 of a filled heap array into a max-heap, from the
@@ -70,21 +65,8 @@ inline void heapInsertOnce(oxPointSetProcessing::KNNHeap& heap, std::uint32_t in
 inline void heapify(oxPointSetProcessing::KNNHeap& heap)
 {
     const std::uint32_t n = heap.size;
-    for (std::uint32_t start = n / 2; start-- > 1;) {
-        const float distance = heap.distances[start];
-        const std::uint32_t index = heap.indices[start];
-        std::uint32_t e = start;
-        while (e < n / 2) {
-            const std::uint32_t child = heap.distances[2 * e + 1] > heap.distances[2 * e] ? 2 * e + 1 : 2 * e;
-            if (heap.distances[child] < distance)
-                break;
-            heap.distances[e] = heap.distances[child];
-            heap.indices[e] = heap.indices[child];
-            e = child;
-        }
-        heap.distances[e] = distance;
-        heap.indices[e] = index;
-    }
+    for (std::uint32_t start = n / 2; start-- > 1;)
+        siftDown(heap, start, heap.indices[start], heap.distances[start]);
 }
 
 // Code access of either width behind one interface, so that the search is

@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -134,7 +135,6 @@ void BM_VezLoadAgainstUncompress(benchmark::State& state)
     }
     ox::oxCompressedFileStreamMeshDriver driver;
     double ours = 0.0, zlib = 0.0;
-    std::vector<Bytef> out(f.plain.size());
     for (auto _ : state) {
         ox::test::oxTestMemoryDevice device(f.vez.data(), f.vez.size());
         ox::oxCatalog<ox::oxImage> images("images");
@@ -145,9 +145,12 @@ void BM_VezLoadAgainstUncompress(benchmark::State& state)
         ours += secondsSince(start);
         loaded.clear();
 
-        uLongf size = uLongf(out.size());
+        // A load hands out new memory each time, as the driver's buffers are:
+        // zlib's side decodes into a fresh, untouched block too.
+        uLongf size = uLongf(f.plain.size());
         start = Clock::now();
-        if (uncompress(out.data(), &size, reinterpret_cast<const Bytef*>(f.vez.data() + 4), uLong(f.vez.size() - 4)) !=
+        const std::unique_ptr<Bytef[]> out(new Bytef[f.plain.size()]);
+        if (uncompress(out.get(), &size, reinterpret_cast<const Bytef*>(f.vez.data() + 4), uLong(f.vez.size() - 4)) !=
                 Z_OK ||
             size != f.plain.size())
             state.SkipWithError("zlib does not read the payload back");

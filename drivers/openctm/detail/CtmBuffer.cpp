@@ -12,6 +12,19 @@ CtmBuffer::~CtmBuffer()
     clearBuffer();
 }
 
+bool CtmBuffer::replaceArea(uint64_t capacity, uint64_t keep)
+{
+    auto* area = new (std::nothrow) unsigned char[capacity];
+    if (!area)
+        return false;
+    if (keep > 0)
+        std::memcpy(area, mData, keep);
+    delete[] mData;
+    mData = area;
+    mCapacity = capacity;
+    return true;
+}
+
 bool CtmBuffer::openBuffer(int32_t mode, uint64_t size)
 {
     if (mMode != NotOpen) {
@@ -29,14 +42,8 @@ bool CtmBuffer::openBuffer(int32_t mode, uint64_t size)
         mCursor = mData;
         return true;
     case OpenForWriting: {
-        if (mCapacity < size) {
-            auto* area = new (std::nothrow) unsigned char[size];
-            if (!area)
-                return false;
-            delete[] mData;
-            mData = area;
-            mCapacity = size;
-        }
+        if (mCapacity < size && !replaceArea(size, 0))
+            return false;
         mMode = OpenForWriting;
         mSize = 0;
         mCursor = mData;
@@ -68,14 +75,8 @@ bool CtmBuffer::setCharData(uint64_t size, const void* source)
         std::cout << "CtmBuffer::setCharData has been called whereas buffer is open" << std::endl;
         return false;
     }
-    if (mCapacity < size) {
-        auto* area = new (std::nothrow) unsigned char[size];
-        if (!area)
-            return false;
-        delete[] mData;
-        mData = area;
-        mCapacity = size;
-    }
+    if (mCapacity < size && !replaceArea(size, 0))
+        return false;
     mSize = size;
     if (source && size > 0)
         std::memcpy(mData, source, size);
@@ -103,14 +104,8 @@ uint64_t CtmBuffer::writeCharData(const void* source, uint64_t count)
         uint64_t capacity = mCapacity == 0 ? mSize + count : mCapacity;
         while (capacity < mSize + count)
             capacity *= 2;
-        auto* area = new (std::nothrow) unsigned char[capacity];
-        if (!area)
+        if (!replaceArea(capacity, mSize))
             return 0;
-        if (mSize > 0)
-            std::memcpy(area, mData, mSize);
-        delete[] mData;
-        mData = area;
-        mCapacity = capacity;
         mCursor = mData + mSize;
     }
     if (!mCursor)

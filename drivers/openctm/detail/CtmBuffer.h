@@ -54,6 +54,10 @@ protected:
     unsigned char* editData() { return mData; }
 
 private:
+    // A new area of the capacity holding the first keep bytes of the old
+    // one; false (the old area kept) when it cannot be allocated.
+    bool replaceArea(uint64_t capacity, uint64_t keep);
+
     unsigned char* mData = nullptr;
     unsigned char* mCursor = nullptr;
     uint64_t mCapacity = 0;

@@ -43,7 +43,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) $(BUILD_TARGET)
 
 test: build
-	@cd $(BUILD_DIR) && $(TEST_LIMIT) ctest --output-on-failure -j $(JOBS) --timeout 300 $(TEST_FLAGS)
+	@cd $(BUILD_DIR) && $(TEST_LIMIT) ctest --output-on-failure -j $(JOBS) --timeout 300 --resource-spec-file oxCTestResources.json $(TEST_FLAGS)
 
 run: build
 	@scripts/run-viewer.sh $(BUILD_DIR)

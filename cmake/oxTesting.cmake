@@ -16,6 +16,12 @@ set(OX_TEST_COMPILE_OPTIONS "-O0;-g1" CACHE STRING "Compile options of test code
 option(OX_TEST_UNITY "Compile each library's test files in batches" ON)
 set(OX_TEST_UNITY_BATCH 8 CACHE STRING "Test files per batch of the unity build")
 
+# How many GL test cases run at once under `make test` (see GL_SUITES below).
+set(OX_GL_SLOTS 3 CACHE STRING "GL test cases run at once by make test")
+file(WRITE ${PROJECT_BINARY_DIR}/oxCTestResources.json
+     "{\n  \"version\": { \"major\": 1, \"minor\": 0 },\n"
+     "  \"local\": [ { \"gl\": [ { \"id\": \"0\", \"slots\": ${OX_GL_SLOTS} } ] } ]\n}\n")
+
 # A precompiled header of the standard headers most library sources include.
 # One header serves every library (their compile options are the same). Test
 # programs take none: with batches it would not pay for itself.
@@ -63,7 +69,8 @@ function(ox_add_test_support name)
 endfunction()
 
 # ox_add_test_program(<library> [LIBS <targets...>] [THREADED <gtest patterns...>] [GL_SUITES <filter>]
-#                     [GL_SCREEN <size>] [GL_LABELS <labels...>] [FIXTURES <name>])
+#                     [GL_SCREEN <size>] [GL_LABELS <labels...>] [GL_ALONE <regex>]
+#                     [FIXTURES <name>])
 # Every tests/**/test_*.cpp of the current folder goes into one GoogleTest
 # program, <library>_tests, linked with the library's objects
 # (<library>_objects) so tests reach internals the shared library does not
@@ -79,9 +86,18 @@ endfunction()
 # registers only them.
 #
 # GL_SUITES <filter>: the suites matching the GoogleTest filter (for example
-# "GL*") draw with OpenGL. They run one at a time (a resource lock: the other
-# tests go on beside them), each under its own X server (`xvfb-run -a`), carry
-# the CTest label `gl`, and fail when no context can be made.
+# "GL*") draw with OpenGL. Each runs under its own X server (`xvfb-run -a`),
+# carries the CTest label `gl`, fails when no context can be made, and takes
+# one of the OX_GL_SLOTS slots of the CTest resource `gl` (`make test` hands
+# CTest the resource file this writes into the build folder): a few draw at
+# once beside the other tests, not more, since llvmpipe draws on every core and
+# a window test waits on real time. Without the resource file they all run at
+# once.
+#
+# GL_ALONE <regex>: the cases of those suites whose names match take every
+# slot, so no other GL case runs beside them: a whole viewer started as a
+# separate process, waited for on the clock, needs the machine more than an
+# in-process window does.
 #
 # GL_SCREEN <width>x<height>x<depth>: the X server of those suites gets a
 # screen of this size instead of xvfb-run's default (1280x1024 on Debian).
@@ -92,7 +108,7 @@ endfunction()
 # FIXTURES <name>: every case needs the CTest fixture of that name (files a
 # setup test writes before the cases run).
 function(ox_add_test_program library)
-  cmake_parse_arguments(ARG "" "GL_SUITES;GL_SCREEN;FIXTURES" "LIBS;THREADED;GL_LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "GL_SUITES;GL_SCREEN;GL_ALONE;FIXTURES" "LIBS;THREADED;GL_LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   set(target ${library}_tests)
   add_executable(${target} ${sources})
@@ -146,7 +162,7 @@ function(ox_add_test_program library)
       DISCOVERY_TIMEOUT 60
       TEST_FILTER "${ARG_GL_SUITES}"
       TEST_LIST ${target}_GL_TESTS
-      PROPERTIES TIMEOUT 300 LABELS gl RESOURCE_LOCK gl ENVIRONMENT "${environment}")
+      PROPERTIES TIMEOUT 300 LABELS gl ENVIRONMENT "${environment}")
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR "")
     if(ARG_GL_LABELS)
       # The discovery's own PROPERTIES flatten a list value into name-value
@@ -158,6 +174,23 @@ function(ox_add_test_program library)
            "endforeach()\n")
       set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
     endif()
+    # CTest adds a second resource group rather than replacing the first, so
+    # each case gets its one group here, after the discovered list is read.
+    if(ARG_GL_ALONE)
+      set(alone "MATCHES \"${ARG_GL_ALONE}\"")
+    else()
+      set(alone "STREQUAL \"\"")
+    endif()
+    set(slots_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_gl_slots.cmake)
+    file(WRITE ${slots_file}
+         "foreach(test IN LISTS ${target}_GL_TESTS)\n"
+         "  if(test ${alone})\n"
+         "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_GROUPS \"gl:${OX_GL_SLOTS}\")\n"
+         "  else()\n"
+         "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_GROUPS \"gl:1\")\n"
+         "  endif()\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${slots_file})
     list(APPEND excluded ${ARG_GL_SUITES})
   endif()
   if(excluded)

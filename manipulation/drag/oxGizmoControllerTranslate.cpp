@@ -201,10 +201,14 @@ void oxGizmoControllerTranslate::setMousePos(oxGizmoNode* node, const oxCamera* 
     float displacement = 0.0f;
     if (!getProjectedPoint(camera, p, node->shouldRestrictPositionBetweenNearFar(), point, displacement))
         return;
-    if (displacement == 0.0f)
+    // No displacement from the press point: nothing to do unless an earlier
+    // step of this drag moved the objects, which then go back to their start
+    // (with parallel rays the press pixel gives exactly 0).
+    if (displacement == 0.0f && mDragTransformation.IsIdentity())
         return;
     mDragTransformation.MakeIdentity();
-    mDragTransformation.SetTranslate(point - mStartPoint);
+    if (displacement != 0.0f)
+        mDragTransformation.SetTranslate(point - mStartPoint);
     node->applyWorldTransformForReferencedObjects(mDragTransformation);
 }
 

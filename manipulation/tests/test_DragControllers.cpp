@@ -75,6 +75,27 @@ TEST(TranslateDrag, MovesTheObjectsAlongThePickedAxis)
     }
 }
 
+TEST(TranslateDrag, ThePointerBackOnThePressPointPutsTheObjectsBack)
+{
+    for (const CameraKind kind : kCameras) {
+        const std::string name = ox::test::cameraName(kind);
+        DragFixture f(kind);
+        oxGizmoNode* gizmo = f.scene.mGizmo;
+        ox::oxGizmoControllerTranslate translate;
+        translate.install3DManipulatorMotionListener(&f.listener);
+        const Vec2 press = f.scene.at(f.scene.onGizmo(gizmo, Vec3(0.5f, 0.0f, 0.0f)));
+        ASSERT_TRUE(translate.updateTranslateHover(gizmo, f.scene.mCamera.get(), press, 10.0f, kWidth, kHeight))
+            << name;
+        translate.setMousePressed(gizmo, f.scene.mCamera.get(), press);
+        translate.setMousePos(gizmo, f.scene.mCamera.get(), f.scene.at(Vec3(2.0f, 0.0f, 0.0f)));
+        ASSERT_GT(f.scene.mObject->getWorldTransform().GetTranslate().X(), 0.5f) << name;
+        translate.setMousePos(gizmo, f.scene.mCamera.get(), press);
+        expectNearVector(f.scene.mObject->getWorldTransform().GetTranslate(), Vec3(0, 0, 0), name + ", back");
+        translate.setMouseReleased(gizmo, f.scene.mCamera.get(), press);
+        EXPECT_TRUE(f.listener.mLast.IsIdentity()) << name << ": the end call reports no move";
+    }
+}
+
 TEST(TranslateDrag, StopsAtTheFarPlaneWhenRestricted)
 {
     // The camera (near 1, far 100) looks along the gizmo's Z axis from above

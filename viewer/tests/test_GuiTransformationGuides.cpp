@@ -94,13 +94,10 @@ TEST_F(GuiTransformationGuides, ATranslationDragShowsTheAxisToTheBordersAndItsDi
         EXPECT_GT(distance, 0.0f);
         EXPECT_EQ(guideVertex(*helper().getGuides()[2], 1), helper().getCurrentPoint());
 
-        // Back where it started: no label. (An orthographic drag does not
-        // come back to its start: the manipulator's own matter.)
+        // Back where it started: no label, in both projections.
         moveTo(start);
         frame();
-        if (!orthographic) {
-            EXPECT_FALSE(labelShown()) << label().toStdString();
-        }
+        EXPECT_FALSE(labelShown()) << label().toStdString();
         release(start);
         frame(2);
         EXPECT_EQ(helper().getDisplayMode(), TransformationHelper::None);

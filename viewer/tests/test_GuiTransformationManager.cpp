@@ -9,6 +9,7 @@
 #include "kernel/tools/SetPivotCommand.h"
 
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QUndoStack>
 
 #include <gtest/gtest.h>

@@ -20,6 +20,8 @@
 #include "scenegraph/engine/oxEngineInterface.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
+#include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QMouseEvent>
@@ -53,6 +55,27 @@ inline QString namePath(const oxDMManager& manager, oxDMInstanceId id)
         names.prepend(name);
     }
     return names.join(QLatin1Char('/'));
+}
+
+// The pointer's trip from one screen point to another with the button held,
+// by xdotool as a hand would, in small steps so that both ends see a drag
+// through the window system. It runs beside the event loop, which must turn
+// for the drag to happen; the pointer given back goes null when it has ended.
+inline QPointer<QProcess> dragWithXdotool(QPoint from, QPoint to)
+{
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                          QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int step = 1; step <= 12; ++step) {
+        const QPoint at = from + (to - from) * step / 12;
+        arguments << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove")
+                  << QString::number(at.x()) << QString::number(at.y());
+    }
+    arguments << QStringLiteral("sleep") << QStringLiteral("0.6") << QStringLiteral("mouseup") << QStringLiteral("1");
+    auto* tool = new QProcess;
+    QObject::connect(tool, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), tool, &QObject::deleteLater);
+    QObject::connect(tool, &QProcess::errorOccurred, tool, &QObject::deleteLater);
+    tool->start(QStringLiteral("xdotool"), arguments);
+    return tool;
 }
 
 // The splash's minimum time is not what a session is about: its clock jumps

@@ -57,21 +57,6 @@ protected:
     }
 };
 
-// The pointer's trip from one screen point to another with the button held,
-// in small steps so that both ends see a drag.
-void dragWithXdotool(QPoint from, QPoint to)
-{
-    QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                          QStringLiteral("mousedown"), QStringLiteral("1")};
-    for (int step = 1; step <= 12; ++step) {
-        const QPoint at = from + (to - from) * step / 12;
-        arguments << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove")
-                  << QString::number(at.x()) << QString::number(at.y());
-    }
-    arguments << QStringLiteral("sleep") << QStringLiteral("0.6") << QStringLiteral("mouseup") << QStringLiteral("1");
-    QProcess::startDetached(QStringLiteral("xdotool"), arguments);
-}
-
 // The viewport pixel of a paint nearest to the middle of all its pixels.
 QPoint middleOf(const QImage& image, SampleColour paint)
 {

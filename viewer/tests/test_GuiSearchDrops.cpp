@@ -14,7 +14,6 @@
 
 #include <QtCore/QDataStream>
 #include <QtCore/QMimeData>
-#include <QtCore/QProcess>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 
@@ -55,24 +54,12 @@ protected:
     }
 };
 
-void dragRowsWithXdotool(QPoint from, QPoint to)
-{
-    QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                          QStringLiteral("mousedown"), QStringLiteral("1")};
-    for (int step = 1; step <= 12; ++step) {
-        const QPoint at = from + (to - from) * step / 12;
-        arguments << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove")
-                  << QString::number(at.x()) << QString::number(at.y());
-    }
-    arguments << QStringLiteral("sleep") << QStringLiteral("0.6") << QStringLiteral("mouseup") << QStringLiteral("1");
-    QProcess::startDetached(QStringLiteral("xdotool"), arguments);
-}
-
 struct SearchDropSession {
     PluginManager* app = nullptr;
     SearchBox* box = nullptr;
     std::unique_ptr<SearchDropTarget> target;
-    qint64 dragStart = 0;
+    QPointer<QProcess> tool;
+    qint64 toolEnd = 0;
     int attempts = 0;
 
     SearchResultsListWidget* list() const { return box ? box->getResults()->getList() : nullptr; }
@@ -119,9 +106,6 @@ TEST(ShellSearchDropsChild, Run)
             if (!session.box->getResults()->isVisible() || rows->count() < 2)
                 return false;
             childReport(QStringLiteral("rows"), QString::number(rows->count()));
-            rows->clearSelection();
-            rows->item(0)->setSelected(true);
-            rows->item(1)->setSelected(true);
             session.target = std::make_unique<SearchDropTarget>();
             const QRect results = session.box->getResults()->frameGeometry();
             session.target->move(results.right() + 80, results.top());
@@ -129,17 +113,30 @@ TEST(ShellSearchDropsChild, Run)
             return true;
         });
         s.add("dragged", [] {
-            if (!session.target->isVisible())
+            if (!session.target->isVisible() || session.tool)
                 return false;
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            // A drag the window system lost is tried again, a few times.
-            if (session.dragStart && now - session.dragStart < 4000)
-                return session.target->drops > 0;
-            if (session.target->drops > 0 || session.attempts == 3)
+            if (session.target->drops > 0)
                 return true;
+            // The drop may follow the pointer's release by a few frames.
+            if (session.attempts && !session.toolEnd) {
+                session.toolEnd = now;
+                return false;
+            }
+            if (session.attempts && now - session.toolEnd < 2000)
+                return false;
+            // A drag the window system lost is tried again, a few times.
+            if (session.attempts == 3)
+                return true;
+            SearchResultsListWidget* rows = session.list();
+            childReport(QStringLiteral("shownBeforeAttempt%1").arg(session.attempts),
+                        QString::number(session.box->getResults()->isVisible()));
+            rows->clearSelection();
+            rows->item(0)->setSelected(true);
+            rows->item(1)->setSelected(true);
             ++session.attempts;
-            session.dragStart = now;
-            dragRowsWithXdotool(session.rowCentre(0), session.target->mapToGlobal(QPoint(60, 60)));
+            session.toolEnd = 0;
+            session.tool = dragWithXdotool(session.rowCentre(0), session.target->mapToGlobal(QPoint(60, 60)));
             return false;
         });
         s.add("dropped", [] {
@@ -158,6 +155,8 @@ TEST(ShellSearchDropsChild, Run)
             names.sort();
             childReport(QStringLiteral("count"), QString::number(count));
             childReport(QStringLiteral("names"), names.join(QLatin1Char(',')));
+            childReport(QStringLiteral("attempts"), QString::number(session.attempts));
+            childReport(QStringLiteral("shownAfter"), QString::number(session.box->getResults()->isVisible()));
             childReport(QStringLiteral("selectedAfter"), QString::number(session.list()->selectedItems().size()));
             session.target.reset();
             QTimer::singleShot(0, [] { QCoreApplication::exit(0); });

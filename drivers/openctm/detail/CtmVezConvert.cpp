@@ -16,8 +16,10 @@
 #include <iostream>
 #include <string>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ox::oxCtm {
@@ -278,13 +280,40 @@ bool readMesh(CTMcontext context, oxIndexBuffer* indices, oxVertexBuffer* vertic
     return true;
 }
 
-// The arrays OpenCTM reads while it writes the image; they live until the
-// save has finished.
+// Leaves new elements as they come: the export arrays are written whole
+// right after they are sized, and zeroing them first would be a second pass
+// over fresh memory.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U>
+    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept
+    {}
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(place)) U;
+        else
+            ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using UnfilledVector = std::vector<T, UnfilledAllocator<T>>;
+
+// What OpenCTM reads while it writes the image; it lives until the save has
+// finished. 32-bit indices go to OpenCTM as they are, so the index buffer's
+// bytes stay in memory for as long.
 struct ExportArrays {
-    std::vector<CTMfloat> positions;
-    std::vector<CTMfloat> normals;
+    std::optional<oxDataLoader> vertexData, indexData;
+    UnfilledVector<CTMfloat> positions;
+    UnfilledVector<CTMfloat> normals;
     std::vector<std::vector<CTMfloat>> uvMaps;
-    std::vector<CTMuint> triangles;
+    UnfilledVector<CTMuint> triangles;
 };
 
 void logSaveError(CTMenum error)
@@ -324,9 +353,13 @@ bool defineMesh(const Context& context, ExportArrays& arrays, const oxIndexBuffe
         std::cout << "Weird, vertex data is not present" << std::endl;
         return false;
     }
-    arrays.positions.assign(size_t(vertexCount) * 3, 0.0f);
     const bool hasPositions = attributes.Has(oxAttributes::CH_POSITION);
     const int positionChannels = std::min(3, attributes.GetChannels(oxAttributes::CH_POSITION));
+    // Components the layout lacks stay 0.
+    if (hasPositions && positionChannels == 3)
+        arrays.positions.resize(size_t(vertexCount) * 3);
+    else
+        arrays.positions.assign(size_t(vertexCount) * 3, 0.0f);
     // Normals go to OpenCTM only when the layout has them: the image then
     // carries none, and a load computes them.
     const bool hasNormals = attributes.GetChannels(oxAttributes::CH_NORMAL) >= 3;
@@ -357,16 +390,29 @@ bool defineMesh(const Context& context, ExportArrays& arrays, const oxIndexBuffe
     if (!indices->getData()) {
         std::cout << "Weird, index data is not present" << std::endl;
     } else {
-        // 16-bit entries are widened: OpenCTM reads 32 bits an index.
-        arrays.triangles.resize(size_t(triangleCount) * 3);
-        for (size_t i = 0; i < arrays.triangles.size(); ++i) {
-            const int index = indices->GetIndexType() == oxIndexBuffer::IBT_32 ? indices->getData()[i]
-                                                                               : int(indices->GetShortData()[i]);
-            if (index < 0 || index >= vertexCount)
+        const size_t count = size_t(triangleCount) * 3;
+        if (indices->GetIndexType() == oxIndexBuffer::IBT_32) {
+            // OpenCTM reads the buffer itself; only the range is checked,
+            // in one pass that writes nothing.
+            const int* entries = indices->getData();
+            const auto limit = uint32_t(vertexCount);
+            uint32_t outside = 0;
+            for (size_t i = 0; i < count; ++i)
+                outside |= uint32_t(uint32_t(entries[i]) >= limit);
+            if (outside)
                 return false;
-            arrays.triangles[i] = CTMuint(index);
+            triangles = reinterpret_cast<const CTMuint*>(entries);
+        } else {
+            // 16-bit entries are widened: OpenCTM reads 32 bits an index.
+            arrays.triangles.resize(count);
+            const uint16_t* entries = indices->GetShortData();
+            for (size_t i = 0; i < count; ++i) {
+                if (int(entries[i]) >= vertexCount)
+                    return false;
+                arrays.triangles[i] = CTMuint(entries[i]);
+            }
+            triangles = arrays.triangles.data();
         }
-        triangles = arrays.triangles.data();
     }
     ctmDefineMesh(context.get(), arrays.positions.data(), CTMuint(vertexCount), triangles, CTMuint(triangleCount),
                   hasNormals ? arrays.normals.data() : nullptr);
@@ -388,8 +434,8 @@ bool defineMesh(const Context& context, ExportArrays& arrays, const oxIndexBuffe
 }
 
 // What both saves do before OpenCTM writes: the buffers' bytes brought into
-// memory for the length of the copy (bytes out of core are read back from
-// their stream file and dropped again after it), then the mesh and the
+// memory until the arrays are gone (bytes out of core are read back from
+// their stream file and dropped again after the save), then the mesh and the
 // settings handed to the context. False with error CTM_NONE when there is
 // nothing to report (missing data); false with OpenCTM's code otherwise.
 bool prepareExport(const Context& context, ExportArrays& arrays, const oxIndexBuffer* indices,
@@ -401,11 +447,10 @@ bool prepareExport(const Context& context, ExportArrays& arrays, const oxIndexBu
         error = CTM_OUT_OF_MEMORY;
         return false;
     }
-    std::optional<oxDataLoader> vertexData, indexData;
     if (vertices)
-        vertexData.emplace(const_cast<oxVertexBuffer*>(vertices));
+        arrays.vertexData.emplace(const_cast<oxVertexBuffer*>(vertices));
     if (indices)
-        indexData.emplace(const_cast<oxIndexBuffer*>(indices));
+        arrays.indexData.emplace(const_cast<oxIndexBuffer*>(indices));
     try {
         const bool defined = defineMesh(context, arrays, indices, vertices, method, level, floatsPerTexCoord);
         error = context.error();

@@ -338,6 +338,8 @@ bool oxCtmStreamLoader::onCheckDataNoLock()
         }
     }
     mResults.clear();
+    if (!ok)
+        mFailedSinceWait = true;
     return ok;
 }
 
@@ -369,7 +371,8 @@ bool oxCtmStreamLoader::onWaitForFinished(oxProgressNotifierInterface* notifier)
         mMutex.lock();
     }
     mMemoryInFlight = 0;
-    allOk = onCheckDataNoLock() && allOk;
+    allOk = onCheckDataNoLock() && allOk && !mFailedSinceWait;
+    mFailedSinceWait = false;
     mMutex.unlock();
     return allOk && !cancelled;
 }

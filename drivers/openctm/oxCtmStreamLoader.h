@@ -147,6 +147,9 @@ private:
     oxWaitCondition mCondition;
     uint64_t mMemoryLimit;
     uint64_t mMemoryInFlight = 0;
+    // A failed result taken between two objects: a stream may not look at
+    // what onCheckData says, the final wait reports it.
+    bool mFailedSinceWait = false;
     bool mRunning = true;
 };
 

@@ -40,7 +40,19 @@ int GltfMeshDriverSavePrivate::positionOf(const std::vector<T*>& list, const U* 
 bool GltfMeshDriverSavePrivate::isCollectedGeometry(const oxSpatial* spatial) const
 {
     const auto* mesh = oxStaticCast<oxTriMesh>(spatial);
-    return mesh && mGeometries.count(mesh) != 0;
+    return mesh && findGeometry(mesh);
+}
+
+const std::pair<const oxTriMesh*, int>* GltfMeshDriverSavePrivate::findGeometry(const oxTriMesh* mesh) const
+{
+    const auto found = std::lower_bound(mGeometries.begin(), mGeometries.end(), mesh,
+                                        [](const auto& entry, const oxTriMesh* key) { return entry.first < key; });
+    return found != mGeometries.end() && found->first == mesh ? &*found : nullptr;
+}
+
+std::pair<const oxTriMesh*, int>* GltfMeshDriverSavePrivate::findGeometry(const oxTriMesh* mesh)
+{
+    return const_cast<std::pair<const oxTriMesh*, int>*>(std::as_const(*this).findGeometry(mesh));
 }
 
 void GltfMeshDriverSavePrivate::onObject(oxSpatial* spatial)
@@ -56,12 +68,13 @@ void GltfMeshDriverSavePrivate::onObject(oxSpatial* spatial)
         return;
     if (!mesh->getLocalTransform().IsIdentity() || mNodes.empty())
         mNodes.push_back(spatial);
-    if (mGeometries.emplace(mesh, -1).second) {
-        if (const oxMaterialState* material = mesh->getMaterialState())
-            mMaterials.push_back(material);
-        mIndexBuffers.push_back(mesh->getIndexBuffer());
-        mVertexBuffers.push_back(mesh->getVertexBuffer());
-    }
+    // A geometry met twice adds its buffers and material twice: the lists
+    // are made unique before anything reads them.
+    mGeometries.emplace_back(mesh, -1);
+    if (const oxMaterialState* material = mesh->getMaterialState())
+        mMaterials.push_back(material);
+    mIndexBuffers.push_back(mesh->getIndexBuffer());
+    mVertexBuffers.push_back(mesh->getVertexBuffer());
 }
 
 void GltfMeshDriverSavePrivate::sortAndUnique()
@@ -74,6 +87,10 @@ void GltfMeshDriverSavePrivate::sortAndUnique()
     unique(mVertexBuffers);
     unique(mMaterials);
     unique(mNodes);
+    std::sort(mGeometries.begin(), mGeometries.end());
+    mGeometries.erase(std::unique(mGeometries.begin(), mGeometries.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      mGeometries.end());
 }
 
 void GltfMeshDriverSavePrivate::writeMaterials(tinygltf::Model& model) const
@@ -204,13 +221,17 @@ bool GltfMeshDriverSavePrivate::writeBuffers(tinygltf::Model& model, std::string
 bool GltfMeshDriverSavePrivate::writeMeshes(tinygltf::Model& model)
 {
     const int m = int(mIndexBuffers.size());
+    // At most one mesh a geometry: the meshes are built in place, never
+    // moved by a growing list.
+    model.meshes.reserve(model.meshes.size() + mGeometries.size());
+    std::vector<const oxTriMesh*> group;
     for (auto& [geometry, meshIndex] : mGeometries) {
         if (meshIndex != -1)
             continue;
         // Identity geometries under a collected node are that node's mesh,
         // one primitive each. A parent outside the saved subtree is not
         // looked at: its other children are not saved.
-        std::vector<const oxTriMesh*> group{geometry};
+        group.assign(1, geometry);
         const oxSpatial* parent = geometry->getParent();
         const auto* parentNode = oxStaticCast<oxNode>(parent);
         const bool grouped = geometry->getLocalTransform().IsIdentity() && parentNode &&
@@ -220,19 +241,21 @@ bool GltfMeshDriverSavePrivate::writeMeshes(tinygltf::Model& model)
             for (int c = 0; c < parentNode->getNbChildren(); ++c) {
                 const auto* sibling = oxStaticCast<oxTriMesh>(parentNode->getChild(c));
                 if (sibling && sibling != geometry && sibling->getLocalTransform().IsIdentity() &&
-                    mGeometries.count(sibling) != 0)
+                    findGeometry(sibling))
                     group.push_back(sibling);
             }
         }
-        tinygltf::Mesh mesh;
-        mesh.name = group.size() == 1 ? geometry->GetName() : parent->GetName();
         const int newIndex = int(model.meshes.size());
-        for (const oxTriMesh* member : group) {
-            const auto entry = mGeometries.find(member);
-            if (entry == mGeometries.end())
+        tinygltf::Mesh& mesh = model.meshes.emplace_back();
+        mesh.name = group.size() == 1 ? geometry->GetName() : parent->GetName();
+        mesh.primitives.resize(group.size());
+        for (size_t g = 0; g < group.size(); ++g) {
+            const oxTriMesh* member = group[g];
+            auto* entry = findGeometry(member);
+            if (!entry)
                 return false;
             entry->second = newIndex;
-            tinygltf::Primitive primitive;
+            tinygltf::Primitive& primitive = mesh.primitives[g];
             primitive.mode = TINYGLTF_MODE_TRIANGLES;
             primitive.material = -1;
             if (const oxMaterialState* material = member->getMaterialState()) {
@@ -244,11 +267,9 @@ bool GltfMeshDriverSavePrivate::writeMeshes(tinygltf::Model& model)
             const int vertices = positionOf(mVertexBuffers, member->getVertexBuffer());
             if (primitive.indices < 0 || vertices < 0)
                 return false;
-            primitive.attributes["POSITION"] = m + 2 * vertices;
-            primitive.attributes["NORMAL"] = m + 2 * vertices + 1;
-            mesh.primitives.push_back(std::move(primitive));
+            primitive.attributes.emplace("POSITION", m + 2 * vertices);
+            primitive.attributes.emplace("NORMAL", m + 2 * vertices + 1);
         }
-        model.meshes.push_back(std::move(mesh));
     }
     return true;
 }
@@ -275,22 +296,23 @@ bool GltfMeshDriverSavePrivate::writeNodes(tinygltf::Model& model) const
                     continue;
                 const bool isNode = child->IsDerived(oxNode::TYPE);
                 const auto* mesh = oxStaticCast<oxTriMesh>(child);
-                if (!isNode && !(mesh && mGeometries.count(mesh) != 0))
+                const auto* entry = mesh ? findGeometry(mesh) : nullptr;
+                if (!isNode && !entry)
                     continue; // nothing that was saved
                 if (isNode || !child->getLocalTransform().IsIdentity()) {
                     const int position = positionOf(mNodes, child);
                     if (position < 0)
                         return false;
                     node.children.push_back(position);
-                } else if (!takeMesh(mGeometries.at(mesh))) {
+                } else if (!takeMesh(entry->second)) {
                     // Identity children join their node's mesh, also when
                     // the node is the only one saved.
                     return false;
                 }
             }
         } else if (const auto* mesh = oxStaticCast<oxTriMesh>(spatial)) {
-            const auto entry = mGeometries.find(mesh);
-            if (entry == mGeometries.end() || !takeMesh(entry->second))
+            const auto* entry = findGeometry(mesh);
+            if (!entry || !takeMesh(entry->second))
                 return false;
         }
     }

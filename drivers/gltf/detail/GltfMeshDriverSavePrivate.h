@@ -2,8 +2,8 @@
 
 #include "scenegraph/nodes/oxSceneGraphVisitor.h"
 
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tinygltf {
@@ -52,13 +52,19 @@ private:
     template <class T, class U>
     static int positionOf(const std::vector<T*>& list, const U* object);
     bool isCollectedGeometry(const oxSpatial* spatial) const;
+    // The geometry's entry in the sorted table, null when absent.
+    std::pair<const oxTriMesh*, int>* findGeometry(const oxTriMesh* mesh);
+    const std::pair<const oxTriMesh*, int>* findGeometry(const oxTriMesh* mesh) const;
 
     oxProgressNotifierInterface* mNotifier;
     std::vector<const oxMaterialState*> mMaterials;
     std::vector<oxSpatial*> mNodes;
     std::vector<oxVertexBuffer*> mVertexBuffers;
     std::vector<oxIndexBuffer*> mIndexBuffers;
-    std::map<const oxTriMesh*, int> mGeometries; // glTF mesh index, -1 until assigned
+    // Geometry and its glTF mesh index (-1 until assigned), sorted by
+    // geometry once collected: a flat table, as a model of a hundred
+    // thousand placements has as many geometries.
+    std::vector<std::pair<const oxTriMesh*, int>> mGeometries;
 };
 
 } // namespace ox

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <openctm.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -139,6 +140,8 @@ public:
     bool set(const std::vector<unsigned char>& bytes) { return setCharData(bytes.size(), bytes.data()); }
 };
 
+constexpr int kLoadRounds = 4;
+
 double cpuSince(double start)
 {
     return ox::bench::cpuMilliseconds() - start;
@@ -155,6 +158,12 @@ double wallMs(Work&& work)
 // Args: side of the grid (708: 1M triangles, 2237: 10M), method (514 MG1, 515 MG2).
 void BM_CtmConvert(benchmark::State& state)
 {
+    // A load's arrays are new memory, never touched before: with glibc's
+    // moving threshold the later of two same-sized loads would be served
+    // the pages the earlier one freed and skip the page faults. Every large
+    // block on both sides comes from the kernel and goes back to it.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 20);
     ox::initializeOxSceneGraph();
     const uint32_t side = uint32_t(state.range(0));
     const auto method = ox::oxCtm::CtmVezConvert::CompressionMethod(state.range(1));
@@ -176,17 +185,29 @@ void BM_CtmConvert(benchmark::State& state)
         bareSaveMs = wallMs([&] { bare = bareSave(*mesh, method == 514 ? CTM_METHOD_MG1 : CTM_METHOD_MG2); });
         bareSaveCpu = cpuSince(cpu);
 
-        ox::oxPointer<ox::oxIndexBuffer> indices(new ox::oxIndexBuffer);
-        ox::oxPointer<ox::oxVertexBuffer> vertices(new ox::oxVertexBuffer);
-        ox::oxCtm::CtmVezConvert::LoadGeometryFromCtmBufferCtx record{&image, nullptr};
-        cpu = ox::bench::cpuMilliseconds();
-        oursLoad = wallMs(
-            [&] { ox::oxCtm::CtmVezConvert::LoadGeometryFromCtmBuffer(record, indices.get(), vertices.get(), 2); });
-        oursLoadCpu = cpuSince(cpu);
-        loadedTriangles = uint64_t(indices->GetIndexQuantity() / 3);
-        cpu = ox::bench::cpuMilliseconds();
-        bareLoadMs = wallMs([&] { bareTriangles = bareLoad(bare); });
-        bareLoadCpu = cpuSince(cpu);
+        // The loads take turns, ours first then the anchor first, and each
+        // keeps its best run: on a shared machine one run of each is mostly
+        // the neighbours' noise.
+        oursLoad = bareLoadMs = oursLoadCpu = bareLoadCpu = 1e300;
+        for (int round = 0; round < kLoadRounds; ++round)
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (round % 2 == 0)) {
+                    ox::oxPointer<ox::oxIndexBuffer> indices(new ox::oxIndexBuffer);
+                    ox::oxPointer<ox::oxVertexBuffer> vertices(new ox::oxVertexBuffer);
+                    ox::oxCtm::CtmVezConvert::LoadGeometryFromCtmBufferCtx record{&image, nullptr};
+                    cpu = ox::bench::cpuMilliseconds();
+                    oursLoad = std::min(oursLoad, wallMs([&] {
+                                            ox::oxCtm::CtmVezConvert::LoadGeometryFromCtmBuffer(record, indices.get(),
+                                                                                                vertices.get(), 2);
+                                        }));
+                    oursLoadCpu = std::min(oursLoadCpu, cpuSince(cpu));
+                    loadedTriangles = uint64_t(indices->GetIndexQuantity() / 3);
+                } else {
+                    cpu = ox::bench::cpuMilliseconds();
+                    bareLoadMs = std::min(bareLoadMs, wallMs([&] { bareTriangles = bareLoad(bare); }));
+                    bareLoadCpu = std::min(bareLoadCpu, cpuSince(cpu));
+                }
+            }
     }
     const uint64_t triangles = uint64_t(side) * side * 2;
     if (loadedTriangles != triangles || bareTriangles != triangles)

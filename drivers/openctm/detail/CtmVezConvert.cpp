@@ -3,6 +3,7 @@
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/core/oxPointer.h"
 #include "scenegraph/textures/oxDataLoader.h"
 #include "system/oxLog.h"
 #include "system/oxProgressNotifier.h"
@@ -15,8 +16,10 @@
 #include <iostream>
 #include <string>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ox::oxCtm {
@@ -205,12 +208,20 @@ bool readMesh(CTMcontext context, oxIndexBuffer* indices, oxVertexBuffer* vertic
             uvMaps.push_back(map);
     if (!positions || !triangles)
         return false;
+    if (indices->GetIndexType() != oxIndexBuffer::IBT_32 || vertices->GetVertexSizeByte() > 0)
+        return false;
+    // The decoded arrays are written once into storage nobody has touched
+    // yet, and only then swapped into the targets: zero-filling the targets
+    // first would double the memory traffic of the copy. The targets keep
+    // their own stream sources.
+    oxPointer<oxIndexBuffer> loadedIndices(
+        new oxIndexBuffer(int(triangleCount * 3), oxIndexBuffer::IBT_32, oxUnfilled));
+    if (loadedIndices->GetIndexQuantity() != int(triangleCount * 3))
+        return false;
     // OpenCTM checks its indices against the vertex count; nothing below
     // needs to trust that. The check rides on the copy: one pass over the
     // largest array of the mesh.
-    if (indices->GetIndexType() != oxIndexBuffer::IBT_32 || !indices->resizeIndexBuffer(int(triangleCount * 3)))
-        return false;
-    auto* copied = reinterpret_cast<CTMuint*>(indices->getData());
+    auto* copied = reinterpret_cast<CTMuint*>(loadedIndices->getData());
     CTMuint largest = 0;
     for (CTMuint i = 0; i < triangleCount * 3; ++i) {
         copied[i] = triangles[i];
@@ -226,15 +237,24 @@ bool readMesh(CTMcontext context, oxIndexBuffer* indices, oxVertexBuffer* vertic
     attributes.SetNormalChannels(3);
     for (size_t m = 0; m < uvMaps.size(); ++m)
         attributes.SetTCoordChannels(int(m), floatsPerTexCoord);
-    if (!vertices->setVertexFormat(attributes, int(vertexCount)))
+    oxPointer<oxVertexBuffer> loaded(new oxVertexBuffer(attributes, int(vertexCount), oxUnfilled));
+    if (loaded->GetVertexQuantity() != int(vertexCount))
         return false;
-    for (CTMuint v = 0; v < vertexCount; ++v) {
-        std::memcpy(vertices->PositionTuple(int(v)), positions + size_t(v) * 3, 3 * sizeof(float));
+    // Each vertex is written whole, front to back, at the layout's offsets.
+    const size_t stride = size_t(loaded->GetVertexSizeByte());
+    const size_t positionAt = size_t(attributes.GetPositionOffsetByte());
+    const size_t normalAt = size_t(attributes.GetNormalOffsetByte());
+    std::vector<size_t> uvAt;
+    for (size_t m = 0; m < uvMaps.size(); ++m)
+        uvAt.push_back(size_t(attributes.GetTCoordOffsetByte(int(m))));
+    const size_t uvBytes = size_t(floatsPerTexCoord) * sizeof(float);
+    char* out = loaded->getDataByte();
+    for (CTMuint v = 0; v < vertexCount; ++v, out += stride) {
+        std::memcpy(out + positionAt, positions + size_t(v) * 3, 3 * sizeof(float));
         if (normals)
-            std::memcpy(vertices->NormalTuple(int(v)), normals + size_t(v) * 3, 3 * sizeof(float));
+            std::memcpy(out + normalAt, normals + size_t(v) * 3, 3 * sizeof(float));
         for (size_t m = 0; m < uvMaps.size(); ++m)
-            std::memcpy(vertices->TCoordTuple(int(m), int(v)), uvMaps[m] + size_t(v) * 2,
-                        size_t(floatsPerTexCoord) * sizeof(float));
+            std::memcpy(out + uvAt[m], uvMaps[m] + size_t(v) * 2, uvBytes);
     }
     if (!normals) {
         std::vector<Wm4::Vector3<float>> sums(vertexCount, Wm4::Vector3<float>(0, 0, 0));
@@ -249,19 +269,51 @@ bool readMesh(CTMcontext context, oxIndexBuffer* indices, oxVertexBuffer* vertic
         }
         for (CTMuint v = 0; v < vertexCount; ++v) {
             sums[v].Normalize();
-            vertices->Normal3(int(v)) = sums[v];
+            loaded->Normal3(int(v)) = sums[v];
         }
     }
+    loadedIndices->SetOffset(indices->GetOffset());
+    if (!indices->swapIndexBuffer(*loadedIndices) || !vertices->swapVertexBuffer(*loaded))
+        return false;
+    indices->swapFileInfos(*loadedIndices);
+    vertices->swapFileInfos(*loaded);
     return true;
 }
 
-// The arrays OpenCTM reads while it writes the image; they live until the
-// save has finished.
+// Leaves new elements as they come: the export arrays are written whole
+// right after they are sized, and zeroing them first would be a second pass
+// over fresh memory.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U>
+    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept
+    {}
+    template <class U, class... Args>
+    void construct(U* place, Args&&... args)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(place)) U;
+        else
+            ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using UnfilledVector = std::vector<T, UnfilledAllocator<T>>;
+
+// What OpenCTM reads while it writes the image; it lives until the save has
+// finished. 32-bit indices go to OpenCTM as they are, so the index buffer's
+// bytes stay in memory for as long.
 struct ExportArrays {
-    std::vector<CTMfloat> positions;
-    std::vector<CTMfloat> normals;
+    std::optional<oxDataLoader> vertexData, indexData;
+    UnfilledVector<CTMfloat> positions;
+    UnfilledVector<CTMfloat> normals;
     std::vector<std::vector<CTMfloat>> uvMaps;
-    std::vector<CTMuint> triangles;
+    UnfilledVector<CTMuint> triangles;
 };
 
 void logSaveError(CTMenum error)
@@ -301,9 +353,13 @@ bool defineMesh(const Context& context, ExportArrays& arrays, const oxIndexBuffe
         std::cout << "Weird, vertex data is not present" << std::endl;
         return false;
     }
-    arrays.positions.assign(size_t(vertexCount) * 3, 0.0f);
     const bool hasPositions = attributes.Has(oxAttributes::CH_POSITION);
     const int positionChannels = std::min(3, attributes.GetChannels(oxAttributes::CH_POSITION));
+    // Components the layout lacks stay 0.
+    if (hasPositions && positionChannels == 3)
+        arrays.positions.resize(size_t(vertexCount) * 3);
+    else
+        arrays.positions.assign(size_t(vertexCount) * 3, 0.0f);
     // Normals go to OpenCTM only when the layout has them: the image then
     // carries none, and a load computes them.
     const bool hasNormals = attributes.GetChannels(oxAttributes::CH_NORMAL) >= 3;
@@ -334,16 +390,29 @@ bool defineMesh(const Context& context, ExportArrays& arrays, const oxIndexBuffe
     if (!indices->getData()) {
         std::cout << "Weird, index data is not present" << std::endl;
     } else {
-        // 16-bit entries are widened: OpenCTM reads 32 bits an index.
-        arrays.triangles.resize(size_t(triangleCount) * 3);
-        for (size_t i = 0; i < arrays.triangles.size(); ++i) {
-            const int index = indices->GetIndexType() == oxIndexBuffer::IBT_32 ? indices->getData()[i]
-                                                                               : int(indices->GetShortData()[i]);
-            if (index < 0 || index >= vertexCount)
+        const size_t count = size_t(triangleCount) * 3;
+        if (indices->GetIndexType() == oxIndexBuffer::IBT_32) {
+            // OpenCTM reads the buffer itself; only the range is checked,
+            // in one pass that writes nothing.
+            const int* entries = indices->getData();
+            const auto limit = uint32_t(vertexCount);
+            uint32_t outside = 0;
+            for (size_t i = 0; i < count; ++i)
+                outside |= uint32_t(uint32_t(entries[i]) >= limit);
+            if (outside)
                 return false;
-            arrays.triangles[i] = CTMuint(index);
+            triangles = reinterpret_cast<const CTMuint*>(entries);
+        } else {
+            // 16-bit entries are widened: OpenCTM reads 32 bits an index.
+            arrays.triangles.resize(count);
+            const uint16_t* entries = indices->GetShortData();
+            for (size_t i = 0; i < count; ++i) {
+                if (int(entries[i]) >= vertexCount)
+                    return false;
+                arrays.triangles[i] = CTMuint(entries[i]);
+            }
+            triangles = arrays.triangles.data();
         }
-        triangles = arrays.triangles.data();
     }
     ctmDefineMesh(context.get(), arrays.positions.data(), CTMuint(vertexCount), triangles, CTMuint(triangleCount),
                   hasNormals ? arrays.normals.data() : nullptr);
@@ -362,6 +431,34 @@ bool defineMesh(const Context& context, ExportArrays& arrays, const oxIndexBuffe
         ctmUVCoordPrecision(context.get(), CTMenum(CTM_UV_MAP_1 + set), 0.0001f);
     }
     return true;
+}
+
+// What both saves do before OpenCTM writes: the buffers' bytes brought into
+// memory until the arrays are gone (bytes out of core are read back from
+// their stream file and dropped again after the save), then the mesh and the
+// settings handed to the context. False with error CTM_NONE when there is
+// nothing to report (missing data); false with OpenCTM's code otherwise.
+bool prepareExport(const Context& context, ExportArrays& arrays, const oxIndexBuffer* indices,
+                   const oxVertexBuffer* vertices, CtmVezConvert::CompressionMethod method, int level,
+                   int floatsPerTexCoord, CTMenum& error)
+{
+    error = CTM_NONE;
+    if (!context.get()) {
+        error = CTM_OUT_OF_MEMORY;
+        return false;
+    }
+    if (vertices)
+        arrays.vertexData.emplace(const_cast<oxVertexBuffer*>(vertices));
+    if (indices)
+        arrays.indexData.emplace(const_cast<oxIndexBuffer*>(indices));
+    try {
+        const bool defined = defineMesh(context, arrays, indices, vertices, method, level, floatsPerTexCoord);
+        error = context.error();
+        return defined && error == CTM_NONE;
+    } catch (const std::bad_alloc&) {
+        error = CTM_OUT_OF_MEMORY;
+        return false;
+    }
 }
 
 } // namespace
@@ -384,35 +481,18 @@ bool CtmVezConvert::SaveGeometryToCtmBuffer(const oxIndexBuffer* indices, const 
                                             CtmBuffer& out, CompressionMethod method, int level, int floatsPerTexCoord)
 {
     Context context(CTM_EXPORT);
-    if (!context.get())
-        return false;
-    // Bytes out of core are read back from their stream file for the length
-    // of the compression, and dropped again after it.
-    std::optional<oxDataLoader> vertexData, indexData;
-    if (vertices)
-        vertexData.emplace(const_cast<oxVertexBuffer*>(vertices));
-    if (indices)
-        indexData.emplace(const_cast<oxIndexBuffer*>(indices));
     ExportArrays arrays;
-    try {
-        if (!defineMesh(context, arrays, indices, vertices, method, level, floatsPerTexCoord)) {
-            if (const CTMenum error = context.error(); error != CTM_NONE)
-                logSaveError(error);
-            return false;
-        }
-        if (const CTMenum error = context.error(); error != CTM_NONE) {
+    CTMenum error = CTM_NONE;
+    if (!prepareExport(context, arrays, indices, vertices, method, level, floatsPerTexCoord, error)) {
+        if (error != CTM_NONE)
             logSaveError(error);
-            return false;
-        }
-    } catch (const std::bad_alloc&) {
-        logSaveError(CTM_OUT_OF_MEMORY);
         return false;
     }
     if (!out.openBuffer(CtmBuffer::OpenForWriting, kWriteReserve))
         return false;
     ctmSaveCustom(context.get(), writeCallback, &out);
     out.closeBuffer();
-    if (const CTMenum error = context.error(); error != CTM_NONE) {
+    if (error = context.error(); error != CTM_NONE) {
         logSaveError(error);
         return false;
     }
@@ -424,26 +504,12 @@ bool CtmVezConvert::SaveGeometryToCtmFile(const oxIndexBuffer* indices, const ox
                                           int floatsPerTexCoord)
 {
     Context context(CTM_EXPORT);
-    if (!context.get())
-        return false;
-    std::optional<oxDataLoader> vertexData, indexData;
-    if (vertices)
-        vertexData.emplace(const_cast<oxVertexBuffer*>(vertices));
-    if (indices)
-        indexData.emplace(const_cast<oxIndexBuffer*>(indices));
     ExportArrays arrays;
     CTMenum error = CTM_NONE;
-    try {
-        if (!defineMesh(context, arrays, indices, vertices, method, level, floatsPerTexCoord)) {
-            error = context.error();
-            if (error == CTM_NONE)
-                return false;
-        } else if (error = context.error(); error == CTM_NONE) {
-            ctmSave(context.get(), fileName.c_str());
-            error = context.error();
-        }
-    } catch (const std::exception& exception) {
-        std::cerr << "ERROR while saving geometry as CTM file: " << exception.what() << std::endl;
+    if (prepareExport(context, arrays, indices, vertices, method, level, floatsPerTexCoord, error)) {
+        ctmSave(context.get(), fileName.c_str());
+        error = context.error();
+    } else if (error == CTM_NONE) {
         return false;
     }
     if (error != CTM_NONE) {

@@ -224,6 +224,51 @@ std::pair<int, int> objCounts(const std::string& path)
 
 } // namespace
 
+TEST_F(CtmConversion, SavesRefuseIndicesOutsideTheVertices)
+{
+    // 32-bit indices go to OpenCTM as they are: nothing but the range check
+    // stands between a bad index and OpenCTM reading past the positions.
+    struct Row {
+        const char* name;
+        oxIndexBuffer::IndexBufferType type;
+        int last;
+        bool saved;
+    };
+    const Row rows[] = {{"32-bit, last vertex", oxIndexBuffer::IBT_32, 3, true},
+                        {"32-bit, the vertex count", oxIndexBuffer::IBT_32, 4, false},
+                        {"32-bit, negative", oxIndexBuffer::IBT_32, -1, false},
+                        {"16-bit, last vertex", oxIndexBuffer::IBT_16, 3, true},
+                        {"16-bit, the vertex count", oxIndexBuffer::IBT_16, 4, false}};
+    for (const Row& row : rows) {
+        oxPointer<oxIndexBuffer> wide;
+        oxPointer<oxVertexBuffer> vertices;
+        corner(wide, vertices, true);
+        oxPointer<oxIndexBuffer> indices(new oxIndexBuffer(6, row.type));
+        for (int i = 0; i < 6; ++i) {
+            const int index = i == 4 ? row.last : wide->getData()[i];
+            if (row.type == oxIndexBuffer::IBT_32)
+                indices->getData()[i] = index;
+            else
+                indices->GetShortData()[i] = uint16_t(index);
+        }
+        oxCtm::CtmBuffer image;
+        EXPECT_EQ(
+            oxCtm::CtmVezConvert::SaveGeometryToCtmBuffer(indices.get(), vertices.get(), image, Method::MG1, 1, 2),
+            row.saved)
+            << "case " << row.name;
+        const std::string file = ::testing::TempDir() + "ctm-range.ctm";
+        EXPECT_EQ(oxCtm::CtmVezConvert::SaveGeometryToCtmFile(indices.get(), vertices.get(), file, Method::RAW, 1, 2),
+                  row.saved)
+            << "case " << row.name;
+        if (!row.saved)
+            continue;
+        oxPointer<oxIndexBuffer> loaded;
+        oxPointer<oxVertexBuffer> loadedVertices;
+        ASSERT_TRUE(decode(image, 2, loaded, loadedVertices)) << "case " << row.name;
+        EXPECT_EQ(loaded->getData()[4], row.last) << "case " << row.name;
+    }
+}
+
 TEST_F(CtmConversion, CtmconvReadsOurFilesAndWeReadItsFiles)
 {
     const std::string folder = ::testing::TempDir() + "ctmconv-" + std::to_string(::getpid());

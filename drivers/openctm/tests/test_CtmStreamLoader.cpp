@@ -271,6 +271,20 @@ TEST_F(CtmStreamLoader, ALoadAfterACancelAppliesAndReports)
     }
 }
 
+TEST_F(CtmStreamLoader, AFailureTakenBetweenObjectsStillFailsTheWait)
+{
+    // A memory stream takes the results after each object without looking at
+    // the answer: a decode that failed that early must fail the final wait,
+    // and only that load.
+    oxCtmStreamLoader loader(1, 0, folder);
+    loader.lockResults();
+    loader.addResultNoLock(oxCtmStreamLoaderResult{nullptr, nullptr, nullptr, false}, 0);
+    loader.unlockResults();
+    EXPECT_FALSE(loader.onCheckData());
+    EXPECT_FALSE(loader.onWaitForFinished(nullptr));
+    EXPECT_TRUE(loader.onWaitForFinished(nullptr));
+}
+
 TEST_F(CtmStreamLoader, AFailedDecodeOrAnImpossibleSizeFailsTheLoad)
 {
     SavedStream saved = loaderSaveMeshes(3);

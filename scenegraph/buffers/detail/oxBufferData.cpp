@@ -7,7 +7,11 @@
 #include "scenegraph/stream/oxBaseStream.h"
 #include "system/oxLog.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,20 +32,46 @@ oxCPUDataScope::~oxCPUDataScope()
         oxRendererInterface::DeleteCPUData(mResource, false);
 }
 
+namespace {
+
+// A new block of bytes bytes, not yet touched. Every page of a fresh block
+// faults on its first write, and on virtual machines a fault costs as much as
+// copying several pages: a block of many megabytes asks for large pages, so
+// that filling it faults a few times instead of thousands.
+std::unique_ptr<char[]> freshBlock(size_t bytes)
+{
+    std::unique_ptr<char[]> block(new char[bytes]);
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kLargePage = size_t(2) << 20;
+    if (bytes >= 2 * kLargePage) {
+        const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+        const auto start = reinterpret_cast<uintptr_t>(block.get());
+        const uintptr_t first = (start + page - 1) / page * page;
+        const uintptr_t end = (start + bytes) / page * page;
+        // Only advice: a kernel without large pages leaves the block as it is.
+        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#endif
+    return block;
+}
+
+} // namespace
+
 std::unique_ptr<char[]> copyDataBlock(const char* data, size_t bytes)
 {
     if (bytes == 0)
         return nullptr;
-    if (!data)
-        return std::unique_ptr<char[]>(new char[bytes]());
-    std::unique_ptr<char[]> copy(new char[bytes]);
-    std::memcpy(copy.get(), data, bytes);
+    std::unique_ptr<char[]> copy = freshBlock(bytes);
+    if (data)
+        std::memcpy(copy.get(), data, bytes);
+    else
+        std::memset(copy.get(), 0, bytes);
     return copy;
 }
 
 std::unique_ptr<char[]> unfilledDataBlock(size_t bytes)
 {
-    return bytes == 0 ? nullptr : std::unique_ptr<char[]>(new char[bytes]);
+    return bytes == 0 ? nullptr : freshBlock(bytes);
 }
 
 const char* readBackDataBlock(const oxDynamicLoadingResource& resource, uint64_t bytes, std::unique_ptr<char[]>& out)

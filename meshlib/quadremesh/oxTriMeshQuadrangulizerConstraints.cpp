@@ -85,14 +85,12 @@ void oxTriMeshQuadrangulizer::computeCutGraphConstraints(tRowList& integerRows, 
     const tEdgeProperty& table = mProperties.edges();
     const std::vector<Vec3>& normals = mProperties.triangleNormals().values;
     const std::vector<bool>& cut = mCrossField->getCutGraph();
-    const uint32_t vertices = uint32_t(detail::vertexCount(*mMesh));
-    std::vector<bool> singular(vertices, false);
-    for (uint32_t s : mCrossField->getSingularVertices())
-        if (s < vertices)
-            singular[s] = true;
-    const float chord = 2.0f * std::sin(0.03926991f);
-    const float tolerance = chord * chord;
 
+    // Every cut edge ties its two charts, also where the field turns by more
+    // than a few degrees across it and where it ends at a singular vertex:
+    // both happen beside singular vertices, and an edge left free there lets
+    // its charts slide by whole units against each other, so the grid lines
+    // of the two sides miss each other and leave holes in the result.
     const size_t edges = std::min(cut.size(), table.edges.size());
     for (size_t e = 0; e < edges; ++e) {
         const tEdge& edge = table.edges[e];
@@ -108,9 +106,6 @@ void oxTriMeshQuadrangulizer::computeCutGraphConstraints(tRowList& integerRows, 
         float residual = 0.0f;
         const unsigned turn =
             bestQuarterTurn(mCrossField->getTriangleAngle(t0), mCrossField->getTriangleAngle(t1), kappa, residual);
-        const bool mismatched = residual > tolerance;
-        if (singular[a] || singular[b])
-            continue;
 
         static constexpr float kSigns[4][2] = {{1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}, {-1.0f, 1.0f}};
         const bool swap = (turn & 1u) != 0;
@@ -135,10 +130,9 @@ void oxTriMeshQuadrangulizer::computeCutGraphConstraints(tRowList& integerRows, 
             translationB[x1b] += 1.0f;
             translationB[x0b] -= sign;
             const tRow stored = toRow(edgeRow);
-            if (stored.empty() && !mismatched)
+            if (stored.empty())
                 continue;
-            if (!mismatched)
-                equalityRows.emplace_back(stored, 0.0f);
+            equalityRows.emplace_back(stored, 0.0f);
             if (std::fabs(translationA[x1a]) > kSmallestCoefficient)
                 integerRows.push_back(toRow(translationA));
             if (std::fabs(translationB[x1b]) > kSmallestCoefficient)

@@ -46,6 +46,22 @@ bool qxInWindow(float t)
     return t > kQxEpsilon && t < 1.0f - kQxEpsilon;
 }
 
+// Whether integer line `line` meets the edge from coordinate x0 to x1 at t
+// as an interior crossing. Near an end the window leaves the crossing to
+// the end-vertex rule, but that rule only takes ends within kQxEpsilon of
+// the line in the coordinate itself: on an edge longer than one grid unit
+// an end can be too far off the line for that rule and still too close (in
+// t) for the window, and the line would be lost on both.
+bool qxCrossesEdge(float t, float x0, float x1, int32_t line)
+{
+    if (qxInWindow(t))
+        return true;
+    if (!(t >= 0.0f && t <= 1.0f))
+        return false;
+    const float end = t < 0.5f ? x0 : x1;
+    return !(qxOnLine(end) && qxNearest(end) == line);
+}
+
 float qxDistance(const Vec3& a, const Vec3& b)
 {
     return (a - b).Length();
@@ -153,13 +169,13 @@ private:
         const auto [uLo, uHi] = range(a[0].u, a[1].u);
         for (int32_t iu = uLo; iu <= uHi; ++iu) {
             const float t = (float(iu) - a[0].u) / (a[1].u - a[0].u);
-            if (qxInWindow(t))
+            if (qxCrossesEdge(t, a[0].u, a[1].u, iu))
                 own.u[newCrossing(p[1] * t + p[0] * (1.0f - t))] = {iu, a[0].v + t * (a[1].v - a[0].v)};
         }
         const auto [vLo, vHi] = range(a[0].v, a[1].v);
         for (int32_t iv = vLo; iv <= vHi; ++iv) {
             const float t = (float(iv) - a[0].v) / (a[1].v - a[0].v);
-            if (qxInWindow(t))
+            if (qxCrossesEdge(t, a[0].v, a[1].v, iv))
                 own.v[newCrossing(p[1] * t + p[0] * (1.0f - t))] = {a[0].u + t * (a[1].u - a[0].u), iv};
         }
 
@@ -213,7 +229,7 @@ private:
         const auto [ouLo, ouHi] = range(b[0].u, b[1].u);
         for (int32_t iu = ouLo; iu <= ouHi; ++iu) {
             const float t = (float(iu) - b[0].u) / (b[1].u - b[0].u);
-            if (!qxInWindow(t))
+            if (!qxCrossesEdge(t, b[0].u, b[1].u, iu))
                 continue;
             const Vec3 q = p[1] * t + p[0] * (1.0f - t);
             float d = 0.0f;
@@ -224,7 +240,7 @@ private:
         const auto [ovLo, ovHi] = range(b[0].v, b[1].v);
         for (int32_t iv = ovLo; iv <= ovHi; ++iv) {
             const float t = (float(iv) - b[0].v) / (b[1].v - b[0].v);
-            if (!qxInWindow(t))
+            if (!qxCrossesEdge(t, b[0].v, b[1].v, iv))
                 continue;
             const Vec3 q = p[1] * t + p[0] * (1.0f - t);
             float d = 0.0f;

@@ -22,6 +22,78 @@ uint32_t findPart(std::vector<uint32_t>& parent, uint32_t i)
     return i;
 }
 
+using QpRow = oxTriMeshQuadrangulizer::tRow;
+using QpRowList = oxTriMeshQuadrangulizer::tRowList;
+
+float qpRowValue(const oxConstrainedSystem& solver, const QpRow& row)
+{
+    float value = 0.0f;
+    for (const auto& e : row)
+        value += e.value * solver.mX[e.index];
+    return value;
+}
+
+// Rows left whose value the constraints now fix at a fraction.
+size_t qpStrandedRows(const oxConstrainedSystem& solver, const QpRowList& rows, QpRowList::const_iterator skip)
+{
+    size_t stranded = 0;
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        if (it == skip)
+            continue;
+        const float value = qpRowValue(solver, *it);
+        if (std::fabs(value - std::floor(value + 0.5f)) > 1e-3f &&
+            solver.dependsOnConstraints(oxMatrixVectors<float>::tSparseVectorList(it->begin(), it->end())))
+            ++stranded;
+    }
+    return stranded;
+}
+
+// The singular vertices' rows, rounded one at a time, nearest an integer
+// first, like the solver's own loop, but a step ahead: the cut ties the
+// singular vertices together, so the position of one can follow from those
+// of the others, and rounding those carelessly leaves it at a half or a
+// third, where its cells cannot close. A rounding that would strand a row
+// so is tried the other way before it is kept.
+void qpRoundSingularRows(oxConstrainedSystem& solver, QpRowList& rows, QpRowList& accepted)
+{
+    if (rows.empty() || !solver.initialize())
+        return;
+    solver.solve();
+    while (!rows.empty()) {
+        auto chosen = rows.end();
+        float best = 0.0f;
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            const float value = qpRowValue(solver, *it);
+            const float distance = std::fabs(value - std::floor(value + 0.5f));
+            if (chosen == rows.end() || distance < best) {
+                chosen = it;
+                best = distance;
+            }
+        }
+        const oxMatrixVectors<float>::tSparseVectorList row(chosen->begin(), chosen->end());
+        const float value = qpRowValue(solver, *chosen);
+        const float nearest = std::floor(value + 0.5f);
+        const float other = value < nearest ? nearest - 1.0f : nearest + 1.0f;
+        const size_t before = qpStrandedRows(solver, rows, chosen);
+        if (solver.addConstraint(row, nearest)) {
+            solver.solve();
+            const size_t strandedNearest = qpStrandedRows(solver, rows, chosen);
+            if (strandedNearest > before) {
+                solver.removeLastConstraint();
+                solver.addConstraint(row, other);
+                solver.solve();
+                if (qpStrandedRows(solver, rows, chosen) >= strandedNearest) {
+                    solver.removeLastConstraint();
+                    solver.addConstraint(row, nearest);
+                    solver.solve();
+                }
+            }
+            accepted.push_back(*chosen);
+        }
+        rows.erase(chosen);
+    }
+}
+
 } // namespace
 
 void oxTriMeshQuadrangulizer::computeVertexInstances()
@@ -216,7 +288,8 @@ void oxTriMeshQuadrangulizer::computeParameterization()
     tEqualityRows equalityRows;
     computeSalientEdgeConstraints(integerRows, equalityRows);
     computeCutGraphConstraints(integerRows, equalityRows);
-    computeSingularVerticesConstraints(integerRows);
+    tRowList singularRows;
+    computeSingularVerticesConstraints(singularRows);
 
     solver.mM = oxMatrixStatic::List<float>(uint32_t(equalityRows.size()), n);
     solver.mC.assign(equalityRows.size(), 0.0f);
@@ -227,6 +300,15 @@ void oxTriMeshQuadrangulizer::computeParameterization()
         solver.mC[row++] = value;
         ++target;
     }
+    // The singular vertices go onto the grid before any shift across the
+    // cut is rounded: around a singular vertex the cut edges' shifts fix
+    // where the vertex lies in each chart, and shifts rounded first would
+    // leave it at a fraction, its own rows then being dependent and refused.
+    // The singular vertices go onto the grid before any shift across the
+    // cut is rounded: around a singular vertex the cut edges' shifts fix
+    // where the vertex lies in each chart, and shifts rounded first would
+    // leave it at a fraction, its own rows then being dependent and refused.
+    qpRoundSingularRows(solver, singularRows, roundedRows);
     solver.solveConstrainedLeastSquares(integerRows, roundedRows);
     mInstanceUV = solver.mX;
     mInstanceUV.resize(n, 0.0f);

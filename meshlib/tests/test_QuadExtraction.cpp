@@ -137,6 +137,19 @@ TEST(QuadExtraction, TracingCreatesCrossingsNodesAndPiecesAsTheGridRuns)
         EXPECT_EQ(pieces.size(), 6u);
         EXPECT_TRUE(g.nodePositions.empty());
     }
+    // A vertex 0.00024 off u = 3 is not on that line, yet on edges more
+    // than two units long the line meets it inside the t window's margin:
+    // the line still crosses both edges beside the vertex.
+    {
+        test::MeshData m;
+        m.positions = {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)};
+        m.indices = {0, 1, 2};
+        const auto g = qxTrace(m, {2.99976f, 0.5f, 5.66f, 0.6f, 5.52f, -0.4f});
+        size_t besideVertex = 0;
+        for (const auto& [a, b] : g.crossingSegments)
+            besideVertex += g.crossingPositions[a].Length() < 1e-3f && g.crossingPositions[b].Length() < 1e-3f;
+        EXPECT_EQ(besideVertex, 1u);
+    }
     // A node on the diagonal two triangles share is made once per triangle,
     // each copy with its own triangle's normal.
     {
@@ -440,10 +453,6 @@ struct QxEndToEndCase {
     const char* name;
     std::function<test::MeshData()> make;
     bool closed;
-    // Whether the result is closed as a whole: holes of five to eight sides
-    // are filled, longer ones (or ones crossed by a graph edge) beside some
-    // singular nodes are not yet.
-    bool closedResult;
 };
 
 std::vector<std::vector<uint32_t>> qxFaces(const oxGenericGeometry& geometry)
@@ -474,12 +483,12 @@ std::vector<Vec3> qxPositions(const oxGenericGeometry& geometry)
 class QuadExtractionEndToEnd : public ::testing::TestWithParam<QxEndToEndCase> {};
 
 const QxEndToEndCase kQxEndToEndCases[] = {
-    {"icosphere", [] { return test::icosphere(3); }, true, false},
-    {"torus", [] { return test::torus(40, 16); }, true, true},
-    {"sharpBox", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true, true},
-    {"roundedBox", [] { return test::roundedBox(8, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, true, false},
-    {"cappedCylinder", [] { return test::cappedCylinder(32, 12, 4, 0.5f, 2.0f); }, true, true},
-    {"planarGrid", [] { return test::grid(16); }, false, false},
+    {"icosphere", [] { return test::icosphere(3); }, true},
+    {"torus", [] { return test::torus(40, 16); }, true},
+    {"sharpBox", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true},
+    {"roundedBox", [] { return test::roundedBox(8, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, true},
+    {"cappedCylinder", [] { return test::cappedCylinder(32, 12, 4, 0.5f, 2.0f); }, true},
+    {"planarGrid", [] { return test::grid(16); }, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Meshes, QuadExtractionEndToEnd, ::testing::ValuesIn(kQxEndToEndCases),
@@ -507,20 +516,10 @@ TEST_P(QuadExtractionEndToEnd, RemeshesIntoASoundQuadMesh)
     EXPECT_GE(double(report.quads), 0.9 * double(report.faces())) << c.name;
     EXPECT_EQ(report.degenerateFaces, 0u) << c.name << "\n" << report.problems;
     EXPECT_NEAR(report.meanEdgeLength / size, 1.0, 0.2) << c.name;
-    // Known gap: around some singular nodes the node graph still leaves a
-    // hole of more than eight sides, or one crossed by a graph edge; those
-    // stay below 3 % of the edges.
-    const double edges = double(report.edges);
-    EXPECT_LE(double(report.overfullEdges + report.repeatedHalfEdges), 0.03 * edges) << c.name << "\n"
-                                                                                     << report.problems;
+    EXPECT_TRUE(report.manifoldAndOriented()) << c.name << "\n" << report.problems;
     if (c.closed) {
-        EXPECT_LE(double(report.boundaryEdges), 0.03 * edges) << c.name;
-        if (c.closedResult) {
-            EXPECT_EQ(report.boundaryEdges, 0u) << c.name;
-        }
-        if (report.boundaryEdges == 0 && report.manifoldAndOriented()) {
-            EXPECT_EQ(report.euler(), test::triangleListEuler(data.indices)) << c.name;
-        }
+        EXPECT_EQ(report.boundaryEdges, 0u) << c.name;
+        EXPECT_EQ(report.euler(), test::triangleListEuler(data.indices)) << c.name;
     } else {
         // The unit square: only quads, about one per quadSize squared
         // (the cells cut by the border are not closed).

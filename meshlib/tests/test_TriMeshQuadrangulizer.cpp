@@ -200,8 +200,10 @@ TEST(TriMeshQuadrangulizer, ConstraintRowsOnHandBuiltMeshes)
         {"flat, uncut", {}, {}, 0.0f, 0, 0, 0, 0},
         {"cut edge at a singular vertex", {{7, 12}}, {12}, 0.0f, 0, 0, 0, 2},
         {"matched quarter turn across a cut", {{7, 8}}, {}, 1.5707964f, 0, 2, 4, 0},
-        {"mismatched cut edge", {{7, 8}}, {}, 1.5707964f + 0.3f, 0, 0, 4, 0},
-        {"three instances of a singular vertex", {{12, 7}, {12, 13}, {12, 17}}, {12}, 0.0f, 0, 0, 0, 6},
+        // The charts still join by the nearest quarter turn where the field
+        // turns further across the cut, and around a singular vertex.
+        {"mismatched cut edge", {{7, 8}}, {}, 1.5707964f + 0.3f, 0, 2, 4, 0},
+        {"three instances of a singular vertex", {{12, 7}, {12, 13}, {12, 17}}, {12}, 0.0f, 0, 6, 6, 6},
     };
     for (const Row& row : rows) {
         oxCrossField field(grid.get());

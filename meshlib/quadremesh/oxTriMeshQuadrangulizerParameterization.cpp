@@ -288,6 +288,7 @@ void oxTriMeshQuadrangulizer::computeParameterization()
     tEqualityRows equalityRows;
     computeSalientEdgeConstraints(integerRows, equalityRows);
     computeCutGraphConstraints(integerRows, equalityRows);
+    computeBorderConstraints(integerRows, equalityRows);
     tRowList singularRows;
     computeSingularVerticesConstraints(singularRows);
 

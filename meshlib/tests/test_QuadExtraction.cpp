@@ -517,16 +517,15 @@ TEST_P(QuadExtractionEndToEnd, RemeshesIntoASoundQuadMesh)
     EXPECT_EQ(report.degenerateFaces, 0u) << c.name << "\n" << report.problems;
     EXPECT_NEAR(report.meanEdgeLength / size, 1.0, 0.2) << c.name;
     EXPECT_TRUE(report.manifoldAndOriented()) << c.name << "\n" << report.problems;
+    EXPECT_EQ(report.euler(), test::triangleListEuler(data.indices)) << c.name;
     if (c.closed) {
         EXPECT_EQ(report.boundaryEdges, 0u) << c.name;
-        EXPECT_EQ(report.euler(), test::triangleListEuler(data.indices)) << c.name;
     } else {
-        // The unit square: only quads, about one per quadSize squared
-        // (the cells cut by the border are not closed).
+        // The unit square: only quads, one per quadSize squared, the
+        // border closing the cells along it.
         EXPECT_EQ(report.triangles, 0u) << c.name;
-        const double cells = 1.0 / double(size);
-        EXPECT_GE(double(report.quads), (cells - 1.0) * (cells - 1.0)) << c.name;
-        EXPECT_LE(double(report.quads), cells * cells) << c.name;
+        const double cells = 1.0 / (double(size) * double(size));
+        EXPECT_NEAR(double(report.quads), cells, 0.05 * cells) << c.name;
     }
 
     // Every face turns like the input surface nearest to it.

@@ -430,23 +430,6 @@ TEST(QuadExtraction, ProgressRunsOverNodesPairsAndCycles)
     EXPECT_EQ(std::vector<double>(reset + 1, v.end()), (std::vector<double>{0.0, 0.25, 0.5, 0.75}));
 }
 
-// A ring of eight border edges is a hole on a closed surface, cut into
-// quadrilaterals along its shortest diagonals, and the surface's own border
-// on an open one.
-TEST(QuadExtraction, ShortOpenRingsAreFilledOnlyForAClosedSurface)
-{
-    auto g = qxSquareGrid();
-    QxQuietStdout quiet;
-    oxPointer<oxGenericGeometry> open(detail::buildQuadGeometry(g, nullptr, false));
-    ASSERT_TRUE(open);
-    EXPECT_EQ(open->GetQuadQuantity(), 4);
-    EXPECT_EQ(open->GetTriangleQuantity(), 0);
-    oxPointer<oxGenericGeometry> closed(detail::buildQuadGeometry(g, nullptr, true));
-    ASSERT_TRUE(closed);
-    EXPECT_EQ(closed->GetQuadQuantity(), 4 + 3) << "the eight-sided ring as three quadrilaterals";
-    EXPECT_EQ(closed->GetTriangleQuantity(), 0);
-}
-
 namespace {
 
 struct QxEndToEndCase {

@@ -436,6 +436,7 @@ struct QxEndToEndCase {
     const char* name;
     std::function<test::MeshData()> make;
     bool closed;
+    float quadSize = 0.05f; // of the extent
 };
 
 std::vector<std::vector<uint32_t>> qxFaces(const oxGenericGeometry& geometry)
@@ -469,6 +470,9 @@ const QxEndToEndCase kQxEndToEndCases[] = {
     {"icosphere", [] { return test::icosphere(3); }, true},
     {"torus", [] { return test::torus(40, 16); }, true},
     {"sharpBox", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true},
+    // 16 2/3 cells a side: the corners' positions depend on each other, and
+    // rounding them one by one without looking ahead leaves some at halves.
+    {"sharpBoxOddSize", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true, 0.06f},
     {"roundedBox", [] { return test::roundedBox(8, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, true},
     {"cappedCylinder", [] { return test::cappedCylinder(32, 12, 4, 0.5f, 2.0f); }, true},
     {"planarGrid", [] { return test::grid(16); }, false},
@@ -484,7 +488,7 @@ TEST_P(QuadExtractionEndToEnd, RemeshesIntoASoundQuadMesh)
     auto mesh = test::triMeshOf(data);
     oxMeshRandom::reseed();
     oxTriMeshQuadrangulizer q(mesh.get());
-    q.setQuadSizeWRTMeshExtent(0.05f);
+    q.setQuadSizeWRTMeshExtent(c.quadSize);
     const float size = q.getQuadSize();
     QxQuietStdout quiet;
     oxPointer<oxGenericGeometry> result(q.compute());

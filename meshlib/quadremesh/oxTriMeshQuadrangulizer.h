@@ -75,8 +75,14 @@ private:
     void computeParameterization();
     void computeSalientEdgeConstraints(tRowList& integerRows, tEqualityRows& equalityRows);
     void computeCutGraphConstraints(tRowList& integerRows, tEqualityRows& equalityRows);
+    // Border edges run along integer iso-lines, so that the cells the border
+    // cuts close on it.
+    void computeBorderConstraints(tRowList& integerRows, tEqualityRows& equalityRows);
     void computeSingularVerticesConstraints(tRowList& integerRows);
     oxGenericGeometry* extractQuads();
+    // The pair of unknowns (u or v of both ends) that an edge running across
+    // or along the field of triangle t holds equal; false in between.
+    bool edgeLinePair(uint32_t t, const tEdge& edge, std::pair<uint32_t, uint32_t>& pair);
     // The instance of the corner of triangle t at vertex v.
     uint32_t instanceAt(uint32_t t, uint32_t v) const;
     void copyCrossField(const oxTriMeshQuadrangulizer& other);

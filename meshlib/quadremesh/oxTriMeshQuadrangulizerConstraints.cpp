@@ -33,41 +33,55 @@ bool hasEdgeTriangles(const tEdge& edge)
 
 } // namespace
 
+// The unknowns whose values must agree at both ends of an edge on the side
+// of triangle t: u where the edge crosses the field's first direction, v
+// where it runs along it; none in between.
+bool oxTriMeshQuadrangulizer::edgeLinePair(uint32_t t, const tEdge& edge, std::pair<uint32_t, uint32_t>& pair)
+{
+    const std::vector<Vec3>& normals = mProperties.triangleNormals().values;
+    const Vec3& bas = mCrossField->getTriangleBasis(t);
+    const float theta = mCrossField->getTriangleAngle(t);
+    const Vec3 direction =
+        detail::unitOrZero(bas * std::cos(theta) + detail::unitOrZero(normals[t].Cross(bas)) * std::sin(theta));
+    const Vec3 along = detail::unitOrZero(detail::position(*mMesh, edge.v1) - detail::position(*mMesh, edge.v0));
+    const float c = std::fabs(direction.Dot(along));
+    const uint32_t ia = instanceAt(t, edge.v0);
+    const uint32_t ib = instanceAt(t, edge.v1);
+    if (c < 0.70710677f) {
+        pair = {2 * ia, 2 * ib};
+        return true;
+    }
+    if (c > 0.9238795f) {
+        pair = {2 * ia + 1, 2 * ib + 1};
+        return true;
+    }
+    return false;
+}
+
+void oxTriMeshQuadrangulizer::computeBorderConstraints(tRowList& integerRows, tEqualityRows& equalityRows)
+{
+    for (const tEdge& edge : mProperties.edges().edges) {
+        std::pair<uint32_t, uint32_t> side;
+        if (edge.t1 != tEdge::kNoTriangle || edge.t0 == tEdge::kNoTriangle || !edgeLinePair(edge.t0, edge, side))
+            continue;
+        if (side.first != side.second)
+            equalityRows.emplace_back(toRow({{side.first, 1.0f}, {side.second, -1.0f}}), 0.0f);
+        integerRows.push_back(toRow({{side.first, 1.0f}}));
+    }
+}
+
 void oxTriMeshQuadrangulizer::computeSalientEdgeConstraints(tRowList& integerRows, tEqualityRows& equalityRows)
 {
     const tEdgeProperty& table = mProperties.edges();
     const std::vector<Vec3>& normals = mProperties.triangleNormals().values;
-    auto fieldDirection = [&](uint32_t t) {
-        const Vec3& bas = mCrossField->getTriangleBasis(t);
-        const float theta = mCrossField->getTriangleAngle(t);
-        return detail::unitOrZero(bas * std::cos(theta) + detail::unitOrZero(normals[t].Cross(bas)) * std::sin(theta));
-    };
     for (const tEdge& edge : table.edges) {
         if (!hasEdgeTriangles(edge))
             continue;
         if (normals[edge.t0].Dot(normals[edge.t1]) > 0.49999997f)
             continue;
-        const Vec3 along = detail::unitOrZero(detail::position(*mMesh, edge.v1) - detail::position(*mMesh, edge.v0));
-        // The unknowns whose values must agree at both ends of the edge on
-        // one side: u where the edge crosses the field's first direction, v
-        // where it runs along it; none in between.
-        auto sidePair = [&](uint32_t t, std::pair<uint32_t, uint32_t>& pair) {
-            const float c = std::fabs(fieldDirection(t).Dot(along));
-            const uint32_t ia = instanceAt(t, edge.v0);
-            const uint32_t ib = instanceAt(t, edge.v1);
-            if (c < 0.70710677f) {
-                pair = {2 * ia, 2 * ib};
-                return true;
-            }
-            if (c > 0.9238795f) {
-                pair = {2 * ia + 1, 2 * ib + 1};
-                return true;
-            }
-            return false;
-        };
         std::pair<uint32_t, uint32_t> side0;
         std::pair<uint32_t, uint32_t> side1;
-        if (!sidePair(edge.t0, side0) || !sidePair(edge.t1, side1))
+        if (!edgeLinePair(edge.t0, edge, side0) || !edgeLinePair(edge.t1, edge, side1))
             continue;
         auto append = [&](const std::pair<uint32_t, uint32_t>& pair) {
             if (pair.first != pair.second)
@@ -85,14 +99,12 @@ void oxTriMeshQuadrangulizer::computeCutGraphConstraints(tRowList& integerRows, 
     const tEdgeProperty& table = mProperties.edges();
     const std::vector<Vec3>& normals = mProperties.triangleNormals().values;
     const std::vector<bool>& cut = mCrossField->getCutGraph();
-    const uint32_t vertices = uint32_t(detail::vertexCount(*mMesh));
-    std::vector<bool> singular(vertices, false);
-    for (uint32_t s : mCrossField->getSingularVertices())
-        if (s < vertices)
-            singular[s] = true;
-    const float chord = 2.0f * std::sin(0.03926991f);
-    const float tolerance = chord * chord;
 
+    // Every cut edge ties its two charts, also where the field turns by more
+    // than a few degrees across it and where it ends at a singular vertex:
+    // both happen beside singular vertices, and an edge left free there lets
+    // its charts slide by whole units against each other, so the grid lines
+    // of the two sides miss each other and leave holes in the result.
     const size_t edges = std::min(cut.size(), table.edges.size());
     for (size_t e = 0; e < edges; ++e) {
         const tEdge& edge = table.edges[e];
@@ -108,9 +120,6 @@ void oxTriMeshQuadrangulizer::computeCutGraphConstraints(tRowList& integerRows, 
         float residual = 0.0f;
         const unsigned turn =
             bestQuarterTurn(mCrossField->getTriangleAngle(t0), mCrossField->getTriangleAngle(t1), kappa, residual);
-        const bool mismatched = residual > tolerance;
-        if (singular[a] || singular[b])
-            continue;
 
         static constexpr float kSigns[4][2] = {{1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}, {-1.0f, 1.0f}};
         const bool swap = (turn & 1u) != 0;
@@ -135,10 +144,9 @@ void oxTriMeshQuadrangulizer::computeCutGraphConstraints(tRowList& integerRows, 
             translationB[x1b] += 1.0f;
             translationB[x0b] -= sign;
             const tRow stored = toRow(edgeRow);
-            if (stored.empty() && !mismatched)
+            if (stored.empty())
                 continue;
-            if (!mismatched)
-                equalityRows.emplace_back(stored, 0.0f);
+            equalityRows.emplace_back(stored, 0.0f);
             if (std::fabs(translationA[x1a]) > kSmallestCoefficient)
                 integerRows.push_back(toRow(translationA));
             if (std::fabs(translationB[x1b]) > kSmallestCoefficient)

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <functional>
 #include <iostream>
 #include <limits>
 
@@ -44,6 +43,22 @@ bool qxFitsGrid(float x)
 bool qxInWindow(float t)
 {
     return t > kQxEpsilon && t < 1.0f - kQxEpsilon;
+}
+
+// Whether integer line `line` meets the edge from coordinate x0 to x1 at t
+// as an interior crossing. Near an end the window leaves the crossing to
+// the end-vertex rule, but that rule only takes ends within kQxEpsilon of
+// the line in the coordinate itself: on an edge longer than one grid unit
+// an end can be too far off the line for that rule and still too close (in
+// t) for the window, and the line would be lost on both.
+bool qxCrossesEdge(float t, float x0, float x1, int32_t line)
+{
+    if (qxInWindow(t))
+        return true;
+    if (!(t >= 0.0f && t <= 1.0f))
+        return false;
+    const float end = t < 0.5f ? x0 : x1;
+    return !(qxOnLine(end) && qxNearest(end) == line);
 }
 
 float qxDistance(const Vec3& a, const Vec3& b)
@@ -153,13 +168,13 @@ private:
         const auto [uLo, uHi] = range(a[0].u, a[1].u);
         for (int32_t iu = uLo; iu <= uHi; ++iu) {
             const float t = (float(iu) - a[0].u) / (a[1].u - a[0].u);
-            if (qxInWindow(t))
+            if (qxCrossesEdge(t, a[0].u, a[1].u, iu))
                 own.u[newCrossing(p[1] * t + p[0] * (1.0f - t))] = {iu, a[0].v + t * (a[1].v - a[0].v)};
         }
         const auto [vLo, vHi] = range(a[0].v, a[1].v);
         for (int32_t iv = vLo; iv <= vHi; ++iv) {
             const float t = (float(iv) - a[0].v) / (a[1].v - a[0].v);
-            if (qxInWindow(t))
+            if (qxCrossesEdge(t, a[0].v, a[1].v, iv))
                 own.v[newCrossing(p[1] * t + p[0] * (1.0f - t))] = {a[0].u + t * (a[1].u - a[0].u), iv};
         }
 
@@ -213,7 +228,7 @@ private:
         const auto [ouLo, ouHi] = range(b[0].u, b[1].u);
         for (int32_t iu = ouLo; iu <= ouHi; ++iu) {
             const float t = (float(iu) - b[0].u) / (b[1].u - b[0].u);
-            if (!qxInWindow(t))
+            if (!qxCrossesEdge(t, b[0].u, b[1].u, iu))
                 continue;
             const Vec3 q = p[1] * t + p[0] * (1.0f - t);
             float d = 0.0f;
@@ -224,7 +239,7 @@ private:
         const auto [ovLo, ovHi] = range(b[0].v, b[1].v);
         for (int32_t iv = ovLo; iv <= ovHi; ++iv) {
             const float t = (float(iv) - b[0].v) / (b[1].v - b[0].v);
-            if (!qxInWindow(t))
+            if (!qxCrossesEdge(t, b[0].v, b[1].v, iv))
                 continue;
             const Vec3 q = p[1] * t + p[0] * (1.0f - t);
             float d = 0.0f;
@@ -628,93 +643,7 @@ void computeCycles(const std::vector<std::set<uint32_t>>& adjacency, tQuadCycleM
     }
 }
 
-// Beside a singular vertex the grid's lines close cells of five to eight
-// sides, which the search for three- and four-cycles leaves as holes in a
-// closed surface. A chordless cycle of that length all of whose edges border
-// exactly one face is such a hole: it is cut into quadrilaterals (and one
-// triangle when its sides are odd) along the shortest diagonals. Cycles
-// around faces already made (a fan of triangles) have edges bordering two
-// faces and are left alone; longer rings are not taken for holes. Only a
-// closed input's result is filled: an open one's borders are its own.
-constexpr size_t kLongestHole = 8;
-
-void fillPolygonalHoles(const std::vector<std::set<uint32_t>>& adjacency, const std::vector<Vec3>& positions,
-                        std::vector<uint32_t>& triangles, std::vector<uint32_t>& quads)
-{
-    std::map<tQuadIdPair, int> uses;
-    const auto edge = [](uint32_t a, uint32_t b) { return a < b ? tQuadIdPair{a, b} : tQuadIdPair{b, a}; };
-    const auto countFace = [&](const uint32_t* ids, size_t size) {
-        for (size_t k = 0; k < size; ++k)
-            ++uses[edge(ids[k], ids[(k + 1) % size])];
-    };
-    for (size_t f = 0; f + 2 < triangles.size(); f += 3)
-        countFace(&triangles[f], 3);
-    for (size_t f = 0; f + 3 < quads.size(); f += 4)
-        countFace(&quads[f], 4);
-    const auto bordersOne = [&](uint32_t a, uint32_t b) {
-        const auto found = uses.find(edge(a, b));
-        return found != uses.end() && found->second == 1;
-    };
-    const auto chordless = [&](const std::vector<uint32_t>& ring) {
-        const size_t n = ring.size();
-        for (size_t x = 0; x < n; ++x)
-            for (size_t y = x + 2; y < n; ++y)
-                if (!(x == 0 && y == n - 1) && adjacency[ring[x]].count(ring[y]))
-                    return false;
-        return true;
-    };
-    // A hole's ring through u and v, over edges that border one face.
-    std::vector<uint32_t> ring;
-    std::function<bool(size_t)> close = [&](size_t length) {
-        const uint32_t last = ring.back();
-        if (ring.size() == length)
-            return bordersOne(last, ring.front()) && adjacency[last].count(ring.front()) && chordless(ring);
-        for (uint32_t next : adjacency[last]) {
-            if (std::find(ring.begin(), ring.end(), next) != ring.end() || !bordersOne(last, next))
-                continue;
-            ring.push_back(next);
-            if (close(length))
-                return true;
-            ring.pop_back();
-        }
-        return false;
-    };
-    const auto distance = [&](uint32_t a, uint32_t b) { return (positions[a] - positions[b]).SquaredLength(); };
-    std::vector<tQuadIdPair> open;
-    for (const auto& [ends, count] : uses)
-        if (count == 1)
-            open.push_back(ends);
-    for (size_t length = 5; length <= kLongestHole; ++length) {
-        for (const auto& [u, v] : open) {
-            if (!bordersOne(u, v))
-                continue;
-            ring = {u, v};
-            if (!close(length))
-                continue;
-            for (size_t x = 0; x < ring.size(); ++x)
-                ++uses[edge(ring[x], ring[(x + 1) % ring.size()])];
-            // Quadrilaterals are cut off along the shortest diagonal that
-            // makes one, until a quadrilateral or a triangle is left.
-            std::vector<uint32_t> rest = ring;
-            while (rest.size() > 4) {
-                const size_t n = rest.size();
-                size_t best = 0;
-                for (size_t x = 1; x < n; ++x)
-                    if (distance(rest[x], rest[(x + 3) % n]) < distance(rest[best], rest[(best + 3) % n]))
-                        best = x;
-                std::rotate(rest.begin(), rest.begin() + std::ptrdiff_t(best), rest.end());
-                quads.insert(quads.end(), rest.begin(), rest.begin() + 4);
-                uses[edge(rest[0], rest[3])] = 2;
-                rest.erase(rest.begin() + 1, rest.begin() + 3);
-            }
-            std::vector<uint32_t>& target = rest.size() == 4 ? quads : triangles;
-            target.insert(target.end(), rest.begin(), rest.end());
-        }
-    }
-}
-
-oxGenericGeometry* buildQuadGeometry(const oxQuadExtractionGraph& g, oxProgressNotifierInterface* notifier,
-                                     bool closedSurface)
+oxGenericGeometry* buildQuadGeometry(const oxQuadExtractionGraph& g, oxProgressNotifierInterface* notifier)
 {
     qxLine("computing cycles");
     tQuadCycleMap cycles;
@@ -733,9 +662,6 @@ oxGenericGeometry* buildQuadGeometry(const oxQuadExtractionGraph& g, oxProgressN
         std::vector<uint32_t>& target = cycle.size() == 3 ? triangles : quads;
         target.insert(target.end(), cycle.begin(), cycle.end());
     }
-    // On an open surface a short border is the surface's own, not a hole.
-    if (closedSurface)
-        fillPolygonalHoles(g.nodeAdjacency, g.nodePositions, triangles, quads);
     uint32_t maxIndex = 0;
     for (uint32_t id : triangles)
         maxIndex = std::max(maxIndex, id);
@@ -826,9 +752,7 @@ oxGenericGeometry* oxTriMeshQuadrangulizer::extractQuads()
         }
     }
     detail::collapseQuadGraph(low, high, snap, graph);
-    const bool closed = std::none_of(edges.edges.begin(), edges.edges.end(),
-                                     [](const tEdge& edge) { return edge.t1 == tEdge::kNoTriangle; });
-    return detail::buildQuadGeometry(graph, mProgressNotifier, closed);
+    return detail::buildQuadGeometry(graph, mProgressNotifier);
 }
 
 } // namespace ox

@@ -4,6 +4,7 @@
 #include "meshlib/solvers/oxConstrainedSystem.h"
 #include "meshlib/solvers/oxMatrixStatic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -20,6 +21,97 @@ uint32_t findPart(std::vector<uint32_t>& parent, uint32_t i)
         i = parent[i];
     }
     return i;
+}
+
+using QpRow = oxTriMeshQuadrangulizer::tRow;
+using QpRowList = oxTriMeshQuadrangulizer::tRowList;
+
+float qpRowValue(const oxConstrainedSystem& solver, const QpRow& row)
+{
+    float value = 0.0f;
+    for (const auto& e : row)
+        value += e.value * solver.mX[e.index];
+    return value;
+}
+
+// Rows left whose value the constraints now fix at a fraction.
+size_t qpStrandedRows(const oxConstrainedSystem& solver, const QpRowList& rows, QpRowList::const_iterator skip)
+{
+    size_t stranded = 0;
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        if (it == skip)
+            continue;
+        const float value = qpRowValue(solver, *it);
+        if (std::fabs(value - std::floor(value + 0.5f)) > 1e-3f &&
+            solver.dependsOnConstraints(oxMatrixVectors<float>::tSparseVectorList(it->begin(), it->end())))
+            ++stranded;
+    }
+    return stranded;
+}
+
+// The singular vertices' rows, rounded one at a time, nearest an integer
+// first, like the solver's own loop, but looking a step ahead: the cut ties
+// the singular vertices together, so the position of one can follow from
+// those of the others, and rounding those carelessly leaves it at a half or
+// a third, where its cells cannot close. The first rounding (nearest row,
+// nearest integer first, then the other way, then the next row) that
+// strands no further row is kept; when each would, the nearest is.
+void qpRoundSingularRows(oxConstrainedSystem& solver, QpRowList& rows, QpRowList& accepted)
+{
+    if (rows.empty() || !solver.initialize())
+        return;
+    solver.solve();
+    auto distance = [&](const QpRow& row) {
+        const float value = qpRowValue(solver, row);
+        return std::fabs(value - std::floor(value + 0.5f));
+    };
+    while (!rows.empty()) {
+        std::vector<QpRowList::iterator> order;
+        for (auto it = rows.begin(); it != rows.end(); ++it)
+            order.push_back(it);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](QpRowList::iterator x, QpRowList::iterator y) { return distance(*x) < distance(*y); });
+        bool stepDone = false;
+        for (QpRowList::iterator it : order) {
+            const oxMatrixVectors<float>::tSparseVectorList row(it->begin(), it->end());
+            const float value = qpRowValue(solver, *it);
+            const float nearest = std::floor(value + 0.5f);
+            const float other = value < nearest ? nearest - 1.0f : nearest + 1.0f;
+            const size_t before = qpStrandedRows(solver, rows, it);
+            bool placed = false;
+            bool dependent = false;
+            for (float target : {nearest, other}) {
+                if (!solver.addConstraint(row, target)) {
+                    dependent = true;
+                    break;
+                }
+                solver.solve();
+                if (qpStrandedRows(solver, rows, it) <= before) {
+                    placed = true;
+                    break;
+                }
+                solver.removeLastConstraint();
+                solver.solve();
+            }
+            if (placed)
+                accepted.push_back(*it);
+            // A dependent row has nothing left to round.
+            if (placed || dependent) {
+                rows.erase(it);
+                stepDone = true;
+                break;
+            }
+        }
+        if (stepDone)
+            continue;
+        const auto first = order.front();
+        const float nearest = std::floor(qpRowValue(solver, *first) + 0.5f);
+        if (solver.addConstraint(oxMatrixVectors<float>::tSparseVectorList(first->begin(), first->end()), nearest)) {
+            solver.solve();
+            accepted.push_back(*first);
+        }
+        rows.erase(first);
+    }
 }
 
 } // namespace
@@ -216,7 +308,9 @@ void oxTriMeshQuadrangulizer::computeParameterization()
     tEqualityRows equalityRows;
     computeSalientEdgeConstraints(integerRows, equalityRows);
     computeCutGraphConstraints(integerRows, equalityRows);
-    computeSingularVerticesConstraints(integerRows);
+    computeBorderConstraints(integerRows, equalityRows);
+    tRowList singularRows;
+    computeSingularVerticesConstraints(singularRows);
 
     solver.mM = oxMatrixStatic::List<float>(uint32_t(equalityRows.size()), n);
     solver.mC.assign(equalityRows.size(), 0.0f);
@@ -227,6 +321,11 @@ void oxTriMeshQuadrangulizer::computeParameterization()
         solver.mC[row++] = value;
         ++target;
     }
+    // The singular vertices go onto the grid before any shift across the
+    // cut is rounded: around a singular vertex the cut edges' shifts fix
+    // where the vertex lies in each chart, and shifts rounded first would
+    // leave it at a fraction, its own rows then being dependent and refused.
+    qpRoundSingularRows(solver, singularRows, roundedRows);
     solver.solveConstrainedLeastSquares(integerRows, roundedRows);
     mInstanceUV = solver.mX;
     mInstanceUV.resize(n, 0.0f);

@@ -294,6 +294,76 @@ void oxConstrainedSystem::projectOnConstraints(float* x)
             x[e.index] += u[i] * e.value;
 }
 
+namespace {
+
+// The row's coordinates g in the Gram factor of the constraints held and
+// the squared lengths of the row (sq) and of its part in their span (t).
+void gramProjection(const oxConstrainedSystemState& s, const ListRow& row, std::vector<float>& g, float& sq, float& t)
+{
+    const unsigned m = s.mNbConstraints;
+    g.assign(m, 0.0f);
+    for (unsigned i = 0; i < m; ++i) {
+        const ListRow& accepted = s.mConstraints.mRowVectors[i];
+        float sum = 0.0f;
+        for (const auto& e : row)
+            for (const auto& a : accepted)
+                if (a.index == e.index) {
+                    sum += e.value * a.value;
+                    break;
+                }
+        g[i] = sum;
+    }
+    sq = 0.0f;
+    for (const auto& e : row)
+        sq += e.value * e.value;
+    forwardGram(s.mGramFactor->mRowVectors, g);
+    t = 0.0f;
+    for (float v : g)
+        t += v * v;
+}
+
+} // namespace
+
+bool oxConstrainedSystem::dependsOnConstraints(const ListRow& row) const
+{
+    if (!mState)
+        return false;
+    std::vector<float> g;
+    float sq = 0.0f;
+    float t = 0.0f;
+    gramProjection(*mState, row, g, sq, t);
+    return !((sq - t) / sq >= 1e-4f);
+}
+
+bool oxConstrainedSystem::removeLastConstraint()
+{
+    if (!mState || mState->mAdded == 0)
+        return false;
+    oxConstrainedSystemState& s = *mState;
+    const unsigned n = s.mNbUnknowns;
+    const unsigned m = s.mNbConstraints - 1;
+    for (unsigned i = 0; i < m; ++i) {
+        ListRow& column = s.mGramFactorT->mRowVectors[i];
+        if (!column.empty() && column.back().index == m)
+            column.pop_back();
+        auto& schurRow = s.mSchurFactor->mRowVectors[i];
+        if (schurRow.size() > m)
+            schurRow.resize(m);
+    }
+    s.mGramFactor->resize(m, m);
+    s.mGramFactorT->resize(m, m);
+    s.mSchurFactor->resize(m, m);
+    s.mSchurFactorT->resize(m, m);
+    mM.resize(m, n);
+    s.mConstraints.resize(m, n);
+    mC.resize(m);
+    s.mValues.resize(m);
+    s.mReducedRhs.resize(m);
+    s.mNbConstraints = m;
+    --s.mAdded;
+    return true;
+}
+
 bool oxConstrainedSystem::addConstraint(const ListRow& row, float value)
 {
     if (!mState)
@@ -307,25 +377,10 @@ bool oxConstrainedSystem::addConstraint(const ListRow& row, float value)
 
     // Everything is computed before anything changes, so that a rejected
     // row leaves the system exactly as it was.
-    std::vector<float> g(m);
-    for (unsigned i = 0; i < m; ++i) {
-        const ListRow& accepted = s.mConstraints.mRowVectors[i];
-        float sum = 0.0f;
-        for (const auto& e : row)
-            for (const auto& a : accepted)
-                if (a.index == e.index) {
-                    sum += e.value * a.value;
-                    break;
-                }
-        g[i] = sum;
-    }
+    std::vector<float> g;
     float sq = 0.0f;
-    for (const auto& e : row)
-        sq += e.value * e.value;
-    forwardGram(s.mGramFactor->mRowVectors, g);
     float t = 0.0f;
-    for (float v : g)
-        t += v * v;
+    gramProjection(s, row, g, sq, t);
     if (!((sq - t) / sq >= 1e-4f))
         return false;
 
@@ -396,6 +451,7 @@ bool oxConstrainedSystem::addConstraint(const ListRow& row, float value)
     s.mSchurFactor->mRowVectors[m][m] = schurDiagonal;
     s.mSchurFactorT->mRowVectors[m][m] = schurDiagonal;
     s.mNbConstraints = m + 1;
+    ++s.mAdded;
     return true;
 }
 

@@ -47,6 +47,13 @@ public:
     // False, with nothing changed, when the row is zero or depends on the
     // accepted constraints (numerically, also through A).
     bool addConstraint(const oxMatrixVectors<float>::tSparseVectorList& row, float value);
+    // Whether the row is zero or depends on the constraints held now (the
+    // test addConstraint makes on M alone); false before initialize.
+    [[nodiscard]] bool dependsOnConstraints(const oxMatrixVectors<float>::tSparseVectorList& row) const;
+    // Takes back the constraint that addConstraint appended last, leaving
+    // the factors as they were before it; false when only the constraints
+    // of initialize are left. Call solve for the matching x.
+    bool removeLastConstraint();
     // Removes dependent (and all-zero) rows of mM, the last row taking the
     // place of each, and builds the Gram factors of the rows kept.
     void checkConstraintConsistency();

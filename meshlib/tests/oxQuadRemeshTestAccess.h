@@ -84,6 +84,11 @@ public:
     {
         q.computeCutGraphConstraints(integers, equalities);
     }
+    static void borderRows(oxTriMeshQuadrangulizer& q, oxTriMeshQuadrangulizer::tRowList& integers,
+                           oxTriMeshQuadrangulizer::tEqualityRows& equalities)
+    {
+        q.computeBorderConstraints(integers, equalities);
+    }
     static void singularVertexRows(oxTriMeshQuadrangulizer& q, oxTriMeshQuadrangulizer::tRowList& integers)
     {
         q.computeSingularVerticesConstraints(integers);

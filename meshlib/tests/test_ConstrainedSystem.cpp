@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <list>
@@ -149,6 +150,61 @@ TEST(ConstrainedSystem, GreedySolveRoundsHalfUpAndRejectsDependentCandidates)
     EXPECT_FALSE(system.addConstraint(ListRow{{0, 0.0f}}, 1.0f));
     EXPECT_EQ(system.mX, before);
     EXPECT_EQ(system.mM.mRowVectors.size(), rows);
+}
+
+TEST(ConstrainedSystem, ATakenBackConstraintLeavesTheSystemAsBefore)
+{
+    const test::SparseRows a = test::sphereLaplacian(1, 1.0);
+    const unsigned n = unsigned(a.size());
+    std::vector<double> b = test::randomVector(n, 31);
+    const std::vector<ConstraintRow> given = randomRows(2, n, 9);
+    oxConstrainedSystem system;
+    setUp(system, a, b, given, {1.0f, -1.0f});
+    bool initialised = false;
+    test::printedBy([&] { initialised = system.initialize(); });
+    ASSERT_TRUE(initialised);
+    EXPECT_FALSE(system.removeLastConstraint()) << "the given constraints stay";
+    system.solve();
+    const std::vector<float> start = system.mX;
+
+    const std::vector<ConstraintRow> extra = randomRows(3, n, 41);
+    ASSERT_TRUE(system.addConstraint(ListRow(extra[0].begin(), extra[0].end()), 2.0f));
+    system.solve();
+    const std::vector<float> one = system.mX;
+    // Depends on the given rows and the first extra one only once it is in.
+    ConstraintRow sum = extra[0];
+    for (const auto& e : given[0])
+        sum.push_back(e);
+    std::sort(sum.begin(), sum.end(), [](const auto& x, const auto& y) { return x.index < y.index; });
+    ConstraintRow merged;
+    for (const auto& e : sum)
+        if (!merged.empty() && merged.back().index == e.index)
+            merged.back().value += e.value;
+        else
+            merged.push_back(e);
+    EXPECT_TRUE(system.dependsOnConstraints(ListRow(merged.begin(), merged.end())));
+    EXPECT_TRUE(system.dependsOnConstraints(ListRow{}));
+
+    for (int k = 1; k < 3; ++k) {
+        ASSERT_TRUE(system.addConstraint(ListRow(extra[size_t(k)].begin(), extra[size_t(k)].end()), float(k)));
+        system.solve();
+    }
+    EXPECT_TRUE(system.removeLastConstraint());
+    EXPECT_TRUE(system.removeLastConstraint());
+    system.solve();
+    for (unsigned i = 0; i < n; ++i)
+        EXPECT_NEAR(system.mX[i], one[i], 1e-4f) << "x" << i;
+    EXPECT_TRUE(system.removeLastConstraint());
+    EXPECT_FALSE(system.removeLastConstraint());
+    EXPECT_FALSE(system.dependsOnConstraints(ListRow(merged.begin(), merged.end())));
+    system.solve();
+    for (unsigned i = 0; i < n; ++i)
+        EXPECT_NEAR(system.mX[i], start[i], 1e-4f) << "x" << i;
+    // The factors grow again as if nothing had been taken back.
+    ASSERT_TRUE(system.addConstraint(ListRow(extra[0].begin(), extra[0].end()), 2.0f));
+    system.solve();
+    for (unsigned i = 0; i < n; ++i)
+        EXPECT_NEAR(system.mX[i], one[i], 1e-4f) << "x" << i;
 }
 
 TEST(ConstrainedSystem, DependentGivenRowsAreDroppedAndTheLastMovesIn)

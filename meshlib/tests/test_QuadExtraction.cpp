@@ -137,6 +137,19 @@ TEST(QuadExtraction, TracingCreatesCrossingsNodesAndPiecesAsTheGridRuns)
         EXPECT_EQ(pieces.size(), 6u);
         EXPECT_TRUE(g.nodePositions.empty());
     }
+    // A vertex 0.00024 off u = 3 is not on that line, yet on edges more
+    // than two units long the line meets it inside the t window's margin:
+    // the line still crosses both edges beside the vertex.
+    {
+        test::MeshData m;
+        m.positions = {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)};
+        m.indices = {0, 1, 2};
+        const auto g = qxTrace(m, {2.99976f, 0.5f, 5.66f, 0.6f, 5.52f, -0.4f});
+        size_t besideVertex = 0;
+        for (const auto& [a, b] : g.crossingSegments)
+            besideVertex += g.crossingPositions[a].Length() < 1e-3f && g.crossingPositions[b].Length() < 1e-3f;
+        EXPECT_EQ(besideVertex, 1u);
+    }
     // A node on the diagonal two triangles share is made once per triangle,
     // each copy with its own triangle's normal.
     {
@@ -417,33 +430,13 @@ TEST(QuadExtraction, ProgressRunsOverNodesPairsAndCycles)
     EXPECT_EQ(std::vector<double>(reset + 1, v.end()), (std::vector<double>{0.0, 0.25, 0.5, 0.75}));
 }
 
-// A ring of eight border edges is a hole on a closed surface, cut into
-// quadrilaterals along its shortest diagonals, and the surface's own border
-// on an open one.
-TEST(QuadExtraction, ShortOpenRingsAreFilledOnlyForAClosedSurface)
-{
-    auto g = qxSquareGrid();
-    QxQuietStdout quiet;
-    oxPointer<oxGenericGeometry> open(detail::buildQuadGeometry(g, nullptr, false));
-    ASSERT_TRUE(open);
-    EXPECT_EQ(open->GetQuadQuantity(), 4);
-    EXPECT_EQ(open->GetTriangleQuantity(), 0);
-    oxPointer<oxGenericGeometry> closed(detail::buildQuadGeometry(g, nullptr, true));
-    ASSERT_TRUE(closed);
-    EXPECT_EQ(closed->GetQuadQuantity(), 4 + 3) << "the eight-sided ring as three quadrilaterals";
-    EXPECT_EQ(closed->GetTriangleQuantity(), 0);
-}
-
 namespace {
 
 struct QxEndToEndCase {
     const char* name;
     std::function<test::MeshData()> make;
     bool closed;
-    // Whether the result is closed as a whole: holes of five to eight sides
-    // are filled, longer ones (or ones crossed by a graph edge) beside some
-    // singular nodes are not yet.
-    bool closedResult;
+    float quadSize = 0.05f; // of the extent
 };
 
 std::vector<std::vector<uint32_t>> qxFaces(const oxGenericGeometry& geometry)
@@ -474,12 +467,15 @@ std::vector<Vec3> qxPositions(const oxGenericGeometry& geometry)
 class QuadExtractionEndToEnd : public ::testing::TestWithParam<QxEndToEndCase> {};
 
 const QxEndToEndCase kQxEndToEndCases[] = {
-    {"icosphere", [] { return test::icosphere(3); }, true, false},
-    {"torus", [] { return test::torus(40, 16); }, true, true},
-    {"sharpBox", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true, true},
-    {"roundedBox", [] { return test::roundedBox(8, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, true, false},
-    {"cappedCylinder", [] { return test::cappedCylinder(32, 12, 4, 0.5f, 2.0f); }, true, true},
-    {"planarGrid", [] { return test::grid(16); }, false, false},
+    {"icosphere", [] { return test::icosphere(3); }, true},
+    {"torus", [] { return test::torus(40, 16); }, true},
+    {"sharpBox", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true},
+    // 16 2/3 cells a side: the corners' positions depend on each other, and
+    // rounding them one by one without looking ahead leaves some at halves.
+    {"sharpBoxOddSize", [] { return test::subdividedBox(8, Vec3(1.0f, 1.0f, 1.0f)); }, true, 0.06f},
+    {"roundedBox", [] { return test::roundedBox(8, Vec3(2.0f, 2.0f, 2.0f), 0.4f); }, true},
+    {"cappedCylinder", [] { return test::cappedCylinder(32, 12, 4, 0.5f, 2.0f); }, true},
+    {"planarGrid", [] { return test::grid(16); }, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Meshes, QuadExtractionEndToEnd, ::testing::ValuesIn(kQxEndToEndCases),
@@ -492,7 +488,7 @@ TEST_P(QuadExtractionEndToEnd, RemeshesIntoASoundQuadMesh)
     auto mesh = test::triMeshOf(data);
     oxMeshRandom::reseed();
     oxTriMeshQuadrangulizer q(mesh.get());
-    q.setQuadSizeWRTMeshExtent(0.05f);
+    q.setQuadSizeWRTMeshExtent(c.quadSize);
     const float size = q.getQuadSize();
     QxQuietStdout quiet;
     oxPointer<oxGenericGeometry> result(q.compute());
@@ -507,27 +503,16 @@ TEST_P(QuadExtractionEndToEnd, RemeshesIntoASoundQuadMesh)
     EXPECT_GE(double(report.quads), 0.9 * double(report.faces())) << c.name;
     EXPECT_EQ(report.degenerateFaces, 0u) << c.name << "\n" << report.problems;
     EXPECT_NEAR(report.meanEdgeLength / size, 1.0, 0.2) << c.name;
-    // Known gap: around some singular nodes the node graph still leaves a
-    // hole of more than eight sides, or one crossed by a graph edge; those
-    // stay below 3 % of the edges.
-    const double edges = double(report.edges);
-    EXPECT_LE(double(report.overfullEdges + report.repeatedHalfEdges), 0.03 * edges) << c.name << "\n"
-                                                                                     << report.problems;
+    EXPECT_TRUE(report.manifoldAndOriented()) << c.name << "\n" << report.problems;
+    EXPECT_EQ(report.euler(), test::triangleListEuler(data.indices)) << c.name;
     if (c.closed) {
-        EXPECT_LE(double(report.boundaryEdges), 0.03 * edges) << c.name;
-        if (c.closedResult) {
-            EXPECT_EQ(report.boundaryEdges, 0u) << c.name;
-        }
-        if (report.boundaryEdges == 0 && report.manifoldAndOriented()) {
-            EXPECT_EQ(report.euler(), test::triangleListEuler(data.indices)) << c.name;
-        }
+        EXPECT_EQ(report.boundaryEdges, 0u) << c.name;
     } else {
-        // The unit square: only quads, about one per quadSize squared
-        // (the cells cut by the border are not closed).
+        // The unit square: only quads, one per quadSize squared, the
+        // border closing the cells along it.
         EXPECT_EQ(report.triangles, 0u) << c.name;
-        const double cells = 1.0 / double(size);
-        EXPECT_GE(double(report.quads), (cells - 1.0) * (cells - 1.0)) << c.name;
-        EXPECT_LE(double(report.quads), cells * cells) << c.name;
+        const double cells = 1.0 / (double(size) * double(size));
+        EXPECT_NEAR(double(report.quads), cells, 0.05 * cells) << c.name;
     }
 
     // Every face turns like the input surface nearest to it.

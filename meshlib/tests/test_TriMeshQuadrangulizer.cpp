@@ -180,7 +180,8 @@ TEST(TriMeshQuadrangulizer, VertexInstancesSplitTheFansBetweenCutEdges)
 
 TEST(TriMeshQuadrangulizer, ConstraintRowsOnHandBuiltMeshes)
 {
-    auto grid = test::triMeshOf(test::grid(4));
+    const test::MeshData gridData = test::grid(4);
+    auto grid = test::triMeshOf(gridData);
     oxMeshProperties gridProperties(grid.get());
     const tEdgeProperty& gridTable = gridProperties.edges();
     // The triangle on the far side of edge 7-8, for the turned field.
@@ -200,8 +201,10 @@ TEST(TriMeshQuadrangulizer, ConstraintRowsOnHandBuiltMeshes)
         {"flat, uncut", {}, {}, 0.0f, 0, 0, 0, 0},
         {"cut edge at a singular vertex", {{7, 12}}, {12}, 0.0f, 0, 0, 0, 2},
         {"matched quarter turn across a cut", {{7, 8}}, {}, 1.5707964f, 0, 2, 4, 0},
-        {"mismatched cut edge", {{7, 8}}, {}, 1.5707964f + 0.3f, 0, 0, 4, 0},
-        {"three instances of a singular vertex", {{12, 7}, {12, 13}, {12, 17}}, {12}, 0.0f, 0, 0, 0, 6},
+        // The charts still join by the nearest quarter turn where the field
+        // turns further across the cut, and around a singular vertex.
+        {"mismatched cut edge", {{7, 8}}, {}, 1.5707964f + 0.3f, 0, 2, 4, 0},
+        {"three instances of a singular vertex", {{12, 7}, {12, 13}, {12, 17}}, {12}, 0.0f, 0, 6, 6, 6},
     };
     for (const Row& row : rows) {
         oxCrossField field(grid.get());
@@ -233,6 +236,31 @@ TEST(TriMeshQuadrangulizer, ConstraintRowsOnHandBuiltMeshes)
             EXPECT_TRUE(first || r[0].index > previous) << "case " << row.name;
             previous = r[0].index;
             first = false;
+        }
+    }
+
+    // Each border edge of the flat grid lies on one iso-line: v along the
+    // field (the edges along x), u across it.
+    {
+        oxCrossField field(grid.get());
+        qzFlatField(field, gridTable, {}, {});
+        oxTriMeshQuadrangulizer q(&field);
+        QzAccess::computeVertexInstances(q);
+        QzRows integers;
+        QzEqualityRows equalities;
+        QzAccess::borderRows(q, integers, equalities);
+        ASSERT_EQ(equalities.size(), 16u);
+        ASSERT_EQ(integers.size(), 16u);
+        auto integer = integers.begin();
+        for (const auto& [row, value] : equalities) {
+            ASSERT_EQ(row.size(), 2u);
+            const Vec3 a = gridData.positions[row[0].index / 2], b = gridData.positions[row[1].index / 2];
+            const bool alongX = a.Y() == b.Y();
+            EXPECT_EQ(row[0].index % 2, alongX ? 1u : 0u) << a.X() << ", " << a.Y();
+            EXPECT_EQ(row[0].index % 2, row[1].index % 2);
+            EXPECT_EQ(value, 0.0f);
+            ASSERT_EQ(integer->size(), 1u);
+            EXPECT_EQ((*integer++)[0].index, row[0].index);
         }
     }
 

@@ -65,10 +65,8 @@ OX_MESHLIB_API void computeCycles(const std::vector<std::set<uint32_t>>& adjacen
 
 // The faces of the node graph as a new geometry, oriented along the node
 // normals; null when the graph has no face.
-// closedSurface: the input has no border, so short open rings in the result
-// are holes to fill.
 OX_MESHLIB_API oxGenericGeometry* buildQuadGeometry(const oxQuadExtractionGraph& graph,
-                                                    oxProgressNotifierInterface* notifier, bool closedSurface = false);
+                                                    oxProgressNotifierInterface* notifier);
 
 } // namespace detail
 } // namespace ox

@@ -29,6 +29,8 @@ public:
     std::vector<float> mReducedRhs;
     uint32_t mNbUnknowns = 0;
     uint32_t mNbConstraints = 0;
+    // Constraints addConstraint appended since initialize.
+    uint32_t mAdded = 0;
 };
 
 } // namespace ox

@@ -100,6 +100,8 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
             heap.update(e, costs[e]);
 
     const unsigned budget = targetTriangles > T ? 0u : (T - targetTriangles) / 2;
+    std::vector<unsigned> costedAt(edges.size(), 0u);
+    unsigned stamp = 0;
     for (unsigned i = 0; i < budget; ++i) {
         if (progress)
             progress->setCurrentStepProgress(double(float(i) / float(budget)));
@@ -112,8 +114,7 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
             continue;
         }
         Vec3 position;
-        const float cost =
-            metric.estimateEdgeCost(w, mesh, edges, vertexParents, edgeParents, vertexMaps, position);
+        const float cost = metric.estimateEdgeCost(w, mesh, edges, vertexParents, edgeParents, vertexMaps, position);
         const unsigned X = findRoot(vertexParents, edges[w].v0);
         const unsigned Y = findRoot(vertexParents, edges[w].v1);
         if (X == Y)
@@ -194,18 +195,26 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         vertexBuffer->Position3(int(keptVertex)) = position;
         if (coloured)
             vertexBuffer->Color3(0, int(keptVertex)) = Wm4::ColorRGB(0.2f, 0.2f, 1.0f);
-        vertexMaps[keptVertex] = mergedMap;
+        vertexMaps[keptVertex] = std::move(mergedMap);
         vertexMaps[gone].clear();
         metric.collapseEdge(tEdge{X, Y, edges[w].t0, edges[w].t1});
-        for (const auto& [neighbour, ignored] : mergedMap) {
+        // An edge is met once from each of its ends; nothing its cost reads
+        // changes between the two, so the second meeting takes the first's.
+        ++stamp;
+        for (const auto& [neighbour, ignored] : vertexMaps[keptVertex]) {
             const unsigned r = findRoot(vertexParents, neighbour);
             for (const auto& [key, e] : vertexMaps[r]) {
                 heap.remove(e);
                 const unsigned l = findRoot(edgeParents, e);
                 heap.remove(l);
-                if (candidate(l))
-                    heap.update(l, metric.estimateEdgeCost(l, mesh, edges, vertexParents, edgeParents, vertexMaps,
-                                                           position));
+                if (!candidate(l))
+                    continue;
+                if (costedAt[l] != stamp) {
+                    costedAt[l] = stamp;
+                    costs[l] =
+                        metric.estimateEdgeCost(l, mesh, edges, vertexParents, edgeParents, vertexMaps, position);
+                }
+                heap.update(l, costs[l]);
             }
         }
     }

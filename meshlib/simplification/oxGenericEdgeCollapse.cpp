@@ -8,8 +8,9 @@
 
 #include <cmath>
 #include <iostream>
-#include <map>
+#include <cstdint>
 #include <numeric>
+#include <unordered_map>
 
 namespace ox {
 
@@ -48,8 +49,10 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     std::vector<tEdge> edges;
     std::vector<std::array<unsigned, 3>> triangleEdges(T);
     std::vector<unsigned> triangleCount(V, 0u);
-    std::vector<std::map<unsigned, unsigned>> vertexMaps(V);
-    std::map<std::pair<unsigned, unsigned>, unsigned> edgeOf;
+    oxQuadricErrorMetric::VertexMaps vertexMaps(V);
+    // Keyed by (smaller << 32 | larger); only looked up, never walked.
+    std::unordered_map<uint64_t, unsigned> edgeOf;
+    edgeOf.reserve(size_t(T) * 2);
     for (unsigned k = 0; k < T; ++k) {
         const auto c = detail::corners(mesh, int(k));
         if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2] || c[0] >= V || c[1] >= V || c[2] >= V)
@@ -57,7 +60,8 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         for (int side = 0; side < 3; ++side) {
             const unsigned a = c[size_t(side)], b = c[size_t((side + 1) % 3)];
             const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-            auto it = edgeOf.find(key);
+            const uint64_t packed = (uint64_t(key.first) << 32) | key.second;
+            auto it = edgeOf.find(packed);
             unsigned e;
             if (it != edgeOf.end()) {
                 e = it->second;
@@ -66,7 +70,7 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                 edges[e].t1 = k;
             } else {
                 e = unsigned(edges.size());
-                edgeOf.emplace(key, e);
+                edgeOf.emplace(packed, e);
                 edges.push_back(tEdge{key.first, key.second, k, kNone});
             }
             triangleEdges[k][size_t(side)] = e;
@@ -102,6 +106,7 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     const unsigned budget = targetTriangles > T ? 0u : (T - targetTriangles) / 2;
     std::vector<unsigned> costedAt(edges.size(), 0u);
     unsigned stamp = 0;
+    oxSortedIndexMap mergedMap;
     for (unsigned i = 0; i < budget; ++i) {
         if (progress)
             progress->setCurrentStepProgress(double(float(i) / float(budget)));
@@ -174,7 +179,7 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         }
         --triangleCount[m];
         --triangleCount[h];
-        std::map<unsigned, unsigned> mergedMap;
+        mergedMap.clear();
         for (const auto& [key, e] : vertexMaps[X]) {
             const unsigned r = findRoot(vertexParents, key);
             if (r != Y)
@@ -195,7 +200,9 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         vertexBuffer->Position3(int(keptVertex)) = position;
         if (coloured)
             vertexBuffer->Color3(0, int(keptVertex)) = Wm4::ColorRGB(0.2f, 0.2f, 1.0f);
-        vertexMaps[keptVertex] = std::move(mergedMap);
+        // A copy into the kept map's own room: no allocation once the maps
+        // have grown.
+        vertexMaps[keptVertex] = mergedMap;
         vertexMaps[gone].clear();
         metric.collapseEdge(tEdge{X, Y, edges[w].t0, edges[w].t1});
         // An edge is met once from each of its ends; nothing its cost reads

@@ -179,16 +179,19 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         }
         --triangleCount[m];
         --triangleCount[h];
+        // The merged map names the edges' roots: a merged edge has left the
+        // heap for good, so taking it out again did nothing, and every cost
+        // read through the map would walk to the root anyway.
         mergedMap.clear();
         for (const auto& [key, e] : vertexMaps[X]) {
             const unsigned r = findRoot(vertexParents, key);
             if (r != Y)
-                mergedMap[r] = e;
+                mergedMap[r] = findRoot(edgeParents, e);
         }
         for (const auto& [key, e] : vertexMaps[Y]) {
             const unsigned r = findRoot(vertexParents, key);
             if (r != X)
-                mergedMap[r] = e;
+                mergedMap[r] = findRoot(edgeParents, e);
         }
         if (i < 100 && (cost != popped.cost || std::isnan(cost) || std::isnan(popped.cost)))
             std::cout << "error at edge " << w << " (iteration" << i << "): " << cost << " != " << popped.cost

@@ -1,7 +1,14 @@
 // Edge-collapse simplification against meshoptimizer's meshopt_simplify and
 // OpenMesh's decimater with its quadric module.
-// - Inputs: a generated torus and a noisy terrain (an open height field) of
-//   the given triangle count, taken to 10 % and 1 %.
+// - Inputs: a generated torus, a noisy terrain (an open height field) and a
+//   row of seamed cylinders (open tubes whose seam column is a second copy of
+//   the first, as a texture seam leaves it) of the given triangle count,
+//   taken to 10 % and 1 %; 100k and 1M triangles, and 5M in BM_Simplify5M.
+// - Ours: NonManifoldEdgeCollapse, GenericEdgeCollapse, one multiple-output
+//   run yielding three levels (4x, 2x and 1x the target; the last is
+//   compared) and the progressive simplification (the whole collapse
+//   sequence, then moving to the target's level and generating it; both
+//   times are given, ours_s is their sum).
 // - Ours runs first (its time is the benchmark's); the references then run
 //   once on the same input to the triangle count ours reached.
 // - One routine measures every result: symmetric Hausdorff and RMS distances
@@ -13,6 +20,7 @@
 #include "meshlib/core/oxMeshProcessing.h"
 #include "meshlib/simplification/oxBalancedQuadricErrorMetric.h"
 #include "meshlib/simplification/oxQuadricErrorMetric.h"
+#include "meshlib/simplification/oxSimplificationGeometry.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
@@ -34,7 +42,6 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
-#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -93,6 +100,34 @@ Mesh terrain(size_t triangles)
             const uint32_t a = uint32_t(i * (n + 1) + j), b = a + uint32_t(n + 1);
             m.indices.insert(m.indices.end(), {a, b, b + 1, a, b + 1, a + 1});
         }
+    return m;
+}
+
+// Four open tubes side by side. Each ring's last column repeats the first
+// column's positions in vertices of its own, so the tube is cut open along a
+// seam whose two sides coincide.
+Mesh cylinders(size_t triangles)
+{
+    constexpr int kTubes = 4;
+    const size_t perTube = std::max<size_t>(8, triangles / kTubes);
+    const int segments = std::max(3, int(std::sqrt(double(perTube) / 4.0)));
+    const int rings = std::max(1, int(double(perTube) / (2.0 * segments)));
+    const float pi = 3.14159265f;
+    Mesh m;
+    for (int tube = 0; tube < kTubes; ++tube) {
+        const uint32_t base = uint32_t(m.positions.size());
+        for (int i = 0; i <= rings; ++i)
+            for (int j = 0; j <= segments; ++j) {
+                const float u = 2 * pi * float(j % segments) / float(segments);
+                m.positions.emplace_back(3.0f * float(tube) + std::cos(u), std::sin(u), 4.0f * float(i) / float(rings));
+            }
+        const uint32_t row = uint32_t(segments + 1);
+        for (int i = 0; i < rings; ++i)
+            for (int j = 0; j < segments; ++j) {
+                const uint32_t a = base + uint32_t(i) * row + uint32_t(j), b = a + row;
+                m.indices.insert(m.indices.end(), {a, a + 1, b + 1, a, b + 1, b});
+            }
+    }
     return m;
 }
 
@@ -348,19 +383,50 @@ Mesh openMeshDecimate(const Mesh& input, size_t targetTriangles)
 
 // ---- the benchmark ---------------------------------------------------------
 
-enum Shape { kTorus = 0, kTerrain = 1 };
-enum Ours { kNonManifold = 0, kGeneric = 1 };
+enum Shape { kTorus = 0, kTerrain = 1, kCylinders = 2 };
+enum Ours { kNonManifold = 0, kGeneric = 1, kMultipleOutput = 2, kProgressive = 3 };
 
 const Mesh& inputOf(Shape shape, size_t triangles)
 {
-    static std::map<std::pair<int, size_t>, Mesh> cache;
-    auto it = cache.find({int(shape), triangles});
-    if (it == cache.end())
-        it =
-            cache
-                .emplace(std::make_pair(int(shape), triangles), shape == kTorus ? torus(triangles) : terrain(triangles))
-                .first;
-    return it->second;
+    // One input at a time: a 5M-triangle mesh is large enough as it is.
+    static std::pair<int, size_t> cachedKey{-1, 0};
+    static Mesh cached;
+    if (cachedKey != std::make_pair(int(shape), triangles)) {
+        cached = Mesh();
+        cached = shape == kTorus ? torus(triangles) : (shape == kTerrain ? terrain(triangles) : cylinders(triangles));
+        cachedKey = {int(shape), triangles};
+    }
+    return cached;
+}
+
+ox::oxPointer<ox::oxSimplificationGeometry> progressiveOf(const Mesh& mesh)
+{
+    ox::oxAttributes layout;
+    layout.SetPositionChannels(3);
+    layout.SetNormalChannels(3);
+    auto* vertices = new ox::oxVertexBuffer(layout, int(mesh.positions.size()));
+    for (size_t i = 0; i < mesh.positions.size(); ++i)
+        vertices->Position3(int(i)) = mesh.positions[i];
+    auto* indices = new ox::oxIndexBuffer(int(mesh.indices.size()), ox::oxIndexBuffer::IBT_32);
+    for (size_t i = 0; i < mesh.indices.size(); ++i)
+        (*indices)[int(i)] = int(mesh.indices[i]);
+    return ox::oxPointer<ox::oxSimplificationGeometry>(new ox::oxSimplificationGeometry(vertices, indices, true, -2));
+}
+
+const char* nameOf(Ours ours)
+{
+    switch (ours) {
+    case kNonManifold: return "NonManifoldEdgeCollapse";
+    case kGeneric: return "GenericEdgeCollapse";
+    case kMultipleOutput: return "MultipleOutputNonManifoldEdgeCollapse(3 levels)";
+    case kProgressive: return "ProgressiveSimplification";
+    }
+    return "";
+}
+
+const char* nameOf(Shape shape)
+{
+    return shape == kTorus ? "torus" : (shape == kTerrain ? "terrain" : "seamed cylinders");
 }
 
 template <class F>
@@ -380,22 +446,49 @@ void BM_Simplify(benchmark::State& state)
     std::ostringstream quiet;
     std::streambuf* previous = std::cout.rdbuf(quiet.rdbuf());
     Mesh result;
-    double oursSeconds = 0.0;
+    double oursSeconds = 0.0, sequenceSeconds = 0.0, levelSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         auto geometry = geometryOf(input);
+        ox::oxPointer<ox::oxSimplificationGeometry> progressive;
+        if (ours == kProgressive)
+            progressive = progressiveOf(input);
+        ox::oxMeshProcessing::Levels levels;
+        for (const unsigned factor : {4u, 2u, 1u})
+            levels.emplace_back(std::min<unsigned>(unsigned(input.triangles()), factor * target), nullptr);
         state.ResumeTiming();
         oursSeconds = secondsOf([&] {
-            if (ours == kNonManifold) {
+            switch (ours) {
+            case kNonManifold: {
                 ox::oxBalancedQuadricErrorMetric<double> metric;
                 ox::oxMeshProcessing::NonManifoldEdgeCollapse(*geometry, metric, 0.0f, target, 1e18f, nullptr, nullptr);
-            } else {
+                break;
+            }
+            case kGeneric: {
                 ox::oxQuadricErrorMetric metric;
                 ox::oxMeshProcessing::GenericEdgeCollapse(*geometry, metric, target, 1e18f, nullptr, nullptr);
+                break;
+            }
+            case kMultipleOutput: {
+                ox::oxBalancedQuadricErrorMetric<double> metric;
+                ox::oxMeshProcessing::MultipleOutputNonManifoldEdgeCollapse(*geometry, metric, 0.0f, 1e18f, levels,
+                                                                            nullptr);
+                break;
+            }
+            case kProgressive:
+                sequenceSeconds = secondsOf([&] { progressive->initializeSimplification(0.0f, nullptr); });
+                levelSeconds = secondsOf([&] {
+                    progressive->setSimplificationRatio(float(target) / float(input.triangles()));
+                    geometry = progressive->generateSimplifiedGeometry();
+                });
+                break;
             }
         });
         state.PauseTiming();
-        result = meshOf(*geometry);
+        if (ours == kMultipleOutput)
+            result = levels.back().second ? meshOf(*levels.back().second) : Mesh();
+        else
+            result = geometry ? meshOf(*geometry) : Mesh();
         state.ResumeTiming();
     }
     std::cout.rdbuf(previous);
@@ -429,12 +522,31 @@ void BM_Simplify(benchmark::State& state)
     c["rms_vs_meshopt"] = ratio(ourError.rms, meshoptError.rms);
     c["haus_vs_openmesh"] = ratio(ourError.hausdorff, openMeshError.hausdorff);
     c["rms_vs_openmesh"] = ratio(ourError.rms, openMeshError.rms);
-    state.SetLabel(std::string(ours == kNonManifold ? "NonManifoldEdgeCollapse" : "GenericEdgeCollapse") + " " +
-                   (state.range(1) == kTorus ? "torus" : "terrain") + " " + (state.range(3) == 100 ? "10%" : "1%"));
+    if (ours == kProgressive) {
+        c["sequence_s"] = sequenceSeconds;
+        c["level_s"] = levelSeconds;
+    }
+    state.SetLabel(std::string(nameOf(ours)) + " " + nameOf(Shape(state.range(1))) + " " +
+                   (state.range(3) == 100 ? "10%" : "1%"));
 }
 BENCHMARK(BM_Simplify)
     ->ArgNames({"ours", "shape", "tris", "permille"})
-    ->ArgsProduct({{kNonManifold, kGeneric}, {kTorus, kTerrain}, {100000, 1000000}, {100, 10}})
+    ->ArgsProduct({{kNonManifold, kGeneric, kMultipleOutput, kProgressive},
+                   {kTorus, kTerrain, kCylinders},
+                   {100000, 1000000},
+                   {100, 10}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+// The largest inputs on their own, so that a filter can leave them out: each
+// case takes minutes with the references and the distance routine.
+void BM_Simplify5M(benchmark::State& state)
+{
+    BM_Simplify(state);
+}
+BENCHMARK(BM_Simplify5M)
+    ->ArgNames({"ours", "shape", "tris", "permille"})
+    ->ArgsProduct(
+        {{kNonManifold, kGeneric, kMultipleOutput, kProgressive}, {kTorus, kTerrain, kCylinders}, {5000000}, {100, 10}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -7,14 +7,15 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
-#include <map>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace ox {
 
 using Vec3 = Wm4::Vector3<float>;
 
 namespace {
-
 
 void addOuter(tBalancedQuadric& q, double x, double y, double z, double w)
 {
@@ -50,18 +51,17 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
         q.weight = 1.0;
     }
 
-    // Edge usage: the triangle of a first use, -1 once used again.
-    std::map<std::pair<uint32_t, uint32_t>, int64_t> usage;
+    // Every use of an edge as its (smaller, larger) pair in one key; after
+    // sorting, an edge used once is an open boundary.
     const int count = detail::triangleCount(mesh);
+    std::vector<uint64_t> uses;
+    uses.reserve(size_t(count) * 3);
     for (int t = 0; t < count; ++t) {
         const auto c = detail::corners(mesh, t);
         for (const auto& [i, j] : {std::pair{c[0], c[1]}, std::pair{c[1], c[2]}, std::pair{c[0], c[2]}}) {
             if (i == j)
                 continue;
-            const auto key = std::make_pair(std::min(i, j), std::max(i, j));
-            auto [it, inserted] = usage.emplace(key, t);
-            if (!inserted)
-                it->second = -1;
+            uses.push_back((uint64_t(std::min(i, j)) << 32) | std::max(i, j));
         }
         const Vec3 pi = detail::position(mesh, c[0]) - center;
         const Vec3 pj = detail::position(mesh, c[1]) - center;
@@ -75,8 +75,15 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
         for (const uint32_t v : c)
             addOuter(mQuadrics[v], u.X(), u.Y(), u.Z(), area);
     }
-    for (const auto& [key, triangle] : usage) {
-        if (triangle == -1)
+    std::sort(uses.begin(), uses.end());
+    for (size_t u = 0; u < uses.size();) {
+        size_t next = u + 1;
+        while (next < uses.size() && uses[next] == uses[u])
+            ++next;
+        const bool open = next - u == 1;
+        const std::pair<uint32_t, uint32_t> key{uint32_t(uses[u] >> 32), uint32_t(uses[u])};
+        u = next;
+        if (!open)
             continue;
         const Vec3 d = (detail::position(mesh, key.first) - center) - (detail::position(mesh, key.second) - center);
         const float length = std::sqrt(d.Dot(d));
@@ -110,7 +117,8 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
     auto at = [&](uint32_t v) { return (detail::position(mesh, v) - center) / mScale; };
     for (const uint32_t t : vertexTriangles[around]) {
-        const std::array<uint32_t, 3> r = {detail::rootOf(parent, triangles[t][0]), detail::rootOf(parent, triangles[t][1]),
+        const std::array<uint32_t, 3> r = {detail::rootOf(parent, triangles[t][0]),
+                                           detail::rootOf(parent, triangles[t][1]),
                                            detail::rootOf(parent, triangles[t][2])};
         if (r[0] != around && r[1] != around && r[2] != around)
             std::cout << message << std::endl;
@@ -131,8 +139,8 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
     return false;
 }
 
-double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh,
-                                                              const Edges& edges, const Parents& parent,
+double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges,
+                                                              const Parents& parent,
                                                               const TriangleSets& vertexTriangles,
                                                               const Triangles& triangles, double position[3]) const
 {

@@ -2,12 +2,12 @@
 
 #include "meshlib/oxMeshLibApi.h"
 #include "meshlib/simplification/oxBalancedQuadric.h"
+#include "meshlib/simplification/oxSortedIndexSet.h"
 
 #include "platform/wm4/Wm4Vector3.h"
 
 #include <array>
 #include <cstdint>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -29,7 +29,7 @@ class OX_MESHLIB_API oxBalancedQuadricErrorMetric<double> {
 public:
     using Edges = std::vector<std::pair<uint32_t, uint32_t>>;
     using Parents = std::vector<uint32_t>;
-    using TriangleSets = std::vector<std::set<uint32_t>>;
+    using TriangleSets = std::vector<oxSortedIndexSet>;
     using Triangles = std::vector<std::array<uint32_t, 3>>;
 
     // Builds every vertex's record and writes the cost of every edge.
@@ -38,8 +38,7 @@ public:
     // The cost of collapsing the edge; `position` receives the merged
     // vertex's absolute position. Changes no record.
     double estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges, const Parents& parent,
-                            const TriangleSets& vertexTriangles, const Triangles& triangles,
-                            double position[3]) const;
+                            const TriangleSets& vertexTriangles, const Triangles& triangles, double position[3]) const;
     // Merges the records of the edge's two vertices, which must be roots.
     void collapseEdge(const std::pair<uint32_t, uint32_t>& edge);
 

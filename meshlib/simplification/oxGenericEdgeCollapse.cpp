@@ -8,8 +8,9 @@
 
 #include <cmath>
 #include <iostream>
-#include <map>
+#include <cstdint>
 #include <numeric>
+#include <unordered_map>
 
 namespace ox {
 
@@ -48,8 +49,10 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     std::vector<tEdge> edges;
     std::vector<std::array<unsigned, 3>> triangleEdges(T);
     std::vector<unsigned> triangleCount(V, 0u);
-    std::vector<std::map<unsigned, unsigned>> vertexMaps(V);
-    std::map<std::pair<unsigned, unsigned>, unsigned> edgeOf;
+    oxQuadricErrorMetric::VertexMaps vertexMaps(V);
+    // Keyed by (smaller << 32 | larger); only looked up, never walked.
+    std::unordered_map<uint64_t, unsigned> edgeOf;
+    edgeOf.reserve(size_t(T) * 2);
     for (unsigned k = 0; k < T; ++k) {
         const auto c = detail::corners(mesh, int(k));
         if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2] || c[0] >= V || c[1] >= V || c[2] >= V)
@@ -57,7 +60,8 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         for (int side = 0; side < 3; ++side) {
             const unsigned a = c[size_t(side)], b = c[size_t((side + 1) % 3)];
             const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-            auto it = edgeOf.find(key);
+            const uint64_t packed = (uint64_t(key.first) << 32) | key.second;
+            auto it = edgeOf.find(packed);
             unsigned e;
             if (it != edgeOf.end()) {
                 e = it->second;
@@ -66,7 +70,7 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                 edges[e].t1 = k;
             } else {
                 e = unsigned(edges.size());
-                edgeOf.emplace(key, e);
+                edgeOf.emplace(packed, e);
                 edges.push_back(tEdge{key.first, key.second, k, kNone});
             }
             triangleEdges[k][size_t(side)] = e;
@@ -100,6 +104,9 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
             heap.update(e, costs[e]);
 
     const unsigned budget = targetTriangles > T ? 0u : (T - targetTriangles) / 2;
+    std::vector<unsigned> costedAt(edges.size(), 0u);
+    unsigned stamp = 0;
+    oxSortedIndexMap mergedMap;
     for (unsigned i = 0; i < budget; ++i) {
         if (progress)
             progress->setCurrentStepProgress(double(float(i) / float(budget)));
@@ -112,8 +119,7 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
             continue;
         }
         Vec3 position;
-        const float cost =
-            metric.estimateEdgeCost(w, mesh, edges, vertexParents, edgeParents, vertexMaps, position);
+        const float cost = metric.estimateEdgeCost(w, mesh, edges, vertexParents, edgeParents, vertexMaps, position);
         const unsigned X = findRoot(vertexParents, edges[w].v0);
         const unsigned Y = findRoot(vertexParents, edges[w].v1);
         if (X == Y)
@@ -173,16 +179,19 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         }
         --triangleCount[m];
         --triangleCount[h];
-        std::map<unsigned, unsigned> mergedMap;
+        // The merged map names the edges' roots: a merged edge has left the
+        // heap for good, so taking it out again did nothing, and every cost
+        // read through the map would walk to the root anyway.
+        mergedMap.clear();
         for (const auto& [key, e] : vertexMaps[X]) {
             const unsigned r = findRoot(vertexParents, key);
             if (r != Y)
-                mergedMap[r] = e;
+                mergedMap[r] = findRoot(edgeParents, e);
         }
         for (const auto& [key, e] : vertexMaps[Y]) {
             const unsigned r = findRoot(vertexParents, key);
             if (r != X)
-                mergedMap[r] = e;
+                mergedMap[r] = findRoot(edgeParents, e);
         }
         if (i < 100 && (cost != popped.cost || std::isnan(cost) || std::isnan(popped.cost)))
             std::cout << "error at edge " << w << " (iteration" << i << "): " << cost << " != " << popped.cost
@@ -194,18 +203,28 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         vertexBuffer->Position3(int(keptVertex)) = position;
         if (coloured)
             vertexBuffer->Color3(0, int(keptVertex)) = Wm4::ColorRGB(0.2f, 0.2f, 1.0f);
+        // A copy into the kept map's own room: no allocation once the maps
+        // have grown.
         vertexMaps[keptVertex] = mergedMap;
         vertexMaps[gone].clear();
         metric.collapseEdge(tEdge{X, Y, edges[w].t0, edges[w].t1});
-        for (const auto& [neighbour, ignored] : mergedMap) {
+        // An edge is met once from each of its ends; nothing its cost reads
+        // changes between the two, so the second meeting takes the first's.
+        ++stamp;
+        for (const auto& [neighbour, ignored] : vertexMaps[keptVertex]) {
             const unsigned r = findRoot(vertexParents, neighbour);
             for (const auto& [key, e] : vertexMaps[r]) {
                 heap.remove(e);
                 const unsigned l = findRoot(edgeParents, e);
                 heap.remove(l);
-                if (candidate(l))
-                    heap.update(l, metric.estimateEdgeCost(l, mesh, edges, vertexParents, edgeParents, vertexMaps,
-                                                           position));
+                if (!candidate(l))
+                    continue;
+                if (costedAt[l] != stamp) {
+                    costedAt[l] = stamp;
+                    costs[l] =
+                        metric.estimateEdgeCost(l, mesh, edges, vertexParents, edgeParents, vertexMaps, position);
+                }
+                heap.update(l, costs[l]);
             }
         }
     }

@@ -6,7 +6,7 @@
 
 #include <cmath>
 #include <limits>
-#include <set>
+#include <vector>
 
 namespace ox {
 
@@ -14,7 +14,6 @@ using Vec3 = Wm4::Vector3<float>;
 using Mat4 = Wm4::Matrix4<float>;
 
 namespace {
-
 
 // [a, d][a, d]' for a 4-vector (a, d).
 Mat4 outer(const Vec3& a, float d)
@@ -115,34 +114,44 @@ float oxQuadricErrorMetric::estimateEdgeCost(unsigned edge, const oxTriMesh& mes
     position = Vec3(x.X(), x.Y(), x.Z()) * mHalfExtent + mCenter;
     const float cost = x.Dot(p * x);
 
-    std::set<unsigned> around;
-    auto gather = [&](const tEdge& e) {
+    // The surrounding triangles, each once. More than ten cost +infinity
+    // whether or not one turns over, so eleven slots are all it takes, and
+    // their order does not change the answer.
+    unsigned around[11];
+    size_t count = 0;
+    auto gather = [&](unsigned t) {
         // The missing side of a boundary edge is no triangle.
-        if (e.t0 != tEdge::kNoTriangle)
-            around.insert(e.t0);
-        if (e.t1 != tEdge::kNoTriangle)
-            around.insert(e.t1);
+        if (t == tEdge::kNoTriangle || t == edges[edge].t0 || t == edges[edge].t1)
+            return true;
+        for (size_t k = 0; k < count; ++k)
+            if (around[k] == t)
+                return true;
+        if (count == 11)
+            return false;
+        around[count++] = t;
+        return true;
     };
     for (const unsigned r : {r0, r1})
-        for (const auto& [neighbour, e] : vertexMaps[r])
-            gather(edges[detail::rootOf(edgeParents, e)]);
-    around.erase(edges[edge].t0);
-    around.erase(edges[edge].t1);
-    for (const unsigned t : around) {
-        const auto c = detail::corners(mesh, int(t));
+        for (const auto& [neighbour, e] : vertexMaps[r]) {
+            const tEdge& side = edges[detail::rootOf(edgeParents, e)];
+            if (!gather(side.t0) || !gather(side.t1))
+                return std::numeric_limits<float>::infinity();
+        }
+    if (count > 10)
+        return std::numeric_limits<float>::infinity();
+    for (size_t k = 0; k < count; ++k) {
+        const auto c = detail::corners(mesh, int(around[k]));
         Vec3 before[3], after[3];
-        for (int k = 0; k < 3; ++k) {
-            const unsigned root = detail::rootOf(vertexParents, c[size_t(k)]);
-            before[k] = detail::position(mesh, root);
-            after[k] = (root == r0 || root == r1) ? position : before[k];
+        for (int i = 0; i < 3; ++i) {
+            const unsigned root = detail::rootOf(vertexParents, c[size_t(i)]);
+            before[i] = detail::position(mesh, root);
+            after[i] = (root == r0 || root == r1) ? position : before[i];
         }
         const Vec3 n0 = (before[1] - before[0]).Cross(before[2] - before[0]);
         const Vec3 n1 = (after[1] - after[0]).Cross(after[2] - after[0]);
         if (n0.Dot(n1) < 0.0f)
             return std::numeric_limits<float>::infinity();
     }
-    if (around.size() > 10)
-        return std::numeric_limits<float>::infinity();
     return cost;
 }
 

@@ -2,11 +2,11 @@
 
 #include "meshlib/core/oxMeshProperties.h"
 #include "meshlib/oxMeshLibApi.h"
+#include "meshlib/simplification/oxSortedIndexSet.h"
 
 #include "platform/wm4/Wm4Matrix4.h"
 #include "platform/wm4/Wm4Vector3.h"
 
-#include <map>
 #include <vector>
 
 namespace ox {
@@ -22,7 +22,7 @@ class oxTriMesh;
 // leaving more than ten triangles around the merged vertex, costs +infinity.
 class OX_MESHLIB_API oxQuadricErrorMetric {
 public:
-    using VertexMaps = std::vector<std::map<unsigned, unsigned>>;
+    using VertexMaps = std::vector<oxSortedIndexMap>;
 
     explicit oxQuadricErrorMetric(float regularization = 0.01f) : mRegularization(regularization) {}
 

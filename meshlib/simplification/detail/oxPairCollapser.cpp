@@ -6,7 +6,9 @@
 
 #include "scenegraph/buffers/oxVertexBuffer.h"
 
+#include <algorithm>
 #include <numeric>
+#include <set>
 
 namespace ox::detail {
 
@@ -18,7 +20,10 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
     const int T = detail::triangleCount(mesh);
     mTriangles.assign(static_cast<size_t>(T), {0u, 0u, 0u});
     mVertexTriangles.resize(vertices);
-    std::set<std::pair<uint32_t, uint32_t>> pairs;
+    // Each side as (smaller << 32 | larger): sorted and made unique, the
+    // keys fall in the pairs' lexicographic order.
+    std::vector<uint64_t> keys;
+    keys.reserve(size_t(T) * 3);
     for (int t = 0; t < T; ++t) {
         const auto c = corners(mesh, t);
         // Corners outside the buffer make no pair and no triangle.
@@ -26,17 +31,24 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
             continue;
         for (const auto& [a, b] : {std::pair{c[0], c[1]}, std::pair{c[1], c[2]}, std::pair{c[2], c[0]}})
             if (a != b)
-                pairs.emplace(std::min(a, b), std::max(a, b));
+                keys.push_back((uint64_t(std::min(a, b)) << 32) | std::max(a, b));
         if (c[0] != c[1] && c[1] != c[2] && c[0] != c[2]) {
             mTriangles[size_t(t)] = c;
             for (const uint32_t v : c)
                 mVertexTriangles[v].insert(uint32_t(t));
         }
     }
-    if (pairTolerance > 0.0f)
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    mEdges.resize(keys.size());
+    for (size_t e = 0; e < keys.size(); ++e)
+        mEdges[e] = {uint32_t(keys[e] >> 32), uint32_t(keys[e])};
+    keys = std::vector<uint64_t>();
+    if (pairTolerance > 0.0f) {
+        std::set<std::pair<uint32_t, uint32_t>> pairs(mEdges.begin(), mEdges.end());
         oxMeshProcessing::FindCloseVertexPairs(mesh, pairs, pairTolerance, progress);
-    mEdges.assign(pairs.begin(), pairs.end());
-    pairs.clear();
+        mEdges.assign(pairs.begin(), pairs.end());
+    }
     mParent.resize(vertices);
     std::iota(mParent.begin(), mParent.end(), 0u);
     mVertexEdges.resize(vertices);
@@ -67,8 +79,8 @@ bool oxPairCollapser::canCollapse(float squaredLimit) const
 void oxPairCollapser::recost(uint32_t edge)
 {
     double position[3];
-    mHeap->update(edge, float(mMetric.estimateEdgeCost(edge, mMesh, mEdges, mParent, mVertexTriangles, mTriangles,
-                                                       position)));
+    mHeap->update(
+        edge, float(mMetric.estimateEdgeCost(edge, mMesh, mEdges, mParent, mVertexTriangles, mTriangles, position)));
 }
 
 oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
@@ -129,12 +141,25 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     // together; an edge both sides have is kept once, on kept's side.
     mVertexEdges[kept].erase(e);
     mVertexEdges[gone].erase(e);
-    auto listOf = [&](const std::set<uint32_t>& set, std::vector<uint64_t>& list) {
+    auto listOf = [&](const oxSortedIndexSet& set, std::vector<uint64_t>& list) {
         list.clear();
         for (const uint32_t edge : set) {
             mEdges[edge] = {root(mEdges[edge].first), root(mEdges[edge].second)};
             const uint32_t neighbour = mEdges[edge].first ^ mEdges[edge].second ^ kept;
             list.push_back(uint64_t(neighbour) | (uint64_t(edge) << 32));
+        }
+        // A vertex has a handful of edges: below a few dozen, a stable
+        // insertion sort gives the radix sort's order without its four
+        // passes over 256 counters.
+        if (list.size() <= 32) {
+            for (size_t i = 1; i < list.size(); ++i) {
+                const uint64_t item = list[i];
+                size_t k = i;
+                for (; k > 0 && uint32_t(list[k - 1]) > uint32_t(item); --k)
+                    list[k] = list[k - 1];
+                list[k] = item;
+            }
+            return;
         }
         mScratch.resize(list.size());
         radixSortByKey(list.data(), mScratch.data(), list.size());
@@ -143,7 +168,8 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     listOf(mVertexEdges[gone], mGoneList);
     auto neighbour = [](uint64_t item) { return uint32_t(item); };
     auto edgeOf = [](uint64_t item) { return uint32_t(item >> 32); };
-    std::vector<uint32_t> moving;
+    std::vector<uint32_t>& moving = mMoving;
+    moving.clear();
     size_t i = 0, j = 0;
     while (i < mKeptList.size() && j < mGoneList.size()) {
         const uint32_t a = neighbour(mKeptList[i]);

@@ -2,13 +2,13 @@
 
 #include "meshlib/core/oxIndexedHeap.h"
 #include "meshlib/simplification/oxBalancedQuadricErrorMetric.h"
+#include "meshlib/simplification/oxSortedIndexSet.h"
 
 #include "platform/wm4/Wm4Vector3.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -27,10 +27,10 @@ namespace detail {
 class oxPairCollapser {
 public:
     struct Collapse {
-        float cost = 0.0f;          // the heap cost it was taken at
-        uint32_t first = 0;         // the roots of the edge's two ends, in edge order
+        float cost = 0.0f;  // the heap cost it was taken at
+        uint32_t first = 0; // the roots of the edge's two ends, in edge order
         uint32_t second = 0;
-        uint32_t kept = 0;          // the smaller of the two, which survives
+        uint32_t kept = 0; // the smaller of the two, which survives
         uint32_t gone = 0;
         Wm4::Vector3<float> keptPosition; // both ends before the collapse
         Wm4::Vector3<float> gonePosition;
@@ -49,7 +49,7 @@ public:
     Collapse collapseCheapest();
 
     uint32_t root(uint32_t v);
-    const std::set<uint32_t>& trianglesOf(uint32_t v) const { return mVertexTriangles[v]; }
+    const oxSortedIndexSet& trianglesOf(uint32_t v) const { return mVertexTriangles[v]; }
     const std::array<uint32_t, 3>& triangle(uint32_t t) const { return mTriangles[t]; }
     const std::vector<double>& initialCosts() const { return mCosts; }
     size_t edgeCount() const { return mEdges.size(); }
@@ -61,15 +61,15 @@ private:
     oxTriMesh& mMesh;
     oxBalancedQuadricErrorMetric<double>& mMetric;
     std::vector<std::array<uint32_t, 3>> mTriangles;
-    std::vector<std::set<uint32_t>> mVertexTriangles;
+    std::vector<oxSortedIndexSet> mVertexTriangles;
     std::vector<std::pair<uint32_t, uint32_t>> mEdges;
     std::vector<uint32_t> mParent;
-    std::vector<std::set<uint32_t>> mVertexEdges;
+    std::vector<oxSortedIndexSet> mVertexEdges;
     std::vector<double> mCosts;
     std::unique_ptr<oxIndexedHeap> mHeap;
     // Scratch of the neighbour lists, kept between collapses.
     std::vector<uint64_t> mKeptList, mGoneList, mScratch;
-    std::vector<uint32_t> mRemoval;
+    std::vector<uint32_t> mRemoval, mMoving;
 };
 
 } // namespace detail

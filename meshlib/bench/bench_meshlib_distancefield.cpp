@@ -9,7 +9,9 @@
 //   offset) against alpha_wrap_3 with alpha = 2 x offset and the same offset.
 //   Goal: within 2x of alpha_wrap_3's time. Output sizes are counted too.
 // Each run prints one line per side, so the figures read off beside each
-// other; the ratio is printed as well.
+// other; the ratio is printed as well. Both sides run on one thread, so the
+// wrap rows also give each side's processor time, which a loaded machine
+// stretches far less than the wall clock.
 #include "meshlib/core/oxMeshProcessing.h"
 #include "meshlib/distancefield/oxPotentialFromDF.h"
 #include "meshlib/distancefield/oxSurfacicDistanceField.h"
@@ -36,6 +38,8 @@
 #include <random>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 using namespace ox;
@@ -50,6 +54,13 @@ using TreeB = CGAL::AABB_tree<CGAL::AABB_traits<KernelB, PrimitiveB>>;
 double msSince(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 // A torus of about `triangles` triangles, slightly noisy so that no two
@@ -166,23 +177,29 @@ void BM_WrapRemesh(benchmark::State& state)
     for (auto _ : state) {
         auto geometry = test::makeGeometry(data, false);
         auto t0 = Clock::now();
+        double c0 = cpuMs();
         const oxPointer<oxSpatial> wrapped =
             oxMeshProcessing::WrapRemesh(*geometry, offset, true, false, 1, 1e-4f, level, 5, nullptr);
         const double ours = msSince(t0);
+        const double oursCpu = cpuMs() - c0;
         const auto* result = oxStaticCast<oxGeometry>(wrapped.get());
         const int ourTriangles = result ? result->GetTriangleQuantity() : 0;
         MeshB wrap;
         t0 = Clock::now();
+        c0 = cpuMs();
         CGAL::alpha_wrap_3(cg, 2.0 * offset, double(offset), wrap);
         const double theirs = msSince(t0);
+        const double theirsCpu = cpuMs() - c0;
         state.counters["wrap_ms"] = ours;
         state.counters["alpha_wrap_ms"] = theirs;
+        state.counters["wrap_cpu_ms"] = oursCpu;
+        state.counters["alpha_wrap_cpu_ms"] = theirsCpu;
         state.counters["wrap_triangles"] = ourTriangles;
         state.counters["alpha_wrap_triangles"] = double(wrap.number_of_faces());
-        std::printf("wrap: %zu triangles, offset %.1f %% (level %u): WrapRemesh %.0f ms, %d triangles; "
-                    "alpha_wrap_3 %.0f ms, %zu triangles (ours / CGAL %.2f)\n",
-                    data.indices.size() / 3, relative * 100.0f, level, ours, ourTriangles, theirs,
-                    size_t(wrap.number_of_faces()), ours / theirs);
+        std::printf("wrap: %zu triangles, offset %.1f %% (level %u): WrapRemesh %.0f ms (cpu %.0f ms), %d triangles; "
+                    "alpha_wrap_3 %.0f ms (cpu %.0f ms), %zu triangles (ours / CGAL %.2f, cpu %.2f)\n",
+                    data.indices.size() / 3, relative * 100.0f, level, ours, oursCpu, ourTriangles, theirs, theirsCpu,
+                    size_t(wrap.number_of_faces()), ours / theirs, oursCpu / theirsCpu);
     }
 }
 BENCHMARK(BM_WrapRemesh)

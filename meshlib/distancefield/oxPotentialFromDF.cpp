@@ -122,6 +122,15 @@ float oxSurfacicDistanceField::tPotentialFromDF::samplePotentialAndGradient(cons
 {
     const oxGenericBVH& bvh = mField->getBVH();
     float best = kPotInf;
+    // Single queries come from neighbouring places too (the leaves' vertices,
+    // the mesher's corners): the last nearest triangle, tried first, gives
+    // the walk a tight bound at once.
+    unsigned nearest = mSingleSeed;
+    if (nearest < mField->getNoTriangles()) {
+        const Vec3 v = point - mField->computeNearestTrianglePoint(nearest, point);
+        best = potDot(v, v);
+        gradient = v;
+    }
     if (bvh.getNoNodes() > 0) {
         unsigned stack[128];
         int top = 0;
@@ -140,6 +149,7 @@ float oxSurfacicDistanceField::tPotentialFromDF::samplePotentialAndGradient(cons
                     if (s < best) {
                         best = s;
                         gradient = v;
+                        nearest = t;
                     }
                 }
                 continue;
@@ -153,6 +163,7 @@ float oxSurfacicDistanceField::tPotentialFromDF::samplePotentialAndGradient(cons
             stack[top++] = rightFirst ? node.getRightChildIdx() : node.getLeftChildIdx();
         }
     }
+    mSingleSeed = nearest;
     gradient = detail::unitOrZero(gradient);
     return std::sqrt(best) - mField->getSurfaceOffset();
 }

@@ -43,6 +43,8 @@ private:
     // adapter serves one caller at a time.
     mutable unsigned mSeeds[kSeedCapacity] = {};
     mutable unsigned mSeedCount = 0;
+    // The last single query's nearest triangle, tried first by the next one.
+    mutable unsigned mSingleSeed = 0xFFFFFFFFu;
 };
 
 } // namespace ox

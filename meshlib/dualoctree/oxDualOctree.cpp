@@ -95,6 +95,8 @@ void oxDualOctree::init(const oxPotentialFieldInterface& field, const oxBBox& bo
     context.iso = field.getTargetPotentialValue() / mHalfExtent;
     context.octree = this;
     context.vertexTable = mVertexTable.get();
+    // Sized once: the cells above hold pointers to their grids.
+    context.sharedGrids.resize(std::size_t(mMaxLevel) + 1);
 
     resetProgressValue();
     buildOctreeNode(*mRoot, tMetaNodeCommon::Root(mRoot), context, 0.0f, 1.0f);
@@ -109,6 +111,11 @@ void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon
     const oxBBox world = oxBBox::Make(mOffset + cell.boxMin * h, mOffset + cell.boxMax * h);
     const oxPotentialFieldInterface& field = *context.field;
     const unsigned level = cell.key.level;
+    // The parent's grid is this cell's to read only now: the children's
+    // children name their own.
+    tInitContext::tSharedGrid* const parentGrid = context.parentGrid;
+    const unsigned octant = context.octant;
+    context.parentGrid = nullptr;
 
     bool sampled = false;
     if (field.isosurfaceInsideBBox(world)) {
@@ -123,7 +130,42 @@ void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon
                         p[ax] = ((1.0f - u[ax]) * cell.boxMin[ax] + u[ax] * cell.boxMax[ax]) * h + mOffset[ax];
                     context.samplePoints.set(i + n * j + n * n * k, p);
                 }
-        if (level >= context.batchLevel) {
+        if (level >= context.batchLevel && parentGrid) {
+            // Only the points neither the parent nor an earlier sibling sampled.
+            const unsigned fine = 2 * n - 1;
+            const unsigned base[3] = {(octant & 1u) * (n - 1), ((octant >> 1) & 1u) * (n - 1),
+                                      ((octant >> 2) & 1u) * (n - 1)};
+            tInitContext::tSharedGrid& grid = *parentGrid;
+            unsigned missing = 0;
+            for (unsigned k = 0; k < n; ++k)
+                for (unsigned j = 0; j < n; ++j)
+                    for (unsigned i = 0; i < n; ++i) {
+                        const unsigned s = i + n * j + n * n * k;
+                        const unsigned f = (base[0] + i) + fine * ((base[1] + j) + fine * (base[2] + k));
+                        if (grid.known[f]) {
+                            context.values[s] = grid.value[f];
+                            context.sampleGradients.set(s, Wm4::Vector3<float>(grid.gx[f], grid.gy[f], grid.gz[f]));
+                        } else {
+                            context.batchPoints.set(missing, context.samplePoints.get(s));
+                            context.batchIndex[missing++] = s;
+                        }
+                    }
+            field.multisamplePotentialAndGradient(context.batchPoints, missing, world, context.batchValues.data,
+                                                  context.batchGradients);
+            for (unsigned m = 0; m < missing; ++m) {
+                const unsigned s = context.batchIndex[m];
+                const unsigned i = s % n, j = (s / n) % n, k = s / (n * n);
+                const unsigned f = (base[0] + i) + fine * ((base[1] + j) + fine * (base[2] + k));
+                const Wm4::Vector3<float> gr = context.batchGradients.get(m);
+                context.values[s] = context.batchValues[m];
+                context.sampleGradients.set(s, gr);
+                grid.value[f] = context.batchValues[m];
+                grid.gx[f] = gr.X();
+                grid.gy[f] = gr.Y();
+                grid.gz[f] = gr.Z();
+                grid.known[f] = 1;
+            }
+        } else if (level >= context.batchLevel) {
             field.multisamplePotentialAndGradient(context.samplePoints, count, world, context.values.data,
                                                   context.sampleGradients);
         } else {
@@ -179,6 +221,28 @@ void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon
         return;
     }
 
+    // This cell's samples are its children's at the even points of their
+    // shared grid.
+    tInitContext::tSharedGrid* grid = nullptr;
+    if (context.shareSamples && level >= context.batchLevel && level < context.sharedGrids.size()) {
+        grid = &context.sharedGrids[level];
+        const unsigned fine = 2 * n - 1;
+        grid->reset(std::size_t(fine) * fine * fine);
+        if (sampled)
+            for (unsigned k = 0; k < n; ++k)
+                for (unsigned j = 0; j < n; ++j)
+                    for (unsigned i = 0; i < n; ++i) {
+                        const unsigned s = i + n * j + n * n * k;
+                        const unsigned f = 2 * i + fine * (2 * j + fine * 2 * k);
+                        const Wm4::Vector3<float> gr = context.sampleGradients.get(s);
+                        grid->value[f] = context.values[s];
+                        grid->gx[f] = gr.X();
+                        grid->gy[f] = gr.Y();
+                        grid->gz[f] = gr.Z();
+                        grid->known[f] = 1;
+                    }
+    }
+
     oxDualOctreeNode* children = new oxDualOctreeNode[8];
     node.setChildNodes(children);
     const float s = (b - a) / 8.0f;
@@ -186,6 +250,8 @@ void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon
     for (unsigned c = 0; c < 8; ++c) {
         tMetaNodeCommon child = tMetaNodeCommon::childMetaNode(cell, c);
         child.node = &children[c];
+        context.parentGrid = grid;
+        context.octant = c;
         buildOctreeNode(children[c], child, context, from, from + s);
         from += s;
     }

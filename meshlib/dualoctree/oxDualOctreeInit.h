@@ -13,10 +13,39 @@ namespace ox {
 // records the current cell registered.
 struct oxDualOctree::tInitContext {
     tInitContext(unsigned n, const oxPotentialFieldInterface& f)
-        : samples(n), field(&f), samplePoints(capacity(n)), values(capacity(n)), sampleGradients(capacity(n))
+        : samples(n),
+          field(&f),
+          samplePoints(capacity(n)),
+          values(capacity(n)),
+          sampleGradients(capacity(n)),
+          batchPoints(capacity(n)),
+          batchValues(capacity(n)),
+          batchGradients(capacity(n))
     {
         currentVertices.reserve(18);
+        batchIndex.resize(capacity(n));
+        // With a power-of-two sample spacing every grid position is exact, so
+        // a point shared by a cell and its children, or by two siblings,
+        // comes out bit for bit the same and need not be sampled again.
+        shareSamples = n >= 2 && ((n - 1) & (n - 2)) == 0;
     }
+
+    // The (2n - 1)^3 points of one subdivided cell's eight children, its own
+    // samples at the even ones: the samples known so far, while its children
+    // are built.
+    struct tSharedGrid {
+        std::vector<float> value, gx, gy, gz;
+        std::vector<unsigned char> known;
+
+        void reset(std::size_t points)
+        {
+            value.resize(points);
+            gx.resize(points);
+            gy.resize(points);
+            gz.resize(points);
+            known.assign(points, 0);
+        }
+    };
 
     // The grid, and room for the 18 face and edge vertices sampled again.
     static std::size_t capacity(unsigned n) { return std::max<std::size_t>(std::size_t(n) * n * n, 18); }
@@ -31,6 +60,17 @@ struct oxDualOctree::tInitContext {
     tSOAMultipleVector3f samplePoints;
     tAlignedFloats values;
     tSOAMultipleVector3f sampleGradients;
+    // The samples of the current cell not known from its parent's grid.
+    tSOAMultipleVector3f batchPoints;
+    tAlignedFloats batchValues;
+    tSOAMultipleVector3f batchGradients;
+    std::vector<unsigned> batchIndex;
+    bool shareSamples = false;
+    // One grid per level of parent; the parent names its grid and the child's
+    // octant just before it builds the child.
+    std::vector<tSharedGrid> sharedGrids;
+    tSharedGrid* parentGrid = nullptr;
+    unsigned octant = 0;
     std::vector<oxDualOctreeNode::tLeafInternalData*> currentVertices;
     tVertexTable* vertexTable = nullptr;
 };

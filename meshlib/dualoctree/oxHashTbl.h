@@ -5,12 +5,58 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace ox {
+
+namespace detail {
+
+// Zeroed bucket arrays. A large one is mapped directly and asked for huge
+// pages: the dual octree's 16M buckets are written at random places, and
+// with small pages each first touch costs a fault (two when it reads first)
+// and every lookup a likely TLB miss.
+constexpr std::size_t kMappedBucketBytes = std::size_t(4) << 20;
+
+inline void* allocateZeroedBuckets(std::size_t bytes)
+{
+#if defined(__linux__)
+    if (bytes >= kMappedBucketBytes) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+#if defined(MADV_HUGEPAGE)
+        madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+        return p;
+    }
+#endif
+    return std::calloc(1, bytes);
+}
+
+inline void releaseBuckets(void* p, std::size_t bytes)
+{
+    if (!p)
+        return;
+#if defined(__linux__)
+    if (bytes >= kMappedBucketBytes) {
+        munmap(p, bytes);
+        return;
+    }
+#endif
+    std::free(p);
+}
+
+} // namespace detail
 
 // Byte-wise multiplicative hash with xor-shift mixing. The bit pattern is part
 // of the contract: tables built by one build are walked in bucket order by
@@ -114,7 +160,7 @@ public:
         {
             if (mNode)
                 mNode = mNode->next;
-            while (!mNode && mBucket + 1 < mTable->mBuckets.size()) {
+            while (!mNode && mBucket + 1 < mTable->mBucketCount) {
                 ++mBucket;
                 mNode = mTable->mBuckets[mBucket];
             }
@@ -131,20 +177,34 @@ public:
     using iterator = tIterator<oxHashTbl, tData, V>;
     using const_iterator = tIterator<const oxHashTbl, const tData, const V>;
 
-    // n + 1 buckets; the largest size_t makes none.
+    // n + 1 buckets; the largest size_t makes none. The buckets come zeroed
+    // from the system, not filled here: the dual octree's 128 MiB of them
+    // cost only the pages its keys reach.
     explicit oxHashTbl(std::size_t n)
     {
-        if (n != std::numeric_limits<std::size_t>::max())
-            mBuckets.assign(n + 1, nullptr);
+        if (n == std::numeric_limits<std::size_t>::max())
+            return;
+        if (n + 1 > std::numeric_limits<std::size_t>::max() / sizeof(tData*))
+            throw std::bad_alloc();
+        mBuckets.reset(static_cast<tData**>(detail::allocateZeroedBuckets((n + 1) * sizeof(tData*))));
+        if (!mBuckets)
+            throw std::bad_alloc();
+        mBucketCount = n + 1;
+        mBuckets.get_deleter().bytes = mBucketCount * sizeof(tData*);
     }
     ~oxHashTbl() { clear(); }
 
     // Two tables owning the same nodes would both release them.
     oxHashTbl(const oxHashTbl&) = delete;
     oxHashTbl& operator=(const oxHashTbl&) = delete;
-    oxHashTbl(oxHashTbl&& other) noexcept : mBuckets(std::move(other.mBuckets)), mCount(other.mCount)
+    oxHashTbl(oxHashTbl&& other) noexcept
+        : mBuckets(std::move(other.mBuckets)),
+          mBucketCount(other.mBucketCount),
+          mUsed(std::move(other.mUsed)),
+          mCount(other.mCount)
     {
-        other.mBuckets.clear();
+        other.mBucketCount = 0;
+        other.mUsed.clear();
         other.mCount = 0;
     }
     oxHashTbl& operator=(oxHashTbl&& other) noexcept
@@ -152,8 +212,11 @@ public:
         if (this != &other) {
             clear();
             mBuckets = std::move(other.mBuckets);
+            mBucketCount = other.mBucketCount;
+            mUsed = std::move(other.mUsed);
             mCount = other.mCount;
-            other.mBuckets.clear();
+            other.mBucketCount = 0;
+            other.mUsed.clear();
             other.mCount = 0;
         }
         return *this;
@@ -166,9 +229,12 @@ public:
     // the tail of the key's chain. The address returned stays valid.
     V* set(const K& key, const V& value)
     {
-        if (mBuckets.empty())
+        if (mBucketCount == 0)
             return nullptr;
-        tData** link = &mBuckets[bucketOf(key)];
+        const std::size_t b = bucketOf(key);
+        tData** link = &mBuckets[b];
+        if (!*link)
+            mUsed.push_back(b);
         while (*link) {
             if ((*link)->key == key) {
                 (*link)->value = value;
@@ -187,19 +253,19 @@ public:
     const_iterator end() const { return const_iterator(this, lastBucket(), nullptr); }
 
     unsigned getNoElements() const { return mCount; }
-    std::size_t getNoBuckets() const { return mBuckets.size(); }
+    std::size_t getNoBuckets() const { return mBucketCount; }
 
 private:
     template <class, class, class>
     friend class tIterator;
 
-    std::size_t lastBucket() const { return mBuckets.empty() ? 0 : mBuckets.size() - 1; }
-    std::size_t bucketOf(const K& key) const { return std::size_t(H::hash(key)) % mBuckets.size(); }
+    std::size_t lastBucket() const { return mBucketCount == 0 ? 0 : mBucketCount - 1; }
+    std::size_t bucketOf(const K& key) const { return std::size_t(H::hash(key)) % mBucketCount; }
 
     template <class It, class Self>
     static It findIn(Self* self, const K& key)
     {
-        if (self->mBuckets.empty())
+        if (self->mBucketCount == 0)
             return It(self, 0, nullptr);
         const std::size_t b = self->bucketOf(key);
         for (auto* node = self->mBuckets[b]; node; node = node->next)
@@ -210,7 +276,7 @@ private:
     template <class It, class Self>
     static It beginIn(Self* self)
     {
-        for (std::size_t b = 0; b < self->mBuckets.size(); ++b)
+        for (std::size_t b = 0; b < self->mBucketCount; ++b)
             if (self->mBuckets[b])
                 return It(self, b, self->mBuckets[b]);
         return It(self, self->lastBucket(), nullptr);
@@ -218,19 +284,32 @@ private:
 
     void clear()
     {
+        // Only the buckets that ever took a node: walking all 16M of the
+        // vertex table would touch every page the keys never reached.
         // Iteratively: a recursive release of a long chain could overflow the stack.
-        for (tData*& head : mBuckets) {
+        for (const std::size_t b : mUsed) {
+            tData* head = mBuckets[b];
             while (head) {
                 tData* next = head->next;
                 delete head;
                 head = next;
             }
         }
-        mBuckets.clear();
+        mUsed.clear();
+        mBuckets.reset();
+        mBucketCount = 0;
         mCount = 0;
     }
 
-    std::vector<tData*> mBuckets;
+    struct tFree {
+        std::size_t bytes = 0;
+        void operator()(tData** buckets) const { detail::releaseBuckets(buckets, bytes); }
+    };
+
+    std::unique_ptr<tData*[], tFree> mBuckets;
+    std::size_t mBucketCount = 0;
+    // Buckets in the order their chains were started, for the release.
+    std::vector<std::size_t> mUsed;
     unsigned mCount = 0;
 };
 

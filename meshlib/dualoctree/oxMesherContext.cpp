@@ -119,16 +119,21 @@ void tMesherContext::polygoniseTetrahedron(const tVertexRecord* t0, const tVerte
     for (unsigned e = 0; e < 6; ++e) {
         const tVertexRecord* a = t[kEdges[e][0]];
         const tVertexRecord* b = t[kEdges[e][1]];
+        // The configuration below names only edges whose ends differ in sign
+        // now, so an edge without a sign change needs no lookup, even if an
+        // earlier value of a resampled end once put it in the table.
+        if ((a->value < 0.0f) == (b->value < 0.0f)) {
+            crossing[e] = -1;
+            continue;
+        }
         const tEdgeKey key(a, b);
         auto it = mEdgeTable.find(key);
         if (it != mEdgeTable.end()) {
             crossing[e] = int(it.value().first);
-        } else if ((a->value < 0.0f) != (b->value < 0.0f)) {
+        } else {
             const unsigned number = mEdgeTable.getNoElements();
             mEdgeTable.set(key, {number, nullptr});
             crossing[e] = int(number);
-        } else {
-            crossing[e] = -1;
         }
     }
     unsigned config = 0;

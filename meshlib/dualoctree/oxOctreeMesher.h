@@ -7,6 +7,7 @@
 #include "addons/box/oxBBox.h"
 #include "system/oxTimer.h"
 
+#include <cstdint>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -38,11 +39,30 @@ OX_MESHLIB_API tSurfacePoint refineAlongSegment(const tVertexRecord& a, const tV
                                                 const oxDualOctree::oxPotentialFieldInterface& field,
                                                 const Wm4::Vector3<float>& offset, float halfExtent);
 
+// The crossing table's hash. Its keys are record addresses, which share
+// their high bytes and differ by multiples of the node size: the byte hash
+// of tDefaultHash maps them onto about a quarter as many values as there are
+// keys, and the chains grow to dozens of nodes. A 64-bit multiply-xorshift
+// mix spreads them; the table's walk order follows the addresses anyway.
+struct tEdgeAddressHash {
+    static std::uint32_t hash(const tEdgeKey& key)
+    {
+        std::uint64_t h = key.first ^ (key.second * 0x9E3779B97F4A7C15ull);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
+        return std::uint32_t(h);
+    }
+    static std::uint32_t hash(const tEdgeKey& key, std::size_t n) { return std::uint32_t(std::size_t(hash(key)) % n); }
+};
+
 // What one `mesh` call shares: the octree's vertex table, the crossings of
 // sign-changing edges keyed by their two records, and the output.
 class OX_MESHLIB_API tMesherContext {
 public:
-    using tEdgeTable = oxHashTbl<tEdgeKey, std::pair<unsigned int, tEdgeMetaData*>, tDefaultHash<tEdgeKey>>;
+    using tEdgeTable = oxHashTbl<tEdgeKey, std::pair<unsigned int, tEdgeMetaData*>, tEdgeAddressHash>;
 
     tMesherContext(const oxDualOctree& octree, const oxDualOctree::oxPotentialFieldInterface& field,
                    std::size_t edgeCount);

@@ -1,7 +1,9 @@
 #include "meshlib/dualoctree/oxHashTbl.h"
+#include "meshlib/dualoctree/oxOctreeMesher.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace ox {
@@ -95,6 +97,51 @@ TEST(DualOctreeHashTable, IterationVisitsEveryEntryOnceAndMovesTransferOwnership
     EXPECT_EQ(moved.find(tVertexKey(2, 6, 14, 2)).value(), 2);
     EXPECT_EQ(table.getNoElements(), 0u);
     EXPECT_EQ(table.find(tVertexKey(2, 6, 14, 2)), table.end());
+}
+
+} // namespace
+} // namespace ox
+
+namespace ox {
+namespace {
+
+// Edge keys are addresses of records packed in memory, which share their
+// high bytes: the mesher's crossing table must still keep its chains short,
+// or every crossing lookup walks dozens of nodes.
+TEST(DualOctreeHashTable, CrossingTableSpreadsNeighbouringRecordAddresses)
+{
+    struct Record {
+        float data[8];
+    };
+    std::vector<Record> records(20000);
+    tMesherContext::tEdgeTable table(3 * records.size());
+    for (std::size_t i = 0; i + 3 < records.size(); ++i)
+        for (std::size_t d = 1; d <= 3; ++d)
+            table.set(tEdgeKey(&records[i], &records[i + d]), {unsigned(table.getNoElements()), nullptr});
+    std::vector<unsigned> chain(table.getNoBuckets(), 0);
+    unsigned longest = 0;
+    for (auto it = table.begin(); it != table.end(); ++it)
+        longest = std::max(longest, ++chain[it.bucket()]);
+    EXPECT_EQ(table.getNoElements(), 3u * (records.size() - 3));
+    EXPECT_LE(longest, 8u);
+}
+
+// A large table is mapped rather than allocated: it must come back zeroed,
+// hold its entries and release them like a small one.
+TEST(DualOctreeHashTable, LargeTableStartsEmptyAndKeepsItsEntries)
+{
+    oxHashTbl<tVertexKey, int> table(std::size_t(1) << 20);
+    EXPECT_EQ(table.begin(), table.end());
+    for (unsigned i = 0; i < 1000; ++i)
+        table.set(tVertexKey(i, 2 * i, 3 * i, 0), int(i));
+    for (unsigned i = 0; i < 1000; ++i) {
+        auto it = table.find(tVertexKey(i, 2 * i, 3 * i, 0));
+        ASSERT_NE(it, table.end());
+        EXPECT_EQ(it.value(), int(i));
+    }
+    oxHashTbl<tVertexKey, int> moved(std::move(table));
+    EXPECT_EQ(moved.getNoElements(), 1000u);
+    EXPECT_EQ(table.getNoElements(), 0u);
 }
 
 } // namespace

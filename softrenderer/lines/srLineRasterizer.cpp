@@ -1,5 +1,6 @@
 #include "softrenderer/lines/srLineRasterizer.h"
 
+#include "softrenderer/raster/detail/srFourLanes.h"
 #include "softrenderer/raster/srDrawBuffer.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
@@ -12,8 +13,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-
-#include <emmintrin.h>
 
 namespace sr {
 
@@ -124,107 +123,8 @@ void buildRoot(const tSegmentSetup& s, tLineTileContext& context)
     root.level = 0;
 }
 
-// The reference lanes: plain single-precision arithmetic, one lane at a time.
-struct tScalarLanes {
-    struct F {
-        float v[4];
-    };
-    static F load(const float* p) { return F{{p[0], p[1], p[2], p[3]}}; }
-    static void store(float* p, const F& x) { std::memcpy(p, x.v, sizeof x.v); }
-    static F set1(float x) { return F{{x, x, x, x}}; }
-    template <int k>
-    static F lane(const F& x)
-    {
-        return set1(x.v[k]);
-    }
-    static F add(const F& x, const F& y)
-    {
-        return F{{x.v[0] + y.v[0], x.v[1] + y.v[1], x.v[2] + y.v[2], x.v[3] + y.v[3]}};
-    }
-    static F sub(const F& x, const F& y)
-    {
-        return F{{x.v[0] - y.v[0], x.v[1] - y.v[1], x.v[2] - y.v[2], x.v[3] - y.v[3]}};
-    }
-    static F mul(const F& x, const F& y)
-    {
-        return F{{x.v[0] * y.v[0], x.v[1] * y.v[1], x.v[2] * y.v[2], x.v[3] * y.v[3]}};
-    }
-    static F div(const F& x, const F& y)
-    {
-        return F{{x.v[0] / y.v[0], x.v[1] / y.v[1], x.v[2] / y.v[2], x.v[3] / y.v[3]}};
-    }
-    // Bit l: lane l has its sign bit set in one of the four.
-    static int anySignMask(const F& p, const F& q, const F& r, const F& t)
-    {
-        int mask = 0;
-        for (int l = 0; l < 4; ++l)
-            if (std::signbit(p.v[l]) || std::signbit(q.v[l]) || std::signbit(r.v[l]) || std::signbit(t.v[l]))
-                mask |= 1 << l;
-        return mask;
-    }
-    static int greaterMask(const F& x, const F& y)
-    {
-        int mask = 0;
-        for (int l = 0; l < 4; ++l)
-            mask |= int(x.v[l] > y.v[l]) << l;
-        return mask;
-    }
-    static int lessMask(const F& x, const F& y)
-    {
-        int mask = 0;
-        for (int l = 0; l < 4; ++l)
-            mask |= int(x.v[l] < y.v[l]) << l;
-        return mask;
-    }
-    static int bitMask(const F& x, int bit)
-    {
-        int mask = 0;
-        for (int l = 0; l < 4; ++l)
-            mask |= int((std::bit_cast<std::uint32_t>(x.v[l]) >> bit) & 1u) << l;
-        return mask;
-    }
-    static void write(std::uint32_t* pixels, int mask, std::uint32_t color)
-    {
-        for (int l = 0; l < 4; ++l)
-            if (mask & (1 << l))
-                pixels[l] = color;
-    }
-};
-
-// Four lanes in one SSE2 register.
-struct tSse2Lanes {
-    using F = __m128;
-    static F load(const float* p) { return _mm_loadu_ps(p); }
-    static void store(float* p, F x) { _mm_storeu_ps(p, x); }
-    static F set1(float x) { return _mm_set1_ps(x); }
-    template <int k>
-    static F lane(F x)
-    {
-        return _mm_shuffle_ps(x, x, _MM_SHUFFLE(k, k, k, k));
-    }
-    static F add(F x, F y) { return _mm_add_ps(x, y); }
-    static F sub(F x, F y) { return _mm_sub_ps(x, y); }
-    static F mul(F x, F y) { return _mm_mul_ps(x, y); }
-    static F div(F x, F y) { return _mm_div_ps(x, y); }
-    static int anySignMask(F p, F q, F r, F t) { return _mm_movemask_ps(_mm_or_ps(_mm_or_ps(p, q), _mm_or_ps(r, t))); }
-    static int greaterMask(F x, F y) { return _mm_movemask_ps(_mm_cmpgt_ps(x, y)); }
-    static int lessMask(F x, F y) { return _mm_movemask_ps(_mm_cmplt_ps(x, y)); }
-    static int bitMask(F x, int bit)
-    {
-        // The tested bit moved into the sign position of each lane.
-        const __m128i shifted = _mm_sll_epi32(_mm_castps_si128(x), _mm_cvtsi32_si128(31 - bit));
-        return _mm_movemask_ps(_mm_castsi128_ps(shifted));
-    }
-    static void write(std::uint32_t* pixels, int mask, std::uint32_t color)
-    {
-        const __m128i lanes = _mm_set_epi32(mask & 8 ? -1 : 0, mask & 4 ? -1 : 0, mask & 2 ? -1 : 0, mask & 1 ? -1 : 0);
-        __m128i* target = reinterpret_cast<__m128i*>(pixels);
-        const __m128i old = _mm_loadu_si128(target);
-        const __m128i written =
-            _mm_or_si128(_mm_and_si128(lanes, _mm_set1_epi32(int(color))), _mm_andnot_si128(lanes, old));
-        _mm_storeu_si128(target, written);
-    }
-};
+using tScalarLanes = detail::srScalarLanes;
+using tSse2Lanes = detail::srSse2Lanes;
 
 template <class L, int k>
 inline void pushLineNode(tLineTileContext& context, unsigned& top, const typename L::F (&edges)[4],

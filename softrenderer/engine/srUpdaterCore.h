@@ -7,6 +7,7 @@
 #include <cstdint>
 
 namespace ox {
+class oxBBox;
 class oxMaterialState;
 } // namespace ox
 
@@ -25,5 +26,10 @@ OX_SOFTWARERENDERER_API std::uint32_t srTransformationHash(const ox::oxGenericTr
 // shininess byte is 0); word 1 the shininess / 4 in its top byte. Every value
 // is held to 0 ... 255 and truncated. No state gives the grey record.
 OX_SOFTWARERENDERER_API srSceneHierarchy::tMaterialData srPackMaterial(const ox::oxMaterialState* state);
+
+// The world box of a model box under a placement: exact for the transformed
+// corners, the placement read as rows of its homogeneous matrix.
+OX_SOFTWARERENDERER_API ox::oxBBox srInstanceWorldBox(const ox::oxBBox& box,
+                                                      const ox::oxGenericTransformation<float>& placement);
 
 } // namespace sr

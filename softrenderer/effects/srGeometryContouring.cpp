@@ -182,6 +182,8 @@ void markPairs(const tContouringJob& job, tContourScratch& scratch, std::uint32_
             markP |= fold & ~qFarther;
         }
     }
+    if ((markP | markQ) == 0)
+        return;
     for (int l = 0; l < 4; ++l) {
         scratch.marks[ip + l] |= std::uint8_t((markP >> l) & 1);
         scratch.marks[iq + l] |= std::uint8_t((markQ >> l) & 1);

@@ -477,8 +477,24 @@ void srLineRasterizer::State::renderTiles()
         context.tileY = (tile / columns) * T;
         context.depthPlane = depth + std::size_t(tile) * T * T;
         context.colorPlane = color + std::size_t(tile) * T * T;
-        for (unsigned e = first; e < first + count; ++e)
+        // A tile's segments lie anywhere in the vertex arrays: their slots
+        // and then their vertices are fetched ahead of the segment drawn.
+        const unsigned end = first + count;
+        for (unsigned e = first; e < end; ++e) {
+            if (e + 8 < end) {
+                const auto [set, segment] = tileBins[e + 8];
+                _mm_prefetch(reinterpret_cast<const char*>(&segmentIndices[setRanges[set].firstIndex + 2 * segment]),
+                             _MM_HINT_T0);
+            }
+            if (e + 4 < end) {
+                const auto [set, segment] = tileBins[e + 4];
+                const unsigned* ends = &segmentIndices[setRanges[set].firstIndex + 2 * segment];
+                for (unsigned k = 0; k < 2; ++k)
+                    for (const std::vector<float>* array : {&screenX, &screenY, &clipDepth, &reciprocalDepth})
+                        _mm_prefetch(reinterpret_cast<const char*>(array->data() + ends[k]), _MM_HINT_T0);
+            }
             drawSegment(tileBins[e].first, tileBins[e].second, context);
+        }
     }
 }
 

@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 namespace sr {
@@ -181,22 +180,9 @@ void srStandardSceneHierarchyUpdater::State::buildModel(tModel& model)
 
 void srStandardSceneHierarchyUpdater::State::generateMaterials(srSceneHierarchy& main, srSceneHierarchy* ghost) const
 {
-    std::unordered_map<const ox::oxMaterialState*, unsigned> indexOf;
-    std::vector<const ox::oxMaterialState*> order;
-    std::size_t nextMain = 0, nextGhost = 0;
-    for (const tInstance& instance : tables.getInstances()) {
-        const auto [it, added] = indexOf.emplace(instance.material, unsigned(order.size()));
-        if (added)
-            order.push_back(instance.material);
-        srSceneHierarchy::tInstanceData& record =
-            ghost && instance.ghost ? ghost->editInstances()[nextGhost++] : main.editInstances()[nextMain++];
-        record.material = (record.material & ~srSceneHierarchy::kMaterialIndexMask) | srSceneHierarchy::kDrawnFlag |
-                          (it->second & srSceneHierarchy::kMaterialIndexMask);
-    }
-    std::vector<srSceneHierarchy::tMaterialData>& packed = main.editMaterials();
-    packed.resize(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        packed[i] = srPackMaterial(order[i]);
+    srAssignMaterials(
+        tables.getInstances(), [](const tInstance& i) { return i.material; },
+        [](const tInstance& i) { return i.ghost; }, main, ghost);
 }
 
 void srStandardSceneHierarchyUpdater::State::buildInstanceHierarchy(ox::oxGenericBVHWrapper& wrapper,

@@ -18,7 +18,6 @@
 #include "softrenderer/engine/srUpdaterCore.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace kyd {
 
@@ -287,24 +286,9 @@ void SoftwareHierarchyUpdater::buildModelHierarchy(SrcModel& model)
 
 void SoftwareHierarchyUpdater::generateMaterials(sr::srSceneHierarchy& main, sr::srSceneHierarchy* ghost)
 {
-    std::unordered_map<const ox::oxMaterialState*, unsigned> indexOf;
-    std::vector<const ox::oxMaterialState*> order;
-    std::vector<sr::srSceneHierarchy::tInstanceData>& mainRecords = main.editInstances();
-    std::size_t nextMain = 0;
-    std::size_t nextGhost = 0;
-    for (const Instance& instance : mTables.getInstances()) {
-        const auto [it, added] = indexOf.emplace(instance.material, unsigned(order.size()));
-        if (added)
-            order.push_back(instance.material);
-        sr::srSceneHierarchy::tInstanceData& record =
-            ghost && instance.ghost ? ghost->editInstances()[nextGhost++] : mainRecords[nextMain++];
-        record.material = (record.material & ~sr::srSceneHierarchy::kMaterialIndexMask) |
-                          sr::srSceneHierarchy::kDrawnFlag | (it->second & sr::srSceneHierarchy::kMaterialIndexMask);
-    }
-    std::vector<sr::srSceneHierarchy::tMaterialData>& packed = main.editMaterials();
-    packed.resize(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        packed[i] = PackMaterial(order[i]);
+    sr::srAssignMaterials(
+        mTables.getInstances(), [](const Instance& i) { return i.material; },
+        [](const Instance& i) { return i.ghost != 0; }, main, ghost);
 }
 
 void SoftwareHierarchyUpdater::buildTopLevel(ox::oxGenericBVH& bvh, const sr::srSceneHierarchy& hierarchy)

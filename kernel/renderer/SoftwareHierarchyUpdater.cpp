@@ -18,31 +18,16 @@
 #include "softrenderer/engine/srUpdaterCore.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace kyd {
 
 namespace {
-
-constexpr std::uintptr_t kSeenMark = 1;
 
 struct SwBoxList {
     const std::vector<ox::oxBBox>* boxes;
     unsigned getQuantity() const { return unsigned(boxes->size()); }
     ox::oxBBox getBBox(unsigned i) const { return (*boxes)[i]; }
 };
-
-using ModelKey = std::pair<std::uintptr_t, std::uintptr_t>;
-
-ModelKey modelKey(const ox::oxVertexBuffer* vertices, const ox::oxIndexBuffer* indices)
-{
-    return {reinterpret_cast<std::uintptr_t>(vertices), reinterpret_cast<std::uintptr_t>(indices)};
-}
-
-const ox::oxGenericTransformation<float>* placementOf(std::uintptr_t word)
-{
-    return reinterpret_cast<const ox::oxGenericTransformation<float>*>(word & ~kSeenMark);
-}
 
 // Indices come from model files: one past the vertices would make the
 // rasteriser read outside the vertex data.
@@ -73,7 +58,7 @@ bool SoftwareHierarchyUpdater::shouldUpdate()
 
 ox::oxObject* SoftwareHierarchyUpdater::getObjectFromId(unsigned id) const
 {
-    if (id == 0 || id > mInstanceIds.size())
+    if (id == 0 || id > mTables.getNoInstances())
         return nullptr;
     const oxDMManager* manager = mApplication ? mApplication->getDMManager() : nullptr;
     return manager ? manager->getInstanceSpatial(getInstanceId(id - 1)) : nullptr;
@@ -92,68 +77,25 @@ sr::srSceneHierarchy::tMaterialData SoftwareHierarchyUpdater::PackMaterial(const
 ox::oxBBox SoftwareHierarchyUpdater::InstanceWorldBox(const ox::oxBBox& box,
                                                       const ox::oxGenericTransformation<float>& placement)
 {
-    Wm4::Matrix4<float> m;
-    placement.GetHomogeneous(m);
-    const Wm4::Vector3<float>& lo = box.getMinPoint();
-    const Wm4::Vector3<float>& hi = box.getMaxPoint();
-    Wm4::Vector3<float> outMin, outMax;
-    for (int i = 0; i < 3; ++i) {
-        float mn = m[3][i];
-        float mx = m[3][i];
-        for (int j = 0; j < 3; ++j) {
-            const float a = m[j][i] * lo[j];
-            const float b = m[j][i] * hi[j];
-            mn += std::min(a, b);
-            mx += std::max(a, b);
-        }
-        outMin[i] = mn;
-        outMax[i] = mx;
-    }
-    return ox::oxBBox::Make(outMin, outMax);
+    return sr::srInstanceWorldBox(box, placement);
 }
 
 int SoftwareHierarchyUpdater::findSrcModel(const ox::oxVertexBuffer* vertices, const ox::oxIndexBuffer* indices) const
 {
-    const auto key = modelKey(vertices, indices);
-    const auto it = std::lower_bound(mModels.begin(), mModels.end(), key, [](const SrcModel& model, const auto& k) {
-        return modelKey(model.vertices, model.indices) < k;
-    });
-    if (it == mModels.end() || modelKey(it->vertices, it->indices) != key)
-        return -1;
-    return int(it - mModels.begin());
+    return mTables.findModel(sr::srMakeModelKey(vertices, indices));
 }
 
 int SoftwareHierarchyUpdater::findInstance(int model, uint32_t hash,
                                            const ox::oxGenericTransformation<float>* placement) const
 {
-    const auto [first, count] = mRanges[std::size_t(model)];
-    const auto begin = mHashes.begin() + first;
-    const auto end = begin + count;
     // Two placements may share a hash (a collision, or two geometries at
     // one spot): only the entry of this very placement is its instance.
-    for (auto it = std::lower_bound(begin, end, hash); it != end && *it == hash; ++it) {
-        const std::size_t index = std::size_t(it - mHashes.begin());
-        if (placementOf(mTransformations[index]) == placement)
-            return int(index);
-    }
-    return -1;
-}
-
-void SoftwareHierarchyUpdater::markInstance(unsigned index)
-{
-    mTransformations[index] |= kSeenMark;
-}
-
-bool SoftwareHierarchyUpdater::checkAndUnmarkInstance(unsigned index)
-{
-    const bool seen = (mTransformations[index] & kSeenMark) != 0;
-    mTransformations[index] &= ~kSeenMark;
-    return seen;
+    return mTables.findInstance(model, hash, [placement](const Instance& i) { return i.transformation == placement; });
 }
 
 bool SoftwareHierarchyUpdater::BVHFirstUpdatePass(std::vector<ox::oxRenderableSpatial*>* visibleSet)
 {
-    mPending.clear();
+    mTables.clearCandidates();
     if (visibleSet)
         visibleSet->clear();
     oxDMRenderer* renderer = mApplication ? mApplication->getDMRenderer() : nullptr;
@@ -186,7 +128,7 @@ bool SoftwareHierarchyUpdater::BVHFirstUpdatePass(std::vector<ox::oxRenderableSp
             continue;
         const int model = findSrcModel(vertices, indices);
         if (model >= 0) {
-            SrcModel& entry = mModels[std::size_t(model)];
+            SrcModel& entry = mTables.editModel(std::size_t(model));
             if (entry.vertexId != vertices->GetID() || entry.indexId != indices->GetID()) {
                 entry.vertexId = vertices->GetID();
                 entry.indexId = indices->GetID();
@@ -196,8 +138,8 @@ bool SoftwareHierarchyUpdater::BVHFirstUpdatePass(std::vector<ox::oxRenderableSp
         }
         // Once packed, a model no longer needs its index data: the packed
         // tables are what the rasteriser reads.
-        const bool packed =
-            model >= 0 && mModels[std::size_t(model)].bvh && mModels[std::size_t(model)].bvh->bvh.getNoNodes() > 0;
+        const SrcModel* known = model >= 0 ? &mTables.getModel(std::size_t(model)) : nullptr;
+        const bool packed = known && known->bvh && known->bvh->bvh.getNoNodes() > 0;
         if (!indices->isCPUResident() && !packed)
             continue;
         const auto* md =
@@ -214,27 +156,28 @@ bool SoftwareHierarchyUpdater::BVHFirstUpdatePass(std::vector<ox::oxRenderableSp
         const uint32_t cutPlanes = geometry->getExcludedCutPlaneFlags();
         const int index = model >= 0 ? findInstance(model, hash, placement) : -1;
         if (index >= 0) {
-            const auto i = std::size_t(index);
-            markInstance(unsigned(i));
-            mMaterials[i] = material;
-            mInstanceIds[i] = instanceId;
-            mCutPlanes[i] = cutPlanes;
-            if (mGhosts[i] != uint8_t(ghost)) {
-                mGhosts[i] = uint8_t(ghost);
+            Instance& instance = mTables.editInstance(std::size_t(index));
+            instance.seen = true;
+            instance.material = material;
+            instance.instanceId = instanceId;
+            instance.cutPlanes = cutPlanes;
+            if (instance.ghost != uint8_t(ghost)) {
+                instance.ghost = uint8_t(ghost);
                 changed = true;
             }
             continue;
         }
-        mPending.push_back({vertices, indices, placement, material, instanceId, hash, cutPlanes, uint8_t(ghost)});
+        Instance instance;
+        instance.transformation = placement;
+        instance.material = material;
+        instance.instanceId = instanceId;
+        instance.hash = hash;
+        instance.cutPlanes = cutPlanes;
+        instance.ghost = uint8_t(ghost);
+        mTables.addCandidate(sr::srMakeModelKey(vertices, indices), instance);
         changed = true;
     }
-    std::stable_sort(mPending.begin(), mPending.end(), [](const Pending& a, const Pending& b) {
-        const auto ka = modelKey(a.vertices, a.indices);
-        const auto kb = modelKey(b.vertices, b.indices);
-        if (ka != kb)
-            return ka < kb;
-        if (a.hash != b.hash)
-            return a.hash < b.hash;
+    mTables.sortCandidates([](const Instance& a, const Instance& b) {
         return reinterpret_cast<std::uintptr_t>(a.material) < reinterpret_cast<std::uintptr_t>(b.material);
     });
     return changed;
@@ -242,96 +185,22 @@ bool SoftwareHierarchyUpdater::BVHFirstUpdatePass(std::vector<ox::oxRenderableSp
 
 unsigned SoftwareHierarchyUpdater::countNoMissingSrcModels() const
 {
-    unsigned count = 0;
-    for (std::size_t i = 0; i < mPending.size(); ++i) {
-        const bool sameAsPrevious =
-            i > 0 && mPending[i - 1].vertices == mPending[i].vertices && mPending[i - 1].indices == mPending[i].indices;
-        if (!sameAsPrevious && findSrcModel(mPending[i].vertices, mPending[i].indices) < 0)
-            ++count;
-    }
-    return count;
+    return mTables.countMissingModels();
 }
 
-void SoftwareHierarchyUpdater::updateBuffers(unsigned newModels, unsigned totalInstances)
+void SoftwareHierarchyUpdater::updateBuffers()
 {
-    std::vector<SrcModel> models;
-    std::vector<std::pair<uint32_t, uint32_t>> ranges;
-    models.reserve(mModels.size() + newModels);
-    ranges.reserve(mModels.size() + newModels);
-    std::vector<std::uintptr_t> transformations;
-    std::vector<uint32_t> hashes;
-    std::vector<const ox::oxMaterialState*> materials;
-    std::vector<uint64_t> instanceIds;
-    std::vector<uint32_t> cutPlanes;
-    std::vector<uint8_t> ghosts;
-    transformations.reserve(totalInstances);
-    hashes.reserve(totalInstances);
-    materials.reserve(totalInstances);
-    instanceIds.reserve(totalInstances);
-    cutPlanes.reserve(totalInstances);
-    ghosts.reserve(totalInstances);
-    const auto takeOld = [&](std::size_t i) {
-        transformations.push_back(mTransformations[i]);
-        hashes.push_back(mHashes[i]);
-        materials.push_back(mMaterials[i]);
-        instanceIds.push_back(mInstanceIds[i]);
-        cutPlanes.push_back(mCutPlanes[i]);
-        ghosts.push_back(mGhosts[i]);
-    };
-    const auto takePending = [&](const Pending& p) {
-        transformations.push_back(reinterpret_cast<std::uintptr_t>(p.transformation));
-        hashes.push_back(p.hash);
-        materials.push_back(p.material);
-        instanceIds.push_back(p.instanceId);
-        cutPlanes.push_back(p.cutPlanes);
-        ghosts.push_back(p.ghost);
-    };
-
-    std::size_t m = 0;
-    std::size_t p = 0;
-    while (m < mModels.size() || p < mPending.size()) {
-        const bool hasOld = m < mModels.size();
-        const bool hasPending = p < mPending.size();
-        const auto oldKey = hasOld ? modelKey(mModels[m].vertices, mModels[m].indices) : ModelKey{};
-        const auto pendingKey = hasPending ? modelKey(mPending[p].vertices, mPending[p].indices) : ModelKey{};
-        const uint32_t first = uint32_t(hashes.size());
-        if (hasOld && (!hasPending || oldKey <= pendingKey)) {
-            const auto [oldFirst, oldCount] = mRanges[m];
-            std::size_t o = oldFirst;
-            const std::size_t oldEnd = std::size_t(oldFirst) + oldCount;
-            const bool merge = hasPending && oldKey == pendingKey;
-            while (o < oldEnd ||
-                   (merge && p < mPending.size() && modelKey(mPending[p].vertices, mPending[p].indices) == oldKey)) {
-                const bool pendingLeft =
-                    merge && p < mPending.size() && modelKey(mPending[p].vertices, mPending[p].indices) == oldKey;
-                if (pendingLeft && (o == oldEnd || mPending[p].hash <= mHashes[o]))
-                    takePending(mPending[p++]);
-                else
-                    takeOld(o++);
-            }
-            models.push_back(std::move(mModels[m]));
-            ++m;
-        } else {
+    mTables.merge(
+        [](const sr::srModelKey& key, const Instance&) {
+            // The key is the pair of buffer addresses the candidate was met with.
             SrcModel model;
-            model.vertices = mPending[p].vertices;
-            model.indices = mPending[p].indices;
+            model.vertices = reinterpret_cast<ox::oxVertexBuffer*>(key.first);
+            model.indices = reinterpret_cast<ox::oxIndexBuffer*>(key.second);
             model.vertexId = model.vertices->GetID();
             model.indexId = model.indices->GetID();
-            while (p < mPending.size() && modelKey(mPending[p].vertices, mPending[p].indices) == pendingKey)
-                takePending(mPending[p++]);
-            models.push_back(std::move(model));
-        }
-        ranges.emplace_back(first, uint32_t(hashes.size()) - first);
-    }
-    mModels = std::move(models);
-    mRanges = std::move(ranges);
-    mTransformations = std::move(transformations);
-    mHashes = std::move(hashes);
-    mMaterials = std::move(materials);
-    mInstanceIds = std::move(instanceIds);
-    mCutPlanes = std::move(cutPlanes);
-    mGhosts = std::move(ghosts);
-    mPending.clear();
+            return model;
+        },
+        false);
 }
 
 void SoftwareHierarchyUpdater::PackPerLeafIBuffer(GenericBVHWrapper& wrapper, const ox::oxIndexBuffer& indices)
@@ -417,24 +286,9 @@ void SoftwareHierarchyUpdater::buildModelHierarchy(SrcModel& model)
 
 void SoftwareHierarchyUpdater::generateMaterials(sr::srSceneHierarchy& main, sr::srSceneHierarchy* ghost)
 {
-    std::unordered_map<const ox::oxMaterialState*, unsigned> indexOf;
-    std::vector<const ox::oxMaterialState*> order;
-    std::vector<sr::srSceneHierarchy::tInstanceData>& mainRecords = main.editInstances();
-    std::size_t nextMain = 0;
-    std::size_t nextGhost = 0;
-    for (std::size_t i = 0; i < mMaterials.size(); ++i) {
-        const auto [it, added] = indexOf.emplace(mMaterials[i], unsigned(order.size()));
-        if (added)
-            order.push_back(mMaterials[i]);
-        sr::srSceneHierarchy::tInstanceData& record =
-            ghost && mGhosts[i] ? ghost->editInstances()[nextGhost++] : mainRecords[nextMain++];
-        record.material = (record.material & ~sr::srSceneHierarchy::kMaterialIndexMask) |
-                          sr::srSceneHierarchy::kDrawnFlag | (it->second & sr::srSceneHierarchy::kMaterialIndexMask);
-    }
-    std::vector<sr::srSceneHierarchy::tMaterialData>& packed = main.editMaterials();
-    packed.resize(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        packed[i] = PackMaterial(order[i]);
+    sr::srAssignMaterials(
+        mTables.getInstances(), [](const Instance& i) { return i.material; },
+        [](const Instance& i) { return i.ghost != 0; }, main, ghost);
 }
 
 void SoftwareHierarchyUpdater::buildTopLevel(ox::oxGenericBVH& bvh, const sr::srSceneHierarchy& hierarchy)
@@ -442,7 +296,7 @@ void SoftwareHierarchyUpdater::buildTopLevel(ox::oxGenericBVH& bvh, const sr::sr
     std::vector<ox::oxBBox> boxes;
     boxes.reserve(hierarchy.getNoInstances());
     for (const sr::srSceneHierarchy::tInstanceData& instance : hierarchy.getInstances()) {
-        const GenericBVHWrapper* wrapper = mModels[instance.srcModel].bvh.get();
+        const GenericBVHWrapper* wrapper = mTables.getModel(instance.srcModel).bvh.get();
         if (wrapper && wrapper->bvh.getNoNodes() > 0)
             boxes.push_back(InstanceWorldBox(wrapper->bvh.getNode(0).getBBox(), *instance.transformation));
         else
@@ -462,52 +316,27 @@ bool SoftwareHierarchyUpdater::updateSceneHierarchy(sr::srSceneHierarchy& main, 
     bool rebuild = !mMainBVH || changed || newModels != 0;
 
     // Instances not seen in this update are dropped; models stay.
-    std::size_t next = 0;
-    for (std::size_t m = 0; m < mModels.size(); ++m) {
-        auto& [first, count] = mRanges[m];
-        const uint32_t newFirst = uint32_t(next);
-        for (std::size_t i = first; i < std::size_t(first) + count; ++i) {
-            if (!checkAndUnmarkInstance(unsigned(i)))
-                continue;
-            mTransformations[next] = mTransformations[i];
-            mHashes[next] = mHashes[i];
-            mMaterials[next] = mMaterials[i];
-            mInstanceIds[next] = mInstanceIds[i];
-            mCutPlanes[next] = mCutPlanes[i];
-            mGhosts[next] = mGhosts[i];
-            ++next;
-        }
-        const uint32_t kept = uint32_t(next) - newFirst;
-        if (kept != count)
-            rebuild = true;
-        first = newFirst;
-        count = kept;
-    }
-    mHashes.resize(next);
-    mCutPlanes.resize(next);
-    mTransformations.resize(next);
-    mMaterials.resize(next);
-    mInstanceIds.resize(next);
-    mGhosts.resize(next);
-
-    updateBuffers(newModels, unsigned(next + mPending.size()));
+    rebuild |= mTables.dropUnseen();
+    updateBuffers();
 
     // The top-level hierarchies index the records rewritten below.
     main.setSceneBVH(nullptr);
     if (ghost)
         ghost->setSceneBVH(nullptr);
     std::vector<sr::srSceneHierarchy::tSrcModelData>& models = main.editSrcModels();
-    models.resize(mModels.size());
+    models.resize(mTables.getNoModels());
+    const std::vector<Instance>& instances = mTables.getInstances();
     std::size_t ghostCount = 0;
     if (ghost)
-        ghostCount = std::size_t(std::count_if(mGhosts.begin(), mGhosts.end(), [](uint8_t g) { return g != 0; }));
-    main.editInstances().resize(mGhosts.size() - ghostCount);
+        ghostCount = std::size_t(
+            std::count_if(instances.begin(), instances.end(), [](const Instance& i) { return i.ghost != 0; }));
+    main.editInstances().resize(instances.size() - ghostCount);
     if (ghost)
         ghost->editInstances().resize(ghostCount);
     std::size_t nextMain = 0;
     std::size_t nextGhost = 0;
-    for (std::size_t k = 0; k < mModels.size(); ++k) {
-        SrcModel& model = mModels[k];
+    for (std::size_t k = 0; k < mTables.getNoModels(); ++k) {
+        SrcModel& model = mTables.editModel(k);
         // A model left without triangles (index data missing or out of
         // range) is tried again once its data is there.
         if (!model.bvh || (model.bvh->bvh.getNoNodes() == 0 && model.indices->isCPUResident()))
@@ -520,15 +349,15 @@ bool SoftwareHierarchyUpdater::updateSceneHierarchy(sr::srSceneHierarchy& main, 
         record.bvh = &wrapper.bvh;
         record.leafCornerSlots = wrapper.compactVertices.empty() ? nullptr : wrapper.packedIndices.data();
         record.leafVertices = wrapper.compactVertices.empty() ? nullptr : wrapper.compactVertices.data();
-        const auto [first, count] = mRanges[k];
-        for (std::size_t l = first; l < std::size_t(first) + count; ++l) {
+        const auto range = mTables.getRange(k);
+        for (std::size_t l = range.first; l < std::size_t(range.first) + range.count; ++l) {
             sr::srSceneHierarchy::tInstanceData& instance =
-                ghost && mGhosts[l] ? ghost->editInstances()[nextGhost++] : main.editInstances()[nextMain++];
+                ghost && instances[l].ghost ? ghost->editInstances()[nextGhost++] : main.editInstances()[nextMain++];
             instance.srcModel = unsigned(k);
             instance.id = unsigned(l + 1);
-            instance.excludedCutPlanes = mCutPlanes[l];
+            instance.excludedCutPlanes = instances[l].cutPlanes;
             instance.material = sr::srSceneHierarchy::kDrawnFlag;
-            instance.transformation = placementOf(mTransformations[l]);
+            instance.transformation = instances[l].transformation;
         }
     }
     generateMaterials(main, ghost);

@@ -6,6 +6,7 @@
 
 #include "addons/box/oxBBox.h"
 #include "addons/bvh/oxLinearGenericBVHBuilder.h"
+#include "softrenderer/engine/srInstanceTables.h"
 #include "softrenderer/engine/srSceneHierarchy.h"
 #include "softrenderer/engine/srSceneHierarchyUpdaterInterface.h"
 
@@ -56,9 +57,12 @@ public:
     ox::oxObject* getObjectFromId(unsigned id) const override;
 
     // Read-only views for the renderer and for checks.
-    unsigned getNoSrcModels() const { return unsigned(mModels.size()); }
-    unsigned getNoInstances() const { return unsigned(mHashes.size()); }
-    oxDMInstanceId getInstanceId(unsigned index) const { return oxDMInstanceId(uint32_t(mInstanceIds[index])); }
+    unsigned getNoSrcModels() const { return unsigned(mTables.getNoModels()); }
+    unsigned getNoInstances() const { return unsigned(mTables.getNoInstances()); }
+    oxDMInstanceId getInstanceId(unsigned index) const
+    {
+        return oxDMInstanceId(uint32_t(mTables.getInstances()[index].instanceId));
+    }
     // How many times a top-level hierarchy pair was built.
     uint64_t getNoTopLevelBuilds() const { return mTopLevelBuilds; }
     const ox::oxGenericBVH* getMainBVH() const { return mMainBVH.get(); }
@@ -81,15 +85,15 @@ public:
     static void PackPerLeafIBuffer(GenericBVHWrapper& wrapper, const ox::oxIndexBuffer& indices);
 
 protected:
-    struct Pending {
-        ox::oxVertexBuffer* vertices;
-        ox::oxIndexBuffer* indices;
-        const ox::oxGenericTransformation<float>* transformation;
-        const ox::oxMaterialState* material;
-        uint64_t instanceId;
-        uint32_t hash;
-        uint32_t cutPlanes;
-        uint8_t ghost;
+    struct Instance {
+        const ox::oxGenericTransformation<float>* transformation = nullptr;
+        const ox::oxMaterialState* material = nullptr;
+        uint64_t instanceId = 0;
+        uint32_t hash = 0;
+        uint32_t cutPlanes = 0;
+        uint8_t ghost = 0;
+        // Met again in this update.
+        bool seen = false;
     };
     struct SrcModel {
         ox::oxVertexBuffer* vertices = nullptr;
@@ -107,13 +111,12 @@ protected:
     // instance is new or changed its ghost state.
     bool BVHFirstUpdatePass(std::vector<ox::oxRenderableSpatial*>* visibleSet);
     unsigned countNoMissingSrcModels() const;
-    void updateBuffers(unsigned newModels, unsigned totalInstances);
+    // Merges the new instances in; models stay when they lose every instance.
+    void updateBuffers();
     int findSrcModel(const ox::oxVertexBuffer* vertices, const ox::oxIndexBuffer* indices) const;
     // The instance of this placement in the model's range: the hash narrows
     // the search, the placement itself confirms it. -1 when none.
     int findInstance(int model, uint32_t hash, const ox::oxGenericTransformation<float>* placement) const;
-    void markInstance(unsigned index);
-    bool checkAndUnmarkInstance(unsigned index);
     void generateMaterials(sr::srSceneHierarchy& main, sr::srSceneHierarchy* ghost);
     void buildModelHierarchy(SrcModel& model);
     void buildTopLevel(ox::oxGenericBVH& bvh, const sr::srSceneHierarchy& hierarchy);
@@ -126,19 +129,9 @@ protected:
     unsigned mModelLeafSize = 16;
     std::unique_ptr<ox::oxGenericBVH> mMainBVH;
     std::unique_ptr<ox::oxGenericBVH> mGhostBVH;
-    // Sorted by (vertex buffer, index buffer) address.
-    std::vector<SrcModel> mModels;
-    // Per model: first instance, instance count.
-    std::vector<std::pair<uint32_t, uint32_t>> mRanges;
-    // Per instance, the instances of a model contiguous and sorted by hash.
-    // Bit 0 of a placement address marks an instance seen in this update.
-    std::vector<std::uintptr_t> mTransformations;
-    std::vector<uint32_t> mHashes;
-    std::vector<const ox::oxMaterialState*> mMaterials;
-    std::vector<uint64_t> mInstanceIds;
-    std::vector<uint32_t> mCutPlanes;
-    std::vector<uint8_t> mGhosts;
-    std::vector<Pending> mPending;
+    // Models by (vertex buffer, index buffer) address; the instances of a
+    // model contiguous and sorted by hash.
+    sr::srInstanceTables<SrcModel, Instance> mTables;
     ox::oxLinearGenericBVHBuilder mBuilder;
     uint64_t mTopLevelBuilds = 0;
 };

@@ -52,6 +52,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -141,6 +142,13 @@ void benchCamera(ox::oxCamera& camera)
     camera.SetFrame(Vec3(0, 0, 0), Vec3(0, 0, -1), Vec3(0, 1, 0), Vec3(1, 0, 0));
     camera.SetFrustum(60.0f, float(kWidth) / float(kHeight), 0.5f, 100.0f);
     camera.updateMatrices();
+}
+
+double cpuClockMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 double medianMs(std::vector<double> times)
@@ -803,8 +811,9 @@ OurLineSets ourLineSets(const BenchSegments& segments)
 
 // Runs in the child: the segments as GL_LINES of the same widths (compatibility
 // profile: wide and stippled lines), depth-tested against the scene drawn
-// once beforehand, the translucent third blended; median ms per frame.
-double drawLinesWithLlvmpipe(const BenchScene& scene, const BenchSegments& segments)
+// once beforehand, the translucent third blended; median ms per frame, and
+// in cpuMs the median processor time of the process per frame.
+double drawLinesWithLlvmpipe(const BenchScene& scene, const BenchSegments& segments, double* cpuMs)
 {
     EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
@@ -888,9 +897,10 @@ void main() { gl_FragColor = colour; })"));
     }
     glDepthMask(GL_FALSE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     for (int f = 0; f < kFrames; ++f) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuClockMs(CLOCK_PROCESS_CPUTIME_ID);
         for (int k = 0; k < 12; ++k) {
             const int kind = k / 4;
             glLineWidth(float(k % 4 + 1));
@@ -911,7 +921,9 @@ void main() { gl_FragColor = colour; })"));
         }
         glFinish();
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpuTimes.push_back(cpuClockMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
     }
+    *cpuMs = medianMs(cpuTimes);
     const GLenum error = glGetError();
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, context);
@@ -919,7 +931,7 @@ void main() { gl_FragColor = colour; })"));
     return error == GL_NO_ERROR ? medianMs(times) : -6.0;
 }
 
-double linesLlvmpipeMs(const BenchScene& scene, const BenchSegments& segments)
+double linesLlvmpipeMs(const BenchScene& scene, const BenchSegments& segments, double* cpuMs)
 {
     int channel[2];
     if (pipe(channel) != 0)
@@ -930,16 +942,32 @@ double linesLlvmpipeMs(const BenchScene& scene, const BenchSegments& segments)
         setenv("LP_NUM_THREADS", "1", 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        const double result = drawLinesWithLlvmpipe(scene, segments);
-        [[maybe_unused]] const auto written = write(channel[1], &result, sizeof result);
+        double result[2] = {0.0, 0.0};
+        result[0] = drawLinesWithLlvmpipe(scene, segments, &result[1]);
+        [[maybe_unused]] const auto written = write(channel[1], result, sizeof result);
         _exit(0);
     }
     close(channel[1]);
-    double result = -1.0;
-    [[maybe_unused]] const auto got = read(channel[0], &result, sizeof result);
+    double result[2] = {-1.0, -1.0};
+    [[maybe_unused]] const auto got = read(channel[0], result, sizeof result);
     close(channel[0]);
     waitpid(child, nullptr, 0);
-    return result;
+    *cpuMs = result[1];
+    return result[0];
+}
+
+// The processor time of the calling thread: on a machine shared with other
+// work it shows what wall time hides.
+template <class Step>
+double medianThreadCpuOf(const Step& step)
+{
+    std::vector<double> times;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const double start = cpuClockMs(CLOCK_THREAD_CPUTIME_ID);
+        step();
+        times.push_back(cpuClockMs(CLOCK_THREAD_CPUTIME_ID) - start);
+    }
+    return medianMs(times);
 }
 
 template <class Step>
@@ -987,11 +1015,17 @@ void overlayBench(benchmark::State& state)
         lines.setDrawBuffer(&buffers[0]);
         lines.setCurrentLines(lineSets.sets);
         const double ourLines = medianOf([&] { lines.renderLines(); });
-        const double theirLines = linesLlvmpipeMs(scene, segments);
+        const double ourLinesCpu = medianThreadCpuOf([&] { lines.renderLines(); });
+        double theirLinesCpu = 0.0;
+        const double theirLines = linesLlvmpipeMs(scene, segments, &theirLinesCpu);
         state.counters["lines_ours_ms"] = ourLines;
         state.counters["lines_llvmpipe_ms"] = theirLines;
-        std::printf("100k segments: ours %.2f ms, llvmpipe (1 thread) %.2f ms, ratio %.3f\n", ourLines, theirLines,
-                    theirLines > 0.0 ? ourLines / theirLines : 0.0);
+        state.counters["lines_ours_cpu_ms"] = ourLinesCpu;
+        state.counters["lines_llvmpipe_cpu_ms"] = theirLinesCpu;
+        std::printf("100k segments: ours %.2f ms, llvmpipe (1 thread) %.2f ms, ratio %.3f; processor time: ours %.2f "
+                    "ms, llvmpipe %.2f ms, ratio %.3f\n",
+                    ourLines, theirLines, theirLines > 0.0 ? ourLines / theirLines : 0.0, ourLinesCpu, theirLinesCpu,
+                    theirLinesCpu > 0.0 ? ourLinesCpu / theirLinesCpu : 0.0);
         for (unsigned threads : {1u, 2u, 4u, 8u}) {
             sr::srGeometryContouring contouring;
             contouring.setCamera(&camera);

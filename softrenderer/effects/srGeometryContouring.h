@@ -26,6 +26,13 @@ public:
     // 0 outlines only; 1 outlines, creases and folds; anything else draws nothing.
     using tContouringMode = int;
 
+    // Four pixels at a time in SSE2 registers; the scalar path computes the
+    // same bytes one lane at a time, for checks.
+    enum tKernelPath : int {
+        eSSE2Kernels = 0,
+        eScalarKernels = 1,
+    };
+
     srGeometryContouring();
     ~srGeometryContouring();
     srGeometryContouring(const srGeometryContouring&) = delete;
@@ -43,6 +50,7 @@ public:
     void setDrawBuffer(srDrawBuffer* buffer);
     void setNoThreads(unsigned n);
     unsigned getNoThreads() const;
+    void setKernelPath(tKernelPath path);
 
     void computeContouring();
 

@@ -1,8 +1,10 @@
 #include "softrenderer/engine/srUpdaterCore.h"
 
+#include "addons/box/oxBBox.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/math/oxGenericTransformation.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sr {
@@ -41,10 +43,31 @@ srSceneHierarchy::tMaterialData srPackMaterial(const ox::oxMaterialState* state)
     const float mean = (specular.R() + specular.G() + specular.B()) / 3.0f;
     const std::uint32_t intensity = shininess ? toByte(mean * state->getSpecularLevel() * 255.0f) : 0u;
     srSceneHierarchy::tMaterialData packed;
-    packed.word0 = toByte(diffuse.B() * 255.0f) | toByte(diffuse.G() * 255.0f) << 8 | toByte(diffuse.R() * 255.0f) << 16 |
-                   intensity << 24;
+    packed.word0 = toByte(diffuse.B() * 255.0f) | toByte(diffuse.G() * 255.0f) << 8 |
+                   toByte(diffuse.R() * 255.0f) << 16 | intensity << 24;
     packed.word1 = shininess << 24;
     return packed;
+}
+
+ox::oxBBox srInstanceWorldBox(const ox::oxBBox& box, const ox::oxGenericTransformation<float>& placement)
+{
+    Wm4::Matrix4<float> h;
+    placement.GetHomogeneous(h);
+    const Wm4::Vector3<float>& lo = box.getMinPoint();
+    const Wm4::Vector3<float>& hi = box.getMaxPoint();
+    Wm4::Vector3<float> outMin, outMax;
+    for (int j = 0; j < 3; ++j) {
+        float mn = h[3][j], mx = h[3][j];
+        for (int i = 0; i < 3; ++i) {
+            const float a = h[i][j] * lo[i];
+            const float b = h[i][j] * hi[i];
+            mn += std::min(a, b);
+            mx += std::max(a, b);
+        }
+        outMin[j] = mn;
+        outMax[j] = mx;
+    }
+    return ox::oxBBox::Make(outMin, outMax);
 }
 
 } // namespace sr

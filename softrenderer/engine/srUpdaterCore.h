@@ -4,9 +4,13 @@
 
 #include "softrenderer/engine/srSceneHierarchy.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 namespace ox {
+class oxBBox;
 class oxMaterialState;
 } // namespace ox
 
@@ -25,5 +29,37 @@ OX_SOFTWARERENDERER_API std::uint32_t srTransformationHash(const ox::oxGenericTr
 // shininess byte is 0); word 1 the shininess / 4 in its top byte. Every value
 // is held to 0 ... 255 and truncated. No state gives the grey record.
 OX_SOFTWARERENDERER_API srSceneHierarchy::tMaterialData srPackMaterial(const ox::oxMaterialState* state);
+
+// The world box of a model box under a placement: exact for the transformed
+// corners, the placement read as rows of its homogeneous matrix.
+OX_SOFTWARERENDERER_API ox::oxBBox srInstanceWorldBox(const ox::oxBBox& box,
+                                                      const ox::oxGenericTransformation<float>& placement);
+
+// Numbers the distinct materials of the instances in order of first use,
+// gives each instance record (in instance order, the ghost ones in ghost's
+// records when there is a ghost hierarchy) the drawn flag and its material's
+// number, and fills main's material table with the packed records.
+template <class Instances, class MaterialOf, class IsGhost>
+void srAssignMaterials(const Instances& instances, const MaterialOf& materialOf, const IsGhost& isGhost,
+                       srSceneHierarchy& main, srSceneHierarchy* ghost)
+{
+    std::unordered_map<const ox::oxMaterialState*, unsigned> indexOf;
+    std::vector<const ox::oxMaterialState*> order;
+    std::size_t nextMain = 0, nextGhost = 0;
+    for (const auto& instance : instances) {
+        const ox::oxMaterialState* material = materialOf(instance);
+        const auto [it, added] = indexOf.emplace(material, unsigned(order.size()));
+        if (added)
+            order.push_back(material);
+        srSceneHierarchy::tInstanceData& record =
+            ghost && isGhost(instance) ? ghost->editInstances()[nextGhost++] : main.editInstances()[nextMain++];
+        record.material = (record.material & ~srSceneHierarchy::kMaterialIndexMask) | srSceneHierarchy::kDrawnFlag |
+                          (it->second & srSceneHierarchy::kMaterialIndexMask);
+    }
+    std::vector<srSceneHierarchy::tMaterialData>& packed = main.editMaterials();
+    packed.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        packed[i] = srPackMaterial(order[i]);
+}
 
 } // namespace sr

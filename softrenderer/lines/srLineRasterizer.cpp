@@ -1,5 +1,6 @@
 #include "softrenderer/lines/srLineRasterizer.h"
 
+#include "softrenderer/raster/detail/srFourLanes.h"
 #include "softrenderer/raster/srDrawBuffer.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
@@ -47,6 +48,210 @@ bool isTranslucent(const srLineRasterizer::tGenericLineSet& set)
     return (set.color >> 24) < 255;
 }
 
+constexpr unsigned kMaxLevels = 8;
+
+// One segment's coefficients, as every kernel reads them.
+struct tSegmentSetup {
+    // Edge functions s = a x + b y + e0 (0 at the start, 1 at the end) and
+    // q = c x + d y + e2 (0.5 on the axis); K bounds s (huge for a segment
+    // that runs behind the eye).
+    float a, b, e0, c, d, e2, K;
+    // Depth key z(s) = depthStart + s depthStep.
+    float depthStart, depthStep;
+    // Alpha alphaStart + s alphaStep, divided by z(s) under perspective.
+    float alphaStart, alphaStep;
+    // Dash test: bit dashBit of dashScale s + dashPhase.
+    float dashScale, dashPhase;
+    int dashBit;
+    std::uint32_t color;
+};
+
+// Four edge values for each of a node's four children, one lane per child.
+struct alignas(16) tLineNode {
+    float edges[4][4];
+    std::uint32_t index;
+    std::uint32_t level;
+};
+
+// Scratch of one drawing thread: step tables and the descent stack need no
+// allocation per segment. A tile of 256 pixels has 8 levels, and a descent
+// keeps at most 3 nodes per level plus one on the stack.
+struct alignas(16) tLineTileContext {
+    float edgeSteps[4][kMaxLevels][4];
+    tLineNode stack[32];
+    const float* depthPlane = nullptr;
+    std::uint32_t* colorPlane = nullptr;
+    unsigned tileX = 0, tileY = 0, tileSize = 0, levelCount = 0;
+    float screenDiagonal = 0.0f;
+};
+
+// Step tables and the root node of a segment over the context's tile. Both
+// kernel paths start from these same values and go on by additions only,
+// which is what makes their results bit for bit alike.
+void buildRoot(const tSegmentSetup& s, tLineTileContext& context)
+{
+    const unsigned finest = context.levelCount - 1;
+    const float ma = std::max(s.a, 0.0f), mb = std::max(s.b, 0.0f);
+    const float mc = std::max(s.c, 0.0f), md = std::max(s.d, 0.0f);
+    const float na = std::min(s.a, 0.0f), nb = std::min(s.b, 0.0f);
+    const float nc = std::min(s.c, 0.0f), nd = std::min(s.d, 0.0f);
+    const float fine[4][4] = {
+        {0.0f - ma - mb, s.a - ma - mb, s.b - ma - mb, (s.a + s.b) - ma - mb},
+        {(s.a + s.b) - ma - mb, s.b - ma - mb, s.a - ma - mb, 0.0f - ma - mb},
+        {0.0f - mc - md, s.c - mc - md, s.d - mc - md, (s.c + s.d) - mc - md},
+        {(s.c + s.d) - mc - md, s.d - mc - md, s.c - mc - md, 0.0f - mc - md},
+    };
+    for (unsigned e = 0; e < 4; ++e)
+        for (unsigned l = 0; l < 4; ++l) {
+            float value = fine[e][l];
+            for (unsigned level = finest + 1; level-- > 0;) {
+                context.edgeSteps[e][level][l] = value;
+                value *= 2.0f;
+            }
+        }
+    const float x0 = float(context.tileX), y0 = float(context.tileY);
+    const float span = float(context.tileSize - 1);
+    const float sOrigin = s.a * x0 + s.b * y0 + s.e0;
+    const float qOrigin = s.c * x0 + s.d * y0 + s.e2;
+    const float broadcast[4] = {sOrigin + span * (ma + mb), s.K - (sOrigin + span * (na + nb)),
+                                qOrigin + span * (mc + md), 1.0f - (qOrigin + span * (nc + nd))};
+    tLineNode& root = context.stack[0];
+    for (unsigned e = 0; e < 4; ++e)
+        for (unsigned l = 0; l < 4; ++l)
+            root.edges[e][l] = broadcast[e] + context.edgeSteps[e][0][l];
+    root.index = 0;
+    root.level = 0;
+}
+
+using tScalarLanes = detail::srScalarLanes;
+using tSse2Lanes = detail::srSse2Lanes;
+
+template <class L, int k>
+inline void pushLineNode(tLineTileContext& context, unsigned& top, const typename L::F (&edges)[4],
+                         const typename L::F (&steps)[4], std::uint32_t index, std::uint32_t level)
+{
+    tLineNode& child = context.stack[top++];
+    for (int e = 0; e < 4; ++e)
+        L::store(child.edges[e], L::add(L::template lane<k>(edges[e]), steps[e]));
+    child.index = 4 * index + k;
+    child.level = level;
+}
+
+// Mode 0: solid where in front, dashed where hidden, never alpha-tested.
+// Modes 1 and 2: depth-tested or always visible, optionally dashed and dithered.
+template <class L, bool Perspective, int Mode, bool Dashed, bool Translucent>
+void drawQuad(const tSegmentSetup& s, const tLineTileContext& context, const float (*dither)[4], std::uint32_t index,
+              int covered, const typename L::F& sValue)
+{
+    using F = typename L::F;
+    int write = covered;
+    F z{};
+    if constexpr (Mode != 2 || (Translucent && Perspective))
+        z = L::add(L::set1(s.depthStart), L::mul(sValue, L::set1(s.depthStep)));
+    int front = 0;
+    if constexpr (Mode != 2) {
+        F key = z;
+        if constexpr (!Perspective)
+            key = L::div(L::set1(1.0f), z);
+        front = L::greaterMask(key, L::load(context.depthPlane + 4 * index));
+    }
+    int dash = 15;
+    if constexpr (Dashed)
+        dash = L::bitMask(L::add(L::mul(L::set1(s.dashScale), sValue), L::set1(s.dashPhase)), s.dashBit);
+    if constexpr (Mode == 0) {
+        write &= front | dash;
+    } else {
+        if constexpr (Mode == 1)
+            write &= front;
+        write &= dash;
+    }
+    if constexpr (Translucent) {
+        if (write == 0)
+            return;
+        F alpha = L::add(L::set1(s.alphaStart), L::mul(sValue, L::set1(s.alphaStep)));
+        if constexpr (Perspective)
+            alpha = L::div(alpha, z);
+        write &= ~L::lessMask(L::sub(alpha, L::load(dither[index & 3])), L::set1(0.0f));
+    }
+    if (write != 0)
+        L::write(context.colorPlane + 4 * index, write, s.color);
+}
+
+// The conservative quadtree descent from the root that buildRoot made: a
+// child is visited when each of its edges' maxima is non-negative, and every
+// pixel is decided at the quad level.
+template <class L, bool Perspective, int Mode, bool Dashed, bool Translucent>
+void drawSegmentInTile(const tSegmentSetup& s, tLineTileContext& context, const float (*dither)[4])
+{
+    using F = typename L::F;
+    const std::uint32_t pixelLevel = context.levelCount - 1;
+    unsigned top = 1;
+    while (top > 0) {
+        const tLineNode& node = context.stack[--top];
+        const F edges[4] = {L::load(node.edges[0]), L::load(node.edges[1]), L::load(node.edges[2]),
+                            L::load(node.edges[3])};
+        const std::uint32_t index = node.index, level = node.level;
+        const int inside = ~L::anySignMask(edges[0], edges[1], edges[2], edges[3]) & 15;
+        if (inside == 0)
+            continue;
+        if (level == pixelLevel) {
+            drawQuad<L, Perspective, Mode, Dashed, Translucent>(s, context, dither, index, inside, edges[0]);
+            continue;
+        }
+        const std::uint32_t next = level + 1;
+        const F steps[4] = {L::load(context.edgeSteps[0][next]), L::load(context.edgeSteps[1][next]),
+                            L::load(context.edgeSteps[2][next]), L::load(context.edgeSteps[3][next])};
+        if (inside & 1)
+            pushLineNode<L, 0>(context, top, edges, steps, index, next);
+        if (inside & 2)
+            pushLineNode<L, 1>(context, top, edges, steps, index, next);
+        if (inside & 4)
+            pushLineNode<L, 2>(context, top, edges, steps, index, next);
+        if (inside & 8)
+            pushLineNode<L, 3>(context, top, edges, steps, index, next);
+    }
+}
+
+using tLineKernel = void (*)(const tSegmentSetup&, tLineTileContext&, const float (*)[4]);
+
+template <class L, bool Perspective>
+tLineKernel kernelOf(int mode, bool dashed, bool translucent)
+{
+    if (mode == 0)
+        return &drawSegmentInTile<L, Perspective, 0, true, false>;
+    const int number = mode + 4 * int(dashed) + 8 * int(translucent);
+    switch (number) {
+    case 1: return &drawSegmentInTile<L, Perspective, 1, false, false>;
+    case 5: return &drawSegmentInTile<L, Perspective, 1, true, false>;
+    case 9: return &drawSegmentInTile<L, Perspective, 1, false, true>;
+    case 13: return &drawSegmentInTile<L, Perspective, 1, true, true>;
+    case 2: return &drawSegmentInTile<L, Perspective, 2, false, false>;
+    case 6: return &drawSegmentInTile<L, Perspective, 2, true, false>;
+    case 10: return &drawSegmentInTile<L, Perspective, 2, false, true>;
+    default: return &drawSegmentInTile<L, Perspective, 2, true, true>;
+    }
+}
+
+tLineKernel selectKernel(const srLineRasterizer::tGenericLineSet& set, bool perspective,
+                         srLineRasterizer::tKernelPath path)
+{
+    // Mode 0 without dashes is mode 1; mode 0 never tests alpha; unknown
+    // modes are depth-tested.
+    const bool dashed = set.dashLength > 0.0f;
+    int mode = set.depthMode;
+    if (mode != srLineRasterizer::eDashWhenHidden && mode != srLineRasterizer::eDepthTested &&
+        mode != srLineRasterizer::eAlwaysVisible)
+        mode = srLineRasterizer::eDepthTested;
+    if (mode == srLineRasterizer::eDashWhenHidden && !dashed)
+        mode = srLineRasterizer::eDepthTested;
+    const bool translucent = mode != srLineRasterizer::eDashWhenHidden && set.vertexBuffer && isTranslucent(set);
+    if (path == srLineRasterizer::eScalarKernels)
+        return perspective ? kernelOf<tScalarLanes, true>(mode, dashed, translucent)
+                           : kernelOf<tScalarLanes, false>(mode, dashed, translucent);
+    return perspective ? kernelOf<tSse2Lanes, true>(mode, dashed, translucent)
+                       : kernelOf<tSse2Lanes, false>(mode, dashed, translucent);
+}
+
 } // namespace
 
 struct srLineRasterizer::State {
@@ -62,11 +267,14 @@ struct srLineRasterizer::State {
     Wm4::Vector2<float> subPixelOffset{0.5f, 0.5f};
     unsigned frameIndex = 0;
     unsigned threadCount = 0;
-    float ditherPattern[4][4] = {};
+    alignas(16) float ditherPattern[4][4] = {};
+    std::vector<tLineTileContext> tileContexts;
+    std::vector<tLineKernel> setKernels;
+    tKernelPath kernelPath = eSSE2Kernels;
 
     void prepareLines();
     void renderTiles();
-    void drawSegment(unsigned set, unsigned segment, unsigned tile);
+    void drawSegment(unsigned set, unsigned segment, tLineTileContext& context);
 };
 
 void srLineRasterizer::State::prepareLines()
@@ -245,18 +453,55 @@ void srLineRasterizer::State::renderTiles()
     for (unsigned q = 0; q < 4; ++q)
         for (unsigned l = 0; l < 4; ++l)
             ditherPattern[q][l] = DitherThreshold(frameIndex, q, l);
+    if (tileContexts.empty())
+        tileContexts.resize(1);
+    const bool perspective = camera->isPerspective();
+    const float W = float(drawBuffer->getScreenWidth()), H = float(drawBuffer->getScreenHeight());
+    setKernels.resize(lineSets.size());
+    for (std::size_t k = 0; k < lineSets.size(); ++k)
+        setKernels[k] = selectKernel(lineSets[k], perspective, kernelPath);
+
+    tLineTileContext& context = tileContexts.front();
+    const unsigned T = drawBuffer->getTilePixelSize();
+    const unsigned columns = drawBuffer->getNoTilesX();
+    context.tileSize = T;
+    context.levelCount = unsigned(std::countr_zero(T));
+    context.screenDiagonal = std::sqrt(W * W + H * H);
+    const float* depth = drawBuffer->getScreenBuffer().getDepth();
+    auto* color = reinterpret_cast<std::uint32_t*>(drawBuffer->editColorBuffer().editData());
     for (unsigned tile = 0; tile < tileBinRanges.size(); ++tile) {
         const auto [first, count] = tileBinRanges[tile];
-        for (unsigned e = first; e < first + count; ++e)
-            drawSegment(tileBins[e].first, tileBins[e].second, tile);
+        if (count == 0)
+            continue;
+        context.tileX = (tile % columns) * T;
+        context.tileY = (tile / columns) * T;
+        context.depthPlane = depth + std::size_t(tile) * T * T;
+        context.colorPlane = color + std::size_t(tile) * T * T;
+        // A tile's segments lie anywhere in the vertex arrays: their slots
+        // and then their vertices are fetched ahead of the segment drawn.
+        const unsigned end = first + count;
+        for (unsigned e = first; e < end; ++e) {
+            if (e + 8 < end) {
+                const auto [set, segment] = tileBins[e + 8];
+                _mm_prefetch(reinterpret_cast<const char*>(&segmentIndices[setRanges[set].firstIndex + 2 * segment]),
+                             _MM_HINT_T0);
+            }
+            if (e + 4 < end) {
+                const auto [set, segment] = tileBins[e + 4];
+                const unsigned* ends = &segmentIndices[setRanges[set].firstIndex + 2 * segment];
+                for (unsigned k = 0; k < 2; ++k)
+                    for (const std::vector<float>* array : {&screenX, &screenY, &clipDepth, &reciprocalDepth})
+                        _mm_prefetch(reinterpret_cast<const char*>(array->data() + ends[k]), _MM_HINT_T0);
+            }
+            drawSegment(tileBins[e].first, tileBins[e].second, context);
+        }
     }
 }
 
-void srLineRasterizer::State::drawSegment(unsigned setIndex, unsigned segment, unsigned tile)
+void srLineRasterizer::State::drawSegment(unsigned setIndex, unsigned segment, tLineTileContext& context)
 {
     const tGenericLineSet& set = lineSets[setIndex];
     const tSetRange& range = setRanges[setIndex];
-    srDrawBuffer& buffer = *drawBuffer;
     const bool perspective = camera->isPerspective();
     const std::vector<float>& D = perspective ? reciprocalDepth : clipDepth;
     unsigned S = segmentIndices[range.firstIndex + 2 * segment];
@@ -271,141 +516,70 @@ void srLineRasterizer::State::drawSegment(unsigned setIndex, unsigned segment, u
     const float Sx = screenX[S], Sy = screenY[S];
     const float dx = screenX[E] - Sx, dy = screenY[E] - Sy;
     const float lengthSquared = dx * dx + dy * dy;
-    float a, b, e0, c, d, e2;
+    tSegmentSetup setup;
+    float& a = setup.a;
+    float& b = setup.b;
     if (lengthSquared > 0.0f) {
         const float length = std::sqrt(lengthSquared);
         a = dx / lengthSquared;
         b = dy / lengthSquared;
-        e0 = -(a * Sx + b * Sy);
-        c = dy / (length * width);
-        d = -dx / (length * width);
-        e2 = 0.5f - (c * Sx + d * Sy);
+        setup.e0 = -(a * Sx + b * Sy);
+        setup.c = dy / (length * width);
+        setup.d = -dx / (length * width);
+        setup.e2 = 0.5f - (setup.c * Sx + setup.d * Sy);
     } else {
         a = 1.0f / width;
         b = 0.0f;
-        e0 = 0.5f - Sx / width;
-        c = 0.0f;
-        d = 1.0f / width;
-        e2 = 0.5f - Sy / width;
+        setup.e0 = 0.5f - Sx / width;
+        setup.c = 0.0f;
+        setup.d = 1.0f / width;
+        setup.e2 = 0.5f - Sy / width;
     }
-    float K = 1.0f;
-    float depthStep = D[E] - D[S];
+    // An end on the eye plane projects to no finite place: nothing sensible
+    // can be drawn, and the descent must never see a NaN edge.
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(setup.e0) || !std::isfinite(setup.c) ||
+        !std::isfinite(setup.d) || !std::isfinite(setup.e2))
+        return;
+    setup.K = 1.0f;
+    setup.depthStart = D[S];
+    setup.depthStep = D[E] - D[S];
     float alphaStep = vertexAlpha[E] * D[E] - vertexAlpha[S] * D[S];
     if (behind) {
         a = -a;
         b = -b;
-        e0 = -e0;
-        K = kUnbounded;
-        depthStep = -depthStep;
+        setup.e0 = -setup.e0;
+        setup.K = kUnbounded;
+        setup.depthStep = -setup.depthStep;
         alphaStep = -alphaStep;
     }
-    const float parallelAlphaStep = vertexAlpha[E] - vertexAlpha[S];
-
-    // Kernel choice: mode 0 without dashes is mode 1; mode 0 never tests alpha.
-    const bool dashed = set.dashLength > 0.0f;
-    int mode = set.depthMode;
-    if (mode != eDashWhenHidden && mode != eDepthTested && mode != eAlwaysVisible)
-        mode = eDepthTested;
-    if (mode == eDashWhenHidden && !dashed)
-        mode = eDepthTested;
-    const bool translucent = mode != eDashWhenHidden && isTranslucent(set);
+    if (perspective) {
+        setup.alphaStart = vertexAlpha[S] * D[S];
+        setup.alphaStep = alphaStep;
+    } else {
+        setup.alphaStart = vertexAlpha[S];
+        setup.alphaStep = vertexAlpha[E] - vertexAlpha[S];
+    }
 
     // The dash phase follows the projection of the screen centre onto the
     // segment's axis, so collinear segments share their dashes.
-    float g = 0.0f, t = 0.0f;
-    int bit = 0;
-    if (dashed) {
-        g = lengthSquared > 0.0f ? std::sqrt(lengthSquared) / (2.0f * set.dashLength) : 1.0f / (2.0f * set.dashLength);
-        const float W = float(buffer.getScreenWidth()), H = float(buffer.getScreenHeight());
-        const float diagonal = std::sqrt(W * W + H * H);
-        const unsigned n = unsigned(std::min(diagonal * (1.0f / (2.0f * set.dashLength)), 1e9f));
+    setup.dashScale = 0.0f;
+    setup.dashPhase = 0.0f;
+    setup.dashBit = 0;
+    if (set.dashLength > 0.0f) {
+        const float g =
+            lengthSquared > 0.0f ? std::sqrt(lengthSquared) / (2.0f * set.dashLength) : 1.0f / (2.0f * set.dashLength);
+        const unsigned n = unsigned(std::min(context.screenDiagonal * (1.0f / (2.0f * set.dashLength)), 1e9f));
         const unsigned P = n == 0 ? 0u : std::bit_ceil(n);
         const int L = P == 0 ? 0 : std::countr_zero(P);
-        const float sc = a * float(buffer.getScreenWidth() / 2) + b * float(buffer.getScreenHeight() / 2) + e0;
-        t = float(P + P / 2) - g * sc;
-        bit = std::clamp(22 - L, 0, 31);
+        const float sc =
+            a * float(drawBuffer->getScreenWidth() / 2) + b * float(drawBuffer->getScreenHeight() / 2) + setup.e0;
+        setup.dashScale = g;
+        setup.dashPhase = float(P + P / 2) - g * sc;
+        setup.dashBit = std::clamp(22 - L, 0, 31);
     }
-
-    const unsigned T = buffer.getTilePixelSize();
-    const unsigned columns = buffer.getNoTilesX();
-    const unsigned x0 = (tile % columns) * T, y0 = (tile / columns) * T;
-    const float* depth = buffer.getScreenBuffer().getDepth() + std::size_t(tile) * T * T;
-    auto* color = reinterpret_cast<std::uint32_t*>(buffer.editColorBuffer().editData()) + std::size_t(tile) * T * T;
-    const std::uint32_t pixel = set.color | 0xFF000000u;
-    // Only the pixels of the tile that the segment's widened box reaches are
-    // visited; the edge tests decide each of them.
-    unsigned xBegin = 0, xEnd = T, yBegin = 0, yEnd = T;
-    if (!behind) {
-        const float grow = width * 0.70710677f + 1.0f;
-        const float bounds[4] = {std::min(Sx, Sx + dx) - grow, std::max(Sx, Sx + dx) + grow,
-                                 std::min(Sy, Sy + dy) - grow, std::max(Sy, Sy + dy) + grow};
-        auto local = [T](float v, unsigned origin) {
-            // NaN (an end on the eye plane) gives 0, never a conversion of NaN.
-            const float offset = v - float(origin);
-            return unsigned(offset > 0.0f ? std::min(offset, float(T)) : 0.0f);
-        };
-        xBegin = local(bounds[0], x0);
-        xEnd = local(bounds[1] + 1.0f, x0);
-        yBegin = local(bounds[2], y0);
-        yEnd = local(bounds[3] + 1.0f, y0);
-    }
-    for (unsigned y = yBegin; y < yEnd; ++y) {
-        // The columns of this row where the edge values can be in range: a
-        // diagonal segment covers a thin band of its box. The band is widened
-        // by two pixels, so the edge tests below still decide every pixel.
-        const double py = double(y0 + y);
-        double lo = double(x0 + xBegin), hi = double(x0 + xEnd) - 1.0;
-        auto clampTo = [&](double coefficient, double constant, double low, double high) {
-            if (coefficient == 0.0) {
-                if (!std::isnan(constant) && !(constant >= low - 1e-3 && constant <= high + 1e-3))
-                    hi = lo - 1.0;
-                return;
-            }
-            double from = (low - constant) / coefficient, to = (high - constant) / coefficient;
-            if (from > to)
-                std::swap(from, to);
-            lo = std::max(lo, from - 2.0);
-            hi = std::min(hi, to + 2.0);
-        };
-        clampTo(double(a), double(b) * py + double(e0), 0.0, double(K));
-        clampTo(double(c), double(d) * py + double(e2), 0.0, 1.0);
-        // NaN bounds (an end on the eye plane) keep the whole row.
-        if (!(hi >= lo) && !(std::isnan(lo) || std::isnan(hi)))
-            continue;
-        const unsigned rowBegin = std::isnan(lo) ? xBegin : unsigned(std::max(lo - double(x0), double(xBegin)));
-        const unsigned rowEnd =
-            std::isnan(hi) ? xEnd : unsigned(std::min(std::floor(hi - double(x0)) + 1.0, double(xEnd)));
-        for (unsigned x = rowBegin; x < rowEnd; ++x) {
-            const float px = float(x0 + x), py = float(y0 + y);
-            const float s = a * px + b * py + e0;
-            const float q = c * px + d * py + e2;
-            if (std::signbit(s) || std::signbit(K - s) || std::signbit(q) || std::signbit(1.0f - q))
-                continue;
-            const unsigned m = srMorton(x, y);
-            const float z = D[S] + s * depthStep;
-            const float key = perspective ? z : 1.0f / z;
-            const bool front = key > depth[m];
-            bool inDash = true;
-            if (dashed) {
-                const float v = g * s + t;
-                std::uint32_t bits;
-                std::memcpy(&bits, &v, sizeof bits);
-                inDash = ((bits >> bit) & 1u) != 0;
-            }
-            bool write;
-            if (set.depthMode == eDashWhenHidden && mode == eDashWhenHidden)
-                write = front || inDash;
-            else
-                write = (mode == eAlwaysVisible || front) && inDash;
-            if (write && translucent) {
-                const float alpha =
-                    perspective ? (vertexAlpha[S] * D[S] + s * alphaStep) / z : vertexAlpha[S] + s * parallelAlphaStep;
-                write = !(alpha - ditherPattern[(m / 4) % 4][m % 4] < 0.0f);
-            }
-            if (write)
-                color[m] = pixel;
-        }
-    }
+    setup.color = set.color | 0xFF000000u;
+    buildRoot(setup, context);
+    setKernels[setIndex](setup, context, ditherPattern);
 }
 
 srLineRasterizer::srLineRasterizer() : mState(std::make_unique<State>())
@@ -420,7 +594,16 @@ void srLineRasterizer::setCurrentLines(const std::vector<tGenericLineSet>& sets)
 
 void srLineRasterizer::setNoThreads(unsigned n)
 {
-    mState->threadCount = std::max(n, 1u);
+    n = std::max(n, 1u);
+    if (n == mState->threadCount)
+        return;
+    mState->threadCount = n;
+    mState->tileContexts.assign(n, tLineTileContext());
+}
+
+void srLineRasterizer::setKernelPath(tKernelPath path)
+{
+    mState->kernelPath = path;
 }
 
 unsigned srLineRasterizer::getNoThreads() const

@@ -60,6 +60,13 @@ public:
         bool empty() const { return lastColumn < firstColumn || lastRow < firstRow; }
     };
 
+    // The segment kernels run four pixels at a time in SSE2 registers; the
+    // scalar path computes the same bytes one lane at a time, for checks.
+    enum tKernelPath : int {
+        eSSE2Kernels = 0,
+        eScalarKernels = 1,
+    };
+
     srLineRasterizer();
     virtual ~srLineRasterizer();
     srLineRasterizer(const srLineRasterizer&) = delete;
@@ -70,6 +77,7 @@ public:
     // sizes the per-thread records.
     void setNoThreads(unsigned n);
     unsigned getNoThreads() const;
+    void setKernelPath(tKernelPath path);
     void setFrameIndex(unsigned index);
     void setSubPixelOffset(const Wm4::Vector2<float>& offset);
     void setCamera(const ox::oxCamera* camera);

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <string>
 
 namespace {
@@ -49,7 +51,8 @@ protected:
     std::array<double, 4> screenToView() const
     {
         const double W = double(buffer->getScreenWidth()), H = double(buffer->getScreenHeight());
-        const double S[4][4] = {{2.0 / W, 0, 0, 0}, {0, 2.0 / H, 0, 0}, {0, 0, 1, 0}, {-(1.0 / W + 1.0), -(1.0 / H + 1.0), -1, 1}};
+        const double S[4][4] = {
+            {2.0 / W, 0, 0, 0}, {0, 2.0 / H, 0, 0}, {0, 0, 1, 0}, {-(1.0 / W + 1.0), -(1.0 / H + 1.0), -1, 1}};
         const Wm4::Matrix4<float>& P = camera.getProjectionInverse();
         auto m = [&](int i, int j) {
             double sum = 0;
@@ -220,8 +223,8 @@ TEST_F(GeometryContouring, MatchesTheRowMajorPairTestsAcrossTileBorders)
         int lines = 0, creases = 0;
         const int W = int(buffer->getNoTilesX() * row.tile);
         for (std::size_t i = 0; i < got.size(); ++i) {
-            ASSERT_EQ(got[i], expected[i]) << "T " << row.tile << " mode " << row.mode << " at (" << i % W << ", "
-                                           << i / W << ")";
+            ASSERT_EQ(got[i], expected[i])
+                << "T " << row.tile << " mode " << row.mode << " at (" << i % W << ", " << i / W << ")";
             lines += got[i] == kLineColor;
             // The crease line lies on the turned face, whose normal points further away.
             const int y = int(i / W);
@@ -279,6 +282,57 @@ TEST_F(GeometryContouring, FeaturesColourAndRenderingModeTwo)
     context.drawBuffer = own;
     for (std::uint32_t color : drawn())
         ASSERT_EQ(color, kLitColor);
+}
+
+TEST_F(GeometryContouring, SseAndScalarPathsMarkTheSamePixels)
+{
+    // Blocks of random ids (negative ones among them), random depths and
+    // random normal words, under both cameras and both modes: the SSE2 path
+    // and its scalar reference must write the same colour words.
+    std::mt19937 random(5);
+    const std::uint32_t ids[] = {0, 0, 1, 2, 7, 0x80000001u};
+    std::uniform_real_distribution<float> depthOf(0.05f, 0.2f);
+    for (bool perspective : {true, false})
+        for (unsigned tile : {4u, 16u, 128u})
+            for (int mode : {0, 1}) {
+                camera.setPerspective(perspective);
+                camera.updateMatrices();
+                fill(150, 70, tile);
+                sr::srScreenBuffer& screen = buffer->editScreenBuffer();
+                for (unsigned y = 0; y < 70; ++y)
+                    for (unsigned x = 0; x < 150; ++x) {
+                        if ((x / 5 + y / 3) % 4 == 0)
+                            continue; // keep some of the folded object
+                        const std::size_t i = buffer->pixelIndex(x, y);
+                        const std::uint32_t id = ids[((x / 3) * 7 + (y / 4) * 13 + random() % 2) % 6];
+                        screen.editPlane(1)[i] = id;
+                        screen.editDepth()[i] = id ? depthOf(random) : 0.0f;
+                        // Mostly close normals, so that creases and folds both occur.
+                        const std::uint32_t jitter = random() % 64;
+                        screen.editPlane(3)[i] = random() % 4 ? 0x7FF7FFu + jitter : random() & 0xFFFFFFu;
+                        screen.editPlane(4)[i] = random() % 4 ? 0x7FFF7FFFu + jitter * 40 : std::uint32_t(random());
+                    }
+                std::vector<std::uint32_t> expected;
+                for (auto path : {sr::srGeometryContouring::eScalarKernels, sr::srGeometryContouring::eSSE2Kernels}) {
+                    buffer->editColorBuffer().clear(Wm4::ColorRGBA(0.5f, 0.5f, 0.5f, 1.0f));
+                    sr::srGeometryContouring contouring;
+                    contouring.setNoThreads(2);
+                    contouring.setKernelPath(path);
+                    contouring.setCamera(&camera);
+                    contouring.setDrawBuffer(buffer.get());
+                    contouring.setContouringMode(mode);
+                    contouring.computeContouring();
+                    const auto got = drawn();
+                    if (expected.empty()) {
+                        expected = got;
+                        EXPECT_GT(std::count(got.begin(), got.end(), kLineColor), 500);
+                        continue;
+                    }
+                    for (std::size_t i = 0; i < got.size(); ++i)
+                        ASSERT_EQ(got[i], expected[i]) << "T " << tile << " mode " << mode << " pixel " << i
+                                                       << (perspective ? " perspective" : " parallel");
+                }
+            }
 }
 
 } // namespace

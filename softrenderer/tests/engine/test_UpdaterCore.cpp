@@ -1,3 +1,4 @@
+#include "softrenderer/engine/srInstanceTables.h"
 #include "softrenderer/engine/srUpdaterCore.h"
 
 #include "scenegraph/states/oxMaterialState.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace sr;
 
@@ -82,4 +85,80 @@ TEST_F(UpdaterCore, MaterialPacking)
     state->setDiffuse(Wm4::ColorRGB(2.0f, -1.0f, std::nanf("")));
     EXPECT_EQ(srPackMaterial(state.get()).word1, 0xFF000000u);
     EXPECT_EQ(srPackMaterial(state.get()).word0 & 0xFFFFFF, 0xFF0000u);
+}
+
+namespace {
+
+struct TablesModel {
+    std::string name;
+};
+struct TablesInstance {
+    std::uint32_t hash = 0;
+    bool seen = false;
+    int tag = 0;
+};
+using Tables = sr::srInstanceTables<TablesModel, TablesInstance>;
+
+// Per model, its name and the tags of its instances in order.
+std::vector<std::pair<std::string, std::vector<int>>> tablesContents(const Tables& tables)
+{
+    std::vector<std::pair<std::string, std::vector<int>>> out;
+    for (std::size_t m = 0; m < tables.getNoModels(); ++m) {
+        out.push_back({tables.getModel(m).name, {}});
+        const auto range = tables.getRange(m);
+        for (std::uint32_t i = range.first; i < range.first + range.count; ++i)
+            out.back().second.push_back(tables.getInstances()[i].tag);
+    }
+    return out;
+}
+
+void tablesUpdate(Tables& tables, const std::vector<std::pair<sr::srModelKey, TablesInstance>>& met, bool dropEmpty)
+{
+    tables.clearCandidates();
+    for (const auto& [key, instance] : met) {
+        const int model = tables.findModel(key);
+        const int found = model >= 0
+                              ? tables.findInstance(model, instance.hash,
+                                                    [&](const TablesInstance& i) { return i.tag == instance.tag; })
+                              : -1;
+        if (found >= 0)
+            tables.editInstance(std::size_t(found)).seen = true;
+        else
+            tables.addCandidate(key, instance);
+    }
+    tables.sortCandidates([](const TablesInstance& a, const TablesInstance& b) { return a.tag < b.tag; });
+    tables.dropUnseen();
+    tables.merge(
+        [](const sr::srModelKey& key, const TablesInstance&) { return TablesModel{std::to_string(key.first)}; },
+        dropEmpty);
+}
+
+} // namespace
+
+TEST(InstanceTables, ModelsByKeyInstancesByHashAndEmptyModelsKeptOnlyWhenAsked)
+{
+    const sr::srModelKey a{10, 1}, b{20, 1}, c{5, 2};
+    for (bool dropEmpty : {true, false}) {
+        Tables tables;
+        tablesUpdate(tables, {{b, {7, false, 1}}, {a, {9, false, 2}}, {a, {3, false, 3}}, {a, {9, false, 4}}},
+                     dropEmpty);
+        using Contents = std::vector<std::pair<std::string, std::vector<int>>>;
+        EXPECT_EQ(tablesContents(tables), (Contents{{"10", {3, 2, 4}}, {"20", {1}}}));
+        EXPECT_EQ(tables.countMissingModels(), 0u);
+
+        // The same membership keeps every index; a new instance of an equal
+        // hash goes before the kept one, a new model takes its sorted place.
+        tablesUpdate(tables, {{a, {3, false, 3}}, {a, {9, false, 2}}, {a, {9, false, 4}}, {b, {7, false, 1}}},
+                     dropEmpty);
+        EXPECT_EQ(tablesContents(tables), (Contents{{"10", {3, 2, 4}}, {"20", {1}}}));
+        tablesUpdate(
+            tables,
+            {{a, {3, false, 3}}, {a, {9, false, 2}}, {a, {9, false, 4}}, {c, {1, false, 6}}, {a, {3, false, 5}}},
+            dropEmpty);
+        // Model 20 lost its only instance.
+        if (dropEmpty)
+            EXPECT_EQ(tablesContents(tables), (Contents{{"5", {6}}, {"10", {5, 3, 2, 4}}}));
+        else
+            EXPECT_EQ(tablesContents(tables), (Contents{{"5", {6}}, {"10", {5, 3, 2, 4}}, {"20", {}}}));
+    }
 }

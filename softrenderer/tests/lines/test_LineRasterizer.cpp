@@ -345,3 +345,85 @@ TEST_F(LineRasterizer, EverySegmentCoversExactlyItsRectangle)
         EXPECT_EQ(extra, 0u) << "segment " << i;
     }
 }
+
+TEST_F(LineRasterizer, SseAndScalarKernelsWriteTheSameBytes)
+{
+    // Every kernel, both projections and three tile sizes, over a depth plane
+    // of random keys (some empty): the SSE2 descent and its scalar reference
+    // must write the same colour words. Segments come at every angle and
+    // width, exact horizontals, verticals, diagonals and points among them,
+    // some with an end off the screen or behind the eye.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> where(-40.0f, 140.0f), depthOf(-3.0f, 3.0f), unit(0.0f, 1.0f);
+    const float widths[] = {0.5f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 7.25f};
+    std::vector<std::uint32_t> reference;
+    for (bool perspective : {false, true})
+        for (unsigned tile : {4u, 16u, 128u}) {
+            resize(100, 80, tile);
+            if (perspective) {
+                mCamera.SetFrame(V3(50, 40, 60), V3(0, 0, -1), V3(0, 1, 0), V3(1, 0, 0));
+                mCamera.setPerspective(true);
+                mCamera.SetFrustum(80.0f, 1.25f, 1.0f, 200.0f);
+                mCamera.updateMatrices();
+            }
+            const float key = perspective ? 1.0f / 60.0f : 1.0f / (mCamera.getViewProjection()[3][2] + 1.0f);
+            for (unsigned y = 0; y < 80; ++y)
+                for (unsigned x = 0; x < 100; ++x)
+                    setDepth(x, y, unit(random) < 0.1f ? 0.0f : key * (0.9f + 0.2f * unit(random)));
+            for (int round = 0; round < 6; ++round) {
+                std::vector<Lines::tGenericLineSet> sets;
+                for (int mode = 0; mode < 3; ++mode)
+                    for (int kind = 0; kind < 4; ++kind) {
+                        std::vector<V3> points;
+                        std::vector<int> index;
+                        for (int i = 0; i < 12; ++i) {
+                            V3 a(where(random), where(random), depthOf(random));
+                            V3 b(where(random), where(random), depthOf(random));
+                            switch (i % 6) {
+                            case 1: b.Y() = a.Y(); break;
+                            case 2: b.X() = a.X(); break;
+                            case 3: b = a + V3(17.0f, (i & 8) ? -17.0f : 17.0f, 0.0f); break;
+                            case 4: b = a; break;
+                            case 5:
+                                if (perspective)
+                                    b.Z() = 70.0f; // behind the eye
+                                break;
+                            default: break;
+                            }
+                            index.push_back(int(points.size()));
+                            points.push_back(a);
+                            index.push_back(int(points.size()));
+                            points.push_back(b);
+                        }
+                        const bool translucent = kind & 1, dashed = kind & 2;
+                        auto s =
+                            set(points, index, widths[(round + kind + mode) % 7], mode, dashed ? 3.0f + round : 0.0f,
+                                translucent ? 0x9000FF00u : 0xFF0000FFu + 0x10000u * unsigned(mode + 4 * kind));
+                        if (translucent && round % 2) {
+                            // Alphas per vertex, interpolated along the segments.
+                            ox::test::oxTestMeshLayout layout;
+                            layout.colorSets = 1;
+                            mVertexBuffers.push_back(ox::test::makeTestVertices(points, layout));
+                            for (int i = 0; i < int(points.size()); ++i)
+                                mVertexBuffers.back()->Color4(0, i)[3] = unit(random);
+                            s.vertexBuffer = mVertexBuffers.back().get();
+                        }
+                        sets.push_back(s);
+                    }
+                for (unsigned frame : {0u, 5u}) {
+                    mLines.setKernelPath(Lines::eScalarKernels);
+                    draw(sets, frame);
+                    const auto* words = reinterpret_cast<const std::uint32_t*>(mBuffer->getColorBuffer().getData());
+                    reference.assign(words, words + mBuffer->getNoTiles() * tile * tile);
+                    ASSERT_GT(std::count_if(reference.begin(), reference.end(), [](std::uint32_t w) { return w != 0; }),
+                              200);
+                    mLines.setKernelPath(Lines::eSSE2Kernels);
+                    draw(sets, frame);
+                    words = reinterpret_cast<const std::uint32_t*>(mBuffer->getColorBuffer().getData());
+                    for (std::size_t i = 0; i < reference.size(); ++i)
+                        ASSERT_EQ(words[i], reference[i]) << "word " << i << ", tile size " << tile << ", round "
+                                                          << round << (perspective ? ", perspective" : "");
+                }
+            }
+        }
+}

@@ -66,8 +66,9 @@ TEST_F(GuiIllustrateWorkflow, TheEightFileActionsStandInTheWindowAndTheManager)
         EXPECT_EQ(action->statusTip(), QLatin1String(row.tip));
         EXPECT_EQ(action->shortcut(), QKeySequence(QLatin1String(row.shortcut)));
         EXPECT_EQ(!action->icon().isNull(), row.icon);
-        if (row.icon)
+        if (row.icon) {
             EXPECT_FALSE(action->icon().pixmap(QSize(24, 24), QIcon::Active).isNull());
+        }
         EXPECT_TRUE(window->actions().contains(const_cast<kydAction*>(action)));
         EXPECT_EQ(application().getActionManager()->getActionByName(QLatin1String(row.name)), action);
     }

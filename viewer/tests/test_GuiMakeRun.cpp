@@ -506,8 +506,9 @@ TEST_F(GuiMakeRun, TexturedModelsShowTheirTexturesColours)
         ASSERT_EQ(::kill(viewer, SIGTERM), 0);
         // A loaded model may count as a change: the question comes, and the
         // second signal ends the run.
-        if (!waitForWindowNamed(QStringLiteral("Save project?")).isEmpty())
+        if (!waitForWindowNamed(QStringLiteral("Save project?")).isEmpty()) {
             ASSERT_EQ(::kill(viewer, SIGINT), 0);
+        }
         expectCleanEnd();
     }
 }

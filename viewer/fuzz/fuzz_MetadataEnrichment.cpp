@@ -49,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data + 3), std::streamsize(size - 3));
     }
-    kyd::oxDMDatabase database;
+    // One database emptied for each input: a new one would map and fault in
+    // its first table chunks every time, which is most of an input's cost.
+    static kyd::oxDMDatabase database;
+    database.clearDatabase();
     addPart(database, "0123", true);
     addPart(database, "a", true);
     addPart(database, "", false);

@@ -131,7 +131,9 @@ Mesh cylinders(size_t triangles)
     return m;
 }
 
-ox::oxPointer<ox::oxGeometry> geometryOf(const Mesh& mesh)
+// The mesh as a geometry of the kind asked (a plain or a progressive one).
+template <class Geometry = ox::oxGeometry>
+ox::oxPointer<Geometry> geometryOf(const Mesh& mesh)
 {
     ox::oxAttributes layout;
     layout.SetPositionChannels(3);
@@ -142,7 +144,7 @@ ox::oxPointer<ox::oxGeometry> geometryOf(const Mesh& mesh)
     auto* indices = new ox::oxIndexBuffer(int(mesh.indices.size()), ox::oxIndexBuffer::IBT_32);
     for (size_t i = 0; i < mesh.indices.size(); ++i)
         (*indices)[int(i)] = int(mesh.indices[i]);
-    return ox::oxPointer<ox::oxGeometry>(new ox::oxGeometry(vertices, indices, true, -2));
+    return ox::oxPointer<Geometry>(new Geometry(vertices, indices, true, -2));
 }
 
 Mesh meshOf(const ox::oxTriMesh& geometry)
@@ -399,20 +401,6 @@ const Mesh& inputOf(Shape shape, size_t triangles)
     return cached;
 }
 
-ox::oxPointer<ox::oxSimplificationGeometry> progressiveOf(const Mesh& mesh)
-{
-    ox::oxAttributes layout;
-    layout.SetPositionChannels(3);
-    layout.SetNormalChannels(3);
-    auto* vertices = new ox::oxVertexBuffer(layout, int(mesh.positions.size()));
-    for (size_t i = 0; i < mesh.positions.size(); ++i)
-        vertices->Position3(int(i)) = mesh.positions[i];
-    auto* indices = new ox::oxIndexBuffer(int(mesh.indices.size()), ox::oxIndexBuffer::IBT_32);
-    for (size_t i = 0; i < mesh.indices.size(); ++i)
-        (*indices)[int(i)] = int(mesh.indices[i]);
-    return ox::oxPointer<ox::oxSimplificationGeometry>(new ox::oxSimplificationGeometry(vertices, indices, true, -2));
-}
-
 const char* nameOf(Ours ours)
 {
     switch (ours) {
@@ -452,7 +440,7 @@ void BM_Simplify(benchmark::State& state)
         auto geometry = geometryOf(input);
         ox::oxPointer<ox::oxSimplificationGeometry> progressive;
         if (ours == kProgressive)
-            progressive = progressiveOf(input);
+            progressive = geometryOf<ox::oxSimplificationGeometry>(input);
         ox::oxMeshProcessing::Levels levels;
         for (const unsigned factor : {4u, 2u, 1u})
             levels.emplace_back(std::min<unsigned>(unsigned(input.triangles()), factor * target), nullptr);

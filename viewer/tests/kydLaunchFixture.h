@@ -189,6 +189,15 @@ protected:
         std::unique_ptr<QProcess> child = startChild(environment, arguments, workingFolder, childTest, resultPath);
         return finishChild(*child, resultPath, timeoutMs, elapsed);
     }
+    // A session of the child suite `childTest` in a laptop-sized window on
+    // the generated sample (OBJ with its MTL), boxes answered "DISCARD".
+    ChildRun runChildOnTheSample(const QString& childTest)
+    {
+        sample("mtl");
+        const QString model = sample("obj");
+        presetWindowSize(1024, 700);
+        return runChild({{"KYD_TEST_ANSWER", "DISCARD"}}, {model}, QString(), 180000 * kChildSlowdown, childTest);
+    }
     // The same start, not waited for: the test talks to the running child
     // and reads its lines as they come (childValues), then finishChild.
     std::unique_ptr<QProcess> startChild(const QMap<QString, QString>& environment, const QStringList& arguments,

@@ -320,11 +320,7 @@ class ShellLaunchTestMaterialDrops : public ShellLaunchTest {};
 
 TEST_F(ShellLaunchTestMaterialDrops, ARowDroppedOnAPartAppliesItsMaterial)
 {
-    sample("mtl");
-    const QString model = sample("obj");
-    presetWindowSize(1024, 700);
-    const ChildRun run = runChild({{"KYD_TEST_ANSWER", "DISCARD"}}, {model}, QString(), 180000 * kChildSlowdown,
-                                  QStringLiteral("ShellMaterialDropsChild.Run"));
+    const ChildRun run = runChildOnTheSample(QStringLiteral("ShellMaterialDropsChild.Run"));
     ASSERT_FALSE(run.values.contains(QStringLiteral("stuck"))) << run.all();
     ASSERT_EQ(run.number("editor"), 1) << run.all();
     EXPECT_GT(run.number("rows"), 0);

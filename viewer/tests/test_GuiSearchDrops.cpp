@@ -174,11 +174,7 @@ class ShellLaunchTestSearchDrops : public ShellLaunchTest {};
 
 TEST_F(ShellLaunchTestSearchDrops, TwoSelectedRowsDropOnAnotherWindowAsTheirInstanceIds)
 {
-    sample("mtl");
-    const QString model = sample("obj");
-    presetWindowSize(1024, 700);
-    const ChildRun run = runChild({{"KYD_TEST_ANSWER", "DISCARD"}}, {model}, QString(), 180000 * kChildSlowdown,
-                                  QStringLiteral("ShellSearchDropsChild.Run"));
+    const ChildRun run = runChildOnTheSample(QStringLiteral("ShellSearchDropsChild.Run"));
     ASSERT_FALSE(run.values.contains(QStringLiteral("stuck"))) << run.all();
     EXPECT_EQ(run.number("rows"), 2) << run.all();
     EXPECT_EQ(run.number("drops"), 1) << run.all();

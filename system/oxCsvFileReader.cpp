@@ -103,14 +103,14 @@ void oxCsvFileReader::finishRow()
 {
     std::vector<oxVariant> row;
     row.reserve(mRowCellLengths.size());
-    size_t offset = 0;
+    const char* text = mRowText.data();
     for (uint64_t length : mRowCellLengths) {
-        std::string text(mRowText.data() + offset, static_cast<size_t>(length));
-        offset += static_cast<size_t>(length);
+        const auto size = static_cast<size_t>(length);
         if (mTypeGuess)
-            row.push_back(oxVariant::BuildFromString(text));
+            row.push_back(oxVariant::BuildFromString(std::string(text, size)));
         else
-            row.emplace_back(std::move(text));
+            row.emplace_back(oxVariant::STRING).editString().assign(text, size); // no temporary copy
+        text += size;
     }
     mMaxColumnCount = std::max<uint32_t>(mMaxColumnCount, static_cast<uint32_t>(row.size()));
     mTable.push_back(std::move(row));
@@ -146,9 +146,44 @@ bool oxCsvFileReader::parseNext(bool& done, bool clearTable, uint64_t maxRows)
     };
     const uint32_t delimiter = static_cast<uint32_t>(mStringDelimiter);
     const uint32_t separator = static_cast<uint32_t>(mColumnDelimiter);
+    // A cell only grows: checking after a run fails where checking every byte would.
+    auto cellTooLarge = [this] {
+        if (mCell.size() > kMaxHeaderCell && mTable.empty()) {
+            mLastError = "Header cell size during parsing exceed max size of 65535 characters";
+            return true;
+        }
+        if (mMaxCellBytes != 0 && mCell.size() > mMaxCellBytes) {
+            mLastError = "A cell exceeds the limit of " + std::to_string(mMaxCellBytes) + " bytes";
+            return true;
+        }
+        return false;
+    };
+    // ASCII bytes that are plain cell content where they stand.
+    auto isPlain = [delimiter, separator](unsigned char byte, bool quoted) {
+        return byte < 0x80 && byte != delimiter && (quoted || (byte != separator && byte != '\n' && byte != '\r'));
+    };
     try {
         while (mWindowBegin < mWindowEnd) {
             const char* begin = mReadBuffer.data() + mWindowBegin;
+            // Runs of plain bytes go to the cell at once: taken one by one, the
+            // decoding and tests below cost far more than the bytes themselves.
+            if (!inQuotes || previous != delimiter) {
+                const char* const windowEnd = mReadBuffer.data() + mWindowEnd;
+                const char* stop = begin;
+                while (stop != windowEnd && isPlain(static_cast<unsigned char>(*stop), inQuotes))
+                    ++stop;
+                if (stop != begin) {
+                    mCell.insert(mCell.end(), begin, stop);
+                    previous = static_cast<unsigned char>(stop[-1]);
+                    rowPending = true;
+                    mWindowBegin += static_cast<size_t>(stop - begin);
+                    if (cellTooLarge())
+                        return false;
+                    if (mWindowEnd - mWindowBegin < 4)
+                        getData(fetched);
+                    continue;
+                }
+            }
             const char* it = begin;
             uint32_t c;
             if (static_cast<unsigned char>(*it) < 0x80)
@@ -195,14 +230,8 @@ bool oxCsvFileReader::parseNext(bool& done, bool clearTable, uint64_t maxRows)
                     appendBytes(begin, it);
                 }
             }
-            if (mCell.size() > kMaxHeaderCell && mTable.empty()) {
-                mLastError = "Header cell size during parsing exceed max size of 65535 characters";
+            if (cellTooLarge())
                 return false;
-            }
-            if (mMaxCellBytes != 0 && mCell.size() > mMaxCellBytes) {
-                mLastError = "A cell exceeds the limit of " + std::to_string(mMaxCellBytes) + " bytes";
-                return false;
-            }
             if (mMaxRowCells != 0 && mRowCellLengths.size() > mMaxRowCells) {
                 mLastError = "A row exceeds the limit of " + std::to_string(mMaxRowCells) + " cells";
                 return false;

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -79,6 +80,15 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The processor time of this process: on a shared machine the wall clock
+// also counts the time other programs held the cores.
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // VmRSS or VmHWM of this process, in bytes.
 double memoryField(const char* field)
 {
@@ -97,6 +107,7 @@ void BM_MetadataEnrichment(benchmark::State& state)
     buildModel(database);
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = cpuSeconds();
         {
             std::ifstream in(csv.path, std::ios::binary);
             std::vector<char> buffer(1 << 20);
@@ -106,8 +117,10 @@ void BM_MetadataEnrichment(benchmark::State& state)
             benchmark::DoNotOptimize(total);
         }
         const double raw = seconds(start);
+        const double rawCpu = cpuSeconds() - cpuStart;
 
         start = std::chrono::steady_clock::now();
+        cpuStart = cpuSeconds();
         size_t readerRows = 0;
         {
             ox::oxCsvFileReader reader(true);
@@ -117,6 +130,7 @@ void BM_MetadataEnrichment(benchmark::State& state)
             readerRows = reader.getTable().size();
         }
         const double readerParse = seconds(start);
+        const double readerCpu = cpuSeconds() - cpuStart;
 
         // The peak of the enrichment alone: the kernel forgets the earlier one.
         const double baseline = memoryField("VmRSS:");
@@ -124,15 +138,21 @@ void BM_MetadataEnrichment(benchmark::State& state)
         kyd::CsvMetadataEnrichment enrichment;
         enrichment.setFileName(csv.path);
         start = std::chrono::steady_clock::now();
+        cpuStart = cpuSeconds();
         if (!enrichment.parse())
             state.SkipWithError(enrichment.lastError().c_str());
         const double parse = seconds(start);
+        const double parseCpu = cpuSeconds() - cpuStart;
         start = std::chrono::steady_clock::now();
+        cpuStart = cpuSeconds();
         enrichment.updateTargets(database, 0, "Ref", true);
         const double targets = seconds(start);
+        const double targetsCpu = cpuSeconds() - cpuStart;
         start = std::chrono::steady_clock::now();
+        cpuStart = cpuSeconds();
         enrichment.importTargets(true);
         const double import = seconds(start);
+        const double importCpu = cpuSeconds() - cpuStart;
         const double peak = memoryField("VmHWM:") - baseline;
 
         if (readerRows != size_t(kRows) + 1 || enrichment.table().size() != readerRows ||
@@ -147,6 +167,14 @@ void BM_MetadataEnrichment(benchmark::State& state)
         state.counters["import_ms"] = import * 1e3;
         state.counters["x_raw"] = whole / raw;
         state.counters["x_reader"] = whole / readerParse;
+        const double wholeCpu = parseCpu + targetsCpu + importCpu;
+        state.counters["raw_cpu_ms"] = rawCpu * 1e3;
+        state.counters["reader_cpu_ms"] = readerCpu * 1e3;
+        state.counters["parse_cpu_ms"] = parseCpu * 1e3;
+        state.counters["targets_cpu_ms"] = targetsCpu * 1e3;
+        state.counters["import_cpu_ms"] = importCpu * 1e3;
+        state.counters["x_raw_cpu"] = wholeCpu / rawCpu;
+        state.counters["x_reader_cpu"] = wholeCpu / readerCpu;
         state.counters["peak_x_file"] = peak / double(csv.bytes);
     }
 }

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 
 namespace kyd {
 
@@ -27,6 +27,26 @@ bool mayBeNumber(const std::string& text)
         return false;
     const char first = text[0];
     return (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
+}
+
+// Integers and reals print with digits, signs, a point, an exponent and the
+// letters of "inf" and "nan" only: any other byte rules the cell out before
+// the costly conversion, which most long cells starting with a digit never
+// survive anyway.
+bool mayPrintBack(const std::string& text)
+{
+    for (const char c : text) {
+        const bool numeric = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'i' ||
+                             c == 'n' || c == 'f' || c == 'a';
+        if (!numeric)
+            return false;
+    }
+    return true;
+}
+
+uint64_t pivotHash(std::string_view text)
+{
+    return std::hash<std::string_view>()(text);
 }
 
 } // namespace
@@ -51,7 +71,7 @@ void CsvMetadataEnrichment::setStringDelimiter(char delimiter)
 void CsvMetadataEnrichment::setFileName(const std::string& path)
 {
     clearTargets();
-    mParsed = false;
+    forgetTable();
     mPath = path;
     mReader.setFileName(path);
 }
@@ -61,9 +81,17 @@ const CsvMetadataEnrichment::Table& CsvMetadataEnrichment::table() const
     return mParsed ? mReader.getTable() : emptyTable();
 }
 
-bool CsvMetadataEnrichment::refuse(std::string message)
+void CsvMetadataEnrichment::forgetTable()
 {
     mParsed = false;
+    mIndexedPivot = -1;
+    mPivotSlots.clear();
+    mIndexedRows = 0;
+}
+
+bool CsvMetadataEnrichment::refuse(std::string message)
+{
+    forgetTable();
     mLastError = std::move(message);
     return false;
 }
@@ -89,7 +117,7 @@ bool CsvMetadataEnrichment::checkEncoding()
 bool CsvMetadataEnrichment::parse()
 {
     clearTargets();
-    mParsed = false;
+    forgetTable();
     mLastError.clear();
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(mPath, error);
@@ -128,24 +156,74 @@ void CsvMetadataEnrichment::clearTargets()
     mInstanceTargets.clear();
 }
 
+void CsvMetadataEnrichment::indexPivots(int pivot, bool hasHeader)
+{
+    if (mIndexedPivot == pivot && mIndexedHeader == hasHeader)
+        return;
+    const Table& rows = mReader.getTable();
+    size_t capacity = 16;
+    while (capacity < rows.size() * 2)
+        capacity *= 2;
+    mPivotSlots.assign(capacity, PivotSlot{});
+    mIndexedRows = 0;
+    const size_t mask = capacity - 1;
+    const size_t column = size_t(pivot);
+    for (size_t r = hasHeader ? 1 : 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        if (row.size() <= column)
+            continue;
+        const std::string& key = row[column].getString();
+        const uint64_t hash = pivotHash(key);
+        const auto tag = uint32_t(hash >> 32);
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+            PivotSlot& slot = mPivotSlots[at];
+            if (slot.row == 0) {
+                slot = PivotSlot{tag, uint32_t(r + 1)};
+                ++mIndexedRows;
+                break;
+            }
+            if (slot.tag == tag && rows[slot.row - 1][column].getString() == key)
+                break;
+        }
+    }
+    mIndexedPivot = pivot;
+    mIndexedHeader = hasHeader;
+}
+
+const CsvMetadataEnrichment::Row* CsvMetadataEnrichment::findPivot(std::string_view key) const
+{
+    const Table& rows = mReader.getTable();
+    const size_t column = size_t(mIndexedPivot);
+    const size_t mask = mPivotSlots.size() - 1;
+    const uint64_t hash = pivotHash(key);
+    const auto tag = uint32_t(hash >> 32);
+    for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+        const PivotSlot& slot = mPivotSlots[at];
+        if (slot.row == 0)
+            return nullptr;
+        if (slot.tag == tag && rows[slot.row - 1][column].getString() == key)
+            return &rows[slot.row - 1];
+    }
+}
+
 void CsvMetadataEnrichment::updateTargets(const oxDMDatabase& database, int pivot, const std::string& key,
                                           bool hasHeader)
 {
     clearTargets();
     if (pivot < 0 || !mParsed)
         return;
-    const Table& rows = mReader.getTable();
-    const size_t column = size_t(pivot);
-    std::unordered_map<std::string_view, const Row*> index;
-    index.reserve(rows.size());
-    for (size_t r = hasHeader ? 1 : 0; r < rows.size(); ++r) {
-        const Row& row = rows[r];
-        if (row.size() > column)
-            index.emplace(row[column].getString(), &row);
-    }
-    if (index.empty())
+    indexPivots(pivot, hasHeader);
+    if (mIndexedRows == 0)
         return;
 
+    // Metadata values are texts nearly always: those are matched in place.
+    std::string converted;
+    auto textOf = [&converted](const ox::oxVariant& value) -> const std::string& {
+        if (value.getType() == ox::oxVariant::STRING)
+            return value.getString();
+        converted = value.toString();
+        return converted;
+    };
     const oxDMDatabase::ComponentTable& components = database.getComponentDataMap();
     for (uint64_t id = 1; id < components.size(); ++id) {
         const ComponentData& record = components[id];
@@ -156,9 +234,8 @@ void CsvMetadataEnrichment::updateTargets(const oxDMDatabase& database, int pivo
         const auto entry = map.find(key);
         if (entry == map.end())
             continue;
-        const auto hit = index.find(entry->second.toString());
-        if (hit != index.end())
-            mComponentTargets.emplace_back(record.details->metadata, hit->second);
+        if (const Row* row = findPivot(textOf(entry->second)))
+            mComponentTargets.emplace_back(record.details->metadata, row);
     }
     const oxDMDatabase::InstanceTable& instances = database.getInstanceDataMap();
     for (uint64_t id = 1; id < instances.size(); ++id) {
@@ -169,15 +246,14 @@ void CsvMetadataEnrichment::updateTargets(const oxDMDatabase& database, int pivo
         const auto entry = map.find(key);
         if (entry == map.end())
             continue;
-        const auto hit = index.find(entry->second.toString());
-        if (hit != index.end())
-            mInstanceTargets.emplace_back(&map, hit->second);
+        if (const Row* row = findPivot(textOf(entry->second)))
+            mInstanceTargets.emplace_back(&map, row);
     }
 }
 
 ox::oxVariant CsvMetadataEnrichment::TypedCell(const std::string& text)
 {
-    if (!mayBeNumber(text))
+    if (!mayBeNumber(text) || !mayPrintBack(text))
         return ox::oxVariant(text);
     ox::oxVariant typed = ox::oxVariant::BuildFromString(text);
     if (typed.getType() != ox::oxVariant::STRING && typed.toString() != text)
@@ -196,16 +272,14 @@ void CsvMetadataEnrichment::importTargets(bool hasHeader) const
 {
     const Table& rows = table();
     const Row* header = hasHeader && !rows.empty() ? &rows.front() : nullptr;
-    auto write = [header](ox::oxVariantMapImpl& map, const Row& row) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            std::string name = ColumnName(header, i);
-            ox::oxVariant value = TypedCell(row[i].getString());
-            const auto entry = map.find(name);
-            if (entry != map.end())
-                entry->second = std::move(value);
-            else
-                map.insert({std::move(name), std::move(value)});
-        }
+    // Millions of cells go under a few names: each name is made once.
+    std::vector<std::string> names;
+    names.reserve(maxColumnCount());
+    for (size_t i = 0; i < maxColumnCount(); ++i)
+        names.push_back(ColumnName(header, i));
+    auto write = [&names](ox::oxVariantMapImpl& map, const Row& row) {
+        for (size_t i = 0; i < row.size(); ++i)
+            map[names[i]] = TypedCell(row[i].getString());
     };
     for (const auto& [metadata, row] : mComponentTargets)
         write(metadata->edit(), *row);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,14 +72,29 @@ public:
     static std::string ColumnName(const Row* header, size_t index);
 
 private:
+    // A slot of the pivot index: high bits of the key's hash, and the row's
+    // index + 1 (0 for a free slot).
+    struct PivotSlot {
+        uint32_t tag = 0;
+        uint32_t row = 0;
+    };
+
+    void forgetTable();
     bool refuse(std::string message);
     bool checkEncoding();
+    // The index outlives the targets: choosing another key reuses it.
+    void indexPivots(int pivot, bool hasHeader);
+    const Row* findPivot(std::string_view key) const;
 
     ox::oxCsvFileReader mReader;
     std::string mPath;
     std::string mLastError;
     std::vector<std::pair<ox::oxPointer<ox::oxSemanticMetaData>, const Row*>> mComponentTargets;
     std::vector<std::pair<ox::oxVariantMapImpl*, const Row*>> mInstanceTargets;
+    std::vector<PivotSlot> mPivotSlots;
+    size_t mIndexedRows = 0;
+    int mIndexedPivot = -1;
+    bool mIndexedHeader = false;
     bool mParsed = false;
 };
 

@@ -80,8 +80,15 @@ protected:
     }
     void TearDown() override
     {
-        if (controller)
+        if (controller) {
             controller->getUndoStack()->clear();
+            // The program's own ending: the controller stops (its workflows go
+            // while the main window is there), the application ends, and only
+            // then the controller goes, which the scene tree asks until the
+            // ending has cleared the selection.
+            controller->stopApplication();
+            finish();
+        }
         controller.reset();
     }
 

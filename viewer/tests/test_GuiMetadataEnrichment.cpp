@@ -389,17 +389,26 @@ TEST_F(GuiMetadataEnrichment, TheRealFileDialogAnswersThePick)
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        // Only the dialog this test opens: another one left open must not take the answer.
         QFileDialog* files = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* candidate = qobject_cast<QFileDialog*>(top); candidate && candidate->isVisible())
+            if (auto* candidate = qobject_cast<QFileDialog*>(top);
+                candidate && candidate->isVisible() &&
+                candidate->windowTitle() == QStringLiteral("Select metadata file"))
                 files = candidate;
-        if (files && !answered) {
-            EXPECT_EQ(files->windowTitle(), QStringLiteral("Select metadata file"));
-            files->selectFile(path);
-            QMetaObject::invokeMethod(files, "accept");
+        auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (name && !answered) {
+            EXPECT_EQ(files->nameFilters(), QStringList{QStringLiteral("*.csv")});
+            // Typed rather than selected: a selection waits for the folder's
+            // listing, and the name field ignores it while it has the focus.
+            name->setText(path);
+            // Queued: a refusal box opened by accept() inside this slot would
+            // block the only timer that can close it.
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
             answered = true;
         } else if (dialog.isVisible() || ++polls > 250) {
-            // Past the pick, or never shown: nothing may be left waiting.
+            // Past the pick, or never shown: nothing may be left waiting, a
+            // message box included.
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* open = qobject_cast<QDialog*>(top); open && open->isVisible())
                     open->reject();
@@ -492,6 +501,96 @@ TEST(MetadataEnrichmentHostileFiles, EveryFileEndsInAMessageOrAResultNeverHalfIm
     enrichment.setFileName(huge);
     EXPECT_FALSE(enrichment.parse());
     EXPECT_EQ(enrichment.lastError(), "The file is larger than 512 MiB");
+}
+
+TEST(MetadataEnrichmentTargets, FollowThePivotTheHeaderAndEveryNewParse)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    oxDMDatabase database;
+    auto component = [&database](std::initializer_list<std::pair<const char*, ox::oxVariant>> pairs) {
+        auto* metadata = new ox::oxSemanticMetaData;
+        for (const auto& [key, value] : pairs)
+            metadata->edit().insert({key, value});
+        return database.createComponent(metadata, false);
+    };
+    const oxDMComponentId a = component({{"Ref", ox::oxVariant("A")}, {"Code", ox::oxVariant("x1")}});
+    const oxDMComponentId b = component({{"Ref", ox::oxVariant("B")}});
+    const oxDMComponentId seven = component({{"Ref", ox::oxVariant(7)}});
+    (void)component({{"Ref", ox::oxVariant("Ref")}});
+    ox::oxVariantMapImpl own;
+    own.insert({"Ref", ox::oxVariant("B")});
+    const oxDMInstanceId instance = database.createInstance(a, "", own);
+
+    auto write = [&folder](const char* name, const std::string& bytes) {
+        const std::string path = folder.filePath(QString::fromUtf8(name)).toStdString();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    CsvMetadataEnrichment enrichment;
+    enrichment.setFileName(write("first.csv", "Ref,Code\nA,x1\nB,x9\nB,dup\n7,seven\n"));
+    ASSERT_TRUE(enrichment.parse()) << enrichment.lastError();
+    struct Step {
+        int pivot;
+        const char* key;
+        bool header;
+        size_t components;
+        size_t instances;
+    };
+    const Step steps[] = {
+        {0, "Ref", true, 3, 1},  // a number matches by its text
+        {1, "Code", true, 1, 0}, // another pivot and key
+        {0, "Ref", false, 4, 1}, // the header row is data now
+        {0, "Ref", true, 3, 1},  // and no longer
+        {5, "Ref", true, 0, 0},  // a column no row has
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.pivot) + step.key + (step.header ? " header" : ""));
+        enrichment.updateTargets(database, step.pivot, step.key, step.header);
+        EXPECT_EQ(enrichment.componentTargetCount(), step.components);
+        EXPECT_EQ(enrichment.instanceTargetCount(), step.instances);
+    }
+
+    enrichment.updateTargets(database, 0, "Ref", true);
+    enrichment.importTargets(true);
+    auto entries = [&database](oxDMComponentId id) {
+        ox::oxVariantMapImpl map;
+        (void)database.getComponentMetaData(id, map);
+        return enrichmentEntries(map);
+    };
+    EXPECT_EQ(entries(b).at("Code"), "x9:STRING") << "the first of equal pivots wins";
+    EXPECT_EQ(entries(seven).at("Code"), "seven:STRING");
+    EXPECT_EQ(entries(seven).at("Ref"), "7:INTEGER");
+    ox::oxVariantMapImpl componentMap;
+    ox::oxVariantMapImpl ownMap;
+    database.getInstanceMetaData(instance, componentMap, ownMap, nullptr, nullptr, nullptr);
+    EXPECT_EQ(enrichmentEntries(ownMap).at("Code"), "x9:STRING");
+
+    // The same pivot and header over another file match that file's rows only.
+    enrichment.setFileName(write("second.csv", "Ref\nA\n"));
+    ASSERT_TRUE(enrichment.parse());
+    enrichment.updateTargets(database, 0, "Ref", true);
+    EXPECT_EQ(enrichment.componentTargetCount(), 1u);
+    EXPECT_EQ(enrichment.instanceTargetCount(), 0u);
+    ASSERT_TRUE(enrichment.parse());
+    enrichment.updateTargets(database, 0, "Ref", true);
+    EXPECT_EQ(enrichment.componentTargetCount(), 1u) << "parsing again keeps the matches";
+}
+
+TEST(MetadataEnrichmentTargets, CellsAreTypedOnlyWhenTheirTextComesBack)
+{
+    const std::pair<const char*, ox::oxVariant::Type> cells[] = {
+        {"123", ox::oxVariant::INTEGER}, {"-5", ox::oxVariant::INTEGER},  {"1.5", ox::oxVariant::REAL},
+        {"1e+06", ox::oxVariant::REAL},  {"0123", ox::oxVariant::STRING}, {"+5", ox::oxVariant::STRING},
+        {"1e3", ox::oxVariant::STRING},  {"1,5", ox::oxVariant::STRING},  {"", ox::oxVariant::STRING},
+        {"12 a", ox::oxVariant::STRING}, {"0x1F", ox::oxVariant::STRING}, {"1.50", ox::oxVariant::STRING},
+    };
+    for (const auto& [text, type] : cells) {
+        SCOPED_TRACE(text);
+        const ox::oxVariant value = CsvMetadataEnrichment::TypedCell(text);
+        EXPECT_EQ(value.getType(), type);
+        EXPECT_EQ(value.toString(), text);
+    }
 }
 
 } // namespace

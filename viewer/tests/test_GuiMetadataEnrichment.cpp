@@ -263,11 +263,12 @@ TEST_F(GuiMetadataEnrichment, OneTableOfFilesThroughTheDialog)
             dialog.form().comboBox->setCurrentIndex(row.pivot);
             EXPECT_EQ(dialog.enrichment().componentTargetCount(), row.components);
             EXPECT_EQ(dialog.enrichment().instanceTargetCount(), row.instances);
-            if (!row.pivots.isEmpty())
+            if (!row.pivots.isEmpty()) {
                 EXPECT_EQ(dialog.form().summary->text(),
                           QStringLiteral("%1 components metadata and %2 instances metadata will be enrich.")
                               .arg(row.components)
                               .arg(row.instances));
+            }
             EXPECT_EQ(dialog.form().errorLabel->text(), row.error);
             dialog.form().importButton->click();
         });

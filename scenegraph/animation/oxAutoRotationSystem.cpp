@@ -8,10 +8,12 @@
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -231,7 +233,14 @@ float oxAutoRotationSystem::score(const Vec3& d) const
 
 void oxAutoRotationSystem::computeBestFrame(Vec3& axis0, Vec3& axis1, Vec3& axis2) const
 {
-    const SampleDirectionSet* table = GetSamples();
+    // Without a single face (nothing loaded, nothing selected) every
+    // direction scores zero: the first sample, x, and the first second axis,
+    // y, would win, which is the identity frame. The start asks this of an
+    // empty gizmo, and the million-direction table need not be built for it.
+    const auto zero = [](float value) { return value == 0.0f; };
+    const bool empty = std::all_of(std::begin(mSecond), std::end(mSecond), zero) &&
+                       std::all_of(std::begin(mFourth), std::end(mFourth), zero);
+    const SampleDirectionSet* table = empty ? nullptr : GetSamples();
     if (!table || table->count == 0) {
         axis0 = Vec3::UNIT_X, axis1 = Vec3::UNIT_Y, axis2 = Vec3::UNIT_Z;
         return;

@@ -8,7 +8,9 @@
 //    generated OBJ of 500,000 triangles ("open_ms", the large one) and a
 //    STEP assembly of about 5 MB written with OpenCASCADE ("step": many
 //    distinct filleted and holed plates); each model is in two colours, blue
-//    and orange, and the frame that shows both ends the open;
+//    and orange, and the frame that shows both ends the open (each a percent
+//    of the screen more than the empty view has: the window's own title bar
+//    is blue, and the STEP plates leave most of the view grey);
 //  - resident memory: the viewer's after start-up (a second after its first
 //    frame) and its peak over the STEP open, against F3D's peak over its
 //    one-triangle run and over the STEP file, all read from /proc.
@@ -81,6 +83,9 @@ constexpr int kGridSide = 500; // 500 x 500 cells, two triangles each
 constexpr int kSmallGridSide = 4; // about 1 KB of OBJ text
 constexpr int kStepParts = 64;    // about 5 MB of STEP text
 constexpr int kTimeoutMs = 120000;
+// Of each colour, beyond what the empty view shows of it: the STEP plates
+// cover a fifth of the view, their orange half about 6 % of the screen.
+constexpr double kModelShare = 0.01;
 
 QGuiApplication& guiApplication()
 {
@@ -496,8 +501,14 @@ ViewerRun runViewer(const Fixture& shared, const QString& model, bool idleMemory
     viewer.clock.start();
     viewer.process.start(programPath(), QStringList{});
     // The empty view fills most of the screen with its grey.
+    ScreenShares empty;
     figures.startMs = waitUntil(
-        viewer.clock, viewer, [](const ScreenShares& s) { return s.background > 0.4; }, [] { return false; });
+        viewer.clock, viewer,
+        [&empty](const ScreenShares& s) {
+            empty = s;
+            return s.background > 0.4;
+        },
+        [] { return false; });
     if (figures.startMs < 0) {
         endViewer(viewer.process);
         return figures;
@@ -523,7 +534,10 @@ ViewerRun runViewer(const Fixture& shared, const QString& model, bool idleMemory
     double& loadMs = figures.loadMs;
     const auto loadEnded = [&] { return viewer.output.count("End loading files") > endsBefore; };
     figures.openMs = waitUntil(
-        since, viewer, [](const ScreenShares& s) { return s.blue > 0.05 && s.orange > 0.05; },
+        since, viewer,
+        [&empty](const ScreenShares& s) {
+            return s.blue > empty.blue + kModelShare && s.orange > empty.orange + kModelShare;
+        },
         [&] {
             if (loadMs < 0 && loadEnded())
                 loadMs = double(since.nsecsElapsed()) / 1e6;

@@ -53,13 +53,23 @@ TEST(DesktopFiles, TheInstalledProgramFindsItsLibrariesDataAndDesktopEntryInTheP
 
     const QFileInfo program(prefix.filePath(QStringLiteral("bin/3dtrelk-viewer")));
     ASSERT_TRUE(program.isExecutable());
-    // Every library the program links resolves, from the prefix, none from the build tree.
-    const ToolRun libraries = runTool(QStringLiteral("ldd"), {program.filePath()});
-    ASSERT_TRUE(libraries.ok) << qPrintable(libraries.output);
-    EXPECT_FALSE(libraries.output.contains(QLatin1String("not found"))) << qPrintable(libraries.output);
-    EXPECT_FALSE(libraries.output.contains(QStringLiteral(KYD_PROJECT_BINARY_DIR))) << qPrintable(libraries.output);
-    EXPECT_TRUE(libraries.output.contains(QStringLiteral("libKydViewer.so => ") + prefix.path() + QLatin1Char('/')))
-        << qPrintable(libraries.output);
+    // The program opens the viewer library by name from the prefix's lib/,
+    // and every library of either resolves from the prefix, none from the
+    // build tree.
+    const ToolRun dynamic = runTool(QStringLiteral("readelf"), {QStringLiteral("-d"), program.filePath()});
+    ASSERT_TRUE(dynamic.ok) << qPrintable(dynamic.output);
+    EXPECT_TRUE(dynamic.output.contains(QLatin1String("[$ORIGIN/../lib]"))) << qPrintable(dynamic.output);
+    const QString viewerLibrary = prefix.filePath(QStringLiteral("lib/libKydViewer.so"));
+    for (const QString& binary : {program.filePath(), viewerLibrary}) {
+        const ToolRun libraries = runTool(QStringLiteral("ldd"), {binary});
+        ASSERT_TRUE(libraries.ok) << qPrintable(binary) << qPrintable(libraries.output);
+        EXPECT_FALSE(libraries.output.contains(QLatin1String("not found"))) << qPrintable(libraries.output);
+        EXPECT_FALSE(libraries.output.contains(QStringLiteral(KYD_PROJECT_BINARY_DIR))) << qPrintable(libraries.output);
+    }
+    const ToolRun viewerLibraries = runTool(QStringLiteral("ldd"), {viewerLibrary});
+    EXPECT_TRUE(
+        viewerLibraries.output.contains(QStringLiteral("libKydKernel.so => ") + prefix.path() + QLatin1Char('/')))
+        << qPrintable(viewerLibraries.output);
 
     for (const char* file :
          {// opened by name at run time, not linked

@@ -83,6 +83,21 @@ TEST_F(AutoRotationTest, DirectionTableIsSharedFromItsFirstUseUntilTerminate)
     EXPECT_EQ(rebuilt->count, ox::oxAutoRotationSystem::kDirectionCount);
 }
 
+// Every direction scores zero without a face: the frame is the identity, the
+// one the table's first entries give, whether the table is built or not.
+TEST_F(AutoRotationTest, AnEmptySystemGivesTheIdentityFrame)
+{
+    for (const bool built : {false, true}) {
+        if (built)
+            ASSERT_NE(ox::oxAutoRotationSystem::GetSamples(), nullptr);
+        ArVec3 a0, a1, a2;
+        ox::oxAutoRotationSystem().computeBestFrame(a0, a1, a2);
+        EXPECT_EQ(a0, ArVec3(1, 0, 0)) << built;
+        EXPECT_EQ(a1, ArVec3(0, 1, 0)) << built;
+        EXPECT_EQ(a2, ArVec3(0, 0, 1)) << built;
+    }
+}
+
 TEST_F(AutoRotationTest, BoxesGiveTheirFrames)
 {
     ox::oxPointer<ox::oxGeometry> cube = ox::test::makeBoxGeometry(ArVec3(1, 1, 1));

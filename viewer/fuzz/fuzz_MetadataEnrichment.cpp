@@ -7,8 +7,10 @@
 // Built with the other fuzz targets (clang, -DOX_BUILD_FUZZ=ON):
 //   cmake --build build-fuzz --target KydViewer_fuzz_MetadataEnrichment
 //   mkdir -p /tmp/kyd-fuzz-csv && cp viewer/fuzz/corpus/MetadataEnrichment/* /tmp/kyd-fuzz-csv
-//   build-fuzz/viewer/KydViewer_fuzz_MetadataEnrichment -max_total_time=600 -timeout=1 -rss_limit_mb=512 \
-//       /tmp/kyd-fuzz-csv
+//   cd /tmp && /path/to/build-fuzz/viewer/KydViewer_fuzz_MetadataEnrichment -fork=3 -max_total_time=600
+//       -timeout=5 -rss_limit_mb=1024 /tmp/kyd-fuzz-csv
+// (one line; an input takes about 0.2 s, most of it the model's tables, so
+// the run forks)
 #include "viewer/idcard/CsvMetadataEnrichment.h"
 
 #include "kernel/database/oxDMDatabase.h"

@@ -214,9 +214,10 @@ TEST_F(GuiFileActions, SaveAsReplacesAProjectUnderTheCompletedNameOnlyWhenTheUse
         KydUserPrompts::Install(&prompts);
 
         EXPECT_EQ(naming.questions.size(), row.questions);
-        if (!naming.questions.isEmpty())
+        if (!naming.questions.isEmpty()) {
             EXPECT_TRUE(naming.questions.front().contains(QLatin1String("old.qor3d")))
                 << naming.questions.front().toStdString();
+        }
         EXPECT_EQ(naming.dialogs, row.dialogs);
         // Whatever the save then does, the project the user kept stays.
         if (qstrcmp(row.written, "old.qor3d") != 0) {

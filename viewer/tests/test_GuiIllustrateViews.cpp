@@ -198,14 +198,14 @@ TEST_F(GuiIllustrateViews, AnItemShowsTheMiddleBandOfASetThumbnail)
     EXPECT_EQ(label.size(), QSize(32, 32)) << "an unset camera shows the empty picture";
     const QImage empty =
         QImage(QStringLiteral(":/empty/empty/emptyScreenshot.png")).convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(label.pixmap()->toImage().convertToFormat(QImage::Format_ARGB32), empty);
+    EXPECT_EQ(label.pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32), empty);
 
     CameraData set;
     set._setIsSet(true);
     second.editCameraData() = set;
     second.setThumbnail(thumbnail);
     EXPECT_EQ(label.size(), QSize(32, 24));
-    const QImage band = label.pixmap()->toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage band = label.pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(band.size(), QSize(96, 74));
     EXPECT_EQ(band.pixel(5, 0), thumbnail.pixel(5, 11));
     EXPECT_EQ(band.pixel(5, 73), thumbnail.pixel(5, 84));

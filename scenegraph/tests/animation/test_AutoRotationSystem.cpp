@@ -88,8 +88,9 @@ TEST_F(AutoRotationTest, DirectionTableIsSharedFromItsFirstUseUntilTerminate)
 TEST_F(AutoRotationTest, AnEmptySystemGivesTheIdentityFrame)
 {
     for (const bool built : {false, true}) {
-        if (built)
+        if (built) {
             ASSERT_NE(ox::oxAutoRotationSystem::GetSamples(), nullptr);
+        }
         ArVec3 a0, a1, a2;
         ox::oxAutoRotationSystem().computeBestFrame(a0, a1, a2);
         EXPECT_EQ(a0, ArVec3(1, 0, 0)) << built;

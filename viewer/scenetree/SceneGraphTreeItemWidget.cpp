@@ -166,7 +166,7 @@ const QString& SceneGraphTreeItemWidget::styleSheetOfRows()
 void SceneGraphTreeItemWidget::setIcon(QWidget* widget, const QString& path)
 {
     auto* button = static_cast<QPushButton*>(widget);
-    button->setIcon(QIcon(path));
+    button->setIcon(detail::SceneGraphTreeItemForm::sharedIcon(path));
     button->setProperty("iconPath", path);
 }
 

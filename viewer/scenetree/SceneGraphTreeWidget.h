@@ -8,6 +8,7 @@
 #include "kernel/illustrate/IllustrateId.h"
 #include "kernel/materials/MaterialId.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
@@ -190,7 +191,9 @@ private:
 
     std::unique_ptr<detail::SceneGraphTreeForm> mForm;
     std::unique_ptr<SelectAttributeNameMenu> mNamingMenu;
-    ViewerApp* mController = nullptr;
+    // Cleared when the controller goes first: the panel may still hear the
+    // application's last signals while the window closes.
+    QPointer<ViewerApp> mController;
     oxDMIApplication* mApplication = nullptr;
     IllustrateData* mActiveView = nullptr;
     std::array<std::vector<SceneGraphTreeItemWidget*>, kTreeItemTypeCount> mPools;

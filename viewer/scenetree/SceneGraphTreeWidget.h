@@ -195,7 +195,9 @@ private:
     // application's last signals while the window closes.
     QPointer<ViewerApp> mController;
     oxDMIApplication* mApplication = nullptr;
-    IllustrateData* mActiveView = nullptr;
+    // Cleared when the view is deleted without a change of the active view
+    // being announced first, as the application's shutdown does.
+    QPointer<IllustrateData> mActiveView;
     std::array<std::vector<SceneGraphTreeItemWidget*>, kTreeItemTypeCount> mPools;
     RowPosition mFirstRow;
     int mFirstRowTop = 0;

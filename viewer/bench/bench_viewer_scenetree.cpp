@@ -6,7 +6,8 @@
 // root of 20,000 rows; scroll_step: one page step; hide_1k and hide_50k: a
 // hidden list of that many leaves with its roll-up (the anchor writes the
 // states into its items with signals blocked, then repaints); bytes_per_row
-// from the resident memory each side adds for its rows. The ratios are ours
+// from the resident memory each side adds for its rows, once a throwaway
+// panel and tree view have paid what a process loads for its first widgets. The ratios are ours
 // over the anchor's (goals: expand and hide at most 1, a scroll step at most
 // 5 and under 16 ms, memory at most 0.25). The 10^6 case runs ours alone.
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
@@ -56,6 +57,29 @@ void settle(QWidget& widget)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         widget.repaint();
     }
+}
+
+// The first widgets of a process load the style, the fonts, the icons and
+// the window system's buffers once for every later widget. A panel without a
+// view and a tree view of one row pay for that here, so that the memory per
+// row of either side counts what it keeps for its rows, not what the other
+// side has already loaded.
+void warmUp(kyd::test::TestApplication& application)
+{
+    {
+        kyd::SceneGraphTreeWidget tree(static_cast<kyd::oxDMIApplication*>(&application));
+        tree.resize(389, 876);
+        tree.show();
+        settle(tree);
+    }
+    QStandardItemModel items;
+    items.appendRow(
+        new QStandardItem(QIcon(QStringLiteral(":/icons/icons/visibility_show.png")), QStringLiteral("part")));
+    QTreeView view;
+    view.setModel(&items);
+    view.resize(389, 876);
+    view.show();
+    settle(view);
 }
 
 struct Model {
@@ -117,6 +141,7 @@ void BM_SceneTree(benchmark::State& state)
     Model model = generate(application, count);
     const double modelBytes = residentBytes() - start;
     std::map<std::string, double> figures;
+    warmUp(application);
     for (auto _ : state) {
         // Ours.
         const double before = residentBytes();

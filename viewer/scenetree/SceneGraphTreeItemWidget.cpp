@@ -147,6 +147,10 @@ void SceneGraphTreeItemWidget::restyle()
     // parsing it per row made the first rows of a kind cost milliseconds each.
     // A changed class then only needs the widgets polished again.
     if (parentWidget() && parentWidget()->styleSheet() == rowStyleSheet()) {
+        // A row not yet polished takes its classes when it is first shown;
+        // polishing it here as well made every new row pay twice.
+        if (!testAttribute(Qt::WA_WState_Polished))
+            return;
         for (QWidget* widget :
              {static_cast<QWidget*>(this), mForm->treeBackgroundFrame, static_cast<QWidget*>(mForm->treeItemLabel)}) {
             widget->style()->unpolish(widget);
@@ -166,7 +170,7 @@ const QString& SceneGraphTreeItemWidget::styleSheetOfRows()
 void SceneGraphTreeItemWidget::setIcon(QWidget* widget, const QString& path)
 {
     auto* button = static_cast<QPushButton*>(widget);
-    button->setIcon(QIcon(path));
+    button->setIcon(detail::SceneGraphTreeItemForm::sharedIcon(path));
     button->setProperty("iconPath", path);
 }
 

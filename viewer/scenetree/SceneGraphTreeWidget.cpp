@@ -30,7 +30,11 @@ namespace kyd {
 namespace {
 
 // What an id past the record table reads as.
-const TreeItemRecord kOutsideRecord{0, 0, TreeItemRecord::kLeaf | TreeItemRecord::kLoaded};
+const TreeItemRecord kOutsideRecord = [] {
+    TreeItemRecord r;
+    r.setFlags(TreeItemRecord::kLeaf | TreeItemRecord::kLoaded);
+    return r;
+}();
 
 } // namespace
 
@@ -389,7 +393,7 @@ void SceneGraphTreeWidget::rebuildTree()
     mVisibleInstanceRows = 0;
     for (const oxDMInstanceId root : mRoots)
         if (TreeItemRecord* r = editRecord(root); r && !r->isBuilt()) {
-            r->flags |= TreeItemRecord::kTopLevel;
+            r->set(TreeItemRecord::kTopLevel, true);
             r->depth = 0;
         }
     if (mFirstRow.other == -1 && mFirstRow.instance == oxDMInstanceId::null && !mRoots.empty())

@@ -8,6 +8,7 @@
 #include "kernel/illustrate/IllustrateId.h"
 #include "kernel/materials/MaterialId.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
@@ -190,9 +191,13 @@ private:
 
     std::unique_ptr<detail::SceneGraphTreeForm> mForm;
     std::unique_ptr<SelectAttributeNameMenu> mNamingMenu;
-    ViewerApp* mController = nullptr;
+    // Cleared when the controller goes first: the panel may still hear the
+    // application's last signals while the window closes.
+    QPointer<ViewerApp> mController;
     oxDMIApplication* mApplication = nullptr;
-    IllustrateData* mActiveView = nullptr;
+    // Cleared when the view is deleted without a change of the active view
+    // being announced first, as the application's shutdown does.
+    QPointer<IllustrateData> mActiveView;
     std::array<std::vector<SceneGraphTreeItemWidget*>, kTreeItemTypeCount> mPools;
     RowPosition mFirstRow;
     int mFirstRowTop = 0;

@@ -30,20 +30,29 @@ struct TreeItemRecord {
 
     uint32_t material = 0;
     uint32_t depth = 0;
-    uint32_t flags = kNotBuilt;
+    // The flags with the not-yet-built mark inverted, so that a new record is
+    // all zero bytes: the table's chunks then stay on the zero page until a
+    // record is written, and a model far smaller than a chunk does not make
+    // the whole chunk resident.
+    uint32_t storedFlags = 0;
 
-    uint32_t visibility() const { return flags & kVisibilityMask; }
-    uint32_t ghost() const { return (flags & kGhostMask) >> kGhostShift; }
-    void setVisibility(uint32_t state) { flags = (flags & ~kVisibilityMask) | (state & 0x3); }
-    void setGhost(uint32_t state) { flags = (flags & ~kGhostMask) | ((state & 0x3) << kGhostShift); }
-    bool has(uint32_t bits) const { return (flags & bits) != 0; }
-    void set(uint32_t bits, bool on) { flags = on ? (flags | bits) : (flags & ~bits); }
+    uint32_t flags() const { return storedFlags ^ kNotBuilt; }
+    void setFlags(uint32_t bits) { storedFlags = bits ^ kNotBuilt; }
+    uint32_t visibility() const { return storedFlags & kVisibilityMask; }
+    uint32_t ghost() const { return (storedFlags & kGhostMask) >> kGhostShift; }
+    void setVisibility(uint32_t state) { storedFlags = (storedFlags & ~kVisibilityMask) | (state & 0x3); }
+    void setGhost(uint32_t state) { storedFlags = (storedFlags & ~kGhostMask) | ((state & 0x3) << kGhostShift); }
+    bool has(uint32_t bits) const { return (flags() & bits) != 0; }
+    void set(uint32_t bits, bool on) { setFlags(on ? (flags() | bits) : (flags() & ~bits)); }
     bool isBuilt() const { return !has(kNotBuilt); }
     bool isLeaf() const { return has(kLeaf); }
     bool isExpanded() const { return has(kExpanded); }
 };
 
 static_assert(sizeof(TreeItemRecord) == 12, "a record is three 32-bit words");
+
+template <>
+struct ChunkZeroDefault<TreeItemRecord> : std::true_type {};
 
 using TreeItemRecordTable = DMUChunkVector<TreeItemRecord>;
 

@@ -11,6 +11,8 @@
 
 #include <QtGui/QWheelEvent>
 
+#include <array>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -190,6 +192,29 @@ TEST_F(GuiSceneTreeRecords, RowsBelowTheTreeFollowTheSectionsAndTheView)
     EXPECT_EQ(tree.getVisibleInstanceRows(), 0u);
     ASSERT_EQ(rows().size(), 1u);
     EXPECT_EQ(rows().front()->getType(), ApplicationsHeaderItem);
+}
+
+// A new record is zero bytes, so that the table's chunks stay on the zero
+// page until written, and still reads as only not yet built.
+TEST(GuiSceneTreeRecordLayout, ANewRecordIsZeroBytesAndOnlyNotYetBuilt)
+{
+    static_assert(ChunkZeroDefault<TreeItemRecord>::value);
+    const TreeItemRecord fresh;
+    const std::array<unsigned char, sizeof(TreeItemRecord)> zero{};
+    EXPECT_EQ(std::memcmp(&fresh, zero.data(), sizeof fresh), 0);
+    EXPECT_EQ(fresh.flags(), TreeItemRecord::kNotBuilt);
+    EXPECT_FALSE(fresh.isBuilt());
+
+    TreeItemRecord r;
+    r.set(TreeItemRecord::kNotBuilt, false);
+    r.set(TreeItemRecord::kLeaf | TreeItemRecord::kLoaded, true);
+    r.setVisibility(TreeItemRecord::kMixed);
+    EXPECT_TRUE(r.isBuilt());
+    EXPECT_EQ(r.flags(), TreeItemRecord::kLeaf | TreeItemRecord::kLoaded | TreeItemRecord::kMixed);
+    r.setFlags(TreeItemRecord::kNotBuilt | TreeItemRecord::kExpanded);
+    EXPECT_FALSE(r.isBuilt());
+    EXPECT_TRUE(r.isExpanded());
+    EXPECT_EQ(r.visibility(), TreeItemRecord::kShown);
 }
 
 TEST_F(GuiSceneTreeRecords, ThreeHundredThousandIdsSpanTwoChunks)

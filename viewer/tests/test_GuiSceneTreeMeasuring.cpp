@@ -52,5 +52,20 @@ TEST_F(GuiSceneTreeMeasuring, ModifiersAreIgnoredWhileTheToolPicks)
     EXPECT_EQ(selection(), measuringSorted({box, lying}));
 }
 
+// The window may outlive the controller while the application shuts down:
+// a selection change then reaches a panel whose controller is gone.
+TEST_F(GuiSceneTreeMeasuring, APanelOutlivingItsControllerStillFollowsTheSelection)
+{
+    SceneGraphTreeWidget* tree = application().getMainWidget()->getSceneGraphTreeWidget();
+    ASSERT_NE(tree, nullptr);
+    const oxDMInstanceId box = instance("Box");
+    controller->getUndoStack()->clear();
+    controller.reset();
+    (void)application().editSelection().setSelectionInstances({box}, Qt::NoModifier, false, false);
+    EXPECT_TRUE(tree->record(box).has(TreeItemRecord::kSelected));
+    (void)application().editSelection().setSelectionInstances({}, Qt::NoModifier, false, false);
+    EXPECT_FALSE(tree->record(box).has(TreeItemRecord::kSelected));
+}
+
 } // namespace
 } // namespace kyd::test

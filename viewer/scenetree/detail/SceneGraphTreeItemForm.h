@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
 #include <QtCore/QVariant>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
@@ -31,13 +32,43 @@ struct SceneGraphTreeItemForm {
     QPushButton* ghostButton = nullptr;
     QPushButton* materialButton = nullptr;
 
+    // Icons shared by every row, by resource path. A QIcon made from a file
+    // decodes it at once: per row that was most of the cost of a new row and
+    // kept one decoded copy per row. GUI thread only; never destroyed, so
+    // that no pixmap outlives the application's teardown in a bad order.
+    static QIcon sharedIcon(const QString& path)
+    {
+        static auto* const icons = new QHash<QString, QIcon>;
+        auto it = icons->find(path);
+        if (it == icons->end())
+            it = icons->insert(path, QIcon(path));
+        return *it;
+    }
+
+    static QIcon expandArrows()
+    {
+        static auto* const arrows = [] {
+            auto* icon = new QIcon;
+            icon->addFile(QStringLiteral(":/icons/icons/scenegraph_collapsed_enabled.png"), QSize(), QIcon::Normal,
+                          QIcon::Off);
+            icon->addFile(QStringLiteral(":/icons/icons/scenegraph_expanded_enabled.png"), QSize(), QIcon::Normal,
+                          QIcon::On);
+            icon->addFile(QStringLiteral(":/icons/icons/scenegraph_collapsed_disabled.png"), QSize(), QIcon::Disabled,
+                          QIcon::Off);
+            icon->addFile(QStringLiteral(":/icons/icons/scenegraph_expanded_disabled.png"), QSize(), QIcon::Disabled,
+                          QIcon::On);
+            return icon;
+        }();
+        return *arrows;
+    }
+
     static QPushButton* quickButton(QWidget* parent, const char* name, const QString& icon)
     {
         auto* button = new QPushButton(parent);
         button->setObjectName(QString::fromLatin1(name));
         button->setFixedSize(28, 28);
         button->setCursor(Qt::PointingHandCursor);
-        button->setIcon(QIcon(icon));
+        button->setIcon(sharedIcon(icon));
         button->setProperty("iconPath", icon);
         button->setIconSize(QSize(24, 24));
         button->setProperty("class", QStringLiteral("flatButton"));
@@ -83,16 +114,7 @@ struct SceneGraphTreeItemForm {
         expandButton->setFixedSize(20, 20);
         expandButton->setFocusPolicy(Qt::NoFocus);
         expandButton->setProperty("class", QStringLiteral("flatIcon"));
-        QIcon arrows;
-        arrows.addFile(QStringLiteral(":/icons/icons/scenegraph_collapsed_enabled.png"), QSize(), QIcon::Normal,
-                       QIcon::Off);
-        arrows.addFile(QStringLiteral(":/icons/icons/scenegraph_expanded_enabled.png"), QSize(), QIcon::Normal,
-                       QIcon::On);
-        arrows.addFile(QStringLiteral(":/icons/icons/scenegraph_collapsed_disabled.png"), QSize(), QIcon::Disabled,
-                       QIcon::Off);
-        arrows.addFile(QStringLiteral(":/icons/icons/scenegraph_expanded_disabled.png"), QSize(), QIcon::Disabled,
-                       QIcon::On);
-        expandButton->setIcon(arrows);
+        expandButton->setIcon(expandArrows());
         horizontalLayout_4->addWidget(expandButton);
         horizontalLayout_3->addWidget(expandFrame);
 

@@ -71,14 +71,6 @@ QString plainToolTip(const QString& text)
     return text.isEmpty() ? text : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
-void appendMatrix(QString& out, const float* values, int count)
-{
-    for (int i = 0; i < count; ++i)
-        out += QStringLiteral("%1,").arg(double(values[i]), 0, 'g');
-    out.chop(1);
-    out += QLatin1Char(']');
-}
-
 } // namespace
 
 SceneGraphTreeItemWidget::SceneGraphTreeItemWidget(TreeItemType kind, oxDMIApplication* application, QWidget* parent,

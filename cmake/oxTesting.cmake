@@ -176,6 +176,9 @@ function(ox_add_test_program library)
     endif()
     # CTest adds a second resource group rather than replacing the first, so
     # each case gets its one group here, after the discovered list is read.
+    # The cases that take every slot start first (a high cost): later, the
+    # one-slot cases would keep a slot taken at every moment and leave them
+    # waiting, one after the other, to the end of the run.
     if(ARG_GL_ALONE)
       set(alone "MATCHES \"${ARG_GL_ALONE}\"")
     else()
@@ -185,7 +188,7 @@ function(ox_add_test_program library)
     file(WRITE ${slots_file}
          "foreach(test IN LISTS ${target}_GL_TESTS)\n"
          "  if(test ${alone})\n"
-         "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_GROUPS \"gl:${OX_GL_SLOTS}\")\n"
+         "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_GROUPS \"gl:${OX_GL_SLOTS}\" COST 1000)\n"
          "  else()\n"
          "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_GROUPS \"gl:1\")\n"
          "  endif()\n"

@@ -160,19 +160,20 @@ void BM_MetadataEnrichment(benchmark::State& state)
             state.SkipWithError("the generated file or model is not what it claims");
         const double whole = parse + targets + import;
         state.counters["file_MB"] = double(csv.bytes) / 1e6;
-        state.counters["raw_ms"] = raw * 1e3;
-        state.counters["reader_ms"] = readerParse * 1e3;
-        state.counters["parse_ms"] = parse * 1e3;
-        state.counters["targets_ms"] = targets * 1e3;
-        state.counters["import_ms"] = import * 1e3;
+        // Each phase by the wall clock and by processor time: on a loaded
+        // machine the wall clock mostly measures the wait for a core.
+        const auto phase = [&state](const std::string& name, double wall, double cpu) {
+            state.counters[name + "_ms"] = wall * 1e3;
+            state.counters[name + "_cpu_ms"] = cpu * 1e3;
+        };
+        phase("raw", raw, rawCpu);
+        phase("reader", readerParse, readerCpu);
+        phase("parse", parse, parseCpu);
+        phase("targets", targets, targetsCpu);
+        phase("import", import, importCpu);
         state.counters["x_raw"] = whole / raw;
         state.counters["x_reader"] = whole / readerParse;
         const double wholeCpu = parseCpu + targetsCpu + importCpu;
-        state.counters["raw_cpu_ms"] = rawCpu * 1e3;
-        state.counters["reader_cpu_ms"] = readerCpu * 1e3;
-        state.counters["parse_cpu_ms"] = parseCpu * 1e3;
-        state.counters["targets_cpu_ms"] = targetsCpu * 1e3;
-        state.counters["import_cpu_ms"] = importCpu * 1e3;
         state.counters["x_raw_cpu"] = wholeCpu / rawCpu;
         state.counters["x_reader_cpu"] = wholeCpu / readerCpu;
         state.counters["peak_x_file"] = peak / double(csv.bytes);

@@ -94,7 +94,14 @@ SearchResults::SearchResults(oxDMIApplication* application, Qt::WindowFlags flag
     connect(mShowLabel, &QPushButton::clicked, this, &SearchResults::onShowLabelClicked);
 }
 
-SearchResults::~SearchResults() = default;
+SearchResults::~SearchResults()
+{
+    // A window destroyed while shown is hidden by QWidget's destructor, after
+    // this class is gone and without hideEvent: the focus changes of that
+    // hiding must not reach this object any more.
+    if (qApp)
+        disconnect(qApp, &QApplication::focusChanged, this, &SearchResults::onAppFocusChanged);
+}
 
 void SearchResults::setResults(const std::vector<const SearchMatchEntry*>& entries, unsigned maxHits, bool extend)
 {

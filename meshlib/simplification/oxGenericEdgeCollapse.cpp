@@ -1,5 +1,5 @@
 #include "meshlib/core/detail/oxMeshAccess.h"
-#include "meshlib/core/oxIndexedHeap.h"
+#include "meshlib/core/oxCandidateHeap.h"
 #include "meshlib/core/oxMeshProcessing.h"
 #include "meshlib/simplification/oxQuadricErrorMetric.h"
 
@@ -98,14 +98,27 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
             return false;
         return !mask || ((*mask)[edge.t0] && (*mask)[edge.t1]);
     };
-    oxIndexedHeap heap(unsigned(edges.size()));
+    oxCandidateHeap heap(unsigned(edges.size()));
     for (unsigned e = 0; e < edges.size(); ++e)
         if (candidate(e))
-            heap.update(e, costs[e]);
+            heap.append(e, costs[e]);
+    heap.order();
 
     const unsigned budget = targetTriangles > T ? 0u : (T - targetTriangles) / 2;
     std::vector<unsigned> costedAt(edges.size(), 0u);
     unsigned stamp = 0;
+    // Most edges re-costed after a collapse lie around a neighbour, not the
+    // merged vertex: their quadrics and ends are as they were, and only the
+    // triangles around them need a new look. Each edge keeps its placement
+    // with the stamp it was made at; a vertex notes the stamp of its last
+    // change, and a placement older than either end's is made again.
+    struct Placement {
+        Vec3 position;
+        float cost;
+        unsigned madeAt;
+    };
+    std::vector<Placement> placements(edges.size(), Placement{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u});
+    std::vector<unsigned> changedAt(V, 0u);
     oxSortedIndexMap mergedMap;
     for (unsigned i = 0; i < budget; ++i) {
         if (progress)
@@ -211,18 +224,27 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         // An edge is met once from each of its ends; nothing its cost reads
         // changes between the two, so the second meeting takes the first's.
         ++stamp;
+        changedAt[keptVertex] = stamp;
         for (const auto& [neighbour, ignored] : vertexMaps[keptVertex]) {
             const unsigned r = findRoot(vertexParents, neighbour);
             for (const auto& [key, e] : vertexMaps[r]) {
                 heap.remove(e);
                 const unsigned l = findRoot(edgeParents, e);
-                heap.remove(l);
-                if (!candidate(l))
+                if (!candidate(l)) {
+                    heap.remove(l);
                     continue;
+                }
                 if (costedAt[l] != stamp) {
                     costedAt[l] = stamp;
-                    costs[l] =
-                        metric.estimateEdgeCost(l, mesh, edges, vertexParents, edgeParents, vertexMaps, position);
+                    const unsigned r0 = detail::rootOf(vertexParents, edges[l].v0);
+                    const unsigned r1 = detail::rootOf(vertexParents, edges[l].v1);
+                    Placement& placed = placements[l];
+                    if (placed.madeAt == 0 || placed.madeAt < changedAt[r0] || placed.madeAt < changedAt[r1]) {
+                        placed.cost = metric.placementCost(r0, r1, mesh, placed.position);
+                        placed.madeAt = stamp;
+                    }
+                    costs[l] = metric.checkedCost(l, r0, r1, placed.cost, placed.position, mesh, edges, vertexParents,
+                                                  edgeParents, vertexMaps);
                 }
                 heap.update(l, costs[l]);
             }

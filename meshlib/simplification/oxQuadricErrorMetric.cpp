@@ -96,6 +96,12 @@ float oxQuadricErrorMetric::estimateEdgeCost(unsigned edge, const oxTriMesh& mes
 {
     const unsigned r0 = detail::rootOf(vertexParents, edges[edge].v0);
     const unsigned r1 = detail::rootOf(vertexParents, edges[edge].v1);
+    const float cost = placementCost(r0, r1, mesh, position);
+    return checkedCost(edge, r0, r1, cost, position, mesh, edges, vertexParents, edgeParents, vertexMaps);
+}
+
+float oxQuadricErrorMetric::placementCost(unsigned r0, unsigned r1, const oxTriMesh& mesh, Vec3& position) const
+{
     Mat4 a = mAllQuadrics[r0] + mAllQuadrics[r1];
     const Mat4 p = mPlaneQuadrics[r0] + mPlaneQuadrics[r1];
     const float tau = (a[0][0] + a[1][1] + a[2][2]) * 0.333333f;
@@ -112,8 +118,14 @@ float oxQuadricErrorMetric::estimateEdgeCost(unsigned edge, const oxTriMesh& mes
     const Wm4::Vector4<float> b(pulled.X(), pulled.Y(), pulled.Z(), 1.0f);
     const Wm4::Vector4<float> x = a.Inverse() * b;
     position = Vec3(x.X(), x.Y(), x.Z()) * mHalfExtent + mCenter;
-    const float cost = x.Dot(p * x);
+    return x.Dot(p * x);
+}
 
+float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1, float cost, const Vec3& position,
+                                        const oxTriMesh& mesh, const std::vector<tEdge>& edges,
+                                        const std::vector<unsigned>& vertexParents,
+                                        const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps) const
+{
     // The surrounding triangles, each once. More than ten cost +infinity
     // whether or not one turns over, so eleven slots are all it takes, and
     // their order does not change the answer.

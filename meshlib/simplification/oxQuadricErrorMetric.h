@@ -39,6 +39,16 @@ public:
     // Merges the quadrics of the edge's two vertices, the current roots.
     void collapseEdge(const tEdge& edge);
 
+    // The two halves of estimateEdgeCost. The first reads only the two
+    // roots' quadrics and positions, so a caller may keep its answer for as
+    // long as neither root changes; the second looks at the triangles
+    // around and gives +infinity or the first half's cost.
+    float placementCost(unsigned r0, unsigned r1, const oxTriMesh& mesh, Wm4::Vector3<float>& position) const;
+    float checkedCost(unsigned edge, unsigned r0, unsigned r1, float cost, const Wm4::Vector3<float>& position,
+                      const oxTriMesh& mesh, const std::vector<tEdge>& edges,
+                      const std::vector<unsigned>& vertexParents, const std::vector<unsigned>& edgeParents,
+                      const VertexMaps& vertexMaps) const;
+
     float maxSquaredError = 0.0f;
 
     const std::vector<Wm4::Matrix4<float>>& planeQuadrics() const { return mPlaneQuadrics; }

@@ -1,6 +1,9 @@
+#include "meshlib/core/oxCandidateHeap.h"
 #include "meshlib/core/oxIndexedHeap.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <map>
 #include <random>
@@ -90,6 +93,87 @@ TEST(IndexedHeap, SeededOperationsMatchASortedReference)
     }
     for (const auto& [k, c] : reference)
         ASSERT_TRUE(heap.contains(k));
+}
+
+// The collapse loops' heap: a total order on (cost, key), so the order in
+// which keys come out depends on their costs alone, never on the history.
+TEST(CandidateHeap, SeededOperationsPopInCostThenKeyOrder)
+{
+    constexpr uint32_t kKeys = 700;
+    oxCandidateHeap heap(kKeys);
+    std::set<std::pair<float, uint32_t>> reference;
+    std::map<uint32_t, float> costOf;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<uint32_t> key(0, kKeys - 1);
+    // Few distinct costs, negatives and both zeros among them: ties are the
+    // common case.
+    const float costs[] = {-2.5f, -0.0f, 0.0f, 1.0f, 3.0f, 1e30f, std::numeric_limits<float>::infinity()};
+    std::uniform_int_distribution<size_t> pick(0, std::size(costs) - 1);
+    auto forget = [&](uint32_t k) {
+        if (const auto it = costOf.find(k); it != costOf.end()) {
+            reference.erase({it->second == 0.0f ? 0.0f : it->second, k});
+            costOf.erase(it);
+        }
+    };
+    for (int step = 0; step < 60000; ++step) {
+        const int kind = step % 5;
+        if (kind < 3) {
+            const uint32_t k = key(random);
+            const float c = costs[pick(random)];
+            heap.update(k, c);
+            forget(k);
+            reference.insert({c == 0.0f ? 0.0f : c, k});
+            costOf[k] = c;
+        } else if (kind == 3) {
+            const uint32_t k = key(random);
+            heap.remove(k);
+            forget(k);
+        } else if (!reference.empty()) {
+            const auto expected = *reference.begin();
+            ASSERT_EQ(heap.top().key, expected.second) << "step " << step;
+            const auto top = heap.pop();
+            ASSERT_EQ(top.key, expected.second) << "step " << step;
+            ASSERT_EQ(top.cost, expected.first);
+            forget(top.key);
+        }
+        ASSERT_EQ(heap.size(), reference.size());
+        ASSERT_EQ(heap.empty(), reference.empty());
+    }
+    for (const auto& [k, c] : costOf) {
+        ASSERT_TRUE(heap.contains(k));
+        EXPECT_EQ(heap.costOf(k), c == 0.0f ? 0.0f : c);
+    }
+    EXPECT_FALSE(heap.contains(kKeys)) << "a key past the capacity is never held";
+    heap.remove(kKeys);
+}
+
+TEST(CandidateHeap, AFilledHeapPopsAsOneUpdatedKeyByKeyAndNaNComesLast)
+{
+    constexpr uint32_t kKeys = 300;
+    oxCandidateHeap filled(kKeys), updated(kKeys);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> cost(-20, 20);
+    for (uint32_t k = kKeys; k-- > 0;) {
+        const float c = k == 17 ? std::numeric_limits<float>::quiet_NaN() : float(cost(random));
+        filled.append(k, c);
+        updated.update(k, c);
+    }
+    filled.order();
+    float previous = -std::numeric_limits<float>::infinity();
+    uint32_t previousKey = 0;
+    for (uint32_t n = 0; n < kKeys; ++n) {
+        const auto a = filled.pop(), b = updated.pop();
+        ASSERT_EQ(a.key, b.key);
+        if (n + 1 == kKeys) {
+            EXPECT_EQ(a.key, 17u);
+            EXPECT_TRUE(std::isnan(a.cost));
+            break;
+        }
+        ASSERT_TRUE(a.cost > previous || (a.cost == previous && a.key > previousKey)) << n;
+        previous = a.cost;
+        previousKey = a.key;
+    }
+    EXPECT_TRUE(filled.empty());
 }
 
 } // namespace

@@ -57,9 +57,10 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
         mVertexEdges[mEdges[e].second].insert(uint32_t(e));
     }
     mMetric.init(mesh, mEdges, mParent, mVertexTriangles, mTriangles, mCosts);
-    mHeap = std::make_unique<oxIndexedHeap>(uint32_t(mEdges.size()));
+    mHeap = std::make_unique<oxCandidateHeap>(uint32_t(mEdges.size()));
     for (size_t e = 0; e < mEdges.size(); ++e)
-        mHeap->update(uint32_t(e), float(mCosts[e]));
+        mHeap->append(uint32_t(e), float(mCosts[e]));
+    mHeap->order();
 }
 
 uint32_t oxPairCollapser::root(uint32_t v)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "meshlib/core/oxIndexedHeap.h"
+#include "meshlib/core/oxCandidateHeap.h"
 #include "meshlib/simplification/oxBalancedQuadricErrorMetric.h"
 #include "meshlib/simplification/oxSortedIndexSet.h"
 
@@ -66,7 +66,7 @@ private:
     std::vector<uint32_t> mParent;
     std::vector<oxSortedIndexSet> mVertexEdges;
     std::vector<double> mCosts;
-    std::unique_ptr<oxIndexedHeap> mHeap;
+    std::unique_ptr<oxCandidateHeap> mHeap;
     // Scratch of the neighbour lists, kept between collapses.
     std::vector<uint64_t> mKeptList, mGoneList, mScratch;
     std::vector<uint32_t> mRemoval, mMoving;

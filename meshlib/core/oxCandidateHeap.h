@@ -1,0 +1,173 @@
+#pragma once
+
+#include "system/oxAssert.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace ox {
+
+// The min-heap of the edge-collapse loops: dense integer keys (edge
+// indices) below the capacity, each re-costed or removed in place through
+// its position. A four-way heap in one array of 64-bit entries, the cost's
+// order-preserving bits above the key: one integer comparison orders two
+// entries, equal costs come out in increasing key order whatever the
+// history of the heap, and a step down reads four neighbouring entries from
+// one cache line. A million-edge mesh's pointer-linked tree spent most of
+// the collapse in cache misses on its nodes.
+class oxCandidateHeap {
+public:
+    struct Entry {
+        uint32_t key = 0;
+        float cost = 0.0f;
+    };
+
+    explicit oxCandidateHeap(uint32_t capacity) : mPosition(capacity, kAbsent) { mEntries.reserve(capacity); }
+    oxCandidateHeap(const oxCandidateHeap&) = delete;
+    oxCandidateHeap& operator=(const oxCandidateHeap&) = delete;
+
+    uint32_t size() const { return uint32_t(mEntries.size()); }
+    bool empty() const { return mEntries.empty(); }
+    uint32_t capacity() const { return uint32_t(mPosition.size()); }
+    bool contains(uint32_t key) const { return key < mPosition.size() && mPosition[key] != kAbsent; }
+    // The cheapest entry; only while not empty.
+    Entry top() const
+    {
+        OX_ASSERT(!mEntries.empty());
+        return entryOf(mEntries[0]);
+    }
+    // The cost a key is held at; only for a key in the heap.
+    float costOf(uint32_t key) const
+    {
+        OX_ASSERT(contains(key));
+        return costOf(mEntries[mPosition[key]]);
+    }
+
+    // Inserts the key, or moves it to its new cost. key < capacity().
+    void update(uint32_t key, float cost)
+    {
+        OX_ASSERT(key < mPosition.size());
+        const uint64_t item = itemOf(key, cost);
+        const uint32_t at = mPosition[key];
+        if (at == kAbsent) {
+            mEntries.push_back(item);
+            up(uint32_t(mEntries.size() - 1), item);
+            return;
+        }
+        const uint64_t before = mEntries[at];
+        if (item < before)
+            up(at, item);
+        else if (item > before)
+            down(at, item);
+    }
+    // Filling a heap at once: append every key (each once, none yet in
+    // the heap), then order them all in one linear pass. Nothing else may
+    // be called in between.
+    void append(uint32_t key, float cost)
+    {
+        OX_ASSERT(key < mPosition.size() && mPosition[key] == kAbsent);
+        mPosition[key] = uint32_t(mEntries.size());
+        mEntries.push_back(itemOf(key, cost));
+    }
+    void order()
+    {
+        for (uint32_t at = uint32_t(mEntries.size()); at-- > 0;)
+            down(at, mEntries[at]);
+    }
+    // Nothing happens for a key that is not in the heap.
+    void remove(uint32_t key)
+    {
+        if (key >= mPosition.size() || mPosition[key] == kAbsent)
+            return;
+        const uint32_t at = mPosition[key];
+        mPosition[key] = kAbsent;
+        const uint64_t last = mEntries.back();
+        mEntries.pop_back();
+        if (at == mEntries.size())
+            return;
+        // The last entry fills the hole from whichever side it belongs.
+        if (at > 0 && last < mEntries[(at - 1) / kWays])
+            up(at, last);
+        else
+            down(at, last);
+    }
+    // Takes the cheapest entry off; only while not empty.
+    Entry pop()
+    {
+        const Entry first = top();
+        remove(first.key);
+        return first;
+    }
+
+private:
+    static constexpr uint32_t kAbsent = 0xFFFFFFFFu;
+    static constexpr uint32_t kWays = 4;
+
+    // Float bits turned so that unsigned order is numeric order: negatives
+    // flipped whole, positives above them. Both zeros are one cost, and a
+    // NaN sorts after +infinity, where no loop takes it.
+    static uint64_t itemOf(uint32_t key, float cost)
+    {
+        if (cost == 0.0f)
+            cost = 0.0f;
+        if (std::isnan(cost))
+            cost = std::numeric_limits<float>::quiet_NaN();
+        uint32_t bits;
+        std::memcpy(&bits, &cost, sizeof bits);
+        bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+        return (uint64_t(bits) << 32) | key;
+    }
+    static float costOf(uint64_t item)
+    {
+        uint32_t bits = uint32_t(item >> 32);
+        bits = (bits & 0x80000000u) ? (bits & 0x7FFFFFFFu) : ~bits;
+        float cost;
+        std::memcpy(&cost, &bits, sizeof cost);
+        return cost;
+    }
+    static Entry entryOf(uint64_t item) { return Entry{uint32_t(item), costOf(item)}; }
+
+    void place(uint32_t at, uint64_t item)
+    {
+        mEntries[at] = item;
+        mPosition[uint32_t(item)] = at;
+    }
+    void up(uint32_t at, uint64_t item)
+    {
+        while (at > 0) {
+            const uint32_t parent = (at - 1) / kWays;
+            if (!(item < mEntries[parent]))
+                break;
+            place(at, mEntries[parent]);
+            at = parent;
+        }
+        place(at, item);
+    }
+    void down(uint32_t at, uint64_t item)
+    {
+        const uint32_t n = uint32_t(mEntries.size());
+        for (;;) {
+            const uint32_t first = at * kWays + 1;
+            if (first >= n)
+                break;
+            const uint32_t end = first + kWays < n ? first + kWays : n;
+            uint32_t best = first;
+            for (uint32_t c = first + 1; c < end; ++c)
+                if (mEntries[c] < mEntries[best])
+                    best = c;
+            if (!(mEntries[best] < item))
+                break;
+            place(at, mEntries[best]);
+            at = best;
+        }
+        place(at, item);
+    }
+
+    std::vector<uint64_t> mEntries;
+    std::vector<uint32_t> mPosition;
+};
+
+} // namespace ox

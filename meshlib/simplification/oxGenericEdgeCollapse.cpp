@@ -228,7 +228,10 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         for (const auto& [neighbour, ignored] : vertexMaps[keptVertex]) {
             const unsigned r = findRoot(vertexParents, neighbour);
             for (const auto& [key, e] : vertexMaps[r]) {
-                heap.remove(e);
+                // A merged edge left the heap when it was merged, and a root
+                // edge is re-costed where it stands: the heap's order rests
+                // on costs and keys alone, so taking it out first would
+                // change nothing but the time.
                 const unsigned l = findRoot(edgeParents, e);
                 if (!candidate(l)) {
                     heap.remove(l);

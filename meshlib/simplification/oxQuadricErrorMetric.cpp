@@ -131,13 +131,21 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
     // their order does not change the answer.
     unsigned around[11];
     size_t count = 0;
+    const unsigned own0 = edges[edge].t0, own1 = edges[edge].t1;
+    // Each triangle comes up from two or more sides: a bit per low index
+    // bits tells most new ones from a repeat without a look at the list.
+    uint64_t seen = 0;
     auto gather = [&](unsigned t) {
         // The missing side of a boundary edge is no triangle.
-        if (t == tEdge::kNoTriangle || t == edges[edge].t0 || t == edges[edge].t1)
+        if (t == tEdge::kNoTriangle || t == own0 || t == own1)
             return true;
-        for (size_t k = 0; k < count; ++k)
-            if (around[k] == t)
-                return true;
+        const uint64_t bit = uint64_t(1) << (t & 63u);
+        if (seen & bit) {
+            for (size_t k = 0; k < count; ++k)
+                if (around[k] == t)
+                    return true;
+        }
+        seen |= bit;
         if (count == 11)
             return false;
         around[count++] = t;
@@ -153,14 +161,17 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
         return std::numeric_limits<float>::infinity();
     for (size_t k = 0; k < count; ++k) {
         const auto c = detail::corners(mesh, int(around[k]));
-        Vec3 before[3], after[3];
-        for (int i = 0; i < 3; ++i) {
-            const unsigned root = detail::rootOf(vertexParents, c[size_t(i)]);
-            before[i] = detail::position(mesh, root);
-            after[i] = (root == r0 || root == r1) ? position : before[i];
-        }
-        const Vec3 n0 = (before[1] - before[0]).Cross(before[2] - before[0]);
-        const Vec3 n1 = (after[1] - after[0]).Cross(after[2] - after[0]);
+        const unsigned a = detail::rootOf(vertexParents, c[0]);
+        const unsigned b = detail::rootOf(vertexParents, c[1]);
+        const unsigned d = detail::rootOf(vertexParents, c[2]);
+        const bool movesA = a == r0 || a == r1, movesB = b == r0 || b == r1, movesD = d == r0 || d == r1;
+        // A triangle that keeps all three corners keeps its normal.
+        if (!movesA && !movesB && !movesD)
+            continue;
+        const Vec3 pa = detail::position(mesh, a), pb = detail::position(mesh, b), pd = detail::position(mesh, d);
+        const Vec3 n0 = (pb - pa).Cross(pd - pa);
+        const Vec3 qa = movesA ? position : pa, qb = movesB ? position : pb, qd = movesD ? position : pd;
+        const Vec3 n1 = (qb - qa).Cross(qd - qa);
         if (n0.Dot(n1) < 0.0f)
             return std::numeric_limits<float>::infinity();
     }

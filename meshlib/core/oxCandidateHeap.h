@@ -12,12 +12,15 @@ namespace ox {
 
 // The min-heap of the edge-collapse loops: dense integer keys (edge
 // indices) below the capacity, each re-costed or removed in place through
-// its position. A four-way heap in one array of 64-bit entries, the cost's
-// order-preserving bits above the key: one integer comparison orders two
-// entries, equal costs come out in increasing key order whatever the
-// history of the heap, and a step down reads four neighbouring entries from
-// one cache line. A million-edge mesh's pointer-linked tree spent most of
-// the collapse in cache misses on its nodes.
+// its position. A four-way heap in one array: a step down reads four
+// neighbouring entries, and the top levels stay in cache. A million-edge
+// mesh's pointer-linked tree spent most of the collapse in cache misses on
+// its nodes.
+// Equal costs come out oldest first, as the tree gave them: every insertion
+// or re-costing takes the next number of a running count, which orders
+// entries of one cost. The order is the cost's order-preserving bits above
+// that number, so one integer comparison decides. Past 2^32 insertions the
+// count wraps and only the order of equal costs may change.
 class oxCandidateHeap {
 public:
     struct Entry {
@@ -50,14 +53,14 @@ public:
     void update(uint32_t key, float cost)
     {
         OX_ASSERT(key < mPosition.size());
-        const uint64_t item = itemOf(key, cost);
+        const Item item = itemOf(key, cost);
         const uint32_t at = mPosition[key];
         if (at == kAbsent) {
             mEntries.push_back(item);
             up(uint32_t(mEntries.size() - 1), item);
             return;
         }
-        const uint64_t before = mEntries[at];
+        const Item before = mEntries[at];
         if (item < before)
             up(at, item);
         else if (item > before)
@@ -84,7 +87,7 @@ public:
             return;
         const uint32_t at = mPosition[key];
         mPosition[key] = kAbsent;
-        const uint64_t last = mEntries.back();
+        const Item last = mEntries.back();
         mEntries.pop_back();
         if (at == mEntries.size())
             return;
@@ -106,10 +109,16 @@ private:
     static constexpr uint32_t kAbsent = 0xFFFFFFFFu;
     static constexpr uint32_t kWays = 4;
 
+    struct Item {
+        uint64_t order;
+        uint32_t key;
+        bool operator<(const Item& other) const { return order < other.order; }
+        bool operator>(const Item& other) const { return order > other.order; }
+    };
     // Float bits turned so that unsigned order is numeric order: negatives
     // flipped whole, positives above them. Both zeros are one cost, and a
     // NaN sorts after +infinity, where no loop takes it.
-    static uint64_t itemOf(uint32_t key, float cost)
+    Item itemOf(uint32_t key, float cost)
     {
         if (cost == 0.0f)
             cost = 0.0f;
@@ -118,24 +127,24 @@ private:
         uint32_t bits;
         std::memcpy(&bits, &cost, sizeof bits);
         bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-        return (uint64_t(bits) << 32) | key;
+        return Item{(uint64_t(bits) << 32) | mSequence++, key};
     }
-    static float costOf(uint64_t item)
+    static float costOf(const Item& item)
     {
-        uint32_t bits = uint32_t(item >> 32);
+        uint32_t bits = uint32_t(item.order >> 32);
         bits = (bits & 0x80000000u) ? (bits & 0x7FFFFFFFu) : ~bits;
         float cost;
         std::memcpy(&cost, &bits, sizeof cost);
         return cost;
     }
-    static Entry entryOf(uint64_t item) { return Entry{uint32_t(item), costOf(item)}; }
+    static Entry entryOf(const Item& item) { return Entry{item.key, costOf(item)}; }
 
-    void place(uint32_t at, uint64_t item)
+    void place(uint32_t at, const Item& item)
     {
         mEntries[at] = item;
-        mPosition[uint32_t(item)] = at;
+        mPosition[item.key] = at;
     }
-    void up(uint32_t at, uint64_t item)
+    void up(uint32_t at, Item item)
     {
         while (at > 0) {
             const uint32_t parent = (at - 1) / kWays;
@@ -146,7 +155,7 @@ private:
         }
         place(at, item);
     }
-    void down(uint32_t at, uint64_t item)
+    void down(uint32_t at, Item item)
     {
         const uint32_t n = uint32_t(mEntries.size());
         for (;;) {
@@ -166,7 +175,8 @@ private:
         place(at, item);
     }
 
-    std::vector<uint64_t> mEntries;
+    std::vector<Item> mEntries;
+    uint32_t mSequence = 0;
     std::vector<uint32_t> mPosition;
 };
 

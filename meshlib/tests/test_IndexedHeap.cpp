@@ -95,24 +95,27 @@ TEST(IndexedHeap, SeededOperationsMatchASortedReference)
         ASSERT_TRUE(heap.contains(k));
 }
 
-// The collapse loops' heap: a total order on (cost, key), so the order in
-// which keys come out depends on their costs alone, never on the history.
-TEST(CandidateHeap, SeededOperationsPopInCostThenKeyOrder)
+// The collapse loops' heap: cost first, then the oldest insertion or
+// re-costing first.
+TEST(CandidateHeap, SeededOperationsPopByCostThenAge)
 {
     constexpr uint32_t kKeys = 700;
     oxCandidateHeap heap(kKeys);
-    std::set<std::pair<float, uint32_t>> reference;
-    std::map<uint32_t, float> costOf;
+    // (cost, age) of every key held; both zeros are one cost.
+    std::set<std::pair<float, uint64_t>> reference;
+    std::map<uint32_t, std::pair<float, uint64_t>> held;
+    std::map<uint64_t, uint32_t> keyOfAge;
+    uint64_t age = 0;
     std::mt19937 random(11);
     std::uniform_int_distribution<uint32_t> key(0, kKeys - 1);
-    // Few distinct costs, negatives and both zeros among them: ties are the
-    // common case.
+    // Few distinct costs, negatives among them: ties are the common case.
     const float costs[] = {-2.5f, -0.0f, 0.0f, 1.0f, 3.0f, 1e30f, std::numeric_limits<float>::infinity()};
     std::uniform_int_distribution<size_t> pick(0, std::size(costs) - 1);
     auto forget = [&](uint32_t k) {
-        if (const auto it = costOf.find(k); it != costOf.end()) {
-            reference.erase({it->second == 0.0f ? 0.0f : it->second, k});
-            costOf.erase(it);
+        if (const auto it = held.find(k); it != held.end()) {
+            reference.erase(it->second);
+            keyOfAge.erase(it->second.second);
+            held.erase(it);
         }
     };
     for (int step = 0; step < 60000; ++step) {
@@ -122,26 +125,29 @@ TEST(CandidateHeap, SeededOperationsPopInCostThenKeyOrder)
             const float c = costs[pick(random)];
             heap.update(k, c);
             forget(k);
-            reference.insert({c == 0.0f ? 0.0f : c, k});
-            costOf[k] = c;
+            const std::pair<float, uint64_t> entry{c == 0.0f ? 0.0f : c, age++};
+            reference.insert(entry);
+            held[k] = entry;
+            keyOfAge[entry.second] = k;
         } else if (kind == 3) {
             const uint32_t k = key(random);
             heap.remove(k);
             forget(k);
         } else if (!reference.empty()) {
             const auto expected = *reference.begin();
-            ASSERT_EQ(heap.top().key, expected.second) << "step " << step;
+            const uint32_t expectedKey = keyOfAge.at(expected.second);
+            ASSERT_EQ(heap.top().key, expectedKey) << "step " << step;
             const auto top = heap.pop();
-            ASSERT_EQ(top.key, expected.second) << "step " << step;
+            ASSERT_EQ(top.key, expectedKey) << "step " << step;
             ASSERT_EQ(top.cost, expected.first);
             forget(top.key);
         }
         ASSERT_EQ(heap.size(), reference.size());
         ASSERT_EQ(heap.empty(), reference.empty());
     }
-    for (const auto& [k, c] : costOf) {
+    for (const auto& [k, entry] : held) {
         ASSERT_TRUE(heap.contains(k));
-        EXPECT_EQ(heap.costOf(k), c == 0.0f ? 0.0f : c);
+        EXPECT_EQ(heap.costOf(k), entry.first);
     }
     EXPECT_FALSE(heap.contains(kKeys)) << "a key past the capacity is never held";
     heap.remove(kKeys);
@@ -153,6 +159,8 @@ TEST(CandidateHeap, AFilledHeapPopsAsOneUpdatedKeyByKeyAndNaNComesLast)
     oxCandidateHeap filled(kKeys), updated(kKeys);
     std::mt19937 random(5);
     std::uniform_int_distribution<int> cost(-20, 20);
+    // Keys enter from the highest down, so among equal costs the higher key
+    // is the older one and comes out first.
     for (uint32_t k = kKeys; k-- > 0;) {
         const float c = k == 17 ? std::numeric_limits<float>::quiet_NaN() : float(cost(random));
         filled.append(k, c);
@@ -160,7 +168,7 @@ TEST(CandidateHeap, AFilledHeapPopsAsOneUpdatedKeyByKeyAndNaNComesLast)
     }
     filled.order();
     float previous = -std::numeric_limits<float>::infinity();
-    uint32_t previousKey = 0;
+    uint32_t previousKey = kKeys;
     for (uint32_t n = 0; n < kKeys; ++n) {
         const auto a = filled.pop(), b = updated.pop();
         ASSERT_EQ(a.key, b.key);
@@ -169,11 +177,20 @@ TEST(CandidateHeap, AFilledHeapPopsAsOneUpdatedKeyByKeyAndNaNComesLast)
             EXPECT_TRUE(std::isnan(a.cost));
             break;
         }
-        ASSERT_TRUE(a.cost > previous || (a.cost == previous && a.key > previousKey)) << n;
+        ASSERT_TRUE(a.cost > previous || (a.cost == previous && a.key < previousKey)) << n;
         previous = a.cost;
         previousKey = a.key;
     }
     EXPECT_TRUE(filled.empty());
+
+    // Re-costing to the same cost makes an entry the youngest of its cost.
+    oxCandidateHeap ties(3);
+    for (uint32_t k = 0; k < 3; ++k)
+        ties.update(k, 1.0f);
+    ties.update(0, 1.0f);
+    EXPECT_EQ(ties.pop().key, 1u);
+    EXPECT_EQ(ties.pop().key, 2u);
+    EXPECT_EQ(ties.pop().key, 0u);
 }
 
 } // namespace

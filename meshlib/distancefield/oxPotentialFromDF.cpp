@@ -42,14 +42,25 @@ struct GroupBounds {
     void reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box);
     // Flags the groups the triangle's box may come closer to; false when none.
     bool select(const float* triangleLow, const float* triangleHigh);
+    // Among the flagged groups, keeps those with a sample whose own squared
+    // distance the box may still lower; false when none is left.
+    bool refine(const float* boxLow, const float* boxHigh, const float* squared);
     // Refreshes the flagged groups' largest distances; returns the largest of all.
     float update(const float* squared);
+
+    const float* coordinates[3] = {};
+    // The real samples of the last group (the others have four).
+    int lastLanes = 0xF;
 };
 
 void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box)
 {
     this->count = count;
     groups = (count + 3) / 4;
+    coordinates[0] = points.x;
+    coordinates[1] = points.y;
+    coordinates[2] = points.z;
+    lastLanes = count % 4 == 0 ? 0xF : (1 << (count % 4)) - 1;
     for (unsigned g = 0; g < groups; ++g) {
         const unsigned end = std::min(count, 4 * g + 4);
         for (int a = 0; a < 3; ++a) {
@@ -98,6 +109,34 @@ bool GroupBounds::select(const float* triangleLow, const float* triangleHigh)
         any |= mask;
     }
     return any != 0;
+}
+
+bool GroupBounds::refine(const float* boxLow, const float* boxHigh, const float* squared)
+{
+    // The group's box says little when it is wide next to the distances its
+    // samples hold: each sample against the box then leaves far fewer groups.
+    const __m128 zero = _mm_setzero_ps(), shrink = _mm_set1_ps(margin);
+    const __m128 bl[3] = {_mm_set1_ps(boxLow[0]), _mm_set1_ps(boxLow[1]), _mm_set1_ps(boxLow[2])};
+    const __m128 bh[3] = {_mm_set1_ps(boxHigh[0]), _mm_set1_ps(boxHigh[1]), _mm_set1_ps(boxHigh[2])};
+    bool any = false;
+    for (unsigned g = 0; g < groups; ++g) {
+        if (!active[g])
+            continue;
+        const unsigned i = 4 * g;
+        __m128 d = zero;
+        for (int a = 0; a < 3; ++a) {
+            const __m128 q = _mm_load_ps(coordinates[a] + i);
+            const __m128 gap = _mm_sub_ps(_mm_max_ps(_mm_sub_ps(bl[a], q), _mm_sub_ps(q, bh[a])), shrink);
+            const __m128 e = _mm_max_ps(gap, zero);
+            d = _mm_add_ps(d, _mm_mul_ps(e, e));
+        }
+        int mask = _mm_movemask_ps(_mm_cmple_ps(d, _mm_load_ps(squared + i)));
+        if (g + 1 == groups)
+            mask &= lastLanes;
+        active[g] = mask != 0;
+        any = any || mask != 0;
+    }
+    return any;
 }
 
 float GroupBounds::update(const float* squared)
@@ -223,7 +262,8 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
             return;
         }
         const tUVMatrix& record = mField->getUVMatrix(t);
-        if (record.isDegenerate() || !groupBounds->select(triangleLow, triangleHigh))
+        if (record.isDegenerate() || !groupBounds->select(triangleLow, triangleHigh) ||
+            !groupBounds->refine(triangleLow, triangleHigh, values))
             return;
         detail::nearestToSamples(record, c0, c1, c2, t, points.x, points.y, points.z, gradients.x, gradients.y,
                                  gradients.z, values, winners, count, groupBounds->active);
@@ -231,7 +271,31 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
     };
     // Batches come one after another from neighbouring places: the previous
     // batch's nearest triangles, tried first, give every group a tight bound
-    // before the walk, which then prunes most nodes and groups.
+    // before the walk, which then prunes most nodes and groups. A group first
+    // meets the winners of the group at its place in the last batch, on its
+    // own samples only.
+    if (groupBounds && mLastWinnerCount > 0) {
+        const unsigned seeded = std::min(groups, (mLastWinnerCount + 3) / 4);
+        for (unsigned g = 0; g < seeded; ++g) {
+            const unsigned* last = mLastWinners + 4 * g;
+            const unsigned end = std::min(4u, mLastWinnerCount - 4 * g);
+            for (unsigned k = 0; k < end; ++k) {
+                const unsigned t = last[k];
+                if (t >= mField->getNoTriangles() || std::find(last, last + k, t) != last + k)
+                    continue;
+                const tUVMatrix& record = mField->getUVMatrix(t);
+                if (record.isDegenerate())
+                    continue;
+                const unsigned i = 4 * g;
+                detail::nearestToSamples(record, mField->corner(t, 0), mField->corner(t, 1), mField->corner(t, 2), t,
+                                         points.x + i, points.y + i, points.z + i, gradients.x + i, gradients.y + i,
+                                         gradients.z + i, values + i, winners + i, std::min(4u, count - i));
+            }
+        }
+        for (unsigned g = 0; g < groups; ++g)
+            groupBounds->active[g] = 1;
+        bound = std::min(bound, groupBounds->update(values));
+    }
     if (groupBounds)
         for (unsigned s = 0; s < mSeedCount; ++s)
             if (mSeeds[s] < mField->getNoTriangles())
@@ -253,7 +317,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                 const Vec3& low = node.getBBox().getMinPoint();
                 const Vec3& high = node.getBBox().getMaxPoint();
                 const float nodeLow[3] = {low.X(), low.Y(), low.Z()}, nodeHigh[3] = {high.X(), high.Y(), high.Z()};
-                if (!groupBounds->select(nodeLow, nodeHigh))
+                if (!groupBounds->select(nodeLow, nodeHigh) || !groupBounds->refine(nodeLow, nodeHigh, values))
                     continue;
             }
             if (node.isLeaf()) {
@@ -275,6 +339,8 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         }
     }
     if (groupBounds) {
+        mLastWinnerCount = std::min(count, kLastWinnerCapacity);
+        std::copy(winners, winners + mLastWinnerCount, mLastWinners);
         // Distinct nearest triangles of samples spread over the batch.
         mSeedCount = 0;
         const unsigned stride = std::max(1u, count / kSeedCapacity);

@@ -43,6 +43,12 @@ private:
     // adapter serves one caller at a time.
     mutable unsigned mSeeds[kSeedCapacity] = {};
     mutable unsigned mSeedCount = 0;
+    // Each sample's nearest triangle in the last batch: consecutive batches
+    // hold neighbouring points in the same order (sibling cells, the steps of
+    // a root search), so a group's last winners bound it tightly at once.
+    static constexpr unsigned kLastWinnerCapacity = 256;
+    mutable unsigned mLastWinners[kLastWinnerCapacity];
+    mutable unsigned mLastWinnerCount = 0;
     // The last single query's nearest triangle, tried first by the next one.
     mutable unsigned mSingleSeed = 0xFFFFFFFFu;
 };

@@ -45,6 +45,18 @@ struct GroupBounds {
     // Among the flagged groups, keeps those with a sample whose own squared
     // distance the box may still lower; false when none is left.
     bool refine(const float* boxLow, const float* boxHigh, const float* squared);
+    // Flags the groups with a sample the box may come closer to: the groups'
+    // boxes first when there are many, then each sample of those left.
+    bool reach(const float* boxLow, const float* boxHigh, const float* squared)
+    {
+        if (groups > 2) {
+            if (!select(boxLow, boxHigh))
+                return false;
+        } else {
+            active[0] = active[1] = 1;
+        }
+        return refine(boxLow, boxHigh, squared);
+    }
     // Refreshes the flagged groups' largest distances; returns the largest of all.
     float update(const float* squared);
 
@@ -183,7 +195,23 @@ float oxSurfacicDistanceField::tPotentialFromDF::samplePotentialAndGradient(cons
                 const unsigned first = node.getPrimStartIdx(), count = node.getNoPrimitives();
                 for (unsigned k = 0; k < count; ++k) {
                     const unsigned t = bvh.getPrimitive(first + k);
-                    const Vec3 v = point - mField->computeNearestTrianglePoint(t, point);
+                    // A leaf's box is loose around most of its triangles: a
+                    // triangle whose own box lies farther than the best so far
+                    // cannot win, and the box costs less than the nearest point.
+                    const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
+                    float gap = 0.0f;
+                    for (int a = 0; a < 3; ++a) {
+                        const float low = std::min(std::min(c0[a], c1[a]), c2[a]);
+                        const float high = std::max(std::max(c0[a], c1[a]), c2[a]);
+                        const float e = std::max(std::max(low - point[a], point[a] - high), 0.0f);
+                        gap += e * e;
+                    }
+                    if (gap > best)
+                        continue;
+                    const tUVMatrix& record = mField->getUVMatrix(t);
+                    if (record.isDegenerate())
+                        continue;
+                    const Vec3 v = point - detail::nearestTrianglePoint(record, c0, c1, c2, point);
                     const float s = potDot(v, v);
                     if (s < best) {
                         best = s;
@@ -247,23 +275,25 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
     auto evaluate = [&](unsigned t) {
         const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
         float triangleLow[3], triangleHigh[3];
-        const float reach = std::sqrt(bound);
-        bool near = true;
         for (int a = 0; a < 3; ++a) {
             triangleLow[a] = std::min(std::min(c0[a], c1[a]), c2[a]);
             triangleHigh[a] = std::max(std::max(c0[a], c1[a]), c2[a]);
-            near = near && box.getMaxPoint()[a] >= triangleLow[a] - reach &&
-                   triangleHigh[a] + reach >= box.getMinPoint()[a];
         }
-        if (!near)
-            return;
         if (!groupBounds) {
+            const float reach = std::sqrt(bound);
+            for (int a = 0; a < 3; ++a)
+                if (!(box.getMaxPoint()[a] >= triangleLow[a] - reach &&
+                      triangleHigh[a] + reach >= box.getMinPoint()[a]))
+                    return;
             mField->computeTriangleDistanceToSamples(t, samples, count, bound);
             return;
         }
+        // The record lies apart from the corners: it is read only for a
+        // triangle some sample may come closer to.
+        if (!groupBounds->reach(triangleLow, triangleHigh, values))
+            return;
         const tUVMatrix& record = mField->getUVMatrix(t);
-        if (record.isDegenerate() || !groupBounds->select(triangleLow, triangleHigh) ||
-            !groupBounds->refine(triangleLow, triangleHigh, values))
+        if (record.isDegenerate())
             return;
         detail::nearestToSamples(record, c0, c1, c2, t, points.x, points.y, points.z, gradients.x, gradients.y,
                                  gradients.z, values, winners, count, groupBounds->active);
@@ -317,7 +347,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                 const Vec3& low = node.getBBox().getMinPoint();
                 const Vec3& high = node.getBBox().getMaxPoint();
                 const float nodeLow[3] = {low.X(), low.Y(), low.Z()}, nodeHigh[3] = {high.X(), high.Y(), high.Z()};
-                if (!groupBounds->select(nodeLow, nodeHigh) || !groupBounds->refine(nodeLow, nodeHigh, values))
+                if (!groupBounds->reach(nodeLow, nodeHigh, values))
                     continue;
             }
             if (node.isLeaf()) {

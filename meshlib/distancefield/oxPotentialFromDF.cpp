@@ -25,50 +25,50 @@ using Vec3f = Wm4::Vector3<float>;
 
 constexpr unsigned kMaxGroups = 64;
 
-// Per group of four batch samples: the samples' box, the largest squared
-// distance found so far, and whether the current triangle may come closer.
-// The group arrays are padded to a multiple of four groups, so that four
-// groups are tested at once; padding groups are never active.
+// Per group of four batch samples: the samples' box and the largest squared
+// distance found so far, and the groups the current triangle or node may
+// come closer to, one bit each. The group arrays are padded to a multiple of
+// four groups, so that four groups are tested at once; padding groups are
+// never flagged.
 struct GroupBounds {
     alignas(16) float low[3][kMaxGroups];
     alignas(16) float high[3][kMaxGroups];
     alignas(16) float largest[kMaxGroups];
-    unsigned char active[kMaxGroups];
+    std::uint64_t active = 0;
+    std::uint64_t all = 0;
     unsigned groups = 0;
     unsigned paddedGroups = 0;
     unsigned count = 0;
     float margin = 0.0f;
-
-    void reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box);
-    // Flags the groups the triangle's box may come closer to; false when none.
-    bool select(const float* triangleLow, const float* triangleHigh);
-    // Among the flagged groups, keeps those with a sample whose own squared
-    // distance the box may still lower; false when none is left.
-    bool refine(const float* boxLow, const float* boxHigh, const float* squared);
-    // Flags the groups with a sample the box may come closer to: the groups'
-    // boxes first when there are many, then each sample of those left.
-    bool reach(const float* boxLow, const float* boxHigh, const float* squared)
-    {
-        if (groups > 2) {
-            if (!select(boxLow, boxHigh))
-                return false;
-        } else {
-            active[0] = active[1] = 1;
-        }
-        return refine(boxLow, boxHigh, squared);
-    }
-    // Refreshes the flagged groups' largest distances; returns the largest of all.
-    float update(const float* squared);
-
     const float* coordinates[3] = {};
     // The real samples of the last group (the others have four).
     int lastLanes = 0xF;
+
+    void reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box);
+    // Flags the groups with a sample the box may come closer to; false when
+    // none. The groups' boxes go first when there are many, then each sample
+    // of the groups left.
+    bool reach(const float* boxLow, const float* boxHigh, const float* squared)
+    {
+        active = groups > 2 ? select(boxLow, boxHigh) : all;
+        if (active != 0)
+            refine(boxLow, boxHigh, squared);
+        return active != 0;
+    }
+    // The groups whose box the box may come closer to.
+    std::uint64_t select(const float* boxLow, const float* boxHigh) const;
+    // Clears the flagged groups none of whose samples the box may come
+    // closer to.
+    void refine(const float* boxLow, const float* boxHigh, const float* squared);
+    // Refreshes the flagged groups' largest distances.
+    void update(const float* squared);
 };
 
 void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box)
 {
     this->count = count;
     groups = (count + 3) / 4;
+    all = groups >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << groups) - 1;
     coordinates[0] = points.x;
     coordinates[1] = points.y;
     coordinates[2] = points.z;
@@ -76,7 +76,7 @@ void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, cons
     for (unsigned g = 0; g < groups; ++g) {
         const unsigned end = std::min(count, 4 * g + 4);
         for (int a = 0; a < 3; ++a) {
-            const float* c = a == 0 ? points.x : (a == 1 ? points.y : points.z);
+            const float* c = coordinates[a];
             float lo = c[4 * g], hi = c[4 * g];
             for (unsigned i = 4 * g + 1; i < end; ++i) {
                 lo = std::min(lo, c[i]);
@@ -92,7 +92,6 @@ void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, cons
         for (int a = 0; a < 3; ++a)
             low[a][g] = high[a][g] = 0.0f;
         largest[g] = -1.0f;
-        active[g] = 0;
     }
     float magnitude = 0.0f;
     for (int a = 0; a < 3; ++a)
@@ -100,12 +99,12 @@ void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, cons
     margin = 1e-5f * magnitude;
 }
 
-bool GroupBounds::select(const float* triangleLow, const float* triangleHigh)
+std::uint64_t GroupBounds::select(const float* boxLow, const float* boxHigh) const
 {
     const __m128 zero = _mm_setzero_ps(), shrink = _mm_set1_ps(margin);
-    const __m128 tl[3] = {_mm_set1_ps(triangleLow[0]), _mm_set1_ps(triangleLow[1]), _mm_set1_ps(triangleLow[2])};
-    const __m128 th[3] = {_mm_set1_ps(triangleHigh[0]), _mm_set1_ps(triangleHigh[1]), _mm_set1_ps(triangleHigh[2])};
-    int any = 0;
+    const __m128 tl[3] = {_mm_set1_ps(boxLow[0]), _mm_set1_ps(boxLow[1]), _mm_set1_ps(boxLow[2])};
+    const __m128 th[3] = {_mm_set1_ps(boxHigh[0]), _mm_set1_ps(boxHigh[1]), _mm_set1_ps(boxHigh[2])};
+    std::uint64_t flags = 0;
     for (unsigned g = 0; g < paddedGroups; g += 4) {
         __m128 d = zero;
         for (int a = 0; a < 3; ++a) {
@@ -115,25 +114,20 @@ bool GroupBounds::select(const float* triangleLow, const float* triangleHigh)
             const __m128 e = _mm_max_ps(gap, zero);
             d = _mm_add_ps(d, _mm_mul_ps(e, e));
         }
-        const int mask = _mm_movemask_ps(_mm_cmple_ps(d, _mm_load_ps(largest + g)));
-        for (unsigned j = 0; j < 4; ++j)
-            active[g + j] = (unsigned char)((mask >> j) & 1);
-        any |= mask;
+        flags |= std::uint64_t(_mm_movemask_ps(_mm_cmple_ps(d, _mm_load_ps(largest + g)))) << g;
     }
-    return any != 0;
+    return flags;
 }
 
-bool GroupBounds::refine(const float* boxLow, const float* boxHigh, const float* squared)
+void GroupBounds::refine(const float* boxLow, const float* boxHigh, const float* squared)
 {
     // The group's box says little when it is wide next to the distances its
     // samples hold: each sample against the box then leaves far fewer groups.
     const __m128 zero = _mm_setzero_ps(), shrink = _mm_set1_ps(margin);
     const __m128 bl[3] = {_mm_set1_ps(boxLow[0]), _mm_set1_ps(boxLow[1]), _mm_set1_ps(boxLow[2])};
     const __m128 bh[3] = {_mm_set1_ps(boxHigh[0]), _mm_set1_ps(boxHigh[1]), _mm_set1_ps(boxHigh[2])};
-    bool any = false;
-    for (unsigned g = 0; g < groups; ++g) {
-        if (!active[g])
-            continue;
+    for (std::uint64_t m = active; m != 0; m &= m - 1) {
+        const unsigned g = unsigned(std::countr_zero(m));
         const unsigned i = 4 * g;
         __m128 d = zero;
         for (int a = 0; a < 3; ++a) {
@@ -142,29 +136,24 @@ bool GroupBounds::refine(const float* boxLow, const float* boxHigh, const float*
             const __m128 e = _mm_max_ps(gap, zero);
             d = _mm_add_ps(d, _mm_mul_ps(e, e));
         }
-        int mask = _mm_movemask_ps(_mm_cmple_ps(d, _mm_load_ps(squared + i)));
+        int lanes = _mm_movemask_ps(_mm_cmple_ps(d, _mm_load_ps(squared + i)));
         if (g + 1 == groups)
-            mask &= lastLanes;
-        active[g] = mask != 0;
-        any = any || mask != 0;
+            lanes &= lastLanes;
+        if (lanes == 0)
+            active &= ~(std::uint64_t(1) << g);
     }
-    return any;
 }
 
-float GroupBounds::update(const float* squared)
+void GroupBounds::update(const float* squared)
 {
-    float all = 0.0f;
-    for (unsigned g = 0; g < groups; ++g) {
-        if (active[g]) {
-            const unsigned end = std::min(count, 4 * g + 4);
-            float l = 0.0f;
-            for (unsigned i = 4 * g; i < end; ++i)
-                l = std::max(l, squared[i]);
-            largest[g] = l;
-        }
-        all = std::max(all, largest[g]);
+    for (std::uint64_t m = active; m != 0; m &= m - 1) {
+        const unsigned g = unsigned(std::countr_zero(m));
+        const unsigned end = std::min(count, 4 * g + 4);
+        float l = 0.0f;
+        for (unsigned i = 4 * g; i < end; ++i)
+            l = std::max(l, squared[i]);
+        largest[g] = l;
     }
-    return all;
 }
 
 } // namespace
@@ -296,8 +285,8 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         if (record.isDegenerate())
             return;
         detail::nearestToSamples(record, c0, c1, c2, t, points.x, points.y, points.z, gradients.x, gradients.y,
-                                 gradients.z, values, winners, count, groupBounds->active);
-        bound = std::min(bound, groupBounds->update(values));
+                                 gradients.z, values, winners, count, &groupBounds->active);
+        groupBounds->update(values);
     };
     // Batches come one after another from neighbouring places: the previous
     // batch's nearest triangles, tried first, give every group a tight bound
@@ -322,9 +311,8 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                                          gradients.z + i, values + i, winners + i, std::min(4u, count - i));
             }
         }
-        for (unsigned g = 0; g < groups; ++g)
-            groupBounds->active[g] = 1;
-        bound = std::min(bound, groupBounds->update(values));
+        groupBounds->active = groupBounds->all;
+        groupBounds->update(values);
     }
     if (groupBounds)
         for (unsigned s = 0; s < mSeedCount; ++s)
@@ -337,13 +325,14 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         stack[top++] = 0;
         while (top > 0) {
             const oxGNode& node = bvh.getNode(stack[--top]);
-            oxBBox grown = node.getBBox();
-            grown.selfGrow(std::sqrt(bound));
-            if (!grown.overlaps(box))
-                continue;
-            // The same test per group: a node that can bring no group closer
-            // is left, however near it lies to the farthest sample.
-            if (groupBounds) {
+            // Per group, then per sample: a node that can bring no sample
+            // closer is left, however near it lies to the farthest one.
+            if (!groupBounds) {
+                oxBBox grown = node.getBBox();
+                grown.selfGrow(std::sqrt(bound));
+                if (!grown.overlaps(box))
+                    continue;
+            } else {
                 const Vec3& low = node.getBBox().getMinPoint();
                 const Vec3& high = node.getBBox().getMaxPoint();
                 const float nodeLow[3] = {low.X(), low.Y(), low.Z()}, nodeHigh[3] = {high.X(), high.Y(), high.Z()};

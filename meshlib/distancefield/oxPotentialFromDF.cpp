@@ -50,6 +50,17 @@ struct GroupBounds {
     // of the groups left.
     bool reach(const float* boxLow, const float* boxHigh, const float* squared)
     {
+        if (groups > 2) {
+            // The whole batch first: one test leaves most boxes, which would
+            // otherwise be tested against every group.
+            float d = 0.0f;
+            for (int a = 0; a < 3; ++a) {
+                const float e = std::max(std::max(boxLow[a] - batchHigh[a], batchLow[a] - boxHigh[a]) - margin, 0.0f);
+                d += e * e;
+            }
+            if (d > farthest)
+                return false;
+        }
         active = groups > 2 ? select(boxLow, boxHigh) : all;
         if (active != 0)
             refine(boxLow, boxHigh, squared);
@@ -62,6 +73,12 @@ struct GroupBounds {
     void refine(const float* boxLow, const float* boxHigh, const float* squared);
     // Refreshes the flagged groups' largest distances.
     void update(const float* squared);
+
+    // The box of every sample, and the largest of the groups' distances
+    // (refreshed by update for batches of more than two groups).
+    float batchLow[3] = {};
+    float batchHigh[3] = {};
+    float farthest = kPotInf;
 };
 
 void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box)
@@ -87,6 +104,11 @@ void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, cons
         }
         largest[g] = kPotInf;
     }
+    for (int a = 0; a < 3; ++a) {
+        batchLow[a] = *std::min_element(low[a], low[a] + groups);
+        batchHigh[a] = *std::max_element(high[a], high[a] + groups);
+    }
+    farthest = kPotInf;
     paddedGroups = (groups + 3) / 4 * 4;
     for (unsigned g = groups; g < paddedGroups; ++g) {
         for (int a = 0; a < 3; ++a)
@@ -154,6 +176,8 @@ void GroupBounds::update(const float* squared)
             l = std::max(l, squared[i]);
         largest[g] = l;
     }
+    if (groups > 2)
+        farthest = *std::max_element(largest, largest + groups);
 }
 
 } // namespace

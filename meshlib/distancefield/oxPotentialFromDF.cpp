@@ -48,7 +48,7 @@ struct GroupBounds {
     // Flags the groups with a sample the box may come closer to; false when
     // none. The groups' boxes go first when there are many, then each sample
     // of the groups left.
-    bool reach(const float* boxLow, const float* boxHigh, const float* squared)
+    bool reach(const float* boxLow, const float* boxHigh, const float* squared, bool perSample = true)
     {
         if (groups > 2) {
             // The whole batch first: one test leaves most boxes, which would
@@ -62,7 +62,7 @@ struct GroupBounds {
                 return false;
         }
         active = groups > 2 ? select(boxLow, boxHigh) : all;
-        if (active != 0)
+        if (active != 0 && (perSample || groups <= 2))
             refine(boxLow, boxHigh, squared);
         return active != 0;
     }
@@ -360,7 +360,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                 const Vec3& low = node.getBBox().getMinPoint();
                 const Vec3& high = node.getBBox().getMaxPoint();
                 const float nodeLow[3] = {low.X(), low.Y(), low.Z()}, nodeHigh[3] = {high.X(), high.Y(), high.Z()};
-                if (!groupBounds->reach(nodeLow, nodeHigh, values))
+                if (!groupBounds->reach(nodeLow, nodeHigh, values, false))
                     continue;
             }
             if (node.isLeaf()) {

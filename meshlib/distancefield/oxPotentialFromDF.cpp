@@ -24,6 +24,11 @@ float potDot(const Wm4::Vector3<float>& a, const Wm4::Vector3<float>& b)
 using Vec3f = Wm4::Vector3<float>;
 
 constexpr unsigned kMaxGroups = 64;
+// Up to a cell's 5 x 5 x 5 grid, the samples of a batch spread wide enough
+// for a node to miss some groups' samples while it meets their boxes; the
+// larger batches are stencils around one point, whose nodes meet every
+// sample, and the per-sample test then only costs.
+constexpr unsigned kPerSampleNodeGroups = 32;
 
 // Per group of four batch samples: the samples' box and the largest squared
 // distance found so far, and the groups the current triangle or node may
@@ -46,8 +51,8 @@ struct GroupBounds {
 
     void reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box);
     // Flags the groups with a sample the box may come closer to; false when
-    // none. The groups' boxes go first when there are many, then each sample
-    // of the groups left.
+    // none. The groups' boxes go first when there are many, then (with
+    // perSample, or for two groups at most) each sample of the groups left.
     bool reach(const float* boxLow, const float* boxHigh, const float* squared, bool perSample = true)
     {
         if (groups > 2) {
@@ -360,7 +365,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                 const Vec3& low = node.getBBox().getMinPoint();
                 const Vec3& high = node.getBBox().getMaxPoint();
                 const float nodeLow[3] = {low.X(), low.Y(), low.Z()}, nodeHigh[3] = {high.X(), high.Y(), high.Z()};
-                if (!groupBounds->reach(nodeLow, nodeHigh, values, false))
+                if (!groupBounds->reach(nodeLow, nodeHigh, values, groups <= kPerSampleNodeGroups))
                     continue;
             }
             if (node.isLeaf()) {

@@ -25,8 +25,8 @@ using Vec3f = Wm4::Vector3<float>;
 
 constexpr unsigned kMaxGroups = 64;
 // Up to a cell's 5 x 5 x 5 grid, the samples of a batch spread wide enough
-// for a node to miss some groups' samples while it meets their boxes; the
-// larger batches are stencils around one point, whose nodes meet every
+// for a box to miss some groups' samples while it meets their boxes; the
+// larger batches are stencils around one point, whose boxes meet every
 // sample, and the per-sample test then only costs.
 constexpr unsigned kPerSampleNodeGroups = 32;
 
@@ -289,6 +289,10 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         for (unsigned i = 0; i < padded; ++i)
             winners[i] = 0xFFFFFFFFu;
     }
+    // Stencils around one point (the larger batches) share their few nearest
+    // triangles between all groups: the batch's seeds below do for them, and
+    // their boxes are tested by group only.
+    const bool spread = groups <= kPerSampleNodeGroups;
     // One triangle against the groups its box may come closer to.
     auto evaluate = [&](unsigned t) {
         const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
@@ -308,7 +312,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         }
         // The record lies apart from the corners: it is read only for a
         // triangle some sample may come closer to.
-        if (!groupBounds->reach(triangleLow, triangleHigh, values))
+        if (!groupBounds->reach(triangleLow, triangleHigh, values, spread))
             return;
         const tUVMatrix& record = mField->getUVMatrix(t);
         if (record.isDegenerate())
@@ -322,8 +326,9 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
     // before the walk, which then prunes most nodes and groups. A group first
     // meets the winners of the group at its place in the last batch, on its
     // own samples only.
-    if (groupBounds && mLastWinnerCount > 0) {
-        const unsigned seeded = std::min(groups, (mLastWinnerCount + 3) / 4);
+    unsigned seeded = 0;
+    if (groupBounds && spread && mLastWinnerCount > 0) {
+        seeded = std::min(groups, (mLastWinnerCount + 3) / 4);
         for (unsigned g = 0; g < seeded; ++g) {
             const unsigned* last = mLastWinners + 4 * g;
             const unsigned end = std::min(4u, mLastWinnerCount - 4 * g);
@@ -343,7 +348,9 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         groupBounds->active = groupBounds->all;
         groupBounds->update(values);
     }
-    if (groupBounds)
+    // Those seeds come from the last batch's winners: they are needed only
+    // where a group met none of them.
+    if (groupBounds && seeded < groups)
         for (unsigned s = 0; s < mSeedCount; ++s)
             if (mSeeds[s] < mField->getNoTriangles())
                 evaluate(mSeeds[s]);
@@ -365,7 +372,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                 const Vec3& low = node.getBBox().getMinPoint();
                 const Vec3& high = node.getBBox().getMaxPoint();
                 const float nodeLow[3] = {low.X(), low.Y(), low.Z()}, nodeHigh[3] = {high.X(), high.Y(), high.Z()};
-                if (!groupBounds->reach(nodeLow, nodeHigh, values, groups <= kPerSampleNodeGroups))
+                if (!groupBounds->reach(nodeLow, nodeHigh, values, spread))
                     continue;
             }
             if (node.isLeaf()) {

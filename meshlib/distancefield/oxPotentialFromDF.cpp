@@ -24,36 +24,81 @@ float potDot(const Wm4::Vector3<float>& a, const Wm4::Vector3<float>& b)
 using Vec3f = Wm4::Vector3<float>;
 
 constexpr unsigned kMaxGroups = 64;
+// Up to a cell's 5 x 5 x 5 grid, the samples of a batch spread wide enough
+// for a box to miss some groups' samples while it meets their boxes; the
+// larger batches are stencils around one point, whose boxes meet every
+// sample, and the per-sample test then only costs.
+constexpr unsigned kPerSampleNodeGroups = 32;
 
-// Per group of four batch samples: the samples' box, the largest squared
-// distance found so far, and whether the current triangle may come closer.
-// The group arrays are padded to a multiple of four groups, so that four
-// groups are tested at once; padding groups are never active.
+// Per group of four batch samples: the samples' box and the largest squared
+// distance found so far, and the groups the current triangle or node may
+// come closer to, one bit each. The group arrays are padded to a multiple of
+// four groups, so that four groups are tested at once; padding groups are
+// never flagged.
 struct GroupBounds {
     alignas(16) float low[3][kMaxGroups];
     alignas(16) float high[3][kMaxGroups];
     alignas(16) float largest[kMaxGroups];
-    unsigned char active[kMaxGroups];
+    std::uint64_t active = 0;
+    std::uint64_t all = 0;
     unsigned groups = 0;
     unsigned paddedGroups = 0;
     unsigned count = 0;
     float margin = 0.0f;
+    const float* coordinates[3] = {};
+    // The real samples of the last group (the others have four).
+    int lastLanes = 0xF;
 
     void reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box);
-    // Flags the groups the triangle's box may come closer to; false when none.
-    bool select(const float* triangleLow, const float* triangleHigh);
-    // Refreshes the flagged groups' largest distances; returns the largest of all.
-    float update(const float* squared);
+    // Flags the groups with a sample the box may come closer to; false when
+    // none. The groups' boxes go first when there are many, then (with
+    // perSample, or for two groups at most) each sample of the groups left.
+    bool reach(const float* boxLow, const float* boxHigh, const float* squared, bool perSample = true)
+    {
+        if (groups > 2) {
+            // The whole batch first: one test leaves most boxes, which would
+            // otherwise be tested against every group.
+            float d = 0.0f;
+            for (int a = 0; a < 3; ++a) {
+                const float e = std::max(std::max(boxLow[a] - batchHigh[a], batchLow[a] - boxHigh[a]) - margin, 0.0f);
+                d += e * e;
+            }
+            if (d > farthest)
+                return false;
+        }
+        active = groups > 2 ? select(boxLow, boxHigh) : all;
+        if (active != 0 && (perSample || groups <= 2))
+            refine(boxLow, boxHigh, squared);
+        return active != 0;
+    }
+    // The groups whose box the box may come closer to.
+    std::uint64_t select(const float* boxLow, const float* boxHigh) const;
+    // Clears the flagged groups none of whose samples the box may come
+    // closer to.
+    void refine(const float* boxLow, const float* boxHigh, const float* squared);
+    // Refreshes the flagged groups' largest distances.
+    void update(const float* squared);
+
+    // The box of every sample, and the largest of the groups' distances
+    // (refreshed by update for batches of more than two groups).
+    float batchLow[3] = {};
+    float batchHigh[3] = {};
+    float farthest = kPotInf;
 };
 
 void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box)
 {
     this->count = count;
     groups = (count + 3) / 4;
+    all = groups >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << groups) - 1;
+    coordinates[0] = points.x;
+    coordinates[1] = points.y;
+    coordinates[2] = points.z;
+    lastLanes = count % 4 == 0 ? 0xF : (1 << (count % 4)) - 1;
     for (unsigned g = 0; g < groups; ++g) {
         const unsigned end = std::min(count, 4 * g + 4);
         for (int a = 0; a < 3; ++a) {
-            const float* c = a == 0 ? points.x : (a == 1 ? points.y : points.z);
+            const float* c = coordinates[a];
             float lo = c[4 * g], hi = c[4 * g];
             for (unsigned i = 4 * g + 1; i < end; ++i) {
                 lo = std::min(lo, c[i]);
@@ -64,12 +109,16 @@ void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, cons
         }
         largest[g] = kPotInf;
     }
+    for (int a = 0; a < 3; ++a) {
+        batchLow[a] = *std::min_element(low[a], low[a] + groups);
+        batchHigh[a] = *std::max_element(high[a], high[a] + groups);
+    }
+    farthest = kPotInf;
     paddedGroups = (groups + 3) / 4 * 4;
     for (unsigned g = groups; g < paddedGroups; ++g) {
         for (int a = 0; a < 3; ++a)
             low[a][g] = high[a][g] = 0.0f;
         largest[g] = -1.0f;
-        active[g] = 0;
     }
     float magnitude = 0.0f;
     for (int a = 0; a < 3; ++a)
@@ -77,12 +126,12 @@ void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, cons
     margin = 1e-5f * magnitude;
 }
 
-bool GroupBounds::select(const float* triangleLow, const float* triangleHigh)
+std::uint64_t GroupBounds::select(const float* boxLow, const float* boxHigh) const
 {
     const __m128 zero = _mm_setzero_ps(), shrink = _mm_set1_ps(margin);
-    const __m128 tl[3] = {_mm_set1_ps(triangleLow[0]), _mm_set1_ps(triangleLow[1]), _mm_set1_ps(triangleLow[2])};
-    const __m128 th[3] = {_mm_set1_ps(triangleHigh[0]), _mm_set1_ps(triangleHigh[1]), _mm_set1_ps(triangleHigh[2])};
-    int any = 0;
+    const __m128 tl[3] = {_mm_set1_ps(boxLow[0]), _mm_set1_ps(boxLow[1]), _mm_set1_ps(boxLow[2])};
+    const __m128 th[3] = {_mm_set1_ps(boxHigh[0]), _mm_set1_ps(boxHigh[1]), _mm_set1_ps(boxHigh[2])};
+    std::uint64_t flags = 0;
     for (unsigned g = 0; g < paddedGroups; g += 4) {
         __m128 d = zero;
         for (int a = 0; a < 3; ++a) {
@@ -92,28 +141,48 @@ bool GroupBounds::select(const float* triangleLow, const float* triangleHigh)
             const __m128 e = _mm_max_ps(gap, zero);
             d = _mm_add_ps(d, _mm_mul_ps(e, e));
         }
-        const int mask = _mm_movemask_ps(_mm_cmple_ps(d, _mm_load_ps(largest + g)));
-        for (unsigned j = 0; j < 4; ++j)
-            active[g + j] = (unsigned char)((mask >> j) & 1);
-        any |= mask;
+        flags |= std::uint64_t(_mm_movemask_ps(_mm_cmple_ps(d, _mm_load_ps(largest + g)))) << g;
     }
-    return any != 0;
+    return flags;
 }
 
-float GroupBounds::update(const float* squared)
+void GroupBounds::refine(const float* boxLow, const float* boxHigh, const float* squared)
 {
-    float all = 0.0f;
-    for (unsigned g = 0; g < groups; ++g) {
-        if (active[g]) {
-            const unsigned end = std::min(count, 4 * g + 4);
-            float l = 0.0f;
-            for (unsigned i = 4 * g; i < end; ++i)
-                l = std::max(l, squared[i]);
-            largest[g] = l;
+    // The group's box says little when it is wide next to the distances its
+    // samples hold: each sample against the box then leaves far fewer groups.
+    const __m128 zero = _mm_setzero_ps(), shrink = _mm_set1_ps(margin);
+    const __m128 bl[3] = {_mm_set1_ps(boxLow[0]), _mm_set1_ps(boxLow[1]), _mm_set1_ps(boxLow[2])};
+    const __m128 bh[3] = {_mm_set1_ps(boxHigh[0]), _mm_set1_ps(boxHigh[1]), _mm_set1_ps(boxHigh[2])};
+    for (std::uint64_t m = active; m != 0; m &= m - 1) {
+        const unsigned g = unsigned(std::countr_zero(m));
+        const unsigned i = 4 * g;
+        __m128 d = zero;
+        for (int a = 0; a < 3; ++a) {
+            const __m128 q = _mm_load_ps(coordinates[a] + i);
+            const __m128 gap = _mm_sub_ps(_mm_max_ps(_mm_sub_ps(bl[a], q), _mm_sub_ps(q, bh[a])), shrink);
+            const __m128 e = _mm_max_ps(gap, zero);
+            d = _mm_add_ps(d, _mm_mul_ps(e, e));
         }
-        all = std::max(all, largest[g]);
+        int lanes = _mm_movemask_ps(_mm_cmple_ps(d, _mm_load_ps(squared + i)));
+        if (g + 1 == groups)
+            lanes &= lastLanes;
+        if (lanes == 0)
+            active &= ~(std::uint64_t(1) << g);
     }
-    return all;
+}
+
+void GroupBounds::update(const float* squared)
+{
+    for (std::uint64_t m = active; m != 0; m &= m - 1) {
+        const unsigned g = unsigned(std::countr_zero(m));
+        const unsigned end = std::min(count, 4 * g + 4);
+        float l = 0.0f;
+        for (unsigned i = 4 * g; i < end; ++i)
+            l = std::max(l, squared[i]);
+        largest[g] = l;
+    }
+    if (groups > 2)
+        farthest = *std::max_element(largest, largest + groups);
 }
 
 } // namespace
@@ -144,7 +213,23 @@ float oxSurfacicDistanceField::tPotentialFromDF::samplePotentialAndGradient(cons
                 const unsigned first = node.getPrimStartIdx(), count = node.getNoPrimitives();
                 for (unsigned k = 0; k < count; ++k) {
                     const unsigned t = bvh.getPrimitive(first + k);
-                    const Vec3 v = point - mField->computeNearestTrianglePoint(t, point);
+                    // A leaf's box is loose around most of its triangles: a
+                    // triangle whose own box lies farther than the best so far
+                    // cannot win, and the box costs less than the nearest point.
+                    const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
+                    float gap = 0.0f;
+                    for (int a = 0; a < 3; ++a) {
+                        const float low = std::min(std::min(c0[a], c1[a]), c2[a]);
+                        const float high = std::max(std::max(c0[a], c1[a]), c2[a]);
+                        const float e = std::max(std::max(low - point[a], point[a] - high), 0.0f);
+                        gap += e * e;
+                    }
+                    if (gap > best)
+                        continue;
+                    const tUVMatrix& record = mField->getUVMatrix(t);
+                    if (record.isDegenerate())
+                        continue;
+                    const Vec3 v = point - detail::nearestTrianglePoint(record, c0, c1, c2, point);
                     const float s = potDot(v, v);
                     if (s < best) {
                         best = s;
@@ -204,35 +289,68 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         for (unsigned i = 0; i < padded; ++i)
             winners[i] = 0xFFFFFFFFu;
     }
+    // Stencils around one point (the larger batches) share their few nearest
+    // triangles between all groups: the batch's seeds below do for them, and
+    // their boxes are tested by group only.
+    const bool spread = groups <= kPerSampleNodeGroups;
     // One triangle against the groups its box may come closer to.
     auto evaluate = [&](unsigned t) {
         const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
         float triangleLow[3], triangleHigh[3];
-        const float reach = std::sqrt(bound);
-        bool near = true;
         for (int a = 0; a < 3; ++a) {
             triangleLow[a] = std::min(std::min(c0[a], c1[a]), c2[a]);
             triangleHigh[a] = std::max(std::max(c0[a], c1[a]), c2[a]);
-            near = near && box.getMaxPoint()[a] >= triangleLow[a] - reach &&
-                   triangleHigh[a] + reach >= box.getMinPoint()[a];
         }
-        if (!near)
-            return;
         if (!groupBounds) {
+            const float reach = std::sqrt(bound);
+            for (int a = 0; a < 3; ++a)
+                if (!(box.getMaxPoint()[a] >= triangleLow[a] - reach &&
+                      triangleHigh[a] + reach >= box.getMinPoint()[a]))
+                    return;
             mField->computeTriangleDistanceToSamples(t, samples, count, bound);
             return;
         }
+        // The record lies apart from the corners: it is read only for a
+        // triangle some sample may come closer to.
+        if (!groupBounds->reach(triangleLow, triangleHigh, values, spread))
+            return;
         const tUVMatrix& record = mField->getUVMatrix(t);
-        if (record.isDegenerate() || !groupBounds->select(triangleLow, triangleHigh))
+        if (record.isDegenerate())
             return;
         detail::nearestToSamples(record, c0, c1, c2, t, points.x, points.y, points.z, gradients.x, gradients.y,
-                                 gradients.z, values, winners, count, groupBounds->active);
-        bound = std::min(bound, groupBounds->update(values));
+                                 gradients.z, values, winners, count, &groupBounds->active);
+        groupBounds->update(values);
     };
     // Batches come one after another from neighbouring places: the previous
     // batch's nearest triangles, tried first, give every group a tight bound
-    // before the walk, which then prunes most nodes and groups.
-    if (groupBounds)
+    // before the walk, which then prunes most nodes and groups. A group first
+    // meets the winners of the group at its place in the last batch, on its
+    // own samples only.
+    unsigned seeded = 0;
+    if (groupBounds && spread && mLastWinnerCount > 0) {
+        seeded = std::min(groups, (mLastWinnerCount + 3) / 4);
+        for (unsigned g = 0; g < seeded; ++g) {
+            const unsigned* last = mLastWinners + 4 * g;
+            const unsigned end = std::min(4u, mLastWinnerCount - 4 * g);
+            for (unsigned k = 0; k < end; ++k) {
+                const unsigned t = last[k];
+                if (t >= mField->getNoTriangles() || std::find(last, last + k, t) != last + k)
+                    continue;
+                const tUVMatrix& record = mField->getUVMatrix(t);
+                if (record.isDegenerate())
+                    continue;
+                const unsigned i = 4 * g;
+                detail::nearestToSamples(record, mField->corner(t, 0), mField->corner(t, 1), mField->corner(t, 2), t,
+                                         points.x + i, points.y + i, points.z + i, gradients.x + i, gradients.y + i,
+                                         gradients.z + i, values + i, winners + i, std::min(4u, count - i));
+            }
+        }
+        groupBounds->active = groupBounds->all;
+        groupBounds->update(values);
+    }
+    // Those seeds come from the last batch's winners: they are needed only
+    // where a group met none of them.
+    if (groupBounds && seeded < groups)
         for (unsigned s = 0; s < mSeedCount; ++s)
             if (mSeeds[s] < mField->getNoTriangles())
                 evaluate(mSeeds[s]);
@@ -243,17 +361,18 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         stack[top++] = 0;
         while (top > 0) {
             const oxGNode& node = bvh.getNode(stack[--top]);
-            oxBBox grown = node.getBBox();
-            grown.selfGrow(std::sqrt(bound));
-            if (!grown.overlaps(box))
-                continue;
-            // The same test per group: a node that can bring no group closer
-            // is left, however near it lies to the farthest sample.
-            if (groupBounds) {
+            // Per group, then per sample: a node that can bring no sample
+            // closer is left, however near it lies to the farthest one.
+            if (!groupBounds) {
+                oxBBox grown = node.getBBox();
+                grown.selfGrow(std::sqrt(bound));
+                if (!grown.overlaps(box))
+                    continue;
+            } else {
                 const Vec3& low = node.getBBox().getMinPoint();
                 const Vec3& high = node.getBBox().getMaxPoint();
                 const float nodeLow[3] = {low.X(), low.Y(), low.Z()}, nodeHigh[3] = {high.X(), high.Y(), high.Z()};
-                if (!groupBounds->select(nodeLow, nodeHigh))
+                if (!groupBounds->reach(nodeLow, nodeHigh, values, spread))
                     continue;
             }
             if (node.isLeaf()) {
@@ -275,6 +394,8 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         }
     }
     if (groupBounds) {
+        mLastWinnerCount = std::min(count, kLastWinnerCapacity);
+        std::copy(winners, winners + mLastWinnerCount, mLastWinners);
         // Distinct nearest triangles of samples spread over the batch.
         mSeedCount = 0;
         const unsigned stride = std::max(1u, count / kSeedCapacity);

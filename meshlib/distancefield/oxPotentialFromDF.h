@@ -19,8 +19,9 @@ public:
 
     // Exact: no search radius.
     float samplePotentialAndGradient(const Vec3& point, Vec3& gradient) const override;
-    // One shared traversal for all samples, pruned by the query box grown by
-    // the largest distance found so far.
+    // One shared traversal for all samples, pruned per group of four samples
+    // and per sample by the distances found so far (batches above 256 samples:
+    // by the query box grown by the largest of them).
     void multisamplePotentialAndGradient(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box,
                                          float* values, tSOAMultipleVector3f& gradients) const override;
     // Whether a triangle comes within the offset of the box.
@@ -43,6 +44,12 @@ private:
     // adapter serves one caller at a time.
     mutable unsigned mSeeds[kSeedCapacity] = {};
     mutable unsigned mSeedCount = 0;
+    // Each sample's nearest triangle in the last batch: consecutive batches
+    // hold neighbouring points in the same order (sibling cells, the steps of
+    // a root search), so a group's last winners bound it tightly at once.
+    static constexpr unsigned kLastWinnerCapacity = 256;
+    mutable unsigned mLastWinners[kLastWinnerCapacity];
+    mutable unsigned mLastWinnerCount = 0;
     // The last single query's nearest triangle, tried first by the next one.
     mutable unsigned mSingleSeed = 0xFFFFFFFFu;
 };

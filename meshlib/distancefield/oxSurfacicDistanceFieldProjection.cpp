@@ -47,8 +47,12 @@ void oxSurfacicDistanceField::projectToSurface(oxTriMesh& mesh, const oxSurfacic
         findNearest(centroid, nearest, triangle);
         return nearest;
     };
+    // Each triangle's surface point serves both passes below.
+    std::vector<Vec3> surfacePoints;
+    surfacePoints.reserve(corners.size());
     for (const auto& c : corners) {
         const Vec3 nearest = surfacePoint(c);
+        surfacePoints.push_back(nearest);
         for (uint32_t v : c) {
             systems[v].sum += nearest;
             ++systems[v].count;
@@ -73,7 +77,7 @@ void oxSurfacicDistanceField::projectToSurface(oxTriMesh& mesh, const oxSurfacic
     for (unsigned i = 0; i < n; ++i) {
         if (oxProgressNotifierInterface* notifier = getProgressNotifier())
             notifier->setCurrentStepProgress(double(float(i) * progressScale));
-        const Vec3 nearest = surfacePoint(corners[i]);
+        const Vec3& nearest = surfacePoints[i];
         std::fill(nearestTriangles.begin(), nearestTriangles.end(), 0xFFFFFFFFu);
         for (unsigned k = 0; k < detail::kStencilSize; ++k)
             samples.set(k, nearest + directions[k] * radius);

@@ -3,6 +3,8 @@
 #include "meshlib/distancefield/oxSurfacicDistanceField.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <emmintrin.h>
 
 namespace ox::detail {
@@ -95,29 +97,40 @@ inline __m128 selectPS(__m128 mask, __m128 a, __m128 b)
 // (the padding lanes of the last group too): where the nearest point comes
 // strictly closer than the lane's squared distance, the vector to it, the
 // squared distance and (when triangles is not null) t are stored. With
-// activeGroups, only the groups of four whose flag is set are evaluated.
+// groupMask, only the groups of four whose bit is set are evaluated (the
+// first 64 groups at most).
 inline void nearestToSamples(const oxSurfacicDistanceField::tUVMatrix& record, const Wm4::Vector3<float>& p0,
                              const Wm4::Vector3<float>& p1, const Wm4::Vector3<float>& p2, unsigned t, const float* sx,
                              const float* sy, const float* sz, float* vx, float* vy, float* vz, float* squared,
-                             unsigned* triangles, unsigned count, const unsigned char* activeGroups = nullptr)
+                             unsigned* triangles, unsigned count, const std::uint64_t* groupMask = nullptr)
 {
-    if (record.isSliver()) {
-        const unsigned padded = (count + 3) / 4 * 4;
-        for (unsigned i = 0; i < padded; ++i) {
-            if (activeGroups && !activeGroups[i / 4])
-                continue;
-            const Wm4::Vector3<float> q(sx[i], sy[i], sz[i]);
-            const Wm4::Vector3<float> e = nearestTrianglePointByRegions(p0, p1, p2, q) - q;
-            const float s = e.X() * e.X() + e.Y() * e.Y() + e.Z() * e.Z();
-            if (s < squared[i]) {
-                squared[i] = s;
-                vx[i] = e.X();
-                vy[i] = e.Y();
-                vz[i] = e.Z();
-                if (triangles)
-                    triangles[i] = t;
-            }
+    const unsigned groups = (count + 3) / 4;
+    // Calls body(k) for each group k to evaluate.
+    auto forGroups = [&](auto&& body) {
+        if (groupMask) {
+            for (std::uint64_t m = *groupMask; m != 0; m &= m - 1)
+                body(unsigned(std::countr_zero(m)));
+        } else {
+            for (unsigned k = 0; k < groups; ++k)
+                body(k);
         }
+    };
+    if (record.isSliver()) {
+        forGroups([&](unsigned k) {
+            for (unsigned i = 4 * k; i < 4 * k + 4; ++i) {
+                const Wm4::Vector3<float> q(sx[i], sy[i], sz[i]);
+                const Wm4::Vector3<float> e = nearestTrianglePointByRegions(p0, p1, p2, q) - q;
+                const float s = e.X() * e.X() + e.Y() * e.Y() + e.Z() * e.Z();
+                if (s < squared[i]) {
+                    squared[i] = s;
+                    vx[i] = e.X();
+                    vy[i] = e.Y();
+                    vz[i] = e.Z();
+                    if (triangles)
+                        triangles[i] = t;
+                }
+            }
+        });
         return;
     }
     const float* r = record.m;
@@ -132,10 +145,7 @@ inline void nearestToSamples(const oxSurfacicDistanceField::tUVMatrix& record, c
     const __m128 r3 = _mm_set1_ps(r[3]), r4 = _mm_set1_ps(r[4]), r5 = _mm_set1_ps(r[5]), r6 = _mm_set1_ps(r[6]),
                  r7 = _mm_set1_ps(r[7]), r8 = _mm_set1_ps(r[8]), mr4 = _mm_set1_ps(-r[4]);
     const bool obtuse = record.isObtuse();
-    const unsigned groups = (count + 3) / 4;
-    for (unsigned k = 0; k < groups; ++k) {
-        if (activeGroups && !activeGroups[k])
-            continue;
+    forGroups([&](unsigned k) {
         const unsigned i = 4 * k;
         const __m128 qx = _mm_load_ps(sx + i), qy = _mm_load_ps(sy + i), qz = _mm_load_ps(sz + i);
         const __m128 dx = _mm_sub_ps(qx, p0x), dy = _mm_sub_ps(qy, p0y), dz = _mm_sub_ps(qz, p0z);
@@ -171,7 +181,7 @@ inline void nearestToSamples(const oxSurfacicDistanceField::tUVMatrix& record, c
         const __m128 closer = _mm_cmplt_ps(s, current);
         const int lanes = _mm_movemask_ps(closer);
         if (lanes == 0)
-            continue;
+            return;
         _mm_store_ps(squared + i, selectPS(closer, s, current));
         _mm_store_ps(vx + i, selectPS(closer, ex, _mm_load_ps(vx + i)));
         _mm_store_ps(vy + i, selectPS(closer, ey, _mm_load_ps(vy + i)));
@@ -180,7 +190,7 @@ inline void nearestToSamples(const oxSurfacicDistanceField::tUVMatrix& record, c
             for (int lane = 0; lane < 4; ++lane)
                 if (lanes & (1 << lane))
                     triangles[i + unsigned(lane)] = t;
-    }
+    });
 }
 
 } // namespace ox::detail

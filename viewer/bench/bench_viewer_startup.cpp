@@ -12,8 +12,9 @@
 //    of the screen more than the empty view has: the window's own title bar
 //    is blue, and the STEP plates leave most of the view grey);
 //  - resident memory: the viewer's after start-up (a second after its first
-//    frame) and its peak over the STEP open, against F3D's peak over its
-//    one-triangle run and over the STEP file, all read from /proc.
+//    frame) and its peak over the STEP open (-1 when the assembly never
+//    showed), against F3D's peak over its one-triangle run and over the
+//    STEP file, all read from /proc.
 // Each repetition is a fresh process with fresh private settings (seeded as
 // after an earlier run, so no welcome waits for a click, and naming the
 // run's own log file), caches and temporary folders; only the graphics
@@ -545,7 +546,14 @@ ViewerRun runViewer(const Fixture& shared, const QString& model, bool idleMemory
         });
     if (loadMs < 0 && loadEnded())
         loadMs = double(since.nsecsElapsed()) / 1e6;
-    figures.peakMb = statusMegabytes(viewer.process.processId(), "VmHWM");
+    // A model that never showed was most likely never read (an error box
+    // waits over an empty view): its peak is the empty viewer's, not the
+    // load's, and is not reported as one.
+    if (figures.openMs >= 0)
+        figures.peakMb = statusMegabytes(viewer.process.processId(), "VmHWM");
+    else
+        std::printf("the viewer never showed %s (load %s)\n", qPrintable(QFileInfo(model).fileName()),
+                    loadMs >= 0 ? "ended" : "never ended");
     second.waitForFinished(10000);
     endViewer(viewer.process);
     viewer.pump();

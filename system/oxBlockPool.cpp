@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t kSlabSize = std::size_t(1) << 20;
 // Slabs are cut two at a time from blocks of one large page, aligned on it.
 constexpr std::size_t kLargePage = 2 * kSlabSize;
+// How many of those blocks the pools make on small pages before they ask for large ones.
+constexpr std::size_t kSmallPagedBlocks = 8;
 // A thread keeps about this many bytes of free blocks of one size to itself:
 // when it holds twice as many, the rest goes to the shared blocks. Records
 // are often made on one thread (a loader) and freed on another (the model's
@@ -111,10 +113,13 @@ Shared& shared()
 
 // A slab, with the shared mutex held. Millions of records fill the slabs page
 // after page, and on a virtual machine each first touch of a small page costs
-// more than the records written on it: slabs ask for transparent large pages,
-// which fault once for 512 small ones. Two slabs share one large page; the
-// second waits for the next call. The advice is only that: a kernel without
-// large pages leaves the memory as it is.
+// more than the records written on it: once the pools hold many slabs, new
+// ones ask for transparent large pages, which fault once for 512 small ones.
+// The first slabs do not: a large page is resident as a whole from its first
+// touch, and threads that keep a few blocks of several sizes would each hold
+// megabytes. Two slabs share one large page; the second waits for the next
+// call. The advice is only that: a kernel without large pages leaves the
+// memory as it is.
 char* newSlab(Shared& common)
 {
     if (char* slab = common.spareSlab) {
@@ -126,7 +131,8 @@ char* newSlab(Shared& common)
     char* page = block.get();
     common.slabs.push_back(std::move(block));
 #ifdef MADV_HUGEPAGE
-    (void)::madvise(page, kLargePage, MADV_HUGEPAGE);
+    if (common.slabs.size() > kSmallPagedBlocks)
+        (void)::madvise(page, kLargePage, MADV_HUGEPAGE);
 #endif
     common.spareSlab = page + kSlabSize;
     return page;

@@ -1,5 +1,7 @@
 #include "system/oxBlockPool.h"
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,10 @@ namespace ox {
 namespace {
 
 constexpr std::size_t kSlabSize = std::size_t(1) << 20;
+// Slabs are cut two at a time from blocks of one large page, aligned on it.
+constexpr std::size_t kLargePage = 2 * kSlabSize;
+// How many of those blocks the pools make on small pages before they ask for large ones.
+constexpr std::size_t kSmallPagedBlocks = 8;
 // A thread keeps about this many bytes of free blocks of one size to itself:
 // when it holds twice as many, the rest goes to the shared blocks. Records
 // are often made on one thread (a loader) and freed on another (the model's
@@ -83,13 +89,19 @@ struct Chain {
     }
 };
 
+struct LargePageFree {
+    void operator()(char* block) const noexcept { ::operator delete(block, std::align_val_t(kLargePage)); }
+};
+
 // What the threads share: the slabs (kept for the life of the process, so
 // that a block outlives the thread that made it) and the free blocks that
 // threads handed over, both per block size.
 struct Shared {
     std::mutex mutex;
-    std::vector<std::unique_ptr<char[]>> slabs;
+    std::vector<std::unique_ptr<char, LargePageFree>> slabs;
     std::unordered_map<std::size_t, Chain> orphans;
+    // The second slab of the last large page, not yet given out.
+    char* spareSlab = nullptr;
 };
 
 Shared& shared()
@@ -97,6 +109,33 @@ Shared& shared()
     // Never destroyed: records of static objects may be freed after it.
     static Shared* const instance = new Shared;
     return *instance;
+}
+
+// A slab, with the shared mutex held. Millions of records fill the slabs page
+// after page, and on a virtual machine each first touch of a small page costs
+// more than the records written on it: once the pools hold many slabs, new
+// ones ask for transparent large pages, which fault once for 512 small ones.
+// The first slabs do not: a large page is resident as a whole from its first
+// touch, and threads that keep a few blocks of several sizes would each hold
+// megabytes. Two slabs share one large page; the second waits for the next
+// call. The advice is only that: a kernel without large pages leaves the
+// memory as it is.
+char* newSlab(Shared& common)
+{
+    if (char* slab = common.spareSlab) {
+        common.spareSlab = nullptr;
+        return slab;
+    }
+    std::unique_ptr<char, LargePageFree> block(
+        static_cast<char*>(::operator new(kLargePage, std::align_val_t(kLargePage))));
+    char* page = block.get();
+    common.slabs.push_back(std::move(block));
+#ifdef MADV_HUGEPAGE
+    if (common.slabs.size() > kSmallPagedBlocks)
+        (void)::madvise(page, kLargePage, MADV_HUGEPAGE);
+#endif
+    common.spareSlab = page + kSlabSize;
+    return page;
 }
 
 // One thread's free blocks and the unused rest of its current slab, for
@@ -181,8 +220,7 @@ void* oxBlockPool::allocateRounded(std::size_t size)
         list->free.take(orphans);
         return list->free.pop();
     }
-    common.slabs.emplace_back(new char[kSlabSize]);
-    char* slab = common.slabs.back().get();
+    char* slab = newSlab(common);
     if (!list) {
         // No list to keep the rest in: it waits with the orphans.
         for (std::size_t at = size; at + size <= kSlabSize; at += size)

@@ -147,7 +147,13 @@ bool oxCsvFileReader::parseNext(bool& done, bool clearTable, uint64_t maxRows)
     const uint32_t delimiter = static_cast<uint32_t>(mStringDelimiter);
     const uint32_t separator = static_cast<uint32_t>(mColumnDelimiter);
     // A cell only grows: checking after a run fails where checking every byte would.
-    auto cellTooLarge = [this] {
+    // The test runs for nearly every byte that is not plain: a cell within
+    // both limits answers with one comparison, and only a refusal builds text.
+    const size_t quietCellBytes =
+        mMaxCellBytes != 0 ? static_cast<size_t>(std::min<uint64_t>(mMaxCellBytes, kMaxHeaderCell)) : kMaxHeaderCell;
+    auto cellTooLarge = [this, quietCellBytes] {
+        if (mCell.size() <= quietCellBytes) [[likely]]
+            return false;
         if (mCell.size() > kMaxHeaderCell && mTable.empty()) {
             mLastError = "Header cell size during parsing exceed max size of 65535 characters";
             return true;
@@ -177,6 +183,21 @@ bool oxCsvFileReader::parseNext(bool& done, bool clearTable, uint64_t maxRows)
                     previous = static_cast<unsigned char>(stop[-1]);
                     rowPending = true;
                     mWindowBegin += static_cast<size_t>(stop - begin);
+                    if (cellTooLarge())
+                        return false;
+                    if (mWindowEnd - mWindowBegin < 4)
+                        getData(fetched);
+                    continue;
+                }
+                // An escaped delimiter inside quotes, both bytes at once: the
+                // same as the two steps below, which quoted exports with
+                // quotes in their cells would otherwise take for every pair.
+                if (inQuotes && stop + 1 < windowEnd && static_cast<unsigned char>(stop[0]) == delimiter &&
+                    static_cast<unsigned char>(stop[1]) == delimiter) {
+                    mCell.push_back(static_cast<char>(delimiter));
+                    previous = 0;
+                    rowPending = true;
+                    mWindowBegin += 2;
                     if (cellTooLarge())
                         return false;
                     if (mWindowEnd - mWindowBegin < 4)

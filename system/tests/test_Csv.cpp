@@ -284,6 +284,47 @@ TEST_F(CsvFiles, CellsLongerThanTheReadWindow)
     EXPECT_EQ(reader.getTable()[1][1].getString(), "x");
 }
 
+TEST_F(CsvFiles, EscapedDelimitersAnywhereInTheReadWindow)
+{
+    // Quoted cells full of escaped delimiters, shifted byte by byte so that
+    // pairs fall on every position of the 1 MiB window's edge, with a last
+    // pair cut by the end of the file.
+    std::string file;
+    std::vector<std::vector<std::string>> expected;
+    for (int row = 0; file.size() < (size_t(1) << 20) + 4096; ++row) {
+        const std::string text = std::string(size_t(row % 7), 'x') + "\"" + std::to_string(row) + "\"\"";
+        std::string quoted;
+        for (char c : text)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        file += "\"" + quoted + "\",\"\"\"\"\n";
+        expected.push_back({text, "\""});
+    }
+    file += "\"end\"\"";
+    expected.push_back({"end\""});
+    oxCsvFileReader reader(false);
+    reader.setFileName(write("escaped.csv", file));
+    ASSERT_TRUE(reader.parseCsvFile()) << reader.getLastError();
+    EXPECT_EQ(texts(reader), expected);
+
+    // Escaped delimiters count once against the cell limit.
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool parses;
+    };
+    const Row rows[] = {
+        {"sixteen escaped quotes", "a\n\"" + std::string(32, '"') + "\"\n", true},
+        {"seventeen escaped quotes", "a\n\"" + std::string(34, '"') + "\"\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        oxCsvFileReader limited(false);
+        limited.setCellLimits(16, 4);
+        limited.setFileName(write("limits.csv", row.bytes));
+        EXPECT_EQ(limited.parseCsvFile(), row.parses) << limited.getLastError();
+    }
+}
+
 } // namespace
 
 TEST_F(CsvFiles, OptInCellLimitsRefuseOversizedCellsAndRows)

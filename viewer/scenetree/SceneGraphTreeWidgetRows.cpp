@@ -430,7 +430,11 @@ void SceneGraphTreeWidget::fillPools()
             }
             SceneGraphTreeItemWidget* widget = makeWidget(kind);
             widget->resize(mForm->content->width(), kRowHeight);
-            widget->ensurePolished();
+            // Shown and hidden again before anything is painted: a row's
+            // first show creates and lays out its widgets, which the group
+            // that shows it need not wait for.
+            widget->show();
+            widget->hide();
             mPools[size_t(kind)].push_back(widget);
         }
 }

@@ -72,9 +72,13 @@ void warmUp(kyd::test::TestApplication& application)
         tree.show();
         settle(tree);
     }
+    // The rows' names, drawn once here: the glyphs of the font are
+    // rasterised and cached for the whole process by whichever side draws
+    // them first, which was ours, and the anchor measured after it found them
+    // ready.
     QStandardItemModel items;
-    items.appendRow(
-        new QStandardItem(QIcon(QStringLiteral(":/icons/icons/visibility_show.png")), QStringLiteral("part")));
+    items.appendRow(new QStandardItem(QIcon(QStringLiteral(":/icons/icons/visibility_show.png")),
+                                      QStringLiteral("part_0123456789")));
     QTreeView view;
     view.setModel(&items);
     view.resize(389, 876);

@@ -141,8 +141,15 @@ void SceneGraphTreeItemWidget::restyle()
     if (parentWidget() && parentWidget()->styleSheet() == rowStyleSheet()) {
         // A row not yet polished takes its classes when it is first shown;
         // polishing it here as well made every new row pay twice.
-        if (!testAttribute(Qt::WA_WState_Polished))
+        if (!testAttribute(Qt::WA_WState_Polished)) {
+            mClassChanged = false;
             return;
+        }
+        // A state that changed no class leaves the look as it is; polishing
+        // anyway made every row taken from a pool pay for a new look.
+        if (!mClassChanged)
+            return;
+        mClassChanged = false;
         for (QWidget* widget :
              {static_cast<QWidget*>(this), mForm->treeBackgroundFrame, static_cast<QWidget*>(mForm->treeItemLabel)}) {
             widget->style()->unpolish(widget);
@@ -181,6 +188,7 @@ bool SceneGraphTreeItemWidget::setLabelClassChanged(const QString& name, bool on
     else
         classes.removeAll(name);
     label->setProperty("class", classes);
+    mClassChanged = true;
     return true;
 }
 
@@ -279,6 +287,7 @@ bool SceneGraphTreeItemWidget::setSelected(bool selected, bool restyleNow)
     mSelected = selected;
     mForm->treeBackgroundFrame->setProperty("class",
                                             selected ? QStringLiteral("treeItemSelected") : QStringLiteral("treeItem"));
+    mClassChanged = true;
     if (restyleNow)
         restyle();
     return true;

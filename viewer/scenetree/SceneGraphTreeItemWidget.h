@@ -132,6 +132,9 @@ private:
     bool mTransformed = false;
     bool mLoaded = false;
     bool mConnected = false;
+    // A style class of the background frame or the name label changed since
+    // the row was last polished.
+    bool mClassChanged = false;
 };
 
 } // namespace kyd

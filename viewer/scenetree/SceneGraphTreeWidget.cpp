@@ -20,6 +20,7 @@
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/nodes/oxXRefNode.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
@@ -57,6 +58,10 @@ void SceneGraphTreeWidget::setup(Qt::WindowFlags)
     mForm = std::make_unique<detail::SceneGraphTreeForm>();
     mForm->setupUi(this);
     mNamingMenu = std::make_unique<SelectAttributeNameMenu>(mApplication);
+    mPoolFiller = new QTimer(this);
+    mPoolFiller->setSingleShot(true);
+    mPoolFiller->setInterval(0);
+    connect(mPoolFiller, &QTimer::timeout, this, &SceneGraphTreeWidget::fillPools);
     QScrollBar* bar = mForm->verticalScrollBar;
     bar->setPageStep(2 * kRowHeight);
     bar->setSingleStep(kRowHeight / 4);

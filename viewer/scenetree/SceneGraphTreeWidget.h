@@ -20,6 +20,7 @@
 
 class QMenu;
 class QScrollBar;
+class QTimer;
 
 namespace kyd {
 
@@ -108,6 +109,10 @@ public:
     // Every instance row's context menu ends with it.
     SelectAttributeNameMenu* getNamingMenu() const { return mNamingMenu.get(); }
     const std::array<std::vector<SceneGraphTreeItemWidget*>, kTreeItemTypeCount>& getPools() const { return mPools; }
+    // While the panel is idle after a model is shown, it makes spare instance
+    // rows up to a viewport of each kind, so that opening a group takes its
+    // rows from the pools instead of making them.
+    bool isFillingPools() const;
 
     // Selection through rows: a plain click selects the row's item alone,
     // Ctrl toggles it, Shift makes a range from the current item of the same
@@ -184,7 +189,11 @@ private:
     void connectView(IllustrateData* view, bool connect);
     void keepFirstRowAfterRebuild(bool met);
     void describeRows(std::vector<RowDescriptor>& rows, int height) const;
+    SceneGraphTreeItemWidget* makeWidget(TreeItemType kind);
     SceneGraphTreeItemWidget* takeWidget(TreeItemType kind);
+    int poolTarget() const;
+    void schedulePoolFill();
+    void fillPools();
     void applyRow(SceneGraphTreeItemWidget* widget, const RowDescriptor& row);
     int viewportHeight() const;
     void setup(Qt::WindowFlags flags);
@@ -199,6 +208,9 @@ private:
     // being announced first, as the application's shutdown does.
     QPointer<IllustrateData> mActiveView;
     std::array<std::vector<SceneGraphTreeItemWidget*>, kTreeItemTypeCount> mPools;
+    // Rows made per kind; they live as long as the panel, in use or pooled.
+    std::array<int, kTreeItemTypeCount> mMade{};
+    QTimer* mPoolFiller = nullptr;
     RowPosition mFirstRow;
     int mFirstRowTop = 0;
     Item mCurrentItem;

@@ -11,7 +11,9 @@
 #include "kernel/model/oxDMManager.h"
 #include "kernel/tools/MeasurementObject.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 
@@ -363,6 +365,15 @@ SceneGraphTreeWidget::Item SceneGraphTreeWidget::itemAtRowPosition(const RowPosi
 
 // ---- laying out the viewport ----
 
+SceneGraphTreeItemWidget* SceneGraphTreeWidget::makeWidget(TreeItemType kind)
+{
+    auto* widget = new SceneGraphTreeItemWidget(kind, mApplication, mForm->content);
+    widget->setContextSubMenu(mNamingMenu.get());
+    widget->installEventFilter(this);
+    ++mMade[size_t(kind)];
+    return widget;
+}
+
 SceneGraphTreeItemWidget* SceneGraphTreeWidget::takeWidget(TreeItemType kind)
 {
     std::vector<SceneGraphTreeItemWidget*>& pool = mPools[size_t(kind)];
@@ -371,13 +382,61 @@ SceneGraphTreeItemWidget* SceneGraphTreeWidget::takeWidget(TreeItemType kind)
         widget = pool.back();
         pool.pop_back();
     } else {
-        widget = new SceneGraphTreeItemWidget(kind, mApplication, mForm->content);
-        widget->setContextSubMenu(mNamingMenu.get());
-        widget->installEventFilter(this);
+        widget = makeWidget(kind);
     }
     widget->show();
     widget->setConnected(true, this);
     return widget;
+}
+
+// The rows of a viewport with one cut by each edge.
+int SceneGraphTreeWidget::poolTarget() const
+{
+    return ceilDiv(viewportHeight(), kRowHeight) + 1;
+}
+
+bool SceneGraphTreeWidget::isFillingPools() const
+{
+    return mPoolFiller->isActive();
+}
+
+void SceneGraphTreeWidget::schedulePoolFill()
+{
+    if (mRoots.empty() || mPoolFiller->isActive())
+        return;
+    const int target = poolTarget();
+    if (mMade[InstanceNodeItem] < target || mMade[LeafInstanceItem] < target)
+        mPoolFiller->start();
+}
+
+// Making a row is mostly the toolkit's widget construction and polishing,
+// which cost an opened group of many children a whole frame when done for
+// every new row at once. Done ahead while nothing else waits, an opened group
+// only fills and moves rows.
+void SceneGraphTreeWidget::fillPools()
+{
+    if (mRoots.empty())
+        return;
+    const int target = poolTarget();
+    QElapsedTimer clock;
+    clock.start();
+    for (const TreeItemType kind : {InstanceNodeItem, LeafInstanceItem})
+        while (mMade[size_t(kind)] < target) {
+            // A few milliseconds at a time: input that arrives meanwhile
+            // waits no longer than that.
+            if (clock.elapsed() >= 4) {
+                mPoolFiller->start();
+                return;
+            }
+            SceneGraphTreeItemWidget* widget = makeWidget(kind);
+            widget->resize(mForm->content->width(), kRowHeight);
+            // Shown and hidden again before anything is painted: a row's
+            // first show creates and lays out its widgets, which the group
+            // that shows it need not wait for.
+            widget->show();
+            widget->hide();
+            mPools[size_t(kind)].push_back(widget);
+        }
 }
 
 void SceneGraphTreeWidget::applyRow(SceneGraphTreeItemWidget* widget, const RowDescriptor& row)
@@ -518,6 +577,7 @@ void SceneGraphTreeWidget::refreshRows()
     bar->blockSignals(blocked);
     if (wasScrollable != (limit > 0))
         bar->setVisible(limit > 0);
+    schedulePoolFill();
 }
 
 void SceneGraphTreeWidget::onScrollBarIndexChanged()

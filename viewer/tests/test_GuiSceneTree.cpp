@@ -463,6 +463,38 @@ TEST_F(GuiSceneTreeScrolling, PagingThroughAHundredThousandRowsMakesNoMoreWidget
     EXPECT_EQ(rows().back()->y() + kRow, 280);
 }
 
+TEST_F(GuiSceneTreeScrolling, IdleTimeFillsThePoolsSoOpeningAGroupMakesNoWidget)
+{
+    const oxDMInstanceId leafParent = add();
+    addChildren(leafParent, 40);
+    const oxDMInstanceId groupParent = add();
+    for (const oxDMInstanceId group : addChildren(groupParent, 40))
+        add(group);
+    SceneGraphTreeWidget& tree = open();
+    QTRY_VERIFY(!tree.isFillingPools());
+    // A viewport of 280 holds 11 rows with one cut by each edge; the two
+    // roots are on screen, the rest of each instance kind waits pooled.
+    const auto& pools = tree.getPools();
+    EXPECT_EQ(pools[InstanceNodeItem].size(), 9u);
+    EXPECT_EQ(pools[LeafInstanceItem].size(), 11u);
+    for (const auto* pool : {&pools[InstanceNodeItem], &pools[LeafInstanceItem]})
+        for (const SceneGraphTreeItemWidget* spare : *pool)
+            EXPECT_TRUE(spare->isHidden() && !spare->isConnected());
+    const size_t made = widgetCount();
+
+    ASSERT_TRUE(tree.setItemExpanded(InstanceNodeItem, int(leafParent.id), true, true));
+    EXPECT_EQ(rows().size(), 10u);
+    EXPECT_EQ(rows().back()->getType(), LeafInstanceItem);
+    ASSERT_TRUE(tree.setItemExpanded(InstanceNodeItem, int(leafParent.id), false, true));
+    ASSERT_TRUE(tree.setItemExpanded(InstanceNodeItem, int(groupParent.id), true, true));
+    EXPECT_EQ(rows().back()->getType(), InstanceNodeItem);
+    EXPECT_EQ(widgetCount(), made) << "every row came from a pool";
+
+    tree.clear();
+    QTest::qWait(20);
+    EXPECT_EQ(widgetCount(), made) << "an empty panel makes no spares";
+}
+
 TEST_F(GuiSceneTreeScrolling, GoingToAnInstanceOpensItsAncestorsAndShowsTheRowAbove)
 {
     const std::vector<oxDMInstanceId> roots = addChildren(oxDMInstanceId(), 30);

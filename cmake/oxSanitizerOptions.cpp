@@ -45,12 +45,16 @@ __attribute__((visibility("default"), used)) const char* __lsan_default_suppress
 // unloads the driver when it closes the X display, before the leak check, so
 // that state would look lost, and no suppression can name it: the frames of an
 // unloaded object have no names. The driver therefore stays loaded to the end.
+// So does the OpenCL ICD loader (libOpenCL.so.1), which the OpenCL start-up
+// opens and its last stop closes: the loader keeps the platforms it found in
+// tables of its own that nothing frees when it is unloaded.
 __attribute__((visibility("default"), used)) int dlclose(void* handle)
 {
   using Close = int (*)(void*);
   static const Close next = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "dlclose"));
   link_map* map = nullptr;
-  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && std::strstr(map->l_name, "_dri.so"))
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name &&
+      (std::strstr(map->l_name, "_dri.so") || std::strstr(map->l_name, "/libOpenCL.so")))
     return 0;
   return next(handle);
 }

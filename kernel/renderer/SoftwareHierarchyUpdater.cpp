@@ -3,16 +3,13 @@
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/model/oxDMManager.h"
-#include "kernel/renderer/GenericBVHWrapper.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
-#include "addons/bvh/oxBVHTriangleContainer.h"
 #include "addons/bvh/oxGenericBVH.h"
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/engine/oxEngineInterface.h"
-#include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/nodes/oxScene.h"
 #include "softrenderer/engine/srUpdaterCore.h"
@@ -20,29 +17,6 @@
 #include <algorithm>
 
 namespace kyd {
-
-namespace {
-
-struct SwBoxList {
-    const std::vector<ox::oxBBox>* boxes;
-    unsigned getQuantity() const { return unsigned(boxes->size()); }
-    ox::oxBBox getBBox(unsigned i) const { return (*boxes)[i]; }
-};
-
-// Indices come from model files: one past the vertices would make the
-// rasteriser read outside the vertex data.
-bool indicesInRange(const ox::oxVertexBuffer& vertices, const ox::oxIndexBuffer& indices)
-{
-    const int* data = indices.getData();
-    const int count = indices.GetIndexQuantity() / 3 * 3;
-    const int limit = vertices.GetVertexQuantity();
-    for (int i = 0; i < count; ++i)
-        if (data[i] < 0 || data[i] >= limit)
-            return false;
-    return true;
-}
-
-} // namespace
 
 SoftwareHierarchyUpdater::SoftwareHierarchyUpdater() = default;
 
@@ -132,7 +106,7 @@ bool SoftwareHierarchyUpdater::BVHFirstUpdatePass(std::vector<ox::oxRenderableSp
             if (entry.vertexId != vertices->GetID() || entry.indexId != indices->GetID()) {
                 entry.vertexId = vertices->GetID();
                 entry.indexId = indices->GetID();
-                entry.bvh.reset();
+                entry.bvh = nullptr;
                 changed = true;
             }
         }
@@ -203,109 +177,9 @@ void SoftwareHierarchyUpdater::updateBuffers()
         false);
 }
 
-void SoftwareHierarchyUpdater::PackPerLeafIBuffer(GenericBVHWrapper& wrapper, const ox::oxIndexBuffer& indices)
-{
-    const ox::oxGenericBVH& bvh = wrapper.bvh;
-    const int* index = indices.getData();
-    const unsigned triangles = unsigned(indices.GetIndexQuantity() / 3);
-    wrapper.packedIndices.assign(std::size_t(triangles) * 3 + 1, 0);
-    wrapper.compactVertices.clear();
-    if (bvh.getNoNodes() < 1 || !index)
-        return;
-    // Depth first, first child before second. The rasteriser reads a leaf's
-    // vertices up to the first entry of the next leaf in primitive order, so
-    // the leaves are packed in that order should the walk ever differ.
-    std::vector<std::pair<uint32_t, uint32_t>> leaves;
-    std::vector<uint32_t> stack{0};
-    while (!stack.empty()) {
-        const ox::oxGNode& node = bvh.getNode(stack.back());
-        stack.pop_back();
-        if (node.isLeaf()) {
-            if (node.getNoPrimitives() > 0)
-                leaves.emplace_back(node.getPrimStartIdx(), node.getNoPrimitives());
-            continue;
-        }
-        stack.push_back(node.getRightChildIdx());
-        stack.push_back(node.getLeftChildIdx());
-    }
-    std::stable_sort(leaves.begin(), leaves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    constexpr uint32_t kReference = 0x80000000u;
-    std::vector<std::pair<uint32_t, uint32_t>> corners;
-    for (const auto& [first, count] : leaves) {
-        const uint32_t cornerCount = count * 3;
-        corners.clear();
-        for (uint32_t s = 0; s < cornerCount; ++s) {
-            const uint32_t triangle = bvh.getPrimitive(first + s / 3);
-            corners.emplace_back(uint32_t(index[std::size_t(triangle) * 3 + s % 3]), s);
-        }
-        std::sort(corners.begin(), corners.end());
-        unsigned* leafSlots = wrapper.packedIndices.data() + std::size_t(first) * 3;
-        for (std::size_t k = 0; k < corners.size();) {
-            const uint32_t s0 = corners[k].second;
-            leafSlots[s0] = corners[k].first;
-            std::size_t j = k + 1;
-            for (; j < corners.size() && corners[j].first == corners[k].first; ++j)
-                leafSlots[corners[j].second] = (3 * first + s0) | kReference;
-            k = j;
-        }
-        for (uint32_t s = 0; s < cornerCount; ++s) {
-            const uint32_t value = leafSlots[s];
-            if (value & kReference) {
-                leafSlots[s] = wrapper.packedIndices[value & ~kReference];
-                continue;
-            }
-            leafSlots[s] = unsigned(wrapper.compactVertices.size());
-            wrapper.compactVertices.push_back(value);
-        }
-    }
-    wrapper.packedIndices.back() = unsigned(wrapper.compactVertices.size());
-}
-
-void SoftwareHierarchyUpdater::buildModelHierarchy(SrcModel& model)
-{
-    auto wrapper = std::make_shared<GenericBVHWrapper>();
-    model.bvh = wrapper;
-    ox::oxVertexBuffer* vertices = model.vertices;
-    ox::oxIndexBuffer* indices = model.indices;
-    const bool loadVertices = !vertices->hasToLoad();
-    const bool loadIndices = !indices->hasToLoad();
-    if (loadVertices)
-        (void)ox::oxRendererInterface::LoadCPUData(vertices);
-    if (loadIndices)
-        (void)ox::oxRendererInterface::LoadCPUData(indices);
-    if (vertices->isCPUResident() && indices->isCPUResident() && indicesInRange(*vertices, *indices)) {
-        const ox::oxBVHTriangleContainer triangles(vertices, indices);
-        mBuilder.init(triangles);
-        mBuilder.setMaxPrimitivesPerLeaf(mModelLeafSize);
-        (void)mBuilder.build(wrapper->bvh, nullptr, mModelGridLevels);
-        PackPerLeafIBuffer(*wrapper, *indices);
-    }
-    if (loadIndices)
-        (void)ox::oxRendererInterface::DeleteCPUData(indices, false);
-}
-
-void SoftwareHierarchyUpdater::generateMaterials(sr::srSceneHierarchy& main, sr::srSceneHierarchy* ghost)
-{
-    sr::srAssignMaterials(
-        mTables.getInstances(), [](const Instance& i) { return i.material; },
-        [](const Instance& i) { return i.ghost != 0; }, main, ghost);
-}
-
 void SoftwareHierarchyUpdater::buildTopLevel(ox::oxGenericBVH& bvh, const sr::srSceneHierarchy& hierarchy)
 {
-    std::vector<ox::oxBBox> boxes;
-    boxes.reserve(hierarchy.getNoInstances());
-    for (const sr::srSceneHierarchy::tInstanceData& instance : hierarchy.getInstances()) {
-        const GenericBVHWrapper* wrapper = mTables.getModel(instance.srcModel).bvh.get();
-        if (wrapper && wrapper->bvh.getNoNodes() > 0)
-            boxes.push_back(InstanceWorldBox(wrapper->bvh.getNode(0).getBBox(), *instance.transformation));
-        else
-            boxes.emplace_back();
-    }
-    // No instance leaves a single root with an empty box.
-    mBuilder.init(SwBoxList{&boxes});
-    mBuilder.setMaxPrimitivesPerLeaf(mTopLevelLeafSize);
-    (void)mBuilder.build(bvh, nullptr, mTopLevelGridLevels);
+    sr::srBuildInstanceHierarchy(hierarchy, mBuilder, mTopLevelLeafSize, mTopLevelGridLevels, bvh);
 }
 
 bool SoftwareHierarchyUpdater::updateSceneHierarchy(sr::srSceneHierarchy& main, sr::srSceneHierarchy* ghost,
@@ -319,52 +193,18 @@ bool SoftwareHierarchyUpdater::updateSceneHierarchy(sr::srSceneHierarchy& main, 
     rebuild |= mTables.dropUnseen();
     updateBuffers();
 
-    // The top-level hierarchies index the records rewritten below.
-    main.setSceneBVH(nullptr);
-    if (ghost)
-        ghost->setSceneBVH(nullptr);
-    std::vector<sr::srSceneHierarchy::tSrcModelData>& models = main.editSrcModels();
-    models.resize(mTables.getNoModels());
-    const std::vector<Instance>& instances = mTables.getInstances();
-    std::size_t ghostCount = 0;
-    if (ghost)
-        ghostCount = std::size_t(
-            std::count_if(instances.begin(), instances.end(), [](const Instance& i) { return i.ghost != 0; }));
-    main.editInstances().resize(instances.size() - ghostCount);
-    if (ghost)
-        ghost->editInstances().resize(ghostCount);
-    std::size_t nextMain = 0;
-    std::size_t nextGhost = 0;
-    for (std::size_t k = 0; k < mTables.getNoModels(); ++k) {
-        SrcModel& model = mTables.editModel(k);
-        // A model left without triangles (index data missing or out of
-        // range) is tried again once its data is there.
-        if (!model.bvh || (model.bvh->bvh.getNoNodes() == 0 && model.indices->isCPUResident()))
-            buildModelHierarchy(model);
-        const GenericBVHWrapper& wrapper = *model.bvh;
-        sr::srSceneHierarchy::tSrcModelData& record = models[k];
-        record = sr::srSceneHierarchy::tSrcModelData{};
-        record.vertexBuffer = model.vertices;
-        record.indexBuffer = model.indices;
-        record.bvh = &wrapper.bvh;
-        record.leafCornerSlots = wrapper.compactVertices.empty() ? nullptr : wrapper.packedIndices.data();
-        record.leafVertices = wrapper.compactVertices.empty() ? nullptr : wrapper.compactVertices.data();
-        const auto range = mTables.getRange(k);
-        for (std::size_t l = range.first; l < std::size_t(range.first) + range.count; ++l) {
-            sr::srSceneHierarchy::tInstanceData& instance =
-                ghost && instances[l].ghost ? ghost->editInstances()[nextGhost++] : main.editInstances()[nextMain++];
-            instance.srcModel = unsigned(k);
-            instance.id = unsigned(l + 1);
-            instance.excludedCutPlanes = instances[l].cutPlanes;
-            instance.material = sr::srSceneHierarchy::kDrawnFlag;
-            instance.transformation = instances[l].transformation;
-        }
-    }
-    generateMaterials(main, ghost);
-    if (ghost) {
-        ghost->editSrcModels() = main.editSrcModels();
-        ghost->editMaterials() = main.editMaterials();
-    }
+    sr::srWriteRecords(
+        mTables, main, ghost,
+        [this](SrcModel& model) -> const ox::oxGenericBVHWrapper& {
+            // A model left without triangles (index data missing or out of
+            // range) is tried again once its data is there.
+            if (!model.bvh || (model.bvh->bvh.getNoNodes() == 0 && model.indices->isCPUResident()))
+                model.bvh = sr::srBuildModelHierarchy(*model.vertices, *model.indices, mBuilder, mModelLeafSize,
+                                                      mModelGridLevels);
+            return *model.bvh;
+        },
+        [](const Instance& i) { return i.transformation; }, [](const Instance& i) { return i.material; },
+        [](const Instance& i) { return i.ghost != 0; });
     if (rebuild) {
         if (!mMainBVH)
             mMainBVH = std::make_unique<ox::oxGenericBVH>();

@@ -6,6 +6,8 @@
 
 #include "addons/box/oxBBox.h"
 #include "addons/bvh/oxLinearGenericBVHBuilder.h"
+#include "scenegraph/core/oxPointer.h"
+#include "softrenderer/engine/oxGenericBVHWrapper.h"
 #include "softrenderer/engine/srInstanceTables.h"
 #include "softrenderer/engine/srSceneHierarchy.h"
 #include "softrenderer/engine/srSceneHierarchyUpdaterInterface.h"
@@ -26,7 +28,6 @@ class oxGenericTransformation;
 
 namespace kyd {
 
-struct GenericBVHWrapper;
 class oxDMIApplication;
 
 // Keeps the software engine's two flattened scenes, normal and ghost, in step
@@ -80,9 +81,6 @@ public:
     // The world box of a model box under a placement: exact for the
     // transformed corners, read as rows of the homogeneous matrix.
     static ox::oxBBox InstanceWorldBox(const ox::oxBBox& box, const ox::oxGenericTransformation<float>& placement);
-    // Fills the wrapper's packed tables from its built hierarchy; the index
-    // data must be in memory.
-    static void PackPerLeafIBuffer(GenericBVHWrapper& wrapper, const ox::oxIndexBuffer& indices);
 
 protected:
     struct Instance {
@@ -104,7 +102,7 @@ protected:
         uint64_t indexId = 0;
         // Shared: the main and ghost scenes of a frame may both read it while
         // another owner keeps it.
-        std::shared_ptr<GenericBVHWrapper> bvh;
+        ox::oxPointer<ox::oxGenericBVHWrapper> bvh;
     };
 
     // Matches the visible geometries against the tables; true when an
@@ -117,8 +115,6 @@ protected:
     // The instance of this placement in the model's range: the hash narrows
     // the search, the placement itself confirms it. -1 when none.
     int findInstance(int model, uint32_t hash, const ox::oxGenericTransformation<float>* placement) const;
-    void generateMaterials(sr::srSceneHierarchy& main, sr::srSceneHierarchy* ghost);
-    void buildModelHierarchy(SrcModel& model);
     void buildTopLevel(ox::oxGenericBVH& bvh, const sr::srSceneHierarchy& hierarchy);
 
     oxDMIApplication* mApplication = nullptr;

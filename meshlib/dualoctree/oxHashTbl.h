@@ -2,6 +2,7 @@
 
 #include "meshlib/dualoctree/oxOctreeKeys.h"
 #include "meshlib/oxMeshLibApi.h"
+#include "system/oxHugePages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +13,6 @@
 #include <new>
 #include <utility>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace ox {
 
@@ -29,31 +26,12 @@ constexpr std::size_t kMappedBucketBytes = std::size_t(4) << 20;
 
 inline void* allocateZeroedBuckets(std::size_t bytes)
 {
-#if defined(__linux__)
-    if (bytes >= kMappedBucketBytes) {
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return nullptr;
-#if defined(MADV_HUGEPAGE)
-        madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-        return p;
-    }
-#endif
-    return std::calloc(1, bytes);
+    return allocateZeroed(bytes, kMappedBucketBytes);
 }
 
 inline void releaseBuckets(void* p, std::size_t bytes)
 {
-    if (!p)
-        return;
-#if defined(__linux__)
-    if (bytes >= kMappedBucketBytes) {
-        munmap(p, bytes);
-        return;
-    }
-#endif
-    std::free(p);
+    releaseZeroed(p, bytes, kMappedBucketBytes);
 }
 
 } // namespace detail

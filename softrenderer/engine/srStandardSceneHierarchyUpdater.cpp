@@ -10,7 +10,6 @@
 #include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/core/oxPointer.h"
-#include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/math/oxGenericTransformation.h"
 #include "scenegraph/nodes/oxLODNode.h"
@@ -64,12 +63,6 @@ struct tInstance {
     bool seen = false;
 };
 
-struct tBoxList {
-    const std::vector<ox::oxBBox>* boxes;
-    unsigned getQuantity() const { return unsigned(boxes->size()); }
-    ox::oxBBox getBBox(unsigned i) const { return (*boxes)[i]; }
-};
-
 } // namespace
 
 struct srStandardSceneHierarchyUpdater::State {
@@ -85,12 +78,9 @@ struct srStandardSceneHierarchyUpdater::State {
     ox::oxPointer<ox::oxGenericBVHWrapper> ghostWrapper;
     srInstanceTables<tModel, tInstance> tables;
     bool changed = false;
-    std::vector<ox::oxBBox> boxes;
     ox::oxLinearGenericBVHBuilder builder;
 
     void collect(ox::oxSpatial* spatial, std::vector<ox::oxRenderableSpatial*>* visibleSet);
-    void buildModel(tModel& model);
-    void generateMaterials(srSceneHierarchy& main, srSceneHierarchy* ghost) const;
     void buildInstanceHierarchy(ox::oxGenericBVHWrapper& wrapper, const srSceneHierarchy& hierarchy);
 };
 
@@ -160,49 +150,10 @@ void srStandardSceneHierarchyUpdater::State::collect(ox::oxSpatial* spatial,
     tables.addCandidate(key, std::move(instance));
 }
 
-void srStandardSceneHierarchyUpdater::State::buildModel(tModel& model)
-{
-    model.wrapper = new ox::oxGenericBVHWrapper();
-    ox::oxVertexBuffer* vertices = model.vertices.get();
-    ox::oxIndexBuffer* indices = model.indices.get();
-    // Buffers read back from their files on demand are loaded for the build
-    // only; the rasteriser reads the leaf tables, never the index data.
-    const bool loadVertices = !vertices->hasToLoad();
-    const bool loadIndices = !indices->hasToLoad();
-    if (loadVertices)
-        (void)ox::oxRendererInterface::LoadCPUData(vertices);
-    if (loadIndices)
-        (void)ox::oxRendererInterface::LoadCPUData(indices);
-    model.wrapper->buildTriangles(*vertices, *indices, builder, modelLeafSize, modelLevels);
-    if (loadIndices)
-        (void)ox::oxRendererInterface::DeleteCPUData(indices, false);
-}
-
-void srStandardSceneHierarchyUpdater::State::generateMaterials(srSceneHierarchy& main, srSceneHierarchy* ghost) const
-{
-    srAssignMaterials(
-        tables.getInstances(), [](const tInstance& i) { return i.material; },
-        [](const tInstance& i) { return i.ghost; }, main, ghost);
-}
-
 void srStandardSceneHierarchyUpdater::State::buildInstanceHierarchy(ox::oxGenericBVHWrapper& wrapper,
                                                                     const srSceneHierarchy& hierarchy)
 {
-    if (hierarchy.getNoInstances() == 0) {
-        wrapper.makeEmpty();
-        return;
-    }
-    boxes.clear();
-    for (const srSceneHierarchy::tInstanceData& instance : hierarchy.getInstances()) {
-        const ox::oxGenericBVH* modelBVH = hierarchy.getSrcModel(instance.srcModel).bvh;
-        if (modelBVH && modelBVH->getNoNodes() > 0)
-            boxes.push_back(srInstanceWorldBox(modelBVH->getNode(0).getBBox(), *instance.transformation));
-        else
-            boxes.emplace_back();
-    }
-    builder.init(tBoxList{&boxes});
-    builder.setMaxPrimitivesPerLeaf(sceneLeafSize);
-    (void)builder.build(wrapper.bvh, nullptr, sceneLevels);
+    srBuildInstanceHierarchy(hierarchy, builder, sceneLeafSize, sceneLevels, wrapper.bvh);
 }
 
 srStandardSceneHierarchyUpdater::srStandardSceneHierarchyUpdater() : mState(std::make_unique<State>())
@@ -266,48 +217,16 @@ bool srStandardSceneHierarchyUpdater::updateSceneHierarchy(srSceneHierarchy& mai
         },
         true);
 
-    // The instance hierarchies index the records rewritten below.
-    main.setSceneBVH(nullptr);
-    if (ghost)
-        ghost->setSceneBVH(nullptr);
-    main.editSrcModels().assign(tables.getNoModels(), srSceneHierarchy::tSrcModelData{});
-    const std::vector<tInstance>& instances = tables.getInstances();
-    std::size_t ghostCount = 0;
-    if (ghost)
-        ghostCount =
-            std::size_t(std::count_if(instances.begin(), instances.end(), [](const tInstance& i) { return i.ghost; }));
-    main.editInstances().assign(instances.size() - ghostCount, srSceneHierarchy::tInstanceData{});
-    if (ghost)
-        ghost->editInstances().assign(ghostCount, srSceneHierarchy::tInstanceData{});
-    std::size_t nextMain = 0, nextGhost = 0;
-    for (std::size_t m = 0; m < tables.getNoModels(); ++m) {
-        tModel& model = tables.editModel(m);
-        if (!model.wrapper)
-            state.buildModel(model);
-        const ox::oxGenericBVHWrapper& wrapper = *model.wrapper;
-        srSceneHierarchy::tSrcModelData& record = main.editSrcModels()[m];
-        record.vertexBuffer = model.vertices.get();
-        record.indexBuffer = model.indices.get();
-        record.bvh = &wrapper.bvh;
-        record.leafCornerSlots = wrapper.leafVertices.empty() ? nullptr : wrapper.leafCornerSlots.data();
-        record.leafVertices = wrapper.leafVertices.empty() ? nullptr : wrapper.leafVertices.data();
-        const auto range = tables.getRange(m);
-        for (std::size_t p = range.first; p < std::size_t(range.first) + range.count; ++p) {
-            const tInstance& instance = instances[p];
-            srSceneHierarchy::tInstanceData& out =
-                ghost && instance.ghost ? ghost->editInstances()[nextGhost++] : main.editInstances()[nextMain++];
-            out.srcModel = unsigned(m);
-            out.id = unsigned(p + 1);
-            out.excludedCutPlanes = instance.cutPlanes;
-            out.material = srSceneHierarchy::kDrawnFlag;
-            out.transformation = &instance.geometry->getWorldTransform();
-        }
-    }
-    state.generateMaterials(main, ghost);
-    if (ghost) {
-        ghost->editSrcModels() = main.editSrcModels();
-        ghost->editMaterials() = main.editMaterials();
-    }
+    srWriteRecords(
+        tables, main, ghost,
+        [&state](tModel& model) -> const ox::oxGenericBVHWrapper& {
+            if (!model.wrapper)
+                model.wrapper = srBuildModelHierarchy(*model.vertices, *model.indices, state.builder,
+                                                      state.modelLeafSize, state.modelLevels);
+            return *model.wrapper;
+        },
+        [](const tInstance& i) { return &i.geometry->getWorldTransform(); },
+        [](const tInstance& i) { return i.material; }, [](const tInstance& i) { return i.ghost; });
     if (rebuild) {
         if (!state.sceneWrapper)
             state.sceneWrapper = new ox::oxGenericBVHWrapper();

@@ -1,11 +1,17 @@
 #include "softrenderer/engine/srUpdaterCore.h"
 
 #include "addons/box/oxBBox.h"
+#include "addons/bvh/oxGenericBVH.h"
+#include "addons/bvh/oxLinearGenericBVHBuilder.h"
+#include "scenegraph/buffers/oxIndexBuffer.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "scenegraph/engine/oxRendererInterface.h"
 #include "scenegraph/states/oxMaterialState.h"
 #include "scenegraph/math/oxGenericTransformation.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace sr {
 
@@ -68,6 +74,50 @@ ox::oxBBox srInstanceWorldBox(const ox::oxBBox& box, const ox::oxGenericTransfor
         outMax[j] = mx;
     }
     return ox::oxBBox::Make(outMin, outMax);
+}
+
+namespace {
+
+struct tInstanceBoxes {
+    const std::vector<ox::oxBBox>* boxes;
+    unsigned getQuantity() const { return unsigned(boxes->size()); }
+    ox::oxBBox getBBox(unsigned i) const { return (*boxes)[i]; }
+};
+
+} // namespace
+
+ox::oxPointer<ox::oxGenericBVHWrapper> srBuildModelHierarchy(ox::oxVertexBuffer& vertices, ox::oxIndexBuffer& indices,
+                                                             ox::oxLinearGenericBVHBuilder& builder, unsigned leafSize,
+                                                             unsigned levels)
+{
+    ox::oxPointer<ox::oxGenericBVHWrapper> wrapper = new ox::oxGenericBVHWrapper();
+    const bool loadVertices = !vertices.hasToLoad();
+    const bool loadIndices = !indices.hasToLoad();
+    if (loadVertices)
+        (void)ox::oxRendererInterface::LoadCPUData(&vertices);
+    if (loadIndices)
+        (void)ox::oxRendererInterface::LoadCPUData(&indices);
+    wrapper->buildTriangles(vertices, indices, builder, leafSize, levels);
+    if (loadIndices)
+        (void)ox::oxRendererInterface::DeleteCPUData(&indices, false);
+    return wrapper;
+}
+
+void srBuildInstanceHierarchy(const srSceneHierarchy& hierarchy, ox::oxLinearGenericBVHBuilder& builder,
+                              unsigned leafSize, unsigned levels, ox::oxGenericBVH& out)
+{
+    std::vector<ox::oxBBox> boxes;
+    boxes.reserve(hierarchy.getNoInstances());
+    for (const srSceneHierarchy::tInstanceData& instance : hierarchy.getInstances()) {
+        const ox::oxGenericBVH* modelBVH = hierarchy.getSrcModel(instance.srcModel).bvh;
+        if (modelBVH && modelBVH->getNoNodes() > 0)
+            boxes.push_back(srInstanceWorldBox(modelBVH->getNode(0).getBBox(), *instance.transformation));
+        else
+            boxes.emplace_back();
+    }
+    builder.init(tInstanceBoxes{&boxes});
+    builder.setMaxPrimitivesPerLeaf(leafSize);
+    (void)builder.build(out, nullptr, levels);
 }
 
 } // namespace sr

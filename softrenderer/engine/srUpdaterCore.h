@@ -2,16 +2,25 @@
 
 #include "softrenderer/oxSoftwareRendererApi.h"
 
+#include "softrenderer/engine/oxGenericBVHWrapper.h"
+#include "softrenderer/engine/srInstanceTables.h"
 #include "softrenderer/engine/srSceneHierarchy.h"
 
+#include "scenegraph/core/oxPointer.h"
+
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 namespace ox {
 class oxBBox;
+class oxGenericBVH;
+class oxLinearGenericBVHBuilder;
+class oxIndexBuffer;
 class oxMaterialState;
+class oxVertexBuffer;
 } // namespace ox
 
 namespace sr {
@@ -34,6 +43,22 @@ OX_SOFTWARERENDERER_API srSceneHierarchy::tMaterialData srPackMaterial(const ox:
 // corners, the placement read as rows of its homogeneous matrix.
 OX_SOFTWARERENDERER_API ox::oxBBox srInstanceWorldBox(const ox::oxBBox& box,
                                                       const ox::oxGenericTransformation<float>& placement);
+
+// A new triangle hierarchy of a source model, with its leaf tables. Buffers
+// read back from their files on demand are loaded for the build; the index
+// data goes again after it, as the rasteriser reads the leaf tables, never
+// the index data. Data that cannot be had leaves the hierarchy empty.
+OX_SOFTWARERENDERER_API ox::oxPointer<ox::oxGenericBVHWrapper>
+srBuildModelHierarchy(ox::oxVertexBuffer& vertices, ox::oxIndexBuffer& indices, ox::oxLinearGenericBVHBuilder& builder,
+                      unsigned leafSize, unsigned levels);
+
+// Builds over the instances of hierarchy the hierarchy that finds them: one
+// item per instance, its model's root box under its placement (an empty box
+// for a model without triangles). No instance leaves a single leaf with an
+// empty box.
+OX_SOFTWARERENDERER_API void srBuildInstanceHierarchy(const srSceneHierarchy& hierarchy,
+                                                      ox::oxLinearGenericBVHBuilder& builder, unsigned leafSize,
+                                                      unsigned levels, ox::oxGenericBVH& out);
 
 // Numbers the distinct materials of the instances in order of first use,
 // gives each instance record (in instance order, the ghost ones in ghost's
@@ -60,6 +85,58 @@ void srAssignMaterials(const Instances& instances, const MaterialOf& materialOf,
     packed.resize(order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         packed[i] = srPackMaterial(order[i]);
+}
+
+// Rewrites main's source-model records and the instance records of main and
+// ghost from the tables, and the material tables. Model m's record takes its
+// buffers and the hierarchy and leaf tables of wrapperOf(model), which
+// builds them where they are missing. The instances follow in table order,
+// each numbered by its position + 1, the ghost ones (isGhost) in ghost's
+// records when there is a ghost scene; ghost shares main's models and
+// materials. The scene hierarchies of both are unset: they index the
+// records and are built again by the caller. Model needs the members
+// vertices and indices, Instance the member cutPlanes.
+template <class Model, class Instance, class WrapperOf, class PlacementOf, class MaterialOf, class IsGhost>
+void srWriteRecords(srInstanceTables<Model, Instance>& tables, srSceneHierarchy& main, srSceneHierarchy* ghost,
+                    const WrapperOf& wrapperOf, const PlacementOf& placementOf, const MaterialOf& materialOf,
+                    const IsGhost& isGhost)
+{
+    main.setSceneBVH(nullptr);
+    if (ghost)
+        ghost->setSceneBVH(nullptr);
+    main.editSrcModels().assign(tables.getNoModels(), srSceneHierarchy::tSrcModelData{});
+    const std::vector<Instance>& instances = tables.getInstances();
+    const std::size_t ghostCount = ghost ? std::size_t(std::count_if(instances.begin(), instances.end(), isGhost)) : 0;
+    main.editInstances().assign(instances.size() - ghostCount, srSceneHierarchy::tInstanceData{});
+    if (ghost)
+        ghost->editInstances().assign(ghostCount, srSceneHierarchy::tInstanceData{});
+    std::size_t nextMain = 0, nextGhost = 0;
+    for (std::size_t m = 0; m < tables.getNoModels(); ++m) {
+        Model& model = tables.editModel(m);
+        const ox::oxGenericBVHWrapper& wrapper = wrapperOf(model);
+        srSceneHierarchy::tSrcModelData& record = main.editSrcModels()[m];
+        record.vertexBuffer = model.vertices;
+        record.indexBuffer = model.indices;
+        record.bvh = &wrapper.bvh;
+        record.leafCornerSlots = wrapper.leafVertices.empty() ? nullptr : wrapper.leafCornerSlots.data();
+        record.leafVertices = wrapper.leafVertices.empty() ? nullptr : wrapper.leafVertices.data();
+        const auto range = tables.getRange(m);
+        for (std::size_t p = range.first; p < std::size_t(range.first) + range.count; ++p) {
+            const Instance& instance = instances[p];
+            srSceneHierarchy::tInstanceData& out =
+                ghost && isGhost(instance) ? ghost->editInstances()[nextGhost++] : main.editInstances()[nextMain++];
+            out.srcModel = unsigned(m);
+            out.id = unsigned(p + 1);
+            out.excludedCutPlanes = instance.cutPlanes;
+            out.material = srSceneHierarchy::kDrawnFlag;
+            out.transformation = placementOf(instance);
+        }
+    }
+    srAssignMaterials(instances, materialOf, isGhost, main, ghost);
+    if (ghost) {
+        ghost->editSrcModels() = main.editSrcModels();
+        ghost->editMaterials() = main.editMaterials();
+    }
 }
 
 } // namespace sr

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/oxHugePages.h"
+
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -74,11 +76,10 @@ private:
             if (grown == MAP_FAILED)
                 throw std::bad_alloc();
         } else if (bytes >= kMappedBytes) {
-            grown = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (grown == MAP_FAILED)
+            // Advised as a whole, so that it stays one region mremap can grow.
+            grown = mapHugePages(bytes);
+            if (!grown)
                 throw std::bad_alloc();
-            // A hint only: without huge pages the list still works.
-            (void)::madvise(grown, bytes, MADV_HUGEPAGE);
             if (mSize > 0)
                 std::memcpy(grown, mData, mSize * sizeof(T));
             std::free(mData);

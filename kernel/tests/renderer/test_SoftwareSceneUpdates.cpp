@@ -1,7 +1,6 @@
 #include "../application/kydTestApplication.h"
 
 #include "kernel/materials/kydMaterialManager.h"
-#include "kernel/renderer/GenericBVHWrapper.h"
 #include "kernel/renderer/RendererMetaData.h"
 #include "kernel/renderer/SingleLODPolicy.h"
 #include "kernel/renderer/SoftwareGhostSelector.h"
@@ -24,6 +23,7 @@
 #include "scenegraph/nodes/oxLODNode.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/states/oxMaterialState.h"
+#include "softrenderer/engine/oxGenericBVHWrapper.h"
 #include "softrenderer/engine/srSceneHierarchy.h"
 
 #include <gtest/gtest.h>
@@ -144,14 +144,15 @@ TEST(SoftwarePacking, LeafPackedIndicesGiveBackTheTrianglesOnRandomMeshes)
     };
     for (const Row& row : {Row{3, 1}, Row{10, 40}, Row{400, 1000}, Row{5000, 3000}}) {
         const SwMesh mesh = swRandomMesh(random, row.vertices, row.triangles);
-        GenericBVHWrapper wrapper;
+        const ox::oxPointer<ox::oxGenericBVHWrapper> held = new ox::oxGenericBVHWrapper;
+        ox::oxGenericBVHWrapper& wrapper = *held;
         ox::oxLinearGenericBVHBuilder builder(ox::oxBVHTriangleContainer(mesh.vertices.get(), mesh.indices.get()));
         builder.setMaxPrimitivesPerLeaf(16);
         ASSERT_TRUE(builder.build(wrapper.bvh, nullptr, 20));
-        SoftwareHierarchyUpdater::PackPerLeafIBuffer(wrapper, *mesh.indices);
+        wrapper.packPerLeafIBuffer(*mesh.indices);
         const std::string label = std::to_string(row.triangles) + " triangles";
-        ASSERT_EQ(wrapper.packedIndices.size(), std::size_t(row.triangles) * 3 + 1) << label;
-        EXPECT_EQ(wrapper.packedIndices.back(), wrapper.compactVertices.size()) << label;
+        ASSERT_EQ(wrapper.leafCornerSlots.size(), std::size_t(row.triangles) * 3 + 1) << label;
+        EXPECT_EQ(wrapper.leafCornerSlots.back(), wrapper.leafVertices.size()) << label;
         const int* original = mesh.indices->getData();
         for (int32_t n = 0; n < wrapper.bvh.getNoNodes(); ++n) {
             const ox::oxGNode& node = wrapper.bvh.getNode(uint32_t(n));
@@ -160,16 +161,16 @@ TEST(SoftwarePacking, LeafPackedIndicesGiveBackTheTrianglesOnRandomMeshes)
             const uint32_t first = node.getPrimStartIdx();
             const uint32_t end = first + node.getNoPrimitives();
             // A leaf reads one run of the compact list, one entry per distinct vertex.
-            const unsigned runBegin = wrapper.packedIndices[std::size_t(first) * 3];
-            const unsigned runEnd = wrapper.packedIndices[std::size_t(end) * 3];
+            const unsigned runBegin = wrapper.leafCornerSlots[std::size_t(first) * 3];
+            const unsigned runEnd = wrapper.leafCornerSlots[std::size_t(end) * 3];
             std::set<unsigned> distinct;
             for (uint32_t p = first; p < end; ++p) {
                 const uint32_t triangle = wrapper.bvh.getPrimitive(p);
                 for (int c = 0; c < 3; ++c) {
-                    const unsigned slot = wrapper.packedIndices[std::size_t(p) * 3 + std::size_t(c)];
+                    const unsigned slot = wrapper.leafCornerSlots[std::size_t(p) * 3 + std::size_t(c)];
                     ASSERT_GE(slot, runBegin) << label;
                     ASSERT_LT(slot, runEnd) << label;
-                    EXPECT_EQ(wrapper.compactVertices[slot], unsigned(original[triangle * 3 + uint32_t(c)])) << label;
+                    EXPECT_EQ(wrapper.leafVertices[slot], unsigned(original[triangle * 3 + uint32_t(c)])) << label;
                     distinct.insert(unsigned(original[triangle * 3 + uint32_t(c)]));
                 }
             }

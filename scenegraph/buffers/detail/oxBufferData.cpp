@@ -5,10 +5,8 @@
 #include "scenegraph/resources/oxRequestInterfaceForDynamicResource.h"
 #include "scenegraph/resources/oxResourceFileReader.h"
 #include "scenegraph/stream/oxBaseStream.h"
+#include "system/oxHugePages.h"
 #include "system/oxLog.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -41,17 +39,8 @@ namespace {
 std::unique_ptr<char[]> freshBlock(size_t bytes)
 {
     std::unique_ptr<char[]> block(new char[bytes]);
-#ifdef MADV_HUGEPAGE
-    constexpr size_t kLargePage = size_t(2) << 20;
-    if (bytes >= 2 * kLargePage) {
-        const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
-        const auto start = reinterpret_cast<uintptr_t>(block.get());
-        const uintptr_t first = (start + page - 1) / page * page;
-        const uintptr_t end = (start + bytes) / page * page;
-        // Only advice: a kernel without large pages leaves the block as it is.
-        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    }
-#endif
+    if (bytes >= 2 * kHugePageBytes)
+        adviseHugePages(block.get(), bytes);
     return block;
 }
 

@@ -2,8 +2,6 @@
 
 #include "system/oxHugePages.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -19,8 +17,7 @@ constexpr std::size_t kClasses = kLargest / kGranule;
 // regions, so a program that makes few objects touches one huge page, not
 // one per class.
 constexpr std::size_t kSlabBytes = std::size_t(64) << 10;
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-constexpr std::size_t kRegionBytes = 4 * kHugePage;
+constexpr std::size_t kRegionBytes = 4 * kHugePageBytes;
 
 struct FreeSlot {
     FreeSlot* next;
@@ -48,18 +45,10 @@ constinit Regions gRegions;
 // huge page.
 char* mapRegion()
 {
-    void* mapped = ::mmap(nullptr, kRegionBytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
+    void* region = mapHugePagesAligned(kRegionBytes);
+    if (!region)
         throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
-    if (aligned > start)
-        (void)::munmap(mapped, aligned - start);
-    const std::uintptr_t tail = start + kRegionBytes + kHugePage - (aligned + kRegionBytes);
-    if (tail > 0)
-        (void)::munmap(reinterpret_cast<void*>(aligned + kRegionBytes), tail);
-    adviseHugePages(reinterpret_cast<void*>(aligned), kRegionBytes);
-    return reinterpret_cast<char*>(aligned);
+    return static_cast<char*>(region);
 }
 
 char* takeSlab()

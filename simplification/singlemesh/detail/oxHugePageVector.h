@@ -1,9 +1,8 @@
 #pragma once
 
-#include <sys/mman.h>
+#include "system/oxHugePages.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -23,29 +22,17 @@ struct tHugePageAllocator {
     tHugePageAllocator() = default;
     template <class U>
     tHugePageAllocator(const tHugePageAllocator<U>&)
-    {
-    }
+    {}
 
     T* allocate(std::size_t n)
     {
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kSmallest)
             return std::allocator<T>().allocate(n);
-        const std::size_t size = wholePages(bytes);
-        void* block = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED)
+        void* block = mapHugePagesAligned(bytes);
+        if (!block)
             throw std::bad_alloc();
-        // The block is one huge page larger than needed: the parts before
-        // the first boundary and after the last page go back at once.
-        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
-        const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-        const std::uintptr_t end = start + size + kHugePage;
-        if (aligned > start)
-            (void)munmap(block, aligned - start);
-        if (end > aligned + size)
-            (void)munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-        (void)madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-        return reinterpret_cast<T*>(aligned);
+        return static_cast<T*>(block);
     }
     void deallocate(T* data, std::size_t n)
     {
@@ -54,14 +41,12 @@ struct tHugePageAllocator {
             std::allocator<T>().deallocate(data, n);
             return;
         }
-        (void)munmap(data, wholePages(bytes));
+        unmapHugePagesAligned(data, bytes);
     }
     friend bool operator==(const tHugePageAllocator&, const tHugePageAllocator&) { return true; }
 
 private:
-    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
     static constexpr std::size_t kSmallest = std::size_t(1) << 20;
-    static std::size_t wholePages(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 };
 
 template <class T>

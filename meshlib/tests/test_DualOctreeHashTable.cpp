@@ -123,7 +123,10 @@ TEST(DualOctreeHashTable, CrossingTableSpreadsNeighbouringRecordAddresses)
     for (auto it = table.begin(); it != table.end(); ++it)
         longest = std::max(longest, ++chain[it.bucket()]);
     EXPECT_EQ(table.getNoElements(), 3u * (records.size() - 3));
-    EXPECT_LE(longest, 8u);
+    // One entry per bucket on average: a well spread hash still leaves a
+    // chain of 8 to 10 somewhere among 60,000 buckets, depending on where the
+    // vector lands; a hash that clumps the addresses gives chains of thousands.
+    EXPECT_LE(longest, 16u);
 }
 
 // A large table is mapped rather than allocated: it must come back zeroed,

@@ -280,6 +280,21 @@ void SceneGraphTreeItemWidget::setExpanded(bool expanded)
     mForm->expandButton->blockSignals(blocked);
 }
 
+void SceneGraphTreeItemWidget::followCursor(const QWidget* at)
+{
+    QWidget* const frame = mForm->treeBackgroundFrame;
+    const bool under = at && !isHidden() && (at == frame || frame->isAncestorOf(at));
+    if (under == frame->testAttribute(Qt::WA_UnderMouse))
+        return;
+    // The style sheet's hover state reads this attribute; the event shows or
+    // hides the buttons as a real crossing does.
+    frame->setAttribute(Qt::WA_UnderMouse, under);
+    setAttribute(Qt::WA_UnderMouse, under);
+    QEvent crossing(under ? QEvent::Enter : QEvent::Leave);
+    QApplication::sendEvent(frame, &crossing);
+    frame->update();
+}
+
 bool SceneGraphTreeItemWidget::setSelected(bool selected, bool restyleNow)
 {
     if (mSelected == selected)

@@ -54,6 +54,9 @@ public:
     // Each returns whether anything changed; restyle (or the instance style
     // for the states) as named.
     bool setSelected(bool selected, bool restyle);
+    // Takes the hover look and the row's buttons when the widget under the
+    // cursor, at, lies in the row, and drops them otherwise.
+    void followCursor(const QWidget* at);
     bool setVisibilityState(int state, bool instanceStyle);
     bool setGhostState(int state, bool instanceStyle);
     bool setLoaded(bool loaded);

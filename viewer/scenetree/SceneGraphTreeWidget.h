@@ -195,6 +195,7 @@ private:
     void schedulePoolFill();
     void fillPools();
     void applyRow(SceneGraphTreeItemWidget* widget, const RowDescriptor& row);
+    void syncRowHover();
     int viewportHeight() const;
     void setup(Qt::WindowFlags flags);
 

@@ -14,6 +14,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 
@@ -384,7 +385,8 @@ SceneGraphTreeItemWidget* SceneGraphTreeWidget::takeWidget(TreeItemType kind)
     } else {
         widget = makeWidget(kind);
     }
-    widget->show();
+    // Shown by applyRow once in place: shown where it last stood, a row
+    // under the cursor would take the hover look along to its new place.
     widget->setConnected(true, this);
     return widget;
 }
@@ -464,6 +466,21 @@ void SceneGraphTreeWidget::applyRow(SceneGraphTreeItemWidget* widget, const RowD
         widget->resize(size);
     if (widget->pos() != QPoint(0, row.top))
         widget->move(0, row.top);
+    if (widget->isHidden())
+        widget->show();
+}
+
+// The toolkit tells a widget of the cursor when the cursor moves or the widget
+// is shown, not when the widget moves: after a group opens or the list
+// scrolls under a still cursor, the hover look and the row's buttons would
+// stay on the row that moved away.
+void SceneGraphTreeWidget::syncRowHover()
+{
+    QWidget* const content = mForm->content;
+    const QWidget* const at = content->isVisible() ? QApplication::widgetAt(QCursor::pos()) : nullptr;
+    for (QObject* child : content->children())
+        if (auto* row = qobject_cast<SceneGraphTreeItemWidget*>(child))
+            row->followCursor(at);
 }
 
 void SceneGraphTreeWidget::describeRows(std::vector<RowDescriptor>& rows, int height) const
@@ -577,6 +594,7 @@ void SceneGraphTreeWidget::refreshRows()
     bar->blockSignals(blocked);
     if (wasScrollable != (limit > 0))
         bar->setVisible(limit > 0);
+    syncRowHover();
     schedulePoolFill();
 }
 

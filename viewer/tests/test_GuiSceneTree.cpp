@@ -9,6 +9,7 @@
 
 #include "scenegraph/nodes/oxXRefNode.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QWheelEvent>
 
 #include <array>
@@ -447,6 +448,42 @@ TEST_F(GuiSceneTreeScrolling, TheWheelOverARowScrollsAndWidgetsComeBackFromThePo
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(row, &wheel);
     EXPECT_EQ(tree.getScrollValue(), 3 * tree.getScrollBar()->singleStep()) << "one notch, three steps";
+}
+
+// Rows move under a still cursor when a group opens or the list scrolls: the
+// hover look and the buttons go with the cursor, not with the widget that
+// moved away (nor with a pooled one shown where it last stood).
+TEST_F(GuiSceneTreeScrolling, TheHoverLookStaysUnderAStillCursorWhenRowsMove)
+{
+    const std::vector<oxDMInstanceId> roots = addChildren(oxDMInstanceId(), 30);
+    addChildren(roots[0], 3);
+    open();
+    const QPoint spot(100, kRow + kRow / 2);
+    QCursor::setPos(panel->getContent()->mapToGlobal(spot));
+    const auto hovered = [](const SceneGraphTreeItemWidget* row) {
+        const auto* buttons = row->findChild<QWidget*>(QStringLiteral("buttonFrame"));
+        return buttons && !buttons->isHidden();
+    };
+    const auto checkOnlyTheRowAtTheCursor = [&](const char* when) {
+        for (const SceneGraphTreeItemWidget* row : rows()) {
+            EXPECT_EQ(hovered(row), row->geometry().contains(spot))
+                << when << ": row at " << row->y() << ", instance " << row->getInstanceId().id;
+        }
+        for (const SceneGraphTreeItemWidget* spare : panel->getContent()->findChildren<SceneGraphTreeItemWidget*>()) {
+            if (!spare->isConnected()) {
+                EXPECT_FALSE(hovered(spare)) << when << ": a pooled row";
+            }
+        }
+    };
+    QTRY_VERIFY(!rows().empty() && hovered(rows()[1]));
+    checkOnlyTheRowAtTheCursor("opened");
+
+    ASSERT_TRUE(panel->setItemExpanded(InstanceNodeItem, int(roots[0].id), true, true));
+    checkOnlyTheRowAtTheCursor("after opening the first root");
+    scrollTo(3 * kRow);
+    checkOnlyTheRowAtTheCursor("after scrolling");
+    ASSERT_TRUE(panel->setItemExpanded(InstanceNodeItem, int(roots[0].id), false, true));
+    checkOnlyTheRowAtTheCursor("after closing the first root");
 }
 
 TEST_F(GuiSceneTreeScrolling, PagingThroughAHundredThousandRowsMakesNoMoreWidgets)

@@ -109,7 +109,9 @@ void oxCtmStreamSaverThread::stop()
 void oxCtmStreamSaverThread::dropQueuedJobs()
 {
     mMutex.lock();
-    mDropQueue = true;
+    // A stopped saver failed its queue as it ended and would never serve it.
+    if (mRunning)
+        mDropQueue = true;
     mCondition.wakeAll();
     mMutex.unlock();
 }
@@ -213,6 +215,7 @@ void oxCtmStreamSaverThread::run()
         mMutex.lock();
     }
     failQueuedJobs();
+    mDropQueue = false;
     mBusy = false;
     mMutex.unlock();
 }
@@ -274,8 +277,10 @@ bool oxCtmStreamLoader::areThreadWorking() const
     for (const auto& worker : mWorkers)
         if (worker->isBusy())
             return true;
-    // Queued jobs count as work even before the saver wakes for them.
-    return mSaver->isBusy() || mSaver->getJobCount() > 0;
+    // Queued jobs count as work even before the saver wakes for them, and so
+    // does a drop the saver has not woken for: a wait that ended before it
+    // would leave it to fail the next load's first jobs.
+    return mSaver->isBusy() || mSaver->getJobCount() > 0 || mSaver->isDropPending();
 }
 
 bool oxCtmStreamLoader::onLoadData(oxObject* object, oxBaseStream& stream, oxLink*)

@@ -63,6 +63,9 @@ public:
     bool isBusy() const { return mBusy.load(); }
     // Jobs waiting to be written.
     size_t getJobCount() const { return mJobCount.load(); }
+    // A drop asked for and not served yet: served late, it would fail the
+    // jobs of the next load.
+    bool isDropPending() const { return mDropQueue.load(); }
     // Ends the thread after the job at hand; the queue becomes failed results.
     void stop();
     // Turns the queue into failed results and keeps serving later jobs.
@@ -92,7 +95,7 @@ private:
     oxWaitCondition mCondition;
     std::atomic<bool> mBusy{false};
     bool mRunning = true;
-    bool mDropQueue = false;
+    std::atomic<bool> mDropQueue{false};
 };
 
 // Takes over the oxCtmData payloads of a scene stream it is registered on

@@ -1,6 +1,6 @@
 #include "system/oxBlockPool.h"
 
-#include <sys/mman.h>
+#include "system/oxHugePages.h"
 
 #include <cstddef>
 #include <memory>
@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::size_t kSlabSize = std::size_t(1) << 20;
 // Slabs are cut two at a time from blocks of one large page, aligned on it.
-constexpr std::size_t kLargePage = 2 * kSlabSize;
+constexpr std::size_t kLargePage = kHugePageBytes;
+static_assert(kLargePage == 2 * kSlabSize);
 // How many of those blocks the pools make on small pages before they ask for large ones.
 constexpr std::size_t kSmallPagedBlocks = 8;
 // A thread keeps about this many bytes of free blocks of one size to itself:
@@ -130,10 +131,8 @@ char* newSlab(Shared& common)
         static_cast<char*>(::operator new(kLargePage, std::align_val_t(kLargePage))));
     char* page = block.get();
     common.slabs.push_back(std::move(block));
-#ifdef MADV_HUGEPAGE
     if (common.slabs.size() > kSmallPagedBlocks)
-        (void)::madvise(page, kLargePage, MADV_HUGEPAGE);
-#endif
+        adviseHugePages(page, kLargePage);
     common.spareSlab = page + kSlabSize;
     return page;
 }

@@ -52,6 +52,17 @@ void oxShaderMgr::parseXML(const std::string& xmlName)
     auto it = std::find_if(mMaterialInfos.begin(), mMaterialInfos.end(),
                            [&](const std::unique_ptr<oxMaterialInfo>& info) { return info->getXMLName() == xmlName; });
     if (it != mMaterialInfos.end()) {
+        // Base shaders still waiting on the replaced description are built
+        // now, as they would have been already: the waiting list must not
+        // keep its passes either.
+        std::vector<std::string> waiting;
+        for (const auto& [name, candidates] : mPending)
+            for (const PendingBase& candidate : candidates)
+                for (const auto& [materialName, material] : (*it)->getMaterials())
+                    if (candidate.material == &material)
+                        waiting.push_back(name);
+        for (const std::string& name : waiting)
+            buildPending(name);
         // Shaders built from the replaced description must not keep its passes.
         std::set<const oxMaterialInfo::Pass*> passes;
         for (const auto& [materialName, material] : (*it)->getMaterials())
@@ -77,7 +88,74 @@ void oxShaderMgr::parseAndAnalyzeXML(const std::string& xmlName)
 void oxShaderMgr::analyseMaterialInfos()
 {
     for (const std::unique_ptr<oxMaterialInfo>& info : mMaterialInfos)
-        analyseMaterialInfo(*info);
+        for (const auto& [name, material] : info->getMaterials()) {
+            auto technique = material.techniques.find("geForce7600_GL");
+            if (technique == material.techniques.end() || technique->second.passes.empty())
+                continue;
+            const oxMaterialInfo::Pass& pass = technique->second.passes.front();
+            std::string type = pass.typeShader;
+            oxStringUtils::toUpper(type);
+            if (type != "GLSL")
+                continue;
+            // A name already taken is refused (and reported) at once.
+            if (mShaders.count(material.name))
+                initializeShaders(pass, material);
+            else
+                mPending[material.name].push_back(PendingBase{&pass, &material});
+        }
+}
+
+std::vector<std::string> oxShaderMgr::getPendingShaderNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, candidates] : mPending)
+        names.push_back(name);
+    return names;
+}
+
+const std::map<std::string, std::unique_ptr<oxShader>>& oxShaderMgr::getShaderMap() const
+{
+    buildAllPending();
+    return mShaders;
+}
+
+void oxShaderMgr::buildAllPending() const
+{
+    while (!mPending.empty()) {
+        const std::size_t before = mPending.size();
+        const std::string name = mPending.begin()->first; // the entry goes with the build
+        buildPending(name);
+        // Without a context nothing can be built yet.
+        if (mPending.size() == before)
+            return;
+    }
+}
+
+void oxShaderMgr::buildPending(const std::string& name) const
+{
+    auto it = mPending.find(name);
+    if (it == mPending.end())
+        return;
+    // Asked for outside any context (a settings change between frames), a
+    // compile would fail and lose the program for good: it waits instead.
+    if (!glUseProgram || !glGetString(GL_VERSION))
+        return;
+    const std::vector<PendingBase> candidates = std::move(it->second);
+    mPending.erase(it);
+    // The build may fall in the middle of a pass that has bound its program.
+    GLint bound = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
+    for (const PendingBase& candidate : candidates) {
+        std::unique_ptr<oxShader> shader = loadBaseShader(*candidate.pass, *candidate.material);
+        if (!shader)
+            continue;
+        if (mShaders.count(name)) {
+            std::cout << "Error in shaders, registering multiple times the same shader " << name << std::endl;
+            continue;
+        }
+        mShaders.emplace(name, std::move(shader));
+    }
+    glUseProgram(GLuint(bound));
 }
 
 void oxShaderMgr::analyseMaterialInfo(oxMaterialInfo& info)
@@ -99,12 +177,10 @@ void oxShaderMgr::initializeShaders(const oxMaterialInfo::Pass& pass, const oxMa
     oxStringUtils::toUpper(type);
     if (type != "GLSL")
         return;
-    auto path = [&](const std::string& file) { return file.empty() ? std::string() : mShaderPath + file; };
-    auto shader = std::make_unique<oxShader>(std::string());
-    shader->setShaderName(material.name);
-    if (!shader->loadFromFiles(mShaderPath + pass.vertexShader, path(pass.hullShader), path(pass.domainShader),
-                               path(pass.geometryShader), mShaderPath + pass.pixelShader, debugPrefix(), this,
-                               mCheckCompile, mCheckLink, mCheckValidate, mShaderPath, &pass))
+    // A base of this name still waiting was analysed first: it comes first.
+    buildPending(material.name);
+    std::unique_ptr<oxShader> shader = loadBaseShader(pass, material);
+    if (!shader)
         return;
     if (mShaders.count(material.name)) {
         std::cout << "Error in shaders, registering multiple times the same shader " << material.name << std::endl;
@@ -113,8 +189,24 @@ void oxShaderMgr::initializeShaders(const oxMaterialInfo::Pass& pass, const oxMa
     mShaders.emplace(material.name, std::move(shader));
 }
 
+std::unique_ptr<oxShader> oxShaderMgr::loadBaseShader(const oxMaterialInfo::Pass& pass,
+                                                      const oxMaterialInfo::Material& material) const
+{
+    auto path = [&](const std::string& file) { return file.empty() ? std::string() : mShaderPath + file; };
+    auto shader = std::make_unique<oxShader>(std::string());
+    shader->setShaderName(material.name);
+    // The manager is handed on and not used by the load.
+    if (!shader->loadFromFiles(mShaderPath + pass.vertexShader, path(pass.hullShader), path(pass.domainShader),
+                               path(pass.geometryShader), mShaderPath + pass.pixelShader, debugPrefix(),
+                               const_cast<oxShaderMgr*>(this), mCheckCompile, mCheckLink, mCheckValidate, mShaderPath,
+                               &pass))
+        return nullptr;
+    return shader;
+}
+
 oxShader* oxShaderMgr::get(const std::string& name) const
 {
+    buildPending(name);
     auto it = mShaders.find(name);
     return it == mShaders.end() ? nullptr : it->second.get();
 }
@@ -130,7 +222,8 @@ oxShader* oxShaderMgr::get(const std::string& name, const oxRenderableSpatial* r
             !metadata->IsDerived(oxShaderMetadata::TYPE))
             continue;
         const oxPointer<oxMetadataInterface> hold(metadata);
-        const std::string& itemName = static_cast<oxShaderMetadata*>(metadata)->getItemShaderName(base->getShaderName());
+        const std::string& itemName =
+            static_cast<oxShaderMetadata*>(metadata)->getItemShaderName(base->getShaderName());
         if (oxShader* item = get(itemName))
             return item;
         break;
@@ -140,6 +233,7 @@ oxShader* oxShaderMgr::get(const std::string& name, const oxRenderableSpatial* r
 
 bool oxShaderMgr::use(const std::string& name)
 {
+    buildPending(name);
     auto it = mShaders.find(name);
     if (it == mShaders.end()) {
         oxLogObject(oxLogType::DEBUG, "gl", oxLog::msInstance, nullptr) << name << " is missing";
@@ -200,8 +294,8 @@ std::string oxShaderMgr::manageVersion(std::string& text)
     return line + "\n";
 }
 
-oxShader* oxShaderMgr::update(oxShader* shader, const std::string& name, const std::string& defines,
-                              oxShader* parent, int32_t version)
+oxShader* oxShaderMgr::update(oxShader* shader, const std::string& name, const std::string& defines, oxShader* parent,
+                              int32_t version)
 {
     if (!parent) {
         std::cerr << "\noxShaderMgr::create : cannot create shader because parent has not been created";
@@ -235,13 +329,13 @@ oxShader* oxShaderMgr::update(oxShader* shader, const std::string& name, const s
     return shader;
 }
 
-oxShader* oxShaderMgr::create(const std::string& name, const std::string& defines, oxShader* parent,
-                              int32_t version)
+oxShader* oxShaderMgr::create(const std::string& name, const std::string& defines, oxShader* parent, int32_t version)
 {
     if (!parent) {
         std::cerr << "\noxShaderMgr::create : cannot create shader because parent has not been created";
         return nullptr;
     }
+    buildPending(name);
     auto shader = std::make_unique<oxShader>(name);
     // A variant that does not compile is dropped: registered without a
     // program it would draw with whatever program was bound before.
@@ -251,8 +345,8 @@ oxShader* oxShaderMgr::create(const std::string& name, const std::string& define
     return it->second.get();
 }
 
-oxShader* oxShaderMgr::createShader(const std::string& name, const std::string& parentName,
-                                    const std::string& defines, int32_t version)
+oxShader* oxShaderMgr::createShader(const std::string& name, const std::string& parentName, const std::string& defines,
+                                    int32_t version)
 {
     if (oxShader* existing = get(name))
         return existing;
@@ -322,9 +416,9 @@ oxShader* oxShaderMgr::getItemBasedPassShader(uint32_t index, const oxRenderable
         return it->second;
     // A pass shader removed since its registration derives nothing.
     oxShader* passShader = mPassShaders[index];
-    oxShader* shader = passShader ? getItemBasedShader(passShader->getShaderName(), renderable, std::string(),
-                                                       std::string())
-                                  : nullptr;
+    oxShader* shader = passShader
+                           ? getItemBasedShader(passShader->getShaderName(), renderable, std::string(), std::string())
+                           : nullptr;
     cache[renderable->getHashId()] = shader;
     return shader;
 }
@@ -451,6 +545,10 @@ void oxShaderMgr::forgetShaders(const std::vector<oxShader*>& removed)
 
 void oxShaderMgr::cleanCustomMap(bool releaseContext)
 {
+    // A waiting base of such a name would have been built and dropped here.
+    for (auto it = mPending.begin(); it != mPending.end();)
+        it = oxStringUtils::FindCaseInsensitive(it->first, "custom") != std::string::npos ? mPending.erase(it)
+                                                                                          : std::next(it);
     std::vector<oxShader*> removed;
     for (const auto& [name, shader] : mShaders)
         if (oxStringUtils::FindCaseInsensitive(name, "custom") != std::string::npos)
@@ -469,6 +567,7 @@ void oxShaderMgr::cleanCustomMap(bool releaseContext)
 
 void oxShaderMgr::destroyShaderMap()
 {
+    mPending.clear();
     std::vector<oxShader*> removed;
     for (const auto& [name, shader] : mShaders)
         removed.push_back(shader.get());

@@ -41,7 +41,9 @@ public:
 
     void setShaderPath(const std::string& path) { mShaderPath = path; }
     const std::string& getShaderPath() const { return mShaderPath; }
-    const std::map<std::string, std::unique_ptr<oxShader>>& getShaderMap() const { return mShaders; }
+    // Every registered shader; base shaders still waiting for their first use
+    // are built first, so the map is the whole registry.
+    const std::map<std::string, std::unique_ptr<oxShader>>& getShaderMap() const;
 
     // Reads a material description through the I/O manager's material
     // drivers; a description of the same name is replaced.
@@ -50,7 +52,13 @@ public:
     // Builds the base shader of every material of the description (its
     // technique "geForce7600_GL", first pass).
     void analyseMaterialInfo(oxMaterialInfo& info);
+    // As `analyseMaterialInfo` on every stored description, but a base shader
+    // is compiled when first asked for by name (its compile report comes
+    // then): a program no frame draws with costs neither time nor the
+    // driver's memory. A name already registered is handled at once.
     void analyseMaterialInfos();
+    // Names whose base shader waits for its first use.
+    std::vector<std::string> getPendingShaderNames() const;
     // Builds and registers the base shader of one material.
     void initializeShaders(const oxMaterialInfo::Pass& pass, const oxMaterialInfo::Material& material);
     void setGLSLCompilationCheckFlags(bool compile, bool link, bool validate);
@@ -122,14 +130,31 @@ private:
         oxShader* shader = nullptr;
     };
 
+    struct PendingBase {
+        const oxMaterialInfo::Pass* pass;
+        const oxMaterialInfo::Material* material;
+    };
+
     std::string debugPrefix() const;
+    // Loads one material's base shader; null when it does not load.
+    std::unique_ptr<oxShader> loadBaseShader(const oxMaterialInfo::Pass& pass,
+                                             const oxMaterialInfo::Material& material) const;
+    // Builds the waiting base shader of that name, when there is one and a
+    // context to compile it in.
+    void buildPending(const std::string& name) const;
+    void buildAllPending() const;
     // Forgets every reference to the shaders about to be deleted.
     void forgetShaders(const std::vector<oxShader*>& removed);
 
     oxShader* mPrevious = nullptr;
     oxShader* mCurrent = nullptr;
     std::unique_ptr<oxShader> mDefault;
-    std::map<std::string, std::unique_ptr<oxShader>> mShaders;
+    // Lookups are const but may build a waiting base shader.
+    mutable std::map<std::string, std::unique_ptr<oxShader>> mShaders;
+    // Base shaders analysed and not built yet, by material name, in the order
+    // their descriptions listed them (a name given twice keeps both, as an
+    // eager build would have met both).
+    mutable std::map<std::string, std::vector<PendingBase>> mPending;
     std::string mItemKey;
     std::vector<std::string> mItemShaderNames;
     std::vector<std::string> mDebugDefines;

@@ -364,6 +364,8 @@ TEST_F(GLRenderer, FinalPassCopiesATextureIntoAFrameBufferAndStartUpFindsTheFilt
     shaders->setShaderPath("sh/");
     shaders->parseXML("lib.xml");
     mRenderer->initializeHardwareRenderer();
+    // Only the filters it looks up are built at start; the rest wait for a frame.
+    EXPECT_EQ(shaders->getPendingShaderNames(), std::vector<std::string>{"FinalPass"});
     ASSERT_NE(shaders->get("FinalPass"), nullptr);
     EXPECT_EQ(mRenderer->getFilterPrograms().singles[ox::oxGLFilterPrograms::COPY], shaders->get("Copy"));
     EXPECT_EQ(mRenderer->getFilterPrograms().singles[ox::oxGLFilterPrograms::COPY_2D], nullptr);

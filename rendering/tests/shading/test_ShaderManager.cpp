@@ -303,3 +303,117 @@ TEST_F(GLShaderManager, NothingPointsAtRemovedShadersOrDescriptions)
     EXPECT_EQ(currentProgram(), 0);
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
+
+namespace {
+
+// The description the renderer's start analyses: "base", "customTint",
+// "depth" and "broken" (a fragment stage that does not compile).
+class WaitingShaders {
+public:
+    WaitingShaders()
+    {
+        files.set("sh/Generic/base.vert", kManagedVertex);
+        files.set("sh/Generic/base.frag", kManagedFragment);
+        files.set("sh/Generic/depth.frag", "#version 130\nvoid main() { gl_FragColor = vec4(0.5); }\n");
+        files.set("sh/Generic/broken.frag", "#version 130\nvoid main() { gl_FragColor = missing; }\n");
+        files.set("sh/Common/colour.inc", "#define COLOUR vec4(1.0, 0.0, 0.0, 1.0)\n");
+        ox::oxMaterialInfo::Material hlsl = ox::test::oxTestShaderFiles::glslMaterial("hlsl", "a", "b");
+        hlsl.techniques["geForce7600_GL"].passes.front().typeShader = "HLSL";
+        files.setMaterials(
+            "start.xml",
+            {ox::test::oxTestShaderFiles::glslMaterial("base", "Generic/base.vert", "Generic/base.frag"),
+             ox::test::oxTestShaderFiles::glslMaterial("customTint", "Generic/base.vert", "Generic/base.frag"),
+             ox::test::oxTestShaderFiles::glslMaterial("depth", "Generic/base.vert", "Generic/depth.frag"),
+             ox::test::oxTestShaderFiles::glslMaterial("broken", "Generic/base.vert", "Generic/broken.frag"), hlsl});
+        manager.setShaderPath("sh/");
+        manager.setGLSLCompilationCheckFlags(true, true, true);
+        manager.parseXML("start.xml");
+        manager.analyseMaterialInfos();
+    }
+
+    int warnings() const
+    {
+        int count = 0;
+        for (const ox::test::oxTestLogCapture::Record& record : log.records())
+            count += record.type == ox::oxLogType::WARNING;
+        return count;
+    }
+
+    ox::test::oxTestLogCapture log;
+    ox::test::oxTestShaderFiles files;
+    ox::oxShaderMgr manager;
+};
+
+} // namespace
+
+TEST_F(GLShaderManager, StartAnalysisBuildsEachBaseShaderAtItsFirstUse)
+{
+    WaitingShaders shaders;
+    ox::oxShaderMgr& manager = shaders.manager;
+    EXPECT_EQ(manager.getPendingShaderNames(), (std::vector<std::string>{"base", "broken", "customTint", "depth"}));
+    EXPECT_EQ(shaders.warnings(), 0) << "nothing is compiled before it is asked for";
+
+    // Built in the middle of a pass, it leaves the pass's program bound.
+    ASSERT_TRUE(manager.use("depth"));
+    manager.activateCurrent();
+    const GLint depth = GLint(manager.get("depth")->getProgId());
+    const ox::oxShader* base = manager.get("base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_NE(base->getProgId(), 0xFFFFFFFFu);
+    EXPECT_EQ(currentProgram(), depth);
+    EXPECT_EQ(manager.getPendingShaderNames(), (std::vector<std::string>{"broken", "customTint"}));
+
+    // A program that does not compile is reported when first needed, once.
+    EXPECT_EQ(manager.get("broken"), nullptr);
+    EXPECT_EQ(shaders.warnings(), 1);
+    EXPECT_FALSE(manager.use("broken"));
+    EXPECT_EQ(manager.createShader("brokenRed", "broken", "", 0), nullptr);
+    EXPECT_EQ(shaders.warnings(), 1);
+    EXPECT_EQ(shaders.log.count("broken is missing"), 1);
+
+    // Dropping the custom shaders drops the waiting ones too.
+    manager.cleanCustomMap(false);
+    EXPECT_TRUE(manager.getPendingShaderNames().empty());
+    EXPECT_EQ(manager.get("customTint"), nullptr);
+    manager.desactivateCurrent();
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+TEST_F(GLShaderManager, WaitingBaseShadersMeetTheRegistryAsAnEagerBuildWould)
+{
+    // The map is the whole registry: what waits is built for it.
+    {
+        WaitingShaders shaders;
+        std::vector<std::string> names;
+        for (const auto& [name, shader] : shaders.manager.getShaderMap())
+            names.push_back(name);
+        EXPECT_EQ(names, (std::vector<std::string>{"base", "customTint", "depth"}));
+        EXPECT_TRUE(shaders.manager.getPendingShaderNames().empty());
+        EXPECT_EQ(shaders.warnings(), 1);
+    }
+
+    // A second description naming "base" again: the first one stays, and the
+    // refusal is reported when the name is first used.
+    WaitingShaders shaders;
+    shaders.files.setMaterials(
+        "more.xml", {ox::test::oxTestShaderFiles::glslMaterial("base", "Generic/base.vert", "Generic/depth.frag")});
+    ox::oxShaderMgr manager;
+    manager.setShaderPath("sh/");
+    manager.parseXML("start.xml");
+    manager.parseXML("more.xml");
+    manager.analyseMaterialInfos();
+    testing::internal::CaptureStdout();
+    const ox::oxShader* base = manager.get("base");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error in shaders, registering multiple times the same shader base\n");
+    ASSERT_NE(base, nullptr);
+    EXPECT_NE(base->getFragmentData().find("COLOUR"), std::string::npos);
+
+    // Replacing a description builds what still waits on it before its
+    // passes go, and the rebuilt shaders keep no pointer to them.
+    manager.parseXML("start.xml");
+    EXPECT_TRUE(manager.getPendingShaderNames().empty());
+    ASSERT_NE(manager.get("depth"), nullptr);
+    EXPECT_EQ(manager.get("depth")->getMaterialInfo(), nullptr);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}

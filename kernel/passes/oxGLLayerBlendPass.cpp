@@ -102,17 +102,20 @@ void oxGLLayerBlendPass::run()
     const int32_t width = context->getViewportWidth();
     const int32_t height = context->getViewportHeight();
     const ox::TextureReference opaque = pool.requestNamedTexture(mOpaqueName, LitPictureDescription(width, height));
-    const ox::TextureReference ghost = pool.requestNamedTexture(mGhostName, GhostPictureDescription(width, height));
+    // Without ghosts the ghost lighting left no picture: none is read.
+    const bool ghosts = FrameHasGhosts(mGhostBatches);
+    const ox::TextureReference ghost =
+        ghosts ? pool.requestNamedTexture(mGhostName, GhostPictureDescription(width, height)) : ox::TextureReference();
     const ox::FBOColorDescriptor& gbufferDepth = *mGBuffer->getDepthDescriptor();
     const ox::TextureReference depth =
         pool.requestNamedTexture(gbufferDepth.lockName, GBufferDepthDescription(gbufferDepth.mode, width, height));
     ox::oxShaderMgr* shaders = context->mShaderMgr;
-    if (!renderer || !shaders || !mPlainProgram || !mBlendingProgram || !opaque.isValid() || !ghost.isValid() ||
-        !depth.isValid())
+    if (!renderer || !shaders || !mPlainProgram || !mBlendingProgram || !opaque.isValid() ||
+        (ghosts && !ghost.isValid()) || !depth.isValid())
         return;
 
     ox::TextureReference opaqueDepth;
-    if (FrameHasGhosts(mGhostBatches))
+    if (ghosts)
         opaqueDepth = pool.requestNamedTexture(mOpaqueDepthName, OpaqueDepthDescription(width, height));
     const bool blending = opaqueDepth.isValid();
     ox::oxShader* program = blending ? mBlendingProgram : mPlainProgram;
@@ -145,7 +148,8 @@ void oxGLLayerBlendPass::run()
     mBlended = blending;
 
     pool.releaseTexture(opaque);
-    pool.releaseTexture(ghost);
+    if (ghost.isValid())
+        pool.releaseTexture(ghost);
     if (opaqueDepth.isValid())
         pool.releaseTexture(opaqueDepth);
 }

@@ -1,9 +1,12 @@
 #include "kernel/passes/oxGhostPostProcessPass.h"
 
+#include "kernel/passes/kydLayerTextures.h"
 #include "kernel/passes/kydPipelineNames.h"
 
 #include "rendering/passes/oxPassTextures.h"
 #include "rendering/targets/FrameBufferObject.h"
+
+#include "scenegraph/engine/oxGenericPassPipeline.h"
 
 #include <GL/glew.h>
 
@@ -14,6 +17,23 @@ oxGhostPostProcessPass::oxGhostPostProcessPass(const std::string& environmentMap
 {}
 
 oxGhostPostProcessPass::~oxGhostPostProcessPass() = default;
+
+void oxGhostPostProcessPass::inOutVariableResolution(ox::oxGenericPassPipelineCompileContext* context)
+{
+    BRDFPass::inOutVariableResolution(context);
+    // Optional: a pipeline without the list lights every frame, as before.
+    mGhostBatches = nullptr;
+    ox::oxGenericPassPipeline::ResolveInputVariable(
+        kGhostBatchesName, "oxBatchContexts",
+        reinterpret_cast<void**>(const_cast<ox::oxBatchContexts**>(&mGhostBatches)), context, true);
+}
+
+void oxGhostPostProcessPass::run()
+{
+    if (mGhostBatches && !FrameHasGhosts(mGhostBatches))
+        return;
+    BRDFPass::run();
+}
 
 void oxGhostPostProcessPass::begin(bool nested)
 {

@@ -655,6 +655,31 @@ TEST_F(GLDeferredPipeline, TheGhostSpaceShowsGhostedObjectsSolidWithoutGhostLaye
     EXPECT_FALSE(blend->wasBlending());
 }
 
+TEST_F(GLDeferredPipeline, OnlyAFrameWithGhostsLightsTheGhostLayer)
+{
+    cube(Vec3(-1.5f, 0.0f, 0.0f), 1.0f, kRed);
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kGhostTextureName, GhostPictureDescription(kWidth, kHeight));
+    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
+    runAfter("kyd::oxGhostPostProcessPass", kGhostPipeName, snapshot);
+    frame();
+    const std::array<int, 2> opaque = project(Vec3(-1.7f, 0.2f, 1.0f));
+    EXPECT_EQ(snapshot->at(kGhostTextureName, opaque[0], opaque[1])[3], -1.0f) << "no ghost picture was lit";
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    const std::array<float, 4> lit = snapshot->at(kOpaqueTextureName, opaque[0], opaque[1]);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(pixel(image, opaque)[size_t(c)] / 255.0f, onScreen(lit)[size_t(c)], 2.0f / 255.0f)
+            << "the opaque picture on the screen, channel " << c;
+
+    // A ghost coming in is lit from its first frame on.
+    cube(Vec3(1.5f, 0.0f, 0.0f), 1.0f, kGreen, CubeGhosted);
+    frame();
+    const std::array<int, 2> ghost = project(Vec3(1.7f, 0.2f, 1.0f));
+    EXPECT_GT(snapshot->at(kGhostTextureName, ghost[0], ghost[1])[3], 0.05f);
+    EXPECT_FALSE(isBackground(pixel(picture(), ghost)));
+}
+
 TEST_F(GLDeferredPipeline, KeepingTheGBufferLastsOneFrame)
 {
     bool clean = true;

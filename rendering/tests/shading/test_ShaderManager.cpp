@@ -353,6 +353,14 @@ TEST_F(GLShaderManager, StartAnalysisBuildsEachBaseShaderAtItsFirstUse)
     EXPECT_EQ(manager.getPendingShaderNames(), (std::vector<std::string>{"base", "broken", "customTint", "depth"}));
     EXPECT_EQ(shaders.warnings(), 0) << "nothing is compiled before it is asked for";
 
+    // Asked for with no context current, a program waits rather than fail.
+    ox::test::oxTestGLContext::release();
+    EXPECT_EQ(manager.get("base"), nullptr);
+    std::string error;
+    ASSERT_TRUE(ox::test::oxTestGLContext::makeCurrent(error)) << error;
+    EXPECT_EQ(manager.getPendingShaderNames().size(), 4u);
+    EXPECT_EQ(shaders.warnings(), 0);
+
     // Built in the middle of a pass, it leaves the pass's program bound.
     ASSERT_TRUE(manager.use("depth"));
     manager.activateCurrent();

@@ -80,8 +80,8 @@ bool oxPairCollapser::canCollapse(float squaredLimit) const
 void oxPairCollapser::recost(uint32_t edge)
 {
     double position[3];
-    mHeap->update(
-        edge, float(mMetric.estimateEdgeCost(edge, mMesh, mEdges, mParent, mVertexTriangles, mTriangles, position)));
+    mHeap->update(edge, float(mMetric.estimateEdgeCost(edge, mMesh, mEdges, mParent, mVertexTriangles, mTriangles,
+                                                       mRing, position)));
 }
 
 oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
@@ -90,13 +90,14 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     const auto top = mHeap->pop();
     const uint32_t e = top.key;
     out.cost = top.cost;
-    double mergedPosition[3];
-    (void)mMetric.estimateEdgeCost(e, mMesh, mEdges, mParent, mVertexTriangles, mTriangles, mergedPosition);
-    out.merged = Wm4::Vector3<float>{float(mergedPosition[0]), float(mergedPosition[1]), float(mergedPosition[2])};
     out.first = root(mEdges[e].first);
     out.second = root(mEdges[e].second);
     mEdges[e] = {out.first, out.second};
-    mMetric.collapseEdge(mEdges[e]);
+    // The merge gives the position the edge's cost was found with; its
+    // fold-over test would change nothing here.
+    double mergedPosition[3];
+    mMetric.collapseEdge(mEdges[e], mergedPosition);
+    out.merged = Wm4::Vector3<float>{float(mergedPosition[0]), float(mergedPosition[1]), float(mergedPosition[2])};
     const uint32_t kept = std::min(out.first, out.second);
     const uint32_t gone = std::max(out.first, out.second);
     out.kept = kept;
@@ -167,6 +168,23 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     };
     listOf(mVertexEdges[kept], mKeptList);
     listOf(mVertexEdges[gone], mGoneList);
+    // Every edge of both lists is re-costed or dropped below, in the heap
+    // and through its other end's records, each a likely cache miss: ask
+    // for them all now, and let the ring's reading cover the wait.
+    for (const std::vector<uint64_t>* list : {&mKeptList, &mGoneList})
+        for (const uint64_t item : *list) {
+            mHeap->prefetchPosition(uint32_t(item >> 32));
+            mMetric.prefetchVertex(uint32_t(item));
+            __builtin_prefetch(&mVertexTriangles[uint32_t(item)]);
+        }
+    // Every edge re-costed below has the kept vertex at one end.
+    mMetric.gatherRing(kept, mMesh, mParent, mVertexTriangles, mTriangles, mRing);
+    for (const std::vector<uint64_t>* list : {&mKeptList, &mGoneList})
+        for (const uint64_t item : *list) {
+            mHeap->prefetchEntry(uint32_t(item >> 32));
+            for (const uint32_t t : mVertexTriangles[uint32_t(item)])
+                __builtin_prefetch(&mTriangles[t]);
+        }
     auto neighbour = [](uint64_t item) { return uint32_t(item); };
     auto edgeOf = [](uint64_t item) { return uint32_t(item >> 32); };
     std::vector<uint32_t>& moving = mMoving;

@@ -120,6 +120,9 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     std::vector<Placement> placements(edges.size(), Placement{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u});
     std::vector<unsigned> changedAt(V, 0u);
     oxSortedIndexMap mergedMap;
+    // Each edge met around the neighbours, in order, and whether it enters
+    // the heap at its cost or leaves it.
+    std::vector<std::pair<unsigned, bool>> heapSteps;
     for (unsigned i = 0; i < budget; ++i) {
         if (progress)
             progress->setCurrentStepProgress(double(float(i) / float(budget)));
@@ -225,6 +228,18 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         // changes between the two, so the second meeting takes the first's.
         ++stamp;
         changedAt[keptVertex] = stamp;
+        // The neighbours' maps, then what their entries lead to: the edges'
+        // parents and the far ends' maps, all read below.
+        for (const auto& [neighbour, ignored] : vertexMaps[keptVertex])
+            __builtin_prefetch(&vertexMaps[neighbour]);
+        for (const auto& [neighbour, ignored] : vertexMaps[keptVertex])
+            for (const auto& [key, e] : vertexMaps[neighbour]) {
+                __builtin_prefetch(&edgeParents[e]);
+                __builtin_prefetch(&vertexMaps[key]);
+            }
+        // The costs first, then the heap's part in the same order: the
+        // entries, scattered over the whole heap, are asked for in between.
+        heapSteps.clear();
         for (const auto& [neighbour, ignored] : vertexMaps[keptVertex]) {
             const unsigned r = findRoot(vertexParents, neighbour);
             for (const auto& [key, e] : vertexMaps[r]) {
@@ -233,8 +248,9 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                 // on costs and keys alone, so taking it out first would
                 // change nothing but the time.
                 const unsigned l = findRoot(edgeParents, e);
+                heap.prefetchPosition(l);
                 if (!candidate(l)) {
-                    heap.remove(l);
+                    heapSteps.push_back({l, false});
                     continue;
                 }
                 if (costedAt[l] != stamp) {
@@ -249,8 +265,16 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                     costs[l] = metric.checkedCost(l, r0, r1, placed.cost, placed.position, mesh, edges, vertexParents,
                                                   edgeParents, vertexMaps);
                 }
-                heap.update(l, costs[l]);
+                heapSteps.push_back({l, true});
             }
+        }
+        for (const auto& [l, enters] : heapSteps)
+            heap.prefetchEntry(l);
+        for (const auto& [l, enters] : heapSteps) {
+            if (enters)
+                heap.update(l, costs[l]);
+            else
+                heap.remove(l);
         }
     }
     if (progress)

@@ -4,7 +4,9 @@
 
 #include "addons/box/oxBBox.h"
 
+#include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 #include <vector>
 
@@ -129,34 +131,50 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
     // The surrounding triangles, each once. More than ten cost +infinity
     // whether or not one turns over, so eleven slots are all it takes, and
     // their order does not change the answer.
-    unsigned around[11];
+    // Each triangle comes up from two or more sides, so half the lookups
+    // find a repeat: the twelve slots (the free ones hold no triangle's
+    // index) are compared four at a time, without a branch per slot.
+    alignas(16) unsigned around[12];
+    std::fill(around, around + 12, tEdge::kNoTriangle);
     size_t count = 0;
     const unsigned own0 = edges[edge].t0, own1 = edges[edge].t1;
-    // Each triangle comes up from two or more sides: a bit per low index
-    // bits tells most new ones from a repeat without a look at the list.
-    uint64_t seen = 0;
     auto gather = [&](unsigned t) {
         // The missing side of a boundary edge is no triangle.
         if (t == tEdge::kNoTriangle || t == own0 || t == own1)
             return true;
-        const uint64_t bit = uint64_t(1) << (t & 63u);
-        if (seen & bit) {
-            for (size_t k = 0; k < count; ++k)
-                if (around[k] == t)
-                    return true;
-        }
-        seen |= bit;
+        const __m128i wanted = _mm_set1_epi32(int(t));
+        const __m128i* slots = reinterpret_cast<const __m128i*>(around);
+        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(slots), wanted),
+                                                        _mm_cmpeq_epi32(_mm_load_si128(slots + 1), wanted)),
+                                           _mm_cmpeq_epi32(_mm_load_si128(slots + 2), wanted));
+        if (_mm_movemask_epi8(found) != 0)
+            return true;
         if (count == 11)
             return false;
         around[count++] = t;
         return true;
     };
+    // Each entry leads through two reads that likely miss the cache when
+    // the collapse has moved to another part of the mesh: start them all
+    // before waiting on any.
+    for (const unsigned r : {r0, r1})
+        for (const auto& [neighbour, e] : vertexMaps[r])
+            __builtin_prefetch(&edgeParents[e]);
+    for (const unsigned r : {r0, r1})
+        for (const auto& [neighbour, e] : vertexMaps[r])
+            __builtin_prefetch(&edges[detail::rootOf(edgeParents, e)]);
     for (const unsigned r : {r0, r1})
         for (const auto& [neighbour, e] : vertexMaps[r]) {
             const tEdge& side = edges[detail::rootOf(edgeParents, e)];
             if (!gather(side.t0) || !gather(side.t1))
                 return std::numeric_limits<float>::infinity();
         }
+    if (count > 10)
+        return std::numeric_limits<float>::infinity();
+    const oxIndexBuffer& indices = *mesh.getIndexBuffer();
+    if (indices.GetIndexType() == oxIndexBuffer::IBT_32)
+        for (size_t k = 0; k < count; ++k)
+            __builtin_prefetch(indices.getData() + 3 * size_t(around[k]));
     if (count > 10)
         return std::numeric_limits<float>::infinity();
     for (size_t k = 0; k < count; ++k) {

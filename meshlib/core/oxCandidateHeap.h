@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/oxAssert.h"
+#include "system/oxHugePages.h"
 
 #include <cmath>
 #include <cstdint>
@@ -28,7 +29,12 @@ public:
         float cost = 0.0f;
     };
 
-    explicit oxCandidateHeap(uint32_t capacity) : mPosition(capacity, kAbsent) { mEntries.reserve(capacity); }
+    explicit oxCandidateHeap(uint32_t capacity)
+    {
+        reserveHuge(mPosition, capacity);
+        mPosition.assign(capacity, kAbsent);
+        reserveHuge(mEntries, capacity);
+    }
     oxCandidateHeap(const oxCandidateHeap&) = delete;
     oxCandidateHeap& operator=(const oxCandidateHeap&) = delete;
 

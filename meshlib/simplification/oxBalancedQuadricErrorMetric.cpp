@@ -4,6 +4,7 @@
 
 #include "addons/box/oxBBox.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "system/oxHugePages.h"
 
 #include <cmath>
 #include <iostream>
@@ -35,6 +36,8 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
                                                 std::vector<double>& costs)
 {
     const int vertices = detail::vertexCount(mesh);
+    mQuadrics.clear();
+    reserveHuge(mQuadrics, static_cast<size_t>(vertices));
     mQuadrics.assign(static_cast<size_t>(vertices), tBalancedQuadric{});
     oxBBox box;
     for (int v = 0; v < vertices; ++v)
@@ -56,7 +59,7 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
     // sorting, an edge used once is an open boundary.
     const int count = detail::triangleCount(mesh);
     std::vector<uint64_t> uses;
-    uses.reserve(size_t(count) * 3);
+    reserveHuge(uses, size_t(count) * 3);
     for (int t = 0; t < count; ++t) {
         const auto c = detail::corners(mesh, t);
         for (const auto& [i, j] : {std::pair{c[0], c[1]}, std::pair{c[1], c[2]}, std::pair{c[0], c[2]}}) {
@@ -104,6 +107,7 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
             q.A[5] += (1.0 - tz * tz) * w;
         }
     }
+    reserveHuge(costs, edges.size());
     costs.resize(edges.size());
     double ignored[3];
     // Edges come by their first vertex: its triangles are read once for all.

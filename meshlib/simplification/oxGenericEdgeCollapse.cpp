@@ -4,6 +4,7 @@
 #include "meshlib/simplification/oxQuadricErrorMetric.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
+#include "system/oxHugePages.h"
 #include "system/oxProgressNotifier.h"
 
 #include <cmath>
@@ -46,10 +47,17 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     metric.maxSquaredError = maxError * maxError;
     const unsigned T = unsigned(detail::triangleCount(mesh));
     const unsigned V = unsigned(vertexBuffer->GetVertexQuantity());
+    // The large tables on huge pages where the system grants them: each is
+    // touched page by page, and first-touch faults are dear.
     std::vector<tEdge> edges;
-    std::vector<std::array<unsigned, 3>> triangleEdges(T);
+    reserveHuge(edges, size_t(T) * 3 / 2 + 3);
+    std::vector<std::array<unsigned, 3>> triangleEdges;
+    reserveHuge(triangleEdges, T);
+    triangleEdges.resize(T);
     std::vector<unsigned> triangleCount(V, 0u);
-    oxQuadricErrorMetric::VertexMaps vertexMaps(V);
+    oxQuadricErrorMetric::VertexMaps vertexMaps;
+    reserveHuge(vertexMaps, V);
+    vertexMaps.resize(V);
     // Keyed by (smaller << 32 | larger); only looked up, never walked.
     std::unordered_map<uint64_t, unsigned> edgeOf;
     edgeOf.reserve(size_t(T) * 2);
@@ -117,7 +125,9 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         float cost;
         unsigned madeAt;
     };
-    std::vector<Placement> placements(edges.size(), Placement{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u});
+    std::vector<Placement> placements;
+    reserveHuge(placements, edges.size());
+    placements.assign(edges.size(), Placement{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u});
     std::vector<unsigned> changedAt(V, 0u);
     oxSortedIndexMap mergedMap;
     // Each edge met around the neighbours, in order, and whether it enters

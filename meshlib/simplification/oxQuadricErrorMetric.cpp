@@ -3,6 +3,7 @@
 #include "meshlib/core/detail/oxMeshAccess.h"
 
 #include "addons/box/oxBBox.h"
+#include "system/oxHugePages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,8 @@ void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>&
                                 const VertexMaps& vertexMaps, std::vector<float>& costs)
 {
     const int vertices = detail::vertexCount(mesh);
+    reserveHuge(mPlaneQuadrics, size_t(vertices));
+    reserveHuge(mAllQuadrics, size_t(vertices));
     mPlaneQuadrics.resize(size_t(vertices), Mat4(true));
     mAllQuadrics.resize(size_t(vertices), Mat4(true));
     oxBBox box;

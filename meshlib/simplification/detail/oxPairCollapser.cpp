@@ -5,6 +5,7 @@
 #include "meshlib/core/oxRadixSortByKey.h"
 
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "system/oxHugePages.h"
 
 #include <algorithm>
 #include <numeric>
@@ -18,12 +19,16 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
 {
     const uint32_t vertices = uint32_t(detail::vertexCount(mesh));
     const int T = detail::triangleCount(mesh);
+    // The large tables are touched once, page by page: on huge pages where
+    // the system grants them, 512 times fewer first-touch faults.
+    reserveHuge(mTriangles, size_t(T));
     mTriangles.assign(static_cast<size_t>(T), {0u, 0u, 0u});
+    reserveHuge(mVertexTriangles, vertices);
     mVertexTriangles.resize(vertices);
     // Each side as (smaller << 32 | larger): sorted and made unique, the
     // keys fall in the pairs' lexicographic order.
     std::vector<uint64_t> keys;
-    keys.reserve(size_t(T) * 3);
+    reserveHuge(keys, size_t(T) * 3);
     for (int t = 0; t < T; ++t) {
         const auto c = corners(mesh, t);
         // Corners outside the buffer make no pair and no triangle.
@@ -40,6 +45,7 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
     }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    reserveHuge(mEdges, keys.size());
     mEdges.resize(keys.size());
     for (size_t e = 0; e < keys.size(); ++e)
         mEdges[e] = {uint32_t(keys[e] >> 32), uint32_t(keys[e])};
@@ -49,8 +55,10 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
         oxMeshProcessing::FindCloseVertexPairs(mesh, pairs, pairTolerance, progress);
         mEdges.assign(pairs.begin(), pairs.end());
     }
+    reserveHuge(mParent, vertices);
     mParent.resize(vertices);
     std::iota(mParent.begin(), mParent.end(), 0u);
+    reserveHuge(mVertexEdges, vertices);
     mVertexEdges.resize(vertices);
     for (size_t e = 0; e < mEdges.size(); ++e) {
         mVertexEdges[mEdges[e].first].insert(uint32_t(e));

@@ -130,6 +130,8 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     placements.assign(edges.size(), Placement{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u});
     std::vector<unsigned> changedAt(V, 0u);
     oxSortedIndexMap mergedMap;
+    oxQuadricErrorMetric::RingMemo rings;
+    rings.reset(V);
     // Each edge met around the neighbours, in order, and whether it enters
     // the heap at its cost or leaves it.
     std::vector<std::pair<unsigned, bool>> heapSteps;
@@ -238,6 +240,9 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         // changes between the two, so the second meeting takes the first's.
         ++stamp;
         changedAt[keptVertex] = stamp;
+        // Nothing the gathering reads changes while the edges around are
+        // re-costed.
+        rings.forget();
         // The neighbours' maps, then what their entries lead to: the edges'
         // parents and the far ends' maps, all read below.
         for (const auto& [neighbour, ignored] : vertexMaps[keptVertex])
@@ -273,7 +278,7 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                         placed.madeAt = stamp;
                     }
                     costs[l] = metric.checkedCost(l, r0, r1, placed.cost, placed.position, mesh, edges, vertexParents,
-                                                  edgeParents, vertexMaps);
+                                                  edgeParents, vertexMaps, rings);
                 }
                 heapSteps.push_back({l, true});
             }

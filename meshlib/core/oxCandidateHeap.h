@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/oxAssert.h"
+#include "system/oxHugePages.h"
 
 #include <cmath>
 #include <cstdint>
@@ -28,7 +29,12 @@ public:
         float cost = 0.0f;
     };
 
-    explicit oxCandidateHeap(uint32_t capacity) : mPosition(capacity, kAbsent) { mEntries.reserve(capacity); }
+    explicit oxCandidateHeap(uint32_t capacity)
+    {
+        reserveHuge(mPosition, capacity);
+        mPosition.assign(capacity, kAbsent);
+        reserveHuge(mEntries, capacity);
+    }
     oxCandidateHeap(const oxCandidateHeap&) = delete;
     oxCandidateHeap& operator=(const oxCandidateHeap&) = delete;
 
@@ -96,6 +102,25 @@ public:
             up(at, last);
         else
             down(at, last);
+    }
+    // Hints for a caller that knows which keys it will update next: first
+    // where a key's position is kept, then (once that has arrived) the
+    // entry itself and its parent. Both only start memory reads.
+    void prefetchPosition(uint32_t key) const
+    {
+        if (key < mPosition.size())
+            __builtin_prefetch(&mPosition[key]);
+    }
+    void prefetchEntry(uint32_t key) const
+    {
+        if (key >= mPosition.size())
+            return;
+        const uint32_t at = mPosition[key];
+        if (at == kAbsent || at >= mEntries.size())
+            return;
+        __builtin_prefetch(&mEntries[at]);
+        if (at > 0)
+            __builtin_prefetch(&mEntries[(at - 1) / kWays]);
     }
     // Takes the cheapest entry off; only while not empty.
     Entry pop()

@@ -79,7 +79,10 @@ double evaluateQuadric(const tBalancedQuadric& q, const double x[3])
     return value(q.A, q.b, q.c, y);
 }
 
-void minimizeQuadric(const tBalancedQuadric& q, double minimizer[3], double& result)
+namespace {
+
+// The regularised minimiser's offset from the record's origin.
+void minimizerOffset(const tBalancedQuadric& q, double y[3])
 {
     double A[6];
     double b[3];
@@ -95,7 +98,6 @@ void minimizeQuadric(const tBalancedQuadric& q, double minimizer[3], double& res
     Sym3 regular = full(A);
     for (int i = 0; i < 3; ++i)
         regular.m[i][i] += 1e-4;
-    double y[3];
     solveLdlt(regular, b, y);
     if (std::isnan(y[0]) || std::isnan(y[1]) || std::isnan(y[2])) {
         Wm4::Matrix3<double> m(regular.m[0][0], regular.m[0][1], regular.m[0][2], regular.m[1][0], regular.m[1][1],
@@ -118,6 +120,14 @@ void minimizeQuadric(const tBalancedQuadric& q, double minimizer[3], double& res
             y[2] += along * v.Z();
         }
     }
+}
+
+} // namespace
+
+void minimizeQuadric(const tBalancedQuadric& q, double minimizer[3], double& result)
+{
+    double y[3];
+    minimizerOffset(q, y);
     for (int i = 0; i < 3; ++i)
         minimizer[i] = q.origin[i] + y[i];
     result = value(q.A, q.b, q.c, y);
@@ -144,9 +154,9 @@ tBalancedQuadric mergeQuadrics(const tBalancedQuadric& qa, const tBalancedQuadri
         m.c += dot(d, ad) - 2.0 * dot(k->b, d) + k->c;
     }
     std::copy(o, o + 3, m.origin);
-    double x[3];
-    double ignored = 0.0;
-    minimizeQuadric(m, x, ignored);
+    double y[3];
+    minimizerOffset(m, y);
+    const double x[3] = {m.origin[0] + y[0], m.origin[1] + y[1], m.origin[2] + y[2]};
     const double delta[3] = {x[0] - o[0], x[1] - o[1], x[2] - o[2]};
     double aDelta[3];
     multiply(m.A, delta, aDelta);

@@ -3,6 +3,8 @@
 #include "meshlib/core/detail/oxMeshAccess.h"
 
 #include "addons/box/oxBBox.h"
+#include "scenegraph/buffers/oxVertexBuffer.h"
+#include "system/oxHugePages.h"
 
 #include <cmath>
 #include <iostream>
@@ -34,6 +36,8 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
                                                 std::vector<double>& costs)
 {
     const int vertices = detail::vertexCount(mesh);
+    mQuadrics.clear();
+    reserveHuge(mQuadrics, static_cast<size_t>(vertices));
     mQuadrics.assign(static_cast<size_t>(vertices), tBalancedQuadric{});
     oxBBox box;
     for (int v = 0; v < vertices; ++v)
@@ -55,7 +59,7 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
     // sorting, an edge used once is an open boundary.
     const int count = detail::triangleCount(mesh);
     std::vector<uint64_t> uses;
-    uses.reserve(size_t(count) * 3);
+    reserveHuge(uses, size_t(count) * 3);
     for (int t = 0; t < count; ++t) {
         const auto c = detail::corners(mesh, t);
         for (const auto& [i, j] : {std::pair{c[0], c[1]}, std::pair{c[1], c[2]}, std::pair{c[0], c[2]}}) {
@@ -103,11 +107,39 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
             q.A[5] += (1.0 - tz * tz) * w;
         }
     }
+    reserveHuge(costs, edges.size());
     costs.resize(edges.size());
     double ignored[3];
-    for (size_t e = 0; e < edges.size(); ++e)
-        costs[e] = estimateEdgeCost(uint32_t(e), mesh, edges, parent, vertexTriangles, triangles, ignored);
+    // Edges come by their first vertex: its triangles are read once for all.
+    Ring ring;
+    for (size_t e = 0; e < edges.size(); ++e) {
+        const uint32_t first = detail::rootOf(parent, edges[e].first);
+        if (ring.vertex != first)
+            gatherRing(first, mesh, parent, vertexTriangles, triangles, ring);
+        costs[e] = estimateEdgeCost(uint32_t(e), mesh, edges, parent, vertexTriangles, triangles, ring, ignored);
+    }
 }
+
+namespace {
+
+// Positions straight from the buffer's array: the fold-over tests read
+// several per triangle, and the layout's offset is the same for all.
+struct PositionArray {
+    const char* base = nullptr;
+    ptrdiff_t stride = 0;
+
+    explicit PositionArray(const oxTriMesh& mesh)
+    {
+        const oxVertexBuffer* buffer = mesh.getVertexBuffer();
+        if (buffer && buffer->GetVertexQuantity() > 0) {
+            base = reinterpret_cast<const char*>(buffer->PositionTuple(0));
+            stride = buffer->GetVertexSizeByte();
+        }
+    }
+    Vec3 operator[](uint32_t v) const { return *reinterpret_cast<const Vec3*>(base + ptrdiff_t(v) * stride); }
+};
+
+} // namespace
 
 bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t other, const Vec3& merged,
                                                      const oxTriMesh& mesh, const Parents& parent,
@@ -115,7 +147,8 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
                                                      const char* message) const
 {
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
-    auto at = [&](uint32_t v) { return (detail::position(mesh, v) - center) / mScale; };
+    const PositionArray positions(mesh);
+    auto at = [&](uint32_t v) { return (positions[v] - center) / mScale; };
     for (const uint32_t t : vertexTriangles[around]) {
         const std::array<uint32_t, 3> r = {detail::rootOf(parent, triangles[t][0]),
                                            detail::rootOf(parent, triangles[t][1]),
@@ -139,17 +172,78 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
     return false;
 }
 
+void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxTriMesh& mesh, const Parents& parent,
+                                                      const TriangleSets& vertexTriangles, const Triangles& triangles,
+                                                      Ring& ring) const
+{
+    const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
+    const PositionArray positions(mesh);
+    auto at = [&](uint32_t v) { return (positions[v] - center) / mScale; };
+    ring.vertex = vertex;
+    ring.usable = true;
+    ring.triangles.clear();
+    for (const uint32_t t : vertexTriangles[vertex]) {
+        RingTriangle entry;
+        uint32_t* r = entry.roots;
+        for (int k = 0; k < 3; ++k)
+            r[k] = detail::rootOf(parent, triangles[t][size_t(k)]);
+        if ((r[0] != vertex && r[1] != vertex && r[2] != vertex) || r[0] == r[1] || r[1] == r[2] || r[0] == r[2]) {
+            ring.usable = false;
+            return;
+        }
+        const int k = r[0] == vertex ? 0 : (r[1] == vertex ? 1 : 2);
+        const Vec3 v = at(r[k]);
+        entry.q = at(r[(k + 1) % 3]);
+        entry.s = at(r[(k + 2) % 3]);
+        entry.before = (entry.q - v).Cross(entry.s - v);
+        ring.triangles.push_back(entry);
+    }
+}
+
+bool oxBalancedQuadricErrorMetric<double>::turnsOver(const Ring& ring, uint32_t other, const Vec3& merged) const
+{
+    for (const RingTriangle& t : ring.triangles) {
+        if (t.roots[0] == other || t.roots[1] == other || t.roots[2] == other)
+            continue;
+        const Vec3 after = (t.q - merged).Cross(t.s - merged);
+        if (t.before.Dot(after) <= 0.0f)
+            return true;
+    }
+    return false;
+}
+
+bool oxBalancedQuadricErrorMetric<double>::sideTurnsOver(uint32_t around, uint32_t other, const Vec3& merged,
+                                                         const oxTriMesh& mesh, const Parents& parent,
+                                                         const TriangleSets& vertexTriangles,
+                                                         const Triangles& triangles, const Ring* ring,
+                                                         const char* message) const
+{
+    if (ring && ring->usable && ring->vertex == around)
+        return turnsOver(*ring, other, merged);
+    return turnsOver(around, other, merged, mesh, parent, vertexTriangles, triangles, message);
+}
+
 double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges,
                                                               const Parents& parent,
                                                               const TriangleSets& vertexTriangles,
                                                               const Triangles& triangles, double position[3]) const
 {
+    const Ring none;
+    return estimateEdgeCost(edge, mesh, edges, parent, vertexTriangles, triangles, none, position);
+}
+
+double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges,
+                                                              const Parents& parent,
+                                                              const TriangleSets& vertexTriangles,
+                                                              const Triangles& triangles, const Ring& ring,
+                                                              double position[3]) const
+{
     const uint32_t r0 = detail::rootOf(parent, edges[edge].first);
     const uint32_t r1 = detail::rootOf(parent, edges[edge].second);
     const tBalancedQuadric merged = mergeQuadrics(mQuadrics[r0], mQuadrics[r1]);
     const Vec3 p{float(merged.origin[0]), float(merged.origin[1]), float(merged.origin[2])};
-    const bool over = turnsOver(r0, r1, p, mesh, parent, vertexTriangles, triangles, "error0") ||
-                      turnsOver(r1, r0, p, mesh, parent, vertexTriangles, triangles, "error1");
+    const bool over = sideTurnsOver(r0, r1, p, mesh, parent, vertexTriangles, triangles, &ring, "error0") ||
+                      sideTurnsOver(r1, r0, p, mesh, parent, vertexTriangles, triangles, &ring, "error1");
     for (int i = 0; i < 3; ++i)
         position[i] = double(mScale * p[i] + mCenter[i]);
     return over ? std::numeric_limits<double>::infinity() : merged.c;
@@ -157,9 +251,18 @@ double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, con
 
 void oxBalancedQuadricErrorMetric<double>::collapseEdge(const std::pair<uint32_t, uint32_t>& edge)
 {
+    double ignored[3];
+    collapseEdge(edge, ignored);
+}
+
+void oxBalancedQuadricErrorMetric<double>::collapseEdge(const std::pair<uint32_t, uint32_t>& edge, double position[3])
+{
     const tBalancedQuadric merged = mergeQuadrics(mQuadrics[edge.first], mQuadrics[edge.second]);
     mQuadrics[edge.first] = merged;
     mQuadrics[edge.second] = merged;
+    const Vec3 p{float(merged.origin[0]), float(merged.origin[1]), float(merged.origin[2])};
+    for (int i = 0; i < 3; ++i)
+        position[i] = double(mScale * p[i] + mCenter[i]);
 }
 
 } // namespace ox

@@ -41,8 +41,44 @@ public:
                             const TriangleSets& vertexTriangles, const Triangles& triangles, double position[3]) const;
     // Merges the records of the edge's two vertices, which must be roots.
     void collapseEdge(const std::pair<uint32_t, uint32_t>& edge);
+    // The same, and in `position` the merged vertex's absolute position as
+    // estimateEdgeCost gives it, without the fold-over test.
+    void collapseEdge(const std::pair<uint32_t, uint32_t>& edge, double position[3]);
+
+    // The triangles around one vertex as the fold-over test reads them: a
+    // collapse re-costs every edge at the merged vertex, and the initial
+    // costing meets each vertex's edges one after the other, so the same
+    // triangles, corners and normals would otherwise be read again for each
+    // edge. Valid until a triangle, a parent or a position changes.
+    struct RingTriangle {
+        uint32_t roots[3];
+        Wm4::Vector3<float> q, s; // the two other corners, in order
+        Wm4::Vector3<float> before;
+    };
+    struct Ring {
+        uint32_t vertex = 0xFFFFFFFFu;
+        // False when a triangle does not touch the vertex or is degenerate:
+        // the plain test then runs and reports it.
+        bool usable = false;
+        std::vector<RingTriangle> triangles;
+    };
+    void gatherRing(uint32_t vertex, const oxTriMesh& mesh, const Parents& parent, const TriangleSets& vertexTriangles,
+                    const Triangles& triangles, Ring& ring) const;
+    // estimateEdgeCost, the side of the ring's vertex read from the ring.
+    double estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges, const Parents& parent,
+                            const TriangleSets& vertexTriangles, const Triangles& triangles, const Ring& ring,
+                            double position[3]) const;
 
     const std::vector<tBalancedQuadric>& quadrics() const { return mQuadrics; }
+    // Starts reading a vertex's record, for a caller about to cost its edges.
+    void prefetchVertex(uint32_t v) const
+    {
+        if (v < mQuadrics.size()) {
+            const char* record = reinterpret_cast<const char*>(&mQuadrics[v]);
+            __builtin_prefetch(record);
+            __builtin_prefetch(record + sizeof(tBalancedQuadric) - 1);
+        }
+    }
     Wm4::Vector3<float> center() const { return Wm4::Vector3<float>(mCenter[0], mCenter[1], mCenter[2]); }
     float scale() const { return mScale; }
 
@@ -50,6 +86,10 @@ private:
     bool turnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged, const oxTriMesh& mesh,
                    const Parents& parent, const TriangleSets& vertexTriangles, const Triangles& triangles,
                    const char* message) const;
+    bool turnsOver(const Ring& ring, uint32_t other, const Wm4::Vector3<float>& merged) const;
+    bool sideTurnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged, const oxTriMesh& mesh,
+                       const Parents& parent, const TriangleSets& vertexTriangles, const Triangles& triangles,
+                       const Ring* ring, const char* message) const;
 
     float mCenter[3] = {0.0f, 0.0f, 0.0f};
     float mScale = 1.0f;

@@ -4,6 +4,7 @@
 #include "meshlib/simplification/oxQuadricErrorMetric.h"
 
 #include "scenegraph/buffers/oxAttributes.h"
+#include "system/oxHugePages.h"
 #include "system/oxProgressNotifier.h"
 
 #include <cmath>
@@ -46,10 +47,17 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     metric.maxSquaredError = maxError * maxError;
     const unsigned T = unsigned(detail::triangleCount(mesh));
     const unsigned V = unsigned(vertexBuffer->GetVertexQuantity());
+    // The large tables on huge pages where the system grants them: each is
+    // touched page by page, and first-touch faults are dear.
     std::vector<tEdge> edges;
-    std::vector<std::array<unsigned, 3>> triangleEdges(T);
+    reserveHuge(edges, size_t(T) * 3 / 2 + 3);
+    std::vector<std::array<unsigned, 3>> triangleEdges;
+    reserveHuge(triangleEdges, T);
+    triangleEdges.resize(T);
     std::vector<unsigned> triangleCount(V, 0u);
-    oxQuadricErrorMetric::VertexMaps vertexMaps(V);
+    oxQuadricErrorMetric::VertexMaps vertexMaps;
+    reserveHuge(vertexMaps, V);
+    vertexMaps.resize(V);
     // Keyed by (smaller << 32 | larger); only looked up, never walked.
     std::unordered_map<uint64_t, unsigned> edgeOf;
     edgeOf.reserve(size_t(T) * 2);
@@ -117,9 +125,16 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         float cost;
         unsigned madeAt;
     };
-    std::vector<Placement> placements(edges.size(), Placement{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u});
+    std::vector<Placement> placements;
+    reserveHuge(placements, edges.size());
+    placements.assign(edges.size(), Placement{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u});
     std::vector<unsigned> changedAt(V, 0u);
     oxSortedIndexMap mergedMap;
+    oxQuadricErrorMetric::RingMemo rings;
+    rings.reset(V);
+    // Each edge met around the neighbours, in order, and whether it enters
+    // the heap at its cost or leaves it.
+    std::vector<std::pair<unsigned, bool>> heapSteps;
     for (unsigned i = 0; i < budget; ++i) {
         if (progress)
             progress->setCurrentStepProgress(double(float(i) / float(budget)));
@@ -225,6 +240,21 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         // changes between the two, so the second meeting takes the first's.
         ++stamp;
         changedAt[keptVertex] = stamp;
+        // Nothing the gathering reads changes while the edges around are
+        // re-costed.
+        rings.forget();
+        // The neighbours' maps, then what their entries lead to: the edges'
+        // parents and the far ends' maps, all read below.
+        for (const auto& [neighbour, ignored] : vertexMaps[keptVertex])
+            __builtin_prefetch(&vertexMaps[neighbour]);
+        for (const auto& [neighbour, ignored] : vertexMaps[keptVertex])
+            for (const auto& [key, e] : vertexMaps[neighbour]) {
+                __builtin_prefetch(&edgeParents[e]);
+                __builtin_prefetch(&vertexMaps[key]);
+            }
+        // The costs first, then the heap's part in the same order: the
+        // entries, scattered over the whole heap, are asked for in between.
+        heapSteps.clear();
         for (const auto& [neighbour, ignored] : vertexMaps[keptVertex]) {
             const unsigned r = findRoot(vertexParents, neighbour);
             for (const auto& [key, e] : vertexMaps[r]) {
@@ -233,8 +263,9 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                 // on costs and keys alone, so taking it out first would
                 // change nothing but the time.
                 const unsigned l = findRoot(edgeParents, e);
+                heap.prefetchPosition(l);
                 if (!candidate(l)) {
-                    heap.remove(l);
+                    heapSteps.push_back({l, false});
                     continue;
                 }
                 if (costedAt[l] != stamp) {
@@ -247,10 +278,18 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                         placed.madeAt = stamp;
                     }
                     costs[l] = metric.checkedCost(l, r0, r1, placed.cost, placed.position, mesh, edges, vertexParents,
-                                                  edgeParents, vertexMaps);
+                                                  edgeParents, vertexMaps, rings);
                 }
-                heap.update(l, costs[l]);
+                heapSteps.push_back({l, true});
             }
+        }
+        for (const auto& [l, enters] : heapSteps)
+            heap.prefetchEntry(l);
+        for (const auto& [l, enters] : heapSteps) {
+            if (enters)
+                heap.update(l, costs[l]);
+            else
+                heap.remove(l);
         }
     }
     if (progress)

@@ -3,8 +3,11 @@
 #include "meshlib/core/detail/oxMeshAccess.h"
 
 #include "addons/box/oxBBox.h"
+#include "system/oxHugePages.h"
 
+#include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 #include <vector>
 
@@ -33,6 +36,8 @@ void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>&
                                 const VertexMaps& vertexMaps, std::vector<float>& costs)
 {
     const int vertices = detail::vertexCount(mesh);
+    reserveHuge(mPlaneQuadrics, size_t(vertices));
+    reserveHuge(mAllQuadrics, size_t(vertices));
     mPlaneQuadrics.resize(size_t(vertices), Mat4(true));
     mAllQuadrics.resize(size_t(vertices), Mat4(true));
     oxBBox box;
@@ -84,9 +89,20 @@ void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>&
                 mAllQuadrics[v] = mAllQuadrics[v] + line;
         }
     }
-    Vec3 ignored;
-    for (size_t e = 0; e < edges.size(); ++e)
-        costs[e] = estimateEdgeCost(unsigned(e), mesh, edges, vertexParents, edgeParents, vertexMaps, ignored);
+    // Neighbouring edges share their ends' triangles: each vertex's are
+    // gathered once for a stretch of edges.
+    RingMemo memo;
+    memo.reset(vertexParents.size());
+    for (size_t e = 0; e < edges.size(); ++e) {
+        if (memo.mItems.size() > 65536)
+            memo.forget();
+        const unsigned r0 = detail::rootOf(vertexParents, edges[e].v0);
+        const unsigned r1 = detail::rootOf(vertexParents, edges[e].v1);
+        Vec3 position;
+        const float cost = placementCost(r0, r1, mesh, position);
+        costs[e] =
+            checkedCost(unsigned(e), r0, r1, cost, position, mesh, edges, vertexParents, edgeParents, vertexMaps, memo);
+    }
 }
 
 float oxQuadricErrorMetric::estimateEdgeCost(unsigned edge, const oxTriMesh& mesh, const std::vector<tEdge>& edges,
@@ -128,29 +144,39 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
 {
     // The surrounding triangles, each once. More than ten cost +infinity
     // whether or not one turns over, so eleven slots are all it takes, and
-    // their order does not change the answer.
-    unsigned around[11];
+    // their order does not change the answer. Each triangle comes up from
+    // two or more sides, so half the lookups find a repeat: the slots (a
+    // twelfth pads them, and free ones hold no triangle's index) are
+    // compared four at a time, without a branch per slot.
+    alignas(16) unsigned around[12];
+    std::fill(around, around + 12, tEdge::kNoTriangle);
     size_t count = 0;
     const unsigned own0 = edges[edge].t0, own1 = edges[edge].t1;
-    // Each triangle comes up from two or more sides: a bit per low index
-    // bits tells most new ones from a repeat without a look at the list.
-    uint64_t seen = 0;
     auto gather = [&](unsigned t) {
         // The missing side of a boundary edge is no triangle.
         if (t == tEdge::kNoTriangle || t == own0 || t == own1)
             return true;
-        const uint64_t bit = uint64_t(1) << (t & 63u);
-        if (seen & bit) {
-            for (size_t k = 0; k < count; ++k)
-                if (around[k] == t)
-                    return true;
-        }
-        seen |= bit;
+        const __m128i wanted = _mm_set1_epi32(int(t));
+        const __m128i* slots = reinterpret_cast<const __m128i*>(around);
+        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(slots), wanted),
+                                                        _mm_cmpeq_epi32(_mm_load_si128(slots + 1), wanted)),
+                                           _mm_cmpeq_epi32(_mm_load_si128(slots + 2), wanted));
+        if (_mm_movemask_epi8(found) != 0)
+            return true;
         if (count == 11)
             return false;
         around[count++] = t;
         return true;
     };
+    // Each entry leads through two reads that likely miss the cache when
+    // the collapse has moved to another part of the mesh: start them all
+    // before waiting on any.
+    for (const unsigned r : {r0, r1})
+        for (const auto& [neighbour, e] : vertexMaps[r])
+            __builtin_prefetch(&edgeParents[e]);
+    for (const unsigned r : {r0, r1})
+        for (const auto& [neighbour, e] : vertexMaps[r])
+            __builtin_prefetch(&edges[detail::rootOf(edgeParents, e)]);
     for (const unsigned r : {r0, r1})
         for (const auto& [neighbour, e] : vertexMaps[r]) {
             const tEdge& side = edges[detail::rootOf(edgeParents, e)];
@@ -159,6 +185,108 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
         }
     if (count > 10)
         return std::numeric_limits<float>::infinity();
+    return turnsOver(around, count, r0, r1, position, mesh, vertexParents) ? std::numeric_limits<float>::infinity()
+                                                                           : cost;
+}
+
+float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1, float cost, const Vec3& position,
+                                        const oxTriMesh& mesh, const std::vector<tEdge>& edges,
+                                        const std::vector<unsigned>& vertexParents,
+                                        const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps,
+                                        RingMemo& memo) const
+{
+    // A vertex's triangles: both sides of every edge its map names, each
+    // once (a triangle comes up from two of its edges).
+    auto ring = [&](unsigned r) {
+        if (memo.mStamp[r] != memo.mCurrent) {
+            memo.mStamp[r] = memo.mCurrent;
+            memo.mSlot[r] = unsigned(memo.mRings.size());
+            const unsigned first = unsigned(memo.mItems.size());
+            const oxSortedIndexMap& map = vertexMaps[r];
+            for (const auto& [neighbour, e] : map)
+                __builtin_prefetch(&edgeParents[e]);
+            for (const auto& [neighbour, e] : map)
+                __builtin_prefetch(&edges[detail::rootOf(edgeParents, e)]);
+            for (const auto& [neighbour, e] : map) {
+                const tEdge& side = edges[detail::rootOf(edgeParents, e)];
+                for (const unsigned t : {side.t0, side.t1}) {
+                    if (t == tEdge::kNoTriangle)
+                        continue;
+                    bool repeated = false;
+                    for (size_t k = first; k < memo.mItems.size(); ++k)
+                        repeated |= memo.mItems[k] == t;
+                    if (!repeated)
+                        memo.mItems.push_back(t);
+                }
+            }
+            memo.mRings.emplace_back(first, unsigned(memo.mItems.size()) - first);
+        }
+        return memo.mRings[memo.mSlot[r]];
+    };
+    // Both rings without the edge's own triangles, as the plain gathering
+    // finds them; more than ten cost +infinity.
+    alignas(16) unsigned around[12];
+    std::fill(around, around + 12, tEdge::kNoTriangle);
+    size_t count = 0;
+    const unsigned own0 = edges[edge].t0, own1 = edges[edge].t1;
+    const auto ring0 = ring(r0);
+    const auto ring1 = ring(r1);
+    const unsigned* items = memo.mItems.data();
+    for (unsigned k = 0; k < ring0.second; ++k) {
+        const unsigned t = items[ring0.first + k];
+        if (t == own0 || t == own1)
+            continue;
+        if (count == 10)
+            return std::numeric_limits<float>::infinity();
+        around[count++] = t;
+    }
+    for (unsigned k = 0; k < ring1.second; ++k) {
+        const unsigned t = items[ring1.first + k];
+        if (t == own0 || t == own1)
+            continue;
+        const __m128i wanted = _mm_set1_epi32(int(t));
+        const __m128i* slots = reinterpret_cast<const __m128i*>(around);
+        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(slots), wanted),
+                                                        _mm_cmpeq_epi32(_mm_load_si128(slots + 1), wanted)),
+                                           _mm_cmpeq_epi32(_mm_load_si128(slots + 2), wanted));
+        if (_mm_movemask_epi8(found) != 0)
+            continue;
+        if (count == 10)
+            return std::numeric_limits<float>::infinity();
+        around[count++] = t;
+    }
+    return turnsOver(around, count, r0, r1, position, mesh, vertexParents) ? std::numeric_limits<float>::infinity()
+                                                                           : cost;
+}
+
+void oxQuadricErrorMetric::RingMemo::reset(size_t vertices)
+{
+    mStamp.assign(vertices, 0u);
+    mSlot.resize(vertices);
+    mCurrent = 1;
+    mItems.clear();
+    mRings.clear();
+}
+
+void oxQuadricErrorMetric::RingMemo::forget()
+{
+    // Past 2^32 the stamps start again from a clean slate.
+    if (++mCurrent == 0) {
+        std::fill(mStamp.begin(), mStamp.end(), 0u);
+        mCurrent = 1;
+    }
+    mItems.clear();
+    mRings.clear();
+}
+
+bool oxQuadricErrorMetric::turnsOver(const unsigned* around, size_t count, unsigned r0, unsigned r1,
+                                     const Vec3& position, const oxTriMesh& mesh,
+                                     const std::vector<unsigned>& vertexParents)
+{
+    const oxIndexBuffer& indices = *mesh.getIndexBuffer();
+    if (indices.GetIndexType() == oxIndexBuffer::IBT_32)
+        for (size_t k = 0; k < count; ++k)
+            __builtin_prefetch(indices.getData() + 3 * size_t(around[k]));
     for (size_t k = 0; k < count; ++k) {
         const auto c = detail::corners(mesh, int(around[k]));
         const unsigned a = detail::rootOf(vertexParents, c[0]);
@@ -173,9 +301,9 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
         const Vec3 qa = movesA ? position : pa, qb = movesB ? position : pb, qd = movesD ? position : pd;
         const Vec3 n1 = (qb - qa).Cross(qd - qa);
         if (n0.Dot(n1) < 0.0f)
-            return std::numeric_limits<float>::infinity();
+            return true;
     }
-    return cost;
+    return false;
 }
 
 void oxQuadricErrorMetric::collapseEdge(const tEdge& edge)

@@ -7,6 +7,7 @@
 #include "platform/wm4/Wm4Matrix4.h"
 #include "platform/wm4/Wm4Vector3.h"
 
+#include <utility>
 #include <vector>
 
 namespace ox {
@@ -49,12 +50,40 @@ public:
                       const std::vector<unsigned>& vertexParents, const std::vector<unsigned>& edgeParents,
                       const VertexMaps& vertexMaps) const;
 
+    // The triangles around each vertex as checkedCost gathers them, kept
+    // between calls: a collapse re-costs a few dozen edges whose ends are a
+    // handful of vertices, each end's map otherwise walked again for every
+    // edge at it. The caller forgets them whenever an edge's triangles, an
+    // edge parent or a map changes.
+    class RingMemo {
+    public:
+        void reset(size_t vertices);
+        void forget();
+
+    private:
+        friend class oxQuadricErrorMetric;
+        std::vector<unsigned> mStamp, mSlot;
+        std::vector<unsigned> mItems;
+        std::vector<std::pair<unsigned, unsigned>> mRings; // first item, count
+        unsigned mCurrent = 1;
+    };
+    float checkedCost(unsigned edge, unsigned r0, unsigned r1, float cost, const Wm4::Vector3<float>& position,
+                      const oxTriMesh& mesh, const std::vector<tEdge>& edges,
+                      const std::vector<unsigned>& vertexParents, const std::vector<unsigned>& edgeParents,
+                      const VertexMaps& vertexMaps, RingMemo& memo) const;
+
     float maxSquaredError = 0.0f;
 
     const std::vector<Wm4::Matrix4<float>>& planeQuadrics() const { return mPlaneQuadrics; }
     const std::vector<Wm4::Matrix4<float>>& allQuadrics() const { return mAllQuadrics; }
 
 private:
+    // Whether moving the corners at r0 or r1 to `position` turns one of
+    // the gathered triangles over.
+    static bool turnsOver(const unsigned* around, size_t count, unsigned r0, unsigned r1,
+                          const Wm4::Vector3<float>& position, const oxTriMesh& mesh,
+                          const std::vector<unsigned>& vertexParents);
+
     std::vector<Wm4::Matrix4<float>> mPlaneQuadrics;
     std::vector<Wm4::Matrix4<float>> mAllQuadrics;
     Wm4::Vector3<float> mCenter = Wm4::Vector3<float>(0.0f, 0.0f, 0.0f);

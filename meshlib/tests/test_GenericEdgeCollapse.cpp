@@ -170,6 +170,48 @@ int directedEdgeCount(const oxTriMesh& mesh, std::map<std::pair<int, int>, int>*
     return int(uses.size()) / 2;
 }
 
+// The gathered rings are a second reading of the same maps: every edge of
+// a noisy sphere with some high-valence vertices (more than ten triangles
+// around), and of an open grid, checks as the plain gathering does while
+// the rings are kept across edges and after they are forgotten.
+TEST(QuadricErrorMetricCases, KeptRingsCheckEveryEdgeAsThePlainGathering)
+{
+    MeshData fanned = test::noisy(test::icosphere(2), 0.05f, 8);
+    // Split a few triangles at their centre: their corners gain triangles.
+    for (unsigned t = 0; t < 12; t += 3) {
+        const unsigned a = fanned.indices[3 * t], b = fanned.indices[3 * t + 1], c = fanned.indices[3 * t + 2];
+        const unsigned m = unsigned(fanned.positions.size());
+        fanned.positions.push_back((fanned.positions[a] + fanned.positions[b] + fanned.positions[c]) / 3.0f);
+        fanned.indices[3 * t + 2] = m;
+        fanned.indices.insert(fanned.indices.end(), {b, c, m, c, a, m});
+    }
+    size_t infinite = 0;
+    for (const MeshData& m : {fanned, test::noisy(test::grid(6), 0.02f, 4)}) {
+        auto geometry = test::makeGeometry(m);
+        CollapseConnectivity c(m);
+        oxQuadricErrorMetric metric;
+        metric.init(*geometry, c.edges, c.vertexParents, c.edgeParents, c.vertexMaps, c.costs);
+        oxQuadricErrorMetric::RingMemo rings;
+        rings.reset(m.positions.size());
+        for (int pass = 0; pass < 2; ++pass)
+            for (unsigned e = 0; e < c.edges.size(); ++e) {
+                const unsigned r0 = c.edges[e].v0, r1 = c.edges[e].v1;
+                Vec3 at;
+                const float cost = metric.placementCost(r0, r1, *geometry, at);
+                const float plain = metric.checkedCost(e, r0, r1, cost, at, *geometry, c.edges, c.vertexParents,
+                                                       c.edgeParents, c.vertexMaps);
+                const float kept = metric.checkedCost(e, r0, r1, cost, at, *geometry, c.edges, c.vertexParents,
+                                                      c.edgeParents, c.vertexMaps, rings);
+                EXPECT_EQ(kept, plain) << "edge " << e << " pass " << pass;
+                EXPECT_EQ(c.costs[e], plain) << "edge " << e;
+                infinite += std::isinf(plain) ? 1 : 0;
+                if (pass == 1)
+                    rings.forget();
+            }
+    }
+    EXPECT_GT(infinite, 0u) << "some edges should fold over or gather too many triangles";
+}
+
 TEST(GenericEdgeCollapse, ClosedMeshesStayClosedManifoldsWithTheirTopology)
 {
     for (const auto& [name, mesh] : std::vector<std::pair<std::string, MeshData>>{{"icosphere", test::icosphere(3)},

@@ -64,7 +64,8 @@ TEST(QuadricMetric, AFlatEdgeCostsNothingAtItsMidpointAndAFoldCostsInfinity)
     const uint32_t inner = c.edgeOf(6, 7);
     ASSERT_NE(inner, UINT32_MAX);
     double at[3];
-    const double cost = metric.estimateEdgeCost(inner, *geometry, c.edges, c.parent, c.vertexTriangles, c.triangles, at);
+    const double cost =
+        metric.estimateEdgeCost(inner, *geometry, c.edges, c.parent, c.vertexTriangles, c.triangles, at);
     EXPECT_NEAR(cost, 0.0, 1e-9);
     const Vec3 middle = (plane.positions[6] + plane.positions[7]) * 0.5f;
     EXPECT_NEAR(at[0], middle.X(), 1e-4);
@@ -138,6 +139,53 @@ TEST(QuadricMetric, AZeroLengthBoundaryEdgeAddsNoTerm)
             EXPECT_TRUE(std::isfinite(a));
     for (double cost : c.costs)
         EXPECT_FALSE(std::isnan(cost));
+}
+
+// The ring is a second reading of the same triangles: every edge of a noisy
+// mesh, with either end's ring, costs and places as without one, fold-overs
+// included; a ring that meets a triangle not at its vertex steps aside for
+// the plain test, which reports it.
+TEST(QuadricMetric, TheRingOfAVertexGivesThePlainCostOfEachOfItsEdges)
+{
+    const test::MeshData rough = test::noisy(test::icosphere(2), 0.08f, 3);
+    auto geometry = test::makeGeometry(rough);
+    Connectivity c(rough);
+    Metric metric;
+    metric.init(*geometry, c.edges, c.parent, c.vertexTriangles, c.triangles, c.costs);
+    Metric::Ring ring;
+    size_t infinite = 0;
+    for (uint32_t e = 0; e < c.edges.size(); ++e)
+        for (const uint32_t end : {c.edges[e].first, c.edges[e].second}) {
+            metric.gatherRing(end, *geometry, c.parent, c.vertexTriangles, c.triangles, ring);
+            ASSERT_TRUE(ring.usable);
+            double plain[3], ringed[3];
+            const double expected =
+                metric.estimateEdgeCost(e, *geometry, c.edges, c.parent, c.vertexTriangles, c.triangles, plain);
+            const double got =
+                metric.estimateEdgeCost(e, *geometry, c.edges, c.parent, c.vertexTriangles, c.triangles, ring, ringed);
+            EXPECT_EQ(got, expected) << "edge " << e << " ring at " << end;
+            EXPECT_EQ(c.costs[e], expected) << "edge " << e;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(ringed[k], plain[k]);
+            infinite += std::isinf(expected) ? 1 : 0;
+        }
+    EXPECT_GT(infinite, 0u) << "the noise should fold some collapses over";
+
+    // Vertex 0's set names a triangle away from it.
+    Metric::TriangleSets stray = c.vertexTriangles;
+    for (uint32_t t = 0; t < c.triangles.size(); ++t)
+        if (c.triangles[t][0] != 0 && c.triangles[t][1] != 0 && c.triangles[t][2] != 0) {
+            stray[0].insert(t);
+            break;
+        }
+    metric.gatherRing(0, *geometry, c.parent, stray, c.triangles, ring);
+    EXPECT_FALSE(ring.usable);
+    const uint32_t edge = 0; // (0, its smallest neighbour)
+    ASSERT_EQ(c.edges[edge].first, 0u);
+    double at[3];
+    testing::internal::CaptureStdout();
+    (void)metric.estimateEdgeCost(edge, *geometry, c.edges, c.parent, stray, c.triangles, ring, at);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("error0"), std::string::npos);
 }
 
 } // namespace

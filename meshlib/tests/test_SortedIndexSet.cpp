@@ -62,5 +62,55 @@ TEST(SortedIndexSet, TheMapKeepsOneEntryPerKeyAndTheLastValueWritten)
     }
 }
 
+// Copies and moves on both sides of the size kept in the object itself: the
+// collapse copies a merged map into a vertex's own and grows sets past it.
+TEST(SortedIndexSet, CopiesAndMovesKeepTheItemsInsideAndOutsideTheObject)
+{
+    for (const uint32_t count : {0u, 1u, 7u, 8u, 14u, 15u, 40u}) {
+        oxSortedIndexSet set;
+        oxSortedIndexMap map;
+        std::vector<uint32_t> expected;
+        for (uint32_t i = count; i-- > 0;) {
+            set.insert(3 * i);
+            map[3 * i] = i;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            expected.push_back(3 * i);
+        auto itemsOf = [](const oxSortedIndexSet& s) { return std::vector<uint32_t>(s.begin(), s.end()); };
+        auto keysOf = [](const oxSortedIndexMap& m) {
+            std::vector<uint32_t> keys;
+            for (const auto& [key, value] : m) {
+                EXPECT_EQ(value * 3, key);
+                keys.push_back(key);
+            }
+            return keys;
+        };
+        oxSortedIndexSet copied(set);
+        oxSortedIndexSet small;
+        small.insert(99u);
+        small = set;
+        oxSortedIndexSet large;
+        for (uint32_t i = 0; i < 30; ++i)
+            large.insert(1000 + i);
+        large = set;
+        oxSortedIndexSet moved(std::move(copied));
+        oxSortedIndexMap mapCopy;
+        mapCopy[5] = 5;
+        mapCopy = map;
+        oxSortedIndexMap mapMoved(std::move(mapCopy));
+        EXPECT_EQ(itemsOf(set), expected) << count;
+        EXPECT_EQ(itemsOf(small), expected) << count;
+        EXPECT_EQ(itemsOf(large), expected) << count;
+        EXPECT_EQ(itemsOf(moved), expected) << count;
+        EXPECT_EQ(keysOf(map), expected) << count;
+        EXPECT_EQ(keysOf(mapMoved), expected) << count;
+        // The moved-from ones are empty and usable.
+        EXPECT_TRUE(copied.empty());
+        copied.insert(4u);
+        EXPECT_EQ(itemsOf(copied), std::vector<uint32_t>{4u});
+        EXPECT_TRUE(mapCopy.empty());
+    }
+}
+
 } // namespace
 } // namespace ox

@@ -5,6 +5,7 @@
 #include "meshlib/core/oxRadixSortByKey.h"
 
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "system/oxHugePages.h"
 
 #include <algorithm>
 #include <numeric>
@@ -18,12 +19,16 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
 {
     const uint32_t vertices = uint32_t(detail::vertexCount(mesh));
     const int T = detail::triangleCount(mesh);
+    // The large tables are touched once, page by page: on huge pages where
+    // the system grants them, 512 times fewer first-touch faults.
+    reserveHuge(mTriangles, size_t(T));
     mTriangles.assign(static_cast<size_t>(T), {0u, 0u, 0u});
+    reserveHuge(mVertexTriangles, vertices);
     mVertexTriangles.resize(vertices);
     // Each side as (smaller << 32 | larger): sorted and made unique, the
     // keys fall in the pairs' lexicographic order.
     std::vector<uint64_t> keys;
-    keys.reserve(size_t(T) * 3);
+    reserveHuge(keys, size_t(T) * 3);
     for (int t = 0; t < T; ++t) {
         const auto c = corners(mesh, t);
         // Corners outside the buffer make no pair and no triangle.
@@ -40,6 +45,7 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
     }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    reserveHuge(mEdges, keys.size());
     mEdges.resize(keys.size());
     for (size_t e = 0; e < keys.size(); ++e)
         mEdges[e] = {uint32_t(keys[e] >> 32), uint32_t(keys[e])};
@@ -49,8 +55,10 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
         oxMeshProcessing::FindCloseVertexPairs(mesh, pairs, pairTolerance, progress);
         mEdges.assign(pairs.begin(), pairs.end());
     }
+    reserveHuge(mParent, vertices);
     mParent.resize(vertices);
     std::iota(mParent.begin(), mParent.end(), 0u);
+    reserveHuge(mVertexEdges, vertices);
     mVertexEdges.resize(vertices);
     for (size_t e = 0; e < mEdges.size(); ++e) {
         mVertexEdges[mEdges[e].first].insert(uint32_t(e));
@@ -80,8 +88,8 @@ bool oxPairCollapser::canCollapse(float squaredLimit) const
 void oxPairCollapser::recost(uint32_t edge)
 {
     double position[3];
-    mHeap->update(
-        edge, float(mMetric.estimateEdgeCost(edge, mMesh, mEdges, mParent, mVertexTriangles, mTriangles, position)));
+    mHeap->update(edge, float(mMetric.estimateEdgeCost(edge, mMesh, mEdges, mParent, mVertexTriangles, mTriangles,
+                                                       mRing, position)));
 }
 
 oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
@@ -90,13 +98,14 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     const auto top = mHeap->pop();
     const uint32_t e = top.key;
     out.cost = top.cost;
-    double mergedPosition[3];
-    (void)mMetric.estimateEdgeCost(e, mMesh, mEdges, mParent, mVertexTriangles, mTriangles, mergedPosition);
-    out.merged = Wm4::Vector3<float>{float(mergedPosition[0]), float(mergedPosition[1]), float(mergedPosition[2])};
     out.first = root(mEdges[e].first);
     out.second = root(mEdges[e].second);
     mEdges[e] = {out.first, out.second};
-    mMetric.collapseEdge(mEdges[e]);
+    // The merge gives the position the edge's cost was found with; its
+    // fold-over test would change nothing here.
+    double mergedPosition[3];
+    mMetric.collapseEdge(mEdges[e], mergedPosition);
+    out.merged = Wm4::Vector3<float>{float(mergedPosition[0]), float(mergedPosition[1]), float(mergedPosition[2])};
     const uint32_t kept = std::min(out.first, out.second);
     const uint32_t gone = std::max(out.first, out.second);
     out.kept = kept;
@@ -167,6 +176,23 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     };
     listOf(mVertexEdges[kept], mKeptList);
     listOf(mVertexEdges[gone], mGoneList);
+    // Every edge of both lists is re-costed or dropped below, in the heap
+    // and through its other end's records, each a likely cache miss: ask
+    // for them all now, and let the ring's reading cover the wait.
+    for (const std::vector<uint64_t>* list : {&mKeptList, &mGoneList})
+        for (const uint64_t item : *list) {
+            mHeap->prefetchPosition(uint32_t(item >> 32));
+            mMetric.prefetchVertex(uint32_t(item));
+            __builtin_prefetch(&mVertexTriangles[uint32_t(item)]);
+        }
+    // Every edge re-costed below has the kept vertex at one end.
+    mMetric.gatherRing(kept, mMesh, mParent, mVertexTriangles, mTriangles, mRing);
+    for (const std::vector<uint64_t>* list : {&mKeptList, &mGoneList})
+        for (const uint64_t item : *list) {
+            mHeap->prefetchEntry(uint32_t(item >> 32));
+            for (const uint32_t t : mVertexTriangles[uint32_t(item)])
+                __builtin_prefetch(&mTriangles[t]);
+        }
     auto neighbour = [](uint64_t item) { return uint32_t(item); };
     auto edgeOf = [](uint64_t item) { return uint32_t(item >> 32); };
     std::vector<uint32_t>& moving = mMoving;

@@ -70,6 +70,7 @@ private:
     // Scratch of the neighbour lists, kept between collapses.
     std::vector<uint64_t> mKeptList, mGoneList, mScratch;
     std::vector<uint32_t> mRemoval, mMoving;
+    oxBalancedQuadricErrorMetric<double>::Ring mRing;
 };
 
 } // namespace detail

@@ -114,6 +114,9 @@ class OX_MESHLIB_API tOctreeMesherProcessingFunctor final : public tDefaultProce
 public:
     using T = tMetaNodeWithNgbs;
     static constexpr unsigned kBatchCapacity = 64;
+    // A root is found once its value is within this part of the value change
+    // between the edge's ends.
+    static constexpr float kRootTolerance = 1e-5f;
 
     tOctreeMesherProcessingFunctor(tMesherContext& context, const oxDualOctree::oxPotentialFieldInterface& field);
 
@@ -132,7 +135,9 @@ public:
 
     using tEdge = std::pair<const tVertexRecord*, const tVertexRecord*>;
     // Creates the surface point of every crossing edge of the list that has
-    // none yet, six batched Ridders steps for all of them.
+    // none yet: a batched interpolation between the ends' values, then up to
+    // six batched Ridders steps for the edges whose point is not yet close
+    // enough to the root.
     void computeEdgeSurfacePoints(tEdge* edges, unsigned count);
 
     void processFace(const T& node, unsigned type);
@@ -166,6 +171,10 @@ private:
     tAlignedFloats mInsideValues;
     tAlignedFloats mOutsideValues;
     tAlignedFloats mSampled;
+    // The entries still searched, and their latest samples in that order.
+    unsigned mActive[kBatchCapacity];
+    tSOAMultipleVector3f mBatchGradients;
+    tAlignedFloats mBatchValues;
     tEdge mEdges[kBatchCapacity];
 };
 

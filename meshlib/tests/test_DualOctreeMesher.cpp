@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace ox {
@@ -224,6 +226,64 @@ TEST(DualOctreeMesherContext, RiddersFindsTheRootWhereTheFieldBends)
                                                linear, Vec3(0, 0, 0), 1.0f);
     EXPECT_NEAR(q.position.X(), 1.0f / 6.0f, 1e-6f);
     EXPECT_NEAR(q.potential, 0.0f, 1e-6f);
+}
+
+TEST(DualOctreeMesherContext, BatchedRootSearchesStopWhereTheirValueIsFound)
+{
+    // Edges from the origin's record (inside) to the corners of a cube around
+    // it, all crossing: on the plane each is solved by its first sample; on
+    // the sphere, where the field bends along them, each still ends on the
+    // surface, and the search spends fewer samples than six full steps.
+    struct Row {
+        const char* name;
+        dualoctreetest::AnalyticField::Eval eval;
+        Vec3 centre;
+        float largestValue;
+    };
+    const Row rows[] = {
+        {"plane", planeMS(), Vec3(0.1f, 0.1f, 0.1f), 1e-6f},
+        {"sphere", dualoctreetest::sphereField(Vec3(0, 0, 0), 0.5f), Vec3(0.3f, 0.2f, 0.25f), 1e-5f},
+    };
+    for (const Row& row : rows) {
+        ContextMS c(row.eval);
+        std::vector<tVertexRecord> records;
+        records.reserve(9);
+        records.emplace_back(row.centre, c.field.value(row.centre));
+        ASSERT_LT(records[0].value, 0.0f) << row.name;
+        for (unsigned k = 0; k < 8; ++k) {
+            const Vec3 p = row.centre + Vec3(k & 1u ? 0.6f : -0.6f, k & 2u ? 0.6f : -0.6f, k & 4u ? 0.6f : -0.6f);
+            records.emplace_back(p, c.field.value(p));
+        }
+        tOctreeMesherProcessingFunctor::tEdge edges[8];
+        unsigned crossing = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            edges[k] = {&records[0], &records[k + 1]};
+            if (records[k + 1].value >= 0.0f) {
+                c.context.edgeTable().set(tEdgeKey(&records[0], &records[k + 1]), {crossing, nullptr});
+                ++crossing;
+            }
+        }
+        ASSERT_GE(crossing, 4u) << row.name;
+        tOctreeMesherProcessingFunctor functor(c.context, c.field);
+        c.field.evaluations = 0;
+        functor.computeEdgeSurfacePoints(edges, 8);
+        if (std::string(row.name) == "plane")
+            EXPECT_EQ(c.field.evaluations, crossing) << "one sample per edge";
+        else
+            EXPECT_LT(c.field.evaluations, 12u * crossing) << row.name;
+        for (unsigned k = 0; k < 8; ++k) {
+            if (records[k + 1].value < 0.0f)
+                continue;
+            const tEdgeMetaData* meta = c.context.edgeMetaData(&records[0], &records[k + 1]);
+            ASSERT_NE(meta, nullptr) << row.name << " edge " << k;
+            EXPECT_LE(std::fabs(c.field.value(meta->position)), row.largestValue) << row.name << " edge " << k;
+            EXPECT_NEAR(meta->potential, c.field.value(meta->position), 1e-6f) << row.name << " edge " << k;
+            // The point lies on its edge.
+            const Vec3 along = records[k + 1].position - records[0].position;
+            const Vec3 from = meta->position - records[0].position;
+            EXPECT_NEAR(from.Cross(along).Length(), 0.0f, 1e-5f) << row.name << " edge " << k;
+        }
+    }
 }
 
 } // namespace

@@ -115,8 +115,11 @@ public:
     using T = tMetaNodeWithNgbs;
     static constexpr unsigned kBatchCapacity = 64;
     // A root is found once its value is within this part of the value change
-    // between the edge's ends.
-    static constexpr float kRootTolerance = 1e-5f;
+    // between the edge's ends: a thousandth of a cell edge lies far below the
+    // cells' own error, and the fitted planes allow for the value left. Much
+    // tighter, most roots never get there: the float positions along a fine
+    // edge step by about a ten-thousandth of it.
+    static constexpr float kRootTolerance = 1e-3f;
 
     tOctreeMesherProcessingFunctor(tMesherContext& context, const oxDualOctree::oxPotentialFieldInterface& field);
 

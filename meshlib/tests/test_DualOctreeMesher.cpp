@@ -232,17 +232,18 @@ TEST(DualOctreeMesherContext, BatchedRootSearchesStopWhereTheirValueIsFound)
 {
     // Edges from the origin's record (inside) to the corners of a cube around
     // it, all crossing: on the plane each is solved by its first sample; on
-    // the sphere, where the field bends along them, each still ends on the
-    // surface, and the search spends fewer samples than six full steps.
+    // the sphere, where the field bends along them, each still ends within
+    // the tolerance of the surface, and the search spends fewer samples than
+    // six full steps.
     struct Row {
         const char* name;
         dualoctreetest::AnalyticField::Eval eval;
         Vec3 centre;
-        float largestValue;
+        float rounding;
     };
     const Row rows[] = {
         {"plane", planeMS(), Vec3(0.1f, 0.1f, 0.1f), 1e-6f},
-        {"sphere", dualoctreetest::sphereField(Vec3(0, 0, 0), 0.5f), Vec3(0.3f, 0.2f, 0.25f), 1e-5f},
+        {"sphere", dualoctreetest::sphereField(Vec3(0, 0, 0), 0.5f), Vec3(0.3f, 0.2f, 0.25f), 1e-6f},
     };
     for (const Row& row : rows) {
         ContextMS c(row.eval);
@@ -276,7 +277,10 @@ TEST(DualOctreeMesherContext, BatchedRootSearchesStopWhereTheirValueIsFound)
                 continue;
             const tEdgeMetaData* meta = c.context.edgeMetaData(&records[0], &records[k + 1]);
             ASSERT_NE(meta, nullptr) << row.name << " edge " << k;
-            EXPECT_LE(std::fabs(c.field.value(meta->position)), row.largestValue) << row.name << " edge " << k;
+            const float span = records[k + 1].value - records[0].value;
+            EXPECT_LE(std::fabs(c.field.value(meta->position)),
+                      tOctreeMesherProcessingFunctor::kRootTolerance * span + row.rounding)
+                << row.name << " edge " << k;
             EXPECT_NEAR(meta->potential, c.field.value(meta->position), 1e-6f) << row.name << " edge " << k;
             // The point lies on its edge.
             const Vec3 along = records[k + 1].position - records[0].position;

@@ -164,12 +164,16 @@ void oxSurfacicDistanceField::projectToSurface(oxTriMesh& mesh, const oxSurfacic
                 continue;
             const Vec3 x = samples.get(k) - g * (mOffset + potentials[k]);
             const float d = g.Dot(x);
+            // The sum of g g^T is symmetric: its lower half is copied below.
             for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c)
+                for (int c = r; c < 3; ++c)
                     a[3 * r + c] += g[r] * g[c];
             b += g * d;
             ++accepted;
         }
+        a[3] = a[1];
+        a[6] = a[2];
+        a[7] = a[5];
         // No accepted sample: the triangle says nothing about its corners.
         if (accepted == 0)
             continue;

@@ -219,7 +219,13 @@ void tOctreeMesherProcessingFunctor::refineCrossingEdgeBatch(unsigned count, con
     // distance field is close to that.
     for (unsigned k = 0; k < active; ++k) {
         const unsigned i = mActive[k];
-        const float t = mInsideValues[i] / (mInsideValues[i] - mOutsideValues[i]);
+        // An end without a finite value gives no slope: that edge starts at
+        // its midpoint and, with no tolerance, takes every step as before.
+        float t = 0.5f;
+        if (std::isfinite(tolerance[i]))
+            t = mInsideValues[i] / (mInsideValues[i] - mOutsideValues[i]);
+        else
+            tolerance[i] = 0.0f;
         const Wm4::Vector3<float> in = mInside.get(i);
         const Wm4::Vector3<float> p = in + (mOutside.get(i) - in) * t;
         mLocal.set(i, p);

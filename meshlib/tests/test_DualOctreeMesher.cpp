@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -288,6 +289,21 @@ TEST(DualOctreeMesherContext, BatchedRootSearchesStopWhereTheirValueIsFound)
             EXPECT_NEAR(from.Cross(along).Length(), 0.0f, 1e-5f) << row.name << " edge " << k;
         }
     }
+}
+
+TEST(DualOctreeMesherContext, ABatchedRootSearchFromAnEndWithoutFiniteValueStillFindsTheRoot)
+{
+    // The interpolation has no slope to use: an end of infinite value must
+    // neither become the result nor stop the search.
+    ContextMS c(planeMS());
+    tVertexRecord inside(Vec3(0, 0, 0), -0.5f), outside(Vec3(1, 1, 1), std::numeric_limits<float>::infinity());
+    c.context.edgeTable().set(tEdgeKey(&inside, &outside), {0u, nullptr});
+    tOctreeMesherProcessingFunctor functor(c.context, c.field);
+    tOctreeMesherProcessingFunctor::tEdge edge{&inside, &outside};
+    functor.computeEdgeSurfacePoints(&edge, 1);
+    const tEdgeMetaData* meta = c.context.edgeMetaData(&inside, &outside);
+    ASSERT_NE(meta, nullptr);
+    EXPECT_NEAR(c.field.value(meta->position), 0.0f, 1e-5f);
 }
 
 } // namespace

@@ -138,46 +138,71 @@ void tOctreeMesherProcessingFunctor::tetrahedrizeEdge(unsigned axis, const T& m0
         edges[count++] = {L, c[i]};
         edges[count++] = {E, c[i]};
     }
-    computeEdgeSurfacePoints(edges, count);
+    queueEdgeSurfacePoints(edges, count);
     mDurations[0] += double(mTimers[0].getElapsedMs());
 }
 
-void tOctreeMesherProcessingFunctor::computeEdgeSurfacePoints(tEdge* edges, unsigned count)
+tOctreeMesherProcessingFunctor::~tOctreeMesherProcessingFunctor()
 {
-    unsigned batch = 0;
-    oxBBox box;
-    for (unsigned i = 0; i < count && batch < kBatchCapacity; ++i) {
+    flushEdgeSurfacePoints();
+}
+
+void tOctreeMesherProcessingFunctor::computeEdgeSurfacePoints(const tEdge* edges, unsigned count)
+{
+    queueEdgeSurfacePoints(edges, count);
+    flushEdgeSurfacePoints();
+}
+
+void tOctreeMesherProcessingFunctor::queueEdgeSurfacePoints(const tEdge* edges, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) {
         const tVertexRecord* a = edges[i].first;
         const tVertexRecord* b = edges[i].second;
         if ((a->value < 0.0f) == (b->value < 0.0f))
             continue;
         auto it = mContext.edgeTable().find(tEdgeKey(a, b));
-        // An edge no tetrahedron used has no crossing to hold a point.
+        // An edge no tetrahedron used has no crossing to hold a point; an
+        // edge listed again (here or by an earlier octree edge) has one.
         if (it == mContext.edgeTable().end() || it.value().second)
             continue;
+        if (mPending == kBatchCapacity)
+            refinePending();
         const tVertexRecord* in = a->value < 0.0f ? a : b;
         const tVertexRecord* out = a->value < 0.0f ? b : a;
-        mInside.set(batch, in->position);
-        mOutside.set(batch, out->position);
-        mInsideValues[batch] = in->value;
-        mOutsideValues[batch] = out->value;
-        box.selfExpand(in->position);
-        box.selfExpand(out->position);
-        edges[batch++] = edges[i];
-    }
-    if (batch == 0)
-        return;
-    refineCrossingEdgeBatch(batch, box);
-    for (unsigned i = 0; i < batch; ++i) {
-        auto it = mContext.edgeTable().find(tEdgeKey(edges[i].first, edges[i].second));
-        if (it.value().second)
-            continue; // listed twice
+        mInside.set(mPending, in->position);
+        mOutside.set(mPending, out->position);
+        mInsideValues[mPending] = in->value;
+        mOutsideValues[mPending] = out->value;
+        mPendingBox.selfExpand(in->position);
+        mPendingBox.selfExpand(out->position);
+        // Created now, filled by the flush: nothing reads it before.
         auto* meta = new tEdgeMetaData;
+        it.value().second = meta;
+        mPendingMeta[mPending++] = meta;
+    }
+}
+
+void tOctreeMesherProcessingFunctor::flushEdgeSurfacePoints()
+{
+    if (mPending == 0)
+        return;
+    // Counted as edge processing wherever it runs.
+    const oxTimer timer(true);
+    refinePending();
+    mDurations[0] += double(timer.getElapsedMs());
+}
+
+void tOctreeMesherProcessingFunctor::refinePending()
+{
+    refineCrossingEdgeBatch(mPending, mPendingBox);
+    for (unsigned i = 0; i < mPending; ++i) {
+        tEdgeMetaData* meta = mPendingMeta[i];
         meta->position = mLocal.get(i);
         meta->gradient = mGradients.get(i);
         meta->potential = mSampled[i];
-        it.value().second = meta;
     }
+    mPending = 0;
+    mPendingBox = oxBBox();
 }
 
 void tOctreeMesherProcessingFunctor::refineCrossingEdgeBatch(unsigned count, const oxBBox& box)

@@ -291,6 +291,32 @@ TEST(DualOctreeMesherContext, BatchedRootSearchesStopWhereTheirValueIsFound)
     }
 }
 
+TEST(DualOctreeMesherContext, QueuedEdgesOfSeveralListsAreRefinedOnceTogether)
+{
+    // Two octree edges' lists sharing the crossing (r0, r1): queued one after
+    // the other, every crossing gets one point, the shared one once, and one
+    // flush positions them all on the plane.
+    ContextMS c(planeMS());
+    tVertexRecord r0(Vec3(0, 0, 0), -0.5f), r1(Vec3(1, 0, 0), 0.5f), r2(Vec3(0, 1, 0), 0.5f), r3(Vec3(0, 0, 1), 0.5f);
+    const tVertexRecord* ends[3] = {&r1, &r2, &r3};
+    for (unsigned k = 0; k < 3; ++k)
+        c.context.edgeTable().set(tEdgeKey(&r0, ends[k]), {k, nullptr});
+    tOctreeMesherProcessingFunctor functor(c.context, c.field);
+    const tOctreeMesherProcessingFunctor::tEdge first[2] = {{&r0, &r1}, {&r0, &r2}};
+    const tOctreeMesherProcessingFunctor::tEdge second[2] = {{&r1, &r0}, {&r0, &r3}};
+    c.field.evaluations = 0;
+    functor.queueEdgeSurfacePoints(first, 2);
+    functor.queueEdgeSurfacePoints(second, 2);
+    EXPECT_EQ(c.field.evaluations, 0u) << "nothing sampled before the flush";
+    functor.flushEdgeSurfacePoints();
+    EXPECT_EQ(c.field.evaluations, 3u) << "one sample per distinct edge";
+    for (const tVertexRecord* end : ends) {
+        const tEdgeMetaData* meta = c.context.edgeMetaData(&r0, end);
+        ASSERT_NE(meta, nullptr);
+        EXPECT_NEAR(meta->position.X() + meta->position.Y() + meta->position.Z(), 0.5f, 1e-6f);
+    }
+}
+
 TEST(DualOctreeMesherContext, ABatchedRootSearchFromAnEndWithoutFiniteValueStillFindsTheRoot)
 {
     // The interpolation has no slope to use: an end of infinite value must

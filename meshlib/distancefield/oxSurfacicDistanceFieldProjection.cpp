@@ -1,4 +1,5 @@
 #include "meshlib/core/detail/oxMeshAccess.h"
+#include "meshlib/distancefield/detail/oxNearestPoint.h"
 #include "meshlib/distancefield/detail/oxStencil.h"
 #include "meshlib/distancefield/oxPotentialFromDF.h"
 #include "meshlib/distancefield/oxSurfacicDistanceField.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace ox {
@@ -27,6 +29,68 @@ struct VertexSystem {
     Wm4::Vector3<float> rhs = Wm4::Vector3<float>(0.0f, 0.0f, 0.0f);
 };
 
+// The stencil around a surface point p lies within radius of it, so every
+// sample lies within radius of the surface, and its nearest triangle within
+// twice the radius of p: those few triangles, gathered once, answer all the
+// samples exactly, with no walk per batch. Same results as the batched
+// distance: potentials, unit gradients away from the surface, and each
+// sample's nearest triangle.
+void stencilPotentials(const oxSurfacicDistanceField& field, const Wm4::Vector3<float>& p, float radius,
+                       const tSOAMultipleVector3f& samples, float* potentials, tSOAMultipleVector3f& gradients,
+                       unsigned* nearestTriangles, std::vector<unsigned>& candidates)
+{
+    using Vec3 = Wm4::Vector3<float>;
+    const unsigned count = detail::kStencilSize;
+    const unsigned padded = unsigned(tSOAMultipleVector3f::paddedCount(count));
+    for (unsigned k = 0; k < padded; ++k) {
+        potentials[k] = std::numeric_limits<float>::infinity();
+        gradients.x[k] = gradients.y[k] = gradients.z[k] = 0.0f;
+        nearestTriangles[k] = 0xFFFFFFFFu;
+    }
+    // Three radii rather than two: no rounding of the boxes can then drop a
+    // triangle that could win.
+    const float reach = 9.0f * radius * radius;
+    candidates.clear();
+    const oxGenericBVH& bvh = field.getBVH();
+    unsigned stack[128];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const oxGNode& node = bvh.getNode(stack[--top]);
+        const Vec3 gap = node.getBBox().projectOntoBBox(p) - p;
+        if (gap.Dot(gap) > reach)
+            continue;
+        if (!node.isLeaf()) {
+            stack[top++] = node.getRightChildIdx();
+            stack[top++] = node.getLeftChildIdx();
+            continue;
+        }
+        const unsigned first = node.getPrimStartIdx(), n = node.getNoPrimitives();
+        for (unsigned k = 0; k < n; ++k) {
+            const unsigned t = bvh.getPrimitive(first + k);
+            const Vec3 &c0 = field.corner(t, 0), &c1 = field.corner(t, 1), &c2 = field.corner(t, 2);
+            float d = 0.0f;
+            for (int a = 0; a < 3; ++a) {
+                const float low = std::min(std::min(c0[a], c1[a]), c2[a]);
+                const float high = std::max(std::max(c0[a], c1[a]), c2[a]);
+                const float e = std::max(std::max(low - p[a], p[a] - high), 0.0f);
+                d += e * e;
+            }
+            if (d <= reach && !field.getUVMatrix(t).isDegenerate())
+                candidates.push_back(t);
+        }
+    }
+    for (unsigned t : candidates)
+        detail::nearestToSamples(field.getUVMatrix(t), field.corner(t, 0), field.corner(t, 1), field.corner(t, 2), t,
+                                 samples.x, samples.y, samples.z, gradients.x, gradients.y, gradients.z, potentials,
+                                 nearestTriangles, count);
+    const float offset = field.getSurfaceOffset();
+    for (unsigned k = 0; k < count; ++k) {
+        potentials[k] = std::sqrt(potentials[k]) - offset;
+        gradients.set(k, detail::unitOrZero(-gradients.get(k)));
+    }
+}
+
 } // namespace
 
 void oxSurfacicDistanceField::projectToSurface(oxTriMesh& mesh, const oxSurfacicDistanceField& /*field*/,
@@ -39,20 +103,20 @@ void oxSurfacicDistanceField::projectToSurface(oxTriMesh& mesh, const oxSurfacic
     oxVertexBuffer& vertices = *mesh.getVertexBuffer();
     const unsigned nV = unsigned(vertices.GetVertexQuantity());
     std::vector<VertexSystem> systems(nV);
-    auto surfacePoint = [&](const std::array<uint32_t, 3>& c) {
+    // Each triangle's surface point serves both passes below; whether it was
+    // found on a triangle too.
+    std::vector<Vec3> surfacePoints;
+    std::vector<bool> onSurface;
+    surfacePoints.reserve(corners.size());
+    onSurface.reserve(corners.size());
+    for (const auto& c : corners) {
         const Vec3 centroid =
             (vertices.Position3(int(c[0])) + vertices.Position3(int(c[1])) + vertices.Position3(int(c[2]))) * kThird;
         Vec3 nearest;
         unsigned triangle;
         findNearest(centroid, nearest, triangle);
-        return nearest;
-    };
-    // Each triangle's surface point serves both passes below.
-    std::vector<Vec3> surfacePoints;
-    surfacePoints.reserve(corners.size());
-    for (const auto& c : corners) {
-        const Vec3 nearest = surfacePoint(c);
         surfacePoints.push_back(nearest);
+        onSurface.push_back(triangle < mRecords.size());
         for (uint32_t v : c) {
             systems[v].sum += nearest;
             ++systems[v].count;
@@ -71,6 +135,7 @@ void oxSurfacicDistanceField::projectToSurface(oxTriMesh& mesh, const oxSurfacic
     tAlignedFloats potentials(detail::kStencilSize);
     std::vector<unsigned> nearestTriangles(tSOAMultipleVector3f::paddedCount(detail::kStencilSize));
     const tPotentialFromDF adapter(this, -mOffset, nearestTriangles.data());
+    std::vector<unsigned> candidates;
     const unsigned n = unsigned(corners.size());
     // A single triangle has no progress to spread: 0 rather than 0/0.
     const float progressScale = n > 1 ? 1.0f / float(n - 1) : 0.0f;
@@ -82,7 +147,11 @@ void oxSurfacicDistanceField::projectToSurface(oxTriMesh& mesh, const oxSurfacic
         for (unsigned k = 0; k < detail::kStencilSize; ++k)
             samples.set(k, nearest + directions[k] * radius);
         const oxBBox box = oxBBox::Make(nearest - Vec3(radius, radius, radius), nearest + Vec3(radius, radius, radius));
-        adapter.multisamplePotentialAndGradient(samples, detail::kStencilSize, box, potentials.data, gradients);
+        if (onSurface[i])
+            stencilPotentials(*this, nearest, radius, samples, potentials.data, gradients, nearestTriangles.data(),
+                              candidates);
+        else
+            adapter.multisamplePotentialAndGradient(samples, detail::kStencilSize, box, potentials.data, gradients);
         float a[9] = {};
         Vec3 b(0.0f, 0.0f, 0.0f);
         unsigned accepted = 0;
@@ -95,12 +164,16 @@ void oxSurfacicDistanceField::projectToSurface(oxTriMesh& mesh, const oxSurfacic
                 continue;
             const Vec3 x = samples.get(k) - g * (mOffset + potentials[k]);
             const float d = g.Dot(x);
+            // The sum of g g^T is symmetric: its lower half is copied below.
             for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c)
+                for (int c = r; c < 3; ++c)
                     a[3 * r + c] += g[r] * g[c];
             b += g * d;
             ++accepted;
         }
+        a[3] = a[1];
+        a[6] = a[2];
+        a[7] = a[5];
         // No accepted sample: the triangle says nothing about its corners.
         if (accepted == 0)
             continue;

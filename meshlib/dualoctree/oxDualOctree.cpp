@@ -193,25 +193,27 @@ void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon
         // the potential at the iso value reports exactly that value, whose sign
         // says nothing about the side of the surface the vertex lies on.
         (void)t;
-        Wm4::Vector3<float> gr;
-        const float value = field.samplePotentialAndGradient(mOffset + v * h, gr) / h;
-        node.setLeaf();
-        node.setLeafCentroid(v, value);
         // The face and edge vertices carry the field's own value at their
-        // position, not the fit's.
+        // position, not the fit's; the cell's vertex joins their batch.
         const unsigned m = unsigned(context.currentVertices.size());
+        float value = 0.0f;
         if (level >= context.batchLevel) {
             for (unsigned i = 0; i < m; ++i)
                 context.samplePoints.set(i, mOffset + context.currentVertices[i]->position * h);
-            field.multisamplePotentialAndGradient(context.samplePoints, m, world, context.values.data,
+            context.samplePoints.set(m, mOffset + v * h);
+            field.multisamplePotentialAndGradient(context.samplePoints, m + 1, world, context.values.data,
                                                   context.sampleGradients);
+            value = context.values[m] / h;
         } else {
+            Wm4::Vector3<float> gr;
+            value = field.samplePotentialAndGradient(mOffset + v * h, gr) / h;
             for (unsigned i = 0; i < m; ++i) {
-                Wm4::Vector3<float> gr;
                 context.values[i] =
                     field.samplePotentialAndGradient(mOffset + context.currentVertices[i]->position * h, gr);
             }
         }
+        node.setLeaf();
+        node.setLeafCentroid(v, value);
         for (unsigned i = 0; i < m; ++i) {
             oxDualOctreeNode::tLeafInternalData& record = *context.currentVertices[i];
             record.value = context.values[i] / h;

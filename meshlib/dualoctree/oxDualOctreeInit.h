@@ -48,7 +48,9 @@ struct oxDualOctree::tInitContext {
     };
 
     // The grid, and room for the 18 face and edge vertices sampled again.
-    static std::size_t capacity(unsigned n) { return std::max<std::size_t>(std::size_t(n) * n * n, 18); }
+    // Room for the grid, or for the 18 face and edge vertices with the
+    // cell's own.
+    static std::size_t capacity(unsigned n) { return std::max<std::size_t>(std::size_t(n) * n * n, 19); }
 
     unsigned samples;
     float precision = 1e-4f;

@@ -114,8 +114,18 @@ class OX_MESHLIB_API tOctreeMesherProcessingFunctor final : public tDefaultProce
 public:
     using T = tMetaNodeWithNgbs;
     static constexpr unsigned kBatchCapacity = 64;
+    // A root is found once its value is within this part of the value change
+    // between the edge's ends: a thousandth of a cell edge lies far below the
+    // cells' own error, and the fitted planes allow for the value left. Much
+    // tighter, most roots never get there: the float positions along a fine
+    // edge step by about a ten-thousandth of it.
+    static constexpr float kRootTolerance = 1e-3f;
 
     tOctreeMesherProcessingFunctor(tMesherContext& context, const oxDualOctree::oxPotentialFieldInterface& field);
+    // Flushes the queued edges.
+    ~tOctreeMesherProcessingFunctor() override;
+    tOctreeMesherProcessingFunctor(const tOctreeMesherProcessingFunctor&) = delete;
+    tOctreeMesherProcessingFunctor& operator=(const tOctreeMesherProcessingFunctor&) = delete;
 
     bool processVoxel(const T& q) override;
     bool processFaceX(const T& lo, const T& hi) override { return processFaceAxis(0, lo, hi); }
@@ -131,9 +141,20 @@ public:
     void tetrahedrizeEdgeZ(const T& m0, const T& m1, const T& m2, const T& m3) { tetrahedrizeEdge(2, m0, m1, m2, m3); }
 
     using tEdge = std::pair<const tVertexRecord*, const tVertexRecord*>;
-    // Creates the surface point of every crossing edge of the list that has
-    // none yet, six batched Ridders steps for all of them.
-    void computeEdgeSurfacePoints(tEdge* edges, unsigned count);
+    // Queues the crossing edges of the list that have no surface point yet.
+    // The queued edges of consecutive octree edges are refined together by
+    // flushEdgeSurfacePoints: a batch of a few neighbouring octree edges costs
+    // the field little more than one of a single one. Their points are
+    // created empty at once (so that no edge is queued twice) and filled by
+    // the flush, which runs whenever the queue is full, before any face or
+    // leaf reads them, and at the end.
+    void queueEdgeSurfacePoints(const tEdge* edges, unsigned count);
+    // Positions the queued edges' points: a batched interpolation between the
+    // ends' values, then up to six batched Ridders steps for the edges whose
+    // point is not yet close enough to the root.
+    void flushEdgeSurfacePoints();
+    // Both, for one list.
+    void computeEdgeSurfacePoints(const tEdge* edges, unsigned count);
 
     void processFace(const T& node, unsigned type);
     void placeFaceVertices(const std::vector<const tVertexRecord*>& ring, const tVertexRecord& face, const oxBBox& box);
@@ -148,6 +169,8 @@ private:
     bool processFaceAxis(unsigned axis, const T& lo, const T& hi);
     void tetrahedrizeEdge(unsigned axis, const T& m0, const T& m1, const T& m2, const T& m3);
     void refineCrossingEdgeBatch(unsigned count, const oxBBox& box);
+    // The queued edges refined and their points filled; the queue emptied.
+    void refinePending();
     float sampleAt(const Wm4::Vector3<float>& p) const;
     const Wm4::Vector3<float>* placeVertex(const tSurfacePoint& point);
 
@@ -166,7 +189,14 @@ private:
     tAlignedFloats mInsideValues;
     tAlignedFloats mOutsideValues;
     tAlignedFloats mSampled;
-    tEdge mEdges[kBatchCapacity];
+    // The entries still searched, and their latest samples in that order.
+    unsigned mActive[kBatchCapacity];
+    tSOAMultipleVector3f mBatchGradients;
+    tAlignedFloats mBatchValues;
+    // The queued edges' points, in the order of the batch arrays above.
+    tEdgeMetaData* mPendingMeta[kBatchCapacity];
+    unsigned mPending = 0;
+    oxBBox mPendingBox;
 };
 
 } // namespace ox

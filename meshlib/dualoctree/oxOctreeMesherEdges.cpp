@@ -18,7 +18,9 @@ tOctreeMesherProcessingFunctor::tOctreeMesherProcessingFunctor(tMesherContext& c
       mGradients(kBatchCapacity),
       mInsideValues(kBatchCapacity),
       mOutsideValues(kBatchCapacity),
-      mSampled(kBatchCapacity)
+      mSampled(kBatchCapacity),
+      mBatchGradients(kBatchCapacity),
+      mBatchValues(kBatchCapacity)
 {}
 
 bool tOctreeMesherProcessingFunctor::processVoxel(const T& q)
@@ -136,74 +138,162 @@ void tOctreeMesherProcessingFunctor::tetrahedrizeEdge(unsigned axis, const T& m0
         edges[count++] = {L, c[i]};
         edges[count++] = {E, c[i]};
     }
-    computeEdgeSurfacePoints(edges, count);
+    queueEdgeSurfacePoints(edges, count);
     mDurations[0] += double(mTimers[0].getElapsedMs());
 }
 
-void tOctreeMesherProcessingFunctor::computeEdgeSurfacePoints(tEdge* edges, unsigned count)
+tOctreeMesherProcessingFunctor::~tOctreeMesherProcessingFunctor()
 {
-    unsigned batch = 0;
-    oxBBox box;
-    for (unsigned i = 0; i < count && batch < kBatchCapacity; ++i) {
+    flushEdgeSurfacePoints();
+}
+
+void tOctreeMesherProcessingFunctor::computeEdgeSurfacePoints(const tEdge* edges, unsigned count)
+{
+    queueEdgeSurfacePoints(edges, count);
+    flushEdgeSurfacePoints();
+}
+
+void tOctreeMesherProcessingFunctor::queueEdgeSurfacePoints(const tEdge* edges, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) {
         const tVertexRecord* a = edges[i].first;
         const tVertexRecord* b = edges[i].second;
         if ((a->value < 0.0f) == (b->value < 0.0f))
             continue;
         auto it = mContext.edgeTable().find(tEdgeKey(a, b));
-        // An edge no tetrahedron used has no crossing to hold a point.
+        // An edge no tetrahedron used has no crossing to hold a point; an
+        // edge listed again (here or by an earlier octree edge) has one.
         if (it == mContext.edgeTable().end() || it.value().second)
             continue;
+        if (mPending == kBatchCapacity)
+            refinePending();
         const tVertexRecord* in = a->value < 0.0f ? a : b;
         const tVertexRecord* out = a->value < 0.0f ? b : a;
-        mInside.set(batch, in->position);
-        mOutside.set(batch, out->position);
-        mInsideValues[batch] = in->value;
-        mOutsideValues[batch] = out->value;
-        box.selfExpand(in->position);
-        box.selfExpand(out->position);
-        edges[batch++] = edges[i];
-    }
-    if (batch == 0)
-        return;
-    refineCrossingEdgeBatch(batch, box);
-    for (unsigned i = 0; i < batch; ++i) {
-        auto it = mContext.edgeTable().find(tEdgeKey(edges[i].first, edges[i].second));
-        if (it.value().second)
-            continue; // listed twice
+        mInside.set(mPending, in->position);
+        mOutside.set(mPending, out->position);
+        mInsideValues[mPending] = in->value;
+        mOutsideValues[mPending] = out->value;
+        mPendingBox.selfExpand(in->position);
+        mPendingBox.selfExpand(out->position);
+        // Created now, filled by the flush: nothing reads it before.
         auto* meta = new tEdgeMetaData;
+        it.value().second = meta;
+        mPendingMeta[mPending++] = meta;
+    }
+}
+
+void tOctreeMesherProcessingFunctor::flushEdgeSurfacePoints()
+{
+    if (mPending == 0)
+        return;
+    // Counted as edge processing wherever it runs.
+    const oxTimer timer(true);
+    refinePending();
+    mDurations[0] += double(timer.getElapsedMs());
+}
+
+void tOctreeMesherProcessingFunctor::refinePending()
+{
+    refineCrossingEdgeBatch(mPending, mPendingBox);
+    for (unsigned i = 0; i < mPending; ++i) {
+        tEdgeMetaData* meta = mPendingMeta[i];
         meta->position = mLocal.get(i);
         meta->gradient = mGradients.get(i);
         meta->potential = mSampled[i];
-        it.value().second = meta;
     }
+    mPending = 0;
+    mPendingBox = oxBBox();
 }
 
 void tOctreeMesherProcessingFunctor::refineCrossingEdgeBatch(unsigned count, const oxBBox& box)
 {
     const float h = mHalfExtent;
     const oxBBox world = oxBBox::Make(box.getMinPoint() * h + mOffset, box.getMaxPoint() * h + mOffset);
+    // An entry is done once its point's value is within a small part of the
+    // value change along its edge: the position is then as exact as a float
+    // holds it on a cell edge, and every further step would cost a sample.
+    float tolerance[kBatchCapacity];
     float f[kBatchCapacity];
-    for (int step = 0; step < 6; ++step) {
-        for (unsigned i = 0; i < count; ++i) {
+    unsigned active = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        tolerance[i] = kRootTolerance * (mOutsideValues[i] - mInsideValues[i]);
+        mActive[active++] = i;
+    }
+    // Samples the world points of the active entries (in mWorld, in the
+    // order of mActive) into mBatchValues and mBatchGradients.
+    auto sampleActive = [&]() {
+        mField.multisamplePotentialAndGradient(mWorld, active, world, mBatchValues.data, mBatchGradients);
+    };
+    // Keeps p as the entry's result and moves the bracket end on p's side
+    // there; the entry leaves the batch once p is close enough.
+    auto accept = [&](unsigned k, unsigned i, const Wm4::Vector3<float>& p, float fp) {
+        mLocal.set(i, p);
+        mGradients.set(i, mBatchGradients.get(k));
+        mSampled[i] = fp;
+        if (fp < 0.0f) {
+            mInside.set(i, p);
+            mInsideValues[i] = fp;
+        } else {
+            mOutside.set(i, p);
+            mOutsideValues[i] = fp;
+        }
+        return std::fabs(fp) <= tolerance[i];
+    };
+    // The first point interpolates the ends' values: on a field that changes
+    // linearly along the edge it is the root, and near the offset surface the
+    // distance field is close to that.
+    for (unsigned k = 0; k < active; ++k) {
+        const unsigned i = mActive[k];
+        // An end without a finite value gives no slope: that edge starts at
+        // its midpoint and, with no tolerance, takes every step as before.
+        float t = 0.5f;
+        if (std::isfinite(tolerance[i]))
+            t = mInsideValues[i] / (mInsideValues[i] - mOutsideValues[i]);
+        else
+            tolerance[i] = 0.0f;
+        const Wm4::Vector3<float> in = mInside.get(i);
+        const Wm4::Vector3<float> p = in + (mOutside.get(i) - in) * t;
+        mLocal.set(i, p);
+        mWorld.set(k, p * h + mOffset);
+    }
+    sampleActive();
+    unsigned left = 0;
+    for (unsigned k = 0; k < active; ++k) {
+        const unsigned i = mActive[k];
+        if (!accept(k, i, mLocal.get(i), mBatchValues[k] / h))
+            mActive[left++] = i;
+    }
+    active = left;
+    // Ridders' steps for the others.
+    for (int step = 0; step < 6 && active > 0; ++step) {
+        for (unsigned k = 0; k < active; ++k) {
+            const unsigned i = mActive[k];
+            mWorld.set(k, (mInside.get(i) + mOutside.get(i)) * 0.5f * h + mOffset);
+        }
+        sampleActive();
+        left = 0;
+        for (unsigned k = 0; k < active; ++k) {
+            const unsigned i = mActive[k];
             const Wm4::Vector3<float> m = (mInside.get(i) + mOutside.get(i)) * 0.5f;
-            mLocal.set(i, m);
-            mWorld.set(i, m * h + mOffset);
-        }
-        mField.multisamplePotentialAndGradient(mWorld, count, world, mSampled.data, mGradients);
-        for (unsigned i = 0; i < count; ++i) {
-            const Wm4::Vector3<float> m = mLocal.get(i);
-            f[i] = mSampled[i] / h;
+            f[i] = mBatchValues[k] / h;
             const float s = f[i] * f[i] - mOutsideValues[i] * mInsideValues[i];
-            Wm4::Vector3<float> p = m;
-            if (s >= 1e-10f)
-                p = m + (mInside.get(i) - m) * (f[i] / std::sqrt(s));
-            mLocal.set(i, p);
-            mWorld.set(i, p * h + mOffset);
+            if (s < 1e-10f) {
+                // The search ends at the midpoint, already sampled.
+                accept(k, i, m, f[i]);
+                continue;
+            }
+            mLocal.set(i, m + (mInside.get(i) - m) * (f[i] / std::sqrt(s)));
+            mActive[left] = i;
+            mWorld.set(left++, mLocal.get(i) * h + mOffset);
         }
-        mField.multisamplePotentialAndGradient(mWorld, count, world, mSampled.data, mGradients);
-        for (unsigned i = 0; i < count; ++i) {
-            const float fp = mSampled[i] / h;
-            mSampled[i] = fp;
+        active = left;
+        if (active == 0)
+            break;
+        sampleActive();
+        left = 0;
+        for (unsigned k = 0; k < active; ++k) {
+            const unsigned i = mActive[k];
+            const float fp = mBatchValues[k] / h;
             // As in refineAlongSegment: the midpoint joins the bracket when
             // the sign changes between it and p.
             const Wm4::Vector3<float> m = (mInside.get(i) + mOutside.get(i)) * 0.5f;
@@ -216,14 +306,10 @@ void tOctreeMesherProcessingFunctor::refineCrossingEdgeBatch(unsigned count, con
                     mInsideValues[i] = f[i];
                 }
             }
-            if (fp < 0.0f) {
-                mInside.set(i, mLocal.get(i));
-                mInsideValues[i] = fp;
-            } else {
-                mOutside.set(i, mLocal.get(i));
-                mOutsideValues[i] = fp;
-            }
+            if (!accept(k, i, mLocal.get(i), fp))
+                mActive[left++] = i;
         }
+        active = left;
     }
 }
 

@@ -82,6 +82,7 @@ unsigned rootOf(std::vector<unsigned>& parent, unsigned i)
 
 void tOctreeMesherProcessingFunctor::processFace(const T& node, unsigned type)
 {
+    flushEdgeSurfacePoints();
     mTimers[1].snapTime();
     tEdgeSegmenter segmenter;
     for (unsigned r = 0; r < 4; ++r) {
@@ -189,6 +190,7 @@ void tOctreeMesherProcessingFunctor::placeFaceVertices(const std::vector<const t
 
 void tOctreeMesherProcessingFunctor::processLeaf(const T& node)
 {
+    flushEdgeSurfacePoints();
     mTimers[2].snapTime();
     const tVertexRecord* L = node.node->getLeafData();
     if (!L) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace ox {
@@ -224,6 +227,109 @@ TEST(DualOctreeMesherContext, RiddersFindsTheRootWhereTheFieldBends)
                                                linear, Vec3(0, 0, 0), 1.0f);
     EXPECT_NEAR(q.position.X(), 1.0f / 6.0f, 1e-6f);
     EXPECT_NEAR(q.potential, 0.0f, 1e-6f);
+}
+
+TEST(DualOctreeMesherContext, BatchedRootSearchesStopWhereTheirValueIsFound)
+{
+    // Edges from the origin's record (inside) to the corners of a cube around
+    // it, all crossing: on the plane each is solved by its first sample; on
+    // the sphere, where the field bends along them, each still ends within
+    // the tolerance of the surface, and the search spends fewer samples than
+    // six full steps.
+    struct Row {
+        const char* name;
+        dualoctreetest::AnalyticField::Eval eval;
+        Vec3 centre;
+        float rounding;
+    };
+    const Row rows[] = {
+        {"plane", planeMS(), Vec3(0.1f, 0.1f, 0.1f), 1e-6f},
+        {"sphere", dualoctreetest::sphereField(Vec3(0, 0, 0), 0.5f), Vec3(0.3f, 0.2f, 0.25f), 1e-6f},
+    };
+    for (const Row& row : rows) {
+        ContextMS c(row.eval);
+        std::vector<tVertexRecord> records;
+        records.reserve(9);
+        records.emplace_back(row.centre, c.field.value(row.centre));
+        ASSERT_LT(records[0].value, 0.0f) << row.name;
+        for (unsigned k = 0; k < 8; ++k) {
+            const Vec3 p = row.centre + Vec3(k & 1u ? 0.6f : -0.6f, k & 2u ? 0.6f : -0.6f, k & 4u ? 0.6f : -0.6f);
+            records.emplace_back(p, c.field.value(p));
+        }
+        tOctreeMesherProcessingFunctor::tEdge edges[8];
+        unsigned crossing = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            edges[k] = {&records[0], &records[k + 1]};
+            if (records[k + 1].value >= 0.0f) {
+                c.context.edgeTable().set(tEdgeKey(&records[0], &records[k + 1]), {crossing, nullptr});
+                ++crossing;
+            }
+        }
+        ASSERT_GE(crossing, 4u) << row.name;
+        tOctreeMesherProcessingFunctor functor(c.context, c.field);
+        c.field.evaluations = 0;
+        functor.computeEdgeSurfacePoints(edges, 8);
+        if (std::string(row.name) == "plane")
+            EXPECT_EQ(c.field.evaluations, crossing) << "one sample per edge";
+        else
+            EXPECT_LT(c.field.evaluations, 12u * crossing) << row.name;
+        for (unsigned k = 0; k < 8; ++k) {
+            if (records[k + 1].value < 0.0f)
+                continue;
+            const tEdgeMetaData* meta = c.context.edgeMetaData(&records[0], &records[k + 1]);
+            ASSERT_NE(meta, nullptr) << row.name << " edge " << k;
+            const float span = records[k + 1].value - records[0].value;
+            EXPECT_LE(std::fabs(c.field.value(meta->position)),
+                      tOctreeMesherProcessingFunctor::kRootTolerance * span + row.rounding)
+                << row.name << " edge " << k;
+            EXPECT_NEAR(meta->potential, c.field.value(meta->position), 1e-6f) << row.name << " edge " << k;
+            // The point lies on its edge.
+            const Vec3 along = records[k + 1].position - records[0].position;
+            const Vec3 from = meta->position - records[0].position;
+            EXPECT_NEAR(from.Cross(along).Length(), 0.0f, 1e-5f) << row.name << " edge " << k;
+        }
+    }
+}
+
+TEST(DualOctreeMesherContext, QueuedEdgesOfSeveralListsAreRefinedOnceTogether)
+{
+    // Two octree edges' lists sharing the crossing (r0, r1): queued one after
+    // the other, every crossing gets one point, the shared one once, and one
+    // flush positions them all on the plane.
+    ContextMS c(planeMS());
+    tVertexRecord r0(Vec3(0, 0, 0), -0.5f), r1(Vec3(1, 0, 0), 0.5f), r2(Vec3(0, 1, 0), 0.5f), r3(Vec3(0, 0, 1), 0.5f);
+    const tVertexRecord* ends[3] = {&r1, &r2, &r3};
+    for (unsigned k = 0; k < 3; ++k)
+        c.context.edgeTable().set(tEdgeKey(&r0, ends[k]), {k, nullptr});
+    tOctreeMesherProcessingFunctor functor(c.context, c.field);
+    const tOctreeMesherProcessingFunctor::tEdge first[2] = {{&r0, &r1}, {&r0, &r2}};
+    const tOctreeMesherProcessingFunctor::tEdge second[2] = {{&r1, &r0}, {&r0, &r3}};
+    c.field.evaluations = 0;
+    functor.queueEdgeSurfacePoints(first, 2);
+    functor.queueEdgeSurfacePoints(second, 2);
+    EXPECT_EQ(c.field.evaluations, 0u) << "nothing sampled before the flush";
+    functor.flushEdgeSurfacePoints();
+    EXPECT_EQ(c.field.evaluations, 3u) << "one sample per distinct edge";
+    for (const tVertexRecord* end : ends) {
+        const tEdgeMetaData* meta = c.context.edgeMetaData(&r0, end);
+        ASSERT_NE(meta, nullptr);
+        EXPECT_NEAR(meta->position.X() + meta->position.Y() + meta->position.Z(), 0.5f, 1e-6f);
+    }
+}
+
+TEST(DualOctreeMesherContext, ABatchedRootSearchFromAnEndWithoutFiniteValueStillFindsTheRoot)
+{
+    // The interpolation has no slope to use: an end of infinite value must
+    // neither become the result nor stop the search.
+    ContextMS c(planeMS());
+    tVertexRecord inside(Vec3(0, 0, 0), -0.5f), outside(Vec3(1, 1, 1), std::numeric_limits<float>::infinity());
+    c.context.edgeTable().set(tEdgeKey(&inside, &outside), {0u, nullptr});
+    tOctreeMesherProcessingFunctor functor(c.context, c.field);
+    tOctreeMesherProcessingFunctor::tEdge edge{&inside, &outside};
+    functor.computeEdgeSurfacePoints(&edge, 1);
+    const tEdgeMetaData* meta = c.context.edgeMetaData(&inside, &outside);
+    ASSERT_NE(meta, nullptr);
+    EXPECT_NEAR(c.field.value(meta->position), 0.0f, 1e-5f);
 }
 
 } // namespace

@@ -673,7 +673,9 @@ TEST_F(ShellLaunchTest, TheDeviceListingFollowsTheFirstFrameAndWaitsForTheLoad)
 }
 
 // The listing program writes the sections the view library writes here.
-TEST(ShellDeviceListing, TheProgramWritesTheSectionsOfTheViewLibrarysListing)
+class ShellDeviceListing : public ShellTest {};
+
+TEST_F(ShellDeviceListing, TheProgramWritesTheSectionsOfTheViewLibrarysListing)
 {
     QProcess program;
     program.setStandardErrorFile(QProcess::nullDevice());

@@ -153,10 +153,11 @@ public:
     void finalizePluginManager();
     // The hardware report's device listing loads and starts every Vulkan and
     // OpenCL driver there is: the engine's start writes the rest of the
-    // report, and the listing follows once the first frame is up and nothing
-    // loads (listDevicesWhenIdle, from the document controller's first frame),
-    // then writes the report's text, its log record and the usage report's
-    // "hwinfo". finalizePluginManager completes it at the latest.
+    // report, and the listing follows once the first frame is up and the
+    // viewer has been idle for two seconds (listDevicesWhenIdle, from the
+    // document controller's first frame), then writes the report's text, its
+    // log record and the usage report's "hwinfo". finalizePluginManager
+    // completes it at the latest.
     // The listing runs in a process of its own (the program
     // "3dtrelk-devices" beside the viewer's), so that the drivers it starts
     // leave no memory behind; without that program it runs here.
@@ -379,6 +380,7 @@ private:
     std::optional<ox::oxVariantMapImpl> mPartialHardwareReport;
     bool mHardwareReportComplete = false;
     QTimer mDeviceListingTimer;
+    int mDeviceListingIdleChecks = 0;
     QString mDeviceListingProgram;
     std::unique_ptr<QProcess> mDeviceListing;
 };

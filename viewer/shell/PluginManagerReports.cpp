@@ -25,6 +25,11 @@ namespace kyd {
 
 namespace {
 
+// How long the viewer must have been idle before the listing starts: the
+// first frames of a start, and those that follow a load, still compile and
+// upload on every core, and a process started with them holds them back.
+constexpr int kDeviceListingIdleChecks = 8;
+
 // The hardware report may name DirectX devices on other systems; the stored
 // report keeps them under a key without a blank.
 void renameDirectXDevices(ox::oxVariantMapImpl& report)
@@ -88,7 +93,8 @@ void PluginManager::listDevicesWhenIdle()
         return;
     mDeviceListingTimer.setSingleShot(true);
     connect(&mDeviceListingTimer, &QTimer::timeout, this, &PluginManager::onDeviceListingTimeOut, Qt::UniqueConnection);
-    mDeviceListingTimer.start(0);
+    mDeviceListingIdleChecks = 0;
+    mDeviceListingTimer.start(kDeviceListingRetryMs);
 }
 
 QString PluginManager::getDeviceListingProgram() const
@@ -100,11 +106,12 @@ QString PluginManager::getDeviceListingProgram() const
 
 void PluginManager::onDeviceListingTimeOut()
 {
-    // A load waits for nothing: the listing would hold the GUI thread that
-    // takes the load's results over; it comes back once the load is done.
+    // A load waits for nothing: the listing comes back once the load is
+    // done and its frames are drawn.
     const bool loading =
         getApplicationStatus().type != AppStatusIdle || (mDMManager && !mDMManager->isAsyncLoadFinished());
-    if (loading) {
+    mDeviceListingIdleChecks = loading ? 0 : mDeviceListingIdleChecks + 1;
+    if (mDeviceListingIdleChecks < kDeviceListingIdleChecks) {
         mDeviceListingTimer.start(kDeviceListingRetryMs);
         return;
     }

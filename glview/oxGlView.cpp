@@ -63,13 +63,21 @@ void terminateOxGlView()
 
 void GenerateHardwareReport(oxVariant::oxVariantMapImpl& report, bool extended)
 {
+    GenerateContextHardwareReport(report, extended);
+    AddComputeDevicesToHardwareReport(report);
+}
+
+void GenerateContextHardwareReport(oxVariant::oxVariantMapImpl& report, bool extended)
+{
     oxSystemUtils::GenerateHardwareReport(report, extended);
-    {
-        oxGLConfiguration gl;
-        // Without a current context the record describes an empty one.
-        (void)gl.initializeGLConfiguration();
-        gl.toVariantMap(mapEntry(report, "OpenGL"));
-    }
+    oxGLConfiguration gl;
+    // Without a current context the record describes an empty one.
+    (void)gl.initializeGLConfiguration();
+    gl.toVariantMap(mapEntry(report, "OpenGL"));
+}
+
+void AddComputeDevicesToHardwareReport(oxVariant::oxVariantMapImpl& report)
+{
     oxVulkanConfiguration::GetVulkanConfiguration(mapEntry(report, "Vulkan"));
     const opencl::oxCLConfiguration cl;
     cl.toVariant(report["OpenCL"]);

@@ -26,6 +26,13 @@ OX_GLVIEW_API LibInitCounter& glViewInitCounter();
 // "Vulkan" keeps its other keys; any other value there becomes a map.
 OX_GLVIEW_API void GenerateHardwareReport(oxVariant::oxVariantMapImpl& report, bool extended);
 
+// The same report in two steps, which together write what the whole does.
+// The first (the system's sections and "OpenGL") takes milliseconds; the
+// second ("Vulkan" and "OpenCL") loads and starts every installed driver,
+// hundreds of milliseconds that a program may spend once its window is up.
+OX_GLVIEW_API void GenerateContextHardwareReport(oxVariant::oxVariantMapImpl& report, bool extended);
+OX_GLVIEW_API void AddComputeDevicesToHardwareReport(oxVariant::oxVariantMapImpl& report);
+
 namespace oxGlView {
 // Version numbers and texts of the view library.
 OX_DECLARE_VERSION_RECORD(OX_GLVIEW_API);

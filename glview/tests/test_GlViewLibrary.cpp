@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +81,42 @@ TEST(GLViewLibrary, ReportAddsTheGraphicsAndComputeSections)
     ASSERT_TRUE(vulkan.contains("devices"));
     EXPECT_TRUE(anyContains(vulkan.find("devices")->second, "name", "llvmpipe")) << "lavapipe";
     EXPECT_TRUE(anyContains(report["OpenCL"], "version", "PoCL") || anyContains(report["OpenCL"], "version", "pocl"));
+    widget.doneCurrent();
+    ox::terminateOxGlView();
+}
+
+// A program lists the devices once its window is up: the two steps write
+// what the whole report does, the first without any device section.
+TEST(GLViewLibrary, ReportInTwoStepsIsTheWholeReport)
+{
+    ox::test::oxTestApplication();
+    ox::initializeOxGlView();
+    QGLWidget widget;
+    widget.resize(16, 16);
+    widget.show();
+    QApplication::processEvents();
+    widget.makeCurrent();
+
+    ox::oxVariant::oxVariantMapImpl whole;
+    ox::GenerateHardwareReport(whole, true);
+    ox::oxVariant::oxVariantMapImpl steps;
+    ox::GenerateContextHardwareReport(steps, true);
+    EXPECT_TRUE(steps.contains("CPU"));
+    EXPECT_TRUE(steps.contains("OpenGL"));
+    EXPECT_FALSE(steps.contains("Vulkan"));
+    EXPECT_FALSE(steps.contains("OpenCL"));
+    ox::AddComputeDevicesToHardwareReport(steps);
+
+    std::vector<std::string> wholeKeys, stepKeys;
+    for (const auto& [key, value] : whole)
+        wholeKeys.push_back(key);
+    for (const auto& [key, value] : steps)
+        stepKeys.push_back(key);
+    EXPECT_EQ(stepKeys, wholeKeys);
+    EXPECT_EQ(steps["OpenGL"].getMap().find("gpu")->second.toString(),
+              whole["OpenGL"].getMap().find("gpu")->second.toString());
+    EXPECT_TRUE(anyContains(steps["Vulkan"].getMap().find("devices")->second, "name", "llvmpipe"));
+    EXPECT_TRUE(anyContains(steps["OpenCL"], "version", "PoCL") || anyContains(steps["OpenCL"], "version", "pocl"));
     widget.doneCurrent();
     ox::terminateOxGlView();
 }

@@ -29,7 +29,7 @@
 // "load_end_ms" (to the log's "End loading files" of the large open), the
 // stages the viewer's log times ("log_*_ms"), and the start's stages
 // between the log records that close them ("start_*_ms": libraries,
-// kernel objects, engine, GUI, first frame; seen by polling, so to a few
+// kernel objects, engine and GUI, first frame; seen by polling, so to a few
 // tens of milliseconds), the hand-over of the large file to the running
 // viewer and the frame after its load ("open_*_ms").
 //
@@ -361,8 +361,9 @@ std::map<std::string, double> startStages(const ViewerProcess& viewer, double fi
     static const std::pair<const char*, const char*> kStages[] = {
         {"start_libraries_ms", "Initialization of 3D Trelk Qor application"},
         {"start_kernel_objects_ms", "Initialization of 3D engine renderer"},
-        {"start_engine_ms", "HwInformations"},
-        {"start_gui_ms", "Start the application"},
+        // The hardware report's record, which once parted the engine from
+        // the GUI, follows the first frame now: no record in between.
+        {"start_engine_gui_ms", "Start the application"},
     };
     std::map<std::string, double> stages;
     double from = 0.0;

@@ -19,6 +19,7 @@
 #include "system/oxAssert.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
 #include <QtCore/QSettings>
 
 namespace kyd {

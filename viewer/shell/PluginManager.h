@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+class QProcess;
 class QSettings;
 class QTranslator;
 class QUndoStack;
@@ -150,6 +151,23 @@ public:
     // The end of the run's usage report: durations, time, session, upload.
     // Also finalises the CAD loader plug-in. Once per application object.
     void finalizePluginManager();
+    // The hardware report's device listing loads and starts every Vulkan and
+    // OpenCL driver there is: the engine's start writes the rest of the
+    // report, and the listing follows once the first frame is up and the
+    // viewer has been idle for two seconds (listDevicesWhenIdle, from the
+    // document controller's first frame), then writes the report's text, its
+    // log record and the usage report's "hwinfo". finalizePluginManager
+    // completes it at the latest.
+    // The listing runs in a process of its own (the program
+    // "3dtrelk-devices" beside the viewer's), so that the drivers it starts
+    // leave no memory behind; without that program it runs here.
+    static constexpr int kDeviceListingRetryMs = 250;
+    static constexpr int kDeviceListingWaitMs = 10000;
+    void listDevicesWhenIdle();
+    void completeHardwareReport();
+    bool isHardwareReportComplete() const { return mHardwareReportComplete; }
+    QString getDeviceListingProgram() const;
+    void setDeviceListingProgram(const QString& program) { mDeviceListingProgram = program; }
 
     // Main window, 3D view and engine. createGui needs the document
     // controller; each returns false when its step cannot be done.
@@ -288,6 +306,10 @@ private:
     void waitForAsyncLoad();
     // Hardware report and the start values of the usage report.
     void writeEngineStartValues();
+    void onDeviceListingTimeOut();
+    // The listing process's sections, once it has ended; false (and nothing
+    // taken) when it failed or there was none.
+    bool takeListedDevices(ox::oxVariantMapImpl& hardware);
     void insertInIllustrateData(int index, IllustrateData* view);
     void connectActiveView(IllustrateData* view, bool connect);
     // One labelled step holding command; the stack runs its redo.
@@ -353,6 +375,14 @@ private:
     std::function<qint64()> mSplashNow;
     std::function<void(int)> mSplashSleep;
     bool mPluginManagerFinalized = false;
+    // The report without its devices, from the engine's start until the
+    // listing completes it.
+    std::optional<ox::oxVariantMapImpl> mPartialHardwareReport;
+    bool mHardwareReportComplete = false;
+    QTimer mDeviceListingTimer;
+    int mDeviceListingIdleChecks = 0;
+    QString mDeviceListingProgram;
+    std::unique_ptr<QProcess> mDeviceListing;
 };
 
 } // namespace kyd

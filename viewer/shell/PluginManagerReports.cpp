@@ -3,6 +3,7 @@
 #include "viewer/shell/KydReports.h"
 
 #include "kernel/loading/kydCADLoaderPlugin.h"
+#include "kernel/model/oxDMManager.h"
 #include "kernel/reports/ActivityReport.h"
 #include "kernel/reports/CrashReport.h"
 #include "kernel/reports/GoogleCloudServices.h"
@@ -16,11 +17,18 @@
 #include "webclient/jwt/oxJwt.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QSettings>
 
 namespace kyd {
 
 namespace {
+
+// How long the viewer must have been idle before the listing starts: the
+// first frames of a start, and those that follow a load, still compile and
+// upload on every core, and a process started with them holds them back.
+constexpr int kDeviceListingIdleChecks = 8;
 
 // The hardware report may name DirectX devices on other systems; the stored
 // report keeps them under a key without a blank.
@@ -57,17 +65,13 @@ void PluginManager::sendCrashReport()
 void PluginManager::writeEngineStartValues()
 {
     ox::oxVariantMapImpl hardware;
-    ox::GenerateHardwareReport(hardware, true);
-    renameDirectXDevices(hardware);
-    std::string text;
-    (void)ox::json::Json2Variant::Convert(hardware, text, false);
-    setHardwareReport(text);
-    ox::oxLogObject(ox::oxLogType::INFO, "", ox::oxLog::msInstance, nullptr) << "HwInformations " << text.c_str();
+    ox::GenerateContextHardwareReport(hardware, true);
+    mPartialHardwareReport = std::move(hardware);
+    mHardwareReportComplete = false;
 
     ActivityReport& report = editActivityReport();
     report.updateMap("version", ox::oxVariant((GetKernelVersion() + QStringLiteral(".0")).toStdString()), false);
     report.updateMap("store", ox::oxVariant(false), false);
-    report.updateMap("hwinfo", ox::oxVariant(hardware), false);
     const bool hardwareEngine = mDMRenderer && mDMRenderer->getEngineType() == oxDMRenderer::DeferredEngine;
     report.updateMap("renderer", ox::oxVariant(std::string(hardwareEngine ? "hardware" : "software")), false);
 
@@ -83,11 +87,102 @@ void PluginManager::writeEngineStartValues()
     report.updateMap("installerName", ox::oxVariant(installer.toUtf8().toStdString()), false);
 }
 
+void PluginManager::listDevicesWhenIdle()
+{
+    if (mHardwareReportComplete || !mPartialHardwareReport || mDeviceListingTimer.isActive() || mDeviceListing)
+        return;
+    mDeviceListingTimer.setSingleShot(true);
+    connect(&mDeviceListingTimer, &QTimer::timeout, this, &PluginManager::onDeviceListingTimeOut, Qt::UniqueConnection);
+    mDeviceListingIdleChecks = 0;
+    mDeviceListingTimer.start(kDeviceListingRetryMs);
+}
+
+QString PluginManager::getDeviceListingProgram() const
+{
+    if (!mDeviceListingProgram.isEmpty())
+        return mDeviceListingProgram;
+    return QString::fromStdString(ox::oxSystemUtils::GetProgramBinPath()) + QStringLiteral("3dtrelk-devices");
+}
+
+void PluginManager::onDeviceListingTimeOut()
+{
+    // A load waits for nothing: the listing comes back once the load is
+    // done and its frames are drawn.
+    const bool loading =
+        getApplicationStatus().type != AppStatusIdle || (mDMManager && !mDMManager->isAsyncLoadFinished());
+    mDeviceListingIdleChecks = loading ? 0 : mDeviceListingIdleChecks + 1;
+    if (mDeviceListingIdleChecks < kDeviceListingIdleChecks) {
+        mDeviceListingTimer.start(kDeviceListingRetryMs);
+        return;
+    }
+    const QString program = getDeviceListingProgram();
+    if (mDeviceListing || !QFileInfo(program).isExecutable()) {
+        completeHardwareReport();
+        return;
+    }
+    mDeviceListing = std::make_unique<QProcess>();
+    // What the drivers print is theirs, not the viewer's output.
+    mDeviceListing->setStandardErrorFile(QProcess::nullDevice());
+    connect(mDeviceListing.get(), qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            &PluginManager::completeHardwareReport);
+    connect(mDeviceListing.get(), &QProcess::errorOccurred, this, &PluginManager::completeHardwareReport);
+    mDeviceListing->start(program, QStringList());
+}
+
+bool PluginManager::takeListedDevices(ox::oxVariantMapImpl& hardware)
+{
+    if (!mDeviceListing)
+        return false;
+    // Its own signal may be what runs this: the process goes once that is over.
+    QProcess* process = mDeviceListing.release();
+    process->disconnect(this);
+    process->deleteLater();
+    if (process->state() != QProcess::NotRunning && !process->waitForFinished(kDeviceListingWaitMs)) {
+        process->kill();
+        (void)process->waitForFinished(kDeviceListingRetryMs);
+        return false;
+    }
+    if (process->error() == QProcess::FailedToStart || process->exitStatus() != QProcess::NormalExit ||
+        process->exitCode() != 0)
+        return false;
+    const QByteArray text = process->readAllStandardOutput();
+    ox::oxVariantMapImpl devices;
+    if (!ox::json::Json2Variant::Convert(text.constData(), size_t(text.size()), devices))
+        return false;
+    const auto vulkan = devices.find("Vulkan");
+    const auto openCL = devices.find("OpenCL");
+    if (vulkan == devices.end() || openCL == devices.end() || vulkan->second.getType() != ox::oxVariant::MAP)
+        return false;
+    hardware["Vulkan"] = vulkan->second;
+    hardware["OpenCL"] = openCL->second;
+    return true;
+}
+
+void PluginManager::completeHardwareReport()
+{
+    mDeviceListingTimer.stop();
+    if (mHardwareReportComplete || !mPartialHardwareReport)
+        return;
+    ox::oxVariantMapImpl hardware = std::move(*mPartialHardwareReport);
+    mPartialHardwareReport.reset();
+    if (!takeListedDevices(hardware))
+        ox::AddComputeDevicesToHardwareReport(hardware);
+    renameDirectXDevices(hardware);
+    std::string text;
+    (void)ox::json::Json2Variant::Convert(hardware, text, false);
+    setHardwareReport(text);
+    ox::oxLogObject(ox::oxLogType::INFO, "", ox::oxLog::msInstance, nullptr) << "HwInformations " << text.c_str();
+    editActivityReport().updateMap("hwinfo", ox::oxVariant(hardware), false);
+    mHardwareReportComplete = true;
+}
+
 void PluginManager::finalizePluginManager()
 {
     if (mPluginManagerFinalized)
         return;
     mPluginManagerFinalized = true;
+    // A run that ended before its first idle moment still reports its devices.
+    completeHardwareReport();
     // The CAD driver leaves the model manager and the registry before either goes.
     if (mCADLoaderPlugin && ox::oxIoManager::msInstance)
         mCADLoaderPlugin->finalizePlugin();

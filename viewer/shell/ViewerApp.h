@@ -199,6 +199,7 @@ private:
     // A fatal box of the frame step is on screen: later ticks draw nothing and
     // open no second box.
     bool mFrameFatalShown = false;
+    bool mFirstFrameDrawn = false;
 };
 
 } // namespace kyd

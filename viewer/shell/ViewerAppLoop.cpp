@@ -178,6 +178,11 @@ void ViewerApp::onEngineUpdate()
     if (mFrameFatalShown || !mApp->getDMRenderer() || mApp->getDMRenderer()->getEngine() != engine)
         return;
     engine->updateEngine();
+    // What the start left for later waits for the first frame in a shown window.
+    if (!mFirstFrameDrawn && mainWidget() && mainWidget()->isVisible()) {
+        mFirstFrameDrawn = true;
+        mApp->listDevicesWhenIdle();
+    }
 }
 
 void ViewerApp::cancel()

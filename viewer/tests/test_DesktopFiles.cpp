@@ -60,7 +60,10 @@ TEST(DesktopFiles, TheInstalledProgramFindsItsLibrariesDataAndDesktopEntryInTheP
     ASSERT_TRUE(dynamic.ok) << qPrintable(dynamic.output);
     EXPECT_TRUE(dynamic.output.contains(QLatin1String("[$ORIGIN/../lib]"))) << qPrintable(dynamic.output);
     const QString viewerLibrary = prefix.filePath(QStringLiteral("lib/libKydViewer.so"));
-    for (const QString& binary : {program.filePath(), viewerLibrary}) {
+    // The hardware report's device listing runs this program, found beside the viewer's.
+    const QString devices = prefix.filePath(QStringLiteral("bin/3dtrelk-devices"));
+    EXPECT_TRUE(QFileInfo(devices).isExecutable());
+    for (const QString& binary : {program.filePath(), viewerLibrary, devices}) {
         const ToolRun libraries = runTool(QStringLiteral("ldd"), {binary});
         ASSERT_TRUE(libraries.ok) << qPrintable(binary) << qPrintable(libraries.output);
         EXPECT_FALSE(libraries.output.contains(QLatin1String("not found"))) << qPrintable(libraries.output);

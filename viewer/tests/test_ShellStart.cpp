@@ -13,11 +13,14 @@
 #include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/ViewerApp.h"
 
+#include "kernel/application/AppStatus.h"
 #include "kernel/document/kydContentHandler.h"
 #include "kernel/document/kydProject.h"
 
 #include "crypto/testsupport/oxTestKeys.h"
+#include "glview/oxGlView.h"
 #include "json/Json2Variant.h"
+#include "opencl/oxOpenCL.h"
 #include "system/oxLog.h"
 #include "webclient/testsupport/oxTestHttpServer.h"
 
@@ -43,6 +46,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include <sys/stat.h>
@@ -95,6 +99,8 @@ TEST(ShellLaunchChild, Run)
         hooks.failStep = [fail](KydStartupStep step) { return step == stepNamed(fail); };
     hooks.applicationCreated = [gl](PluginManager& app) {
         answerBoxes();
+        if (const QString devices = childEnv("KYD_TEST_DEVICES"); !devices.isEmpty())
+            app.setDeviceListingProgram(devices);
         // The splash's two seconds pass at once: what the tests time is the
         // start itself (the splash's own timing has its tests).
         app.setSplashClock([] {
@@ -127,6 +133,31 @@ TEST(ShellLaunchChild, Run)
         ox::oxLogObject(ox::oxLogType::INFO, "", ox::oxLog::msInstance, nullptr)
             << "run marker " << childEnv("KYD_TEST_MARKER").toUtf8().constData() << " opened "
             << (QDir::homePath() + QStringLiteral("/parts/secret.stp")).toUtf8().constData();
+        // The hardware report's device listing waits while something loads,
+        // then follows at the next idle moment; this run closes once it has.
+        if (childEnv("KYD_TEST_BUSY") == QLatin1String("1")) {
+            childReport(QStringLiteral("listedBeforeTheLoop"), QString::number(app.isHardwareReportComplete()));
+            app.setApplicationStatus(AppStatus(AppStatusLoading, "test load"));
+            QTimer::singleShot(600, &app, [&app] {
+                childReport(QStringLiteral("listedWhileLoading"), QString::number(app.isHardwareReportComplete()));
+                app.setApplicationStatus(AppStatus());
+                auto* poll = new QTimer(&app);
+                QObject::connect(poll, &QTimer::timeout, &app, [&app, poll] {
+                    if (!app.isHardwareReportComplete())
+                        return;
+                    poll->stop();
+                    childReport(QStringLiteral("listedOnceIdle"), QStringLiteral("1"));
+                    // The OpenCL driver cannot be unloaded once started.
+                    std::ifstream maps("/proc/self/maps");
+                    const std::string mapped{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+                    childReport(QStringLiteral("openCLDriverHere"),
+                                QString::number(mapped.find("libpocl") != std::string::npos));
+                    app.getMainWidget()->closeWidget();
+                });
+                poll->start(20);
+            });
+            return;
+        }
         QTimer::singleShot(400, [&app, &controller, close] {
             MainWidget* window = app.getMainWidget();
             childReport(QStringLiteral("enabled"), QString::number(window->isEnabled()));
@@ -169,8 +200,16 @@ TEST(ShellLaunchChild, Run)
         childReport(QStringLiteral("librariesStopped"), QString::number(app.areLibrariesTerminated()));
         const ox::oxVariantMapImpl& usage = app.editActivityReport().getMap(false);
         childReport(QStringLiteral("renderer"), QString::fromStdString(usage.getValue("renderer").toString()));
-        childReport(QStringLiteral("hwinfo"), QString::number(usage.getValue("hwinfo").getType() == ox::oxVariant::MAP));
-        childReport(QStringLiteral("hardwareText"), QString::number(!app.getHardwareReport().empty()));
+        // The device listing is part of it, also in a run that ended before
+        // the listing's moment came.
+        const ox::oxVariant& hardware = usage.getValue("hwinfo");
+        childReport(QStringLiteral("hwinfo"),
+                    QString::number(hardware.getType() == ox::oxVariant::MAP && hardware.getMap().contains("CPU") &&
+                                    hardware.getMap().contains("OpenGL") && hardware.getMap().contains("Vulkan") &&
+                                    hardware.getMap().contains("OpenCL")));
+        const std::string& text = app.getHardwareReport();
+        childReport(QStringLiteral("hardwareText"), QString::number(text.find("\"OpenGL\"") != std::string::npos &&
+                                                                    text.find("\"Vulkan\"") != std::string::npos));
     };
     setStartupHooks(hooks);
 
@@ -598,6 +637,61 @@ TEST_F(ShellLaunchTest, TheEngineStartValuesAreWrittenWhicheverWayTheOpenGLCheck
         EXPECT_EQ(run.value("hwinfo"), "1") << "case " << row.name;
         EXPECT_EQ(run.value("hardwareText"), "1") << "case " << row.name;
     }
+}
+
+// The device listing (every Vulkan and OpenCL driver started) is no part of
+// the start: it follows the first frame, waits while something loads, and
+// is logged once. Its own process takes the drivers' memory with it; without
+// that program the viewer lists the devices itself.
+TEST_F(ShellLaunchTest, TheDeviceListingFollowsTheFirstFrameAndWaitsForTheLoad)
+{
+    const struct {
+        const char* name;
+        QMap<QString, QString> environment;
+        const char* openCLDriverHere;
+    } rows[] = {
+        {"in its own process", {{"KYD_TEST_BUSY", "1"}}, "0"},
+        {"without the listing program",
+         {{"KYD_TEST_BUSY", "1"}, {"KYD_TEST_DEVICES", "/nonexistent/3dtrelk-devices"}},
+         "1"},
+    };
+    for (const auto& row : rows) {
+        const ChildRun run = runChild(row.environment);
+        EXPECT_EQ(run.exitCode, 0) << "case " << row.name << ": " << run.all();
+        EXPECT_EQ(run.value("listedBeforeTheLoop"), "0") << "case " << row.name;
+        EXPECT_EQ(run.value("listedWhileLoading"), "0") << "case " << row.name;
+        EXPECT_EQ(run.value("listedOnceIdle"), "1") << "case " << row.name << ": " << run.all();
+        EXPECT_EQ(run.value("openCLDriverHere"), row.openCLDriverHere) << "case " << row.name;
+        EXPECT_EQ(run.value("hwinfo"), "1") << "case " << row.name;
+        EXPECT_EQ(run.value("hardwareText"), "1") << "case " << row.name;
+        const QByteArray log = readFile(run.value("logFile"));
+        const qsizetype started = log.indexOf("Start the application");
+        EXPECT_GE(started, 0) << "case " << row.name;
+        EXPECT_GT(log.indexOf("HwInformations"), started) << "case " << row.name;
+        EXPECT_EQ(log.count("HwInformations"), 1) << "case " << row.name;
+    }
+}
+
+// The listing program writes the sections the view library writes here.
+class ShellDeviceListing : public ShellTest {};
+
+TEST_F(ShellDeviceListing, TheProgramWritesTheSectionsOfTheViewLibrarysListing)
+{
+    QProcess program;
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/3dtrelk-devices"), QStringList());
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QByteArray listed = program.readAllStandardOutput();
+
+    ox::opencl::initializeOpenCLLibrary();
+    ox::oxVariantMapImpl here;
+    ox::AddComputeDevicesToHardwareReport(here);
+    ox::opencl::finalizeOpenCLLibrary();
+    std::string expected;
+    ASSERT_TRUE(ox::json::Json2Variant::Convert(here, expected, false));
+    EXPECT_EQ(listed.toStdString(), expected);
+    EXPECT_NE(expected.find("llvmpipe"), std::string::npos);
 }
 
 TEST_F(ShellLaunchTest, TheFirstStartShowsTheWelcomeOnceAndRecordsNoConsent)

@@ -4,6 +4,7 @@
 #include "viewer/commands/VisibilityCommands.h"
 #include "viewer/illustrate/ToolBarWidget.h"
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/mainwindow/Q3DWnd.h"
 #include "viewer/materials/KydMaterialEditorWidget.h"
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/shell/IllustrateWorkFlow.h"
@@ -152,8 +153,10 @@ void PluginManager::updateAfterCompleteLoading(bool projectLoaded)
         QTimer::singleShot(0, this, [this] { centerCamera(); });
         return;
     }
-    if (mActiveIllustrateId == IllustrateId(0))
-        centerCamera();
+    // At once rather than from the event loop: on a software rasteriser the
+    // frame drawn in between would start the framing move a frame later.
+    if (mActiveIllustrateId == IllustrateId(0) && mMainWidget && mMainWidget->get3DWnd())
+        mMainWidget->get3DWnd()->centerCamera();
     const IllustrateId before = mActiveIllustrateId;
     setActiveIllustrateId(mIllustrateDatas.front()->getIllustrateId());
     // A load into the view already active announces no change: the tree is

@@ -153,10 +153,6 @@ void PluginManager::updateAfterCompleteLoading(bool projectLoaded)
         QTimer::singleShot(0, this, [this] { centerCamera(); });
         return;
     }
-    // At once rather than from the event loop: on a software rasteriser the
-    // frame drawn in between would start the framing move a frame later.
-    if (mActiveIllustrateId == IllustrateId(0) && mMainWidget && mMainWidget->get3DWnd())
-        mMainWidget->get3DWnd()->centerCamera();
     const IllustrateId before = mActiveIllustrateId;
     setActiveIllustrateId(mIllustrateDatas.front()->getIllustrateId());
     // A load into the view already active announces no change: the tree is
@@ -165,6 +161,13 @@ void PluginManager::updateAfterCompleteLoading(bool projectLoaded)
         mMainWidget->getSceneGraphTreeWidget()->reloadTree();
     if (!projectLoaded)
         ShowHideCommand(this, hiddenAtLoad, true).redo();
+    // At once rather than from the event loop, where a frame drawn in between
+    // on a software rasteriser would start the move a frame later; and once
+    // the view is active and has set its field of view, which a framing done
+    // before it would miss, to be started over by the framing the view asks
+    // for.
+    if (before == IllustrateId(0) && mMainWidget && mMainWidget->get3DWnd())
+        mMainWidget->get3DWnd()->centerCamera();
 }
 
 void PluginManager::clearViewerApp()

@@ -4,7 +4,6 @@
 #include "viewer/commands/VisibilityCommands.h"
 #include "viewer/illustrate/ToolBarWidget.h"
 #include "viewer/mainwindow/MainWidget.h"
-#include "viewer/mainwindow/Q3DWnd.h"
 #include "viewer/materials/KydMaterialEditorWidget.h"
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/shell/IllustrateWorkFlow.h"
@@ -153,6 +152,8 @@ void PluginManager::updateAfterCompleteLoading(bool projectLoaded)
         QTimer::singleShot(0, this, [this] { centerCamera(); });
         return;
     }
+    if (mActiveIllustrateId == IllustrateId(0))
+        centerCamera();
     const IllustrateId before = mActiveIllustrateId;
     setActiveIllustrateId(mIllustrateDatas.front()->getIllustrateId());
     // A load into the view already active announces no change: the tree is
@@ -161,13 +162,6 @@ void PluginManager::updateAfterCompleteLoading(bool projectLoaded)
         mMainWidget->getSceneGraphTreeWidget()->reloadTree();
     if (!projectLoaded)
         ShowHideCommand(this, hiddenAtLoad, true).redo();
-    // At once rather than from the event loop, where a frame drawn in between
-    // on a software rasteriser would start the move a frame later; and once
-    // the view is active and has set its field of view, which a framing done
-    // before it would miss, to be started over by the framing the view asks
-    // for.
-    if (before == IllustrateId(0) && mMainWidget && mMainWidget->get3DWnd())
-        mMainWidget->get3DWnd()->centerCamera();
 }
 
 void PluginManager::clearViewerApp()

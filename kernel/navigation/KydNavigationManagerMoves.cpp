@@ -178,8 +178,9 @@ void KydNavigationManager::centerCamera(const ox::oxBoundingVolume& volume)
         if (radius >= distance)
             distance = 2.0f * radius;
     } else {
-        node->editCamera(true, false)->SetFrustum(-framing.halfWidth, framing.halfWidth, -framing.halfHeight,
-                                                  framing.halfHeight, radius, 4.0f * radius);
+        node->editCamera(true, false)
+            ->SetFrustum(-framing.halfWidth, framing.halfWidth, -framing.halfHeight, framing.halfHeight, radius,
+                         4.0f * radius);
         distance = 2.0f * modelRadius();
     }
 
@@ -197,8 +198,19 @@ void KydNavigationManager::centerCamera(const ox::oxBoundingVolume& volume)
                        std::fabs((c - location).SquaredLength() - (k - p).SquaredLength()) / r2 > 0.01f ||
                        std::fabs(ratio(location - c, p - c) - 1.0f) > 0.005f ||
                        std::fabs(ratio(location - k, p - k) - 1.0f) > 0.005f;
-    if (moved)
-        moveToFrame(location, c, 500);
+    if (!moved)
+        return;
+    // Asked again while the camera is still on its way there (a load frames
+    // its model, then the view it activates frames it once more): the move
+    // goes on, where starting it again would throw away the frames it has
+    // already made.
+    if (!mMoves.empty()) {
+        const CameraMove& running = mMoves.front();
+        if ((running.target - c).Length() / radius <= 0.01f &&
+            (running.to.mPosition - location).Length() / radius <= 0.01f)
+            return;
+    }
+    moveToFrame(location, c, 500);
 }
 
 void KydNavigationManager::updateController(ox::oxGenericRenderingContext* context)

@@ -7,6 +7,8 @@
 
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 
+#include <algorithm>
+
 namespace kyd {
 
 namespace {
@@ -41,15 +43,25 @@ void AttributesDictionary::initializeAttributesDictionary()
         const QSignalBlocker blocker(this);
         clearDictionary();
     }
+    // Ids are handed out in order, so no record lies past the last one given:
+    // the rest of the tables' chunks, a quarter of a million records each,
+    // are pages never written, and reading them through made a fixed cost of
+    // tens of milliseconds for every load, however small.
     const oxDMDatabase& database = mManager->getDatabase();
-    for (const auto& chunk : database.getComponentDataMap().chunks())
-        for (const ComponentData& component : *chunk)
-            if (component.used && component.details && component.details->metadata)
-                addEntries(component.details->metadata->get(), mComponentAttributes);
-    for (const auto& chunk : database.getInstanceDataMap().chunks())
-        for (const InstanceData& instance : *chunk)
-            if (instance.used && instance.details)
-                addEntries(instance.details->metadata, mInstanceAttributes);
+    const auto& components = database.getComponentDataMap();
+    const uint64_t lastComponent = std::min<uint64_t>(database.getCurrentComponentId().id, components.size());
+    for (uint64_t id = 1; id <= lastComponent && id < components.size(); ++id) {
+        const ComponentData& component = components[id];
+        if (component.used && component.details && component.details->metadata)
+            addEntries(component.details->metadata->get(), mComponentAttributes);
+    }
+    const auto& instances = database.getInstanceDataMap();
+    const uint64_t lastInstance = std::min<uint64_t>(database.getCurrentInstanceId().id, instances.size());
+    for (uint64_t id = 1; id <= lastInstance && id < instances.size(); ++id) {
+        const InstanceData& instance = instances[id];
+        if (instance.used && instance.details)
+            addEntries(instance.details->metadata, mInstanceAttributes);
+    }
     emit attributeDictionaryChanged();
 }
 

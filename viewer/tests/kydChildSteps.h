@@ -14,6 +14,7 @@
 #include "kernel/application/kydAppEventListener.h"
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/navigation/KydNavigationManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 #include "platform/wm4/Wm4Matrix4.h"
 #include "scenegraph/camera/oxCamera.h"
@@ -145,13 +146,16 @@ public:
             out = now;
         return same;
     }
-    // A settled picture of a finished load, the viewer idle and enabled,
-    // with both paints of the generated sample on 1 % of the view each.
+    // A settled picture of a finished load, the viewer idle and enabled, the
+    // camera at rest, with both paints of the generated sample on 1 % of the
+    // view each. Two grabs between two slow frames of the framing move are
+    // alike too, and a point taken then is elsewhere once the move ends.
     bool showsTheSample(QImage& out)
     {
         oxDMManager* manager = mApp.getDMManager();
+        const KydNavigationManager* navigation = mApp.getNavigationManager();
         if (!manager || manager->getNbInstances() == 0 || !(mApp.getApplicationStatus() == AppStatus()) ||
-            !mApp.getMainWidget()->isEnabled() || !settled(out))
+            !mApp.getMainWidget()->isEnabled() || (navigation && navigation->isMoving()) || !settled(out))
             return false;
         const SampleColours counts = countSampleColours(out);
         const int least = out.width() * out.height() / 100;

@@ -101,9 +101,8 @@ TEST_F(CameraMoves, CenterCameraFitsRandomBoxesAndAgainStartsNoMove)
     std::uniform_real_distribution<float> place(-50.0f, 50.0f);
     std::uniform_real_distribution<float> size(0.1f, 20.0f);
     for (int box = 0; box < 20; ++box) {
-        const ox::oxBoundingVolume volume =
-            boundingVolume(Vec3(place(random), place(random), place(random)),
-                           Vec3(size(random), size(random), size(random)));
+        const ox::oxBoundingVolume volume = boundingVolume(Vec3(place(random), place(random), place(random)),
+                                                           Vec3(size(random), size(random), size(random)));
         navigation->centerCamera(volume);
         finish();
         node->UpdateWorldData();
@@ -162,8 +161,8 @@ TEST_F(CameraMoves, CenterCameraKeepsEveryCornerInsideWithAMarginInEveryViewAndS
         for (const Model& model : models)
             for (const Shape& shape : shapes)
                 for (const View& view : views) {
-                    const std::string name = std::string(perspective ? "perspective " : "orthographic ") +
-                                             model.name + " " + shape.name + " " + view.name;
+                    const std::string name = std::string(perspective ? "perspective " : "orthographic ") + model.name +
+                                             " " + shape.name + " " + view.name;
                     const ox::oxBoundingVolume volume = boundingVolume(model.centre, model.extent);
                     app.renderer().getModelRoot()->setWorldBound(volume);
                     ox::oxCamera* lens = node->editCamera(true, false);
@@ -220,6 +219,38 @@ TEST_F(CameraMoves, CenterCameraOnTheCentreSeenFromFartherAwayMoves)
     EXPECT_TRUE(navigation->isMoving());
     navigation->centerCamera(ox::oxBoundingVolume());
     EXPECT_TRUE(navigation->isMoving()) << "an empty volume changes nothing";
+}
+
+// A load frames its model and the view it then activates frames it again,
+// a frame or more later: the second call must not start the move over.
+TEST_F(CameraMoves, CenterCameraWhileOnTheWayThereKeepsTheMoveAndAnotherVolumeRestartsIt)
+{
+    const ox::oxBoundingVolume volume = boundingVolume(Vec3(5.0f, 30.0f, -4.0f), Vec3(2.0f, 3.0f, 1.0f));
+    navigation->centerCamera(volume);
+    ASSERT_TRUE(navigation->isMoving());
+    frame(100);
+    frame(100);
+    const Vec3 midway = location();
+    navigation->centerCamera(volume);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(navigation->isMoving()) << "frame " << i;
+        frame(100);
+    }
+    EXPECT_FALSE(navigation->isMoving()) << "five frames of 100 ms end a move of 500 ms";
+    EXPECT_NE(location(), midway);
+
+    navigation->centerCamera(boundingVolume(Vec3(-20.0f, 10.0f, 8.0f), Vec3(1.0f, 1.0f, 1.0f)));
+    frame(100);
+    frame(100);
+    navigation->centerCamera(volume);
+    for (int i = 0; i < 4; ++i) {
+        frame(100);
+        ASSERT_TRUE(navigation->isMoving()) << "another volume starts a move of its own, frame " << i;
+    }
+    frame(100);
+    EXPECT_FALSE(navigation->isMoving());
+    navigation->centerCamera(volume);
+    EXPECT_FALSE(navigation->isMoving()) << "the move ended where the volume is framed";
 }
 
 TEST_F(CameraMoves, ADisabledManagerIgnoresAFrameMoveCentreIncluded)

@@ -1,3 +1,6 @@
+#include "kernel/database/ComponentDataImpl.h"
+#include "kernel/database/InstanceDataImpl.h"
+#include "kernel/database/oxDMDatabase.h"
 #include "kernel/model/oxDMManager.h"
 #include "kernel/search/AttributesDictionary.h"
 #include "kernel/search/kydSearchCompleter.h"
@@ -69,6 +72,38 @@ TEST_F(AttributesDictionaryTest, AModelWithoutMetadataGivesEmptyMaps)
     QStringList names{"stale"};
     dictionary.getComponentAttributeNames(names);
     EXPECT_TRUE(names.isEmpty());
+}
+
+// A project document keeps its ids: records taken over past the first chunk
+// of the tables are gathered like those of a fresh load.
+TEST_F(AttributesDictionaryTest, RecordsTakenOverPastTheFirstChunkAreGathered)
+{
+    oxDMManager manager(0, false);
+    addComponent(manager, "Mass", ox::oxVariant(2.5));
+    oxDMDatabase::ComponentTable components;
+    oxDMDatabase::InstanceTable instances;
+    const uint32_t componentId = 262144 + 5;
+    const uint32_t instanceId = 300000;
+    ASSERT_TRUE(components.makeAddressable(componentId));
+    ASSERT_TRUE(instances.makeAddressable(instanceId));
+    ComponentData& component = components[componentId];
+    component.instanciateData();
+    auto* metadata = new ox::oxSemanticMetaData;
+    metadata->edit()["Supplier"] = ox::oxVariant(std::string("far"));
+    component.details->metadata = metadata;
+    InstanceData& instance = instances[instanceId];
+    instance.instanciateData();
+    instance.componentId = oxDMComponentId(componentId);
+    instance.details->metadata["Revision"] = ox::oxVariant(int32_t(7));
+    ASSERT_TRUE(manager.editDatabase().importDB(components, instances));
+
+    AttributesDictionary& dictionary = manager.editAttributesDictionary();
+    dictionary.initializeAttributesDictionary();
+    const AttributesDictionary::Attributes expectedComponents{{"Mass", Types{ox::oxVariant::REAL}},
+                                                              {"Supplier", Types{ox::oxVariant::STRING}}};
+    const AttributesDictionary::Attributes expectedInstances{{"Revision", Types{ox::oxVariant::INTEGER}}};
+    EXPECT_EQ(dictionary.getComponentAttributes(), expectedComponents);
+    EXPECT_EQ(dictionary.getInstanceAttributes(), expectedInstances);
 }
 
 TEST(SearchCompleter, WordsUnderTheCursor)

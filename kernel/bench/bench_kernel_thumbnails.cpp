@@ -189,6 +189,8 @@ void BM_HundredQueuedThumbnails(benchmark::State& state)
                 thumbnails.requestThumbnail(kyd::ThumbnailManager::Priority1, world.preview, 128, 128, {}, 0));
         published = 0;
         frames = 0;
+        // The view is up (frames were drawn above): captures may start at once.
+        thumbnails.beforeDraw(world.engine->getOpenGLContext());
         while (published < 100 && frames < 5000) {
             thumbnails.updateController(world.engine->getOpenGLContext());
             world.frame();

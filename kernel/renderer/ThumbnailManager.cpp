@@ -101,8 +101,7 @@ ThumbnailManager::ThumbnailRequest& ThumbnailManager::findRequest(ThumbnailPrior
 }
 
 uint32_t ThumbnailManager::requestThumbnail(ThumbnailPriority priority, const std::vector<oxDMInstanceId>& instances,
-                                            int width, int height, const Material& material, ox::oxScene*,
-                                            uint32_t id)
+                                            int width, int height, const Material& material, ox::oxScene*, uint32_t id)
 {
     id = takeId(id);
     ThumbnailRequest& request = findRequest(priority, id);
@@ -231,7 +230,8 @@ void ThumbnailManager::clearCache()
     // hold other files.
     static const QRegularExpression ours(QStringLiteral("^[0-9]+\\.png$"));
     const QDir folder(getCacheFolder());
-    for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden))
+    for (const QFileInfo& file :
+         folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden))
         if (!file.isSymLink() && ours.match(file.fileName()).hasMatch())
             (void)QFile::remove(file.filePath());
 }
@@ -239,8 +239,14 @@ void ThumbnailManager::clearCache()
 void ThumbnailManager::updateController(ox::oxGenericRenderingContext*)
 {
     getThumbnails();
-    requestThumbnails();
+    if (mFrameDrawn)
+        requestThumbnails();
     retrieveThumbnailsFromThread();
+}
+
+void ThumbnailManager::beforeDraw(ox::oxGenericRenderingContext*)
+{
+    mFrameDrawn = true;
 }
 
 void ThumbnailManager::getThumbnails()
@@ -290,9 +296,8 @@ void ThumbnailManager::requestThumbnails()
                                                    request.scene, request.id, request.blankMaterialMode, false);
             break;
         case ComponentRequest:
-            (void)target->requestRendererThumbnail(request.component, request.width, request.height,
-                                                   request.material, request.scene, request.id,
-                                                   request.blankMaterialMode, false);
+            (void)target->requestRendererThumbnail(request.component, request.width, request.height, request.material,
+                                                   request.scene, request.id, request.blankMaterialMode, false);
             break;
         default:
             (void)target->requestRendererThumbnail(request.node, request.width, request.height, request.material,
@@ -321,8 +326,8 @@ void ThumbnailManager::retrieveThumbnailsFromThread()
         entry->second.path = kydThumbnailManagerThread::PathOf(getCacheFolder(), result.id);
         const QString key = cacheKey(result.id);
         QPixmapCache::remove(key);
-        QPixmapCache::insert(key, QPixmap::fromImage(result.image, Qt::ColorOnly | Qt::ThresholdDither |
-                                                                       Qt::NoOpaqueDetection));
+        QPixmapCache::insert(
+            key, QPixmap::fromImage(result.image, Qt::ColorOnly | Qt::ThresholdDither | Qt::NoOpaqueDetection));
         emit thumbnailReady(result.id);
     }
 }

@@ -97,7 +97,11 @@ public:
     void clearCache();
     QString getCacheFolder() const;
 
+    // No capture starts before the engine has drawn a frame: the first
+    // picture of the view would otherwise also pay for a whole capture
+    // pipeline the user sees nothing of.
     void updateController(ox::oxGenericRenderingContext* context) override;
+    void beforeDraw(ox::oxGenericRenderingContext* context) override;
     void clearController() override {}
 
     void onInstancesRemoved(const std::vector<oxDMInstanceId>& instances,
@@ -137,6 +141,7 @@ private:
     std::unique_ptr<kydThumbnailManagerThread> mThread;
     // The folder as made here: only then are its files ours to delete.
     bool mFolderUsable = false;
+    bool mFrameDrawn = false;
 };
 
 } // namespace kyd

@@ -334,6 +334,10 @@ TEST_F(SwEngineScene, AFailedThumbnailIsReadyNullAndNeverPublished)
     const uint32_t id =
         manager.requestThumbnail(ThumbnailManager::ThumbnailPriority(0), box, 64, 64, oxDMRenderer::Material{}, 0);
     manager.updateController(nullptr);
+    EXPECT_FALSE(renderer.hasCaptureRequest()) << "a capture started before the view drew a frame";
+    // The view has drawn its first frame: captures may start.
+    manager.beforeDraw(nullptr);
+    manager.updateController(nullptr);
     ASSERT_TRUE(renderer.hasCaptureRequest());
     // The drawing fails: a request without a scene cannot be drawn.
     renderer.getCaptureController()->editRequest().scene = nullptr;

@@ -21,9 +21,9 @@ namespace {
 // deliver, as getThumbnails would take it.
 class SteppedThumbnailManager : public ThumbnailManager {
 public:
-    using ThumbnailManager::ThumbnailManager;
     using ThumbnailManager::requestThumbnails;
     using ThumbnailManager::retrieveThumbnailsFromThread;
+    using ThumbnailManager::ThumbnailManager;
     void deliver(const QImage& image, uint32_t id) { takeCapturedPicture(image, id); }
 };
 
@@ -242,10 +242,25 @@ TEST_F(GLThumbnails, AThumbnailRequestIsCapturedWrittenAndPublished)
     QTemporaryDir folder;
     ThumbnailManager thumbnails(mApplication.get(), folder.filePath(QStringLiteral("ThumbnailCache")));
     std::vector<uint> published;
-    QObject::connect(&thumbnails, &ThumbnailManager::thumbnailReady, [&published](uint id) { published.push_back(id); });
+    QObject::connect(&thumbnails, &ThumbnailManager::thumbnailReady,
+                     [&published](uint id) { published.push_back(id); });
     const uint32_t id = thumbnails.requestThumbnail(ThumbnailManager::Priority1, box, 48, 40, {}, 0);
+    // Driven by the engine's own frames, as in the application.
+    engine().installController(&thumbnails);
+    struct Uninstall {
+        ox::oxEngineInterface& engine;
+        ThumbnailManager& manager;
+        ~Uninstall() { engine.removeController(&manager); }
+    } uninstall{engine(), thumbnails};
+
+    // The engine's first frame is drawn without a capture; the next one takes it.
+    drawFrame();
+    EXPECT_TRUE(thumbnails.hasThumbnailRequest(id)) << "a capture started before the first frame was drawn";
+    EXPECT_FALSE(renderer().hasCaptureRequest());
+    drawFrame();
+    EXPECT_FALSE(thumbnails.hasThumbnailRequest(id)) << "no capture started once a frame was drawn";
+
     for (int frames = 0; frames < 200 && published.empty(); ++frames) {
-        thumbnails.updateController(&context());
         drawFrame();
         if (frames > 20)
             QThread::msleep(5);

@@ -52,15 +52,29 @@ bool anyContains(const ox::oxVariant& list, const char* key, const std::string& 
     return false;
 }
 
+// The report reads the current context's strings: a small shown widget
+// gives one, with the library started around it.
+struct GlViewWithContext {
+    QGLWidget widget;
+    GlViewWithContext()
+    {
+        ox::test::oxTestApplication();
+        ox::initializeOxGlView();
+        widget.resize(16, 16);
+        widget.show();
+        QApplication::processEvents();
+        widget.makeCurrent();
+    }
+    ~GlViewWithContext()
+    {
+        widget.doneCurrent();
+        ox::terminateOxGlView();
+    }
+};
+
 TEST(GLViewLibrary, ReportAddsTheGraphicsAndComputeSections)
 {
-    ox::test::oxTestApplication();
-    ox::initializeOxGlView();
-    QGLWidget widget;
-    widget.resize(16, 16);
-    widget.show();
-    QApplication::processEvents();
-    widget.makeCurrent();
+    const GlViewWithContext context;
 
     ox::oxVariant::oxVariantMapImpl report;
     ox::oxVariant::oxVariantMapImpl existing;
@@ -81,21 +95,13 @@ TEST(GLViewLibrary, ReportAddsTheGraphicsAndComputeSections)
     ASSERT_TRUE(vulkan.contains("devices"));
     EXPECT_TRUE(anyContains(vulkan.find("devices")->second, "name", "llvmpipe")) << "lavapipe";
     EXPECT_TRUE(anyContains(report["OpenCL"], "version", "PoCL") || anyContains(report["OpenCL"], "version", "pocl"));
-    widget.doneCurrent();
-    ox::terminateOxGlView();
 }
 
 // A program lists the devices once its window is up: the two steps write
 // what the whole report does, the first without any device section.
 TEST(GLViewLibrary, ReportInTwoStepsIsTheWholeReport)
 {
-    ox::test::oxTestApplication();
-    ox::initializeOxGlView();
-    QGLWidget widget;
-    widget.resize(16, 16);
-    widget.show();
-    QApplication::processEvents();
-    widget.makeCurrent();
+    const GlViewWithContext context;
 
     ox::oxVariant::oxVariantMapImpl whole;
     ox::GenerateHardwareReport(whole, true);
@@ -117,8 +123,6 @@ TEST(GLViewLibrary, ReportInTwoStepsIsTheWholeReport)
               whole["OpenGL"].getMap().find("gpu")->second.toString());
     EXPECT_TRUE(anyContains(steps["Vulkan"].getMap().find("devices")->second, "name", "llvmpipe"));
     EXPECT_TRUE(anyContains(steps["OpenCL"], "version", "PoCL") || anyContains(steps["OpenCL"], "version", "pocl"));
-    widget.doneCurrent();
-    ox::terminateOxGlView();
 }
 
 } // namespace

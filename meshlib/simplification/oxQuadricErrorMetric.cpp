@@ -29,6 +29,18 @@ Mat4 outer(const Vec3& a, float d)
     return m;
 }
 
+// Whether t is one of twelve aligned slots, compared four at a time without
+// a branch per slot.
+bool inTwelveSlots(const unsigned* around, unsigned t)
+{
+    const __m128i wanted = _mm_set1_epi32(int(t));
+    const __m128i* slots = reinterpret_cast<const __m128i*>(around);
+    const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(slots), wanted),
+                                                    _mm_cmpeq_epi32(_mm_load_si128(slots + 1), wanted)),
+                                       _mm_cmpeq_epi32(_mm_load_si128(slots + 2), wanted));
+    return _mm_movemask_epi8(found) != 0;
+}
+
 } // namespace
 
 void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>& edges,
@@ -156,12 +168,7 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
         // The missing side of a boundary edge is no triangle.
         if (t == tEdge::kNoTriangle || t == own0 || t == own1)
             return true;
-        const __m128i wanted = _mm_set1_epi32(int(t));
-        const __m128i* slots = reinterpret_cast<const __m128i*>(around);
-        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(slots), wanted),
-                                                        _mm_cmpeq_epi32(_mm_load_si128(slots + 1), wanted)),
-                                           _mm_cmpeq_epi32(_mm_load_si128(slots + 2), wanted));
-        if (_mm_movemask_epi8(found) != 0)
+        if (inTwelveSlots(around, t))
             return true;
         if (count == 11)
             return false;
@@ -244,12 +251,7 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
         const unsigned t = items[ring1.first + k];
         if (t == own0 || t == own1)
             continue;
-        const __m128i wanted = _mm_set1_epi32(int(t));
-        const __m128i* slots = reinterpret_cast<const __m128i*>(around);
-        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_load_si128(slots), wanted),
-                                                        _mm_cmpeq_epi32(_mm_load_si128(slots + 1), wanted)),
-                                           _mm_cmpeq_epi32(_mm_load_si128(slots + 2), wanted));
-        if (_mm_movemask_epi8(found) != 0)
+        if (inTwelveSlots(around, t))
             continue;
         if (count == 10)
             return std::numeric_limits<float>::infinity();

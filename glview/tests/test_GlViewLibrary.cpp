@@ -52,24 +52,30 @@ bool anyContains(const ox::oxVariant& list, const char* key, const std::string& 
     return false;
 }
 
-// The report reads the current context's strings: a small shown widget
-// gives one, with the library started around it.
-struct GlViewWithContext {
-    QGLWidget widget;
-    GlViewWithContext()
+// The application and the library come before any widget, and the library
+// goes after the widget.
+struct GlViewStarted {
+    GlViewStarted()
     {
         ox::test::oxTestApplication();
         ox::initializeOxGlView();
+    }
+    ~GlViewStarted() { ox::terminateOxGlView(); }
+};
+
+// The report reads the current context's strings: a small shown widget
+// gives one.
+struct GlViewWithContext {
+    GlViewStarted started;
+    QGLWidget widget;
+    GlViewWithContext()
+    {
         widget.resize(16, 16);
         widget.show();
         QApplication::processEvents();
         widget.makeCurrent();
     }
-    ~GlViewWithContext()
-    {
-        widget.doneCurrent();
-        ox::terminateOxGlView();
-    }
+    ~GlViewWithContext() { widget.doneCurrent(); }
 };
 
 TEST(GLViewLibrary, ReportAddsTheGraphicsAndComputeSections)

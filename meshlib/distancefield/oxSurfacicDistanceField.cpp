@@ -1,6 +1,7 @@
 #include "meshlib/distancefield/oxSurfacicDistanceField.h"
 
 #include "meshlib/core/detail/oxMeshAccess.h"
+#include "meshlib/distancefield/detail/oxBVHWalk.h"
 #include "meshlib/distancefield/detail/oxNearestPoint.h"
 
 #include "addons/bvh/oxGenericBVHBuilder.h"
@@ -169,34 +170,6 @@ oxSurfacicDistanceField::Vec3 oxSurfacicDistanceField::computeNearestTrianglePoi
     return detail::nearestTrianglePoint(r, corner(t, 0), corner(t, 1), corner(t, 2), point);
 }
 
-// Depth-first over the hierarchy, left child first (the stack takes the right
-// one first): `enter` decides whether a node is looked into, `visit` sees each
-// triangle of an entered leaf and ends the walk by answering true.
-template <class Enter, class Visit>
-bool oxSurfacicDistanceField::walkLeftFirst(Enter enter, Visit visit) const
-{
-    if (mBVH.getNoNodes() == 0)
-        return false;
-    unsigned stack[128];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const oxGNode& node = mBVH.getNode(stack[--top]);
-        if (!enter(node))
-            continue;
-        if (!node.isLeaf()) {
-            stack[top++] = node.getRightChildIdx();
-            stack[top++] = node.getLeftChildIdx();
-            continue;
-        }
-        const unsigned first = node.getPrimStartIdx(), count = node.getNoPrimitives();
-        for (unsigned k = 0; k < count; ++k)
-            if (visit(mBVH.getPrimitive(first + k)))
-                return true;
-    }
-    return false;
-}
-
 float oxSurfacicDistanceField::findNearest(const Vec3& point, Vec3& nearest, unsigned& triangle) const
 {
     const float radius = 2.0f * mOffset;
@@ -210,19 +183,20 @@ float oxSurfacicDistanceField::findNearest(const Vec3& point, float squaredRadiu
     nearest = point;
     triangle = kNoTriangle;
     float radius2 = squaredRadius;
-    walkLeftFirst([&](const oxGNode& node) { return node.getBBox().overlapsSphere(point, radius2); },
-                  [&](unsigned t) {
-                      const Vec3 x = computeNearestTrianglePoint(t, point);
-                      const Vec3 d = x - point;
-                      const float s = dot3(d, d);
-                      if (s < best) {
-                          best = s;
-                          nearest = x;
-                          triangle = t;
-                          radius2 = s;
-                      }
-                      return false;
-                  });
+    detail::walkLeftFirst(
+        mBVH, [&](const oxGNode& node) { return node.getBBox().overlapsSphere(point, radius2); },
+        [&](unsigned t) {
+            const Vec3 x = computeNearestTrianglePoint(t, point);
+            const Vec3 d = x - point;
+            const float s = dot3(d, d);
+            if (s < best) {
+                best = s;
+                nearest = x;
+                triangle = t;
+                radius2 = s;
+            }
+            return false;
+        });
     return best;
 }
 
@@ -268,8 +242,8 @@ void oxSurfacicDistanceField::computeTriangleDistanceToSamples(unsigned t, tSamp
 
 bool oxSurfacicDistanceField::triangleNearBox(const oxBBox& grownBox) const
 {
-    return walkLeftFirst(
-        [&](const oxGNode& node) { return grownBox.strictlyOverlaps(node.getBBox()); },
+    return detail::walkLeftFirst(
+        mBVH, [&](const oxGNode& node) { return grownBox.strictlyOverlaps(node.getBBox()); },
         [&](unsigned t) { return grownBox.overlapsTriangle(corner(t, 0), corner(t, 1), corner(t, 2)); });
 }
 

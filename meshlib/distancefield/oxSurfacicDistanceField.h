@@ -159,8 +159,6 @@ private:
                           unsigned& triangle, bool cullFrontFaces) const;
     // Whether a triangle meets the box (already grown by the caller).
     bool triangleNearBox(const oxBBox& box) const;
-    template <class Enter, class Visit>
-    bool walkLeftFirst(Enter enter, Visit visit) const;
 
     void projectToSurface(oxTriMesh& mesh, const oxSurfacicDistanceField& field, unsigned iterations, bool quadricStep,
                           const std::vector<bool>* flags, unsigned fixedCount) const;

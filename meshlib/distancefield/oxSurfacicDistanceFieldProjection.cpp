@@ -1,4 +1,5 @@
 #include "meshlib/core/detail/oxMeshAccess.h"
+#include "meshlib/distancefield/detail/oxBVHWalk.h"
 #include "meshlib/distancefield/detail/oxNearestPoint.h"
 #include "meshlib/distancefield/detail/oxStencil.h"
 #include "meshlib/distancefield/oxPotentialFromDF.h"
@@ -51,23 +52,13 @@ void stencilPotentials(const oxSurfacicDistanceField& field, const Wm4::Vector3<
     // triangle that could win.
     const float reach = 9.0f * radius * radius;
     candidates.clear();
-    const oxGenericBVH& bvh = field.getBVH();
-    unsigned stack[128];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const oxGNode& node = bvh.getNode(stack[--top]);
-        const Vec3 gap = node.getBBox().projectOntoBBox(p) - p;
-        if (gap.Dot(gap) > reach)
-            continue;
-        if (!node.isLeaf()) {
-            stack[top++] = node.getRightChildIdx();
-            stack[top++] = node.getLeftChildIdx();
-            continue;
-        }
-        const unsigned first = node.getPrimStartIdx(), n = node.getNoPrimitives();
-        for (unsigned k = 0; k < n; ++k) {
-            const unsigned t = bvh.getPrimitive(first + k);
+    detail::walkLeftFirst(
+        field.getBVH(),
+        [&](const oxGNode& node) {
+            const Vec3 gap = node.getBBox().projectOntoBBox(p) - p;
+            return gap.Dot(gap) <= reach;
+        },
+        [&](unsigned t) {
             const Vec3 &c0 = field.corner(t, 0), &c1 = field.corner(t, 1), &c2 = field.corner(t, 2);
             float d = 0.0f;
             for (int a = 0; a < 3; ++a) {
@@ -78,8 +69,8 @@ void stencilPotentials(const oxSurfacicDistanceField& field, const Wm4::Vector3<
             }
             if (d <= reach && !field.getUVMatrix(t).isDegenerate())
                 candidates.push_back(t);
-        }
-    }
+            return false;
+        });
     for (unsigned t : candidates)
         detail::nearestToSamples(field.getUVMatrix(t), field.corner(t, 0), field.corner(t, 1), field.corner(t, 2), t,
                                  samples.x, samples.y, samples.z, gradients.x, gradients.y, gradients.z, potentials,

@@ -6,6 +6,7 @@
 
 #include "addons/box/oxBBox.h"
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
@@ -69,6 +70,12 @@ void oxDualOctree::setMaxLevel(unsigned maxLevel)
     mMaxLevel = maxLevel;
 }
 
+std::size_t oxDualOctree::vertexTableBuckets(unsigned maxLevel)
+{
+    const unsigned shift = 4 + 2 * std::min(maxLevel, kDeepestLevel);
+    return shift >= 24 ? kVertexTableSize : std::min(kVertexTableSize, std::size_t(1) << shift);
+}
+
 void oxDualOctree::releaseTree()
 {
     if (mRoot) {
@@ -86,7 +93,7 @@ void oxDualOctree::init(const oxPotentialFieldInterface& field, const oxBBox& bo
     oxBBox::tAxis axis;
     mHalfExtent = 0.5f * box.getMaxExtent(axis);
     mOffset = (box.getMinPoint() + box.getMaxPoint()) * 0.5f;
-    mVertexTable = std::make_unique<tVertexTable>(kVertexTableSize);
+    mVertexTable = std::make_unique<tVertexTable>(vertexTableBuckets(mMaxLevel));
 
     tInitContext context(mSamplesPerVoxelEdge, field);
     context.precision = mPrecision;

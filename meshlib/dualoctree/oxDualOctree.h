@@ -31,8 +31,15 @@ public:
     // The deepest level whose point keys (dyadic indices of cell midpoints one
     // level further down) still fit their 16-bit fields.
     static constexpr unsigned kDeepestLevel = 14;
-    // Buckets of the vertex table, reserved once per build.
+    // Most buckets of the vertex table, reserved once per build.
     static constexpr std::size_t kVertexTableSize = 16777216;
+    // The vertex table's buckets for a build down to maxLevel: sixteen per
+    // cell of a surface crossing the cube at that level (4^level cells), at
+    // most kVertexTableSize. The table is only looked up, never walked, so
+    // its bucket count changes nothing but speed and memory; 128 MiB of
+    // buckets for a shallow octree cost more in first-touch page clearing
+    // than its whole vertex fitting.
+    static std::size_t vertexTableBuckets(unsigned maxLevel);
 
     explicit oxDualOctree(unsigned maxLevel = 10);
     ~oxDualOctree();

@@ -272,6 +272,11 @@ void oxDualOctree::fitNodeVertices(tInitContext& context, const tMetaNodeCommon&
     const unsigned m = context.samples - 1;
     error = fitVerticesInVoxelBlock<double>(0, m, 0, m, 0, m, cell.boxMin, cell.boxMax, mHalfExtent, context, v, t);
     context.currentVertices.clear();
+    // The face and edge fits can only raise the error: a cell whose own fit
+    // already splits it would throw them away with its vertices, which no
+    // leaf names (a finer leaf's face and edge keys lie elsewhere).
+    if (!(error < double(context.precision)) && cell.key.level < context.maxLevel)
+        return;
     for (unsigned i = 0; i < 18; ++i) {
         unsigned r[3][2] = {{0, m}, {0, m}, {0, m}};
         tVertexKey key;

@@ -4,6 +4,7 @@
 #include "meshlib/oxMeshLibApi.h"
 #include "system/oxHugePages.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -179,8 +181,12 @@ public:
         : mBuckets(std::move(other.mBuckets)),
           mBucketCount(other.mBucketCount),
           mUsed(std::move(other.mUsed)),
-          mCount(other.mCount)
+          mCount(other.mCount),
+          mBlocks(std::move(other.mBlocks)),
+          mBlockUsed(std::exchange(other.mBlockUsed, 0)),
+          mBlockSize(std::exchange(other.mBlockSize, 0))
     {
+        other.mBlocks.clear();
         other.mBucketCount = 0;
         other.mUsed.clear();
         other.mCount = 0;
@@ -193,6 +199,10 @@ public:
             mBucketCount = other.mBucketCount;
             mUsed = std::move(other.mUsed);
             mCount = other.mCount;
+            mBlocks = std::move(other.mBlocks);
+            other.mBlocks.clear();
+            mBlockUsed = std::exchange(other.mBlockUsed, 0);
+            mBlockSize = std::exchange(other.mBlockSize, 0);
             other.mBucketCount = 0;
             other.mUsed.clear();
             other.mCount = 0;
@@ -220,7 +230,7 @@ public:
             }
             link = &(*link)->next;
         }
-        *link = new tData{key, value, nullptr};
+        *link = ::new (allocateNode()) tData{key, value, nullptr};
         ++mCount;
         return &(*link)->value;
     }
@@ -260,19 +270,42 @@ private:
         return It(self, self->lastBucket(), nullptr);
     }
 
+    // Nodes come from blocks of growing size, never freed one by one: a
+    // table fills once and is dropped whole, and one allocation per node cost
+    // the mesher more in the allocator than in its lookups.
+    static constexpr std::size_t kFirstBlockNodes = 64;
+    static constexpr std::size_t kLargestBlockNodes = 65536;
+
+    tData* allocateNode()
+    {
+        if (mBlocks.empty() || mBlockUsed == mBlockSize) {
+            mBlockSize = mBlocks.empty() ? kFirstBlockNodes : std::min(2 * mBlockSize, kLargestBlockNodes);
+            mBlocks.reserve(mBlocks.size() + 1);
+            mBlocks.push_back(
+                static_cast<tData*>(::operator new(mBlockSize * sizeof(tData), std::align_val_t(alignof(tData)))));
+            mBlockUsed = 0;
+        }
+        return mBlocks.back() + mBlockUsed++;
+    }
+
     void clear()
     {
         // Only the buckets that ever took a node: walking all 16M of the
         // vertex table would touch every page the keys never reached.
-        // Iteratively: a recursive release of a long chain could overflow the stack.
-        for (const std::size_t b : mUsed) {
-            tData* head = mBuckets[b];
-            while (head) {
-                tData* next = head->next;
-                delete head;
-                head = next;
+        if constexpr (!std::is_trivially_destructible_v<tData>) {
+            for (const std::size_t b : mUsed) {
+                for (tData* node = mBuckets[b]; node;) {
+                    tData* next = node->next;
+                    std::destroy_at(node);
+                    node = next;
+                }
             }
         }
+        for (tData* block : mBlocks)
+            ::operator delete(block, std::align_val_t(alignof(tData)));
+        mBlocks.clear();
+        mBlockUsed = 0;
+        mBlockSize = 0;
         mUsed.clear();
         mBuckets.reset();
         mBucketCount = 0;
@@ -289,6 +322,10 @@ private:
     // Buckets in the order their chains were started, for the release.
     std::vector<std::size_t> mUsed;
     unsigned mCount = 0;
+    // The node blocks, the last one filled up to mBlockUsed of mBlockSize.
+    std::vector<tData*> mBlocks;
+    std::size_t mBlockUsed = 0;
+    std::size_t mBlockSize = 0;
 };
 
 } // namespace ox

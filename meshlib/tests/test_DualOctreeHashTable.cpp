@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace ox {
@@ -127,6 +128,32 @@ TEST(DualOctreeHashTable, CrossingTableSpreadsNeighbouringRecordAddresses)
     // chain of 8 to 10 somewhere among 60,000 buckets, depending on where the
     // vector lands; a hash that clumps the addresses gives chains of thousands.
     EXPECT_LE(longest, 16u);
+}
+
+// Nodes are handed out from blocks: every address set returned must keep its
+// value through later blocks and a move, and values with a destructor are
+// destroyed once, by the table that owns them last.
+TEST(DualOctreeHashTable, NodeAddressesOutliveLaterBlocksAndValuesAreReleasedOnce)
+{
+    auto counted = std::make_shared<int>(7);
+    std::vector<std::shared_ptr<int>*> addresses;
+    {
+        oxHashTbl<unsigned, std::shared_ptr<int>> table(100);
+        for (unsigned i = 0; i < 20000; ++i)
+            addresses.push_back(table.set(i, counted));
+        EXPECT_EQ(counted.use_count(), 20001);
+        // An overwrite reuses the node.
+        EXPECT_EQ(table.set(123, counted), addresses[123]);
+        oxHashTbl<unsigned, std::shared_ptr<int>> moved(std::move(table));
+        for (unsigned i = 0; i < 20000; i += 997) {
+            auto it = moved.find(i);
+            ASSERT_NE(it, moved.end());
+            EXPECT_EQ(&it.value(), addresses[i]);
+            EXPECT_EQ(*addresses[i]->get(), 7);
+        }
+        EXPECT_EQ(counted.use_count(), 20001);
+    }
+    EXPECT_EQ(counted.use_count(), 1);
 }
 
 // A large table is mapped rather than allocated: it must come back zeroed,

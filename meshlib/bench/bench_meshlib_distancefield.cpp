@@ -8,6 +8,8 @@
 //   0.2 % of the box (one projection pass, the octree level matched to the
 //   offset) against alpha_wrap_3 with alpha = 2 x offset and the same offset.
 //   Goal: within 2x of alpha_wrap_3's time. Output sizes are counted too.
+//   The tori's noise scales with their edge length (the same surface at
+//   both sizes).
 // Each run prints one line per side, so the figures read off beside each
 // other; the ratio is printed as well. Both sides run on one thread, so the
 // wrap rows also give each side's processor time, which a loaded machine
@@ -65,11 +67,20 @@ double cpuMs()
 
 // A torus of about `triangles` triangles, slightly noisy so that no two
 // triangles are coplanar by construction.
-test::MeshData benchTorus(int triangles)
+test::MeshData benchTorus(int triangles, float noise = 0.002f)
 {
     const int minor = int(std::sqrt(double(triangles) / 2.0 * 0.8));
     const int major = triangles / (2 * minor);
-    return test::noisy(test::torus(major, minor, 1.0f, 0.35f), 0.002f, 17);
+    return test::noisy(test::torus(major, minor, 1.0f, 0.35f), noise, 17);
+}
+
+// The wrapped tori's noise follows their edge length, as high as the 50k
+// torus's 0.002 there: at one amplitude for all, the finer torus carried
+// bumps as high but twice as close, a rougher surface whose offset has twice
+// the detail to follow, not the same surface finer.
+test::MeshData wrapTorus(int triangles)
+{
+    return benchTorus(triangles, 0.002f * float(std::sqrt(50000.0 / double(triangles))));
 }
 
 MeshB cgalMesh(const test::MeshData& data)
@@ -169,7 +180,7 @@ void BM_WrapRemesh(benchmark::State& state)
 {
     const int triangles = int(state.range(0));
     const float relative = float(state.range(1)) * 0.001f;
-    const test::MeshData data = benchTorus(triangles);
+    const test::MeshData data = wrapTorus(triangles);
     const float offset = relative * boxExtent(data);
     // Cells of about the offset: 2 / 2^level of the cube.
     const unsigned level = unsigned(std::ceil(std::log2(1.0f / relative))) + 1;

@@ -173,16 +173,28 @@ void GroupBounds::refine(const float* boxLow, const float* boxHigh, const float*
 
 void GroupBounds::update(const float* squared)
 {
+    // Every evaluated triangle refreshes these: four lanes at a time, the
+    // last group's padding lanes held at 0, which no distance is below.
+    const __m128 zero = _mm_setzero_ps();
     for (std::uint64_t m = active; m != 0; m &= m - 1) {
         const unsigned g = unsigned(std::countr_zero(m));
-        const unsigned end = std::min(count, 4 * g + 4);
-        float l = 0.0f;
-        for (unsigned i = 4 * g; i < end; ++i)
-            l = std::max(l, squared[i]);
-        largest[g] = l;
+        __m128 v = _mm_max_ps(_mm_load_ps(squared + 4 * g), zero);
+        if (g + 1 == groups && lastLanes != 0xF)
+            v = _mm_and_ps(v, _mm_castsi128_ps(_mm_set_epi32(lastLanes & 8 ? -1 : 0, lastLanes & 4 ? -1 : 0,
+                                                             lastLanes & 2 ? -1 : 0, lastLanes & 1 ? -1 : 0)));
+        v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+        v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+        largest[g] = _mm_cvtss_f32(v);
     }
-    if (groups > 2)
-        farthest = *std::max_element(largest, largest + groups);
+    if (groups > 2) {
+        // The padding groups hold -1.
+        __m128 f = _mm_load_ps(largest);
+        for (unsigned g = 4; g < paddedGroups; g += 4)
+            f = _mm_max_ps(f, _mm_load_ps(largest + g));
+        f = _mm_max_ps(f, _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 3, 0, 1)));
+        f = _mm_max_ps(f, _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 0, 3, 2)));
+        farthest = _mm_cvtss_f32(f);
+    }
 }
 
 } // namespace

@@ -53,7 +53,10 @@ struct GroupBounds {
     // Flags the groups with a sample the box may come closer to; false when
     // none. The groups' boxes go first when there are many, then (with
     // perSample, or for two groups at most) each sample of the groups left.
-    bool reach(const float* boxLow, const float* boxHigh, const float* squared, bool perSample = true)
+    // Only the groups of within are looked at: those the box's container
+    // reached, the others being farther from the box than from it.
+    bool reach(const float* boxLow, const float* boxHigh, const float* squared, bool perSample = true,
+               std::uint64_t within = ~std::uint64_t(0))
     {
         if (groups > 2) {
             // The whole batch first: one test leaves most boxes, which would
@@ -66,13 +69,13 @@ struct GroupBounds {
             if (d > farthest)
                 return false;
         }
-        active = groups > 2 ? select(boxLow, boxHigh) : all;
+        active = (groups > 2 ? select(boxLow, boxHigh, within) : all) & within;
         if (active != 0 && (perSample || groups <= 2))
             refine(boxLow, boxHigh, squared);
         return active != 0;
     }
     // The groups whose box the box may come closer to.
-    std::uint64_t select(const float* boxLow, const float* boxHigh) const;
+    std::uint64_t select(const float* boxLow, const float* boxHigh, std::uint64_t within) const;
     // Clears the flagged groups none of whose samples the box may come
     // closer to.
     void refine(const float* boxLow, const float* boxHigh, const float* squared);
@@ -126,13 +129,15 @@ void GroupBounds::reset(const tSOAMultipleVector3f& points, unsigned count, cons
     margin = 1e-5f * magnitude;
 }
 
-std::uint64_t GroupBounds::select(const float* boxLow, const float* boxHigh) const
+std::uint64_t GroupBounds::select(const float* boxLow, const float* boxHigh, std::uint64_t within) const
 {
     const __m128 zero = _mm_setzero_ps(), shrink = _mm_set1_ps(margin);
     const __m128 tl[3] = {_mm_set1_ps(boxLow[0]), _mm_set1_ps(boxLow[1]), _mm_set1_ps(boxLow[2])};
     const __m128 th[3] = {_mm_set1_ps(boxHigh[0]), _mm_set1_ps(boxHigh[1]), _mm_set1_ps(boxHigh[2])};
     std::uint64_t flags = 0;
     for (unsigned g = 0; g < paddedGroups; g += 4) {
+        if (((within >> g) & 0xF) == 0)
+            continue;
         __m128 d = zero;
         for (int a = 0; a < 3; ++a) {
             const __m128 gap = _mm_sub_ps(
@@ -306,7 +311,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
     // their boxes are tested by group only.
     const bool spread = groups <= kPerSampleNodeGroups;
     // One triangle against the groups its box may come closer to.
-    auto evaluate = [&](unsigned t) {
+    auto evaluate = [&](unsigned t, std::uint64_t within) {
         const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
         float triangleLow[3], triangleHigh[3];
         for (int a = 0; a < 3; ++a) {
@@ -324,7 +329,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         }
         // The record lies apart from the corners: it is read only for a
         // triangle some sample may come closer to.
-        if (!groupBounds->reach(triangleLow, triangleHigh, values, spread))
+        if (!groupBounds->reach(triangleLow, triangleHigh, values, spread, within))
             return;
         const tUVMatrix& record = mField->getUVMatrix(t);
         if (record.isDegenerate())
@@ -365,7 +370,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
     if (groupBounds && seeded < groups)
         for (unsigned s = 0; s < mSeedCount; ++s)
             if (mSeeds[s] < mField->getNoTriangles())
-                evaluate(mSeeds[s]);
+                evaluate(mSeeds[s], ~std::uint64_t(0));
     if (bvh.getNoNodes() > 0) {
         const Vec3 centre = box.getCenter();
         unsigned stack[128];
@@ -391,8 +396,12 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                 // A leaf's box is loose around most of its triangles: the
                 // same test per triangle skips those out of reach.
                 const unsigned first = node.getPrimStartIdx(), n = node.getNoPrimitives();
+                // The distances only shrink while they are evaluated, and
+                // every triangle's box lies within the leaf's: a group the
+                // leaf cannot bring closer, none of its triangles can.
+                const std::uint64_t within = groupBounds ? groupBounds->active : ~std::uint64_t(0);
                 for (unsigned k = 0; k < n; ++k)
-                    evaluate(bvh.getPrimitive(first + k));
+                    evaluate(bvh.getPrimitive(first + k), within);
                 continue;
             }
             // This hierarchy keeps no split position: the child whose box

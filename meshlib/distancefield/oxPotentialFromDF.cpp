@@ -375,9 +375,16 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         const Vec3 centre = box.getCenter();
         unsigned stack[128];
         int top = 0;
+        // Each node waits with the groups its parent reached: the distances
+        // only shrink and a child's box lies within its parent's, so no
+        // other group can be reached below it.
+        std::uint64_t reached[128];
+        reached[top] = ~std::uint64_t(0);
         stack[top++] = 0;
         while (top > 0) {
-            const oxGNode& node = bvh.getNode(stack[--top]);
+            --top;
+            const oxGNode& node = bvh.getNode(stack[top]);
+            const std::uint64_t parentReached = reached[top];
             // Per group, then per sample: a node that can bring no sample
             // closer is left, however near it lies to the farthest one.
             if (!groupBounds) {
@@ -389,7 +396,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                 const Vec3& low = node.getBBox().getMinPoint();
                 const Vec3& high = node.getBBox().getMaxPoint();
                 const float nodeLow[3] = {low.X(), low.Y(), low.Z()}, nodeHigh[3] = {high.X(), high.Y(), high.Z()};
-                if (!groupBounds->reach(nodeLow, nodeHigh, values, spread))
+                if (!groupBounds->reach(nodeLow, nodeHigh, values, spread, parentReached))
                     continue;
             }
             if (node.isLeaf()) {
@@ -410,7 +417,10 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
             const Vec3 toLeft = bvh.getNode(node.getLeftChildIdx()).getBBox().projectOntoBBox(centre) - centre;
             const Vec3 toRight = bvh.getNode(node.getRightChildIdx()).getBBox().projectOntoBBox(centre) - centre;
             const bool rightFirst = potDot(toRight, toRight) < potDot(toLeft, toLeft);
+            const std::uint64_t here = groupBounds ? groupBounds->active : ~std::uint64_t(0);
+            reached[top] = here;
             stack[top++] = rightFirst ? node.getLeftChildIdx() : node.getRightChildIdx();
+            reached[top] = here;
             stack[top++] = rightFirst ? node.getRightChildIdx() : node.getLeftChildIdx();
         }
     }

@@ -51,6 +51,7 @@ void stencilPotentials(const oxSurfacicDistanceField& field, const Wm4::Vector3<
     // Three radii rather than two: no rounding of the boxes can then drop a
     // triangle that could win.
     const float reach = 9.0f * radius * radius;
+    const float winning = 6.25f * radius * radius;
     candidates.clear();
     detail::walkLeftFirst(
         field.getBVH(),
@@ -67,7 +68,16 @@ void stencilPotentials(const oxSurfacicDistanceField& field, const Wm4::Vector3<
                 const float e = std::max(std::max(low - p[a], p[a] - high), 0.0f);
                 d += e * e;
             }
-            if (d <= reach && !field.getUVMatrix(t).isDegenerate())
+            if (!(d <= reach) || field.getUVMatrix(t).isDegenerate())
+                return false;
+            // p lies on its own triangle, so every sample lies within radius
+            // of the surface: a triangle farther than twice the radius from p
+            // can win no sample. Boxes are loose around slanted triangles,
+            // and the nearest point of p costs a sample's where a stencil
+            // pays for all of them. Half a radius more keeps the rounding of
+            // both distances well inside.
+            const Vec3 e = detail::nearestTrianglePoint(field.getUVMatrix(t), c0, c1, c2, p) - p;
+            if (e.Dot(e) <= winning)
                 candidates.push_back(t);
             return false;
         });

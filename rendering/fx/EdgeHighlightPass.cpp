@@ -73,9 +73,12 @@ void EdgeHighlightPass::begin(bool)
     }
 
     const bool changed = mLightingData.computeShaderCodeFromLightingData(mSources);
-    selectVariant(*context->mShaderMgr,
-                  kBaseProgram + std::string(modeDefine(mMode)) + mLightingData.getLightDataDescription(),
-                  std::string("#define ") + modeDefine(mMode) + "\n", changed);
+    const std::string key = kBaseProgram + std::string(modeDefine(mMode)) + mLightingData.getLightDataDescription();
+    const std::string modeCode = std::string("#define ") + modeDefine(mMode) + "\n";
+    selectVariant(*context->mShaderMgr, key, modeCode, changed);
+    // The background is written first from one read of its position: the
+    // edge test's eight reads and its arithmetic then run on surfaces only.
+    selectFirstStep(*context->mShaderMgr, key + "BackgroundStep", modeCode + "#define EH_BACKGROUND_STEP\n", changed);
 }
 
 void EdgeHighlightPass::uploadParameters(unsigned int&)

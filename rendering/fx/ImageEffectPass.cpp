@@ -30,6 +30,22 @@ void ImageEffectPass::selectVariant(oxShaderMgr& shaders, const std::string& key
     mShader = detail::lightingDataVariant(shaders, mBaseProgram, key, code + extraDefines, mFailedKey);
 }
 
+void ImageEffectPass::selectFirstStep(oxShaderMgr& shaders, const std::string& key, const std::string& extraDefines,
+                                      bool codeChanged)
+{
+    if (codeChanged)
+        mFirstStepFailedKey.clear();
+    if (!mShader) {
+        mFirstStep = nullptr;
+        return;
+    }
+    if (!codeChanged && mFirstStep && mFirstStep->getShaderName() == key)
+        return;
+    std::string code;
+    mLightingData.addLightingDataShaderCommands(code);
+    mFirstStep = detail::lightingDataVariant(shaders, mBaseProgram, key, code + extraDefines, mFirstStepFailedKey);
+}
+
 void ImageEffectPass::run()
 {
     oxOpenGLPassRenderingContext* context = getCurrentContext();
@@ -40,10 +56,14 @@ void ImageEffectPass::run()
         return;
     }
     mFallback.clear();
-    detail::drawEffect(*context, *mShader, *mTarget, mLightingData, [this] {
+    const auto upload = [this] {
         unsigned int unit = 0;
         uploadParameters(unit);
-    });
+    };
+    if (mFirstStep)
+        detail::drawEffectInTwoSteps(*context, *mFirstStep, *mShader, *mTarget, mLightingData, upload);
+    else
+        detail::drawEffect(*context, *mShader, *mTarget, mLightingData, upload);
 }
 
 } // namespace ox::FX

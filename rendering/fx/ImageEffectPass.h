@@ -50,6 +50,11 @@ protected:
     // code stay, else found or built from the base program with the
     // helper's commands followed by `extraDefines`.
     void selectVariant(oxShaderMgr& shaders, const std::string& key, const std::string& extraDefines, bool codeChanged);
+    // Likewise the variant of a first step (see `detail::drawEffectInTwoSteps`),
+    // after `selectVariant`; without one the effect draws in one step, which
+    // gives the same picture.
+    void selectFirstStep(oxShaderMgr& shaders, const std::string& key, const std::string& extraDefines,
+                         bool codeChanged);
     const std::string& getBaseProgram() const { return mBaseProgram; }
 
     oxLightingDataHelper mLightingData{true};
@@ -60,9 +65,11 @@ protected:
 
 private:
     oxShader* mShader = nullptr;
+    oxShader* mFirstStep = nullptr;
     std::string mBaseProgram;
     std::string mExpectedInput;
     std::string mFailedKey;
+    std::string mFirstStepFailedKey;
     detail::oxEffectFallback mFallback;
 };
 

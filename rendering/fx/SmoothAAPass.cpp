@@ -43,7 +43,12 @@ void SmoothAAPass::begin(bool)
     mInputUsable = detail::takeNamedTexture(*context->mTextureMgr, kOutTextureName, outTextureDescriptor(width, height),
                                             mSources[0]);
     const bool changed = mLightingData.computeShaderCodeFromLightingData(mSources);
-    selectVariant(*context->mShaderMgr, kBaseProgram + mLightingData.getLightDataDescription(), std::string(), changed);
+    const std::string key = kBaseProgram + mLightingData.getLightDataDescription();
+    selectVariant(*context->mShaderMgr, key, std::string(), changed);
+    // Most of a frame is flat: its texels are written from five reads before
+    // the filter, whose edge search llvmpipe would otherwise run on every
+    // texel, masked or not.
+    selectFirstStep(*context->mShaderMgr, key + "FlatStep", "#define SMOOTHAA_FLAT_STEP\n", changed);
 }
 
 void SmoothAAPass::uploadParameters(unsigned int&)

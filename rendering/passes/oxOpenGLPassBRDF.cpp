@@ -170,8 +170,8 @@ void oxOpenGLPassBRDF::run()
     mConvertedPositionsFBO->lockTextures();
     TextureReference depth = context->mTextureMgr->requestNamedTexture(
         gbufferDepth->lockName,
-        TextureDescriptor(gbufferDepth->mode, width, height, true, GL_TEXTURE_2D, GL_DEPTH24_STENCIL8,
-                          GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, GL_NEAREST, GL_NEAREST, 0));
+        TextureDescriptor(gbufferDepth->mode, width, height, true, GL_TEXTURE_2D, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL,
+                          GL_UNSIGNED_INT_24_8, GL_NEAREST, GL_NEAREST, 0));
     renderer->computeWorldPositions(context, mConvertedPositionsFBO.get(), depth);
 
     glDisable(GL_DEPTH_TEST);
@@ -185,8 +185,11 @@ void oxOpenGLPassBRDF::run()
     mAccumLightingFBO->lockTextures();
     fetchLightingDataTextures(mLightingSources);
     const bool textChanged = updateLightingData(mLightingSources);
-    if (textChanged)
+    if (textChanged) {
         mAmbiantShader = nullptr;
+        mAmbientBackgroundShader = nullptr;
+        mAmbientBackgroundFailed = false;
+    }
     if (!mAmbiantShader)
         initAmbiantPass();
     if (mAmbiantShader)
@@ -201,54 +204,102 @@ void oxOpenGLPassBRDF::run()
     mAccumLightingFBO->releaseTextures();
 }
 
+void oxOpenGLPassBRDF::setAmbientUniforms(oxShader& shader, oxCubeTexture& environment)
+{
+    oxOpenGLPassRenderingContext* context = getCurrentContext();
+    const int32_t cubeUnit = 0;
+    const int32_t positionsUnit = 1;
+    glActiveTexture(GL_TEXTURE0 + cubeUnit);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, oxGLResourceIdentifier::NameOf(environment.getIdentifier()));
+    shader.setUniformNameScalari("CubeMap", &cubeUnit, 1);
+    const TextureReference positions = mConvertedPositionsFBO->getBoundTexture(0);
+    if (positions.isValid()) {
+        glActiveTexture(GL_TEXTURE0 + positionsUnit);
+        glBindTexture(GL_TEXTURE_2D, positions.getTextureId());
+        shader.setUniformNameScalari("DepthMap", &positionsUnit, 1);
+    }
+    unsigned int unit = 2;
+    editLightingData().enableLightingDataUniforms(context->mShaderMgr, unit);
+
+    const float mips = mipNumber(environment);
+    shader.setUniformNameScalarf("MipNumber", &mips, 1);
+    // Uploaded untransposed, the transposed view turns view-space
+    // directions back into world space in the shader.
+    const Wm4::Matrix4<float> viewTranspose = context->getCamera()->getView().Transpose();
+    shader.setUniformNameMatrix4f("ViewMatrix", viewTranspose, 1, false);
+    const float ambient[3] = {context->mAmbientColor[0], context->mAmbientColor[1], context->mAmbientColor[2]};
+    shader.setUniformNameVec3f("Ambiant", ambient, 1);
+    const float backgroundAlpha = context->getClearColor()[3];
+    shader.setUniformNameScalarf("uBGAlpha", &backgroundAlpha, 1);
+}
+
 void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
 {
     oxOpenGLPassRenderingContext* context = getCurrentContext();
     oxShaderMgr* shaders = context->mShaderMgr;
     auto* renderer = dynamic_cast<oxGLRenderer*>(oxRendererInterface::GetHardwareRenderer());
+    // The scene depth splits the screen where the positions do (a depth of 1
+    // is a position of 0): the background's cheap program and the lit
+    // surfaces' each draw only their own pixels, the others rejected by the
+    // depth test before they are shaded.
+    oxShader* background = SceneDepthMatchesPositions(*context) ? ambientBackgroundShader() : nullptr;
     if (!shaders->use(mAmbiantShader))
         return;
     shaders->activateCurrent();
-
-    const int32_t cubeUnit = 0;
-    const int32_t positionsUnit = 1;
-    glActiveTexture(GL_TEXTURE0 + cubeUnit);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, oxGLResourceIdentifier::NameOf(environment.getIdentifier()));
-    mAmbiantShader->setUniformNameScalari("CubeMap", &cubeUnit, 1);
-    const TextureReference positions = mConvertedPositionsFBO->getBoundTexture(0);
-    if (positions.isValid()) {
-        glActiveTexture(GL_TEXTURE0 + positionsUnit);
-        glBindTexture(GL_TEXTURE_2D, positions.getTextureId());
-        mAmbiantShader->setUniformNameScalari("DepthMap", &positionsUnit, 1);
-    }
-    unsigned int unit = 2;
-    editLightingData().enableLightingDataUniforms(shaders, unit);
-
-    const float mips = mipNumber(environment);
-    mAmbiantShader->setUniformNameScalarf("MipNumber", &mips, 1);
-    // Uploaded untransposed, the transposed view turns view-space
-    // directions back into world space in the shader.
-    const Wm4::Matrix4<float> viewTranspose = context->getCamera()->getView().Transpose();
-    mAmbiantShader->setUniformNameMatrix4f("ViewMatrix", viewTranspose, 1, false);
-    const float ambient[3] = {context->mAmbientColor[0], context->mAmbientColor[1], context->mAmbientColor[2]};
-    mAmbiantShader->setUniformNameVec3f("Ambiant", ambient, 1);
-    const float backgroundAlpha = context->getClearColor()[3];
-    mAmbiantShader->setUniformNameScalarf("uBGAlpha", &backgroundAlpha, 1);
+    setAmbientUniforms(*mAmbiantShader, environment);
 
     // Colour only: the depth attachment is the scene's, which the light
     // volumes are tested against next.
     bindAccumLightingFBOClearingColor();
-    renderer->drawFullScreenTextureQuad(context);
+    if (!background) {
+        renderer->drawFullScreenTextureQuad(context);
+    } else {
+        GLint depthFunction = GL_LESS;
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDepthRange(1.0, 1.0);
+        glDepthFunc(GL_GREATER);
+        renderer->drawFullScreenTextureQuad(context);
+        shaders->use(background);
+        shaders->activateCurrent();
+        setAmbientUniforms(*background, environment);
+        glDepthFunc(GL_LEQUAL);
+        renderer->drawFullScreenTextureQuad(context);
+        glDepthRange(0.0, 1.0);
+        glDepthFunc(GLenum(depthFunction));
+        glDisable(GL_DEPTH_TEST);
+    }
     mAccumLightingFBO->unbindFBO();
     shaders->desactivateCurrent();
 
-    glActiveTexture(GL_TEXTURE0 + cubeUnit);
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-    unit = 2;
+    unsigned int unit = 2;
     editLightingData().disableLightingDataUniforms(unit);
-    glActiveTexture(GL_TEXTURE0 + positionsUnit);
+    glActiveTexture(GL_TEXTURE0 + 1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
+}
+
+oxShader* oxOpenGLPassBRDF::ambientBackgroundShader()
+{
+    if (mAmbientBackgroundShader || mAmbientBackgroundFailed || !mAmbiantShader)
+        return mAmbientBackgroundShader;
+    oxShaderMgr& shaders = *getCurrentContext()->mShaderMgr;
+    const std::string name = mAmbiantShader->getShaderName() + "Background";
+    if ((mAmbientBackgroundShader = shaders.get(name)))
+        return mAmbientBackgroundShader;
+    if (!shaders.get(kAmbiantShaderName)) {
+        mAmbientBackgroundFailed = true;
+        return nullptr;
+    }
+    std::string defines;
+    getLightingData().addLightingDataShaderCommands(defines);
+    mAmbientBackgroundShader =
+        shaders.createShader(name, kAmbiantShaderName, defines + "#define AMBIENT_BACKGROUND\n", 0);
+    mAmbientBackgroundFailed = !mAmbientBackgroundShader;
+    return mAmbientBackgroundShader;
 }
 
 void oxOpenGLPassBRDF::initAmbiantPass()

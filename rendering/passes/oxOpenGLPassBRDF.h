@@ -69,10 +69,16 @@ private:
     // The environment map to bind: the context's, or the black stand-in.
     oxCubeTexture* environmentMap();
     void runAmbientStep(oxCubeTexture& environment);
+    // The ambient program's variant that writes the background's colour
+    // alone; null when it does not build.
+    oxShader* ambientBackgroundShader();
+    void setAmbientUniforms(oxShader& shader, oxCubeTexture& environment);
 
     bool* mShadowMapSwitch = nullptr;
     oxVisibleLights* mVisibleLights = nullptr;
     oxShader* mAmbiantShader = nullptr;
+    oxShader* mAmbientBackgroundShader = nullptr;
+    bool mAmbientBackgroundFailed = false;
     std::unique_ptr<oxBRDFIlluminationModel> mModel;
     FBODescriptor* mGBufferDescriptor = nullptr;
     std::string mEnvironmentMapDirectory;

@@ -177,6 +177,13 @@ bool oxOpenGLPassLightingComposer::makeCurrent(oxShaderMgr* shaderMgr, oxShader*
     return true;
 }
 
+bool oxOpenGLPassLightingComposer::SceneDepthMatchesPositions(const oxOpenGLPassRenderingContext& context)
+{
+    return context.getViewportOrigin().X() == 0 && context.getViewportOrigin().Y() == 0 &&
+           context.getViewportWidth() == context.getContextWidth() &&
+           context.getViewportHeight() == context.getContextHeight();
+}
+
 void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights, bool shadowMap, bool,
                                                    const oxIlluminationModelBuilderInterface* model, bool clearColor)
 {
@@ -272,7 +279,18 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
                                                          SendFunction send)
 {
     glEnable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
+    // A light adds nothing to the background, whose normal is 0: its pixels
+    // (a scene depth of 1) are rejected by the depth test before they are
+    // shaded, all at depth 1.
+    const bool skipBackground = context && SceneDepthMatchesPositions(*context);
+    GLint depthFunction = GL_LEQUAL;
+    if (skipBackground) {
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+        glDepthRange(1.0, 1.0);
+        glDepthFunc(GL_GREATER);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
     if (makeCurrent(shaderMgr, lightShader)) {
         (this->*send)(context, light, mAccumLightingFBO.get(), false);
         uploadCustomParameters(light);
@@ -281,6 +299,10 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
         if (oxHardwareRendererInterface* renderer = oxRendererInterface::GetHardwareRenderer())
             renderer->drawQuad(context, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f);
         ClearLightMaps(light, false);
+    }
+    if (skipBackground) {
+        glDepthRange(0.0, 1.0);
+        glDepthFunc(GLenum(depthFunction));
     }
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);

@@ -143,6 +143,10 @@ protected:
     void bindAccumLightingFBOClearingColor();
     oxLightingDataHelper& editLightingData() { return mLightingData; }
     const oxIlluminationModelBuilderInterface* getDefaultIlluminationModel() const { return mDefaultModel.get(); }
+    // Whether the accumulation buffer's depth (the scene's) covers the same
+    // pixels as the positions read from it: a viewport filling its context.
+    // Only then does a depth of 1 there mark a background position.
+    static bool SceneDepthMatchesPositions(const oxOpenGLPassRenderingContext& context);
 
     uint32_t mSpotCount = 0;
     uint32_t mOmniCount = 0;

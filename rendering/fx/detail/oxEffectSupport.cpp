@@ -110,6 +110,56 @@ void drawEffect(oxOpenGLPassRenderingContext& context, oxShader& program, FrameB
     glEnable(GL_DEPTH_TEST);
 }
 
+void drawEffectInTwoSteps(oxOpenGLPassRenderingContext& context, oxShader& firstStep, oxShader& program,
+                          FrameBufferObject& target, oxLightingDataHelper& sources, const std::function<void()>& upload)
+{
+    auto* renderer = dynamic_cast<oxGLRenderer*>(oxRendererInterface::GetHardwareRenderer());
+    if (!renderer || !context.mShaderMgr)
+        return;
+    oxShaderMgr& shaders = *context.mShaderMgr;
+    GLint depthFunction = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    target.lockTextures();
+    target.bindFBO(false, 0);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    // Every fragment at depth 0: the first step marks what it writes, and
+    // the second, at the same depth, passes only where the clear's 1 stayed.
+    glDepthRange(0.0, 0.0);
+    auto draw = [&](oxShader& step) {
+        shaders.use(&step);
+        shaders.activateCurrent();
+        upload();
+        unsigned int unit = 0;
+        sources.enableLightingDataUniforms(&shaders, unit);
+        renderer->drawFullScreenTextureQuad(&context);
+        unit = 0;
+        sources.disableLightingDataUniforms(unit);
+    };
+    // The sources learn which of them are read from the program in force
+    // when they are first bound: the effect's own, which reads them all,
+    // not the first step's, which may read fewer.
+    shaders.use(&program);
+    shaders.activateCurrent();
+    unsigned int unit = 0;
+    sources.enableLightingDataUniforms(&shaders, unit);
+    glDepthFunc(GL_ALWAYS);
+    draw(firstStep);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_NOTEQUAL);
+    draw(program);
+    glDepthRange(0.0, 1.0);
+    glDepthFunc(GLenum(depthFunction));
+    glActiveTexture(GL_TEXTURE0);
+    target.unbindFBO();
+    target.releaseTextures();
+    shaders.desactivateCurrent();
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
 void oxEffectFallback::passThrough(oxShaderMgr& shaders, bool inputUsable, const std::string& passName,
                                    const std::string& programName, const std::string& expectedInput)
 {

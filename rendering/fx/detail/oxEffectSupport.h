@@ -62,6 +62,16 @@ void drawEffect(oxOpenGLPassRenderingContext& context, oxShader& program, FrameB
                 oxLightingDataHelper& sources, const std::function<void()>& upload, unsigned int firstUnit = 0,
                 bool keepTextures = false);
 
+// The same draw in two steps, for a program whose costly part most pixels
+// skip: `firstStep` writes the pixels it settles and discards the others,
+// marking the settled ones in the target's depth, and `program` then runs
+// only where nothing was written, its fragments rejected by the depth test
+// before they are shaded. Both steps get the same parameters and sources.
+// Depth testing and writing are left on, as `drawEffect` leaves them.
+void drawEffectInTwoSteps(oxOpenGLPassRenderingContext& context, oxShader& firstStep, oxShader& program,
+                          FrameBufferObject& target, oxLightingDataHelper& sources,
+                          const std::function<void()>& upload);
+
 // Why an effect let its input through instead of drawing: reported once
 // (WARNING, category "gl") until the effect draws again.
 class oxEffectFallback {

@@ -13,7 +13,10 @@ out vec4 oFinalColor;
 
 void main()
 {
-#ifdef LIGHTING_DATA
+#if defined(LIGHTING_DATA) && defined(AMBIENT_BACKGROUND)
+    // Drawn only where the scene depth is clear: the background's colour.
+    oFinalColor = vec4(getColor(texCoord), uBGAlpha);
+#elif defined(LIGHTING_DATA)
     vec3 P = texture(DepthMap, texCoord).xyz;
     vec3 colour = getColor(texCoord);
     if (P.z == 0.0) {

@@ -56,6 +56,32 @@ vec4 classicFxaa(vec2 r)
 }
 #endif
 
+#ifdef SMOOTHAA_FLAT_STEP
+// The first of two draws: a texel whose cross of neighbours shows no edge is
+// written here from five reads, and the filter then runs on the others only.
+// The test is the filter's own, term for term, so that both draws agree on
+// which texels are flat.
+bool flatTexel(out vec4 M)
+{
+    vec2 r = vec2(1.0 / rt_w, 1.0 / rt_h);
+    vec2 x = posPos.xy;
+    M = aaRead(x);
+    vec4 N = aaRead(x - vec2(0.0, r.y));
+    vec4 S = aaRead(x + vec2(0.0, r.y));
+    vec4 E = aaRead(x + vec2(r.x, 0.0));
+    vec4 W = aaRead(x - vec2(r.x, 0.0));
+    float lM = aaLuma(M);
+    float lN = aaLuma(N);
+    float lS = aaLuma(S);
+    float lE = aaLuma(E);
+    float lW = aaLuma(W);
+    float lMin = min(lM, min(min(lN, lS), min(lE, lW)));
+    float lMax = max(lM, max(max(lN, lS), max(lE, lW)));
+    float range = lMax - lMin;
+    return range < max(1.0 / 8.0, lMax / 8.0);
+}
+#endif
+
 vec4 smoothAA()
 {
     vec2 r = vec2(1.0 / rt_w, 1.0 / rt_h);
@@ -217,6 +243,11 @@ void main()
 {
 #ifdef FXAA_CLASSIC
     vec4 result = premultiplied(classicFxaa(vec2(1.0 / rt_w, 1.0 / rt_h)));
+#elif defined(SMOOTHAA_FLAT_STEP)
+    vec4 result;
+    if (!flatTexel(result))
+        discard;
+    result = premultiplied(result);
 #else
     vec4 result = smoothAA();
 #endif

@@ -69,7 +69,15 @@ void main()
 #else
     vec4 base = getIn(texCoord);
 #endif
+#ifdef EH_BACKGROUND_STEP
+    // The first of two draws: the background takes no edge, whatever its
+    // neighbours (edgeFactor is 0 there); the surfaces are left to the next.
+    if (getReconstructedDepth(texCoord).z != 0.0)
+        discard;
+    oFinalColor = base;
+#else
     oFinalColor = mix(base, vec4(edgeColor, 1.0), edgeFactor(texCoord));
+#endif
 #else
     oFinalColor = vec4(0.80, 0.36, 0.07, 1.0);
 #endif

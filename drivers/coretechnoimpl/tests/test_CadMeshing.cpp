@@ -147,8 +147,9 @@ TEST_F(CadFileTest, PartByPartMeshesAreTheWholeModelsMeshes)
         std::vector<MeshSignature> meshes;
         for (CT_OBJECT_ID face : round.order) {
             meshes.push_back(kernelMesh(face));
-            if (!first.emplace(face, meshes.back()).second)
+            if (!first.emplace(face, meshes.back()).second) {
                 EXPECT_EQ(meshes.back(), first[face]) << "case " << round.name << ": face " << face;
+            }
             EXPECT_EQ(CT_FACE_IO::CleanTesselation(face), IO_OK);
         }
         std::sort(meshes.begin(), meshes.end());

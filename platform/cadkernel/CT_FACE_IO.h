@@ -5,8 +5,9 @@
 class OX_CADKERNEL_API CT_FACE_IO {
 public:
     // The face's triangles, in buffers the kernel keeps until CleanTesselation
-    // or UnloadModel. The first request after new parameters meshes the whole
-    // model. Positions are in the part's frame; the second type and buffers 2,
+    // or UnloadModel. The first request after new parameters meshes the
+    // face's part, whose working mesh goes once all its faces were asked for.
+    // Positions are in the part's frame; the second type and buffers 2,
     // 4 and 5 (texture data) are never filled.
     static CT_IO_ERROR AskTesselation(CT_OBJECT_ID face, unsigned& vertexCount, unsigned& normalCount,
                                       unsigned& indexCount, CT_TESS_DATA_TYPE& vertexType, CT_TESS_DATA_TYPE& uvType,

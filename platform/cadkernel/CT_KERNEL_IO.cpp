@@ -132,7 +132,7 @@ CT_IO_ERROR CT_KERNEL_IO::ChangeTesselationParameters(double sag, double length,
     p.highQuality = highQuality;
     p.normalType = normalType, p.uvType = uvType, p.positionType = positionType;
     if (changed) {
-        store.meshed = false;
+        store.forgetMeshes();
         for (cadkernel::Object& object : store.objects)
             object.tessellation.reset();
     }

@@ -91,11 +91,8 @@ private:
 
 void writeFace(Writer& out, Store& store, const Object& object)
 {
-    if (!object.premeshed)
-        store.ensureMeshed();
     TopLoc_Location location;
-    Handle(Poly_Triangulation) triangles =
-        object.face.IsNull() ? Handle(Poly_Triangulation)() : BRep_Tool::Triangulation(object.face, location);
+    const Handle(Poly_Triangulation) triangles = store.triangles(const_cast<Object&>(object), location);
     if (triangles.IsNull() || triangles->NbTriangles() == 0) {
         out.pod(uint8_t(0));
         return;

@@ -175,7 +175,8 @@ private:
         const TopoDS_Shape shape = XCAFDoc_ShapeTool::GetShape(label);
         if (shape.IsNull())
             return;
-        mStore.meshable.push_back(shape);
+        mPart = int(mStore.meshable.size());
+        mStore.meshable.push_back(MeshablePart{shape, {}, 0, false});
         for (TopExp_Explorer solids(shape, TopAbs_SOLID); solids.More(); solids.Next())
             body(id, label, solids.Current());
         for (TopExp_Explorer shells(shape, TopAbs_SHELL, TopAbs_SOLID); shells.More(); shells.Next())
@@ -202,6 +203,8 @@ private:
             const CT_OBJECT_ID face = mStore.add(CT_FACE_TYPE);
             mStore.objects[face - 1].face = TopoDS::Face(faces.Current());
             mStore.objects[face - 1].body = id;
+            mStore.objects[face - 1].part = mPart;
+            mStore.meshable[std::size_t(mPart)].faces.push_back(face);
             if (!mShapeIds.IsBound(faces.Current()))
                 mShapeIds.Bind(faces.Current(), face);
             if (mShapes->FindSubShape(partLabel, faces.Current(), sub))
@@ -215,6 +218,8 @@ private:
     Handle(XCAFDoc_ColorTool) mColors;
     Handle(XCAFDoc_VisMaterialTool) mMaterials;
     std::string mFileName;
+    // The meshable part whose bodies are being walked.
+    int mPart = -1;
     std::map<std::string, CT_OBJECT_ID> mComponents;
     std::map<std::string, int> mMaterialIds;
     NCollection_DataMap<TopoDS_Shape, CT_OBJECT_ID, TopTools_ShapeMapHasher> mShapeIds;

@@ -2,8 +2,7 @@
 
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
-#include <BRep_Builder.hxx>
-#include <TopoDS_Compound.hxx>
+#include <BRep_Tool.hxx>
 #include <XCAFApp_Application.hxx>
 
 #include <algorithm>
@@ -67,7 +66,6 @@ void Store::clearModel()
     colors.clear();
     materials.clear();
     meshable.clear();
-    meshed = false;
     currentObject = 0;
     currentAttribute = -1;
     if (!converted.IsNull()) {
@@ -76,24 +74,64 @@ void Store::clearModel()
     }
 }
 
-void Store::ensureMeshed()
+namespace {
+
+void meshPart(Store& store, MeshablePart& part)
 {
-    if (meshed)
-        return;
-    meshed = true;
-    if (meshable.empty())
-        return;
-    TopoDS_Compound all;
-    BRep_Builder builder;
-    builder.MakeCompound(all);
-    for (const TopoDS_Shape& shape : meshable)
-        builder.Add(all, shape);
-    // Parameters changed since the last mesh: the old triangles must not be kept.
-    BRepTools::Clean(all);
-    const double sag = parameters.sag > 0 ? parameters.sag : 0.1;
-    const double angle = parameters.angle > 0 ? parameters.angle * M_PI / 180.0 : 0.5;
-    BRepMesh_IncrementalMesh mesher(all, sag, false, angle, true);
+    // Parameters changed since the last mesh, or the faces were cleaned in
+    // part: no old triangles may be kept beside new ones.
+    BRepTools::Clean(part.shape);
+    const double sag = store.parameters.sag > 0 ? store.parameters.sag : 0.1;
+    const double angle = store.parameters.angle > 0 ? store.parameters.angle * M_PI / 180.0 : 0.5;
+    BRepMesh_IncrementalMesh mesher(part.shape, sag, false, angle, true);
     (void)mesher;
+    part.meshed = true;
+    part.copied = 0;
+    for (CT_OBJECT_ID id : part.faces) {
+        Object& face = store.objects[id - 1];
+        TopLoc_Location location;
+        face.copied = false;
+        face.uncovered = face.face.IsNull() || BRep_Tool::Triangulation(face.face, location).IsNull();
+    }
+}
+
+} // namespace
+
+Handle(Poly_Triangulation) Store::triangles(Object& face, TopLoc_Location& location)
+{
+    if (face.face.IsNull())
+        return Handle(Poly_Triangulation)();
+    Handle(Poly_Triangulation) triangles = BRep_Tool::Triangulation(face.face, location);
+    if (face.premeshed || face.part < 0 || std::size_t(face.part) >= meshable.size())
+        return triangles;
+    MeshablePart& part = meshable[std::size_t(face.part)];
+    // A face without triangles in a meshed part lost them to another part
+    // sharing its shape, which cleaned it: its own part meshes again.
+    if (!part.meshed || (triangles.IsNull() && !face.uncovered)) {
+        meshPart(*this, part);
+        triangles = BRep_Tool::Triangulation(face.face, location);
+    }
+    return triangles;
+}
+
+void Store::copiedOut(Object& face)
+{
+    if (face.premeshed || face.copied || face.part < 0 || std::size_t(face.part) >= meshable.size())
+        return;
+    MeshablePart& part = meshable[std::size_t(face.part)];
+    if (!part.meshed)
+        return;
+    face.copied = true;
+    if (++part.copied < part.faces.size())
+        return;
+    BRepTools::Clean(part.shape);
+    part.meshed = false;
+}
+
+void Store::forgetMeshes()
+{
+    for (MeshablePart& part : meshable)
+        part.meshed = false;
 }
 
 } // namespace cadkernel

@@ -3,6 +3,8 @@
 #include "platform/cadkernel/CT_types.h"
 
 #include <TDocStd_Document.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Face.hxx>
 #include <NCollection_DataMap.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
@@ -51,6 +53,12 @@ struct Object {
     TopoDS_Face face;
     // A face that came meshed (STL, written models) is never meshed again.
     bool premeshed = false;
+    // Faces read from a model: the meshable part they belong to (-1: none),
+    // whether their triangles were copied out since that part was last
+    // meshed, and whether that meshing left them without triangles.
+    int part = -1;
+    bool copied = false;
+    bool uncovered = false;
     std::unique_ptr<FaceTessellation> tessellation;
     // Faces and shells: the body they belong to.
     CT_OBJECT_ID body = 0;
@@ -80,6 +88,16 @@ struct Material {
     std::array<uint8_t, 3> diffuse{}, ambient{}, specular{};
     float shininess = 0;
     float transparency = 0;
+};
+
+// A part's shape with the faces read from it. Parts are meshed one at a time,
+// when one of their faces is first asked for, and cleaned once every face has
+// been copied out: a whole assembly's working mesh never lives at once.
+struct MeshablePart {
+    TopoDS_Shape shape;
+    std::vector<CT_OBJECT_ID> faces;
+    std::size_t copied = 0;
+    bool meshed = false;
 };
 
 struct TessellationParameters {
@@ -112,9 +130,8 @@ public:
     std::vector<Object> objects;                // id i at i - 1
     std::vector<std::array<uint8_t, 3>> colors; // index i at i - 1
     std::vector<Material> materials;            // index i at i - 1
-    // Shapes to mesh together, and whether the current parameters meshed them.
-    std::vector<TopoDS_Shape> meshable;
-    bool meshed = false;
+    // Parts to mesh, each with whether the current parameters meshed it.
+    std::vector<MeshablePart> meshable;
 
     // The attribute the last search (or AddAttribute) made current.
     CT_OBJECT_ID currentObject = 0;
@@ -133,8 +150,14 @@ public:
     int addColor(const std::array<uint8_t, 3>& rgb);
     // Drops the model; the unit stays.
     void clearModel();
-    // Meshes every meshable shape once per set of parameters.
-    void ensureMeshed();
+    // The face's triangles, meshing its part first when the current
+    // parameters have not (or its triangles were cleaned since).
+    Handle(Poly_Triangulation) triangles(Object& face, TopLoc_Location& location);
+    // The face's triangles were copied out: once every face of its part has
+    // been, the part's mesh goes (a later request meshes it again, the same).
+    void copiedOut(Object& face);
+    // New parameters: every part is meshed again when next asked for.
+    void forgetMeshes();
 };
 
 bool IsComponentType(CT_OBJECT_TYPE type);

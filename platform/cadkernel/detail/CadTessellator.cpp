@@ -1,7 +1,5 @@
 #include "platform/cadkernel/detail/CadStore.h"
 
-#include <BRep_Tool.hxx>
-#include <Poly_Triangulation.hxx>
 #include <StdPrs_ToolTriangulatedShape.hxx>
 #include <TopLoc_Location.hxx>
 
@@ -9,16 +7,13 @@ namespace cadkernel {
 
 CT_IO_ERROR Tessellate(Store& store, Object& face)
 {
-    if (!face.premeshed)
-        store.ensureMeshed();
     TopLoc_Location location;
-    Handle(Poly_Triangulation) triangles;
-    if (!face.face.IsNull())
-        triangles = BRep_Tool::Triangulation(face.face, location);
+    const Handle(Poly_Triangulation) triangles = store.triangles(face, location);
     auto result = std::make_unique<FaceTessellation>();
     if (triangles.IsNull() || triangles->NbTriangles() == 0) {
         // A face the mesher could not cover has no triangles, which is no error.
         face.tessellation = std::move(result);
+        store.copiedOut(face);
         return IO_OK;
     }
     StdPrs_ToolTriangulatedShape::ComputeNormals(face.face, triangles);
@@ -52,6 +47,7 @@ CT_IO_ERROR Tessellate(Store& store, Object& face)
         result->indices.insert(result->indices.end(), {uint32_t(a - 1), uint32_t(b - 1), uint32_t(c - 1)});
     }
     face.tessellation = std::move(result);
+    store.copiedOut(face);
     return IO_OK;
 }
 

@@ -102,6 +102,10 @@ public:
     // pipeline the user sees nothing of.
     void updateController(ox::oxGenericRenderingContext* context) override;
     void beforeDraw(ox::oxGenericRenderingContext* context) override;
+    // Nor does one start before the next frame is drawn: the first frame of a
+    // model just loaded is the one its user waits for, and the load's own
+    // material pictures come a frame later.
+    void waitForNextFrame() { mFrameDrawn = false; }
     void clearController() override {}
 
     void onInstancesRemoved(const std::vector<oxDMInstanceId>& instances,

@@ -10,7 +10,10 @@
 //    distinct filleted and holed plates); each model is in two colours, blue
 //    and orange, and the frame that shows both ends the open (each a percent
 //    of the screen more than the empty view has: the window's own title bar
-//    is blue, and the STEP plates leave most of the view grey);
+//    is blue, and the STEP plates leave most of the view grey). That frame
+//    usually ends the camera's move to frame the model; the first frame that
+//    shows any of the model (a tenth of a percent of each colour) is timed
+//    too ("seen_*_ms");
 //  - resident memory: the viewer's after start-up (a second after its first
 //    frame) and its peak over the STEP open (-1 when the assembly never
 //    showed), against F3D's peak over its one-triangle run and over the
@@ -87,6 +90,9 @@ constexpr int kTimeoutMs = 120000;
 // Of each colour, beyond what the empty view shows of it: the STEP plates
 // cover a fifth of the view, their orange half about 6 % of the screen.
 constexpr double kModelShare = 0.01;
+// The first frame that shows the model at all: the camera's move to frame it
+// comes after that frame, and the framed share after the move.
+constexpr double kModelSeenShare = 0.001;
 
 QGuiApplication& guiApplication()
 {
@@ -485,6 +491,7 @@ void endViewer(QProcess& viewer)
 struct ViewerRun {
     double startMs = -1.0;  // -1: no first frame
     double openMs = -1.0;   // -1: the model was never drawn
+    double seenMs = -1.0;   // the first frame with any of the model; -1: none
     double loadMs = -1.0;   // -1: the load never ended
     double idleMb = -1.0;   // resident a second after the first frame, when asked for
     double peakMb = -1.0;   // high-water mark after the open
@@ -535,9 +542,12 @@ ViewerRun runViewer(const Fixture& shared, const QString& model, bool idleMemory
     // A view that never shows them is given 15 s after the load's end.
     double& loadMs = figures.loadMs;
     const auto loadEnded = [&] { return viewer.output.count("End loading files") > endsBefore; };
+    double& seenMs = figures.seenMs;
     figures.openMs = waitUntil(
         since, viewer,
-        [&empty](const ScreenShares& s) {
+        [&empty, &seenMs, &since](const ScreenShares& s) {
+            if (seenMs < 0 && s.blue > empty.blue + kModelSeenShare && s.orange > empty.orange + kModelSeenShare)
+                seenMs = double(since.nsecsElapsed()) / 1e6;
             return s.blue > empty.blue + kModelShare && s.orange > empty.orange + kModelShare;
         },
         [&] {
@@ -597,6 +607,7 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
     }
     std::map<std::string, double> stageSums;
     Mean start, openSmall, openLarge, openStep, load, idle, stepPeak;
+    Mean seenSmall, seenLarge, seenStep;
     Mean f3dStart, f3dSmall, f3dLarge, f3dStep, f3dIdle, f3dStepPeak;
     int runs = 0;
     for (auto _ : state) {
@@ -635,6 +646,9 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
         openSmall.add(small.openMs);
         openLarge.add(large.openMs);
         openStep.add(step.openMs);
+        seenSmall.add(small.seenMs);
+        seenLarge.add(large.seenMs);
+        seenStep.add(step.seenMs);
         load.add(large.loadMs);
         idle.add(small.idleMb);
         stepPeak.add(step.peakMb);
@@ -647,6 +661,9 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
     state.counters["open_small_ms"] = openSmall.value();
     state.counters["open_ms"] = openLarge.value();
     state.counters["open_step_ms"] = openStep.value();
+    state.counters["seen_small_ms"] = seenSmall.value();
+    state.counters["seen_ms"] = seenLarge.value();
+    state.counters["seen_step_ms"] = seenStep.value();
     state.counters["load_end_ms"] = load.value();
     state.counters["idle_rss_mb"] = idle.value();
     state.counters["step_peak_rss_mb"] = stepPeak.value();
@@ -668,6 +685,9 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
     ratio("open_small_vs_f3d", openSmall, f3dSmall);
     ratio("open_vs_f3d", openLarge, f3dLarge);
     ratio("open_step_vs_f3d", openStep, f3dStep);
+    ratio("seen_small_vs_f3d", seenSmall, f3dSmall);
+    ratio("seen_vs_f3d", seenLarge, f3dLarge);
+    ratio("seen_step_vs_f3d", seenStep, f3dStep);
     ratio("idle_rss_vs_f3d", idle, f3dIdle);
     ratio("step_peak_rss_vs_f3d", stepPeak, f3dStepPeak);
 }

@@ -128,6 +128,8 @@ void PluginManager::updateAfterCompleteLoading(bool projectLoaded)
         mDMRenderer->updateDefaultLights(mDMManager->getCurrentOBB());
     if (mDMManager)
         mDMManager->editAttributesDictionary().initializeAttributesDictionary();
+    if (ThumbnailManager* thumbnails = getThumbnailManager())
+        thumbnails->waitForNextFrame();
     if (mMaterialManager && modelRoot)
         (void)mMaterialManager->collectMaterials(getThumbnailManager(), modelRoot);
     if (KydMaterialEditorWidget* editor = materialEditor(mViewerApp))

@@ -270,6 +270,15 @@ TEST_F(GLThumbnails, AThumbnailRequestIsCapturedWrittenAndPublished)
     const QPixmap pixmap = thumbnails.getPixmap(id);
     ASSERT_FALSE(pixmap.isNull());
     EXPECT_EQ(pixmap.size(), QSize(48, 40));
+
+    // As after a load: the next frame is drawn without a capture again.
+    const uint32_t next = thumbnails.requestThumbnail(ThumbnailManager::Priority1, box, 48, 40, {}, 0);
+    thumbnails.waitForNextFrame();
+    drawFrame();
+    EXPECT_TRUE(thumbnails.hasThumbnailRequest(next)) << "a capture started in the frame after the wait began";
+    EXPECT_FALSE(renderer().hasCaptureRequest());
+    drawFrame();
+    EXPECT_FALSE(thumbnails.hasThumbnailRequest(next)) << "the frame after that took no capture";
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/oxDMIApplication.h"
 
+#include <QtCore/QEvent>
+
 namespace kyd {
 
 namespace {
@@ -32,13 +34,46 @@ KydControlCenterWorkflow::KydControlCenterWorkflow(oxDMIApplication* application
 {
     if (!mApplication)
         return;
+    // The dialog is polished before it sizes itself for its first showing,
+    // so its pages are in by then. The column is polished with the main
+    // window, at the start: it waits for its own first showing instead.
+    SettingsDialog* dialog = settingsDialogOf(mApplication);
+    if (dialog && dialog->testAttribute(Qt::WA_WState_Polished)) {
+        ensurePanels();
+        return;
+    }
+    if (dialog)
+        dialog->installEventFilter(this);
+    if (KydControlCenter* centre = controlCenterOf(mApplication))
+        centre->installEventFilter(this);
+}
+
+bool KydControlCenterWorkflow::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool dialogPolished = (event->type() == QEvent::Polish || event->type() == QEvent::Show) &&
+                                watched == settingsDialogOf(mApplication);
+    const bool centreShown = event->type() == QEvent::Show && watched == controlCenterOf(mApplication);
+    if (dialogPolished || centreShown)
+        ensurePanels();
+    return QObject::eventFilter(watched, event);
+}
+
+void KydControlCenterWorkflow::ensurePanels()
+{
+    if (mPanelsMade || !mApplication)
+        return;
+    mPanelsMade = true;
+    KydControlCenter* centre = controlCenterOf(mApplication);
+    SettingsDialog* dialog = settingsDialogOf(mApplication);
+    if (centre)
+        centre->removeEventFilter(this);
+    if (dialog)
+        dialog->removeEventFilter(this);
     QSettings& settings = mApplication->getSettings();
     mGeneral = new KydGeneralSettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
     mImport = new KydImportSettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
     mExport = new KydExportSettingsPanel(true, mApplication, settings, nullptr, Qt::WindowFlags());
     mPrivacy = new KydPrivacySettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
-    KydControlCenter* centre = controlCenterOf(mApplication);
-    SettingsDialog* dialog = settingsDialogOf(mApplication);
     for (KydSettingsPanel* panel : {static_cast<KydSettingsPanel*>(mGeneral.data()),
                                     static_cast<KydSettingsPanel*>(mImport.data()),
                                     static_cast<KydSettingsPanel*>(mExport.data()),
@@ -57,6 +92,10 @@ KydControlCenterWorkflow::~KydControlCenterWorkflow()
 {
     KydControlCenter* centre = controlCenterOf(mApplication);
     SettingsDialog* dialog = settingsDialogOf(mApplication);
+    if (centre)
+        centre->removeEventFilter(this);
+    if (dialog)
+        dialog->removeEventFilter(this);
     const QPointer<KydSettingsPanel> panels[] = {mPrivacy.data(), mImport.data(), mExport.data(), mGeneral.data()};
     for (const QPointer<KydSettingsPanel>& panel : panels) {
         if (!panel)

@@ -18,7 +18,8 @@ class oxDMIApplication;
 // Puts the viewer's four settings panels (General, Import, Export, Privacy)
 // into the main window's control centre and its settings dialog. Made by the
 // document controller among its workflows, deleted while the main window
-// still exists; the panels are its own.
+// still exists; the panels are its own. They are made when either place is
+// first about to show, which a start that opens neither never pays for.
 class KYD_VIEWER_API KydControlCenterWorkflow : public QObject, public kydAppEventListener {
     Q_OBJECT
 public:
@@ -27,8 +28,15 @@ public:
 
     void onAppEvent(kydAppEvent event) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Makes and registers the panels unless they are there already.
+    void ensurePanels();
+
     oxDMIApplication* mApplication = nullptr;
+    bool mPanelsMade = false;
     // Owned; guarded, since the settings dialog that shows them is their Qt
     // parent and takes them along if it goes first.
     QPointer<KydGeneralSettingsPanel> mGeneral;

@@ -42,17 +42,20 @@ KydControlCenterWorkflow::KydControlCenterWorkflow(oxDMIApplication* application
         ensurePanels();
         return;
     }
-    if (dialog)
-        dialog->installEventFilter(this);
-    if (KydControlCenter* centre = controlCenterOf(mApplication))
-        centre->installEventFilter(this);
+    mWatchedDialog = dialog;
+    mWatchedCentre = controlCenterOf(mApplication);
+    for (QWidget* watched : {mWatchedDialog.data(), mWatchedCentre.data()})
+        if (watched)
+            watched->installEventFilter(this);
 }
 
 bool KydControlCenterWorkflow::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool dialogPolished = (event->type() == QEvent::Polish || event->type() == QEvent::Show) &&
-                                watched == settingsDialogOf(mApplication);
-    const bool centreShown = event->type() == QEvent::Show && watched == controlCenterOf(mApplication);
+    // Compared with the pointers kept, not asked of the main window: the
+    // column's events go on while the window is being deleted.
+    const bool dialogPolished =
+        (event->type() == QEvent::Polish || event->type() == QEvent::Show) && watched == mWatchedDialog.data();
+    const bool centreShown = event->type() == QEvent::Show && watched == mWatchedCentre.data();
     if (dialogPolished || centreShown)
         ensurePanels();
     return QObject::eventFilter(watched, event);
@@ -63,12 +66,9 @@ void KydControlCenterWorkflow::ensurePanels()
     if (mPanelsMade || !mApplication)
         return;
     mPanelsMade = true;
+    stopWatching();
     KydControlCenter* centre = controlCenterOf(mApplication);
     SettingsDialog* dialog = settingsDialogOf(mApplication);
-    if (centre)
-        centre->removeEventFilter(this);
-    if (dialog)
-        dialog->removeEventFilter(this);
     QSettings& settings = mApplication->getSettings();
     mGeneral = new KydGeneralSettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
     mImport = new KydImportSettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
@@ -90,12 +90,9 @@ void KydControlCenterWorkflow::ensurePanels()
 // buttons are rebuilt by whoever registers next.
 KydControlCenterWorkflow::~KydControlCenterWorkflow()
 {
+    stopWatching();
     KydControlCenter* centre = controlCenterOf(mApplication);
     SettingsDialog* dialog = settingsDialogOf(mApplication);
-    if (centre)
-        centre->removeEventFilter(this);
-    if (dialog)
-        dialog->removeEventFilter(this);
     const QPointer<KydSettingsPanel> panels[] = {mPrivacy.data(), mImport.data(), mExport.data(), mGeneral.data()};
     for (const QPointer<KydSettingsPanel>& panel : panels) {
         if (!panel)
@@ -109,6 +106,15 @@ KydControlCenterWorkflow::~KydControlCenterWorkflow()
     }
     for (const QPointer<KydSettingsPanel>& panel : {panels[0], panels[3], panels[1], panels[2]})
         delete panel.data();
+}
+
+void KydControlCenterWorkflow::stopWatching()
+{
+    for (QWidget* watched : {mWatchedDialog.data(), mWatchedCentre.data()})
+        if (watched)
+            watched->removeEventFilter(this);
+    mWatchedDialog = nullptr;
+    mWatchedCentre = nullptr;
 }
 
 void KydControlCenterWorkflow::onAppEvent(kydAppEvent) {}

@@ -7,6 +7,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+class QWidget;
+
 namespace kyd {
 
 class KydExportSettingsPanel;
@@ -34,9 +36,13 @@ protected:
 private:
     // Makes and registers the panels unless they are there already.
     void ensurePanels();
+    void stopWatching();
 
     oxDMIApplication* mApplication = nullptr;
     bool mPanelsMade = false;
+    // The two places whose first showing makes the panels, until then.
+    QPointer<QWidget> mWatchedDialog;
+    QPointer<QWidget> mWatchedCentre;
     // Owned; guarded, since the settings dialog that shows them is their Qt
     // parent and takes them along if it goes first.
     QPointer<KydGeneralSettingsPanel> mGeneral;

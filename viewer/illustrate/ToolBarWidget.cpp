@@ -9,6 +9,7 @@
 #include "viewer/illustrate/MaterialsTool.h"
 #include "viewer/illustrate/MeasurementsTool.h"
 #include "viewer/illustrate/TransformationTool.h"
+#include "viewer/materials/KydMaterialEditorWidget.h"
 #include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/measurement/MeasurementsWidget.h"
 #include "viewer/shell/PluginManager.h"
@@ -24,10 +25,13 @@
 #include "kernel/model/oxDMManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/search/AttributesDictionary.h"
+#include "kernel/tools/GizmoManager.h"
 
 #include "system/oxAssert.h"
 
 #include <QtCore/QSignalBlocker>
+
+#include <algorithm>
 
 namespace kyd {
 
@@ -65,17 +69,19 @@ std::unique_ptr<IllustrateToolInterface> makeTransformationTool(ViewerApp* contr
     return std::make_unique<TransformationTool>(controller, new TransformationParameters(controller, nullptr));
 }
 
-// The tools in the order they are made.
+// The tools by type. Only the export tool is made with the bar: the export
+// manager takes its panel at once, and it is the tool shown first.
 struct ToolRow {
     int type;
     ToolMaker make;
+    bool withTheBar;
 };
 const ToolRow kToolRows[] = {
-    {IllustrateToolTransformation, makeTransformationTool},
-    {IllustrateToolCutPlane, makeCutPlaneTool},
-    {IllustrateToolExport, makeExporterTool},
-    {IllustrateToolMeasurements, makeMeasurementsTool},
-    {IllustrateToolMaterials, makeMaterialsTool},
+    {IllustrateToolTransformation, makeTransformationTool, false},
+    {IllustrateToolCutPlane, makeCutPlaneTool, false},
+    {IllustrateToolExport, makeExporterTool, true},
+    {IllustrateToolMeasurements, makeMeasurementsTool, false},
+    {IllustrateToolMaterials, makeMaterialsTool, false},
 };
 
 } // namespace
@@ -85,12 +91,14 @@ ToolBarWidget::ToolBarWidget(ViewerApp* controller)
 {
     OX_ASSERT(controller && controller->getPluginManager());
     mForm->setupUi(this);
-    for (const ToolRow& row : kToolRows) {
-        if (!row.make)
-            continue;
-        std::unique_ptr<IllustrateToolInterface> tool = row.make(mController, this);
-        addTool(row.type, std::move(tool));
-    }
+    for (const ToolRow& row : kToolRows)
+        if (row.withTheBar)
+            makeTool(row.type);
+    // The measurement panel puts the selector in its between mode when
+    // made: from the start, whenever the panel comes.
+    if (MeasurementsSelector* measurements = mController->getMeasurementsSelector();
+        measurements && !measurements->isBetweenMode())
+        measurements->setBetweenMode(true);
     mForm->informationButton->hide();
     setActiveTool(IllustrateToolExport);
 
@@ -112,6 +120,8 @@ ToolBarWidget::ToolBarWidget(ViewerApp* controller)
     if (MeasurementsSelector* measurements = mController->getMeasurementsSelector())
         connect(measurements, &MeasurementsSelector::measurementSelectedChanged, this,
                 &ToolBarWidget::onMeasurementSelectedChanged);
+    if (GizmoManager* gizmos = app->getGizmoManager())
+        connect(gizmos, &GizmoManager::frameModeChanged, this, [this] { mGizmoFrameModeChanged = true; });
     setEnabled(false);
     (void)app->registerAppEventListener(this);
 }
@@ -133,10 +143,56 @@ void ToolBarWidget::addTool(int type, std::unique_ptr<IllustrateToolInterface> t
     mTools[type] = std::move(tool);
 }
 
+// A panel made after the start missed the signals it would have followed:
+// it reads now what they would have told it. What reached it queued reaches
+// it queued here too.
+void ToolBarWidget::makeTool(int type)
+{
+    const auto row = std::find_if(std::begin(kToolRows), std::end(kToolRows),
+                                  [type](const ToolRow& candidate) { return candidate.type == type; });
+    if (row == std::end(kToolRows) || !row->make || mTools.count(type) != 0)
+        return;
+    addTool(type, row->make(mController, this));
+    QWidget* panel = mTools[type]->getWidget();
+    PluginManager* app = mController->getPluginManager();
+    switch (type) {
+    case IllustrateToolTransformation:
+        if (auto* parameters = qobject_cast<TransformationParameters*>(panel)) {
+            parameters->onActiveIllustrateChanged(app->getActiveIllustrateId(), IllustrateId());
+            if (mGizmoFrameModeChanged)
+                parameters->changeNeedUpdateRotateRef();
+            QMetaObject::invokeMethod(parameters, &TransformationParameters::onTransformationActiveChanged,
+                                      Qt::QueuedConnection);
+        }
+        break;
+    case IllustrateToolCutPlane:
+        if (auto* parameters = qobject_cast<CutPlaneParameters*>(panel)) {
+            if (const CutPlaneManager* cutPlanes = mController->getCutPlaneManager(); cutPlanes && cutPlanes->isActive())
+                parameters->onCutPlaneManagerActiveChanged(true);
+            parameters->onCutPlaneSelectedIdChanged();
+        }
+        break;
+    case IllustrateToolMeasurements:
+        if (auto* measurements = qobject_cast<MeasurementsWidget*>(panel); measurements && mMeasurementSelectionChanged)
+            measurements->onMeasurementFeatureChanged();
+        break;
+    case IllustrateToolMaterials:
+        if (auto* editor = qobject_cast<KydMaterialEditorWidget*>(panel)) {
+            editor->initializeMaterials();
+            editor->onMaterialSelectedChanged();
+        }
+        break;
+    default: break;
+    }
+}
+
 IllustrateToolInterface* ToolBarWidget::getTool(int type) const
 {
     if (type == IllustrateToolInformation)
         return mInformationTool;
+    // The bar itself is never const: a const caller asks for a tool that,
+    // to it, has always been there.
+    const_cast<ToolBarWidget*>(this)->makeTool(type);
     auto it = mTools.find(type);
     return it == mTools.end() ? nullptr : it->second.get();
 }
@@ -164,6 +220,12 @@ QWidget* ToolBarWidget::getMaterialEditor() const
 {
     const IllustrateToolInterface* tool = getTool(IllustrateToolMaterials);
     return tool ? tool->getWidget() : nullptr;
+}
+
+QWidget* ToolBarWidget::findMaterialEditor() const
+{
+    const auto it = mTools.find(IllustrateToolMaterials);
+    return it == mTools.end() ? nullptr : it->second->getWidget();
 }
 
 void ToolBarWidget::setInformationTool(IllustrateToolInterface* tool)
@@ -230,6 +292,7 @@ void ToolBarWidget::onCutPlaneSelectedIdChanged()
 
 void ToolBarWidget::onMeasurementSelectedChanged(int id)
 {
+    mMeasurementSelectionChanged = true;
     if (id != 0)
         setActiveTool(IllustrateToolMeasurements);
 }

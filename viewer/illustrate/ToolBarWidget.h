@@ -25,8 +25,11 @@ class ViewerApp;
 // The illustrate tool bar under the scene tree: one checkable button per
 // tool over the panel of the one active tool. Switching deactivates the
 // previous tool and hides its panel before the new one shows and
-// activates. Tools join through the table of tool makers in the source.
-// GUI thread only.
+// activates. Tools join through the table of tool makers in the source;
+// only the export tool, whose panel the export manager drives from the
+// start, is made with the bar, every other one when first asked for (its
+// button, a switch from elsewhere, a getter), so that a start pays for no
+// panel nobody opens. GUI thread only.
 class KYD_VIEWER_API ToolBarWidget : public QWidget, public kydAppEventListener {
     Q_OBJECT
 public:
@@ -38,12 +41,16 @@ public:
     // 0 (none) to 6; a type without a tool still becomes the active type.
     void setActiveTool(int type);
     int getActiveTool() const { return mActiveType; }
-    // The tool under a type, or null.
+    // The tool under a type, made now when it was not yet; null for a type
+    // without a tool.
     IllustrateToolInterface* getTool(int type) const;
     QPushButton* getButton(int type) const;
     KydExportSettingsPanel* getExportSettingsPanel() const;
-    // The material editor, once the materials tool has one.
+    // The material editor, made now when it was not yet.
     QWidget* getMaterialEditor() const;
+    // The material editor when it has been made, else null: an editor made
+    // later reads the materials there are then.
+    QWidget* findMaterialEditor() const;
     // The identity card, not owned; null takes it out again.
     void setInformationTool(IllustrateToolInterface* tool);
 
@@ -66,12 +73,21 @@ public slots:
 
 private:
     void addTool(int type, std::unique_ptr<IllustrateToolInterface> tool);
+    // Makes the tool of a type that has a maker and no tool yet, and brings
+    // its panel to what it would show had it been made with the bar.
+    void makeTool(int type);
 
     std::unique_ptr<Ui::ToolBarWidget> mForm;
     ViewerApp* mController;
+    // Filled as the tools are first asked for, also through the const
+    // getters: to the bar's users every tool is there from the start.
     std::map<int, std::unique_ptr<IllustrateToolInterface>> mTools;
     IllustrateToolInterface* mInformationTool = nullptr;
     int mActiveType = 0;
+    // Panels made later must still take in the changes they would have
+    // followed since the start: a measurement selection, a gizmo frame mode.
+    bool mMeasurementSelectionChanged = false;
+    bool mGizmoFrameModeChanged = false;
 };
 
 } // namespace kyd

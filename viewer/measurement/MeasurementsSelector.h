@@ -75,6 +75,7 @@ public:
     // The node the one drawn measurement hangs under (slot 0).
     const ox::oxNode* getMeasureNode() const { return mMeasureNode.get(); }
     const MeasurementObject* getWorkingMeasurement() const { return mWorking.get(); }
+    MeasurementObject* editWorkingMeasurement() { return mWorking.get(); }
 
 public slots:
     void onGeometryInstanceReady();

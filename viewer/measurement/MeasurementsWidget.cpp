@@ -112,7 +112,9 @@ MeasurementsWidget::MeasurementsWidget(ViewerApp* controller, QWidget* parent, Q
     connect(mRowB, &MeasurementFeatureWidget::selectFeatureWidget, this, &MeasurementsWidget::onFeatureWidgetSelected);
     mRowA->setSelected(true);
 
-    MeasurementObject* working = measurements->editSelectedMeasurement();
+    // The measurement being made, also when the panel comes while a stored
+    // one is selected: the selection's rows follow through the selector.
+    MeasurementObject* working = measurements->editWorkingMeasurement();
     if (working) {
         connect(working, &MeasurementObject::featureAChanged, this, &MeasurementsWidget::updateFeatureAWidget);
         connect(working, &MeasurementObject::featureBChanged, this, &MeasurementsWidget::updateFeatureBWidget);

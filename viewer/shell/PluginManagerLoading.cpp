@@ -59,7 +59,7 @@ KydMaterialEditorWidget* materialEditor(const ViewerApp* controller)
 {
     const IllustrateWorkFlow* workflow = controller ? controller->getIllustrateWorkFlow() : nullptr;
     const ToolBarWidget* toolBar = workflow ? workflow->getToolBar() : nullptr;
-    return toolBar ? qobject_cast<KydMaterialEditorWidget*>(toolBar->getMaterialEditor()) : nullptr;
+    return toolBar ? qobject_cast<KydMaterialEditorWidget*>(toolBar->findMaterialEditor()) : nullptr;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "kydIllustrateFixture.h"
 
+#include "viewer/cutplanes/CutPlaneParameters.h"
 #include "viewer/illustrate/IllustrateToolInterface.h"
 #include "viewer/illustrate/IllustrateToolType.h"
 #include "viewer/mainwindow/KydPanel.h"
@@ -15,6 +16,7 @@
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
 #include "kernel/cutplanes/CutPlaneManager.h"
+#include "kernel/cutplanes/CutPlaneObject.h"
 #include "kernel/illustrate/IllustrateExportSettings.h"
 #include "kernel/model/oxDMManager.h"
 #include "kernel/navigation/KydNavigationManager.h"
@@ -226,6 +228,30 @@ TEST_F(GuiIllustrateWorkflow, ASelectionElsewhereSwitchesAndAClearedOneDoesNot)
     bar.onMeasurementSelectedChanged(0);
     EXPECT_EQ(bar.getActiveTool(), IllustrateToolMeasurements);
     EXPECT_EQ(checkedTypes(bar), std::vector<int>{IllustrateToolMeasurements});
+}
+
+// Only the export tool is made with the bar; a tool made at its first use
+// shows what its panel would have followed until then.
+TEST_F(GuiIllustrateWorkflow, AToolMadeAtItsFirstUseShowsWhatCameBeforeIt)
+{
+    ToolBarWidget& bar = toolBar();
+    EXPECT_EQ(bar.findMaterialEditor(), nullptr) << "no material editor before its first use";
+    setViews({QStringLiteral("Front")});
+    CutPlaneManager& cutPlanes = *controller->getCutPlaneManager();
+    const CutPlaneId plane = cutPlanes.acquireNextCutPlaneId();
+    // A new plane is selected without the signal that switches the bar.
+    cutPlanes.createCutPlaneWithGivenId(plane, Wm4::Vector3<float>::ZERO, CutPlaneType(0),
+                                        Wm4::Matrix3<float>::IDENTITY, Wm4::Vector3<float>(1.0f, 1.0f, 1.0f));
+    ASSERT_EQ(cutPlanes.getSelectedId(), plane);
+    ASSERT_NE(bar.getActiveTool(), IllustrateToolCutPlane);
+    bar.getButton(IllustrateToolCutPlane)->click();
+    EXPECT_TRUE(cutPlanes.isActive());
+    const auto* panel = qobject_cast<const CutPlaneParameters*>(bar.getTool(IllustrateToolCutPlane)->getWidget());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisibleTo(&bar));
+    ASSERT_NE(panel->getEditingCutPlane(), nullptr) << "the plane selected before the panel was made";
+    EXPECT_EQ(panel->getEditingCutPlane()->getId(), plane);
+    EXPECT_EQ(bar.getTool(IllustrateToolCutPlane)->getWidget(), panel) << "made once";
 }
 
 TEST_F(GuiIllustrateWorkflow, ApplicationEventsEnableTheBarAndTheFirstLoadSeedsTheColumns)

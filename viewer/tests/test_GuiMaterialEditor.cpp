@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -221,6 +222,35 @@ protected:
     std::vector<oxDMInstanceId> leaves;
     std::vector<ox::oxPointer<ox::oxNode>> scenes;
 };
+
+// The editor is made at the materials tool's first use: one made after a
+// collection lists what the collection made, as one told of each would.
+class GuiMaterialEditorMadeLate : public GuiMaterialEditor {
+protected:
+    void SetUp() override
+    {
+        IllustrateTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setViews({QStringLiteral("View")});
+    }
+};
+
+TEST_F(GuiMaterialEditorMadeLate, ListsTheMaterialsCollectedBeforeIt)
+{
+    ASSERT_EQ(toolBar().findMaterialEditor(), nullptr);
+    std::vector<MaterialId> ids = paint({exactColour(200, 20, 20), exactColour(20, 200, 20)});
+    toolBar().getButton(IllustrateToolMaterials)->click();
+    editor = qobject_cast<KydMaterialEditorWidget*>(toolBar().findMaterialEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    std::vector<MaterialId> listed;
+    for (KydMaterialWidgetModel* model : grid().models())
+        listed.push_back(model->getMaterialId());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    EXPECT_EQ(listed, ids);
+}
 
 // ---- rows ------------------------------------------------------------------
 

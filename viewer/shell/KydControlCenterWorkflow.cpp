@@ -10,8 +10,6 @@
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/oxDMIApplication.h"
 
-#include <QtCore/QEvent>
-
 namespace kyd {
 
 namespace {
@@ -34,46 +32,13 @@ KydControlCenterWorkflow::KydControlCenterWorkflow(oxDMIApplication* application
 {
     if (!mApplication)
         return;
-    // The dialog is polished before it sizes itself for its first showing,
-    // so its pages are in by then. The column is polished with the main
-    // window, at the start: it waits for its own first showing instead.
-    SettingsDialog* dialog = settingsDialogOf(mApplication);
-    if (dialog && dialog->testAttribute(Qt::WA_WState_Polished)) {
-        ensurePanels();
-        return;
-    }
-    mWatchedDialog = dialog;
-    mWatchedCentre = controlCenterOf(mApplication);
-    for (QWidget* watched : {mWatchedDialog.data(), mWatchedCentre.data()})
-        if (watched)
-            watched->installEventFilter(this);
-}
-
-bool KydControlCenterWorkflow::eventFilter(QObject* watched, QEvent* event)
-{
-    // Compared with the pointers kept, not asked of the main window: the
-    // column's events go on while the window is being deleted.
-    const bool dialogPolished =
-        (event->type() == QEvent::Polish || event->type() == QEvent::Show) && watched == mWatchedDialog.data();
-    const bool centreShown = event->type() == QEvent::Show && watched == mWatchedCentre.data();
-    if (dialogPolished || centreShown)
-        ensurePanels();
-    return QObject::eventFilter(watched, event);
-}
-
-void KydControlCenterWorkflow::ensurePanels()
-{
-    if (mPanelsMade || !mApplication)
-        return;
-    mPanelsMade = true;
-    stopWatching();
-    KydControlCenter* centre = controlCenterOf(mApplication);
-    SettingsDialog* dialog = settingsDialogOf(mApplication);
     QSettings& settings = mApplication->getSettings();
     mGeneral = new KydGeneralSettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
     mImport = new KydImportSettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
     mExport = new KydExportSettingsPanel(true, mApplication, settings, nullptr, Qt::WindowFlags());
     mPrivacy = new KydPrivacySettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
+    KydControlCenter* centre = controlCenterOf(mApplication);
+    SettingsDialog* dialog = settingsDialogOf(mApplication);
     for (KydSettingsPanel* panel : {static_cast<KydSettingsPanel*>(mGeneral.data()),
                                     static_cast<KydSettingsPanel*>(mImport.data()),
                                     static_cast<KydSettingsPanel*>(mExport.data()),
@@ -90,7 +55,6 @@ void KydControlCenterWorkflow::ensurePanels()
 // buttons are rebuilt by whoever registers next.
 KydControlCenterWorkflow::~KydControlCenterWorkflow()
 {
-    stopWatching();
     KydControlCenter* centre = controlCenterOf(mApplication);
     SettingsDialog* dialog = settingsDialogOf(mApplication);
     const QPointer<KydSettingsPanel> panels[] = {mPrivacy.data(), mImport.data(), mExport.data(), mGeneral.data()};
@@ -106,15 +70,6 @@ KydControlCenterWorkflow::~KydControlCenterWorkflow()
     }
     for (const QPointer<KydSettingsPanel>& panel : {panels[0], panels[3], panels[1], panels[2]})
         delete panel.data();
-}
-
-void KydControlCenterWorkflow::stopWatching()
-{
-    for (QWidget* watched : {mWatchedDialog.data(), mWatchedCentre.data()})
-        if (watched)
-            watched->removeEventFilter(this);
-    mWatchedDialog = nullptr;
-    mWatchedCentre = nullptr;
 }
 
 void KydControlCenterWorkflow::onAppEvent(kydAppEvent) {}

@@ -31,7 +31,6 @@
 
 #include <sys/stat.h>
 
-#include <functional>
 #include <memory>
 
 namespace kyd::test {
@@ -286,7 +285,7 @@ TEST_F(GuiHelp, TheShortcutListFollowsTheRegisteredActionsOnce)
         mApplication.getActionManager()->removeAction(action);
 }
 
-TEST_F(GuiHelp, TheWorkflowListsTheFourPanelsInBothPlacesOnceEitherShowsUntilItGoes)
+TEST_F(GuiHelp, TheWorkflowListsTheFourPanelsInBothPlacesUntilItGoes)
 {
     KydControlCenter* centre = mWindow->getKydControlCenter();
     auto* dialog = qobject_cast<SettingsDialog*>(mWindow->getSettingsDialog());
@@ -298,34 +297,13 @@ TEST_F(GuiHelp, TheWorkflowListsTheFourPanelsInBothPlacesOnceEitherShowsUntilItG
             list << panel->getPanelName();
         return list;
     };
-    const QStringList expected = {"GENERAL", "IMPORT", "EXPORT", "PRIVACY"};
-    // The column first: the dialog, once polished, takes the panels in as
-    // soon as a workflow is made.
-    const struct {
-        const char* name;
-        std::function<void()> show;
-        std::function<void()> hide;
-    } rows[] = {
-        {"the column", [&] { centre->show(); }, [&] { centre->hide(); }},
-        {"the dialog", [&] { dialog->show(); }, [&] { dialog->hide(); }},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        auto workflow = std::make_unique<KydControlCenterWorkflow>(&mApplication);
-        EXPECT_TRUE(centre->getPanels().empty()) << "no panel before either place shows";
-        EXPECT_TRUE(dialog->getPanels().empty());
-        row.show();
-        EXPECT_EQ(names(centre->getPanels()), expected);
-        EXPECT_EQ(names(dialog->getPanels()), expected);
-        ASSERT_FALSE(dialog->getPanels().empty());
-        EXPECT_TRUE(dialog->getPanels().front()->getActionWidget()->isChecked()) << "the first page is chosen";
-        row.hide();
-        workflow.reset();
-        EXPECT_TRUE(centre->getPanels().empty());
-        EXPECT_TRUE(dialog->getPanels().empty()) << "no page may outlive its panel";
-    }
     auto workflow = std::make_unique<KydControlCenterWorkflow>(&mApplication);
-    EXPECT_EQ(names(dialog->getPanels()), expected) << "a dialog polished already takes them at once";
+    const QStringList expected = {"GENERAL", "IMPORT", "EXPORT", "PRIVACY"};
+    EXPECT_EQ(names(centre->getPanels()), expected);
+    EXPECT_EQ(names(dialog->getPanels()), expected);
+    workflow.reset();
+    EXPECT_TRUE(centre->getPanels().empty());
+    EXPECT_TRUE(dialog->getPanels().empty()) << "no page may outlive its panel";
 }
 
 // Both boxes as the Help menu opens them.

@@ -230,19 +230,9 @@ float oxSurfacicDistanceField::tPotentialFromDF::samplePotentialAndGradient(cons
                 const unsigned first = node.getPrimStartIdx(), count = node.getNoPrimitives();
                 for (unsigned k = 0; k < count; ++k) {
                     const unsigned t = bvh.getPrimitive(first + k);
-                    // A leaf's box is loose around most of its triangles: a
-                    // triangle whose own box lies farther than the best so far
-                    // cannot win, and the box costs less than the nearest point.
-                    const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
-                    float gap = 0.0f;
-                    for (int a = 0; a < 3; ++a) {
-                        const float low = std::min(std::min(c0[a], c1[a]), c2[a]);
-                        const float high = std::max(std::max(c0[a], c1[a]), c2[a]);
-                        const float e = std::max(std::max(low - point[a], point[a] - high), 0.0f);
-                        gap += e * e;
-                    }
-                    if (gap > best)
+                    if (mField->squaredGapToTriangleBox(t, point) > best)
                         continue;
+                    const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
                     const tUVMatrix& record = mField->getUVMatrix(t);
                     if (record.isDegenerate())
                         continue;

@@ -186,18 +186,7 @@ float oxSurfacicDistanceField::findNearest(const Vec3& point, float squaredRadiu
     detail::walkLeftFirst(
         mBVH, [&](const oxGNode& node) { return node.getBBox().overlapsSphere(point, radius2); },
         [&](unsigned t) {
-            // A leaf's box is loose around most of its triangles: one whose
-            // own box lies farther than the best so far cannot come closer,
-            // and its box costs far less than its nearest point.
-            const Vec3 &c0 = corner(t, 0), &c1 = corner(t, 1), &c2 = corner(t, 2);
-            float gap = 0.0f;
-            for (int a = 0; a < 3; ++a) {
-                const float low = std::min(std::min(c0[a], c1[a]), c2[a]);
-                const float high = std::max(std::max(c0[a], c1[a]), c2[a]);
-                const float e = std::max(std::max(low - point[a], point[a] - high), 0.0f);
-                gap += e * e;
-            }
-            if (gap > best)
+            if (squaredGapToTriangleBox(t, point) > best)
                 return false;
             const Vec3 x = computeNearestTrianglePoint(t, point);
             const Vec3 d = x - point;

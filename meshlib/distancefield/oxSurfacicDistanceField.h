@@ -9,6 +9,7 @@
 
 #include "platform/wm4/Wm4Vector3.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <map>
@@ -94,6 +95,22 @@ public:
     // No bounds check: t below the triangle count.
     const tUVMatrix& getUVMatrix(unsigned t) const { return mRecords[t]; }
     const Vec3& corner(unsigned t, int k) const { return mCorners[3 * std::size_t(t) + std::size_t(k)]; }
+    // The squared distance from point to triangle t's own box: a leaf's box
+    // is loose around most of its triangles, and a triangle whose box lies
+    // farther than the best so far cannot come closer, for far less than its
+    // nearest point costs.
+    float squaredGapToTriangleBox(unsigned t, const Vec3& point) const
+    {
+        const Vec3 &c0 = corner(t, 0), &c1 = corner(t, 1), &c2 = corner(t, 2);
+        float gap = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            const float low = std::min(std::min(c0[a], c1[a]), c2[a]);
+            const float high = std::max(std::max(c0[a], c1[a]), c2[a]);
+            const float e = std::max(std::max(low - point[a], point[a] - high), 0.0f);
+            gap += e * e;
+        }
+        return gap;
+    }
 
     // The nearest point of triangle t; (+inf, +inf, +inf) for a degenerate
     // triangle, so that it never wins a comparison.

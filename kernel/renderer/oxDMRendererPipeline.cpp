@@ -104,6 +104,11 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
     overlays->setRootNode(mAllFeatures);
     smoothing->setEnabled(mFXAAEnabled);
     edges->setEnabled(mEdgeHighlightEnabled);
+    // The layer blend puts the background colour wherever the scene depth is
+    // clear and reads the opaque picture nowhere else: lighting and edges
+    // leave those pixels alone.
+    lighting->setBackgroundDrawn(false);
+    edges->setBackgroundDrawn(false);
     mOcclusionPass = occlusion;
     mSmoothAAPass = smoothing;
     mEdgeHighlightPass = edges;

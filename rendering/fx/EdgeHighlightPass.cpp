@@ -52,8 +52,22 @@ void EdgeHighlightPass::begin(bool)
         return;
     const int32_t width = context->getViewportWidth();
     const int32_t height = context->getViewportHeight();
-    detail::sizeEffectTarget(*mTarget, width, height,
-                             detail::resultAttachment(GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_NEAREST));
+    const FBOColorDescriptor result = detail::resultAttachment(GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_NEAREST);
+    // The scene depth covers the positions' pixels only when the viewport
+    // fills its context.
+    const FBOColorDescriptor* sceneDepth = mGBufferDescriptor ? mGBufferDescriptor->getDepthDescriptor() : nullptr;
+    const bool surfacesOnly = !mBackgroundDrawn && sceneDepth && context->getViewportOrigin().X() == 0 &&
+                              context->getViewportOrigin().Y() == 0 &&
+                              width == context->getContextWidth() && height == context->getContextHeight();
+    if (surfacesOnly)
+        detail::sizeEffectTargetOnSceneDepth(*mTarget, width, height, result, *sceneDepth);
+    else if (mTarget->getDescriptor().getDepthDescriptor() &&
+             !mTarget->getDescriptor().getDepthDescriptor()->textureName.empty())
+        // Back from the shared depth: described afresh with its own.
+        mTarget->setDescriptor(FBODescriptor());
+    if (!surfacesOnly)
+        detail::sizeEffectTarget(*mTarget, width, height, result);
+    setDrawnOnSurfacesOnly(surfacesOnly);
 
     // Taken before run publishes the result under the same name.
     TextureManager& pool = *context->mTextureMgr;
@@ -78,7 +92,10 @@ void EdgeHighlightPass::begin(bool)
     selectVariant(*context->mShaderMgr, key, modeCode, changed);
     // The background is written first from one read of its position: the
     // edge test's eight reads and its arithmetic then run on surfaces only.
-    selectFirstStep(*context->mShaderMgr, key + "BackgroundStep", modeCode + "#define EH_BACKGROUND_STEP\n", changed);
+    // Without a background to write there is no first step.
+    if (!surfacesOnly)
+        selectFirstStep(*context->mShaderMgr, key + "BackgroundStep", modeCode + "#define EH_BACKGROUND_STEP\n",
+                        changed);
 }
 
 void EdgeHighlightPass::uploadParameters(unsigned int&)

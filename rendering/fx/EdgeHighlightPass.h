@@ -32,6 +32,12 @@ public:
     EdgeHighlightMode getHighlightMode() const { return mMode; }
     // Callers keep to the two modes; the next frame picks the matching variant.
     void setHighlightMode(EdgeHighlightMode mode) { mMode = mode; }
+    // Off in a pipeline that puts its own colour on every pixel where the
+    // scene depth is clear, and never reads the image there: the pass then
+    // draws on the surfaces alone, its target sharing the G-buffer's depth,
+    // and leaves the background's pixels unwritten. On by default.
+    void setBackgroundDrawn(bool drawn) { mBackgroundDrawn = drawn; }
+    bool isBackgroundDrawn() const { return mBackgroundDrawn; }
 
     void inOutVariableResolution(oxGenericPassPipelineCompileContext* context) override;
     void begin(bool nested) override;
@@ -45,6 +51,7 @@ private:
     float mSceneUnit = 1.0f;
     float mScale = 1.0f;
     Wm4::ColorRGB mEdgeColor{0.0f, 0.0f, 0.0f};
+    bool mBackgroundDrawn = true;
 };
 
 } // namespace ox::FX

@@ -60,7 +60,9 @@ void ImageEffectPass::run()
         unsigned int unit = 0;
         uploadParameters(unit);
     };
-    if (mFirstStep)
+    if (mSurfacesOnly)
+        detail::drawEffectOnSurfaces(*context, *mShader, *mTarget, mLightingData, upload);
+    else if (mFirstStep)
         detail::drawEffectInTwoSteps(*context, *mFirstStep, *mShader, *mTarget, mLightingData, upload);
     else
         detail::drawEffect(*context, *mShader, *mTarget, mLightingData, upload);

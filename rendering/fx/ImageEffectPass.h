@@ -56,6 +56,9 @@ protected:
     void selectFirstStep(oxShaderMgr& shaders, const std::string& key, const std::string& extraDefines,
                          bool codeChanged);
     const std::string& getBaseProgram() const { return mBaseProgram; }
+    // Whether this frame draws only where the target's depth, the scene's,
+    // is not clear (`detail::drawEffectOnSurfaces`), in one step.
+    void setDrawnOnSurfacesOnly(bool surfacesOnly) { mSurfacesOnly = surfacesOnly; }
 
     oxLightingDataHelper mLightingData{true};
     oxPointer<FrameBufferObject> mTarget;
@@ -71,6 +74,7 @@ private:
     std::string mFailedKey;
     std::string mFirstStepFailedKey;
     detail::oxEffectFallback mFallback;
+    bool mSurfacesOnly = false;
 };
 
 } // namespace ox::FX

@@ -241,8 +241,11 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
     // The scene depth splits the screen where the positions do (a depth of 1
     // is a position of 0): the background's cheap program and the lit
     // surfaces' each draw only their own pixels, the others rejected by the
-    // depth test before they are shaded.
-    oxShader* background = SceneDepthMatchesPositions(*context) ? ambientBackgroundShader() : nullptr;
+    // depth test before they are shaded. Where nothing reads the background
+    // it is not drawn at all.
+    const bool split = SceneDepthMatchesPositions(*context);
+    const bool skipBackground = split && !mBackgroundDrawn;
+    oxShader* background = split && !skipBackground ? ambientBackgroundShader() : nullptr;
     if (!shaders->use(mAmbiantShader))
         return;
     shaders->activateCurrent();
@@ -251,7 +254,7 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
     // Colour only: the depth attachment is the scene's, which the light
     // volumes are tested against next.
     bindAccumLightingFBOClearingColor();
-    if (!background) {
+    if (!background && !skipBackground) {
         renderer->drawFullScreenTextureQuad(context);
     } else {
         GLint depthFunction = GL_LESS;
@@ -261,11 +264,13 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
         glDepthRange(1.0, 1.0);
         glDepthFunc(GL_GREATER);
         renderer->drawFullScreenTextureQuad(context);
-        shaders->use(background);
-        shaders->activateCurrent();
-        setAmbientUniforms(*background, environment);
-        glDepthFunc(GL_LEQUAL);
-        renderer->drawFullScreenTextureQuad(context);
+        if (background) {
+            shaders->use(background);
+            shaders->activateCurrent();
+            setAmbientUniforms(*background, environment);
+            glDepthFunc(GL_LEQUAL);
+            renderer->drawFullScreenTextureQuad(context);
+        }
         glDepthRange(0.0, 1.0);
         glDepthFunc(GLenum(depthFunction));
         glDisable(GL_DEPTH_TEST);

@@ -56,6 +56,11 @@ public:
     oxShader* getAmbiantShader() const { return mAmbiantShader; }
     // True in the frames the black stand-in was bound.
     bool isUsingFallbackEnvironmentMap() const { return mUsedFallback; }
+    // Off in a pipeline that puts its own colour on every pixel where the
+    // scene depth is clear, and never reads the lit image there: the ambient
+    // step then leaves those pixels as they were. On by default.
+    void setBackgroundDrawn(bool drawn) { mBackgroundDrawn = drawn; }
+    bool isBackgroundDrawn() const { return mBackgroundDrawn; }
 
 protected:
     // Null until the pipeline resolved it.
@@ -90,6 +95,7 @@ private:
     oxPointer<oxCubeTexture> mBlackCube;
     bool mLoggedMissingEnvironment = false;
     bool mUsedFallback = false;
+    bool mBackgroundDrawn = true;
 };
 
 } // namespace ox

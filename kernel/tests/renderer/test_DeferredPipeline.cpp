@@ -15,6 +15,7 @@
 #include "kernel/selection/AddRendererMetadataVisitor.h"
 #include "kernel/selection/oxDMSelection.h"
 
+#include "rendering/fx/EdgeHighlightPass.h"
 #include "rendering/passes/oxOpenGLPassBRDF.h"
 #include "rendering/targets/FBODescriptor.h"
 #include "rendering/targets/FrameBufferObject.h"
@@ -281,10 +282,12 @@ TEST_F(GLDeferredPipeline, AGhostInFrontMixesWithHalfItsAlphaAndOneBehindDoesNot
 TEST_F(GLDeferredPipeline, AGhostChangesNoPixelOutsideItsOwnOutline)
 {
     cube(Vec3(0.0f, 0.0f, -25.0f), 12.0f, kRed);
+    // The picture the opaque layer alone gives, background included: the
+    // opaque layer's own image is not drawn where the background shows.
+    frame();
+    const std::vector<uint8_t> opaqueImage = picture();
+    ASSERT_FALSE(opaqueImage.empty());
     cube(Vec3(-1.0f, 0.0f, 0.0f), 0.5f, kGreen, CubeGhosted);
-    auto* snapshot = new TextureSnapshotPass;
-    snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
-    runAfter("kyd::oxGhostPostProcessPass", kGhostPipeName, snapshot);
     frame();
     const std::vector<uint8_t> image = picture();
     ASSERT_FALSE(image.empty());
@@ -305,17 +308,52 @@ TEST_F(GLDeferredPipeline, AGhostChangesNoPixelOutsideItsOwnOutline)
     int changed = 0, mixed = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const std::array<float, 3> opaque = onScreen(snapshot->at(kOpaqueTextureName, x, y));
+            const std::array<int, 4> opaque = pixel(opaqueImage, {x, y});
             const std::array<int, 4> shown = pixel(image, {x, y});
             bool same = true;
             for (int c = 0; c < 3; ++c)
-                same = same && std::abs(shown[size_t(c)] - int(std::lround(opaque[size_t(c)] * 255.0f))) <= 2;
+                same = same && std::abs(shown[size_t(c)] - opaque[size_t(c)]) <= 2;
             const bool inside = x >= left && x <= right && y >= top && y <= bottom;
             changed += !inside && !same ? 1 : 0;
             mixed += inside && !same ? 1 : 0;
         }
     EXPECT_EQ(changed, 0) << "pixels outside the ghost differ from the opaque picture";
     EXPECT_GT(mixed, 20) << "the ghost itself shows";
+}
+
+// The layer blend puts the background colour wherever the scene depth is
+// clear, so the main configuration's lighting and edges leave those pixels
+// alone; drawing them as well must not change a pixel of the picture, with
+// edges, anti-aliasing, a ghost and the default lights.
+TEST_F(GLDeferredPipeline, LightingAndEdgesSkipTheBackgroundWithoutChangingThePicture)
+{
+    renderer().setEdgeHiglightEnabled(true);
+    renderer().setFXAAEnabled(true);
+    cube(Vec3(0.0f, 0.0f, 0.0f), 1.5f, kRed);
+    cube(Vec3(-2.5f, 0.5f, 1.0f), 0.5f, kGreen, CubeGhosted);
+    Wm4::Box3<float> box;
+    box.Center = Vec3::ZERO;
+    renderer().updateDefaultLights(box);
+    auto* lighting = dynamic_cast<ox::oxOpenGLPassBRDF*>(pass("kyd::BRDFPass", kMainPipeName));
+    auto* edges = dynamic_cast<ox::FX::EdgeHighlightPass*>(pass("ox::FX::EdgeHighlightPass", kMainPipeName));
+    ASSERT_NE(lighting, nullptr);
+    ASSERT_NE(edges, nullptr);
+    EXPECT_FALSE(lighting->isBackgroundDrawn());
+    EXPECT_FALSE(edges->isBackgroundDrawn());
+    frame();
+    const std::vector<uint8_t> skipped = picture();
+    lighting->setBackgroundDrawn(true);
+    edges->setBackgroundDrawn(true);
+    frame();
+    const std::vector<uint8_t> drawn = picture();
+    ASSERT_FALSE(drawn.empty());
+    int background = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            background += isBackground(pixel(drawn, {x, y})) ? 1 : 0;
+    EXPECT_GT(background, kWidth * kHeight / 10) << "the background shows";
+    EXPECT_LT(background, kWidth * kHeight * 9 / 10) << "the cubes show";
+    EXPECT_TRUE(skipped == drawn) << "the pictures differ";
 }
 
 // The viewer's lights on a face turned to the side: one of them comes from

@@ -42,6 +42,20 @@ void sizeEffectTarget(FrameBufferObject& target, int32_t width, int32_t height, 
         target.setDescriptor(description);
 }
 
+void sizeEffectTargetOnSceneDepth(FrameBufferObject& target, int32_t width, int32_t height,
+                                  const FBOColorDescriptor& colour, const FBOColorDescriptor& sceneDepth)
+{
+    FBODescriptor description(width, height, GL_TEXTURE_2D);
+    description.editColorDescriptors().push_back(colour);
+    FBOColorDescriptor depth(sceneDepth.mode, true, sceneDepth.internalFormat, sceneDepth.format, sceneDepth.type,
+                             GL_NEAREST, GL_NEAREST, 0);
+    depth.textureName = sceneDepth.lockName;
+    depth.lockName = sceneDepth.lockName;
+    description.setDepthDescriptor(depth);
+    if (description != target.getDescriptor())
+        target.setDescriptor(description);
+}
+
 TextureDescriptor floatImageDescription(int32_t width, int32_t height)
 {
     return TextureDescriptor(TM_DYNAMIC, width, height, true, GL_TEXTURE_2D, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_NEAREST,
@@ -156,6 +170,39 @@ void drawEffectInTwoSteps(oxOpenGLPassRenderingContext& context, oxShader& first
     target.unbindFBO();
     target.releaseTextures();
     shaders.desactivateCurrent();
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void drawEffectOnSurfaces(oxOpenGLPassRenderingContext& context, oxShader& program, FrameBufferObject& target,
+                          oxLightingDataHelper& sources, const std::function<void()>& upload)
+{
+    auto* renderer = dynamic_cast<oxGLRenderer*>(oxRendererInterface::GetHardwareRenderer());
+    if (!renderer || !context.mShaderMgr)
+        return;
+    oxShaderMgr& shaders = *context.mShaderMgr;
+    GLint depthFunction = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthRange(1.0, 1.0);
+    glDepthFunc(GL_GREATER);
+    shaders.use(&program);
+    shaders.activateCurrent();
+    target.lockTextures();
+    target.bindFBO(false, 0);
+    upload();
+    unsigned int unit = 0;
+    sources.enableLightingDataUniforms(&shaders, unit);
+    renderer->drawFullScreenTextureQuad(&context);
+    unit = 0;
+    sources.disableLightingDataUniforms(unit);
+    glActiveTexture(GL_TEXTURE0);
+    target.unbindFBO();
+    target.releaseTextures();
+    shaders.desactivateCurrent();
+    glDepthRange(0.0, 1.0);
+    glDepthFunc(GLenum(depthFunction));
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
 }

@@ -31,6 +31,14 @@ FBOColorDescriptor privateAttachment(uint32_t internalFormat, uint32_t format, u
 // description is copied only when it differs.
 void sizeEffectTarget(FrameBufferObject& target, int32_t width, int32_t height, const FBOColorDescriptor& colour);
 
+// Like sizeEffectTarget, but the depth attachment is the scene's depth
+// texture, shared by name (`sceneDepth`, the G-buffer's depth attachment),
+// for an effect drawn only where that depth is not clear. The whole
+// description is compared every frame: the target may come from the other
+// form.
+void sizeEffectTargetOnSceneDepth(FrameBufferObject& target, int32_t width, int32_t height,
+                                  const FBOColorDescriptor& colour, const FBOColorDescriptor& sceneDepth);
+
 // The 16-bit float RGBA image the lighting passes publish and the float
 // effects read and write, sampled nearest.
 TextureDescriptor floatImageDescription(int32_t width, int32_t height);
@@ -71,6 +79,14 @@ void drawEffect(oxOpenGLPassRenderingContext& context, oxShader& program, FrameB
 void drawEffectInTwoSteps(oxOpenGLPassRenderingContext& context, oxShader& firstStep, oxShader& program,
                           FrameBufferObject& target, oxLightingDataHelper& sources,
                           const std::function<void()>& upload);
+
+// The draw of `drawEffect` restricted to the pixels where the target's depth
+// attachment, the scene's depth, is not clear: every fragment lies at depth
+// 1 and passes only in front of a drawn surface, so the background's pixels
+// are rejected before they are shaded and keep what they held. Nothing is
+// written to the depth.
+void drawEffectOnSurfaces(oxOpenGLPassRenderingContext& context, oxShader& program, FrameBufferObject& target,
+                          oxLightingDataHelper& sources, const std::function<void()>& upload);
 
 // Why an effect let its input through instead of drawing: reported once
 // (WARNING, category "gl") until the effect draws again.

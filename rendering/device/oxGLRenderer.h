@@ -143,9 +143,13 @@ public:
                               FrameBufferObject* target);
     // World positions rebuilt from the depth texture into the frame buffer.
     // An anonymous depth texture goes back to the pool afterwards; one
-    // published under a name stays published.
+    // published under a name stays published. With `skipBackground` the
+    // target's depth attachment is that depth texture, pixel for pixel: the
+    // pixels where it is clear, which keep the cleared position anyway, are
+    // rejected by the depth test before the program runs. Nothing is written
+    // to the depth, so reading it while attached is no feedback loop.
     void computeWorldPositions(oxOpenGLPassRenderingContext* context, FrameBufferObject* target,
-                               TextureReference& depth);
+                               TextureReference& depth, bool skipBackground = false);
 
     // Texture uploads. Sizes are (width, height, depth) triples per level.
     void onLoad2DTextureWithoutMipMaping(uint32_t& name, oxImage::FormatMode format, const unsigned char* pixels,

@@ -37,11 +37,23 @@ bool oxGLRenderer::renderToScreenBuffer(oxOpenGLPassRenderingContext* context, c
 }
 
 void oxGLRenderer::computeWorldPositions(oxOpenGLPassRenderingContext* context, FrameBufferObject* target,
-                                         TextureReference& depth)
+                                         TextureReference& depth, bool skipBackground)
 {
     glDisable(GL_DEPTH_TEST);
     if (target)
         target->bindFBO(true, GL_COLOR_BUFFER_BIT);
+    GLint depthFunction = GL_LESS;
+    GLboolean depthWrites = GL_TRUE;
+    if (skipBackground) {
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        // Every fragment at depth 1: it passes only in front of a drawn
+        // surface.
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDepthRange(1.0, 1.0);
+        glDepthFunc(GL_GREATER);
+    }
     // Without the program nothing is drawn: the default one would write
     // colours where positions are expected.
     if (mShaderMgr && mShaderMgr->use("computePosition")) {
@@ -80,6 +92,11 @@ void oxGLRenderer::computeWorldPositions(oxOpenGLPassRenderingContext* context, 
         }
         drawFullScreenTextureQuad(context);
         mShaderMgr->desactivateCurrent();
+    }
+    if (skipBackground) {
+        glDepthRange(0.0, 1.0);
+        glDepthFunc(GLenum(depthFunction));
+        glDepthMask(depthWrites);
     }
     if (target)
         target->unbindFBO();

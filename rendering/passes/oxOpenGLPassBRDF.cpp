@@ -113,8 +113,9 @@ void oxOpenGLPassBRDF::describeFrameBuffers(int32_t width, int32_t height)
         position.textureName = mPositionsTextureName;
     position.lockName = mPositionsTextureName;
     positions.editColorDescriptors().push_back(position);
-    positions.setDepthDescriptor(FBOColorDescriptor(TM_DYNAMIC, true, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT,
-                                                    GL_UNSIGNED_BYTE, GL_NEAREST, GL_NEAREST, 0));
+    // The scene's depth too, never written here: the reconstruction reads it
+    // and skips the pixels where it is clear (no private depth to allocate).
+    positions.setDepthDescriptor(depth);
     mConvertedPositionsFBO->setDescriptor(positions);
 }
 
@@ -172,7 +173,8 @@ void oxOpenGLPassBRDF::run()
         gbufferDepth->lockName,
         TextureDescriptor(gbufferDepth->mode, width, height, true, GL_TEXTURE_2D, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL,
                           GL_UNSIGNED_INT_24_8, GL_NEAREST, GL_NEAREST, 0));
-    renderer->computeWorldPositions(context, mConvertedPositionsFBO.get(), depth);
+    renderer->computeWorldPositions(context, mConvertedPositionsFBO.get(), depth,
+                                    SceneDepthMatchesPositions(*context));
 
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);

@@ -460,6 +460,83 @@ TEST_F(GLRenderer, WorldPositionsAreDrawnFromTheDepthTextureWithTheViewportMappi
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 
+// With the depth read also the target's depth attachment, pixels where it is
+// clear are not drawn and keep the cleared position; the depth state is as
+// it was before.
+TEST_F(GLRenderer, WorldPositionsSkipThePixelsWhereTheAttachedDepthIsClear)
+{
+    ox::test::oxTestShaderFiles files;
+    files.set("sh/Generic/position.vert",
+              "#version 120\n"
+              "attribute vec3 vertexPosition;\n"
+              "attribute vec2 vertexTCoord0;\n"
+              "varying vec2 uv;\n"
+              "void main() { uv = vertexTCoord0; gl_Position = vec4(vertexPosition, 1.0); }\n");
+    files.set("sh/Generic/position.frag",
+              "#version 120\n"
+              "uniform sampler2D DepthMap;\n"
+              "varying vec2 uv;\n"
+              "void main() { gl_FragColor = vec4(1.0, texture2D(DepthMap, uv).r, 0.0, 1.0); }\n");
+    files.setMaterials("lib.xml", {ox::test::oxTestShaderFiles::glslMaterial("computePosition", "Generic/position.vert",
+                                                                             "Generic/position.frag")});
+    mRenderer->getShaderManager()->setShaderPath("sh/");
+    mRenderer->getShaderManager()->parseAndAnalyzeXML("lib.xml");
+    ASSERT_NE(mRenderer->getShaderManager()->get("computePosition"), nullptr);
+
+    ox::FBODescriptor description(4, 4, GL_TEXTURE_2D);
+    description.editColorDescriptors().emplace_back(ox::TM_DYNAMIC, false, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST,
+                                                    GL_NEAREST, 0);
+    description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, false, GL_DEPTH24_STENCIL8,
+                                                          GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, GL_NEAREST,
+                                                          GL_NEAREST, 0));
+    ox::FrameBufferObject target(false);
+    target.setDescriptor(description);
+    target.lockTextures();
+    ox::TextureReference depth = target.getBoundDepthTexture();
+    ASSERT_TRUE(depth.isValid());
+    // Left half drawn at depth 0.5, right half clear.
+    std::vector<uint32_t> packed(16, 0xFFFFFF00u);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 2; ++x)
+            packed[size_t(y * 4 + x)] = 0x80000000u;
+    glBindTexture(GL_TEXTURE_2D, depth.getTextureId());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, packed.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    mContext.setContextSize(Wm4::Vector2<int>(4, 4));
+    mContext.setViewport(Wm4::Vector2<int>(4, 4), true, Wm4::Vector2<int>(0, 0));
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+
+    mRenderer->computeWorldPositions(&mContext, &target, depth, true);
+    std::vector<float> read(64, -1.0f);
+    glBindTexture(GL_TEXTURE_2D, target.getBoundTexture(0).getTextureId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, read.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const float* texel = &read[size_t(y * 4 + x) * 4];
+            if (x < 2) {
+                EXPECT_EQ(texel[0], 1.0f) << "drawn texel " << x << ", " << y;
+                EXPECT_NEAR(texel[1], 0.5f, 1e-6f) << "drawn texel " << x << ", " << y;
+            } else {
+                EXPECT_EQ(texel[0], 0.0f) << "clear texel " << x << ", " << y;
+                EXPECT_EQ(texel[1], 0.0f) << "clear texel " << x << ", " << y;
+            }
+        }
+    GLint function = 0;
+    GLboolean writes = GL_FALSE;
+    GLfloat range[2] = {-1.0f, -1.0f};
+    glGetIntegerv(GL_DEPTH_FUNC, &function);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    EXPECT_EQ(function, GL_LEQUAL);
+    EXPECT_EQ(writes, GL_TRUE);
+    EXPECT_EQ(range[0], 0.0f);
+    EXPECT_EQ(range[1], 1.0f);
+    target.releaseTextures();
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
 TEST_F(GLRenderer, IntegerUserAttributesKeepIntegersAndDivisorsAreSet)
 {
     auto program =

@@ -215,8 +215,13 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
     glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
     glDisable(GL_CULL_FACE);
     glClearStencil(0);
-    // Never the depth: the volumes are marked against the scene depth.
-    mAccumLightingFBO->bindFBO(true, GL_STENCIL_BUFFER_BIT | (clearColor ? GL_COLOR_BUFFER_BIT : 0u));
+    // Never the depth: the volumes are marked against the scene depth. The
+    // stencil is cleared before the first light drawn through its volume,
+    // the only ones that use it: full-screen lights alone (the viewer's
+    // default lights) leave it, and llvmpipe rewrote the whole depth-stencil
+    // buffer to clear it.
+    mAccumLightingFBO->bindFBO(clearColor, clearColor ? GL_COLOR_BUFFER_BIT : 0u);
+    bool stencilCleared = false;
 
     const Matrix4<float>& view = camera.getView();
     const Matrix4<float>& projection = camera.getProjection();
@@ -261,6 +266,10 @@ void oxOpenGLPassLightingComposer::composeLighting(const oxVisibleLights& lights
         } else if (light->getType() == oxLight::LT_POINT) {
             ComputeScreenBounds(scaleMatrix(volume.scale) * translationMatrix(light->getPosition()) * view, camera,
                                 boundsMin, boundsMax);
+        }
+        if (!stencilCleared) {
+            stencilCleared = true;
+            glClear(GL_STENCIL_BUFFER_BIT);
         }
         renderLight(context, light, uint32_t(i), shaderMgr, lightShader, mAccumLightingFBO.get(), transform, draw, send,
                     nullptr, boundsMin, boundsMax);

@@ -399,6 +399,25 @@ TEST_F(GLLightingComposer, LightsShadeTheirVolumesAgainstTheSceneDepth)
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 
+// The stencil is cleared only for lights drawn through their volume: one
+// left marked by what came before still marks nothing of the next volume.
+TEST_F(GLLightingComposer, AVolumeLightClearsTheStencilLeftMarkedBefore)
+{
+    addLight(ox::oxLight::LT_POINT, [](ox::oxLight& l) { placeAt(l, 5, 2); });
+    mComposer->mClearColor = true;
+    frame();
+    mComposer->getAccumLightingFBO()->bindFBO(false, 0);
+    glClearStencil(1);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glClearStencil(0);
+    mComposer->getAccumLightingFBO()->unbindFBO();
+    frame();
+    const int c = kComposerSize / 2;
+    EXPECT_EQ(mComposer->pixel(c, c), "0.50 0.25 0.13 0.50");
+    EXPECT_EQ(mComposer->pixel(c + 9, c), "0.00 0.00 0.00 0.50") << "outside the sphere";
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
 TEST_F(GLLightingComposer, NoLightsIsRecordedOnceAndTouchesNoState)
 {
     ox::test::oxTestLogCapture log;

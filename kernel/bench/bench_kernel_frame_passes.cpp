@@ -223,8 +223,13 @@ struct ProbeWorld {
         std::getline(in, line);
         std::vector<std::string> names;
         std::getline(in, line);
-        for (std::istringstream fields(line); std::getline(fields, line, ';');)
-            names.push_back(line);
+        // A pass that runs twice in the configuration (the opaque and the
+        // ghost G-buffer fills) gets its rank after its name from the second.
+        std::map<std::string, int> seen;
+        for (std::istringstream fields(line); std::getline(fields, line, ';');) {
+            const int rank = ++seen[line];
+            names.push_back(rank == 1 ? line : line + " #" + std::to_string(rank));
+        }
         std::vector<std::vector<double>> times(names.size());
         std::vector<double> sums;
         while (std::getline(in, line)) {

@@ -32,6 +32,15 @@ ox::FBOColorDescriptor sharedAttachment(const ox::FBOColorDescriptor& published,
     return attachment;
 }
 
+// Whether any batch in use holds an item to draw.
+bool HasItems(const ox::oxBatchContexts& batches)
+{
+    for (uint64_t i = 0; i < batches.mUsed && i < batches.mBatches.size(); ++i)
+        if (batches.mBatches[i] && !batches.mBatches[i]->mObjects.empty())
+            return true;
+    return false;
+}
+
 } // namespace
 
 oxGLFillGBufferPass::oxGLFillGBufferPass(const std::string& applicationName, const std::string& batchListName,
@@ -121,6 +130,14 @@ void oxGLFillGBufferPass::run()
         glDisable(GL_CULL_FACE);
     }
 
+    // Without ghosts the ghost layer is neither lit nor blended: its clears
+    // would only wipe the opaque layer's G-buffer, which nothing reads any
+    // more this frame, at the cost of three full-screen clears.
+    if (mGhostLayer && clean && !HasItems(*mBatches)) {
+        if (context->mWireframe)
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        return;
+    }
     mFrameBuffer->beginCapture(false, 0);
     if (clean) {
         if (!mGhostLayer) {

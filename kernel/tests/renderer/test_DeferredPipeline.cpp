@@ -32,6 +32,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace kyd::test {
@@ -699,10 +700,18 @@ TEST_F(GLDeferredPipeline, OnlyAFrameWithGhostsLightsTheGhostLayer)
     auto* snapshot = new TextureSnapshotPass;
     snapshot->watch(kGhostTextureName, GhostPictureDescription(kWidth, kHeight));
     snapshot->watch(kOpaqueTextureName, LitPictureDescription(kWidth, kHeight));
+    const ox::TextureDescriptor normals(ox::TextureMode(1), kWidth, kHeight, true, GL_TEXTURE_2D, GL_RGBA16F, GL_RGBA,
+                                        GL_FLOAT, GL_NEAREST, GL_NEAREST, 0);
+    snapshot->watch("GBUFFER_NORMAL", normals);
     runAfter("kyd::oxGhostPostProcessPass", kGhostPipeName, snapshot);
     frame();
     const std::array<int, 2> opaque = project(Vec3(-1.7f, 0.2f, 1.0f));
     EXPECT_EQ(snapshot->at(kGhostTextureName, opaque[0], opaque[1])[3], -1.0f) << "no ghost picture was lit";
+    const auto normalLength = [&](const std::array<int, 2>& at) {
+        const std::array<float, 4> n = snapshot->at("GBUFFER_NORMAL", at[0], at[1]);
+        return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    };
+    EXPECT_NEAR(normalLength(opaque), 1.0f, 0.01f) << "without ghosts the ghost layer clears nothing";
     const std::vector<uint8_t> image = picture();
     ASSERT_FALSE(image.empty());
     const std::array<float, 4> lit = snapshot->at(kOpaqueTextureName, opaque[0], opaque[1]);
@@ -716,6 +725,7 @@ TEST_F(GLDeferredPipeline, OnlyAFrameWithGhostsLightsTheGhostLayer)
     const std::array<int, 2> ghost = project(Vec3(1.7f, 0.2f, 1.0f));
     EXPECT_GT(snapshot->at(kGhostTextureName, ghost[0], ghost[1])[3], 0.05f);
     EXPECT_FALSE(isBackground(pixel(picture(), ghost)));
+    EXPECT_EQ(normalLength(opaque), 0.0f) << "the ghost layer's G-buffer is cleared where no ghost lies";
 }
 
 TEST_F(GLDeferredPipeline, KeepingTheGBufferLastsOneFrame)

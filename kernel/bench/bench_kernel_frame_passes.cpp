@@ -9,7 +9,8 @@
 // own: its draw shows under the anti-aliasing after it); the copy of the
 // picture to the window is timed apart, and "other" is what the frame spends
 // outside both. Medians over 30 frames after a warm-up, in milliseconds, one
-// counter per pass that ran. This splits our own frame: the comparison with
+// counter per pass that ran; "first frame" is the scene's first, with the
+// shader variants it builds. This splits our own frame: the comparison with
 // another viewer is bench_kernel_frame's. With KYD_PASSES_PICTURES naming a
 // folder, each scene's last picture is written there as raw RGBA
 // ("empty.rgba", "sample.rgba"), to compare two builds pixel by pixel. Run
@@ -199,7 +200,12 @@ struct ProbeWorld {
     // Per-pass medians and the whole frame's, over kFrames frames.
     std::map<std::string, double> measure()
     {
-        for (int k = 0; k < kWarmUp; ++k)
+        // The first frame of each scene builds the shader variants it needs.
+        oxHighResTimer first;
+        first.start();
+        frame();
+        first.stop();
+        for (int k = 1; k < kWarmUp; ++k)
             frame();
         ox::oxStatisticsCollector* statistics = rendererWorld.engine().getPipeline()->getStatisticsCollector();
         std::map<std::string, double> out;
@@ -247,6 +253,7 @@ struct ProbeWorld {
         for (std::size_t k = 0; k < names.size(); ++k)
             if (names[k] != "fps" && !times[k].empty())
                 out[names[k]] = median(times[k]);
+        out["first frame"] = first.getElapsedTimeInMilliSec();
         out["frame"] = median(frames);
         out["copy to window"] = median(copies);
         out["other"] = median(frames) - median(sums) - median(copies);

@@ -144,15 +144,14 @@ struct PositionArray {
 bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t other, const Vec3& merged,
                                                      const oxTriMesh& mesh, const Parents& parent,
                                                      const TriangleSets& vertexTriangles, const Triangles& triangles,
-                                                     const char* message) const
+                                                     bool rootsOnly, const char* message) const
 {
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
     const PositionArray positions(mesh);
     auto at = [&](uint32_t v) { return (positions[v] - center) / mScale; };
+    auto rootOf = [&](uint32_t v) { return rootsOnly ? v : detail::rootOf(parent, v); };
     for (const uint32_t t : vertexTriangles[around]) {
-        const std::array<uint32_t, 3> r = {detail::rootOf(parent, triangles[t][0]),
-                                           detail::rootOf(parent, triangles[t][1]),
-                                           detail::rootOf(parent, triangles[t][2])};
+        const std::array<uint32_t, 3> r = {rootOf(triangles[t][0]), rootOf(triangles[t][1]), rootOf(triangles[t][2])};
         if (r[0] != around && r[1] != around && r[2] != around)
             std::cout << message << std::endl;
         if (r[0] == other || r[1] == other || r[2] == other)
@@ -186,7 +185,7 @@ void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxT
         RingTriangle entry;
         uint32_t* r = entry.roots;
         for (int k = 0; k < 3; ++k)
-            r[k] = detail::rootOf(parent, triangles[t][size_t(k)]);
+            r[k] = ring.rootsOnly ? triangles[t][size_t(k)] : detail::rootOf(parent, triangles[t][size_t(k)]);
         if ((r[0] != vertex && r[1] != vertex && r[2] != vertex) || r[0] == r[1] || r[1] == r[2] || r[0] == r[2]) {
             ring.usable = false;
             return;
@@ -220,7 +219,8 @@ bool oxBalancedQuadricErrorMetric<double>::sideTurnsOver(uint32_t around, uint32
 {
     if (ring && ring->usable && ring->vertex == around)
         return turnsOver(*ring, other, merged);
-    return turnsOver(around, other, merged, mesh, parent, vertexTriangles, triangles, message);
+    return turnsOver(around, other, merged, mesh, parent, vertexTriangles, triangles, ring && ring->rootsOnly,
+                     message);
 }
 
 double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges,
@@ -238,15 +238,16 @@ double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, con
                                                               const Triangles& triangles, const Ring& ring,
                                                               double position[3]) const
 {
-    const uint32_t r0 = detail::rootOf(parent, edges[edge].first);
-    const uint32_t r1 = detail::rootOf(parent, edges[edge].second);
-    const tBalancedQuadric merged = mergeQuadrics(mQuadrics[r0], mQuadrics[r1]);
-    const Vec3 p{float(merged.origin[0]), float(merged.origin[1]), float(merged.origin[2])};
+    const uint32_t r0 = ring.rootsOnly ? edges[edge].first : detail::rootOf(parent, edges[edge].first);
+    const uint32_t r1 = ring.rootsOnly ? edges[edge].second : detail::rootOf(parent, edges[edge].second);
+    double origin[3];
+    const double cost = mergedMinimum(mQuadrics[r0], mQuadrics[r1], origin);
+    const Vec3 p{float(origin[0]), float(origin[1]), float(origin[2])};
     const bool over = sideTurnsOver(r0, r1, p, mesh, parent, vertexTriangles, triangles, &ring, "error0") ||
                       sideTurnsOver(r1, r0, p, mesh, parent, vertexTriangles, triangles, &ring, "error1");
     for (int i = 0; i < 3; ++i)
         position[i] = double(mScale * p[i] + mCenter[i]);
-    return over ? std::numeric_limits<double>::infinity() : merged.c;
+    return over ? std::numeric_limits<double>::infinity() : cost;
 }
 
 void oxBalancedQuadricErrorMetric<double>::collapseEdge(const std::pair<uint32_t, uint32_t>& edge)

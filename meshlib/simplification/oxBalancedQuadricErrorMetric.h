@@ -56,6 +56,10 @@ public:
         Wm4::Vector3<float> before;
     };
     struct Ring {
+        // Set by a caller that keeps every triangle of the sets with root
+        // corners and every edge with root ends: the root walks, one read
+        // of a scattered parent entry each, are then left out.
+        bool rootsOnly = false;
         uint32_t vertex = 0xFFFFFFFFu;
         // False when a triangle does not touch the vertex or is degenerate:
         // the plain test then runs and reports it.
@@ -85,7 +89,7 @@ public:
 private:
     bool turnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged, const oxTriMesh& mesh,
                    const Parents& parent, const TriangleSets& vertexTriangles, const Triangles& triangles,
-                   const char* message) const;
+                   bool rootsOnly, const char* message) const;
     bool turnsOver(const Ring& ring, uint32_t other, const Wm4::Vector3<float>& merged) const;
     bool sideTurnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged, const oxTriMesh& mesh,
                        const Parents& parent, const TriangleSets& vertexTriangles, const Triangles& triangles,

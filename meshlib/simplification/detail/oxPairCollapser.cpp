@@ -5,6 +5,7 @@
 #include "meshlib/core/oxRadixSortByKey.h"
 
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "system/oxAssert.h"
 #include "system/oxHugePages.h"
 
 #include <algorithm>
@@ -65,6 +66,9 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
         mVertexEdges[mEdges[e].second].insert(uint32_t(e));
     }
     mMetric.init(mesh, mEdges, mParent, mVertexTriangles, mTriangles, mCosts);
+    // The collapses keep every set's triangles and edges on root vertices
+    // (see collapseCheapest).
+    mRing.rootsOnly = true;
     mHeap = std::make_unique<oxCandidateHeap>(uint32_t(mEdges.size()));
     for (size_t e = 0; e < mEdges.size(); ++e)
         mHeap->append(uint32_t(e), float(mCosts[e]));
@@ -118,11 +122,19 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     mParent[gone] = kept;
 
     // Triangles: corners mapped to their roots; the degenerate ones go.
+    // Every triangle of a set, and every edge of a vertex's edges, had root
+    // corners and ends before this collapse (each collapse maps all those
+    // of the vertex that stops being a root): gone is the only one whose
+    // root changed, and its entry already names kept, so the root walk and
+    // its write-back reduce to that one replacement.
     mRemoval.clear();
+    auto rootNow = [kept, gone](uint32_t v) { return v == gone ? kept : v; };
     auto remap = [&](uint32_t t) {
         auto& c = mTriangles[t];
-        for (uint32_t& v : c)
-            v = root(v);
+        for (uint32_t& v : c) {
+            OX_ASSERT(mParent[v] == v || v == gone);
+            v = rootNow(v);
+        }
         return c[0] == c[1] || c[1] == c[2] || c[0] == c[2];
     };
     for (const uint32_t t : mVertexTriangles[kept])
@@ -154,7 +166,9 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     auto listOf = [&](const oxSortedIndexSet& set, std::vector<uint64_t>& list) {
         list.clear();
         for (const uint32_t edge : set) {
-            mEdges[edge] = {root(mEdges[edge].first), root(mEdges[edge].second)};
+            OX_ASSERT(mParent[mEdges[edge].first] == mEdges[edge].first || mEdges[edge].first == gone);
+            OX_ASSERT(mParent[mEdges[edge].second] == mEdges[edge].second || mEdges[edge].second == gone);
+            mEdges[edge] = {rootNow(mEdges[edge].first), rootNow(mEdges[edge].second)};
             const uint32_t neighbour = mEdges[edge].first ^ mEdges[edge].second ^ kept;
             list.push_back(uint64_t(neighbour) | (uint64_t(edge) << 32));
         }

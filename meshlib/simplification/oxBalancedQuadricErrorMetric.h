@@ -78,8 +78,10 @@ public:
     void prefetchVertex(uint32_t v) const
     {
         if (v < mQuadrics.size()) {
+            // A record is longer than a cache line and may touch three.
             const char* record = reinterpret_cast<const char*>(&mQuadrics[v]);
             __builtin_prefetch(record);
+            __builtin_prefetch(record + 64);
             __builtin_prefetch(record + sizeof(tBalancedQuadric) - 1);
         }
     }

@@ -89,13 +89,6 @@ bool oxPairCollapser::canCollapse(float squaredLimit) const
     return !mHeap->empty() && mHeap->top().cost < squaredLimit;
 }
 
-void oxPairCollapser::recost(uint32_t edge)
-{
-    double position[3];
-    mHeap->update(edge, float(mMetric.estimateEdgeCost(edge, mMesh, mEdges, mParent, mVertexTriangles, mTriangles,
-                                                       mRing, position)));
-}
-
 oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
 {
     Collapse out;
@@ -209,30 +202,58 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
         }
     auto neighbour = [](uint64_t item) { return uint32_t(item); };
     auto edgeOf = [](uint64_t item) { return uint32_t(item >> 32); };
+    // The walk only decides what becomes of each edge. The costs come
+    // next, one after the other with nothing in between, so that the
+    // reads of one overlap those of the next; the heap then takes the
+    // removals and the new costs in the walk's order, which fixes where
+    // equal costs stand.
     std::vector<uint32_t>& moving = mMoving;
     moving.clear();
+    mSteps.clear();
+    auto recostLater = [&](uint64_t item) { mSteps.push_back({edgeOf(item), neighbour(item), true}); };
     size_t i = 0, j = 0;
     while (i < mKeptList.size() && j < mGoneList.size()) {
         const uint32_t a = neighbour(mKeptList[i]);
         const uint32_t b = neighbour(mGoneList[j]);
         if (a == b) {
             mVertexEdges[b].erase(edgeOf(mGoneList[j]));
-            mHeap->remove(edgeOf(mGoneList[j]));
-            recost(edgeOf(mKeptList[i]));
+            mSteps.push_back({edgeOf(mGoneList[j]), b, false});
+            recostLater(mKeptList[i]);
             ++i;
             ++j;
         } else if (a < b) {
-            recost(edgeOf(mKeptList[i++]));
+            recostLater(mKeptList[i++]);
         } else {
-            recost(edgeOf(mGoneList[j]));
+            recostLater(mGoneList[j]);
             moving.push_back(edgeOf(mGoneList[j++]));
         }
     }
     for (; i < mKeptList.size(); ++i)
-        recost(edgeOf(mKeptList[i]));
+        recostLater(mKeptList[i]);
     for (; j < mGoneList.size(); ++j) {
-        recost(edgeOf(mGoneList[j]));
+        recostLater(mGoneList[j]);
         moving.push_back(edgeOf(mGoneList[j]));
+    }
+    // The fold-over tests read the corners of every triangle around each
+    // neighbour: the triangles asked for above have had the walk's time
+    // to arrive.
+    const char* positions = reinterpret_cast<const char*>(buffer.PositionTuple(0));
+    const ptrdiff_t stride = buffer.GetVertexSizeByte();
+    for (const Step& step : mSteps)
+        if (step.recost)
+            for (const uint32_t t : mVertexTriangles[step.neighbour])
+                for (const uint32_t v : mTriangles[t])
+                    __builtin_prefetch(positions + ptrdiff_t(v) * stride);
+    double position[3];
+    for (Step& step : mSteps)
+        if (step.recost)
+            step.cost = float(mMetric.estimateEdgeCost(step.edge, mMesh, mEdges, mParent, mVertexTriangles,
+                                                       mTriangles, mRing, position));
+    for (const Step& step : mSteps) {
+        if (step.recost)
+            mHeap->update(step.edge, step.cost);
+        else
+            mHeap->remove(step.edge);
     }
     mVertexEdges[kept].insert(moving.begin(), moving.end());
     mVertexEdges[gone].clear();

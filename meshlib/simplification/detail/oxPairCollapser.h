@@ -56,8 +56,6 @@ public:
     uint32_t triangleCount() const { return uint32_t(mTriangles.size()); }
 
 private:
-    void recost(uint32_t edge);
-
     oxTriMesh& mMesh;
     oxBalancedQuadricErrorMetric<double>& mMetric;
     std::vector<std::array<uint32_t, 3>> mTriangles;
@@ -70,6 +68,14 @@ private:
     // Scratch of the neighbour lists, kept between collapses.
     std::vector<uint64_t> mKeptList, mGoneList, mScratch;
     std::vector<uint32_t> mRemoval, mMoving;
+    // What the merge walk of one collapse does to each edge, in its order.
+    struct Step {
+        uint32_t edge;
+        uint32_t neighbour; // its end other than the kept vertex
+        bool recost;        // else it leaves the heap
+        float cost = 0.0f;
+    };
+    std::vector<Step> mSteps;
     oxBalancedQuadricErrorMetric<double>::Ring mRing;
 };
 

@@ -93,6 +93,13 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
 {
     Collapse out;
     const auto top = mHeap->pop();
+    // The next collapse starts on records far from this one's, each read
+    // waiting on the one before. The heap's new top is most often the next
+    // edge taken (a new cost here seldom undercuts it): its records are
+    // asked for in steps through this collapse.
+    const uint32_t guess = mHeap->empty() ? kNoEdge : mHeap->top().key;
+    if (guess != kNoEdge)
+        __builtin_prefetch(&mEdges[guess]);
     const uint32_t e = top.key;
     out.cost = top.cost;
     out.first = root(mEdges[e].first);
@@ -181,6 +188,18 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
         mScratch.resize(list.size());
         radixSortByKey(list.data(), mScratch.data(), list.size());
     };
+    const char* positions = reinterpret_cast<const char*>(buffer.PositionTuple(0));
+    const ptrdiff_t stride = buffer.GetVertexSizeByte();
+    // A guessed edge at gone names it until the lists below map it: its
+    // records are then asked for in vain, which costs nothing but a read.
+    if (guess != kNoEdge)
+        for (const uint32_t v : {mEdges[guess].first, mEdges[guess].second}) {
+            __builtin_prefetch(&mParent[v]);
+            __builtin_prefetch(&mVertexTriangles[v]);
+            __builtin_prefetch(&mVertexEdges[v]);
+            __builtin_prefetch(positions + ptrdiff_t(v) * stride);
+            mMetric.prefetchVertex(v);
+        }
     listOf(mVertexEdges[kept], mKeptList);
     listOf(mVertexEdges[gone], mGoneList);
     // Every edge of both lists is re-costed or dropped below, in the heap
@@ -237,8 +256,6 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     // The fold-over tests read the corners of every triangle around each
     // neighbour: the triangles asked for above have had the walk's time
     // to arrive.
-    const char* positions = reinterpret_cast<const char*>(buffer.PositionTuple(0));
-    const ptrdiff_t stride = buffer.GetVertexSizeByte();
     for (const Step& step : mSteps)
         if (step.recost)
             for (const uint32_t t : mVertexTriangles[step.neighbour])
@@ -257,6 +274,13 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     }
     mVertexEdges[kept].insert(moving.begin(), moving.end());
     mVertexEdges[gone].clear();
+    if (guess != kNoEdge)
+        for (const uint32_t v : {mEdges[guess].first, mEdges[guess].second}) {
+            for (const uint32_t t : mVertexTriangles[v])
+                __builtin_prefetch(&mTriangles[t]);
+            for (const uint32_t edge : mVertexEdges[v])
+                __builtin_prefetch(&mEdges[edge]);
+        }
     return out;
 }
 

@@ -56,6 +56,8 @@ public:
     uint32_t triangleCount() const { return uint32_t(mTriangles.size()); }
 
 private:
+    static constexpr uint32_t kNoEdge = 0xFFFFFFFFu;
+
     oxTriMesh& mMesh;
     oxBalancedQuadricErrorMetric<double>& mMetric;
     std::vector<std::array<uint32_t, 3>> mTriangles;

@@ -261,6 +261,13 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
             for (const uint32_t t : mVertexTriangles[step.neighbour])
                 for (const uint32_t v : mTriangles[t])
                     __builtin_prefetch(positions + ptrdiff_t(v) * stride);
+    if (guess != kNoEdge)
+        for (const uint32_t v : {mEdges[guess].first, mEdges[guess].second}) {
+            for (const uint32_t t : mVertexTriangles[v])
+                __builtin_prefetch(&mTriangles[t]);
+            for (const uint32_t edge : mVertexEdges[v])
+                __builtin_prefetch(&mEdges[edge]);
+        }
     double position[3];
     for (Step& step : mSteps)
         if (step.recost)
@@ -275,12 +282,13 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     mVertexEdges[kept].insert(moving.begin(), moving.end());
     mVertexEdges[gone].clear();
     if (guess != kNoEdge)
-        for (const uint32_t v : {mEdges[guess].first, mEdges[guess].second}) {
-            for (const uint32_t t : mVertexTriangles[v])
-                __builtin_prefetch(&mTriangles[t]);
-            for (const uint32_t edge : mVertexEdges[v])
-                __builtin_prefetch(&mEdges[edge]);
-        }
+        for (const uint32_t v : {mEdges[guess].first, mEdges[guess].second})
+            for (const uint32_t edge : mVertexEdges[v]) {
+                const uint32_t other = mEdges[edge].first ^ mEdges[edge].second ^ v;
+                mHeap->prefetchPosition(edge);
+                mMetric.prefetchVertex(other);
+                __builtin_prefetch(&mVertexTriangles[other]);
+            }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "meshlib/simplification/oxBalancedQuadricErrorMetric.h"
 
 #include "meshlib/core/detail/oxMeshAccess.h"
+#include "meshlib/simplification/detail/oxSideBuckets.h"
 
 #include "addons/box/oxBBox.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -55,18 +56,9 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
         q.weight = 1.0;
     }
 
-    // Every use of an edge as its (smaller, larger) pair in one key; after
-    // sorting, an edge used once is an open boundary.
     const int count = detail::triangleCount(mesh);
-    std::vector<uint64_t> uses;
-    reserveHuge(uses, size_t(count) * 3);
     for (int t = 0; t < count; ++t) {
         const auto c = detail::corners(mesh, t);
-        for (const auto& [i, j] : {std::pair{c[0], c[1]}, std::pair{c[1], c[2]}, std::pair{c[0], c[2]}}) {
-            if (i == j)
-                continue;
-            uses.push_back((uint64_t(std::min(i, j)) << 32) | std::max(i, j));
-        }
         const Vec3 pi = detail::position(mesh, c[0]) - center;
         const Vec3 pj = detail::position(mesh, c[1]) - center;
         const Vec3 pk = detail::position(mesh, c[2]) - center;
@@ -79,32 +71,37 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
         for (const uint32_t v : c)
             addOuter(mQuadrics[v], u.X(), u.Y(), u.Z(), area);
     }
-    std::sort(uses.begin(), uses.end());
-    for (size_t u = 0; u < uses.size();) {
-        size_t next = u + 1;
-        while (next < uses.size() && uses[next] == uses[u])
-            ++next;
-        const bool open = next - u == 1;
-        const std::pair<uint32_t, uint32_t> key{uint32_t(uses[u] >> 32), uint32_t(uses[u])};
-        u = next;
-        if (!open)
-            continue;
-        const Vec3 d = (detail::position(mesh, key.first) - center) - (detail::position(mesh, key.second) - center);
-        const float length = std::sqrt(d.Dot(d));
-        // A boundary edge of zero length has no direction to hold.
-        if (!(length > 0.0f))
-            continue;
-        const double w = double(length) * 10.0;
-        const float r = float(1.0 / w);
-        const double tx = d.X() * r, ty = d.Y() * r, tz = d.Z() * r;
-        for (const uint32_t v : {key.first, key.second}) {
-            tBalancedQuadric& q = mQuadrics[v];
-            q.A[0] += (1.0 - tx * tx) * w;
-            q.A[1] += -tx * ty * w;
-            q.A[2] += -tx * tz * w;
-            q.A[3] += (1.0 - ty * ty) * w;
-            q.A[4] += -ty * tz * w;
-            q.A[5] += (1.0 - tz * tz) * w;
+    // Every use of an edge as its (smaller, larger) pair, in pair order: an
+    // edge used once is an open boundary.
+    detail::oxSideBuckets sides(mesh, uint32_t(vertices));
+    for (uint32_t first = 0; first < uint32_t(vertices); ++first) {
+        for (const uint32_t* u = sides.begin(first); u != sides.end(first);) {
+            const uint32_t* next = u + 1;
+            while (next != sides.end(first) && *next == *u)
+                ++next;
+            const bool open = next - u == 1;
+            const std::pair<uint32_t, uint32_t> key{first, *u};
+            u = next;
+            if (!open)
+                continue;
+            const Vec3 d =
+                (detail::position(mesh, key.first) - center) - (detail::position(mesh, key.second) - center);
+            const float length = std::sqrt(d.Dot(d));
+            // A boundary edge of zero length has no direction to hold.
+            if (!(length > 0.0f))
+                continue;
+            const double w = double(length) * 10.0;
+            const float r = float(1.0 / w);
+            const double tx = d.X() * r, ty = d.Y() * r, tz = d.Z() * r;
+            for (const uint32_t v : {key.first, key.second}) {
+                tBalancedQuadric& q = mQuadrics[v];
+                q.A[0] += (1.0 - tx * tx) * w;
+                q.A[1] += -tx * ty * w;
+                q.A[2] += -tx * tz * w;
+                q.A[3] += (1.0 - ty * ty) * w;
+                q.A[4] += -ty * tz * w;
+                q.A[5] += (1.0 - tz * tz) * w;
+            }
         }
     }
     reserveHuge(costs, edges.size());

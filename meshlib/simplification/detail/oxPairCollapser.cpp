@@ -1,4 +1,5 @@
 #include "meshlib/simplification/detail/oxPairCollapser.h"
+#include "meshlib/simplification/detail/oxSideBuckets.h"
 
 #include "meshlib/core/detail/oxMeshAccess.h"
 #include "meshlib/core/oxMeshProcessing.h"
@@ -26,67 +27,31 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
     mTriangles.assign(static_cast<size_t>(T), {0u, 0u, 0u});
     reserveHuge(mVertexTriangles, vertices);
     mVertexTriangles.resize(vertices);
-    // Each side's larger end in a bucket of its smaller end (a counting
-    // sort by the smaller end), then each bucket, a handful of ends, sorted
-    // and made unique: the pairs in lexicographic order, without sorting
-    // every side as one key.
-    auto sidesOf = [&](int t, auto&& take) {
+    for (int t = 0; t < T; ++t) {
         const auto c = corners(mesh, t);
         // Corners outside the buffer make no pair and no triangle.
         if (c[0] >= vertices || c[1] >= vertices || c[2] >= vertices)
-            return false;
-        for (const auto& [a, b] : {std::pair{c[0], c[1]}, std::pair{c[1], c[2]}, std::pair{c[2], c[0]}})
-            if (a != b)
-                take(std::min(a, b), std::max(a, b));
-        return true;
-    };
-    std::vector<uint32_t> bucket(size_t(vertices) + 1, 0u);
-    for (int t = 0; t < T; ++t) {
-        if (!sidesOf(t, [&](uint32_t a, uint32_t) { ++bucket[a + 1]; }))
             continue;
-        const auto c = corners(mesh, t);
         if (c[0] != c[1] && c[1] != c[2] && c[0] != c[2]) {
             mTriangles[size_t(t)] = c;
             for (const uint32_t v : c)
                 mVertexTriangles[v].insert(uint32_t(t));
         }
     }
-    for (uint32_t v = 0; v < vertices; ++v)
-        bucket[v + 1] += bucket[v];
-    std::vector<uint32_t> larger;
-    reserveHuge(larger, bucket[vertices]);
-    larger.resize(bucket[vertices]);
     {
-        std::vector<uint32_t> next(bucket.begin(), bucket.end() - 1);
-        for (int t = 0; t < T; ++t)
-            (void)sidesOf(t, [&](uint32_t a, uint32_t b) { larger[next[a]++] = b; });
+        // Each pair once, in the buckets' order.
+        oxSideBuckets sides(mesh, vertices);
+        auto eachPair = [&](auto&& take) {
+            for (uint32_t v = 0; v < vertices; ++v)
+                for (const uint32_t* w = sides.begin(v); w != sides.end(v); ++w)
+                    if (w == sides.begin(v) || *w != *(w - 1))
+                        take(v, *w);
+        };
+        size_t edges = 0;
+        eachPair([&](uint32_t, uint32_t) { ++edges; });
+        reserveHuge(mEdges, edges);
+        eachPair([&](uint32_t a, uint32_t b) { mEdges.push_back({a, b}); });
     }
-    size_t edges = 0;
-    std::vector<uint32_t> unique(size_t(vertices), 0u);
-    for (uint32_t v = 0; v < vertices; ++v) {
-        uint32_t* first = larger.data() + bucket[v];
-        uint32_t* last = larger.data() + bucket[v + 1];
-        if (last - first <= 16) {
-            for (uint32_t* i = first + 1; i < last; ++i) {
-                const uint32_t item = *i;
-                uint32_t* k = i;
-                for (; k > first && *(k - 1) > item; --k)
-                    *k = *(k - 1);
-                *k = item;
-            }
-        } else {
-            std::sort(first, last);
-        }
-        unique[v] = uint32_t(std::unique(first, last) - first);
-        edges += unique[v];
-    }
-    reserveHuge(mEdges, edges);
-    mEdges.resize(edges);
-    size_t e = 0;
-    for (uint32_t v = 0; v < vertices; ++v)
-        for (uint32_t k = 0; k < unique[v]; ++k)
-            mEdges[e++] = {v, larger[bucket[v] + k]};
-    larger = std::vector<uint32_t>();
     if (pairTolerance > 0.0f) {
         std::set<std::pair<uint32_t, uint32_t>> pairs(mEdges.begin(), mEdges.end());
         oxMeshProcessing::FindCloseVertexPairs(mesh, pairs, pairTolerance, progress);

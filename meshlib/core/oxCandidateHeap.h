@@ -3,6 +3,7 @@
 #include "system/oxAssert.h"
 #include "system/oxHugePages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -121,6 +122,13 @@ public:
         __builtin_prefetch(&mEntries[at]);
         if (at > 0)
             __builtin_prefetch(&mEntries[(at - 1) / kWays]);
+        // A new cost moves the entry down as often as up: its children,
+        // which may straddle two lines.
+        const size_t first = size_t(at) * kWays + 1;
+        if (first < mEntries.size()) {
+            __builtin_prefetch(&mEntries[first]);
+            __builtin_prefetch(&mEntries[std::min(first + kWays, mEntries.size()) - 1]);
+        }
     }
     // Takes the cheapest entry off; only while not empty.
     Entry pop()

@@ -81,13 +81,14 @@ double evaluateQuadric(const tBalancedQuadric& q, const double x[3])
 
 namespace {
 
-// The regularised minimiser's offset from the record's origin.
-void minimizerOffset(const tBalancedQuadric& q, double y[3])
+// The regularised minimiser's offset from the origin of a quadric with
+// these A and b.
+void minimizerOffset(const double (&qA)[6], const double (&qb)[3], double y[3])
 {
     double A[6];
     double b[3];
-    std::copy(q.A, q.A + 6, A);
-    std::copy(q.b, q.b + 3, b);
+    std::copy(qA, qA + 6, A);
+    std::copy(qb, qb + 3, b);
     const double t = (A[0] + A[3] + A[5]) * 0.333333333333333;
     if (t > 0.0) {
         for (double& a : A)
@@ -122,12 +123,39 @@ void minimizerOffset(const tBalancedQuadric& q, double y[3])
     }
 }
 
+// The merge up to its minimiser: the sum's A, its b and c about the
+// weighted mean of the origins o, and the minimiser. The caller starts b
+// and c at zero.
+void mergeAboutMean(const tBalancedQuadric& qa, const tBalancedQuadric& qb, double& weight, double (&o)[3],
+                    double (&A)[6], double (&b)[3], double& c, double (&x)[3])
+{
+    weight = qa.weight + qb.weight;
+    for (int i = 0; i < 3; ++i)
+        o[i] = weight != 0.0 ? (qa.weight * qa.origin[i] + qb.weight * qb.origin[i]) / weight
+                             : 0.5 * (qa.origin[i] + qb.origin[i]);
+    for (int i = 0; i < 6; ++i)
+        A[i] = qa.A[i] + qb.A[i];
+    for (const tBalancedQuadric* k : {&qa, &qb}) {
+        // Re-expressed about o: the same function, another origin.
+        const double d[3] = {o[0] - k->origin[0], o[1] - k->origin[1], o[2] - k->origin[2]};
+        double ad[3];
+        multiply(k->A, d, ad);
+        for (int i = 0; i < 3; ++i)
+            b[i] += k->b[i] - ad[i];
+        c += dot(d, ad) - 2.0 * dot(k->b, d) + k->c;
+    }
+    double y[3];
+    minimizerOffset(A, b, y);
+    for (int i = 0; i < 3; ++i)
+        x[i] = o[i] + y[i];
+}
+
 } // namespace
 
 void minimizeQuadric(const tBalancedQuadric& q, double minimizer[3], double& result)
 {
     double y[3];
-    minimizerOffset(q, y);
+    minimizerOffset(q.A, q.b, y);
     for (int i = 0; i < 3; ++i)
         minimizer[i] = q.origin[i] + y[i];
     result = value(q.A, q.b, q.c, y);
@@ -136,27 +164,8 @@ void minimizeQuadric(const tBalancedQuadric& q, double minimizer[3], double& res
 tBalancedQuadric mergeQuadrics(const tBalancedQuadric& qa, const tBalancedQuadric& qb)
 {
     tBalancedQuadric m;
-    m.weight = qa.weight + qb.weight;
-    double o[3];
-    for (int i = 0; i < 3; ++i)
-        o[i] = m.weight != 0.0 ? (qa.weight * qa.origin[i] + qb.weight * qb.origin[i]) / m.weight
-                               : 0.5 * (qa.origin[i] + qb.origin[i]);
-    for (int i = 0; i < 6; ++i)
-        m.A[i] = qa.A[i] + qb.A[i];
-    m.c = 0.0;
-    for (const tBalancedQuadric* k : {&qa, &qb}) {
-        // Re-expressed about o: the same function, another origin.
-        const double d[3] = {o[0] - k->origin[0], o[1] - k->origin[1], o[2] - k->origin[2]};
-        double ad[3];
-        multiply(k->A, d, ad);
-        for (int i = 0; i < 3; ++i)
-            m.b[i] += k->b[i] - ad[i];
-        m.c += dot(d, ad) - 2.0 * dot(k->b, d) + k->c;
-    }
-    std::copy(o, o + 3, m.origin);
-    double y[3];
-    minimizerOffset(m, y);
-    const double x[3] = {m.origin[0] + y[0], m.origin[1] + y[1], m.origin[2] + y[2]};
+    double o[3], x[3];
+    mergeAboutMean(qa, qb, m.weight, o, m.A, m.b, m.c, x);
     const double delta[3] = {x[0] - o[0], x[1] - o[1], x[2] - o[2]};
     double aDelta[3];
     multiply(m.A, delta, aDelta);
@@ -167,6 +176,18 @@ tBalancedQuadric mergeQuadrics(const tBalancedQuadric& qa, const tBalancedQuadri
           (aDelta[2] - 2.0 * bOld[2]) * delta[2] + m.c;
     std::copy(x, x + 3, m.origin);
     return m;
+}
+
+double mergedMinimum(const tBalancedQuadric& qa, const tBalancedQuadric& qb, double minimizer[3])
+{
+    double weight, o[3], A[6], b[3] = {0.0, 0.0, 0.0}, c = 0.0, x[3];
+    mergeAboutMean(qa, qb, weight, o, A, b, c, x);
+    const double delta[3] = {x[0] - o[0], x[1] - o[1], x[2] - o[2]};
+    double aDelta[3];
+    multiply(A, delta, aDelta);
+    std::copy(x, x + 3, minimizer);
+    return (aDelta[0] - 2.0 * b[0]) * delta[0] + (aDelta[1] - 2.0 * b[1]) * delta[1] +
+           (aDelta[2] - 2.0 * b[2]) * delta[2] + c;
 }
 
 } // namespace ox

@@ -24,6 +24,10 @@ OX_MESHLIB_API void minimizeQuadric(const tBalancedQuadric& q, double minimizer[
 // The sum of both quadrics, expressed about its own regularised minimiser
 // (so its c is the sum's value there), with the sum of the weights.
 OX_MESHLIB_API tBalancedQuadric mergeQuadrics(const tBalancedQuadric& a, const tBalancedQuadric& b);
+// What an edge's cost needs of mergeQuadrics(a, b), to the same bits: its
+// origin (in `minimizer`) and its c, returned. The rest of the record is
+// not worked out.
+double mergedMinimum(const tBalancedQuadric& a, const tBalancedQuadric& b, double minimizer[3]);
 // The quadric's value at a point of the records' frame.
 OX_MESHLIB_API double evaluateQuadric(const tBalancedQuadric& q, const double x[3]);
 

@@ -1,6 +1,7 @@
 #include "meshlib/simplification/oxBalancedQuadricErrorMetric.h"
 
 #include "meshlib/core/detail/oxMeshAccess.h"
+#include "meshlib/simplification/detail/oxSideBuckets.h"
 
 #include "addons/box/oxBBox.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -55,18 +56,9 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
         q.weight = 1.0;
     }
 
-    // Every use of an edge as its (smaller, larger) pair in one key; after
-    // sorting, an edge used once is an open boundary.
     const int count = detail::triangleCount(mesh);
-    std::vector<uint64_t> uses;
-    reserveHuge(uses, size_t(count) * 3);
     for (int t = 0; t < count; ++t) {
         const auto c = detail::corners(mesh, t);
-        for (const auto& [i, j] : {std::pair{c[0], c[1]}, std::pair{c[1], c[2]}, std::pair{c[0], c[2]}}) {
-            if (i == j)
-                continue;
-            uses.push_back((uint64_t(std::min(i, j)) << 32) | std::max(i, j));
-        }
         const Vec3 pi = detail::position(mesh, c[0]) - center;
         const Vec3 pj = detail::position(mesh, c[1]) - center;
         const Vec3 pk = detail::position(mesh, c[2]) - center;
@@ -79,32 +71,37 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
         for (const uint32_t v : c)
             addOuter(mQuadrics[v], u.X(), u.Y(), u.Z(), area);
     }
-    std::sort(uses.begin(), uses.end());
-    for (size_t u = 0; u < uses.size();) {
-        size_t next = u + 1;
-        while (next < uses.size() && uses[next] == uses[u])
-            ++next;
-        const bool open = next - u == 1;
-        const std::pair<uint32_t, uint32_t> key{uint32_t(uses[u] >> 32), uint32_t(uses[u])};
-        u = next;
-        if (!open)
-            continue;
-        const Vec3 d = (detail::position(mesh, key.first) - center) - (detail::position(mesh, key.second) - center);
-        const float length = std::sqrt(d.Dot(d));
-        // A boundary edge of zero length has no direction to hold.
-        if (!(length > 0.0f))
-            continue;
-        const double w = double(length) * 10.0;
-        const float r = float(1.0 / w);
-        const double tx = d.X() * r, ty = d.Y() * r, tz = d.Z() * r;
-        for (const uint32_t v : {key.first, key.second}) {
-            tBalancedQuadric& q = mQuadrics[v];
-            q.A[0] += (1.0 - tx * tx) * w;
-            q.A[1] += -tx * ty * w;
-            q.A[2] += -tx * tz * w;
-            q.A[3] += (1.0 - ty * ty) * w;
-            q.A[4] += -ty * tz * w;
-            q.A[5] += (1.0 - tz * tz) * w;
+    // Every use of an edge as its (smaller, larger) pair, in pair order: an
+    // edge used once is an open boundary.
+    detail::oxSideBuckets sides(mesh, uint32_t(vertices));
+    for (uint32_t first = 0; first < uint32_t(vertices); ++first) {
+        for (const uint32_t* u = sides.begin(first); u != sides.end(first);) {
+            const uint32_t* next = u + 1;
+            while (next != sides.end(first) && *next == *u)
+                ++next;
+            const bool open = next - u == 1;
+            const std::pair<uint32_t, uint32_t> key{first, *u};
+            u = next;
+            if (!open)
+                continue;
+            const Vec3 d =
+                (detail::position(mesh, key.first) - center) - (detail::position(mesh, key.second) - center);
+            const float length = std::sqrt(d.Dot(d));
+            // A boundary edge of zero length has no direction to hold.
+            if (!(length > 0.0f))
+                continue;
+            const double w = double(length) * 10.0;
+            const float r = float(1.0 / w);
+            const double tx = d.X() * r, ty = d.Y() * r, tz = d.Z() * r;
+            for (const uint32_t v : {key.first, key.second}) {
+                tBalancedQuadric& q = mQuadrics[v];
+                q.A[0] += (1.0 - tx * tx) * w;
+                q.A[1] += -tx * ty * w;
+                q.A[2] += -tx * tz * w;
+                q.A[3] += (1.0 - ty * ty) * w;
+                q.A[4] += -ty * tz * w;
+                q.A[5] += (1.0 - tz * tz) * w;
+            }
         }
     }
     reserveHuge(costs, edges.size());
@@ -144,15 +141,14 @@ struct PositionArray {
 bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t other, const Vec3& merged,
                                                      const oxTriMesh& mesh, const Parents& parent,
                                                      const TriangleSets& vertexTriangles, const Triangles& triangles,
-                                                     const char* message) const
+                                                     bool rootsOnly, const char* message) const
 {
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
     const PositionArray positions(mesh);
     auto at = [&](uint32_t v) { return (positions[v] - center) / mScale; };
+    auto rootOf = [&](uint32_t v) { return rootsOnly ? v : detail::rootOf(parent, v); };
     for (const uint32_t t : vertexTriangles[around]) {
-        const std::array<uint32_t, 3> r = {detail::rootOf(parent, triangles[t][0]),
-                                           detail::rootOf(parent, triangles[t][1]),
-                                           detail::rootOf(parent, triangles[t][2])};
+        const std::array<uint32_t, 3> r = {rootOf(triangles[t][0]), rootOf(triangles[t][1]), rootOf(triangles[t][2])};
         if (r[0] != around && r[1] != around && r[2] != around)
             std::cout << message << std::endl;
         if (r[0] == other || r[1] == other || r[2] == other)
@@ -186,7 +182,7 @@ void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxT
         RingTriangle entry;
         uint32_t* r = entry.roots;
         for (int k = 0; k < 3; ++k)
-            r[k] = detail::rootOf(parent, triangles[t][size_t(k)]);
+            r[k] = ring.rootsOnly ? triangles[t][size_t(k)] : detail::rootOf(parent, triangles[t][size_t(k)]);
         if ((r[0] != vertex && r[1] != vertex && r[2] != vertex) || r[0] == r[1] || r[1] == r[2] || r[0] == r[2]) {
             ring.usable = false;
             return;
@@ -220,7 +216,8 @@ bool oxBalancedQuadricErrorMetric<double>::sideTurnsOver(uint32_t around, uint32
 {
     if (ring && ring->usable && ring->vertex == around)
         return turnsOver(*ring, other, merged);
-    return turnsOver(around, other, merged, mesh, parent, vertexTriangles, triangles, message);
+    return turnsOver(around, other, merged, mesh, parent, vertexTriangles, triangles, ring && ring->rootsOnly,
+                     message);
 }
 
 double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges,
@@ -238,15 +235,16 @@ double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, con
                                                               const Triangles& triangles, const Ring& ring,
                                                               double position[3]) const
 {
-    const uint32_t r0 = detail::rootOf(parent, edges[edge].first);
-    const uint32_t r1 = detail::rootOf(parent, edges[edge].second);
-    const tBalancedQuadric merged = mergeQuadrics(mQuadrics[r0], mQuadrics[r1]);
-    const Vec3 p{float(merged.origin[0]), float(merged.origin[1]), float(merged.origin[2])};
+    const uint32_t r0 = ring.rootsOnly ? edges[edge].first : detail::rootOf(parent, edges[edge].first);
+    const uint32_t r1 = ring.rootsOnly ? edges[edge].second : detail::rootOf(parent, edges[edge].second);
+    double origin[3];
+    const double cost = mergedMinimum(mQuadrics[r0], mQuadrics[r1], origin);
+    const Vec3 p{float(origin[0]), float(origin[1]), float(origin[2])};
     const bool over = sideTurnsOver(r0, r1, p, mesh, parent, vertexTriangles, triangles, &ring, "error0") ||
                       sideTurnsOver(r1, r0, p, mesh, parent, vertexTriangles, triangles, &ring, "error1");
     for (int i = 0; i < 3; ++i)
         position[i] = double(mScale * p[i] + mCenter[i]);
-    return over ? std::numeric_limits<double>::infinity() : merged.c;
+    return over ? std::numeric_limits<double>::infinity() : cost;
 }
 
 void oxBalancedQuadricErrorMetric<double>::collapseEdge(const std::pair<uint32_t, uint32_t>& edge)

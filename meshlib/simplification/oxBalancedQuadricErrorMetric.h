@@ -56,6 +56,10 @@ public:
         Wm4::Vector3<float> before;
     };
     struct Ring {
+        // Set by a caller that keeps every triangle of the sets with root
+        // corners and every edge with root ends: the root walks, one read
+        // of a scattered parent entry each, are then left out.
+        bool rootsOnly = false;
         uint32_t vertex = 0xFFFFFFFFu;
         // False when a triangle does not touch the vertex or is degenerate:
         // the plain test then runs and reports it.
@@ -74,8 +78,10 @@ public:
     void prefetchVertex(uint32_t v) const
     {
         if (v < mQuadrics.size()) {
+            // A record is longer than a cache line and may touch three.
             const char* record = reinterpret_cast<const char*>(&mQuadrics[v]);
             __builtin_prefetch(record);
+            __builtin_prefetch(record + 64);
             __builtin_prefetch(record + sizeof(tBalancedQuadric) - 1);
         }
     }
@@ -85,7 +91,7 @@ public:
 private:
     bool turnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged, const oxTriMesh& mesh,
                    const Parents& parent, const TriangleSets& vertexTriangles, const Triangles& triangles,
-                   const char* message) const;
+                   bool rootsOnly, const char* message) const;
     bool turnsOver(const Ring& ring, uint32_t other, const Wm4::Vector3<float>& merged) const;
     bool sideTurnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged, const oxTriMesh& mesh,
                        const Parents& parent, const TriangleSets& vertexTriangles, const Triangles& triangles,

@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numeric>
+#include <set>
 
 namespace ox {
 namespace {
@@ -188,6 +192,60 @@ TEST_F(CostDump, LayoutsTruncationAndFailures)
         << "a folder";
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_FALSE(oxMeshProcessing::AppendEdgeCollapseCostsToFile(*g, failing, 0.0f, "/dev/full", nullptr));
+    }
+}
+
+TEST_F(CostDump, CostsFollowThePairOrderWhateverTheTriangleOrder)
+{
+    // A bumpy fan of 24 triangles around vertex 0, listed out of order,
+    // with a repeated triangle and a degenerate one: the edges must come
+    // as the distinct (smaller, larger) pairs in lexicographic order.
+    constexpr uint32_t kRim = 24;
+    MeshData fan;
+    fan.positions.push_back(Vec3(0, 0, 0.5f));
+    for (uint32_t k = 0; k < kRim; ++k) {
+        const float a = 6.2831853f * float(k) / float(kRim);
+        fan.positions.push_back(Vec3(std::cos(a), std::sin(a), 0.1f * float((k * 7) % 5)));
+    }
+    for (uint32_t k = 0; k < kRim; ++k) {
+        const uint32_t j = (k * 5) % kRim; // every rim step once, shuffled
+        fan.indices.insert(fan.indices.end(), {1 + (j + 1) % kRim, 0, 1 + j});
+    }
+    fan.indices.insert(fan.indices.end(), {2, 0, 1, 3, 3, 7});
+    auto g = test::makeGeometry(fan, false);
+
+    std::set<std::pair<uint32_t, uint32_t>> pairs;
+    Metric::Triangles triangles(fan.indices.size() / 3, {0u, 0u, 0u});
+    Metric::TriangleSets sets(fan.positions.size());
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        const std::array<uint32_t, 3> c = {fan.indices[3 * t], fan.indices[3 * t + 1], fan.indices[3 * t + 2]};
+        for (int k = 0; k < 3; ++k)
+            if (c[k] != c[(k + 1) % 3])
+                pairs.insert({std::min(c[k], c[(k + 1) % 3]), std::max(c[k], c[(k + 1) % 3])});
+        if (c[0] != c[1] && c[1] != c[2] && c[0] != c[2]) {
+            triangles[t] = c;
+            for (const uint32_t v : c)
+                sets[v].insert(uint32_t(t));
+        }
+    }
+    const Metric::Edges edges(pairs.begin(), pairs.end());
+    Metric::Parents parent(fan.positions.size());
+    std::iota(parent.begin(), parent.end(), 0u);
+    std::vector<double> costs;
+    Metric reference;
+    reference.init(*g, edges, parent, sets, triangles, costs);
+
+    const std::string file = (mFolder / "fan.bin").string();
+    Metric metric;
+    ASSERT_TRUE(oxMeshProcessing::AppendEdgeCollapseCostsToFile(*g, metric, 0.0f, file, nullptr));
+    const std::vector<uint32_t> written = words(file);
+    ASSERT_EQ(written.size(), 2 + edges.size());
+    EXPECT_EQ(written[1], uint32_t(edges.size()));
+    for (size_t e = 0; e < edges.size(); ++e) {
+        const float cost = std::isfinite(costs[e]) ? float(costs[e]) : std::numeric_limits<float>::max();
+        uint32_t bits;
+        std::memcpy(&bits, &cost, 4);
+        EXPECT_EQ(written[2 + e], bits) << "edge " << edges[e].first << "-" << edges[e].second;
     }
 }
 

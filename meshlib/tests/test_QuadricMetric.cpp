@@ -122,6 +122,41 @@ TEST(QuadricMetric, AMergedRecordIsTheSumOfBothQuadrics)
             EXPECT_NEAR(evaluateQuadric(m, x), sum, 1e-9 * std::max(1.0, std::fabs(sum)));
         }
         EXPECT_NEAR(evaluateQuadric(m, m.origin), m.c, 1e-9) << "c is the value at the record's origin";
+        double origin[3];
+        EXPECT_EQ(mergedMinimum(a, b, origin), m.c) << "an edge's cost is the merged record's c, to the bit";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(origin[i], m.origin[i]);
+    }
+}
+
+TEST(QuadricMetric, OnlyEdgesOfASingleTriangleHoldTheirEnds)
+{
+    // Two triangles on z = 0 sharing the edge 1-2, and a degenerate one
+    // naming the pair 0-3 twice: the shared edge and 0-3 add no term, each
+    // of the other four its w (I - t t') with w = 10 |d| and t = d / w.
+    test::MeshData quad;
+    quad.positions = {Vec3(0, 0, 0), Vec3(2, 0, 0), Vec3(0, 1, 0), Vec3(2, 1, 0)};
+    quad.indices = {0, 1, 2, 2, 1, 3, 0, 0, 3};
+    auto geometry = test::makeGeometry(quad);
+    Connectivity c(quad);
+    Metric metric;
+    metric.init(*geometry, c.edges, c.parent, c.vertexTriangles, c.triangles, c.costs);
+    for (uint32_t v = 0; v < 4; ++v) {
+        double expected[6] = {0, 0, 0, 0, 0, 0};
+        // Both triangles have area 1 and normal +-z: one plane term each.
+        expected[5] += v == 1 || v == 2 ? 2.0 : 1.0;
+        for (const auto& [p, q] : {std::pair{0u, 1u}, std::pair{0u, 2u}, std::pair{1u, 3u}, std::pair{2u, 3u}}) {
+            if (v != p && v != q)
+                continue;
+            const Vec3 d = quad.positions[p] - quad.positions[q];
+            const double w = 10.0 * d.Length();
+            const double t[3] = {d.X() / w, d.Y() / w, d.Z() / w};
+            const int row[6] = {0, 0, 0, 1, 1, 2}, column[6] = {0, 1, 2, 1, 2, 2};
+            for (int k = 0; k < 6; ++k)
+                expected[k] += ((row[k] == column[k] ? 1.0 : 0.0) - t[row[k]] * t[column[k]]) * w;
+        }
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(metric.quadrics()[v].A[k], expected[k], 1e-6) << "vertex " << v << " entry " << k;
     }
 }
 

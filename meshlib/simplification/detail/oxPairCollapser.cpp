@@ -1,10 +1,12 @@
 #include "meshlib/simplification/detail/oxPairCollapser.h"
+#include "meshlib/simplification/detail/oxSideBuckets.h"
 
 #include "meshlib/core/detail/oxMeshAccess.h"
 #include "meshlib/core/oxMeshProcessing.h"
 #include "meshlib/core/oxRadixSortByKey.h"
 
 #include "scenegraph/buffers/oxVertexBuffer.h"
+#include "system/oxAssert.h"
 #include "system/oxHugePages.h"
 
 #include <algorithm>
@@ -25,31 +27,31 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
     mTriangles.assign(static_cast<size_t>(T), {0u, 0u, 0u});
     reserveHuge(mVertexTriangles, vertices);
     mVertexTriangles.resize(vertices);
-    // Each side as (smaller << 32 | larger): sorted and made unique, the
-    // keys fall in the pairs' lexicographic order.
-    std::vector<uint64_t> keys;
-    reserveHuge(keys, size_t(T) * 3);
     for (int t = 0; t < T; ++t) {
         const auto c = corners(mesh, t);
         // Corners outside the buffer make no pair and no triangle.
         if (c[0] >= vertices || c[1] >= vertices || c[2] >= vertices)
             continue;
-        for (const auto& [a, b] : {std::pair{c[0], c[1]}, std::pair{c[1], c[2]}, std::pair{c[2], c[0]}})
-            if (a != b)
-                keys.push_back((uint64_t(std::min(a, b)) << 32) | std::max(a, b));
         if (c[0] != c[1] && c[1] != c[2] && c[0] != c[2]) {
             mTriangles[size_t(t)] = c;
             for (const uint32_t v : c)
                 mVertexTriangles[v].insert(uint32_t(t));
         }
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    reserveHuge(mEdges, keys.size());
-    mEdges.resize(keys.size());
-    for (size_t e = 0; e < keys.size(); ++e)
-        mEdges[e] = {uint32_t(keys[e] >> 32), uint32_t(keys[e])};
-    keys = std::vector<uint64_t>();
+    {
+        // Each pair once, in the buckets' order.
+        oxSideBuckets sides(mesh, vertices);
+        auto eachPair = [&](auto&& take) {
+            for (uint32_t v = 0; v < vertices; ++v)
+                for (const uint32_t* w = sides.begin(v); w != sides.end(v); ++w)
+                    if (w == sides.begin(v) || *w != *(w - 1))
+                        take(v, *w);
+        };
+        size_t edges = 0;
+        eachPair([&](uint32_t, uint32_t) { ++edges; });
+        reserveHuge(mEdges, edges);
+        eachPair([&](uint32_t a, uint32_t b) { mEdges.push_back({a, b}); });
+    }
     if (pairTolerance > 0.0f) {
         std::set<std::pair<uint32_t, uint32_t>> pairs(mEdges.begin(), mEdges.end());
         oxMeshProcessing::FindCloseVertexPairs(mesh, pairs, pairTolerance, progress);
@@ -65,6 +67,9 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
         mVertexEdges[mEdges[e].second].insert(uint32_t(e));
     }
     mMetric.init(mesh, mEdges, mParent, mVertexTriangles, mTriangles, mCosts);
+    // The collapses keep every set's triangles and edges on root vertices
+    // (see collapseCheapest).
+    mRing.rootsOnly = true;
     mHeap = std::make_unique<oxCandidateHeap>(uint32_t(mEdges.size()));
     for (size_t e = 0; e < mEdges.size(); ++e)
         mHeap->append(uint32_t(e), float(mCosts[e]));
@@ -85,17 +90,17 @@ bool oxPairCollapser::canCollapse(float squaredLimit) const
     return !mHeap->empty() && mHeap->top().cost < squaredLimit;
 }
 
-void oxPairCollapser::recost(uint32_t edge)
-{
-    double position[3];
-    mHeap->update(edge, float(mMetric.estimateEdgeCost(edge, mMesh, mEdges, mParent, mVertexTriangles, mTriangles,
-                                                       mRing, position)));
-}
-
 oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
 {
     Collapse out;
     const auto top = mHeap->pop();
+    // The next collapse starts on records far from this one's, each read
+    // waiting on the one before. The heap's new top is most often the next
+    // edge taken (a new cost here seldom undercuts it): its records are
+    // asked for in steps through this collapse.
+    const uint32_t guess = mHeap->empty() ? kNoEdge : mHeap->top().key;
+    if (guess != kNoEdge)
+        __builtin_prefetch(&mEdges[guess]);
     const uint32_t e = top.key;
     out.cost = top.cost;
     out.first = root(mEdges[e].first);
@@ -118,11 +123,19 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     mParent[gone] = kept;
 
     // Triangles: corners mapped to their roots; the degenerate ones go.
+    // Every triangle of a set, and every edge of a vertex's edges, had root
+    // corners and ends before this collapse (each collapse maps all those
+    // of the vertex that stops being a root): gone is the only one whose
+    // root changed, and its entry already names kept, so the root walk and
+    // its write-back reduce to that one replacement.
     mRemoval.clear();
+    auto rootNow = [kept, gone](uint32_t v) { return v == gone ? kept : v; };
     auto remap = [&](uint32_t t) {
         auto& c = mTriangles[t];
-        for (uint32_t& v : c)
-            v = root(v);
+        for (uint32_t& v : c) {
+            OX_ASSERT(mParent[v] == v || v == gone);
+            v = rootNow(v);
+        }
         return c[0] == c[1] || c[1] == c[2] || c[0] == c[2];
     };
     for (const uint32_t t : mVertexTriangles[kept])
@@ -154,7 +167,9 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
     auto listOf = [&](const oxSortedIndexSet& set, std::vector<uint64_t>& list) {
         list.clear();
         for (const uint32_t edge : set) {
-            mEdges[edge] = {root(mEdges[edge].first), root(mEdges[edge].second)};
+            OX_ASSERT(mParent[mEdges[edge].first] == mEdges[edge].first || mEdges[edge].first == gone);
+            OX_ASSERT(mParent[mEdges[edge].second] == mEdges[edge].second || mEdges[edge].second == gone);
+            mEdges[edge] = {rootNow(mEdges[edge].first), rootNow(mEdges[edge].second)};
             const uint32_t neighbour = mEdges[edge].first ^ mEdges[edge].second ^ kept;
             list.push_back(uint64_t(neighbour) | (uint64_t(edge) << 32));
         }
@@ -174,6 +189,18 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
         mScratch.resize(list.size());
         radixSortByKey(list.data(), mScratch.data(), list.size());
     };
+    const char* positions = reinterpret_cast<const char*>(buffer.PositionTuple(0));
+    const ptrdiff_t stride = buffer.GetVertexSizeByte();
+    // A guessed edge at gone names it until the lists below map it: its
+    // records are then asked for in vain, which costs nothing but a read.
+    if (guess != kNoEdge)
+        for (const uint32_t v : {mEdges[guess].first, mEdges[guess].second}) {
+            __builtin_prefetch(&mParent[v]);
+            __builtin_prefetch(&mVertexTriangles[v]);
+            __builtin_prefetch(&mVertexEdges[v]);
+            __builtin_prefetch(positions + ptrdiff_t(v) * stride);
+            mMetric.prefetchVertex(v);
+        }
     listOf(mVertexEdges[kept], mKeptList);
     listOf(mVertexEdges[gone], mGoneList);
     // Every edge of both lists is re-costed or dropped below, in the heap
@@ -195,33 +222,74 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
         }
     auto neighbour = [](uint64_t item) { return uint32_t(item); };
     auto edgeOf = [](uint64_t item) { return uint32_t(item >> 32); };
+    // The walk only decides what becomes of each edge. The costs come
+    // next, one after the other with nothing in between, so that the
+    // reads of one overlap those of the next; the heap then takes the
+    // removals and the new costs in the walk's order, which fixes where
+    // equal costs stand.
     std::vector<uint32_t>& moving = mMoving;
     moving.clear();
+    mSteps.clear();
+    auto recostLater = [&](uint64_t item) { mSteps.push_back({edgeOf(item), neighbour(item), true}); };
     size_t i = 0, j = 0;
     while (i < mKeptList.size() && j < mGoneList.size()) {
         const uint32_t a = neighbour(mKeptList[i]);
         const uint32_t b = neighbour(mGoneList[j]);
         if (a == b) {
             mVertexEdges[b].erase(edgeOf(mGoneList[j]));
-            mHeap->remove(edgeOf(mGoneList[j]));
-            recost(edgeOf(mKeptList[i]));
+            mSteps.push_back({edgeOf(mGoneList[j]), b, false});
+            recostLater(mKeptList[i]);
             ++i;
             ++j;
         } else if (a < b) {
-            recost(edgeOf(mKeptList[i++]));
+            recostLater(mKeptList[i++]);
         } else {
-            recost(edgeOf(mGoneList[j]));
+            recostLater(mGoneList[j]);
             moving.push_back(edgeOf(mGoneList[j++]));
         }
     }
     for (; i < mKeptList.size(); ++i)
-        recost(edgeOf(mKeptList[i]));
+        recostLater(mKeptList[i]);
     for (; j < mGoneList.size(); ++j) {
-        recost(edgeOf(mGoneList[j]));
+        recostLater(mGoneList[j]);
         moving.push_back(edgeOf(mGoneList[j]));
+    }
+    // The fold-over tests read the corners of every triangle around each
+    // neighbour: the triangles asked for above have had the walk's time
+    // to arrive.
+    for (const Step& step : mSteps)
+        if (step.recost)
+            for (const uint32_t t : mVertexTriangles[step.neighbour])
+                for (const uint32_t v : mTriangles[t])
+                    __builtin_prefetch(positions + ptrdiff_t(v) * stride);
+    if (guess != kNoEdge)
+        for (const uint32_t v : {mEdges[guess].first, mEdges[guess].second}) {
+            for (const uint32_t t : mVertexTriangles[v])
+                __builtin_prefetch(&mTriangles[t]);
+            for (const uint32_t edge : mVertexEdges[v])
+                __builtin_prefetch(&mEdges[edge]);
+        }
+    double position[3];
+    for (Step& step : mSteps)
+        if (step.recost)
+            step.cost = float(mMetric.estimateEdgeCost(step.edge, mMesh, mEdges, mParent, mVertexTriangles,
+                                                       mTriangles, mRing, position));
+    for (const Step& step : mSteps) {
+        if (step.recost)
+            mHeap->update(step.edge, step.cost);
+        else
+            mHeap->remove(step.edge);
     }
     mVertexEdges[kept].insert(moving.begin(), moving.end());
     mVertexEdges[gone].clear();
+    if (guess != kNoEdge)
+        for (const uint32_t v : {mEdges[guess].first, mEdges[guess].second})
+            for (const uint32_t edge : mVertexEdges[v]) {
+                const uint32_t other = mEdges[edge].first ^ mEdges[edge].second ^ v;
+                mHeap->prefetchPosition(edge);
+                mMetric.prefetchVertex(other);
+                __builtin_prefetch(&mVertexTriangles[other]);
+            }
     return out;
 }
 

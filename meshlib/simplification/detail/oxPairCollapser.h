@@ -56,7 +56,7 @@ public:
     uint32_t triangleCount() const { return uint32_t(mTriangles.size()); }
 
 private:
-    void recost(uint32_t edge);
+    static constexpr uint32_t kNoEdge = 0xFFFFFFFFu;
 
     oxTriMesh& mMesh;
     oxBalancedQuadricErrorMetric<double>& mMetric;
@@ -70,6 +70,14 @@ private:
     // Scratch of the neighbour lists, kept between collapses.
     std::vector<uint64_t> mKeptList, mGoneList, mScratch;
     std::vector<uint32_t> mRemoval, mMoving;
+    // What the merge walk of one collapse does to each edge, in its order.
+    struct Step {
+        uint32_t edge;
+        uint32_t neighbour; // its end other than the kept vertex
+        bool recost;        // else it leaves the heap
+        float cost = 0.0f;
+    };
+    std::vector<Step> mSteps;
     oxBalancedQuadricErrorMetric<double>::Ring mRing;
 };
 

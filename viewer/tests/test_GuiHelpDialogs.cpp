@@ -22,6 +22,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QUrl>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -355,6 +356,28 @@ TEST_F(GuiHelp, TheWorkflowSetsTheRenderingModeActionByTheStoredEngineBeforeAnyP
     }
     mApplication.getActionManager()->removeAction(&mode);
     mApplication.getSettings().remove(QStringLiteral("engine"));
+}
+
+// Few runs open either box: the window's start makes neither, the first ask
+// makes it and later asks find the same one.
+TEST_F(GuiHelp, TheAboutBoxAndTheShortcutListAreMadeAtTheFirstAskOnly)
+{
+    const auto count = [](auto* typed) {
+        int found = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            found += qobject_cast<decltype(typed)>(widget) != nullptr;
+        return found;
+    };
+    EXPECT_EQ(count(static_cast<AboutWidget*>(nullptr)), 0);
+    EXPECT_EQ(count(static_cast<ShortcutWidget*>(nullptr)), 0);
+    AboutWidget* about = mWindow->getAboutWidget();
+    ShortcutWidget* list = mWindow->getShortcutWidget();
+    ASSERT_NE(about, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(mWindow->getAboutWidget(), about);
+    EXPECT_EQ(mWindow->getShortcutWidget(), list);
+    EXPECT_EQ(count(static_cast<AboutWidget*>(nullptr)), 1);
+    EXPECT_EQ(count(static_cast<ShortcutWidget*>(nullptr)), 1);
 }
 
 // Both boxes as the Help menu opens them.

@@ -70,8 +70,7 @@ KydGeneralSettingsPanel::KydGeneralSettingsPanel(oxDMIApplication* application, 
                                                  QWidget* parent, Qt::WindowFlags flags)
     : KydSettingsPanel(application, settings, parent, flags),
       mForm(std::make_unique<Ui::KydGeneralSettingsPanel>()), mCurrentColor(0.0f, 0.0f, 0.0f, 0.0f),
-      mStartedDeferred(oxDMRenderer::EngineForSetting(settings.value(QStringLiteral("engine")).toString()) ==
-                       oxDMRenderer::DeferredEngine)
+      mStartedDeferred(StartsDeferredEngine(settings))
 {
     mForm->setupUi(this);
     setPanelName(tr("GENERAL"));
@@ -279,9 +278,20 @@ void KydGeneralSettingsPanel::forceRenderingMode(int engine)
     // budgets from the GPU side.
     mForm->GPUMemoryFrame->setVisible(softwareRuns);
     mForm->GPUMemory->setVisible(false);
-    if (mApplication && mApplication->getActionManager())
-        if (kydAction* action = mApplication->getActionManager()->getActionByName(QStringLiteral("renderingMode")))
-            action->setEnabled(mStartedDeferred);
+    EnableRenderingModeAction(mApplication, mStartedDeferred);
+}
+
+bool KydGeneralSettingsPanel::StartsDeferredEngine(const QSettings& settings)
+{
+    return oxDMRenderer::EngineForSetting(settings.value(QStringLiteral("engine")).toString()) ==
+           oxDMRenderer::DeferredEngine;
+}
+
+void KydGeneralSettingsPanel::EnableRenderingModeAction(oxDMIApplication* application, bool startedDeferred)
+{
+    if (application && application->getActionManager())
+        if (kydAction* action = application->getActionManager()->getActionByName(QStringLiteral("renderingMode")))
+            action->setEnabled(startedDeferred);
 }
 
 bool KydGeneralSettingsPanel::hasEngineModifications() const

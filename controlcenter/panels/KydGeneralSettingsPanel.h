@@ -63,6 +63,13 @@ public:
 
     bool hasUnitsModifications() const;
 
+    // The rendering-mode action works only on the OpenGL engine that the
+    // stored "engine" starts: the page enables or disables it whenever it
+    // shows the stored values, and whoever makes the page later than the
+    // action's first use applies the same rule with this.
+    static bool StartsDeferredEngine(const QSettings& settings);
+    static void EnableRenderingModeAction(oxDMIApplication* application, bool startedDeferred);
+
 signals:
     void stateChanged();
 

@@ -97,8 +97,10 @@ public:
     // did not load.
     QQmlEngine* getQmlEngine() const { return mQmlEngine; }
     QQuickItem* getQmlRoot() const { return mQmlRoot; }
-    ShortcutWidget* getShortcutWidget() const { return mShortcutWidget.get(); }
-    AboutWidget* getAboutWidget() const { return mAboutWidget.get(); }
+    // Both dialogs are made when first asked for: few runs open them, and
+    // each is a window of its own to build and polish.
+    ShortcutWidget* getShortcutWidget() const;
+    AboutWidget* getAboutWidget() const;
     KydControlCenter* getKydControlCenter() const { return mControlCenter; }
     KydPanel* getKydPanel() const { return mPanel; }
     SceneGraphTreeWidget* getSceneGraphTreeWidget() const { return mSceneTree; }
@@ -276,8 +278,8 @@ private:
         void operator()(AboutWidget* dialog) const;
     };
     std::unique_ptr<SettingsDialog, CompanionDeleter> mSettingsDialog;
-    std::unique_ptr<ShortcutWidget, CompanionDeleter> mShortcutWidget;
-    std::unique_ptr<AboutWidget, CompanionDeleter> mAboutWidget;
+    mutable std::unique_ptr<ShortcutWidget, CompanionDeleter> mShortcutWidget;
+    mutable std::unique_ptr<AboutWidget, CompanionDeleter> mAboutWidget;
     // Set while closeWidget closes the window itself: any other close event
     // is turned into a closeWidget request.
     bool mClosing = false;

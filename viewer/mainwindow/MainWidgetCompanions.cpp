@@ -31,8 +31,6 @@ void MainWidget::createCompanions()
     mControlCenter->hide();
     mSettingsDialog.reset(new SettingsDialog(mApplication, nullptr, Qt::WindowFlags()));
     mSettingsDialog->hide();
-    mShortcutWidget.reset(new ShortcutWidget(mApplication, Qt::WindowFlags()));
-    mAboutWidget.reset(new AboutWidget(mApplication, nullptr, Qt::WindowFlags()));
     if (mApplication) {
         mTransformationHistory = new TransformationHistoryWidget(mApplication, nullptr, Qt::WindowFlags());
         mTransformationHistory->hide();
@@ -48,6 +46,20 @@ void MainWidget::deleteCompanions()
     mShortcutWidget.reset();
     mAboutWidget.reset();
     mSettingsDialog.reset();
+}
+
+ShortcutWidget* MainWidget::getShortcutWidget() const
+{
+    if (!mShortcutWidget)
+        mShortcutWidget.reset(new ShortcutWidget(mApplication, Qt::WindowFlags()));
+    return mShortcutWidget.get();
+}
+
+AboutWidget* MainWidget::getAboutWidget() const
+{
+    if (!mAboutWidget)
+        mAboutWidget.reset(new AboutWidget(mApplication, nullptr, Qt::WindowFlags()));
+    return mAboutWidget.get();
 }
 
 QWidget* MainWidget::getControlCenter()

@@ -10,6 +10,8 @@
 #include "kernel/application/kydGUIInterface.h"
 #include "kernel/application/oxDMIApplication.h"
 
+#include <QtCore/QEvent>
+
 namespace kyd {
 
 namespace {
@@ -32,6 +34,38 @@ KydControlCenterWorkflow::KydControlCenterWorkflow(oxDMIApplication* application
 {
     if (!mApplication)
         return;
+    // What the General page does to the tool bar's rendering-mode button
+    // when it first shows the stored values cannot wait for the page: the
+    // main window's state buttons are laid out right after the workflows.
+    KydGeneralSettingsPanel::EnableRenderingModeAction(
+        mApplication, KydGeneralSettingsPanel::StartsDeferredEngine(mApplication->getSettings()));
+    mWatchedDialog = settingsDialogOf(mApplication);
+    mWatchedCentre = controlCenterOf(mApplication);
+    for (QWidget* watched : {mWatchedDialog.data(), mWatchedCentre.data()})
+        if (watched)
+            watched->installEventFilter(this);
+}
+
+bool KydControlCenterWorkflow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Compared with the pointers kept, not asked of the main window: the
+    // column's events go on while the window is being deleted. Not on the
+    // dialog's polish: every new widget is polished at the next turn of the
+    // event loop, shown or not, and the dialog's comes during the start.
+    // The pages lie in the dialog's scroll area and the column's frame: made
+    // at the show event, they still come before the first paint and change
+    // neither place's size.
+    if (event->type() == QEvent::Show && (watched == mWatchedDialog.data() || watched == mWatchedCentre.data()))
+        ensurePanels();
+    return QObject::eventFilter(watched, event);
+}
+
+void KydControlCenterWorkflow::ensurePanels()
+{
+    if (mPanelsMade || !mApplication)
+        return;
+    mPanelsMade = true;
+    stopWatching();
     QSettings& settings = mApplication->getSettings();
     mGeneral = new KydGeneralSettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
     mImport = new KydImportSettingsPanel(mApplication, settings, nullptr, Qt::WindowFlags());
@@ -55,6 +89,7 @@ KydControlCenterWorkflow::KydControlCenterWorkflow(oxDMIApplication* application
 // buttons are rebuilt by whoever registers next.
 KydControlCenterWorkflow::~KydControlCenterWorkflow()
 {
+    stopWatching();
     KydControlCenter* centre = controlCenterOf(mApplication);
     SettingsDialog* dialog = settingsDialogOf(mApplication);
     const QPointer<KydSettingsPanel> panels[] = {mPrivacy.data(), mImport.data(), mExport.data(), mGeneral.data()};
@@ -70,6 +105,15 @@ KydControlCenterWorkflow::~KydControlCenterWorkflow()
     }
     for (const QPointer<KydSettingsPanel>& panel : {panels[0], panels[3], panels[1], panels[2]})
         delete panel.data();
+}
+
+void KydControlCenterWorkflow::stopWatching()
+{
+    for (QWidget* watched : {mWatchedDialog.data(), mWatchedCentre.data()})
+        if (watched)
+            watched->removeEventFilter(this);
+    mWatchedDialog = nullptr;
+    mWatchedCentre = nullptr;
 }
 
 void KydControlCenterWorkflow::onAppEvent(kydAppEvent) {}

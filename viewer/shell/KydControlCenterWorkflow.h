@@ -7,6 +7,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+class QWidget;
+
 namespace kyd {
 
 class KydExportSettingsPanel;
@@ -18,7 +20,9 @@ class oxDMIApplication;
 // Puts the viewer's four settings panels (General, Import, Export, Privacy)
 // into the main window's control centre and its settings dialog. Made by the
 // document controller among its workflows, deleted while the main window
-// still exists; the panels are its own.
+// still exists; the panels are its own. They are made when either place is
+// first about to show: most starts open neither, and the four forms cost a
+// tenth of the start.
 class KYD_VIEWER_API KydControlCenterWorkflow : public QObject, public kydAppEventListener {
     Q_OBJECT
 public:
@@ -27,8 +31,19 @@ public:
 
     void onAppEvent(kydAppEvent event) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Makes and registers the panels unless they are there already.
+    void ensurePanels();
+    void stopWatching();
+
     oxDMIApplication* mApplication = nullptr;
+    bool mPanelsMade = false;
+    // The two places whose first showing makes the panels, until then.
+    QPointer<QWidget> mWatchedDialog;
+    QPointer<QWidget> mWatchedCentre;
     // Owned; guarded, since the settings dialog that shows them is their Qt
     // parent and takes them along if it goes first.
     QPointer<KydGeneralSettingsPanel> mGeneral;

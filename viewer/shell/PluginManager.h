@@ -131,8 +131,9 @@ public:
 
     // The splash shows from the kernel objects until the command line is
     // handled, for kSplashMinimumMs at least; finishSplashcreen waits out the
-    // rest (pumping events) and closes it, and returns at once when that time
-    // has passed.
+    // rest and closes it, and returns at once when that time has passed. Its
+    // waits run the event loop: the main window, shown by then, draws its
+    // first frames while the splash is still up, not at the next poll.
     static constexpr int kSplashMinimumMs = 2000;
     static constexpr int kSplashPollMs = 100;
     void showSplashcreen();

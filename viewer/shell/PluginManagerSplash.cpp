@@ -6,9 +6,32 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 
 namespace kyd {
+
+namespace {
+
+// A sleep that serves events as they come: the paints, the engine's timer and
+// the window system's answers each waited for the end of a 100 ms sleep,
+// which held the first frame of the start back by two or three of them.
+void serveEventsFor(int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    (void)loop.exec();
+    // An application asked to quit runs no loop any more: the wait is still
+    // a wait, not a busy turn.
+    if (const qint64 left = ms - waited.elapsed(); left > 0)
+        ox::oxThread::msleep(static_cast<unsigned long>(left));
+}
+
+} // namespace
 
 void PluginManager::SplashDeleter::operator()(KydSplashScreen* splash) const
 {
@@ -26,7 +49,7 @@ void PluginManager::showSplashcreen()
     if (!mSplashNow)
         mSplashNow = [] { return QDateTime::currentMSecsSinceEpoch(); };
     if (!mSplashSleep)
-        mSplashSleep = [](int ms) { ox::oxThread::msleep(ms); };
+        mSplashSleep = serveEventsFor;
     mSplash.reset(new KydSplashScreen(nullptr, Qt::SplashScreen));
     mSplash->getSoftwareNameLabel()->setText(QCoreApplication::translate("KydSplashScreen", "3D TRELK QOR"));
     mSplashShownAt = mSplashNow();

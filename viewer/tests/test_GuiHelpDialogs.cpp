@@ -22,6 +22,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QUrl>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -31,6 +32,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
 namespace kyd::test {
@@ -285,7 +287,7 @@ TEST_F(GuiHelp, TheShortcutListFollowsTheRegisteredActionsOnce)
         mApplication.getActionManager()->removeAction(action);
 }
 
-TEST_F(GuiHelp, TheWorkflowListsTheFourPanelsInBothPlacesUntilItGoes)
+TEST_F(GuiHelp, TheWorkflowListsTheFourPanelsInBothPlacesOnceEitherShowsUntilItGoes)
 {
     KydControlCenter* centre = mWindow->getKydControlCenter();
     auto* dialog = qobject_cast<SettingsDialog*>(mWindow->getSettingsDialog());
@@ -297,13 +299,85 @@ TEST_F(GuiHelp, TheWorkflowListsTheFourPanelsInBothPlacesUntilItGoes)
             list << panel->getPanelName();
         return list;
     };
-    auto workflow = std::make_unique<KydControlCenterWorkflow>(&mApplication);
     const QStringList expected = {"GENERAL", "IMPORT", "EXPORT", "PRIVACY"};
-    EXPECT_EQ(names(centre->getPanels()), expected);
-    EXPECT_EQ(names(dialog->getPanels()), expected);
-    workflow.reset();
-    EXPECT_TRUE(centre->getPanels().empty());
-    EXPECT_TRUE(dialog->getPanels().empty()) << "no page may outlive its panel";
+    // The column first: the dialog then shows pages that were in before its
+    // showing, and sizes and places itself as it did when every start made
+    // them. Shown first, it must end where that showing ended.
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        std::function<void()> hide;
+    } rows[] = {
+        {"the column", [&] { centre->show(); }, [&] { centre->hide(); }},
+        {"the dialog", [&] { dialog->show(); }, [&] { dialog->hide(); }},
+    };
+    QRect dialogWithPagesBefore;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto workflow = std::make_unique<KydControlCenterWorkflow>(&mApplication);
+        // Every new widget is polished at the next turn of the loop, shown or not.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(centre->getPanels().empty()) << "no panel before either place shows";
+        EXPECT_TRUE(dialog->getPanels().empty());
+        row.show();
+        EXPECT_EQ(names(centre->getPanels()), expected);
+        EXPECT_EQ(names(dialog->getPanels()), expected);
+        ASSERT_FALSE(dialog->getPanels().empty());
+        EXPECT_TRUE(dialog->getPanels().front()->getActionWidget()->isChecked()) << "the first page is chosen";
+        row.hide();
+        dialog->show();
+        if (dialogWithPagesBefore.isNull())
+            dialogWithPagesBefore = dialog->geometry();
+        else
+            EXPECT_EQ(dialog->geometry(), dialogWithPagesBefore);
+        dialog->hide();
+        workflow.reset();
+        EXPECT_TRUE(centre->getPanels().empty());
+        EXPECT_TRUE(dialog->getPanels().empty()) << "no page may outlive its panel";
+    }
+}
+
+// The General page enables the rendering-mode action by the engine the
+// settings start; the tool bar's buttons are made before any page is.
+TEST_F(GuiHelp, TheWorkflowSetsTheRenderingModeActionByTheStoredEngineBeforeAnyPageExists)
+{
+    kydAction mode(QStringLiteral("renderingMode"), QStringLiteral("Rendering mode"));
+    ASSERT_TRUE(mApplication.getActionManager()->addAction(&mode));
+    const struct {
+        const char* engine;
+        bool enabled;
+    } rows[] = {{"software", false}, {"deferred", true}, {"software", false}};
+    for (const auto& row : rows) {
+        mApplication.getSettings().setValue(QStringLiteral("engine"), QString::fromLatin1(row.engine));
+        mode.setEnabled(!row.enabled);
+        KydControlCenterWorkflow workflow(&mApplication);
+        EXPECT_EQ(mode.isEnabled(), row.enabled) << "case " << row.engine;
+        EXPECT_TRUE(mWindow->getKydControlCenter()->getPanels().empty()) << "case " << row.engine;
+    }
+    mApplication.getActionManager()->removeAction(&mode);
+    mApplication.getSettings().remove(QStringLiteral("engine"));
+}
+
+// Few runs open either box: the window's start makes neither, the first ask
+// makes it and later asks find the same one.
+TEST_F(GuiHelp, TheAboutBoxAndTheShortcutListAreMadeAtTheFirstAskOnly)
+{
+    const auto count = [](auto* typed) {
+        int found = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            found += qobject_cast<decltype(typed)>(widget) != nullptr;
+        return found;
+    };
+    EXPECT_EQ(count(static_cast<AboutWidget*>(nullptr)), 0);
+    EXPECT_EQ(count(static_cast<ShortcutWidget*>(nullptr)), 0);
+    AboutWidget* about = mWindow->getAboutWidget();
+    ShortcutWidget* list = mWindow->getShortcutWidget();
+    ASSERT_NE(about, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(mWindow->getAboutWidget(), about);
+    EXPECT_EQ(mWindow->getShortcutWidget(), list);
+    EXPECT_EQ(count(static_cast<AboutWidget*>(nullptr)), 1);
+    EXPECT_EQ(count(static_cast<ShortcutWidget*>(nullptr)), 1);
 }
 
 // Both boxes as the Help menu opens them.

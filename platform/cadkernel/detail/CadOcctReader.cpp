@@ -22,6 +22,8 @@
 #include <XCAFDoc_VisMaterial.hxx>
 #include <XCAFDoc_VisMaterialTool.hxx>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -278,6 +280,14 @@ CT_IO_ERROR transferDocument(const std::string& path, Reader& reader, Handle(TDo
     return error;
 }
 
+// The meshing that follows the walk runs on threads of its own, whose
+// allocations cannot reuse what the reader freed on this one: that memory
+// goes back to the system first.
+void releaseFreedMemory()
+{
+    ::malloc_trim(0);
+}
+
 CT_IO_ERROR walkDocument(Store& store, const std::string& path, const Handle(TDocStd_Document) & document,
                          bool withPmi)
 {
@@ -300,7 +310,7 @@ CT_IO_ERROR ReadModel(Store& store, const std::string& path, CT_FLAGS flags)
     const std::string extension = lowerExtension(path);
     // The reader keeps its own model of every entity of the file, several
     // times the file's size, until it goes: it goes before the document is
-    // walked, and the walk reuses its memory.
+    // walked, so that the walk and the meshing never add to it.
     Handle(TDocStd_Document) document;
     if (extension == "stp" || extension == "step") {
         const bool pmi = (flags & kLoadAnnotationsFlag) != 0;
@@ -311,6 +321,7 @@ CT_IO_ERROR ReadModel(Store& store, const std::string& path, CT_FLAGS flags)
             if (const CT_IO_ERROR error = transferDocument(path, reader, document); error != IO_OK)
                 return error;
         }
+        releaseFreedMemory();
         return walkDocument(store, path, document, pmi);
     }
     if (extension == "igs" || extension == "iges") {
@@ -319,6 +330,7 @@ CT_IO_ERROR ReadModel(Store& store, const std::string& path, CT_FLAGS flags)
             if (const CT_IO_ERROR error = transferDocument(path, reader, document); error != IO_OK)
                 return error;
         }
+        releaseFreedMemory();
         return walkDocument(store, path, document, false);
     }
     if (extension == "stl")

@@ -83,6 +83,7 @@ void FrameBufferObject::lockTextures()
     TextureManager* manager = oxGLRenderer::GetTextureManager();
     if (!manager)
         return;
+    detachDroppedTextures();
     mRequested = mAttached;
     mRequested.colors.resize(colors.size());
     TextureDescriptor wanted;
@@ -104,6 +105,29 @@ void FrameBufferObject::lockTextures()
     mPrevious = mAttached;
     mAttached = mRequested;
     computeFBO();
+}
+
+void FrameBufferObject::detachDroppedTextures()
+{
+    bool dropped = mAttached.depth.wasDropped();
+    for (const TextureReference& colour : mAttached.colors)
+        dropped = dropped || colour.wasDropped();
+    if (!dropped || !mFrameBuffer)
+        return;
+    // GL keeps a deleted texture alive while a frame buffer holds it: the
+    // textures a resize dropped would still be in memory when their
+    // replacements are made, two screen-sized sets at once.
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_FRAMEBUFFER, mFrameBuffer);
+    const GLenum target = mDescriptor.getTarget();
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, 0, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, target, 0, 0);
+    for (std::size_t i = 0; i < mAttached.colors.size(); ++i)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), target, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
+    mAttached = TextureSet();
+    mPrevious = TextureSet();
 }
 
 bool FrameBufferObject::computeFBO()

@@ -88,6 +88,7 @@ private:
     };
     static bool SameTextures(const TextureSet& a, const TextureSet& b);
     bool computeFBO();
+    void detachDroppedTextures();
 
     mutable int32_t mReferences = 0;
     uint32_t mFrameBuffer = 0;

@@ -20,6 +20,8 @@ public:
     TextureReference() = default;
 
     bool isValid() const { return mCell && *mCell; }
+    // It named a texture that the manager has dropped since.
+    bool wasDropped() const { return mCell && !*mCell; }
     // These require a valid reference.
     Texture* operator->() const { return *mCell; }
     Texture& operator*() const { return **mCell; }

@@ -165,6 +165,10 @@ public:
     static constexpr int kDeviceListingRetryMs = 250;
     static constexpr int kDeviceListingWaitMs = 10000;
     void listDevicesWhenIdle();
+    // A load's first frames compile programs and upload the model, and what
+    // they free stays with the allocator: once the viewer has been idle for
+    // two seconds after a load's take-over, it goes back to the system.
+    void trimMemoryWhenIdle();
     void completeHardwareReport();
     bool isHardwareReportComplete() const { return mHardwareReportComplete; }
     QString getDeviceListingProgram() const;
@@ -308,6 +312,7 @@ private:
     // Hardware report and the start values of the usage report.
     void writeEngineStartValues();
     void onDeviceListingTimeOut();
+    void onTrimTimeOut();
     // The listing process's sections, once it has ended; false (and nothing
     // taken) when it failed or there was none.
     bool takeListedDevices(ox::oxVariantMapImpl& hardware);
@@ -382,6 +387,8 @@ private:
     bool mHardwareReportComplete = false;
     QTimer mDeviceListingTimer;
     int mDeviceListingIdleChecks = 0;
+    QTimer mTrimTimer;
+    int mTrimIdleChecks = 0;
     QString mDeviceListingProgram;
     std::unique_ptr<QProcess> mDeviceListing;
 };

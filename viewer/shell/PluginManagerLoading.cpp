@@ -36,6 +36,8 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QUndoStack>
 
+#include <malloc.h>
+
 #include <list>
 
 namespace kyd {
@@ -141,6 +143,7 @@ void PluginManager::updateAfterCompleteLoading(bool projectLoaded)
     }
     setApplicationStatus(AppStatus());
     sendAppEvent(kydAppEventLoadTakenOver);
+    trimMemoryWhenIdle();
     if (mDMRenderer)
         mDMRenderer->setVisibleSpace(oxDMRenderer::NormalSpace);
 
@@ -228,6 +231,29 @@ void PluginManager::clearViewerApp()
     QTimer::singleShot(0, this, [this] { centerCamera(); });
     setActiveIllustrateId(IllustrateId(0));
     logClearStep(QT_TRANSLATE_NOOP("Logs", "End plugin manager clear"));
+}
+
+void PluginManager::trimMemoryWhenIdle()
+{
+    mTrimTimer.setSingleShot(true);
+    connect(&mTrimTimer, &QTimer::timeout, this, &PluginManager::onTrimTimeOut, Qt::UniqueConnection);
+    mTrimIdleChecks = 0;
+    mTrimTimer.start(kDeviceListingRetryMs);
+}
+
+void PluginManager::onTrimTimeOut()
+{
+    // Two seconds without a load, as the device listing waits: the frames
+    // that complete a model's first picture are drawn by then.
+    constexpr int kIdleChecks = 8;
+    const bool loading =
+        getApplicationStatus().type != AppStatusIdle || (mDMManager && !mDMManager->isAsyncLoadFinished());
+    mTrimIdleChecks = loading ? 0 : mTrimIdleChecks + 1;
+    if (mTrimIdleChecks < kIdleChecks) {
+        mTrimTimer.start(kDeviceListingRetryMs);
+        return;
+    }
+    ::malloc_trim(0);
 }
 
 } // namespace kyd

@@ -22,6 +22,8 @@
 #include <XCAFDoc_VisMaterial.hxx>
 #include <XCAFDoc_VisMaterialTool.hxx>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -257,22 +259,38 @@ CT_IO_ERROR readStl(Store& store, const std::string& path)
     return IO_OK;
 }
 
+// The file through the reader into a new document; null, with the error,
+// when it cannot be read or transferred.
 template <class Reader>
-CT_IO_ERROR readDocument(Store& store, const std::string& path, Reader& reader, bool withPmi = false)
+CT_IO_ERROR transferDocument(const std::string& path, Reader& reader, Handle(TDocStd_Document) & document)
 {
     Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
-    Handle(TDocStd_Document) document;
     application->NewDocument("MDTV-XCAF", document);
     reader.SetColorMode(true);
     reader.SetNameMode(true);
-    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
+    CT_IO_ERROR error = IO_OK;
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
+        error = IO_ERROR_READ;
+    else if (!reader.Transfer(document))
+        error = IO_ERROR_TRANSFER;
+    if (error != IO_OK) {
         application->Close(document);
-        return IO_ERROR_READ;
+        document.Nullify();
     }
-    if (!reader.Transfer(document)) {
-        application->Close(document);
-        return IO_ERROR_TRANSFER;
-    }
+    return error;
+}
+
+// The meshing that follows the walk runs on threads of its own, whose
+// allocations cannot reuse what the reader freed on this one: that memory
+// goes back to the system first.
+void releaseFreedMemory()
+{
+    ::malloc_trim(0);
+}
+
+CT_IO_ERROR walkDocument(Store& store, const std::string& path, const Handle(TDocStd_Document) & document,
+                         bool withPmi)
+{
     double unit = 0;
     if (XCAFDoc_DocumentTool::GetLengthUnit(document, unit) && unit > 0)
         store.unit = unit, store.hasUnit = true;
@@ -281,7 +299,7 @@ CT_IO_ERROR readDocument(Store& store, const std::string& path, Reader& reader, 
     CT_IO_ERROR result = walker.walk();
     if (result == IO_OK && withPmi)
         ReadPmi(store, document, walker.components(), walker.shapes());
-    application->Close(document);
+    XCAFApp_Application::GetApplication()->Close(document);
     return result;
 }
 
@@ -290,16 +308,30 @@ CT_IO_ERROR readDocument(Store& store, const std::string& path, Reader& reader, 
 CT_IO_ERROR ReadModel(Store& store, const std::string& path, CT_FLAGS flags)
 {
     const std::string extension = lowerExtension(path);
+    // The reader keeps its own model of every entity of the file, several
+    // times the file's size, until it goes: it goes before the document is
+    // walked, so that the walk and the meshing never add to it.
+    Handle(TDocStd_Document) document;
     if (extension == "stp" || extension == "step") {
-        STEPCAFControl_Reader reader;
         const bool pmi = (flags & kLoadAnnotationsFlag) != 0;
-        reader.SetGDTMode(pmi);
-        reader.SetViewMode(pmi);
-        return readDocument(store, path, reader, pmi);
+        {
+            STEPCAFControl_Reader reader;
+            reader.SetGDTMode(pmi);
+            reader.SetViewMode(pmi);
+            if (const CT_IO_ERROR error = transferDocument(path, reader, document); error != IO_OK)
+                return error;
+        }
+        releaseFreedMemory();
+        return walkDocument(store, path, document, pmi);
     }
     if (extension == "igs" || extension == "iges") {
-        IGESCAFControl_Reader reader;
-        return readDocument(store, path, reader);
+        {
+            IGESCAFControl_Reader reader;
+            if (const CT_IO_ERROR error = transferDocument(path, reader, document); error != IO_OK)
+                return error;
+        }
+        releaseFreedMemory();
+        return walkDocument(store, path, document, false);
     }
     if (extension == "stl")
         return readStl(store, path);

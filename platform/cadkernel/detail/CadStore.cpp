@@ -62,10 +62,12 @@ void Store::clearModel()
 {
     loaded = false;
     mainObject = 0;
-    objects.clear();
+    // The store lives as long as the process: cleared lists would keep the
+    // room of the largest model read for the rest of the session.
+    std::vector<Object>().swap(objects);
     colors.clear();
     materials.clear();
-    meshable.clear();
+    std::vector<MeshablePart>().swap(meshable);
     currentObject = 0;
     currentAttribute = -1;
     if (!converted.IsNull()) {

@@ -175,6 +175,41 @@ TEST(SurfacicDistanceField, SingleBatchedAndBruteForcePotentialsAgree)
     }
 }
 
+TEST(SurfacicDistanceField, MovedAndCopiedFieldsAnswerAsTheOriginalDid)
+{
+    // The walks read each triangle's box from a table beside the hierarchy:
+    // it must travel with it.
+    auto mesh = dftest::plainMesh(test::noisy(test::icosphere(2), 0.05f, 5));
+    oxSurfacicDistanceField original(mesh.get());
+    original.setSurfaceOffset(0.1f);
+    std::mt19937 random(4);
+    std::uniform_real_distribution<float> inCube(-1.3f, 1.3f);
+    std::vector<Vec3> points(40);
+    for (Vec3& p : points)
+        p = Vec3(inCube(random), inCube(random), inCube(random));
+    std::vector<float> expected;
+    {
+        const oxSurfacicDistanceField::tPotentialFromDF adapter(&original, -0.1f);
+        for (const Vec3& p : points) {
+            Vec3 g;
+            expected.push_back(adapter.samplePotentialAndGradient(p, g));
+        }
+    }
+    const oxSurfacicDistanceField copied(original);
+    oxSurfacicDistanceField moved(std::move(original));
+    oxSurfacicDistanceField assigned(mesh.get());
+    assigned = std::move(moved);
+    const oxSurfacicDistanceField* const fields[] = {&copied, &assigned};
+    for (const oxSurfacicDistanceField* field : fields) {
+        const oxSurfacicDistanceField::tPotentialFromDF adapter(field, -0.1f);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            Vec3 g;
+            EXPECT_EQ(adapter.samplePotentialAndGradient(points[i], g), expected[i])
+                << (field == &copied ? "copied" : "moved") << ", point " << i;
+        }
+    }
+}
+
 // Batches as the octree sends them: a cell's 5 x 5 x 5 grid, whose groups of
 // four samples are skipped by triangles out of their reach, and a batch
 // larger than the grouped search keeps, on cells near, across and away from

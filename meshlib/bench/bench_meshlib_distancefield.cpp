@@ -13,7 +13,10 @@
 // Each run prints one line per side, so the figures read off beside each
 // other; the ratio is printed as well. Both sides run on one thread, so the
 // wrap rows also give each side's processor time, which a loaded machine
-// stretches far less than the wall clock.
+// stretches far less than the wall clock. The wrap rows also print a hash of
+// the output surface: work on speed alone must leave it as it is. With
+// OX_BENCH_WRAP_ONLY set in the environment, alpha_wrap_3 is not run (for
+// profiles and instruction counts of the wrap alone).
 #include "meshlib/core/oxMeshProcessing.h"
 #include "meshlib/distancefield/oxPotentialFromDF.h"
 #include "meshlib/distancefield/oxSurfacicDistanceField.h"
@@ -33,10 +36,14 @@
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/alpha_wrap_3.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -101,6 +108,41 @@ float boxExtent(const test::MeshData& data)
         box.selfExpand(p);
     oxBBox::tAxis axis;
     return box.getMaxExtent(axis);
+}
+
+// FNV-1a over the output's triangles as position triples, each turned to
+// start at its smallest position (its orientation kept) and the triangles
+// sorted: the same surface hashes the same whatever the numbering and order
+// of its vertices and triangles.
+std::uint64_t outputHash(const oxGeometry* geometry)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    if (!geometry)
+        return h;
+    using Corner = std::array<std::uint32_t, 3>;
+    using Triangle = std::array<Corner, 3>;
+    const oxVertexBuffer& vertices = *geometry->getVertexBuffer();
+    const oxIndexBuffer& indices = *geometry->getIndexBuffer();
+    std::vector<Triangle> triangles;
+    for (int i = 0; i + 2 < indices.GetIndexQuantity(); i += 3) {
+        Triangle t;
+        for (int c = 0; c < 3; ++c) {
+            const Vec3 p = vertices.Position3(indices[i + c]);
+            t[size_t(c)] = {std::bit_cast<std::uint32_t>(p.X()), std::bit_cast<std::uint32_t>(p.Y()),
+                            std::bit_cast<std::uint32_t>(p.Z())};
+        }
+        std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+        triangles.push_back(t);
+    }
+    std::sort(triangles.begin(), triangles.end());
+    for (const Triangle& t : triangles)
+        for (const Corner& c : t)
+            for (std::uint32_t word : c)
+                for (int b = 0; b < 4; ++b) {
+                    h ^= (word >> (8 * b)) & 0xFFu;
+                    h *= 1099511628211ull;
+                }
+    return h;
 }
 
 constexpr unsigned kBatch = 64;
@@ -195,10 +237,13 @@ void BM_WrapRemesh(benchmark::State& state)
         const double oursCpu = cpuMs() - c0;
         const auto* result = oxStaticCast<oxGeometry>(wrapped.get());
         const int ourTriangles = result ? result->GetTriangleQuantity() : 0;
+        const std::uint64_t hash = outputHash(result);
         MeshB wrap;
         t0 = Clock::now();
         c0 = cpuMs();
-        CGAL::alpha_wrap_3(cg, 2.0 * offset, double(offset), wrap);
+        // Profiles and instruction counts of our side alone leave the anchor out.
+        if (!std::getenv("OX_BENCH_WRAP_ONLY"))
+            CGAL::alpha_wrap_3(cg, 2.0 * offset, double(offset), wrap);
         const double theirs = msSince(t0);
         const double theirsCpu = cpuMs() - c0;
         state.counters["wrap_ms"] = ours;
@@ -207,10 +252,11 @@ void BM_WrapRemesh(benchmark::State& state)
         state.counters["alpha_wrap_cpu_ms"] = theirsCpu;
         state.counters["wrap_triangles"] = ourTriangles;
         state.counters["alpha_wrap_triangles"] = double(wrap.number_of_faces());
-        std::printf("wrap: %zu triangles, offset %.1f %% (level %u): WrapRemesh %.0f ms (cpu %.0f ms), %d triangles; "
-                    "alpha_wrap_3 %.0f ms (cpu %.0f ms), %zu triangles (ours / CGAL %.2f, cpu %.2f)\n",
-                    data.indices.size() / 3, relative * 100.0f, level, ours, oursCpu, ourTriangles, theirs, theirsCpu,
-                    size_t(wrap.number_of_faces()), ours / theirs, oursCpu / theirsCpu);
+        std::printf("wrap: %zu triangles, offset %.1f %% (level %u): WrapRemesh %.0f ms (cpu %.0f ms), %d triangles "
+                    "(hash %016llx); alpha_wrap_3 %.0f ms (cpu %.0f ms), %zu triangles (ours / CGAL %.2f, cpu %.2f)\n",
+                    data.indices.size() / 3, relative * 100.0f, level, ours, oursCpu, ourTriangles,
+                    (unsigned long long)hash, theirs, theirsCpu, size_t(wrap.number_of_faces()), ours / theirs,
+                    oursCpu / theirsCpu);
     }
 }
 BENCHMARK(BM_WrapRemesh)

@@ -229,9 +229,9 @@ float oxSurfacicDistanceField::tPotentialFromDF::samplePotentialAndGradient(cons
             if (node.isLeaf()) {
                 const unsigned first = node.getPrimStartIdx(), count = node.getNoPrimitives();
                 for (unsigned k = 0; k < count; ++k) {
-                    const unsigned t = bvh.getPrimitive(first + k);
-                    if (mField->squaredGapToTriangleBox(t, point) > best)
+                    if (mField->squaredGapToSlotBox(first + k, point) > best)
                         continue;
+                    const unsigned t = bvh.getPrimitive(first + k);
                     const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
                     const tUVMatrix& record = mField->getUVMatrix(t);
                     if (record.isDegenerate())
@@ -300,13 +300,22 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
     // triangles between all groups: the batch's seeds below do for them, and
     // their boxes are tested by group only.
     const bool spread = groups <= kPerSampleNodeGroups;
-    // One triangle against the groups its box may come closer to.
-    auto evaluate = [&](unsigned t, std::uint64_t within) {
-        const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
+    // One triangle against the groups its box may come closer to; its box
+    // from its slot of the hierarchy when there is one (slotBox), else from
+    // its corners.
+    auto evaluate = [&](unsigned t, const float* slotBox, std::uint64_t within) {
         float triangleLow[3], triangleHigh[3];
-        for (int a = 0; a < 3; ++a) {
-            triangleLow[a] = std::min(std::min(c0[a], c1[a]), c2[a]);
-            triangleHigh[a] = std::max(std::max(c0[a], c1[a]), c2[a]);
+        if (slotBox) {
+            for (int a = 0; a < 3; ++a) {
+                triangleLow[a] = slotBox[a];
+                triangleHigh[a] = slotBox[3 + a];
+            }
+        } else {
+            const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
+            for (int a = 0; a < 3; ++a) {
+                triangleLow[a] = std::min(std::min(c0[a], c1[a]), c2[a]);
+                triangleHigh[a] = std::max(std::max(c0[a], c1[a]), c2[a]);
+            }
         }
         if (!groupBounds) {
             const float reach = std::sqrt(bound);
@@ -317,13 +326,14 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
             mField->computeTriangleDistanceToSamples(t, samples, count, bound);
             return;
         }
-        // The record lies apart from the corners: it is read only for a
-        // triangle some sample may come closer to.
+        // The corners and the record lie apart from the boxes: they are read
+        // only for a triangle some sample may come closer to.
         if (!groupBounds->reach(triangleLow, triangleHigh, values, spread, within))
             return;
         const tUVMatrix& record = mField->getUVMatrix(t);
         if (record.isDegenerate())
             return;
+        const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
         detail::nearestToSamples(record, c0, c1, c2, t, points.x, points.y, points.z, gradients.x, gradients.y,
                                  gradients.z, values, winners, count, &groupBounds->active);
         groupBounds->update(values);
@@ -360,7 +370,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
     if (groupBounds && seeded < groups)
         for (unsigned s = 0; s < mSeedCount; ++s)
             if (mSeeds[s] < mField->getNoTriangles())
-                evaluate(mSeeds[s], ~std::uint64_t(0));
+                evaluate(mSeeds[s], nullptr, ~std::uint64_t(0));
     if (bvh.getNoNodes() > 0) {
         const Vec3 centre = box.getCenter();
         unsigned stack[128];
@@ -398,7 +408,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                 // leaf cannot bring closer, none of its triangles can.
                 const std::uint64_t within = groupBounds ? groupBounds->active : ~std::uint64_t(0);
                 for (unsigned k = 0; k < n; ++k)
-                    evaluate(bvh.getPrimitive(first + k), within);
+                    evaluate(bvh.getPrimitive(first + k), mField->slotBox(first + k), within);
                 continue;
             }
             // This hierarchy keeps no split position: the child whose box

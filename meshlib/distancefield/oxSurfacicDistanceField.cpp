@@ -64,10 +64,12 @@ oxSurfacicDistanceField::oxSurfacicDistanceField(oxSurfacicDistanceField&& other
       mRecords(std::move(other.mRecords)),
       mCorners(std::move(other.mCorners)),
       mBVH(std::move(other.mBVH)),
+      mSlotBoxes(std::move(other.mSlotBoxes)),
       mOffset(other.mOffset)
 {
     other.mRecords.clear();
     other.mCorners.clear();
+    other.mSlotBoxes.clear();
 }
 
 oxSurfacicDistanceField& oxSurfacicDistanceField::operator=(oxSurfacicDistanceField&& other) noexcept
@@ -78,9 +80,11 @@ oxSurfacicDistanceField& oxSurfacicDistanceField::operator=(oxSurfacicDistanceFi
         mRecords = std::move(other.mRecords);
         mCorners = std::move(other.mCorners);
         mBVH = std::move(other.mBVH);
+        mSlotBoxes = std::move(other.mSlotBoxes);
         mOffset = other.mOffset;
         other.mRecords.clear();
         other.mCorners.clear();
+        other.mSlotBoxes.clear();
     }
     return *this;
 }
@@ -160,6 +164,17 @@ void oxSurfacicDistanceField::computeAccelerationStructure()
 {
     oxGenericBVHBuilder builder(TriangleBoxes{&mCorners});
     builder.build(mBVH);
+    const unsigned slots = unsigned(std::max(0, int(mBVH.getNoPrimitives())));
+    mSlotBoxes.resize(6 * std::size_t(slots));
+    for (unsigned slot = 0; slot < slots; ++slot) {
+        const unsigned t = mBVH.getPrimitive(slot);
+        const Vec3 &c0 = corner(t, 0), &c1 = corner(t, 1), &c2 = corner(t, 2);
+        float* box = mSlotBoxes.data() + 6 * std::size_t(slot);
+        for (int a = 0; a < 3; ++a) {
+            box[a] = std::min(std::min(c0[a], c1[a]), c2[a]);
+            box[3 + a] = std::max(std::max(c0[a], c1[a]), c2[a]);
+        }
+    }
 }
 
 oxSurfacicDistanceField::Vec3 oxSurfacicDistanceField::computeNearestTrianglePoint(unsigned t, const Vec3& point) const

@@ -112,6 +112,22 @@ public:
         return gap;
     }
 
+    // The box of the triangle in primitive slot `slot` of the hierarchy,
+    // equal to the one squaredGapToTriangleBox takes from the corners: the
+    // walks test a leaf's triangles by box from one or two cache lines, and
+    // read a triangle's scattered corners only when it may come closer.
+    const float* slotBox(unsigned slot) const { return mSlotBoxes.data() + 6 * std::size_t(slot); }
+    float squaredGapToSlotBox(unsigned slot, const Vec3& point) const
+    {
+        const float* box = slotBox(slot);
+        float gap = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            const float e = std::max(std::max(box[a] - point[a], point[a] - box[3 + a]), 0.0f);
+            gap += e * e;
+        }
+        return gap;
+    }
+
     // The nearest point of triangle t; (+inf, +inf, +inf) for a degenerate
     // triangle, so that it never wins a comparison.
     Vec3 computeNearestTrianglePoint(unsigned t, const Vec3& point) const;
@@ -193,6 +209,9 @@ private:
     // reads one contiguous block and not the vertex buffer.
     std::vector<Vec3> mCorners;
     oxGenericBVH mBVH;
+    // The triangles' boxes in the hierarchy's primitive order, six floats
+    // each (low x, y, z, high x, y, z): the boxes of a leaf lie together.
+    std::vector<float> mSlotBoxes;
     float mOffset = 1.0f;
 };
 

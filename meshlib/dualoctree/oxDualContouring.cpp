@@ -16,13 +16,22 @@ namespace {
 template <class Real>
 void accumulate(const Wm4::Vector3<float>& p, const Wm4::Vector3<float>& n, float d, tPlaneQuadric<Real>& q, float w)
 {
-    const Real s = std::sqrt(Real(w));
-    const Real u[4] = {s * Real(n.X()), s * Real(n.Y()), s * Real(n.Z()), -s};
+    // The fits weigh every plane 1: a weight of 1 scales by exactly 1, so its
+    // root and products are left out.
+    const bool unit = w == 1.0f;
+    const Real s = unit ? Real(1) : std::sqrt(Real(w));
+    const Real u[4] = {unit ? Real(n.X()) : s * Real(n.X()), unit ? Real(n.Y()) : s * Real(n.Y()),
+                       unit ? Real(n.Z()) : s * Real(n.Z()), -s};
     const Real np = Real(n.X()) * Real(p.X()) + Real(n.Y()) * Real(p.Y()) + Real(n.Z()) * Real(p.Z());
-    const Real r = s * (np - Real(d));
+    const Real r = unit ? np - Real(d) : s * (np - Real(d));
+    // The matrix is symmetric: each product serves both of its entries.
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j)
-            q.A[4 * i + j] += u[i] * u[j];
+        q.A[5 * i] += u[i] * u[i];
+        for (int j = i + 1; j < 4; ++j) {
+            const Real product = u[i] * u[j];
+            q.A[4 * i + j] += product;
+            q.A[4 * j + i] += product;
+        }
         q.b[i] += r * u[i];
     }
     q.c += r * r;

@@ -39,6 +39,8 @@ oxDualOctree::oxDualOctree(oxDualOctree&& other) noexcept
       mMaxLevel(other.mMaxLevel),
       mPrecision(other.mPrecision),
       mVertexTable(std::move(other.mVertexTable)),
+      mCornerValues(std::move(other.mCornerValues)),
+      mSampledField(other.mSampledField),
       mOffset(other.mOffset),
       mHalfExtent(other.mHalfExtent),
       mSamplesPerVoxelEdge(other.mSamplesPerVoxelEdge)
@@ -53,6 +55,8 @@ oxDualOctree& oxDualOctree::operator=(oxDualOctree&& other) noexcept
         mMaxLevel = other.mMaxLevel;
         mPrecision = other.mPrecision;
         mVertexTable = std::move(other.mVertexTable);
+        mCornerValues = std::move(other.mCornerValues);
+        mSampledField = other.mSampledField;
         mOffset = other.mOffset;
         mHalfExtent = other.mHalfExtent;
         mSamplesPerVoxelEdge = other.mSamplesPerVoxelEdge;
@@ -84,6 +88,20 @@ void oxDualOctree::releaseTree()
         mRoot = nullptr;
     }
     mVertexTable.reset();
+    mCornerValues.reset();
+    mSampledField = nullptr;
+}
+
+bool oxDualOctree::sampledCornerValue(const oxPotentialFieldInterface& field, const tVertexKey& key,
+                                      float& value) const
+{
+    if (!mCornerValues || &field != mSampledField)
+        return false;
+    const auto it = mCornerValues->find(key);
+    if (it == mCornerValues->end())
+        return false;
+    value = it.value();
+    return true;
 }
 
 void oxDualOctree::init(const oxPotentialFieldInterface& field, const oxBBox& box, unsigned batchLevel)
@@ -94,6 +112,10 @@ void oxDualOctree::init(const oxPotentialFieldInterface& field, const oxBBox& bo
     mHalfExtent = 0.5f * box.getMaxExtent(axis);
     mOffset = (box.getMinPoint() + box.getMaxPoint()) * 0.5f;
     mVertexTable = std::make_unique<tVertexTable>(vertexTableBuckets(mMaxLevel));
+    // Fewer corners than face and edge keys: a leaf shares each with up to
+    // seven others.
+    mCornerValues = std::make_unique<tCornerValues>(std::max<std::size_t>(vertexTableBuckets(mMaxLevel) / 4, 1));
+    mSampledField = &field;
 
     tInitContext context(mSamplesPerVoxelEdge, field);
     context.precision = mPrecision;
@@ -200,6 +222,15 @@ void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon
         // the potential at the iso value reports exactly that value, whose sign
         // says nothing about the side of the surface the vertex lies on.
         (void)t;
+        // The grid's corners are the leaf's (with a power-of-two spacing at
+        // exactly their points), before the batch below takes the arrays.
+        if (sampled) {
+            const unsigned last = n - 1;
+            for (unsigned c = 0; c < 8; ++c) {
+                const unsigned s = ((c & 1u) ? last : 0u) + n * (((c & 2u) ? last : 0u) + n * ((c & 4u) ? last : 0u));
+                mCornerValues->set(tMetaNodeCommon::cornerKey(cell.key, c), context.values[s] / h);
+            }
+        }
         // The face and edge vertices carry the field's own value at their
         // position, not the fit's; the cell's vertex joins their batch.
         const unsigned m = unsigned(context.currentVertices.size());

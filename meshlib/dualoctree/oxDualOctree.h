@@ -26,6 +26,7 @@ class OX_MESHLIB_API oxDualOctree : public oxProgressMonitorable {
 public:
     class oxPotentialFieldInterface;
     using tVertexTable = oxHashTbl<tVertexKey, oxDualOctreeNode::tLeafInternalData, tDefaultHash<tVertexKey>>;
+    using tCornerValues = oxHashTbl<tVertexKey, float, tDefaultHash<tVertexKey>>;
     struct tInitContext;
 
     // The deepest level whose point keys (dyadic indices of cell midpoints one
@@ -63,6 +64,10 @@ public:
     const oxDualOctreeNode& getRootNode() const { return *mRoot; }
     bool hasTree() const { return mRoot != nullptr; }
     tVertexTable* getVertexTable() const { return mVertexTable.get(); }
+    // The potential (divided by the half extent) that init sampled at the
+    // corner of a leaf, under the corner's point key; false when init did
+    // not sample it there, or sampled another field.
+    bool sampledCornerValue(const oxPotentialFieldInterface& field, const tVertexKey& key, float& value) const;
 
     // Builds the octree over the cube enclosing box; cells at batchLevel or
     // deeper are sampled with one batch call of the field.
@@ -88,6 +93,10 @@ private:
     unsigned mMaxLevel = 10;
     float mPrecision = 1e-4f;
     std::unique_ptr<tVertexTable> mVertexTable;
+    // The leaves' corner samples: the mesher needs the field's own value at
+    // every leaf corner, and init already sampled it there.
+    std::unique_ptr<tCornerValues> mCornerValues;
+    const oxPotentialFieldInterface* mSampledField = nullptr;
     Wm4::Vector3<float> mOffset{0.0f, 0.0f, 0.0f};
     float mHalfExtent = 1.0f;
     unsigned mSamplesPerVoxelEdge = 5;

@@ -25,8 +25,9 @@ unsigned dyadicIndex(unsigned v)
     const std::uint64_t m = v - top;
     if (m == 0)
         return 0;
-    const std::uint64_t t = 2u * (m & (~m + 1u));
-    return unsigned(m / t + top / t + 1u);
+    // t = 2 (m & -m) is a power of two: the quotients are shifts.
+    const int shift = std::countr_zero(m) + 1;
+    return unsigned((m >> shift) + (top >> shift) + 1u);
 }
 
 float dyadicPosition(unsigned index)

@@ -74,8 +74,11 @@ tVertexRecord* tMesherContext::exactSample(const tVertexKey& key)
     for (int a = 0; a < 3; ++a)
         p[a] = 2.0f * dyadicPosition(idx[a]) - 1.0f;
     const float h = mOctree->getHalfExtent();
-    Wm4::Vector3<float> g;
-    const float value = mField->samplePotentialAndGradient(mOctree->getOffset() + p * h, g) / h;
+    float value = 0.0f;
+    if (!mOctree->sampledCornerValue(*mField, key, value)) {
+        Wm4::Vector3<float> g;
+        value = mField->samplePotentialAndGradient(mOctree->getOffset() + p * h, g) / h;
+    }
     p.Z() = withFloatFlag(p.Z(), false);
     return mVertexTable->set(key, tVertexRecord(p, value));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 
@@ -133,29 +134,32 @@ TEST(DualOctreeMesh, AnAllPositiveFieldGivesAnEmptyGeometry)
 
 // Vertex numbers follow record addresses, so the meshes are compared as sets
 // of triangles by their corners' positions.
+// The triangles as corner positions, each rotated so that its smallest
+// corner comes first (orientation kept): equal for one mesh whatever the
+// order of its vertices.
+std::multiset<std::array<float, 9>> canonicalDO(const Soup& s)
+{
+    std::multiset<std::array<float, 9>> triangles;
+    for (const auto& t : s.triangles) {
+        int first = 0;
+        for (int k = 1; k < 3; ++k)
+            if (s.points[t[k]] < s.points[t[first]])
+                first = k;
+        std::array<float, 9> key;
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                key[3 * k + a] = s.points[t[(first + k) % 3]][a];
+        triangles.insert(key);
+    }
+    return triangles;
+}
+
 TEST(DualOctreeMesh, TwoRunsGiveOneMeshUpToVertexOrder)
 {
     AnalyticField field(torusField(0.5f, 0.22f));
-    auto canonical = [&]() {
-        const Soup s = soupOf(*meshFieldDO(field, 5));
-        std::multiset<std::array<float, 9>> triangles;
-        for (const auto& t : s.triangles) {
-            // Rotated so the smallest corner comes first; orientation kept.
-            int first = 0;
-            for (int k = 1; k < 3; ++k)
-                if (s.points[t[k]] < s.points[t[first]])
-                    first = k;
-            std::array<float, 9> key;
-            for (int k = 0; k < 3; ++k)
-                for (int a = 0; a < 3; ++a)
-                    key[3 * k + a] = s.points[t[(first + k) % 3]][a];
-            triangles.insert(key);
-        }
-        return triangles;
-    };
-    const auto first = canonical();
+    const auto first = canonicalDO(soupOf(*meshFieldDO(field, 5)));
     EXPECT_FALSE(first.empty());
-    EXPECT_TRUE(first == canonical());
+    EXPECT_TRUE(first == canonicalDO(soupOf(*meshFieldDO(field, 5))));
 }
 
 TEST(DualOctreeMesh, ASecondInitReplacesTheTree)
@@ -193,6 +197,32 @@ TEST(DualOctreeMesh, AWorldBoxAwayFromTheOriginIsMeshedInWorldUnits)
     EXPECT_TRUE(closedAndOriented(soup));
     for (const Vec3& p : soup.points)
         EXPECT_NEAR((p - centre).Length(), 3.0f, 0.02f);
+}
+
+TEST(DualOctreeMesh, LeafCornersSampledByInitAreNotSampledAgainAndMeshAlike)
+{
+    // Meshing with another field object of the same function bypasses the
+    // corner values init kept: both meshes must be the same to the bit.
+    const Vec3 centre(3.0f, -1.0f, 0.5f);
+    const auto eval = torusField(1.1f, 0.4f);
+    auto shifted = [eval, centre](const Vec3& p, Vec3& g) { return eval(p - centre, g); };
+    AnalyticField initField(shifted), otherField(shifted);
+    const oxBBox box = oxBBox::Make(centre - Vec3(2, 2, 1), centre + Vec3(2, 2, 1));
+    oxDualOctree kept(6), fresh(6);
+    kept.init(initField, box, 4);
+    fresh.init(initField, box, 4);
+
+    initField.evaluations = 0;
+    const Soup withKept = soupOf(*oxPointer<oxGeometry>(kept.mesh(initField, false)));
+    const std::uint64_t keptEvaluations = initField.evaluations;
+    const Soup withFresh = soupOf(*oxPointer<oxGeometry>(fresh.mesh(otherField, false)));
+
+    ASSERT_GT(withKept.triangles.size(), 100u);
+    EXPECT_TRUE(canonicalDO(withKept) == canonicalDO(withFresh));
+    EXPECT_LT(keptEvaluations, otherField.evaluations);
+    float value = 0.0f;
+    const tVertexKey origin = tMetaNodeCommon::cornerKey(tVertexKey(0, 0, 0, 0), 0);
+    EXPECT_FALSE(kept.sampledCornerValue(otherField, origin, value)) << "another field's values are not init's";
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "meshlib/distancefield/detail/oxNearestPoint.h"
 #include "meshlib/distancefield/detail/oxStencil.h"
 #include "meshlib/distancefield/oxPotentialFromDF.h"
 #include "meshlib/distancefield/oxSurfacicDistanceField.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -110,6 +112,70 @@ TEST(SurfacicDistanceField, NearestPointsMatchAnExactReference)
     EXPECT_GE(queries, 90000);
 }
 
+// The batch's samples must end the same, bit for bit, whichever form ran:
+// the winner of a tie depends on it. Acute, obtuse and sliver triangles one
+// after another, against batches of every tail length and odd and even
+// group counts, all groups or a few (alone in their pair, or last).
+TEST(SurfacicDistanceField, EightAndFourLaneBatchesAgreeToTheBit)
+{
+    if (!detail::hasEightLanes())
+        GTEST_SKIP() << "no AVX2";
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    auto rnd = [&] { return Vec3(unit(random), unit(random), unit(random)); };
+    test::MeshData m;
+    for (int k = 0; k < 12; ++k) {
+        const Vec3 p = rnd(), q = rnd();
+        Vec3 r = rnd();
+        if (k % 3 == 1) // obtuse
+            r = (p + q) * 0.5f + rnd() * 0.05f;
+        else if (k % 3 == 2) // sliver
+            r = p + (q - p) * 0.3f + rnd() * 2e-3f;
+        for (const Vec3& v : {p, q, r}) {
+            m.indices.push_back(uint32_t(m.positions.size()));
+            m.positions.push_back(v);
+        }
+    }
+    auto mesh = dftest::plainMesh(m);
+    const oxSurfacicDistanceField field(mesh.get());
+    struct Batch {
+        alignas(16) float x[3][64];
+        alignas(16) float v[3][64];
+        alignas(16) float squared[64];
+        unsigned triangles[64];
+    };
+    const std::uint64_t masks[] = {0, ~std::uint64_t(0), 0b1001101, 0b1000000000000000, 0b10100};
+    for (unsigned count = 1; count <= 64; count += count < 12 ? 1 : 7) {
+        Batch start;
+        for (unsigned i = 0; i < 64; ++i) {
+            const Vec3 q = rnd() * 1.5f;
+            for (int a = 0; a < 3; ++a) {
+                start.x[a][i] = q[a];
+                start.v[a][i] = 0.0f;
+            }
+            // Some samples already nearer than any triangle, most not.
+            start.squared[i] = i % 5 == 0 ? 1e-4f : kDfInf;
+            start.triangles[i] = ~0u;
+        }
+        for (const std::uint64_t mask : masks) {
+            Batch four = start, eight = start;
+            const std::uint64_t groups = mask & ((std::uint64_t(1) << ((count + 3) / 4)) - 1);
+            for (unsigned t = 0; t < field.getNoTriangles(); ++t) {
+                const auto& record = field.getUVMatrix(t);
+                if (record.isDegenerate())
+                    continue;
+                for (Batch* b : {&four, &eight}) {
+                    auto run = b == &four ? detail::nearestToSamplesFourLanes : detail::nearestToSamplesEightLanes;
+                    run(record, field.corner(t, 0), field.corner(t, 1), field.corner(t, 2), t, b->x[0], b->x[1],
+                        b->x[2], b->v[0], b->v[1], b->v[2], b->squared, b->triangles, count,
+                        mask == 0 ? nullptr : &groups);
+                }
+            }
+            EXPECT_EQ(std::memcmp(&four, &eight, sizeof(Batch)), 0) << "count " << count << " mask " << mask;
+        }
+    }
+}
+
 TEST(SurfacicDistanceField, PotentialIsMinusOffsetOnTheSurfaceAndInfiniteFarAway)
 {
     auto mesh = dftest::plainMesh(dftest::boxMesh(Vec3(0, 0, 0), Vec3(1, 1, 1)));
@@ -171,6 +237,41 @@ TEST(SurfacicDistanceField, SingleBatchedAndBruteForcePotentialsAgree)
             field.computeGradient(p, towards);
             EXPECT_NEAR((gradients.get(i) + towards).Length(), 0.0f, 1e-4f) << "opposite directions";
             EXPECT_NEAR((g - gradients.get(i)).Length(), 0.0f, 1e-4f);
+        }
+    }
+}
+
+TEST(SurfacicDistanceField, MovedAndCopiedFieldsAnswerAsTheOriginalDid)
+{
+    // The walks read each triangle's box from a table beside the hierarchy:
+    // it must travel with it.
+    auto mesh = dftest::plainMesh(test::noisy(test::icosphere(2), 0.05f, 5));
+    oxSurfacicDistanceField original(mesh.get());
+    original.setSurfaceOffset(0.1f);
+    std::mt19937 random(4);
+    std::uniform_real_distribution<float> inCube(-1.3f, 1.3f);
+    std::vector<Vec3> points(40);
+    for (Vec3& p : points)
+        p = Vec3(inCube(random), inCube(random), inCube(random));
+    std::vector<float> expected;
+    {
+        const oxSurfacicDistanceField::tPotentialFromDF adapter(&original, -0.1f);
+        for (const Vec3& p : points) {
+            Vec3 g;
+            expected.push_back(adapter.samplePotentialAndGradient(p, g));
+        }
+    }
+    const oxSurfacicDistanceField copied(original);
+    oxSurfacicDistanceField moved(std::move(original));
+    oxSurfacicDistanceField assigned(mesh.get());
+    assigned = std::move(moved);
+    const oxSurfacicDistanceField* const fields[] = {&copied, &assigned};
+    for (const oxSurfacicDistanceField* field : fields) {
+        const oxSurfacicDistanceField::tPotentialFromDF adapter(field, -0.1f);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            Vec3 g;
+            EXPECT_EQ(adapter.samplePotentialAndGradient(points[i], g), expected[i])
+                << (field == &copied ? "copied" : "moved") << ", point " << i;
         }
     }
 }

@@ -99,10 +99,11 @@ inline __m128 selectPS(__m128 mask, __m128 a, __m128 b)
 // squared distance and (when triangles is not null) t are stored. With
 // groupMask, only the groups of four whose bit is set are evaluated (the
 // first 64 groups at most).
-inline void nearestToSamples(const oxSurfacicDistanceField::tUVMatrix& record, const Wm4::Vector3<float>& p0,
-                             const Wm4::Vector3<float>& p1, const Wm4::Vector3<float>& p2, unsigned t, const float* sx,
-                             const float* sy, const float* sz, float* vx, float* vy, float* vz, float* squared,
-                             unsigned* triangles, unsigned count, const std::uint64_t* groupMask = nullptr)
+inline void nearestToSamplesFourLanes(const oxSurfacicDistanceField::tUVMatrix& record, const Wm4::Vector3<float>& p0,
+                                      const Wm4::Vector3<float>& p1, const Wm4::Vector3<float>& p2, unsigned t,
+                                      const float* sx, const float* sy, const float* sz, float* vx, float* vy,
+                                      float* vz, float* squared, unsigned* triangles, unsigned count,
+                                      const std::uint64_t* groupMask = nullptr)
 {
     const unsigned groups = (count + 3) / 4;
     // Calls body(k) for each group k to evaluate.
@@ -191,6 +192,32 @@ inline void nearestToSamples(const oxSurfacicDistanceField::tUVMatrix& record, c
                 if (lanes & (1 << lane))
                     triangles[i + unsigned(lane)] = t;
     });
+}
+
+// The same, eight lanes at a time where two neighbouring groups of four are
+// both evaluated, each lane running the four-lane form's operations in the
+// same order (no fused multiply-add), so both agree to the bit. Only on
+// processors with AVX2: see hasEightLanes.
+void nearestToSamplesEightLanes(const oxSurfacicDistanceField::tUVMatrix& record, const Wm4::Vector3<float>& p0,
+                                const Wm4::Vector3<float>& p1, const Wm4::Vector3<float>& p2, unsigned t,
+                                const float* sx, const float* sy, const float* sz, float* vx, float* vy, float* vz,
+                                float* squared, unsigned* triangles, unsigned count,
+                                const std::uint64_t* groupMask = nullptr);
+
+// Whether this processor runs the eight-lane form.
+bool hasEightLanes();
+
+// The widest form this processor runs.
+inline void nearestToSamples(const oxSurfacicDistanceField::tUVMatrix& record, const Wm4::Vector3<float>& p0,
+                             const Wm4::Vector3<float>& p1, const Wm4::Vector3<float>& p2, unsigned t, const float* sx,
+                             const float* sy, const float* sz, float* vx, float* vy, float* vz, float* squared,
+                             unsigned* triangles, unsigned count, const std::uint64_t* groupMask = nullptr)
+{
+    static const bool eight = hasEightLanes();
+    if (eight)
+        nearestToSamplesEightLanes(record, p0, p1, p2, t, sx, sy, sz, vx, vy, vz, squared, triangles, count, groupMask);
+    else
+        nearestToSamplesFourLanes(record, p0, p1, p2, t, sx, sy, sz, vx, vy, vz, squared, triangles, count, groupMask);
 }
 
 } // namespace ox::detail

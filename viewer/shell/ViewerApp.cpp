@@ -271,6 +271,23 @@ void ViewerApp::saveAsDocument()
 
 void ViewerApp::parseCommandLine()
 {
+    // The splash keeps its minimum time on the screen, but the files need not
+    // wait behind it: a second start's, sent a moment after the first frame,
+    // would otherwise sit for most of two seconds. A first launch keeps its
+    // order, the welcome pages coming once the splash has gone.
+    if (mApp && mApp->isSplashScreenRunning() &&
+        (mStartFilesTaken || mApp->getSettings().value(QStringLiteral("firstlaunch"), 0).toLongLong() != 0)) {
+        if (const int left = mApp->getSplashTimeLeftMs(); left > 0) {
+            if (!mStartFilesTaken) {
+                mStartFilesTaken = true;
+                takeStartFiles();
+            }
+            // Closed once the time is up, by the wait below with nothing left
+            // to wait.
+            QTimer::singleShot(left, Qt::PreciseTimer, this, &ViewerApp::parseCommandLine);
+            return;
+        }
+    }
     if (mApp)
         mApp->finishSplashcreen();
     if (MainWidget* window = mainWidget())
@@ -297,12 +314,17 @@ void ViewerApp::onEndParseCommandLine(bool)
 {
     if (MainWidget* window = mainWidget())
         window->setEnabled(true);
+    takeStartFiles();
+    mCommandLine.clear();
+}
+
+void ViewerApp::takeStartFiles()
+{
     if (mSingleInstance && !mMessagesConnected) {
         connect(mSingleInstance, &KydSingleInstance::messageReceived, this, &ViewerApp::parseMessage);
         mMessagesConnected = true;
     }
     loadCommandLineFiles();
-    mCommandLine.clear();
     // Files that a second start sent while this one was starting.
     if (mSingleInstance)
         mSingleInstance->startDelivery();

@@ -131,9 +131,22 @@ void ViewerApp::loadDocuments(const QStringList& files, bool newProject, const o
         window->showToastMessage(QString(), QString(), nullptr, nullptr, kToastMs, 0, false);
     if (files.isEmpty() || !mApp)
         return;
-    mApp->getSettings().setValue(QStringLiteral("folders/lastopenfolder"), folderOf(files.front()));
-    if (!mApp->loadScenes(files, newProject, parent))
+    const bool started = mApp->loadScenes(files, newProject, parent);
+    // Stored once the load is under way: the load reads its settings after a
+    // sync, which would otherwise first write the file to the disk.
+    storeOpenFolder(files.front());
+    if (!started)
         reportUnloaded(files);
+}
+
+void ViewerApp::storeOpenFolder(const QString& file)
+{
+    QSettings& settings = mApp->getSettings();
+    const QString key = QStringLiteral("folders/lastopenfolder");
+    const QString folder = folderOf(file);
+    // The same folder again would only write the same file once more.
+    if (settings.value(key).toString() != folder)
+        settings.setValue(key, folder);
 }
 
 void ViewerApp::chooseAndLoadDocument(bool newProject, const oxDMComponentId& parent)
@@ -148,7 +161,7 @@ void ViewerApp::chooseAndLoadDocument(bool newProject, const oxDMComponentId& pa
     QStringList files = window->getOpenFileNames(title, folder, newProject, true);
     if (files.isEmpty())
         return;
-    settings.setValue(QStringLiteral("folders/lastopenfolder"), folderOf(files.front()));
+    storeOpenFolder(files.front());
     if (newProject) {
         loadDocuments(files, true, parent);
         return;

@@ -152,6 +152,7 @@ private:
     void loadCommandLineFiles();
     // The command line's files and the second starts' from now on.
     void takeStartFiles();
+    void storeOpenFolder(const QString& file);
     // Families of the action registry, created in this order; each family
     // keeps its rows together.
     void createViewStateActions();

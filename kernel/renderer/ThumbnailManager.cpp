@@ -1,7 +1,6 @@
 #include "kernel/renderer/ThumbnailManager.h"
 
 #include "kernel/application/oxDMIApplication.h"
-#include "kernel/navigation/KydNavigationManager.h"
 #include "kernel/renderer/KydCaptureController.h"
 #include "kernel/renderer/kydThumbnailManagerThread.h"
 
@@ -240,14 +239,7 @@ void ThumbnailManager::clearCache()
 void ThumbnailManager::updateController(ox::oxGenericRenderingContext*)
 {
     getThumbnails();
-    // Released a frame after the move's end: its last step is drawn without a
-    // capture too.
-    const KydNavigationManager* navigation = mApplication ? mApplication->getNavigationManager() : nullptr;
-    const bool moving = navigation && navigation->isMoving();
-    if (mHeldForMove && !moving && !mMovingAtLastFrame)
-        mHeldForMove = false;
-    mMovingAtLastFrame = moving;
-    if (mFrameDrawn && !mHeldForMove)
+    if (mFrameDrawn)
         requestThumbnails();
     retrieveThumbnailsFromThread();
 }

@@ -102,16 +102,10 @@ public:
     // pipeline the user sees nothing of.
     void updateController(ox::oxGenericRenderingContext* context) override;
     void beforeDraw(ox::oxGenericRenderingContext* context) override;
-    // Nor does one start before the next frame is drawn, nor while the camera
-    // moves to frame what was loaded: the first frames of a model just loaded
-    // are the ones its user waits for, and a capture made one of them last
-    // twice as long. The load's own material pictures come a frame after the
-    // move.
-    void waitForNextFrame()
-    {
-        mFrameDrawn = false;
-        mHeldForMove = true;
-    }
+    // Nor does one start before the next frame is drawn: the first frame of a
+    // model just loaded is the one its user waits for, and the load's own
+    // material pictures come a frame later.
+    void waitForNextFrame() { mFrameDrawn = false; }
     void clearController() override {}
 
     void onInstancesRemoved(const std::vector<oxDMInstanceId>& instances,
@@ -152,8 +146,6 @@ private:
     // The folder as made here: only then are its files ours to delete.
     bool mFolderUsable = false;
     bool mFrameDrawn = false;
-    bool mHeldForMove = false;
-    bool mMovingAtLastFrame = false;
 };
 
 } // namespace kyd

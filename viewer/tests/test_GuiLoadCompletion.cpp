@@ -1,22 +1,15 @@
 // A complete load taken over by the real main window and engine: the camera
-// starts framing the model before the next frame, and that frame and the
-// rest of the move are drawn without a thumbnail capture.
+// starts framing the model before the next frame.
 
 #include "kydIllustrateFixture.h"
 
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 
-#include "kernel/model/oxDMManager.h"
 #include "kernel/navigation/KydNavigationManager.h"
-#include "kernel/renderer/ThumbnailManager.h"
-#include "kernel/renderer/oxDMRenderer.h"
-
-#include "scenegraph/engine/oxEngineInterface.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
-#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(GuiLoadCompletion, TheFramingMoveStartsWithTheTakeOverAndNoCaptureSlowsItsFrames)
+TEST_F(GuiLoadCompletion, TheFramingMoveStartsWithTheTakeOverBeforeTheNextFrame)
 {
     PluginManager& app = application();
     controller->startApplication();
@@ -54,32 +47,6 @@ TEST_F(GuiLoadCompletion, TheFramingMoveStartsWithTheTakeOverAndNoCaptureSlowsIt
     KydNavigationManager* navigation = app.getNavigationManager();
     ASSERT_NE(navigation, nullptr);
     EXPECT_TRUE(navigation->isMoving()) << "the framing waited for the event loop, after the next frame";
-
-    ThumbnailManager* thumbnails = app.getThumbnailManager();
-    ASSERT_NE(thumbnails, nullptr);
-    ASSERT_FALSE(app.getDMManager()->getRootInstanceIds().empty());
-    const uint32_t id = thumbnails->requestThumbnail(ThumbnailManager::Priority1,
-                                                     app.getDMManager()->getRootInstanceIds().front(), 48, 40, 0);
-    ox::oxEngineInterface* engine = app.getDMRenderer()->getEngine();
-    ASSERT_NE(engine, nullptr);
-    QElapsedTimer moving;
-    moving.start();
-    int frames = 0;
-    while (navigation->isMoving() && moving.elapsed() < 10000) {
-        engine->updateEngine();
-        ++frames;
-        EXPECT_TRUE(thumbnails->hasThumbnailRequest(id)) << "a capture started in frame " << frames << " of the move";
-    }
-    ASSERT_FALSE(navigation->isMoving()) << "the move never ended";
-    EXPECT_GT(frames, 1);
-
-    // The camera still, the captures follow (the load's material pictures
-    // first), each finished from the event loop.
-    for (int after = 0; after < 200 && thumbnails->hasThumbnailRequest(id); ++after) {
-        engine->updateEngine();
-        QTest::qWait(10);
-    }
-    EXPECT_FALSE(thumbnails->hasThumbnailRequest(id)) << "no capture once the move was over";
 }
 
 } // namespace

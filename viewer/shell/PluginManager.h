@@ -138,6 +138,9 @@ public:
     static constexpr int kSplashPollMs = 100;
     void showSplashcreen();
     void finishSplashcreen();
+    // What remains of the splash's minimum time, in milliseconds; 0 once it
+    // has passed or when no splash was shown.
+    int getSplashTimeLeftMs() const;
     bool isSplashScreenRunning() const { return mSplash != nullptr; }
     KydSplashScreen* getSplashScreen() const { return mSplash.get(); }
     // Replaces the splash's clock (milliseconds) and its sleep, for a start

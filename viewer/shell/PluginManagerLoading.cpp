@@ -4,6 +4,7 @@
 #include "viewer/commands/VisibilityCommands.h"
 #include "viewer/illustrate/ToolBarWidget.h"
 #include "viewer/mainwindow/MainWidget.h"
+#include "viewer/mainwindow/Q3DWnd.h"
 #include "viewer/materials/KydMaterialEditorWidget.h"
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/shell/IllustrateWorkFlow.h"
@@ -157,8 +158,6 @@ void PluginManager::updateAfterCompleteLoading(bool projectLoaded)
         QTimer::singleShot(0, this, [this] { centerCamera(); });
         return;
     }
-    if (mActiveIllustrateId == IllustrateId(0))
-        centerCamera();
     const IllustrateId before = mActiveIllustrateId;
     setActiveIllustrateId(mIllustrateDatas.front()->getIllustrateId());
     // A load into the view already active announces no change: the tree is
@@ -167,6 +166,12 @@ void PluginManager::updateAfterCompleteLoading(bool projectLoaded)
         mMainWidget->getSceneGraphTreeWidget()->reloadTree();
     if (!projectLoaded)
         ShowHideCommand(this, hiddenAtLoad, true).redo();
+    // Framed here rather than from the event loop, once the parts hidden at
+    // load are hidden: queued, the move began only after the next frame,
+    // which showed the model where the camera was before and made the user
+    // wait that frame for the move.
+    if (before == IllustrateId(0) && mMainWidget && mMainWidget->get3DWnd())
+        mMainWidget->get3DWnd()->centerCamera();
 }
 
 void PluginManager::clearViewerApp()

@@ -56,6 +56,14 @@ void PluginManager::showSplashcreen()
     mSplash->showCentered();
 }
 
+int PluginManager::getSplashTimeLeftMs() const
+{
+    if (!mSplashNow)
+        return 0;
+    const qint64 left = kSplashMinimumMs - (mSplashNow() - mSplashShownAt);
+    return left > 0 ? int(left) : 0;
+}
+
 // Also after the splash went: the rest of the minimum time still passes, so
 // that a fatal box never flashes over a splash that was barely seen.
 void PluginManager::finishSplashcreen()

@@ -131,9 +131,22 @@ void ViewerApp::loadDocuments(const QStringList& files, bool newProject, const o
         window->showToastMessage(QString(), QString(), nullptr, nullptr, kToastMs, 0, false);
     if (files.isEmpty() || !mApp)
         return;
-    mApp->getSettings().setValue(QStringLiteral("folders/lastopenfolder"), folderOf(files.front()));
-    if (!mApp->loadScenes(files, newProject, parent))
+    const bool started = mApp->loadScenes(files, newProject, parent);
+    // Stored once the load is under way: the load reads its settings after a
+    // sync, which would otherwise first write the file to the disk.
+    storeOpenFolder(files.front());
+    if (!started)
         reportUnloaded(files);
+}
+
+void ViewerApp::storeOpenFolder(const QString& file)
+{
+    QSettings& settings = mApp->getSettings();
+    const QString key = QStringLiteral("folders/lastopenfolder");
+    const QString folder = folderOf(file);
+    // The same folder again would only write the same file once more.
+    if (settings.value(key).toString() != folder)
+        settings.setValue(key, folder);
 }
 
 void ViewerApp::chooseAndLoadDocument(bool newProject, const oxDMComponentId& parent)
@@ -148,7 +161,7 @@ void ViewerApp::chooseAndLoadDocument(bool newProject, const oxDMComponentId& pa
     QStringList files = window->getOpenFileNames(title, folder, newProject, true);
     if (files.isEmpty())
         return;
-    settings.setValue(QStringLiteral("folders/lastopenfolder"), folderOf(files.front()));
+    storeOpenFolder(files.front());
     if (newProject) {
         loadDocuments(files, true, parent);
         return;
@@ -271,6 +284,23 @@ void ViewerApp::saveAsDocument()
 
 void ViewerApp::parseCommandLine()
 {
+    // The splash keeps its minimum time on the screen, but the files need not
+    // wait behind it: a second start's, sent a moment after the first frame,
+    // would otherwise sit for most of two seconds. A first launch keeps its
+    // order, the welcome pages coming once the splash has gone.
+    if (mApp && mApp->isSplashScreenRunning() &&
+        (mStartFilesTaken || mApp->getSettings().value(QStringLiteral("firstlaunch"), 0).toLongLong() != 0)) {
+        if (const int left = mApp->getSplashTimeLeftMs(); left > 0) {
+            if (!mStartFilesTaken) {
+                mStartFilesTaken = true;
+                takeStartFiles();
+            }
+            // Closed once the time is up, by the wait below with nothing left
+            // to wait.
+            QTimer::singleShot(left, Qt::PreciseTimer, this, &ViewerApp::parseCommandLine);
+            return;
+        }
+    }
     if (mApp)
         mApp->finishSplashcreen();
     if (MainWidget* window = mainWidget())
@@ -297,12 +327,17 @@ void ViewerApp::onEndParseCommandLine(bool)
 {
     if (MainWidget* window = mainWidget())
         window->setEnabled(true);
+    takeStartFiles();
+    mCommandLine.clear();
+}
+
+void ViewerApp::takeStartFiles()
+{
     if (mSingleInstance && !mMessagesConnected) {
         connect(mSingleInstance, &KydSingleInstance::messageReceived, this, &ViewerApp::parseMessage);
         mMessagesConnected = true;
     }
     loadCommandLineFiles();
-    mCommandLine.clear();
     // Files that a second start sent while this one was starting.
     if (mSingleInstance)
         mSingleInstance->startDelivery();

@@ -150,6 +150,9 @@ private:
     void reportUnloaded(const QStringList& files);
     // The files of the command line, loaded as a new project once.
     void loadCommandLineFiles();
+    // The command line's files and the second starts' from now on.
+    void takeStartFiles();
+    void storeOpenFolder(const QString& file);
     // Families of the action registry, created in this order; each family
     // keeps its rows together.
     void createViewStateActions();
@@ -192,6 +195,8 @@ private:
     std::unique_ptr<ExportAndPreviewManager> mOwnExportManager;
     std::unique_ptr<VectorGraphicsGenerator> mVectorGraphicsGenerator;
     bool mMessagesConnected = false;
+    // The files were taken while the splash still had time to stay.
+    bool mStartFilesTaken = false;
     // The drop menu or the save question of one message is open: files that
     // arrive meanwhile wait for it instead of opening a second one.
     bool mOfferingMessages = false;

@@ -6,8 +6,12 @@
 
 #include "viewer/shell/KydSplashScreen.h"
 #include "viewer/shell/PluginManager.h"
+#include "viewer/shell/ViewerApp.h"
 #include "viewer/shell/WelcomeDialog.h"
 
+#include "kernel/document/kydContentHandler.h"
+
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -85,6 +89,49 @@ TEST_F(GuiSplashTiming, ALateFinishClosesAtOnceAndTheEndDeletesAForgottenSplash)
     app.showSplashcreen();
     finish();
     EXPECT_FALSE(app.isSplashScreenRunning()) << "applicationFinished deletes it";
+}
+
+// Takes the files of every load.
+class LoadRecorder : public kydContentHandler {
+public:
+    void requestloadScenes(const QStringList& files, const oxDMComponentId&) override { loads << files; }
+    const std::vector<QString>& getSupportedFormats() const override { return mFormats; }
+    bool isTrelkContentHandler() const override { return false; }
+    void cancelTreatment() override {}
+    QList<QStringList> loads;
+
+private:
+    std::vector<QString> mFormats{QStringLiteral("stp")};
+};
+
+// A later start's files do not wait behind the splash, which still stays its
+// two seconds and then goes without a sleep of the GUI thread.
+TEST_F(GuiSplashTiming, ALaterStartLoadsItsFilesWhileTheSplashStaysItsTime)
+{
+    ASSERT_TRUE(startToSettings());
+    PluginManager& app = application();
+    app.getSettings().setValue(QStringLiteral("firstlaunch"), 1);
+    LoadRecorder recorder;
+    ASSERT_TRUE(app.registerContentHandler(&recorder));
+    ViewerApp controller(&app);
+    app.showSplashcreen();
+    mNow += 1700;
+    controller.setCommandLine({QStringLiteral("viewer"), QStringLiteral("/m/part.stp")});
+    QTest::qWait(50);
+    EXPECT_EQ(recorder.loads, QList<QStringList>{{QStringLiteral("/m/part.stp")}}) << "taken before the splash went";
+    EXPECT_TRUE(app.isSplashScreenRunning()) << "300 ms of its time are left";
+
+    mNow += 300;
+    QElapsedTimer waited;
+    waited.start();
+    while (app.isSplashScreenRunning() && waited.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_FALSE(app.isSplashScreenRunning());
+    EXPECT_EQ(mSlept, 0);
+    EXPECT_EQ(recorder.loads.size(), 1) << "the files load once";
+    EXPECT_TRUE(controller.getCommandLine().isEmpty());
+    app.removeFrameUpdater(&recorder);
+    (void)app.unregisterContentHandler(&recorder);
 }
 
 TEST_F(GuiSplashTiming, TheSplashLooksAsReviewed)

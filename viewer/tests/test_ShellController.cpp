@@ -10,6 +10,7 @@
 #include "viewer/shell/ViewerApp.h"
 
 #include "kernel/application/kydFrameUpdater.h"
+#include "kernel/document/kydContentHandler.h"
 #include "kernel/document/kydProject.h"
 #include "kernel/materials/kydMaterialManager.h"
 #include "kernel/renderer/KydCaptureController.h"
@@ -22,6 +23,7 @@
 #include "scenegraph/engine/oxEngineInterface.h"
 #include "scenegraph/requests/oxResourceController.h"
 
+#include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -121,6 +123,54 @@ TEST_F(ShellController, FilesOfASecondStartWaitWhileTheViewerIsBusy)
     mController->parseMessage({QString()});
     EXPECT_EQ(mController->getPendingMessageCount(), 1u) << "an empty message is no request";
     application().setApplicationStatus(AppStatus());
+}
+
+// Takes the files of every load, with the folder stored when it started.
+class FolderRecorder : public kydContentHandler {
+public:
+    explicit FolderRecorder(PluginManager& application) : mApplication(application) {}
+    void requestloadScenes(const QStringList&, const oxDMComponentId&) override
+    {
+        folders << mApplication.getSettings().value(QStringLiteral("folders/lastopenfolder")).toString();
+    }
+    const std::vector<QString>& getSupportedFormats() const override { return mFormats; }
+    bool isTrelkContentHandler() const override { return false; }
+    void cancelTreatment() override {}
+    QStringList folders;
+
+private:
+    PluginManager& mApplication;
+    std::vector<QString> mFormats{QStringLiteral("stp")};
+};
+
+// The folder of an open is stored once the load is under way, and a folder
+// that is stored already is not written to the disk again.
+TEST_F(ShellController, AnOpenStoresItsFolderOnceTheLoadIsUnderWayAndOnlyWhenItChanged)
+{
+    FolderRecorder recorder(application());
+    ASSERT_TRUE(application().registerContentHandler(&recorder));
+    QSettings& settings = application().getSettings();
+    settings.setValue(QStringLiteral("folders/lastopenfolder"), QStringLiteral("/before"));
+    settings.sync();
+
+    mController->loadDocuments({QStringLiteral("/m/a/part.stp")}, true, oxDMComponentId());
+    settings.sync();
+    EXPECT_EQ(settings.value(QStringLiteral("folders/lastopenfolder")).toString(), QStringLiteral("/m/a"));
+    EXPECT_TRUE(readFile(userSettingsPath()).contains("lastopenfolder=/m/a\n"));
+
+    // Gone from the disk: only a write would bring the file back.
+    ASSERT_TRUE(QFile::remove(userSettingsPath()));
+    mController->loadDocuments({QStringLiteral("/m/a/other.stp")}, true, oxDMComponentId());
+    settings.sync();
+    EXPECT_FALSE(QFile::exists(userSettingsPath())) << "the same folder was written again";
+
+    mController->loadDocuments({QStringLiteral("/m/b/part.stp")}, true, oxDMComponentId());
+    settings.sync();
+    EXPECT_TRUE(readFile(userSettingsPath()).contains("lastopenfolder=/m/b\n"));
+    EXPECT_EQ(recorder.folders.mid(0, 2), (QStringList{QStringLiteral("/before"), QStringLiteral("/m/a")}))
+        << "stored before the load started";
+    application().removeFrameUpdater(&recorder);
+    (void)application().unregisterContentHandler(&recorder);
 }
 
 TEST_F(ShellController, TheFrameStepOpensOneFatalBoxHoweverManyTicksFollow)

@@ -69,11 +69,12 @@ drivers/fbx     platform/fbxsdk scenegraph system platform/wm4
 # helpers that load shipped data through a sibling library's real driver, for
 # the tests and benchmarks that link it; the kernel's tests and benchmarks,
 # whose renderer reads the shader catalogue through the material XML driver
-# (the frame benchmark also shares the rendering benchmarks' scene).
+# and the environment map's JPEG faces through the image drivers (the frame
+# benchmark also shares the rendering benchmarks' scene).
 EXTRAS='
 rendering/testsupport drivers/txtdrivers
 kernel/tests drivers/txtdrivers drivers/imgdrivers
-kernel/bench drivers/txtdrivers rendering/bench
+kernel/bench drivers/txtdrivers drivers/imgdrivers rendering/bench
 '
 
 declare -A allowed=()

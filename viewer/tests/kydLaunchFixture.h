@@ -231,7 +231,9 @@ protected:
         if (!child.waitForFinished(std::max<qint64>(0, timeoutMs - elapsed.elapsed()))) {
             child.kill();
             child.waitForFinished();
-            ADD_FAILURE() << "the child did not end";
+            // What it reported before it stuck tells where it stuck.
+            run.values = childValues(resultPath);
+            ADD_FAILURE() << "the child did not end; it reported: " << run.all();
             return run;
         }
         run.elapsedMs = elapsed.elapsed();

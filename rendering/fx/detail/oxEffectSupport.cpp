@@ -95,6 +95,23 @@ oxShader* lightingDataVariant(oxShaderMgr& shaders, const std::string& baseName,
     return built;
 }
 
+namespace {
+
+// What every effect leaves as it found it: the target unbound, the shader
+// manager's program off, depth writes and tests on as the next pass expects.
+void endEffectDraw(oxShaderMgr& shaders, FrameBufferObject& target, bool releaseTextures)
+{
+    glActiveTexture(GL_TEXTURE0);
+    target.unbindFBO();
+    if (releaseTextures)
+        target.releaseTextures();
+    shaders.desactivateCurrent();
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+} // namespace
+
 void drawEffect(oxOpenGLPassRenderingContext& context, oxShader& program, FrameBufferObject& target,
                 oxLightingDataHelper& sources, const std::function<void()>& upload, unsigned int firstUnit,
                 bool keepTextures)
@@ -115,13 +132,7 @@ void drawEffect(oxOpenGLPassRenderingContext& context, oxShader& program, FrameB
     renderer->drawFullScreenTextureQuad(&context);
     unit = firstUnit;
     sources.disableLightingDataUniforms(unit);
-    glActiveTexture(GL_TEXTURE0);
-    target.unbindFBO();
-    if (!keepTextures)
-        target.releaseTextures();
-    shaders.desactivateCurrent();
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    endEffectDraw(shaders, target, !keepTextures);
 }
 
 void drawEffectInTwoSteps(oxOpenGLPassRenderingContext& context, oxShader& firstStep, oxShader& program,
@@ -166,12 +177,7 @@ void drawEffectInTwoSteps(oxOpenGLPassRenderingContext& context, oxShader& first
     draw(program);
     glDepthRange(0.0, 1.0);
     glDepthFunc(GLenum(depthFunction));
-    glActiveTexture(GL_TEXTURE0);
-    target.unbindFBO();
-    target.releaseTextures();
-    shaders.desactivateCurrent();
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    endEffectDraw(shaders, target, true);
 }
 
 void drawEffectOnSurfaces(oxOpenGLPassRenderingContext& context, oxShader& program, FrameBufferObject& target,
@@ -197,14 +203,9 @@ void drawEffectOnSurfaces(oxOpenGLPassRenderingContext& context, oxShader& progr
     renderer->drawFullScreenTextureQuad(&context);
     unit = 0;
     sources.disableLightingDataUniforms(unit);
-    glActiveTexture(GL_TEXTURE0);
-    target.unbindFBO();
-    target.releaseTextures();
-    shaders.desactivateCurrent();
     glDepthRange(0.0, 1.0);
     glDepthFunc(GLenum(depthFunction));
-    glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    endEffectDraw(shaders, target, true);
 }
 
 void oxEffectFallback::passThrough(oxShaderMgr& shaders, bool inputUsable, const std::string& passName,

@@ -70,6 +70,14 @@ inline QString shownText(const QLabel& label)
     return document.toPlainText();
 }
 
+// How many boxes answerBoxes has recorded: a box answered at once may come
+// and go between two looks of a slower poll, which then never sees it open.
+inline int& boxesRecorded()
+{
+    static int count = 0;
+    return count;
+}
+
 // Records the texts of every modal box, as the user reads them, as "box" and answers it with the next
 // button text of KYD_TEST_ANSWER (comma-separated, the last one repeating);
 // a box with no such button is closed, and the answer "-" leaves it open, as
@@ -88,6 +96,7 @@ inline void answerBoxes()
             if (!label->text().isEmpty())
                 texts << shownText(*label);
         childReport(QStringLiteral("box"), texts.join(QLatin1Char('|')));
+        ++boxesRecorded();
         static int seen = 0;
         const QStringList answers = childEnv("KYD_TEST_ANSWER").split(QLatin1Char(','));
         const QString answer = answers.value(std::min(seen++, int(answers.size()) - 1));

@@ -184,9 +184,8 @@ TEST(ShellLaunchChild, Run)
         if (!second.isEmpty()) {
             auto* poll = new QTimer(qApp);
             QObject::connect(poll, &QTimer::timeout, [poll, second] {
-                static bool asked = false;
                 const bool open = qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr;
-                asked = asked || open;
+                const bool asked = boxesRecorded() > 0;
                 const bool waiting = second.endsWith(QLatin1String("while"));
                 if (waiting ? !open : (!asked || open))
                     return;

@@ -60,16 +60,9 @@ void stencilPotentials(const oxSurfacicDistanceField& field, const Wm4::Vector3<
             return gap.Dot(gap) <= reach;
         },
         [&](unsigned t) {
-            const Vec3 &c0 = field.corner(t, 0), &c1 = field.corner(t, 1), &c2 = field.corner(t, 2);
-            float d = 0.0f;
-            for (int a = 0; a < 3; ++a) {
-                const float low = std::min(std::min(c0[a], c1[a]), c2[a]);
-                const float high = std::max(std::max(c0[a], c1[a]), c2[a]);
-                const float e = std::max(std::max(low - p[a], p[a] - high), 0.0f);
-                d += e * e;
-            }
-            if (!(d <= reach) || field.getUVMatrix(t).isDegenerate())
+            if (!(field.squaredGapToTriangleBox(t, p) <= reach) || field.getUVMatrix(t).isDegenerate())
                 return false;
+            const Vec3 &c0 = field.corner(t, 0), &c1 = field.corner(t, 1), &c2 = field.corner(t, 2);
             // p lies on its own triangle, so every sample lies within radius
             // of the surface: a triangle farther than twice the radius from p
             // can win no sample. Boxes are loose around slanted triangles,

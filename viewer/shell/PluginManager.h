@@ -316,6 +316,10 @@ private:
     void writeEngineStartValues();
     void onDeviceListingTimeOut();
     void onTrimTimeOut();
+    // One more look, a quarter second after the last, at whether the viewer
+    // is idle: true once it has been for two seconds in a row, the frames of
+    // a start or a load then drawn; any load starts the count over.
+    bool idleForTwoSeconds(int& idleChecks) const;
     // The listing process's sections, once it has ended; false (and nothing
     // taken) when it failed or there was none.
     bool takeListedDevices(ox::oxVariantMapImpl& hardware);

@@ -248,13 +248,8 @@ void PluginManager::trimMemoryWhenIdle()
 
 void PluginManager::onTrimTimeOut()
 {
-    // Two seconds without a load, as the device listing waits: the frames
-    // that complete a model's first picture are drawn by then.
-    constexpr int kIdleChecks = 8;
-    const bool loading =
-        getApplicationStatus().type != AppStatusIdle || (mDMManager && !mDMManager->isAsyncLoadFinished());
-    mTrimIdleChecks = loading ? 0 : mTrimIdleChecks + 1;
-    if (mTrimIdleChecks < kIdleChecks) {
+    // The frames that complete a model's first picture are drawn by then.
+    if (!idleForTwoSeconds(mTrimIdleChecks)) {
         mTrimTimer.start(kDeviceListingRetryMs);
         return;
     }

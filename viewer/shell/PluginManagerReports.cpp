@@ -25,11 +25,6 @@ namespace kyd {
 
 namespace {
 
-// How long the viewer must have been idle before the listing starts: the
-// first frames of a start, and those that follow a load, still compile and
-// upload on every core, and a process started with them holds them back.
-constexpr int kDeviceListingIdleChecks = 8;
-
 // The hardware report may name DirectX devices on other systems; the stored
 // report keeps them under a key without a blank.
 void renameDirectXDevices(ox::oxVariantMapImpl& report)
@@ -104,14 +99,21 @@ QString PluginManager::getDeviceListingProgram() const
     return QString::fromStdString(ox::oxSystemUtils::GetProgramBinPath()) + QStringLiteral("3dtrelk-devices");
 }
 
-void PluginManager::onDeviceListingTimeOut()
+bool PluginManager::idleForTwoSeconds(int& idleChecks) const
 {
-    // A load waits for nothing: the listing comes back once the load is
-    // done and its frames are drawn.
+    constexpr int kIdleChecks = 2000 / kDeviceListingRetryMs;
     const bool loading =
         getApplicationStatus().type != AppStatusIdle || (mDMManager && !mDMManager->isAsyncLoadFinished());
-    mDeviceListingIdleChecks = loading ? 0 : mDeviceListingIdleChecks + 1;
-    if (mDeviceListingIdleChecks < kDeviceListingIdleChecks) {
+    idleChecks = loading ? 0 : idleChecks + 1;
+    return idleChecks >= kIdleChecks;
+}
+
+void PluginManager::onDeviceListingTimeOut()
+{
+    // The first frames of a start, and those that follow a load, still
+    // compile and upload on every core, and a process started with them
+    // holds them back; a load waits for nothing.
+    if (!idleForTwoSeconds(mDeviceListingIdleChecks)) {
         mDeviceListingTimer.start(kDeviceListingRetryMs);
         return;
     }

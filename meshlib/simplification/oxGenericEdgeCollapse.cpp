@@ -106,9 +106,14 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
             return false;
         return !mask || ((*mask)[edge.t0] && (*mask)[edge.t1]);
     };
+    // An entry at or above the bound would stop the loop as it came up, as
+    // an empty heap does, so it is never held: most entries made over the
+    // run are +infinity (too many triangles around), and each would cost a
+    // walk through the heap.
+    const auto belowBound = [&](float cost) { return cost < metric.maxSquaredError; };
     oxCandidateHeap heap(unsigned(edges.size()));
     for (unsigned e = 0; e < edges.size(); ++e)
-        if (candidate(e))
+        if (candidate(e) && belowBound(costs[e]))
             heap.append(e, costs[e]);
     heap.order();
 
@@ -135,6 +140,7 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     // Each edge met around the neighbours, in order, and whether it enters
     // the heap at its cost or leaves it.
     std::vector<std::pair<unsigned, bool>> heapSteps;
+    std::vector<unsigned> lastStep(edges.size());
     for (unsigned i = 0; i < budget; ++i) {
         if (progress)
             progress->setCurrentStepProgress(double(float(i) / float(budget)));
@@ -240,9 +246,13 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         // changes between the two, so the second meeting takes the first's.
         ++stamp;
         changedAt[keptVertex] = stamp;
-        // Nothing the gathering reads changes while the edges around are
-        // re-costed.
-        rings.forget();
+        // Only three roots' triangles changed: the merged vertex's and the
+        // two opposite corners', which lost one each. Every other root's map
+        // and the edges it reaches are as they were, and a triangle whose
+        // corner moved keeps its index.
+        rings.forget(keptVertex);
+        rings.forget(m);
+        rings.forget(h);
         // The neighbours' maps, then what their entries lead to: the edges'
         // parents and the far ends' maps, all read below.
         for (const auto& [neighbour, ignored] : vertexMaps[keptVertex])
@@ -283,10 +293,18 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                 heapSteps.push_back({l, true});
             }
         }
+        // An edge met twice is updated once, where it was met last: equal
+        // costs come out in the order of their last updates, which that
+        // keeps.
+        for (unsigned k = 0; k < heapSteps.size(); ++k)
+            lastStep[heapSteps[k].first] = k;
         for (const auto& [l, enters] : heapSteps)
             heap.prefetchEntry(l);
-        for (const auto& [l, enters] : heapSteps) {
-            if (enters)
+        for (unsigned k = 0; k < heapSteps.size(); ++k) {
+            const auto& [l, enters] = heapSteps[k];
+            if (lastStep[l] != k)
+                continue;
+            if (enters && belowBound(costs[l]))
                 heap.update(l, costs[l]);
             else
                 heap.remove(l);

@@ -29,6 +29,9 @@ Mat4 outer(const Vec3& a, float d)
     return m;
 }
 
+// About 16 MB of kept triangle rings; a ring is a dozen items or so.
+constexpr size_t kRingItemsBound = size_t(1) << 22;
+
 // Whether t is one of twelve aligned slots, compared four at a time without
 // a branch per slot.
 bool inTwelveSlots(const unsigned* around, unsigned t)
@@ -106,8 +109,6 @@ void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>&
     RingMemo memo;
     memo.reset(vertexParents.size());
     for (size_t e = 0; e < edges.size(); ++e) {
-        if (memo.mItems.size() > 65536)
-            memo.forget();
         const unsigned r0 = detail::rootOf(vertexParents, edges[e].v0);
         const unsigned r1 = detail::rootOf(vertexParents, edges[e].v1);
         Vec3 position;
@@ -202,12 +203,16 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
                                         const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps,
                                         RingMemo& memo) const
 {
+    // Rings made again after a vertex was forgotten leave their old items
+    // behind: past a bound, start afresh. Never between the two rings below,
+    // whose items must stay where they are.
+    if (memo.mItems.size() > kRingItemsBound)
+        memo.forget();
     // A vertex's triangles: both sides of every edge its map names, each
     // once (a triangle comes up from two of its edges).
     auto ring = [&](unsigned r) {
         if (memo.mStamp[r] != memo.mCurrent) {
             memo.mStamp[r] = memo.mCurrent;
-            memo.mSlot[r] = unsigned(memo.mRings.size());
             const unsigned first = unsigned(memo.mItems.size());
             const oxSortedIndexMap& map = vertexMaps[r];
             for (const auto& [neighbour, e] : map)
@@ -226,9 +231,9 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
                         memo.mItems.push_back(t);
                 }
             }
-            memo.mRings.emplace_back(first, unsigned(memo.mItems.size()) - first);
+            memo.mRings[r] = {first, unsigned(memo.mItems.size()) - first};
         }
-        return memo.mRings[memo.mSlot[r]];
+        return memo.mRings[r];
     };
     // Both rings without the edge's own triangles, as the plain gathering
     // finds them; more than ten cost +infinity.
@@ -264,10 +269,9 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
 void oxQuadricErrorMetric::RingMemo::reset(size_t vertices)
 {
     mStamp.assign(vertices, 0u);
-    mSlot.resize(vertices);
+    mRings.resize(vertices);
     mCurrent = 1;
     mItems.clear();
-    mRings.clear();
 }
 
 void oxQuadricErrorMetric::RingMemo::forget()
@@ -278,7 +282,6 @@ void oxQuadricErrorMetric::RingMemo::forget()
         mCurrent = 1;
     }
     mItems.clear();
-    mRings.clear();
 }
 
 bool oxQuadricErrorMetric::turnsOver(const unsigned* around, size_t count, unsigned r0, unsigned r1,

@@ -52,19 +52,21 @@ public:
 
     // The triangles around each vertex as checkedCost gathers them, kept
     // between calls: a collapse re-costs a few dozen edges whose ends are a
-    // handful of vertices, each end's map otherwise walked again for every
-    // edge at it. The caller forgets them whenever an edge's triangles, an
-    // edge parent or a map changes.
+    // few dozen vertices, and only a handful of those vertices see their
+    // triangles change. The caller forgets a vertex whenever its map, an
+    // edge parent reached through its map, or the triangles of an edge in
+    // its map change, and forgets them all when it cannot tell.
     class RingMemo {
     public:
         void reset(size_t vertices);
         void forget();
+        void forget(unsigned vertex) { mStamp[vertex] = 0; }
 
     private:
         friend class oxQuadricErrorMetric;
-        std::vector<unsigned> mStamp, mSlot;
+        std::vector<unsigned> mStamp;
+        std::vector<std::pair<unsigned, unsigned>> mRings; // per vertex: first item, count
         std::vector<unsigned> mItems;
-        std::vector<std::pair<unsigned, unsigned>> mRings; // first item, count
         unsigned mCurrent = 1;
     };
     float checkedCost(unsigned edge, unsigned r0, unsigned r1, float cost, const Wm4::Vector3<float>& position,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -245,6 +246,58 @@ TEST(GenericEdgeCollapse, ClosedMeshesStayClosedManifoldsWithTheirTopology)
             }
             EXPECT_GT((b - a).Cross(c - a).Dot(outward), 0.0f) << name << " triangle " << i / 3;
         }
+    }
+}
+
+TEST(GenericEdgeCollapse, TheCollapseSequenceIsReproducedExactly)
+{
+    // What the loop keeps from one collapse to the next (placements, the
+    // triangles around each vertex, the heap's order of equal costs) must
+    // give the very result of looking everything up afresh; a stale entry
+    // moves a vertex or refuses a collapse somewhere. The fingerprint of
+    // that result was taken when every cost was made from scratch.
+    struct Row {
+        const char* name;
+        MeshData mesh;
+        unsigned percent;
+        uint64_t fingerprint;
+        bool halfMasked = false;
+    };
+    const std::vector<Row> rows = {
+        {"noisy sphere", test::noisy(test::icosphere(4), 0.01f, 3), 10, 0xb87922ef61629f69ull},
+        {"torus", test::torus(96, 48), 10, 0x0938ad151d186bbdull},
+        {"noisy grid", test::noisy(test::grid(40), 0.01f, 9), 25, 0x2266c44aa35f8310ull},
+        // Every inner edge of a flat grid costs 0: the order of equal costs decides.
+        {"flat grid", test::grid(30), 25, 0xcc3e0cc99a83734full},
+        {"noisy sphere, every other triangle masked", test::noisy(test::icosphere(4), 0.01f, 3), 10, 0x7ba512407e6d87a3ull, true},
+    };
+    for (const Row& row : rows) {
+        auto g = test::makeGeometry(row.mesh);
+        const unsigned T = unsigned(row.mesh.indices.size() / 3);
+        std::vector<bool> mask(T);
+        for (unsigned t = 0; t < T; ++t)
+            mask[t] = t % 2 == 0 || t % 3 == 0;
+        oxQuadricErrorMetric metric;
+        oxMeshProcessing::GenericEdgeCollapse(*g, metric, T * row.percent / 100, 10.0f, row.halfMasked ? &mask : nullptr,
+                                              nullptr);
+        uint64_t hash = 1469598103934665603ull;
+        auto mix = [&](const void* data, size_t bytes) {
+            for (size_t k = 0; k < bytes; ++k) {
+                hash ^= static_cast<const unsigned char*>(data)[k];
+                hash *= 1099511628211ull;
+            }
+        };
+        const oxIndexBuffer& idx = *g->getIndexBuffer();
+        const oxVertexBuffer& vb = *g->getVertexBuffer();
+        for (int i = 0; i < idx.GetIndexQuantity(); ++i) {
+            const int index = idx[i];
+            mix(&index, sizeof index);
+        }
+        for (int v = 0; v < vb.GetVertexQuantity(); ++v) {
+            const Vec3 p = vb.Position3(v);
+            mix(&p, sizeof p);
+        }
+        EXPECT_EQ(hash, row.fingerprint) << row.name;
     }
 }
 

@@ -7,11 +7,11 @@
 #include "system/oxHugePages.h"
 #include "system/oxProgressNotifier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <cstdint>
 #include <numeric>
-#include <unordered_map>
 
 namespace ox {
 
@@ -28,6 +28,14 @@ unsigned findRoot(std::vector<unsigned>& parent, unsigned v)
         root = parent[root];
     parent[v] = root;
     return root;
+}
+
+// The value of key in the map, or kNone.
+unsigned entryOf(const oxSortedIndexMap& map, unsigned key)
+{
+    const auto at = std::lower_bound(map.begin(), map.end(), key,
+                                     [](const oxSortedIndexMapEntry& item, unsigned k) { return item.first < k; });
+    return at != map.end() && at->first == key ? at->second : kNone;
 }
 
 void notManifold()
@@ -58,28 +66,25 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     oxQuadricErrorMetric::VertexMaps vertexMaps;
     reserveHuge(vertexMaps, V);
     vertexMaps.resize(V);
-    // Keyed by (smaller << 32 | larger); only looked up, never walked.
-    std::unordered_map<uint64_t, unsigned> edgeOf;
-    edgeOf.reserve(size_t(T) * 2);
     for (unsigned k = 0; k < T; ++k) {
         const auto c = detail::corners(mesh, int(k));
         if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2] || c[0] >= V || c[1] >= V || c[2] >= V)
             return notManifold();
         for (int side = 0; side < 3; ++side) {
             const unsigned a = c[size_t(side)], b = c[size_t((side + 1) % 3)];
-            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-            const uint64_t packed = (uint64_t(key.first) << 32) | key.second;
-            auto it = edgeOf.find(packed);
-            unsigned e;
-            if (it != edgeOf.end()) {
-                e = it->second;
+            // Every side met so far is in the map of its second corner, keyed
+            // by its first: a few entries in vertex order, where a table of
+            // all edges would be one cache miss per side.
+            unsigned e = entryOf(vertexMaps[b], a);
+            if (e == kNone)
+                e = entryOf(vertexMaps[a], b);
+            if (e != kNone) {
                 if (edges[e].t1 != kNone)
                     return notManifold();
                 edges[e].t1 = k;
             } else {
                 e = unsigned(edges.size());
-                edgeOf.emplace(packed, e);
-                edges.push_back(tEdge{key.first, key.second, k, kNone});
+                edges.push_back(tEdge{std::min(a, b), std::max(a, b), k, kNone});
             }
             triangleEdges[k][size_t(side)] = e;
             // b maps a, c maps b, a maps c: keyed by the corner before it.

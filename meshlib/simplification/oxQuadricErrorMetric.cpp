@@ -288,20 +288,37 @@ bool oxQuadricErrorMetric::turnsOver(const unsigned* around, size_t count, unsig
                                      const Vec3& position, const oxTriMesh& mesh,
                                      const std::vector<unsigned>& vertexParents)
 {
+    if (count == 0)
+        return false;
+    // The buffers' layouts looked up once: each position read through the
+    // vertex buffer walks its layout's tables again.
     const oxIndexBuffer& indices = *mesh.getIndexBuffer();
-    if (indices.GetIndexType() == oxIndexBuffer::IBT_32)
+    const bool wide = indices.GetIndexType() == oxIndexBuffer::IBT_32;
+    const oxVertexBuffer& vertices = *mesh.getVertexBuffer();
+    const char* positions = reinterpret_cast<const char*>(vertices.PositionTuple(0));
+    const size_t stride = size_t(vertices.GetVertexSizeByte());
+    auto at = [&](unsigned v) -> const Vec3& { return *reinterpret_cast<const Vec3*>(positions + v * stride); };
+    if (wide)
         for (size_t k = 0; k < count; ++k)
             __builtin_prefetch(indices.getData() + 3 * size_t(around[k]));
     for (size_t k = 0; k < count; ++k) {
-        const auto c = detail::corners(mesh, int(around[k]));
-        const unsigned a = detail::rootOf(vertexParents, c[0]);
-        const unsigned b = detail::rootOf(vertexParents, c[1]);
-        const unsigned d = detail::rootOf(vertexParents, c[2]);
+        const size_t first = 3 * size_t(around[k]);
+        unsigned c0, c1, c2;
+        if (wide) {
+            const int* ints = indices.getData() + first;
+            c0 = unsigned(ints[0]), c1 = unsigned(ints[1]), c2 = unsigned(ints[2]);
+        } else {
+            const uint16_t* shorts = indices.GetShortData() + first;
+            c0 = shorts[0], c1 = shorts[1], c2 = shorts[2];
+        }
+        const unsigned a = detail::rootOf(vertexParents, c0);
+        const unsigned b = detail::rootOf(vertexParents, c1);
+        const unsigned d = detail::rootOf(vertexParents, c2);
         const bool movesA = a == r0 || a == r1, movesB = b == r0 || b == r1, movesD = d == r0 || d == r1;
         // A triangle that keeps all three corners keeps its normal.
         if (!movesA && !movesB && !movesD)
             continue;
-        const Vec3 pa = detail::position(mesh, a), pb = detail::position(mesh, b), pd = detail::position(mesh, d);
+        const Vec3 pa = at(a), pb = at(b), pd = at(d);
         const Vec3 n0 = (pb - pa).Cross(pd - pa);
         const Vec3 qa = movesA ? position : pa, qb = movesB ? position : pb, qd = movesD ? position : pd;
         const Vec3 n1 = (qb - qa).Cross(qd - qa);

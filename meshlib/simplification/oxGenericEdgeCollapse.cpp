@@ -123,21 +123,27 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     heap.order();
 
     const unsigned budget = targetTriangles > T ? 0u : (T - targetTriangles) / 2;
-    std::vector<unsigned> costedAt(edges.size(), 0u);
     unsigned stamp = 0;
     // Most edges re-costed after a collapse lie around a neighbour, not the
     // merged vertex: their quadrics and ends are as they were, and only the
     // triangles around them need a new look. Each edge keeps its placement
     // with the stamp it was made at; a vertex notes the stamp of its last
     // change, and a placement older than either end's is made again.
-    struct Placement {
+    // All that the re-costing keeps of an edge lies in one record, half a
+    // cache line: collapses far apart touch edges far apart, and each array
+    // of its own cost a miss per edge.
+    struct alignas(32) EdgeState {
         Vec3 position;
-        float cost;
+        float placementCost;
         unsigned madeAt;
+        unsigned costedAt;
+        float cost;
+        unsigned lastStep; // where in the heap steps the edge was met last
     };
-    std::vector<Placement> placements;
-    reserveHuge(placements, edges.size());
-    placements.assign(edges.size(), Placement{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u});
+    static_assert(sizeof(EdgeState) == 32);
+    std::vector<EdgeState> states;
+    reserveHuge(states, edges.size());
+    states.assign(edges.size(), EdgeState{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u, 0u, 0.0f, 0u});
     std::vector<unsigned> changedAt(V, 0u);
     oxSortedIndexMap mergedMap;
     oxQuadricErrorMetric::RingMemo rings;
@@ -145,7 +151,6 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     // Each edge met around the neighbours, in order, and whether it enters
     // the heap at its cost or leaves it.
     std::vector<std::pair<unsigned, bool>> heapSteps;
-    std::vector<unsigned> lastStep(edges.size());
     for (unsigned i = 0; i < budget; ++i) {
         if (progress)
             progress->setCurrentStepProgress(double(float(i) / float(budget)));
@@ -259,12 +264,15 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         rings.forget(m);
         rings.forget(h);
         // The neighbours' maps, then what their entries lead to: the edges'
-        // parents and the far ends' maps, all read below.
+        // parents, records and ends, and the far ends' maps, all read below
+        // (an edge in a map is mostly its own root).
         for (const auto& [neighbour, ignored] : vertexMaps[keptVertex])
             __builtin_prefetch(&vertexMaps[neighbour]);
         for (const auto& [neighbour, ignored] : vertexMaps[keptVertex])
             for (const auto& [key, e] : vertexMaps[neighbour]) {
                 __builtin_prefetch(&edgeParents[e]);
+                __builtin_prefetch(&states[e]);
+                __builtin_prefetch(&edges[e]);
                 __builtin_prefetch(&vertexMaps[key]);
             }
         // The costs first, then the heap's part in the same order: the
@@ -283,17 +291,17 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                     heapSteps.push_back({l, false});
                     continue;
                 }
-                if (costedAt[l] != stamp) {
-                    costedAt[l] = stamp;
+                EdgeState& state = states[l];
+                if (state.costedAt != stamp) {
+                    state.costedAt = stamp;
                     const unsigned r0 = detail::rootOf(vertexParents, edges[l].v0);
                     const unsigned r1 = detail::rootOf(vertexParents, edges[l].v1);
-                    Placement& placed = placements[l];
-                    if (placed.madeAt == 0 || placed.madeAt < changedAt[r0] || placed.madeAt < changedAt[r1]) {
-                        placed.cost = metric.placementCost(r0, r1, mesh, placed.position);
-                        placed.madeAt = stamp;
+                    if (state.madeAt == 0 || state.madeAt < changedAt[r0] || state.madeAt < changedAt[r1]) {
+                        state.placementCost = metric.placementCost(r0, r1, mesh, state.position);
+                        state.madeAt = stamp;
                     }
-                    costs[l] = metric.checkedCost(l, r0, r1, placed.cost, placed.position, mesh, edges, vertexParents,
-                                                  edgeParents, vertexMaps, rings);
+                    state.cost = metric.checkedCost(l, r0, r1, state.placementCost, state.position, mesh, edges,
+                                                    vertexParents, edgeParents, vertexMaps, rings);
                 }
                 heapSteps.push_back({l, true});
             }
@@ -302,15 +310,16 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         // costs come out in the order of their last updates, which that
         // keeps.
         for (unsigned k = 0; k < heapSteps.size(); ++k)
-            lastStep[heapSteps[k].first] = k;
+            states[heapSteps[k].first].lastStep = k;
         for (const auto& [l, enters] : heapSteps)
             heap.prefetchEntry(l);
         for (unsigned k = 0; k < heapSteps.size(); ++k) {
             const auto& [l, enters] = heapSteps[k];
-            if (lastStep[l] != k)
+            const EdgeState& state = states[l];
+            if (state.lastStep != k)
                 continue;
-            if (enters && belowBound(costs[l]))
-                heap.update(l, costs[l]);
+            if (enters && belowBound(state.cost))
+                heap.update(l, state.cost);
             else
                 heap.remove(l);
         }

@@ -274,6 +274,8 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                 __builtin_prefetch(&states[e]);
                 __builtin_prefetch(&edges[e]);
                 __builtin_prefetch(&vertexMaps[key]);
+                __builtin_prefetch(&vertexParents[key]);
+                rings.prefetch(key);
             }
         // The costs first, then the heap's part in the same order: the
         // entries, scattered over the whole heap, are asked for in between.

@@ -211,8 +211,9 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
     // A vertex's triangles: both sides of every edge its map names, each
     // once (a triangle comes up from two of its edges).
     auto ring = [&](unsigned r) {
-        if (memo.mStamp[r] != memo.mCurrent) {
-            memo.mStamp[r] = memo.mCurrent;
+        RingMemo::Ring& kept = memo.mRings[r];
+        if (kept.stamp != memo.mCurrent) {
+            kept.stamp = memo.mCurrent;
             const unsigned first = unsigned(memo.mItems.size());
             const oxSortedIndexMap& map = vertexMaps[r];
             for (const auto& [neighbour, e] : map)
@@ -231,9 +232,10 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
                         memo.mItems.push_back(t);
                 }
             }
-            memo.mRings[r] = {first, unsigned(memo.mItems.size()) - first};
+            kept.first = first;
+            kept.count = unsigned(memo.mItems.size()) - first;
         }
-        return memo.mRings[r];
+        return std::make_pair(kept.first, kept.count);
     };
     // Both rings without the edge's own triangles, as the plain gathering
     // finds them; more than ten cost +infinity.
@@ -268,8 +270,7 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
 
 void oxQuadricErrorMetric::RingMemo::reset(size_t vertices)
 {
-    mStamp.assign(vertices, 0u);
-    mRings.resize(vertices);
+    mRings.assign(vertices, Ring{});
     mCurrent = 1;
     mItems.clear();
 }
@@ -278,7 +279,8 @@ void oxQuadricErrorMetric::RingMemo::forget()
 {
     // Past 2^32 the stamps start again from a clean slate.
     if (++mCurrent == 0) {
-        std::fill(mStamp.begin(), mStamp.end(), 0u);
+        for (Ring& ring : mRings)
+            ring.stamp = 0;
         mCurrent = 1;
     }
     mItems.clear();

@@ -60,12 +60,18 @@ public:
     public:
         void reset(size_t vertices);
         void forget();
-        void forget(unsigned vertex) { mStamp[vertex] = 0; }
+        void forget(unsigned vertex) { mRings[vertex].stamp = 0; }
+        // A hint for a caller that knows which vertices' rings it reads next.
+        void prefetch(unsigned vertex) const { __builtin_prefetch(&mRings[vertex]); }
 
     private:
         friend class oxQuadricErrorMetric;
-        std::vector<unsigned> mStamp;
-        std::vector<std::pair<unsigned, unsigned>> mRings; // per vertex: first item, count
+        struct Ring {
+            unsigned stamp = 0;
+            unsigned first = 0; // in mItems
+            unsigned count = 0;
+        };
+        std::vector<Ring> mRings; // per vertex
         std::vector<unsigned> mItems;
         unsigned mCurrent = 1;
     };

@@ -30,11 +30,21 @@ void oxTestGlViewEngine::privateRestorePreviousFrame()
 {
     oxTestEngine::privateRestorePreviousFrame();
     mBlendAtRestore.push_back(glIsEnabled(GL_BLEND) == GL_TRUE);
+    GLint depth = -1;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    mAttribDepthAtRestore.push_back(depth);
     if (!mFill)
         return;
     glDisable(GL_SCISSOR_TEST);
     glClearColor(float(mColor.redF()), float(mColor.greenF()), float(mColor.blueF()), 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void oxTestGlViewEngine::prepareFrameToRestore()
+{
+    GLint depth = -1;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    mAttribDepthAtPrepare.push_back(depth);
 }
 
 bool oxTestGlViewEngine::screenShot(oxImage*& image)

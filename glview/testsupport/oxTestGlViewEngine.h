@@ -23,6 +23,7 @@ public:
     oxTestGlViewEngine();
 
     void privateRestorePreviousFrame() override;
+    void prepareFrameToRestore() override;
     using oxEngineInterface::screenShot;
     // The frame read back from the view's context, RGBA rows bottom up.
     bool screenShot(oxImage*& image) override;
@@ -31,6 +32,10 @@ public:
     // False: the restore leaves the target as it found it.
     bool mFill = true;
     std::vector<bool> mBlendAtRestore;
+    // The depth of the GL attribute stack when the frame was prepared and
+    // when it was restored, one entry a call.
+    std::vector<int> mAttribDepthAtPrepare;
+    std::vector<int> mAttribDepthAtRestore;
 };
 
 // A software engine whose frame is a buffer of one colour, handed to the

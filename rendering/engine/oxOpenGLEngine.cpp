@@ -221,6 +221,12 @@ bool oxOpenGLEngine::tryToRestorePreviousFrame()
     return GetGLRenderer()->renderToScreenBuffer(getOpenGLContext(), texture, nullptr);
 }
 
+void oxOpenGLEngine::prepareFrameToRestore()
+{
+    if (!findOutTexture().isValid())
+        updateEngineWithoutRepaint();
+}
+
 void oxOpenGLEngine::privateRestorePreviousFrame()
 {
     if (tryToRestorePreviousFrame()) {

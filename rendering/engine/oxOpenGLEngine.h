@@ -79,6 +79,7 @@ public:
     virtual bool tryToRestorePreviousFrame();
     // Shows the last frame, rendering one first only when there is none.
     void privateRestorePreviousFrame() override;
+    void prepareFrameToRestore() override;
 
 protected:
     void storeGLAttribs() override;

@@ -175,6 +175,11 @@ protected:
 
 public:
     virtual void privateRestorePreviousFrame() = 0;
+    // Computes the frame that restorePreviousFrame would show, when there is
+    // none yet. A view that saves its GL state around the restore calls it
+    // first: computed inside that save, the frame's own save of the state
+    // would stack a second one, which the driver keeps for good.
+    virtual void prepareFrameToRestore() {}
 
 protected:
     virtual bool preDraw() { return true; }

@@ -213,6 +213,7 @@ private:
     void closeAccepted();
     void loadQmlOverlay();
     void destroyQmlOverlay();
+    void composeQmlOverlay();
     QObject* getQmlLoading() const;
     QObject* getQmlToast() const;
     // The control centre, the settings dialog, the shortcut list and the

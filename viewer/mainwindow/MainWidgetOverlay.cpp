@@ -73,6 +73,10 @@ void MainWidget::loadQmlOverlay()
     mQmlProxy->setZValue(1);
     mQmlProxy->setProperty(ox::ox3DView::kPassThroughProperty, true);
     mQmlProxy->setPos(0, 0);
+    // Until it has something to show, the layer would only be painted fully
+    // transparent over every frame, and it would hold the software scene
+    // graph's image and the paint engine's texture of it all the same.
+    mQmlProxy->setVisible(false);
 
     if (QObject* loading = getQmlLoading())
         connect(loading, SIGNAL(cancelled()), this, SIGNAL(cancelled()));
@@ -133,8 +137,16 @@ void MainWidget::onSceneRectChanged(const QRectF& rect)
         mQmlProxy->setGeometry(QRectF(rect.topLeft(), rect.size()));
 }
 
+void MainWidget::composeQmlOverlay()
+{
+    if (mQmlProxy && !mQmlProxy->isVisible())
+        mQmlProxy->setVisible(true);
+}
+
 void MainWidget::setLoadingVisible(bool visible, bool cancellable)
 {
+    if (visible)
+        composeQmlOverlay();
     if (QObject* loading = getQmlLoading()) {
         loading->setProperty("visible", visible);
         loading->setProperty("cancellable", cancellable);
@@ -166,6 +178,7 @@ void MainWidget::showToastMessage(const QString& text, const QString& buttonText
         mToastPriority = 0;
         return;
     }
+    composeQmlOverlay();
     toast->setProperty("specialTheme", specialTheme);
     QMetaObject::invokeMethod(toast, "pushToastMessage", Q_ARG(QVariant, text), Q_ARG(QVariant, buttonText),
                               Q_ARG(QVariant, durationMs), Q_ARG(QVariant, false));

@@ -2,6 +2,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QResource>
 #include <QtGui/QFontDatabase>
 #include <QtWidgets/QApplication>
 
@@ -14,7 +15,15 @@ void PluginManager::loadFonts()
     const QString folder = QStringLiteral(":/fonts/fonts/");
     for (const QString& entry : QDir(folder).entryList({QStringLiteral("*.otf")})) {
         const QString path = folder + entry;
-        if (QFontDatabase::addApplicationFont(path) == -1)
+        // The faces are compiled into the library, whose pages stay for the
+        // life of the process: the font database reads them there, only where
+        // it looks, rather than from a copy of every face read whole.
+        const QResource resource(path);
+        const bool inPlace = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression;
+        const int id = inPlace ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                                     reinterpret_cast<const char*>(resource.data()), int(resource.size())))
+                               : QFontDatabase::addApplicationFont(path);
+        if (id == -1)
             std::printf("Could not load font %s\n", path.toUtf8().constData());
     }
 }

@@ -7,6 +7,8 @@
 
 #include <QtQuick/QQuickItem>
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QGraphicsProxyWidget>
+#include <QtWidgets/QGraphicsScene>
 #include <QtWidgets/QGraphicsView>
 
 #include <gtest/gtest.h>
@@ -186,6 +188,35 @@ TEST_F(GuiOverlay, TheLayerAndTheToastBarShowTheirColoursOverARenderedFrame)
     EXPECT_TRUE(near(picture.pixelColor(onBar), QColor(0xee, 0xee, 0xee))) << qPrintable(picture.pixelColor(onBar).name());
     EXPECT_TRUE(near(picture.pixelColor(corner), engine.mColor)) << "no layer left over the frame";
     mWindow->get3DWnd()->setEngine(nullptr);
+}
+
+// With nothing to show the layer is not laid over the frames at all; a toast
+// alone, with no loading before it, brings it and its colours.
+TEST_F(GuiOverlay, TheLayerIsOverTheViewOnlyOnceItHasSomethingToShow)
+{
+    const auto overlaid = [&] {
+        for (QGraphicsItem* entry : view()->scene()->items())
+            if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(entry))
+                if (proxy->widget() == mWindow->getQmlRoot()->parent())
+                    return proxy->isVisible();
+        return false;
+    };
+    EXPECT_FALSE(overlaid());
+    push(QString(), -1);
+    mWindow->setLoadingVisible(false, false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(overlaid()) << "a cleared toast or a hidden loading layer shows nothing";
+
+    push("Loaded", -1);
+    EXPECT_SOON(toastState() == QString("show"));
+    QTest::qWait(350);
+    EXPECT_TRUE(overlaid());
+    QQuickItem* bar = item("toastBar");
+    const QPoint onBar = view()->mapFromScene(bar->mapToScene(QPointF(6, bar->height() / 2)));
+    const QColor shown = view()->viewport()->grab().toImage().pixelColor(onBar);
+    EXPECT_NEAR(shown.red(), 0xee, 4);
+    EXPECT_NEAR(shown.green(), 0xee, 4);
+    EXPECT_NEAR(shown.blue(), 0xee, 4);
 }
 
 // Counts the presses that reach the view's own handling.

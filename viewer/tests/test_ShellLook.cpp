@@ -4,6 +4,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QResource>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QFontInfo>
 #include <QtGui/QImage>
@@ -59,6 +60,11 @@ TEST_F(ShellLook, FontsRegisterOneFamilyWithEveryWeight)
             families.insert(family);
     }
     EXPECT_EQ(files, 14);
+    // Compressed, a face would be copied whole into memory to be unpacked
+    // rather than read where the library holds it.
+    for (const QString& entry : QDir(QStringLiteral(":/fonts/fonts/")).entryList({QStringLiteral("*.otf")}))
+        EXPECT_EQ(QResource(QStringLiteral(":/fonts/fonts/") + entry).compressionAlgorithm(), QResource::NoCompression)
+            << entry.toStdString();
     EXPECT_EQ(families, std::set<QString>{"Inter"}) << QStringList(families.begin(), families.end()).join(", ").toStdString();
 
     const struct {

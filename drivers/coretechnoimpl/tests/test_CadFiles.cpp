@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace ox::test {
 
@@ -139,6 +142,29 @@ TEST_F(CadFileTest, IgesLoadsUnderEitherOfItsExtensions)
         ASSERT_EQ(objects.size(), 1u) << "case " << extension;
         EXPECT_GT(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), 12) << "case " << extension;
     }
+}
+
+// In a process of its own: a library once mapped stays. The IGES reader and
+// what it needs are mapped at the first IGES file, never for a STEP one.
+TEST_F(CadFileTest, OnlyAnIgesFileMapsTheIgesReader)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto mapped = [] {
+        std::ifstream maps("/proc/self/maps");
+        const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        return text.find("liboxCadKernelIges.so") != std::string::npos || text.find("libTKIGES") != std::string::npos;
+    };
+    EXPECT_EXIT(
+        {
+            if (!load(file("assembly.stp")))
+                std::_Exit(2);
+            if (mapped())
+                std::_Exit(3);
+            if (!load(file("assembly.igs")) || !mapped())
+                std::_Exit(4);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CadFileTest, IgesAndStlLoadAsGeometry)

@@ -103,6 +103,22 @@ TEST(GLViewFrame, LastFrameIsTheBackgroundUnderItemsAndARepaintRendersNothing)
     EXPECT_EQ(engine.getView(), nullptr);
 }
 
+// A paint over no frame yet has the frame computed before the view saves its
+// GL state: computed within it, the frame's own save stacks a second one,
+// which the driver keeps, megabytes large, for the rest of the session.
+TEST(GLViewFrame, TheFrameIsPreparedOutsideTheViewsSavedState)
+{
+    auto view = makeShownView(true);
+    oxTestGlViewEngine engine;
+    view->setEngine(&engine);
+    paintAndReadBack(*view);
+    ASSERT_FALSE(engine.mAttribDepthAtPrepare.empty());
+    ASSERT_EQ(engine.mAttribDepthAtPrepare.size(), engine.mAttribDepthAtRestore.size());
+    EXPECT_EQ(engine.mAttribDepthAtPrepare.back(), 0);
+    EXPECT_EQ(engine.mAttribDepthAtRestore.back(), 1);
+    view->setEngine(nullptr);
+}
+
 // The checker tile is the generated resource, painted only while enabled, and
 // only then is the frame blended over it.
 TEST(GLViewFrame, CheckerBrushIsPaintedAndBlendedOnlyWhileEnabled)

@@ -116,6 +116,7 @@ void ox3DViewPrivateScene::drawBackground(QPainter* painter, const QRectF&)
         painter->beginNativePainting();
         if (QOpenGLContext* context = QOpenGLContext::currentContext())
             gl = context->functions();
+        engine->prepareFrameToRestore();
         glPushAttrib(kAllAttribBits);
         glPushClientAttrib(kAllAttribBits);
         if (brushPainted && gl) {

@@ -1,7 +1,7 @@
 #include "platform/cadkernel/detail/CadStore.h"
+#include "platform/cadkernel/detail/CadTransfer.h"
 
 #include <BRep_Builder.hxx>
-#include <IGESCAFControl_Reader.hxx>
 #include <Quantity_Color.hxx>
 #include <RWStl.hxx>
 #include <STEPCAFControl_Reader.hxx>
@@ -22,6 +22,7 @@
 #include <XCAFDoc_VisMaterial.hxx>
 #include <XCAFDoc_VisMaterialTool.hxx>
 
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -259,25 +260,21 @@ CT_IO_ERROR readStl(Store& store, const std::string& path)
     return IO_OK;
 }
 
-// The file through the reader into a new document; null, with the error,
-// when it cannot be read or transferred.
-template <class Reader>
-CT_IO_ERROR transferDocument(const std::string& path, Reader& reader, Handle(TDocStd_Document) & document)
+// The IGES reader's library beside this one; null when it cannot be opened.
+IgesTransfer igesTransfer()
 {
-    Handle(XCAFApp_Application) application = XCAFApp_Application::GetApplication();
-    application->NewDocument("MDTV-XCAF", document);
-    reader.SetColorMode(true);
-    reader.SetNameMode(true);
-    CT_IO_ERROR error = IO_OK;
-    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
-        error = IO_ERROR_READ;
-    else if (!reader.Transfer(document))
-        error = IO_ERROR_TRANSFER;
-    if (error != IO_OK) {
-        application->Close(document);
-        document.Nullify();
-    }
-    return error;
+    static const IgesTransfer entry = []() -> IgesTransfer {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&ReadModel), &info) == 0 || !info.dli_fname)
+            return nullptr;
+        const std::string self = info.dli_fname;
+        const std::size_t slash = self.find_last_of('/');
+        const std::string path = (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + kIgesReaderFile;
+        // Never unmapped: OpenCASCADE's readers register static state.
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        return module ? reinterpret_cast<IgesTransfer>(dlsym(module, kIgesReaderEntry)) : nullptr;
+    }();
+    return entry;
 }
 
 // The meshing that follows the walk runs on threads of its own, whose
@@ -325,11 +322,11 @@ CT_IO_ERROR ReadModel(Store& store, const std::string& path, CT_FLAGS flags)
         return walkDocument(store, path, document, pmi);
     }
     if (extension == "igs" || extension == "iges") {
-        {
-            IGESCAFControl_Reader reader;
-            if (const CT_IO_ERROR error = transferDocument(path, reader, document); error != IO_OK)
-                return error;
-        }
+        const IgesTransfer transfer = igesTransfer();
+        if (!transfer)
+            return IO_ERROR_READ;
+        if (const CT_IO_ERROR error = transfer(path.c_str(), &document); error != IO_OK)
+            return error;
         releaseFreedMemory();
         return walkDocument(store, path, document, false);
     }

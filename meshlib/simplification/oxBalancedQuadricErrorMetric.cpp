@@ -36,10 +36,23 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
                                                 const TriangleSets& vertexTriangles, const Triangles& triangles,
                                                 std::vector<double>& costs)
 {
+    initRecords(mesh, detail::oxSideBuckets(mesh, uint32_t(detail::vertexCount(mesh))));
+    reserveHuge(costs, edges.size());
+    costs.resize(edges.size());
+    double ignored[3];
+    // Edges come by their first vertex: its triangles are read once for all.
+    Ring ring;
+    for (size_t e = 0; e < edges.size(); ++e) {
+        const uint32_t first = detail::rootOf(parent, edges[e].first);
+        if (ring.vertex != first)
+            gatherRing(first, mesh, parent, vertexTriangles, triangles, ring);
+        costs[e] = estimateEdgeCost(uint32_t(e), mesh, edges, parent, vertexTriangles, triangles, ring, ignored);
+    }
+}
+
+void oxBalancedQuadricErrorMetric<double>::initRecords(const oxTriMesh& mesh, const detail::oxSideBuckets& sides)
+{
     const int vertices = detail::vertexCount(mesh);
-    mQuadrics.clear();
-    reserveHuge(mQuadrics, static_cast<size_t>(vertices));
-    mQuadrics.assign(static_cast<size_t>(vertices), tBalancedQuadric{});
     oxBBox box;
     for (int v = 0; v < vertices; ++v)
         box.selfExpand(detail::position(mesh, uint32_t(v)));
@@ -47,9 +60,13 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
     for (int i = 0; i < 3; ++i)
         mCenter[i] = center[i];
     mScale = 1.0f;
+    // Each record written once, whole: filling the array with zeros first
+    // was a second pass over the largest table of the run.
+    mQuadrics.clear();
+    reserveHuge(mQuadrics, static_cast<size_t>(vertices));
     for (int v = 0; v < vertices; ++v) {
         const Vec3 p = detail::position(mesh, uint32_t(v)) - center;
-        tBalancedQuadric& q = mQuadrics[size_t(v)];
+        tBalancedQuadric& q = mQuadrics.emplace_back();
         q.origin[0] = p.X();
         q.origin[1] = p.Y();
         q.origin[2] = p.Z();
@@ -73,7 +90,6 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
     }
     // Every use of an edge as its (smaller, larger) pair, in pair order: an
     // edge used once is an open boundary.
-    detail::oxSideBuckets sides(mesh, uint32_t(vertices));
     for (uint32_t first = 0; first < uint32_t(vertices); ++first) {
         for (const uint32_t* u = sides.begin(first); u != sides.end(first);) {
             const uint32_t* next = u + 1;
@@ -103,17 +119,6 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
                 q.A[5] += (1.0 - tz * tz) * w;
             }
         }
-    }
-    reserveHuge(costs, edges.size());
-    costs.resize(edges.size());
-    double ignored[3];
-    // Edges come by their first vertex: its triangles are read once for all.
-    Ring ring;
-    for (size_t e = 0; e < edges.size(); ++e) {
-        const uint32_t first = detail::rootOf(parent, edges[e].first);
-        if (ring.vertex != first)
-            gatherRing(first, mesh, parent, vertexTriangles, triangles, ring);
-        costs[e] = estimateEdgeCost(uint32_t(e), mesh, edges, parent, vertexTriangles, triangles, ring, ignored);
     }
 }
 

@@ -14,6 +14,9 @@
 namespace ox {
 
 class oxTriMesh;
+namespace detail {
+class oxSideBuckets;
+}
 
 // The error metric of the progressive and non-manifold collapses: one
 // quadric per vertex (plane terms weighted by area, and a strong term on
@@ -35,6 +38,11 @@ public:
     // Builds every vertex's record and writes the cost of every edge.
     void init(const oxTriMesh& mesh, const Edges& edges, const Parents& parent, const TriangleSets& vertexTriangles,
               const Triangles& triangles, std::vector<double>& costs);
+    // What init does before costing the edges, from the sides of the mesh's
+    // triangles bucketed by their smaller end: a caller that has them for
+    // its edge list builds them once, and a caller that costs the edges
+    // itself needs no cost array.
+    void initRecords(const oxTriMesh& mesh, const detail::oxSideBuckets& sides);
     // The cost of collapsing the edge; `position` receives the merged
     // vertex's absolute position. Changes no record.
     double estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges, const Parents& parent,

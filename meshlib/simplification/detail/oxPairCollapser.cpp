@@ -16,7 +16,7 @@
 namespace ox::detail {
 
 oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<double>& metric, float pairTolerance,
-                                 oxProgressNotifierInterface* progress)
+                                 oxProgressNotifierInterface* progress, bool keepInitialCosts)
     : mMesh(mesh), mMetric(metric)
 {
     const uint32_t vertices = uint32_t(detail::vertexCount(mesh));
@@ -38,13 +38,14 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
                 mVertexTriangles[v].insert(uint32_t(t));
         }
     }
+    // The metric finds the open edges in the same buckets.
+    std::unique_ptr<oxSideBuckets> sides = std::make_unique<oxSideBuckets>(mesh, vertices);
     {
         // Each pair once, in the buckets' order.
-        oxSideBuckets sides(mesh, vertices);
         auto eachPair = [&](auto&& take) {
             for (uint32_t v = 0; v < vertices; ++v)
-                for (const uint32_t* w = sides.begin(v); w != sides.end(v); ++w)
-                    if (w == sides.begin(v) || *w != *(w - 1))
+                for (const uint32_t* w = sides->begin(v); w != sides->end(v); ++w)
+                    if (w == sides->begin(v) || *w != *(w - 1))
                         take(v, *w);
         };
         size_t edges = 0;
@@ -66,13 +67,31 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
         mVertexEdges[mEdges[e].first].insert(uint32_t(e));
         mVertexEdges[mEdges[e].second].insert(uint32_t(e));
     }
-    mMetric.init(mesh, mEdges, mParent, mVertexTriangles, mTriangles, mCosts);
+    mMetric.initRecords(mesh, *sides);
+    sides.reset();
     // The collapses keep every set's triangles and edges on root vertices
-    // (see collapseCheapest).
+    // (see collapseCheapest); before the first, every vertex is a root.
     mRing.rootsOnly = true;
+    // The metric's init would cost every edge into an array of doubles that
+    // only fills the heap: the costs go straight in, as floats, in the same
+    // order and to the same bits.
     mHeap = std::make_unique<oxCandidateHeap>(uint32_t(mEdges.size()));
-    for (size_t e = 0; e < mEdges.size(); ++e)
-        mHeap->append(uint32_t(e), float(mCosts[e]));
+    if (keepInitialCosts) {
+        reserveHuge(mCosts, mEdges.size());
+        mCosts.resize(mEdges.size());
+    }
+    double ignored[3];
+    for (size_t e = 0; e < mEdges.size(); ++e) {
+        // Edges come by their first vertex: its triangles are read once for all.
+        const uint32_t first = mEdges[e].first;
+        if (mRing.vertex != first)
+            mMetric.gatherRing(first, mesh, mParent, mVertexTriangles, mTriangles, mRing);
+        const double cost =
+            mMetric.estimateEdgeCost(uint32_t(e), mesh, mEdges, mParent, mVertexTriangles, mTriangles, mRing, ignored);
+        if (keepInitialCosts)
+            mCosts[e] = cost;
+        mHeap->append(uint32_t(e), float(cost));
+    }
     mHeap->order();
 }
 

@@ -141,6 +141,19 @@ struct PositionArray {
     Vec3 operator[](uint32_t v) const { return *reinterpret_cast<const Vec3*>(base + ptrdiff_t(v) * stride); }
 };
 
+// Positions as the fold-over test takes them: relative to the centre and
+// divided by the scale. The scale is 1 after init, and a division by 1
+// changes no bit: the division (a reciprocal and three products per
+// corner) is then left out.
+auto positionsAt(const PositionArray& positions, const Vec3& center, float scale)
+{
+    const bool unit = scale == 1.0f;
+    return [&positions, center, scale, unit](uint32_t v) {
+        const Vec3 p = positions[v] - center;
+        return unit ? p : p / scale;
+    };
+}
+
 } // namespace
 
 bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t other, const Vec3& merged,
@@ -150,7 +163,7 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
 {
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
     const PositionArray positions(mesh);
-    auto at = [&](uint32_t v) { return (positions[v] - center) / mScale; };
+    const auto at = positionsAt(positions, center, mScale);
     auto rootOf = [&](uint32_t v) { return rootsOnly ? v : detail::rootOf(parent, v); };
     for (const uint32_t t : vertexTriangles[around]) {
         const std::array<uint32_t, 3> r = {rootOf(triangles[t][0]), rootOf(triangles[t][1]), rootOf(triangles[t][2])};
@@ -179,7 +192,7 @@ void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxT
 {
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
     const PositionArray positions(mesh);
-    auto at = [&](uint32_t v) { return (positions[v] - center) / mScale; };
+    const auto at = positionsAt(positions, center, mScale);
     ring.vertex = vertex;
     ring.usable = true;
     ring.triangles.clear();

@@ -19,11 +19,13 @@ Sym3 full(const double A[6])
     return Sym3{{{A[0], A[1], A[2]}, {A[1], A[3], A[4]}, {A[2], A[4], A[5]}}};
 }
 
-void multiply(const double A[6], const double x[3], double out[3])
+// The rows of the full matrix read from the six stored entries; the merge
+// multiplies three times per edge cost.
+inline __attribute__((always_inline)) void multiply(const double A[6], const double x[3], double out[3])
 {
-    const Sym3 s = full(A);
-    for (int i = 0; i < 3; ++i)
-        out[i] = s.m[i][0] * x[0] + s.m[i][1] * x[1] + s.m[i][2] * x[2];
+    out[0] = A[0] * x[0] + A[1] * x[1] + A[2] * x[2];
+    out[1] = A[1] * x[0] + A[3] * x[1] + A[4] * x[2];
+    out[2] = A[2] * x[0] + A[4] * x[1] + A[5] * x[2];
 }
 
 double dot(const double a[3], const double b[3])
@@ -55,11 +57,39 @@ namespace {
 // arithmetic.
 using Pair = double __attribute__((vector_size(16)));
 
+// The truncated pseudo-inverse solution, for the rare system whose LDL'
+// solve meets a zero pivot; A and b as scaled for the solve.
+__attribute__((noinline, cold)) void pseudoInverseOffset(const double A[6], const double b[3], double y[3])
+{
+    Sym3 regular = full(A);
+    for (int i = 0; i < 3; ++i)
+        regular.m[i][i] += 1e-4;
+    Wm4::Matrix3<double> m(regular.m[0][0], regular.m[0][1], regular.m[0][2], regular.m[1][0], regular.m[1][1],
+                           regular.m[1][2], regular.m[2][0], regular.m[2][1], regular.m[2][2]);
+    Wm4::Eigen<double> eigen(m);
+    eigen.EigenStuff3();
+    double largest = 0.0;
+    for (int k = 0; k < 3; ++k)
+        largest = std::max(largest, std::fabs(eigen.GetEigenvalue(k)));
+    y[0] = y[1] = y[2] = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double lambda = eigen.GetEigenvalue(k);
+        if (!(std::fabs(lambda) > 0.001 * largest))
+            continue;
+        Wm4::Vector3<double> v;
+        eigen.GetEigenvector(k, v);
+        const double along = (v.X() * b[0] + v.Y() * b[1] + v.Z() * b[2]) / lambda;
+        y[0] += along * v.X();
+        y[1] += along * v.Y();
+        y[2] += along * v.Z();
+    }
+}
+
 // The regularised minimiser's offset from the origin of a quadric with
 // these A and b. The scaling and the LDL' solve are written out term by
 // term, in the order of the loops of an LDL' solve and to the same bits: every edge
 // cost of a collapse goes through here.
-void minimizerOffset(const double (&qA)[6], const double (&qb)[3], double y[3])
+inline __attribute__((always_inline)) void minimizerOffset(const double (&qA)[6], const double (&qb)[3], double y[3])
 {
     double a0 = qA[0], a1 = qA[1], a2 = qA[2], a3 = qA[3], a4 = qA[4], a5 = qA[5];
     double b0 = qb[0], b1 = qb[1], b2 = qb[2];
@@ -96,35 +126,14 @@ void minimizerOffset(const double (&qA)[6], const double (&qb)[3], double y[3])
     if (std::isnan(y[0]) || std::isnan(y[1]) || std::isnan(y[2])) {
         const double A[6] = {a0, a1, a2, a3, a4, a5};
         const double b[3] = {b0, b1, b2};
-        Sym3 regular = full(A);
-        for (int i = 0; i < 3; ++i)
-            regular.m[i][i] += 1e-4;
-        Wm4::Matrix3<double> m(regular.m[0][0], regular.m[0][1], regular.m[0][2], regular.m[1][0], regular.m[1][1],
-                               regular.m[1][2], regular.m[2][0], regular.m[2][1], regular.m[2][2]);
-        Wm4::Eigen<double> eigen(m);
-        eigen.EigenStuff3();
-        double largest = 0.0;
-        for (int k = 0; k < 3; ++k)
-            largest = std::max(largest, std::fabs(eigen.GetEigenvalue(k)));
-        y[0] = y[1] = y[2] = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            const double lambda = eigen.GetEigenvalue(k);
-            if (!(std::fabs(lambda) > 0.001 * largest))
-                continue;
-            Wm4::Vector3<double> v;
-            eigen.GetEigenvector(k, v);
-            const double along = (v.X() * b[0] + v.Y() * b[1] + v.Z() * b[2]) / lambda;
-            y[0] += along * v.X();
-            y[1] += along * v.Y();
-            y[2] += along * v.Z();
-        }
+        pseudoInverseOffset(A, b, y);
     }
 }
 
 // The merge up to its minimiser: the sum's A, its b and c about the
 // weighted mean of the origins o, and the minimiser. The caller starts b
 // and c at zero.
-void mergeAboutMean(const tBalancedQuadric& qa, const tBalancedQuadric& qb, double& weight, double (&o)[3],
+inline __attribute__((always_inline)) void mergeAboutMean(const tBalancedQuadric& qa, const tBalancedQuadric& qb, double& weight, double (&o)[3],
                     double (&A)[6], double (&b)[3], double& c, double (&x)[3])
 {
     weight = qa.weight + qb.weight;

@@ -124,22 +124,20 @@ void oxBalancedQuadricErrorMetric<double>::initRecords(const oxTriMesh& mesh, co
 
 namespace {
 
+using PositionArray = oxBalancedQuadricErrorMetric<double>::PositionArray;
+
 // Positions straight from the buffer's array: the fold-over tests read
 // several per triangle, and the layout's offset is the same for all.
-struct PositionArray {
-    const char* base = nullptr;
-    ptrdiff_t stride = 0;
-
-    explicit PositionArray(const oxTriMesh& mesh)
-    {
-        const oxVertexBuffer* buffer = mesh.getVertexBuffer();
-        if (buffer && buffer->GetVertexQuantity() > 0) {
-            base = reinterpret_cast<const char*>(buffer->PositionTuple(0));
-            stride = buffer->GetVertexSizeByte();
-        }
+PositionArray positionArrayOf(const oxTriMesh& mesh)
+{
+    PositionArray positions;
+    const oxVertexBuffer* buffer = mesh.getVertexBuffer();
+    if (buffer && buffer->GetVertexQuantity() > 0) {
+        positions.base = reinterpret_cast<const char*>(buffer->PositionTuple(0));
+        positions.stride = buffer->GetVertexSizeByte();
     }
-    Vec3 operator[](uint32_t v) const { return *reinterpret_cast<const Vec3*>(base + ptrdiff_t(v) * stride); }
-};
+    return positions;
+}
 
 // Positions as the fold-over test takes them: relative to the centre and
 // divided by the scale. The scale is 1 after init, and a division by 1
@@ -157,12 +155,11 @@ auto positionsAt(const PositionArray& positions, const Vec3& center, float scale
 } // namespace
 
 bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t other, const Vec3& merged,
-                                                     const oxTriMesh& mesh, const Parents& parent,
+                                                     const PositionArray& positions, const Parents& parent,
                                                      const TriangleSets& vertexTriangles, const Triangles& triangles,
                                                      bool rootsOnly, const char* message) const
 {
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
-    const PositionArray positions(mesh);
     const auto at = positionsAt(positions, center, mScale);
     auto rootOf = [&](uint32_t v) { return rootsOnly ? v : detail::rootOf(parent, v); };
     for (const uint32_t t : vertexTriangles[around]) {
@@ -191,7 +188,8 @@ void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxT
                                                       Ring& ring) const
 {
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
-    const PositionArray positions(mesh);
+    ring.positions = positionArrayOf(mesh);
+    const PositionArray& positions = ring.positions;
     const auto at = positionsAt(positions, center, mScale);
     ring.vertex = vertex;
     ring.usable = true;
@@ -227,14 +225,14 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(const Ring& ring, uint32_t 
 }
 
 bool oxBalancedQuadricErrorMetric<double>::sideTurnsOver(uint32_t around, uint32_t other, const Vec3& merged,
-                                                         const oxTriMesh& mesh, const Parents& parent,
+                                                         const PositionArray& positions, const Parents& parent,
                                                          const TriangleSets& vertexTriangles,
                                                          const Triangles& triangles, const Ring* ring,
                                                          const char* message) const
 {
     if (ring && ring->usable && ring->vertex == around)
         return turnsOver(*ring, other, merged);
-    return turnsOver(around, other, merged, mesh, parent, vertexTriangles, triangles, ring && ring->rootsOnly,
+    return turnsOver(around, other, merged, positions, parent, vertexTriangles, triangles, ring && ring->rootsOnly,
                      message);
 }
 
@@ -258,8 +256,10 @@ double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, con
     double origin[3];
     const double cost = mergedMinimum(mQuadrics[r0], mQuadrics[r1], origin);
     const Vec3 p{float(origin[0]), float(origin[1]), float(origin[2])};
-    const bool over = sideTurnsOver(r0, r1, p, mesh, parent, vertexTriangles, triangles, &ring, "error0") ||
-                      sideTurnsOver(r1, r0, p, mesh, parent, vertexTriangles, triangles, &ring, "error1");
+    // A gathered ring was gathered from this mesh's buffer.
+    const PositionArray positions = ring.vertex != 0xFFFFFFFFu ? ring.positions : positionArrayOf(mesh);
+    const bool over = sideTurnsOver(r0, r1, p, positions, parent, vertexTriangles, triangles, &ring, "error0") ||
+                      sideTurnsOver(r1, r0, p, positions, parent, vertexTriangles, triangles, &ring, "error1");
     for (int i = 0; i < 3; ++i)
         position[i] = double(mScale * p[i] + mCenter[i]);
     return over ? std::numeric_limits<double>::infinity() : cost;

@@ -7,6 +7,7 @@
 #include "platform/wm4/Wm4Vector3.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -58,6 +59,16 @@ public:
     // costing meets each vertex's edges one after the other, so the same
     // triangles, corners and normals would otherwise be read again for each
     // edge. Valid until a triangle, a parent or a position changes.
+    // Where the vertex buffer keeps the positions: found once per ring (or
+    // per cost without one), the buffer's layout being the same for all.
+    struct PositionArray {
+        const char* base = nullptr;
+        ptrdiff_t stride = 0;
+        Wm4::Vector3<float> operator[](uint32_t v) const
+        {
+            return *reinterpret_cast<const Wm4::Vector3<float>*>(base + ptrdiff_t(v) * stride);
+        }
+    };
     struct RingTriangle {
         uint32_t roots[3];
         Wm4::Vector3<float> q, s; // the two other corners, in order
@@ -73,6 +84,7 @@ public:
         // the plain test then runs and reports it.
         bool usable = false;
         std::vector<RingTriangle> triangles;
+        PositionArray positions;
     };
     void gatherRing(uint32_t vertex, const oxTriMesh& mesh, const Parents& parent, const TriangleSets& vertexTriangles,
                     const Triangles& triangles, Ring& ring) const;
@@ -97,13 +109,13 @@ public:
     float scale() const { return mScale; }
 
 private:
-    bool turnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged, const oxTriMesh& mesh,
-                   const Parents& parent, const TriangleSets& vertexTriangles, const Triangles& triangles,
-                   bool rootsOnly, const char* message) const;
+    bool turnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged,
+                   const PositionArray& positions, const Parents& parent, const TriangleSets& vertexTriangles,
+                   const Triangles& triangles, bool rootsOnly, const char* message) const;
     bool turnsOver(const Ring& ring, uint32_t other, const Wm4::Vector3<float>& merged) const;
-    bool sideTurnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged, const oxTriMesh& mesh,
-                       const Parents& parent, const TriangleSets& vertexTriangles, const Triangles& triangles,
-                       const Ring* ring, const char* message) const;
+    bool sideTurnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged,
+                       const PositionArray& positions, const Parents& parent, const TriangleSets& vertexTriangles,
+                       const Triangles& triangles, const Ring* ring, const char* message) const;
 
     float mCenter[3] = {0.0f, 0.0f, 0.0f};
     float mScale = 1.0f;

@@ -139,6 +139,12 @@ PositionArray positionArrayOf(const oxTriMesh& mesh)
     return positions;
 }
 
+// The consistency message of a fold-over test, out of the test's loop.
+__attribute__((noinline, cold)) void report(const char* message)
+{
+    std::cout << message << std::endl;
+}
+
 // Positions as the fold-over test takes them: relative to the centre and
 // divided by the scale. The scale is 1 after init, and a division by 1
 // changes no bit: the division (a reciprocal and three products per
@@ -163,18 +169,20 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
     const auto at = positionsAt(positions, center, mScale);
     auto rootOf = [&](uint32_t v) { return rootsOnly ? v : detail::rootOf(parent, v); };
     for (const uint32_t t : vertexTriangles[around]) {
-        const std::array<uint32_t, 3> r = {rootOf(triangles[t][0]), rootOf(triangles[t][1]), rootOf(triangles[t][2])};
-        if (r[0] != around && r[1] != around && r[2] != around)
-            std::cout << message << std::endl;
-        if (r[0] == other || r[1] == other || r[2] == other)
+        const std::array<uint32_t, 3>& c = triangles[t];
+        const uint32_t r0 = rootOf(c[0]), r1 = rootOf(c[1]), r2 = rootOf(c[2]);
+        if (r0 != around && r1 != around && r2 != around) [[unlikely]]
+            report(message);
+        if (r0 == other || r1 == other || r2 == other)
             continue;
-        if (r[0] == r[1] || r[1] == r[2] || r[0] == r[2])
-            std::cout << message << std::endl;
+        if (r0 == r1 || r1 == r2 || r0 == r2) [[unlikely]]
+            report(message);
         // v is the corner at `around`; q and s the two others, in order.
-        int k = r[0] == around ? 0 : (r[1] == around ? 1 : 2);
-        const Vec3 v = at(r[size_t(k)]);
-        const Vec3 q = at(r[size_t((k + 1) % 3)]);
-        const Vec3 s = at(r[size_t((k + 2) % 3)]);
+        const uint32_t iq = r0 == around ? r1 : (r1 == around ? r2 : r0);
+        const uint32_t is = r0 == around ? r2 : (r1 == around ? r0 : r1);
+        const Vec3 v = at(r0 == around ? r0 : (r1 == around ? r1 : r2));
+        const Vec3 q = at(iq);
+        const Vec3 s = at(is);
         const Vec3 before = (q - v).Cross(s - v);
         const Vec3 after = (q - merged).Cross(s - merged);
         if (before.Dot(after) <= 0.0f)

@@ -235,13 +235,14 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(const Ring& ring, uint32_t 
 bool oxBalancedQuadricErrorMetric<double>::sideTurnsOver(uint32_t around, uint32_t other, const Vec3& merged,
                                                          const PositionArray& positions, const Parents& parent,
                                                          const TriangleSets& vertexTriangles,
-                                                         const Triangles& triangles, const Ring* ring,
-                                                         const char* message) const
+                                                         const Triangles& triangles, const Ring& ring,
+                                                         const Ring* otherRing, const char* message) const
 {
-    if (ring && ring->usable && ring->vertex == around)
-        return turnsOver(*ring, other, merged);
-    return turnsOver(around, other, merged, positions, parent, vertexTriangles, triangles, ring && ring->rootsOnly,
-                     message);
+    if (ring.usable && ring.vertex == around)
+        return turnsOver(ring, other, merged);
+    if (otherRing && otherRing->usable && otherRing->vertex == around)
+        return turnsOver(*otherRing, other, merged);
+    return turnsOver(around, other, merged, positions, parent, vertexTriangles, triangles, ring.rootsOnly, message);
 }
 
 double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges,
@@ -257,7 +258,7 @@ double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, con
                                                               const Parents& parent,
                                                               const TriangleSets& vertexTriangles,
                                                               const Triangles& triangles, const Ring& ring,
-                                                              double position[3]) const
+                                                              double position[3], const Ring* otherRing) const
 {
     const uint32_t r0 = ring.rootsOnly ? edges[edge].first : detail::rootOf(parent, edges[edge].first);
     const uint32_t r1 = ring.rootsOnly ? edges[edge].second : detail::rootOf(parent, edges[edge].second);
@@ -266,8 +267,9 @@ double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, con
     const Vec3 p{float(origin[0]), float(origin[1]), float(origin[2])};
     // A gathered ring was gathered from this mesh's buffer.
     const PositionArray positions = ring.vertex != 0xFFFFFFFFu ? ring.positions : positionArrayOf(mesh);
-    const bool over = sideTurnsOver(r0, r1, p, positions, parent, vertexTriangles, triangles, &ring, "error0") ||
-                      sideTurnsOver(r1, r0, p, positions, parent, vertexTriangles, triangles, &ring, "error1");
+    const bool over =
+        sideTurnsOver(r0, r1, p, positions, parent, vertexTriangles, triangles, ring, otherRing, "error0") ||
+        sideTurnsOver(r1, r0, p, positions, parent, vertexTriangles, triangles, ring, otherRing, "error1");
     for (int i = 0; i < 3; ++i)
         position[i] = double(mScale * p[i] + mCenter[i]);
     return over ? std::numeric_limits<double>::infinity() : cost;

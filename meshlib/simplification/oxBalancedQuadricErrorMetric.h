@@ -88,10 +88,12 @@ public:
     };
     void gatherRing(uint32_t vertex, const oxTriMesh& mesh, const Parents& parent, const TriangleSets& vertexTriangles,
                     const Triangles& triangles, Ring& ring) const;
-    // estimateEdgeCost, the side of the ring's vertex read from the ring.
+    // estimateEdgeCost, the side of the ring's vertex read from the ring,
+    // and the other side from `otherRing` when it is given and gathered
+    // around the edge's other end. Both rings must share rootsOnly.
     double estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges, const Parents& parent,
                             const TriangleSets& vertexTriangles, const Triangles& triangles, const Ring& ring,
-                            double position[3]) const;
+                            double position[3], const Ring* otherRing = nullptr) const;
 
     const std::vector<tBalancedQuadric>& quadrics() const { return mQuadrics; }
     // Starts reading a vertex's record, for a caller about to cost its edges.
@@ -115,7 +117,8 @@ private:
     bool turnsOver(const Ring& ring, uint32_t other, const Wm4::Vector3<float>& merged) const;
     bool sideTurnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged,
                        const PositionArray& positions, const Parents& parent, const TriangleSets& vertexTriangles,
-                       const Triangles& triangles, const Ring* ring, const char* message) const;
+                       const Triangles& triangles, const Ring& ring, const Ring* otherRing,
+                       const char* message) const;
 
     float mCenter[3] = {0.0f, 0.0f, 0.0f};
     float mScale = 1.0f;

@@ -81,13 +81,27 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
         mCosts.resize(mEdges.size());
     }
     double ignored[3];
+    // Edges come by their first vertex, and the second of each lies a
+    // little further on (a neighbour in the mesh's own numbering, most
+    // often): the triangles around both ends are gathered once for all the
+    // edges that meet them, in rings kept by vertex in a small table.
+    constexpr uint32_t kRingSlots = 4096;
+    std::vector<oxBalancedQuadricErrorMetric<double>::Ring> rings(kRingSlots);
+    auto ringOf = [&](uint32_t v) -> oxBalancedQuadricErrorMetric<double>::Ring& {
+        auto& ring = rings[v % kRingSlots];
+        if (ring.vertex != v) {
+            ring.rootsOnly = true;
+            mMetric.gatherRing(v, mesh, mParent, mVertexTriangles, mTriangles, ring);
+        }
+        return ring;
+    };
     for (size_t e = 0; e < mEdges.size(); ++e) {
-        // Edges come by their first vertex: its triangles are read once for all.
-        const uint32_t first = mEdges[e].first;
-        if (mRing.vertex != first)
-            mMetric.gatherRing(first, mesh, mParent, mVertexTriangles, mTriangles, mRing);
-        const double cost =
-            mMetric.estimateEdgeCost(uint32_t(e), mesh, mEdges, mParent, mVertexTriangles, mTriangles, mRing, ignored);
+        const uint32_t first = mEdges[e].first, second = mEdges[e].second;
+        const auto& ring = ringOf(first);
+        // Two ends on one slot: the second side takes the plain test.
+        const auto* other = first % kRingSlots != second % kRingSlots ? &ringOf(second) : nullptr;
+        const double cost = mMetric.estimateEdgeCost(uint32_t(e), mesh, mEdges, mParent, mVertexTriangles, mTriangles,
+                                                     ring, ignored, other);
         if (keepInitialCosts)
             mCosts[e] = cost;
         mHeap->append(uint32_t(e), float(cost));

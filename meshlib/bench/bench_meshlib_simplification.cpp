@@ -17,8 +17,8 @@
 // - Counters: *_s (seconds), *_haus and *_rms, and the ratios ours / meshopt
 //   and ours / OpenMesh ("time_vs_*", "haus_vs_*", "rms_vs_*"). Goal: at most
 //   2x meshoptimizer's time at no more error, and faster than OpenMesh.
-// - ours_cpu_s is our processor time, which a loaded machine stretches far
-//   less than the wall clock. Each row also prints a hash of our output's
+// - *_cpu_s are processor times, which a loaded machine stretches far less
+//   than the wall clock, and cpu_vs_* their ratios. Each row also prints a hash of our output's
 //   indices and positions in their order: work on speed alone must leave
 //   them as they are. With OX_BENCH_SIMPLIFY_ONLY set in the environment the
 //   references and the distances are not run (for timings and profiles of
@@ -525,11 +525,15 @@ void BM_Simplify(benchmark::State& state)
                 oursSeconds, oursCpuSeconds, (unsigned long long)outputHash(result));
     std::fflush(stdout);
     Mesh meshopt, openMesh;
-    double meshoptSeconds = 0.0, openMeshSeconds = 0.0;
+    double meshoptSeconds = 0.0, openMeshSeconds = 0.0, meshoptCpuSeconds = 0.0, openMeshCpuSeconds = 0.0;
     Distances ourError{}, meshoptError{}, openMeshError{};
     if (!std::getenv("OX_BENCH_SIMPLIFY_ONLY")) {
+        double cpuStart = cpuSeconds();
         meshoptSeconds = secondsOf([&] { meshopt = meshoptSimplify(input, reached); });
+        meshoptCpuSeconds = cpuSeconds() - cpuStart;
+        cpuStart = cpuSeconds();
         openMeshSeconds = secondsOf([&] { openMesh = openMeshDecimate(input, reached); });
+        openMeshCpuSeconds = cpuSeconds() - cpuStart;
         ourError = distances(input, result);
         meshoptError = distances(input, meshopt);
         openMeshError = distances(input, openMesh);
@@ -545,6 +549,8 @@ void BM_Simplify(benchmark::State& state)
     c["ours_cpu_s"] = oursCpuSeconds;
     c["meshopt_s"] = meshoptSeconds;
     c["openmesh_s"] = openMeshSeconds;
+    c["meshopt_cpu_s"] = meshoptCpuSeconds;
+    c["openmesh_cpu_s"] = openMeshCpuSeconds;
     c["ours_haus"] = ourError.hausdorff;
     c["ours_rms"] = ourError.rms;
     c["meshopt_haus"] = meshoptError.hausdorff;
@@ -554,6 +560,8 @@ void BM_Simplify(benchmark::State& state)
     auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
     c["time_vs_meshopt"] = ratio(oursSeconds, meshoptSeconds);
     c["time_vs_openmesh"] = ratio(oursSeconds, openMeshSeconds);
+    c["cpu_vs_meshopt"] = ratio(oursCpuSeconds, meshoptCpuSeconds);
+    c["cpu_vs_openmesh"] = ratio(oursCpuSeconds, openMeshCpuSeconds);
     c["haus_vs_meshopt"] = ratio(ourError.hausdorff, meshoptError.hausdorff);
     c["rms_vs_meshopt"] = ratio(ourError.rms, meshoptError.rms);
     c["haus_vs_openmesh"] = ratio(ourError.hausdorff, openMeshError.hausdorff);

@@ -17,6 +17,12 @@
 // - Counters: *_s (seconds), *_haus and *_rms, and the ratios ours / meshopt
 //   and ours / OpenMesh ("time_vs_*", "haus_vs_*", "rms_vs_*"). Goal: at most
 //   2x meshoptimizer's time at no more error, and faster than OpenMesh.
+// - *_cpu_s are processor times, which a loaded machine stretches far less
+//   than the wall clock, and cpu_vs_* their ratios. Each row also prints a hash of our output's
+//   indices and positions in their order: work on speed alone must leave
+//   them as they are. With OX_BENCH_SIMPLIFY_ONLY set in the environment the
+//   references and the distances are not run (for timings and profiles of
+//   ours alone).
 #include "meshlib/core/oxMeshProcessing.h"
 #include "meshlib/simplification/oxBalancedQuadricErrorMetric.h"
 #include "meshlib/simplification/oxQuadricErrorMetric.h"
@@ -38,8 +44,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <limits>
 #include <random>
@@ -425,6 +436,31 @@ double secondsOf(F&& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// FNV-1a over the indices and the positions' bits, in their order.
+uint64_t outputHash(const Mesh& mesh)
+{
+    uint64_t h = 14695981039346656037ull;
+    auto add = [&h](uint32_t word) {
+        for (int b = 0; b < 4; ++b) {
+            h ^= (word >> (8 * b)) & 0xFFu;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const uint32_t i : mesh.indices)
+        add(i);
+    for (const Vec3& p : mesh.positions)
+        for (int k = 0; k < 3; ++k)
+            add(std::bit_cast<uint32_t>(p[k]));
+    return h;
+}
+
 // Arguments: ours, shape, input triangles, per mille kept.
 void BM_Simplify(benchmark::State& state)
 {
@@ -434,7 +470,7 @@ void BM_Simplify(benchmark::State& state)
     std::ostringstream quiet;
     std::streambuf* previous = std::cout.rdbuf(quiet.rdbuf());
     Mesh result;
-    double oursSeconds = 0.0, sequenceSeconds = 0.0, levelSeconds = 0.0;
+    double oursSeconds = 0.0, oursCpuSeconds = 0.0, sequenceSeconds = 0.0, levelSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         auto geometry = geometryOf(input);
@@ -445,6 +481,7 @@ void BM_Simplify(benchmark::State& state)
         for (const unsigned factor : {4u, 2u, 1u})
             levels.emplace_back(std::min<unsigned>(unsigned(input.triangles()), factor * target), nullptr);
         state.ResumeTiming();
+        const double cpuStart = cpuSeconds();
         oursSeconds = secondsOf([&] {
             switch (ours) {
             case kNonManifold: {
@@ -472,6 +509,7 @@ void BM_Simplify(benchmark::State& state)
                 break;
             }
         });
+        oursCpuSeconds = cpuSeconds() - cpuStart;
         state.PauseTiming();
         if (ours == kMultipleOutput)
             result = levels.back().second ? meshOf(*levels.back().second) : Mesh();
@@ -482,11 +520,24 @@ void BM_Simplify(benchmark::State& state)
     std::cout.rdbuf(previous);
 
     const size_t reached = result.triangles();
+    std::printf("%s %s %zu %s: %zu triangles, %.3f s (cpu %.3f s), hash %016llx\n", nameOf(ours),
+                nameOf(Shape(state.range(1))), input.triangles(), state.range(3) == 100 ? "10%" : "1%", reached,
+                oursSeconds, oursCpuSeconds, (unsigned long long)outputHash(result));
+    std::fflush(stdout);
     Mesh meshopt, openMesh;
-    const double meshoptSeconds = secondsOf([&] { meshopt = meshoptSimplify(input, reached); });
-    const double openMeshSeconds = secondsOf([&] { openMesh = openMeshDecimate(input, reached); });
-    const Distances ourError = distances(input, result), meshoptError = distances(input, meshopt),
-                    openMeshError = distances(input, openMesh);
+    double meshoptSeconds = 0.0, openMeshSeconds = 0.0, meshoptCpuSeconds = 0.0, openMeshCpuSeconds = 0.0;
+    Distances ourError{}, meshoptError{}, openMeshError{};
+    if (!std::getenv("OX_BENCH_SIMPLIFY_ONLY")) {
+        double cpuStart = cpuSeconds();
+        meshoptSeconds = secondsOf([&] { meshopt = meshoptSimplify(input, reached); });
+        meshoptCpuSeconds = cpuSeconds() - cpuStart;
+        cpuStart = cpuSeconds();
+        openMeshSeconds = secondsOf([&] { openMesh = openMeshDecimate(input, reached); });
+        openMeshCpuSeconds = cpuSeconds() - cpuStart;
+        ourError = distances(input, result);
+        meshoptError = distances(input, meshopt);
+        openMeshError = distances(input, openMesh);
+    }
 
     auto& c = state.counters;
     c["input_tris"] = double(input.triangles());
@@ -495,8 +546,11 @@ void BM_Simplify(benchmark::State& state)
     c["meshopt_tris"] = double(meshopt.triangles());
     c["openmesh_tris"] = double(openMesh.triangles());
     c["ours_s"] = oursSeconds;
+    c["ours_cpu_s"] = oursCpuSeconds;
     c["meshopt_s"] = meshoptSeconds;
     c["openmesh_s"] = openMeshSeconds;
+    c["meshopt_cpu_s"] = meshoptCpuSeconds;
+    c["openmesh_cpu_s"] = openMeshCpuSeconds;
     c["ours_haus"] = ourError.hausdorff;
     c["ours_rms"] = ourError.rms;
     c["meshopt_haus"] = meshoptError.hausdorff;
@@ -506,6 +560,8 @@ void BM_Simplify(benchmark::State& state)
     auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
     c["time_vs_meshopt"] = ratio(oursSeconds, meshoptSeconds);
     c["time_vs_openmesh"] = ratio(oursSeconds, openMeshSeconds);
+    c["cpu_vs_meshopt"] = ratio(oursCpuSeconds, meshoptCpuSeconds);
+    c["cpu_vs_openmesh"] = ratio(oursCpuSeconds, openMeshCpuSeconds);
     c["haus_vs_meshopt"] = ratio(ourError.hausdorff, meshoptError.hausdorff);
     c["rms_vs_meshopt"] = ratio(ourError.rms, meshoptError.rms);
     c["haus_vs_openmesh"] = ratio(ourError.hausdorff, openMeshError.hausdorff);

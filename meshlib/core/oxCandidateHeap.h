@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace ox {
@@ -125,10 +126,8 @@ public:
         // A new cost moves the entry down as often as up: its children,
         // which may straddle two lines.
         const size_t first = size_t(at) * kWays + 1;
-        if (first < mEntries.size()) {
+        if (first < mEntries.size())
             __builtin_prefetch(&mEntries[first]);
-            __builtin_prefetch(&mEntries[std::min(first + kWays, mEntries.size()) - 1]);
-        }
     }
     // Takes the cheapest entry off; only while not empty.
     Entry pop()
@@ -147,6 +146,35 @@ private:
         uint32_t key;
         bool operator<(const Item& other) const { return order < other.order; }
         bool operator>(const Item& other) const { return order > other.order; }
+    };
+    static_assert(sizeof(Item) * kWays == 64);
+    // Storage whose entry 1, and so every group of four children, starts
+    // on a cache line: a step down then reads one line, where the vector's
+    // own storage put every group across two.
+    template <class T>
+    struct LineAllocator {
+        using value_type = T;
+        static constexpr std::size_t kLine = 64;
+        static constexpr std::size_t kShift = kLine - sizeof(T);
+        LineAllocator() = default;
+        template <class U>
+        LineAllocator(const LineAllocator<U>&)
+        {
+        }
+        T* allocate(std::size_t n)
+        {
+            char* block = static_cast<char*>(::operator new(n * sizeof(T) + kLine, std::align_val_t(kLine)));
+            return reinterpret_cast<T*>(block + kShift);
+        }
+        void deallocate(T* items, std::size_t)
+        {
+            ::operator delete(reinterpret_cast<char*>(items) - kShift, std::align_val_t(kLine));
+        }
+        template <class U>
+        bool operator==(const LineAllocator<U>&) const
+        {
+            return true;
+        }
     };
     // Float bits turned so that unsigned order is numeric order: negatives
     // flipped whole, positives above them. Both zeros are one cost, and a
@@ -208,7 +236,7 @@ private:
         place(at, item);
     }
 
-    std::vector<Item> mEntries;
+    std::vector<Item, LineAllocator<Item>> mEntries;
     uint32_t mSequence = 0;
     std::vector<uint32_t> mPosition;
 };

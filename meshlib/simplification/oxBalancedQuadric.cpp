@@ -19,11 +19,13 @@ Sym3 full(const double A[6])
     return Sym3{{{A[0], A[1], A[2]}, {A[1], A[3], A[4]}, {A[2], A[4], A[5]}}};
 }
 
-void multiply(const double A[6], const double x[3], double out[3])
+// The rows of the full matrix read from the six stored entries; the merge
+// multiplies three times per edge cost.
+inline __attribute__((always_inline)) void multiply(const double A[6], const double x[3], double out[3])
 {
-    const Sym3 s = full(A);
-    for (int i = 0; i < 3; ++i)
-        out[i] = s.m[i][0] * x[0] + s.m[i][1] * x[1] + s.m[i][2] * x[2];
+    out[0] = A[0] * x[0] + A[1] * x[1] + A[2] * x[2];
+    out[1] = A[1] * x[0] + A[3] * x[1] + A[4] * x[2];
+    out[2] = A[2] * x[0] + A[4] * x[1] + A[5] * x[2];
 }
 
 double dot(const double a[3], const double b[3])
@@ -39,38 +41,6 @@ double value(const double A[6], const double b[3], double c, const double y[3])
     return dot(y, ay) - 2.0 * dot(b, y) + c;
 }
 
-// LDL' without pivoting; NaN components when a pivot is 0.
-void solveLdlt(const Sym3& a, const double rhs[3], double y[3])
-{
-    double L[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    double D[3];
-    for (int j = 0; j < 3; ++j) {
-        double d = a.m[j][j];
-        for (int k = 0; k < j; ++k)
-            d -= L[j][k] * L[j][k] * D[k];
-        D[j] = d;
-        for (int i = j + 1; i < 3; ++i) {
-            double s = a.m[i][j];
-            for (int k = 0; k < j; ++k)
-                s -= L[i][k] * L[j][k] * D[k];
-            L[i][j] = s / d;
-        }
-    }
-    double z[3];
-    for (int i = 0; i < 3; ++i) {
-        z[i] = rhs[i];
-        for (int k = 0; k < i; ++k)
-            z[i] -= L[i][k] * z[k];
-    }
-    for (int i = 0; i < 3; ++i)
-        z[i] /= D[i];
-    for (int i = 2; i >= 0; --i) {
-        y[i] = z[i];
-        for (int k = i + 1; k < 3; ++k)
-            y[i] -= L[k][i] * y[k];
-    }
-}
-
 } // namespace
 
 double evaluateQuadric(const tBalancedQuadric& q, const double x[3])
@@ -81,58 +51,104 @@ double evaluateQuadric(const tBalancedQuadric& q, const double x[3])
 
 namespace {
 
-// The regularised minimiser's offset from the origin of a quadric with
-// these A and b.
-void minimizerOffset(const double (&qA)[6], const double (&qb)[3], double y[3])
+// Two lanes of doubles: a division of two pairs is one instruction with the
+// throughput of one scalar division, and rounds each lane as the scalar
+// division would. The merge divides eighteen times, which was most of its
+// arithmetic.
+using Pair = double __attribute__((vector_size(16)));
+
+// The truncated pseudo-inverse solution, for the rare system whose LDL'
+// solve meets a zero pivot; A and b as scaled for the solve.
+__attribute__((noinline, cold)) void pseudoInverseOffset(const double A[6], const double b[3], double y[3])
 {
-    double A[6];
-    double b[3];
-    std::copy(qA, qA + 6, A);
-    std::copy(qb, qb + 3, b);
-    const double t = (A[0] + A[3] + A[5]) * 0.333333333333333;
-    if (t > 0.0) {
-        for (double& a : A)
-            a /= t;
-        for (double& v : b)
-            v /= t;
-    }
     Sym3 regular = full(A);
     for (int i = 0; i < 3; ++i)
         regular.m[i][i] += 1e-4;
-    solveLdlt(regular, b, y);
+    Wm4::Matrix3<double> m(regular.m[0][0], regular.m[0][1], regular.m[0][2], regular.m[1][0], regular.m[1][1],
+                           regular.m[1][2], regular.m[2][0], regular.m[2][1], regular.m[2][2]);
+    Wm4::Eigen<double> eigen(m);
+    eigen.EigenStuff3();
+    double largest = 0.0;
+    for (int k = 0; k < 3; ++k)
+        largest = std::max(largest, std::fabs(eigen.GetEigenvalue(k)));
+    y[0] = y[1] = y[2] = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double lambda = eigen.GetEigenvalue(k);
+        if (!(std::fabs(lambda) > 0.001 * largest))
+            continue;
+        Wm4::Vector3<double> v;
+        eigen.GetEigenvector(k, v);
+        const double along = (v.X() * b[0] + v.Y() * b[1] + v.Z() * b[2]) / lambda;
+        y[0] += along * v.X();
+        y[1] += along * v.Y();
+        y[2] += along * v.Z();
+    }
+}
+
+// The regularised minimiser's offset from the origin of a quadric with
+// these A and b. The scaling and the LDL' solve are written out term by
+// term, in the order of the loops of an LDL' solve and to the same bits: every edge
+// cost of a collapse goes through here.
+inline __attribute__((always_inline)) void minimizerOffset(const double (&qA)[6], const double (&qb)[3], double y[3])
+{
+    double a0 = qA[0], a1 = qA[1], a2 = qA[2], a3 = qA[3], a4 = qA[4], a5 = qA[5];
+    double b0 = qb[0], b1 = qb[1], b2 = qb[2];
+    const double t = (a0 + a3 + a5) * 0.333333333333333;
+    if (t > 0.0) {
+        const Pair tt = {t, t};
+        const Pair p01 = Pair{a0, a1} / tt, p23 = Pair{a2, a3} / tt, p45 = Pair{a4, a5} / tt;
+        const Pair q01 = Pair{b0, b1} / tt, q2 = Pair{b2, b2} / tt;
+        a0 = p01[0];
+        a1 = p01[1];
+        a2 = p23[0];
+        a3 = p23[1];
+        a4 = p45[0];
+        a5 = p45[1];
+        b0 = q01[0];
+        b1 = q01[1];
+        b2 = q2[0];
+    }
+    const double m00 = a0 + 1e-4, m11 = a3 + 1e-4, m22 = a5 + 1e-4;
+    // LDL' without pivoting; NaN components when a pivot is 0.
+    const double D0 = m00;
+    const Pair L1020 = Pair{a1, a2} / Pair{D0, D0};
+    const double L10 = L1020[0], L20 = L1020[1];
+    const double D1 = m11 - L10 * L10 * D0;
+    const double L21 = (a4 - L20 * L10 * D0) / D1;
+    const double D2 = m22 - L20 * L20 * D0 - L21 * L21 * D1;
+    const double w1 = b1 - L10 * b0;
+    const Pair z01 = Pair{b0, w1} / Pair{D0, D1};
+    const double z0 = z01[0], z1 = z01[1];
+    const double z2 = (b2 - L20 * b0 - L21 * w1) / D2;
+    y[2] = z2;
+    y[1] = z1 - L21 * z2;
+    y[0] = z0 - L10 * y[1] - L20 * z2;
     if (std::isnan(y[0]) || std::isnan(y[1]) || std::isnan(y[2])) {
-        Wm4::Matrix3<double> m(regular.m[0][0], regular.m[0][1], regular.m[0][2], regular.m[1][0], regular.m[1][1],
-                               regular.m[1][2], regular.m[2][0], regular.m[2][1], regular.m[2][2]);
-        Wm4::Eigen<double> eigen(m);
-        eigen.EigenStuff3();
-        double largest = 0.0;
-        for (int k = 0; k < 3; ++k)
-            largest = std::max(largest, std::fabs(eigen.GetEigenvalue(k)));
-        y[0] = y[1] = y[2] = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            const double lambda = eigen.GetEigenvalue(k);
-            if (!(std::fabs(lambda) > 0.001 * largest))
-                continue;
-            Wm4::Vector3<double> v;
-            eigen.GetEigenvector(k, v);
-            const double along = (v.X() * b[0] + v.Y() * b[1] + v.Z() * b[2]) / lambda;
-            y[0] += along * v.X();
-            y[1] += along * v.Y();
-            y[2] += along * v.Z();
-        }
+        const double A[6] = {a0, a1, a2, a3, a4, a5};
+        const double b[3] = {b0, b1, b2};
+        pseudoInverseOffset(A, b, y);
     }
 }
 
 // The merge up to its minimiser: the sum's A, its b and c about the
 // weighted mean of the origins o, and the minimiser. The caller starts b
 // and c at zero.
-void mergeAboutMean(const tBalancedQuadric& qa, const tBalancedQuadric& qb, double& weight, double (&o)[3],
+inline __attribute__((always_inline)) void mergeAboutMean(const tBalancedQuadric& qa, const tBalancedQuadric& qb, double& weight, double (&o)[3],
                     double (&A)[6], double (&b)[3], double& c, double (&x)[3])
 {
     weight = qa.weight + qb.weight;
-    for (int i = 0; i < 3; ++i)
-        o[i] = weight != 0.0 ? (qa.weight * qa.origin[i] + qb.weight * qb.origin[i]) / weight
-                             : 0.5 * (qa.origin[i] + qb.origin[i]);
+    if (weight != 0.0) {
+        const double n0 = qa.weight * qa.origin[0] + qb.weight * qb.origin[0];
+        const double n1 = qa.weight * qa.origin[1] + qb.weight * qb.origin[1];
+        const double n2 = qa.weight * qa.origin[2] + qb.weight * qb.origin[2];
+        const Pair o01 = Pair{n0, n1} / Pair{weight, weight};
+        o[0] = o01[0];
+        o[1] = o01[1];
+        o[2] = n2 / weight;
+    } else {
+        for (int i = 0; i < 3; ++i)
+            o[i] = 0.5 * (qa.origin[i] + qb.origin[i]);
+    }
     for (int i = 0; i < 6; ++i)
         A[i] = qa.A[i] + qb.A[i];
     for (const tBalancedQuadric* k : {&qa, &qb}) {

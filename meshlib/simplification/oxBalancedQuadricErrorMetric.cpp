@@ -36,10 +36,23 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
                                                 const TriangleSets& vertexTriangles, const Triangles& triangles,
                                                 std::vector<double>& costs)
 {
+    initRecords(mesh, detail::oxSideBuckets(mesh, uint32_t(detail::vertexCount(mesh))));
+    reserveHuge(costs, edges.size());
+    costs.resize(edges.size());
+    double ignored[3];
+    // Edges come by their first vertex: its triangles are read once for all.
+    Ring ring;
+    for (size_t e = 0; e < edges.size(); ++e) {
+        const uint32_t first = detail::rootOf(parent, edges[e].first);
+        if (ring.vertex != first)
+            gatherRing(first, mesh, parent, vertexTriangles, triangles, ring);
+        costs[e] = estimateEdgeCost(uint32_t(e), mesh, edges, parent, vertexTriangles, triangles, ring, ignored);
+    }
+}
+
+void oxBalancedQuadricErrorMetric<double>::initRecords(const oxTriMesh& mesh, const detail::oxSideBuckets& sides)
+{
     const int vertices = detail::vertexCount(mesh);
-    mQuadrics.clear();
-    reserveHuge(mQuadrics, static_cast<size_t>(vertices));
-    mQuadrics.assign(static_cast<size_t>(vertices), tBalancedQuadric{});
     oxBBox box;
     for (int v = 0; v < vertices; ++v)
         box.selfExpand(detail::position(mesh, uint32_t(v)));
@@ -47,9 +60,13 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
     for (int i = 0; i < 3; ++i)
         mCenter[i] = center[i];
     mScale = 1.0f;
+    // Each record written once, whole: filling the array with zeros first
+    // was a second pass over the largest table of the run.
+    mQuadrics.clear();
+    reserveHuge(mQuadrics, static_cast<size_t>(vertices));
     for (int v = 0; v < vertices; ++v) {
         const Vec3 p = detail::position(mesh, uint32_t(v)) - center;
-        tBalancedQuadric& q = mQuadrics[size_t(v)];
+        tBalancedQuadric& q = mQuadrics.emplace_back();
         q.origin[0] = p.X();
         q.origin[1] = p.Y();
         q.origin[2] = p.Z();
@@ -73,7 +90,6 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
     }
     // Every use of an edge as its (smaller, larger) pair, in pair order: an
     // edge used once is an open boundary.
-    detail::oxSideBuckets sides(mesh, uint32_t(vertices));
     for (uint32_t first = 0; first < uint32_t(vertices); ++first) {
         for (const uint32_t* u = sides.begin(first); u != sides.end(first);) {
             const uint32_t* next = u + 1;
@@ -104,62 +120,69 @@ void oxBalancedQuadricErrorMetric<double>::init(const oxTriMesh& mesh, const Edg
             }
         }
     }
-    reserveHuge(costs, edges.size());
-    costs.resize(edges.size());
-    double ignored[3];
-    // Edges come by their first vertex: its triangles are read once for all.
-    Ring ring;
-    for (size_t e = 0; e < edges.size(); ++e) {
-        const uint32_t first = detail::rootOf(parent, edges[e].first);
-        if (ring.vertex != first)
-            gatherRing(first, mesh, parent, vertexTriangles, triangles, ring);
-        costs[e] = estimateEdgeCost(uint32_t(e), mesh, edges, parent, vertexTriangles, triangles, ring, ignored);
-    }
 }
 
 namespace {
 
+using PositionArray = oxBalancedQuadricErrorMetric<double>::PositionArray;
+
 // Positions straight from the buffer's array: the fold-over tests read
 // several per triangle, and the layout's offset is the same for all.
-struct PositionArray {
-    const char* base = nullptr;
-    ptrdiff_t stride = 0;
-
-    explicit PositionArray(const oxTriMesh& mesh)
-    {
-        const oxVertexBuffer* buffer = mesh.getVertexBuffer();
-        if (buffer && buffer->GetVertexQuantity() > 0) {
-            base = reinterpret_cast<const char*>(buffer->PositionTuple(0));
-            stride = buffer->GetVertexSizeByte();
-        }
+PositionArray positionArrayOf(const oxTriMesh& mesh)
+{
+    PositionArray positions;
+    const oxVertexBuffer* buffer = mesh.getVertexBuffer();
+    if (buffer && buffer->GetVertexQuantity() > 0) {
+        positions.base = reinterpret_cast<const char*>(buffer->PositionTuple(0));
+        positions.stride = buffer->GetVertexSizeByte();
     }
-    Vec3 operator[](uint32_t v) const { return *reinterpret_cast<const Vec3*>(base + ptrdiff_t(v) * stride); }
-};
+    return positions;
+}
+
+// The consistency message of a fold-over test, out of the test's loop.
+__attribute__((noinline, cold)) void report(const char* message)
+{
+    std::cout << message << std::endl;
+}
+
+// Positions as the fold-over test takes them: relative to the centre and
+// divided by the scale. The scale is 1 after init, and a division by 1
+// changes no bit: the division (a reciprocal and three products per
+// corner) is then left out.
+auto positionsAt(const PositionArray& positions, const Vec3& center, float scale)
+{
+    const bool unit = scale == 1.0f;
+    return [&positions, center, scale, unit](uint32_t v) {
+        const Vec3 p = positions[v] - center;
+        return unit ? p : p / scale;
+    };
+}
 
 } // namespace
 
 bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t other, const Vec3& merged,
-                                                     const oxTriMesh& mesh, const Parents& parent,
+                                                     const PositionArray& positions, const Parents& parent,
                                                      const TriangleSets& vertexTriangles, const Triangles& triangles,
                                                      bool rootsOnly, const char* message) const
 {
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
-    const PositionArray positions(mesh);
-    auto at = [&](uint32_t v) { return (positions[v] - center) / mScale; };
+    const auto at = positionsAt(positions, center, mScale);
     auto rootOf = [&](uint32_t v) { return rootsOnly ? v : detail::rootOf(parent, v); };
     for (const uint32_t t : vertexTriangles[around]) {
-        const std::array<uint32_t, 3> r = {rootOf(triangles[t][0]), rootOf(triangles[t][1]), rootOf(triangles[t][2])};
-        if (r[0] != around && r[1] != around && r[2] != around)
-            std::cout << message << std::endl;
-        if (r[0] == other || r[1] == other || r[2] == other)
+        const std::array<uint32_t, 3>& c = triangles[t];
+        const uint32_t r0 = rootOf(c[0]), r1 = rootOf(c[1]), r2 = rootOf(c[2]);
+        if (r0 != around && r1 != around && r2 != around) [[unlikely]]
+            report(message);
+        if (r0 == other || r1 == other || r2 == other)
             continue;
-        if (r[0] == r[1] || r[1] == r[2] || r[0] == r[2])
-            std::cout << message << std::endl;
+        if (r0 == r1 || r1 == r2 || r0 == r2) [[unlikely]]
+            report(message);
         // v is the corner at `around`; q and s the two others, in order.
-        int k = r[0] == around ? 0 : (r[1] == around ? 1 : 2);
-        const Vec3 v = at(r[size_t(k)]);
-        const Vec3 q = at(r[size_t((k + 1) % 3)]);
-        const Vec3 s = at(r[size_t((k + 2) % 3)]);
+        const uint32_t iq = r0 == around ? r1 : (r1 == around ? r2 : r0);
+        const uint32_t is = r0 == around ? r2 : (r1 == around ? r0 : r1);
+        const Vec3 v = at(r0 == around ? r0 : (r1 == around ? r1 : r2));
+        const Vec3 q = at(iq);
+        const Vec3 s = at(is);
         const Vec3 before = (q - v).Cross(s - v);
         const Vec3 after = (q - merged).Cross(s - merged);
         if (before.Dot(after) <= 0.0f)
@@ -173,8 +196,9 @@ void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxT
                                                       Ring& ring) const
 {
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
-    const PositionArray positions(mesh);
-    auto at = [&](uint32_t v) { return (positions[v] - center) / mScale; };
+    ring.positions = positionArrayOf(mesh);
+    const PositionArray& positions = ring.positions;
+    const auto at = positionsAt(positions, center, mScale);
     ring.vertex = vertex;
     ring.usable = true;
     ring.triangles.clear();
@@ -209,15 +233,16 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(const Ring& ring, uint32_t 
 }
 
 bool oxBalancedQuadricErrorMetric<double>::sideTurnsOver(uint32_t around, uint32_t other, const Vec3& merged,
-                                                         const oxTriMesh& mesh, const Parents& parent,
+                                                         const PositionArray& positions, const Parents& parent,
                                                          const TriangleSets& vertexTriangles,
-                                                         const Triangles& triangles, const Ring* ring,
-                                                         const char* message) const
+                                                         const Triangles& triangles, const Ring& ring,
+                                                         const Ring* otherRing, const char* message) const
 {
-    if (ring && ring->usable && ring->vertex == around)
-        return turnsOver(*ring, other, merged);
-    return turnsOver(around, other, merged, mesh, parent, vertexTriangles, triangles, ring && ring->rootsOnly,
-                     message);
+    if (ring.usable && ring.vertex == around)
+        return turnsOver(ring, other, merged);
+    if (otherRing && otherRing->usable && otherRing->vertex == around)
+        return turnsOver(*otherRing, other, merged);
+    return turnsOver(around, other, merged, positions, parent, vertexTriangles, triangles, ring.rootsOnly, message);
 }
 
 double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges,
@@ -233,15 +258,18 @@ double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, con
                                                               const Parents& parent,
                                                               const TriangleSets& vertexTriangles,
                                                               const Triangles& triangles, const Ring& ring,
-                                                              double position[3]) const
+                                                              double position[3], const Ring* otherRing) const
 {
     const uint32_t r0 = ring.rootsOnly ? edges[edge].first : detail::rootOf(parent, edges[edge].first);
     const uint32_t r1 = ring.rootsOnly ? edges[edge].second : detail::rootOf(parent, edges[edge].second);
     double origin[3];
     const double cost = mergedMinimum(mQuadrics[r0], mQuadrics[r1], origin);
     const Vec3 p{float(origin[0]), float(origin[1]), float(origin[2])};
-    const bool over = sideTurnsOver(r0, r1, p, mesh, parent, vertexTriangles, triangles, &ring, "error0") ||
-                      sideTurnsOver(r1, r0, p, mesh, parent, vertexTriangles, triangles, &ring, "error1");
+    // A gathered ring was gathered from this mesh's buffer.
+    const PositionArray positions = ring.vertex != 0xFFFFFFFFu ? ring.positions : positionArrayOf(mesh);
+    const bool over =
+        sideTurnsOver(r0, r1, p, positions, parent, vertexTriangles, triangles, ring, otherRing, "error0") ||
+        sideTurnsOver(r1, r0, p, positions, parent, vertexTriangles, triangles, ring, otherRing, "error1");
     for (int i = 0; i < 3; ++i)
         position[i] = double(mScale * p[i] + mCenter[i]);
     return over ? std::numeric_limits<double>::infinity() : cost;

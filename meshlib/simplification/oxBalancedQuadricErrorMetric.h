@@ -7,6 +7,7 @@
 #include "platform/wm4/Wm4Vector3.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -14,6 +15,9 @@
 namespace ox {
 
 class oxTriMesh;
+namespace detail {
+class oxSideBuckets;
+}
 
 // The error metric of the progressive and non-manifold collapses: one
 // quadric per vertex (plane terms weighted by area, and a strong term on
@@ -35,6 +39,11 @@ public:
     // Builds every vertex's record and writes the cost of every edge.
     void init(const oxTriMesh& mesh, const Edges& edges, const Parents& parent, const TriangleSets& vertexTriangles,
               const Triangles& triangles, std::vector<double>& costs);
+    // What init does before costing the edges, from the sides of the mesh's
+    // triangles bucketed by their smaller end: a caller that has them for
+    // its edge list builds them once, and a caller that costs the edges
+    // itself needs no cost array.
+    void initRecords(const oxTriMesh& mesh, const detail::oxSideBuckets& sides);
     // The cost of collapsing the edge; `position` receives the merged
     // vertex's absolute position. Changes no record.
     double estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges, const Parents& parent,
@@ -50,6 +59,16 @@ public:
     // costing meets each vertex's edges one after the other, so the same
     // triangles, corners and normals would otherwise be read again for each
     // edge. Valid until a triangle, a parent or a position changes.
+    // Where the vertex buffer keeps the positions: found once per ring (or
+    // per cost without one), the buffer's layout being the same for all.
+    struct PositionArray {
+        const char* base = nullptr;
+        ptrdiff_t stride = 0;
+        Wm4::Vector3<float> operator[](uint32_t v) const
+        {
+            return *reinterpret_cast<const Wm4::Vector3<float>*>(base + ptrdiff_t(v) * stride);
+        }
+    };
     struct RingTriangle {
         uint32_t roots[3];
         Wm4::Vector3<float> q, s; // the two other corners, in order
@@ -65,13 +84,16 @@ public:
         // the plain test then runs and reports it.
         bool usable = false;
         std::vector<RingTriangle> triangles;
+        PositionArray positions;
     };
     void gatherRing(uint32_t vertex, const oxTriMesh& mesh, const Parents& parent, const TriangleSets& vertexTriangles,
                     const Triangles& triangles, Ring& ring) const;
-    // estimateEdgeCost, the side of the ring's vertex read from the ring.
+    // estimateEdgeCost, the side of the ring's vertex read from the ring,
+    // and the other side from `otherRing` when it is given and gathered
+    // around the edge's other end. Both rings must share rootsOnly.
     double estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges, const Parents& parent,
                             const TriangleSets& vertexTriangles, const Triangles& triangles, const Ring& ring,
-                            double position[3]) const;
+                            double position[3], const Ring* otherRing = nullptr) const;
 
     const std::vector<tBalancedQuadric>& quadrics() const { return mQuadrics; }
     // Starts reading a vertex's record, for a caller about to cost its edges.
@@ -89,13 +111,14 @@ public:
     float scale() const { return mScale; }
 
 private:
-    bool turnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged, const oxTriMesh& mesh,
-                   const Parents& parent, const TriangleSets& vertexTriangles, const Triangles& triangles,
-                   bool rootsOnly, const char* message) const;
+    bool turnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged,
+                   const PositionArray& positions, const Parents& parent, const TriangleSets& vertexTriangles,
+                   const Triangles& triangles, bool rootsOnly, const char* message) const;
     bool turnsOver(const Ring& ring, uint32_t other, const Wm4::Vector3<float>& merged) const;
-    bool sideTurnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged, const oxTriMesh& mesh,
-                       const Parents& parent, const TriangleSets& vertexTriangles, const Triangles& triangles,
-                       const Ring* ring, const char* message) const;
+    bool sideTurnsOver(uint32_t around, uint32_t other, const Wm4::Vector3<float>& merged,
+                       const PositionArray& positions, const Parents& parent, const TriangleSets& vertexTriangles,
+                       const Triangles& triangles, const Ring& ring, const Ring* otherRing,
+                       const char* message) const;
 
     float mCenter[3] = {0.0f, 0.0f, 0.0f};
     float mScale = 1.0f;

@@ -31,7 +31,7 @@ bool oxMeshProcessing::AppendEdgeCollapseCostsToFile(oxTriMesh& mesh, oxBalanced
 {
     if (!mesh.getVertexBuffer() || !mesh.getIndexBuffer())
         return false;
-    detail::oxPairCollapser collapser(mesh, metric, 0.0f, nullptr);
+    detail::oxPairCollapser collapser(mesh, metric, 0.0f, nullptr, true);
     detail::paintRed(*mesh.getVertexBuffer());
     // File names are UTF-8 here, as the system's own: no conversion.
     std::ofstream out(fileName, std::ios::out | std::ios::binary | std::ios::trunc);

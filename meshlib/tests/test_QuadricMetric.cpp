@@ -129,6 +129,45 @@ TEST(QuadricMetric, AMergedRecordIsTheSumOfBothQuadrics)
     }
 }
 
+TEST(QuadricMetric, TheMinimiserSolvesTheScaledRegularisedSystemOrFallsBackToThePseudoInverse)
+{
+    // A is divided by its mean diagonal t when t > 0, b with it, and 1e-4
+    // joins the diagonal; a pivot of zero leaves the solve for the
+    // eigenvectors whose eigenvalues are not negligible.
+    struct Row {
+        const char* name;
+        std::array<double, 6> A;
+        std::array<double, 3> b;
+        std::array<double, 3> expected; // offset from the origin
+    };
+    const double r = 1.0 + 1e-4;
+    const Row rows[] = {
+        {"isotropic", {2, 0, 0, 2, 0, 2}, {2, 4, 6}, {1 / r, 2 / r, 3 / r}},
+        // t = 1/3: the plane's normal direction weighs 3, the others 0.
+        {"plane", {0, 0, 0, 0, 0, 1}, {1, 1, 1}, {3 / 1e-4, 3 / 1e-4, 3 / (3 + 1e-4)}},
+        {"sheared", {4, 2, 0, 4, 0, 4}, {6, 6, 0}, {1.5 / (1.5 + 1e-4), 1.5 / (1.5 + 1e-4), 0}},
+        // t < 0, so no scaling; the first pivot is -1e-4 + 1e-4 = 0.
+        {"singular", {-1e-4, 0, 0, -1, 0, -1}, {5, 2, 3}, {0, 2 / (1e-4 - 1), 3 / (1e-4 - 1)}},
+    };
+    for (const Row& row : rows) {
+        tBalancedQuadric q;
+        std::copy(row.A.begin(), row.A.end(), q.A);
+        std::copy(row.b.begin(), row.b.end(), q.b);
+        q.c = 0.5;
+        q.origin[0] = 1.0;
+        q.origin[1] = -2.0;
+        q.origin[2] = 0.25;
+        double minimizer[3], value;
+        minimizeQuadric(q, minimizer, value);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(minimizer[i] - q.origin[i], row.expected[size_t(i)],
+                        1e-9 * std::max(1.0, std::fabs(row.expected[size_t(i)])))
+                << "case " << row.name << " axis " << i;
+        EXPECT_NEAR(value, evaluateQuadric(q, minimizer), 1e-9 * std::max(1.0, std::fabs(value)))
+            << "case " << row.name;
+    }
+}
+
 TEST(QuadricMetric, OnlyEdgesOfASingleTriangleHoldTheirEnds)
 {
     // Two triangles on z = 0 sharing the edge 1-2, and a degenerate one

@@ -16,7 +16,7 @@
 namespace ox::detail {
 
 oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<double>& metric, float pairTolerance,
-                                 oxProgressNotifierInterface* progress)
+                                 oxProgressNotifierInterface* progress, bool keepInitialCosts)
     : mMesh(mesh), mMetric(metric)
 {
     const uint32_t vertices = uint32_t(detail::vertexCount(mesh));
@@ -38,13 +38,14 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
                 mVertexTriangles[v].insert(uint32_t(t));
         }
     }
+    // The metric finds the open edges in the same buckets.
+    std::unique_ptr<oxSideBuckets> sides = std::make_unique<oxSideBuckets>(mesh, vertices);
     {
         // Each pair once, in the buckets' order.
-        oxSideBuckets sides(mesh, vertices);
         auto eachPair = [&](auto&& take) {
             for (uint32_t v = 0; v < vertices; ++v)
-                for (const uint32_t* w = sides.begin(v); w != sides.end(v); ++w)
-                    if (w == sides.begin(v) || *w != *(w - 1))
+                for (const uint32_t* w = sides->begin(v); w != sides->end(v); ++w)
+                    if (w == sides->begin(v) || *w != *(w - 1))
                         take(v, *w);
         };
         size_t edges = 0;
@@ -66,13 +67,45 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
         mVertexEdges[mEdges[e].first].insert(uint32_t(e));
         mVertexEdges[mEdges[e].second].insert(uint32_t(e));
     }
-    mMetric.init(mesh, mEdges, mParent, mVertexTriangles, mTriangles, mCosts);
+    mMetric.initRecords(mesh, *sides);
+    sides.reset();
     // The collapses keep every set's triangles and edges on root vertices
-    // (see collapseCheapest).
+    // (see collapseCheapest); before the first, every vertex is a root.
     mRing.rootsOnly = true;
+    // The metric's init would cost every edge into an array of doubles that
+    // only fills the heap: the costs go straight in, as floats, in the same
+    // order and to the same bits.
     mHeap = std::make_unique<oxCandidateHeap>(uint32_t(mEdges.size()));
-    for (size_t e = 0; e < mEdges.size(); ++e)
-        mHeap->append(uint32_t(e), float(mCosts[e]));
+    if (keepInitialCosts) {
+        reserveHuge(mCosts, mEdges.size());
+        mCosts.resize(mEdges.size());
+    }
+    double ignored[3];
+    // Edges come by their first vertex, and the second of each lies a
+    // little further on (a neighbour in the mesh's own numbering, most
+    // often): the triangles around both ends are gathered once for all the
+    // edges that meet them, in rings kept by vertex in a small table.
+    constexpr uint32_t kRingSlots = 4096;
+    std::vector<oxBalancedQuadricErrorMetric<double>::Ring> rings(kRingSlots);
+    auto ringOf = [&](uint32_t v) -> oxBalancedQuadricErrorMetric<double>::Ring& {
+        auto& ring = rings[v % kRingSlots];
+        if (ring.vertex != v) {
+            ring.rootsOnly = true;
+            mMetric.gatherRing(v, mesh, mParent, mVertexTriangles, mTriangles, ring);
+        }
+        return ring;
+    };
+    for (size_t e = 0; e < mEdges.size(); ++e) {
+        const uint32_t first = mEdges[e].first, second = mEdges[e].second;
+        const auto& ring = ringOf(first);
+        // Two ends on one slot: the second side takes the plain test.
+        const auto* other = first % kRingSlots != second % kRingSlots ? &ringOf(second) : nullptr;
+        const double cost = mMetric.estimateEdgeCost(uint32_t(e), mesh, mEdges, mParent, mVertexTriangles, mTriangles,
+                                                     ring, ignored, other);
+        if (keepInitialCosts)
+            mCosts[e] = cost;
+        mHeap->append(uint32_t(e), float(cost));
+    }
     mHeap->order();
 }
 

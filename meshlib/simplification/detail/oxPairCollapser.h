@@ -40,9 +40,10 @@ public:
 
     // Tables from the mesh's triangles; with pairTolerance > 0 the close
     // vertex pairs are candidates too. Then the metric's records and every
-    // edge's cost in the heap.
+    // edge's cost in the heap; initialCosts() holds them in double
+    // precision only when `keepInitialCosts` is set.
     oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<double>& metric, float pairTolerance,
-                    oxProgressNotifierInterface* progress);
+                    oxProgressNotifierInterface* progress, bool keepInitialCosts = false);
 
     // A candidate left whose cost is below the limit.
     bool canCollapse(float squaredLimit) const;

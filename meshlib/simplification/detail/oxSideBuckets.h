@@ -37,8 +37,8 @@ public:
     }
 
     // The sorted larger ends of the sides whose smaller end is v.
-    uint32_t* begin(uint32_t v) { return mLarger.data() + mStart[v]; }
-    uint32_t* end(uint32_t v) { return mLarger.data() + mStart[v + 1]; }
+    const uint32_t* begin(uint32_t v) const { return mLarger.data() + mStart[v]; }
+    const uint32_t* end(uint32_t v) const { return mLarger.data() + mStart[v + 1]; }
 
 private:
     template <class Take>

@@ -357,6 +357,54 @@ TEST_F(GLDeferredPipeline, LightingAndEdgesSkipTheBackgroundWithoutChangingThePi
     EXPECT_TRUE(skipped == drawn) << "the pictures differ";
 }
 
+// A frame whose scene depth holds no surface skips the positions, the
+// lighting and the edges that would draw on surfaces only: it must still show
+// the background alone, leave nothing behind for the next frame with a
+// model, and a G-buffer kept from a frame with surfaces is not empty.
+TEST_F(GLDeferredPipeline, AFrameWithoutSurfacesShowsTheBackgroundAndChangesNoOtherFrame)
+{
+    bool clean = true;
+    ASSERT_TRUE(pipeline().declareGlobalVariable("CleanGBuffer", "bool", &clean, nullptr));
+    // A configuration compiled anew resolves the variable.
+    runAfter("kyd::oxGLFillGBufferPass", kMainPipeName, new TextureSnapshotPass);
+    renderer().setEdgeHiglightEnabled(true);
+    renderer().setFXAAEnabled(true);
+    const ox::oxPointer<ox::oxGeometry> red(cube(Vec3(0.0f, 0.0f, 0.0f), 1.5f, kRed));
+    frame();
+    EXPECT_FALSE(context().mSceneDepthEmpty);
+    const std::vector<uint8_t> withCube = picture();
+    ASSERT_FALSE(withCube.empty());
+    const std::array<int, 4> face = pixel(withCube, project(Vec3(0.0f, 0.0f, 1.5f)));
+    ASSERT_GT(face[0], 2 * std::max(face[1], face[2])) << "the cube is lit in its own red";
+
+    (void)mModels->removeChild(red.get());
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    EXPECT_TRUE(context().mSceneDepthEmpty) << "the passes know the depth is clear";
+    const std::vector<uint8_t> empty = picture();
+    ASSERT_EQ(empty.size(), withCube.size());
+    int notBackground = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            notBackground += isBackground(pixel(empty, {x, y})) ? 0 : 1;
+    EXPECT_EQ(notBackground, 0);
+
+    mModels->attachChild(red.get());
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    EXPECT_TRUE(picture() == withCube) << "the cube after an empty frame";
+
+    // The G-buffer of the cube's frame, kept while nothing is drawn into it,
+    // is lit as it was.
+    frame();
+    (void)mModels->removeChild(red.get());
+    renderer().getScene()->UpdateGS(true);
+    clean = false;
+    drawFrame();
+    EXPECT_FALSE(context().mSceneDepthEmpty);
+    EXPECT_TRUE(picture() == withCube) << "the kept G-buffer";
+}
+
 // The viewer's lights on a face turned to the side: one of them comes from
 // behind it, and its reflection at that grazing angle once washed a matte
 // face to white, whatever its colour.

@@ -277,6 +277,34 @@ TEST_F(GLDeferredPipeline, AGhostInFrontMixesWithHalfItsAlphaAndOneBehindDoesNot
             << "the wall alone, channel " << c;
 }
 
+// Where no opaque surface lies the blend gives the background colour, and a
+// ghost there is mixed over that colour as over an opaque picture; with no
+// opaque surface at all the ghost alone puts a surface in the scene depth.
+TEST_F(GLDeferredPipeline, AGhostOverTheBackgroundMixesWithTheBackgroundColour)
+{
+    cube(Vec3(-2.0f, 0.0f, 0.0f), 0.8f, kGreen, CubeGhosted);
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kGhostTextureName, GhostPictureDescription(kWidth, kHeight));
+    runAfter("kyd::oxGhostPostProcessPass", kGhostPipeName, snapshot);
+    frame();
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    auto* blend = dynamic_cast<oxGLLayerBlendPass*>(pass("kyd::oxGLLayerBlendPass", kMainPipeName));
+    ASSERT_NE(blend, nullptr);
+    ASSERT_TRUE(blend->wasBlending());
+
+    const std::array<int, 2> ghostPixel = project(Vec3(-2.0f, 0.1f, 0.8f));
+    const std::array<float, 4> ghost = snapshot->at(kGhostTextureName, ghostPixel[0], ghostPixel[1]);
+    const float g = ghost[3] * 0.5f;
+    ASSERT_GT(g, 0.05f) << "the ghost layer is lit where the ghost is";
+    const Wm4::ColorRGBA& background = context().getClearColor();
+    const std::array<int, 4> mixed = pixel(image, ghostPixel);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(mixed[size_t(c)] / 255.0f, ghost[size_t(c)] * g + background[c] * (1.0f - g), 3.0f / 255.0f)
+            << "channel " << c;
+    EXPECT_TRUE(isBackground(pixel(image, project(Vec3(0.0f, 2.5f, 0.0f)))));
+}
+
 // A far wall, where the opaque depth's copy rounded a step off, once took
 // the ghost layer's empty pixels for ghosts in front of it: washed out, see
 // through, in streaks.

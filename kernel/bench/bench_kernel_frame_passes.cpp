@@ -13,7 +13,10 @@
 // shader variants it builds. This splits our own frame: the comparison with
 // another viewer is bench_kernel_frame's. With KYD_PASSES_PICTURES naming a
 // folder, each scene's last picture is written there as raw RGBA
-// ("empty.rgba", "sample.rgba"), to compare two builds pixel by pixel. Run
+// ("empty.rgba", "sample.rgba"), to compare two builds pixel by pixel. With
+// KYD_PASSES_FIRST_SPLIT set, each scene's first frame is timed pass by pass
+// too ("first: <pass>"), the GL work finished after each pass as in the
+// others, which the first frame's total then includes. Run
 // under xvfb-run -a -s "-screen 0 1280x720x24"; LP_NUM_THREADS is 4 unless
 // the environment sets it.
 #include "kernel/bench/kydBenchRendererWorld.h"
@@ -197,18 +200,51 @@ struct ProbeWorld {
         return timer.getElapsedTimeInMilliSec();
     }
 
+    // The passes' times of the frame just drawn at the full statistics
+    // level, from the lines " #RenderPass: <padded name> -> <ms> ms"; a pass
+    // that runs twice gets its rank after its name from the second.
+    static std::map<std::string, double> firstFramePasses(const ox::oxStatisticsCollector& statistics)
+    {
+        std::map<std::string, double> out;
+        std::map<std::string, int> seen;
+        const std::string tag = " #RenderPass: ";
+        for (const std::string& line : statistics.getMeasureLines()) {
+            const std::size_t arrow = line.find(" -> ");
+            if (line.compare(0, tag.size(), tag) != 0 || arrow == std::string::npos)
+                continue;
+            std::string name = line.substr(tag.size(), arrow - tag.size());
+            name.erase(0, name.find_first_not_of(' '));
+            const std::string time = line.substr(arrow + 4);
+            if (time.compare(0, 8, "disabled") == 0)
+                continue;
+            const int rank = ++seen[name];
+            out["first: " + (rank == 1 ? name : name + " #" + std::to_string(rank))] = std::atof(time.c_str());
+        }
+        return out;
+    }
+
     // Per-pass medians and the whole frame's, over kFrames frames.
     std::map<std::string, double> measure()
     {
         // The first frame of each scene builds the shader variants it needs.
+        ox::oxStatisticsCollector* statistics = rendererWorld.engine().getPipeline()->getStatisticsCollector();
+        const bool splitFirst = statistics && std::getenv("KYD_PASSES_FIRST_SPLIT");
+        const ox::oxStatisticsCollector::InfoLevel level =
+            statistics ? statistics->getInfoLevel() : ox::oxStatisticsCollector::NONE;
+        if (splitFirst)
+            statistics->setInfoLevel(ox::oxStatisticsCollector::FULL);
         oxHighResTimer first;
         first.start();
         frame();
         first.stop();
+        std::map<std::string, double> firstPasses;
+        if (splitFirst) {
+            statistics->setInfoLevel(level);
+            firstPasses = firstFramePasses(*statistics);
+        }
         for (int k = 1; k < kWarmUp; ++k)
             frame();
-        ox::oxStatisticsCollector* statistics = rendererWorld.engine().getPipeline()->getStatisticsCollector();
-        std::map<std::string, double> out;
+        std::map<std::string, double> out = firstPasses;
         if (!statistics)
             return out;
         statistics->setCSVOutput(true, csv.string());

@@ -114,9 +114,16 @@ void oxGLFillGBufferPass::PreDraw(ox::oxOpenGLPassRenderingContext* context, ox:
 void oxGLFillGBufferPass::run()
 {
     ox::oxOpenGLPassRenderingContext* context = mCurrentContext;
-    if (!context || !mBatches || !mFrameBuffer->getDescriptor().getDepthDescriptor())
+    if (!context)
+        return;
+    // The opaque fill says whether the scene depth holds a surface, for the
+    // passes after it; a ghost drawn over it later adds one.
+    if (!mGhostLayer)
+        context->mSceneDepthEmpty = false;
+    if (!mBatches || !mFrameBuffer->getDescriptor().getDepthDescriptor())
         return;
     const bool clean = !mCleanGBuffer || *mCleanGBuffer;
+    const bool drawsItems = HasItems(*mBatches);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -133,7 +140,7 @@ void oxGLFillGBufferPass::run()
     // Without ghosts the ghost layer is neither lit nor blended: its clears
     // would only wipe the opaque layer's G-buffer, which nothing reads any
     // more this frame, at the cost of three full-screen clears.
-    if (mGhostLayer && clean && !HasItems(*mBatches)) {
+    if (mGhostLayer && clean && !drawsItems) {
         if (context->mWireframe)
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         return;
@@ -154,6 +161,11 @@ void oxGLFillGBufferPass::run()
         // Keeping the G-buffer is asked for one frame at a time.
         *mCleanGBuffer = true;
     }
+
+    if (drawsItems)
+        context->mSceneDepthEmpty = false;
+    else if (!mGhostLayer && clean)
+        context->mSceneDepthEmpty = true;
 
     kydBatchData data(mHighlight.get());
     for (uint64_t i = 0; i < mBatches->mUsed && i < mBatches->mBatches.size(); ++i)

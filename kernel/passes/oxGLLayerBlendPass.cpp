@@ -66,7 +66,17 @@ void oxGLLayerBlendPass::begin(bool nested)
         return;
     const int32_t width = context->getViewportWidth();
     const int32_t height = context->getViewportHeight();
-    if (mFrameBuffer->getDescriptor().getDepthDescriptor()) {
+    // The scene depth covers the picture's pixels only when the viewport
+    // fills its context.
+    const ox::FBOColorDescriptor* sceneDepth = mGBuffer ? mGBuffer->getDepthDescriptor() : nullptr;
+    const bool onSceneDepth = sceneDepth && context->getViewportOrigin().X() == 0 &&
+                              context->getViewportOrigin().Y() == 0 && width == context->getContextWidth() &&
+                              height == context->getContextHeight();
+    const ox::FBOColorDescriptor* depth = mFrameBuffer->getDescriptor().getDepthDescriptor();
+    const bool described =
+        depth && (onSceneDepth ? depth->textureName == sceneDepth->lockName : depth->textureName.empty());
+    mOnSceneDepth = onSceneDepth;
+    if (described) {
         mFrameBuffer->setDescriptorTextureSize(width, height);
     } else {
         // The engine shows and reads back exactly this description.
@@ -76,9 +86,19 @@ void oxGLLayerBlendPass::begin(bool nested)
                                      frame.magFilter, frame.minFilter, frame.maxLevel);
         color.lockName = ox::kOutTextureName;
         description.editColorDescriptors().push_back(color);
-        description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, true, GL_DEPTH_COMPONENT24,
-                                                              GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, GL_NEAREST,
-                                                              GL_NEAREST, 0));
+        if (onSceneDepth) {
+            // The background is cleared to its colour and the programs run
+            // where the scene depth holds a surface only, tested against it.
+            ox::FBOColorDescriptor shared(sceneDepth->mode, true, sceneDepth->internalFormat, sceneDepth->format,
+                                          sceneDepth->type, GL_NEAREST, GL_NEAREST, 0);
+            shared.textureName = sceneDepth->lockName;
+            shared.lockName = sceneDepth->lockName;
+            description.setDepthDescriptor(shared);
+        } else {
+            description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, true, GL_DEPTH_COMPONENT24,
+                                                                  GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, GL_NEAREST,
+                                                                  GL_NEAREST, 0));
+        }
         mFrameBuffer->setDescriptor(description);
     }
     ox::oxShaderMgr* shaders = context->mShaderMgr;
@@ -133,10 +153,34 @@ void oxGLLayerBlendPass::run()
         program->setUniformNameScalarf("uLerpFactor", &mLerpFactor, 1);
     }
 
-    glDisable(GL_DEPTH_TEST);
-    mFrameBuffer->beginCapture(false, 0);
-    renderer->drawFullScreenTextureQuad(context);
-    mFrameBuffer->endCapture();
+    if (mOnSceneDepth) {
+        // The programs give the background colour wherever the scene depth
+        // is clear, with or without ghosts (a ghost's depth is in the scene
+        // depth): a clear writes it there, and the draw, all at depth 1,
+        // passes only in front of a surface. llvmpipe ran the program on
+        // every pixel of the background; a frame without a surface has
+        // nothing more to draw.
+        mFrameBuffer->beginCapture(false, 0);
+        glClearBufferfv(GL_COLOR, 0, backgroundColor);
+        if (!context->mSceneDepthEmpty) {
+            GLint depthFunction = GL_LESS;
+            glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+            glDepthRange(1.0, 1.0);
+            glDepthFunc(GL_GREATER);
+            renderer->drawFullScreenTextureQuad(context);
+            glDepthRange(0.0, 1.0);
+            glDepthFunc(GLenum(depthFunction));
+            glDepthMask(GL_TRUE);
+        }
+        mFrameBuffer->endCapture();
+    } else {
+        glDisable(GL_DEPTH_TEST);
+        mFrameBuffer->beginCapture(false, 0);
+        renderer->drawFullScreenTextureQuad(context);
+        mFrameBuffer->endCapture();
+    }
     glEnable(GL_DEPTH_TEST);
     shaders->desactivateCurrent();
     if (blending) {

@@ -50,6 +50,8 @@ private:
     ox::FBODescriptor* mGBuffer = nullptr;
     ox::oxPointer<ox::FrameBufferObject> mFrameBuffer;
     bool mBlended = false;
+    // This frame's target tests the scene depth instead of its own.
+    bool mOnSceneDepth = false;
 };
 
 } // namespace kyd

@@ -55,8 +55,11 @@ void oxGLRenderer::computeWorldPositions(oxOpenGLPassRenderingContext* context, 
         glDepthFunc(GL_GREATER);
     }
     // Without the program nothing is drawn: the default one would write
-    // colours where positions are expected.
-    if (mShaderMgr && mShaderMgr->use("computePosition")) {
+    // colours where positions are expected. Over a scene depth without a
+    // surface every fragment would be rejected: the clear is the picture,
+    // and llvmpipe would still build and run the program over the screen.
+    const bool nothingToDraw = skipBackground && context && context->mSceneDepthEmpty;
+    if (!nothingToDraw && mShaderMgr && mShaderMgr->use("computePosition")) {
         mShaderMgr->activateCurrent();
         oxShader* program = mShaderMgr->getCurrent();
         if (depth.isValid()) {

@@ -173,6 +173,7 @@ bool oxOpenGLEngine::preDraw()
         context->mAmbientColor = mScene->getAmbiant();
     context->mWireframe = getWireframe();
     context->mBackFaceCulling = getBackFaceCulling();
+    context->mSceneDepthEmpty = false;
 
     Wm4::Vector2<int> origin;
     Wm4::Vector2<int> size;

@@ -60,7 +60,11 @@ void ImageEffectPass::run()
         unsigned int unit = 0;
         uploadParameters(unit);
     };
-    if (mSurfacesOnly)
+    if (mSurfacesOnly && context->mSceneDepthEmpty)
+        // No surface to draw on: the target is published as a draw on
+        // surfaces only would leave it, untouched.
+        detail::publishUndrawn(*mTarget);
+    else if (mSurfacesOnly)
         detail::drawEffectOnSurfaces(*context, *mShader, *mTarget, mLightingData, upload);
     else if (mFirstStep)
         detail::drawEffectInTwoSteps(*context, *mFirstStep, *mShader, *mTarget, mLightingData, upload);

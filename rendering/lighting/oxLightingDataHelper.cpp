@@ -127,6 +127,10 @@ bool oxLightingDataHelper::computeShaderCodeFromLightingData(const std::vector<L
                 code += "#define getIn(pTexCoord) " + read;
                 code += "#define getInOffset(pTexCoord, pOffset) (texture2DLodOffset(" + texture +
                         ", pTexCoord, 0.0, pOffset)." + descriptor.channels + ")\n";
+                // One texel, unfiltered: at texel centres it reads what getIn
+                // reads, and llvmpipe fetches it for a fraction of a filtered read.
+                code += "#define getInTexel(pTexel) (texelFetch(" + texture + ", pTexel, 0)." + descriptor.channels +
+                        ")\n";
                 if (mSendStorageSize)
                     code += "#define getInSize() (" + texture + "Size)\n";
             } else {

@@ -248,6 +248,13 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
     const bool split = SceneDepthMatchesPositions(*context);
     const bool skipBackground = split && !mBackgroundDrawn;
     oxShader* background = split && !skipBackground ? ambientBackgroundShader() : nullptr;
+    // Without a surface in the scene depth the surfaces' draw would be
+    // rejected everywhere: the cleared target is all it would leave.
+    if (skipBackground && context->mSceneDepthEmpty) {
+        bindAccumLightingFBOClearingColor();
+        mAccumLightingFBO->unbindFBO();
+        return;
+    }
     if (!shaders->use(mAmbiantShader))
         return;
     shaders->activateCurrent();

@@ -287,11 +287,14 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
                                                          oxShaderMgr* shaderMgr, oxShader* lightShader,
                                                          SendFunction send)
 {
-    glEnable(GL_BLEND);
     // A light adds nothing to the background, whose normal is 0: its pixels
     // (a scene depth of 1) are rejected by the depth test before they are
-    // shaded, all at depth 1.
+    // shaded, all at depth 1. A scene depth without a surface rejects them
+    // all, and the light is not drawn.
     const bool skipBackground = context && SceneDepthMatchesPositions(*context);
+    if (skipBackground && context->mSceneDepthEmpty)
+        return;
+    glEnable(GL_BLEND);
     GLint depthFunction = GL_LEQUAL;
     if (skipBackground) {
         glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);

@@ -56,6 +56,11 @@ public:
     Wm4::ColorRGBA mClearColor{0.0f, 0.0f, 0.0f, 1.0f};
     bool mWireframe = false;
     bool mBackFaceCulling = true;
+    // Known to the passes after the one that filled the scene depth: true
+    // when that pass cleared it and drew nothing, so that the full-screen
+    // draws tested against it would be rejected everywhere. A frame starts
+    // with false (nothing known); only the filling pass sets it.
+    bool mSceneDepthEmpty = false;
 
 private:
     oxCamera* mCamera = nullptr;

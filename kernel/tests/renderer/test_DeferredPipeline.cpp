@@ -277,6 +277,34 @@ TEST_F(GLDeferredPipeline, AGhostInFrontMixesWithHalfItsAlphaAndOneBehindDoesNot
             << "the wall alone, channel " << c;
 }
 
+// Where no opaque surface lies the blend gives the background colour, and a
+// ghost there is mixed over that colour as over an opaque picture; with no
+// opaque surface at all the ghost alone puts a surface in the scene depth.
+TEST_F(GLDeferredPipeline, AGhostOverTheBackgroundMixesWithTheBackgroundColour)
+{
+    cube(Vec3(-2.0f, 0.0f, 0.0f), 0.8f, kGreen, CubeGhosted);
+    auto* snapshot = new TextureSnapshotPass;
+    snapshot->watch(kGhostTextureName, GhostPictureDescription(kWidth, kHeight));
+    runAfter("kyd::oxGhostPostProcessPass", kGhostPipeName, snapshot);
+    frame();
+    const std::vector<uint8_t> image = picture();
+    ASSERT_FALSE(image.empty());
+    auto* blend = dynamic_cast<oxGLLayerBlendPass*>(pass("kyd::oxGLLayerBlendPass", kMainPipeName));
+    ASSERT_NE(blend, nullptr);
+    ASSERT_TRUE(blend->wasBlending());
+
+    const std::array<int, 2> ghostPixel = project(Vec3(-2.0f, 0.1f, 0.8f));
+    const std::array<float, 4> ghost = snapshot->at(kGhostTextureName, ghostPixel[0], ghostPixel[1]);
+    const float g = ghost[3] * 0.5f;
+    ASSERT_GT(g, 0.05f) << "the ghost layer is lit where the ghost is";
+    const Wm4::ColorRGBA& background = context().getClearColor();
+    const std::array<int, 4> mixed = pixel(image, ghostPixel);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(mixed[size_t(c)] / 255.0f, ghost[size_t(c)] * g + background[c] * (1.0f - g), 3.0f / 255.0f)
+            << "channel " << c;
+    EXPECT_TRUE(isBackground(pixel(image, project(Vec3(0.0f, 2.5f, 0.0f)))));
+}
+
 // A far wall, where the opaque depth's copy rounded a step off, once took
 // the ghost layer's empty pixels for ghosts in front of it: washed out, see
 // through, in streaks.
@@ -355,6 +383,54 @@ TEST_F(GLDeferredPipeline, LightingAndEdgesSkipTheBackgroundWithoutChangingThePi
     EXPECT_GT(background, kWidth * kHeight / 10) << "the background shows";
     EXPECT_LT(background, kWidth * kHeight * 9 / 10) << "the cubes show";
     EXPECT_TRUE(skipped == drawn) << "the pictures differ";
+}
+
+// A frame whose scene depth holds no surface skips the positions, the
+// lighting and the edges that would draw on surfaces only: it must still show
+// the background alone, leave nothing behind for the next frame with a
+// model, and a G-buffer kept from a frame with surfaces is not empty.
+TEST_F(GLDeferredPipeline, AFrameWithoutSurfacesShowsTheBackgroundAndChangesNoOtherFrame)
+{
+    bool clean = true;
+    ASSERT_TRUE(pipeline().declareGlobalVariable("CleanGBuffer", "bool", &clean, nullptr));
+    // A configuration compiled anew resolves the variable.
+    runAfter("kyd::oxGLFillGBufferPass", kMainPipeName, new TextureSnapshotPass);
+    renderer().setEdgeHiglightEnabled(true);
+    renderer().setFXAAEnabled(true);
+    const ox::oxPointer<ox::oxGeometry> red(cube(Vec3(0.0f, 0.0f, 0.0f), 1.5f, kRed));
+    frame();
+    EXPECT_FALSE(context().mSceneDepthEmpty);
+    const std::vector<uint8_t> withCube = picture();
+    ASSERT_FALSE(withCube.empty());
+    const std::array<int, 4> face = pixel(withCube, project(Vec3(0.0f, 0.0f, 1.5f)));
+    ASSERT_GT(face[0], 2 * std::max(face[1], face[2])) << "the cube is lit in its own red";
+
+    (void)mModels->removeChild(red.get());
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    EXPECT_TRUE(context().mSceneDepthEmpty) << "the passes know the depth is clear";
+    const std::vector<uint8_t> empty = picture();
+    ASSERT_EQ(empty.size(), withCube.size());
+    int notBackground = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            notBackground += isBackground(pixel(empty, {x, y})) ? 0 : 1;
+    EXPECT_EQ(notBackground, 0);
+
+    mModels->attachChild(red.get());
+    renderer().getScene()->UpdateGS(true);
+    frame();
+    EXPECT_TRUE(picture() == withCube) << "the cube after an empty frame";
+
+    // The G-buffer of the cube's frame, kept while nothing is drawn into it,
+    // is lit as it was.
+    frame();
+    (void)mModels->removeChild(red.get());
+    renderer().getScene()->UpdateGS(true);
+    clean = false;
+    drawFrame();
+    EXPECT_FALSE(context().mSceneDepthEmpty);
+    EXPECT_TRUE(picture() == withCube) << "the kept G-buffer";
 }
 
 // The viewer's lights on a face turned to the side: one of them comes from

@@ -3,6 +3,7 @@
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/passes/oxPassTextures.h"
 #include "rendering/shading/oxShader.h"
+#include "rendering/shading/oxShaderMgr.h"
 #include "rendering/targets/TextureManager.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
 #include "rendering/testsupport/oxTestShippedShaderLibrary.h"
@@ -151,6 +152,49 @@ TEST_F(GLSmoothAAPass, AHardEdgeGainsIntermediateValuesOnlyAlongIt)
             EXPECT_EQ(out[std::size_t((y * kSize + x) * 4 + 3)], 255) << x << "," << y;
         }
     EXPECT_GE(intermediate, kSize / 2);
+}
+
+TEST_F(GLSmoothAAPass, TheFlatStepLeavesThePictureOfTheFilterAlone)
+{
+    // Edges in every direction, up to the image's borders where the reads
+    // are clamped, and flat patches between them.
+    const auto image = [](int x, int y) -> std::array<uint8_t, 4> {
+        if (y == 0 || x == kSize - 1)
+            return {250, 240, 20, 255};
+        if (x + 2 * y < 12)
+            return {255, 255, 255, 255};
+        if ((x / 3 + y / 5) % 2)
+            return {10, 40, 200, 255};
+        return {x * 2 > y + 9 ? uint8_t(90) : uint8_t(20), 120, 60, 255};
+    };
+    const std::vector<uint8_t> twoSteps = filter(image);
+    ASSERT_EQ(twoSteps.size(), std::size_t(kSize * kSize * 4));
+
+    // The first step rebuilt as the whole filter writes every texel and
+    // leaves nothing to the second: the picture of the filter in one draw.
+    ox::oxShaderMgr& shaders = *mRenderer->getShaderManager();
+    ox::oxShader* filterVariant = shaders.get("SmoothAAOutTexturergba");
+    ox::oxShader* flatStep = shaders.get("SmoothAAOutTexturergbaFlatStep");
+    ASSERT_NE(filterVariant, nullptr);
+    ASSERT_NE(flatStep, nullptr);
+    ASSERT_NE(shaders.update(flatStep, flatStep->getShaderName(), filterVariant->getAdditionalInfo(),
+                             shaders.get("SmoothAA"), 0),
+              nullptr);
+    const std::vector<uint8_t> oneStep = filter(image);
+    ASSERT_EQ(oneStep.size(), twoSteps.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < oneStep.size(); ++i)
+        if (oneStep[i] != twoSteps[i] && ++differing <= 5)
+            ADD_FAILURE() << "texel " << i / 4 % kSize << "," << i / 4 / kSize << " channel " << i % 4 << ": "
+                          << int(twoSteps[i]) << " in two steps, " << int(oneStep[i]) << " in one";
+    EXPECT_EQ(differing, 0);
+    // The image has edges: the filter changed some texels.
+    int changed = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            changed += oneStep[std::size_t((y * kSize + x) * 4)] != image(x, y)[0];
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 
 TEST_F(GLSmoothAAPass, DivisorsAreSentAsReciprocals)

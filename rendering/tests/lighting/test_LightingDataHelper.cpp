@@ -89,7 +89,8 @@ TEST(LightingDataHelper, ChannelsOfTheWrongWidthKeepTheirDefaultAndUnknownNamesP
               std::string::npos);
     EXPECT_NE(code.find("#define getIn(pTexCoord) (texture(LightingTexture1, pTexCoord).rgba)\n"
                         "#define getInOffset(pTexCoord, pOffset) (texture2DLodOffset(LightingTexture1, pTexCoord, "
-                        "0.0, pOffset).rgba)\n"),
+                        "0.0, pOffset).rgba)\n"
+                        "#define getInTexel(pTexel) (texelFetch(LightingTexture1, pTexel, 0).rgba)\n"),
               std::string::npos);
     EXPECT_EQ(code.find("getOutTexture"), std::string::npos);
     EXPECT_EQ(helper.getLightDataDeclareShaderCode(),

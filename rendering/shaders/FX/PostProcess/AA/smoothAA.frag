@@ -60,16 +60,30 @@ vec4 classicFxaa(vec2 r)
 // The first of two draws: a texel whose cross of neighbours shows no edge is
 // written here from five reads, and the filter then runs on the others only.
 // The test is the filter's own, term for term, so that both draws agree on
-// which texels are flat.
+// which texels are flat. The filter's five reads fall on texel centres, where
+// the linear filter returns the texel itself: they are fetched unfiltered,
+// clamped to the edge as the filter's wrap mode does.
+#ifdef LIGHTING_DATA
+vec4 aaTexel(ivec2 texel)
+{
+    return getInTexel(clamp(texel, ivec2(0, 0), ivec2(int(rt_w) - 1, int(rt_h) - 1)));
+}
+#else
+vec4 aaTexel(ivec2 texel)
+{
+    return texelFetch(tex0, clamp(texel, ivec2(0, 0), ivec2(int(rt_w) - 1, int(rt_h) - 1)), 0);
+}
+#endif
+
 bool flatTexel(out vec4 M)
 {
-    vec2 r = vec2(1.0 / rt_w, 1.0 / rt_h);
-    vec2 x = posPos.xy;
-    M = aaRead(x);
-    vec4 N = aaRead(x - vec2(0.0, r.y));
-    vec4 S = aaRead(x + vec2(0.0, r.y));
-    vec4 E = aaRead(x + vec2(r.x, 0.0));
-    vec4 W = aaRead(x - vec2(r.x, 0.0));
+    // The target covers the image texel for texel.
+    ivec2 x = ivec2(gl_FragCoord.xy);
+    M = aaTexel(x);
+    vec4 N = aaTexel(x - ivec2(0, 1));
+    vec4 S = aaTexel(x + ivec2(0, 1));
+    vec4 E = aaTexel(x + ivec2(1, 0));
+    vec4 W = aaTexel(x - ivec2(1, 0));
     float lM = aaLuma(M);
     float lN = aaLuma(N);
     float lS = aaLuma(S);

@@ -120,8 +120,8 @@ OX_EIGHT_LANES void nearestToSamplesEightLanes(const oxSurfacicDistanceField::tU
             if (ties != 0) {
                 lanes |= tiesWon(ties, triangles + i, t);
                 const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-                closer = _mm256_castsi256_ps(
-                    _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(lanes), bits), bits));
+                closer =
+                    _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(lanes), bits), bits));
             }
         }
         if (lanes == 0)

@@ -215,8 +215,8 @@ TEST(SurfacicDistanceField, EquallyNearTrianglesGoToTheSmallestIndexWhateverTheO
         bool seededUpper; // a query beside the upper triangle first
         unsigned count;   // 0: a single query; else the batch size, the point last
     };
-    const Way ways[] = {{"single after the upper", true, 0}, {"batch of one", false, 1},
-                        {"batch of one after the upper", true, 1}, {"last of seven", false, 7},
+    const Way ways[] = {{"single after the upper", true, 0},        {"batch of one", false, 1},
+                        {"batch of one after the upper", true, 1},  {"last of seven", false, 7},
                         {"last of seven after the upper", true, 7}, {"last of 300 after the upper", true, 300}};
     for (const Way& way : ways) {
         const unsigned count = std::max(way.count, 1u);
@@ -235,9 +235,8 @@ TEST(SurfacicDistanceField, EquallyNearTrianglesGoToTheSmallestIndexWhateverTheO
             auto fill = [&](bool seeding) {
                 oxBBox box;
                 for (unsigned i = 0; i < tSOAMultipleVector3f::paddedCount(count); ++i) {
-                    const Vec3 p = i + 1 == count && !seeding
-                                       ? point
-                                       : besideUpper + Vec3(0.001f * float(i % 17), 0.0f, 0.0f);
+                    const Vec3 p =
+                        i + 1 == count && !seeding ? point : besideUpper + Vec3(0.001f * float(i % 17), 0.0f, 0.0f);
                     samples.set(i, p);
                     if (i < count)
                         box.selfExpand(p);

@@ -50,10 +50,11 @@ struct oxDualOctree::tInitContext {
     };
 
     // Samples on the outer faces of a subdivided cell's grid, which the
-    // cells across those faces (of this level or finer) sample again: keyed
-    // by the point's coordinates, which every cell computes alike. A slot
-    // holds the last point hashed to it; a lost one is sampled again, and
-    // comes out the same whichever batch it is in.
+    // cells across those faces (of this level or finer) sample again, and
+    // the face and edge vertices of leaves, which the leaf across fits to
+    // the same samples: keyed by the point's coordinates, which every cell
+    // computes alike. A slot holds the last point hashed to it; a lost one
+    // is sampled again, and comes out the same whichever batch it is in.
     class tPointCache {
     public:
         void reset(unsigned bits)

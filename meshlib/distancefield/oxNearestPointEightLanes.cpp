@@ -112,8 +112,18 @@ OX_EIGHT_LANES void nearestToSamplesEightLanes(const oxSurfacicDistanceField::tU
         const __m256 s =
             _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ex, ex), _mm256_mul_ps(ey, ey)), _mm256_mul_ps(ez, ez));
         const __m256 current = load(squared + i);
-        const __m256 closer = _mm256_and_ps(_mm256_castsi256_ps(lanesMask), _mm256_cmp_ps(s, current, _CMP_LT_OS));
-        const int lanes = _mm256_movemask_ps(closer);
+        const __m256 evaluated = _mm256_castsi256_ps(lanesMask);
+        __m256 closer = _mm256_and_ps(evaluated, _mm256_cmp_ps(s, current, _CMP_LT_OS));
+        int lanes = _mm256_movemask_ps(closer);
+        if (triangles) {
+            const int ties = _mm256_movemask_ps(_mm256_and_ps(evaluated, _mm256_cmp_ps(s, current, _CMP_EQ_OQ)));
+            if (ties != 0) {
+                lanes |= tiesWon(ties, triangles + i, t);
+                const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+                closer =
+                    _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(lanes), bits), bits));
+            }
+        }
         if (lanes == 0)
             return;
         store(squared + i, selectPS8(closer, s, current));

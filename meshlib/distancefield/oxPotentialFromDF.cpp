@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <emmintrin.h>
 #include <limits>
+#include <vector>
 
 namespace ox {
 
@@ -238,7 +239,7 @@ float oxSurfacicDistanceField::tPotentialFromDF::samplePotentialAndGradient(cons
                         continue;
                     const Vec3 v = point - detail::nearestTrianglePoint(record, c0, c1, c2, point);
                     const float s = potDot(v, v);
-                    if (s < best) {
+                    if (s < best || (s == best && detail::winsTie(t, nearest))) {
                         best = s;
                         gradient = v;
                         nearest = t;
@@ -273,7 +274,15 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         values[i] = kPotInf;
         gradients.x[i] = gradients.y[i] = gradients.z[i] = 0.0f;
     }
-    tSamplesDataSOA samples{points, gradients, values, mNearestTriangles};
+    // Ties between equally near triangles go to the smaller index, which the
+    // batch compares against each sample's nearest triangle so far.
+    std::vector<unsigned> ownLargeWinners;
+    unsigned* largeWinners = mNearestTriangles;
+    if (!largeWinners && count > 4 * kMaxGroups) {
+        ownLargeWinners.assign(padded, 0xFFFFFFFFu);
+        largeWinners = ownLargeWinners.data();
+    }
+    tSamplesDataSOA samples{points, gradients, values, largeWinners};
     float bound = kPotInf;
     const oxGenericBVH& bvh = mField->getBVH();
     // Each group of four samples keeps its own box and largest distance: a
@@ -318,7 +327,9 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
             }
         }
         if (!groupBounds) {
-            const float reach = std::sqrt(bound);
+            // A little wider than the root's rounding: a triangle at the
+            // bound may still tie.
+            const float reach = std::sqrt(bound) * 1.0001f;
             for (int a = 0; a < 3; ++a)
                 if (!(box.getMaxPoint()[a] >= triangleLow[a] - reach &&
                       triangleHigh[a] + reach >= box.getMinPoint()[a]))
@@ -389,7 +400,7 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
             // closer is left, however near it lies to the farthest one.
             if (!groupBounds) {
                 oxBBox grown = node.getBBox();
-                grown.selfGrow(std::sqrt(bound));
+                grown.selfGrow(std::sqrt(bound) * 1.0001f);
                 if (!grown.overlaps(box))
                     continue;
             } else {

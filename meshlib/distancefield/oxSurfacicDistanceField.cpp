@@ -198,15 +198,21 @@ float oxSurfacicDistanceField::findNearest(const Vec3& point, float squaredRadiu
     nearest = point;
     triangle = kNoTriangle;
     float radius2 = squaredRadius;
+    // Boxes at the best distance are entered: a triangle there may tie, and
+    // ties go to the smaller index whatever the order of the walk.
     detail::walkLeftFirst(
-        mBVH, [&](const oxGNode& node) { return node.getBBox().overlapsSphere(point, radius2); },
+        mBVH,
+        [&](const oxGNode& node) {
+            const Vec3 gap = node.getBBox().projectOntoBBox(point) - point;
+            return dot3(gap, gap) <= radius2;
+        },
         [&](unsigned t) {
             if (squaredGapToTriangleBox(t, point) > best)
                 return false;
             const Vec3 x = computeNearestTrianglePoint(t, point);
             const Vec3 d = x - point;
             const float s = dot3(d, d);
-            if (s < best) {
+            if (s < best || (s == best && best < kInf && detail::winsTie(t, triangle))) {
                 best = s;
                 nearest = x;
                 triangle = t;

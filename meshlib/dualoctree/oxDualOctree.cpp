@@ -12,6 +12,14 @@
 
 namespace ox {
 
+namespace {
+
+// Slots of the point cache: the depth-first build meets most points again
+// within a few hundred cells.
+constexpr unsigned kPointCacheBits = 18;
+
+} // namespace
+
 void releaseOctreeChildren(oxDualOctreeNode& node)
 {
     if (!node.hasChildren())
@@ -126,6 +134,7 @@ void oxDualOctree::init(const oxPotentialFieldInterface& field, const oxBBox& bo
     context.vertexTable = mVertexTable.get();
     // Sized once: the cells above hold pointers to their grids.
     context.sharedGrids.resize(std::size_t(mMaxLevel) + 1);
+    context.pointCache.reset(kPointCacheBits);
 
     resetProgressValue();
     buildOctreeNode(*mRoot, tMetaNodeCommon::Root(mRoot), context, 0.0f, 1.0f);
@@ -159,44 +168,75 @@ void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon
                         p[ax] = ((1.0f - u[ax]) * cell.boxMin[ax] + u[ax] * cell.boxMax[ax]) * h + mOffset[ax];
                     context.samplePoints.set(i + n * j + n * n * k, p);
                 }
-        if (level >= context.batchLevel && parentGrid) {
-            // Only the points neither the parent nor an earlier sibling sampled.
+        if (level >= context.batchLevel) {
+            // Only the points neither the parent, an earlier sibling nor a
+            // cell across the parent's faces sampled.
             const unsigned fine = 2 * n - 1;
             const unsigned base[3] = {(octant & 1u) * (n - 1), ((octant >> 1) & 1u) * (n - 1),
                                       ((octant >> 2) & 1u) * (n - 1)};
-            tInitContext::tSharedGrid& grid = *parentGrid;
+            // Outer: on a face of the parent's grid (of this cell's own
+            // without one), where the cache may hold the point.
+            constexpr unsigned kOuter = 0x80000000u;
+            auto outer = [&](unsigned i, unsigned j, unsigned k) {
+                if (!parentGrid)
+                    return i == 0 || j == 0 || k == 0 || i == n - 1 || j == n - 1 || k == n - 1;
+                const unsigned last = fine - 1;
+                return base[0] + i == 0 || base[1] + j == 0 || base[2] + k == 0 || base[0] + i == last ||
+                       base[1] + j == last || base[2] + k == last;
+            };
+            auto fineIndex = [&](unsigned i, unsigned j, unsigned k) {
+                return (base[0] + i) + fine * ((base[1] + j) + fine * (base[2] + k));
+            };
+            auto keep = [&](unsigned i, unsigned j, unsigned k, float value, const Wm4::Vector3<float>& gr) {
+                if (!parentGrid)
+                    return;
+                const unsigned f = fineIndex(i, j, k);
+                parentGrid->value[f] = value;
+                parentGrid->gx[f] = gr.X();
+                parentGrid->gy[f] = gr.Y();
+                parentGrid->gz[f] = gr.Z();
+                parentGrid->known[f] = 1;
+            };
             unsigned missing = 0;
             for (unsigned k = 0; k < n; ++k)
                 for (unsigned j = 0; j < n; ++j)
                     for (unsigned i = 0; i < n; ++i) {
                         const unsigned s = i + n * j + n * n * k;
-                        const unsigned f = (base[0] + i) + fine * ((base[1] + j) + fine * (base[2] + k));
-                        if (grid.known[f]) {
-                            context.values[s] = grid.value[f];
-                            context.sampleGradients.set(s, Wm4::Vector3<float>(grid.gx[f], grid.gy[f], grid.gz[f]));
-                        } else {
-                            context.batchPoints.set(missing, context.samplePoints.get(s));
-                            context.batchIndex[missing++] = s;
+                        if (parentGrid) {
+                            const unsigned f = fineIndex(i, j, k);
+                            if (parentGrid->known[f]) {
+                                context.values[s] = parentGrid->value[f];
+                                context.sampleGradients.set(
+                                    s, Wm4::Vector3<float>(parentGrid->gx[f], parentGrid->gy[f], parentGrid->gz[f]));
+                                continue;
+                            }
                         }
+                        const Wm4::Vector3<float> p = context.samplePoints.get(s);
+                        const bool onOuterFace = outer(i, j, k);
+                        float value = 0.0f;
+                        Wm4::Vector3<float> gr;
+                        if (onOuterFace && context.pointCache.find(p, value, gr)) {
+                            context.values[s] = value;
+                            context.sampleGradients.set(s, gr);
+                            keep(i, j, k, value, gr);
+                            continue;
+                        }
+                        context.batchPoints.set(missing, p);
+                        context.batchIndex[missing++] = s | (onOuterFace ? kOuter : 0u);
                     }
             field.multisamplePotentialAndGradient(context.batchPoints, missing, world, context.batchValues.data,
                                                   context.batchGradients);
             for (unsigned m = 0; m < missing; ++m) {
-                const unsigned s = context.batchIndex[m];
+                const unsigned s = context.batchIndex[m] & ~kOuter;
                 const unsigned i = s % n, j = (s / n) % n, k = s / (n * n);
-                const unsigned f = (base[0] + i) + fine * ((base[1] + j) + fine * (base[2] + k));
                 const Wm4::Vector3<float> gr = context.batchGradients.get(m);
-                context.values[s] = context.batchValues[m];
+                const float value = context.batchValues[m];
+                context.values[s] = value;
                 context.sampleGradients.set(s, gr);
-                grid.value[f] = context.batchValues[m];
-                grid.gx[f] = gr.X();
-                grid.gy[f] = gr.Y();
-                grid.gz[f] = gr.Z();
-                grid.known[f] = 1;
+                keep(i, j, k, value, gr);
+                if (context.batchIndex[m] & kOuter)
+                    context.pointCache.insert(context.batchPoints.get(m), value, gr);
             }
-        } else if (level >= context.batchLevel) {
-            field.multisamplePotentialAndGradient(context.samplePoints, count, world, context.values.data,
-                                                  context.sampleGradients);
         } else {
             for (unsigned s = 0; s < count; ++s) {
                 Wm4::Vector3<float> gr;
@@ -236,11 +276,29 @@ void oxDualOctree::buildOctreeNode(oxDualOctreeNode& node, const tMetaNodeCommon
         const unsigned m = unsigned(context.currentVertices.size());
         float value = 0.0f;
         if (level >= context.batchLevel) {
-            for (unsigned i = 0; i < m; ++i)
-                context.samplePoints.set(i, mOffset + context.currentVertices[i]->position * h);
-            context.samplePoints.set(m, mOffset + v * h);
-            field.multisamplePotentialAndGradient(context.samplePoints, m + 1, world, context.values.data,
-                                                  context.sampleGradients);
+            // A face or edge vertex of a leaf is most often its neighbour's
+            // too, fitted to the same samples at the same place: the first
+            // of them samples it.
+            unsigned missing = 0;
+            for (unsigned i = 0; i < m; ++i) {
+                const Wm4::Vector3<float> p = mOffset + context.currentVertices[i]->position * h;
+                Wm4::Vector3<float> gr;
+                if (context.pointCache.find(p, context.values[i], gr))
+                    continue;
+                context.batchPoints.set(missing, p);
+                context.batchIndex[missing++] = i;
+            }
+            context.batchPoints.set(missing, mOffset + v * h);
+            context.batchIndex[missing++] = m;
+            field.multisamplePotentialAndGradient(context.batchPoints, missing, world, context.batchValues.data,
+                                                  context.batchGradients);
+            for (unsigned k = 0; k < missing; ++k) {
+                const unsigned i = context.batchIndex[k];
+                context.values[i] = context.batchValues[k];
+                if (i < m)
+                    context.pointCache.insert(context.batchPoints.get(k), context.batchValues[k],
+                                              context.batchGradients.get(k));
+            }
             value = context.values[m] / h;
         } else {
             Wm4::Vector3<float> gr;

@@ -4,6 +4,8 @@
 #include "meshlib/dualoctree/oxPotentialField.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 namespace ox {
@@ -47,6 +49,62 @@ struct oxDualOctree::tInitContext {
         }
     };
 
+    // Samples on the outer faces of a subdivided cell's grid, which the
+    // cells across those faces (of this level or finer) sample again, and
+    // the face and edge vertices of leaves, which the leaf across fits to
+    // the same samples: keyed by the point's coordinates, which every cell
+    // computes alike. A slot holds the last point hashed to it; a lost one
+    // is sampled again, and comes out the same whichever batch it is in.
+    class tPointCache {
+    public:
+        void reset(unsigned bits)
+        {
+            mEntries.assign(std::size_t(1) << bits, Entry{});
+            mMask = (std::uint32_t(1) << bits) - 1;
+        }
+        bool find(const Wm4::Vector3<float>& p, float& value, Wm4::Vector3<float>& gradient) const
+        {
+            const Entry& e = mEntries[slot(p)];
+            if (!e.holds(p))
+                return false;
+            value = e.value;
+            gradient = Wm4::Vector3<float>(e.g[0], e.g[1], e.g[2]);
+            return true;
+        }
+        void insert(const Wm4::Vector3<float>& p, float value, const Wm4::Vector3<float>& gradient)
+        {
+            Entry& e = mEntries[slot(p)];
+            for (int a = 0; a < 3; ++a) {
+                e.key[a] = std::bit_cast<std::uint32_t>(p[a]);
+                e.g[a] = gradient[a];
+            }
+            e.value = value;
+        }
+
+    private:
+        struct Entry {
+            // A NaN pattern no sample position has.
+            std::uint32_t key[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+            float value = 0.0f;
+            float g[3] = {};
+            bool holds(const Wm4::Vector3<float>& p) const
+            {
+                return key[0] == std::bit_cast<std::uint32_t>(p[0]) && key[1] == std::bit_cast<std::uint32_t>(p[1]) &&
+                       key[2] == std::bit_cast<std::uint32_t>(p[2]);
+            }
+        };
+        std::uint32_t slot(const Wm4::Vector3<float>& p) const
+        {
+            std::uint64_t h = std::bit_cast<std::uint32_t>(p[0]);
+            h = h * 0x9E3779B97F4A7C15ull ^ std::bit_cast<std::uint32_t>(p[1]);
+            h = h * 0x9E3779B97F4A7C15ull ^ std::bit_cast<std::uint32_t>(p[2]);
+            h *= 0x9E3779B97F4A7C15ull;
+            return std::uint32_t(h >> 32) & mMask;
+        }
+        std::vector<Entry> mEntries;
+        std::uint32_t mMask = 0;
+    };
+
     // The grid, and room for the 18 face and edge vertices sampled again.
     // Room for the grid, or for the 18 face and edge vertices with the
     // cell's own.
@@ -71,6 +129,7 @@ struct oxDualOctree::tInitContext {
     // One grid per level of parent; the parent names its grid and the child's
     // octant just before it builds the child.
     std::vector<tSharedGrid> sharedGrids;
+    tPointCache pointCache;
     tSharedGrid* parentGrid = nullptr;
     unsigned octant = 0;
     std::vector<oxDualOctreeNode::tLeafInternalData*> currentVertices;

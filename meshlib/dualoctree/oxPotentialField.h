@@ -9,7 +9,9 @@
 namespace ox {
 
 // The scalar field that the dual octree meshes; negative potentials are
-// inside. Every operation is const: the octree may call them in any order.
+// inside. Every operation is const: the octree may call them in any order,
+// and takes a point it met before from the batch that held it, so a point's
+// answer must not depend on the batch it comes in.
 class OX_MESHLIB_API oxDualOctree::oxPotentialFieldInterface {
 public:
     // Three float arrays, each padded to a multiple of four and aligned to 16

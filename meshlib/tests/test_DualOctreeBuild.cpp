@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace ox {
@@ -25,6 +28,47 @@ struct RecordingNotifierDB : oxProgressNotifier {
 };
 
 const oxBBox kCubeDB = oxBBox::Make(Vec3(-1, -1, -1), Vec3(1, 1, 1));
+
+// Counts how often each point is asked for in a batch, by its exact bits.
+class BatchRecorderDB : public AnalyticField {
+public:
+    using AnalyticField::AnalyticField;
+    void multisamplePotentialAndGradient(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box,
+                                         float* values, tSOAMultipleVector3f& gradients) const override
+    {
+        for (unsigned i = 0; i < count; ++i) {
+            const Vec3 p = points.get(i);
+            ++asked[{std::bit_cast<std::uint32_t>(p.X()), std::bit_cast<std::uint32_t>(p.Y()),
+                     std::bit_cast<std::uint32_t>(p.Z())}];
+        }
+        AnalyticField::multisamplePotentialAndGradient(points, count, box, values, gradients);
+    }
+    mutable std::map<std::array<std::uint32_t, 3>, unsigned> asked;
+};
+
+// A sample grid point on the faces of cells that are no siblings (the
+// children of two neighbouring cells), and a face or edge vertex that two
+// neighbouring leaves fitted to the same samples, must be taken from the
+// first batch that held it, not asked of the field again. With batches from
+// the root down, and from the fourth level down as the remeshing asks.
+TEST(DualOctreeBuild, SharedGridPointsAndLeafVerticesAreSampledOnce)
+{
+    for (const unsigned batchLevel : {0u, 4u}) {
+        BatchRecorderDB field(torusField(0.6f, 0.25f));
+        oxDualOctree octree(6);
+        octree.init(field, kCubeDB, batchLevel);
+        std::size_t points = 0, again = 0;
+        for (const auto& [point, times] : field.asked) {
+            ++points;
+            again += times - 1;
+        }
+        ASSERT_GT(points, 20000u) << "batch level " << batchLevel;
+        // Sampled anew, a fifth of them would be. Some stay: a cell the
+        // surface misses fits its face and edge vertices to the middle of
+        // the face or edge, a grid point of its finer neighbours.
+        EXPECT_LT(double(again), 0.02 * double(points)) << "batch level " << batchLevel;
+    }
+}
 
 TEST(DualOctreeBuild, MaxLevelZeroMakesTheRootALeafAndEndsTheProgressAtOne)
 {

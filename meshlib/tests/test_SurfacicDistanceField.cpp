@@ -112,10 +112,11 @@ TEST(SurfacicDistanceField, NearestPointsMatchAnExactReference)
     EXPECT_GE(queries, 90000);
 }
 
-// The batch's samples must end the same, bit for bit, whichever form ran:
-// the winner of a tie depends on it. Acute, obtuse and sliver triangles one
-// after another, against batches of every tail length and odd and even
-// group counts, all groups or a few (alone in their pair, or last).
+// The batch's samples must end the same, bit for bit, whichever form ran and
+// in whichever order the triangles came: the octree shares samples between
+// batches. Acute, obtuse and sliver triangles, each twice (every sample a
+// tie), against batches of every tail length and odd and even group counts,
+// all groups or a few (alone in their pair, or last).
 TEST(SurfacicDistanceField, EightAndFourLaneBatchesAgreeToTheBit)
 {
     if (!detail::hasEightLanes())
@@ -131,10 +132,11 @@ TEST(SurfacicDistanceField, EightAndFourLaneBatchesAgreeToTheBit)
             r = (p + q) * 0.5f + rnd() * 0.05f;
         else if (k % 3 == 2) // sliver
             r = p + (q - p) * 0.3f + rnd() * 2e-3f;
-        for (const Vec3& v : {p, q, r}) {
-            m.indices.push_back(uint32_t(m.positions.size()));
-            m.positions.push_back(v);
-        }
+        for (int copy = 0; copy < 2; ++copy)
+            for (const Vec3& v : {p, q, r}) {
+                m.indices.push_back(uint32_t(m.positions.size()));
+                m.positions.push_back(v);
+            }
     }
     auto mesh = dftest::plainMesh(m);
     const oxSurfacicDistanceField field(mesh.get());
@@ -158,21 +160,102 @@ TEST(SurfacicDistanceField, EightAndFourLaneBatchesAgreeToTheBit)
             start.triangles[i] = ~0u;
         }
         for (const std::uint64_t mask : masks) {
-            Batch four = start, eight = start;
+            Batch four = start, eight = start, fourBackwards = start;
             const std::uint64_t groups = mask & ((std::uint64_t(1) << ((count + 3) / 4)) - 1);
-            for (unsigned t = 0; t < field.getNoTriangles(); ++t) {
-                const auto& record = field.getUVMatrix(t);
-                if (record.isDegenerate())
-                    continue;
-                for (Batch* b : {&four, &eight}) {
-                    auto run = b == &four ? detail::nearestToSamplesFourLanes : detail::nearestToSamplesEightLanes;
+            const unsigned triangles = unsigned(field.getNoTriangles());
+            for (unsigned k = 0; k < triangles; ++k) {
+                for (Batch* b : {&four, &eight, &fourBackwards}) {
+                    const unsigned t = b == &fourBackwards ? triangles - 1 - k : k;
+                    const auto& record = field.getUVMatrix(t);
+                    if (record.isDegenerate())
+                        continue;
+                    auto run = b == &eight ? detail::nearestToSamplesEightLanes : detail::nearestToSamplesFourLanes;
                     run(record, field.corner(t, 0), field.corner(t, 1), field.corner(t, 2), t, b->x[0], b->x[1],
                         b->x[2], b->v[0], b->v[1], b->v[2], b->squared, b->triangles, count,
                         mask == 0 ? nullptr : &groups);
                 }
             }
             EXPECT_EQ(std::memcmp(&four, &eight, sizeof(Batch)), 0) << "count " << count << " mask " << mask;
+            EXPECT_EQ(std::memcmp(&four, &fourBackwards, sizeof(Batch)), 0)
+                << "backwards, count " << count << " mask " << mask;
         }
+    }
+}
+
+// Two mirrored triangles, z = -1 (index 0) and z = +1 (indices 1 and 2, the
+// same triangle twice), share their nearest corner's distance from every
+// point of the plane z = 0 but pull it opposite ways. Whether the point is
+// asked alone or in a batch, at any place of the batch, after a query that
+// made the upper triangle the seed or not, the smallest index must win: the
+// octree's cells share samples, which must not depend on who asked first.
+TEST(SurfacicDistanceField, EquallyNearTrianglesGoToTheSmallestIndexWhateverTheOrder)
+{
+    test::MeshData m;
+    m.positions = {Vec3(-1, -1, -1), Vec3(-1, 2, -1), Vec3(2, -1, -1), Vec3(-1, -1, 1), Vec3(2, -1, 1), Vec3(-1, 2, 1)};
+    m.indices = {0, 1, 2, 3, 4, 5, 3, 4, 5};
+    auto mesh = dftest::plainMesh(m);
+    oxSurfacicDistanceField field(mesh.get());
+    field.setSurfaceOffset(0.5f);
+    // The corners (-1, -1, -1) and (-1, -1, 1) are nearest, exactly.
+    const Vec3 point(-1.5f, -1.5f, 0.0f), besideUpper(-1.5f, -1.5f, 0.75f);
+
+    Vec3 nearest;
+    unsigned t = 99;
+    EXPECT_EQ(field.findNearest(point, nearest, t), 1.5f);
+    EXPECT_EQ(t, 0u) << "findNearest";
+    EXPECT_EQ(nearest, Vec3(-1, -1, -1));
+    const float expectedValue = std::sqrt(1.5f) - 0.5f;
+    const oxSurfacicDistanceField::tPotentialFromDF reference(&field, -0.5f);
+    Vec3 expectedGradient;
+    ASSERT_EQ(reference.samplePotentialAndGradient(point, expectedGradient), expectedValue);
+    ASSERT_GT(expectedGradient.Z(), 0.0f) << "away from the lower triangle";
+
+    struct Way {
+        const char* name;
+        bool seededUpper; // a query beside the upper triangle first
+        unsigned count;   // 0: a single query; else the batch size, the point last
+    };
+    const Way ways[] = {{"single after the upper", true, 0},        {"batch of one", false, 1},
+                        {"batch of one after the upper", true, 1},  {"last of seven", false, 7},
+                        {"last of seven after the upper", true, 7}, {"last of 300 after the upper", true, 300}};
+    for (const Way& way : ways) {
+        const unsigned count = std::max(way.count, 1u);
+        std::vector<unsigned> winners(tSOAMultipleVector3f::paddedCount(count), 0xFFFFFFFFu);
+        const oxSurfacicDistanceField::tPotentialFromDF adapter(&field, -0.5f, winners.data());
+        Vec3 g;
+        float value = 0.0f;
+        if (way.count == 0) {
+            adapter.samplePotentialAndGradient(besideUpper, g);
+            value = adapter.samplePotentialAndGradient(point, g);
+        } else {
+            tSOAMultipleVector3f samples(count), gradients(count);
+            tAlignedFloats values(count);
+            // The others, and the point in the seeding batch, lie beside the
+            // upper triangle.
+            auto fill = [&](bool seeding) {
+                oxBBox box;
+                for (unsigned i = 0; i < tSOAMultipleVector3f::paddedCount(count); ++i) {
+                    const Vec3 p =
+                        i + 1 == count && !seeding ? point : besideUpper + Vec3(0.001f * float(i % 17), 0.0f, 0.0f);
+                    samples.set(i, p);
+                    if (i < count)
+                        box.selfExpand(p);
+                }
+                return box;
+            };
+            if (way.seededUpper) {
+                const oxBBox box = fill(true);
+                adapter.multisamplePotentialAndGradient(samples, count, box, values.data, gradients);
+                ASSERT_EQ(winners[count - 1], 1u) << way.name << ": the seeding batch met the upper triangle";
+            }
+            const oxBBox box = fill(false);
+            adapter.multisamplePotentialAndGradient(samples, count, box, values.data, gradients);
+            value = values[count - 1];
+            g = gradients.get(count - 1);
+            EXPECT_EQ(winners[count - 1], 0u) << way.name;
+        }
+        EXPECT_EQ(value, expectedValue) << way.name;
+        EXPECT_EQ(g, expectedGradient) << way.name;
     }
 }
 

@@ -93,10 +93,31 @@ inline __m128 selectPS(__m128 mask, __m128 a, __m128 b)
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
 
+// Whether triangle t takes a sample from triangle held at equal squared
+// distance: the smaller index wins, so that a sample's answer is the same
+// whatever order its triangles are met in (seeds, walk, batch membership).
+inline bool winsTie(unsigned t, unsigned held)
+{
+    return t < held;
+}
+
+// The lanes of ties (bits) that t wins from the triangles the lanes hold.
+inline int tiesWon(int ties, const unsigned* held, unsigned t)
+{
+    int won = 0;
+    for (int m = ties; m != 0; m &= m - 1) {
+        const int lane = std::countr_zero(unsigned(m));
+        if (winsTie(t, held[lane]))
+            won |= 1 << lane;
+    }
+    return won;
+}
+
 // One non-degenerate triangle against count samples, four lanes at a time
 // (the padding lanes of the last group too): where the nearest point comes
-// strictly closer than the lane's squared distance, the vector to it, the
-// squared distance and (when triangles is not null) t are stored. With
+// closer than the lane's squared distance, or as close with t below the
+// lane's triangle, the vector to it, the squared distance and t are stored.
+// Without triangles (null), ties stay with the triangle met first. With
 // groupMask, only the groups of four whose bit is set are evaluated (the
 // first 64 groups at most).
 inline void nearestToSamplesFourLanes(const oxSurfacicDistanceField::tUVMatrix& record, const Wm4::Vector3<float>& p0,
@@ -122,7 +143,7 @@ inline void nearestToSamplesFourLanes(const oxSurfacicDistanceField::tUVMatrix& 
                 const Wm4::Vector3<float> q(sx[i], sy[i], sz[i]);
                 const Wm4::Vector3<float> e = nearestTrianglePointByRegions(p0, p1, p2, q) - q;
                 const float s = e.X() * e.X() + e.Y() * e.Y() + e.Z() * e.Z();
-                if (s < squared[i]) {
+                if (s < squared[i] || (triangles && s == squared[i] && winsTie(t, triangles[i]))) {
                     squared[i] = s;
                     vx[i] = e.X();
                     vy[i] = e.Y();
@@ -179,8 +200,18 @@ inline void nearestToSamplesFourLanes(const oxSurfacicDistanceField::tUVMatrix& 
         const __m128 ex = _mm_sub_ps(xx, qx), ey = _mm_sub_ps(xy, qy), ez = _mm_sub_ps(xz, qz);
         const __m128 s = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)), _mm_mul_ps(ez, ez));
         const __m128 current = _mm_load_ps(squared + i);
-        const __m128 closer = _mm_cmplt_ps(s, current);
-        const int lanes = _mm_movemask_ps(closer);
+        __m128 closer = _mm_cmplt_ps(s, current);
+        int lanes = _mm_movemask_ps(closer);
+        if (triangles) {
+            // Exact ties are rare (a shared corner or edge nearest): the
+            // index comparison stays off the common path.
+            const int ties = _mm_movemask_ps(_mm_cmpeq_ps(s, current));
+            if (ties != 0) {
+                lanes |= tiesWon(ties, triangles + i, t);
+                const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
+                closer = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(lanes), bits), bits));
+            }
+        }
         if (lanes == 0)
             return;
         _mm_store_ps(squared + i, selectPS(closer, s, current));

@@ -1,6 +1,7 @@
 #include "kernel/renderer/ThumbnailManager.h"
 
 #include "kernel/application/oxDMIApplication.h"
+#include "kernel/navigation/KydNavigationManager.h"
 #include "kernel/renderer/KydCaptureController.h"
 #include "kernel/renderer/kydThumbnailManagerThread.h"
 
@@ -239,7 +240,14 @@ void ThumbnailManager::clearCache()
 void ThumbnailManager::updateController(ox::oxGenericRenderingContext*)
 {
     getThumbnails();
-    if (mFrameDrawn)
+    // Released a frame after the move's end: the step that lands the camera
+    // is drawn without a capture too.
+    const KydNavigationManager* navigation = mApplication ? mApplication->getNavigationManager() : nullptr;
+    const bool moving = navigation && navigation->isMoving();
+    if (mHeldForMove && !moving && !mMovingAtLastFrame)
+        mHeldForMove = false;
+    mMovingAtLastFrame = moving;
+    if (mFrameDrawn && !mHeldForMove)
         requestThumbnails();
     retrieveThumbnailsFromThread();
 }

@@ -1,9 +1,11 @@
 // A complete load taken over by the real main window and engine: the camera
 // starts framing the model before the next frame, and the frames of that move
-// are drawn without a thumbnail capture.
+// are drawn without a thumbnail capture and wait for no spare scene tree row.
 
 #include "kydIllustrateFixture.h"
 
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 
@@ -92,6 +94,46 @@ TEST_F(GuiLoadCompletion, NoCaptureSlowsTheFramingMoveAndTheCapturesFollowIt)
         QTest::qWait(10);
     }
     EXPECT_FALSE(thumbnails->hasThumbnailRequest(id)) << "no capture once the move was over";
+}
+
+TEST_F(GuiLoadCompletion, TheSceneTreeMakesItsSpareRowsOnceTheFramingMoveHasLanded)
+{
+    PluginManager& app = application();
+    controller->startApplication();
+    controller->setEngineTimerEnabled(false);
+    const QString path = mFolders.path("models/plate.obj");
+    writeFile(path, "v 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
+    ASSERT_TRUE(loadWithoutFrames(path));
+    KydNavigationManager* navigation = app.getNavigationManager();
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(navigation->isMoving());
+    ASSERT_NE(app.getMainWidget(), nullptr);
+    SceneGraphTreeWidget* tree = app.getMainWidget()->getSceneGraphTreeWidget();
+    ASSERT_NE(tree, nullptr);
+    const auto pooled = [tree] {
+        size_t rows = 0;
+        for (const auto& pool : tree->getPools())
+            rows += pool.size();
+        return rows;
+    };
+    const size_t before = pooled();
+
+    ox::oxEngineInterface* engine = app.getDMRenderer()->getEngine();
+    ASSERT_NE(engine, nullptr);
+    QElapsedTimer moving;
+    moving.start();
+    while (navigation->isMoving() && moving.elapsed() < 10000) {
+        engine->updateEngine();
+        const bool landed = !navigation->isMoving();
+        // The turns of the event loop between two frames.
+        QTest::qWait(20);
+        if (!landed)
+            EXPECT_EQ(pooled(), before) << "a spare row was made " << moving.elapsed() << " ms into the move";
+    }
+    ASSERT_FALSE(navigation->isMoving()) << "the move never ended";
+
+    EXPECT_TRUE(QTest::qWaitFor([tree] { return !tree->isFillingPools(); }, 5000));
+    EXPECT_GT(pooled(), before) << "the spare rows were never made";
 }
 
 } // namespace

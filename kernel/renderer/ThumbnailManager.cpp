@@ -241,9 +241,10 @@ void ThumbnailManager::updateController(ox::oxGenericRenderingContext*)
 {
     getThumbnails();
     // Released a frame after the move's end: the step that lands the camera
-    // is drawn without a capture too.
+    // is drawn without a capture too. A move that a disabled navigation
+    // leaves where it stands holds nothing back.
     const KydNavigationManager* navigation = mApplication ? mApplication->getNavigationManager() : nullptr;
-    const bool moving = navigation && navigation->isMoving();
+    const bool moving = navigation && navigation->isMoving() && navigation->isControllerEnabled();
     if (mHeldForMove && !moving && !mMovingAtLastFrame)
         mHeldForMove = false;
     mMovingAtLastFrame = moving;

@@ -96,6 +96,33 @@ TEST_F(GuiLoadCompletion, NoCaptureSlowsTheFramingMoveAndTheCapturesFollowIt)
     EXPECT_FALSE(thumbnails->hasThumbnailRequest(id)) << "no capture once the move was over";
 }
 
+TEST_F(GuiLoadCompletion, AMoveThatADisabledNavigationHoldsStillHoldsNoCaptureBack)
+{
+    PluginManager& app = application();
+    controller->startApplication();
+    controller->setEngineTimerEnabled(false);
+    const QString path = mFolders.path("models/plate.obj");
+    writeFile(path, "v 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
+    ASSERT_TRUE(loadWithoutFrames(path));
+    KydNavigationManager* navigation = app.getNavigationManager();
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(navigation->isMoving());
+    ThumbnailManager* thumbnails = app.getThumbnailManager();
+    ASSERT_NE(thumbnails, nullptr);
+    (void)thumbnails->requestThumbnail(ThumbnailManager::Priority1, app.getDMManager()->getRootInstanceIds().front(),
+                                       48, 40, 0);
+
+    navigation->setNavigationEnabled(false);
+    ox::oxEngineInterface* engine = app.getDMRenderer()->getEngine();
+    bool captured = false;
+    for (int frame = 0; frame < 4 && !captured; ++frame) {
+        engine->updateEngine();
+        captured = app.getDMRenderer()->hasCaptureRequest();
+    }
+    EXPECT_TRUE(navigation->isMoving()) << "the disabled navigation went on with its move";
+    EXPECT_TRUE(captured) << "the captures waited for a move that cannot end";
+}
+
 TEST_F(GuiLoadCompletion, TheSceneTreeMakesItsSpareRowsOnceTheFramingMoveHasLanded)
 {
     PluginManager& app = application();

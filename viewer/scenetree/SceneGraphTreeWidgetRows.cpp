@@ -422,9 +422,10 @@ void SceneGraphTreeWidget::fillPools()
         return;
     // A camera move draws a frame at every turn of the event loop, and the
     // rows made between two of them made the next one wait: a load's framing
-    // move, the first look at the model, is no idle time.
+    // move, the first look at the model, is no idle time. A move that a
+    // disabled navigation leaves standing draws nothing.
     const KydNavigationManager* navigation = mApplication ? mApplication->getNavigationManager() : nullptr;
-    if (navigation && navigation->isMoving()) {
+    if (navigation && navigation->isMoving() && navigation->isControllerEnabled()) {
         mPoolFiller->start(kPoolFillRetryMs);
         return;
     }

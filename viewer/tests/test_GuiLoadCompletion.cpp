@@ -96,7 +96,7 @@ TEST_F(GuiLoadCompletion, NoCaptureSlowsTheFramingMoveAndTheCapturesFollowIt)
     EXPECT_FALSE(thumbnails->hasThumbnailRequest(id)) << "no capture once the move was over";
 }
 
-TEST_F(GuiLoadCompletion, AMoveThatADisabledNavigationHoldsStillHoldsNoCaptureBack)
+TEST_F(GuiLoadCompletion, AMoveThatADisabledNavigationHoldsStillHoldsNothingBack)
 {
     PluginManager& app = application();
     controller->startApplication();
@@ -121,6 +121,11 @@ TEST_F(GuiLoadCompletion, AMoveThatADisabledNavigationHoldsStillHoldsNoCaptureBa
     }
     EXPECT_TRUE(navigation->isMoving()) << "the disabled navigation went on with its move";
     EXPECT_TRUE(captured) << "the captures waited for a move that cannot end";
+
+    SceneGraphTreeWidget* tree = app.getMainWidget()->getSceneGraphTreeWidget();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([tree] { return !tree->isFillingPools(); }, 5000))
+        << "the spare rows waited for a move that cannot end";
 }
 
 TEST_F(GuiLoadCompletion, TheSceneTreeMakesItsSpareRowsOnceTheFramingMoveHasLanded)

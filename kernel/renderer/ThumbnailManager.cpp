@@ -1,6 +1,7 @@
 #include "kernel/renderer/ThumbnailManager.h"
 
 #include "kernel/application/oxDMIApplication.h"
+#include "kernel/navigation/KydNavigationManager.h"
 #include "kernel/renderer/KydCaptureController.h"
 #include "kernel/renderer/kydThumbnailManagerThread.h"
 
@@ -239,7 +240,15 @@ void ThumbnailManager::clearCache()
 void ThumbnailManager::updateController(ox::oxGenericRenderingContext*)
 {
     getThumbnails();
-    if (mFrameDrawn)
+    // Released a frame after the move's end: the step that lands the camera
+    // is drawn without a capture too. A move that a disabled navigation
+    // leaves where it stands holds nothing back.
+    const KydNavigationManager* navigation = mApplication ? mApplication->getNavigationManager() : nullptr;
+    const bool moving = navigation && navigation->isMoving() && navigation->isControllerEnabled();
+    if (mHeldForMove && !moving && !mMovingAtLastFrame)
+        mHeldForMove = false;
+    mMovingAtLastFrame = moving;
+    if (mFrameDrawn && !mHeldForMove)
         requestThumbnails();
     retrieveThumbnailsFromThread();
 }

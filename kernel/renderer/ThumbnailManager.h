@@ -102,10 +102,16 @@ public:
     // pipeline the user sees nothing of.
     void updateController(ox::oxGenericRenderingContext* context) override;
     void beforeDraw(ox::oxGenericRenderingContext* context) override;
-    // Nor does one start before the next frame is drawn: the first frame of a
-    // model just loaded is the one its user waits for, and the load's own
-    // material pictures come a frame later.
-    void waitForNextFrame() { mFrameDrawn = false; }
+    // Nor does one start before the next frame is drawn, nor while the camera
+    // still flies to frame what was loaded: those are the frames the user of
+    // a model just loaded waits for, and a capture made one of them last two
+    // or three times as long. The load's own material pictures come from the
+    // first frame after the move.
+    void waitForNextFrame()
+    {
+        mFrameDrawn = false;
+        mHeldForMove = true;
+    }
     void clearController() override {}
 
     void onInstancesRemoved(const std::vector<oxDMInstanceId>& instances,
@@ -146,6 +152,8 @@ private:
     // The folder as made here: only then are its files ours to delete.
     bool mFolderUsable = false;
     bool mFrameDrawn = false;
+    bool mHeldForMove = false;
+    bool mMovingAtLastFrame = false;
 };
 
 } // namespace kyd

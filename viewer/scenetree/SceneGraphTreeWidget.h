@@ -45,6 +45,8 @@ class KYD_VIEWER_API SceneGraphTreeWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 28;
+    // How often the spare rows look again whether the camera has stopped.
+    static constexpr int kPoolFillRetryMs = 50;
 
     // A displayed row: an instance row (other index -1) or a row below the
     // instance tree (null instance and its index there).

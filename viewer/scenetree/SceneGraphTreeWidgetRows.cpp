@@ -9,6 +9,7 @@
 #include "kernel/cutplanes/CutPlaneObject.h"
 #include "kernel/illustrate/IllustrateData.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/navigation/KydNavigationManager.h"
 #include "kernel/tools/MeasurementObject.h"
 
 #include <QtCore/QElapsedTimer>
@@ -408,7 +409,7 @@ void SceneGraphTreeWidget::schedulePoolFill()
         return;
     const int target = poolTarget();
     if (mMade[InstanceNodeItem] < target || mMade[LeafInstanceItem] < target)
-        mPoolFiller->start();
+        mPoolFiller->start(0);
 }
 
 // Making a row is mostly the toolkit's widget construction and polishing,
@@ -419,6 +420,15 @@ void SceneGraphTreeWidget::fillPools()
 {
     if (mRoots.empty())
         return;
+    // A camera move draws a frame at every turn of the event loop, and the
+    // rows made between two of them made the next one wait: a load's framing
+    // move, the first look at the model, is no idle time. A move that a
+    // disabled navigation leaves standing draws nothing.
+    const KydNavigationManager* navigation = mApplication ? mApplication->getNavigationManager() : nullptr;
+    if (navigation && navigation->isMoving() && navigation->isControllerEnabled()) {
+        mPoolFiller->start(kPoolFillRetryMs);
+        return;
+    }
     const int target = poolTarget();
     QElapsedTimer clock;
     clock.start();
@@ -427,7 +437,7 @@ void SceneGraphTreeWidget::fillPools()
             // A few milliseconds at a time: input that arrives meanwhile
             // waits no longer than that.
             if (clock.elapsed() >= 4) {
-                mPoolFiller->start();
+                mPoolFiller->start(0);
                 return;
             }
             SceneGraphTreeItemWidget* widget = makeWidget(kind);

@@ -1,15 +1,24 @@
 // A complete load taken over by the real main window and engine: the camera
-// starts framing the model before the next frame.
+// starts framing the model before the next frame, and the frames of that move
+// are drawn without a thumbnail capture and wait for no spare scene tree row.
 
 #include "kydIllustrateFixture.h"
 
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 
+#include "kernel/model/oxDMManager.h"
 #include "kernel/navigation/KydNavigationManager.h"
+#include "kernel/renderer/ThumbnailManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
+
+#include "scenegraph/engine/oxEngineInterface.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +56,116 @@ TEST_F(GuiLoadCompletion, TheFramingMoveStartsWithTheTakeOverBeforeTheNextFrame)
     KydNavigationManager* navigation = app.getNavigationManager();
     ASSERT_NE(navigation, nullptr);
     EXPECT_TRUE(navigation->isMoving()) << "the framing waited for the event loop, after the next frame";
+}
+
+TEST_F(GuiLoadCompletion, NoCaptureSlowsTheFramingMoveAndTheCapturesFollowIt)
+{
+    PluginManager& app = application();
+    controller->startApplication();
+    controller->setEngineTimerEnabled(false);
+    const QString path = mFolders.path("models/plate.obj");
+    writeFile(path, "v 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
+    ASSERT_TRUE(loadWithoutFrames(path));
+    KydNavigationManager* navigation = app.getNavigationManager();
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(navigation->isMoving());
+
+    ThumbnailManager* thumbnails = app.getThumbnailManager();
+    ASSERT_NE(thumbnails, nullptr);
+    ASSERT_FALSE(app.getDMManager()->getRootInstanceIds().empty());
+    const uint32_t id = thumbnails->requestThumbnail(ThumbnailManager::Priority1,
+                                                     app.getDMManager()->getRootInstanceIds().front(), 48, 40, 0);
+    ox::oxEngineInterface* engine = app.getDMRenderer()->getEngine();
+    ASSERT_NE(engine, nullptr);
+    QElapsedTimer moving;
+    moving.start();
+    int frames = 0;
+    while (navigation->isMoving() && moving.elapsed() < 10000) {
+        engine->updateEngine();
+        ++frames;
+        EXPECT_FALSE(app.getDMRenderer()->hasCaptureRequest()) << "a capture started in frame " << frames;
+    }
+    ASSERT_FALSE(navigation->isMoving()) << "the move never ended";
+    EXPECT_GT(frames, 1);
+
+    // The camera still, the captures follow, each finished from the event loop.
+    for (int after = 0; after < 300 && thumbnails->hasThumbnailRequest(id); ++after) {
+        engine->updateEngine();
+        QTest::qWait(10);
+    }
+    EXPECT_FALSE(thumbnails->hasThumbnailRequest(id)) << "no capture once the move was over";
+}
+
+TEST_F(GuiLoadCompletion, AMoveThatADisabledNavigationHoldsStillHoldsNothingBack)
+{
+    PluginManager& app = application();
+    controller->startApplication();
+    controller->setEngineTimerEnabled(false);
+    const QString path = mFolders.path("models/plate.obj");
+    writeFile(path, "v 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
+    ASSERT_TRUE(loadWithoutFrames(path));
+    KydNavigationManager* navigation = app.getNavigationManager();
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(navigation->isMoving());
+    ThumbnailManager* thumbnails = app.getThumbnailManager();
+    ASSERT_NE(thumbnails, nullptr);
+    (void)thumbnails->requestThumbnail(ThumbnailManager::Priority1, app.getDMManager()->getRootInstanceIds().front(),
+                                       48, 40, 0);
+
+    navigation->setNavigationEnabled(false);
+    ox::oxEngineInterface* engine = app.getDMRenderer()->getEngine();
+    bool captured = false;
+    for (int frame = 0; frame < 4 && !captured; ++frame) {
+        engine->updateEngine();
+        captured = app.getDMRenderer()->hasCaptureRequest();
+    }
+    EXPECT_TRUE(navigation->isMoving()) << "the disabled navigation went on with its move";
+    EXPECT_TRUE(captured) << "the captures waited for a move that cannot end";
+
+    SceneGraphTreeWidget* tree = app.getMainWidget()->getSceneGraphTreeWidget();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([tree] { return !tree->isFillingPools(); }, 5000))
+        << "the spare rows waited for a move that cannot end";
+}
+
+TEST_F(GuiLoadCompletion, TheSceneTreeMakesItsSpareRowsOnceTheFramingMoveHasLanded)
+{
+    PluginManager& app = application();
+    controller->startApplication();
+    controller->setEngineTimerEnabled(false);
+    const QString path = mFolders.path("models/plate.obj");
+    writeFile(path, "v 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
+    ASSERT_TRUE(loadWithoutFrames(path));
+    KydNavigationManager* navigation = app.getNavigationManager();
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(navigation->isMoving());
+    ASSERT_NE(app.getMainWidget(), nullptr);
+    SceneGraphTreeWidget* tree = app.getMainWidget()->getSceneGraphTreeWidget();
+    ASSERT_NE(tree, nullptr);
+    const auto pooled = [tree] {
+        size_t rows = 0;
+        for (const auto& pool : tree->getPools())
+            rows += pool.size();
+        return rows;
+    };
+    const size_t before = pooled();
+
+    ox::oxEngineInterface* engine = app.getDMRenderer()->getEngine();
+    ASSERT_NE(engine, nullptr);
+    QElapsedTimer moving;
+    moving.start();
+    while (navigation->isMoving() && moving.elapsed() < 10000) {
+        engine->updateEngine();
+        const bool landed = !navigation->isMoving();
+        // The turns of the event loop between two frames.
+        QTest::qWait(20);
+        if (!landed)
+            EXPECT_EQ(pooled(), before) << "a spare row was made " << moving.elapsed() << " ms into the move";
+    }
+    ASSERT_FALSE(navigation->isMoving()) << "the move never ended";
+
+    EXPECT_TRUE(QTest::qWaitFor([tree] { return !tree->isFillingPools(); }, 5000));
+    EXPECT_GT(pooled(), before) << "the spare rows were never made";
 }
 
 } // namespace

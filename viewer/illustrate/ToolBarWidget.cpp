@@ -37,34 +37,36 @@ namespace kyd {
 
 namespace {
 
-using ToolMaker = std::unique_ptr<IllustrateToolInterface> (*)(ViewerApp*, ToolBarWidget*);
+// Each panel is made in the frame that shows it: made in the bar and then
+// moved there, it was restyled whole a second time.
+using ToolMaker = std::unique_ptr<IllustrateToolInterface> (*)(ViewerApp*, QWidget*);
 
-std::unique_ptr<IllustrateToolInterface> makeCutPlaneTool(ViewerApp* controller, ToolBarWidget* bar)
+std::unique_ptr<IllustrateToolInterface> makeCutPlaneTool(ViewerApp* controller, QWidget* container)
 {
     return std::make_unique<CutPlaneEditorTool>(controller, controller->getCutPlaneManager(),
-                                                new CutPlaneParameters(controller, bar));
+                                                new CutPlaneParameters(controller, container));
 }
 
-std::unique_ptr<IllustrateToolInterface> makeExporterTool(ViewerApp* controller, ToolBarWidget* bar)
+std::unique_ptr<IllustrateToolInterface> makeExporterTool(ViewerApp* controller, QWidget* container)
 {
     PluginManager* app = controller->getPluginManager();
-    auto* panel = new KydExportSettingsPanel(false, app, app->getSettings(), bar);
+    auto* panel = new KydExportSettingsPanel(false, app, app->getSettings(), container);
     panel->initializeWidget();
     return std::make_unique<ExporterTool>(app, panel, controller->getExportManager());
 }
 
-std::unique_ptr<IllustrateToolInterface> makeMeasurementsTool(ViewerApp* controller, ToolBarWidget* bar)
+std::unique_ptr<IllustrateToolInterface> makeMeasurementsTool(ViewerApp* controller, QWidget* container)
 {
-    QWidget* panel = controller->getMeasurementsSelector() ? new MeasurementsWidget(controller, bar) : nullptr;
+    QWidget* panel = controller->getMeasurementsSelector() ? new MeasurementsWidget(controller, container) : nullptr;
     return std::make_unique<MeasurementsTool>(controller, panel);
 }
 
-std::unique_ptr<IllustrateToolInterface> makeMaterialsTool(ViewerApp* controller, ToolBarWidget* bar)
+std::unique_ptr<IllustrateToolInterface> makeMaterialsTool(ViewerApp* controller, QWidget* container)
 {
-    return std::make_unique<MaterialsTool>(controller->getPluginManager(), bar);
+    return std::make_unique<MaterialsTool>(controller->getPluginManager(), container);
 }
 
-std::unique_ptr<IllustrateToolInterface> makeTransformationTool(ViewerApp* controller, ToolBarWidget*)
+std::unique_ptr<IllustrateToolInterface> makeTransformationTool(ViewerApp* controller, QWidget*)
 {
     return std::make_unique<TransformationTool>(controller, new TransformationParameters(controller, nullptr));
 }
@@ -152,7 +154,7 @@ void ToolBarWidget::makeTool(int type)
                                   [type](const ToolRow& candidate) { return candidate.type == type; });
     if (row == std::end(kToolRows) || !row->make || mTools.count(type) != 0)
         return;
-    addTool(type, row->make(mController, this));
+    addTool(type, row->make(mController, mForm->toolsContainerFrame));
     QWidget* panel = mTools[type]->getWidget();
     PluginManager* app = mController->getPluginManager();
     switch (type) {

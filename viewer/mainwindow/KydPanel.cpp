@@ -15,6 +15,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsRectItem>
 #include <QtWidgets/QGraphicsScene>
+#include <QtWidgets/QSplitter>
 
 namespace kyd {
 
@@ -93,8 +94,14 @@ void KydPanel::dock()
     mForm->headerFrame->hide();
     mMover->setMovable(false);
     mForm->contentFrame->setMinimumWidth(0);
-    setParent(mMainWidget);
-    mMainWidget->insertWidgetInView(0, this);
+    // At the start the panel already sits where docking puts it: taking it
+    // out of the view and back restyled its whole content twice, the largest
+    // part of the start's style-sheet work, for the same place.
+    const QSplitter* view = mMainWidget->getViewSplitter();
+    if (!view || view->indexOf(this) != 0) {
+        setParent(mMainWidget);
+        mMainWidget->insertWidgetInView(0, this);
+    }
     setSizeGripEnabled(false);
 }
 

@@ -281,6 +281,9 @@ void MainWidget::buildWidgets()
     mPanel->setObjectName(QStringLiteral("panel"));
     mPanel->setGraphicsScene(m3DWnd->scene());
     mPanel->setMainWidget(this);
+    // In the view before it is filled: a widget that changes parent is
+    // restyled with all it holds, and the tree would be restyled twice.
+    insertWidgetInView(0, mPanel);
     mSceneTree = mController ? new SceneGraphTreeWidget(mController) : new SceneGraphTreeWidget(mApplication);
     // The illustrate workflow finds the tree by its form's name to place it over its tool bar.
     mSceneTree->setObjectName(QStringLiteral("SceneGraphTreeWidget"));
@@ -288,7 +291,6 @@ void MainWidget::buildWidgets()
     // ---- end of external references and the side panel ----
 
     connect(m3DWnd->scene(), &QGraphicsScene::sceneRectChanged, this, &MainWidget::onSceneRectChanged);
-    insertWidgetInView(0, mPanel);
     insertWidgetInView(1, mViewContainer);
     mViewSplitter->setStretchFactor(0, 1);
     mViewSplitter->setStretchFactor(1, 10);

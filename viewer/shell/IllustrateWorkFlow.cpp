@@ -157,16 +157,19 @@ void IllustrateWorkFlow::createWidgets()
     if (panel)
         panel->addLayoutWidget(mViewList, 0);
 
+    // The splitter goes into the panel before the tree and the tool bar go
+    // into it: each widget that changes parent is restyled with all it
+    // holds, and filled first, the two were restyled once more with it.
     mSplitter = new QSplitter(Qt::Vertical);
     mSplitter->setOpaqueResize(false);
+    if (panel)
+        panel->addLayoutWidget(mSplitter, 1);
     if (tree) {
         mSplitter->addWidget(tree);
         mSplitter->setCollapsible(0, false);
     }
     mSplitter->addWidget(mToolBar);
     mSplitter->setCollapsible(mSplitter->indexOf(mToolBar), false);
-    if (panel)
-        panel->addLayoutWidget(mSplitter, 1);
     if (tree)
         tree->show();
     // The tree takes the room; the tool bar keeps its own height.

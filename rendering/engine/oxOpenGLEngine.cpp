@@ -80,6 +80,7 @@ void oxOpenGLEngine::resizeContext(const Wm4::Vector2<int>& size)
     if (oxGLRenderer* renderer = GetGLRenderer()) {
         makeViewContextCurrent();
         renderer->getTextureManager()->clearTexturesOnContextResize();
+        FrameBufferObject::DetachDroppedTexturesEverywhere();
     }
 }
 

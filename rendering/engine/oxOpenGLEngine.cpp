@@ -4,6 +4,7 @@
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/passes/oxPassTextures.h"
 #include "rendering/shading/oxShaderMgr.h"
+#include "rendering/targets/FrameBufferObject.h"
 #include "rendering/targets/TextureManager.h"
 #include "rendering/targets/TextureReference.h"
 
@@ -17,6 +18,8 @@
 #include "system/oxLog.h"
 
 #include <GL/glew.h>
+
+#include <malloc.h>
 
 namespace ox {
 
@@ -77,6 +80,7 @@ void oxOpenGLEngine::resizeContext(const Wm4::Vector2<int>& size)
     if (oxGLRenderer* renderer = GetGLRenderer()) {
         makeViewContextCurrent();
         renderer->getTextureManager()->clearTexturesOnContextResize();
+        FrameBufferObject::DetachDroppedTexturesEverywhere();
     }
 }
 
@@ -190,6 +194,20 @@ bool oxOpenGLEngine::preDraw()
     context->setContextSize(getContextSize());
     context->setViewport(size, true, origin);
     return true;
+}
+
+void oxOpenGLEngine::releaseIdleResources()
+{
+    oxGLRenderer* renderer = GetGLRenderer();
+    if (!renderer)
+        return;
+    makeViewContextCurrent();
+    if (renderer->getTextureManager()->dropFreeTextures() == 0)
+        return;
+    FrameBufferObject::DetachDroppedTexturesEverywhere();
+    // The driver's images are large blocks freed into the heap, which keeps
+    // their pages resident for as long as the view stays still.
+    ::malloc_trim(0);
 }
 
 void oxOpenGLEngine::privateDraw()

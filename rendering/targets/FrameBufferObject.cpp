@@ -9,6 +9,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace ox {
@@ -32,13 +33,24 @@ bool frameBufferCallsLoaded()
                                        glDeleteFramebuffers);
 }
 
+// Main thread only, as the frame buffers themselves.
+std::vector<FrameBufferObject*>& liveFrameBuffers()
+{
+    static std::vector<FrameBufferObject*> live;
+    return live;
+}
+
 } // namespace
 
 FrameBufferObject::FrameBufferObject(bool readBack) : mDescriptor(0, 0, GL_TEXTURE_2D), mReadBack(readBack)
-{}
+{
+    liveFrameBuffers().push_back(this);
+}
 
 FrameBufferObject::~FrameBufferObject()
 {
+    std::vector<FrameBufferObject*>& live = liveFrameBuffers();
+    live.erase(std::find(live.begin(), live.end(), this));
     mPixelBuffer.reset();
     if (mFrameBuffer) {
         glBindFramebuffer(GL_FRAMEBUFFER, mFrameBuffer);
@@ -105,6 +117,12 @@ void FrameBufferObject::lockTextures()
     mPrevious = mAttached;
     mAttached = mRequested;
     computeFBO();
+}
+
+void FrameBufferObject::DetachDroppedTexturesEverywhere()
+{
+    for (FrameBufferObject* frameBuffer : liveFrameBuffers())
+        frameBuffer->detachDroppedTextures();
 }
 
 void FrameBufferObject::detachDroppedTextures()

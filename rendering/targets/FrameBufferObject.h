@@ -46,6 +46,11 @@ public:
     uint32_t getTextureType() const { return mDescriptor.getTarget(); }
     void setBackgroundClearColor(const Wm4::ColorRGBA& colour) { mClearColor = colour; }
 
+    // Every live frame buffer lets go of the attachments the pool dropped
+    // since its last capture: GL frees a deleted texture only once no frame
+    // buffer holds it. The frame buffers' context must be current.
+    static void DetachDroppedTexturesEverywhere();
+
     // Nothing happens without a size, a colour or a depth description.
     void lockTextures();
     void releaseTextures();

@@ -249,6 +249,20 @@ void TextureManager::clearTexturesOnContextResize()
     }
 }
 
+std::size_t TextureManager::dropFreeTextures()
+{
+    std::size_t dropped = 0;
+    for (auto it = mImpl->textures.begin(); it != mImpl->textures.end();) {
+        auto next = std::next(it);
+        if (!it->texture.inUse) {
+            mImpl->drop(it);
+            ++dropped;
+        }
+        it = next;
+    }
+    return dropped;
+}
+
 void TextureManager::pushContext()
 {
     ++mImpl->contextLevel;

@@ -40,6 +40,12 @@ public:
     void releaseAllDynamicTextures();
     void clearTexturesOnConfChange();
     void clearTexturesOnContextResize();
+    // Drops every texture nobody holds, the scratch targets a frame takes and
+    // gives back: a still view needs none of them until its next frame. The
+    // frame buffers still attached to them must let them go too
+    // (FrameBufferObject::DetachDroppedTexturesEverywhere) before GL frees
+    // them. Returns how many were dropped.
+    std::size_t dropFreeTextures();
     void pushContext();
     void popContext();
 

@@ -318,7 +318,11 @@ void oxEngineInterface::drawOneFrame()
     if (!compute) {
         if (!mRecyclingLastDraw) {
             mRecyclingLastDraw = true;
+            mIdleResourcesReleased = false;
             mRecyclingTimer.snapTime();
+        } else if (!mIdleResourcesReleased && isRecyclingLastDraw()) {
+            mIdleResourcesReleased = true;
+            releaseIdleResources();
         }
         return;
     }

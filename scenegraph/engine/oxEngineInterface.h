@@ -185,6 +185,10 @@ protected:
     virtual bool preDraw() { return true; }
     virtual void privateDraw() = 0;
     virtual void postDraw() {}
+    // Once per still spell, a quarter of a second after the last computed
+    // frame, inside the frame update (a GL engine's context is current): what
+    // only drawing needs can be given back until the next frame.
+    virtual void releaseIdleResources() {}
     virtual void onRenderingModeChange(RenderingMode mode);
 
     void updateScene();
@@ -229,6 +233,7 @@ private:
     bool mBackFaceCulling = true;
     bool mRedrawRequested = true;
     bool mRecyclingLastDraw = false;
+    bool mIdleResourcesReleased = false;
     bool mRepaintSuppressed = false;
     StampGenerator mStampGenerator;
     std::unique_ptr<oxHardwareRendererInterface> mInstalledHardwareRenderer;

@@ -30,7 +30,8 @@ public:
     bool mPreDrawResult = true;
     int mDraws = 0;
     int mRestores = 0;
-    // Calls in order: "store", "preDraw", "draw", "post", "restore".
+    // Calls in order: "store", "preDraw", "draw", "post", "restore"; "idle"
+    // for releaseIdleResources.
     std::vector<std::string> mCalls;
     std::function<void()> mOnDraw;
 
@@ -44,6 +45,7 @@ protected:
     }
     void privateDraw() override;
     void postDraw() override { mCalls.push_back("post"); }
+    void releaseIdleResources() override { mCalls.push_back("idle"); }
 };
 
 // A controller that logs its calls into a shared journal.

@@ -4,6 +4,7 @@
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/passes/oxPassTextures.h"
 #include "rendering/shading/oxShaderMgr.h"
+#include "rendering/targets/FrameBufferObject.h"
 #include "rendering/targets/TextureManager.h"
 #include "rendering/testsupport/oxTestFramePass.h"
 #include "rendering/testsupport/oxTestGLContext.h"
@@ -23,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -243,6 +246,63 @@ TEST_F(GLOpenGLEngine, RestoringAValidFrameDrawsItWithoutRendering)
     EXPECT_EQ(target.readPixels(), filled(8, 4, mFrame->mColor));
     EXPECT_EQ(view.mRedraws, 1) << "nor asks for another paint";
     mEngine->setView(nullptr);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+namespace {
+
+// A frame buffer of one colour and one depth target, both anonymous, as a
+// pass's scratch target.
+ox::FBODescriptor scratchTarget(int32_t width, int32_t height, bool contextSized)
+{
+    ox::FBODescriptor description(width, height, GL_TEXTURE_2D);
+    description.editColorDescriptors().push_back(ox::FBOColorDescriptor(
+        ox::TM_DYNAMIC, contextSized, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_NEAREST, GL_NEAREST, 0));
+    description.setDepthDescriptor(ox::FBOColorDescriptor(ox::TM_DYNAMIC, contextSized, GL_DEPTH_COMPONENT24,
+                                                          GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_NEAREST,
+                                                          GL_NEAREST, 0));
+    return description;
+}
+
+GLint attachedColour(const ox::FrameBufferObject& fbo)
+{
+    GLint name = -1;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo.getFrameBufferName());
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return name;
+}
+
+} // namespace
+
+TEST_F(GLOpenGLEngine, DroppedTargetsLeaveTheFrameBuffersWhenTheViewRestsOrResizes)
+{
+    ox::FrameBufferObject scratch(false);
+    scratch.setDescriptor(scratchTarget(8, 4, false));
+    mEngine->updateEngine();
+    scratch.beginCapture(true, GL_COLOR_BUFFER_BIT);
+    scratch.endCapture();
+    const std::size_t withScratch = pool().getTextureQuantity();
+    mEngine->updateEngine(); // nothing new to draw: the view starts resting
+    EXPECT_EQ(pool().getTextureQuantity(), withScratch);
+    std::this_thread::sleep_for(std::chrono::milliseconds(260));
+    mEngine->updateEngine();
+    EXPECT_EQ(pool().getTextureQuantity(), withScratch - 2) << "the free targets go";
+    EXPECT_EQ(attachedColour(scratch), 0) << "and no frame buffer keeps them alive";
+    ox::test::oxTestFramebuffer target(8, 4);
+    target.clear(0, 0, 0, 0);
+    mEngine->restorePreviousFrame();
+    EXPECT_EQ(mFrame->mRuns, 1) << "the last frame stays to be repainted";
+    EXPECT_EQ(target.readPixels(), filled(8, 4, mFrame->mColor));
+
+    ox::FrameBufferObject sized(false);
+    sized.setDescriptor(scratchTarget(8, 4, true));
+    sized.beginCapture(true, GL_COLOR_BUFFER_BIT);
+    sized.endCapture();
+    ASSERT_NE(attachedColour(sized), 0);
+    resize(16, 8);
+    EXPECT_EQ(attachedColour(sized), 0) << "a resize lets the old size go before the next frame";
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 

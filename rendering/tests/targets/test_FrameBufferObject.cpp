@@ -192,3 +192,49 @@ TEST_F(GLFrameBuffer, ReadBackOfAClearFollowsTheTexturesFormatAndType)
     odd.endReadContent();
     ox::test::takeGLErrors();
 }
+
+TEST_F(GLFrameBuffer, FreeTargetsDroppedAtRestLeaveEveryFrameBuffer)
+{
+    ox::FBOColorDescriptor locked = colourAttachment(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    locked.lockName = "OUT_TEXTURE";
+    ox::FrameBufferObject scratch(false);
+    scratch.setDescriptor(targetDescription(4, 4, colourAttachment(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT)));
+    ox::FrameBufferObject out(false);
+    out.setDescriptor(targetDescription(8, 8, locked));
+    for (ox::FrameBufferObject* fbo : {&scratch, &out}) {
+        fbo->beginCapture(true, GL_COLOR_BUFFER_BIT);
+        fbo->endCapture();
+    }
+    const uint32_t kept = out.getBoundTexture(0).getTextureId();
+    ox::TextureManager& pool = *mRenderer->getTextureManager();
+    ASSERT_EQ(pool.getTextureQuantity(), 4u);
+    EXPECT_EQ(pool.dropFreeTextures(), 3u) << "the scratch colour and both depths";
+    EXPECT_FALSE(scratch.getBoundTexture(0).isValid());
+    EXPECT_TRUE(out.getBoundTexture(0).isValid()) << "the locked frame stays";
+
+    const auto attachedName = [](const ox::FrameBufferObject& fbo, GLenum attachment) {
+        GLint name = -1;
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo.getFrameBufferName());
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                              &name);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return name;
+    };
+    ox::FrameBufferObject::DetachDroppedTexturesEverywhere();
+    for (ox::FrameBufferObject* fbo : {&scratch, &out}) {
+        EXPECT_EQ(attachedName(*fbo, GL_COLOR_ATTACHMENT0), 0) << "GL would keep the deleted texture alive";
+        EXPECT_EQ(attachedName(*fbo, GL_DEPTH_ATTACHMENT), 0);
+    }
+    const ox::TextureDescriptor outDescription(ox::TM_DYNAMIC, 8, 8, false, GL_TEXTURE_2D, GL_RGBA8, GL_RGBA,
+                                               GL_UNSIGNED_BYTE, GL_NEAREST, GL_NEAREST, 0);
+    EXPECT_EQ(pool.tryRequestNamedTexture("OUT_TEXTURE", outDescription).getTextureId(), kept)
+        << "a repaint still finds the last frame";
+
+    // The next frame takes new targets and builds its frame buffers again.
+    scratch.beginCapture(true, GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    scratch.endCapture();
+    EXPECT_TRUE(scratch.getBoundTexture(0).isValid());
+    EXPECT_EQ(scratch.getBuildCount(), 2u);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}

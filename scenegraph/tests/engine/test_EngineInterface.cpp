@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -198,9 +199,17 @@ TEST_F(EngineInterface, RecyclingBecomesTrueAfterAQuarterSecondWithoutFrames)
     EXPECT_FALSE(mEngine.isRecyclingLastDraw());
     std::this_thread::sleep_for(std::chrono::milliseconds(260));
     EXPECT_TRUE(mEngine.isRecyclingLastDraw());
+    const auto idleCalls = [this] { return std::count(mEngine.mCalls.begin(), mEngine.mCalls.end(), "idle"); };
+    tick(true);
+    tick(true);
+    EXPECT_EQ(idleCalls(), 1) << "the still view gives its drawing resources back once";
     mEngine.requestRedraw();
     tick(true);
     EXPECT_FALSE(mEngine.isRecyclingLastDraw());
+    tick(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(260));
+    tick(true);
+    EXPECT_EQ(idleCalls(), 2) << "and again after the next frame";
 }
 
 TEST_F(EngineInterface, RenderingModesFollowThePipeline)

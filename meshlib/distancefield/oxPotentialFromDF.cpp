@@ -52,10 +52,10 @@ struct GroupBounds {
 
     void reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box);
     // Flags the groups with a sample the box may come closer to; false when
-    // none. The groups' boxes go first when there are many, then (with
-    // perSample, or for two groups at most) each sample of the groups left.
-    // Only the groups of within are looked at: those the box's container
-    // reached, the others being farther from the box than from it.
+    // none: with perSample (or for two groups at most), by each sample of the
+    // groups, else by the groups' boxes. Only the groups of within are looked
+    // at: those the box's container reached, the others being farther from
+    // the box than from it.
     bool reach(const float* boxLow, const float* boxHigh, const float* squared, bool perSample = true,
                std::uint64_t within = ~std::uint64_t(0))
     {
@@ -70,8 +70,12 @@ struct GroupBounds {
             if (d > farthest)
                 return false;
         }
-        active = (groups > 2 ? select(boxLow, boxHigh, within) : all) & within;
-        if (active != 0 && (perSample || groups <= 2))
+        // The per-sample test leaves no group that the groups' boxes would
+        // not, and costs less alone than both: the boxes go first only for
+        // the stencils, which are tested by group alone.
+        const bool perGroup = !perSample && groups > 2;
+        active = (perGroup ? select(boxLow, boxHigh, within) : all) & within;
+        if (active != 0 && !perGroup)
             refine(boxLow, boxHigh, squared);
         return active != 0;
     }
@@ -345,9 +349,15 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         if (record.isDegenerate())
             return;
         const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
+        // Most triangles that get this far bring no sample closer: only the
+        // groups that took one have their largest distance refreshed.
+        std::uint64_t changed = 0;
         detail::nearestToSamples(record, c0, c1, c2, t, points.x, points.y, points.z, gradients.x, gradients.y,
-                                 gradients.z, values, winners, count, &groupBounds->active);
-        groupBounds->update(values);
+                                 gradients.z, values, winners, count, &groupBounds->active, &changed);
+        if (changed != 0) {
+            groupBounds->active = changed;
+            groupBounds->update(values);
+        }
     };
     // Batches come one after another from neighbouring places: the previous
     // batch's nearest triangles, tried first, give every group a tight bound

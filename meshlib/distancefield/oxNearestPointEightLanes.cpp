@@ -39,10 +39,11 @@ OX_EIGHT_LANES void nearestToSamplesEightLanes(const oxSurfacicDistanceField::tU
                                                const Wm4::Vector3<float>& p2, unsigned t, const float* sx,
                                                const float* sy, const float* sz, float* vx, float* vy, float* vz,
                                                float* squared, unsigned* triangles, unsigned count,
-                                               const std::uint64_t* groupMask)
+                                               const std::uint64_t* groupMask, std::uint64_t* changedGroups)
 {
     if (record.isSliver()) {
-        nearestToSamplesFourLanes(record, p0, p1, p2, t, sx, sy, sz, vx, vy, vz, squared, triangles, count, groupMask);
+        nearestToSamplesFourLanes(record, p0, p1, p2, t, sx, sy, sz, vx, vy, vz, squared, triangles, count, groupMask,
+                                  changedGroups);
         return;
     }
     const unsigned groups = (count + 3) / 4;
@@ -126,6 +127,8 @@ OX_EIGHT_LANES void nearestToSamplesEightLanes(const oxSurfacicDistanceField::tU
         }
         if (lanes == 0)
             return;
+        if (changedGroups)
+            *changedGroups |= std::uint64_t((lanes & 0xF ? 1u : 0u) | (lanes & 0xF0 ? 2u : 0u)) << (i / 4);
         store(squared + i, selectPS8(closer, s, current));
         store(vx + i, selectPS8(closer, ex, load(vx + i)));
         store(vy + i, selectPS8(closer, ey, load(vy + i)));

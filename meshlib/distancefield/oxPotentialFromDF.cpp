@@ -52,27 +52,33 @@ struct GroupBounds {
 
     void reset(const tSOAMultipleVector3f& points, unsigned count, const oxBBox& box);
     // Flags the groups with a sample the box may come closer to; false when
-    // none. The groups' boxes go first when there are many, then (with
-    // perSample, or for two groups at most) each sample of the groups left.
-    // Only the groups of within are looked at: those the box's container
-    // reached, the others being farther from the box than from it.
+    // none: with perSample (or for two groups at most), by each sample of the
+    // groups, else by the groups' boxes and their largest distances (kept by
+    // update for those batches only). Only the groups of within are looked
+    // at: those the box's container reached, the others being farther from
+    // the box than from it.
     bool reach(const float* boxLow, const float* boxHigh, const float* squared, bool perSample = true,
                std::uint64_t within = ~std::uint64_t(0))
     {
-        if (groups > 2) {
-            // The whole batch first: one test leaves most boxes, which would
-            // otherwise be tested against every group.
-            float d = 0.0f;
-            for (int a = 0; a < 3; ++a) {
-                const float e = std::max(std::max(boxLow[a] - batchHigh[a], batchLow[a] - boxHigh[a]) - margin, 0.0f);
-                d += e * e;
-            }
-            if (d > farthest)
-                return false;
+        if (perSample || groups <= 2) {
+            // This test leaves no group that the groups' boxes would not,
+            // and a box here meets few groups, which its container reached:
+            // it costs less alone than after the boxes.
+            active = all & within;
+            if (active != 0)
+                refine(boxLow, boxHigh, squared);
+            return active != 0;
         }
-        active = (groups > 2 ? select(boxLow, boxHigh, within) : all) & within;
-        if (active != 0 && (perSample || groups <= 2))
-            refine(boxLow, boxHigh, squared);
+        // The whole batch first: one test leaves most boxes, which would
+        // otherwise be tested against every group.
+        float d = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            const float e = std::max(std::max(boxLow[a] - batchHigh[a], batchLow[a] - boxHigh[a]) - margin, 0.0f);
+            d += e * e;
+        }
+        if (d > farthest)
+            return false;
+        active = select(boxLow, boxHigh, within) & within;
         return active != 0;
     }
     // The groups whose box the box may come closer to.
@@ -285,10 +291,11 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
     tSamplesDataSOA samples{points, gradients, values, largeWinners};
     float bound = kPotInf;
     const oxGenericBVH& bvh = mField->getBVH();
-    // Each group of four samples keeps its own box and largest distance: a
-    // triangle farther from a group's box than every distance the group
-    // already holds cannot come closer to any of its samples, so the group
-    // is not evaluated against it. The gap is shrunk by a margin well above
+    // A triangle farther from each sample of a group of four than the
+    // sample's distance so far (or, for the stencils below, farther from the
+    // group's box than every distance the group holds) cannot come closer to
+    // any of its samples, so the group is not evaluated against it. The gap
+    // is shrunk by a margin well above
     // the rounding of the nearest-point arithmetic, so that no triangle that
     // could win is ever skipped.
     const unsigned groups = (count + 3) / 4;
@@ -345,9 +352,16 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
         if (record.isDegenerate())
             return;
         const Vec3 &c0 = mField->corner(t, 0), &c1 = mField->corner(t, 1), &c2 = mField->corner(t, 2);
+        // Most triangles that get this far bring no sample closer: only the
+        // groups that took one have their largest distance refreshed, and
+        // only where the groups' boxes are tested.
+        std::uint64_t changed = 0;
         detail::nearestToSamples(record, c0, c1, c2, t, points.x, points.y, points.z, gradients.x, gradients.y,
-                                 gradients.z, values, winners, count, &groupBounds->active);
-        groupBounds->update(values);
+                                 gradients.z, values, winners, count, &groupBounds->active, &changed);
+        if (changed != 0 && !spread) {
+            groupBounds->active = changed;
+            groupBounds->update(values);
+        }
     };
     // Batches come one after another from neighbouring places: the previous
     // batch's nearest triangles, tried first, give every group a tight bound
@@ -373,8 +387,6 @@ void oxSurfacicDistanceField::tPotentialFromDF::multisamplePotentialAndGradient(
                                          gradients.z + i, values + i, winners + i, std::min(4u, count - i));
             }
         }
-        groupBounds->active = groupBounds->all;
-        groupBounds->update(values);
     }
     // Those seeds come from the last batch's winners: they are needed only
     // where a group met none of them.

@@ -170,9 +170,19 @@ TEST(SurfacicDistanceField, EightAndFourLaneBatchesAgreeToTheBit)
                     if (record.isDegenerate())
                         continue;
                     auto run = b == &eight ? detail::nearestToSamplesEightLanes : detail::nearestToSamplesFourLanes;
+                    const Batch before = *b;
+                    std::uint64_t changed = 0;
                     run(record, field.corner(t, 0), field.corner(t, 1), field.corner(t, 2), t, b->x[0], b->x[1],
                         b->x[2], b->v[0], b->v[1], b->v[2], b->squared, b->triangles, count,
-                        mask == 0 ? nullptr : &groups);
+                        mask == 0 ? nullptr : &groups, mask == 0 ? nullptr : &changed);
+                    // The batch refreshes its bounds only for the groups
+                    // flagged: each group that took a lane must be.
+                    std::uint64_t taken = 0;
+                    for (unsigned i = 0; i < 64; ++i)
+                        if (b->triangles[i] != before.triangles[i])
+                            taken |= std::uint64_t(1) << (i / 4);
+                    if (mask != 0)
+                        EXPECT_EQ(changed, taken) << "triangle " << t << " count " << count << " mask " << mask;
                 }
             }
             EXPECT_EQ(std::memcmp(&four, &eight, sizeof(Batch)), 0) << "count " << count << " mask " << mask;

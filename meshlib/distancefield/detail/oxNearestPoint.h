@@ -119,12 +119,13 @@ inline int tiesWon(int ties, const unsigned* held, unsigned t)
 // lane's triangle, the vector to it, the squared distance and t are stored.
 // Without triangles (null), ties stay with the triangle met first. With
 // groupMask, only the groups of four whose bit is set are evaluated (the
-// first 64 groups at most).
+// first 64 groups at most). With changedGroups (and groupMask), the bits of
+// the groups some lane of which was taken are added to it.
 inline void nearestToSamplesFourLanes(const oxSurfacicDistanceField::tUVMatrix& record, const Wm4::Vector3<float>& p0,
                                       const Wm4::Vector3<float>& p1, const Wm4::Vector3<float>& p2, unsigned t,
                                       const float* sx, const float* sy, const float* sz, float* vx, float* vy,
                                       float* vz, float* squared, unsigned* triangles, unsigned count,
-                                      const std::uint64_t* groupMask = nullptr)
+                                      const std::uint64_t* groupMask = nullptr, std::uint64_t* changedGroups = nullptr)
 {
     const unsigned groups = (count + 3) / 4;
     // Calls body(k) for each group k to evaluate.
@@ -144,6 +145,8 @@ inline void nearestToSamplesFourLanes(const oxSurfacicDistanceField::tUVMatrix& 
                 const Wm4::Vector3<float> e = nearestTrianglePointByRegions(p0, p1, p2, q) - q;
                 const float s = e.X() * e.X() + e.Y() * e.Y() + e.Z() * e.Z();
                 if (s < squared[i] || (triangles && s == squared[i] && winsTie(t, triangles[i]))) {
+                    if (changedGroups)
+                        *changedGroups |= std::uint64_t(1) << k;
                     squared[i] = s;
                     vx[i] = e.X();
                     vy[i] = e.Y();
@@ -214,6 +217,8 @@ inline void nearestToSamplesFourLanes(const oxSurfacicDistanceField::tUVMatrix& 
         }
         if (lanes == 0)
             return;
+        if (changedGroups)
+            *changedGroups |= std::uint64_t(1) << k;
         _mm_store_ps(squared + i, selectPS(closer, s, current));
         _mm_store_ps(vx + i, selectPS(closer, ex, _mm_load_ps(vx + i)));
         _mm_store_ps(vy + i, selectPS(closer, ey, _mm_load_ps(vy + i)));
@@ -233,7 +238,7 @@ void nearestToSamplesEightLanes(const oxSurfacicDistanceField::tUVMatrix& record
                                 const Wm4::Vector3<float>& p1, const Wm4::Vector3<float>& p2, unsigned t,
                                 const float* sx, const float* sy, const float* sz, float* vx, float* vy, float* vz,
                                 float* squared, unsigned* triangles, unsigned count,
-                                const std::uint64_t* groupMask = nullptr);
+                                const std::uint64_t* groupMask = nullptr, std::uint64_t* changedGroups = nullptr);
 
 // Whether this processor runs the eight-lane form.
 bool hasEightLanes();
@@ -242,13 +247,16 @@ bool hasEightLanes();
 inline void nearestToSamples(const oxSurfacicDistanceField::tUVMatrix& record, const Wm4::Vector3<float>& p0,
                              const Wm4::Vector3<float>& p1, const Wm4::Vector3<float>& p2, unsigned t, const float* sx,
                              const float* sy, const float* sz, float* vx, float* vy, float* vz, float* squared,
-                             unsigned* triangles, unsigned count, const std::uint64_t* groupMask = nullptr)
+                             unsigned* triangles, unsigned count, const std::uint64_t* groupMask = nullptr,
+                             std::uint64_t* changedGroups = nullptr)
 {
     static const bool eight = hasEightLanes();
     if (eight)
-        nearestToSamplesEightLanes(record, p0, p1, p2, t, sx, sy, sz, vx, vy, vz, squared, triangles, count, groupMask);
+        nearestToSamplesEightLanes(record, p0, p1, p2, t, sx, sy, sz, vx, vy, vz, squared, triangles, count, groupMask,
+                                   changedGroups);
     else
-        nearestToSamplesFourLanes(record, p0, p1, p2, t, sx, sy, sz, vx, vy, vz, squared, triangles, count, groupMask);
+        nearestToSamplesFourLanes(record, p0, p1, p2, t, sx, sy, sz, vx, vy, vz, squared, triangles, count, groupMask,
+                                  changedGroups);
 }
 
 } // namespace ox::detail

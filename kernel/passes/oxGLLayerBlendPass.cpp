@@ -163,15 +163,11 @@ void oxGLLayerBlendPass::run()
         mFrameBuffer->beginCapture(false, 0);
         glClearBufferfv(GL_COLOR, 0, backgroundColor);
         if (!context->mSceneDepthEmpty) {
-            GLint depthFunction = GL_LESS;
-            glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
             glEnable(GL_DEPTH_TEST);
             glDepthMask(GL_FALSE);
-            glDepthRange(1.0, 1.0);
-            glDepthFunc(GL_GREATER);
+            const int depthFunction = ox::oxGLRenderer::beginDrawInFrontOfSurfaces();
             renderer->drawFullScreenTextureQuad(context);
-            glDepthRange(0.0, 1.0);
-            glDepthFunc(GLenum(depthFunction));
+            ox::oxGLRenderer::endDrawInFrontOfSurfaces(depthFunction);
             glDepthMask(GL_TRUE);
         }
         mFrameBuffer->endCapture();

@@ -484,6 +484,21 @@ void oxGLRenderer::drawSubScreenQuad(oxOpenGLPassRenderingContext* context, cons
     drawQuad(context, 2.0f * r.x0 - 1.0f, 2.0f * r.x1 - 1.0f, 2.0f * r.y0 - 1.0f, 2.0f * r.y1 - 1.0f, -1.0f);
 }
 
+int oxGLRenderer::beginDrawInFrontOfSurfaces()
+{
+    GLint depthFunction = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    glDepthRange(1.0, 1.0);
+    glDepthFunc(GL_GREATER);
+    return depthFunction;
+}
+
+void oxGLRenderer::endDrawInFrontOfSurfaces(int depthFunction)
+{
+    glDepthRange(0.0, 1.0);
+    glDepthFunc(GLenum(depthFunction));
+}
+
 void oxGLRenderer::drawFullScreenTextureQuad(oxOpenGLPassRenderingContext*)
 {
     drawQuadWith(mShaderMgr ? mShaderMgr->getCurrent() : nullptr, -1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);

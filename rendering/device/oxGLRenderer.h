@@ -123,6 +123,12 @@ public:
                              bool normalized) override;
     void drawQuad(oxOpenGLPassRenderingContext* context, float x0, float x1, float y0, float y1, float z) override;
     void drawFullScreenTextureQuad(oxOpenGLPassRenderingContext* context) override;
+    // Puts every fragment of the next draws at depth 1 and lets it pass only
+    // in front of a surface of the attached scene depth: llvmpipe then
+    // rejects the background before the program runs. Returns the depth
+    // function that endDrawInFrontOfSurfaces restores with the full range.
+    static int beginDrawInFrontOfSurfaces();
+    static void endDrawInFrontOfSurfaces(int depthFunction);
     void drawSubScreenTextureQuad(oxOpenGLPassRenderingContext* context, const Wm4::Vector2<int>& size,
                                   const Wm4::Vector2<int>& origin, const Wm4::Vector2<int>& total) override;
     void drawFullScreenSubTextureQuad(oxOpenGLPassRenderingContext* context, const Wm4::Vector2<int>& size,

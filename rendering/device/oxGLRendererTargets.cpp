@@ -42,17 +42,13 @@ void oxGLRenderer::computeWorldPositions(oxOpenGLPassRenderingContext* context, 
     glDisable(GL_DEPTH_TEST);
     if (target)
         target->bindFBO(true, GL_COLOR_BUFFER_BIT);
-    GLint depthFunction = GL_LESS;
+    int depthFunction = GL_LESS;
     GLboolean depthWrites = GL_TRUE;
     if (skipBackground) {
-        glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
         glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-        // Every fragment at depth 1: it passes only in front of a drawn
-        // surface.
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
-        glDepthRange(1.0, 1.0);
-        glDepthFunc(GL_GREATER);
+        depthFunction = beginDrawInFrontOfSurfaces();
     }
     // Without the program nothing is drawn: the default one would write
     // colours where positions are expected. Over a scene depth without a
@@ -97,8 +93,7 @@ void oxGLRenderer::computeWorldPositions(oxOpenGLPassRenderingContext* context, 
         mShaderMgr->desactivateCurrent();
     }
     if (skipBackground) {
-        glDepthRange(0.0, 1.0);
-        glDepthFunc(GLenum(depthFunction));
+        endDrawInFrontOfSurfaces(depthFunction);
         glDepthMask(depthWrites);
     }
     if (target)

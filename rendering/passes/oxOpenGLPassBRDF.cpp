@@ -266,12 +266,9 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
     if (!background && !skipBackground) {
         renderer->drawFullScreenTextureQuad(context);
     } else {
-        GLint depthFunction = GL_LESS;
-        glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
-        glDepthRange(1.0, 1.0);
-        glDepthFunc(GL_GREATER);
+        const int depthFunction = oxGLRenderer::beginDrawInFrontOfSurfaces();
         renderer->drawFullScreenTextureQuad(context);
         if (background) {
             shaders->use(background);
@@ -280,8 +277,7 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
             glDepthFunc(GL_LEQUAL);
             renderer->drawFullScreenTextureQuad(context);
         }
-        glDepthRange(0.0, 1.0);
-        glDepthFunc(GLenum(depthFunction));
+        oxGLRenderer::endDrawInFrontOfSurfaces(depthFunction);
         glDisable(GL_DEPTH_TEST);
     }
     mAccumLightingFBO->unbindFBO();

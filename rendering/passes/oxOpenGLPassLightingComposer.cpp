@@ -295,11 +295,9 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
     if (skipBackground && context->mSceneDepthEmpty)
         return;
     glEnable(GL_BLEND);
-    GLint depthFunction = GL_LEQUAL;
+    int depthFunction = GL_LEQUAL;
     if (skipBackground) {
-        glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
-        glDepthRange(1.0, 1.0);
-        glDepthFunc(GL_GREATER);
+        depthFunction = oxGLRenderer::beginDrawInFrontOfSurfaces();
     } else {
         glDisable(GL_DEPTH_TEST);
     }
@@ -312,10 +310,8 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
             renderer->drawQuad(context, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f);
         ClearLightMaps(light, false);
     }
-    if (skipBackground) {
-        glDepthRange(0.0, 1.0);
-        glDepthFunc(GLenum(depthFunction));
-    }
+    if (skipBackground)
+        oxGLRenderer::endDrawInFrontOfSurfaces(depthFunction);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
 }

@@ -187,12 +187,9 @@ void drawEffectOnSurfaces(oxOpenGLPassRenderingContext& context, oxShader& progr
     if (!renderer || !context.mShaderMgr)
         return;
     oxShaderMgr& shaders = *context.mShaderMgr;
-    GLint depthFunction = GL_LESS;
-    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
     glDepthMask(GL_FALSE);
     glEnable(GL_DEPTH_TEST);
-    glDepthRange(1.0, 1.0);
-    glDepthFunc(GL_GREATER);
+    const int depthFunction = oxGLRenderer::beginDrawInFrontOfSurfaces();
     shaders.use(&program);
     shaders.activateCurrent();
     target.lockTextures();
@@ -203,8 +200,7 @@ void drawEffectOnSurfaces(oxOpenGLPassRenderingContext& context, oxShader& progr
     renderer->drawFullScreenTextureQuad(&context);
     unit = 0;
     sources.disableLightingDataUniforms(unit);
-    glDepthRange(0.0, 1.0);
-    glDepthFunc(GLenum(depthFunction));
+    oxGLRenderer::endDrawInFrontOfSurfaces(depthFunction);
     endEffectDraw(shaders, target, true);
 }
 

@@ -6,6 +6,7 @@
 #include "rendering/targets/oxPixelBufferObject.h"
 
 #include "scenegraph/engine/oxRendererInterface.h"
+#include "system/oxAssert.h"
 
 #include <GL/glew.h>
 
@@ -50,7 +51,9 @@ FrameBufferObject::FrameBufferObject(bool readBack) : mDescriptor(0, 0, GL_TEXTU
 FrameBufferObject::~FrameBufferObject()
 {
     std::vector<FrameBufferObject*>& live = liveFrameBuffers();
-    live.erase(std::find(live.begin(), live.end(), this));
+    const auto self = std::find(live.begin(), live.end(), this);
+    OX_ASSERT(self != live.end());
+    live.erase(self);
     mPixelBuffer.reset();
     if (mFrameBuffer) {
         glBindFramebuffer(GL_FRAMEBUFFER, mFrameBuffer);

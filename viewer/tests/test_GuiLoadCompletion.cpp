@@ -42,16 +42,23 @@ protected:
         }
         return app.getApplicationStatus() == AppStatus();
     }
+
+    // A small plate loaded into the started application with the engine's
+    // timer off: the load's framing move waits for the frames a test draws.
+    bool loadPlateWithoutFrames()
+    {
+        controller->startApplication();
+        controller->setEngineTimerEnabled(false);
+        const QString path = mFolders.path("models/plate.obj");
+        writeFile(path, "v 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
+        return loadWithoutFrames(path);
+    }
 };
 
 TEST_F(GuiLoadCompletion, TheFramingMoveStartsWithTheTakeOverBeforeTheNextFrame)
 {
     PluginManager& app = application();
-    controller->startApplication();
-    controller->setEngineTimerEnabled(false);
-    const QString path = mFolders.path("models/plate.obj");
-    writeFile(path, "v 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
-    ASSERT_TRUE(loadWithoutFrames(path));
+    ASSERT_TRUE(loadPlateWithoutFrames());
 
     KydNavigationManager* navigation = app.getNavigationManager();
     ASSERT_NE(navigation, nullptr);
@@ -61,11 +68,7 @@ TEST_F(GuiLoadCompletion, TheFramingMoveStartsWithTheTakeOverBeforeTheNextFrame)
 TEST_F(GuiLoadCompletion, NoCaptureSlowsTheFramingMoveAndTheCapturesFollowIt)
 {
     PluginManager& app = application();
-    controller->startApplication();
-    controller->setEngineTimerEnabled(false);
-    const QString path = mFolders.path("models/plate.obj");
-    writeFile(path, "v 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
-    ASSERT_TRUE(loadWithoutFrames(path));
+    ASSERT_TRUE(loadPlateWithoutFrames());
     KydNavigationManager* navigation = app.getNavigationManager();
     ASSERT_NE(navigation, nullptr);
     ASSERT_TRUE(navigation->isMoving());
@@ -99,11 +102,7 @@ TEST_F(GuiLoadCompletion, NoCaptureSlowsTheFramingMoveAndTheCapturesFollowIt)
 TEST_F(GuiLoadCompletion, AMoveThatADisabledNavigationHoldsStillHoldsNothingBack)
 {
     PluginManager& app = application();
-    controller->startApplication();
-    controller->setEngineTimerEnabled(false);
-    const QString path = mFolders.path("models/plate.obj");
-    writeFile(path, "v 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
-    ASSERT_TRUE(loadWithoutFrames(path));
+    ASSERT_TRUE(loadPlateWithoutFrames());
     KydNavigationManager* navigation = app.getNavigationManager();
     ASSERT_NE(navigation, nullptr);
     ASSERT_TRUE(navigation->isMoving());
@@ -131,11 +130,7 @@ TEST_F(GuiLoadCompletion, AMoveThatADisabledNavigationHoldsStillHoldsNothingBack
 TEST_F(GuiLoadCompletion, TheSceneTreeMakesItsSpareRowsOnceTheFramingMoveHasLanded)
 {
     PluginManager& app = application();
-    controller->startApplication();
-    controller->setEngineTimerEnabled(false);
-    const QString path = mFolders.path("models/plate.obj");
-    writeFile(path, "v 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
-    ASSERT_TRUE(loadWithoutFrames(path));
+    ASSERT_TRUE(loadPlateWithoutFrames());
     KydNavigationManager* navigation = app.getNavigationManager();
     ASSERT_NE(navigation, nullptr);
     ASSERT_TRUE(navigation->isMoving());

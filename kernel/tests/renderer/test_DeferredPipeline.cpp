@@ -55,7 +55,13 @@ std::array<float, 3> onScreen(const std::array<float, 4>& lit)
     return onScreen(lit[0], lit[1], lit[2]);
 }
 
-class GLDeferredPipeline : public GLDeferredFrameTest {};
+class GLDeferredPipeline : public GLDeferredFrameTest {
+protected:
+    oxGLLayerBlendPass* blendPass()
+    {
+        return dynamic_cast<oxGLLayerBlendPass*>(pass("kyd::oxGLLayerBlendPass", kMainPipeName));
+    }
+};
 
 TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
 {
@@ -250,7 +256,7 @@ TEST_F(GLDeferredPipeline, AGhostInFrontMixesWithHalfItsAlphaAndOneBehindDoesNot
     frame();
     const std::vector<uint8_t> image = picture();
     ASSERT_FALSE(image.empty());
-    auto* blend = dynamic_cast<oxGLLayerBlendPass*>(pass("kyd::oxGLLayerBlendPass", kMainPipeName));
+    auto* blend = blendPass();
     ASSERT_NE(blend, nullptr);
     EXPECT_TRUE(blend->wasBlending());
 
@@ -289,7 +295,7 @@ TEST_F(GLDeferredPipeline, AGhostOverTheBackgroundMixesWithTheBackgroundColour)
     frame();
     const std::vector<uint8_t> image = picture();
     ASSERT_FALSE(image.empty());
-    auto* blend = dynamic_cast<oxGLLayerBlendPass*>(pass("kyd::oxGLLayerBlendPass", kMainPipeName));
+    auto* blend = blendPass();
     ASSERT_NE(blend, nullptr);
     ASSERT_TRUE(blend->wasBlending());
 
@@ -320,7 +326,7 @@ TEST_F(GLDeferredPipeline, AGhostChangesNoPixelOutsideItsOwnOutline)
     frame();
     const std::vector<uint8_t> image = picture();
     ASSERT_FALSE(image.empty());
-    auto* blend = dynamic_cast<oxGLLayerBlendPass*>(pass("kyd::oxGLLayerBlendPass", kMainPipeName));
+    auto* blend = blendPass();
     ASSERT_NE(blend, nullptr);
     ASSERT_TRUE(blend->wasBlending());
 
@@ -764,7 +770,7 @@ TEST_F(GLDeferredPipeline, TheGhostSpaceShowsGhostedObjectsSolidWithoutGhostLaye
             << "solid, channel " << c;
     EXPECT_TRUE(isBackground(pixel(image, project(Vec3(1.7f, 0.2f, 1.0f))))) << "not ghosted: not drawn";
     auto* copy = dynamic_cast<oxCopyDepthBufferPass*>(pass("kyd::oxCopyDepthBufferPass", kMainPipeName));
-    auto* blend = dynamic_cast<oxGLLayerBlendPass*>(pass("kyd::oxGLLayerBlendPass", kMainPipeName));
+    auto* blend = blendPass();
     ASSERT_TRUE(copy && blend);
     EXPECT_EQ(copy->getCopyCount(), 0) << "no ghost, no depth copy";
     EXPECT_FALSE(blend->wasBlending());

@@ -263,6 +263,19 @@ std::size_t TextureManager::dropFreeTextures()
     return dropped;
 }
 
+bool TextureManager::dropNamedTexture(const std::string& name)
+{
+    const auto named = mImpl->byName.find(name);
+    if (named == mImpl->byName.end())
+        return false;
+    for (auto it = mImpl->textures.begin(); it != mImpl->textures.end(); ++it)
+        if (&*it == named->second) {
+            mImpl->drop(it);
+            return true;
+        }
+    return false;
+}
+
 void TextureManager::pushContext()
 {
     ++mImpl->contextLevel;

@@ -46,6 +46,11 @@ public:
     // (FrameBufferObject::DetachDroppedTexturesEverywhere) before GL frees
     // them. Returns how many were dropped.
     std::size_t dropFreeTextures();
+    // Drops the texture registered under the name, in use or not, with its
+    // name: for content that the next frame makes anew before anything reads
+    // it. The frame buffers holding it must let it go as above. False when
+    // no texture has that name.
+    bool dropNamedTexture(const std::string& name);
     void pushContext();
     void popContext();
 

@@ -126,6 +126,36 @@ TEST_F(GLTexturePool, DroppedTexturesAreInvalidEverywhereAndDeleted)
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 
+TEST_F(GLTexturePool, ANamedTextureDroppedByItsNameGoesWithTheName)
+{
+    ox::oxGLMemoryObserver observer;
+    ox::TextureManager pool(&observer);
+    ox::TextureReference named = pool.requestTexture(colourTarget(8, 8, true, ox::TM_STATIC));
+    pool.lockTextureWithName(named, "GBUFFER_NORMAL");
+    ox::TextureReference other = pool.requestTexture(colourTarget(8, 8, true, ox::TM_STATIC));
+    pool.lockTextureWithName(other, "COLOR_RGB");
+    const uint32_t namedId = named.getTextureId();
+
+    EXPECT_FALSE(pool.dropNamedTexture("SPECULAR_RGB")) << "no texture has that name";
+    EXPECT_TRUE(pool.dropNamedTexture("GBUFFER_NORMAL")) << "in use, as every named texture is";
+    EXPECT_FALSE(named.isValid());
+    EXPECT_FALSE(glIsTexture(namedId));
+    EXPECT_EQ(observer.getTextureQuantity(), 1u);
+    EXPECT_FALSE(pool.tryRequestNamedTexture("GBUFFER_NORMAL", colourTarget(8, 8, true, ox::TM_STATIC)).isValid())
+        << "the name went with it";
+    EXPECT_FALSE(pool.dropNamedTexture("GBUFFER_NORMAL"));
+    EXPECT_EQ(pool.tryRequestNamedTexture("COLOR_RGB", colourTarget(8, 8, true, ox::TM_STATIC)).getTextureId(),
+              other.getTextureId());
+
+    // The name is free for the next frame's texture.
+    ox::TextureReference again = pool.requestTexture(colourTarget(8, 8, true, ox::TM_STATIC));
+    pool.lockTextureWithName(again, "GBUFFER_NORMAL");
+    EXPECT_EQ(pool.tryRequestNamedTexture("GBUFFER_NORMAL", colourTarget(8, 8, true, ox::TM_STATIC)).getTextureId(),
+              again.getTextureId());
+    EXPECT_EQ(pool.getTextureQuantity(), 2u);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
 TEST_F(GLTexturePool, MipLevelsHalveDownToTheMaximumLevel)
 {
     ox::oxGLMemoryObserver observer;

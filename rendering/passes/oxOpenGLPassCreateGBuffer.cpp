@@ -1,6 +1,7 @@
 #include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
 
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
+#include "rendering/targets/TextureManager.h"
 
 #include "scenegraph/engine/oxGenericPassPipeline.h"
 
@@ -122,8 +123,24 @@ void oxOpenGLPassCreateGBuffer::run()
     mFrameBuffer->releaseTextures();
 }
 
+std::size_t oxOpenGLPassCreateGBuffer::dropColourTargetsUntilNextFrame(TextureManager& pool)
+{
+    if (!mRefilledEveryFrame || (mCleanGBuffer && !*mCleanGBuffer))
+        return 0;
+    // A still view shows its last picture: until the next frame clears them,
+    // these targets, the largest the view has, hold nothing anyone reads.
+    std::size_t dropped = 0;
+    for (const FBOColorDescriptor& colour : mFrameBuffer->getDescriptor().getColorDescriptors())
+        if (!colour.lockName.empty() && pool.dropNamedTexture(colour.lockName))
+            ++dropped;
+    return dropped;
+}
+
 void oxOpenGLPassCreateGBuffer::inOutVariableResolution(oxGenericPassPipelineCompileContext* context)
 {
+    mCleanGBuffer = nullptr;
+    oxGenericPassPipeline::ResolveInputVariable("CleanGBuffer", "bool", reinterpret_cast<void**>(&mCleanGBuffer),
+                                                context, true);
     oxGenericPassPipeline::DeclareOutputVariable("GBufferDescriptor", "oxFBODescriptor*",
                                                  &mFrameBuffer->editDescriptor(), context);
     oxGenericPassPipeline::DeclareOutputVariable("GBufferDescriptorUpdate", "bool*", &mDescriptorUpdated, context);

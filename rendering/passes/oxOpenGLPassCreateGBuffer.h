@@ -7,9 +7,12 @@
 
 #include "scenegraph/core/oxPointer.h"
 
+#include <cstddef>
 #include <string>
 
 namespace ox {
+
+class TextureManager;
 
 // Owns the G-buffer's frame buffer: describes it from a GBufferFormat at the
 // viewport size, follows the viewport, clears it when asked and publishes its
@@ -28,6 +31,15 @@ public:
     void setClear(bool clear) { mClear = clear; }
     bool getClear() const { return mClear; }
     bool isDescriptorUpdated() const { return mDescriptorUpdated; }
+    // Set where every frame clears the colour targets before anything reads
+    // them, unless "CleanGBuffer" asks to keep them for the next one (the
+    // main configuration's fill pass does).
+    void setRefilledEveryFrame(bool refilled) { mRefilledEveryFrame = refilled; }
+    bool isRefilledEveryFrame() const { return mRefilledEveryFrame; }
+    // Between frames: drops the colour targets from the pool when the next
+    // frame makes them anew, and returns how many went. The frame buffers
+    // must let them go too (FrameBufferObject::DetachDroppedTexturesEverywhere).
+    std::size_t dropColourTargetsUntilNextFrame(TextureManager& pool);
 
     void begin(bool nested) override;
     void run() override;
@@ -44,6 +56,10 @@ private:
     bool mDescriptorUpdated = false;
     bool mClear = false;
     bool mClearPending = false;
+    bool mRefilledEveryFrame = false;
+    // "CleanGBuffer" when a pass declares it: false keeps the content for the
+    // next frame.
+    bool* mCleanGBuffer = nullptr;
 };
 
 } // namespace ox

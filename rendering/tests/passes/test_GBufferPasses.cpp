@@ -2,10 +2,12 @@
 #include "rendering/passes/oxOpenGLPassFinishRendering.h"
 #include "rendering/passes/oxPassTextures.h"
 #include "rendering/shading/oxShaderMgr.h"
+#include "rendering/targets/FrameBufferObject.h"
 #include "rendering/targets/TextureManager.h"
 #include "rendering/testsupport/oxTestGLRenderer.h"
 #include "rendering/testsupport/oxTestShaderFiles.h"
 
+#include "scenegraph/engine/oxGenericPassPipeline.h"
 #include "scenegraph/engine/oxGenericPassPipelineCompileContext.h"
 
 #include "system/testsupport/oxTestLogCapture.h"
@@ -225,6 +227,78 @@ TEST_F(GLGBufferPass, AResizeWithoutANewFormatChangesOnlyTheSize)
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ(width, 16);
+}
+
+TEST_F(GLGBufferPass, BetweenFramesTheColourTargetsGoOnlyWhenTheNextFrameRefillsThem)
+{
+    enum class Keep { Undeclared, CleanNext, KeepNext };
+    struct Case {
+        const char* name;
+        bool refilled;
+        Keep keep;
+        std::size_t dropped;
+    };
+    const Case cases[] = {
+        {"refilled, nothing asks to keep", true, Keep::Undeclared, 3},
+        {"refilled, the next frame clears", true, Keep::CleanNext, 3},
+        {"refilled, the next frame keeps the G-buffer", true, Keep::KeepNext, 0},
+        {"not refilled: the content lasts", false, Keep::Undeclared, 0},
+    };
+    ox::TextureManager& pool = *mRenderer->getTextureManager();
+    for (const Case& row : cases) {
+        // As the main configuration describes it: static targets, published.
+        ox::oxOpenGLPassCreateGBuffer pass("GBuffer");
+        pass.setCurrentContext(&mContext);
+        ox::GBufferFormat format = threeTargets(std::string("IDLE_") + char('A' + (&row - cases)) + "_");
+        for (auto& attachment : format.colorAttachments)
+            attachment.first = ox::TM_STATIC;
+        pass.setFormat(format);
+        bool clean = row.keep == Keep::CleanNext;
+        ox::oxGenericPassPipelineCompileContext compile;
+        if (row.keep != Keep::Undeclared) {
+            ASSERT_TRUE(ox::oxGenericPassPipeline::DeclareOutputVariable("CleanGBuffer", "bool", &clean, &compile));
+        }
+        pass.inOutVariableResolution(&compile);
+        pass.setRefilledEveryFrame(row.refilled);
+        const auto frameOf = [&] {
+            pool.releaseAllDynamicTextures();
+            pass.begin(false);
+            pass.run();
+            pass.end(false, false, true);
+        };
+        const auto named = [&](std::size_t index) {
+            const ox::FBODescriptor& described = pass.getFBO()->getDescriptor();
+            const ox::FBOColorDescriptor& colour = described.getColorDescriptors()[index];
+            ox::TextureDescriptor wanted;
+            wanted.width = described.getWidth();
+            wanted.height = described.getHeight();
+            wanted.target = described.getTarget();
+            colour.copyToTextureDescriptor(wanted);
+            return pool.tryRequestNamedTexture(colour.lockName, wanted);
+        };
+        frameOf();
+        const uint32_t before = named(0).getTextureId();
+        ASSERT_NE(before, 0u) << row.name;
+        const std::size_t textures = pool.getTextureQuantity();
+
+        EXPECT_EQ(pass.dropColourTargetsUntilNextFrame(pool), row.dropped) << row.name;
+        EXPECT_EQ(pool.getTextureQuantity(), textures - row.dropped) << row.name << ": the depth stays";
+        EXPECT_EQ(named(0).isValid(), row.dropped == 0) << row.name;
+        ox::FrameBufferObject::DetachDroppedTexturesEverywhere();
+
+        frameOf();
+        for (std::size_t i = 0; i < 3; ++i) {
+            ASSERT_TRUE(named(i).isValid()) << row.name << ": published again, target " << i;
+            EXPECT_EQ(named(i).getTextureId(), pass.getFBO()->getBoundTexture(i).getTextureId()) << row.name;
+        }
+        pass.getFBO()->beginCapture(false, 0);
+        EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE)) << row.name;
+        pass.getFBO()->endCapture();
+        if (row.dropped == 0) {
+            EXPECT_EQ(named(0).getTextureId(), before) << row.name << ": the next frame finds the same targets";
+        }
+    }
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 
 TEST_F(GLGBufferPass, PublishesItsDescriptionToThePipeline)

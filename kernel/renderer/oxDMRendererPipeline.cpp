@@ -93,6 +93,8 @@ void oxDMRenderer::createMainPipe(oxDMIApplication* application, ox::oxStatistic
     auto* overlays = new ox::ox2DPrimitivesPass(kMainPipeName);
 
     gbuffer->setFormat(format);
+    // The fill pass clears the G-buffer at every frame that does not keep it.
+    gbuffer->setRefilledEveryFrame(true);
     // The analyser belongs to the renderer: its visible set's address is
     // known before the configuration compiles.
     occlusion->setSceneGraphAnalyzer(&mAnalyzer);

@@ -1,6 +1,7 @@
 #include "rendering/engine/oxOpenGLEngine.h"
 
 #include "rendering/device/oxGLRenderer.h"
+#include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/passes/oxPassTextures.h"
 #include "rendering/shading/oxShaderMgr.h"
@@ -202,7 +203,17 @@ void oxOpenGLEngine::releaseIdleResources()
     if (!renderer)
         return;
     makeViewContextCurrent();
-    if (renderer->getTextureManager()->dropFreeTextures() == 0)
+    TextureManager& pool = *renderer->getTextureManager();
+    std::size_t dropped = pool.dropFreeTextures();
+    // So do the G-buffer's colour targets where the next frame makes them
+    // anew: the driver keeps some free targets alive in the command lists it
+    // ran last, until it reuses those lists, which a still view never does.
+    if (oxGenericPassPipeline* pipeline = getPipeline())
+        if (const auto* configuration = pipeline->getConfiguration(pipeline->getActiveConfiguration()))
+            for (oxGenericPass* pass : configuration->passes)
+                if (auto* gbuffer = dynamic_cast<oxOpenGLPassCreateGBuffer*>(pass); gbuffer && pass->isEnabled())
+                    dropped += gbuffer->dropColourTargetsUntilNextFrame(pool);
+    if (dropped == 0)
         return;
     FrameBufferObject::DetachDroppedTexturesEverywhere();
     // The driver's images are large blocks freed into the heap, which keeps

@@ -87,8 +87,9 @@ protected:
     void privateUpdateScene() override {}
     bool preDraw() override;
     void privateDraw() override;
-    // The pool's free render targets go, and the heap gives their pages
-    // back; the next frame makes new ones.
+    // The pool's free render targets go, with the colour targets of a
+    // G-buffer every frame refills, and the heap gives their pages back; the
+    // next frame makes new ones.
     void releaseIdleResources() override;
 
 private:

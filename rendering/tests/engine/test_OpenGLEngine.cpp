@@ -1,6 +1,7 @@
 #include "rendering/device/oxGLRenderer.h"
 #include "rendering/engine/oxOpenGLEngine.h"
 #include "rendering/oxRenderingVersion.h"
+#include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/passes/oxPassTextures.h"
 #include "rendering/shading/oxShaderMgr.h"
@@ -303,6 +304,42 @@ TEST_F(GLOpenGLEngine, DroppedTargetsLeaveTheFrameBuffersWhenTheViewRestsOrResiz
     ASSERT_NE(attachedColour(sized), 0);
     resize(16, 8);
     EXPECT_EQ(attachedColour(sized), 0) << "a resize lets the old size go before the next frame";
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+TEST_F(GLOpenGLEngine, AStillViewGivesBackTheGBufferColoursOnlyWhereEveryFrameRefillsThem)
+{
+    for (const bool refilled : {true, false}) {
+        auto* gbuffer = new ox::oxOpenGLPassCreateGBuffer("GBuffer");
+        ox::GBufferFormat format;
+        format.colorAttachments = {{ox::TM_STATIC, "STILL_NORMAL"}, {ox::TM_STATIC, "STILL_COLOUR"}};
+        format.depthTextureName = "STILL_DEPTH";
+        gbuffer->setFormat(format);
+        gbuffer->setRefilledEveryFrame(refilled);
+        const std::string name = refilled ? "refilled" : "kept";
+        ox::oxGenericPassPipeline::Configuration deferred(name, "a G-buffer, then the frame");
+        deferred.pushPass(gbuffer);
+        deferred.pushPass(mFrame);
+        ASSERT_TRUE(mEngine->getPipeline()->addConfiguration(deferred, false));
+        ASSERT_TRUE(mEngine->getPipeline()->activateConfiguration(name, true));
+        mEngine->updateRenderingModes();
+        resize(8, 4);
+        mEngine->updateEngine();
+        ASSERT_TRUE(gbuffer->getFBO()->getBoundTexture(0).isValid()) << name;
+        const std::size_t drawn = pool().getTextureQuantity();
+        const int runs = mFrame->mRuns;
+
+        mEngine->updateEngine(); // the view starts resting
+        std::this_thread::sleep_for(std::chrono::milliseconds(260));
+        mEngine->updateEngine();
+        EXPECT_EQ(pool().getTextureQuantity(), refilled ? drawn - 2 : drawn) << name;
+        EXPECT_EQ(gbuffer->getFBO()->getBoundTexture(0).isValid(), !refilled) << name;
+        ox::test::oxTestFramebuffer target(8, 4);
+        target.clear(0, 0, 0, 0);
+        mEngine->restorePreviousFrame();
+        EXPECT_EQ(mFrame->mRuns, runs) << name << ": the last frame is repainted, not rendered";
+        EXPECT_EQ(target.readPixels(), filled(8, 4, mFrame->mColor)) << name;
+    }
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 

@@ -17,6 +17,7 @@
 
 #include "rendering/fx/EdgeHighlightPass.h"
 #include "rendering/passes/oxOpenGLPassBRDF.h"
+#include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
 #include "rendering/targets/FBODescriptor.h"
 #include "rendering/targets/FrameBufferObject.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -810,6 +811,24 @@ TEST_F(GLDeferredPipeline, OnlyAFrameWithGhostsLightsTheGhostLayer)
     EXPECT_EQ(normalLength(opaque), 0.0f) << "the ghost layer's G-buffer is cleared where no ghost lies";
 }
 
+TEST_F(GLDeferredPipeline, AStillViewGivesBackTheGBufferColoursAndTheNextFrameDrawsTheSamePicture)
+{
+    cube(Vec3(-1.5f, 0.0f, 0.0f), 1.0f, kRed);
+    frame();
+    const std::vector<uint8_t> before = picture();
+    auto* gbuffer = dynamic_cast<ox::oxOpenGLPassCreateGBuffer*>(pass("ox::oxOpenGLPassCreateGBuffer", kMainPipeName));
+    ASSERT_NE(gbuffer, nullptr);
+    ox::TextureManager& pool = *ox::oxOpenGLEngine::GetGLRenderer()->getTextureManager();
+    EXPECT_EQ(gbuffer->dropColourTargetsUntilNextFrame(pool), 3u) << "the fill pass clears them at every frame";
+    ox::FrameBufferObject::DetachDroppedTexturesEverywhere();
+    EXPECT_FALSE(pool.tryRequestNamedTexture(kGBufferColorName, GBufferColourDescription()).isValid());
+
+    drawFrame();
+    EXPECT_TRUE(pool.tryRequestNamedTexture(kGBufferColorName, GBufferColourDescription()).isValid());
+    EXPECT_EQ(picture(), before);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
 TEST_F(GLDeferredPipeline, KeepingTheGBufferLastsOneFrame)
 {
     bool clean = true;
@@ -829,6 +848,10 @@ TEST_F(GLDeferredPipeline, KeepingTheGBufferLastsOneFrame)
     (void)mModels->removeChild(left);
     makeResident(cube(Vec3(1.5f, 0.0f, 0.0f), 1.0f, kGreen));
     clean = false;
+    auto* gbuffer = dynamic_cast<ox::oxOpenGLPassCreateGBuffer*>(pass("ox::oxOpenGLPassCreateGBuffer", kMainPipeName));
+    ASSERT_NE(gbuffer, nullptr);
+    EXPECT_EQ(gbuffer->dropColourTargetsUntilNextFrame(*ox::oxOpenGLEngine::GetGLRenderer()->getTextureManager()), 0u)
+        << "a still view keeps what the next frame keeps";
     drawFrame();
     EXPECT_TRUE(clean) << "the request lasts one frame";
     EXPECT_NEAR(snapshot->at(kGBufferColorName, leftPixel[0], leftPixel[1])[0], kRed[0], 2e-3f)

@@ -257,12 +257,11 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
     const bool skipBackground = split && !mBackgroundDrawn;
     oxShader* background = split && !skipBackground ? ambientBackgroundShader() : nullptr;
     // Without a surface in the scene depth the surfaces' draw would be
-    // rejected everywhere: the cleared target is all it would leave.
-    if (skipBackground && context->mSceneDepthEmpty) {
-        bindAccumLightingFBOClearingColor();
-        mAccumLightingFBO->unbindFBO();
+    // rejected everywhere, and nothing reads the picture's background: it
+    // is published uncleared (llvmpipe wrote 7 MB for the clear, every
+    // frame of the empty view).
+    if (skipBackground && context->mSceneDepthEmpty)
         return;
-    }
     if (!shaders->use(mAmbiantShader))
         return;
     shaders->activateCurrent();

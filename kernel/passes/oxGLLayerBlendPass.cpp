@@ -115,6 +115,8 @@ void oxGLLayerBlendPass::run()
 {
     mBlended = false;
     ox::oxOpenGLPassRenderingContext* context = mCurrentContext;
+    if (context)
+        context->mClearColourPicture = 0;
     auto* renderer = dynamic_cast<ox::oxGLRenderer*>(ox::oxRendererInterface::GetHardwareRenderer());
     if (!context || !context->mTextureMgr || !mGBuffer || !mGBuffer->getDepthDescriptor())
         return;
@@ -162,7 +164,9 @@ void oxGLLayerBlendPass::run()
         // nothing more to draw.
         mFrameBuffer->beginCapture(false, 0);
         glClearBufferfv(GL_COLOR, 0, backgroundColor);
-        if (!context->mSceneDepthEmpty) {
+        if (context->mSceneDepthEmpty) {
+            context->mClearColourPicture = mFrameBuffer->getBoundTexture(0).getTextureId();
+        } else {
             glEnable(GL_DEPTH_TEST);
             glDepthMask(GL_FALSE);
             const int depthFunction = ox::oxGLRenderer::beginDrawInFrontOfSurfaces();

@@ -73,8 +73,9 @@ void EdgeHighlightPass::begin(bool)
     TextureManager& pool = *context->mTextureMgr;
     mInputUsable =
         detail::takeNamedTexture(pool, kOutTextureName, detail::floatImageDescription(width, height), mSources[0]);
-    // Variants for an image that is not there would be built for nothing.
-    if (!mInputUsable)
+    // Variants for an image that is not there, or for a frame without a
+    // surface to draw on, would be built for nothing.
+    if (!mInputUsable || (surfacesOnly && context->mSceneDepthEmpty))
         return;
     detail::takeNamedTexture(pool, kReconstructedDepthName, detail::reconstructedDepthDescription(width, height),
                              mSources[1]);

@@ -51,6 +51,10 @@ void ImageEffectPass::run()
     oxOpenGLPassRenderingContext* context = getCurrentContext();
     if (!context || !context->mShaderMgr || !context->mTextureMgr)
         return;
+    // No surface to draw on: the input, which a draw on surfaces only would
+    // have copied nowhere that is read, stays the published image.
+    if (mInputUsable && mSurfacesOnly && context->mSceneDepthEmpty)
+        return;
     if (!mShader || !mInputUsable) {
         mFallback.passThrough(*context->mShaderMgr, mInputUsable, getApplicationName(), mBaseProgram, mExpectedInput);
         return;
@@ -60,11 +64,7 @@ void ImageEffectPass::run()
         unsigned int unit = 0;
         uploadParameters(unit);
     };
-    if (mSurfacesOnly && context->mSceneDepthEmpty)
-        // No surface to draw on: the target is published as a draw on
-        // surfaces only would leave it, untouched.
-        detail::publishUndrawn(*mTarget);
-    else if (mSurfacesOnly)
+    if (mSurfacesOnly)
         detail::drawEffectOnSurfaces(*context, *mShader, *mTarget, mLightingData, upload);
     else if (mFirstStep)
         detail::drawEffectInTwoSteps(*context, *mFirstStep, *mShader, *mTarget, mLightingData, upload);

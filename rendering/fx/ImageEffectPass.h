@@ -57,7 +57,9 @@ protected:
                          bool codeChanged);
     const std::string& getBaseProgram() const { return mBaseProgram; }
     // Whether this frame draws only where the target's depth, the scene's,
-    // is not clear (`detail::drawEffectOnSurfaces`), in one step.
+    // is not clear (`detail::drawEffectOnSurfaces`), in one step; over a
+    // scene depth without a surface it leaves its input published and needs
+    // no program.
     void setDrawnOnSurfacesOnly(bool surfacesOnly) { mSurfacesOnly = surfacesOnly; }
 
     oxLightingDataHelper mLightingData{true};

@@ -33,6 +33,7 @@ SmoothAAPass::~SmoothAAPass() = default;
 
 void SmoothAAPass::begin(bool)
 {
+    mPictureKept = false;
     oxOpenGLPassRenderingContext* context = getCurrentContext();
     if (!context || !context->mTextureMgr || !context->mShaderMgr)
         return;
@@ -42,6 +43,15 @@ void SmoothAAPass::begin(bool)
                              detail::resultAttachment(GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT, GL_LINEAR));
     mInputUsable = detail::takeNamedTexture(*context->mTextureMgr, kOutTextureName, outTextureDescriptor(width, height),
                                             mSources[0]);
+    // Every texel of one colour is flat, and the flat step writes it back
+    // unchanged unless its alpha is 0 in 8 bits: the empty view's frame
+    // needs neither the programs nor the target, whose making and first
+    // draws cost its first frame tens of milliseconds on llvmpipe.
+    mPictureKept = mInputUsable && context->mClearColourPicture != 0 &&
+                   context->mClearColourPicture == mSources[0].textureId &&
+                   context->getClearColor().A() > 0.5f / 255.0f;
+    if (mPictureKept)
+        return;
     const bool changed = mLightingData.computeShaderCodeFromLightingData(mSources);
     const std::string key = kBaseProgram + mLightingData.getLightDataDescription();
     selectVariant(*context->mShaderMgr, key, std::string(), changed);
@@ -49,6 +59,12 @@ void SmoothAAPass::begin(bool)
     // the filter, whose edge search llvmpipe would otherwise run on every
     // texel, masked or not.
     selectFirstStep(*context->mShaderMgr, key + "FlatStep", "#define SMOOTHAA_FLAT_STEP\n", changed);
+}
+
+void SmoothAAPass::run()
+{
+    if (!mPictureKept)
+        ImageEffectPass::run();
 }
 
 void SmoothAAPass::uploadParameters(unsigned int&)

@@ -23,6 +23,7 @@ public:
     void setSubPixelOffset(int32_t value) { mSubPixelOffset = value; }
 
     void begin(bool nested) override;
+    void run() override;
 
 protected:
     void uploadParameters(unsigned int& unit) override;
@@ -30,6 +31,9 @@ protected:
 private:
     int32_t mSubPixelOffset = 0;
     int32_t mDirectionReduce = 0;
+    // The frame's picture is one colour: the filter would give it back as
+    // it is, so it stays published.
+    bool mPictureKept = false;
 };
 
 } // namespace ox::FX

@@ -166,15 +166,23 @@ void oxOpenGLPassBRDF::run()
     const int32_t width = context->getViewportWidth();
     const int32_t height = context->getViewportHeight();
 
-    if (!mPrivatePositions)
-        publishPositionsTexture(width, height);
-    mConvertedPositionsFBO->lockTextures();
-    TextureReference depth = context->mTextureMgr->requestNamedTexture(
-        gbufferDepth->lockName,
-        TextureDescriptor(gbufferDepth->mode, width, height, true, GL_TEXTURE_2D, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL,
-                          GL_UNSIGNED_INT_24_8, GL_NEAREST, GL_NEAREST, 0));
-    renderer->computeWorldPositions(context, mConvertedPositionsFBO.get(), depth,
-                                    SceneDepthMatchesPositions(*context));
+    // Over a scene depth without a surface, where the background is not
+    // drawn, nothing reads a position or a lit pixel this frame: the
+    // positions' target (the largest of the frame) and the ambient programs
+    // wait for the first frame with a surface, which the empty view's first
+    // frame is not.
+    const bool nothingLit = SceneDepthMatchesPositions(*context) && !mBackgroundDrawn && context->mSceneDepthEmpty;
+    if (!nothingLit) {
+        if (!mPrivatePositions)
+            publishPositionsTexture(width, height);
+        mConvertedPositionsFBO->lockTextures();
+        TextureReference depth = context->mTextureMgr->requestNamedTexture(
+            gbufferDepth->lockName,
+            TextureDescriptor(gbufferDepth->mode, width, height, true, GL_TEXTURE_2D, GL_DEPTH24_STENCIL8,
+                              GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, GL_NEAREST, GL_NEAREST, 0));
+        renderer->computeWorldPositions(context, mConvertedPositionsFBO.get(), depth,
+                                        SceneDepthMatchesPositions(*context));
+    }
 
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -192,9 +200,9 @@ void oxOpenGLPassBRDF::run()
         mAmbientBackgroundShader = nullptr;
         mAmbientBackgroundFailed = false;
     }
-    if (!mAmbiantShader)
+    if (!mAmbiantShader && !nothingLit)
         initAmbiantPass();
-    if (mAmbiantShader)
+    if (mAmbiantShader || nothingLit)
         runAmbientStep(*environment);
 
     glDepthMask(GL_TRUE);
@@ -249,12 +257,11 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
     const bool skipBackground = split && !mBackgroundDrawn;
     oxShader* background = split && !skipBackground ? ambientBackgroundShader() : nullptr;
     // Without a surface in the scene depth the surfaces' draw would be
-    // rejected everywhere: the cleared target is all it would leave.
-    if (skipBackground && context->mSceneDepthEmpty) {
-        bindAccumLightingFBOClearingColor();
-        mAccumLightingFBO->unbindFBO();
+    // rejected everywhere, and nothing reads the picture's background: it
+    // is published uncleared (llvmpipe wrote 7 MB for the clear, every
+    // frame of the empty view).
+    if (skipBackground && context->mSceneDepthEmpty)
         return;
-    }
     if (!shaders->use(mAmbiantShader))
         return;
     shaders->activateCurrent();

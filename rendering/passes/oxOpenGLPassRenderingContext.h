@@ -61,6 +61,11 @@ public:
     // draws tested against it would be rejected everywhere. A frame starts
     // with false (nothing known); only the filling pass sets it.
     bool mSceneDepthEmpty = false;
+    // The texture published as the frame's picture when the pass that made
+    // it only cleared it to the clear colour, 0 otherwise; reset with the
+    // flag above. A filter that would leave one colour as it is leaves that
+    // picture published instead of making and drawing its own.
+    uint32_t mClearColourPicture = 0;
 
 private:
     oxCamera* mCamera = nullptr;

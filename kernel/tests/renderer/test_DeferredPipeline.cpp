@@ -440,6 +440,34 @@ TEST_F(GLDeferredPipeline, AFrameWithoutSurfacesShowsTheBackgroundAndChangesNoOt
     EXPECT_TRUE(picture() == withCube) << "the kept G-buffer";
 }
 
+// The empty view's frames build neither the lighting's, the edges' nor the
+// smoothing's programs and targets: the first frame with a surface after
+// them makes them and must show the picture every later frame shows.
+TEST_F(GLDeferredPipeline, TheFirstFrameWithASurfaceAfterOnlyEmptyFramesIsDrawnInFull)
+{
+    renderer().setEdgeHiglightEnabled(true);
+    renderer().setFXAAEnabled(true);
+    for (int empty = 0; empty < 2; ++empty) {
+        frame();
+        EXPECT_TRUE(context().mSceneDepthEmpty);
+    }
+    const std::vector<uint8_t> background = picture();
+    ASSERT_FALSE(background.empty());
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_TRUE(isBackground(pixel(background, {x, y}))) << x << "," << y;
+
+    const ox::oxPointer<ox::oxGeometry> red(cube(Vec3(0.0f, 0.0f, 0.0f), 1.5f, kRed));
+    frame();
+    const std::vector<uint8_t> first = picture();
+    frame();
+    const std::vector<uint8_t> later = picture();
+    ASSERT_EQ(first.size(), later.size());
+    const std::array<int, 4> face = pixel(first, project(Vec3(0.0f, 0.0f, 1.5f)));
+    EXPECT_GT(face[0], 2 * std::max(face[1], face[2])) << "the cube is lit in its own red";
+    EXPECT_TRUE(first == later) << "the first frame with the cube differs from the next";
+}
+
 // The viewer's lights on a face turned to the side: one of them comes from
 // behind it, and its reflection at that grazing angle once washed a matte
 // face to white, whatever its colour.

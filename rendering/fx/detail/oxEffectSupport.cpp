@@ -204,12 +204,6 @@ void drawEffectOnSurfaces(oxOpenGLPassRenderingContext& context, oxShader& progr
     endEffectDraw(shaders, target, true);
 }
 
-void publishUndrawn(FrameBufferObject& target)
-{
-    target.lockTextures();
-    target.releaseTextures();
-}
-
 void oxEffectFallback::passThrough(oxShaderMgr& shaders, bool inputUsable, const std::string& passName,
                                    const std::string& programName, const std::string& expectedInput)
 {

@@ -88,10 +88,6 @@ void drawEffectInTwoSteps(oxOpenGLPassRenderingContext& context, oxShader& first
 void drawEffectOnSurfaces(oxOpenGLPassRenderingContext& context, oxShader& program, FrameBufferObject& target,
                           oxLightingDataHelper& sources, const std::function<void()>& upload);
 
-// What `drawEffectOnSurfaces` leaves over a scene depth without a surface:
-// the target's texture published under its name, with nothing drawn.
-void publishUndrawn(FrameBufferObject& target);
-
 // Why an effect let its input through instead of drawing: reported once
 // (WARNING, category "gl") until the effect draws again.
 class oxEffectFallback {

@@ -39,9 +39,16 @@ public:
         glBindTexture(GL_TEXTURE_2D, texture.getTextureId());
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, mPixels.data());
         glBindTexture(GL_TEXTURE_2D, 0);
+        mPublished = texture.getTextureId();
+        getCurrentContext()->mClearColourPicture = mClearColourPicture ? mPublished + mStaleBy : 0;
     }
     std::vector<uint8_t> mPixels;
     bool mWrongDescription = false;
+    // Announces its image as the clear colour alone, as the layer blend does
+    // for a frame without surfaces; off by mStaleBy when that is not 0.
+    bool mClearColourPicture = false;
+    uint32_t mStaleBy = 0;
+    uint32_t mPublished = 0;
 };
 
 // The parameters go to whatever program is current: the shipped one uses
@@ -88,6 +95,7 @@ protected:
             ox::kOutTextureName,
             mImage->mWrongDescription ? ox::TextureDescriptor() : ox::outTextureDescriptor(kSize, kSize));
         std::vector<uint8_t> bytes;
+        mFrameId = frame.isValid() ? frame.getTextureId() : 0;
         if (!frame.isValid())
             return bytes;
         bytes.resize(std::size_t(kSize * kSize * 4));
@@ -101,6 +109,7 @@ protected:
     ox::oxGenericPassPipeline mPipeline;
     ImagePass* mImage = nullptr;
     ProbedSmoothAAPass* mAA = nullptr;
+    uint32_t mFrameId = 0; // the texture the last frame published
 };
 
 } // namespace
@@ -249,4 +258,42 @@ TEST_F(GLSmoothAAPass, AnImageOfAnotherDescriptionPassesThroughLoggedOnce)
                      .isValid());
     EXPECT_EQ(mAA->getFallback().getPassThroughFrames(), 3);
     EXPECT_EQ(log.count("passes through unchanged"), 1);
+}
+
+// A picture of the clear colour alone is given back unchanged by the filter,
+// which then needs neither its target nor its programs; anything else, and a
+// colour whose alpha of 0 the filter would clear, is filtered.
+TEST_F(GLSmoothAAPass, APictureOfTheClearColourAloneStaysAsItIsUnlessItsAlphaIsZero)
+{
+    struct KeptRow {
+        const char* name;
+        bool announced;
+        uint32_t staleBy;
+        std::array<uint8_t, 4> colour;
+        bool kept;
+        std::array<uint8_t, 4> out;
+    };
+    const KeptRow rows[] = {
+        {"announced, opaque", true, 0, {190, 190, 190, 255}, true, {190, 190, 190, 255}},
+        {"announced, half transparent", true, 0, {200, 100, 40, 128}, true, {200, 100, 40, 128}},
+        {"not announced", false, 0, {190, 190, 190, 255}, false, {190, 190, 190, 255}},
+        {"announced for another texture", true, 1000, {190, 190, 190, 255}, false, {190, 190, 190, 255}},
+        {"announced, transparent", true, 0, {200, 100, 50, 0}, false, {0, 0, 0, 0}},
+    };
+    ox::oxShaderMgr& shaders = *mRenderer->getShaderManager();
+    for (const KeptRow& row : rows) {
+        mImage->mClearColourPicture = row.announced;
+        mImage->mStaleBy = row.staleBy;
+        mContext.mClearColor = Wm4::ColorRGBA(row.colour[0] / 255.0f, row.colour[1] / 255.0f, row.colour[2] / 255.0f,
+                                              row.colour[3] / 255.0f);
+        const std::vector<uint8_t> out = filter([&](int, int) { return row.colour; });
+        ASSERT_EQ(out.size(), std::size_t(kSize * kSize * 4)) << row.name;
+        EXPECT_EQ(mFrameId == mImage->mPublished, row.kept) << "case " << row.name;
+        if (row.kept)
+            EXPECT_EQ(shaders.get("SmoothAAOutTexturergba"), nullptr) << "no program built for " << row.name;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_NEAR(out[i], row.out[i % 4], 1) << "case " << row.name << " byte " << i;
+    }
+    EXPECT_NE(shaders.get("SmoothAAOutTexturergba"), nullptr);
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
 }

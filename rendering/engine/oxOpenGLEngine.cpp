@@ -202,7 +202,11 @@ void oxOpenGLEngine::releaseIdleResources()
     if (!renderer)
         return;
     makeViewContextCurrent();
-    if (renderer->getTextureManager()->dropFreeTextures() == 0)
+    TextureManager* pool = renderer->getTextureManager();
+    std::size_t dropped = pool->dropFreeTextures();
+    if (takeSceneResourcesRelease())
+        dropped += pool->dropViewSizedTexturesBut(kOutTextureName);
+    if (dropped == 0)
         return;
     FrameBufferObject::DetachDroppedTexturesEverywhere();
     // The driver's images are large blocks freed into the heap, which keeps

@@ -87,8 +87,9 @@ protected:
     void privateUpdateScene() override {}
     bool preDraw() override;
     void privateDraw() override;
-    // The pool's free render targets go, and the heap gives their pages
-    // back; the next frame makes new ones.
+    // The pool's free render targets go (all but the last picture's when the
+    // scene is being replaced), and the heap gives their pages back; the next
+    // frame makes new ones.
     void releaseIdleResources() override;
 
 private:

@@ -46,6 +46,11 @@ public:
     // (FrameBufferObject::DetachDroppedTexturesEverywhere) before GL frees
     // them. Returns how many were dropped.
     std::size_t dropFreeTextures();
+    // Drops every view-sized texture, held or not, but the one locked under
+    // keptName: what the frames of a scene being replaced kept for the next
+    // one, while the view still shows its last picture. The frame buffers
+    // must let them go as above. Returns how many were dropped.
+    std::size_t dropViewSizedTexturesBut(const std::string& keptName);
     void pushContext();
     void popContext();
 

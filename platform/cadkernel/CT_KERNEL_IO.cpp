@@ -1,5 +1,6 @@
 #include "platform/cadkernel/CT_KERNEL_IO.h"
 
+#include "platform/cadkernel/detail/CadReaderCode.h"
 #include "platform/cadkernel/detail/CadStore.h"
 
 using cadkernel::Store;
@@ -47,6 +48,9 @@ CT_IO_ERROR CT_KERNEL_IO::UnloadModel()
     Store& store = Store::Instance();
     const bool wasLoaded = store.loaded;
     store.clearModel();
+    // The model's meshes are made by now: the view that shows them has no
+    // use for the reader's code.
+    cadkernel::releaseReaderCode();
     return wasLoaded ? IO_OK : IO_ERROR_NO_MODEL;
 }
 

@@ -214,6 +214,8 @@ void oxOpenGLEngine::releaseIdleResources()
             for (oxGenericPass* pass : configuration->passes)
                 if (auto* gbuffer = dynamic_cast<oxOpenGLPassCreateGBuffer*>(pass); gbuffer && pass->isEnabled())
                     dropped += gbuffer->dropColourTargetsUntilNextFrame(pool);
+    if (takeSceneResourcesRelease())
+        dropped += pool.dropViewSizedTexturesBut(kOutTextureName);
     if (dropped == 0)
         return;
     FrameBufferObject::DetachDroppedTexturesEverywhere();

@@ -88,8 +88,9 @@ protected:
     bool preDraw() override;
     void privateDraw() override;
     // The pool's free render targets go, with the colour targets of a
-    // G-buffer every frame refills, and the heap gives their pages back; the
-    // next frame makes new ones.
+    // G-buffer every frame refills (and all but the last picture's when the
+    // scene is being replaced), and the heap gives their pages back; the next
+    // frame makes new ones.
     void releaseIdleResources() override;
 
 private:

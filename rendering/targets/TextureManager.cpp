@@ -276,6 +276,22 @@ bool TextureManager::dropNamedTexture(const std::string& name)
     return false;
 }
 
+std::size_t TextureManager::dropViewSizedTexturesBut(const std::string& keptName)
+{
+    std::size_t dropped = 0;
+    for (auto it = mImpl->textures.begin(); it != mImpl->textures.end();) {
+        auto next = std::next(it);
+        const Texture& texture = it->texture;
+        if (texture.descriptor.contextSized && texture.contextLevel == mImpl->contextLevel &&
+            !(texture.inUse && texture.name == keptName)) {
+            mImpl->drop(it);
+            ++dropped;
+        }
+        it = next;
+    }
+    return dropped;
+}
+
 void TextureManager::pushContext()
 {
     ++mImpl->contextLevel;

@@ -51,6 +51,11 @@ public:
     // it. The frame buffers holding it must let it go as above. False when
     // no texture has that name.
     bool dropNamedTexture(const std::string& name);
+    // Drops every view-sized texture, held or not, but the one locked under
+    // keptName: what the frames of a scene being replaced kept for the next
+    // one, while the view still shows its last picture. The frame buffers
+    // must let them go as above. Returns how many were dropped.
+    std::size_t dropViewSizedTexturesBut(const std::string& keptName);
     void pushContext();
     void popContext();
 

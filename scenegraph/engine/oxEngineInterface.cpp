@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace ox {
 
@@ -339,6 +340,18 @@ void oxEngineInterface::drawOneFrame()
     postDraw();
     if (mScene)
         mScene->Clean_Flags();
+}
+
+void oxEngineInterface::releaseSceneResourcesWhenStill()
+{
+    mSceneResourcesReleaseAsked = true;
+    // A view already resting has had its release: it gets another.
+    mIdleResourcesReleased = false;
+}
+
+bool oxEngineInterface::takeSceneResourcesRelease()
+{
+    return std::exchange(mSceneResourcesReleaseAsked, false);
 }
 
 void oxEngineInterface::restorePreviousFrame()

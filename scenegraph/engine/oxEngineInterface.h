@@ -180,6 +180,11 @@ public:
     // first: computed inside that save, the frame's own save of the state
     // would stack a second one, which the driver keeps for good.
     virtual void prepareFrameToRestore() {}
+    // The scene is about to be replaced (a load began): what the frames kept
+    // for the next one is of no use to the new scene, and the read fills the
+    // memory meanwhile. It goes at the next still spell's release (the frames
+    // drawn before it would make it again), the last picture staying.
+    void releaseSceneResourcesWhenStill();
 
 protected:
     virtual bool preDraw() { return true; }
@@ -189,6 +194,9 @@ protected:
     // frame, inside the frame update (a GL engine's context is current): what
     // only drawing needs can be given back until the next frame.
     virtual void releaseIdleResources() {}
+    // True once after releaseSceneResourcesWhenStill: this release may also
+    // give back what the frames keep from one to the next.
+    bool takeSceneResourcesRelease();
     virtual void onRenderingModeChange(RenderingMode mode);
 
     void updateScene();
@@ -234,6 +242,7 @@ private:
     bool mRedrawRequested = true;
     bool mRecyclingLastDraw = false;
     bool mIdleResourcesReleased = false;
+    bool mSceneResourcesReleaseAsked = false;
     bool mRepaintSuppressed = false;
     StampGenerator mStampGenerator;
     std::unique_ptr<oxHardwareRendererInterface> mInstalledHardwareRenderer;

@@ -31,7 +31,8 @@ public:
     int mDraws = 0;
     int mRestores = 0;
     // Calls in order: "store", "preDraw", "draw", "post", "restore"; "idle"
-    // for releaseIdleResources.
+    // for releaseIdleResources, "idle+scene" when it may also give back what
+    // the frames keep.
     std::vector<std::string> mCalls;
     std::function<void()> mOnDraw;
 
@@ -45,7 +46,7 @@ protected:
     }
     void privateDraw() override;
     void postDraw() override { mCalls.push_back("post"); }
-    void releaseIdleResources() override { mCalls.push_back("idle"); }
+    void releaseIdleResources() override { mCalls.push_back(takeSceneResourcesRelease() ? "idle+scene" : "idle"); }
 };
 
 // A controller that logs its calls into a shared journal.

@@ -12,9 +12,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace ox::test {
@@ -165,6 +167,42 @@ TEST_F(CadFileTest, OnlyAnIgesFileMapsTheIgesReader)
             std::_Exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// OpenCASCADE's code, resident and unused between two reads, is given back
+// once a file is read and meshed; the next read faults in what it runs.
+TEST_F(CadFileTest, TheReadersCodeIsGivenBackAfterEachLoad)
+{
+    // Resident and mapped kilobytes of the libraries' code.
+    const auto readerCode = [] {
+        std::ifstream smaps("/proc/self/smaps");
+        std::string line;
+        bool reader = false;
+        std::pair<long, long> kilobytes{0, 0};
+        while (std::getline(smaps, line)) {
+            // A mapping's line starts with its address range; its fields' lines with a name.
+            if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+                line.find('-') < line.find(' ')) {
+                std::istringstream fields(line);
+                std::string range, permissions;
+                fields >> range >> permissions;
+                reader = permissions == "r-xp" && line.find("/libTK") != std::string::npos;
+            } else if (reader && line.rfind("Rss:", 0) == 0) {
+                kilobytes.first += std::stol(line.substr(4));
+            } else if (reader && line.rfind("Size:", 0) == 0) {
+                kilobytes.second += std::stol(line.substr(5));
+            }
+        }
+        return kilobytes;
+    };
+    for (const char* name : {"assembly.stp", "assembly.igs", "assembly.stp"}) {
+        ASSERT_TRUE(load(file(name))) << name << ": " << (messages.empty() ? printed : messages[0].text);
+        const auto [resident, mapped] = readerCode();
+        ASSERT_GT(mapped, 10000) << "no OpenCASCADE library is mapped";
+        EXPECT_LT(resident, mapped / 20) << name;
+    }
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_GT(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), 12);
 }
 
 TEST_F(CadFileTest, IgesAndStlLoadAsGeometry)

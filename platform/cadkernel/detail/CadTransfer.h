@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/cadkernel/CT_types.h"
+#include "platform/cadkernel/detail/CadReaderCode.h"
 
 #include <IFSelect_ReturnStatus.hxx>
 #include <TDocStd_Document.hxx>
@@ -20,10 +21,16 @@ CT_IO_ERROR transferDocument(const std::string& path, Reader& reader, Handle(TDo
     reader.SetColorMode(true);
     reader.SetNameMode(true);
     CT_IO_ERROR error = IO_OK;
-    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone)
+    // The file's entities and the shapes made from them are the read's
+    // largest memory: the code that ran before each of them goes first.
+    releaseReaderCode();
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
         error = IO_ERROR_READ;
-    else if (!reader.Transfer(document))
-        error = IO_ERROR_TRANSFER;
+    } else {
+        releaseReaderCode();
+        if (!reader.Transfer(document))
+            error = IO_ERROR_TRANSFER;
+    }
     if (error != IO_OK) {
         application->Close(document);
         document.Nullify();

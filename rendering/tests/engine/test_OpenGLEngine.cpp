@@ -340,6 +340,50 @@ TEST_F(GLOpenGLEngine, AStillViewGivesBackTheGBufferColoursOnlyWhereEveryFrameRe
         EXPECT_EQ(mFrame->mRuns, runs) << name << ": the last frame is repainted, not rendered";
         EXPECT_EQ(target.readPixels(), filled(8, 4, mFrame->mColor)) << name;
     }
+}
+
+TEST_F(GLOpenGLEngine, AReplacedSceneLeavesOnlyTheLastPictureOnceTheViewRests)
+{
+    // What passes keep from one frame to the next, under their names: one
+    // target of the view's size and one of its own.
+    ox::FBODescriptor sizedDescription = scratchTarget(8, 4, true);
+    sizedDescription.editColorDescriptors()[0].lockName = "KEPT_SIZED";
+    ox::FBODescriptor fixedDescription = scratchTarget(8, 4, false);
+    fixedDescription.editColorDescriptors()[0].lockName = "KEPT_FIXED";
+    const auto kept = [this](const ox::FBODescriptor& description) {
+        ox::TextureDescriptor wanted;
+        wanted.width = description.getWidth();
+        wanted.height = description.getHeight();
+        wanted.target = description.getTarget();
+        description.getColorDescriptors()[0].copyToTextureDescriptor(wanted);
+        return pool().tryRequestNamedTexture(description.getColorDescriptors()[0].lockName, wanted).isValid();
+    };
+    ox::FrameBufferObject sized(false);
+    ox::FrameBufferObject fixed(false);
+    sized.setDescriptor(sizedDescription);
+    fixed.setDescriptor(fixedDescription);
+    mEngine->updateEngine();
+    for (ox::FrameBufferObject* fbo : {&sized, &fixed}) {
+        fbo->beginCapture(true, GL_COLOR_BUFFER_BIT);
+        fbo->endCapture();
+    }
+    mEngine->updateEngine();
+    std::this_thread::sleep_for(std::chrono::milliseconds(260));
+    mEngine->updateEngine();
+    ASSERT_TRUE(kept(sizedDescription)) << "a resting view keeps what its frames keep";
+    const std::size_t resting = pool().getTextureQuantity();
+
+    mEngine->releaseSceneResourcesWhenStill();
+    mEngine->updateEngine();
+    EXPECT_FALSE(kept(sizedDescription)) << "the view-sized targets go with the scene";
+    EXPECT_TRUE(kept(fixedDescription)) << "what does not follow the view stays";
+    EXPECT_EQ(pool().getTextureQuantity(), resting - 1);
+    EXPECT_EQ(attachedColour(sized), 0) << "no frame buffer keeps them alive";
+    ox::test::oxTestFramebuffer target(8, 4);
+    target.clear(0, 0, 0, 0);
+    mEngine->restorePreviousFrame();
+    EXPECT_EQ(mFrame->mRuns, 1) << "the last picture stays to be repainted";
+    EXPECT_EQ(target.readPixels(), filled(8, 4, mFrame->mColor));
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -210,6 +211,35 @@ TEST_F(EngineInterface, RecyclingBecomesTrueAfterAQuarterSecondWithoutFrames)
     std::this_thread::sleep_for(std::chrono::milliseconds(260));
     tick(true);
     EXPECT_EQ(idleCalls(), 2) << "and again after the next frame";
+}
+
+TEST_F(EngineInterface, AReplacedSceneHasItsResourcesGivenBackAtTheNextRestOnce)
+{
+    mEngine.setNbDrawAfterLastChange(1);
+    const auto rest = [this] {
+        tick(true);
+        tick(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(260));
+        tick(true);
+    };
+    const auto count = [this](const char* call) { return std::count(mEngine.mCalls.begin(), mEngine.mCalls.end(), call); };
+    rest();
+    ASSERT_EQ(count("idle"), 1);
+    // Asked while the view already rests: it gets a release of its own.
+    mEngine.releaseSceneResourcesWhenStill();
+    tick(true);
+    EXPECT_EQ(count("idle+scene"), 1);
+    // Asked while frames are drawn: at the rest that follows them.
+    mEngine.requestRedraw();
+    mEngine.releaseSceneResourcesWhenStill();
+    tick(true);
+    EXPECT_EQ(count("idle+scene"), 1);
+    rest();
+    EXPECT_EQ(count("idle+scene"), 2);
+    mEngine.requestRedraw();
+    rest();
+    EXPECT_EQ(count("idle+scene"), 2) << "once per request";
+    EXPECT_EQ(count("idle"), 2);
 }
 
 TEST_F(EngineInterface, RenderingModesFollowThePipeline)

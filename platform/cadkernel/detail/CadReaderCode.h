@@ -47,9 +47,12 @@ inline void releaseReaderCode()
                 const ElfW(Phdr)& segment = info->dlpi_phdr[i];
                 if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0)
                     continue;
-                const std::uintptr_t begin = (info->dlpi_addr + segment.p_vaddr) & ~(page - 1);
-                const std::uintptr_t end = (info->dlpi_addr + segment.p_vaddr + segment.p_memsz + page - 1) & ~(page - 1);
-                (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+                // Only pages wholly inside the segment: a page it shares with a
+                // writable neighbour holds relocated data that the file lacks.
+                const std::uintptr_t begin = (info->dlpi_addr + segment.p_vaddr + page - 1) & ~(page - 1);
+                const std::uintptr_t end = (info->dlpi_addr + segment.p_vaddr + segment.p_filesz) & ~(page - 1);
+                if (end > begin)
+                    (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
             }
             return 0;
         },

@@ -90,6 +90,8 @@ protected:
     // The pool's free render targets go, and the heap gives their pages
     // back; the next frame makes new ones.
     void releaseIdleResources() override;
+    bool lastFrameSkippedSurfaces() const override;
+    void privateDrawSurfacesAhead() override;
 
 private:
     void makeViewContextCurrent();

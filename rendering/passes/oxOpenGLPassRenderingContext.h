@@ -61,6 +61,10 @@ public:
     // draws tested against it would be rejected everywhere. A frame starts
     // with false (nothing known); only the filling pass sets it.
     bool mSceneDepthEmpty = false;
+    // Set for a frame drawn ahead of the surfaces it is made for: the passes
+    // draw over an empty scene depth as over any other, which leaves the
+    // same picture.
+    bool mKeepSurfaceDraws = false;
 
 private:
     oxCamera* mCamera = nullptr;

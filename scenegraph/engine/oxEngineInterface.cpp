@@ -341,6 +341,27 @@ void oxEngineInterface::drawOneFrame()
         mScene->Clean_Flags();
 }
 
+void oxEngineInterface::prepareSurfaceDraws()
+{
+    if (!isReady() || !lastFrameSkippedSurfaces())
+        return;
+    if (mView && mUseViewGlContext)
+        mView->makeCurrent();
+    const bool openGL = needOpenGL();
+    if (openGL)
+        storeGLAttribs();
+    if (preDraw())
+        privateDrawSurfacesAhead();
+    if (openGL)
+        restoreGLAttribs();
+    // A view that stays still gives the targets back a while after this draw,
+    // as after a frame: a long load does not hold them.
+    if (mRecyclingLastDraw) {
+        mIdleResourcesReleased = false;
+        mRecyclingTimer.snapTime();
+    }
+}
+
 void oxEngineInterface::restorePreviousFrame()
 {
     mPreviousFrameConsumed = true;

@@ -5,8 +5,10 @@
 #include "kernel/document/kydProject.h"
 #include "kernel/loading/kydTesselationInfos.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/renderer/oxDMRenderer.h"
 
 #include "drivers/fbx/oxFBXMeshDriver.h"
+#include "scenegraph/engine/oxEngineInterface.h"
 #include "scenegraph/io/oxIoManager.h"
 #include "scenegraph/io/oxMeshManager.h"
 #include "scenegraph/io/oxObjMeshDriver.h"
@@ -241,8 +243,15 @@ bool KydRegularContentHandler::loadScene(const LoadTask& task)
         files.push_back(task.path);
         code = startLoad(files, tessellation);
     }
-    if (code == oxDMManager::OX_LOAD_OK)
+    if (code == oxDMManager::OX_LOAD_OK) {
+        // The GUI waits for the read: the draws that the model's first frames
+        // need and an empty view skipped are made now rather than in the
+        // middle of the camera's move to frame the model.
+        if (oxDMRenderer* renderer = mApplication->getDMRenderer())
+            if (ox::oxEngineInterface* engine = renderer->getEngine())
+                engine->prepareSurfaceDraws();
         return true;
+    }
     // A busy load thread has no entry of its own, but the file is dropped:
     // the user must learn that it was not loaded.
     if (code == oxDMManager::OX_LOAD_BUSY)

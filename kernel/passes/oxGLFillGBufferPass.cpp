@@ -164,7 +164,7 @@ void oxGLFillGBufferPass::run()
 
     if (drawsItems)
         context->mSceneDepthEmpty = false;
-    else if (!mGhostLayer && clean)
+    else if (!mGhostLayer && clean && !context->mKeepSurfaceDraws)
         context->mSceneDepthEmpty = true;
 
     kydBatchData data(mHighlight.get());

@@ -224,6 +224,20 @@ void oxOpenGLEngine::releaseIdleResources()
     ::malloc_trim(0);
 }
 
+bool oxOpenGLEngine::lastFrameSkippedSurfaces() const
+{
+    const oxOpenGLPassRenderingContext* context = getOpenGLContext();
+    return context && context->mSceneDepthEmpty;
+}
+
+void oxOpenGLEngine::privateDrawSurfacesAhead()
+{
+    oxOpenGLPassRenderingContext* context = getOpenGLContext();
+    context->mKeepSurfaceDraws = true;
+    privateDraw();
+    context->mKeepSurfaceDraws = false;
+}
+
 void oxOpenGLEngine::privateDraw()
 {
     oxOpenGLPassRenderingContext* context = getOpenGLContext();

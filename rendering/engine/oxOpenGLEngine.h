@@ -92,6 +92,8 @@ protected:
     // scene is being replaced), and the heap gives their pages back; the next
     // frame makes new ones.
     void releaseIdleResources() override;
+    bool lastFrameSkippedSurfaces() const override;
+    void privateDrawSurfacesAhead() override;
 
 private:
     void makeViewContextCurrent();

@@ -66,6 +66,10 @@ public:
     // flag above. A filter that would leave one colour as it is leaves that
     // picture published instead of making and drawing its own.
     uint32_t mClearColourPicture = 0;
+    // Set for a frame drawn ahead of the surfaces it is made for: the passes
+    // draw over an empty scene depth as over any other, which leaves the
+    // same picture.
+    bool mKeepSurfaceDraws = false;
 
 private:
     oxCamera* mCamera = nullptr;

@@ -354,6 +354,27 @@ bool oxEngineInterface::takeSceneResourcesRelease()
     return std::exchange(mSceneResourcesReleaseAsked, false);
 }
 
+void oxEngineInterface::prepareSurfaceDraws()
+{
+    if (!isReady() || !lastFrameSkippedSurfaces())
+        return;
+    if (mView && mUseViewGlContext)
+        mView->makeCurrent();
+    const bool openGL = needOpenGL();
+    if (openGL)
+        storeGLAttribs();
+    if (preDraw())
+        privateDrawSurfacesAhead();
+    if (openGL)
+        restoreGLAttribs();
+    // A view that stays still gives the targets back a while after this draw,
+    // as after a frame: a long load does not hold them.
+    if (mRecyclingLastDraw) {
+        mIdleResourcesReleased = false;
+        mRecyclingTimer.snapTime();
+    }
+}
+
 void oxEngineInterface::restorePreviousFrame()
 {
     mPreviousFrameConsumed = true;

@@ -163,6 +163,13 @@ public:
     void updateEngine();
     void drawOneFrame();
     void restorePreviousFrame();
+    // Draws the passes a frame with surfaces needs once over the current
+    // scene, unseen, when the last frame had none and skipped them: a frame
+    // that follows a load pays for their first draws and targets otherwise,
+    // in the middle of the camera's first move. The picture is the one the
+    // last frame made; the controllers do not run, so the time a move
+    // advances by at the next frame is unchanged. Nothing else happens.
+    void prepareSurfaceDraws();
 
     RenderingMode getRenderingMode() const { return mRenderingMode; }
     const std::vector<RenderingMode>& getRenderingModeList() const { return mRenderingModeList; }
@@ -197,6 +204,10 @@ protected:
     // True once after releaseSceneResourcesWhenStill: this release may also
     // give back what the frames keep from one to the next.
     bool takeSceneResourcesRelease();
+    // Whether the last frame skipped the draws over surfaces, and the draw of
+    // one frame that makes them all the same.
+    virtual bool lastFrameSkippedSurfaces() const { return false; }
+    virtual void privateDrawSurfacesAhead() {}
     virtual void onRenderingModeChange(RenderingMode mode);
 
     void updateScene();

@@ -19,11 +19,13 @@
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/database/oxDMDatabase.h"
 #include "kernel/model/oxDMManager.h"
+#include "kernel/navigation/KydNavigationManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 #include "kernel/search/AttributesDictionary.h"
 #include "kernel/selection/oxDMSelection.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLineEdit>
@@ -50,6 +52,10 @@ IdCardTool::IdCardTool(oxDMIApplication* application)
         connect(&manager->getAttributesDictionary(), &AttributesDictionary::attributeDictionaryChanged, this,
                 &IdCardTool::onSelectionChanged);
     }
+    mHeldStats = new QTimer(this);
+    mHeldStats->setSingleShot(true);
+    mHeldStats->setInterval(kStatsRetryMs);
+    connect(mHeldStats, &QTimer::timeout, this, &IdCardTool::updateStatsLabel);
     if (oxDMRenderer* renderer = application->getDMRenderer())
         connect(&renderer->getSceneGraphAnalyzer(), &kydSceneGraphAnalyzer::sceneStatsChanged, this,
                 &IdCardTool::updateStatsLabel, Qt::QueuedConnection);
@@ -229,6 +235,19 @@ void IdCardTool::setMetadataItemsMaximumWidth(int width)
 
 void IdCardTool::updateStatsLabel()
 {
+    // An animated camera move draws a frame at every turn of the event loop:
+    // new counts, and above all the wider panel their digits may ask for,
+    // would relayout the window and resize the 3D view between two of its
+    // frames, whose targets are then made again at the new size. The counts
+    // of a load arrive with its framing move's first frame; they are shown
+    // once the camera has landed. A move that a disabled navigation leaves
+    // standing draws nothing and holds nothing back.
+    const KydNavigationManager* navigation = mApplication->getNavigationManager();
+    if (navigation && navigation->isMoving() && navigation->isControllerEnabled()) {
+        mHeldStats->start();
+        return;
+    }
+    mHeldStats->stop();
     uint64_t counts[6] = {0, 0, 0, 0, 0, 0};
     if (oxDMRenderer* renderer = mApplication->getDMRenderer())
         renderer->getSceneGraphAnalyzer().getSceneStats(counts[0], counts[1], counts[2], counts[3], counts[4],

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
 class QVBoxLayout;
 
 namespace Ui {
@@ -43,6 +44,9 @@ public:
     const std::vector<MetadataItem*>& getComponentItems() const { return mComponentItems; }
     Ui::IdCardTool& form() const { return *mForm; }
 
+    // How often held statistics look again whether the camera has stopped.
+    static constexpr int kStatsRetryMs = 50;
+
 signals:
     void dockedChanged();
     void closeWidget();
@@ -72,6 +76,7 @@ private:
     // Children of the card; the pools only order them.
     std::vector<MetadataItem*> mComponentItems;
     std::vector<MetadataItem*> mInstanceItems;
+    QTimer* mHeldStats = nullptr;
     bool mDocked = false;
 };
 

@@ -244,9 +244,16 @@ bool KydRegularContentHandler::loadScene(const LoadTask& task)
         code = startLoad(files, tessellation);
     }
     if (code == oxDMManager::OX_LOAD_OK) {
-        const oxDMRenderer* renderer = mApplication->getDMRenderer();
-        if (ox::oxEngineInterface* engine = renderer ? renderer->getEngine() : nullptr)
-            engine->releaseSceneResourcesWhenStill();
+        // The GUI waits for the read: the draws that the model's first frames
+        // need and an empty view skipped are made now rather than in the
+        // middle of the camera's move to frame the model.
+        // What the old scene's frames kept goes once the view rests during a
+        // long read, all but the picture on the screen.
+        if (oxDMRenderer* renderer = mApplication->getDMRenderer())
+            if (ox::oxEngineInterface* engine = renderer->getEngine()) {
+                engine->prepareSurfaceDraws();
+                engine->releaseSceneResourcesWhenStill();
+            }
         return true;
     }
     // A busy load thread has no entry of its own, but the file is dropped:

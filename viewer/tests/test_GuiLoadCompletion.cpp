@@ -1,13 +1,17 @@
 // A complete load taken over by the real main window and engine: the camera
 // starts framing the model before the next frame, and the frames of that move
-// are drawn without a thumbnail capture and wait for no spare scene tree row.
+// are drawn without a thumbnail capture and wait for no spare scene tree row
+// nor for the side panel's new statistics.
 
 #include "kydIllustrateFixture.h"
 
+#include "viewer/idcard/IdCardTool.h"
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
+
+#include "ui_IdCardTool.h"
 
 #include "kernel/model/oxDMManager.h"
 #include "kernel/navigation/KydNavigationManager.h"
@@ -19,6 +23,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +167,41 @@ TEST_F(GuiLoadCompletion, TheSceneTreeMakesItsSpareRowsOnceTheFramingMoveHasLand
 
     EXPECT_TRUE(QTest::qWaitFor([tree] { return !tree->isFillingPools(); }, 5000));
     EXPECT_GT(pooled(), before) << "the spare rows were never made";
+}
+
+// The counts' digits may widen the side panel, which resizes the 3D view and
+// its targets between two frames of the move: they wait for the landing.
+TEST_F(GuiLoadCompletion, TheCardShowsTheLoadsCountsOnceTheFramingMoveHasLanded)
+{
+    PluginManager& app = application();
+    ASSERT_NE(app.getMainWidget(), nullptr);
+    IdCardTool* card = app.getMainWidget()->getIdCardTool();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(loadPlateWithoutFrames());
+    KydNavigationManager* navigation = app.getNavigationManager();
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(navigation->isMoving());
+    const QLabel* triangles = card->form().sceneTriCount;
+    const QString before = triangles->text();
+    const int width = card->form().scrollArea->minimumWidth();
+
+    ox::oxEngineInterface* engine = app.getDMRenderer()->getEngine();
+    ASSERT_NE(engine, nullptr);
+    QElapsedTimer moving;
+    moving.start();
+    while (navigation->isMoving() && moving.elapsed() < 10000) {
+        engine->updateEngine();
+        const bool landed = !navigation->isMoving();
+        QTest::qWait(20);
+        if (landed)
+            break;
+        EXPECT_EQ(triangles->text(), before) << "new counts " << moving.elapsed() << " ms into the move";
+        EXPECT_EQ(card->form().scrollArea->minimumWidth(), width);
+    }
+    ASSERT_FALSE(navigation->isMoving()) << "the move never ended";
+
+    EXPECT_TRUE(QTest::qWaitFor([triangles] { return triangles->text() == QLatin1String("2"); }, 5000))
+        << "the plate's two triangles were never shown; the card reads " << triangles->text().toStdString();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "rendering/fx/EdgeHighlightPass.h"
 #include "rendering/passes/oxOpenGLPassBRDF.h"
 #include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
+#include "rendering/shading/oxShaderMgr.h"
 #include "rendering/targets/FBODescriptor.h"
 #include "rendering/targets/FrameBufferObject.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
@@ -466,6 +467,36 @@ TEST_F(GLDeferredPipeline, TheFirstFrameWithASurfaceAfterOnlyEmptyFramesIsDrawnI
     const std::array<int, 4> face = pixel(first, project(Vec3(0.0f, 0.0f, 1.5f)));
     EXPECT_GT(face[0], 2 * std::max(face[1], face[2])) << "the cube is lit in its own red";
     EXPECT_TRUE(first == later) << "the first frame with the cube differs from the next";
+}
+
+// The draws an empty view skips, made ahead of a model while its file is
+// read: the view keeps its picture, the programs of the passes over surfaces
+// are built, and the model's frame that follows is drawn as ever.
+TEST_F(GLDeferredPipeline, SurfaceDrawsMadeAheadKeepTheEmptyPictureAndBuildThePassesPrograms)
+{
+    renderer().setEdgeHiglightEnabled(true);
+    renderer().setFXAAEnabled(true);
+    frame();
+    ASSERT_TRUE(context().mSceneDepthEmpty);
+    const std::vector<uint8_t> empty = picture();
+    ASSERT_FALSE(empty.empty());
+    ox::oxShaderMgr& shaders = *ox::oxOpenGLEngine::GetGLRenderer()->getShaderManager();
+    const std::size_t waiting = shaders.getPendingShaderNames().size();
+
+    engine().prepareSurfaceDraws();
+    EXPECT_TRUE(picture() == empty) << "the view's picture changed";
+    const std::size_t stillWaiting = shaders.getPendingShaderNames().size();
+    EXPECT_LT(stillWaiting, waiting) << "no program was built ahead";
+    engine().prepareSurfaceDraws();
+    EXPECT_EQ(shaders.getPendingShaderNames().size(), stillWaiting);
+
+    const ox::oxPointer<ox::oxGeometry> red(cube(Vec3(0.0f, 0.0f, 0.0f), 1.5f, kRed));
+    frame();
+    EXPECT_FALSE(context().mSceneDepthEmpty);
+    const std::vector<uint8_t> withCube = picture();
+    ASSERT_FALSE(withCube.empty());
+    const std::array<int, 4> face = pixel(withCube, project(Vec3(0.0f, 0.0f, 1.5f)));
+    EXPECT_GT(face[0], 2 * std::max(face[1], face[2])) << "the cube is lit in its own red";
 }
 
 // The viewer's lights on a face turned to the side: one of them comes from

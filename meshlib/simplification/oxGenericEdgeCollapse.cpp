@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <cstdint>
 #include <numeric>
 
@@ -132,19 +133,34 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     // All that the re-costing keeps of an edge lies in one record, half a
     // cache line: collapses far apart touch edges far apart, and each array
     // of its own cost a miss per edge.
+    // The verdict on the triangles around is kept too: an edge between two
+    // neighbours of the merged vertex keeps its ends, its placement and,
+    // unless an end is an opposite corner, its triangles, so more than ten
+    // of them stay more than ten.
     struct alignas(32) EdgeState {
         Vec3 position;
         float placementCost;
         unsigned madeAt;
         unsigned costedAt;
-        float cost;
+        oxQuadricErrorMetric::Verdict verdict;
         unsigned lastStep; // where in the heap steps the edge was met last
     };
     static_assert(sizeof(EdgeState) == 32);
     std::vector<EdgeState> states;
     reserveHuge(states, edges.size());
-    states.assign(edges.size(), EdgeState{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u, 0u, 0.0f, 0u});
-    std::vector<unsigned> changedAt(V, 0u);
+    states.assign(edges.size(),
+                  EdgeState{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u, 0u, oxQuadricErrorMetric::Verdict::Passes, 0u});
+    const auto costOf = [](const EdgeState& state) {
+        return state.verdict == oxQuadricErrorMetric::Verdict::Passes ? state.placementCost
+                                                                      : std::numeric_limits<float>::infinity();
+    };
+    // Per vertex, when it last moved and when its triangles (as the rings
+    // gather them) last changed: both are read for each end of each edge.
+    struct VertexClock {
+        unsigned moved = 0;
+        unsigned ringChanged = 0;
+    };
+    std::vector<VertexClock> changedAt(V);
     oxSortedIndexMap mergedMap;
     oxQuadricErrorMetric::RingMemo rings;
     rings.reset(V);
@@ -255,7 +271,9 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         // An edge is met once from each of its ends; nothing its cost reads
         // changes between the two, so the second meeting takes the first's.
         ++stamp;
-        changedAt[keptVertex] = stamp;
+        changedAt[keptVertex] = {stamp, stamp};
+        changedAt[m].ringChanged = stamp;
+        changedAt[h].ringChanged = stamp;
         // Only three roots' triangles changed: the merged vertex's and the
         // two opposite corners', which lost one each. Every other root's map
         // and the edges it reaches are as they were, and a triangle whose
@@ -295,15 +313,25 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                 }
                 EdgeState& state = states[l];
                 if (state.costedAt != stamp) {
+                    // 0 when the edge was never looked at.
+                    const unsigned since = state.costedAt;
                     state.costedAt = stamp;
                     const unsigned r0 = detail::rootOf(vertexParents, edges[l].v0);
                     const unsigned r1 = detail::rootOf(vertexParents, edges[l].v1);
-                    if (state.madeAt == 0 || state.madeAt < changedAt[r0] || state.madeAt < changedAt[r1]) {
+                    if (state.madeAt == 0 || state.madeAt < changedAt[r0].moved || state.madeAt < changedAt[r1].moved) {
                         state.placementCost = metric.placementCost(r0, r1, mesh, state.position);
                         state.madeAt = stamp;
                     }
-                    state.cost = metric.checkedCost(l, r0, r1, state.placementCost, state.position, mesh, edges,
-                                                    vertexParents, edgeParents, vertexMaps, rings);
+                    // An edge's own triangles change only when it absorbs
+                    // another, and then an end is the merged vertex or an
+                    // opposite corner, whose rings changed. A placement made
+                    // now is new, and a new position may turn any triangle.
+                    const bool tooManyStill = state.verdict == oxQuadricErrorMetric::Verdict::TooMany &&
+                                              state.madeAt <= since && changedAt[r0].ringChanged <= since &&
+                                              changedAt[r1].ringChanged <= since;
+                    if (!tooManyStill)
+                        state.verdict = metric.checkedVerdict(l, r0, r1, state.position, mesh, edges, vertexParents,
+                                                              edgeParents, vertexMaps, rings);
                 }
                 heapSteps.push_back({l, true});
             }
@@ -320,8 +348,8 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
             const EdgeState& state = states[l];
             if (state.lastStep != k)
                 continue;
-            if (enters && belowBound(state.cost))
-                heap.update(l, state.cost);
+            if (enters && belowBound(costOf(state)))
+                heap.update(l, costOf(state));
             else
                 heap.remove(l);
         }

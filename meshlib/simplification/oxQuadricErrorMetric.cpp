@@ -203,6 +203,19 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
                                         const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps,
                                         RingMemo& memo) const
 {
+    return checkedVerdict(edge, r0, r1, position, mesh, edges, vertexParents, edgeParents, vertexMaps, memo) ==
+                   Verdict::Passes
+               ? cost
+               : std::numeric_limits<float>::infinity();
+}
+
+oxQuadricErrorMetric::Verdict oxQuadricErrorMetric::checkedVerdict(unsigned edge, unsigned r0, unsigned r1,
+                                                                   const Vec3& position, const oxTriMesh& mesh,
+                                                                   const std::vector<tEdge>& edges,
+                                                                   const std::vector<unsigned>& vertexParents,
+                                                                   const std::vector<unsigned>& edgeParents,
+                                                                   const VertexMaps& vertexMaps, RingMemo& memo) const
+{
     // Rings made again after a vertex was forgotten leave their old items
     // behind: past a bound, start afresh. Never between the two rings below,
     // whose items must stay where they are.
@@ -251,7 +264,7 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
         if (t == own0 || t == own1)
             continue;
         if (count == 10)
-            return std::numeric_limits<float>::infinity();
+            return Verdict::TooMany;
         around[count++] = t;
     }
     for (unsigned k = 0; k < ring1.second; ++k) {
@@ -261,11 +274,10 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
         if (inTwelveSlots(around, t))
             continue;
         if (count == 10)
-            return std::numeric_limits<float>::infinity();
+            return Verdict::TooMany;
         around[count++] = t;
     }
-    return turnsOver(around, count, r0, r1, position, mesh, vertexParents) ? std::numeric_limits<float>::infinity()
-                                                                           : cost;
+    return turnsOver(around, count, r0, r1, position, mesh, vertexParents) ? Verdict::TurnsOver : Verdict::Passes;
 }
 
 void oxQuadricErrorMetric::RingMemo::reset(size_t vertices)

@@ -80,6 +80,16 @@ public:
                       const std::vector<unsigned>& vertexParents, const std::vector<unsigned>& edgeParents,
                       const VertexMaps& vertexMaps, RingMemo& memo) const;
 
+    // What the look at the triangles around found. checkedCost is the cost
+    // when every triangle passes and +infinity otherwise; a caller may keep
+    // the verdict for as long as the triangles around, the edge's own
+    // triangles and the position stay as they were.
+    enum class Verdict : unsigned { Passes, TooMany, TurnsOver };
+    Verdict checkedVerdict(unsigned edge, unsigned r0, unsigned r1, const Wm4::Vector3<float>& position,
+                           const oxTriMesh& mesh, const std::vector<tEdge>& edges,
+                           const std::vector<unsigned>& vertexParents, const std::vector<unsigned>& edgeParents,
+                           const VertexMaps& vertexMaps, RingMemo& memo) const;
+
     float maxSquaredError = 0.0f;
 
     const std::vector<Wm4::Matrix4<float>>& planeQuadrics() const { return mPlaneQuadrics; }

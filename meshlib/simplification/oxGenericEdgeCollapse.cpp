@@ -161,6 +161,19 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         unsigned ringChanged = 0;
     };
     std::vector<VertexClock> changedAt(V);
+    // On a closed mesh every neighbour of a vertex keys its map, so the link
+    // test keeps the mesh a closed manifold, and the triangles the merged
+    // vertex's map leads to are all those with a corner there: the only ones
+    // a collapse moves or re-corners. An edge that passed before and keeps
+    // its ends, placement and triangles then tests only those. An open mesh
+    // may pinch at its border, where the maps need not show every triangle
+    // of a vertex: there every such edge is tested whole.
+    const bool closed = std::none_of(edges.begin(), edges.end(), [](const tEdge& e) { return e.t1 == kNone; });
+    std::vector<unsigned> touchedAt;
+    if (closed) {
+        reserveHuge(touchedAt, T);
+        touchedAt.assign(T, 0u);
+    }
     oxSortedIndexMap mergedMap;
     oxQuadricErrorMetric::RingMemo rings;
     rings.reset(V);
@@ -274,6 +287,9 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         changedAt[keptVertex] = {stamp, stamp};
         changedAt[m].ringChanged = stamp;
         changedAt[h].ringChanged = stamp;
+        if (closed)
+            for (const auto& [neighbour, e] : vertexMaps[keptVertex])
+                touchedAt[edges[e].t0] = touchedAt[edges[e].t1] = stamp;
         // Only three roots' triangles changed: the merged vertex's and the
         // two opposite corners', which lost one each. Every other root's map
         // and the edges it reaches are as they were, and a triangle whose
@@ -329,7 +345,13 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                     const bool tooManyStill = state.verdict == oxQuadricErrorMetric::Verdict::TooMany &&
                                               state.madeAt <= since && changedAt[r0].ringChanged <= since &&
                                               changedAt[r1].ringChanged <= since;
-                    if (!tooManyStill)
+                    const bool passedUntouched = closed && state.verdict == oxQuadricErrorMetric::Verdict::Passes &&
+                                                 state.madeAt <= since && changedAt[r0].ringChanged <= since &&
+                                                 changedAt[r1].ringChanged <= since;
+                    if (passedUntouched)
+                        state.verdict = metric.recheckedVerdict(l, r0, r1, state.position, since, touchedAt, mesh,
+                                                                edges, vertexParents, edgeParents, vertexMaps, rings);
+                    else if (!tooManyStill)
                         state.verdict = metric.checkedVerdict(l, r0, r1, state.position, mesh, edges, vertexParents,
                                                               edgeParents, vertexMaps, rings);
                 }

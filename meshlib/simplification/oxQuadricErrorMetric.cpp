@@ -221,43 +221,14 @@ oxQuadricErrorMetric::Verdict oxQuadricErrorMetric::checkedVerdict(unsigned edge
     // whose items must stay where they are.
     if (memo.mItems.size() > kRingItemsBound)
         memo.forget();
-    // A vertex's triangles: both sides of every edge its map names, each
-    // once (a triangle comes up from two of its edges).
-    auto ring = [&](unsigned r) {
-        RingMemo::Ring& kept = memo.mRings[r];
-        if (kept.stamp != memo.mCurrent) {
-            kept.stamp = memo.mCurrent;
-            const unsigned first = unsigned(memo.mItems.size());
-            const oxSortedIndexMap& map = vertexMaps[r];
-            for (const auto& [neighbour, e] : map)
-                __builtin_prefetch(&edgeParents[e]);
-            for (const auto& [neighbour, e] : map)
-                __builtin_prefetch(&edges[detail::rootOf(edgeParents, e)]);
-            for (const auto& [neighbour, e] : map) {
-                const tEdge& side = edges[detail::rootOf(edgeParents, e)];
-                for (const unsigned t : {side.t0, side.t1}) {
-                    if (t == tEdge::kNoTriangle)
-                        continue;
-                    bool repeated = false;
-                    for (size_t k = first; k < memo.mItems.size(); ++k)
-                        repeated |= memo.mItems[k] == t;
-                    if (!repeated)
-                        memo.mItems.push_back(t);
-                }
-            }
-            kept.first = first;
-            kept.count = unsigned(memo.mItems.size()) - first;
-        }
-        return std::make_pair(kept.first, kept.count);
-    };
     // Both rings without the edge's own triangles, as the plain gathering
     // finds them; more than ten cost +infinity.
     alignas(16) unsigned around[12];
     std::fill(around, around + 12, tEdge::kNoTriangle);
     size_t count = 0;
     const unsigned own0 = edges[edge].t0, own1 = edges[edge].t1;
-    const auto ring0 = ring(r0);
-    const auto ring1 = ring(r1);
+    const auto ring0 = ringOf(r0, edges, edgeParents, vertexMaps, memo);
+    const auto ring1 = ringOf(r1, edges, edgeParents, vertexMaps, memo);
     const unsigned* items = memo.mItems.data();
     for (unsigned k = 0; k < ring0.second; ++k) {
         const unsigned t = items[ring0.first + k];
@@ -278,6 +249,64 @@ oxQuadricErrorMetric::Verdict oxQuadricErrorMetric::checkedVerdict(unsigned edge
         around[count++] = t;
     }
     return turnsOver(around, count, r0, r1, position, mesh, vertexParents) ? Verdict::TurnsOver : Verdict::Passes;
+}
+
+oxQuadricErrorMetric::Verdict oxQuadricErrorMetric::recheckedVerdict(
+    unsigned edge, unsigned r0, unsigned r1, const Vec3& position, unsigned since, const std::vector<unsigned>& touched,
+    const oxTriMesh& mesh, const std::vector<tEdge>& edges, const std::vector<unsigned>& vertexParents,
+    const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps, RingMemo& memo) const
+{
+    if (memo.mItems.size() > kRingItemsBound)
+        memo.forget();
+    // The same triangles as before surround the pair, ten at most, and each
+    // untouched one still passes. A triangle in both rings is tested twice,
+    // with the same answer.
+    unsigned changed[20];
+    size_t count = 0;
+    const unsigned own0 = edges[edge].t0, own1 = edges[edge].t1;
+    const auto ring0 = ringOf(r0, edges, edgeParents, vertexMaps, memo);
+    const auto ring1 = ringOf(r1, edges, edgeParents, vertexMaps, memo);
+    const unsigned* items = memo.mItems.data();
+    for (const auto& [first, size] : {ring0, ring1})
+        for (unsigned k = 0; k < size; ++k) {
+            const unsigned t = items[first + k];
+            if (t != own0 && t != own1 && touched[t] > since && count < 20)
+                changed[count++] = t;
+        }
+    return turnsOver(changed, count, r0, r1, position, mesh, vertexParents) ? Verdict::TurnsOver : Verdict::Passes;
+}
+
+std::pair<unsigned, unsigned> oxQuadricErrorMetric::ringOf(unsigned r, const std::vector<tEdge>& edges,
+                                                           const std::vector<unsigned>& edgeParents,
+                                                           const VertexMaps& vertexMaps, RingMemo& memo)
+{
+    // A vertex's triangles: both sides of every edge its map names, each
+    // once (a triangle comes up from two of its edges).
+    RingMemo::Ring& kept = memo.mRings[r];
+    if (kept.stamp != memo.mCurrent) {
+        kept.stamp = memo.mCurrent;
+        const unsigned first = unsigned(memo.mItems.size());
+        const oxSortedIndexMap& map = vertexMaps[r];
+        for (const auto& [neighbour, e] : map)
+            __builtin_prefetch(&edgeParents[e]);
+        for (const auto& [neighbour, e] : map)
+            __builtin_prefetch(&edges[detail::rootOf(edgeParents, e)]);
+        for (const auto& [neighbour, e] : map) {
+            const tEdge& side = edges[detail::rootOf(edgeParents, e)];
+            for (const unsigned t : {side.t0, side.t1}) {
+                if (t == tEdge::kNoTriangle)
+                    continue;
+                bool repeated = false;
+                for (size_t k = first; k < memo.mItems.size(); ++k)
+                    repeated |= memo.mItems[k] == t;
+                if (!repeated)
+                    memo.mItems.push_back(t);
+            }
+        }
+        kept.first = first;
+        kept.count = unsigned(memo.mItems.size()) - first;
+    }
+    return std::make_pair(kept.first, kept.count);
 }
 
 void oxQuadricErrorMetric::RingMemo::reset(size_t vertices)

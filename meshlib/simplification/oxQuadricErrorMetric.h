@@ -89,6 +89,17 @@ public:
                            const oxTriMesh& mesh, const std::vector<tEdge>& edges,
                            const std::vector<unsigned>& vertexParents, const std::vector<unsigned>& edgeParents,
                            const VertexMaps& vertexMaps, RingMemo& memo) const;
+    // The verdict again for an edge that passed when the clock stood at
+    // `since`, for a caller that vouches that since then neither root's
+    // triangles (as the memo gathers them), nor the edge's own triangles,
+    // nor the position changed. `touched` holds per triangle the clock
+    // reading of the last move or merge of one of its corners: only the
+    // triangles touched after `since` are tested again.
+    Verdict recheckedVerdict(unsigned edge, unsigned r0, unsigned r1, const Wm4::Vector3<float>& position,
+                             unsigned since, const std::vector<unsigned>& touched, const oxTriMesh& mesh,
+                             const std::vector<tEdge>& edges, const std::vector<unsigned>& vertexParents,
+                             const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps,
+                             RingMemo& memo) const;
 
     float maxSquaredError = 0.0f;
 
@@ -96,6 +107,11 @@ public:
     const std::vector<Wm4::Matrix4<float>>& allQuadrics() const { return mAllQuadrics; }
 
 private:
+    // The triangles around a root as the memo keeps them: the first item
+    // and the count.
+    static std::pair<unsigned, unsigned> ringOf(unsigned r, const std::vector<tEdge>& edges,
+                                                const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps,
+                                                RingMemo& memo);
     // Whether moving the corners at r0 or r1 to `position` turns one of
     // the gathered triangles over.
     static bool turnsOver(const unsigned* around, size_t count, unsigned r0, unsigned r1,

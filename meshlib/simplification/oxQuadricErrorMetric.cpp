@@ -51,10 +51,8 @@ void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>&
                                 const VertexMaps& vertexMaps, std::vector<float>& costs)
 {
     const int vertices = detail::vertexCount(mesh);
-    reserveHuge(mPlaneQuadrics, size_t(vertices));
-    reserveHuge(mAllQuadrics, size_t(vertices));
-    mPlaneQuadrics.resize(size_t(vertices), Mat4(true));
-    mAllQuadrics.resize(size_t(vertices), Mat4(true));
+    reserveHuge(mQuadrics, size_t(vertices));
+    mQuadrics.resize(size_t(vertices), VertexQuadrics{Mat4(true), Mat4(true)});
     oxBBox box;
     for (int v = 0; v < vertices; ++v)
         box.selfExpand(detail::position(mesh, uint32_t(v)));
@@ -77,8 +75,8 @@ void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>&
             const Vec3 n = detail::unitOrZero((p1 - p0).Cross(p2 - p0));
             const Mat4 k = outer(n, -n.Dot(p0));
             for (const uint32_t v : c) {
-                mPlaneQuadrics[v] = mPlaneQuadrics[v] + k;
-                mAllQuadrics[v] = mAllQuadrics[v] + k;
+                mQuadrics[v].plane = mQuadrics[v].plane + k;
+                mQuadrics[v].all = mQuadrics[v].all + k;
             }
         } else {
             // A sliver (or a triangle of no size): hold the placement on the
@@ -101,7 +99,7 @@ void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>&
             }
             line[3][3] = 1000.0f * (g.X() * mg[0] + g.Y() * mg[1] + g.Z() * mg[2]);
             for (const uint32_t v : c)
-                mAllQuadrics[v] = mAllQuadrics[v] + line;
+                mQuadrics[v].all = mQuadrics[v].all + line;
         }
     }
     // Neighbouring edges share their ends' triangles: each vertex's are
@@ -131,8 +129,8 @@ float oxQuadricErrorMetric::estimateEdgeCost(unsigned edge, const oxTriMesh& mes
 
 float oxQuadricErrorMetric::placementCost(unsigned r0, unsigned r1, const oxTriMesh& mesh, Vec3& position) const
 {
-    Mat4 a = mAllQuadrics[r0] + mAllQuadrics[r1];
-    const Mat4 p = mPlaneQuadrics[r0] + mPlaneQuadrics[r1];
+    Mat4 a = mQuadrics[r0].all + mQuadrics[r1].all;
+    const Mat4 p = mQuadrics[r0].plane + mQuadrics[r1].plane;
     const float tau = (a[0][0] + a[1][1] + a[2][2]) * 0.333333f;
     if (tau > 0.0f)
         for (int r = 0; r < 3; ++r)
@@ -373,11 +371,10 @@ bool oxQuadricErrorMetric::turnsOver(const unsigned* around, size_t count, unsig
 
 void oxQuadricErrorMetric::collapseEdge(const tEdge& edge)
 {
-    for (auto* quadrics : {&mPlaneQuadrics, &mAllQuadrics}) {
-        const Mat4 sum = (*quadrics)[edge.v0] + (*quadrics)[edge.v1];
-        (*quadrics)[edge.v0] = sum;
-        (*quadrics)[edge.v1] = sum;
-    }
+    VertexQuadrics& q0 = mQuadrics[edge.v0];
+    VertexQuadrics& q1 = mQuadrics[edge.v1];
+    q0.plane = q1.plane = q0.plane + q1.plane;
+    q0.all = q1.all = q0.all + q1.all;
 }
 
 } // namespace ox

@@ -103,8 +103,10 @@ public:
 
     float maxSquaredError = 0.0f;
 
-    const std::vector<Wm4::Matrix4<float>>& planeQuadrics() const { return mPlaneQuadrics; }
-    const std::vector<Wm4::Matrix4<float>>& allQuadrics() const { return mAllQuadrics; }
+    // Per vertex, built by init (none before).
+    size_t quadricCount() const { return mQuadrics.size(); }
+    const Wm4::Matrix4<float>& planeQuadric(size_t vertex) const { return mQuadrics[vertex].plane; }
+    const Wm4::Matrix4<float>& allQuadric(size_t vertex) const { return mQuadrics[vertex].all; }
 
 private:
     // The triangles around a root as the memo keeps them: the first item
@@ -118,8 +120,16 @@ private:
                           const Wm4::Vector3<float>& position, const oxTriMesh& mesh,
                           const std::vector<unsigned>& vertexParents);
 
-    std::vector<Wm4::Matrix4<float>> mPlaneQuadrics;
-    std::vector<Wm4::Matrix4<float>> mAllQuadrics;
+    // A vertex's two quadrics are read together, and an edge's ends lie
+    // anywhere in the mesh: side by side, each on a cache line of its own,
+    // a vertex costs two lines where two arrays of unaligned matrices cost
+    // up to four.
+    struct alignas(64) VertexQuadrics {
+        Wm4::Matrix4<float> plane;
+        Wm4::Matrix4<float> all;
+    };
+    static_assert(sizeof(VertexQuadrics) == 128);
+    std::vector<VertexQuadrics> mQuadrics;
     Wm4::Vector3<float> mCenter = Wm4::Vector3<float>(0.0f, 0.0f, 0.0f);
     float mHalfExtent = 1.0f;
     float mRegularization;

@@ -44,6 +44,35 @@ bool inTwelveSlots(const unsigned* around, unsigned t)
     return _mm_movemask_epi8(found) != 0;
 }
 
+// The turn-over test's arithmetic four lanes wide, the fourth lane zero.
+// Every lane does the scalar code's operations in the scalar code's order
+// (nothing is contracted into fused operations), so each sign is the same.
+// A point is read as eight bytes and four: never past its own twelve, so the
+// last vertex of a buffer is read safely.
+inline __m128 load3(const float* p)
+{
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
+}
+
+// Lane i of u * v.yzx - u.yzx * v is u[i] v[i+1] - u[i+1] v[i], which is lane
+// i-1 of the cross product: three shuffles where the plain form takes four.
+inline __m128 cross(__m128 u, __m128 v)
+{
+    const __m128 uYZX = _mm_shuffle_ps(u, u, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 vYZX = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 rotated = _mm_sub_ps(_mm_mul_ps(u, vYZX), _mm_mul_ps(uYZX, v));
+    return _mm_shuffle_ps(rotated, rotated, _MM_SHUFFLE(3, 0, 2, 1));
+}
+
+// (x x' + y y') + z z', as the scalar dot product adds.
+inline float dot(__m128 u, __m128 v)
+{
+    const __m128 products = _mm_mul_ps(u, v);
+    const __m128 xy = _mm_add_ss(products, _mm_shuffle_ps(products, products, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(products, products)));
+}
+
 } // namespace
 
 void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>& edges,
@@ -338,7 +367,8 @@ bool oxQuadricErrorMetric::turnsOver(const unsigned* around, size_t count, unsig
     const oxVertexBuffer& vertices = *mesh.getVertexBuffer();
     const char* positions = reinterpret_cast<const char*>(vertices.PositionTuple(0));
     const size_t stride = size_t(vertices.GetVertexSizeByte());
-    auto at = [&](unsigned v) -> const Vec3& { return *reinterpret_cast<const Vec3*>(positions + v * stride); };
+    auto at = [&](unsigned v) { return reinterpret_cast<const float*>(positions + v * stride); };
+    const __m128 moved = load3(static_cast<const float*>(position));
     if (wide)
         for (size_t k = 0; k < count; ++k)
             __builtin_prefetch(indices.getData() + 3 * size_t(around[k]));
@@ -359,11 +389,11 @@ bool oxQuadricErrorMetric::turnsOver(const unsigned* around, size_t count, unsig
         // A triangle that keeps all three corners keeps its normal.
         if (!movesA && !movesB && !movesD)
             continue;
-        const Vec3 pa = at(a), pb = at(b), pd = at(d);
-        const Vec3 n0 = (pb - pa).Cross(pd - pa);
-        const Vec3 qa = movesA ? position : pa, qb = movesB ? position : pb, qd = movesD ? position : pd;
-        const Vec3 n1 = (qb - qa).Cross(qd - qa);
-        if (n0.Dot(n1) < 0.0f)
+        const __m128 pa = load3(at(a)), pb = load3(at(b)), pd = load3(at(d));
+        const __m128 n0 = cross(_mm_sub_ps(pb, pa), _mm_sub_ps(pd, pa));
+        const __m128 qa = movesA ? moved : pa, qb = movesB ? moved : pb, qd = movesD ? moved : pd;
+        const __m128 n1 = cross(_mm_sub_ps(qb, qa), _mm_sub_ps(qd, qa));
+        if (dot(n0, n1) < 0.0f)
             return true;
     }
     return false;

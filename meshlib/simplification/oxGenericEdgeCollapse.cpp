@@ -154,13 +154,6 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         return state.verdict == oxQuadricErrorMetric::Verdict::Passes ? state.placementCost
                                                                       : std::numeric_limits<float>::infinity();
     };
-    // Per vertex, when it last moved and when its triangles (as the rings
-    // gather them) last changed: both are read for each end of each edge.
-    struct VertexClock {
-        unsigned moved = 0;
-        unsigned ringChanged = 0;
-    };
-    std::vector<VertexClock> changedAt(V);
     // On a closed mesh every neighbour of a vertex keys its map, so the link
     // test keeps the mesh a closed manifold, and the triangles the merged
     // vertex's map leads to are all those with a corner there: the only ones
@@ -175,6 +168,8 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         touchedAt.assign(T, 0u);
     }
     oxSortedIndexMap mergedMap;
+    // Per vertex, when it last moved and when its triangles (as the rings
+    // gather them) last changed, kept beside its ring.
     oxQuadricErrorMetric::RingMemo rings;
     rings.reset(V);
     // Each edge met around the neighbours, in order, and whether it enters
@@ -284,9 +279,9 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         // An edge is met once from each of its ends; nothing its cost reads
         // changes between the two, so the second meeting takes the first's.
         ++stamp;
-        changedAt[keptVertex] = {stamp, stamp};
-        changedAt[m].ringChanged = stamp;
-        changedAt[h].ringChanged = stamp;
+        rings.clocks(keptVertex) = {stamp, stamp};
+        rings.clocks(m).ringChanged = stamp;
+        rings.clocks(h).ringChanged = stamp;
         if (closed)
             for (const auto& [neighbour, e] : vertexMaps[keptVertex])
                 touchedAt[edges[e].t0] = touchedAt[edges[e].t1] = stamp;
@@ -334,7 +329,8 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                     state.costedAt = stamp;
                     const unsigned r0 = detail::rootOf(vertexParents, edges[l].v0);
                     const unsigned r1 = detail::rootOf(vertexParents, edges[l].v1);
-                    if (state.madeAt == 0 || state.madeAt < changedAt[r0].moved || state.madeAt < changedAt[r1].moved) {
+                    const oxQuadricErrorMetric::RingMemo::Clocks clock0 = rings.clocks(r0), clock1 = rings.clocks(r1);
+                    if (state.madeAt == 0 || state.madeAt < clock0.moved || state.madeAt < clock1.moved) {
                         state.placementCost = metric.placementCost(r0, r1, mesh, state.position);
                         state.madeAt = stamp;
                     }
@@ -343,11 +339,11 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                     // opposite corner, whose rings changed. A placement made
                     // now is new, and a new position may turn any triangle.
                     const bool tooManyStill = state.verdict == oxQuadricErrorMetric::Verdict::TooMany &&
-                                              state.madeAt <= since && changedAt[r0].ringChanged <= since &&
-                                              changedAt[r1].ringChanged <= since;
+                                              state.madeAt <= since && clock0.ringChanged <= since &&
+                                              clock1.ringChanged <= since;
                     const bool passedUntouched = closed && state.verdict == oxQuadricErrorMetric::Verdict::Passes &&
-                                                 state.madeAt <= since && changedAt[r0].ringChanged <= since &&
-                                                 changedAt[r1].ringChanged <= since;
+                                                 state.madeAt <= since && clock0.ringChanged <= since &&
+                                                 clock1.ringChanged <= since;
                     if (passedUntouched)
                         state.verdict = metric.recheckedVerdict(l, r0, r1, state.position, since, touchedAt, mesh,
                                                                 edges, vertexParents, edgeParents, vertexMaps, rings);

@@ -64,13 +64,25 @@ public:
         // A hint for a caller that knows which vertices' rings it reads next.
         void prefetch(unsigned vertex) const { __builtin_prefetch(&mRings[vertex]); }
 
+        // The caller's clock readings of a vertex: when it last moved and
+        // when its ring last changed, zero after reset and never touched by
+        // the memo. A caller asks them for each end of each edge whose ring
+        // it reads, so they share the ring's record: one cache line for both.
+        struct Clocks {
+            unsigned moved = 0;
+            unsigned ringChanged = 0;
+        };
+        Clocks& clocks(unsigned vertex) { return mRings[vertex].clocks; }
+
     private:
         friend class oxQuadricErrorMetric;
-        struct Ring {
+        struct alignas(32) Ring {
             unsigned stamp = 0;
             unsigned first = 0; // in mItems
             unsigned count = 0;
+            Clocks clocks;
         };
+        static_assert(sizeof(Ring) == 32);
         std::vector<Ring> mRings; // per vertex
         std::vector<unsigned> mItems;
         unsigned mCurrent = 1;

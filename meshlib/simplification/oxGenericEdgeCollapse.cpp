@@ -294,9 +294,12 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         rings.forget(h);
         // The neighbours' maps, then what their entries lead to: the edges'
         // parents, records and ends, and the far ends' maps, all read below
-        // (an edge in a map is mostly its own root).
-        for (const auto& [neighbour, ignored] : vertexMaps[keptVertex])
+        // (an edge in a map is mostly its own root). The edges to the merged
+        // vertex are placed anew, from the neighbours' quadrics.
+        for (const auto& [neighbour, ignored] : vertexMaps[keptVertex]) {
             __builtin_prefetch(&vertexMaps[neighbour]);
+            metric.prefetchQuadrics(neighbour);
+        }
         for (const auto& [neighbour, ignored] : vertexMaps[keptVertex])
             for (const auto& [key, e] : vertexMaps[neighbour]) {
                 __builtin_prefetch(&edgeParents[e]);

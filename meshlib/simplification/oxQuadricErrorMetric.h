@@ -45,6 +45,13 @@ public:
     // long as neither root changes; the second looks at the triangles
     // around and gives +infinity or the first half's cost.
     float placementCost(unsigned r0, unsigned r1, const oxTriMesh& mesh, Wm4::Vector3<float>& position) const;
+    // A hint for a caller that knows which vertices' placements it makes
+    // next.
+    void prefetchQuadrics(unsigned vertex) const
+    {
+        __builtin_prefetch(&mQuadrics[vertex].plane);
+        __builtin_prefetch(&mQuadrics[vertex].all);
+    }
     float checkedCost(unsigned edge, unsigned r0, unsigned r1, float cost, const Wm4::Vector3<float>& position,
                       const oxTriMesh& mesh, const std::vector<tEdge>& edges,
                       const std::vector<unsigned>& vertexParents, const std::vector<unsigned>& edgeParents,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <cstdint>
 #include <numeric>
 
@@ -132,20 +133,43 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
     // All that the re-costing keeps of an edge lies in one record, half a
     // cache line: collapses far apart touch edges far apart, and each array
     // of its own cost a miss per edge.
+    // The verdict on the triangles around is kept too: an edge between two
+    // neighbours of the merged vertex keeps its ends, its placement and,
+    // unless an end is an opposite corner, its triangles, so more than ten
+    // of them stay more than ten.
     struct alignas(32) EdgeState {
         Vec3 position;
         float placementCost;
         unsigned madeAt;
         unsigned costedAt;
-        float cost;
+        oxQuadricErrorMetric::Verdict verdict;
         unsigned lastStep; // where in the heap steps the edge was met last
     };
     static_assert(sizeof(EdgeState) == 32);
     std::vector<EdgeState> states;
     reserveHuge(states, edges.size());
-    states.assign(edges.size(), EdgeState{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u, 0u, 0.0f, 0u});
-    std::vector<unsigned> changedAt(V, 0u);
+    states.assign(edges.size(),
+                  EdgeState{Vec3(0.0f, 0.0f, 0.0f), 0.0f, 0u, 0u, oxQuadricErrorMetric::Verdict::Passes, 0u});
+    const auto costOf = [](const EdgeState& state) {
+        return state.verdict == oxQuadricErrorMetric::Verdict::Passes ? state.placementCost
+                                                                      : std::numeric_limits<float>::infinity();
+    };
+    // On a closed mesh every neighbour of a vertex keys its map, so the link
+    // test keeps the mesh a closed manifold, and the triangles the merged
+    // vertex's map leads to are all those with a corner there: the only ones
+    // a collapse moves or re-corners. An edge that passed before and keeps
+    // its ends, placement and triangles then tests only those. An open mesh
+    // may pinch at its border, where the maps need not show every triangle
+    // of a vertex: there every such edge is tested whole.
+    const bool closed = std::none_of(edges.begin(), edges.end(), [](const tEdge& e) { return e.t1 == kNone; });
+    std::vector<unsigned> touchedAt;
+    if (closed) {
+        reserveHuge(touchedAt, T);
+        touchedAt.assign(T, 0u);
+    }
     oxSortedIndexMap mergedMap;
+    // Per vertex, when it last moved and when its triangles (as the rings
+    // gather them) last changed, kept beside its ring.
     oxQuadricErrorMetric::RingMemo rings;
     rings.reset(V);
     // Each edge met around the neighbours, in order, and whether it enters
@@ -255,7 +279,12 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         // An edge is met once from each of its ends; nothing its cost reads
         // changes between the two, so the second meeting takes the first's.
         ++stamp;
-        changedAt[keptVertex] = stamp;
+        rings.clocks(keptVertex) = {stamp, stamp};
+        rings.clocks(m).ringChanged = stamp;
+        rings.clocks(h).ringChanged = stamp;
+        if (closed)
+            for (const auto& [neighbour, e] : vertexMaps[keptVertex])
+                touchedAt[edges[e].t0] = touchedAt[edges[e].t1] = stamp;
         // Only three roots' triangles changed: the merged vertex's and the
         // two opposite corners', which lost one each. Every other root's map
         // and the edges it reaches are as they were, and a triangle whose
@@ -265,9 +294,12 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
         rings.forget(h);
         // The neighbours' maps, then what their entries lead to: the edges'
         // parents, records and ends, and the far ends' maps, all read below
-        // (an edge in a map is mostly its own root).
-        for (const auto& [neighbour, ignored] : vertexMaps[keptVertex])
+        // (an edge in a map is mostly its own root). The edges to the merged
+        // vertex are placed anew, from the neighbours' quadrics.
+        for (const auto& [neighbour, ignored] : vertexMaps[keptVertex]) {
             __builtin_prefetch(&vertexMaps[neighbour]);
+            metric.prefetchQuadrics(neighbour);
+        }
         for (const auto& [neighbour, ignored] : vertexMaps[keptVertex])
             for (const auto& [key, e] : vertexMaps[neighbour]) {
                 __builtin_prefetch(&edgeParents[e]);
@@ -295,15 +327,32 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
                 }
                 EdgeState& state = states[l];
                 if (state.costedAt != stamp) {
+                    // 0 when the edge was never looked at.
+                    const unsigned since = state.costedAt;
                     state.costedAt = stamp;
                     const unsigned r0 = detail::rootOf(vertexParents, edges[l].v0);
                     const unsigned r1 = detail::rootOf(vertexParents, edges[l].v1);
-                    if (state.madeAt == 0 || state.madeAt < changedAt[r0] || state.madeAt < changedAt[r1]) {
+                    const oxQuadricErrorMetric::RingMemo::Clocks clock0 = rings.clocks(r0), clock1 = rings.clocks(r1);
+                    if (state.madeAt == 0 || state.madeAt < clock0.moved || state.madeAt < clock1.moved) {
                         state.placementCost = metric.placementCost(r0, r1, mesh, state.position);
                         state.madeAt = stamp;
                     }
-                    state.cost = metric.checkedCost(l, r0, r1, state.placementCost, state.position, mesh, edges,
-                                                    vertexParents, edgeParents, vertexMaps, rings);
+                    // An edge's own triangles change only when it absorbs
+                    // another, and then an end is the merged vertex or an
+                    // opposite corner, whose rings changed. A placement made
+                    // now is new, and a new position may turn any triangle.
+                    const bool tooManyStill = state.verdict == oxQuadricErrorMetric::Verdict::TooMany &&
+                                              state.madeAt <= since && clock0.ringChanged <= since &&
+                                              clock1.ringChanged <= since;
+                    const bool passedUntouched = closed && state.verdict == oxQuadricErrorMetric::Verdict::Passes &&
+                                                 state.madeAt <= since && clock0.ringChanged <= since &&
+                                                 clock1.ringChanged <= since;
+                    if (passedUntouched)
+                        state.verdict = metric.recheckedVerdict(l, r0, r1, state.position, since, touchedAt, mesh,
+                                                                edges, vertexParents, edgeParents, vertexMaps, rings);
+                    else if (!tooManyStill)
+                        state.verdict = metric.checkedVerdict(l, r0, r1, state.position, mesh, edges, vertexParents,
+                                                              edgeParents, vertexMaps, rings);
                 }
                 heapSteps.push_back({l, true});
             }
@@ -320,8 +369,8 @@ void oxMeshProcessing::GenericEdgeCollapse(oxTriMesh& mesh, oxQuadricErrorMetric
             const EdgeState& state = states[l];
             if (state.lastStep != k)
                 continue;
-            if (enters && belowBound(state.cost))
-                heap.update(l, state.cost);
+            if (enters && belowBound(costOf(state)))
+                heap.update(l, costOf(state));
             else
                 heap.remove(l);
         }

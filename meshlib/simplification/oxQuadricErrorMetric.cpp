@@ -44,6 +44,35 @@ bool inTwelveSlots(const unsigned* around, unsigned t)
     return _mm_movemask_epi8(found) != 0;
 }
 
+// The turn-over test's arithmetic four lanes wide, the fourth lane zero.
+// Every lane does the scalar code's operations in the scalar code's order
+// (nothing is contracted into fused operations), so each sign is the same.
+// A point is read as eight bytes and four: never past its own twelve, so the
+// last vertex of a buffer is read safely.
+inline __m128 load3(const float* p)
+{
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    return _mm_movelh_ps(xy, _mm_load_ss(p + 2));
+}
+
+// Lane i of u * v.yzx - u.yzx * v is u[i] v[i+1] - u[i+1] v[i], which is lane
+// i-1 of the cross product: three shuffles where the plain form takes four.
+inline __m128 cross(__m128 u, __m128 v)
+{
+    const __m128 uYZX = _mm_shuffle_ps(u, u, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 vYZX = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 rotated = _mm_sub_ps(_mm_mul_ps(u, vYZX), _mm_mul_ps(uYZX, v));
+    return _mm_shuffle_ps(rotated, rotated, _MM_SHUFFLE(3, 0, 2, 1));
+}
+
+// (x x' + y y') + z z', as the scalar dot product adds.
+inline float dot(__m128 u, __m128 v)
+{
+    const __m128 products = _mm_mul_ps(u, v);
+    const __m128 xy = _mm_add_ss(products, _mm_shuffle_ps(products, products, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(products, products)));
+}
+
 } // namespace
 
 void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>& edges,
@@ -51,10 +80,8 @@ void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>&
                                 const VertexMaps& vertexMaps, std::vector<float>& costs)
 {
     const int vertices = detail::vertexCount(mesh);
-    reserveHuge(mPlaneQuadrics, size_t(vertices));
-    reserveHuge(mAllQuadrics, size_t(vertices));
-    mPlaneQuadrics.resize(size_t(vertices), Mat4(true));
-    mAllQuadrics.resize(size_t(vertices), Mat4(true));
+    reserveHuge(mQuadrics, size_t(vertices));
+    mQuadrics.resize(size_t(vertices), VertexQuadrics{Mat4(true), Mat4(true)});
     oxBBox box;
     for (int v = 0; v < vertices; ++v)
         box.selfExpand(detail::position(mesh, uint32_t(v)));
@@ -77,8 +104,8 @@ void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>&
             const Vec3 n = detail::unitOrZero((p1 - p0).Cross(p2 - p0));
             const Mat4 k = outer(n, -n.Dot(p0));
             for (const uint32_t v : c) {
-                mPlaneQuadrics[v] = mPlaneQuadrics[v] + k;
-                mAllQuadrics[v] = mAllQuadrics[v] + k;
+                mQuadrics[v].plane = mQuadrics[v].plane + k;
+                mQuadrics[v].all = mQuadrics[v].all + k;
             }
         } else {
             // A sliver (or a triangle of no size): hold the placement on the
@@ -101,7 +128,7 @@ void oxQuadricErrorMetric::init(const oxTriMesh& mesh, const std::vector<tEdge>&
             }
             line[3][3] = 1000.0f * (g.X() * mg[0] + g.Y() * mg[1] + g.Z() * mg[2]);
             for (const uint32_t v : c)
-                mAllQuadrics[v] = mAllQuadrics[v] + line;
+                mQuadrics[v].all = mQuadrics[v].all + line;
         }
     }
     // Neighbouring edges share their ends' triangles: each vertex's are
@@ -131,8 +158,8 @@ float oxQuadricErrorMetric::estimateEdgeCost(unsigned edge, const oxTriMesh& mes
 
 float oxQuadricErrorMetric::placementCost(unsigned r0, unsigned r1, const oxTriMesh& mesh, Vec3& position) const
 {
-    Mat4 a = mAllQuadrics[r0] + mAllQuadrics[r1];
-    const Mat4 p = mPlaneQuadrics[r0] + mPlaneQuadrics[r1];
+    Mat4 a = mQuadrics[r0].all + mQuadrics[r1].all;
+    const Mat4 p = mQuadrics[r0].plane + mQuadrics[r1].plane;
     const float tau = (a[0][0] + a[1][1] + a[2][2]) * 0.333333f;
     if (tau > 0.0f)
         for (int r = 0; r < 3; ++r)
@@ -203,55 +230,39 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
                                         const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps,
                                         RingMemo& memo) const
 {
+    return checkedVerdict(edge, r0, r1, position, mesh, edges, vertexParents, edgeParents, vertexMaps, memo) ==
+                   Verdict::Passes
+               ? cost
+               : std::numeric_limits<float>::infinity();
+}
+
+oxQuadricErrorMetric::Verdict oxQuadricErrorMetric::checkedVerdict(unsigned edge, unsigned r0, unsigned r1,
+                                                                   const Vec3& position, const oxTriMesh& mesh,
+                                                                   const std::vector<tEdge>& edges,
+                                                                   const std::vector<unsigned>& vertexParents,
+                                                                   const std::vector<unsigned>& edgeParents,
+                                                                   const VertexMaps& vertexMaps, RingMemo& memo) const
+{
     // Rings made again after a vertex was forgotten leave their old items
     // behind: past a bound, start afresh. Never between the two rings below,
     // whose items must stay where they are.
     if (memo.mItems.size() > kRingItemsBound)
         memo.forget();
-    // A vertex's triangles: both sides of every edge its map names, each
-    // once (a triangle comes up from two of its edges).
-    auto ring = [&](unsigned r) {
-        RingMemo::Ring& kept = memo.mRings[r];
-        if (kept.stamp != memo.mCurrent) {
-            kept.stamp = memo.mCurrent;
-            const unsigned first = unsigned(memo.mItems.size());
-            const oxSortedIndexMap& map = vertexMaps[r];
-            for (const auto& [neighbour, e] : map)
-                __builtin_prefetch(&edgeParents[e]);
-            for (const auto& [neighbour, e] : map)
-                __builtin_prefetch(&edges[detail::rootOf(edgeParents, e)]);
-            for (const auto& [neighbour, e] : map) {
-                const tEdge& side = edges[detail::rootOf(edgeParents, e)];
-                for (const unsigned t : {side.t0, side.t1}) {
-                    if (t == tEdge::kNoTriangle)
-                        continue;
-                    bool repeated = false;
-                    for (size_t k = first; k < memo.mItems.size(); ++k)
-                        repeated |= memo.mItems[k] == t;
-                    if (!repeated)
-                        memo.mItems.push_back(t);
-                }
-            }
-            kept.first = first;
-            kept.count = unsigned(memo.mItems.size()) - first;
-        }
-        return std::make_pair(kept.first, kept.count);
-    };
     // Both rings without the edge's own triangles, as the plain gathering
     // finds them; more than ten cost +infinity.
     alignas(16) unsigned around[12];
     std::fill(around, around + 12, tEdge::kNoTriangle);
     size_t count = 0;
     const unsigned own0 = edges[edge].t0, own1 = edges[edge].t1;
-    const auto ring0 = ring(r0);
-    const auto ring1 = ring(r1);
+    const auto ring0 = ringOf(r0, edges, edgeParents, vertexMaps, memo);
+    const auto ring1 = ringOf(r1, edges, edgeParents, vertexMaps, memo);
     const unsigned* items = memo.mItems.data();
     for (unsigned k = 0; k < ring0.second; ++k) {
         const unsigned t = items[ring0.first + k];
         if (t == own0 || t == own1)
             continue;
         if (count == 10)
-            return std::numeric_limits<float>::infinity();
+            return Verdict::TooMany;
         around[count++] = t;
     }
     for (unsigned k = 0; k < ring1.second; ++k) {
@@ -261,11 +272,68 @@ float oxQuadricErrorMetric::checkedCost(unsigned edge, unsigned r0, unsigned r1,
         if (inTwelveSlots(around, t))
             continue;
         if (count == 10)
-            return std::numeric_limits<float>::infinity();
+            return Verdict::TooMany;
         around[count++] = t;
     }
-    return turnsOver(around, count, r0, r1, position, mesh, vertexParents) ? std::numeric_limits<float>::infinity()
-                                                                           : cost;
+    return turnsOver(around, count, r0, r1, position, mesh, vertexParents) ? Verdict::TurnsOver : Verdict::Passes;
+}
+
+oxQuadricErrorMetric::Verdict oxQuadricErrorMetric::recheckedVerdict(
+    unsigned edge, unsigned r0, unsigned r1, const Vec3& position, unsigned since, const std::vector<unsigned>& touched,
+    const oxTriMesh& mesh, const std::vector<tEdge>& edges, const std::vector<unsigned>& vertexParents,
+    const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps, RingMemo& memo) const
+{
+    if (memo.mItems.size() > kRingItemsBound)
+        memo.forget();
+    // The same triangles as before surround the pair, ten at most, and each
+    // untouched one still passes. A triangle in both rings is tested twice,
+    // with the same answer.
+    unsigned changed[20];
+    size_t count = 0;
+    const unsigned own0 = edges[edge].t0, own1 = edges[edge].t1;
+    const auto ring0 = ringOf(r0, edges, edgeParents, vertexMaps, memo);
+    const auto ring1 = ringOf(r1, edges, edgeParents, vertexMaps, memo);
+    const unsigned* items = memo.mItems.data();
+    for (const auto& [first, size] : {ring0, ring1})
+        for (unsigned k = 0; k < size; ++k) {
+            const unsigned t = items[first + k];
+            if (t != own0 && t != own1 && touched[t] > since && count < 20)
+                changed[count++] = t;
+        }
+    return turnsOver(changed, count, r0, r1, position, mesh, vertexParents) ? Verdict::TurnsOver : Verdict::Passes;
+}
+
+std::pair<unsigned, unsigned> oxQuadricErrorMetric::ringOf(unsigned r, const std::vector<tEdge>& edges,
+                                                           const std::vector<unsigned>& edgeParents,
+                                                           const VertexMaps& vertexMaps, RingMemo& memo)
+{
+    // A vertex's triangles: both sides of every edge its map names, each
+    // once (a triangle comes up from two of its edges).
+    RingMemo::Ring& kept = memo.mRings[r];
+    if (kept.stamp != memo.mCurrent) {
+        kept.stamp = memo.mCurrent;
+        const unsigned first = unsigned(memo.mItems.size());
+        const oxSortedIndexMap& map = vertexMaps[r];
+        for (const auto& [neighbour, e] : map)
+            __builtin_prefetch(&edgeParents[e]);
+        for (const auto& [neighbour, e] : map)
+            __builtin_prefetch(&edges[detail::rootOf(edgeParents, e)]);
+        for (const auto& [neighbour, e] : map) {
+            const tEdge& side = edges[detail::rootOf(edgeParents, e)];
+            for (const unsigned t : {side.t0, side.t1}) {
+                if (t == tEdge::kNoTriangle)
+                    continue;
+                bool repeated = false;
+                for (size_t k = first; k < memo.mItems.size(); ++k)
+                    repeated |= memo.mItems[k] == t;
+                if (!repeated)
+                    memo.mItems.push_back(t);
+            }
+        }
+        kept.first = first;
+        kept.count = unsigned(memo.mItems.size()) - first;
+    }
+    return std::make_pair(kept.first, kept.count);
 }
 
 void oxQuadricErrorMetric::RingMemo::reset(size_t vertices)
@@ -299,7 +367,8 @@ bool oxQuadricErrorMetric::turnsOver(const unsigned* around, size_t count, unsig
     const oxVertexBuffer& vertices = *mesh.getVertexBuffer();
     const char* positions = reinterpret_cast<const char*>(vertices.PositionTuple(0));
     const size_t stride = size_t(vertices.GetVertexSizeByte());
-    auto at = [&](unsigned v) -> const Vec3& { return *reinterpret_cast<const Vec3*>(positions + v * stride); };
+    auto at = [&](unsigned v) { return reinterpret_cast<const float*>(positions + v * stride); };
+    const __m128 moved = load3(static_cast<const float*>(position));
     if (wide)
         for (size_t k = 0; k < count; ++k)
             __builtin_prefetch(indices.getData() + 3 * size_t(around[k]));
@@ -320,11 +389,11 @@ bool oxQuadricErrorMetric::turnsOver(const unsigned* around, size_t count, unsig
         // A triangle that keeps all three corners keeps its normal.
         if (!movesA && !movesB && !movesD)
             continue;
-        const Vec3 pa = at(a), pb = at(b), pd = at(d);
-        const Vec3 n0 = (pb - pa).Cross(pd - pa);
-        const Vec3 qa = movesA ? position : pa, qb = movesB ? position : pb, qd = movesD ? position : pd;
-        const Vec3 n1 = (qb - qa).Cross(qd - qa);
-        if (n0.Dot(n1) < 0.0f)
+        const __m128 pa = load3(at(a)), pb = load3(at(b)), pd = load3(at(d));
+        const __m128 n0 = cross(_mm_sub_ps(pb, pa), _mm_sub_ps(pd, pa));
+        const __m128 qa = movesA ? moved : pa, qb = movesB ? moved : pb, qd = movesD ? moved : pd;
+        const __m128 n1 = cross(_mm_sub_ps(qb, qa), _mm_sub_ps(qd, qa));
+        if (dot(n0, n1) < 0.0f)
             return true;
     }
     return false;
@@ -332,11 +401,10 @@ bool oxQuadricErrorMetric::turnsOver(const unsigned* around, size_t count, unsig
 
 void oxQuadricErrorMetric::collapseEdge(const tEdge& edge)
 {
-    for (auto* quadrics : {&mPlaneQuadrics, &mAllQuadrics}) {
-        const Mat4 sum = (*quadrics)[edge.v0] + (*quadrics)[edge.v1];
-        (*quadrics)[edge.v0] = sum;
-        (*quadrics)[edge.v1] = sum;
-    }
+    VertexQuadrics& q0 = mQuadrics[edge.v0];
+    VertexQuadrics& q1 = mQuadrics[edge.v1];
+    q0.plane = q1.plane = q0.plane + q1.plane;
+    q0.all = q1.all = q0.all + q1.all;
 }
 
 } // namespace ox

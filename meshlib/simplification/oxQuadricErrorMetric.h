@@ -45,6 +45,13 @@ public:
     // long as neither root changes; the second looks at the triangles
     // around and gives +infinity or the first half's cost.
     float placementCost(unsigned r0, unsigned r1, const oxTriMesh& mesh, Wm4::Vector3<float>& position) const;
+    // A hint for a caller that knows which vertices' placements it makes
+    // next.
+    void prefetchQuadrics(unsigned vertex) const
+    {
+        __builtin_prefetch(&mQuadrics[vertex].plane);
+        __builtin_prefetch(&mQuadrics[vertex].all);
+    }
     float checkedCost(unsigned edge, unsigned r0, unsigned r1, float cost, const Wm4::Vector3<float>& position,
                       const oxTriMesh& mesh, const std::vector<tEdge>& edges,
                       const std::vector<unsigned>& vertexParents, const std::vector<unsigned>& edgeParents,
@@ -64,13 +71,25 @@ public:
         // A hint for a caller that knows which vertices' rings it reads next.
         void prefetch(unsigned vertex) const { __builtin_prefetch(&mRings[vertex]); }
 
+        // The caller's clock readings of a vertex: when it last moved and
+        // when its ring last changed, zero after reset and never touched by
+        // the memo. A caller asks them for each end of each edge whose ring
+        // it reads, so they share the ring's record: one cache line for both.
+        struct Clocks {
+            unsigned moved = 0;
+            unsigned ringChanged = 0;
+        };
+        Clocks& clocks(unsigned vertex) { return mRings[vertex].clocks; }
+
     private:
         friend class oxQuadricErrorMetric;
-        struct Ring {
+        struct alignas(32) Ring {
             unsigned stamp = 0;
             unsigned first = 0; // in mItems
             unsigned count = 0;
+            Clocks clocks;
         };
+        static_assert(sizeof(Ring) == 32);
         std::vector<Ring> mRings; // per vertex
         std::vector<unsigned> mItems;
         unsigned mCurrent = 1;
@@ -80,20 +99,56 @@ public:
                       const std::vector<unsigned>& vertexParents, const std::vector<unsigned>& edgeParents,
                       const VertexMaps& vertexMaps, RingMemo& memo) const;
 
+    // What the look at the triangles around found. checkedCost is the cost
+    // when every triangle passes and +infinity otherwise; a caller may keep
+    // the verdict for as long as the triangles around, the edge's own
+    // triangles and the position stay as they were.
+    enum class Verdict : unsigned { Passes, TooMany, TurnsOver };
+    Verdict checkedVerdict(unsigned edge, unsigned r0, unsigned r1, const Wm4::Vector3<float>& position,
+                           const oxTriMesh& mesh, const std::vector<tEdge>& edges,
+                           const std::vector<unsigned>& vertexParents, const std::vector<unsigned>& edgeParents,
+                           const VertexMaps& vertexMaps, RingMemo& memo) const;
+    // The verdict again for an edge that passed when the clock stood at
+    // `since`, for a caller that vouches that since then neither root's
+    // triangles (as the memo gathers them), nor the edge's own triangles,
+    // nor the position changed. `touched` holds per triangle the clock
+    // reading of the last move or merge of one of its corners: only the
+    // triangles touched after `since` are tested again.
+    Verdict recheckedVerdict(unsigned edge, unsigned r0, unsigned r1, const Wm4::Vector3<float>& position,
+                             unsigned since, const std::vector<unsigned>& touched, const oxTriMesh& mesh,
+                             const std::vector<tEdge>& edges, const std::vector<unsigned>& vertexParents,
+                             const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps,
+                             RingMemo& memo) const;
+
     float maxSquaredError = 0.0f;
 
-    const std::vector<Wm4::Matrix4<float>>& planeQuadrics() const { return mPlaneQuadrics; }
-    const std::vector<Wm4::Matrix4<float>>& allQuadrics() const { return mAllQuadrics; }
+    // Per vertex, built by init (none before).
+    size_t quadricCount() const { return mQuadrics.size(); }
+    const Wm4::Matrix4<float>& planeQuadric(size_t vertex) const { return mQuadrics[vertex].plane; }
+    const Wm4::Matrix4<float>& allQuadric(size_t vertex) const { return mQuadrics[vertex].all; }
 
 private:
+    // The triangles around a root as the memo keeps them: the first item
+    // and the count.
+    static std::pair<unsigned, unsigned> ringOf(unsigned r, const std::vector<tEdge>& edges,
+                                                const std::vector<unsigned>& edgeParents, const VertexMaps& vertexMaps,
+                                                RingMemo& memo);
     // Whether moving the corners at r0 or r1 to `position` turns one of
     // the gathered triangles over.
     static bool turnsOver(const unsigned* around, size_t count, unsigned r0, unsigned r1,
                           const Wm4::Vector3<float>& position, const oxTriMesh& mesh,
                           const std::vector<unsigned>& vertexParents);
 
-    std::vector<Wm4::Matrix4<float>> mPlaneQuadrics;
-    std::vector<Wm4::Matrix4<float>> mAllQuadrics;
+    // A vertex's two quadrics are read together, and an edge's ends lie
+    // anywhere in the mesh: side by side, each on a cache line of its own,
+    // a vertex costs two lines where two arrays of unaligned matrices cost
+    // up to four.
+    struct alignas(64) VertexQuadrics {
+        Wm4::Matrix4<float> plane;
+        Wm4::Matrix4<float> all;
+    };
+    static_assert(sizeof(VertexQuadrics) == 128);
+    std::vector<VertexQuadrics> mQuadrics;
     Wm4::Vector3<float> mCenter = Wm4::Vector3<float>(0.0f, 0.0f, 0.0f);
     float mHalfExtent = 1.0f;
     float mRegularization;

@@ -130,8 +130,8 @@ TEST(QuadricErrorMetricCases, FlatFoldSliverAndRegularisation)
         float plain = 0.0f, all = 0.0f;
         for (int r = 0; r < 4; ++r)
             for (int col = 0; col < 4; ++col) {
-                plain += std::fabs(sliverMetric.planeQuadrics()[size_t(v)][r][col]);
-                all += std::fabs(sliverMetric.allQuadrics()[size_t(v)][r][col]);
+                plain += std::fabs(sliverMetric.planeQuadric(size_t(v))[r][col]);
+                all += std::fabs(sliverMetric.allQuadric(size_t(v))[r][col]);
             }
         EXPECT_EQ(plain, 0.0f);
         EXPECT_GT(all, 0.0f);
@@ -345,7 +345,7 @@ TEST(GenericEdgeCollapse, WhatMustNotCollapseStays)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Error while initializing edge collapse: input mesh is not manifold\n");
     EXPECT_EQ(nonManifold->getIndexBuffer(), original);
-    EXPECT_TRUE(refused.planeQuadrics().empty()) << "the metric is left untouched";
+    EXPECT_EQ(refused.quadricCount(), 0u) << "the metric is left untouched";
 }
 
 TEST(GenericEdgeCollapse, AnOpenGridSimplifiesInsideAndKeepsItsBorder)

@@ -258,12 +258,18 @@ double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, con
                                                               const Parents& parent,
                                                               const TriangleSets& vertexTriangles,
                                                               const Triangles& triangles, const Ring& ring,
-                                                              double position[3], const Ring* otherRing) const
+                                                              double position[3], const Ring* otherRing,
+                                                              const Minimum* minimum) const
 {
     const uint32_t r0 = ring.rootsOnly ? edges[edge].first : detail::rootOf(parent, edges[edge].first);
     const uint32_t r1 = ring.rootsOnly ? edges[edge].second : detail::rootOf(parent, edges[edge].second);
-    double origin[3];
-    const double cost = mergedMinimum(mQuadrics[r0], mQuadrics[r1], origin);
+    Minimum own;
+    if (!minimum) {
+        own.cost = mergedMinimum(mQuadrics[r0], mQuadrics[r1], own.origin);
+        minimum = &own;
+    }
+    const double cost = minimum->cost;
+    const double* origin = minimum->origin;
     const Vec3 p{float(origin[0]), float(origin[1]), float(origin[2])};
     // A gathered ring was gathered from this mesh's buffer.
     const PositionArray positions = ring.vertex != 0xFFFFFFFFu ? ring.positions : positionArrayOf(mesh);
@@ -273,6 +279,23 @@ double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, con
     for (int i = 0; i < 3; ++i)
         position[i] = double(mScale * p[i] + mCenter[i]);
     return over ? std::numeric_limits<double>::infinity() : cost;
+}
+
+void oxBalancedQuadricErrorMetric<double>::minima(const Edges& edges, const uint32_t* which, size_t count,
+                                                  Minimum* out) const
+{
+    size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        const auto& e0 = edges[which[i]];
+        const auto& e1 = edges[which[i + 1]];
+        double costs[2];
+        mergedMinima(mQuadrics[e0.first], mQuadrics[e0.second], mQuadrics[e1.first], mQuadrics[e1.second],
+                     out[i].origin, out[i + 1].origin, costs);
+        out[i].cost = costs[0];
+        out[i + 1].cost = costs[1];
+    }
+    if (i < count)
+        out[i].cost = mergedMinimum(mQuadrics[edges[which[i]].first], mQuadrics[edges[which[i]].second], out[i].origin);
 }
 
 void oxBalancedQuadricErrorMetric<double>::collapseEdge(const std::pair<uint32_t, uint32_t>& edge)

@@ -158,6 +158,18 @@ auto positionsAt(const PositionArray& positions, const Vec3& center, float scale
     };
 }
 
+// The corners after corner k, in order: kNextCorner[k] and kNextCorner[k + 1].
+constexpr uint32_t kNextCorner[4] = {1, 2, 0, 1};
+
+// Which corner of a triangle is a vertex: the first that is, or the last
+// corner when none is. Which one it is follows no pattern, and a branch on
+// it was guessed wrong about every other triangle: (1 - first) * (2 - second)
+// is 0, 1 or 2 without one.
+inline uint32_t cornerOf(const uint32_t r[3], uint32_t vertex)
+{
+    return (1u - uint32_t(r[0] == vertex)) * (2u - uint32_t(r[1] == vertex));
+}
+
 } // namespace
 
 bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t other, const Vec3& merged,
@@ -177,12 +189,13 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
             continue;
         if (r0 == r1 || r1 == r2 || r0 == r2) [[unlikely]]
             report(message);
-        // v is the corner at `around`; q and s the two others, in order.
-        const uint32_t iq = r0 == around ? r1 : (r1 == around ? r2 : r0);
-        const uint32_t is = r0 == around ? r2 : (r1 == around ? r0 : r1);
-        const Vec3 v = at(r0 == around ? r0 : (r1 == around ? r1 : r2));
-        const Vec3 q = at(iq);
-        const Vec3 s = at(is);
+        // v is the corner at `around` (the first such; the last corner when
+        // none is); q and s the two others, in order.
+        const uint32_t r[3] = {r0, r1, r2};
+        const uint32_t k = cornerOf(r, around);
+        const Vec3 v = at(r[k]);
+        const Vec3 q = at(r[kNextCorner[k]]);
+        const Vec3 s = at(r[kNextCorner[k + 1]]);
         const Vec3 before = (q - v).Cross(s - v);
         const Vec3 after = (q - merged).Cross(s - merged);
         if (before.Dot(after) <= 0.0f)
@@ -211,10 +224,10 @@ void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxT
             ring.usable = false;
             return;
         }
-        const int k = r[0] == vertex ? 0 : (r[1] == vertex ? 1 : 2);
+        const uint32_t k = cornerOf(r, vertex);
         const Vec3 v = at(r[k]);
-        entry.q = at(r[(k + 1) % 3]);
-        entry.s = at(r[(k + 2) % 3]);
+        entry.q = at(r[kNextCorner[k]]);
+        entry.s = at(r[kNextCorner[k + 1]]);
         entry.before = (entry.q - v).Cross(entry.s - v);
         ring.triangles.push_back(entry);
     }

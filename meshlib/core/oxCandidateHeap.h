@@ -128,10 +128,10 @@ public:
         // A new cost moves the entry down as often as up: its children,
         // two lines.
         const size_t first = size_t(at) * kWays + 1;
-        if (first < mEntries.size()) {
+        if (first < mEntries.size())
             __builtin_prefetch(&mEntries[first]);
-            __builtin_prefetch(&mEntries[first] + kWays / 2);
-        }
+        if (first + kWays / 2 < mEntries.size())
+            __builtin_prefetch(&mEntries[first + kWays / 2]);
     }
     // Takes the cheapest entry off; only while not empty.
     Entry pop()

@@ -220,7 +220,11 @@ void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxT
         uint32_t* r = entry.roots;
         for (int k = 0; k < 3; ++k)
             r[k] = ring.rootsOnly ? triangles[t][size_t(k)] : detail::rootOf(parent, triangles[t][size_t(k)]);
-        if ((r[0] != vertex && r[1] != vertex && r[2] != vertex) || r[0] == r[1] || r[1] == r[2] || r[0] == r[2]) {
+        // One test of the whole triangle: which corner is the vertex follows
+        // no pattern, and a branch per corner is guessed wrong.
+        const bool hasVertex = (r[0] == vertex) | (r[1] == vertex) | (r[2] == vertex);
+        const bool degenerate = (r[0] == r[1]) | (r[1] == r[2]) | (r[0] == r[2]);
+        if (!hasVertex | degenerate) [[unlikely]] {
             ring.usable = false;
             return;
         }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -321,6 +322,16 @@ TEST(QuadricMetric, TheRingOfAVertexGivesThePlainCostOfEachOfItsEdges)
     testing::internal::CaptureStdout();
     (void)metric.estimateEdgeCost(edge, *geometry, c.edges, c.parent, stray, c.triangles, ring, at);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("error0"), std::string::npos);
+
+    // Two corners of one of vertex 0's triangles merged: that triangle has
+    // no area left, and the ring steps aside too.
+    const uint32_t t0 = *c.vertexTriangles[0].begin();
+    const uint32_t a = c.triangles[t0][0] == 0 ? c.triangles[t0][1] : c.triangles[t0][0];
+    const uint32_t b = c.triangles[t0][2] == 0 ? c.triangles[t0][1] : c.triangles[t0][2];
+    Metric::Parents merged = c.parent;
+    merged[std::max(a, b)] = std::min(a, b);
+    metric.gatherRing(0, *geometry, merged, c.vertexTriangles, c.triangles, ring);
+    EXPECT_FALSE(ring.usable);
 }
 
 } // namespace

@@ -145,17 +145,13 @@ __attribute__((noinline, cold)) void report(const char* message)
     std::cout << message << std::endl;
 }
 
-// Positions as the fold-over test takes them: relative to the centre and
-// divided by the scale. The scale is 1 after init, and a division by 1
-// changes no bit: the division (a reciprocal and three products per
-// corner) is then left out.
-auto positionsAt(const PositionArray& positions, const Vec3& center, float scale)
+// Positions as the fold-over test takes them: relative to the centre. The
+// records keep a scale of 1 (initRecords sets no other), and a division by
+// 1 changes no bit: the tests leave it out, and with it a test of the scale
+// at every corner they read.
+auto positionsAt(const PositionArray& positions, const Vec3& center)
 {
-    const bool unit = scale == 1.0f;
-    return [&positions, center, scale, unit](uint32_t v) {
-        const Vec3 p = positions[v] - center;
-        return unit ? p : p / scale;
-    };
+    return [&positions, center](uint32_t v) { return positions[v] - center; };
 }
 
 // The corners after corner k, in order: kNextCorner[k] and kNextCorner[k + 1].
@@ -178,7 +174,7 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
                                                      bool rootsOnly, const char* message) const
 {
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
-    const auto at = positionsAt(positions, center, mScale);
+    const auto at = positionsAt(positions, center);
     auto rootOf = [&](uint32_t v) { return rootsOnly ? v : detail::rootOf(parent, v); };
     for (const uint32_t t : vertexTriangles[around]) {
         const std::array<uint32_t, 3>& c = triangles[t];
@@ -211,7 +207,7 @@ void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxT
     const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
     ring.positions = positionArrayOf(mesh);
     const PositionArray& positions = ring.positions;
-    const auto at = positionsAt(positions, center, mScale);
+    const auto at = positionsAt(positions, center);
     ring.vertex = vertex;
     ring.usable = true;
     ring.triangles.clear();

@@ -289,8 +289,9 @@ double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, con
     const bool over =
         sideTurnsOver(r0, r1, p, positions, parent, vertexTriangles, triangles, ring, otherRing, "error0") ||
         sideTurnsOver(r1, r0, p, positions, parent, vertexTriangles, triangles, ring, otherRing, "error1");
-    for (int i = 0; i < 3; ++i)
-        position[i] = double(mScale * p[i] + mCenter[i]);
+    if (position)
+        for (int i = 0; i < 3; ++i)
+            position[i] = double(mScale * p[i] + mCenter[i]);
     return over ? std::numeric_limits<double>::infinity() : cost;
 }
 

@@ -102,6 +102,7 @@ public:
     // and the other side from `otherRing` when it is given and gathered
     // around the edge's other end. Both rings must share rootsOnly. With
     // `minimum`, the edge's own from minima(), the records are not read.
+    // `position` may be null: a caller that only ranks the edges needs none.
     double estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges, const Parents& parent,
                             const TriangleSets& vertexTriangles, const Triangles& triangles, const Ring& ring,
                             double position[3], const Ring* otherRing = nullptr,

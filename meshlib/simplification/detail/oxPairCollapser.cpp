@@ -80,7 +80,6 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
         reserveHuge(mCosts, mEdges.size());
         mCosts.resize(mEdges.size());
     }
-    double ignored[3];
     // Edges come by their first vertex, and the second of each lies a
     // little further on (a neighbour in the mesh's own numbering, most
     // often): the triangles around both ends are gathered once for all the
@@ -111,7 +110,7 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
             // Two ends on one slot: the second side takes the plain test.
             const auto* other = first % kRingSlots != second % kRingSlots ? &ringOf(second) : nullptr;
             const double cost = mMetric.estimateEdgeCost(uint32_t(e), mesh, mEdges, mParent, mVertexTriangles,
-                                                         mTriangles, ring, ignored, other, &mMinima[k]);
+                                                         mTriangles, ring, nullptr, other, &mMinima[k]);
             if (keepInitialCosts)
                 mCosts[e] = cost;
             mHeap->append(uint32_t(e), float(cost));
@@ -319,12 +318,11 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
             mRecosted.push_back(step.edge);
     mMinima.resize(mRecosted.size());
     mMetric.minima(mEdges, mRecosted.data(), mRecosted.size(), mMinima.data());
-    double position[3];
     size_t next = 0;
     for (Step& step : mSteps)
         if (step.recost)
             step.cost = float(mMetric.estimateEdgeCost(step.edge, mMesh, mEdges, mParent, mVertexTriangles,
-                                                       mTriangles, mRing, position, nullptr, &mMinima[next++]));
+                                                       mTriangles, mRing, nullptr, nullptr, &mMinima[next++]));
     for (const Step& step : mSteps) {
         if (step.recost)
             mHeap->update(step.edge, step.cost);

@@ -145,13 +145,42 @@ __attribute__((noinline, cold)) void report(const char* message)
     std::cout << message << std::endl;
 }
 
-// Positions as the fold-over test takes them: relative to the centre. The
-// records keep a scale of 1 (initRecords sets no other), and a division by
-// 1 changes no bit: the tests leave it out, and with it a test of the scale
-// at every corner they read.
-auto positionsAt(const PositionArray& positions, const Vec3& center)
+using Lanes = oxBalancedQuadricErrorMetric<double>::Lanes;
+using LaneOrder = int __attribute__((vector_size(16)));
+constexpr LaneOrder kYzx = {1, 2, 0, 3};
+constexpr LaneOrder kZxy = {2, 0, 1, 3};
+
+inline Lanes lanesOf(const Vec3& v)
 {
-    return [&positions, center](uint32_t v) { return positions[v] - center; };
+    return Lanes{v[0], v[1], v[2], 0.0f};
+}
+
+// The fold-over tests take positions relative to the centre. The records
+// keep a scale of 1 (initRecords sets no other), and a division by 1
+// changes no bit: the tests leave it out.
+inline Lanes centreOf(const float center[3])
+{
+    return Lanes{center[0], center[1], center[2], 0.0f};
+}
+
+// Vec3's Cross and Dot lane by lane, each product and difference the scalar
+// one and the sum in the scalar order: the same bits.
+inline Lanes cross(const Lanes& a, const Lanes& b)
+{
+    return __builtin_shuffle(a, kYzx) * __builtin_shuffle(b, kZxy) -
+           __builtin_shuffle(a, kZxy) * __builtin_shuffle(b, kYzx);
+}
+
+inline float dot(const Lanes& a, const Lanes& b)
+{
+    const Lanes p = a * b;
+    return p[0] + p[1] + p[2];
+}
+
+// The fold-over test's product: (a x b) . (c x d).
+inline float dotOfCrosses(const Lanes& a, const Lanes& b, const Lanes& c, const Lanes& d)
+{
+    return dot(cross(a, b), cross(c, d));
 }
 
 // The corners after corner k, in order: kNextCorner[k] and kNextCorner[k + 1].
@@ -173,8 +202,8 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
                                                      const TriangleSets& vertexTriangles, const Triangles& triangles,
                                                      bool rootsOnly, const char* message) const
 {
-    const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
-    const auto at = positionsAt(positions, center);
+    const Lanes o = centreOf(mCenter);
+    const Lanes m = lanesOf(merged);
     auto rootOf = [&](uint32_t v) { return rootsOnly ? v : detail::rootOf(parent, v); };
     for (const uint32_t t : vertexTriangles[around]) {
         const std::array<uint32_t, 3>& c = triangles[t];
@@ -189,12 +218,10 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
         // none is); q and s the two others, in order.
         const uint32_t r[3] = {r0, r1, r2};
         const uint32_t k = cornerOf(r, around);
-        const Vec3 v = at(r[k]);
-        const Vec3 q = at(r[kNextCorner[k]]);
-        const Vec3 s = at(r[kNextCorner[k + 1]]);
-        const Vec3 before = (q - v).Cross(s - v);
-        const Vec3 after = (q - merged).Cross(s - merged);
-        if (before.Dot(after) <= 0.0f)
+        const Lanes v = lanesOf(positions[r[k]]) - o;
+        const Lanes q = lanesOf(positions[r[kNextCorner[k]]]) - o;
+        const Lanes s = lanesOf(positions[r[kNextCorner[k + 1]]]) - o;
+        if (dotOfCrosses(q - v, s - v, q - m, s - m) <= 0.0f)
             return true;
     }
     return false;
@@ -204,10 +231,9 @@ void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxT
                                                       const TriangleSets& vertexTriangles, const Triangles& triangles,
                                                       Ring& ring) const
 {
-    const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
     ring.positions = positionArrayOf(mesh);
     const PositionArray& positions = ring.positions;
-    const auto at = positionsAt(positions, center);
+    const Lanes o = centreOf(mCenter);
     ring.vertex = vertex;
     ring.usable = true;
     ring.triangles.clear();
@@ -225,21 +251,21 @@ void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxT
             return;
         }
         const uint32_t k = cornerOf(r, vertex);
-        const Vec3 v = at(r[k]);
-        entry.q = at(r[kNextCorner[k]]);
-        entry.s = at(r[kNextCorner[k + 1]]);
-        entry.before = (entry.q - v).Cross(entry.s - v);
+        const Lanes v = lanesOf(positions[r[k]]) - o;
+        entry.q = lanesOf(positions[r[kNextCorner[k]]]) - o;
+        entry.s = lanesOf(positions[r[kNextCorner[k + 1]]]) - o;
+        entry.before = cross(entry.q - v, entry.s - v);
         ring.triangles.push_back(entry);
     }
 }
 
 bool oxBalancedQuadricErrorMetric<double>::turnsOver(const Ring& ring, uint32_t other, const Vec3& merged) const
 {
+    const Lanes m = lanesOf(merged);
     for (const RingTriangle& t : ring.triangles) {
         if (t.roots[0] == other || t.roots[1] == other || t.roots[2] == other)
             continue;
-        const Vec3 after = (t.q - merged).Cross(t.s - merged);
-        if (t.before.Dot(after) <= 0.0f)
+        if (dot(t.before, cross(t.q - m, t.s - m)) <= 0.0f)
             return true;
     }
     return false;

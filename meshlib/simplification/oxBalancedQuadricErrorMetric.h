@@ -69,10 +69,14 @@ public:
             return *reinterpret_cast<const Wm4::Vector3<float>*>(base + ptrdiff_t(v) * stride);
         }
     };
+    // x, y, z and a zero: each edge's test works out a triangle's normal
+    // after the collapse in the lanes of one register, each lane the
+    // operation and order of the scalar cross and dot products.
+    using Lanes = float __attribute__((vector_size(16)));
     struct RingTriangle {
         uint32_t roots[3];
-        Wm4::Vector3<float> q, s; // the two other corners, in order
-        Wm4::Vector3<float> before;
+        Lanes q, s; // the two other corners, in order
+        Lanes before;
     };
     struct Ring {
         // Set by a caller that keeps every triangle of the sets with root

@@ -15,10 +15,12 @@ namespace ox {
 
 // The min-heap of the edge-collapse loops: dense integer keys (edge
 // indices) below the capacity, each re-costed or removed in place through
-// its position. A four-way heap in one array: a step down reads four
-// neighbouring entries, and the top levels stay in cache. A million-edge
-// mesh's pointer-linked tree spent most of the collapse in cache misses on
-// its nodes.
+// its position. An eight-way heap in one array: a step down reads eight
+// neighbouring entries, two adjacent cache lines fetched together, and the
+// top levels stay in cache. A million-edge mesh's pointer-linked tree spent
+// most of the collapse in cache misses on its nodes; a four-way heap still
+// spent a sixth of the loop in the misses of the removals' descents, one per
+// level, and eight ways take a third fewer levels.
 // Equal costs come out oldest first, as the tree gave them: every insertion
 // or re-costing takes the next number of a running count, which orders
 // entries of one cost. The order is the cost's order-preserving bits above
@@ -124,10 +126,12 @@ public:
         if (at > 0)
             __builtin_prefetch(&mEntries[(at - 1) / kWays]);
         // A new cost moves the entry down as often as up: its children,
-        // which may straddle two lines.
+        // two lines.
         const size_t first = size_t(at) * kWays + 1;
         if (first < mEntries.size())
             __builtin_prefetch(&mEntries[first]);
+        if (first + kWays / 2 < mEntries.size())
+            __builtin_prefetch(&mEntries[first + kWays / 2]);
     }
     // Takes the cheapest entry off; only while not empty.
     Entry pop()
@@ -139,7 +143,7 @@ public:
 
 private:
     static constexpr uint32_t kAbsent = 0xFFFFFFFFu;
-    static constexpr uint32_t kWays = 4;
+    static constexpr uint32_t kWays = 8;
 
     struct Item {
         uint64_t order;
@@ -147,14 +151,14 @@ private:
         bool operator<(const Item& other) const { return order < other.order; }
         bool operator>(const Item& other) const { return order > other.order; }
     };
-    static_assert(sizeof(Item) * kWays == 64);
-    // Storage whose entry 1, and so every group of four children, starts
-    // on a cache line: a step down then reads one line, where the vector's
-    // own storage put every group across two.
+    static_assert(sizeof(Item) * kWays == 128);
+    // Storage whose entry 1, and so every group of eight children, starts
+    // on a pair of cache lines: a step down then reads those two, where the
+    // vector's own storage put most groups across three.
     template <class T>
     struct LineAllocator {
         using value_type = T;
-        static constexpr std::size_t kLine = 64;
+        static constexpr std::size_t kLine = 128;
         static constexpr std::size_t kShift = kLine - sizeof(T);
         LineAllocator() = default;
         template <class U>
@@ -216,6 +220,24 @@ private:
         }
         place(at, item);
     }
+    // Which of a full group of children is the cheapest, the first of equal
+    // ones, by pairs: the comparisons of a scan in order are as likely one
+    // way as the other, and each wrongly guessed branch cost more than the
+    // step's read.
+    static uint32_t smallestOfGroup(const Item* c)
+    {
+        static_assert(kWays == 8);
+        auto least = [c](uint32_t left, uint32_t right) { return c[right].order < c[left].order ? right : left; };
+        return least(least(least(0, 1), least(2, 3)), least(least(4, 5), least(6, 7)));
+    }
+    uint32_t smallest(uint32_t first, uint32_t end) const
+    {
+        uint32_t best = first;
+        for (uint32_t c = first + 1; c < end; ++c)
+            if (mEntries[c] < mEntries[best])
+                best = c;
+        return best;
+    }
     void down(uint32_t at, Item item)
     {
         const uint32_t n = uint32_t(mEntries.size());
@@ -223,11 +245,7 @@ private:
             const uint32_t first = at * kWays + 1;
             if (first >= n)
                 break;
-            const uint32_t end = first + kWays < n ? first + kWays : n;
-            uint32_t best = first;
-            for (uint32_t c = first + 1; c < end; ++c)
-                if (mEntries[c] < mEntries[best])
-                    best = c;
+            const uint32_t best = first + kWays <= n ? first + smallestOfGroup(&mEntries[first]) : smallest(first, n);
             if (!(mEntries[best] < item))
                 break;
             place(at, mEntries[best]);

@@ -206,4 +206,112 @@ double mergedMinimum(const tBalancedQuadric& qa, const tBalancedQuadric& qb, dou
            (aDelta[2] - 2.0 * b[2]) * delta[2] + c;
 }
 
+namespace {
+
+// The records of two merges, a field in each lane.
+struct Lanes {
+    Pair A[6], b[3], c, origin[3], weight;
+};
+
+Lanes lanesOf(const tBalancedQuadric& x, const tBalancedQuadric& y)
+{
+    Lanes l;
+    for (int i = 0; i < 6; ++i)
+        l.A[i] = Pair{x.A[i], y.A[i]};
+    for (int i = 0; i < 3; ++i) {
+        l.b[i] = Pair{x.b[i], y.b[i]};
+        l.origin[i] = Pair{x.origin[i], y.origin[i]};
+    }
+    l.c = Pair{x.c, y.c};
+    l.weight = Pair{x.weight, y.weight};
+    return l;
+}
+
+inline Pair splat(double x)
+{
+    return Pair{x, x};
+}
+
+} // namespace
+
+// mergeAboutMean, minimizerOffset and mergedMinimum lane by lane, each
+// operation the scalar one in the scalar order; the scalar branches become
+// both sides worked out and one kept per lane.
+void mergedMinima(const tBalancedQuadric& a0, const tBalancedQuadric& b0, const tBalancedQuadric& a1,
+                  const tBalancedQuadric& b1, double minimizer0[3], double minimizer1[3], double cost[2])
+{
+    const Lanes qa = lanesOf(a0, a1), qb = lanesOf(b0, b1);
+    const Pair weight = qa.weight + qb.weight;
+    const auto weighted = weight != splat(0.0);
+    Pair o[3];
+    for (int i = 0; i < 3; ++i) {
+        const Pair n = qa.weight * qa.origin[i] + qb.weight * qb.origin[i];
+        o[i] = weighted ? n / weight : splat(0.5) * (qa.origin[i] + qb.origin[i]);
+    }
+    Pair A[6];
+    for (int i = 0; i < 6; ++i)
+        A[i] = qa.A[i] + qb.A[i];
+    Pair b[3] = {splat(0.0), splat(0.0), splat(0.0)}, c = splat(0.0);
+    for (const Lanes* k : {&qa, &qb}) {
+        const Pair d[3] = {o[0] - k->origin[0], o[1] - k->origin[1], o[2] - k->origin[2]};
+        const Pair ad[3] = {k->A[0] * d[0] + k->A[1] * d[1] + k->A[2] * d[2],
+                            k->A[1] * d[0] + k->A[3] * d[1] + k->A[4] * d[2],
+                            k->A[2] * d[0] + k->A[4] * d[1] + k->A[5] * d[2]};
+        for (int i = 0; i < 3; ++i)
+            b[i] += k->b[i] - ad[i];
+        const Pair dAd = d[0] * ad[0] + d[1] * ad[1] + d[2] * ad[2];
+        const Pair bd = k->b[0] * d[0] + k->b[1] * d[1] + k->b[2] * d[2];
+        c += dAd - splat(2.0) * bd + k->c;
+    }
+
+    // The minimiser's offset.
+    const Pair t = (A[0] + A[3] + A[5]) * splat(0.333333333333333);
+    const auto scaled = t > splat(0.0);
+    Pair a[6], s[3];
+    for (int i = 0; i < 6; ++i)
+        a[i] = scaled ? A[i] / t : A[i];
+    for (int i = 0; i < 3; ++i)
+        s[i] = scaled ? b[i] / t : b[i];
+    const Pair m11 = a[3] + splat(1e-4), m22 = a[5] + splat(1e-4);
+    const Pair D0 = a[0] + splat(1e-4);
+    const Pair L10 = a[1] / D0, L20 = a[2] / D0;
+    const Pair D1 = m11 - L10 * L10 * D0;
+    const Pair L21 = (a[4] - L20 * L10 * D0) / D1;
+    const Pair D2 = m22 - L20 * L20 * D0 - L21 * L21 * D1;
+    const Pair w1 = s[1] - L10 * s[0];
+    const Pair z0 = s[0] / D0, z1 = w1 / D1;
+    const Pair z2 = (s[2] - L20 * s[0] - L21 * w1) / D2;
+    Pair y[3];
+    y[2] = z2;
+    y[1] = z1 - L21 * z2;
+    y[0] = z0 - L10 * y[1] - L20 * z2;
+    const auto failed = (y[0] != y[0]) | (y[1] != y[1]) | (y[2] != y[2]);
+    for (int lane = 0; lane < 2; ++lane)
+        if (failed[lane]) [[unlikely]] {
+            const double laneA[6] = {a[0][lane], a[1][lane], a[2][lane], a[3][lane], a[4][lane], a[5][lane]};
+            const double laneB[3] = {s[0][lane], s[1][lane], s[2][lane]};
+            double laneY[3];
+            pseudoInverseOffset(laneA, laneB, laneY);
+            for (int i = 0; i < 3; ++i)
+                y[i][lane] = laneY[i];
+        }
+
+    Pair x[3], delta[3];
+    for (int i = 0; i < 3; ++i) {
+        x[i] = o[i] + y[i];
+        delta[i] = x[i] - o[i];
+    }
+    const Pair aDelta[3] = {A[0] * delta[0] + A[1] * delta[1] + A[2] * delta[2],
+                            A[1] * delta[0] + A[3] * delta[1] + A[4] * delta[2],
+                            A[2] * delta[0] + A[4] * delta[1] + A[5] * delta[2]};
+    const Pair value = (aDelta[0] - splat(2.0) * b[0]) * delta[0] + (aDelta[1] - splat(2.0) * b[1]) * delta[1] +
+                       (aDelta[2] - splat(2.0) * b[2]) * delta[2] + c;
+    for (int i = 0; i < 3; ++i) {
+        minimizer0[i] = x[i][0];
+        minimizer1[i] = x[i][1];
+    }
+    cost[0] = value[0];
+    cost[1] = value[1];
+}
+
 } // namespace ox

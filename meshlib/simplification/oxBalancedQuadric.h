@@ -28,6 +28,11 @@ OX_MESHLIB_API tBalancedQuadric mergeQuadrics(const tBalancedQuadric& a, const t
 // origin (in `minimizer`) and its c, returned. The rest of the record is
 // not worked out.
 double mergedMinimum(const tBalancedQuadric& a, const tBalancedQuadric& b, double minimizer[3]);
+// mergedMinimum of two pairs of records at once, (a0, b0) and (a1, b1), each
+// result to the same bits as alone: one in each lane of the processor's
+// two-double arithmetic, which alone leaves one lane idle.
+void mergedMinima(const tBalancedQuadric& a0, const tBalancedQuadric& b0, const tBalancedQuadric& a1,
+                  const tBalancedQuadric& b1, double minimizer0[3], double minimizer1[3], double cost[2]);
 // The quadric's value at a point of the records' frame.
 OX_MESHLIB_API double evaluateQuadric(const tBalancedQuadric& q, const double x[3]);
 

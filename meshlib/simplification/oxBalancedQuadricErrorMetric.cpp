@@ -145,17 +145,54 @@ __attribute__((noinline, cold)) void report(const char* message)
     std::cout << message << std::endl;
 }
 
-// Positions as the fold-over test takes them: relative to the centre and
-// divided by the scale. The scale is 1 after init, and a division by 1
-// changes no bit: the division (a reciprocal and three products per
-// corner) is then left out.
-auto positionsAt(const PositionArray& positions, const Vec3& center, float scale)
+using Lanes = oxBalancedQuadricErrorMetric<double>::Lanes;
+using LaneOrder = int __attribute__((vector_size(16)));
+constexpr LaneOrder kYzx = {1, 2, 0, 3};
+constexpr LaneOrder kZxy = {2, 0, 1, 3};
+
+inline Lanes lanesOf(const Vec3& v)
 {
-    const bool unit = scale == 1.0f;
-    return [&positions, center, scale, unit](uint32_t v) {
-        const Vec3 p = positions[v] - center;
-        return unit ? p : p / scale;
-    };
+    return Lanes{v[0], v[1], v[2], 0.0f};
+}
+
+// The fold-over tests take positions relative to the centre. The records
+// keep a scale of 1 (initRecords sets no other), and a division by 1
+// changes no bit: the tests leave it out.
+inline Lanes centreOf(const float center[3])
+{
+    return Lanes{center[0], center[1], center[2], 0.0f};
+}
+
+// Vec3's Cross and Dot lane by lane, each product and difference the scalar
+// one and the sum in the scalar order: the same bits.
+inline Lanes cross(const Lanes& a, const Lanes& b)
+{
+    return __builtin_shuffle(a, kYzx) * __builtin_shuffle(b, kZxy) -
+           __builtin_shuffle(a, kZxy) * __builtin_shuffle(b, kYzx);
+}
+
+inline float dot(const Lanes& a, const Lanes& b)
+{
+    const Lanes p = a * b;
+    return p[0] + p[1] + p[2];
+}
+
+// The fold-over test's product: (a x b) . (c x d).
+inline float dotOfCrosses(const Lanes& a, const Lanes& b, const Lanes& c, const Lanes& d)
+{
+    return dot(cross(a, b), cross(c, d));
+}
+
+// The corners after corner k, in order: kNextCorner[k] and kNextCorner[k + 1].
+constexpr uint32_t kNextCorner[4] = {1, 2, 0, 1};
+
+// Which corner of a triangle is a vertex: the first that is, or the last
+// corner when none is. Which one it is follows no pattern, and a branch on
+// it was guessed wrong about every other triangle: (1 - first) * (2 - second)
+// is 0, 1 or 2 without one.
+inline uint32_t cornerOf(const uint32_t r[3], uint32_t vertex)
+{
+    return (1u - uint32_t(r[0] == vertex)) * (2u - uint32_t(r[1] == vertex));
 }
 
 } // namespace
@@ -165,8 +202,8 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
                                                      const TriangleSets& vertexTriangles, const Triangles& triangles,
                                                      bool rootsOnly, const char* message) const
 {
-    const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
-    const auto at = positionsAt(positions, center, mScale);
+    const Lanes o = centreOf(mCenter);
+    const Lanes m = lanesOf(merged);
     auto rootOf = [&](uint32_t v) { return rootsOnly ? v : detail::rootOf(parent, v); };
     for (const uint32_t t : vertexTriangles[around]) {
         const std::array<uint32_t, 3>& c = triangles[t];
@@ -177,15 +214,14 @@ bool oxBalancedQuadricErrorMetric<double>::turnsOver(uint32_t around, uint32_t o
             continue;
         if (r0 == r1 || r1 == r2 || r0 == r2) [[unlikely]]
             report(message);
-        // v is the corner at `around`; q and s the two others, in order.
-        const uint32_t iq = r0 == around ? r1 : (r1 == around ? r2 : r0);
-        const uint32_t is = r0 == around ? r2 : (r1 == around ? r0 : r1);
-        const Vec3 v = at(r0 == around ? r0 : (r1 == around ? r1 : r2));
-        const Vec3 q = at(iq);
-        const Vec3 s = at(is);
-        const Vec3 before = (q - v).Cross(s - v);
-        const Vec3 after = (q - merged).Cross(s - merged);
-        if (before.Dot(after) <= 0.0f)
+        // v is the corner at `around` (the first such; the last corner when
+        // none is); q and s the two others, in order.
+        const uint32_t r[3] = {r0, r1, r2};
+        const uint32_t k = cornerOf(r, around);
+        const Lanes v = lanesOf(positions[r[k]]) - o;
+        const Lanes q = lanesOf(positions[r[kNextCorner[k]]]) - o;
+        const Lanes s = lanesOf(positions[r[kNextCorner[k + 1]]]) - o;
+        if (dotOfCrosses(q - v, s - v, q - m, s - m) <= 0.0f)
             return true;
     }
     return false;
@@ -195,10 +231,9 @@ void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxT
                                                       const TriangleSets& vertexTriangles, const Triangles& triangles,
                                                       Ring& ring) const
 {
-    const Vec3 center(mCenter[0], mCenter[1], mCenter[2]);
     ring.positions = positionArrayOf(mesh);
     const PositionArray& positions = ring.positions;
-    const auto at = positionsAt(positions, center, mScale);
+    const Lanes o = centreOf(mCenter);
     ring.vertex = vertex;
     ring.usable = true;
     ring.triangles.clear();
@@ -207,26 +242,30 @@ void oxBalancedQuadricErrorMetric<double>::gatherRing(uint32_t vertex, const oxT
         uint32_t* r = entry.roots;
         for (int k = 0; k < 3; ++k)
             r[k] = ring.rootsOnly ? triangles[t][size_t(k)] : detail::rootOf(parent, triangles[t][size_t(k)]);
-        if ((r[0] != vertex && r[1] != vertex && r[2] != vertex) || r[0] == r[1] || r[1] == r[2] || r[0] == r[2]) {
+        // One test of the whole triangle: which corner is the vertex follows
+        // no pattern, and a branch per corner is guessed wrong.
+        const bool hasVertex = (r[0] == vertex) | (r[1] == vertex) | (r[2] == vertex);
+        const bool degenerate = (r[0] == r[1]) | (r[1] == r[2]) | (r[0] == r[2]);
+        if (!hasVertex | degenerate) [[unlikely]] {
             ring.usable = false;
             return;
         }
-        const int k = r[0] == vertex ? 0 : (r[1] == vertex ? 1 : 2);
-        const Vec3 v = at(r[k]);
-        entry.q = at(r[(k + 1) % 3]);
-        entry.s = at(r[(k + 2) % 3]);
-        entry.before = (entry.q - v).Cross(entry.s - v);
+        const uint32_t k = cornerOf(r, vertex);
+        const Lanes v = lanesOf(positions[r[k]]) - o;
+        entry.q = lanesOf(positions[r[kNextCorner[k]]]) - o;
+        entry.s = lanesOf(positions[r[kNextCorner[k + 1]]]) - o;
+        entry.before = cross(entry.q - v, entry.s - v);
         ring.triangles.push_back(entry);
     }
 }
 
 bool oxBalancedQuadricErrorMetric<double>::turnsOver(const Ring& ring, uint32_t other, const Vec3& merged) const
 {
+    const Lanes m = lanesOf(merged);
     for (const RingTriangle& t : ring.triangles) {
         if (t.roots[0] == other || t.roots[1] == other || t.roots[2] == other)
             continue;
-        const Vec3 after = (t.q - merged).Cross(t.s - merged);
-        if (t.before.Dot(after) <= 0.0f)
+        if (dot(t.before, cross(t.q - m, t.s - m)) <= 0.0f)
             return true;
     }
     return false;
@@ -258,21 +297,45 @@ double oxBalancedQuadricErrorMetric<double>::estimateEdgeCost(uint32_t edge, con
                                                               const Parents& parent,
                                                               const TriangleSets& vertexTriangles,
                                                               const Triangles& triangles, const Ring& ring,
-                                                              double position[3], const Ring* otherRing) const
+                                                              double position[3], const Ring* otherRing,
+                                                              const Minimum* minimum) const
 {
     const uint32_t r0 = ring.rootsOnly ? edges[edge].first : detail::rootOf(parent, edges[edge].first);
     const uint32_t r1 = ring.rootsOnly ? edges[edge].second : detail::rootOf(parent, edges[edge].second);
-    double origin[3];
-    const double cost = mergedMinimum(mQuadrics[r0], mQuadrics[r1], origin);
+    Minimum own;
+    if (!minimum) {
+        own.cost = mergedMinimum(mQuadrics[r0], mQuadrics[r1], own.origin);
+        minimum = &own;
+    }
+    const double cost = minimum->cost;
+    const double* origin = minimum->origin;
     const Vec3 p{float(origin[0]), float(origin[1]), float(origin[2])};
     // A gathered ring was gathered from this mesh's buffer.
     const PositionArray positions = ring.vertex != 0xFFFFFFFFu ? ring.positions : positionArrayOf(mesh);
     const bool over =
         sideTurnsOver(r0, r1, p, positions, parent, vertexTriangles, triangles, ring, otherRing, "error0") ||
         sideTurnsOver(r1, r0, p, positions, parent, vertexTriangles, triangles, ring, otherRing, "error1");
-    for (int i = 0; i < 3; ++i)
-        position[i] = double(mScale * p[i] + mCenter[i]);
+    if (position)
+        for (int i = 0; i < 3; ++i)
+            position[i] = double(mScale * p[i] + mCenter[i]);
     return over ? std::numeric_limits<double>::infinity() : cost;
+}
+
+void oxBalancedQuadricErrorMetric<double>::minima(const Edges& edges, const uint32_t* which, size_t count,
+                                                  Minimum* out) const
+{
+    size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        const auto& e0 = edges[which[i]];
+        const auto& e1 = edges[which[i + 1]];
+        double costs[2];
+        mergedMinima(mQuadrics[e0.first], mQuadrics[e0.second], mQuadrics[e1.first], mQuadrics[e1.second],
+                     out[i].origin, out[i + 1].origin, costs);
+        out[i].cost = costs[0];
+        out[i + 1].cost = costs[1];
+    }
+    if (i < count)
+        out[i].cost = mergedMinimum(mQuadrics[edges[which[i]].first], mQuadrics[edges[which[i]].second], out[i].origin);
 }
 
 void oxBalancedQuadricErrorMetric<double>::collapseEdge(const std::pair<uint32_t, uint32_t>& edge)

@@ -69,10 +69,14 @@ public:
             return *reinterpret_cast<const Wm4::Vector3<float>*>(base + ptrdiff_t(v) * stride);
         }
     };
+    // x, y, z and a zero: each edge's test works out a triangle's normal
+    // after the collapse in the lanes of one register, each lane the
+    // operation and order of the scalar cross and dot products.
+    using Lanes = float __attribute__((vector_size(16)));
     struct RingTriangle {
         uint32_t roots[3];
-        Wm4::Vector3<float> q, s; // the two other corners, in order
-        Wm4::Vector3<float> before;
+        Lanes q, s; // the two other corners, in order
+        Lanes before;
     };
     struct Ring {
         // Set by a caller that keeps every triangle of the sets with root
@@ -88,12 +92,25 @@ public:
     };
     void gatherRing(uint32_t vertex, const oxTriMesh& mesh, const Parents& parent, const TriangleSets& vertexTriangles,
                     const Triangles& triangles, Ring& ring) const;
+    // What an edge's cost takes from its two records: the merged record's
+    // c and origin, before any fold-over test.
+    struct Minimum {
+        double cost;
+        double origin[3];
+    };
+    // The minima of the edges edges[which[i]], whose ends must be roots,
+    // two at a time: a caller costing many edges in a row hands them in
+    // here first.
+    void minima(const Edges& edges, const uint32_t* which, size_t count, Minimum* out) const;
     // estimateEdgeCost, the side of the ring's vertex read from the ring,
     // and the other side from `otherRing` when it is given and gathered
-    // around the edge's other end. Both rings must share rootsOnly.
+    // around the edge's other end. Both rings must share rootsOnly. With
+    // `minimum`, the edge's own from minima(), the records are not read.
+    // `position` may be null: a caller that only ranks the edges needs none.
     double estimateEdgeCost(uint32_t edge, const oxTriMesh& mesh, const Edges& edges, const Parents& parent,
                             const TriangleSets& vertexTriangles, const Triangles& triangles, const Ring& ring,
-                            double position[3], const Ring* otherRing = nullptr) const;
+                            double position[3], const Ring* otherRing = nullptr,
+                            const Minimum* minimum = nullptr) const;
 
     const std::vector<tBalancedQuadric>& quadrics() const { return mQuadrics; }
     // Starts reading a vertex's record, for a caller about to cost its edges.

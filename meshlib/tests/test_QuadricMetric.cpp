@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace ox {
 namespace {
@@ -127,6 +130,65 @@ TEST(QuadricMetric, AMergedRecordIsTheSumOfBothQuadrics)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(origin[i], m.origin[i]);
     }
+}
+
+TEST(QuadricMetric, TwoMergesAtOnceGiveEachMergesBitsAlone)
+{
+    // Random records, and beside them the cases that take the other side
+    // of a branch: no weight, no positive mean diagonal, a zero pivot that
+    // leaves the solve for the pseudo-inverse, and values that are not
+    // finite. Every pair of them goes through either lane.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> value(-2.0, 2.0);
+    std::vector<tBalancedQuadric> records;
+    for (int k = 0; k < 40; ++k) {
+        tBalancedQuadric q;
+        for (double& a : q.A)
+            a = value(random);
+        q.A[0] = q.A[3] = q.A[5] = 1.5 + value(random);
+        for (double& b : q.b)
+            b = value(random);
+        q.c = value(random);
+        for (double& o : q.origin)
+            o = value(random);
+        q.weight = double(1 + k % 5);
+        records.push_back(q);
+    }
+    tBalancedQuadric weightless = records[0];
+    weightless.weight = 0.0;
+    tBalancedQuadric negative = records[1];
+    negative.A[0] = negative.A[3] = negative.A[5] = -1.0;
+    tBalancedQuadric pivot = records[2];
+    std::fill(std::begin(pivot.A), std::end(pivot.A), 0.0);
+    pivot.A[0] = -1e-4;
+    pivot.A[3] = pivot.A[5] = -1.0;
+    tBalancedQuadric infinite = records[3];
+    infinite.A[4] = std::numeric_limits<double>::infinity();
+    tBalancedQuadric none = records[4];
+    none.b[1] = std::numeric_limits<double>::quiet_NaN();
+    const tBalancedQuadric zero{};
+    for (const tBalancedQuadric& q : {weightless, negative, pivot, infinite, none, zero})
+        records.push_back(q);
+
+    auto sameBits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    size_t checked = 0;
+    for (size_t i = 0; i < records.size(); ++i)
+        for (size_t j = 0; j < records.size(); ++j) {
+            // The other lane's merge: the next pair round.
+            const size_t k = (i + 7) % records.size(), l = (j + 3) % records.size();
+            double alone0[3], alone1[3], paired0[3], paired1[3], costs[2];
+            const double cost0 = mergedMinimum(records[i], records[j], alone0);
+            const double cost1 = mergedMinimum(records[k], records[l], alone1);
+            mergedMinima(records[i], records[j], records[k], records[l], paired0, paired1, costs);
+            ASSERT_TRUE(sameBits(costs[0], cost0)) << i << " " << j;
+            ASSERT_TRUE(sameBits(costs[1], cost1)) << k << " " << l;
+            for (int a = 0; a < 3; ++a) {
+                ASSERT_TRUE(sameBits(paired0[a], alone0[a])) << i << " " << j << " axis " << a;
+                ASSERT_TRUE(sameBits(paired1[a], alone1[a])) << k << " " << l << " axis " << a;
+            }
+            ++checked;
+        }
+    EXPECT_EQ(checked, records.size() * records.size());
 }
 
 TEST(QuadricMetric, TheMinimiserSolvesTheScaledRegularisedSystemOrFallsBackToThePseudoInverse)
@@ -260,6 +322,16 @@ TEST(QuadricMetric, TheRingOfAVertexGivesThePlainCostOfEachOfItsEdges)
     testing::internal::CaptureStdout();
     (void)metric.estimateEdgeCost(edge, *geometry, c.edges, c.parent, stray, c.triangles, ring, at);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("error0"), std::string::npos);
+
+    // Two corners of one of vertex 0's triangles merged: that triangle has
+    // no area left, and the ring steps aside too.
+    const uint32_t t0 = *c.vertexTriangles[0].begin();
+    const uint32_t a = c.triangles[t0][0] == 0 ? c.triangles[t0][1] : c.triangles[t0][0];
+    const uint32_t b = c.triangles[t0][2] == 0 ? c.triangles[t0][1] : c.triangles[t0][2];
+    Metric::Parents merged = c.parent;
+    merged[std::max(a, b)] = std::min(a, b);
+    metric.gatherRing(0, *geometry, merged, c.vertexTriangles, c.triangles, ring);
+    EXPECT_FALSE(ring.usable);
 }
 
 } // namespace

@@ -80,7 +80,6 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
         reserveHuge(mCosts, mEdges.size());
         mCosts.resize(mEdges.size());
     }
-    double ignored[3];
     // Edges come by their first vertex, and the second of each lies a
     // little further on (a neighbour in the mesh's own numbering, most
     // often): the triangles around both ends are gathered once for all the
@@ -95,16 +94,27 @@ oxPairCollapser::oxPairCollapser(oxTriMesh& mesh, oxBalancedQuadricErrorMetric<d
         }
         return ring;
     };
-    for (size_t e = 0; e < mEdges.size(); ++e) {
-        const uint32_t first = mEdges[e].first, second = mEdges[e].second;
-        const auto& ring = ringOf(first);
-        // Two ends on one slot: the second side takes the plain test.
-        const auto* other = first % kRingSlots != second % kRingSlots ? &ringOf(second) : nullptr;
-        const double cost = mMetric.estimateEdgeCost(uint32_t(e), mesh, mEdges, mParent, mVertexTriangles, mTriangles,
-                                                     ring, ignored, other);
-        if (keepInitialCosts)
-            mCosts[e] = cost;
-        mHeap->append(uint32_t(e), float(cost));
+    // The records' part of the costs goes a block of edges at a time.
+    constexpr uint32_t kBlock = 64;
+    uint32_t block[kBlock];
+    mMinima.resize(kBlock);
+    for (size_t start = 0; start < mEdges.size(); start += kBlock) {
+        const uint32_t count = uint32_t(std::min<size_t>(kBlock, mEdges.size() - start));
+        for (uint32_t k = 0; k < count; ++k)
+            block[k] = uint32_t(start + k);
+        mMetric.minima(mEdges, block, count, mMinima.data());
+        for (uint32_t k = 0; k < count; ++k) {
+            const size_t e = start + k;
+            const uint32_t first = mEdges[e].first, second = mEdges[e].second;
+            const auto& ring = ringOf(first);
+            // Two ends on one slot: the second side takes the plain test.
+            const auto* other = first % kRingSlots != second % kRingSlots ? &ringOf(second) : nullptr;
+            const double cost = mMetric.estimateEdgeCost(uint32_t(e), mesh, mEdges, mParent, mVertexTriangles,
+                                                         mTriangles, ring, nullptr, other, &mMinima[k]);
+            if (keepInitialCosts)
+                mCosts[e] = cost;
+            mHeap->append(uint32_t(e), float(cost));
+        }
     }
     mHeap->order();
 }
@@ -302,11 +312,17 @@ oxPairCollapser::Collapse oxPairCollapser::collapseCheapest()
             for (const uint32_t edge : mVertexEdges[v])
                 __builtin_prefetch(&mEdges[edge]);
         }
-    double position[3];
+    mRecosted.clear();
+    for (const Step& step : mSteps)
+        if (step.recost)
+            mRecosted.push_back(step.edge);
+    mMinima.resize(mRecosted.size());
+    mMetric.minima(mEdges, mRecosted.data(), mRecosted.size(), mMinima.data());
+    size_t next = 0;
     for (Step& step : mSteps)
         if (step.recost)
             step.cost = float(mMetric.estimateEdgeCost(step.edge, mMesh, mEdges, mParent, mVertexTriangles,
-                                                       mTriangles, mRing, position));
+                                                       mTriangles, mRing, nullptr, nullptr, &mMinima[next++]));
     for (const Step& step : mSteps) {
         if (step.recost)
             mHeap->update(step.edge, step.cost);

@@ -79,6 +79,9 @@ private:
         float cost = 0.0f;
     };
     std::vector<Step> mSteps;
+    // The edges re-costed, in the walk's order, and their records' part.
+    std::vector<uint32_t> mRecosted;
+    std::vector<oxBalancedQuadricErrorMetric<double>::Minimum> mMinima;
     oxBalancedQuadricErrorMetric<double>::Ring mRing;
 };
 

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kyd::test {
 namespace {
 
@@ -58,6 +60,29 @@ protected:
         const QString path = mFolders.path("models/plate.obj");
         writeFile(path, "v 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
         return loadWithoutFrames(path);
+    }
+
+    // Draws the framing move's frames one by one, with the event loop's turns
+    // between two frames, and calls `duringMove` after each frame that left
+    // the camera still moving, with the time into the move. False when the
+    // move never ended.
+    bool stepThroughFramingMove(const std::function<void(qint64)>& duringMove)
+    {
+        PluginManager& app = application();
+        KydNavigationManager* navigation = app.getNavigationManager();
+        ox::oxEngineInterface* engine = app.getDMRenderer()->getEngine();
+        if (!navigation || !engine)
+            return false;
+        QElapsedTimer moving;
+        moving.start();
+        while (navigation->isMoving() && moving.elapsed() < 10000) {
+            engine->updateEngine();
+            const bool landed = !navigation->isMoving();
+            QTest::qWait(20);
+            if (!landed)
+                duringMove(moving.elapsed());
+        }
+        return !navigation->isMoving();
     }
 };
 
@@ -151,19 +176,9 @@ TEST_F(GuiLoadCompletion, TheSceneTreeMakesItsSpareRowsOnceTheFramingMoveHasLand
     };
     const size_t before = pooled();
 
-    ox::oxEngineInterface* engine = app.getDMRenderer()->getEngine();
-    ASSERT_NE(engine, nullptr);
-    QElapsedTimer moving;
-    moving.start();
-    while (navigation->isMoving() && moving.elapsed() < 10000) {
-        engine->updateEngine();
-        const bool landed = !navigation->isMoving();
-        // The turns of the event loop between two frames.
-        QTest::qWait(20);
-        if (!landed)
-            EXPECT_EQ(pooled(), before) << "a spare row was made " << moving.elapsed() << " ms into the move";
-    }
-    ASSERT_FALSE(navigation->isMoving()) << "the move never ended";
+    ASSERT_TRUE(stepThroughFramingMove([&](qint64 into) {
+        EXPECT_EQ(pooled(), before) << "a spare row was made " << into << " ms into the move";
+    })) << "the move never ended";
 
     EXPECT_TRUE(QTest::qWaitFor([tree] { return !tree->isFillingPools(); }, 5000));
     EXPECT_GT(pooled(), before) << "the spare rows were never made";
@@ -185,20 +200,10 @@ TEST_F(GuiLoadCompletion, TheCardShowsTheLoadsCountsOnceTheFramingMoveHasLanded)
     const QString before = triangles->text();
     const int width = card->form().scrollArea->minimumWidth();
 
-    ox::oxEngineInterface* engine = app.getDMRenderer()->getEngine();
-    ASSERT_NE(engine, nullptr);
-    QElapsedTimer moving;
-    moving.start();
-    while (navigation->isMoving() && moving.elapsed() < 10000) {
-        engine->updateEngine();
-        const bool landed = !navigation->isMoving();
-        QTest::qWait(20);
-        if (landed)
-            break;
-        EXPECT_EQ(triangles->text(), before) << "new counts " << moving.elapsed() << " ms into the move";
+    ASSERT_TRUE(stepThroughFramingMove([&](qint64 into) {
+        EXPECT_EQ(triangles->text(), before) << "new counts " << into << " ms into the move";
         EXPECT_EQ(card->form().scrollArea->minimumWidth(), width);
-    }
-    ASSERT_FALSE(navigation->isMoving()) << "the move never ended";
+    })) << "the move never ended";
 
     EXPECT_TRUE(QTest::qWaitFor([triangles] { return triangles->text() == QLatin1String("2"); }, 5000))
         << "the plate's two triangles were never shown; the card reads " << triangles->text().toStdString();

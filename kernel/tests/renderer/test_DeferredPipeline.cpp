@@ -63,6 +63,15 @@ protected:
     {
         return dynamic_cast<oxGLLayerBlendPass*>(pass("kyd::oxGLLayerBlendPass", kMainPipeName));
     }
+    // Whether the face turned to the eye of a red cube of half-size 1.5 at
+    // the origin shows lit in its own red.
+    static bool frontFaceLitRed(const std::vector<uint8_t>& image)
+    {
+        if (image.empty())
+            return false;
+        const std::array<int, 4> face = pixel(image, project(Vec3(0.0f, 0.0f, 1.5f)));
+        return face[0] > 2 * std::max(face[1], face[2]);
+    }
 };
 
 TEST_F(GLDeferredPipeline, DeferredEngineRunsTheMainConfigurationInOrder)
@@ -409,9 +418,7 @@ TEST_F(GLDeferredPipeline, AFrameWithoutSurfacesShowsTheBackgroundAndChangesNoOt
     frame();
     EXPECT_FALSE(context().mSceneDepthEmpty);
     const std::vector<uint8_t> withCube = picture();
-    ASSERT_FALSE(withCube.empty());
-    const std::array<int, 4> face = pixel(withCube, project(Vec3(0.0f, 0.0f, 1.5f)));
-    ASSERT_GT(face[0], 2 * std::max(face[1], face[2])) << "the cube is lit in its own red";
+    ASSERT_TRUE(frontFaceLitRed(withCube)) << "the cube is lit in its own red";
 
     (void)mModels->removeChild(red.get());
     renderer().getScene()->UpdateGS(true);
@@ -464,8 +471,7 @@ TEST_F(GLDeferredPipeline, TheFirstFrameWithASurfaceAfterOnlyEmptyFramesIsDrawnI
     frame();
     const std::vector<uint8_t> later = picture();
     ASSERT_EQ(first.size(), later.size());
-    const std::array<int, 4> face = pixel(first, project(Vec3(0.0f, 0.0f, 1.5f)));
-    EXPECT_GT(face[0], 2 * std::max(face[1], face[2])) << "the cube is lit in its own red";
+    EXPECT_TRUE(frontFaceLitRed(first)) << "the cube is lit in its own red";
     EXPECT_TRUE(first == later) << "the first frame with the cube differs from the next";
 }
 
@@ -493,10 +499,7 @@ TEST_F(GLDeferredPipeline, SurfaceDrawsMadeAheadKeepTheEmptyPictureAndBuildThePa
     const ox::oxPointer<ox::oxGeometry> red(cube(Vec3(0.0f, 0.0f, 0.0f), 1.5f, kRed));
     frame();
     EXPECT_FALSE(context().mSceneDepthEmpty);
-    const std::vector<uint8_t> withCube = picture();
-    ASSERT_FALSE(withCube.empty());
-    const std::array<int, 4> face = pixel(withCube, project(Vec3(0.0f, 0.0f, 1.5f)));
-    EXPECT_GT(face[0], 2 * std::max(face[1], face[2])) << "the cube is lit in its own red";
+    EXPECT_TRUE(frontFaceLitRed(picture())) << "the cube is lit in its own red";
 }
 
 // The viewer's lights on a face turned to the side: one of them comes from

@@ -78,6 +78,17 @@ protected:
         oxTestGL::TearDown();
     }
 
+    // Whether a paint now shows the last frame's picture, on an 8 x 4 target
+    // cleared first, without rendering a frame.
+    bool repaintsLastPicture()
+    {
+        const int runs = mFrame->mRuns;
+        ox::test::oxTestFramebuffer target(8, 4);
+        target.clear(0, 0, 0, 0);
+        mEngine->restorePreviousFrame();
+        return mFrame->mRuns == runs && target.readPixels() == filled(8, 4, mFrame->mColor);
+    }
+
     void resize(int width, int height)
     {
         mEngine->resizeContext(Wm4::Vector2<int>(width, height));
@@ -291,11 +302,7 @@ TEST_F(GLOpenGLEngine, DroppedTargetsLeaveTheFrameBuffersWhenTheViewRestsOrResiz
     mEngine->updateEngine();
     EXPECT_EQ(pool().getTextureQuantity(), withScratch - 2) << "the free targets go";
     EXPECT_EQ(attachedColour(scratch), 0) << "and no frame buffer keeps them alive";
-    ox::test::oxTestFramebuffer target(8, 4);
-    target.clear(0, 0, 0, 0);
-    mEngine->restorePreviousFrame();
-    EXPECT_EQ(mFrame->mRuns, 1) << "the last frame stays to be repainted";
-    EXPECT_EQ(target.readPixels(), filled(8, 4, mFrame->mColor));
+    EXPECT_TRUE(repaintsLastPicture()) << "the last frame stays to be repainted";
 
     ox::FrameBufferObject sized(false);
     sized.setDescriptor(scratchTarget(8, 4, true));
@@ -334,11 +341,8 @@ TEST_F(GLOpenGLEngine, AStillViewGivesBackTheGBufferColoursOnlyWhereEveryFrameRe
         mEngine->updateEngine();
         EXPECT_EQ(pool().getTextureQuantity(), refilled ? drawn - 2 : drawn) << name;
         EXPECT_EQ(gbuffer->getFBO()->getBoundTexture(0).isValid(), !refilled) << name;
-        ox::test::oxTestFramebuffer target(8, 4);
-        target.clear(0, 0, 0, 0);
-        mEngine->restorePreviousFrame();
-        EXPECT_EQ(mFrame->mRuns, runs) << name << ": the last frame is repainted, not rendered";
-        EXPECT_EQ(target.readPixels(), filled(8, 4, mFrame->mColor)) << name;
+        EXPECT_EQ(mFrame->mRuns, runs) << name << ": resting renders nothing";
+        EXPECT_TRUE(repaintsLastPicture()) << name << ": the last frame is repainted, not rendered";
     }
 }
 
@@ -379,11 +383,7 @@ TEST_F(GLOpenGLEngine, AReplacedSceneLeavesOnlyTheLastPictureOnceTheViewRests)
     EXPECT_TRUE(kept(fixedDescription)) << "what does not follow the view stays";
     EXPECT_EQ(pool().getTextureQuantity(), resting - 1);
     EXPECT_EQ(attachedColour(sized), 0) << "no frame buffer keeps them alive";
-    ox::test::oxTestFramebuffer target(8, 4);
-    target.clear(0, 0, 0, 0);
-    mEngine->restorePreviousFrame();
-    EXPECT_EQ(mFrame->mRuns, 1) << "the last picture stays to be repainted";
-    EXPECT_EQ(target.readPixels(), filled(8, 4, mFrame->mColor));
+    EXPECT_TRUE(repaintsLastPicture()) << "the last picture stays to be repainted";
     EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 

@@ -1,4 +1,5 @@
 #include "webclient/testsupport/oxTestEsServer.h"
+#include "webclient/testsupport/oxTestScriptedHttpServer.h"
 
 #include "json/Json2Variant.h"
 
@@ -351,9 +352,7 @@ oxTestEsServer::oxTestEsServer() : mState(std::make_unique<State>()), mServer(st
 
 oxTestEsServer::~oxTestEsServer()
 {
-    mServer->stop();
-    if (mThread.joinable())
-        mThread.join();
+    stopTestServer(*mServer, mThread);
 }
 
 std::string oxTestEsServer::url() const

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace ox::test {
 
@@ -89,9 +90,7 @@ oxTestScriptedHttpServer::oxTestScriptedHttpServer()
 oxTestScriptedHttpServer::~oxTestScriptedHttpServer()
 {
     mState->stopping = true;
-    mServer->stop();
-    if (mThread.joinable())
-        mThread.join();
+    stopTestServer(*mServer, mThread);
 }
 
 void oxTestScriptedHttpServer::script(const std::string& path, std::vector<oxTestScriptedAnswer> answers)
@@ -122,6 +121,21 @@ std::vector<std::string> oxTestScriptedHttpServer::authorizations() const
 {
     const std::lock_guard<std::mutex> lock(mState->mutex);
     return mState->authorizations;
+}
+
+void stopTestServer(httplib::Server& server, std::thread& thread)
+{
+    if (!thread.joinable()) {
+        server.stop();
+        return;
+    }
+    // A stop that comes before the listening loop has started is lost, and
+    // the loop would then wait for a connection for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server.is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.stop();
+    thread.join();
 }
 
 uint16_t closedTestPort()

@@ -56,4 +56,7 @@ private:
 // A loopback port nothing listens on, for requests that must fail to connect.
 uint16_t closedTestPort();
 
+// Stops a server whose listening loop runs on `thread`, and joins it.
+void stopTestServer(httplib::Server& server, std::thread& thread);
+
 } // namespace ox::test

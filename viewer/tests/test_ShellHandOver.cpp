@@ -1,0 +1,150 @@
+#include "viewer/app/KydHandOver.h"
+#include "viewer/shell/KydSingleInstance.h"
+
+#include "kernel/testsupport/kydTestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace kyd::test {
+namespace {
+
+// A private runtime folder of the test's own, where the lock and the socket go.
+class ShellHandOver : public ::testing::Test {
+protected:
+    ShellHandOver()
+    {
+        ensureQApplication();
+        mSavedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime().toUtf8());
+    }
+    ~ShellHandOver() override { qputenv("XDG_RUNTIME_DIR", mSavedRuntime); }
+
+    QString runtime() const { return mFolder.path() + QStringLiteral("/runtime"); }
+    std::string socketPath() const { return (runtime() + QStringLiteral("/3dtrelk-viewer.socket")).toStdString(); }
+
+    QTemporaryDir mFolder;
+    QByteArray mSavedRuntime;
+};
+
+TEST_F(ShellHandOver, NamesAndMessagesAreTheBytesTheQtSideWouldSend)
+{
+    char buffer[4096];
+    ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
+    const std::string cwd = buffer;
+    const char* names[] = {"part.stp",   "what?.obj", "../up/x.obj", "./a//b/./c.obj", "dir/", "dir/./",
+                           "/abs/x.obj", "/abs/../y.obj", "//abs//z.obj", ".", "\xc3\xa9t\xc3\xa9.obj", ""};
+    std::vector<std::string> ours;
+    QStringList theirs;
+    for (const char* name : names) {
+        std::string absolute;
+        ASSERT_TRUE(handOverAbsolutePath(name, cwd, absolute)) << "case " << name;
+        const QString expected = KydSingleInstance::MakeAbsolute({QString::fromUtf8(name)}).front();
+        EXPECT_EQ(absolute, expected.toStdString()) << "case " << name;
+        ours.push_back(absolute);
+        theirs << expected;
+    }
+    const QByteArray encoded = KydSingleInstance::EncodeMessage(theirs);
+    EXPECT_EQ(handOverMessage(ours), std::string(encoded.constData(), std::size_t(encoded.size())));
+
+    // What only the Qt side can say is left to it.
+    std::string absolute;
+    EXPECT_FALSE(handOverAbsolutePath("/..", cwd, absolute));
+    const char* damaged[] = {"\xe9t\xe9", "\xc0\xaf", "\xed\xa0\x80", "\xef\xbf\xbe", "\xc3"};
+    for (const char* text : damaged)
+        EXPECT_FALSE(isValidUtf8(text)) << "bytes " << QByteArray(text).toHex().constData();
+    EXPECT_TRUE(isValidUtf8("\xf0\x9f\x98\x80 \xe2\x82\xac"));
+}
+
+TEST_F(ShellHandOver, OnlyAListeningViewerTakesTheFilesAndOneThatNeverAnswersGetsThemOnce)
+{
+    const char* argv[] = {"3dtrelk-viewer", "/m/part.stp", "--start"};
+    EXPECT_EQ(handFilesToRunningViewer(3, argv, 200), KydHandOver::NotMine) << "no socket";
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = socketPath();
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    {
+        // The socket file of a viewer that died: nothing listens on it.
+        const int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(dead, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(dead);
+        EXPECT_EQ(handFilesToRunningViewer(3, argv, 200), KydHandOver::NotMine) << "dead viewer";
+        ::unlink(path.c_str());
+    }
+    // Connected and sent, but no answer: the files may be taken, so the
+    // start ends rather than become a viewer that opens them again.
+    const int silent = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    EXPECT_EQ(handFilesToRunningViewer(3, argv, 200), KydHandOver::Refused);
+    ::close(silent);
+}
+
+// The program itself, as a user's second start: the running viewer gets the
+// files absolute against the start's folder, and the start loads no Qt.
+TEST_F(ShellHandOver, TheProgramHandsItsFilesToTheRunningViewerWithoutLoadingQt)
+{
+    KydSingleInstance first;
+    ASSERT_TRUE(first.tryBecomePrimary());
+    ASSERT_TRUE(first.getError().isEmpty()) << first.getError().toStdString();
+    QSignalSpy received(&first, &KydSingleInstance::messageReceived);
+    first.startDelivery();
+
+    const QString work = mFolder.path() + QStringLiteral("/work");
+    QDir().mkpath(work);
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    second.setProcessEnvironment(environment);
+    second.setWorkingDirectory(work);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList files{QStringLiteral("part.stp"), QStringLiteral("what?.obj"),
+                            QString::fromUtf8("\xc3\xa9t\xc3\xa9.obj")};
+    second.start(QStringLiteral(KYD_PROJECT_BINARY_DIR "/viewer/3dtrelk-viewer"), files + QStringList{"--start"});
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // The event loop runs meanwhile: the first one answers from it.
+    while (second.state() != QProcess::NotRunning && elapsed.elapsed() < 20000)
+        QTest::qWait(10);
+    const bool ended = second.state() == QProcess::NotRunning;
+    if (!ended) {
+        second.kill();
+        second.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << second.readAll().right(2000).constData();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    const QByteArray loaded = second.readAll();
+    EXPECT_FALSE(loaded.contains("libQt5Core")) << loaded.constData();
+    EXPECT_FALSE(loaded.contains("libKydViewer")) << loaded.constData();
+
+    QTest::qWait(20);
+    ASSERT_EQ(received.count(), 1);
+    QStringList expected;
+    for (const QString& file : files)
+        expected << QDir(work).absoluteFilePath(file);
+    EXPECT_EQ(received.at(0).at(0).toStringList(), expected);
+}
+
+} // namespace
+} // namespace kyd::test

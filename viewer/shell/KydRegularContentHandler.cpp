@@ -24,6 +24,7 @@
 #include <QtCore/QThread>
 
 #include <algorithm>
+#include <utility>
 
 namespace kyd {
 
@@ -144,6 +145,12 @@ void KydRegularContentHandler::takeReferencedTasks(std::vector<LoadTask>& out)
         out.push_back(LoadTask{task.fileName, QString(), task.componentId, task.files, QString()});
 }
 
+ox::oxEngineInterface* KydRegularContentHandler::engine() const
+{
+    oxDMRenderer* renderer = mApplication->getDMRenderer();
+    return renderer ? renderer->getEngine() : nullptr;
+}
+
 void KydRegularContentHandler::setGUIProgress(float value) const
 {
     if (kydGUIInterface* gui = mApplication->getGUI())
@@ -244,16 +251,18 @@ bool KydRegularContentHandler::loadScene(const LoadTask& task)
         code = startLoad(files, tessellation);
     }
     if (code == oxDMManager::OX_LOAD_OK) {
-        // The GUI waits for the read: the draws that the model's first frames
-        // need and an empty view skipped are made now rather than in the
-        // middle of the camera's move to frame the model.
+        // The draws that the model's first frames need and an empty view
+        // skipped wait for the next frame, and are made then only if the
+        // file is still being read: the GUI waits for that read anyway. A
+        // read already over (a small file) lets the camera's move to frame
+        // the model start at once instead, since the move's first step
+        // covers at most 100 ms of the time since the previous frame and
+        // these draws would take the rest from the move.
+        mSurfaceDrawsPending = true;
         // What the old scene's frames kept goes once the view rests during a
         // long read, all but the picture on the screen.
-        if (oxDMRenderer* renderer = mApplication->getDMRenderer())
-            if (ox::oxEngineInterface* engine = renderer->getEngine()) {
-                engine->prepareSurfaceDraws();
-                engine->releaseSceneResourcesWhenStill();
-            }
+        if (ox::oxEngineInterface* engine = this->engine())
+            engine->releaseSceneResourcesWhenStill();
         return true;
     }
     // A busy load thread has no entry of its own, but the file is dropped:
@@ -289,9 +298,13 @@ void KydRegularContentHandler::onFrameUpdate()
     if (!mCurrent && !mRunEndPending)
         return;
     if (mCurrent && !isLoadFinished()) {
+        if (std::exchange(mSurfaceDrawsPending, false))
+            if (ox::oxEngineInterface* engine = this->engine())
+                engine->prepareSurfaceDraws();
         setGUIProgress(mTotal != 0 ? mProgress + mNotifier->getGlobalProgress() / float(mTotal) : mProgress);
         return;
     }
+    mSurfaceDrawsPending = false;
 
     QString file;
     if (mCurrent) {

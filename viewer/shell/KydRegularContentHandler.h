@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace ox {
+class oxEngineInterface;
 class oxProgressNotifier;
 }
 
@@ -77,6 +78,7 @@ private:
     bool prepareDriverFolders(const QString& firstFile);
     bool isSupported(const QString& file) const;
     void setGUIProgress(float value) const;
+    ox::oxEngineInterface* engine() const;
 
     oxDMIApplication* mApplication;
     std::vector<LoadTask> mQueue;
@@ -90,6 +92,8 @@ private:
     bool mCancelled = false;
     // Every task of the run failed to start: the next frame ends the run.
     bool mRunEndPending = false;
+    // The surface draws of the started file, made at the next frame while it is read.
+    bool mSurfaceDrawsPending = false;
     QString mLastFile;
     int mLoadWaitLimitMs = kDefaultLoadWaitLimitMs;
 };

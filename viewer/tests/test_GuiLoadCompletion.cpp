@@ -8,6 +8,7 @@
 #include "viewer/idcard/IdCardTool.h"
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
+#include "viewer/shell/KydRegularContentHandler.h"
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 
@@ -18,6 +19,9 @@
 #include "kernel/renderer/ThumbnailManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
 
+#include "rendering/device/oxGLRenderer.h"
+#include "rendering/engine/oxOpenGLEngine.h"
+#include "rendering/shading/oxShaderMgr.h"
 #include "scenegraph/engine/oxEngineInterface.h"
 
 #include <QtCore/QElapsedTimer>
@@ -85,6 +89,55 @@ protected:
         return !navigation->isMoving();
     }
 };
+
+// A read of the kernel's load thread that ends when the test says.
+class HeldRead : public KydRegularContentHandler {
+public:
+    using KydRegularContentHandler::KydRegularContentHandler;
+    bool finished = false;
+
+protected:
+    int startLoad(const std::list<QString>&, const kydTesselationInfos&) override { return oxDMManager::OX_LOAD_OK; }
+    bool isLoadFinished() const override { return finished; }
+    int endLoad(const oxDMComponentId&, std::vector<QString>&) override { return oxDMManager::OX_LOAD_OK; }
+    void takeReferencedTasks(std::vector<LoadTask>& out) override { out.clear(); }
+};
+
+// The passes an empty view skips are drawn ahead of the model only while its
+// file is still read at the next frame: a read over by then starts the
+// framing move at once, and its first step would otherwise lose their time.
+TEST_F(GuiLoadCompletion, OnlyAReadStillRunningAtTheNextFrameHasTheSurfacesDrawnAhead)
+{
+    PluginManager& app = application();
+    controller->startApplication();
+    controller->setEngineTimerEnabled(false);
+    ox::oxEngineInterface* engine = app.getDMRenderer()->getEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->updateEngine();
+    ox::oxGLRenderer* gl = ox::oxOpenGLEngine::GetGLRenderer();
+    ASSERT_NE(gl, nullptr);
+    const auto waiting = [gl] { return gl->getShaderManager()->getPendingShaderNames().size(); };
+    const std::size_t unbuilt = waiting();
+    ASSERT_GT(unbuilt, 0u) << "the empty view left no program to build ahead";
+    const QString path = mFolders.path("models/part.obj");
+
+    const auto read = [&](bool overByTheNextFrame) {
+        HeldRead load(&app);
+        app.installFrameUpdater(&load);
+        load.finished = overByTheNextFrame;
+        load.requestloadScenes({path}, oxDMComponentId::null);
+        EXPECT_EQ(waiting(), unbuilt) << "drawn ahead before the next frame";
+        app.onFrameUpdate();
+        const std::size_t left = waiting();
+        load.finished = true;
+        for (int frame = 0; frame < 100 && load.isRunning(); ++frame)
+            app.onFrameUpdate();
+        EXPECT_FALSE(load.isRunning());
+        return left;
+    };
+    EXPECT_EQ(read(true), unbuilt) << "a read over by the next frame had the surfaces drawn ahead";
+    EXPECT_LT(read(false), unbuilt) << "a read still running had nothing drawn ahead";
+}
 
 TEST_F(GuiLoadCompletion, TheFramingMoveStartsWithTheTakeOverBeforeTheNextFrame)
 {

@@ -13,7 +13,8 @@
 //    is blue, and the STEP plates leave most of the view grey). That frame
 //    usually ends the camera's move to frame the model; the first frame that
 //    shows any of the model (a tenth of a percent of each colour) is timed
-//    too ("seen_*_ms");
+//    too ("seen_*_ms"); both end when the screen grab that showed the
+//    frame returned, not after its analysis;
 //  - resident memory: the viewer's after start-up (a second after its first
 //    frame) and its peak over the STEP open (-1 when the assembly never
 //    showed), against F3D's peak over its one-triangle run and over the
@@ -207,13 +208,15 @@ struct ScreenShares {
     double background = 0.0; // the view's default grey
     double blue = 0.0;
     double orange = 0.0;
+    double grabbedMs = -1.0; // when the grab returned, on the caller's clock
 };
 
-ScreenShares screenShares()
+ScreenShares screenShares(const QElapsedTimer& since)
 {
     const QImage image =
         QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     ScreenShares shares;
+    shares.grabbedMs = double(since.nsecsElapsed()) / 1e6;
     int background = 0, blue = 0, orange = 0;
     // Every second pixel of every second row: enough for shares of a percent.
     for (int y = 0; y < image.height(); y += 2) {
@@ -290,16 +293,19 @@ struct ViewerProcess {
 };
 
 // Polls the screen every 10 ms until done says so or stop does; -1 on
-// time-out, on stop and when the process ends first.
+// time-out, on stop and when the process ends first. The time is the end of
+// the analysis, or with atGrab the return of the grab that showed it: the
+// analysis of a grab takes tens of milliseconds on a loaded machine.
 template <class Done, class Stop>
-double waitUntil(const QElapsedTimer& since, ViewerProcess& viewer, Done done, Stop stop)
+double waitUntil(const QElapsedTimer& since, ViewerProcess& viewer, Done done, Stop stop, bool atGrab = false)
 {
     while (since.elapsed() < kTimeoutMs) {
         viewer.pump();
         if (viewer.process.state() == QProcess::NotRunning)
             return -1.0;
-        if (done(screenShares()))
-            return double(since.nsecsElapsed()) / 1e6;
+        const ScreenShares shares = screenShares(since);
+        if (done(shares))
+            return atGrab ? shares.grabbedMs : double(since.nsecsElapsed()) / 1e6;
         if (stop())
             return -1.0;
         QThread::msleep(10);
@@ -543,18 +549,21 @@ ViewerRun runViewer(const Fixture& shared, const QString& model, bool idleMemory
     double& loadMs = figures.loadMs;
     const auto loadEnded = [&] { return viewer.output.count("End loading files") > endsBefore; };
     double& seenMs = figures.seenMs;
+    // Both open times at the return of the grab that first showed the
+    // model: the small file's open is short enough for the analysis to weigh.
     figures.openMs = waitUntil(
         since, viewer,
-        [&empty, &seenMs, &since](const ScreenShares& s) {
+        [&empty, &seenMs](const ScreenShares& s) {
             if (seenMs < 0 && s.blue > empty.blue + kModelSeenShare && s.orange > empty.orange + kModelSeenShare)
-                seenMs = double(since.nsecsElapsed()) / 1e6;
+                seenMs = s.grabbedMs;
             return s.blue > empty.blue + kModelShare && s.orange > empty.orange + kModelShare;
         },
         [&] {
             if (loadMs < 0 && loadEnded())
                 loadMs = double(since.nsecsElapsed()) / 1e6;
             return loadMs >= 0 && double(since.nsecsElapsed()) / 1e6 > loadMs + 15000.0;
-        });
+        },
+        true);
     if (loadMs < 0 && loadEnded())
         loadMs = double(since.nsecsElapsed()) / 1e6;
     // A model that never showed was most likely never read (an error box

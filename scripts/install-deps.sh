@@ -41,6 +41,8 @@ PACKAGES=(
   qml-module-qtquick2
   # The viewer renders its SVG icons to PNG at build time.
   libqt5svg5-dev
+  # The start warms the GL driver up on Qt's own X connection, which QX11Info gives.
+  libqt5x11extras5-dev
   mesa-utils libgl1-mesa-dri libglew-dev libglu1-mesa-dev libvulkan1 libvulkan-dev mesa-vulkan-drivers
   fonts-dejavu-core
   # The OpenCL probe opens the ICD loader at run time and takes its types from

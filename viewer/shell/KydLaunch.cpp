@@ -9,6 +9,7 @@
 #include "viewer/shell/PluginManager.h"
 #include "viewer/shell/ViewerApp.h"
 #include "viewer/shell/detail/kydBoxText.h"
+#include "viewer/shell/detail/kydGraphicsDriverWarmUp.h"
 #include "viewer/shell/detail/kydShellLog.h"
 #include "viewer/shell/detail/kydSignalPipe.h"
 
@@ -137,6 +138,11 @@ int runSequence(LaunchContext& context)
         hooks().applicationCreated(app);
 
     app.initLibraries();
+    // The GL driver starts beside the fonts, the settings and the log, up to
+    // the splash, whose window needs it. Not sooner: the libraries' start
+    // loads libraries of its own, each of which would wait for the driver's
+    // load, which holds the dynamic loader for some twenty milliseconds.
+    const auto driverWarmUp = detail::kydGraphicsDriverWarmUp::StartForApplication();
     app.loadFonts();
     app.setStylesheet();
     app.loadLanguage(translator);

@@ -1,15 +1,10 @@
 #include "platform/fbxsdk/FbxImporter.h"
 
 #include "platform/fbxsdk/FbxScene.h"
-#include "platform/fbxsdk/FbxFiles.h"
-#include "platform/fbxsdk/FbxRecords.h"
-#include "platform/fbxsdk/detail/FbxSceneWriter.h"
+#include "platform/fbxsdk/detail/FbxAssimp.h"
 
-#include <assimp/Exporter.hpp>
-#include <assimp/scene.h>
-
+#include <cctype>
 #include <cstring>
-#include <fstream>
 
 namespace ox::fbx {
 
@@ -46,36 +41,13 @@ bool FbxExporter::Export(FbxScene* scene)
         mStatus.SetCode(FbxStatus::eFailure, "cancelled");
         return false;
     }
-    detail::FbxSceneWriter writer(*scene, mCollada, mFileName);
-    aiScene* out = writer.build();
-    if (!out) {
-        mStatus.SetCode(FbxStatus::eFailure, "mesh content could not be loaded back");
+    const detail::AssimpEntries& assimp = detail::assimpEntries();
+    if (!assimp.exportScene) {
+        mStatus.SetCode(FbxStatus::eFailure, assimp.error);
         return false;
     }
-    Assimp::Exporter exporter;
-    if (exporter.Export(out, mCollada ? "collada" : "fbx", mFileName) != aiReturn_SUCCESS) {
-        mStatus.SetCode(FbxStatus::eFailure, exporter.GetErrorString());
+    if (!assimp.exportScene(*scene, mCollada, mFileName, mStatus))
         return false;
-    }
-    if (!mCollada) {
-        FbxMappedFile written;
-        FbxRecordFile records;
-        std::string error;
-        if (!written.open(mFileName) || !readFbxRecords(written.view(), records, true, error)) {
-            mStatus.SetCode(FbxStatus::eFailure, "written file unreadable: " + error);
-            return false;
-        }
-        written.close();
-        writer.complete(records);
-        const std::string bytes = writeFbxBinary(records, 7400);
-        std::ofstream file(mFileName, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), std::streamsize(bytes.size()));
-        file.flush();
-        if (!file) {
-            mStatus.SetCode(FbxStatus::eFailure, "cannot write " + mFileName);
-            return false;
-        }
-    }
     if (mCallback && !mCallback(mArgs, 100.0f, "")) {
         mStatus.SetCode(FbxStatus::eFailure, "cancelled");
         return false;

@@ -6,38 +6,12 @@
 #include "platform/fbxsdk/FbxSurfaceMaterial.h"
 #include "platform/fbxsdk/FbxFiles.h"
 #include "platform/fbxsdk/FbxRecordIndex.h"
-#include "platform/fbxsdk/detail/FbxSceneBuilder.h"
-
-#include <assimp/Importer.hpp>
-#include <assimp/ProgressHandler.hpp>
-#include <assimp/config.h>
-#include <assimp/scene.h>
+#include "platform/fbxsdk/detail/FbxAssimp.h"
 
 namespace ox::fbx {
 
-namespace {
-
-// Hands assimp's progress (0 to 1) to the caller's callback in percent.
-class ProgressBridge : public Assimp::ProgressHandler {
-public:
-    ProgressBridge(FbxProgressCallback callback, void* args) : mCallback(callback), mArgs(args) {}
-    bool Update(float percentage) override
-    {
-        if (!mCallback || percentage < 0.0f)
-            return true;
-        if (!mCallback(mArgs, percentage * 100.0f, ""))
-            mCancelled = true;
-        return !mCancelled;
-    }
-    bool cancelled() const { return mCancelled; }
-
-private:
-    FbxProgressCallback mCallback;
-    void* mArgs;
-    bool mCancelled = false;
-};
-
-} // namespace
+using detail::AssimpEntries;
+using detail::assimpEntries;
 
 bool FbxImporter::Initialize(const char* fileName, int, FbxIOSettings*)
 {
@@ -75,12 +49,12 @@ bool FbxImporter::Import(FbxScene* scene)
     }
     file.close();
 
-    Assimp::Importer importer;
-    ProgressBridge progress(mCallback, mArgs);
-    importer.SetProgressHandler(&progress);
-    // Pivots are folded into each node's transform; polygons stay polygons.
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    const aiScene* source = nullptr;
+    const AssimpEntries& assimp = assimpEntries();
+    if (!assimp.importScene) {
+        mStatus.SetCode(FbxStatus::eFailure, assimp.error);
+        return false;
+    }
+    std::string bytes;
     if (haveRecords && records.binary && records.version >= 7500) {
         // assimp 5.2 misreads the 64-bit record layout its own exporter
         // writes: it gets the same records in the 32-bit layout instead.
@@ -90,23 +64,10 @@ bool FbxImporter::Import(FbxScene* scene)
             return false;
         }
         file.close();
-        const std::string bytes = writeFbxBinary(records, 7400);
-        source = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "fbx");
-    } else {
-        source = importer.ReadFile(mFileName, 0);
+        bytes = writeFbxBinary(records, 7400);
     }
-    bool imported = false;
-    if (!source) {
-        mStatus.SetCode(progress.cancelled() ? FbxStatus::eFailure : FbxStatus::eInvalidFile,
-                        progress.cancelled() ? std::string("cancelled") : std::string(importer.GetErrorString()));
-    } else {
-        detail::FbxSceneBuilder builder(*scene, *source, haveRecords ? &index : nullptr, mFileName, mMediaFolder);
-        imported = builder.build(mStatus);
-        mExtracted = builder.extractedFiles();
-    }
-    // The handler is ours: the importer must not keep it past this frame.
-    importer.SetProgressHandler(nullptr);
-    return imported;
+    return assimp.importScene(*scene, mFileName, bytes.empty() ? nullptr : &bytes, haveRecords ? &index : nullptr,
+                              mMediaFolder, mCallback, mArgs, mStatus, mExtracted);
 }
 
 } // namespace ox::fbx

@@ -73,6 +73,9 @@ public:
     // Each library row in start order with how often this object has started
     // it and not stopped it yet.
     std::vector<std::pair<std::string, int>> getLibraryStartCounts() const;
+    // The web client's row of the fixed order, started at its first use
+    // rather than with the others; once per initLibraries.
+    void startHttpLibrary();
 
     // Fonts, sheet and translation, before any window.
     void loadFonts();
@@ -357,6 +360,7 @@ private:
     std::unique_ptr<KeyPressWatcher> mKeyPressWatcher;
 
     std::vector<int> mLibraryStartCounts;
+    std::vector<bool> mFirstUseLibrariesTried;
     bool mLibrariesTerminated = false;
     int mLoadWaitLimitMs = kDefaultLoadWaitLimitMs;
 

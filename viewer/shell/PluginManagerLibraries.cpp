@@ -41,11 +41,14 @@ namespace {
 // The stop order is its own: the web client outlives the scene graph and the
 // crypto library, started twice here and once more by the web client, is
 // finalised once after the FBX library and once after the web client.
+// A row started at first use keeps its place in both orders: nothing started
+// after it needs it, and it stops where it stopped.
 struct LibraryRow {
     const char* name;
     void (*start)(PluginManager&);
     void (*stop)();
     int stopRank;
+    bool atFirstUse = false;
 };
 
 void startHttp(PluginManager&)
@@ -93,7 +96,10 @@ const LibraryRow kLibraries[] = {
     {"glview", [](PluginManager&) { ox::initializeOxGlView(); }, ox::terminateOxGlView, 6},
     {"crypto again", [](PluginManager&) { ox::oxOpenSSL::initializeLibrary(true); }, ox::oxOpenSSL::finalizeLibrary,
      19},
-    {"http", startHttp, ox::terminateOxHttp, 18},
+    // The web client opens libcurl, with its thirty libraries, when it
+    // starts: at the first report sent, or with the hardware report, which
+    // lists libcurl's version, once the viewer is idle.
+    {"http", startHttp, ox::terminateOxHttp, 18, true},
     {"autorotation", [](PluginManager&) { ox::oxAutoRotationSystem::Initialize(); },
      ox::oxAutoRotationSystem::Terminate, 3},
     {"kernel", [](PluginManager&) { kydInitializeKernelLibrary(); }, kydTerminateKernelLibrary, 1},
@@ -109,21 +115,28 @@ void logCritical(const std::string& text)
     ox::oxLogObject(ox::oxLogType::CRITICAL, "", ox::oxLog::msInstance, nullptr) << text;
 }
 
+// A library that refuses to start leaves its services missing; the steps
+// that need them report it. It is not stopped later.
+void startRow(size_t row, PluginManager& manager, std::vector<int>& counts)
+{
+    try {
+        kLibraries[row].start(manager);
+        ++counts[row];
+    } catch (const std::exception& error) {
+        logCritical(std::string("Library ") + kLibraries[row].name + " could not start: " + error.what());
+    }
+}
+
 } // namespace
 
 void PluginManager::initLibraries()
 {
     QCoreApplication::processEvents();
     mLibraryStartCounts.resize(kLibraryCount, 0);
+    mFirstUseLibrariesTried.assign(kLibraryCount, false);
     for (size_t i = 0; i < kLibraryCount; ++i) {
-        // A library that refuses to start leaves its services missing; the
-        // steps that need them report it. It is not stopped later.
-        try {
-            kLibraries[i].start(*this);
-            ++mLibraryStartCounts[i];
-        } catch (const std::exception& error) {
-            logCritical(std::string("Library ") + kLibraries[i].name + " could not start: " + error.what());
-        }
+        if (!kLibraries[i].atFirstUse)
+            startRow(i, *this, mLibraryStartCounts);
         // The kernel's pools need the system library's thread-safe log.
         if (i == 0)
             createThreadPool();
@@ -133,6 +146,19 @@ void PluginManager::initLibraries()
     // graph's mutex: the load threads create objects too.
     ox::oxObject::setMutexLockFunctions();
     mLibrariesTerminated = false;
+}
+
+void PluginManager::startHttpLibrary()
+{
+    // Once per start of the libraries, as in the fixed order: a start that
+    // failed is not tried again.
+    if (mLibrariesTerminated || mFirstUseLibrariesTried.size() != kLibraryCount)
+        return;
+    for (size_t i = 0; i < kLibraryCount; ++i)
+        if (kLibraries[i].start == startHttp && !mFirstUseLibrariesTried[i]) {
+            mFirstUseLibrariesTried[i] = true;
+            startRow(i, *this, mLibraryStartCounts);
+        }
 }
 
 void PluginManager::terminateLibraries()

@@ -43,6 +43,7 @@ bool PluginManager::uploadReport(const std::string& json, const std::string& kin
 {
     if (!mSettings || !IsReportingAllowed(*mSettings))
         return false;
+    startHttpLibrary();
     const std::string anonymous = HideHomeFolder(json, QDir::homePath().toUtf8().toStdString());
     return GoogleCloudServices::Put(anonymous, kind, GoogleCloudDeployment::Read(getGlobalSettings()));
 }
@@ -167,6 +168,10 @@ void PluginManager::completeHardwareReport()
         return;
     ox::oxVariantMapImpl hardware = std::move(*mPartialHardwareReport);
     mPartialHardwareReport.reset();
+    // The report names libcurl's version, which the web client learns as it
+    // starts; the engine's start that wrote the rest came before it.
+    startHttpLibrary();
+    hardware["thirdparty"] = ox::oxVariant(ox::oxSystemUtils::GetThirdPartyLibVersionInfo());
     if (!takeListedDevices(hardware))
         ox::AddComputeDevicesToHardwareReport(hardware);
     renameDirectXDevices(hardware);

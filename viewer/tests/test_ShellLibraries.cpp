@@ -47,12 +47,20 @@ int materialDriverCount()
     return count;
 }
 
+// The web client waits for its first use (a report to send): it opens
+// libcurl, which no start needs.
 TEST_F(ShellLibraries, EveryLibraryStartsOnceInTheFixedOrder)
 {
     application().initLibraries();
 
-    const auto rows = application().getLibraryStartCounts();
+    auto rows = application().getLibraryStartCounts();
     EXPECT_EQ(names(rows), kStartOrder);
+    for (const auto& [name, count] : rows)
+        EXPECT_EQ(count, name == "http" ? 0 : 1) << "library " << name;
+    EXPECT_FALSE(ox::IsOxHttpInitialized());
+    application().startHttpLibrary();
+    application().startHttpLibrary();
+    rows = application().getLibraryStartCounts();
     for (const auto& [name, count] : rows)
         EXPECT_EQ(count, 1) << "library " << name;
     EXPECT_NE(ox::oxLog::msInstance, nullptr);
@@ -73,6 +81,9 @@ TEST_F(ShellLibraries, EveryLibraryStartsOnceInTheFixedOrder)
     application().terminateLibraries();
     EXPECT_TRUE(application().areLibrariesTerminated());
     EXPECT_EQ(ox::oxLog::msInstance, nullptr);
+    EXPECT_FALSE(ox::IsOxHttpInitialized());
+    // A report sent at the very end finds no library to start it on.
+    application().startHttpLibrary();
     EXPECT_FALSE(ox::IsOxHttpInitialized());
 }
 
@@ -157,6 +168,7 @@ TEST_F(ShellLibraries, TerminatingWithoutStartChangesNothing)
 TEST_F(ShellLibraries, HttpStartsWithPeerAndHostNameChecks)
 {
     application().initLibraries();
+    application().startHttpLibrary();
     EXPECT_TRUE(ox::IsVerifySSLCertByDefault());
     EXPECT_EQ(ox::GetDefaultHostNameResolutionPolicy(), ox::http::ResolveAny);
     EXPECT_EQ(ox::GetDefaultProxyPolicy(), ox::http::SystemProxy);

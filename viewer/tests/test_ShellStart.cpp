@@ -22,6 +22,7 @@
 #include "json/Json2Variant.h"
 #include "opencl/oxOpenCL.h"
 #include "system/oxLog.h"
+#include "webclient/http/oxHttp.h"
 #include "webclient/testsupport/oxTestHttpServer.h"
 
 #include <openssl/evp.h>
@@ -137,6 +138,7 @@ TEST(ShellLaunchChild, Run)
         // then follows at the next idle moment; this run closes once it has.
         if (childEnv("KYD_TEST_BUSY") == QLatin1String("1")) {
             childReport(QStringLiteral("listedBeforeTheLoop"), QString::number(app.isHardwareReportComplete()));
+            childReport(QStringLiteral("httpBeforeTheLoop"), QString::number(ox::IsOxHttpInitialized()));
             app.setApplicationStatus(AppStatus(AppStatusLoading, "test load"));
             QTimer::singleShot(600, &app, [&app] {
                 childReport(QStringLiteral("listedWhileLoading"), QString::number(app.isHardwareReportComplete()));
@@ -668,6 +670,11 @@ TEST_F(ShellLaunchTest, TheDeviceListingFollowsTheFirstFrameAndWaitsForTheLoad)
         EXPECT_GE(started, 0) << "case " << row.name;
         EXPECT_GT(log.indexOf("HwInformations"), started) << "case " << row.name;
         EXPECT_EQ(log.count("HwInformations"), 1) << "case " << row.name;
+        // The web client starts at its first use, here the report, which
+        // still names libcurl's version.
+        EXPECT_EQ(run.value("httpBeforeTheLoop"), "0") << "case " << row.name;
+        const QByteArray report = log.mid(log.indexOf("HwInformations"));
+        EXPECT_TRUE(report.left(report.indexOf('\n')).contains("\"libcurl\":\"libcurl/")) << "case " << row.name;
     }
 }
 

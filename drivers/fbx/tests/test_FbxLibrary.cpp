@@ -13,6 +13,9 @@
 #include "system/testsupport/oxTestMemoryDevice.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 using namespace ox;
 using namespace ox::test;
@@ -78,6 +81,28 @@ TEST_F(FbxLibrary, MissingOrDamagedFilesFailWithTheirText)
     EXPECT_FALSE(load(dir.write("broken.fbx", "Kaydara FBX Binary  \0\x1a\0 garbage")));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text.rfind("Fbx import error (", 0), 0u) << messages[0].text;
+}
+
+// In a process of its own: a library once mapped stays. assimp and the FBX
+// layer's library over it are mapped at the first FBX file, not with the driver.
+TEST_F(FbxLibrary, OnlyAnImportMapsTheAssimpLibrary)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto mapped = [] {
+        std::ifstream maps("/proc/self/maps");
+        const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        return text.find("liboxFbxSdkAssimp.so") != std::string::npos;
+    };
+    EXPECT_EXIT(
+        {
+            if (!initializeFBXLibrary() || mapped())
+                std::_Exit(2);
+            if (!load(dir.write("scene.fbx", rewritten(fbxTestData("scene.fbx"), {}))) || !mapped())
+                std::_Exit(3);
+            terminateFBXLibrary();
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FbxLibrary, CopyNodeSharesBuffersAndDropsStates)

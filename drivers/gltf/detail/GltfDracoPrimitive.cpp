@@ -1,55 +1,32 @@
 #include "drivers/gltf/detail/GltfDracoPrimitive.h"
 
+#include "drivers/gltf/detail/GltfDracoLibrary.h"
 #include "drivers/gltf/detail/TinyGltf.h"
 
 #include <nlohmann/json.hpp>
 
-#include <draco/compression/decode.h>
-#include <draco/core/decoder_buffer.h>
-#include <draco/mesh/mesh.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace ox::gltf {
 
 namespace {
 
 constexpr const char* kExtension = "KHR_draco_mesh_compression";
-constexpr size_t kMaxElements = size_t(std::numeric_limits<int32_t>::max()) / 16;
 
-// One decoded attribute as float elements.
-bool readAttribute(const draco::Mesh& mesh, const tinygltf::Value& attributes, const char* name,
-                   GltfSceneBuilder::AccessorData& out)
+// The unique id an attribute of the extension names; -1 when none.
+int attributeId(const tinygltf::Value& attributes, const char* name)
 {
     if (!attributes.Has(name) || !attributes.Get(name).IsInt())
-        return false;
-    const int id = attributes.Get(name).Get<int>();
-    if (id < 0)
-        return false;
-    const draco::PointAttribute* attribute = mesh.GetAttributeByUniqueId(uint32_t(id));
-    if (!attribute)
-        return false;
-    const int components = attribute->num_components();
-    if (components < 1 || components > 4)
-        return false;
-    const size_t count = mesh.num_points();
-    const size_t elementSize = size_t(components) * sizeof(float);
-    out.expanded.assign(count * elementSize, 0);
-    float values[4] = {0, 0, 0, 0};
-    for (draco::PointIndex i(0); i < mesh.num_points(); ++i) {
-        if (!attribute->ConvertValue<float>(attribute->mapped_index(i), int8_t(components), values))
-            return false;
-        std::memcpy(out.expanded.data() + size_t(i.value()) * elementSize, values, elementSize);
-    }
-    out.data = out.expanded.data();
-    out.stride = elementSize;
-    out.count = count;
-    out.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
-    out.components = components;
-    return true;
+        return -1;
+    return attributes.Get(name).Get<int>();
 }
+
+std::string sDracoLibraryFile = kDracoLibraryFile;
 
 } // namespace
 
@@ -140,40 +117,49 @@ bool GltfDracoPrimitive::decode(const tinygltf::Model& model, const tinygltf::Pr
         reason = "Draco buffer view lies outside its buffer";
         return false;
     }
-    draco::DecoderBuffer buffer;
-    buffer.Init(reinterpret_cast<const char*>(bytes.data() + view.byteOffset), view.byteLength);
-    draco::Decoder decoder;
-    auto decoded = decoder.DecodeMeshFromBuffer(&buffer);
-    if (!decoded.ok() || !decoded.value()) {
-        reason = "Draco data cannot be decoded";
+    std::string why;
+    const DracoDecode decodeMesh = dracoDecoder(why);
+    if (!decodeMesh) {
+        reason = why;
         return false;
     }
-    const draco::Mesh& mesh = *decoded.value();
-    if (mesh.num_points() == 0 || size_t(mesh.num_points()) > kMaxElements ||
-        size_t(mesh.num_faces()) > kMaxElements / 3) {
-        reason = "Draco mesh with an unusable size";
-        return false;
-    }
-
-    indices.expanded.resize(size_t(mesh.num_faces()) * 3 * sizeof(uint32_t));
-    auto* out = reinterpret_cast<uint32_t*>(indices.expanded.data());
-    for (draco::FaceIndex f(0); f < mesh.num_faces(); ++f)
-        for (int c = 0; c < 3; ++c)
-            out[size_t(f.value()) * 3 + size_t(c)] = mesh.face(f)[c].value();
-    indices.data = indices.expanded.data();
-    indices.stride = sizeof(uint32_t);
-    indices.count = size_t(mesh.num_faces()) * 3;
-    indices.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-    indices.components = 1;
-
     const tinygltf::Value& attributes = extension.Get("attributes");
-    if (!readAttribute(mesh, attributes, "POSITION", position)) {
-        reason = "Draco mesh without usable positions";
-        return false;
-    }
-    if (!readAttribute(mesh, attributes, "NORMAL", normal))
-        normal = GltfSceneBuilder::AccessorData();
-    return true;
+    return decodeMesh(bytes.data() + view.byteOffset, view.byteLength, attributeId(attributes, "POSITION"),
+                      attributeId(attributes, "NORMAL"), indices, position, normal, reason);
+}
+
+DracoDecode dracoDecoder(std::string& why)
+{
+    static std::once_flag opened;
+    static DracoDecode entry = nullptr;
+    static std::string error;
+    std::call_once(opened, [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&dracoDecoder), &info) == 0 || !info.dli_fname) {
+            error = "cannot find the folder of " + sDracoLibraryFile;
+            return;
+        }
+        const std::string self = info.dli_fname;
+        const size_t slash = self.find_last_of('/');
+        const std::string path =
+            (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + sDracoLibraryFile;
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!module) {
+            const char* text = dlerror();
+            error = "cannot open " + sDracoLibraryFile + ": " + (text ? text : "unknown error");
+            return;
+        }
+        entry = reinterpret_cast<DracoDecode>(dlsym(module, kDracoDecodeEntry));
+        if (!entry)
+            error = sDracoLibraryFile + " lacks its entry";
+    });
+    why = error;
+    return entry;
+}
+
+void setDracoLibraryFile(const char* file)
+{
+    sDracoLibraryFile = file ? file : kDracoLibraryFile;
 }
 
 } // namespace ox::gltf

@@ -1,12 +1,18 @@
 #include "drivers/gltf/tests/GltfTestSupport.h"
 
+#include "drivers/gltf/detail/GltfDracoLibrary.h"
+#include "system/testsupport/oxTestLogCapture.h"
+
 #include <draco/compression/encode.h>
 #include <draco/mesh/triangle_soup_mesh_builder.h>
 
 #include <cmath>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <tuple>
 
 using namespace ox;
@@ -175,4 +181,53 @@ TEST_F(GltfDracoTest, SpoiledDracoReferencesAreSkipped)
             ox::test::collectGeometries(result.scene(), geometries);
         EXPECT_TRUE(geometries.empty()) << "case " << name;
     }
+}
+
+// In a process of its own: a library once mapped stays, and is opened or
+// found missing once a process. The decoder is mapped at the first
+// compressed primitive, not with the driver or a plain file; without it a
+// compressed primitive is skipped with the reason.
+TEST_F(GltfDracoTest, OnlyACompressedPrimitiveMapsTheDecoder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto mapped = [] {
+        std::ifstream maps("/proc/self/maps");
+        const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        return text.find(gltf::kDracoLibraryFile) != std::string::npos;
+    };
+    GltfDoc plainDoc;
+    const int p = plainDoc.positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    const int i = plainDoc.indices({0, 1, 2});
+    plainDoc.node({{"mesh", plainDoc.mesh(json::array({GltfDoc::primitive(p, i)}))}});
+    const GltfDoc compressed = dracoDoc(grid(2), true);
+    EXPECT_EXIT(
+        {
+            const auto plain = loadBytes(plainDoc.glb());
+            if (!plain.ok || mapped())
+                std::_Exit(2);
+            const auto result = loadBytes(compressed.glb());
+            if (!result.ok || trianglesOf(*result.scene()).size() != 8 || !mapped())
+                std::_Exit(3);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GltfDracoTest, AMissingDecoderSkipsTheCompressedPrimitiveWithItsReason)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const GltfDoc compressed = dracoDoc(grid(2), true);
+    EXPECT_EXIT(
+        {
+            gltf::setDracoLibraryFile("liboxGltfDracoAbsent.so");
+            ox::test::oxTestLogCapture log;
+            const auto result = loadBytes(compressed.glb());
+            std::vector<const oxGeometry*> geometries;
+            if (result.scene())
+                ox::test::collectGeometries(result.scene(), geometries);
+            if (!geometries.empty() || log.count("skipped: cannot open liboxGltfDracoAbsent.so: ") != 1)
+                std::_Exit(2);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }

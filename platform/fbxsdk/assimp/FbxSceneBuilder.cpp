@@ -1,4 +1,4 @@
-#include "platform/fbxsdk/detail/FbxSceneBuilder.h"
+#include "platform/fbxsdk/assimp/FbxSceneBuilder.h"
 
 #include "platform/fbxsdk/FbxImporter.h"
 #include "platform/fbxsdk/FbxMesh.h"

@@ -1,4 +1,4 @@
-#include "platform/fbxsdk/detail/FbxSceneWriter.h"
+#include "platform/fbxsdk/assimp/FbxSceneWriter.h"
 
 #include "platform/fbxsdk/FbxMesh.h"
 #include "platform/fbxsdk/FbxNode.h"

@@ -1,0 +1,66 @@
+#include "platform/fbxsdk/assimp/FbxSceneBuilder.h"
+#include "platform/fbxsdk/detail/FbxAssimp.h"
+
+#include "platform/fbxsdk/FbxScene.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
+#include <assimp/config.h>
+#include <assimp/scene.h>
+
+namespace ox::fbx {
+
+namespace {
+
+// Hands assimp's progress (0 to 1) to the caller's callback in percent.
+class ProgressBridge : public Assimp::ProgressHandler {
+public:
+    ProgressBridge(FbxProgressCallback callback, void* args) : mCallback(callback), mArgs(args) {}
+    bool Update(float percentage) override
+    {
+        if (!mCallback || percentage < 0.0f)
+            return true;
+        if (!mCallback(mArgs, percentage * 100.0f, ""))
+            mCancelled = true;
+        return !mCancelled;
+    }
+    bool cancelled() const { return mCancelled; }
+
+private:
+    FbxProgressCallback mCallback;
+    void* mArgs;
+    bool mCancelled = false;
+};
+
+} // namespace
+
+} // namespace ox::fbx
+
+extern "C" __attribute__((visibility("default"))) bool
+oxFbxSdkAssimpImport(ox::fbx::FbxScene& scene, const std::string& fileName, const std::string* bytes,
+                     const ox::fbx::FbxRecordIndex* records, const std::string& mediaFolder,
+                     ox::fbx::FbxProgressCallback callback, void* args, ox::fbx::FbxStatus& status,
+                     std::vector<std::string>& extracted)
+{
+    using namespace ox::fbx;
+    static_assert(std::is_same_v<decltype(&oxFbxSdkAssimpImport), detail::AssimpImport>);
+    Assimp::Importer importer;
+    ProgressBridge progress(callback, args);
+    importer.SetProgressHandler(&progress);
+    // Pivots are folded into each node's transform; polygons stay polygons.
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+    const aiScene* source = bytes ? importer.ReadFileFromMemory(bytes->data(), bytes->size(), 0, "fbx")
+                                  : importer.ReadFile(fileName, 0);
+    bool imported = false;
+    if (!source) {
+        status.SetCode(progress.cancelled() ? FbxStatus::eFailure : FbxStatus::eInvalidFile,
+                       progress.cancelled() ? std::string("cancelled") : std::string(importer.GetErrorString()));
+    } else {
+        detail::FbxSceneBuilder builder(scene, *source, records, fileName, mediaFolder);
+        imported = builder.build(status);
+        extracted = builder.extractedFiles();
+    }
+    // The handler is ours: the importer must not keep it past this frame.
+    importer.SetProgressHandler(nullptr);
+    return imported;
+}

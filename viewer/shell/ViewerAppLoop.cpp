@@ -182,6 +182,7 @@ void ViewerApp::onEngineUpdate()
     if (!mFirstFrameDrawn && mainWidget() && mainWidget()->isVisible()) {
         mFirstFrameDrawn = true;
         mApp->listDevicesWhenIdle();
+        mainWidget()->loadQmlOverlayWhenIdle();
     }
 }
 

@@ -301,6 +301,7 @@ void MainWidget::buildWidgets()
     connect(mMover.get(), &ox::oxMovableObject::maximizeStateChanged, mForm->maximizeButton, &QPushButton::setChecked);
     connect(mMover.get(), &ox::oxMovableObject::maximizeStateChanged, this, &MainWidget::onMaximizeStatChanged);
 
+    loadQmlOverlay();
     QToolTip::setFont(QFont(QStringLiteral("Euclid Flex B")));
 }
 
@@ -814,11 +815,7 @@ void MainWidget::onAppEvent(kydAppEvent event)
         return;
     const AppStatus status = mApplication->getApplicationStatus();
     QObject* loading = getQmlLoading();
-    // The layer is loaded by the first status that shows it: before, hiding
-    // it and clearing its text change nothing that a fresh layer shows.
-    auto showText = [this, &loading](const char* text) {
-        loadQmlOverlay();
-        loading = getQmlLoading();
+    auto showText = [loading](const char* text) {
         if (!loading)
             return;
         loading->setProperty("text", text ? QCoreApplication::translate("MainWidget", text) : QString());

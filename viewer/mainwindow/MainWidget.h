@@ -93,15 +93,10 @@ public:
     ox::oxMovableObject* getWindowMover() const { return mMover.get(); }
     QMenu* getDropMenu() const { return mDropMenu; }
     QSplitter* getViewSplitter() const { return mViewSplitter; }
-    // The overlay's engine and root item, loaded by the first call when the
-    // overlay was not loaded yet; the root is null when the overlay did not
-    // load.
-    QQmlEngine* getQmlEngine();
-    QQuickItem* getQmlRoot();
-    // The overlay shows nothing in the empty view's first frame and its
-    // first load brings up Qt Quick: it is loaded once the event loop has
-    // nothing else to do, or earlier when something is shown in it.
-    void loadQmlOverlayWhenIdle();
+    // The overlay's engine and root item; the root is null when the overlay
+    // did not load.
+    QQmlEngine* getQmlEngine() const { return mQmlEngine; }
+    QQuickItem* getQmlRoot() const { return mQmlRoot; }
     // Both dialogs are made when first asked for: few runs open them, and
     // each is a window of its own to build and polish.
     ShortcutWidget* getShortcutWidget() const;
@@ -216,11 +211,9 @@ private:
     void execMenuUnder(QMenu* menu, QWidget* button);
     void setEngineUpdates(bool enabled);
     void closeAccepted();
-    // Loads the overlay once; a failed load is logged once and not retried.
     void loadQmlOverlay();
     void destroyQmlOverlay();
     void composeQmlOverlay();
-    // Null until the overlay is loaded.
     QObject* getQmlLoading() const;
     QObject* getQmlToast() const;
     // The control centre, the settings dialog, the shortcut list and the
@@ -264,8 +257,6 @@ private:
     QQuickWidget* mQmlWidget = nullptr;
     QGraphicsProxyWidget* mQmlProxy = nullptr;
     QQuickItem* mQmlRoot = nullptr;
-    bool mQmlLoadTried = false;
-    bool mQmlLoadQueued = false;
     // The receiver may go before the window (an export module at shut-down).
     QPointer<QObject> mToastReceiver;
     const char* mToastMember = nullptr;

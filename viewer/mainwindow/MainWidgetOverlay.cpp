@@ -6,10 +6,8 @@
 
 #include "system/oxLog.h"
 
-#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
-#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -18,8 +16,6 @@
 #include <QtQuickWidgets/QQuickWidget>
 #include <QtWidgets/QGraphicsProxyWidget>
 #include <QtWidgets/QGraphicsScene>
-
-#include <memory>
 
 namespace kyd {
 
@@ -39,42 +35,10 @@ void logOverlay(ox::oxLogType type, const QString& text)
 
 } // namespace
 
-QQmlEngine* MainWidget::getQmlEngine()
-{
-    loadQmlOverlay();
-    return mQmlEngine;
-}
-
-QQuickItem* MainWidget::getQmlRoot()
-{
-    loadQmlOverlay();
-    return mQmlRoot;
-}
-
-void MainWidget::loadQmlOverlayWhenIdle()
-{
-    if (mQmlLoadTried || mQmlLoadQueued)
-        return;
-    mQmlLoadQueued = true;
-    // The frame that asked for this is painted, and the events it queued are
-    // served, before the loop next waits: only then is the load out of its way.
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher) {
-        loadQmlOverlay();
-        return;
-    }
-    auto waiting = std::make_shared<QMetaObject::Connection>();
-    *waiting = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this, waiting] {
-        disconnect(*waiting);
-        QTimer::singleShot(0, this, &MainWidget::loadQmlOverlay);
-    });
-}
-
 void MainWidget::loadQmlOverlay()
 {
-    if (!m3DWnd || mQmlLoadTried)
+    if (!m3DWnd || mQmlRoot)
         return;
-    mQmlLoadTried = true;
     if (!QFile::exists(QString::fromLatin1(kOverlayFile))) {
         logOverlay(ox::oxLogType::CRITICAL, QString::fromLatin1(kUnableToLoad));
         return;
@@ -123,8 +87,6 @@ void MainWidget::loadQmlOverlay()
 
 void MainWidget::destroyQmlOverlay()
 {
-    // Nothing loads it again on the way out.
-    mQmlLoadTried = true;
     if (mToastReceiver) {
         if (QObject* toast = getQmlToast())
             disconnect(toast, SIGNAL(toastsButtonClicked()), mToastReceiver, mToastMember);
@@ -178,7 +140,6 @@ void MainWidget::onSceneRectChanged(const QRectF& rect)
 
 void MainWidget::composeQmlOverlay()
 {
-    loadQmlOverlay();
     if (mQmlProxy && !mQmlProxy->isVisible())
         mQmlProxy->setVisible(true);
 }
@@ -193,8 +154,6 @@ void MainWidget::setLoadingVisible(bool visible, bool cancellable)
     }
 }
 
-// Before the overlay is loaded there is no layer to show a progress in: the
-// layer that a status shows starts from zero.
 void MainWidget::setProgress(float value)
 {
     if (QObject* loading = getQmlLoading())
@@ -204,11 +163,8 @@ void MainWidget::setProgress(float value)
 void MainWidget::showToastMessage(const QString& text, const QString& buttonText, QObject* receiver,
                                   const char* slot, int durationMs, unsigned int priority, bool specialTheme)
 {
-    if (!text.isEmpty()) {
+    if (!text.isEmpty())
         emit toastRequested(text, durationMs);
-        loadQmlOverlay();
-    }
-    // Without the overlay no toast is up that an empty one would take down.
     QObject* toast = getQmlToast();
     if (!toast || (priority < mToastPriority && !text.isEmpty()))
         return;

@@ -182,7 +182,6 @@ void ViewerApp::onEngineUpdate()
     if (!mFirstFrameDrawn && mainWidget() && mainWidget()->isVisible()) {
         mFirstFrameDrawn = true;
         mApp->listDevicesWhenIdle();
-        mainWidget()->loadQmlOverlayWhenIdle();
     }
 }
 

@@ -5,8 +5,6 @@
 
 #include "glview/testsupport/oxTestGlViewEngine.h"
 
-#include <QtCore/QEventLoop>
-#include <QtCore/QTimer>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QGraphicsProxyWidget>
@@ -376,118 +374,6 @@ TEST_F(GuiOverlay, TheBottomEdgeRecallsAToastThatHidItselfOnly)
     hoverTo(edge);
     QTest::qWait(100);
     EXPECT_EQ(toastState(), "hidden");
-}
-
-// The overlay is loaded late at a start: a window shown without it takes the
-// first status or toast that shows something into an overlay made then, and
-// one that waits for the idle loop is loaded only once the loop has served
-// what was queued before it.
-class GuiOverlayLoadedLater : public ox::test::oxTestFullStart {
-protected:
-    void SetUp() override
-    {
-        mWindow = std::make_unique<MainWidget>(nullptr, &application);
-        mWindow->setupGui();
-        mWindow->initializeMenus();
-        mWindow->resize(900, 700);
-        mWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mWindow.get()));
-    }
-
-    // The proxy of the overlay's widget in the view's scene, without loading it.
-    QGraphicsProxyWidget* overlayProxy() const
-    {
-        for (QGraphicsItem* entry : mWindow->get3DWnd()->scene()->items())
-            if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(entry))
-                if (proxy->widget() && proxy->widget()->inherits("QQuickWidget"))
-                    return proxy;
-        return nullptr;
-    }
-
-    // Before the application: its start would choose the offscreen platform,
-    // whose 800 x 600 screen then stays the screen of every later window of
-    // the program.
-    test::WindowSystem windowSystem;
-    test::RecordingApplication application;
-    std::unique_ptr<MainWidget> mWindow;
-};
-
-TEST_F(GuiOverlayLoadedLater, WhatHidesNothingLoadsNothingAndTheFirstShownStatusLoadsItWhole)
-{
-    application.setApplicationStatus(AppStatus(AppStatusIdle, std::string()));
-    mWindow->showToastMessage(QString(), QString(), nullptr, nullptr, 0, 0, false);
-    mWindow->setLoadingVisible(false, false);
-    mWindow->setProgress(0.5f);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(overlayProxy(), nullptr) << "nothing shown, nothing loaded";
-
-    QSignalSpy cancelled(mWindow.get(), &MainWidget::cancelled);
-    application.setApplicationStatus(AppStatus(AppStatusLoading, "step"));
-    QCoreApplication::processEvents();
-    ASSERT_NE(overlayProxy(), nullptr);
-    EXPECT_TRUE(overlayProxy()->isVisible());
-    QQuickItem* root = mWindow->getQmlRoot();
-    ASSERT_NE(root, nullptr);
-    QObject* loading = root->property("loading").value<QObject*>();
-    EXPECT_EQ(loading->property("text").toString(), "Loading");
-    EXPECT_TRUE(loading->property("visible").toBool());
-    EXPECT_TRUE(loading->property("cancellable").toBool());
-    EXPECT_EQ(loading->property("progress").toDouble(), 0.0);
-    // Laid over the whole view as it was sized before the overlay existed,
-    // and its cancel reaches the window.
-    EXPECT_SOON(root->size() == QSizeF(mWindow->get3DWnd()->size()));
-    QMetaObject::invokeMethod(loading, "cancelled");
-    EXPECT_EQ(cancelled.count(), 1);
-}
-
-TEST_F(GuiOverlayLoadedLater, AToastBeforeTheOverlayShowsOnTheOverlayItLoads)
-{
-    ToastReceiver receiver;
-    mWindow->showToastMessage("first", "Open", &receiver, SLOT(onClicked()), -1, 0, false);
-    ASSERT_NE(overlayProxy(), nullptr);
-    QQuickItem* bar = mWindow->getQmlRoot()->findChild<QQuickItem*>("toastBar");
-    EXPECT_SOON(bar->state() == QString("show"));
-    QTest::qWait(350);
-    QQuickItem* button = mWindow->getQmlRoot()->findChild<QQuickItem*>("toastButton");
-    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-    QTest::mouseClick(mWindow->get3DWnd()->viewport(), Qt::LeftButton, {},
-                      mWindow->get3DWnd()->mapFromScene(centre));
-    EXPECT_EQ(receiver.clicks, 1);
-}
-
-TEST_F(GuiOverlayLoadedLater, TheIdleLoadWaitsForTheQueuedWorkAndHappensOnce)
-{
-    bool servedFirst = false;
-    bool loadedWhenServed = true;
-    mWindow->loadQmlOverlayWhenIdle();
-    QMetaObject::invokeMethod(
-        mWindow.get(),
-        [&] {
-            servedFirst = true;
-            loadedWhenServed = overlayProxy() != nullptr;
-        },
-        Qt::QueuedConnection);
-    EXPECT_EQ(overlayProxy(), nullptr);
-    // A loop that waits, as the application's does: one that only polls
-    // never becomes idle.
-    const auto serve = [] {
-        QEventLoop loop;
-        QTimer::singleShot(100, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
-    serve();
-    ASSERT_NE(overlayProxy(), nullptr);
-    EXPECT_TRUE(servedFirst);
-    EXPECT_FALSE(loadedWhenServed);
-    EXPECT_FALSE(overlayProxy()->isVisible()) << "loaded with nothing to show, it lies hidden";
-
-    mWindow->loadQmlOverlayWhenIdle();
-    serve();
-    int overlays = 0;
-    for (QGraphicsItem* entry : mWindow->get3DWnd()->scene()->items())
-        if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(entry))
-            overlays += proxy->widget() && proxy->widget()->inherits("QQuickWidget") ? 1 : 0;
-    EXPECT_EQ(overlays, 1);
 }
 
 } // namespace

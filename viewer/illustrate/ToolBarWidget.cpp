@@ -4,7 +4,6 @@
 
 #include "viewer/cutplanes/CutPlaneParameters.h"
 #include "viewer/illustrate/CutPlaneEditorTool.h"
-#include "viewer/illustrate/ExportManagerInterface.h"
 #include "viewer/illustrate/ExporterTool.h"
 #include "viewer/illustrate/IllustrateToolType.h"
 #include "viewer/illustrate/MaterialsTool.h"
@@ -72,17 +71,19 @@ std::unique_ptr<IllustrateToolInterface> makeTransformationTool(ViewerApp* contr
     return std::make_unique<TransformationTool>(controller, new TransformationParameters(controller, nullptr));
 }
 
-// The tools by type.
+// The tools by type. Only the export tool is made with the bar: the export
+// manager takes its panel at once, and it is the tool shown first.
 struct ToolRow {
     int type;
     ToolMaker make;
+    bool withTheBar;
 };
 const ToolRow kToolRows[] = {
-    {IllustrateToolTransformation, makeTransformationTool},
-    {IllustrateToolCutPlane, makeCutPlaneTool},
-    {IllustrateToolExport, makeExporterTool},
-    {IllustrateToolMeasurements, makeMeasurementsTool},
-    {IllustrateToolMaterials, makeMaterialsTool},
+    {IllustrateToolTransformation, makeTransformationTool, false},
+    {IllustrateToolCutPlane, makeCutPlaneTool, false},
+    {IllustrateToolExport, makeExporterTool, true},
+    {IllustrateToolMeasurements, makeMeasurementsTool, false},
+    {IllustrateToolMaterials, makeMaterialsTool, false},
 };
 
 } // namespace
@@ -92,19 +93,16 @@ ToolBarWidget::ToolBarWidget(ViewerApp* controller)
 {
     OX_ASSERT(controller && controller->getPluginManager());
     mForm->setupUi(this);
+    for (const ToolRow& row : kToolRows)
+        if (row.withTheBar)
+            makeTool(row.type);
     // The measurement panel puts the selector in its between mode when
     // made: from the start, whenever the panel comes.
     if (MeasurementsSelector* measurements = mController->getMeasurementsSelector();
         measurements && !measurements->isBetweenMode())
         measurements->setBetweenMode(true);
     mForm->informationButton->hide();
-    // The export tool is active at first, but its panel, the largest of all,
-    // is made only once it is to be seen or asked for: at a start the
-    // identity card takes its place before the window shows.
-    mActiveType = IllustrateToolExport;
-    if (ExportManagerInterface* exporter = mController->getExportManager())
-        exporter->setEnabled(true);
-    checkButtonOf(IllustrateToolExport);
+    setActiveTool(IllustrateToolExport);
 
     PluginManager* app = mController->getPluginManager();
     connect(app, &oxDMIApplication::activeIllustrateChanged, this, &ToolBarWidget::onActiveIllustrateChanged);
@@ -160,15 +158,6 @@ void ToolBarWidget::makeTool(int type)
     QWidget* panel = mTools[type]->getWidget();
     PluginManager* app = mController->getPluginManager();
     switch (type) {
-    case IllustrateToolExport:
-        if (ExportManagerInterface* exporter = mController->getExportManager())
-            exporter->setExportSettingsPanel(static_cast<KydExportSettingsPanel*>(panel));
-        if (const oxDMRenderer* renderer = app->getDMRenderer(); renderer && panel)
-            panel->setEnabled(renderer->getVisibleSpace() == 0);
-        // Active since the bar was made: shown, and already activated.
-        if (mActiveType == IllustrateToolExport && panel)
-            panel->show();
-        break;
     case IllustrateToolTransformation:
         if (auto* parameters = qobject_cast<TransformationParameters*>(panel)) {
             parameters->onActiveIllustrateChanged(app->getActiveIllustrateId(), IllustrateId());
@@ -237,8 +226,8 @@ QWidget* ToolBarWidget::getMaterialEditor() const
 
 QWidget* ToolBarWidget::findMaterialEditor() const
 {
-    const IllustrateToolInterface* tool = findTool(IllustrateToolMaterials);
-    return tool ? tool->getWidget() : nullptr;
+    const auto it = mTools.find(IllustrateToolMaterials);
+    return it == mTools.end() ? nullptr : it->second->getWidget();
 }
 
 void ToolBarWidget::setInformationTool(IllustrateToolInterface* tool)
@@ -262,12 +251,7 @@ void ToolBarWidget::setInformationTool(IllustrateToolInterface* tool)
 void ToolBarWidget::setActiveTool(int type)
 {
     if (type != mActiveType) {
-        if (mActiveType == IllustrateToolExport && !findTool(IllustrateToolExport)) {
-            // Never seen, so nothing to hide: only the export manager hears
-            // that its tool is left.
-            if (ExportManagerInterface* exporter = mController->getExportManager())
-                exporter->setEnabled(false);
-        } else if (IllustrateToolInterface* previous = getTool(mActiveType)) {
+        if (IllustrateToolInterface* previous = getTool(mActiveType)) {
             previous->deactivate();
             if (QWidget* panel = previous->getWidget())
                 panel->hide();
@@ -279,11 +263,6 @@ void ToolBarWidget::setActiveTool(int type)
         }
         mActiveType = type;
     }
-    checkButtonOf(type);
-}
-
-void ToolBarWidget::checkButtonOf(int type)
-{
     // A click on the checked button must not leave it unchecked, and
     // setting the states must not click anything.
     for (int buttonType = IllustrateToolTransformation; buttonType <= IllustrateToolInformation; ++buttonType) {
@@ -291,19 +270,6 @@ void ToolBarWidget::checkButtonOf(int type)
         const QSignalBlocker blocker(button);
         button->setChecked(buttonType == type);
     }
-}
-
-IllustrateToolInterface* ToolBarWidget::findTool(int type) const
-{
-    const auto it = mTools.find(type);
-    return it == mTools.end() ? nullptr : it->second.get();
-}
-
-void ToolBarWidget::showEvent(QShowEvent* event)
-{
-    if (mActiveType == IllustrateToolExport)
-        makeTool(IllustrateToolExport);
-    QWidget::showEvent(event);
 }
 
 void ToolBarWidget::onTransformationActiveChanged()
@@ -363,12 +329,10 @@ void ToolBarWidget::on_informationButton_clicked()
     setActiveTool(IllustrateToolInformation);
 }
 
-// A panel not made yet reads the settings when it is made.
 void ToolBarWidget::refreshExportSettings()
 {
-    if (const IllustrateToolInterface* tool = findTool(IllustrateToolExport))
-        if (auto* panel = static_cast<KydExportSettingsPanel*>(tool->getWidget()))
-            panel->initializeWidget();
+    if (KydExportSettingsPanel* panel = getExportSettingsPanel())
+        panel->initializeWidget();
 }
 
 void ToolBarWidget::onDMManagerCleared()
@@ -380,8 +344,7 @@ void ToolBarWidget::onDMManagerCleared()
 void ToolBarWidget::onVisibleSpaceChanged()
 {
     const oxDMRenderer* renderer = mController->getPluginManager()->getDMRenderer();
-    const IllustrateToolInterface* tool = findTool(IllustrateToolExport);
-    if (QWidget* panel = tool ? tool->getWidget() : nullptr; panel && renderer)
+    if (KydExportSettingsPanel* panel = getExportSettingsPanel(); panel && renderer)
         panel->setEnabled(renderer->getVisibleSpace() == 0);
 }
 

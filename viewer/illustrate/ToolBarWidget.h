@@ -26,11 +26,10 @@ class ViewerApp;
 // tool over the panel of the one active tool. Switching deactivates the
 // previous tool and hides its panel before the new one shows and
 // activates. Tools join through the table of tool makers in the source;
-// each is made when first asked for (its button, a switch from elsewhere,
-// a getter), the export tool, active from the start, also when the bar
-// shows with it still active, so that a start pays for no panel nobody
-// sees. The export manager gets the export panel when it is made. GUI
-// thread only.
+// only the export tool, whose panel the export manager drives from the
+// start, is made with the bar, every other one when first asked for (its
+// button, a switch from elsewhere, a getter), so that a start pays for no
+// panel nobody opens. GUI thread only.
 class KYD_VIEWER_API ToolBarWidget : public QWidget, public kydAppEventListener {
     Q_OBJECT
 public:
@@ -57,9 +56,6 @@ public:
 
     void onAppEvent(kydAppEvent event) override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 public slots:
     void onTransformationActiveChanged();
     void onActiveIllustrateChanged(const IllustrateId& current, const IllustrateId& previous);
@@ -80,9 +76,6 @@ private:
     // Makes the tool of a type that has a maker and no tool yet, and brings
     // its panel to what it would show had it been made with the bar.
     void makeTool(int type);
-    // The tool of a type when it has been made, else null.
-    IllustrateToolInterface* findTool(int type) const;
-    void checkButtonOf(int type);
 
     std::unique_ptr<Ui::ToolBarWidget> mForm;
     ViewerApp* mController;

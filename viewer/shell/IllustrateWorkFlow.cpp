@@ -150,6 +150,8 @@ void IllustrateWorkFlow::createWidgets()
     QWidget* tree = sceneTreeOf(window);
 
     mToolBar = new ToolBarWidget(mController);
+    if (ExportManagerInterface* exporter = mController->getExportManager())
+        exporter->setExportSettingsPanel(mToolBar->getExportSettingsPanel());
 
     mViewList = new IllustrationViewWidget(mController);
     if (panel)

@@ -111,9 +111,8 @@ TEST_F(GuiIllustrateWorkflow, OnlyThePlainStatusEnablesTheActionsAndAnExportMode
 
 TEST_F(GuiIllustrateWorkflow, ExportRunsOnlyInThePlainStatusAndThePanelIsWiredOnce)
 {
-    EXPECT_EQ(exporter.panel, toolBar().getExportSettingsPanel());
-    (void)toolBar().getExportSettingsPanel();
     EXPECT_EQ(exporter.panelOffers, 1);
+    EXPECT_EQ(exporter.panel, toolBar().getExportSettingsPanel());
     kydAction* exportAction = application().getActionManager()->getActionByName(QStringLiteral("Export"));
     application().setApplicationStatus(AppStatus(AppStatusExportState, "IMG"));
     workflow()->exportDocument();
@@ -253,43 +252,6 @@ TEST_F(GuiIllustrateWorkflow, AToolMadeAtItsFirstUseShowsWhatCameBeforeIt)
     ASSERT_NE(panel->getEditingCutPlane(), nullptr) << "the plane selected before the panel was made";
     EXPECT_EQ(panel->getEditingCutPlane()->getId(), plane);
     EXPECT_EQ(bar.getTool(IllustrateToolCutPlane)->getWidget(), panel) << "made once";
-}
-
-// The export panel waits until it is to be seen or asked for: the identity
-// card takes its place before the window first shows. Made later, it is
-// handed to the export manager, shows the state its signals would have
-// brought, and is not activated twice.
-TEST_F(GuiIllustrateWorkflow, TheExportPanelMadeLateIsWiredAndShowsWhatCameBefore)
-{
-    ToolBarWidget& bar = toolBar();
-    EXPECT_EQ(exporter.panelOffers, 0) << "no export panel at start";
-    EXPECT_EQ(exporter.enables, (std::vector<bool>{true, false})) << "active first, then left for the card";
-
-    application().getDMRenderer()->setVisibleSpace(oxDMRenderer::HiddenSpace);
-    exporter.enables.clear();
-    bar.getButton(IllustrateToolExport)->click();
-    ASSERT_EQ(exporter.panelOffers, 1);
-    EXPECT_EQ(exporter.panel, bar.getExportSettingsPanel());
-    EXPECT_TRUE(exporter.panel->isVisibleTo(&bar));
-    EXPECT_FALSE(exporter.panel->isEnabled()) << "the visible space set before the panel was made";
-    EXPECT_EQ(exporter.enables, std::vector<bool>{true});
-    application().getDMRenderer()->setVisibleSpace(oxDMRenderer::NormalSpace);
-    EXPECT_TRUE(exporter.panel->isEnabled());
-
-    // A bar that shows with the export tool still active makes its panel,
-    // shown and without a second activation.
-    exporter.enables.clear();
-    {
-        ToolBarWidget fresh(controller.get());
-        EXPECT_EQ(exporter.enables, std::vector<bool>{true});
-        const int offers = exporter.panelOffers;
-        fresh.show();
-        EXPECT_EQ(exporter.panelOffers, offers + 1);
-        ASSERT_NE(fresh.getTool(IllustrateToolExport), nullptr);
-        EXPECT_TRUE(fresh.getTool(IllustrateToolExport)->getWidget()->isVisible());
-        EXPECT_EQ(exporter.enables, std::vector<bool>{true});
-        EXPECT_EQ(checkedTypes(fresh), std::vector<int>{IllustrateToolExport});
-    }
 }
 
 TEST_F(GuiIllustrateWorkflow, ApplicationEventsEnableTheBarAndTheFirstLoadSeedsTheColumns)

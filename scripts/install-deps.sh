@@ -37,8 +37,9 @@ PACKAGES=(
   # OpenCASCADE's CMake targets link libtbb.so and libtbbmalloc.so by path.
   libtbb-dev
   xvfb xauth qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev qtdeclarative5-dev
-  # The loading indicator and the toasts over the 3D view are Qt Quick scenes.
-  qml-module-qtquick2
+  # The loading indicator and the toasts over the 3D view are Qt Quick scenes,
+  # compiled to byte code at build time (qmlcachegen).
+  qml-module-qtquick2 qtdeclarative5-dev-tools
   # The viewer renders its SVG icons to PNG at build time.
   libqt5svg5-dev
   # The start warms the GL driver up on Qt's own X connection, which QX11Info gives.

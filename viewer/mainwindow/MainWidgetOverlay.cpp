@@ -22,7 +22,9 @@ namespace kyd {
 namespace {
 
 constexpr const char* kOverlayFile = ":/qml/qml/mainQML.qml";
-constexpr const char* kOverlayBase = "qrc:/qml/qml/";
+// By its address rather than its text: the engine then takes the byte code
+// compiled with the library instead of compiling the text.
+constexpr const char* kOverlayUrl = "qrc:/qml/qml/mainQML.qml";
 constexpr const char* kUnableToLoad = " Unable to load main QML item";
 
 void logOverlay(ox::oxLogType type, const QString& text)
@@ -37,8 +39,7 @@ void MainWidget::loadQmlOverlay()
 {
     if (!m3DWnd || mQmlRoot)
         return;
-    QFile file(QString::fromLatin1(kOverlayFile));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFile::exists(QString::fromLatin1(kOverlayFile))) {
         logOverlay(ox::oxLogType::CRITICAL, QString::fromLatin1(kUnableToLoad));
         return;
     }
@@ -48,7 +49,7 @@ void MainWidget::loadQmlOverlay()
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     mQmlEngine = new QQmlEngine(this);
     QQmlComponent component(mQmlEngine);
-    component.setData(file.readAll(), QUrl(QString::fromLatin1(kOverlayBase)));
+    component.loadUrl(QUrl(QString::fromLatin1(kOverlayUrl)));
     if (component.isLoading()) {
         QEventLoop loop;
         connect(&component, &QQmlComponent::statusChanged, &loop, &QEventLoop::quit);

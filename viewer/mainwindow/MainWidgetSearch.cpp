@@ -8,7 +8,7 @@ namespace kyd {
 
 void MainWidget::createSearchBox()
 {
-    mSearchBox = new SearchBox(mApplication);
+    mSearchBox = new SearchBox(mApplication, Qt::WindowFlags(), mForm->searchFrame);
     mForm->searchFrameLayout->addWidget(mSearchBox);
     // The results window and the completer are windows of their own: they
     // follow the main window as it moves.

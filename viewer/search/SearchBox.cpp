@@ -36,8 +36,8 @@ QPushButton* barButton(QWidget* parent, const char* name, const char* icon, cons
 
 } // namespace
 
-SearchBox::SearchBox(oxDMIApplication* application, Qt::WindowFlags flags)
-    : QWidget(nullptr, flags), mApplication(application)
+SearchBox::SearchBox(oxDMIApplication* application, Qt::WindowFlags flags, QWidget* parent)
+    : QWidget(parent, flags), mApplication(application)
 {
     setObjectName(QStringLiteral("SearchBox"));
     resize(358, 32);

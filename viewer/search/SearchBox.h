@@ -28,7 +28,9 @@ class KYD_VIEWER_API SearchBox : public QWidget, public kydSearchEngineListener 
     // Read by the engine at every search.
     Q_PROPERTY(bool extendSearch READ isExtendSearch)
 public:
-    SearchBox(oxDMIApplication* application, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Made inside the frame that shows it, the bar is styled once: moved
+    // there afterwards, it was styled again with all it holds.
+    SearchBox(oxDMIApplication* application, Qt::WindowFlags flags = Qt::WindowFlags(), QWidget* parent = nullptr);
     ~SearchBox() override;
 
     void runSearch(const QString& text, bool extend);

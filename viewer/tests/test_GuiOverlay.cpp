@@ -33,8 +33,6 @@ public slots:
 
 class GuiOverlay : public ox::test::oxTestFullStart {
 protected:
-    GuiOverlay() { test::ensureWindowSystem(); }
-
     void SetUp() override
     {
         mWindow = std::make_unique<MainWidget>(nullptr, &application);
@@ -77,6 +75,10 @@ protected:
         mWindow->showToastMessage(text, button, receiver, slot, durationMs, priority, special);
     }
 
+    // Before the application: its start would choose the offscreen platform,
+    // whose 800 x 600 screen then stays the screen of every later window of
+    // the program.
+    test::WindowSystem windowSystem;
     test::RecordingApplication application;
     std::unique_ptr<MainWidget> mWindow;
 };

@@ -1,6 +1,7 @@
 #include "viewer/shell/KydSplashScreen.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImageReader>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
 #include <QtWidgets/QFrame>
@@ -13,11 +14,21 @@ namespace kyd {
 
 namespace {
 
+// Read as the PNG files they are: a reader left to guess the format loads every
+// image-format plugin and its library first, on the start's path, while the
+// graphics driver's own loading holds the dynamic loader.
+QPixmap pngPicture(const QString& resource)
+{
+    QImageReader reader(resource, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 QLabel* pictureLabel(const QString& name, const QString& resource, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setPixmap(QPixmap(resource));
+    label->setPixmap(pngPicture(resource));
     label->setScaledContents(true);
     return label;
 }
@@ -96,6 +107,15 @@ void KydSplashScreen::showCentered()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(CenteredPosition(screen->geometry(), rect()));
+    // Nothing here draws with OpenGL, but a window that might would take the
+    // graphics driver's visual, and wait for the driver, which is still
+    // loading at this point of the start: this one is a plain raster window.
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        const bool forced = QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets);
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
+        create();
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, forced);
+    }
     show();
 }
 

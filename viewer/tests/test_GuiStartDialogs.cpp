@@ -12,7 +12,9 @@
 #include "kernel/document/kydContentHandler.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QImage>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -89,6 +91,39 @@ TEST_F(GuiSplashTiming, ALateFinishClosesAtOnceAndTheEndDeletesAForgottenSplash)
     app.showSplashcreen();
     finish();
     EXPECT_FALSE(app.isSplashScreenRunning()) << "applicationFinished deletes it";
+}
+
+// The splash reads its pictures with their format named, and its window is
+// made while the driver may still be loading: the pictures must still be the
+// files' own, and the 3D windows made after it must still get OpenGL.
+TEST_F(GuiSplashTiming, ShowsThePicturesOfItsFilesInARasterWindowAndLeavesOpenGlToLaterWindows)
+{
+    PluginManager& app = application();
+    app.showSplashcreen();
+    KydSplashScreen* splash = app.getSplashScreen();
+    ASSERT_NE(splash, nullptr);
+    const struct {
+        const char* label;
+        const char* file;
+    } rows[] = {
+        {"logo", ":/logo/logo/logo_fit.png"},
+        {"label_3", ":/logo/logo/splashimage.png"},
+    };
+    for (const auto& row : rows) {
+        const auto* label = splash->findChild<QLabel*>(row.label);
+        ASSERT_NE(label, nullptr) << "case " << row.label;
+        ASSERT_TRUE(label->pixmap() && !label->pixmap()->isNull()) << "case " << row.label;
+        const QImage shown = label->pixmap()->toImage();
+        // Read here the way a reader left to guess would read it.
+        const QImage file = QImage(QString::fromLatin1(row.file)).convertToFormat(shown.format());
+        EXPECT_FALSE(file.isNull()) << "case " << row.label;
+        EXPECT_EQ(shown, file) << "case " << row.label;
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+    ASSERT_NE(splash->windowHandle(), nullptr);
+    EXPECT_EQ(splash->windowHandle()->surfaceType(), QSurface::RasterSurface);
+    EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets)) << "left on for the windows after it";
+    app.finishSplashcreen();
 }
 
 // Takes the files of every load.

@@ -72,6 +72,29 @@ TEST(OpenCLProbe, NestedStartUpsLoadOnceAndTheLastStopUnloads)
     ox::opencl::initializeOpenCLLibrary(); // for the outer scope's stop
 }
 
+// A start that asks nothing loads nothing; the first question loads the
+// library named when the probe started, whatever is named after.
+TEST(OpenCLProbe, TheRunTimeOpensAtTheFirstQuestionWithTheNameOfTheStart)
+{
+    {
+        const ProbeStarted started;
+        EXPECT_FALSE(clewIsLoaded()) << "the start alone loads nothing";
+        EXPECT_TRUE(ox::opencl::HasOpenCLSupport());
+        EXPECT_TRUE(clewIsLoaded());
+    }
+    EXPECT_FALSE(clewIsLoaded()) << "the last stop unloads";
+    EXPECT_FALSE(ox::opencl::HasOpenCLSupport()) << "and a question after it loads nothing";
+    EXPECT_FALSE(clewIsLoaded());
+    {
+        const ProbeStarted started("libOpenCL-that-is-not-there.so.1");
+        ox::opencl::detail::setRuntimeLibrary(std::string());
+        EXPECT_FALSE(ox::opencl::HasOpenCLSupport()) << "the start's name is the one opened";
+        ox::opencl::detail::setRuntimeLibrary("libOpenCL-that-is-not-there.so.1");
+    }
+    const ProbeStarted again;
+    EXPECT_TRUE(ox::opencl::HasOpenCLSupport()) << "a new start opens it again";
+}
+
 TEST(OpenCLProbe, PoclCpuDeviceIsListedWithItsProperties)
 {
     const ProbeStarted started;

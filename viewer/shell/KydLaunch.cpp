@@ -138,10 +138,10 @@ int runSequence(LaunchContext& context)
         hooks().applicationCreated(app);
 
     app.initLibraries();
-    // The GL driver starts beside the fonts, the settings and the log, up to
-    // the splash, whose window needs it. Not sooner: the libraries' start
-    // loads libraries of its own, each of which would wait for the driver's
-    // load, which holds the dynamic loader for some twenty milliseconds.
+    // The GL driver starts beside the fonts, the settings, the log and the
+    // splash (a raster window), up to the first OpenGL window. Not
+    // sooner: the libraries' start would wait for the driver's load, which
+    // holds the dynamic loader for some twenty milliseconds.
     const auto driverWarmUp = detail::kydGraphicsDriverWarmUp::StartForApplication();
     app.loadFonts();
     app.setStylesheet();

@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace kyd {
 
@@ -137,13 +138,19 @@ int runSequence(LaunchContext& context)
     if (hooks().applicationCreated)
         hooks().applicationCreated(app);
 
-    app.initLibraries();
-    // The GL driver starts beside the fonts, the settings, the log and the
-    // splash (a raster window), up to the first OpenGL window. Not
-    // sooner: the libraries' start would wait for the driver's load, which
-    // holds the dynamic loader for some twenty milliseconds.
+    {
+        // The font database's first use reads the system's font
+        // configuration and lists every face it names, and each face of ours
+        // is then read: some ten milliseconds, spent beside the libraries'
+        // start, which writes no text. Both are done before anything does.
+        std::jthread fonts([&app] { app.loadFonts(); });
+        app.initLibraries();
+    }
+    // The GL driver starts beside the settings, the log and the splash (a
+    // raster window), up to the first OpenGL window. Not sooner: the
+    // libraries' start would wait for the driver's load, which holds the
+    // dynamic loader for some twenty milliseconds.
     const auto driverWarmUp = detail::kydGraphicsDriverWarmUp::StartForApplication();
-    app.loadFonts();
     app.setStylesheet();
     app.loadLanguage(translator);
 

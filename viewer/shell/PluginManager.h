@@ -77,7 +77,9 @@ public:
     // rather than with the others; once per initLibraries.
     void startHttpLibrary();
 
-    // Fonts, sheet and translation, before any window.
+    // Fonts, sheet and translation, before any window. loadFonts uses
+    // nothing but the font database, whose functions lock it, and may run on
+    // a thread of its own.
     void loadFonts();
     void setStylesheet();
     // Reads "language" from the per-user file and installs the translation

@@ -34,6 +34,9 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QFont>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QFontInfo>
 #include <QtNetwork/QLocalServer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -121,6 +124,15 @@ TEST(ShellLaunchChild, Run)
         (void)app.registerContentHandler(&handler);
         handler.application = &app;
         childReport(QStringLiteral("interval"), QString::number(controller.getEngineTimer().interval()));
+        // The faces are registered beside the libraries' start, on a thread
+        // of their own: all of them are there for the GUI thread's windows.
+        int fontFiles = 0;
+        for (int id = 0; id < 64; ++id)
+            fontFiles += QFontDatabase::applicationFontFamilies(id).isEmpty() ? 0 : 1;
+        childReport(QStringLiteral("fontFiles"), QString::number(fontFiles));
+        QFont semibold(QStringLiteral("Inter"));
+        semibold.setWeight(QFont::DemiBold);
+        childReport(QStringLiteral("semiboldFace"), QFontInfo(semibold).styleName().remove(QLatin1Char(' ')));
         childReport(QStringLiteral("logFile"), app.getSettings().value(QStringLiteral("Logging/logFile")).toString());
         // The usage report is complete (its time stamp set) before the window goes.
         QObject::connect(app.getMainWidget(), &QObject::destroyed, [&app] {
@@ -568,6 +580,8 @@ TEST_F(ShellLaunchTest, ACleanStartLoadsTheCommandLineOnceAndEndsWithZero)
     EXPECT_EQ(run.values.values(QStringLiteral("load")), QStringList{QStringLiteral("/m/a.stp;/m/b.stp")});
     EXPECT_EQ(run.value("enabled"), QStringLiteral("1"));
     EXPECT_EQ(run.value("interval"), QString::number(ViewerApp::kFrameIntervalMs));
+    EXPECT_EQ(run.value("fontFiles"), QStringLiteral("14"));
+    EXPECT_EQ(run.value("semiboldFace"), QStringLiteral("SemiBold"));
     EXPECT_EQ(run.value("ticking"), QStringLiteral("1"));
     EXPECT_EQ(run.value("pausedTicking"), QStringLiteral("0"));
     EXPECT_EQ(run.value("hiddenInterval"), QStringLiteral("2000")) << "a hidden window draws every 2 s";

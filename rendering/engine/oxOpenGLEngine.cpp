@@ -179,6 +179,7 @@ bool oxOpenGLEngine::preDraw()
     context->mWireframe = getWireframe();
     context->mBackFaceCulling = getBackFaceCulling();
     context->mSceneDepthEmpty = false;
+    context->mSurfaceRectangleKnown = false;
     context->mClearColourPicture = 0;
 
     Wm4::Vector2<int> origin;

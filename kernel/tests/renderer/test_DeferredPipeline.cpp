@@ -19,9 +19,11 @@
 #include "rendering/fx/EdgeHighlightPass.h"
 #include "rendering/passes/oxOpenGLPassBRDF.h"
 #include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
+#include "rendering/passes/oxPassTextures.h"
 #include "rendering/shading/oxShaderMgr.h"
 #include "rendering/targets/FBODescriptor.h"
 #include "rendering/targets/FrameBufferObject.h"
+#include "rendering/targets/TextureManager.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/engine/oxStatisticsCollector.h"
 #include "scenegraph/nodes/oxCutPlane.h"
@@ -500,6 +502,52 @@ TEST_F(GLDeferredPipeline, SurfaceDrawsMadeAheadKeepTheEmptyPictureAndBuildThePa
     const ox::oxPointer<ox::oxGeometry> red(cube(Vec3(0.0f, 0.0f, 0.0f), 1.5f, kRed));
     frame();
     EXPECT_FALSE(context().mSceneDepthEmpty);
+    EXPECT_TRUE(frontFaceLitRed(picture())) << "the cube is lit in its own red";
+}
+
+// An empty view that rests draws the passes over surfaces ahead once, as a
+// read would, before it gives its targets back: the first frame of a model
+// then builds none of their programs. The rest keeps the empty picture and no
+// target of the positions, and the view still counts as having drawn no
+// surface.
+TEST_F(GLDeferredPipeline, AnEmptyViewAtRestBuildsTheSurfacePassesOnceAndKeepsNoneOfTheirTargets)
+{
+    renderer().setEdgeHiglightEnabled(true);
+    renderer().setFXAAEnabled(true);
+    frame();
+    ASSERT_TRUE(context().mSceneDepthEmpty);
+    const std::vector<uint8_t> empty = picture();
+    ox::oxShaderMgr& shaders = *ox::oxOpenGLEngine::GetGLRenderer()->getShaderManager();
+    const std::size_t waiting = shaders.getPendingShaderNames().size();
+    ox::TextureManager& pool = *ox::oxOpenGLEngine::GetGLRenderer()->getTextureManager();
+    const auto positionsKept = [&pool] {
+        const ox::TextureDescriptor positions(ox::TM_STATIC, kWidth, kHeight, true, GL_TEXTURE_2D, GL_RGB32F, GL_RGB,
+                                              GL_FLOAT, GL_NEAREST, GL_NEAREST, 0);
+        return pool.tryRequestNamedTexture(ox::kReconstructedDepthName, positions).isValid();
+    };
+    // As in a view: nothing is drawn again until the last frame was shown.
+    const auto rest = [this] {
+        engine().setComputeFrameOnlyIfPreviousWasConsumed(true);
+        engine().updateEngine();
+        std::this_thread::sleep_for(std::chrono::milliseconds(260));
+        engine().updateEngine();
+        engine().setComputeFrameOnlyIfPreviousWasConsumed(false);
+    };
+
+    rest();
+    const std::size_t stillWaiting = shaders.getPendingShaderNames().size();
+    EXPECT_LT(stillWaiting, waiting) << "no program was built at rest";
+    EXPECT_TRUE(picture() == empty) << "the view's picture changed";
+    EXPECT_TRUE(context().mSceneDepthEmpty) << "the rest drew no frame with a surface";
+    EXPECT_FALSE(positionsKept()) << "the positions' target outlived the rest";
+
+    frame();
+    const std::size_t beforeSecondRest = shaders.getPendingShaderNames().size();
+    rest();
+    EXPECT_EQ(shaders.getPendingShaderNames().size(), beforeSecondRest) << "a second rest drew ahead again";
+
+    const ox::oxPointer<ox::oxGeometry> red(cube(Vec3(0.0f, 0.0f, 0.0f), 1.5f, kRed));
+    frame();
     EXPECT_TRUE(frontFaceLitRed(picture())) << "the cube is lit in its own red";
 }
 

@@ -6,6 +6,7 @@
 #include "rendering/batching/oxBatchContexts.h"
 #include "rendering/batching/oxBatchRenderContext.h"
 #include "rendering/device/oxGLRenderer.h"
+#include "rendering/device/oxSurfaceRectangle.h"
 #include "rendering/passes/oxOpenGLPassRenderingContext.h"
 #include "rendering/targets/FBODescriptor.h"
 #include "rendering/targets/FrameBufferObject.h"
@@ -111,6 +112,21 @@ void oxGLFillGBufferPass::PreDraw(ox::oxOpenGLPassRenderingContext* context, ox:
         ox::oxGLRenderer::SetMaterialToRenderer(context->mShaderMgr, batch->getHighlightMaterial());
 }
 
+void oxGLFillGBufferPass::findSurfaceRectangle(ox::oxOpenGLPassRenderingContext& context) const
+{
+    // Read back as packed depth and stencil, the only layout read without a
+    // conversion of every pixel.
+    const ox::FBODescriptor& target = mFrameBuffer->getDescriptor();
+    const ox::FBOColorDescriptor* depth = target.getDepthDescriptor();
+    if (!depth || depth->internalFormat != GL_DEPTH24_STENCIL8)
+        return;
+    ox::oxSurfaceRectangle surfaces;
+    if (ox::ReadSurfaceRectangle(int32_t(target.getWidth()), int32_t(target.getHeight()), surfaces)) {
+        context.mSurfaceRectangle = surfaces;
+        context.mSurfaceRectangleKnown = true;
+    }
+}
+
 void oxGLFillGBufferPass::run()
 {
     ox::oxOpenGLPassRenderingContext* context = mCurrentContext;
@@ -118,8 +134,10 @@ void oxGLFillGBufferPass::run()
         return;
     // The opaque fill says whether the scene depth holds a surface, for the
     // passes after it; a ghost drawn over it later adds one.
-    if (!mGhostLayer)
+    if (!mGhostLayer) {
         context->mSceneDepthEmpty = false;
+        context->mSurfaceRectangleKnown = false;
+    }
     if (!mBatches || !mFrameBuffer->getDescriptor().getDepthDescriptor())
         return;
     const bool clean = !mCleanGBuffer || *mCleanGBuffer;
@@ -145,6 +163,9 @@ void oxGLFillGBufferPass::run()
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         return;
     }
+    // Ghosts go into the scene depth too, wherever they are.
+    if (mGhostLayer)
+        context->mSurfaceRectangleKnown = false;
     mFrameBuffer->beginCapture(false, 0);
     if (clean) {
         if (!mGhostLayer) {
@@ -171,6 +192,8 @@ void oxGLFillGBufferPass::run()
     for (uint64_t i = 0; i < mBatches->mUsed && i < mBatches->mBatches.size(); ++i)
         if (ox::oxBatchRenderContext* batch = mBatches->mBatches[i])
             batch->draw(context, &PreDraw, nullptr, &data);
+    if (!mGhostLayer && drawsItems)
+        findSurfaceRectangle(*context);
 
     mFrameBuffer->endCapture();
     if (context->mWireframe)

@@ -48,6 +48,9 @@ public:
 
 private:
     void describeFrameBuffer();
+    // Read back from the scene depth just drawn, for the passes that draw in
+    // front of its surfaces only.
+    void findSurfaceRectangle(ox::oxOpenGLPassRenderingContext& context) const;
 
     bool* mCleanGBuffer = nullptr;
     ox::oxBatchContexts* mBatches = nullptr;

@@ -169,9 +169,10 @@ void oxGLLayerBlendPass::run()
         } else {
             glEnable(GL_DEPTH_TEST);
             glDepthMask(GL_FALSE);
-            const int depthFunction = ox::oxGLRenderer::beginDrawInFrontOfSurfaces();
+            const ox::oxGLRenderer::InFrontOfSurfaces inFront =
+                ox::oxGLRenderer::beginDrawInFrontOfSurfaces(context);
             renderer->drawFullScreenTextureQuad(context);
-            ox::oxGLRenderer::endDrawInFrontOfSurfaces(depthFunction);
+            ox::oxGLRenderer::endDrawInFrontOfSurfaces(inFront);
             glDepthMask(GL_TRUE);
         }
         mFrameBuffer->endCapture();

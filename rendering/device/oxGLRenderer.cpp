@@ -484,19 +484,32 @@ void oxGLRenderer::drawSubScreenQuad(oxOpenGLPassRenderingContext* context, cons
     drawQuad(context, 2.0f * r.x0 - 1.0f, 2.0f * r.x1 - 1.0f, 2.0f * r.y0 - 1.0f, 2.0f * r.y1 - 1.0f, -1.0f);
 }
 
-int oxGLRenderer::beginDrawInFrontOfSurfaces()
+oxGLRenderer::InFrontOfSurfaces oxGLRenderer::beginDrawInFrontOfSurfaces(const oxOpenGLPassRenderingContext* context)
 {
+    InFrontOfSurfaces state;
     GLint depthFunction = GL_LESS;
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    state.depthFunction = depthFunction;
     glDepthRange(1.0, 1.0);
     glDepthFunc(GL_GREATER);
-    return depthFunction;
+    // A stencil test may count the rejected fragments, and a scissor already
+    // set is the caller's.
+    if (context && context->mSurfaceRectangleKnown && !glIsEnabled(GL_STENCIL_TEST) &&
+        !glIsEnabled(GL_SCISSOR_TEST)) {
+        const oxSurfaceRectangle& surfaces = context->mSurfaceRectangle;
+        glScissor(surfaces.x, surfaces.y, std::max(surfaces.width, 0), std::max(surfaces.height, 0));
+        glEnable(GL_SCISSOR_TEST);
+        state.scissored = true;
+    }
+    return state;
 }
 
-void oxGLRenderer::endDrawInFrontOfSurfaces(int depthFunction)
+void oxGLRenderer::endDrawInFrontOfSurfaces(const InFrontOfSurfaces& state)
 {
+    if (state.scissored)
+        glDisable(GL_SCISSOR_TEST);
     glDepthRange(0.0, 1.0);
-    glDepthFunc(GLenum(depthFunction));
+    glDepthFunc(GLenum(state.depthFunction));
 }
 
 void oxGLRenderer::drawFullScreenTextureQuad(oxOpenGLPassRenderingContext*)

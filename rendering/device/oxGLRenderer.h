@@ -125,10 +125,18 @@ public:
     void drawFullScreenTextureQuad(oxOpenGLPassRenderingContext* context) override;
     // Puts every fragment of the next draws at depth 1 and lets it pass only
     // in front of a surface of the attached scene depth: llvmpipe then
-    // rejects the background before the program runs. Returns the depth
-    // function that endDrawInFrontOfSurfaces restores with the full range.
-    static int beginDrawInFrontOfSurfaces();
-    static void endDrawInFrontOfSurfaces(int depthFunction);
+    // rejects the background before the program runs. Where the context
+    // knows the rectangle of the scene depth's surfaces, the draws are also
+    // cut to it: the fragments outside it would all be rejected, but
+    // llvmpipe tests each of them first, over the whole screen for a model
+    // that covers a few pixels. Returns what endDrawInFrontOfSurfaces
+    // restores with the full depth range.
+    struct InFrontOfSurfaces {
+        int depthFunction = 0x0201; // GL_LESS
+        bool scissored = false;
+    };
+    static InFrontOfSurfaces beginDrawInFrontOfSurfaces(const oxOpenGLPassRenderingContext* context);
+    static void endDrawInFrontOfSurfaces(const InFrontOfSurfaces& state);
     void drawSubScreenTextureQuad(oxOpenGLPassRenderingContext* context, const Wm4::Vector2<int>& size,
                                   const Wm4::Vector2<int>& origin, const Wm4::Vector2<int>& total) override;
     void drawFullScreenSubTextureQuad(oxOpenGLPassRenderingContext* context, const Wm4::Vector2<int>& size,

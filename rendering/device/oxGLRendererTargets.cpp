@@ -42,13 +42,13 @@ void oxGLRenderer::computeWorldPositions(oxOpenGLPassRenderingContext* context, 
     glDisable(GL_DEPTH_TEST);
     if (target)
         target->bindFBO(true, GL_COLOR_BUFFER_BIT);
-    int depthFunction = GL_LESS;
+    InFrontOfSurfaces inFront;
     GLboolean depthWrites = GL_TRUE;
     if (skipBackground) {
         glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
-        depthFunction = beginDrawInFrontOfSurfaces();
+        inFront = beginDrawInFrontOfSurfaces(context);
     }
     // Without the program nothing is drawn: the default one would write
     // colours where positions are expected. Over a scene depth without a
@@ -93,7 +93,7 @@ void oxGLRenderer::computeWorldPositions(oxOpenGLPassRenderingContext* context, 
         mShaderMgr->desactivateCurrent();
     }
     if (skipBackground) {
-        endDrawInFrontOfSurfaces(depthFunction);
+        endDrawInFrontOfSurfaces(inFront);
         glDepthMask(depthWrites);
     }
     if (target)

@@ -179,6 +179,7 @@ bool oxOpenGLEngine::preDraw()
     context->mWireframe = getWireframe();
     context->mBackFaceCulling = getBackFaceCulling();
     context->mSceneDepthEmpty = false;
+    context->mSurfaceRectangleKnown = false;
     context->mClearColourPicture = 0;
 
     Wm4::Vector2<int> origin;
@@ -204,6 +205,7 @@ void oxOpenGLEngine::releaseIdleResources()
     if (!renderer)
         return;
     makeViewContextCurrent();
+    drawSurfacesAheadOnceAtRest();
     TextureManager& pool = *renderer->getTextureManager();
     std::size_t dropped = pool.dropFreeTextures();
     // So do the G-buffer's colour targets where the next frame makes them
@@ -214,6 +216,10 @@ void oxOpenGLEngine::releaseIdleResources()
             for (oxGenericPass* pass : configuration->passes)
                 if (auto* gbuffer = dynamic_cast<oxOpenGLPassCreateGBuffer*>(pass); gbuffer && pass->isEnabled())
                     dropped += gbuffer->dropColourTargetsUntilNextFrame(pool);
+    // Positions are read only over a surface, and every frame with one
+    // computes them anew: a view resting without one keeps none.
+    if (lastFrameSkippedSurfaces() && pool.dropNamedTexture(kReconstructedDepthName))
+        ++dropped;
     if (takeSceneResourcesRelease())
         dropped += pool.dropViewSizedTexturesBut(kOutTextureName);
     if (dropped == 0)
@@ -238,11 +244,24 @@ void oxOpenGLEngine::privateDrawSurfacesAhead()
     context->mKeepSurfaceDraws = false;
 }
 
+void oxOpenGLEngine::drawSurfacesAheadOnceAtRest()
+{
+    if (mSurfacePassesDrawn || !lastFrameSkippedSurfaces() || !isReady() || !preDraw())
+        return;
+    privateDrawSurfacesAhead();
+    mSurfacePassesDrawn = true;
+    // The draws are no frame: the last frame still had no surface, and a read
+    // that begins later still has the targets made ahead of its model.
+    getOpenGLContext()->mSceneDepthEmpty = true;
+}
+
 void oxOpenGLEngine::privateDraw()
 {
     oxOpenGLPassRenderingContext* context = getOpenGLContext();
     if (context->mScene && getPipeline())
         getPipeline()->draw(context, false);
+    if (!context->mSceneDepthEmpty)
+        mSurfacePassesDrawn = true;
 }
 
 TextureReference oxOpenGLEngine::findOutTexture() const

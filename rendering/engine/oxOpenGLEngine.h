@@ -90,17 +90,23 @@ protected:
     // The pool's free render targets go, with the colour targets of a
     // G-buffer every frame refills (and all but the last picture's when the
     // scene is being replaced), and the heap gives their pages back; the next
-    // frame makes new ones.
+    // frame makes new ones. A view that never drew a surface draws the passes
+    // over surfaces ahead first, once: their programs and the driver's
+    // variants of them stay, and the first frame of a model, in the middle of
+    // the camera's move to frame it, no longer builds them.
     void releaseIdleResources() override;
     bool lastFrameSkippedSurfaces() const override;
     void privateDrawSurfacesAhead() override;
 
 private:
     void makeViewContextCurrent();
+    void drawSurfacesAheadOnceAtRest();
     // The texture of the last frame when it fits the viewport, else invalid.
     TextureReference findOutTexture() const;
 
     bool mMissingFrameLogged = false;
+    // Whether a frame or the draws ahead ran the passes over a surface.
+    bool mSurfacePassesDrawn = false;
 };
 
 } // namespace ox

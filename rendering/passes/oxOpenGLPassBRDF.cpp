@@ -275,7 +275,9 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
     } else {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
-        const int depthFunction = oxGLRenderer::beginDrawInFrontOfSurfaces();
+        // The background's draw passes behind the surfaces, everywhere else.
+        const oxGLRenderer::InFrontOfSurfaces inFront =
+            oxGLRenderer::beginDrawInFrontOfSurfaces(background ? nullptr : context);
         renderer->drawFullScreenTextureQuad(context);
         if (background) {
             shaders->use(background);
@@ -284,7 +286,7 @@ void oxOpenGLPassBRDF::runAmbientStep(oxCubeTexture& environment)
             glDepthFunc(GL_LEQUAL);
             renderer->drawFullScreenTextureQuad(context);
         }
-        oxGLRenderer::endDrawInFrontOfSurfaces(depthFunction);
+        oxGLRenderer::endDrawInFrontOfSurfaces(inFront);
         glDisable(GL_DEPTH_TEST);
     }
     mAccumLightingFBO->unbindFBO();

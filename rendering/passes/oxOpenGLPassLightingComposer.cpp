@@ -295,9 +295,9 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
     if (skipBackground && context->mSceneDepthEmpty)
         return;
     glEnable(GL_BLEND);
-    int depthFunction = GL_LEQUAL;
+    oxGLRenderer::InFrontOfSurfaces inFront;
     if (skipBackground) {
-        depthFunction = oxGLRenderer::beginDrawInFrontOfSurfaces();
+        inFront = oxGLRenderer::beginDrawInFrontOfSurfaces(context);
     } else {
         glDisable(GL_DEPTH_TEST);
     }
@@ -311,7 +311,7 @@ void oxOpenGLPassLightingComposer::renderFullScreenLight(oxOpenGLPassRenderingCo
         ClearLightMaps(light, false);
     }
     if (skipBackground)
-        oxGLRenderer::endDrawInFrontOfSurfaces(depthFunction);
+        oxGLRenderer::endDrawInFrontOfSurfaces(inFront);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
 }

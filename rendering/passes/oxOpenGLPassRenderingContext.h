@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rendering/oxRenderingApi.h"
+#include "rendering/device/oxSurfaceRectangle.h"
 
 #include "scenegraph/core/oxPointer.h"
 #include "scenegraph/engine/oxGenericRenderingContext.h"
@@ -70,6 +71,13 @@ public:
     // draw over an empty scene depth as over any other, which leaves the
     // same picture.
     bool mKeepSurfaceDraws = false;
+    // Known to the passes after the one that filled the scene depth, when it
+    // could read it back: every pixel of the scene depth nearer than the far
+    // plane lies inside this rectangle of the viewport. A frame starts
+    // without it, and a pass that draws into the scene depth after the
+    // filling one forgets it.
+    bool mSurfaceRectangleKnown = false;
+    oxSurfaceRectangle mSurfaceRectangle;
 
 private:
     oxCamera* mCamera = nullptr;

@@ -15,12 +15,15 @@
 #include "kernel/selection/AddRendererMetadataVisitor.h"
 #include "kernel/selection/oxDMSelection.h"
 
+#include "rendering/device/oxSurfaceRectangle.h"
 #include "rendering/fx/EdgeHighlightPass.h"
 #include "rendering/passes/oxOpenGLPassBRDF.h"
 #include "rendering/passes/oxOpenGLPassCreateGBuffer.h"
+#include "rendering/passes/oxPassTextures.h"
 #include "rendering/shading/oxShaderMgr.h"
 #include "rendering/targets/FBODescriptor.h"
 #include "rendering/targets/FrameBufferObject.h"
+#include "rendering/targets/TextureManager.h"
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/engine/oxStatisticsCollector.h"
 #include "scenegraph/nodes/oxCutPlane.h"
@@ -500,6 +503,131 @@ TEST_F(GLDeferredPipeline, SurfaceDrawsMadeAheadKeepTheEmptyPictureAndBuildThePa
     frame();
     EXPECT_FALSE(context().mSceneDepthEmpty);
     EXPECT_TRUE(frontFaceLitRed(picture())) << "the cube is lit in its own red";
+}
+
+// An empty view that rests draws the passes over surfaces ahead once, as a
+// read would, before it gives its targets back: the first frame of a model
+// then builds none of their programs. The rest keeps the empty picture and no
+// target of the positions, and the view still counts as having drawn no
+// surface.
+TEST_F(GLDeferredPipeline, AnEmptyViewAtRestBuildsTheSurfacePassesOnceAndKeepsNoneOfTheirTargets)
+{
+    renderer().setEdgeHiglightEnabled(true);
+    renderer().setFXAAEnabled(true);
+    frame();
+    ASSERT_TRUE(context().mSceneDepthEmpty);
+    const std::vector<uint8_t> empty = picture();
+    ox::oxShaderMgr& shaders = *ox::oxOpenGLEngine::GetGLRenderer()->getShaderManager();
+    const std::size_t waiting = shaders.getPendingShaderNames().size();
+    ox::TextureManager& pool = *ox::oxOpenGLEngine::GetGLRenderer()->getTextureManager();
+    const auto positionsKept = [&pool] {
+        const ox::TextureDescriptor positions(ox::TM_STATIC, kWidth, kHeight, true, GL_TEXTURE_2D, GL_RGB32F, GL_RGB,
+                                              GL_FLOAT, GL_NEAREST, GL_NEAREST, 0);
+        return pool.tryRequestNamedTexture(ox::kReconstructedDepthName, positions).isValid();
+    };
+    // As in a view: nothing is drawn again until the last frame was shown.
+    const auto rest = [this] {
+        engine().setComputeFrameOnlyIfPreviousWasConsumed(true);
+        engine().updateEngine();
+        std::this_thread::sleep_for(std::chrono::milliseconds(260));
+        engine().updateEngine();
+        engine().setComputeFrameOnlyIfPreviousWasConsumed(false);
+    };
+
+    rest();
+    const std::size_t stillWaiting = shaders.getPendingShaderNames().size();
+    EXPECT_LT(stillWaiting, waiting) << "no program was built at rest";
+    EXPECT_TRUE(picture() == empty) << "the view's picture changed";
+    EXPECT_TRUE(context().mSceneDepthEmpty) << "the rest drew no frame with a surface";
+    EXPECT_FALSE(positionsKept()) << "the positions' target outlived the rest";
+
+    frame();
+    const std::size_t beforeSecondRest = shaders.getPendingShaderNames().size();
+    rest();
+    EXPECT_EQ(shaders.getPendingShaderNames().size(), beforeSecondRest) << "a second rest drew ahead again";
+
+    const ox::oxPointer<ox::oxGeometry> red(cube(Vec3(0.0f, 0.0f, 0.0f), 1.5f, kRed));
+    frame();
+    EXPECT_TRUE(frontFaceLitRed(picture())) << "the cube is lit in its own red";
+}
+
+// Run right after the opaque fill: notes the rectangle it found and, when
+// asked, forgets it, so that the passes after it draw over the whole view.
+class SurfaceRectangleProbe : public ox::oxOpenGLPass {
+public:
+    SurfaceRectangleProbe() : oxOpenGLPass("surface rectangle probe") {}
+    void run() override
+    {
+        ox::oxOpenGLPassRenderingContext* context = getCurrentContext();
+        known = context->mSurfaceRectangleKnown;
+        rectangle = context->mSurfaceRectangle;
+        if (forget)
+            context->mSurfaceRectangleKnown = false;
+    }
+    bool forget = false;
+    bool known = false;
+    ox::oxSurfaceRectangle rectangle;
+};
+
+// The passes that draw in front of surfaces only are cut to the rectangle of
+// the surfaces: the picture is the one drawn over the whole view, bit for
+// bit, wherever the model lies and whatever it covers.
+TEST_F(GLDeferredPipeline, DrawsCutToTheSurfacesRectangleLeaveThePictureOfTheWholeView)
+{
+    renderer().setEdgeHiglightEnabled(true);
+    renderer().setFXAAEnabled(true);
+    auto* probe = new SurfaceRectangleProbe;
+    runAfter("kyd::oxGLFillGBufferPass", kMainPipeName, probe);
+    struct Cube {
+        Vec3 centre;
+        float half;
+        uint8_t state;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Cube> cubes;
+        bool cut; // whether the rectangle leaves some of the view out
+    };
+    const Case cases[] = {
+        {"a small cube in the middle", {{Vec3(0.0f, 0.0f, 0.0f), 0.5f, CubePlain}}, true},
+        {"a small cube at the top right", {{Vec3(4.5f, 3.0f, 0.0f), 0.5f, CubePlain}}, true},
+        {"a cube across the right edge", {{Vec3(6.0f, -1.0f, 0.0f), 1.0f, CubePlain}}, true},
+        {"two small cubes far apart",
+         {{Vec3(-4.0f, -2.5f, 0.0f), 0.4f, CubePlain}, {Vec3(4.0f, 2.5f, 0.0f), 0.4f, CubePlain}},
+         true},
+        {"a cube filling the view", {{Vec3(0.0f, 0.0f, 0.0f), 5.0f, CubePlain}}, false},
+        {"a small cube and a ghost",
+         {{Vec3(0.0f, 0.0f, 0.0f), 0.5f, CubePlain}, {Vec3(-4.0f, 2.0f, 0.0f), 0.5f, CubeGhosted}},
+         true},
+    };
+    for (const Case& row : cases) {
+        std::vector<ox::oxPointer<ox::oxGeometry>> added;
+        for (const Cube& c : row.cubes)
+            added.emplace_back(cube(c.centre, c.half, kRed, c.state));
+        probe->forget = false;
+        frame();
+        const std::vector<uint8_t> cut = picture();
+        ASSERT_TRUE(probe->known) << row.name;
+        const ox::oxSurfaceRectangle found = probe->rectangle;
+        EXPECT_EQ(found.width * found.height < kWidth * kHeight, row.cut) << row.name;
+        for (const Cube& c : row.cubes) {
+            // A ghost is drawn after the rectangle is found, which it then
+            // no longer holds.
+            const std::array<int, 2> at = project(c.centre);
+            if (c.state == CubeGhosted || at[0] < 0 || at[0] >= kWidth || at[1] < 0 || at[1] >= kHeight)
+                continue;
+            EXPECT_TRUE(at[0] >= found.x && at[0] < found.x + found.width && at[1] >= found.y &&
+                        at[1] < found.y + found.height)
+                << row.name << ": the rectangle misses a cube";
+        }
+        probe->forget = true;
+        frame();
+        EXPECT_TRUE(picture() == cut) << row.name << ": the cut picture differs from the whole view's";
+        for (const ox::oxPointer<ox::oxGeometry>& geometry : added)
+            (void)mModels->removeChild(geometry.get());
+        renderer().getScene()->UpdateGS(true);
+    }
+    EXPECT_EQ(ox::test::takeGLErrors(), "");
 }
 
 // The viewer's lights on a face turned to the side: one of them comes from

@@ -189,7 +189,7 @@ void drawEffectOnSurfaces(oxOpenGLPassRenderingContext& context, oxShader& progr
     oxShaderMgr& shaders = *context.mShaderMgr;
     glDepthMask(GL_FALSE);
     glEnable(GL_DEPTH_TEST);
-    const int depthFunction = oxGLRenderer::beginDrawInFrontOfSurfaces();
+    const oxGLRenderer::InFrontOfSurfaces inFront = oxGLRenderer::beginDrawInFrontOfSurfaces(&context);
     shaders.use(&program);
     shaders.activateCurrent();
     target.lockTextures();
@@ -200,7 +200,7 @@ void drawEffectOnSurfaces(oxOpenGLPassRenderingContext& context, oxShader& progr
     renderer->drawFullScreenTextureQuad(&context);
     unit = 0;
     sources.disableLightingDataUniforms(unit);
-    oxGLRenderer::endDrawInFrontOfSurfaces(depthFunction);
+    oxGLRenderer::endDrawInFrontOfSurfaces(inFront);
     endEffectDraw(shaders, target, true);
 }
 

@@ -1,6 +1,7 @@
 #include "rendering/device/detail/oxGLFilterPrograms.h"
 #include "rendering/device/oxGLRenderer.h"
 #include "rendering/device/oxGLResourceIdentifier.h"
+#include "rendering/device/oxSurfaceRectangle.h"
 #include "rendering/shading/oxShader.h"
 #include "rendering/shading/oxShaderMgr.h"
 #include "rendering/targets/TextureManager.h"
@@ -578,4 +579,52 @@ TEST_F(GLRenderer, IntegerUserAttributesKeepIntegersAndDivisorsAreSet)
     glVertexAttribDivisor(GLuint(position), 0);
     glDeleteBuffers(1, &buffer);
     EXPECT_EQ(ox::test::takeGLErrors(), "");
+}
+
+namespace surface_rectangle_test {
+
+// Packed as GL reads a 24-bit depth with its stencil byte below it.
+constexpr uint32_t kFar = 0xFFFFFF00u;
+
+uint32_t depthStencil(uint32_t depth, uint8_t stencil)
+{
+    return (depth << 8) | stencil;
+}
+
+} // namespace surface_rectangle_test
+
+// The rectangle holds every pixel nearer than the far plane and no column or
+// row more; the stencil byte says nothing about the depth.
+TEST(SurfaceRectangle, HoldsEveryPixelNearerThanTheFarPlaneAndNothingMore)
+{
+    constexpr int kWidth = 7;
+    constexpr int kHeight = 5;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> near; // x, y
+        ox::oxSurfaceRectangle expected;
+    };
+    const Case cases[] = {
+        {"nothing but the far plane", {}, {}},
+        {"the bottom left pixel", {{0, 0}}, {0, 0, 1, 1}},
+        {"the top right pixel", {{6, 4}}, {6, 4, 1, 1}},
+        {"two pixels in opposite corners", {{6, 0}, {0, 4}}, {0, 0, 7, 5}},
+        {"a pixel inside a wider row above", {{3, 1}, {1, 3}, {5, 3}}, {1, 1, 5, 3}},
+        {"a pixel left of a row seen first", {{4, 1}, {5, 1}, {2, 2}}, {2, 1, 4, 2}},
+    };
+    for (const Case& row : cases) {
+        std::vector<uint32_t> image(kWidth * kHeight, surface_rectangle_test::kFar | 0x5Au);
+        for (const auto& [x, y] : row.near)
+            image[y * kWidth + x] = surface_rectangle_test::depthStencil(0x123456u, 0);
+        EXPECT_EQ(ox::FindSurfaceRectangle(image.data(), kWidth, kHeight), row.expected) << "case " << row.name;
+    }
+}
+
+TEST(SurfaceRectangle, TheNearestDepthBelowTheFarPlaneIsASurface)
+{
+    std::vector<uint32_t> image(4, surface_rectangle_test::kFar);
+    image[2] = surface_rectangle_test::depthStencil(0xFFFFFEu, 0xFF);
+    EXPECT_EQ(ox::FindSurfaceRectangle(image.data(), 2, 2), (ox::oxSurfaceRectangle{0, 1, 1, 1}));
+    EXPECT_TRUE(ox::FindSurfaceRectangle(image.data(), 0, 2).empty()) << "no pixels";
+    EXPECT_TRUE(ox::FindSurfaceRectangle(nullptr, 2, 2).empty()) << "no image";
 }

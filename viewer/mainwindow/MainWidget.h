@@ -101,7 +101,11 @@ public:
     // each is a window of its own to build and polish.
     ShortcutWidget* getShortcutWidget() const;
     AboutWidget* getAboutWidget() const;
-    KydControlCenter* getKydControlCenter() const { return mControlCenter; }
+    // The control centre and the settings dialog are made when first asked
+    // for, each announced by companionMade; the find functions make nothing.
+    KydControlCenter* getKydControlCenter() const;
+    KydControlCenter* findKydControlCenter() const { return mControlCenter; }
+    QDialog* findSettingsDialog() const;
     KydPanel* getKydPanel() const { return mPanel; }
     SceneGraphTreeWidget* getSceneGraphTreeWidget() const { return mSceneTree; }
     PickingSelectorWidget* getPickingSelector() const { return mPickingSelector; }
@@ -179,6 +183,8 @@ signals:
     void highlightContainerOnDrag(const QMimeData* data);
     // Each toast asked for, with how long it stays.
     void toastRequested(const QString& text, int durationMs);
+    // The control centre or the settings dialog, just made.
+    void companionMade(QWidget* companion);
 
 public slots:
     void closeWidget();
@@ -217,7 +223,8 @@ private:
     QObject* getQmlLoading() const;
     QObject* getQmlToast() const;
     // The control centre, the settings dialog, the shortcut list and the
-    // about box, which float over the window.
+    // about box, which float over the window; only the transformation
+    // history is made with the window.
     void createCompanions();
     void deleteCompanions();
     void createIdCard();
@@ -266,7 +273,7 @@ private:
     // The size the restore asked for until its resize event arrives.
     QSize mRestoreSize;
     bool mClosed = false;
-    KydControlCenter* mControlCenter = nullptr;
+    mutable KydControlCenter* mControlCenter = nullptr;
     TransformationHistoryWidget* mTransformationHistory = nullptr;
     // The card lives in the tool bar once docked, which deletes it with itself.
     QPointer<IdCardTool> mIdCardTool;
@@ -278,7 +285,8 @@ private:
         void operator()(ShortcutWidget* dialog) const;
         void operator()(AboutWidget* dialog) const;
     };
-    std::unique_ptr<SettingsDialog, CompanionDeleter> mSettingsDialog;
+    mutable std::unique_ptr<SettingsDialog, CompanionDeleter> mSettingsDialog;
+    bool mCompanionsGone = false;
     mutable std::unique_ptr<ShortcutWidget, CompanionDeleter> mShortcutWidget;
     mutable std::unique_ptr<AboutWidget, CompanionDeleter> mAboutWidget;
     // Set while closeWidget closes the window itself: any other close event

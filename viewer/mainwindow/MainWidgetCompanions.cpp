@@ -24,13 +24,11 @@ void MainWidget::CompanionDeleter::operator()(AboutWidget* dialog) const
     delete dialog;
 }
 
+// The control centre and the settings dialog wait for their first use: few
+// runs open either, and each is made, then polished at the next turn of the
+// event loop, hidden or not, during the start.
 void MainWidget::createCompanions()
 {
-    mControlCenter = new KydControlCenter(mApplication, this, Qt::WindowFlags());
-    mControlCenter->setGUIHandler(this);
-    mControlCenter->hide();
-    mSettingsDialog.reset(new SettingsDialog(mApplication, nullptr, Qt::WindowFlags()));
-    mSettingsDialog->hide();
     if (mApplication) {
         mTransformationHistory = new TransformationHistoryWidget(mApplication, nullptr, Qt::WindowFlags());
         mTransformationHistory->hide();
@@ -39,6 +37,8 @@ void MainWidget::createCompanions()
 
 void MainWidget::deleteCompanions()
 {
+    // A late ask, from what the window deletes after, makes nothing again.
+    mCompanionsGone = true;
     delete mControlCenter;
     mControlCenter = nullptr;
     delete mTransformationHistory;
@@ -62,20 +62,42 @@ AboutWidget* MainWidget::getAboutWidget() const
     return mAboutWidget.get();
 }
 
+KydControlCenter* MainWidget::getKydControlCenter() const
+{
+    if (!mControlCenter && !mCompanionsGone) {
+        auto* window = const_cast<MainWidget*>(this);
+        mControlCenter = new KydControlCenter(mApplication, window, Qt::WindowFlags());
+        mControlCenter->setGUIHandler(window);
+        mControlCenter->hide();
+        emit window->companionMade(mControlCenter);
+    }
+    return mControlCenter;
+}
+
 QWidget* MainWidget::getControlCenter()
 {
-    return mControlCenter;
+    return getKydControlCenter();
+}
+
+QDialog* MainWidget::findSettingsDialog() const
+{
+    return mSettingsDialog.get();
 }
 
 QDialog* MainWidget::getSettingsDialog()
 {
+    if (!mSettingsDialog && !mCompanionsGone) {
+        mSettingsDialog.reset(new SettingsDialog(mApplication, nullptr, Qt::WindowFlags()));
+        mSettingsDialog->hide();
+        emit companionMade(mSettingsDialog.get());
+    }
     return mSettingsDialog.get();
 }
 
 void MainWidget::on_optionsButton_clicked()
 {
-    if (mSettingsDialog)
-        (void)mSettingsDialog->exec();
+    if (QDialog* dialog = getSettingsDialog())
+        (void)dialog->exec();
 }
 
 } // namespace kyd

@@ -1,5 +1,7 @@
 #include "viewer/shell/KydControlCenterWorkflow.h"
 
+#include "viewer/mainwindow/MainWidget.h"
+
 #include "controlcenter/column/KydControlCenter.h"
 #include "controlcenter/panels/KydExportSettingsPanel.h"
 #include "controlcenter/panels/KydGeneralSettingsPanel.h"
@@ -39,11 +41,29 @@ KydControlCenterWorkflow::KydControlCenterWorkflow(oxDMIApplication* application
     // main window's state buttons are laid out right after the workflows.
     KydGeneralSettingsPanel::EnableRenderingModeAction(
         mApplication, KydGeneralSettingsPanel::StartsDeferredEngine(mApplication->getSettings()));
-    mWatchedDialog = settingsDialogOf(mApplication);
-    mWatchedCentre = controlCenterOf(mApplication);
-    for (QWidget* watched : {mWatchedDialog.data(), mWatchedCentre.data()})
-        if (watched)
-            watched->installEventFilter(this);
+    // The main window makes both places at their first use: they are
+    // watched from when they come.
+    if (auto* window = qobject_cast<MainWidget*>(mApplication->getGUI())) {
+        watch(window->findSettingsDialog());
+        watch(window->findKydControlCenter());
+        mMadeConnection = connect(window, &MainWidget::companionMade, this, &KydControlCenterWorkflow::watch);
+        return;
+    }
+    watch(settingsDialogOf(mApplication));
+    watch(controlCenterOf(mApplication));
+}
+
+void KydControlCenterWorkflow::watch(QWidget* place)
+{
+    if (!place || mPanelsMade)
+        return;
+    if (qobject_cast<SettingsDialog*>(place))
+        mWatchedDialog = place;
+    else if (qobject_cast<KydControlCenter*>(place))
+        mWatchedCentre = place;
+    else
+        return;
+    place->installEventFilter(this);
 }
 
 bool KydControlCenterWorkflow::eventFilter(QObject* watched, QEvent* event)
@@ -90,6 +110,9 @@ void KydControlCenterWorkflow::ensurePanels()
 KydControlCenterWorkflow::~KydControlCenterWorkflow()
 {
     stopWatching();
+    // Without panels there is nothing to take back, and no place to make.
+    if (!mPanelsMade)
+        return;
     KydControlCenter* centre = controlCenterOf(mApplication);
     SettingsDialog* dialog = settingsDialogOf(mApplication);
     const QPointer<KydSettingsPanel> panels[] = {mPrivacy.data(), mImport.data(), mExport.data(), mGeneral.data()};
@@ -109,6 +132,7 @@ KydControlCenterWorkflow::~KydControlCenterWorkflow()
 
 void KydControlCenterWorkflow::stopWatching()
 {
+    disconnect(mMadeConnection);
     for (QWidget* watched : {mWatchedDialog.data(), mWatchedCentre.data()})
         if (watched)
             watched->removeEventFilter(this);

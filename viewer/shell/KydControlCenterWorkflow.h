@@ -34,6 +34,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    // A place just made, or null; watched until the panels are made.
+    void watch(QWidget* place);
+
 private:
     // Makes and registers the panels unless they are there already.
     void ensurePanels();
@@ -44,6 +48,7 @@ private:
     // The two places whose first showing makes the panels, until then.
     QPointer<QWidget> mWatchedDialog;
     QPointer<QWidget> mWatchedCentre;
+    QMetaObject::Connection mMadeConnection;
     // Owned; guarded, since the settings dialog that shows them is their Qt
     // parent and takes them along if it goes first.
     QPointer<KydGeneralSettingsPanel> mGeneral;

@@ -337,6 +337,33 @@ TEST_F(GuiHelp, TheWorkflowListsTheFourPanelsInBothPlacesOnceEitherShowsUntilItG
     }
 }
 
+// At a start the workflow comes before either place: the window makes each
+// at its first use, and the first showing of one still brings the four
+// panels into both. A workflow that made no panel makes no place either.
+TEST_F(GuiHelp, PlacesMadeAfterTheWorkflowAreWatchedFromWhenTheyCome)
+{
+    std::make_unique<KydControlCenterWorkflow>(&mApplication).reset();
+    EXPECT_EQ(mWindow->findSettingsDialog(), nullptr);
+    EXPECT_EQ(mWindow->findKydControlCenter(), nullptr);
+
+    auto workflow = std::make_unique<KydControlCenterWorkflow>(&mApplication);
+    QSignalSpy made(mWindow.get(), &MainWidget::companionMade);
+    auto* dialog = qobject_cast<SettingsDialog*>(mWindow->getSettingsDialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(mWindow->getSettingsDialog(), dialog) << "made once";
+    EXPECT_EQ(made.count(), 1);
+    EXPECT_TRUE(dialog->getPanels().empty());
+    dialog->show();
+    EXPECT_EQ(dialog->getPanels().size(), 4u);
+    const KydControlCenter* centre = mWindow->findKydControlCenter();
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(centre->getPanels().size(), 4u);
+    EXPECT_FALSE(centre->isVisible());
+    dialog->hide();
+    workflow.reset();
+    EXPECT_TRUE(dialog->getPanels().empty());
+}
+
 // The General page enables the rendering-mode action by the engine the
 // settings start; the tool bar's buttons are made before any page is.
 TEST_F(GuiHelp, TheWorkflowSetsTheRenderingModeActionByTheStoredEngineBeforeAnyPageExists)

@@ -309,6 +309,34 @@ TEST_F(GuiXRefDialog, ContinueAcceptsCancelAndCloseReject)
     EXPECT_TRUE(dialog.askAgain());
 }
 
+// The dialog listens from the start but makes its widgets only for the first
+// load that has files to list, or when it shows: what came before reaches
+// them, and nothing asked of it before needs them.
+TEST_F(GuiXRefDialog, TheWidgetsComeWithTheFirstFilesToListOrTheFirstShow)
+{
+    EXPECT_EQ(dialog.findChild<QWidget*>("pathContentFrame"), nullptr);
+    application.editProject()->addSearchPath(at("lib1"));
+    dialog.onAppEvent(kydAppEventLoading);
+    EXPECT_TRUE(dialog.askAgain());
+    dialog.resetAskAgain();
+    EXPECT_EQ(dialog.findChild<QWidget*>("pathContentFrame"), nullptr) << "a load alone needs no widgets";
+
+    std::vector<LoadTask> tasks{reference("nut.prt"), reference("rivet.prt")};
+    dialog.setUnresolvedFiles(tasks);
+    EXPECT_EQ(rowPaths(), QStringList{at("lib1")});
+    EXPECT_EQ(dialog.getMissingLabels().size(), 1u);
+    EXPECT_FALSE(dialog.windowTitle().isEmpty());
+
+    XRefDialog shownFirst(&application);
+    shownFirst.show();
+    const auto* ignore = shownFirst.findChild<QPushButton*>("ignoreButton");
+    ASSERT_NE(ignore, nullptr);
+    EXPECT_TRUE(ignore->isVisible());
+    EXPECT_EQ(ignore->text(), QStringLiteral("CONTINUE"));
+    EXPECT_EQ(shownFirst.windowTitle(), dialog.windowTitle());
+    shownFirst.hide();
+}
+
 TEST_F(GuiXRefDialog, ALoadTakesTheProjectFoldersInOrder)
 {
     kydProject* project = application.editProject();

@@ -130,7 +130,11 @@ TEST_F(GuiXRefLoading, ThePartsFoundBesideTheAssemblyOrInAProjectFolderLoadWhenT
         viewer.clearViewerApp();
         viewer.editProject()->addSearchPath(mFolders.path("models/library"));
         dialog.resetAskAgain();
-        dialog.findChild<QCheckBox*>("askAgainCheckBox")->setChecked(row.dontAsk);
+        // Ticked in a dialog shown before: its widgets are made with the first.
+        if (auto* box = dialog.findChild<QCheckBox*>("askAgainCheckBox"))
+            box->setChecked(row.dontAsk);
+        else
+            ASSERT_FALSE(row.dontAsk) << row.name;
 
         bool shown = false;
         int missing = -1;

@@ -81,10 +81,16 @@ QLabel* makeListLabel(const QString& text)
 } // namespace
 
 XRefDialog::XRefDialog(oxDMIApplication* application, QWidget*, Qt::WindowFlags flags)
-    : GenericDialogContainer(flags | Qt::FramelessWindowHint),
-      mForm(std::make_unique<Ui::XRefDialog>()),
-      mApplication(application)
+    : GenericDialogContainer(flags | Qt::FramelessWindowHint), mApplication(application)
+{}
+
+// The dialog follows every load from the start, but few loads have files to
+// list: its widgets are made for the first that does, or when it shows.
+void XRefDialog::ensureForm()
 {
+    if (mForm)
+        return;
+    mForm = std::make_unique<Ui::XRefDialog>();
     QWidget* content = getContentWidget();
     mForm->setupUi(content);
     setWindowTitle(content->windowTitle());
@@ -116,12 +122,20 @@ XRefDialog::~XRefDialog()
 
 bool XRefDialog::askAgain() const
 {
-    return !mForm->askAgainCheckBox->isChecked();
+    return !mForm || !mForm->askAgainCheckBox->isChecked();
 }
 
 void XRefDialog::resetAskAgain()
 {
-    mForm->askAgainCheckBox->setChecked(false);
+    if (mForm)
+        mForm->askAgainCheckBox->setChecked(false);
+}
+
+void XRefDialog::setVisible(bool visible)
+{
+    if (visible)
+        ensureForm();
+    GenericDialogContainer::setVisible(visible);
 }
 
 void XRefDialog::clearEntries()
@@ -137,6 +151,7 @@ void XRefDialog::clearEntries()
 void XRefDialog::setUnresolvedFiles(std::vector<LoadTask>& tasks)
 {
     const OverrideCursor busy(Qt::BusyCursor);
+    ensureForm();
     clearEntries();
     mTasks = &tasks;
     mEntries.assign(tasks.size(), Entry());
@@ -308,6 +323,7 @@ bool XRefDialog::pickFolders(QWidget*, const QString&, const QString&, std::vect
 
 void XRefDialog::onAddPathButtonClicked()
 {
+    ensureForm();
     QString start = QString::fromStdString(KydDirectory::GetHomeDocumentFolder());
     QLayout* rows = mForm->pathContentLayout;
     if (rows->count() > 0)

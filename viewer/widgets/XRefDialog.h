@@ -83,6 +83,7 @@ public:
     void setMaxIndexedFiles(uint64_t limit) { mMaxIndexedFiles = limit; }
 
     void onAppEvent(kydAppEvent event) override;
+    void setVisible(bool visible) override;
 
 public slots:
     void deletePathWidget(quint64 id);
@@ -93,6 +94,7 @@ public slots:
 private:
     using Resolver = ox::oxXRefResolverSearchPath;
 
+    void ensureForm();
     void clearEntries();
     void resolveAll();
     Resolver* findSearchPath(const std::string& folder, const std::vector<Resolver*>& candidates);
@@ -106,6 +108,7 @@ private:
     static bool pickFolders(QWidget* owner, const QString& startFolder, const QString& title,
                             std::vector<QString>& folders);
 
+    // Made by ensureForm: the search folders and the entries never need it.
     std::unique_ptr<Ui::XRefDialog> mForm;
     oxDMIApplication* mApplication = nullptr;
     std::vector<LoadTask>* mTasks = nullptr;

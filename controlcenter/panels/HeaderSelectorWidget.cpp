@@ -38,8 +38,13 @@ HeaderSelectorWidget::~HeaderSelectorWidget() = default;
 
 QStringList HeaderSelectorWidget::getAllNames() const
 {
+    return AllNamesOf(mApplication);
+}
+
+QStringList HeaderSelectorWidget::AllNamesOf(oxDMIApplication* application)
+{
     QStringList names;
-    const oxDMManager* manager = mApplication ? mApplication->getDMManager() : nullptr;
+    const oxDMManager* manager = application ? application->getDMManager() : nullptr;
     const AttributesDictionary* dictionary = manager ? &manager->getAttributesDictionary() : nullptr;
     if (!dictionary)
         return names;
@@ -62,8 +67,17 @@ QStringList HeaderSelectorWidget::getHeaders() const
 
 void HeaderSelectorWidget::showHeaders(const QStringList& names)
 {
+    showHeaders(names, getAllNames());
+}
+
+void HeaderSelectorWidget::showHeaders(const QStringList& names, const QStringList& modelNames)
+{
     const QSignalBlocker blocker(this);
-    on_mPushButtonClearAll_pressed();
+    // Without an application the lists are left as they are, as by Clear all.
+    if (mApplication) {
+        fill(mForm->mListWidgetColumnSrc, modelNames);
+        mForm->mListWidgetColumnDest->clear();
+    }
     QListWidget* exported = mForm->mListWidgetColumnDest;
     for (const QString& name : names) {
         const QList<QListWidgetItem*> available = mForm->mListWidgetColumnSrc->findItems(name, Qt::MatchExactly);

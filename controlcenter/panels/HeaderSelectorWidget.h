@@ -37,8 +37,12 @@ public:
     // As setHeaders, but a name the model does not list (a stored column
     // of another model) is kept at its place instead of being dropped.
     void showHeaders(const QStringList& names);
+    // The same against the model's names as they were read earlier
+    // (AllNamesOf), for a widget that shows a refresh it missed.
+    void showHeaders(const QStringList& names, const QStringList& modelNames);
     // The attribute names of the model, sorted, each once.
     QStringList getAllNames() const;
+    static QStringList AllNamesOf(oxDMIApplication* application);
 
 signals:
     void headersChanged();

@@ -1,5 +1,6 @@
 #include "controlcenter/panels/KydExportSettingsPanel.h"
 
+#include "controlcenter/panels/HeaderSelectorWidget.h"
 #include "controlcenter/panels/KydUserPrompts.h"
 #include "ui_KydExportSettingsPanel.h"
 
@@ -188,22 +189,44 @@ void KydExportSettingsPanel::getCurrentModel(ExportModel& model) const
     model.settings.setGeometryExportSettings(geometry);
 }
 
-void KydExportSettingsPanel::showSettings(const Settings& settings)
+bool KydExportSettingsPanel::Refresh::operator==(const Refresh& other) const
 {
-    ExportModel model;
-    model.settings = settings;
-    onImageSettingsChanged(model);
-    onSvgSettingsChanged(model);
-    onBomSettingsChanged(model);
-    onGeometrySettingsChanged(model);
+    return !(settings != other.settings) && triangles == other.triangles && attributeNames == other.attributeNames;
+}
+
+KydExportSettingsPanel::Refresh KydExportSettingsPanel::ReadRefresh(oxDMIApplication* application)
+{
+    Refresh refresh;
+    if (application)
+        refresh.settings = application->getIllustrateExportSettings();
+    refresh.triangles = SceneTriangleCount(application);
+    refresh.attributeNames = HeaderSelectorWidget::AllNamesOf(application);
+    return refresh;
+}
+
+bool KydExportSettingsPanel::RefreshEmitsStateChanged(const Refresh* previous, const Refresh& next)
+{
+    // The format box starts at its first entry.
+    const auto semicolon = [](const Refresh& refresh) {
+        return refresh.settings.getBOMExportSettings().separator == QLatin1String(";");
+    };
+    return (previous && semicolon(*previous)) != semicolon(next);
 }
 
 void KydExportSettingsPanel::initializeWidget()
 {
-    updateTrianglesStatsLabel();
+    takeRefresh(ReadRefresh(mApplication));
+}
+
+void KydExportSettingsPanel::takeRefresh(const Refresh& refresh)
+{
+    showTriangleCount(refresh.triangles);
     ExportModel model;
-    readSettings(model);
-    showSettings(model.settings);
+    model.settings = refresh.settings;
+    onImageSettingsChanged(model);
+    onSvgSettingsChanged(model);
+    showBom(model, refresh.attributeNames);
+    showGeometry(model.settings.getGeometryExportSettings(), refresh.triangles);
 }
 
 void KydExportSettingsPanel::onSettingsChanged()
@@ -308,6 +331,11 @@ void KydExportSettingsPanel::onSvgSettingsChanged(const ExportModel& model)
 
 void KydExportSettingsPanel::onBomSettingsChanged(const ExportModel& model)
 {
+    showBom(model, HeaderSelectorWidget::AllNamesOf(mApplication));
+}
+
+void KydExportSettingsPanel::showBom(const ExportModel& model, const QStringList& attributeNames)
+{
     mReady = false;
     const Settings::BOMExportSettings& bom = model.settings.getBOMExportSettings();
     mForm->bomFormatComboBox->setCurrentIndex(bom.separator == QLatin1String(";") ? 1 : 0);
@@ -315,15 +343,18 @@ void KydExportSettingsPanel::onBomSettingsChanged(const ExportModel& model)
     mBomDecimalPoint = bom.decimalPoint;
     mBomQuote = bom.quote;
     // Columns this model does not list stay: they belong to the project.
-    mForm->mHeaderSelectorWidget->showHeaders(bom.columns);
+    mForm->mHeaderSelectorWidget->showHeaders(bom.columns, attributeNames);
     mReady = true;
 }
 
 void KydExportSettingsPanel::onGeometrySettingsChanged(const ExportModel& model)
 {
+    showGeometry(model.settings.getGeometryExportSettings(), SceneTriangleCount(mApplication));
+}
+
+void KydExportSettingsPanel::showGeometry(int setting, uint64_t count)
+{
     mReady = false;
-    const uint64_t count = sceneTriangleCount();
-    const int setting = model.settings.getGeometryExportSettings();
     {
         const QSignalBlocker blockRatio(mForm->simplifRatioSpinBox);
         const QSignalBlocker blockTarget(mForm->simplifNoTrianglesSpinBox);
@@ -344,15 +375,15 @@ void KydExportSettingsPanel::onGeometrySettingsChanged(const ExportModel& model)
             mForm->noSimplifButton->setChecked(true);
         }
         mForm->preview3DButton->setEnabled(mSimplificationState != NoSimplification);
-        updateTrianglesStatsLabel();
+        showTriangleCount(count);
     }
-    updateTrianglesStatsLabel();
+    showTriangleCount(count);
     mReady = true;
 }
 
-uint64_t KydExportSettingsPanel::sceneTriangleCount() const
+uint64_t KydExportSettingsPanel::SceneTriangleCount(const oxDMIApplication* application)
 {
-    const oxDMRenderer* renderer = mApplication ? mApplication->getDMRenderer() : nullptr;
+    const oxDMRenderer* renderer = application ? application->getDMRenderer() : nullptr;
     if (!renderer)
         return 0;
     uint64_t unused[5];
@@ -364,7 +395,11 @@ uint64_t KydExportSettingsPanel::sceneTriangleCount() const
 
 void KydExportSettingsPanel::updateTrianglesStatsLabel()
 {
-    const uint64_t count = sceneTriangleCount();
+    showTriangleCount(SceneTriangleCount(mApplication));
+}
+
+void KydExportSettingsPanel::showTriangleCount(uint64_t count)
+{
     const QString total = FormatUInteger(count, ' ');
     QString text;
     if (mForm->noSimplifButton->isChecked()) {

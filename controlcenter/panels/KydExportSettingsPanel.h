@@ -32,11 +32,34 @@ public:
         IllustrateExportSettings settings;
     };
 
+    // All that a refresh (initializeWidget) reads from the application. The
+    // panel's state after a refresh depends on those before it (a triangle
+    // count only ever lowers the target's maximum, and a target clamped to it
+    // stays clamped), so a panel made late takes the refreshes it missed, as
+    // they were read then and in their order.
+    struct Refresh {
+        IllustrateExportSettings settings;
+        uint64_t triangles = 0;
+        QStringList attributeNames;
+        bool operator==(const Refresh& other) const;
+    };
+    static Refresh ReadRefresh(oxDMIApplication* application);
+    // Whether taking `next` after `previous` (null: as the first refresh of
+    // a new panel) emits stateChanged: a refresh changes the bill-of-materials
+    // format the way the user does.
+    static bool RefreshEmitsStateChanged(const Refresh* previous, const Refresh& next);
+    // The scene's triangle count as the panel reads it.
+    static uint64_t SceneTriangleCount(const oxDMIApplication* application);
+
     KydExportSettingsPanel(bool settingsMode, oxDMIApplication* application, QSettings& settings,
                            QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~KydExportSettingsPanel() override;
 
     void initializeWidget() override;
+    // initializeWidget with what it read at an earlier time.
+    void takeRefresh(const Refresh& refresh);
+    // updateTrianglesStatsLabel with the count of an earlier time.
+    void showTriangleCount(uint64_t count);
     bool hasModifications() const override;
     bool applyModifications() override;
     bool cancelModifications() override;
@@ -96,11 +119,11 @@ private:
     void initializeExportSettings();
     void readSettings(ExportModel& model) const;
     void saveSettingsInternal();
-    void showSettings(const IllustrateExportSettings& settings);
+    void showBom(const ExportModel& model, const QStringList& attributeNames);
+    void showGeometry(int setting, uint64_t count);
     void refreshBackgroundButton(bool enabled);
     void refreshEdgeButtons();
     void exportSvg(bool asImage);
-    uint64_t sceneTriangleCount() const;
 
     std::unique_ptr<Ui::KydExportSettingsPanel> mForm;
     QSignalMapper* mMapper;

@@ -4,6 +4,7 @@
 
 #include "viewer/cutplanes/CutPlaneParameters.h"
 #include "viewer/illustrate/CutPlaneEditorTool.h"
+#include "viewer/illustrate/ExportManagerInterface.h"
 #include "viewer/illustrate/ExporterTool.h"
 #include "viewer/illustrate/IllustrateToolType.h"
 #include "viewer/illustrate/MaterialsTool.h"
@@ -19,6 +20,7 @@
 
 #include "controlcenter/panels/KydExportSettingsPanel.h"
 
+#include "kernel/analysis/kydSceneGraphAnalyzer.h"
 #include "kernel/application/AppStatus.h"
 #include "kernel/cutplanes/CutPlaneManager.h"
 #include "kernel/illustrate/IllustrateExportSettings.h"
@@ -32,6 +34,7 @@
 #include <QtCore/QSignalBlocker>
 
 #include <algorithm>
+#include <utility>
 
 namespace kyd {
 
@@ -45,14 +48,6 @@ std::unique_ptr<IllustrateToolInterface> makeCutPlaneTool(ViewerApp* controller,
 {
     return std::make_unique<CutPlaneEditorTool>(controller, controller->getCutPlaneManager(),
                                                 new CutPlaneParameters(controller, container));
-}
-
-std::unique_ptr<IllustrateToolInterface> makeExporterTool(ViewerApp* controller, QWidget* container)
-{
-    PluginManager* app = controller->getPluginManager();
-    auto* panel = new KydExportSettingsPanel(false, app, app->getSettings(), container);
-    panel->initializeWidget();
-    return std::make_unique<ExporterTool>(app, panel, controller->getExportManager());
 }
 
 std::unique_ptr<IllustrateToolInterface> makeMeasurementsTool(ViewerApp* controller, QWidget* container)
@@ -71,19 +66,17 @@ std::unique_ptr<IllustrateToolInterface> makeTransformationTool(ViewerApp* contr
     return std::make_unique<TransformationTool>(controller, new TransformationParameters(controller, nullptr));
 }
 
-// The tools by type. Only the export tool is made with the bar: the export
-// manager takes its panel at once, and it is the tool shown first.
+// The tools by type; the export tool has a maker of its own
+// (ToolBarWidget::makeExportTool).
 struct ToolRow {
     int type;
     ToolMaker make;
-    bool withTheBar;
 };
 const ToolRow kToolRows[] = {
-    {IllustrateToolTransformation, makeTransformationTool, false},
-    {IllustrateToolCutPlane, makeCutPlaneTool, false},
-    {IllustrateToolExport, makeExporterTool, true},
-    {IllustrateToolMeasurements, makeMeasurementsTool, false},
-    {IllustrateToolMaterials, makeMaterialsTool, false},
+    {IllustrateToolTransformation, makeTransformationTool},
+    {IllustrateToolCutPlane, makeCutPlaneTool},
+    {IllustrateToolMeasurements, makeMeasurementsTool},
+    {IllustrateToolMaterials, makeMaterialsTool},
 };
 
 } // namespace
@@ -93,18 +86,32 @@ ToolBarWidget::ToolBarWidget(ViewerApp* controller)
 {
     OX_ASSERT(controller && controller->getPluginManager());
     mForm->setupUi(this);
-    for (const ToolRow& row : kToolRows)
-        if (row.withTheBar)
-            makeTool(row.type);
     // The measurement panel puts the selector in its between mode when
     // made: from the start, whenever the panel comes.
     if (MeasurementsSelector* measurements = mController->getMeasurementsSelector();
         measurements && !measurements->isBetweenMode())
         measurements->setBetweenMode(true);
     mForm->informationButton->hide();
-    setActiveTool(IllustrateToolExport);
+    // The export tool is active at first, but its panel, the largest of all,
+    // is made only once it is to be seen or asked for: at a start the
+    // identity card takes its place before the window shows. Until then the
+    // bar keeps what the panel's refreshes would have read, starting with
+    // the one it had when made.
+    mActiveType = IllustrateToolExport;
+    if (ExportManagerInterface* exporter = mController->getExportManager())
+        exporter->setEnabled(true);
+    checkButtonOf(IllustrateToolExport);
 
     PluginManager* app = mController->getPluginManager();
+    mMissedExportRefreshes.push_back(KydExportSettingsPanel::ReadRefresh(app));
+    using Settings = IllustrateExportSettings;
+    for (auto signal : {&Settings::imageExportSettingsChanged, &Settings::svgExportSettingsChanged,
+                        &Settings::bomExportSettingsChanged, &Settings::geometryExportSettingsChanged})
+        mExportRefreshRecorders.push_back(
+            connect(&app->getIllustrateExportSettings(), signal, this, &ToolBarWidget::refreshExportSettings));
+    if (oxDMRenderer* renderer = app->getDMRenderer())
+        connect(&renderer->getSceneGraphAnalyzer(), &kydSceneGraphAnalyzer::sceneStatsChanged, this,
+                &ToolBarWidget::onSceneStatsChanged, Qt::QueuedConnection);
     connect(app, &oxDMIApplication::activeIllustrateChanged, this, &ToolBarWidget::onActiveIllustrateChanged);
     if (oxDMRenderer* renderer = app->getDMRenderer())
         connect(renderer, &oxDMRenderer::visibleSpaceChanged, this, &ToolBarWidget::onVisibleSpaceChanged);
@@ -150,6 +157,11 @@ void ToolBarWidget::addTool(int type, std::unique_ptr<IllustrateToolInterface> t
 // it queued here too.
 void ToolBarWidget::makeTool(int type)
 {
+    if (type == IllustrateToolExport) {
+        if (mTools.count(type) == 0)
+            makeExportTool();
+        return;
+    }
     const auto row = std::find_if(std::begin(kToolRows), std::end(kToolRows),
                                   [type](const ToolRow& candidate) { return candidate.type == type; });
     if (row == std::end(kToolRows) || !row->make || mTools.count(type) != 0)
@@ -186,6 +198,41 @@ void ToolBarWidget::makeTool(int type)
         break;
     default: break;
     }
+}
+
+// Made with the bar, the panel was filled once, restyled whole when the bar
+// went into the window and measured there, disabled with the bar; buttons
+// and combo boxes keep the size hints of their first measuring (a checked
+// tab measured enabled is 2 px taller, a combo box measured before its items
+// came keeps the empty box's width). A late panel goes the same way, then
+// takes the refreshes it missed, each with what it read then: the state
+// after a refresh depends on those before it.
+void ToolBarWidget::makeExportTool()
+{
+    PluginManager* app = mController->getPluginManager();
+    auto* panel = new KydExportSettingsPanel(false, app, app->getSettings(), nullptr);
+    const std::vector<KydExportSettingsPanel::Refresh> missed = std::exchange(mMissedExportRefreshes, {});
+    auto refresh = missed.begin();
+    if (refresh != missed.end())
+        panel->takeRefresh(*refresh++);
+    panel->setEnabled(false);
+    addTool(IllustrateToolExport, std::make_unique<ExporterTool>(app, panel, mController->getExportManager()));
+    (void)panel->sizeHint();
+    (void)panel->minimumSizeHint();
+    for (; refresh != missed.end(); ++refresh)
+        panel->takeRefresh(*refresh);
+    if (mMissedTriangleCount)
+        panel->showTriangleCount(*std::exchange(mMissedTriangleCount, std::nullopt));
+    // The panel follows the settings itself from now on.
+    for (const QMetaObject::Connection& recorder : mExportRefreshRecorders)
+        disconnect(recorder);
+    mExportRefreshRecorders.clear();
+    panel->setEnabled(mExportPanelEnabled);
+    if (ExportManagerInterface* exporter = mController->getExportManager())
+        exporter->setExportSettingsPanel(panel);
+    // Active since the bar was made: shown, and already activated.
+    if (mActiveType == IllustrateToolExport)
+        panel->show();
 }
 
 IllustrateToolInterface* ToolBarWidget::getTool(int type) const
@@ -226,8 +273,8 @@ QWidget* ToolBarWidget::getMaterialEditor() const
 
 QWidget* ToolBarWidget::findMaterialEditor() const
 {
-    const auto it = mTools.find(IllustrateToolMaterials);
-    return it == mTools.end() ? nullptr : it->second->getWidget();
+    const IllustrateToolInterface* tool = findTool(IllustrateToolMaterials);
+    return tool ? tool->getWidget() : nullptr;
 }
 
 void ToolBarWidget::setInformationTool(IllustrateToolInterface* tool)
@@ -251,7 +298,12 @@ void ToolBarWidget::setInformationTool(IllustrateToolInterface* tool)
 void ToolBarWidget::setActiveTool(int type)
 {
     if (type != mActiveType) {
-        if (IllustrateToolInterface* previous = getTool(mActiveType)) {
+        if (mActiveType == IllustrateToolExport && !findTool(IllustrateToolExport)) {
+            // Never seen, so nothing to hide: only the export manager hears
+            // that its tool is left.
+            if (ExportManagerInterface* exporter = mController->getExportManager())
+                exporter->setEnabled(false);
+        } else if (IllustrateToolInterface* previous = getTool(mActiveType)) {
             previous->deactivate();
             if (QWidget* panel = previous->getWidget())
                 panel->hide();
@@ -263,6 +315,11 @@ void ToolBarWidget::setActiveTool(int type)
         }
         mActiveType = type;
     }
+    checkButtonOf(type);
+}
+
+void ToolBarWidget::checkButtonOf(int type)
+{
     // A click on the checked button must not leave it unchecked, and
     // setting the states must not click anything.
     for (int buttonType = IllustrateToolTransformation; buttonType <= IllustrateToolInformation; ++buttonType) {
@@ -270,6 +327,19 @@ void ToolBarWidget::setActiveTool(int type)
         const QSignalBlocker blocker(button);
         button->setChecked(buttonType == type);
     }
+}
+
+IllustrateToolInterface* ToolBarWidget::findTool(int type) const
+{
+    const auto it = mTools.find(type);
+    return it == mTools.end() ? nullptr : it->second.get();
+}
+
+void ToolBarWidget::showEvent(QShowEvent* event)
+{
+    if (mActiveType == IllustrateToolExport)
+        makeTool(IllustrateToolExport);
+    QWidget::showEvent(event);
 }
 
 void ToolBarWidget::onTransformationActiveChanged()
@@ -331,8 +401,43 @@ void ToolBarWidget::on_informationButton_clicked()
 
 void ToolBarWidget::refreshExportSettings()
 {
-    if (KydExportSettingsPanel* panel = getExportSettingsPanel())
+    if (KydExportSettingsPanel* panel = findExportSettingsPanel()) {
         panel->initializeWidget();
+        return;
+    }
+    KydExportSettingsPanel::Refresh refresh =
+        KydExportSettingsPanel::ReadRefresh(mController->getPluginManager());
+    const KydExportSettingsPanel::Refresh* previous =
+        mMissedExportRefreshes.empty() ? nullptr : &mMissedExportRefreshes.back();
+    if (KydExportSettingsPanel::RefreshEmitsStateChanged(previous, refresh)) {
+        // The panel would tell the export manager, which applies what the
+        // panel shows a moment later: it is made now to do so.
+        makeTool(IllustrateToolExport);
+        if (KydExportSettingsPanel* panel = findExportSettingsPanel())
+            panel->takeRefresh(refresh);
+        return;
+    }
+    // A refresh writes the label again; taken twice in a row, it leaves the
+    // panel as taken once.
+    mMissedTriangleCount.reset();
+    if (!previous || !(*previous == refresh))
+        mMissedExportRefreshes.push_back(std::move(refresh));
+}
+
+// Queued, as the panel's own label update: an update that was on its way
+// when the panel was made still reaches it.
+void ToolBarWidget::onSceneStatsChanged()
+{
+    if (KydExportSettingsPanel* panel = findExportSettingsPanel())
+        panel->updateTrianglesStatsLabel();
+    else
+        mMissedTriangleCount = KydExportSettingsPanel::SceneTriangleCount(mController->getPluginManager());
+}
+
+KydExportSettingsPanel* ToolBarWidget::findExportSettingsPanel() const
+{
+    const IllustrateToolInterface* tool = findTool(IllustrateToolExport);
+    return tool ? static_cast<KydExportSettingsPanel*>(tool->getWidget()) : nullptr;
 }
 
 void ToolBarWidget::onDMManagerCleared()
@@ -344,8 +449,11 @@ void ToolBarWidget::onDMManagerCleared()
 void ToolBarWidget::onVisibleSpaceChanged()
 {
     const oxDMRenderer* renderer = mController->getPluginManager()->getDMRenderer();
-    if (KydExportSettingsPanel* panel = getExportSettingsPanel(); panel && renderer)
-        panel->setEnabled(renderer->getVisibleSpace() == 0);
+    if (!renderer)
+        return;
+    mExportPanelEnabled = renderer->getVisibleSpace() == 0;
+    if (KydExportSettingsPanel* panel = findExportSettingsPanel())
+        panel->setEnabled(mExportPanelEnabled);
 }
 
 void ToolBarWidget::onAppEvent(kydAppEvent event)

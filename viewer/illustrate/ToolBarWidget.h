@@ -2,6 +2,8 @@
 
 #include "viewer/KydViewerApi.h"
 
+#include "controlcenter/panels/KydExportSettingsPanel.h"
+
 #include "kernel/application/kydAppEventListener.h"
 #include "kernel/illustrate/IllustrateId.h"
 
@@ -9,6 +11,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QPushButton;
 
@@ -19,17 +23,17 @@ class ToolBarWidget;
 namespace kyd {
 
 class IllustrateToolInterface;
-class KydExportSettingsPanel;
 class ViewerApp;
 
 // The illustrate tool bar under the scene tree: one checkable button per
 // tool over the panel of the one active tool. Switching deactivates the
 // previous tool and hides its panel before the new one shows and
 // activates. Tools join through the table of tool makers in the source;
-// only the export tool, whose panel the export manager drives from the
-// start, is made with the bar, every other one when first asked for (its
-// button, a switch from elsewhere, a getter), so that a start pays for no
-// panel nobody opens. GUI thread only.
+// each is made when first asked for (its button, a switch from elsewhere,
+// a getter), the export tool, active from the start, also when the bar
+// shows with it still active, so that a start pays for no panel nobody
+// sees. The export manager gets the export panel when it is made. GUI
+// thread only.
 class KYD_VIEWER_API ToolBarWidget : public QWidget, public kydAppEventListener {
     Q_OBJECT
 public:
@@ -56,6 +60,9 @@ public:
 
     void onAppEvent(kydAppEvent event) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 public slots:
     void onTransformationActiveChanged();
     void onActiveIllustrateChanged(const IllustrateId& current, const IllustrateId& previous);
@@ -70,12 +77,18 @@ public slots:
     void refreshExportSettings();
     void onDMManagerCleared();
     void onVisibleSpaceChanged();
+    void onSceneStatsChanged();
 
 private:
     void addTool(int type, std::unique_ptr<IllustrateToolInterface> tool);
     // Makes the tool of a type that has a maker and no tool yet, and brings
     // its panel to what it would show had it been made with the bar.
     void makeTool(int type);
+    void makeExportTool();
+    // The tool of a type when it has been made, else null.
+    IllustrateToolInterface* findTool(int type) const;
+    KydExportSettingsPanel* findExportSettingsPanel() const;
+    void checkButtonOf(int type);
 
     std::unique_ptr<Ui::ToolBarWidget> mForm;
     ViewerApp* mController;
@@ -88,6 +101,13 @@ private:
     // followed since the start: a measurement selection, a gizmo frame mode.
     bool mMeasurementSelectionChanged = false;
     bool mGizmoFrameModeChanged = false;
+    // Until the export panel is made: what each of its refreshes would have
+    // read, in order, the triangle count of a statistics change after the
+    // last of them, and its enabled state.
+    std::vector<KydExportSettingsPanel::Refresh> mMissedExportRefreshes;
+    std::optional<uint64_t> mMissedTriangleCount;
+    bool mExportPanelEnabled = true;
+    std::vector<QMetaObject::Connection> mExportRefreshRecorders;
 };
 
 } // namespace kyd

@@ -150,8 +150,6 @@ void IllustrateWorkFlow::createWidgets()
     QWidget* tree = sceneTreeOf(window);
 
     mToolBar = new ToolBarWidget(mController);
-    if (ExportManagerInterface* exporter = mController->getExportManager())
-        exporter->setExportSettingsPanel(mToolBar->getExportSettingsPanel());
 
     mViewList = new IllustrationViewWidget(mController);
     if (panel)

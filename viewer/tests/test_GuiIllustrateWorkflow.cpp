@@ -12,6 +12,7 @@
 
 #include "controlcenter/panels/KydExportSettingsPanel.h"
 
+#include "kernel/analysis/kydSceneGraphAnalyzer.h"
 #include "kernel/application/AppStatus.h"
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
@@ -26,11 +27,17 @@
 
 #include "scenegraph/metadata/oxSemanticMetaData.h"
 
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
 #include <QtCore/QPointer>
 #include <QtWidgets/QSplitter>
 
 #include <functional>
+#include <limits>
 
 namespace kyd::test {
 namespace {
@@ -111,8 +118,9 @@ TEST_F(GuiIllustrateWorkflow, OnlyThePlainStatusEnablesTheActionsAndAnExportMode
 
 TEST_F(GuiIllustrateWorkflow, ExportRunsOnlyInThePlainStatusAndThePanelIsWiredOnce)
 {
-    EXPECT_EQ(exporter.panelOffers, 1);
     EXPECT_EQ(exporter.panel, toolBar().getExportSettingsPanel());
+    (void)toolBar().getExportSettingsPanel();
+    EXPECT_EQ(exporter.panelOffers, 1);
     kydAction* exportAction = application().getActionManager()->getActionByName(QStringLiteral("Export"));
     application().setApplicationStatus(AppStatus(AppStatusExportState, "IMG"));
     workflow()->exportDocument();
@@ -148,6 +156,16 @@ TEST_F(GuiIllustrateWorkflow, ThePanelActionTwiceLeavesThePanelAsItWas)
 }
 
 // ---- the tool bar ----------------------------------------------------------
+
+// A component with one attribute, named in the dictionary.
+void addComponentWith(PluginManager& app, const char* key)
+{
+    auto* metadata = new ox::oxSemanticMetaData;
+    metadata->edit()[key] = ox::oxVariant("1");
+    ASSERT_NE(app.getDMManager()->editDatabase().createComponent(metadata, false), oxDMComponentId());
+    app.getDMManager()->editAttributesDictionary().initializeAttributesDictionary();
+}
+
 
 std::vector<int> checkedTypes(const ToolBarWidget& bar)
 {
@@ -254,17 +272,155 @@ TEST_F(GuiIllustrateWorkflow, AToolMadeAtItsFirstUseShowsWhatCameBeforeIt)
     EXPECT_EQ(bar.getTool(IllustrateToolCutPlane)->getWidget(), panel) << "made once";
 }
 
+// The export panel waits until it is to be seen or asked for: the identity
+// card takes its place before the window first shows. Made later, it is
+// handed to the export manager, shows the state its signals would have
+// brought, and is not activated twice.
+TEST_F(GuiIllustrateWorkflow, TheExportPanelMadeLateIsWiredAndShowsWhatCameBefore)
+{
+    ToolBarWidget& bar = toolBar();
+    EXPECT_EQ(exporter.panelOffers, 0) << "no export panel at start";
+    EXPECT_EQ(exporter.enables, (std::vector<bool>{true, false})) << "active first, then left for the card";
+
+    application().getDMRenderer()->setVisibleSpace(oxDMRenderer::HiddenSpace);
+    exporter.enables.clear();
+    bar.getButton(IllustrateToolExport)->click();
+    ASSERT_EQ(exporter.panelOffers, 1);
+    EXPECT_EQ(exporter.panel, bar.getExportSettingsPanel());
+    EXPECT_TRUE(exporter.panel->isVisibleTo(&bar));
+    EXPECT_FALSE(exporter.panel->isEnabled()) << "the visible space set before the panel was made";
+    EXPECT_EQ(exporter.enables, std::vector<bool>{true});
+    application().getDMRenderer()->setVisibleSpace(oxDMRenderer::NormalSpace);
+    EXPECT_TRUE(exporter.panel->isEnabled());
+
+    // A bar that shows with the export tool still active makes its panel,
+    // shown and without a second activation.
+    exporter.enables.clear();
+    {
+        ToolBarWidget fresh(controller.get());
+        EXPECT_EQ(exporter.enables, std::vector<bool>{true});
+        const int offers = exporter.panelOffers;
+        fresh.show();
+        EXPECT_EQ(exporter.panelOffers, offers + 1);
+        ASSERT_NE(fresh.getTool(IllustrateToolExport), nullptr);
+        EXPECT_TRUE(fresh.getTool(IllustrateToolExport)->getWidget()->isVisible());
+        EXPECT_EQ(exporter.enables, std::vector<bool>{true});
+        EXPECT_EQ(checkedTypes(fresh), std::vector<int>{IllustrateToolExport});
+    }
+}
+
+// Made late in an enabled bar, the export panel must take the room it took
+// when it was made with the bar during the start: buttons and combo boxes
+// keep the size hints of their first measuring, the style draws a checked
+// tab taller when enabled, and a combo box measured before its items came
+// keeps the empty box's width as its minimum.
+TEST_F(GuiIllustrateWorkflow, TheExportPanelMadeLateTakesTheRoomOfOneMadeAtTheStart)
+{
+    application().setStylesheet();
+    ToolBarWidget& bar = toolBar();
+    ASSERT_TRUE(bar.isEnabled());
+    ASSERT_EQ(exporter.panelOffers, 0);
+    bar.getButton(IllustrateToolExport)->click();
+    ASSERT_NE(exporter.panel, nullptr);
+    const QWidget* panel = exporter.panel;
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->isEnabled());
+
+    const auto tabHeight = [panel](const char* name) {
+        const auto* tab = panel->findChild<QPushButton*>(QLatin1String(name));
+        return tab ? tab->sizeHint().height() : -1;
+    };
+    ASSERT_TRUE(panel->findChild<QPushButton*>(QStringLiteral("mSetting2DPushButton"))->isChecked());
+    EXPECT_EQ(tabHeight("mSetting2DPushButton"), tabHeight("mSettingVecPushButton")) << "the checked tab";
+    for (const char* name : {"definitionCombobox", "SuperSamplingComboBox"}) {
+        const auto* combo = panel->findChild<QComboBox*>(QLatin1String(name));
+        ASSERT_NE(combo, nullptr) << name;
+        EXPECT_EQ(combo->minimumSizeHint().width(), combo->sizeHint().width()) << name;
+    }
+
+    // Disabled and enabled again, and shown a second time, it keeps them.
+    const QSize before = panel->sizeHint();
+    bar.setEnabled(false);
+    bar.setEnabled(true);
+    bar.getButton(IllustrateToolMeasurements)->click();
+    bar.getButton(IllustrateToolExport)->click();
+    EXPECT_EQ(panel->sizeHint(), before);
+    qApp->setStyleSheet(QString());
+}
+
+// Made late, the export panel is what one made with the bar would be: it
+// takes each refresh it missed with what that refresh read. A triangle count
+// only lowers the target's maximum (and clamps the target) once a refresh
+// sees it, and the columns on offer are the model's names of the last
+// refresh, not of the first show.
+TEST_F(GuiIllustrateWorkflow, TheExportPanelMadeLateTakesTheRefreshesItMissedAsTheyWere)
+{
+    PluginManager& app = application();
+    ToolBarWidget& bar = toolBar();
+    emit app.getDMManager()->cleared();
+    addComponentWith(app, "Mass");
+    app.sendAppEvent(kydAppEventLoadTakenOver);
+    // The statistics and a name come after the load's refreshes (no events
+    // are processed: the view's next analysis would count the empty scene).
+    kydSceneGraphAnalyzer::Statistics statistics;
+    statistics.triangleCount = 1976;
+    statistics.displayedTriangleCount = 1976;
+    app.getDMRenderer()->getSceneGraphAnalyzer().publishStatistics(statistics);
+    addComponentWith(app, "Supplier");
+    ASSERT_EQ(exporter.panelOffers, 0);
+
+    bar.getButton(IllustrateToolExport)->click();
+    ASSERT_NE(exporter.panel, nullptr);
+    const auto* target = exporter.panel->findChild<QSpinBox*>(QStringLiteral("simplifNoTrianglesSpinBox"));
+    const auto* offered = exporter.panel->findChild<QListWidget*>(QStringLiteral("mListWidgetColumnSrc"));
+    const auto* exported = exporter.panel->findChild<QListWidget*>(QStringLiteral("mListWidgetColumnDest"));
+    const auto* label = exporter.panel->findChild<QLabel*>(QStringLiteral("trianglesStatsLabel"));
+    ASSERT_TRUE(target && offered && exported && label);
+    const auto texts = [](const QListWidget* list) {
+        QStringList names;
+        for (int row = 0; row < list->count(); ++row)
+            names << list->item(row)->text();
+        return names;
+    };
+    EXPECT_EQ(target->maximum(), std::numeric_limits<int>::max());
+    EXPECT_EQ(target->value(), 10000);
+    EXPECT_EQ(target->singleStep(), 1);
+    EXPECT_EQ(texts(exported), QStringList{QStringLiteral("Mass")});
+    EXPECT_EQ(texts(offered), QStringList());
+
+    // The next refresh sees them.
+    app.sendAppEvent(kydAppEventLoadTakenOver);
+    EXPECT_EQ(target->maximum(), 1976);
+    EXPECT_EQ(target->value(), 1976);
+    EXPECT_EQ(target->singleStep(), 197);
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("1 976 tri."))) << label->text().toStdString();
+    EXPECT_EQ(texts(offered), QStringList{QStringLiteral("Supplier")});
+}
+
+// A refresh that switches the list format speaks to the export manager, as
+// the user's choice would; the panel is made for it there and then.
+TEST_F(GuiIllustrateWorkflow, ARefreshThatSwitchesTheListFormatMakesTheExportPanelThen)
+{
+    PluginManager& app = application();
+    IllustrateExportSettings settings;
+    IllustrateExportSettings::BOMExportSettings bom;
+    bom.separator = QStringLiteral(";");
+    bom.decimalPoint = QStringLiteral(",");
+    settings.setBOMExportSettings(bom);
+    // As a document's settings come: without a signal, then a refresh.
+    app.setIllustrateExportSettings(settings);
+    EXPECT_EQ(exporter.panelOffers, 0);
+    toolBar().refreshExportSettings();
+    ASSERT_EQ(exporter.panelOffers, 1);
+    EXPECT_EQ(exporter.panel->findChild<QComboBox*>(QStringLiteral("bomFormatComboBox"))->currentIndex(), 1);
+    EXPECT_FALSE(exporter.panel->isVisibleTo(&toolBar())) << "the identity card is in front";
+}
+
 TEST_F(GuiIllustrateWorkflow, ApplicationEventsEnableTheBarAndTheFirstLoadSeedsTheColumns)
 {
     ToolBarWidget& bar = toolBar();
     PluginManager& app = application();
-    const auto addComponentWith = [&](const char* key) {
-        auto* metadata = new ox::oxSemanticMetaData;
-        metadata->edit()[key] = ox::oxVariant("1");
-        ASSERT_NE(app.getDMManager()->editDatabase().createComponent(metadata, false), oxDMComponentId());
-        app.getDMManager()->editAttributesDictionary().initializeAttributesDictionary();
-    };
-    addComponentWith("Mass");
+    addComponentWith(app, "Mass");
     const auto columns = [&] { return app.getIllustrateExportSettings().getBOMExportSettings().columns; };
     emit app.getDMManager()->cleared();
 
@@ -274,7 +430,7 @@ TEST_F(GuiIllustrateWorkflow, ApplicationEventsEnableTheBarAndTheFirstLoadSeedsT
     EXPECT_TRUE(bar.isEnabled());
     EXPECT_EQ(columns(), QStringList{QStringLiteral("Mass")});
 
-    addComponentWith("Supplier");
+    addComponentWith(app, "Supplier");
     app.sendAppEvent(kydAppEventBusy);
     EXPECT_FALSE(bar.isEnabled());
     app.sendAppEvent(kydAppEventLeftBusy);

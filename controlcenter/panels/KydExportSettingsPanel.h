@@ -33,10 +33,10 @@ public:
     };
 
     // All that a refresh (initializeWidget) reads from the application. The
-    // panel's state after a refresh depends on those before it (a triangle
-    // count only ever lowers the target's maximum, and a target clamped to it
-    // stays clamped), so a panel made late takes the refreshes it missed, as
-    // they were read then and in their order.
+    // panel's state after a refresh depends on those before it (only a
+    // refresh that sees triangles sets the target's maximum, and a target
+    // clamped to it stays clamped), so a panel made late takes the refreshes
+    // it missed, as they were read then and in their order.
     struct Refresh {
         IllustrateExportSettings settings;
         uint64_t triangles = 0;

@@ -77,7 +77,6 @@ public slots:
     void refreshExportSettings();
     void onDMManagerCleared();
     void onVisibleSpaceChanged();
-    void onSceneStatsChanged();
 
 private:
     void addTool(int type, std::unique_ptr<IllustrateToolInterface> tool);
@@ -85,6 +84,7 @@ private:
     // its panel to what it would show had it been made with the bar.
     void makeTool(int type);
     void makeExportTool();
+    void onSceneStatsChanged();
     // The tool of a type when it has been made, else null.
     IllustrateToolInterface* findTool(int type) const;
     KydExportSettingsPanel* findExportSettingsPanel() const;

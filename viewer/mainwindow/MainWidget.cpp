@@ -387,15 +387,29 @@ void MainWidget::restoreWindowState()
         width = available.width();
     }
     const int panelWidth = std::min(int(float(width) * 0.15f), kMaximumPanelWidth);
-    mViewSplitter->setSizes({panelWidth, width - panelWidth});
+    // The splitter shares out the width it has, which it gets when the
+    // show lays the form out: the sizes wait for the show event.
+    mRestoreSplitterSizes = {panelWidth, width - panelWidth};
     mRestored = true;
+}
+
+void MainWidget::setVisible(bool visible)
+{
+    // Restored while still hidden, the window is laid out once, at its
+    // restored size, rather than at the size it was built with and then
+    // again at the restored one.
+    if (visible && !mRestored && mForm && !isVisible())
+        restoreWindowState();
+    kydGUIInterface::setVisible(visible);
 }
 
 void MainWidget::showEvent(QShowEvent* event)
 {
     kydGUIInterface::showEvent(event);
-    if (!mRestored && mForm)
-        restoreWindowState();
+    if (!mRestoreSplitterSizes.isEmpty()) {
+        mViewSplitter->setSizes(mRestoreSplitterSizes);
+        mRestoreSplitterSizes.clear();
+    }
     emit frameIntervalRequested(kShownFrameIntervalMs);
 }
 

@@ -16,6 +16,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSplitter>
@@ -27,6 +28,19 @@
 
 namespace kyd {
 namespace {
+
+// The sizes a widget's resize events gave it, in their order.
+class ResizeLog : public QObject {
+public:
+    explicit ResizeLog(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes << static_cast<QResizeEvent*>(event)->size();
+        return false;
+    }
+    QList<QSize> sizes;
+};
 
 class GuiMainWindow : public ox::test::oxTestFullStart {
 protected:
@@ -81,10 +95,15 @@ TEST_F(GuiMainWindow, TheWindowOpensAsItsSettingsSayWithoutSavingMaximisedSizes)
         }
         settings().setValue("viewer/ui/maximize", row.maximised);
         mWindow.reset();
+        const ResizeLog resizes(&window());
         showWindow();
         QTest::qWait(50);
         const QSize expected = row.expected.isEmpty() ? area.size() : row.expected;
         EXPECT_EQ(window().size(), expected) << "case " << row.name;
+        // Restored before it is shown, the window is laid out once, at the
+        // size it opens with.
+        EXPECT_EQ(resizes.sizes.size(), 1) << "case " << row.name;
+        EXPECT_EQ(resizes.sizes.value(0), expected) << "case " << row.name;
         EXPECT_EQ(window().getWindowMover()->isMaximized(), row.maximised) << "case " << row.name;
         if (!row.maximised) {
             EXPECT_EQ(window().pos(), QPoint((area.left() + area.right()) / 2 - expected.width() / 2,
@@ -131,6 +150,13 @@ TEST_F(GuiMainWindow, UserResizesAreSavedAndMaximisingTwiceReturns)
     EXPECT_FALSE(settings().value("viewer/ui/maximize").toBool());
     EXPECT_EQ(window().geometry(), normal);
     EXPECT_TRUE(window().getSizeGrip()->isVisible());
+
+    // Only the first show restores: a later one keeps what the user made.
+    window().hide();
+    showWindow();
+    QTest::qWait(20);
+    EXPECT_EQ(window().geometry(), normal);
+    EXPECT_EQ(settings().value("viewer/ui/windowWidth").toInt(), 950);
 }
 
 // The window at first start as the viewer shows it (its sheet and

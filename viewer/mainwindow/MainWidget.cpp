@@ -736,8 +736,11 @@ void MainWidget::setLeafIconVisible(bool visible)
 
 void MainWidget::setDynamicLoadingState(bool processing)
 {
-    if (!mForm)
+    // The engine reports the state at every tick: a new pixmap, even the
+    // same one, repaints the status bar and sends it to the screen.
+    if (!mForm || mDynamicLoadingShown == processing)
         return;
+    mDynamicLoadingShown = processing;
     mForm->resourceStateIcon->setPixmap(QPixmap(processing ? QStringLiteral(":/icons/icons/rc_rowing.png")
                                                            : QStringLiteral(":/icons/icons/rc_done.png")));
     mForm->resourceStateIcon->setToolTip(processing ? QCoreApplication::translate("", "Dynamic loading processing...")

@@ -15,6 +15,7 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -278,6 +279,8 @@ private:
     QSize mRestoreSize;
     // The view splitter's restored sizes until the first show event.
     QList<int> mRestoreSplitterSizes;
+    // What the status bar's loading icon shows, once it was set.
+    std::optional<bool> mDynamicLoadingShown;
     bool mClosed = false;
     mutable KydControlCenter* mControlCenter = nullptr;
     TransformationHistoryWidget* mTransformationHistory = nullptr;

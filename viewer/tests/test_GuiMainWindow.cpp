@@ -29,17 +29,29 @@
 namespace kyd {
 namespace {
 
-// The sizes a widget's resize events gave it, in their order.
-class ResizeLog : public QObject {
+// The events of one type a widget received; of resizes, the sizes in
+// their order.
+class EventLog : public QObject {
 public:
-    explicit ResizeLog(QWidget* widget) { widget->installEventFilter(this); }
+    EventLog(QWidget* widget, QEvent::Type type)
+        : mType(type)
+    {
+        widget->installEventFilter(this);
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize)
-            sizes << static_cast<QResizeEvent*>(event)->size();
+        if (event->type() == mType) {
+            ++count;
+            if (mType == QEvent::Resize)
+                sizes << static_cast<QResizeEvent*>(event)->size();
+        }
         return false;
     }
+    int count = 0;
     QList<QSize> sizes;
+
+private:
+    QEvent::Type mType;
 };
 
 class GuiMainWindow : public ox::test::oxTestFullStart {
@@ -95,7 +107,7 @@ TEST_F(GuiMainWindow, TheWindowOpensAsItsSettingsSayWithoutSavingMaximisedSizes)
         }
         settings().setValue("viewer/ui/maximize", row.maximised);
         mWindow.reset();
-        const ResizeLog resizes(&window());
+        const EventLog resizes(&window(), QEvent::Resize);
         showWindow();
         QTest::qWait(50);
         const QSize expected = row.expected.isEmpty() ? area.size() : row.expected;
@@ -300,6 +312,34 @@ TEST_F(GuiMainWindow, DroppedFilesOpenByTheDropMenusChoice)
             EXPECT_EQ(events[0].kind, 2);
             EXPECT_EQ(events[0].texts, files);
         }
+    }
+}
+
+// The engine reports the loading state at every tick.
+TEST_F(GuiMainWindow, TheLoadingIconShowsTheStateAndRepaintsOnlyWhenItChanges)
+{
+    showWindow();
+    auto* icon = window().findChild<QLabel*>("resourceStateIcon");
+    ASSERT_NE(icon, nullptr);
+    const EventLog paints(icon, QEvent::Paint);
+    struct Step {
+        bool processing;
+        bool repaints;
+        const char* toolTip;
+    };
+    const Step steps[] = {
+        {true, true, "Dynamic loading processing..."},
+        {true, false, "Dynamic loading processing..."},
+        {false, true, "Loading complete"},
+        {false, false, "Loading complete"},
+    };
+    for (const Step& step : steps) {
+        const int before = paints.count;
+        for (int tick = 0; tick < 3; ++tick)
+            window().setDynamicLoadingState(step.processing);
+        QTest::qWait(30);
+        EXPECT_EQ(paints.count > before, step.repaints) << "processing " << step.processing;
+        EXPECT_EQ(icon->toolTip(), QString::fromLatin1(step.toolTip));
     }
 }
 

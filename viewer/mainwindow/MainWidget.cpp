@@ -387,15 +387,29 @@ void MainWidget::restoreWindowState()
         width = available.width();
     }
     const int panelWidth = std::min(int(float(width) * 0.15f), kMaximumPanelWidth);
-    mViewSplitter->setSizes({panelWidth, width - panelWidth});
+    // The splitter shares out the width it has, which it gets when the
+    // show lays the form out: the sizes wait for the show event.
+    mRestoreSplitterSizes = {panelWidth, width - panelWidth};
     mRestored = true;
+}
+
+void MainWidget::setVisible(bool visible)
+{
+    // Restored while still hidden, the window is laid out once, at its
+    // restored size, rather than at the size it was built with and then
+    // again at the restored one.
+    if (visible && !mRestored && mForm && !isVisible())
+        restoreWindowState();
+    kydGUIInterface::setVisible(visible);
 }
 
 void MainWidget::showEvent(QShowEvent* event)
 {
     kydGUIInterface::showEvent(event);
-    if (!mRestored && mForm)
-        restoreWindowState();
+    if (!mRestoreSplitterSizes.isEmpty()) {
+        mViewSplitter->setSizes(mRestoreSplitterSizes);
+        mRestoreSplitterSizes.clear();
+    }
     emit frameIntervalRequested(kShownFrameIntervalMs);
 }
 
@@ -722,8 +736,11 @@ void MainWidget::setLeafIconVisible(bool visible)
 
 void MainWidget::setDynamicLoadingState(bool processing)
 {
-    if (!mForm)
+    // The engine reports the state at every tick: a new pixmap, even the
+    // same one, repaints the status bar and sends it to the screen.
+    if (!mForm || mDynamicLoadingShown == processing)
         return;
+    mDynamicLoadingShown = processing;
     mForm->resourceStateIcon->setPixmap(QPixmap(processing ? QStringLiteral(":/icons/icons/rc_rowing.png")
                                                            : QStringLiteral(":/icons/icons/rc_done.png")));
     mForm->resourceStateIcon->setToolTip(processing ? QCoreApplication::translate("", "Dynamic loading processing...")

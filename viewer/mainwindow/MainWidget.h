@@ -6,6 +6,7 @@
 #include "kernel/application/kydAppEventListener.h"
 #include "kernel/application/kydGUIInterface.h"
 
+#include <QtCore/QList>
 #include <QtCore/QPoint>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
@@ -14,6 +15,7 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -85,6 +87,9 @@ public:
 
     void setupGui();
     void initializeMenus();
+    // The first show restores the saved window state before the window is
+    // laid out.
+    void setVisible(bool visible) override;
 
     ViewerApp* getController() const { return mController; }
     oxDMIApplication* getApplication() const { return mApplication; }
@@ -272,6 +277,10 @@ private:
     bool mRestored = false;
     // The size the restore asked for until its resize event arrives.
     QSize mRestoreSize;
+    // The view splitter's restored sizes until the first show event.
+    QList<int> mRestoreSplitterSizes;
+    // What the status bar's loading icon shows, once it was set.
+    std::optional<bool> mDynamicLoadingShown;
     bool mClosed = false;
     mutable KydControlCenter* mControlCenter = nullptr;
     TransformationHistoryWidget* mTransformationHistory = nullptr;

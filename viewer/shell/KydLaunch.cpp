@@ -151,6 +151,11 @@ int runSequence(LaunchContext& context)
     // libraries' start would wait for the driver's load, which holds the
     // dynamic loader for some twenty milliseconds.
     const auto driverWarmUp = detail::kydGraphicsDriverWarmUp::StartForApplication();
+    // The 3D view's GL widget needs an X window of its own, and with it its
+    // ancestors; Qt would also give one to every sibling along that chain
+    // (some thirty windows, each a round trip at creation and an expose at
+    // the show), though nothing overlaps the view but its own scene items.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     app.setStylesheet();
     app.loadLanguage(translator);
 

@@ -16,6 +16,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSplitter>
@@ -27,6 +28,31 @@
 
 namespace kyd {
 namespace {
+
+// The events of one type a widget received; of resizes, the sizes in
+// their order.
+class EventLog : public QObject {
+public:
+    EventLog(QWidget* widget, QEvent::Type type)
+        : mType(type)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == mType) {
+            ++count;
+            if (mType == QEvent::Resize)
+                sizes << static_cast<QResizeEvent*>(event)->size();
+        }
+        return false;
+    }
+    int count = 0;
+    QList<QSize> sizes;
+
+private:
+    QEvent::Type mType;
+};
 
 class GuiMainWindow : public ox::test::oxTestFullStart {
 protected:
@@ -81,10 +107,15 @@ TEST_F(GuiMainWindow, TheWindowOpensAsItsSettingsSayWithoutSavingMaximisedSizes)
         }
         settings().setValue("viewer/ui/maximize", row.maximised);
         mWindow.reset();
+        const EventLog resizes(&window(), QEvent::Resize);
         showWindow();
         QTest::qWait(50);
         const QSize expected = row.expected.isEmpty() ? area.size() : row.expected;
         EXPECT_EQ(window().size(), expected) << "case " << row.name;
+        // Restored before it is shown, the window is laid out once, at the
+        // size it opens with.
+        EXPECT_EQ(resizes.sizes.size(), 1) << "case " << row.name;
+        EXPECT_EQ(resizes.sizes.value(0), expected) << "case " << row.name;
         EXPECT_EQ(window().getWindowMover()->isMaximized(), row.maximised) << "case " << row.name;
         if (!row.maximised) {
             EXPECT_EQ(window().pos(), QPoint((area.left() + area.right()) / 2 - expected.width() / 2,
@@ -131,6 +162,13 @@ TEST_F(GuiMainWindow, UserResizesAreSavedAndMaximisingTwiceReturns)
     EXPECT_FALSE(settings().value("viewer/ui/maximize").toBool());
     EXPECT_EQ(window().geometry(), normal);
     EXPECT_TRUE(window().getSizeGrip()->isVisible());
+
+    // Only the first show restores: a later one keeps what the user made.
+    window().hide();
+    showWindow();
+    QTest::qWait(20);
+    EXPECT_EQ(window().geometry(), normal);
+    EXPECT_EQ(settings().value("viewer/ui/windowWidth").toInt(), 950);
 }
 
 // The window at first start as the viewer shows it (its sheet and
@@ -274,6 +312,34 @@ TEST_F(GuiMainWindow, DroppedFilesOpenByTheDropMenusChoice)
             EXPECT_EQ(events[0].kind, 2);
             EXPECT_EQ(events[0].texts, files);
         }
+    }
+}
+
+// The engine reports the loading state at every tick.
+TEST_F(GuiMainWindow, TheLoadingIconShowsTheStateAndRepaintsOnlyWhenItChanges)
+{
+    showWindow();
+    auto* icon = window().findChild<QLabel*>("resourceStateIcon");
+    ASSERT_NE(icon, nullptr);
+    const EventLog paints(icon, QEvent::Paint);
+    struct Step {
+        bool processing;
+        bool repaints;
+        const char* toolTip;
+    };
+    const Step steps[] = {
+        {true, true, "Dynamic loading processing..."},
+        {true, false, "Dynamic loading processing..."},
+        {false, true, "Loading complete"},
+        {false, false, "Loading complete"},
+    };
+    for (const Step& step : steps) {
+        const int before = paints.count;
+        for (int tick = 0; tick < 3; ++tick)
+            window().setDynamicLoadingState(step.processing);
+        QTest::qWait(30);
+        EXPECT_EQ(paints.count > before, step.repaints) << "processing " << step.processing;
+        EXPECT_EQ(icon->toolTip(), QString::fromLatin1(step.toolTip));
     }
 }
 

@@ -140,6 +140,27 @@ TEST(ShellLaunchChild, Run)
                         QString::number(app.editActivityReport().getMap(false).contains("timestamp")));
         });
         childReport(QStringLiteral("ticking"), QString::number(controller.getEngineTimer().isActive()));
+        // Of the shown window's widgets, only the GL view and the widgets
+        // holding it have X windows of their own.
+        const auto holdsGL = [](const QWidget* widget) {
+            if (widget->inherits("QGLWidget"))
+                return true;
+            const QList<QWidget*> inside = widget->findChildren<QWidget*>();
+            return std::any_of(inside.begin(), inside.end(), [](const QWidget* w) { return w->inherits("QGLWidget"); });
+        };
+        int glWindows = 0;
+        QStringList strayWindows;
+        for (QWidget* widget : app.getMainWidget()->findChildren<QWidget*>()) {
+            if (!widget->internalWinId())
+                continue;
+            if (holdsGL(widget))
+                ++glWindows;
+            else
+                strayWindows << QString::fromLatin1(widget->metaObject()->className());
+        }
+        childReport(QStringLiteral("glWindows"), QString::number(glWindows));
+        childReport(QStringLiteral("strayWindows"), QString::number(strayWindows.size()));
+        childReport(QStringLiteral("strayWindowClasses"), strayWindows.join(QLatin1Char(',')));
         if (childEnv("KYD_TEST_MODIFIED") == QLatin1String("1"))
             app.editProject()->setModified(true);
         // A path below the home folder, as loads and errors leave in the log.
@@ -583,6 +604,8 @@ TEST_F(ShellLaunchTest, ACleanStartLoadsTheCommandLineOnceAndEndsWithZero)
     EXPECT_EQ(run.value("fontFiles"), QStringLiteral("14"));
     EXPECT_EQ(run.value("semiboldFace"), QStringLiteral("SemiBold"));
     EXPECT_EQ(run.value("ticking"), QStringLiteral("1"));
+    EXPECT_NE(run.value("glWindows"), QStringLiteral("0"));
+    EXPECT_EQ(run.value("strayWindows"), QStringLiteral("0")) << run.value("strayWindowClasses").toStdString();
     EXPECT_EQ(run.value("pausedTicking"), QStringLiteral("0"));
     EXPECT_EQ(run.value("hiddenInterval"), QStringLiteral("2000")) << "a hidden window draws every 2 s";
     EXPECT_EQ(run.value("shownInterval"), QString::number(ViewerApp::kFrameIntervalMs));

@@ -8,6 +8,7 @@
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -16,6 +17,8 @@
 #include <QtQuickWidgets/QQuickWidget>
 #include <QtWidgets/QGraphicsProxyWidget>
 #include <QtWidgets/QGraphicsScene>
+
+#include <memory>
 
 namespace kyd {
 
@@ -26,11 +29,38 @@ constexpr const char* kOverlayFile = ":/qml/qml/mainQML.qml";
 // compiled with the library instead of compiling the text.
 constexpr const char* kOverlayUrl = "qrc:/qml/qml/mainQML.qml";
 constexpr const char* kUnableToLoad = " Unable to load main QML item";
+// Set on the layer's proxy while it waits for the overlay's next image.
+constexpr const char* kLeavingProperty = "leavesTheViewOnceEmpty";
 
 void logOverlay(ox::oxLogType type, const QString& text)
 {
     if (ox::oxLog::msInstance)
         ox::oxLogObject(type, "", ox::oxLog::msInstance, nullptr) << text.toStdString();
+}
+
+// Laid over every frame, the layer costs each paint a blend of its image
+// over the whole view, 2 to 3 ms on llvmpipe, even when that image is fully
+// transparent. Once the overlay has drawn itself again and holds nothing, it
+// leaves the view; the next loading or toast brings it back with that empty
+// image, never with the one drawn before it.
+void leaveViewOnceEmpty(QGraphicsProxyWidget* proxy, QQuickWidget* widget, QObject* loading, QObject* toast)
+{
+    if (!proxy || !widget || !loading || !toast || !proxy->isVisible() || proxy->property(kLeavingProperty).toBool())
+        return;
+    proxy->setProperty(kLeavingProperty, true);
+    // The items go before the widget when the overlay is destroyed, and its
+    // last image is drawn without them.
+    const QPointer<QObject> shown(loading);
+    const QPointer<QObject> toasts(toast);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(widget->quickWindow(), &QQuickWindow::afterRendering, proxy,
+                                   [proxy, shown, toasts, connection] {
+                                       QObject::disconnect(*connection);
+                                       proxy->setProperty(kLeavingProperty, false);
+                                       if (shown && toasts && !shown->property("visible").toBool() &&
+                                           !toasts->property("holdsAnything").toBool())
+                                           proxy->setVisible(false);
+                                   });
 }
 
 } // namespace
@@ -152,6 +182,8 @@ void MainWidget::setLoadingVisible(bool visible, bool cancellable)
         loading->setProperty("visible", visible);
         loading->setProperty("cancellable", cancellable);
     }
+    if (!visible)
+        leaveViewOnceEmpty(mQmlProxy, mQmlWidget, getQmlLoading(), getQmlToast());
 }
 
 void MainWidget::setProgress(float value)

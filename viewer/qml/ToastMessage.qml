@@ -11,6 +11,10 @@ Item {
     property bool recalled: false
     signal toastsButtonClicked()
     signal hoverDragHandle(bool pHover)
+    // A toast shown, sliding, queued, or one the bottom edge may call back:
+    // without any, the layer draws nothing of its own.
+    readonly property bool holdsAnything: invocator.enabled || toastsMsgList.length > 0 ||
+                                          toastBar.state !== "hidden" || hideTransition.running
 
     width: 1280
     height: 1080

@@ -192,10 +192,16 @@ TEST_F(GuiOverlay, TheLayerAndTheToastBarShowTheirColoursOverARenderedFrame)
     mWindow->get3DWnd()->setEngine(nullptr);
 }
 
-// With nothing to show the layer is not laid over the frames at all; a toast
-// alone, with no loading before it, brings it and its colours.
-TEST_F(GuiOverlay, TheLayerIsOverTheViewOnlyOnceItHasSomethingToShow)
+// With nothing to show the layer is not laid over the frames at all: not
+// before it showed anything, nor once the loading it showed is hidden again,
+// and a toast then brings it without the loading layer's last image. A
+// toast, shown or waiting to be recalled from the bottom edge, keeps it.
+TEST_F(GuiOverlay, TheLayerIsOverTheViewOnlyWhileItHasSomethingToShow)
 {
+    ox::test::oxTestBufferEngine engine;
+    engine.mColor = QColor(90, 180, 240);
+    mWindow->get3DWnd()->setEngine(&engine);
+    engine.updateEngine();
     const auto overlaid = [&] {
         for (QGraphicsItem* entry : view()->scene()->items())
             if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(entry))
@@ -209,16 +215,36 @@ TEST_F(GuiOverlay, TheLayerIsOverTheViewOnlyOnceItHasSomethingToShow)
     QCoreApplication::processEvents();
     EXPECT_FALSE(overlaid()) << "a cleared toast or a hidden loading layer shows nothing";
 
+    mWindow->setLoadingVisible(true, true);
+    EXPECT_TRUE(overlaid());
+    QTest::qWait(300);
+    mWindow->setLoadingVisible(false, false);
+    EXPECT_SOON(!overlaid());
+
+    // Grabbed before the overlay draws the toast: the corner shows the frame,
+    // not the darkened one of the loading layer.
     push("Loaded", -1);
+    EXPECT_TRUE(overlaid());
+    const QPoint corner(20, 20);
+    const QColor first = view()->viewport()->grab().toImage().pixelColor(corner);
+    EXPECT_NEAR(first.red(), engine.mColor.red(), 4);
+    EXPECT_NEAR(first.green(), engine.mColor.green(), 4);
+    EXPECT_NEAR(first.blue(), engine.mColor.blue(), 4);
     EXPECT_SOON(toastState() == QString("show"));
     QTest::qWait(350);
-    EXPECT_TRUE(overlaid());
     QQuickItem* bar = item("toastBar");
     const QPoint onBar = view()->mapFromScene(bar->mapToScene(QPointF(6, bar->height() / 2)));
     const QColor shown = view()->viewport()->grab().toImage().pixelColor(onBar);
     EXPECT_NEAR(shown.red(), 0xee, 4);
     EXPECT_NEAR(shown.green(), 0xee, 4);
     EXPECT_NEAR(shown.blue(), 0xee, 4);
+
+    mWindow->setLoadingVisible(true, true);
+    QTest::qWait(100);
+    mWindow->setLoadingVisible(false, false);
+    QTest::qWait(300);
+    EXPECT_TRUE(overlaid()) << "the toast left the layer";
+    mWindow->get3DWnd()->setEngine(nullptr);
 }
 
 // Counts the presses that reach the view's own handling.

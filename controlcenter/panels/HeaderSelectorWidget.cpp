@@ -73,11 +73,7 @@ void HeaderSelectorWidget::showHeaders(const QStringList& names)
 void HeaderSelectorWidget::showHeaders(const QStringList& names, const QStringList& modelNames)
 {
     const QSignalBlocker blocker(this);
-    // Without an application the lists are left as they are, as by Clear all.
-    if (mApplication) {
-        fill(mForm->mListWidgetColumnSrc, modelNames);
-        mForm->mListWidgetColumnDest->clear();
-    }
+    clearTo(modelNames);
     QListWidget* exported = mForm->mListWidgetColumnDest;
     for (const QString& name : names) {
         const QList<QListWidgetItem*> available = mForm->mListWidgetColumnSrc->findItems(name, Qt::MatchExactly);
@@ -161,11 +157,18 @@ void HeaderSelectorWidget::on_mPushButtonAddAll_pressed()
 
 void HeaderSelectorWidget::on_mPushButtonClearAll_pressed()
 {
+    if (clearTo(getAllNames()))
+        emit headersChanged();
+}
+
+bool HeaderSelectorWidget::clearTo(const QStringList& modelNames)
+{
+    // Without an application the lists are left as they are.
     if (!mApplication)
-        return;
-    fill(mForm->mListWidgetColumnSrc, getAllNames());
+        return false;
+    fill(mForm->mListWidgetColumnSrc, modelNames);
     mForm->mListWidgetColumnDest->clear();
-    emit headersChanged();
+    return true;
 }
 
 void HeaderSelectorWidget::moveSelection(int offset)

@@ -60,6 +60,9 @@ public slots:
     void on_mListWidgetColumnDest_itemDoubleClicked(QListWidgetItem* item);
 
 private:
+    // Every name of the model on offer and none exported, as Clear all
+    // leaves them; false without an application.
+    bool clearTo(const QStringList& modelNames);
     void moveItems(const QList<QListWidgetItem*>& items, QListWidget* from, QListWidget* to);
     void moveSelection(int offset);
 

@@ -242,8 +242,7 @@ IllustrateToolInterface* ToolBarWidget::getTool(int type) const
     // The bar itself is never const: a const caller asks for a tool that,
     // to it, has always been there.
     const_cast<ToolBarWidget*>(this)->makeTool(type);
-    auto it = mTools.find(type);
-    return it == mTools.end() ? nullptr : it->second.get();
+    return findTool(type);
 }
 
 QPushButton* ToolBarWidget::getButton(int type) const

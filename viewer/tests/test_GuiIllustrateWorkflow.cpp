@@ -166,7 +166,6 @@ void addComponentWith(PluginManager& app, const char* key)
     app.getDMManager()->editAttributesDictionary().initializeAttributesDictionary();
 }
 
-
 std::vector<int> checkedTypes(const ToolBarWidget& bar)
 {
     std::vector<int> types;

@@ -222,7 +222,9 @@ TEST(ShellLaunchChild, Run)
                 const bool open = qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr;
                 const bool asked = boxesRecorded() > 0;
                 const bool waiting = second.endsWith(QLatin1String("while"));
-                if (waiting ? !open : (!asked || open))
+                // Waiting for the question: it is recorded too, or the
+                // second signal could end the run before the box was seen.
+                if (waiting ? !(open && asked) : (!asked || open))
                     return;
                 poll->stop();
                 ::raise(second.startsWith(QLatin1String("INT")) ? SIGINT : SIGTERM);

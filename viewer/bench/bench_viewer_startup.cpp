@@ -13,8 +13,11 @@
 //    is blue, and the STEP plates leave most of the view grey). That frame
 //    usually ends the camera's move to frame the model; the first frame that
 //    shows any of the model (a tenth of a percent of each colour) is timed
-//    too ("seen_*_ms"); both end when the screen grab that showed the
-//    frame returned, not after its analysis;
+//    too ("seen_*_ms"), and the first frame whose model colours together
+//    cover a percent of the screen more than the empty view's ("model_*_ms":
+//    the model on the screen, whether or not the camera's move has brought
+//    both halves into the view yet); all end when the screen grab that
+//    showed the frame returned, not after its analysis;
 //  - resident memory: the viewer's after start-up (a second after its first
 //    frame) and its peak over the STEP open (-1 when the assembly never
 //    showed), against F3D's peak over its one-triangle run and over the
@@ -47,7 +50,6 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
-#include <QtGui/QColor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
@@ -211,6 +213,41 @@ struct ScreenShares {
     double grabbedMs = -1.0; // when the grab returned, on the caller's clock
 };
 
+// QColor's hue (degrees, -1 when grey), saturation and value (0-255) of a
+// pixel, in one conversion of the same arithmetic: QColor converts once for
+// each of the three, and a grab analysed that way took tens of milliseconds,
+// all of them between a frame's arrival and the next grab. Of the 16.7
+// million colours, 78 near a threshold fall on its other side.
+struct Hsv {
+    int hue = -1;
+    int saturation = 0;
+    int value = 0;
+};
+
+int div257(int x)
+{
+    return (x - (x >> 8) + 0x80) >> 8;
+}
+
+Hsv toHsv(QRgb pixel)
+{
+    const float r = qRed(pixel) * 257 / 65535.0f, g = qGreen(pixel) * 257 / 65535.0f,
+                b = qBlue(pixel) * 257 / 65535.0f;
+    const float max = std::max({r, g, b});
+    const float delta = max - std::min({r, g, b});
+    Hsv hsv;
+    hsv.value = div257(int(max * 65535.0f + 0.5f));
+    if (delta <= 0.00001f)
+        return hsv;
+    hsv.saturation = div257(int(delta / max * 65535.0f + 0.5f));
+    float hue = max == r ? (g - b) / delta : max == g ? 2.0f + (b - r) / delta : 4.0f + (r - g) / delta;
+    hue *= 60.0f;
+    if (hue < 0.0f)
+        hue += 360.0f;
+    hsv.hue = int(hue * 100.0f + 0.5f) / 100;
+    return hsv;
+}
+
 ScreenShares screenShares(const QElapsedTimer& since)
 {
     const QImage image =
@@ -222,14 +259,14 @@ ScreenShares screenShares(const QElapsedTimer& since)
     for (int y = 0; y < image.height(); y += 2) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); x += 2) {
-            const QColor colour(line[x]);
-            if (colour.hsvSaturation() < 20 && colour.value() > 150 && colour.value() < 230) {
+            const Hsv colour = toHsv(line[x]);
+            if (colour.saturation < 20 && colour.value > 150 && colour.value < 230) {
                 ++background;
                 continue;
             }
-            if (colour.hsvSaturation() < 90 || colour.value() < 40)
+            if (colour.saturation < 90 || colour.value < 40)
                 continue;
-            const int hue = colour.hsvHue();
+            const int hue = colour.hue;
             if (hue >= 200 && hue <= 235)
                 ++blue;
             else if (hue >= 15 && hue <= 45)
@@ -498,6 +535,7 @@ struct ViewerRun {
     double startMs = -1.0;  // -1: no first frame
     double openMs = -1.0;   // -1: the model was never drawn
     double seenMs = -1.0;   // the first frame with any of the model; -1: none
+    double modelMs = -1.0;  // the first frame with a percent of the model's colours; -1: none
     double loadMs = -1.0;   // -1: the load never ended
     double idleMb = -1.0;   // resident a second after the first frame, when asked for
     double peakMb = -1.0;   // high-water mark after the open
@@ -549,11 +587,14 @@ ViewerRun runViewer(const Fixture& shared, const QString& model, bool idleMemory
     double& loadMs = figures.loadMs;
     const auto loadEnded = [&] { return viewer.output.count("End loading files") > endsBefore; };
     double& seenMs = figures.seenMs;
+    double& modelMs = figures.modelMs;
     // Both open times at the return of the grab that first showed the
     // model: the small file's open is short enough for the analysis to weigh.
     figures.openMs = waitUntil(
         since, viewer,
-        [&empty, &seenMs](const ScreenShares& s) {
+        [&empty, &seenMs, &modelMs](const ScreenShares& s) {
+            if (modelMs < 0 && (s.blue - empty.blue) + (s.orange - empty.orange) > kModelShare)
+                modelMs = s.grabbedMs;
             if (seenMs < 0 && s.blue > empty.blue + kModelSeenShare && s.orange > empty.orange + kModelSeenShare)
                 seenMs = s.grabbedMs;
             return s.blue > empty.blue + kModelShare && s.orange > empty.orange + kModelShare;
@@ -617,6 +658,7 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
     std::map<std::string, double> stageSums;
     Mean start, openSmall, openLarge, openStep, load, idle, stepPeak;
     Mean seenSmall, seenLarge, seenStep;
+    Mean modelSmall, modelLarge, modelStep;
     Mean f3dStart, f3dSmall, f3dLarge, f3dStep, f3dIdle, f3dStepPeak;
     int runs = 0;
     for (auto _ : state) {
@@ -658,6 +700,9 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
         seenSmall.add(small.seenMs);
         seenLarge.add(large.seenMs);
         seenStep.add(step.seenMs);
+        modelSmall.add(small.modelMs);
+        modelLarge.add(large.modelMs);
+        modelStep.add(step.modelMs);
         load.add(large.loadMs);
         idle.add(small.idleMb);
         stepPeak.add(step.peakMb);
@@ -673,6 +718,9 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
     state.counters["seen_small_ms"] = seenSmall.value();
     state.counters["seen_ms"] = seenLarge.value();
     state.counters["seen_step_ms"] = seenStep.value();
+    state.counters["model_small_ms"] = modelSmall.value();
+    state.counters["model_ms"] = modelLarge.value();
+    state.counters["model_step_ms"] = modelStep.value();
     state.counters["load_end_ms"] = load.value();
     state.counters["idle_rss_mb"] = idle.value();
     state.counters["step_peak_rss_mb"] = stepPeak.value();
@@ -697,6 +745,9 @@ void BM_ViewerStartUpAndOpen(benchmark::State& state)
     ratio("seen_small_vs_f3d", seenSmall, f3dSmall);
     ratio("seen_vs_f3d", seenLarge, f3dLarge);
     ratio("seen_step_vs_f3d", seenStep, f3dStep);
+    ratio("model_small_vs_f3d", modelSmall, f3dSmall);
+    ratio("model_vs_f3d", modelLarge, f3dLarge);
+    ratio("model_step_vs_f3d", modelStep, f3dStep);
     ratio("idle_rss_vs_f3d", idle, f3dIdle);
     ratio("step_peak_rss_vs_f3d", stepPeak, f3dStepPeak);
 }

@@ -1,10 +1,13 @@
 #include "launcher/oxLauncher.h"
 
+#include "viewer/app/KydHandOver.h"
+
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // Hybrid-graphics drivers run a process exporting these on the discrete
 // graphics processor; the viewer draws inside this process.
@@ -35,9 +38,23 @@ void reportFailure(const std::string& text)
     box.exec();
 }
 
+// Files on the command line, past a last "--start".
+bool namesFiles(int argc, char** argv)
+{
+    const bool startFlag = argc > 1 && argv[argc - 1] && std::strcmp(argv[argc - 1], "--start") == 0;
+    return argc - (startFlag ? 2 : 1) > 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Files opened while a viewer runs go to that viewer, which is where the
+    // update library would send them too, after finding the other instance
+    // and starting this program again to load the viewer's libraries only to
+    // hand them over: some 140 ms of every open from the desktop. A start
+    // without files goes the update library's way, as before.
+    if (namesFiles(argc, argv) && kyd::handFilesToRunningViewer(argc, argv) != kyd::KydHandOver::NotMine)
+        return 0;
     return ox::runLauncher(argc, argv, ox::launcherInstallFolder() + "lib/liboxUpdater.so", reportFailure);
 }

@@ -55,7 +55,7 @@ viewer          controlcenter kernel measure contouring meshlib addons manipulat
 manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers
 screenshot
 updater
-launcher
+launcher        viewer
 platform/com
 platform/imageresize
 thumbnail       platform/com platform/imageresize

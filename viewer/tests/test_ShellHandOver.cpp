@@ -102,8 +102,20 @@ TEST_F(ShellHandOver, OnlyAListeningViewerTakesTheFilesAndOneThatNeverAnswersGet
 
 // The program itself, as a user's second start: the running viewer gets the
 // files absolute against the start's folder, and the start loads no Qt.
-TEST_F(ShellHandOver, TheProgramHandsItsFilesToTheRunningViewerWithoutLoadingQt)
+// The viewer's program and the launcher, which the desktop starts: a second
+// start with files hands them to the running viewer before it loads any
+// library of ours (the launcher links Qt for its error box; the viewer's
+// program not even that).
+TEST_F(ShellHandOver, BothProgramsHandTheirFilesToTheRunningViewerWithoutLoadingItsLibraries)
 {
+    struct Case {
+        const char* program;
+        QStringList unloaded;
+    };
+    const Case cases[] = {
+        {"3dtrelk-viewer", {"libQt5Core", "libKydViewer"}},
+        {"3DTrelkQor", {"liboxUpdater", "libKydKernel", "libKydViewer"}},
+    };
     KydSingleInstance first;
     ASSERT_TRUE(first.tryBecomePrimary());
     ASSERT_TRUE(first.getError().isEmpty()) << first.getError().toStdString();
@@ -112,38 +124,42 @@ TEST_F(ShellHandOver, TheProgramHandsItsFilesToTheRunningViewerWithoutLoadingQt)
 
     const QString work = mFolder.path() + QStringLiteral("/work");
     QDir().mkpath(work);
-    QProcess second;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
-    second.setProcessEnvironment(environment);
-    second.setWorkingDirectory(work);
-    second.setProcessChannelMode(QProcess::MergedChannels);
     const QStringList files{QStringLiteral("part.stp"), QStringLiteral("what?.obj"),
                             QString::fromUtf8("\xc3\xa9t\xc3\xa9.obj")};
-    second.start(QStringLiteral(KYD_PROJECT_BINARY_DIR "/viewer/3dtrelk-viewer"), files + QStringList{"--start"});
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // The event loop runs meanwhile: the first one answers from it.
-    while (second.state() != QProcess::NotRunning && elapsed.elapsed() < 20000)
-        QTest::qWait(10);
-    const bool ended = second.state() == QProcess::NotRunning;
-    if (!ended) {
-        second.kill();
-        second.waitForFinished();
-    }
-    ASSERT_TRUE(ended) << second.readAll().right(2000).constData();
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    const QByteArray loaded = second.readAll();
-    EXPECT_FALSE(loaded.contains("libQt5Core")) << loaded.constData();
-    EXPECT_FALSE(loaded.contains("libKydViewer")) << loaded.constData();
-
-    QTest::qWait(20);
-    ASSERT_EQ(received.count(), 1);
     QStringList expected;
     for (const QString& file : files)
         expected << QDir(work).absoluteFilePath(file);
-    EXPECT_EQ(received.at(0).at(0).toStringList(), expected);
+    for (const Case& row : cases) {
+        received.clear();
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        second.setProcessEnvironment(environment);
+        second.setWorkingDirectory(work);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QStringLiteral(KYD_PROJECT_BINARY_DIR "/viewer/") + QLatin1String(row.program),
+                     files + QStringList{"--start"});
+        QElapsedTimer elapsed;
+        elapsed.start();
+        // The event loop runs meanwhile: the first one answers from it.
+        while (second.state() != QProcess::NotRunning && elapsed.elapsed() < 20000)
+            QTest::qWait(10);
+        const bool ended = second.state() == QProcess::NotRunning;
+        if (!ended) {
+            second.kill();
+            second.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << row.program << ": " << second.readAll().right(2000).constData();
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << row.program;
+        EXPECT_EQ(second.exitCode(), 0) << row.program;
+        const QByteArray loaded = second.readAll();
+        for (const QString& library : row.unloaded)
+            EXPECT_FALSE(loaded.contains(library.toLatin1())) << row.program << " loaded " << library.toStdString();
+
+        QTest::qWait(20);
+        ASSERT_EQ(received.count(), 1) << row.program;
+        EXPECT_EQ(received.at(0).at(0).toStringList(), expected) << row.program;
+    }
 }
 
 } // namespace

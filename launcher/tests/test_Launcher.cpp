@@ -88,6 +88,10 @@ TEST(Launcher, TheProgramLoadsTheUpdateLibraryOfItsOwnInstallation)
     const QString program = prefix.filePath(QStringLiteral("bin/3DTrelkQor"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(OX_LAUNCHER_PROGRAM), program));
     const QString record = prefix.filePath(QStringLiteral("arguments"));
+    // A runtime folder of its own: no viewer listens there to take the files.
+    const QString runtime = prefix.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     auto run = [&](const QStringList& arguments, QString* errors) {
         QProcess process;
@@ -95,6 +99,7 @@ TEST(Launcher, TheProgramLoadsTheUpdateLibraryOfItsOwnInstallation)
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("OX_STUB_ARGUMENTS"), record);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(QDir::tempPath());
         process.start(program, arguments);

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 // Hybrid-graphics drivers run a process exporting these on the discrete
 // graphics processor; the viewer draws inside this process.
@@ -38,13 +37,6 @@ void reportFailure(const std::string& text)
     box.exec();
 }
 
-// Files on the command line, past a last "--start".
-bool namesFiles(int argc, char** argv)
-{
-    const bool startFlag = argc > 1 && argv[argc - 1] && std::strcmp(argv[argc - 1], "--start") == 0;
-    return argc - (startFlag ? 2 : 1) > 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,7 +46,7 @@ int main(int argc, char** argv)
     // and starting this program again to load the viewer's libraries only to
     // hand them over: some 140 ms of every open from the desktop. A start
     // without files goes the update library's way, as before.
-    if (namesFiles(argc, argv) && kyd::handFilesToRunningViewer(argc, argv) != kyd::KydHandOver::NotMine)
+    if (kyd::handOverFileCount(argc, argv) > 0 && kyd::handFilesToRunningViewer(argc, argv) != kyd::KydHandOver::NotMine)
         return 0;
     return ox::runLauncher(argc, argv, ox::launcherInstallFolder() + "lib/liboxUpdater.so", reportFailure);
 }

@@ -1,5 +1,6 @@
 #include "viewer/app/KydHandOver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -274,13 +275,19 @@ std::string handOverMessage(const std::vector<std::string>& files)
     return message + body;
 }
 
+int handOverFileCount(int argc, const char* const* argv)
+{
+    const bool startFlag = argc > 1 && argv[argc - 1] && std::strcmp(argv[argc - 1], "--start") == 0;
+    return std::max(argc - (startFlag ? 2 : 1), 0);
+}
+
 KydHandOver handFilesToRunningViewer(int argc, const char* const* argv, int timeoutMs)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const bool startFlag = argc > 1 && argv[argc - 1] && std::strcmp(argv[argc - 1], "--start") == 0;
     std::string cwd;
     std::vector<std::string> files;
-    for (int i = 1; i < (startFlag ? argc - 1 : argc); ++i) {
+    const int count = handOverFileCount(argc, argv);
+    for (int i = 1; i <= count; ++i) {
         const std::string argument = argv[i] ? argv[i] : "";
         if (!decodesUnchanged(argument))
             return KydHandOver::NotMine;

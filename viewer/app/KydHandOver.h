@@ -18,6 +18,10 @@ enum class KydHandOver {
     NotMine, // nothing was sent: the Qt side decides
 };
 
+// How many of argv's arguments are files: all but argv[0] and a last
+// "--start".
+[[nodiscard]] int handOverFileCount(int argc, const char* const* argv);
+
 // Sends argv's files (all but argv[0] and a last "--start") to the viewer
 // listening on this user's socket, waiting at most timeoutMs for its answer.
 [[nodiscard]] KydHandOver handFilesToRunningViewer(int argc, const char* const* argv, int timeoutMs = 5000);

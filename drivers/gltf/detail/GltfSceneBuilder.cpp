@@ -604,12 +604,12 @@ std::vector<std::string> GltfSceneBuilder::report() const
     std::vector<std::string> out;
     if (mDroppedBadIndex > 0)
         out.push_back(std::to_string(mDroppedBadIndex) +
-                      " triangle(s) dropped: they use an index past the vertices of their primitive");
+                      " triangle(s) that use an index past the vertices of their primitive");
     if (mDroppedNonFinite > 0)
         out.push_back(std::to_string(mDroppedNonFinite) +
-                      " triangle(s) dropped: a corner has an infinite or undefined position");
+                      " triangle(s) with a corner at an infinite or undefined position");
     if (mSkippedPrimitives > 0)
-        out.push_back(std::to_string(mSkippedPrimitives) + " primitive(s) could not be read, the first (" +
+        out.push_back(std::to_string(mSkippedPrimitives) + " primitive(s) that could not be read, the first (" +
                       mFirstSkip + ")");
     return out;
 }

@@ -68,7 +68,7 @@ public:
     oxPointer<oxScene> convertScene(const tinygltf::Model& model, const tinygltf::Scene& scene,
                                     oxProgressNotifierInterface* notifier, std::string& error);
 
-    // What the conversion dropped from the file, one sentence a kind, empty
+    // What the conversion dropped from the file, one phrase a kind, empty
     // when nothing was.
     std::vector<std::string> report() const;
 

@@ -161,9 +161,9 @@ TEST_F(GltfDamagedTest, RealDamagedFilesKeepWhatCanBeDrawn)
         size_t triangles;
         const char* told;
     } rows[] = {
-        {"IndexOutOfRange.gltf", 11, "1 triangle(s) dropped"},
-        {"AllIndicesOutOfRange.gltf", 0, "12 triangle(s) dropped"},
-        {"BoxWithInfinites.glb", 0, "12 triangle(s) dropped"},
+        {"IndexOutOfRange.gltf", 11, "1 triangle(s) that use an index past"},
+        {"AllIndicesOutOfRange.gltf", 0, "12 triangle(s) that use an index past"},
+        {"BoxWithInfinites.glb", 0, "12 triangle(s) with a corner at an infinite"},
     };
     for (const auto& row : rows) {
         const GltfLoad result = loadFile(testdata(row.file));

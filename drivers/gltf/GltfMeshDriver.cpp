@@ -121,32 +121,15 @@ bool GltfMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevic
     gltf::GltfFolderFiles files(folder);
     tinygltf::Model model;
     std::string error;
-    const auto parse = [&](const gltf::GltfBytes& bytes) {
-        tinygltf::TinyGLTF parser;
-        parser.SetFsCallbacks(files.callbacks());
-        parser.SetImageLoader(&skipImage, this);
-        model = tinygltf::Model();
-        error.clear();
-        std::string warning;
-        return bytes[0] == 'g'
-                   ? parser.LoadBinaryFromMemory(&model, &error, &warning, bytes.data(), unsigned(bytes.size()),
-                                                 folder, 0)
-                   : parser.LoadASCIIFromString(&model, &error, &warning, reinterpret_cast<const char*>(bytes.data()),
-                                                unsigned(bytes.size()), folder, 0);
-    };
-    bool parsed = parse(content);
-    if (!parsed) {
-        // What the glTF library refuses in a valid file, and this driver
-        // does not use, is taken out and the file read again; a file the
-        // library reads is never changed.
-        gltf::GltfBytes prepared = content;
-        if (gltf::GltfContentCheck::prepareForLibrary(prepared, error)) {
-            const std::string firstError = error;
-            parsed = parse(prepared);
-            if (!parsed)
-                error = firstError;
-        }
-    }
+    tinygltf::TinyGLTF parser;
+    parser.SetFsCallbacks(files.callbacks());
+    parser.SetImageLoader(&skipImage, this);
+    std::string warning;
+    const bool parsed =
+        content[0] == 'g'
+            ? parser.LoadBinaryFromMemory(&model, &error, &warning, content.data(), unsigned(content.size()), folder, 0)
+            : parser.LoadASCIIFromString(&model, &error, &warning, reinterpret_cast<const char*>(content.data()),
+                                         unsigned(content.size()), folder, 0);
     if (!parsed) {
         if (!files.refusedOutside().empty())
             return refuse("A buffer lies outside the model's folder: " + files.refusedOutside());

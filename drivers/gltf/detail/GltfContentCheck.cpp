@@ -1,7 +1,5 @@
 #include "drivers/gltf/detail/GltfContentCheck.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstring>
 
@@ -59,11 +57,6 @@ std::string negativeValue(const unsigned char* begin, const unsigned char* end, 
     }
 }
 
-bool contains(const std::string& text, const char* part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 } // namespace
 
 bool GltfContentCheck::acceptable(const GltfBytes& content, std::string& reason)
@@ -103,63 +96,6 @@ bool GltfContentCheck::acceptable(const GltfBytes& content, std::string& reason)
     return true;
 }
 
-bool GltfContentCheck::prepareForLibrary(GltfBytes& content, const std::string& error)
-{
-    // tinygltf 2.7 wants an inverseBindMatrices in every skin and a node in
-    // every animation target, both optional in glTF 2.0.
-    const bool skins = contains(error, "inverseBindMatrices") || contains(error, "Skin");
-    const bool animations = contains(error, "animation") || contains(error, "Animation");
-    if (!skins && !animations)
-        return false;
-    const bool binary = !content.empty() && content[0] == 'g';
-    size_t jsonStart = 0;
-    size_t jsonLength = content.size();
-    if (binary) {
-        if (content.size() < 20 || read32(content, 16) != kJsonChunk)
-            return false;
-        jsonStart = 20;
-        jsonLength = read32(content, 12);
-        if (jsonLength > content.size() - 20)
-            return false;
-    }
-    const auto begin = content.begin() + long(jsonStart);
-    const auto end = begin + long(jsonLength);
-    nlohmann::json document = nlohmann::json::parse(begin, end, nullptr, false);
-    if (document.is_discarded() || !document.is_object())
-        return false;
-    bool changed = false;
-    if (animations && document.contains("animations")) {
-        document.erase("animations");
-        changed = true;
-    }
-    if (skins && document.contains("skins")) {
-        document.erase("skins");
-        if (document.contains("nodes") && document["nodes"].is_array())
-            for (nlohmann::json& node : document["nodes"])
-                if (node.is_object())
-                    node.erase("skin");
-        changed = true;
-    }
-    if (!changed)
-        return false;
-    std::string text = document.dump();
-    if (!binary) {
-        content.assign(text.begin(), text.end());
-        return true;
-    }
-    while (text.size() % 4 != 0)
-        text += ' ';
-    GltfBytes rewritten(content.begin(), content.begin() + 20);
-    rewritten.insert(rewritten.end(), text.begin(), text.end());
-    rewritten.insert(rewritten.end(), end, content.end());
-    const uint32_t newLength = uint32_t(text.size());
-    const uint32_t newTotal = uint32_t(rewritten.size());
-    std::memcpy(rewritten.data() + 8, &newTotal, 4);
-    std::memcpy(rewritten.data() + 12, &newLength, 4);
-    content.swap(rewritten);
-    return true;
-}
-
 std::string GltfContentCheck::describeLibraryError(const std::string& error)
 {
     std::string text;
@@ -175,12 +111,7 @@ std::string GltfContentCheck::describeLibraryError(const std::string& error)
     }
     if (text.empty())
         return "The glTF library refused the file without giving a reason";
-    std::string out = "The glTF library refused the file: " + text;
-    if (contains(error, "inverseBindMatrices") || contains(error, "`node` field is missing") ||
-        contains(error, "GLB with empty BIN chunk") || contains(error, "gltf-buffer") ||
-        contains(error, "'uri' is missing"))
-        out += " (tinygltf 2.7 refuses this in files that may be valid)";
-    return out;
+    return "The glTF library refused the file: " + text;
 }
 
 } // namespace ox::gltf

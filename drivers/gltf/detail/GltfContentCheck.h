@@ -6,9 +6,9 @@
 
 namespace ox::gltf {
 
-// What the driver checks and prepares in a file's bytes around the glTF
-// library: what the library would take silently but cannot be read safely,
-// what it refuses in a valid file, and its refusals in words for the user.
+// What the driver checks in a file's bytes before the glTF library sees
+// them: what the library would take silently but cannot be read safely; and
+// the library's refusals in words for the user.
 class GltfContentCheck {
 public:
     // false with reason filled for a binary container shorter than its
@@ -16,13 +16,7 @@ public:
     // reads those as 0, so the data of another attribute would be taken.
     [[nodiscard]] static bool acceptable(const GltfBytes& content, std::string& reason);
 
-    // For a file the library refused with error: takes out what it refuses
-    // in valid files and the driver does not use (animations, skins). True
-    // when content changed and is worth a second parse.
-    [[nodiscard]] static bool prepareForLibrary(GltfBytes& content, const std::string& error);
-
-    // The library's error as one sentence, with a note where the library
-    // is known to refuse valid files for that reason.
+    // The library's error lines as one sentence.
     static std::string describeLibraryError(const std::string& error);
 };
 

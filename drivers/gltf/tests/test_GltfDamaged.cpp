@@ -238,7 +238,7 @@ TEST_F(GltfDamagedTest, RefusalsSayWhy)
     EXPECT_TRUE(anyMentions(messageTexts(outside, 0), "outside the model's folder"));
 }
 
-TEST_F(GltfDamagedTest, ValidFilesTheGltfLibraryRefusesAreRead)
+TEST_F(GltfDamagedTest, SkinsAndAnimationsTheDriverDoesNotUseDoNotStopALoad)
 {
     const struct {
         const char* name;

@@ -120,7 +120,7 @@ TEST_F(ObjMaterialsTest, TexturesAreSharedNamedAndKeptInTheModelFolder)
              "newmtl b\nmap_Kd textures/wood.png\nmap_Ks -s 2 2 1 other/wood.png\nmap_Ns other/wood.png\n",
              kObjMtlTriangle + "g ga\nusemtl a\nf 1 2 3\ng gb\nusemtl b\nf 1 2 3\n");
     ASSERT_TRUE(result.ok);
-    EXPECT_EQ(result.codes(), (std::vector<int64_t>{18, 28, 38}));
+    ASSERT_EQ(result.codes(), (std::vector<int64_t>{18, 28, 38}));
     EXPECT_EQ(result.messages[0].text, "second.png");
     EXPECT_EQ(result.messages[2].text, "pipe.png");
 

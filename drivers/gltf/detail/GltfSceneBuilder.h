@@ -105,8 +105,8 @@ private:
     struct VertexEntry {
         oxPointer<oxVertexBuffer> buffer;
         bool computedNormals = false;
-        size_t fileVertices = 0;      // the vertices whose position the file gives
-        std::vector<bool> nonFinite;  // by vertex; empty when every position is finite
+        size_t fileVertices = 0;               // the vertices whose position the file gives
+        std::vector<bool> nonFinite;           // by vertex; empty when every position is finite
         std::vector<oxIndexBuffer*> triangles; // of every primitive using it
     };
 
@@ -126,7 +126,7 @@ private:
     std::vector<oxPointer<oxMaterialState>> mMaterials;
     std::vector<bool> mOnPath; // nodes on the path of the node being converted
     size_t mConvertedNodes = 0;
-    int mOwnIndexKeys = 0; // index buffers of no accessor: decoded or implicit
+    int mOwnIndexKeys = 0;        // index buffers of no accessor: decoded or implicit
     size_t mDroppedBadIndex = 0;  // triangles
     size_t mDroppedNonFinite = 0; // triangles
     size_t mSkippedPrimitives = 0;

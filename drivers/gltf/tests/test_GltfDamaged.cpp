@@ -90,7 +90,8 @@ struct SpoiledPair {
 
 TEST_F(GltfDamagedTest, PrimitivesWithoutIndicesAreRead)
 {
-    for (const char* name : {"Mesh_PrimitiveMode_04.gltf", "Mesh_PrimitiveMode_05.gltf", "Mesh_PrimitiveMode_06.gltf"}) {
+    for (const char* name :
+         {"Mesh_PrimitiveMode_04.gltf", "Mesh_PrimitiveMode_05.gltf", "Mesh_PrimitiveMode_06.gltf"}) {
         const GltfLoad result = loadFile(testdata(name));
         ASSERT_TRUE(result.ok) << "case " << name;
         EXPECT_EQ(drawnTriangles(result), 2u) << "case " << name;
@@ -246,9 +247,9 @@ TEST_F(GltfDamagedTest, SkinsAndAnimationsTheDriverDoesNotUseDoNotStopALoad)
     } rows[] = {
         {"an animation channel without a node",
          [](json& j) {
-             j["animations"] = json::array(
-                 {{{"channels", json::array({{{"sampler", 0}, {"target", {{"path", "translation"}}}}})},
-                   {"samplers", json::array({{{"input", 0}, {"output", 0}}})}}});
+             j["animations"] =
+                 json::array({{{"channels", json::array({{{"sampler", 0}, {"target", {{"path", "translation"}}}}})},
+                               {"samplers", json::array({{{"input", 0}, {"output", 0}}})}}});
          }},
         {"a skin without inverseBindMatrices",
          [](json& j) {

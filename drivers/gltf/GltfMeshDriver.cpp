@@ -1,5 +1,6 @@
 #include "drivers/gltf/GltfMeshDriver.h"
 
+#include "drivers/gltf/detail/GltfContentCheck.h"
 #include "drivers/gltf/detail/GltfDracoPrimitive.h"
 #include "drivers/gltf/detail/GltfFolderFiles.h"
 #include "drivers/gltf/detail/GltfSceneBuilder.h"
@@ -8,6 +9,7 @@
 #include "scenegraph/nodes/oxScene.h"
 #include "system/oxIoDevice.h"
 #include "system/oxIoDeviceStdStreamProxy.h"
+#include "system/oxLog.h"
 #include "system/oxProgressNotifier.h"
 #include "system/oxStringUtils.h"
 #include "system/oxVariant.h"
@@ -71,6 +73,18 @@ bool GltfMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevic
                                 oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options,
                                 oxCatalog<oxImage>&)
 {
+    std::string fileName;
+    const auto file = options.find("original_file");
+    if (file != options.end())
+        fileName = file->second.toString();
+    // Every refusal says why, to the caller and in the log.
+    const auto refuse = [&](const std::string& reason) {
+        addErrorMessage(0, 0, reason);
+        oxLogObject(oxLogType::WARNING, "gltf", oxLog::msInstance, nullptr)
+            << (fileName.empty() ? std::string("glTF data") : fileName) << " not loaded: " << reason;
+        return false;
+    };
+
     std::unique_ptr<oxProgressNotifier> localNotifier;
     if (!notifier) {
         localNotifier = std::make_unique<oxProgressNotifier>(nullptr, nullptr);
@@ -82,42 +96,34 @@ bool GltfMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevic
         return false;
 
     (void)device.seekg(0, oxIoDevice::SeekFromEnd);
-    if (device.hasError()) {
-        addErrorMessage(0, 0, "Gltf library requirements during loading are not met by the current oxIoDevice");
-        return false;
-    }
+    if (device.hasError())
+        return refuse("Gltf library requirements during loading are not met by the current oxIoDevice");
     const uint64_t size = device.tellg();
     (void)device.seekg(0, oxIoDevice::SeekFromBeginning);
-    if (size == 0) {
-        addErrorMessage(0, 0, "No data to load");
-        return false;
-    }
+    if (size == 0)
+        return refuse("No data to load");
     // The parser takes a 32-bit length.
-    if (size > std::numeric_limits<uint32_t>::max()) {
-        addErrorMessage(0, 0, "Gltf file too large");
-        return false;
-    }
+    if (size > std::numeric_limits<uint32_t>::max())
+        return refuse("Gltf file too large: the glTF library reads at most 4 GiB");
     gltf::GltfBytes content(size);
-    if (device.readBytes(reinterpret_cast<char*>(content.data()), size) != size) {
-        addErrorMessage(0, 0, "Read error while loading gltf file");
-        return false;
-    }
+    if (device.readBytes(reinterpret_cast<char*>(content.data()), size) != size)
+        return refuse("Read error while loading gltf file");
     notifier->setCurrentStepProgress(0.1);
     if (notifier->shouldCancel())
         return false;
 
-    std::string folder;
-    const auto file = options.find("original_file");
-    if (file != options.end())
-        folder = oxStringUtils::ExtractFolder(file->second.toString());
+    std::string reason;
+    if (!gltf::GltfContentCheck::acceptable(content, reason))
+        return refuse(reason);
 
+    const std::string folder = oxStringUtils::ExtractFolder(fileName);
     gltf::GltfDracoPrimitive::detachIndices(content);
     gltf::GltfFolderFiles files(folder);
+    tinygltf::Model model;
+    std::string error;
     tinygltf::TinyGLTF parser;
     parser.SetFsCallbacks(files.callbacks());
     parser.SetImageLoader(&skipImage, this);
-    tinygltf::Model model;
-    std::string error;
     std::string warning;
     const bool parsed =
         content[0] == 'g'
@@ -125,23 +131,28 @@ bool GltfMeshDriver::loadMeshes(std::vector<oxPointer<oxObject>>& out, oxIoDevic
             : parser.LoadASCIIFromString(&model, &error, &warning, reinterpret_cast<const char*>(content.data()),
                                          unsigned(content.size()), folder, 0);
     if (!parsed) {
-        addErrorMessage(0, 0, error);
-        return false;
+        if (!files.refusedOutside().empty())
+            return refuse("A buffer lies outside the model's folder: " + files.refusedOutside());
+        return refuse(gltf::GltfContentCheck::describeLibraryError(error));
     }
     content = gltf::GltfBytes();
     notifier->setCurrentStepProgress(0.5);
     if (notifier->shouldCancel())
         return false;
-    if (model.scenes.empty()) {
-        addErrorMessage(0, 0, error);
-        return false;
-    }
+    if (model.scenes.empty())
+        return refuse("The file has no scene");
     size_t sceneIndex = model.defaultScene < 0 ? 0 : size_t(model.defaultScene);
     if (sceneIndex >= model.scenes.size())
         sceneIndex = 0;
 
     GltfSceneBuilder builder;
     oxPointer<oxScene> scene = builder.convertScene(model, model.scenes[sceneIndex], notifier, error);
+    // Drops are no failure: the rest of the model loads, and the user is told.
+    for (const std::string& dropped : builder.report()) {
+        addErrorMessage(1, 0, dropped);
+        oxLogObject(oxLogType::WARNING, "gltf", oxLog::msInstance, nullptr)
+            << (fileName.empty() ? std::string("glTF data") : fileName) << ": " << dropped;
+    }
     out.emplace_back(scene.get());
     return true;
 }

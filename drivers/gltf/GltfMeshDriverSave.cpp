@@ -6,6 +6,7 @@
 
 #include "scenegraph/nodes/oxSpatial.h"
 #include "system/oxIoDeviceStdStreamProxy.h"
+#include "system/oxSafeSave.h"
 #include "system/oxStringUtils.h"
 #include "system/oxVariant.h"
 
@@ -16,15 +17,31 @@ namespace ox {
 bool GltfMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects, const std::string& fileName,
                                 oxProgressNotifierInterface* notifier, const oxVariantMapImpl& options, bool append)
 {
-    std::ofstream file(fileName, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!file)
+    // Written beside the target and renamed over it once complete: a refused
+    // or failed save leaves the earlier file as it was.
+    oxSafeSave target;
+    if (!target.open(fileName)) {
+        addErrorMessage(0, 0, "The file " + fileName + " cannot be written");
         return false;
+    }
+    std::ofstream file(target.temporaryPath(), std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!file) {
+        addErrorMessage(0, 0, "The file " + fileName + " cannot be written");
+        return false;
+    }
     oxIoDeviceStdStreamProxy device(nullptr, &file);
     oxVariantMapImpl withFile(options);
+    // The target's name, not the temporary one, chooses the form.
     withFile["original_file"] = oxVariant(fileName);
     const bool saved = saveMeshes(objects, device, notifier, withFile, append);
     file.close();
-    return saved && !file.fail();
+    if (!saved || file.fail())
+        return false;
+    if (!target.commit()) {
+        addErrorMessage(0, 0, "The file " + fileName + " cannot be written");
+        return false;
+    }
+    return true;
 }
 
 bool GltfMeshDriver::saveMeshes(const std::vector<oxPointer<oxObject>>& objects, oxIoDevice& device,

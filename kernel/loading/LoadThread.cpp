@@ -56,6 +56,7 @@ LoadThread::LoadThread(oxDMManager* manager) : mManager(manager), mImageCatalog(
     mTranslators["kyd::kydNewVrmlLoader"] = &kydLoadMessages::TranslateVrml;
     mTranslators["kyd::kydFBXLoader"] = &kydLoadMessages::TranslateFbx;
     mTranslators["kyd::kydMeshLoader"] = &kydLoadMessages::TranslateCad;
+    mTranslators["ox::GltfMeshDriver"] = &kydLoadMessages::TranslateGltf;
 }
 
 LoadThread::~LoadThread()

@@ -126,6 +126,7 @@ void kydLoadMessages::TranslateObj(const std::vector<ox::oxErrorMessage>& record
         {32, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : specular map discarded %1"), line}},
         {33, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : specular level map discarded %1"), line}},
         {34, {QT_TRANSLATE_NOOP("LoadThread", "Obj Material : emissive map discarded %1"), line}},
+        {38, {QT_TRANSLATE_NOOP("LoadThread", "The image %1 could not be loaded"), {Arg::Text}}},
     };
     translate(table, kUnknownWithLine, records, out);
 }
@@ -142,6 +143,17 @@ void kydLoadMessages::TranslateVrml(const std::vector<ox::oxErrorMessage>& recor
         {4, {QT_TRANSLATE_NOOP("LoadThread", "Syntax error on line %1"), {Arg::LineNumber}}},
     };
     translate(table, kUnknownWithLine, records, out);
+}
+
+void kydLoadMessages::TranslateGltf(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out)
+{
+    // The driver words its reasons itself: a refusal (0) and what a load dropped (1).
+    static const Table table{
+        {0, {QT_TRANSLATE_NOOP("LoadThread", "The glTF file could not be read: %1"), {Arg::Text}}},
+        {1, {QT_TRANSLATE_NOOP("LoadThread", "Part of the glTF file was dropped: %1"), {Arg::Text}}},
+    };
+    static const Entry unknown{QT_TRANSLATE_NOOP("LoadThread", "An unknown error occurred %1"), {Arg::Text}};
+    translate(table, unknown, records, out);
 }
 
 void kydLoadMessages::TranslateCad(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out)

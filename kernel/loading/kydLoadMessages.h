@@ -19,6 +19,7 @@ public:
     static void TranslateObj(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateVrml(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateFbx(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
+    static void TranslateGltf(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
     static void TranslateCad(const std::vector<ox::oxErrorMessage>& records, std::vector<QString>& out);
 
     // "(line %1)" for a line, empty for -1.

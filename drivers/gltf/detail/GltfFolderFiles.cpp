@@ -83,6 +83,17 @@ bool GltfFolderFiles::allows(const std::string& path) const
 {
     if (mCanonical.empty() || path.empty())
         return false;
+    const bool allowed = allowedInside(path);
+    if (!allowed && mRefusedOutside.empty()) {
+        std::error_code error;
+        if (fs::exists(path, error) && !error)
+            mRefusedOutside = path;
+    }
+    return allowed;
+}
+
+bool GltfFolderFiles::allowedInside(const std::string& path) const
+{
     // Only what tinygltf made from this folder and a URI: its second try,
     // the current folder, is another folder.
     std::string relative;

@@ -24,9 +24,16 @@ public:
     // regular file inside the folder.
     bool allows(const std::string& path) const;
 
+    // The first path that was asked for, exists, and was refused as lying
+    // outside the folder; empty when none was.
+    const std::string& refusedOutside() const { return mRefusedOutside; }
+
 private:
+    bool allowedInside(const std::string& path) const;
+
     std::string mFolder;    // as given, what tinygltf puts in front of a URI
     std::string mCanonical; // the folder with links resolved; empty if it does not exist
+    mutable std::string mRefusedOutside;
 };
 
 } // namespace ox::gltf

@@ -380,6 +380,13 @@ oxPointer<oxScene> GltfSceneBuilder::convertScene(const tinygltf::Model& model, 
     return root;
 }
 
+void GltfSceneBuilder::skipPrimitive(const std::string& where, const std::string& reason)
+{
+    logWarning(where + " skipped: " + reason);
+    if (mSkippedPrimitives++ == 0)
+        mFirstSkip = where + ": " + reason;
+}
+
 void GltfSceneBuilder::prepareMeshBuffers(const tinygltf::Model& model, int meshIndex)
 {
     const tinygltf::Mesh& mesh = model.meshes[size_t(meshIndex)];
@@ -393,9 +400,11 @@ void GltfSceneBuilder::prepareMeshBuffers(const tinygltf::Model& model, int mesh
         case TINYGLTF_MODE_TRIANGLE_FAN: triangleType = 2; break;
         default: break;
         }
-        const bool compressed = gltf::GltfDracoPrimitive::isCompressed(primitive);
-        if ((primitive.indices < 0 && !compressed) || triangleType < 0)
+        if (triangleType < 0)
             continue;
+        const bool compressed = gltf::GltfDracoPrimitive::isCompressed(primitive);
+        // Without indices the vertices are taken in their order.
+        const bool implicit = primitive.indices < 0 && !compressed;
 
         // The usable POSITION and NORMAL attributes; a NORMAL that cannot
         // be read leaves the primitive with computed normals.
@@ -415,7 +424,7 @@ void GltfSceneBuilder::prepareMeshBuffers(const tinygltf::Model& model, int mesh
         gltf::GltfDracoPrimitive draco;
         if (compressed) {
             if (!draco.decode(model, primitive, reason)) {
-                logWarning(where + " skipped: " + reason);
+                skipPrimitive(where, reason);
                 continue;
             }
             positionIndex = attributeIndex("POSITION");
@@ -435,6 +444,7 @@ void GltfSceneBuilder::prepareMeshBuffers(const tinygltf::Model& model, int mesh
                     return false;
                 }
                 if (data.normalized) {
+                    reason = std::string("normalized ") + name;
                     logWarning(where + ": normalized " + name + " skipped");
                     return false;
                 }
@@ -446,23 +456,38 @@ void GltfSceneBuilder::prepareMeshBuffers(const tinygltf::Model& model, int mesh
             if (usable("NORMAL", normalData, normalIndex))
                 normal = &normalData;
         }
-        if (!position || positionIndex < 0)
+        if (!position || positionIndex < 0) {
+            skipPrimitive(where, positionIndex < 0 && attributeIndex("POSITION") < 0 ? "no POSITION" : reason);
             continue;
+        }
         // The vertices are the accessors' elements, not every element that
         // fits up to the end of the view: a neighbouring accessor's data are
         // no vertices of this one.
         const size_t vertexCount = std::max(position->count, normal ? normal->count : size_t(0));
 
-        // A decoded primitive's buffers are its own: its accessors hold no data to share.
-        const int indexKey = compressed ? -2 - int(mDecoded++) : primitive.indices;
+        // A decoded or implicit primitive's indices are its own: no accessor to share.
+        const int indexKey = compressed || implicit ? -2 - mOwnIndexKeys++ : primitive.indices;
         auto indexEntry = mIndexBuffers.find(indexKey);
         if (indexEntry == mIndexBuffers.end()) {
             indexEntry = mIndexBuffers.emplace(indexKey, IndexEntry()).first;
-            if (!indices && readAccessor(model, primitive.indices, indexData, reason))
+            if (implicit) {
+                indexData.expanded.resize(position->count * sizeof(uint32_t));
+                auto* values = reinterpret_cast<uint32_t*>(indexData.expanded.data());
+                for (size_t i = 0; i < position->count; ++i)
+                    values[i] = uint32_t(i);
+                indexData.data = indexData.expanded.data();
+                indexData.stride = sizeof(uint32_t);
+                indexData.count = position->count;
+                indexData.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+                indexData.components = 1;
                 indices = &indexData;
+            } else if (!indices && readAccessor(model, primitive.indices, indexData, reason)) {
+                indices = &indexData;
+            }
             if (!indices) {
                 logWarning(where + ": indices skipped, " + reason);
             } else if (indices->components != 1) {
+                reason = "indices are not scalars";
                 logWarning(where + ": indices are not scalars");
             } else {
                 indexEntry->second.buffer = buildIndexBuffer(*indices, triangleType);
@@ -474,13 +499,12 @@ void GltfSceneBuilder::prepareMeshBuffers(const tinygltf::Model& model, int mesh
             }
         }
         const IndexEntry& indexBuffer = indexEntry->second;
-        if (!indexBuffer.buffer || indexBuffer.buffer->GetIndexQuantity() == 0)
-            continue;
-        if (indexBuffer.maxIndex >= vertexCount) {
-            logWarning(where + " dropped: index " + std::to_string(indexBuffer.maxIndex) + " of " +
-                       std::to_string(vertexCount) + " vertices");
+        if (!indexBuffer.buffer) {
+            skipPrimitive(where, reason.empty() ? "unusable indices" : reason);
             continue;
         }
+        if (indexBuffer.buffer->GetIndexQuantity() == 0)
+            continue;
 
         const uint64_t key = compressed ? uint64_t(indexKey)
                                         : (uint64_t(uint32_t(normalIndex)) << 32) | uint64_t(uint32_t(positionIndex));
@@ -501,12 +525,93 @@ void GltfSceneBuilder::prepareMeshBuffers(const tinygltf::Model& model, int mesh
                                  normal->components);
             else
                 entry.computedNormals = true;
+            // A vertex at infinity or NaN would make the bounds of the whole
+            // model unusable: it takes the place of a finite vertex, and the
+            // triangles using it are dropped.
+            entry.fileVertices = position->count;
+            const int channels = layout.GetPositionChannels();
+            const float* firstFinite = nullptr;
+            for (size_t v = 0; v < vertexCount; ++v) {
+                const float* values = vertices.PositionTuple(int(v));
+                bool finite = true;
+                for (int c = 0; c < channels; ++c)
+                    finite = finite && std::isfinite(values[c]);
+                if (finite) {
+                    if (!firstFinite)
+                        firstFinite = values;
+                    continue;
+                }
+                if (entry.nonFinite.empty())
+                    entry.nonFinite.assign(vertexCount, false);
+                entry.nonFinite[v] = true;
+            }
+            if (!entry.nonFinite.empty())
+                for (size_t v = 0; v < vertexCount; ++v)
+                    if (entry.nonFinite[v]) {
+                        float* values = vertices.PositionTuple(int(v));
+                        for (int c = 0; c < channels; ++c)
+                            values[c] = firstFinite ? firstFinite[c] : 0.0f;
+                    }
             vertexEntry = mVertexBuffers.emplace(key, std::move(entry)).first;
         }
+        const oxPointer<oxIndexBuffer> triangles =
+            keepUsableTriangles(indexBuffer.buffer, indexBuffer.maxIndex, vertexEntry->second);
+        if (!triangles)
+            continue;
         if (vertexEntry->second.computedNormals)
-            vertexEntry->second.triangles.push_back(indexBuffer.buffer.get());
-        mPrimitives[{meshIndex, int(p)}] = PrimitiveBuffers{vertexEntry->second.buffer, indexBuffer.buffer};
+            vertexEntry->second.triangles.push_back(triangles.get());
+        mPrimitives[{meshIndex, int(p)}] = PrimitiveBuffers{vertexEntry->second.buffer, triangles};
     }
+}
+
+oxPointer<oxIndexBuffer> GltfSceneBuilder::keepUsableTriangles(const oxPointer<oxIndexBuffer>& indices,
+                                                               uint32_t maxIndex, const VertexEntry& entry)
+{
+    if (maxIndex < entry.fileVertices && entry.nonFinite.empty())
+        return indices;
+    const auto* values = reinterpret_cast<const uint32_t*>(indices->getData());
+    const int count = indices->GetIndexQuantity();
+    std::vector<uint32_t> kept;
+    kept.reserve(size_t(count));
+    for (int t = 0; t + 2 < count; t += 3) {
+        bool badIndex = false;
+        bool nonFinite = false;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t v = values[t + k];
+            if (v >= entry.fileVertices)
+                badIndex = true;
+            else if (!entry.nonFinite.empty() && entry.nonFinite[v])
+                nonFinite = true;
+        }
+        if (badIndex)
+            ++mDroppedBadIndex;
+        else if (nonFinite)
+            ++mDroppedNonFinite;
+        else
+            kept.insert(kept.end(), values + t, values + t + 3);
+    }
+    if (kept.size() == size_t(count))
+        return indices;
+    if (kept.empty())
+        return nullptr;
+    oxPointer<oxIndexBuffer> buffer = new oxIndexBuffer(int(kept.size()), oxIndexBuffer::IBT_32, oxUnfilled);
+    std::memcpy(buffer->getData(), kept.data(), kept.size() * sizeof(uint32_t));
+    return buffer;
+}
+
+std::vector<std::string> GltfSceneBuilder::report() const
+{
+    std::vector<std::string> out;
+    if (mDroppedBadIndex > 0)
+        out.push_back(std::to_string(mDroppedBadIndex) +
+                      " triangle(s) that use an index past the vertices of their primitive");
+    if (mDroppedNonFinite > 0)
+        out.push_back(std::to_string(mDroppedNonFinite) +
+                      " triangle(s) with a corner at an infinite or undefined position");
+    if (mSkippedPrimitives > 0)
+        out.push_back(std::to_string(mSkippedPrimitives) + " primitive(s) that could not be read, the first (" +
+                      mFirstSkip + ")");
+    return out;
 }
 
 void GltfSceneBuilder::computeNormals()

@@ -26,12 +26,16 @@ class oxProgressNotifierInterface;
 class oxScene;
 
 // Turns one scene of a parsed glTF model into an oxScene: triangle
-// primitives with indices, their positions and normals, base colours, and
-// the node tree with names and transforms. Buffers are shared: primitives
+// primitives, with their indices or the implicit 0 .. n-1 of a primitive
+// without them, their positions and normals, base colours, and the node
+// tree with names and transforms. Buffers are shared: primitives
 // with the same indices accessor share an index buffer, those with the same
 // POSITION and NORMAL accessors a vertex buffer, across meshes and nodes.
 // Nothing read from the file is trusted: every range is checked against its
 // buffer, and what does not fit is skipped with a log record, never read.
+// A triangle that names a vertex its primitive does not have, or a vertex
+// without a finite position, is dropped alone; the rest of its primitive
+// stays. What was dropped is summed up for the user in report().
 // One builder serves one conversion.
 class GltfSceneBuilder {
 public:
@@ -63,6 +67,10 @@ public:
     // The whole conversion of scene; the notifier and error are not used.
     oxPointer<oxScene> convertScene(const tinygltf::Model& model, const tinygltf::Scene& scene,
                                     oxProgressNotifierInterface* notifier, std::string& error);
+
+    // What the conversion dropped from the file, one phrase a kind, empty
+    // when nothing was.
+    std::vector<std::string> report() const;
 
     // Bytes of one component type (0 for an unknown one), components of one
     // accessor type (0 for the matrices and unknown types).
@@ -97,10 +105,17 @@ private:
     struct VertexEntry {
         oxPointer<oxVertexBuffer> buffer;
         bool computedNormals = false;
+        size_t fileVertices = 0;               // the vertices whose position the file gives
+        std::vector<bool> nonFinite;           // by vertex; empty when every position is finite
         std::vector<oxIndexBuffer*> triangles; // of every primitive using it
     };
 
     void prepareMeshBuffers(const tinygltf::Model& model, int meshIndex);
+    // The triangles of indices whose corners are all vertices of entry with
+    // a finite position; indices itself when every triangle is.
+    oxPointer<oxIndexBuffer> keepUsableTriangles(const oxPointer<oxIndexBuffer>& indices, uint32_t maxIndex,
+                                                 const VertexEntry& entry);
+    void skipPrimitive(const std::string& where, const std::string& reason);
     void computeNormals();
     void convertMaterials(const tinygltf::Model& model);
     oxPointer<oxNode> convertNode(const tinygltf::Model& model, int nodeIndex, int depth);
@@ -111,7 +126,11 @@ private:
     std::vector<oxPointer<oxMaterialState>> mMaterials;
     std::vector<bool> mOnPath; // nodes on the path of the node being converted
     size_t mConvertedNodes = 0;
-    size_t mDecoded = 0; // Draco primitives met
+    int mOwnIndexKeys = 0;        // index buffers of no accessor: decoded or implicit
+    size_t mDroppedBadIndex = 0;  // triangles
+    size_t mDroppedNonFinite = 0; // triangles
+    size_t mSkippedPrimitives = 0;
+    std::string mFirstSkip; // where and why, of the first skipped primitive
 };
 
 } // namespace ox

@@ -233,18 +233,24 @@ std::vector<ConversionCase> conversionCases()
              EXPECT_EQ(diffuse, Wm4::ColorRGB(0.5f, 0.25f, 1.0f));
              EXPECT_FALSE(g[1]->getMaterialState());
          }},
-        {"points and primitives without indices are skipped",
+        {"points are skipped, primitives without indices take their vertices in order",
          [](GltfDoc& doc) {
              const int p = doc.positions(kQuad);
              const int i = doc.indices({0, 1, 2});
              doc.node({{"mesh", doc.mesh(json::array({GltfDoc::primitive(p, i, 0), GltfDoc::primitive(p, -1),
+                                                      GltfDoc::primitive(p, -1, 5), GltfDoc::primitive(p, -1, 6),
                                                       GltfDoc::primitive(p, i, 4)}),
                                          "kept")}});
          },
          [](const oxScene& scene) {
              const auto g = geometriesOf(scene);
-             ASSERT_EQ(g.size(), 1u);
+             ASSERT_EQ(g.size(), 4u);
              EXPECT_EQ(g[0]->GetName(), "kept");
+             EXPECT_EQ(indicesOf(g[0]->getIndexBuffer()), (std::vector<uint32_t>{0, 1, 2}));
+             EXPECT_EQ(indicesOf(g[1]->getIndexBuffer()), (std::vector<uint32_t>{0, 1, 2, 1, 3, 2}));
+             EXPECT_EQ(indicesOf(g[2]->getIndexBuffer()), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+             EXPECT_EQ(indicesOf(g[3]->getIndexBuffer()), (std::vector<uint32_t>{0, 1, 2}));
+             EXPECT_EQ(g[0]->getVertexBuffer(), g[3]->getVertexBuffer());
          }},
         {"one mesh in three nodes",
          [](GltfDoc& doc) {

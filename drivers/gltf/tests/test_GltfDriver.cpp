@@ -99,7 +99,7 @@ TEST_F(GltfDriverBehaviourTest, TheFirstByteChoosesTheForm)
     // Anything starting with 'g' is taken for a container.
     const GltfLoad garbage = loadBytes("garbage that is long enough to be a header");
     EXPECT_FALSE(garbage.ok);
-    EXPECT_TRUE(hasMessage(garbage, "Invalid magic."));
+    EXPECT_TRUE(hasMessage(garbage, "The glTF library refused the file: Invalid magic."));
 }
 
 TEST_F(GltfDriverBehaviourTest, RelativeBuffersComeFromTheModelsFolder)
@@ -139,7 +139,7 @@ TEST_F(GltfDriverBehaviourTest, FailuresAndTheirMessages)
          "Gltf library requirements during loading are not met by the current oxIoDevice"},
         {"empty device", "", true, 0, "No data to load"},
         {"short read", triangleDoc().text(), true, 16, "Read error while loading gltf file"},
-        {"model without scenes", noScenes.text(), true, 0, ""},
+        {"model without scenes", noScenes.text(), true, 0, "The file has no scene"},
     };
     for (const Row& row : rows) {
         GltfLoad result;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 using namespace ox;
@@ -267,6 +268,31 @@ TEST_F(GltfWriterTest, WhatCannotBeSavedIsRefusedWithAText)
 
     oxPointer<oxNode> empty = new oxNode;
     EXPECT_TRUE(save(empty.get()).ok);
+}
+
+TEST_F(GltfWriterTest, ARefusedSaveLeavesTheEarlierFileAndNoTemporary)
+{
+    // Positions without normals: a layout the writer refuses.
+    oxAttributes layout;
+    layout.SetPositionChannels(3);
+    oxPointer<oxVertexBuffer> bare = new oxVertexBuffer(layout, 3);
+    oxPointer<oxIndexBuffer> triangle = new oxIndexBuffer(3, oxIndexBuffer::IBT_32);
+    oxPointer<oxGeometry> refused = new oxGeometry(bare.get(), triangle.get(), false, -2);
+    oxPointer<oxGeometry> accepted = square("square");
+
+    for (const char* name : {"earlier.gltf", "earlier.glb"}) {
+        const std::string path = dir.write(name, "the earlier model");
+        EXPECT_FALSE(save(refused.get(), name).ok) << "case " << name;
+        EXPECT_EQ(ox::test::oxTestTempDir::read(path), "the earlier model") << "case " << name;
+
+        const Saved replaced = save(accepted.get(), name);
+        EXPECT_TRUE(replaced.ok) << "case " << name;
+        EXPECT_FALSE(replaced.document.is_discarded()) << "case " << name;
+    }
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 2u) << "a temporary file was left in the folder";
 }
 
 TEST_F(GltfWriterTest, SavedScenesLoadBackAndAssimpReadsThem)

@@ -386,7 +386,7 @@ void VrmlLoader::reportProgress()
         closeFiles();
 }
 
-oxImage* VrmlLoader::getTextureImage(const std::string& url, const VrmlTokenLocation& location)
+oxImage* VrmlLoader::getTextureImage(const std::string& url)
 {
     // A path of the machine the file was made on falls back to the file of
     // that name beside the model.
@@ -401,11 +401,9 @@ oxImage* VrmlLoader::getTextureImage(const std::string& url, const VrmlTokenLoca
             image, oxStringUtils::convertCharset(path, oxStringUtils::CHARSET_UTF8, oxStringUtils::CHARSET_SYSTEM),
             oxStringUtils::ExtractFileBaseName(path), oxImageFormatMode(36)) &&
         image;
-    if (!loaded) {
-        // No cache entry: a later reference to the url tries, and reports, again.
-        addErrorMessage(IMAGE_FAILED, location.first_line, url);
+    // No cache entry when it failed: a later reference to the url tries again.
+    if (!loaded)
         return nullptr;
-    }
     return mImageCache.emplace(path, image).first->second.get();
 }
 

@@ -90,7 +90,10 @@ public:
     std::unique_ptr<tNodeItem> createNodeItem(const char* typeName, tNodeBody* body,
                                               const VrmlTokenLocation& location);
     void reportProgress();
-    oxImage* getTextureImage(const std::string& url, const VrmlTokenLocation& location);
+    // The image of one url, shared by every use of its path during a load;
+    // null, without a message, when it does not load (the url may be one
+    // alternative of several).
+    oxImage* getTextureImage(const std::string& url);
     std::string resolveInlineUrl(const std::string& url) const;
     void addErrorMessage(int64_t kind, int64_t line, const std::string& text);
 

@@ -1,6 +1,7 @@
 #include "drivers/vrml/detail/VrmlShapeParsers.h"
 
 #include "drivers/vrml/detail/VrmlLoader.h"
+#include "drivers/vrml/detail/VrmlPrimitiveMesh.h"
 
 #include "platform/wm4/Wm4Math.h"
 #include "platform/wm4/Wm4Matrix3.h"
@@ -176,10 +177,17 @@ std::unique_ptr<tNodeItem> ImageTextureParser::build(const VrmlTokenLocation& lo
 {
     if (!mHasUrls)
         return nullptr;
+    // The urls are alternatives, most wanted first: the first that loads is
+    // the texture, and the others are neither needed nor reported.
     std::vector<oxImage*> images;
     for (const std::string& url : mUrls)
-        if (oxImage* image = mLoader.getTextureImage(url, location))
+        if (oxImage* image = mLoader.getTextureImage(url)) {
             images.push_back(image);
+            break;
+        }
+    if (images.empty())
+        for (const std::string& url : mUrls)
+            mLoader.addErrorMessage(VrmlLoader::IMAGE_FAILED, location.first_line, url);
     const bool repeatS = mRepeatS, repeatT = mRepeatT;
     reset();
     if (images.empty())
@@ -226,18 +234,13 @@ std::unique_ptr<tNodeItem> PrimitiveParser::build(const VrmlTokenLocation&)
     case SPHERE: {
         if (mRadius <= 0.0f)
             return nullptr;
-        oxStandardMesh mesh(layout, false, nullptr);
-        geometry = mesh.Sphere(32, 32, mRadius);
+        geometry = VrmlPrimitiveMesh::sphere(mRadius);
         break;
     }
     case CYLINDER: {
         if (mRadius <= 0.0f)
             return nullptr;
-        // The standard cylinder stands along z; VRML's along y.
-        oxGenericTransformation<float> upright;
-        upright.SetRotate(Wm4::Matrix3<float>(Wm4::Vector3<float>(1.0f, 0.0f, 0.0f), -Wm4::Math<float>::HALF_PI));
-        oxStandardMesh mesh(layout, false, &upright);
-        geometry = mesh.Cylinder(1, 32, mRadius, mHeight, false);
+        geometry = VrmlPrimitiveMesh::cylinder(mRadius, mHeight);
         break;
     }
     }

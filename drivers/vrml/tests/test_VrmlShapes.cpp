@@ -1,5 +1,6 @@
 #include "drivers/vrml/tests/VrmlTestFixture.h"
 
+#include "platform/wm4/Wm4Math.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/images/oxImage.h"
 #include "scenegraph/nodes/oxNode.h"
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace ox;
 using ox::test::oxVrmlLoad;
@@ -70,6 +72,83 @@ TEST_F(VrmlShapesTest, Primitives)
     }
 }
 
+// Where VRML97 puts texture coordinate (s, t) on a primitive, from a vertex
+// of it: around the y axis counter-clockwise seen from +y, starting at -z;
+// t from -y to +y; the caps take the texture's square, up toward -z on top.
+struct VrmlMapping {
+    enum Part { SPHERE, SIDE, CAP };
+    static Wm4::Vector2<float> expected(Part part, const Wm4::Vector3<float>& p, float radius, float height)
+    {
+        const float pi = Wm4::Math<float>::PI;
+        const float around = std::atan2(p[0], p[2]) / (2.0f * pi) + 0.5f;
+        switch (part) {
+        case SPHERE: return {around, std::acos(std::clamp(-p[1] / radius, -1.0f, 1.0f)) / pi};
+        case SIDE: return {around, p[1] / height + 0.5f};
+        case CAP: return {0.5f + p[0] / (2 * radius), 0.5f - (p[1] > 0 ? 1.0f : -1.0f) * p[2] / (2 * radius)};
+        }
+        return {};
+    }
+};
+
+TEST_F(VrmlShapesTest, RoundPrimitivesMapTheirTextureAsVrmlDoes)
+{
+    const struct {
+        const char* name;
+        const char* geometry;
+        float radius;
+        float height;
+    } rows[] = {
+        {"sphere", "Sphere { radius 2 }", 2, 0},
+        {"cylinder", "Cylinder { radius 2 height 3 }", 2, 3},
+    };
+    for (const auto& row : rows) {
+        const oxVrmlLoad result = load(std::string("Shape { geometry ") + row.geometry + " }");
+        const auto* geometry = result.root<oxGeometry>();
+        ASSERT_TRUE(geometry) << "case " << row.name;
+        const oxVertexBuffer& vertices = *geometry->getVertexBuffer();
+        const bool sphere = row.height == 0;
+        const auto partOf = [&](int v) {
+            if (sphere)
+                return VrmlMapping::SPHERE;
+            return std::fabs(vertices.Normal3(v)[1]) > 0.5f ? VrmlMapping::CAP : VrmlMapping::SIDE;
+        };
+        int wrong = 0;
+        int checked = 0;
+        for (int v = 0; v < vertices.GetVertexQuantity(); ++v) {
+            const Wm4::Vector3<float> p = vertices.Position3(v);
+            const Wm4::Vector2<float> uv = vertices.TCoord2(0, v);
+            const Wm4::Vector2<float> want = VrmlMapping::expected(partOf(v), p, row.radius, row.height);
+            const bool pole = sphere && std::fabs(std::fabs(p[1]) - row.radius) < 1e-4f;
+            float ds = std::fabs(uv[0] - want[0]);
+            ds = std::min(ds, std::fabs(ds - 1.0f)); // the seam is s = 0 and s = 1 alike
+            if ((!pole && ds > 1e-3f) || std::fabs(uv[1] - want[1]) > 1e-3f)
+                ++wrong;
+            ++checked;
+        }
+        EXPECT_EQ(wrong, 0) << "case " << row.name << ": of " << checked << " vertices";
+
+        // No triangle spans the seam (the texture would run backwards across
+        // it), and every one faces outward.
+        const int* indices = geometry->getIndexBuffer()->getData();
+        int acrossSeam = 0;
+        int inward = 0;
+        for (int i = 0; i + 2 < geometry->getIndexBuffer()->GetIndexQuantity(); i += 3) {
+            const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+            const float s[3] = {vertices.TCoord2(0, a)[0], vertices.TCoord2(0, b)[0], vertices.TCoord2(0, c)[0]};
+            if (std::max({s[0], s[1], s[2]}) - std::min({s[0], s[1], s[2]}) > 0.5f)
+                ++acrossSeam;
+            const Wm4::Vector3<float> pa = vertices.Position3(a), pb = vertices.Position3(b),
+                                      pc = vertices.Position3(c);
+            const Wm4::Vector3<float> face = (pb - pa).Cross(pc - pa);
+            const Wm4::Vector3<float> outward = vertices.Normal3(a) + vertices.Normal3(b) + vertices.Normal3(c);
+            if (face.Dot(outward) <= 0)
+                ++inward;
+        }
+        EXPECT_EQ(acrossSeam, 0) << "case " << row.name;
+        EXPECT_EQ(inward, 0) << "case " << row.name;
+    }
+}
+
 TEST_F(VrmlShapesTest, MaterialsStartFromTheDefault)
 {
     const oxVrmlLoad result = load("Group { children [\n"
@@ -98,15 +177,22 @@ TEST_F(VrmlShapesTest, MaterialsStartFromTheDefault)
 TEST_F(VrmlShapesTest, ImageTexturesShareImagesAndReportFailures)
 {
     writePng("wood.png");
+    writePng("oak.png");
     const oxVrmlLoad result = load("Group { children [\n"
                                    "Shape { appearance Appearance { texture ImageTexture { url [ \"missing.png\" "
-                                   "\"wood.png\" ] repeatS FALSE } } geometry Box { } }\n"
+                                   "\"wood.png\" \"oak.png\" ] repeatS FALSE } } geometry Box { } }\n"
                                    "Shape { appearance Appearance { texture ImageTexture { url \"wood.png\" } } "
-                                   "geometry Box { } } ] }");
+                                   "geometry Box { } }\n"
+                                   "Shape { appearance Appearance { texture ImageTexture { url [ \"gone.png\" "
+                                   "\"lost.png\" ] } } geometry Box { } } ] }");
     ASSERT_TRUE(result.ok);
-    EXPECT_TRUE(result.has(3, 3, "missing.png"));
+    // The urls are alternatives: one that loads makes the others unneeded.
+    EXPECT_FALSE(result.has(3, 3, "missing.png"));
+    EXPECT_TRUE(result.has(3, 5, "gone.png"));
+    EXPECT_TRUE(result.has(3, 5, "lost.png"));
     const auto* group = result.root<oxNode>();
-    ASSERT_TRUE(group && group->getNbChildren() == 2);
+    ASSERT_TRUE(group && group->getNbChildren() == 3);
+    EXPECT_EQ(oxStaticCast<oxGeometry>(group->getChild(2))->getTextureState(), nullptr);
     auto textureOf = [&](int i) {
         const oxTextureState* state = oxStaticCast<oxGeometry>(group->getChild(i))->getTextureState();
         EXPECT_TRUE(state && state->getNbTexture() == 1);

@@ -20,6 +20,9 @@ namespace ox::detail {
 
 namespace {
 
+// The codes up to 37 are taken by the reader's statements and the writer.
+constexpr int64_t kImageNotLoaded = 38;
+
 bool isMtlSeparator(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -316,15 +319,22 @@ void oxObjReader::buildAllTextures(const std::string& folder, oxCatalog<oxImage>
         std::vector<oxPointer<oxTexture>> textures;
         for (const auto& [usage, file] : material.textureFiles) {
             const std::string path = resolveModelFile(folder, file, true);
-            if (path.empty())
+            if (path.empty()) {
+                error(kImageNotLoaded, -1, file);
                 continue;
+            }
             auto known = imageOfPath.find(path);
             if (known == imageOfPath.end()) {
                 const std::string imageName =
                     oxObjMeshDriver::GetUniqueName(oxStringUtils::ExtractFileBaseName(path), usedNames);
                 oxPointer<oxImage> image;
-                if (!loader.loadImage(image, path, imageName, oxImageFormatMode(36)) || !image)
+                if (!loader.loadImage(image, path, imageName, oxImageFormatMode(36)) || !image) {
+                    // A damaged image would otherwise show as a white face without a word.
+                    oxLogObject(oxLogType::WARNING, "", oxLog::msInstance, nullptr)
+                        << "OBJ texture image could not be loaded : " << path;
+                    error(kImageNotLoaded, -1, file);
                     continue;
+                }
                 images.Insert(image.get());
                 known = imageOfPath.emplace(path, image).first;
             }

@@ -120,8 +120,9 @@ TEST_F(ObjMaterialsTest, TexturesAreSharedNamedAndKeptInTheModelFolder)
              "newmtl b\nmap_Kd textures/wood.png\nmap_Ks -s 2 2 1 other/wood.png\nmap_Ns other/wood.png\n",
              kObjMtlTriangle + "g ga\nusemtl a\nf 1 2 3\ng gb\nusemtl b\nf 1 2 3\n");
     ASSERT_TRUE(result.ok);
-    EXPECT_EQ(result.codes(), (std::vector<int64_t>{18, 28}));
+    ASSERT_EQ(result.codes(), (std::vector<int64_t>{18, 28, 38}));
     EXPECT_EQ(result.messages[0].text, "second.png");
+    EXPECT_EQ(result.messages[2].text, "pipe.png");
 
     const oxGeometry* a = result.geometry("ga");
     const oxGeometry* b = result.geometry("gb");
@@ -150,6 +151,24 @@ TEST_F(ObjMaterialsTest, TexturesAreSharedNamedAndKeptInTheModelFolder)
     EXPECT_NE(result.images->Lookup("wood_0"), nullptr);
     EXPECT_NE(result.images->Lookup("env"), nullptr);
     EXPECT_EQ(log.count("not a regular file, not opened : pipe.png"), 1);
+}
+
+TEST_F(ObjMaterialsTest, ATextureImageThatDoesNotLoadIsReported)
+{
+    writePng("whole.png", 10);
+    writePng("broken.png", 20);
+    const std::string broken = ox::test::oxTestTempDir::read(dir.file("broken.png"));
+    (void)dir.write("broken.png", broken.substr(0, broken.size() / 2));
+    ox::test::oxTestLogCapture log;
+    const oxTestObjLoad result = load("newmtl a\nmap_Kd broken.png\nnewmtl b\nmap_Kd whole.png\n",
+                                      kObjMtlTriangle + "g ga\nusemtl a\nf 1 2 3\ng gb\nusemtl b\nf 1 2 3\n");
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.codes(), (std::vector<int64_t>{38}));
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_EQ(result.messages[0].text, "broken.png");
+    EXPECT_EQ(textureOf(result.geometry("ga"), oxTexture::DIFFUSE), nullptr);
+    EXPECT_NE(textureOf(result.geometry("gb"), oxTexture::DIFFUSE), nullptr);
+    EXPECT_EQ(log.count("OBJ texture image could not be loaded"), 1);
 }
 
 TEST_F(ObjMaterialsTest, LibrariesAreReadFromAnyFolderButOnlyFromRegularFiles)
@@ -229,7 +248,7 @@ TEST_F(ObjMaterialsTest, RealFilesKeepTheirMaterials)
         {"a material with a map and no colour, and one with nothing, keep their names",
          {{"t.obj", "mtllib m.mtl\n" + kObjMtlTriangle + "g x\nusemtl wood\nf 1 2 3\ng y\nusemtl bare\nf 1 2 3\n"},
           {"m.mtl", "newmtl wood\nmap_Kd wood.png\nnewmtl bare\n"}},
-         {},
+         {38}, // wood.png is not there
          {{"x", "wood"}, {"y", "bare"}}},
         {"material kept across groups",
          {{"g.obj", "mtllib m.mtl\n" + kObjMtlTriangle + "usemtl a\ng one\nf 1 2 3\ng two\nf 1 2 3\n"},

@@ -15,9 +15,10 @@ PACKAGES=(
   libsuitesparse-dev libeigen3-dev
   # The point-set tests and benchmark check neighbour searches against nanoflann.
   libnanoflann-dev
-  # The dual octree's meshes are checked with CGAL's mesh predicates and
-  # compared with VTK's flying edges in its tests and benchmark.
-  libcgal-dev libvtk9-dev
+  # The dual octree's meshes are checked with CGAL's mesh predicates (and
+  # against a marching-tetrahedra surface of the tests' own, not VTK, whose
+  # package brings a JDK).
+  libcgal-dev
   # OpenCTM compresses the meshes of the OpenCTM geometry library; its tests
   # check files against ctmconv.
   libopenctm-dev openctm-tools
@@ -94,7 +95,8 @@ PACKAGES=(
 # them, since they are most of the download (VTK alone brings a JDK).
 BENCH_PACKAGES=(
   # F3D draws the frame and start-up benchmarks' scenes; FCL measures the
-  # distance benchmark's pairs; VTK extracts the edge benchmark's feature edges.
+  # distance benchmark's pairs; VTK extracts the edge benchmark's feature edges
+  # and contours the dual-octree benchmark's field with flying edges.
   f3d libfcl-dev libvtk9-dev
   # The kernel's database, project-document and search benchmarks compare with
   # SQLite (FTS5); its selection walks with oneTBB.
@@ -140,7 +142,23 @@ install_test_servers() {
   local dir
   dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/webclient/tests/servers"
   if [[ ! -f "$dir/node_modules/.package-lock.json" || "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]]; then
-    (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund --silent)
+    # npm's own words are kept for the failure: --silent would leave make's
+    # "Error 1" as the only trace.
+    local log
+    log="$(mktemp)"
+    if ! (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) >"$log" 2>&1; then
+      {
+        echo "install-deps: npm could not install the CouchDB stand-in of the web client's tests into $dir/node_modules."
+        echo "npm said:"
+        sed 's/^/  /' "$log"
+        echo "npm must reach its registry ($(npm config get registry 2>/dev/null || echo 'the npm registry')): check the network or proxy"
+        echo "(npm config set proxy/https-proxy), or give npm the certificate authority it lacks (npm config set cafile <file>),"
+        echo "then run again: make deps   (or: cd $dir && npm ci --ignore-scripts)"
+      } >&2
+      rm -f "$log"
+      return 1
+    fi
+    rm -f "$log"
   fi
 }
 

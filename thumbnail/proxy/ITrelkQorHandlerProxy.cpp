@@ -17,8 +17,15 @@ extern char** environ;
 namespace {
 
 constexpr const char* kThumbnailerFile = "thumbnailers/3dtrelk.thumbnailer";
-constexpr const char* kMimeFile = "mime/packages/3dtrelk.xml";
+// A package of its own: the viewer's package "3dtrelk.xml" holds more types
+// than the thumbnailer needs, and a user install puts it in this same folder.
+constexpr const char* kMimeFile = "mime/packages/3dtrelk-thumbnails.xml";
 constexpr const char* kMimeType = "application/x-3dtrelk-project";
+// How every file the registration writes begins: what does not carry
+// it (an installed entry of the same name) is neither replaced nor removed.
+constexpr const char* kEntryMark = "# Registered by libITrelkQorHandlerProxy.so\n";
+constexpr const char* kPackageMark = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                     "<!-- Registered by libITrelkQorHandlerProxy.so -->\n";
 
 // The provider's entry points, once found.
 ox::LPFNGETCLASSOBJECT gGetClassObject = nullptr;
@@ -55,6 +62,25 @@ bool isFile(const std::string& path)
 {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+enum class Owner { None, Ours, Other };
+
+// Whether path exists and whether the registration wrote it (how it begins).
+Owner ownerOf(const std::string& path, const std::string& mark)
+{
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return Owner::None;
+    if (!S_ISREG(status.st_mode))
+        return Owner::Other;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return Owner::Other;
+    std::string head(mark.size(), '\0');
+    const size_t read = std::fread(head.data(), 1, head.size(), file);
+    std::fclose(file);
+    return read == mark.size() && head == mark ? Owner::Ours : Owner::Other;
 }
 
 // Creates every missing folder of path's parent.
@@ -159,20 +185,21 @@ extern "C" ox::HRESULT DllRegisterServer()
         program = resolved;
 
     const std::string data = userDataFolder();
-    const std::string thumbnailer = std::string("[Thumbnailer Entry]\n") + "TryExec=" + quotedForExec(program) + "\n" +
-                                    "Exec=" + quotedForExec(program) + " -s %s %i %o\n" + "MimeType=" + kMimeType +
-                                    ";\n";
-    const std::string mime = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
-                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
-                             "  <mime-type type=\"" + kMimeType + "\">\n" +
-                             "    <comment>3D Trelk project</comment>\n" +
-                             "    <generic-icon name=\"application-x-generic\"/>\n" + "    <magic priority=\"60\">\n" +
-                             "      <match type=\"string\" value=\"OX 3dTRELK\" offset=\"0\"/>\n" + "    </magic>\n" +
-                             "    <glob pattern=\"*.qor3d\"/>\n" + "  </mime-type>\n" + "</mime-info>\n";
-    for (const auto& [file, contents] : {std::pair<std::string, const std::string&>(kThumbnailerFile, thumbnailer),
-                                         std::pair<std::string, const std::string&>(kMimeFile, mime)})
-        if (const int error = writeFile(data + "/" + file, contents))
+    const std::string thumbnailer = std::string(kEntryMark) + "[Thumbnailer Entry]\n" +
+                                    "TryExec=" + quotedForExec(program) + "\n" + "Exec=" + quotedForExec(program) +
+                                    " -s %s %i %o\n" + "MimeType=" + kMimeType + ";\n";
+    const std::string mime =
+        std::string(kPackageMark) + "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
+        "  <mime-type type=\"" + kMimeType + "\">\n" + "    <comment>3D Trelk project</comment>\n" +
+        "    <generic-icon name=\"application-x-generic\"/>\n" + "    <magic priority=\"60\">\n" +
+        "      <match type=\"string\" value=\"OX 3dTRELK\" offset=\"0\"/>\n" + "    </magic>\n" +
+        "    <glob pattern=\"*.qor3d\"/>\n" + "  </mime-type>\n" + "</mime-info>\n";
+    // An entry that an installation put here already names the thumbnailer.
+    if (ownerOf(data + "/" + kThumbnailerFile, kEntryMark) != Owner::Other)
+        if (const int error = writeFile(data + "/" + kThumbnailerFile, thumbnailer))
             return ox::HRESULT_FROM_ERRNO(error);
+    if (const int error = writeFile(data + "/" + kMimeFile, mime))
+        return ox::HRESULT_FROM_ERRNO(error);
     if (const int error = updateMimeDatabase(data + "/mime"))
         return ox::HRESULT_FROM_ERRNO(error);
     return ox::S_OK;
@@ -181,9 +208,12 @@ extern "C" ox::HRESULT DllRegisterServer()
 extern "C" ox::HRESULT DllUnregisterServer()
 {
     const std::string data = userDataFolder();
-    for (const char* file : {kThumbnailerFile, kMimeFile})
-        if (std::remove((data + "/" + file).c_str()) != 0 && errno != ENOENT)
+    for (const auto& [file, mark] : {std::pair<const char*, const char*>(kThumbnailerFile, kEntryMark),
+                                     std::pair<const char*, const char*>(kMimeFile, kPackageMark)}) {
+        const std::string path = data + "/" + file;
+        if (ownerOf(path, mark) == Owner::Ours && std::remove(path.c_str()) != 0 && errno != ENOENT)
             return ox::HRESULT_FROM_ERRNO(errno);
+    }
     // The type stays in the database's caches until they are rebuilt.
     struct stat status {};
     if (stat((data + "/mime/packages").c_str(), &status) == 0 && S_ISDIR(status.st_mode))

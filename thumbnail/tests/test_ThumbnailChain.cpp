@@ -84,6 +84,59 @@ TEST(ThumbnailChain, AKernelDocumentGivesAPngOfTheCaptureUpright)
     }
 }
 
+// What a file manager does with an installation: read the thumbnailer entry
+// that `cmake --install` laid out, fill in its Exec line and run it.
+TEST(ThumbnailChain, TheInstalledThumbnailerEntryDrawsAProjectTheKernelSaved)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString prefix = folder.filePath(QStringLiteral("prefix"));
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(OX_CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(OX_PROJECT_BINARY_DIR),
+                                                     QStringLiteral("--prefix"), prefix});
+    ASSERT_TRUE(install.waitForFinished(180000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().constData();
+
+    QFile entryFile(prefix + QStringLiteral("/share/thumbnailers/3dtrelk.thumbnailer"));
+    ASSERT_TRUE(entryFile.open(QIODevice::ReadOnly));
+    QString exec, tryExec, types;
+    bool inGroup = false;
+    for (const QString& line : QString::fromUtf8(entryFile.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')))
+            inGroup = line == QLatin1String("[Thumbnailer Entry]");
+        else if (inGroup && line.startsWith(QLatin1String("Exec=")))
+            exec = line.mid(5);
+        else if (inGroup && line.startsWith(QLatin1String("TryExec=")))
+            tryExec = line.mid(8);
+        else if (inGroup && line.startsWith(QLatin1String("MimeType=")))
+            types = line.mid(9);
+    }
+    const QString program = prefix + QStringLiteral("/bin/3dtrelk-thumbnailer");
+    EXPECT_EQ(tryExec, program);
+    EXPECT_TRUE(types.split(QLatin1Char(';')).contains(QStringLiteral("application/x-3dtrelk-project")))
+        << qPrintable(types);
+
+    const QString document = folder.filePath(QStringLiteral("Gear box.qor3d"));
+    ASSERT_TRUE(chainWriteDocument(document, chainCapture(160, 120)));
+    const QString png = folder.filePath(QStringLiteral("thumbnail.png"));
+    QStringList arguments = QProcess::splitCommand(exec);
+    ASSERT_EQ(arguments.size(), 5) << qPrintable(exec);
+    EXPECT_EQ(arguments.takeFirst(), program);
+    for (QString& argument : arguments)
+        argument = argument == QLatin1String("%s")   ? QStringLiteral("128")
+                   : argument == QLatin1String("%i") ? document
+                   : argument == QLatin1String("%o") ? png
+                                                     : argument;
+    QProcess thumbnailer;
+    thumbnailer.start(program, arguments);
+    ASSERT_TRUE(thumbnailer.waitForFinished(20000));
+    EXPECT_EQ(thumbnailer.exitCode(), 0) << thumbnailer.readAllStandardError().constData();
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(128, 96));
+}
+
 TEST(ThumbnailChain, TheProgramFailsOnAFileWithoutThumbnailAndOnBadArguments)
 {
     QTemporaryDir folder;

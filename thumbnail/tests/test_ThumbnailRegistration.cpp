@@ -107,7 +107,7 @@ TEST_F(ThumbnailRegistration, RegisteringInstallsTheTypeAndTheThumbnailerAndUnre
     ASSERT_NE(proxy.handle, nullptr) << dlerror();
     const QString project = writeProject(QStringLiteral("Engine.qor3d"));
     const QString entry = data() + QStringLiteral("/thumbnailers/3dtrelk.thumbnailer");
-    const QString package = data() + QStringLiteral("/mime/packages/3dtrelk.xml");
+    const QString package = data() + QStringLiteral("/mime/packages/3dtrelk-thumbnails.xml");
 
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(proxy.registerServer(), ox::S_OK) << round;
@@ -127,6 +127,52 @@ TEST_F(ThumbnailRegistration, RegisteringInstallsTheTypeAndTheThumbnailerAndUnre
         EXPECT_FALSE(QFileInfo::exists(entry) || QFileInfo::exists(package)) << round;
     }
     EXPECT_NE(fileType(project), QStringLiteral("application/x-3dtrelk-project"));
+}
+
+// A user install (`cmake --install --prefix ~/.local`) puts the viewer's own
+// package and the thumbnailer entry in the folder the proxy writes to: the
+// registration adds to them and takes away only what it wrote.
+TEST_F(ThumbnailRegistration, RegisteringOverAnInstalledViewerKeepsItsTypesAndItsEntry)
+{
+    Proxy proxy(QStringLiteral(OX_THUMBNAIL_PROXY));
+    ASSERT_NE(proxy.handle, nullptr) << dlerror();
+    const QString viewerPackage = data() + QStringLiteral("/mime/packages/3dtrelk.xml");
+    const QString entry = data() + QStringLiteral("/thumbnailers/3dtrelk.thumbnailer");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(viewerPackage).absolutePath()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).absolutePath()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OX_VIEWER_MIME_PACKAGE), viewerPackage));
+    const QByteArray installedEntry = "[Thumbnailer Entry]\nTryExec=/opt/3dtrelk/bin/3dtrelk-thumbnailer\n"
+                                      "Exec=\"/opt/3dtrelk/bin/3dtrelk-thumbnailer\" -s %s %i %o\n"
+                                      "MimeType=application/x-3dtrelk-project;\n";
+    {
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(installedEntry);
+    }
+    ASSERT_EQ(registrationRun(QStringLiteral("update-mime-database"), {data() + QStringLiteral("/mime")}, mEnvironment)
+                  .exitCode,
+              0);
+    const QString project = writeProject(QStringLiteral("Engine.qor3d"));
+    const QString legacy = writeProject(QStringLiteral("Engine.trelk"));
+    const QString scene = mFolder.filePath(QStringLiteral("part.veb"));
+    {
+        QFile file(scene);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("VEB") + QByteArray(61, '\0'));
+    }
+    const auto expectTheViewersTypes = [&](const char* when) {
+        EXPECT_EQ(fileType(project), QStringLiteral("application/x-3dtrelk-project")) << when;
+        EXPECT_EQ(fileType(legacy), QStringLiteral("application/x-3dtrelk-project")) << when;
+        EXPECT_EQ(fileType(scene), QStringLiteral("application/x-3dtrelk-scene")) << when;
+        QFile file(entry);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly) && file.readAll() == installedEntry) << when;
+        EXPECT_TRUE(QFileInfo::exists(viewerPackage)) << when;
+    };
+    expectTheViewersTypes("installed");
+    ASSERT_EQ(proxy.registerServer(), ox::S_OK);
+    expectTheViewersTypes("registered");
+    ASSERT_EQ(proxy.unregisterServer(), ox::S_OK);
+    expectTheViewersTypes("unregistered");
 }
 
 TEST_F(ThumbnailRegistration, ADesktopThumbnailServiceDrawsRegisteredProjects)

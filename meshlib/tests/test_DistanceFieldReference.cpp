@@ -1,18 +1,11 @@
-// The marching-cubes remesher against VTK's flying edges on the same field
-// sampled on the remesher's own grid.
+// The marching-cubes remesher against the crossings of the same field sampled
+// on the remesher's own grid: the vertices that marching cubes places.
 #include "meshlib/distancefield/oxSurfacicDistanceField.h"
 #include "meshlib/tests/oxDistanceFieldTestSupport.h"
+#include "meshlib/tests/oxIsoSurfaceReference.h"
 
 #include "scenegraph/buffers/oxVertexBuffer.h"
 #include "scenegraph/core/oxPointer.h"
-
-#include <vtkFlyingEdges3D.h>
-#include <vtkFloatArray.h>
-#include <vtkImageData.h>
-#include <vtkNew.h>
-#include <vtkPointData.h>
-#include <vtkPoints.h>
-#include <vtkPolyData.h>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +17,7 @@ namespace {
 
 using dftest::Vec3;
 
-TEST(DistanceFieldRemeshVtk, MarchingCubesStayWithinACellOfFlyingEdges)
+TEST(DistanceFieldRemeshReference, MarchingCubesStayWithinACellOfTheGridCrossings)
 {
     auto mesh = dftest::plainMesh(test::icosphere(2, 0.6f));
     oxSurfacicDistanceField field(mesh.get());
@@ -47,37 +40,20 @@ TEST(DistanceFieldRemeshVtk, MarchingCubesStayWithinACellOfFlyingEdges)
         l *= 2;
     const Vec3 origin = box.getCenter() - Vec3(l * h * 0.5f, l * h * 0.5f, l * h * 0.5f);
 
-    vtkNew<vtkImageData> image;
     const int samples = int(l) + 1;
-    image->SetDimensions(samples, samples, samples);
-    image->SetOrigin(origin.X(), origin.Y(), origin.Z());
-    image->SetSpacing(h, h, h);
-    vtkNew<vtkFloatArray> values;
-    values->SetNumberOfTuples(vtkIdType(samples) * samples * samples);
-    vtkIdType id = 0;
-    for (int z = 0; z < samples; ++z)
-        for (int y = 0; y < samples; ++y)
-            for (int x = 0; x < samples; ++x) {
-                const float phi = field.computePotential(origin + Vec3(float(x), float(y), float(z)) * h);
-                values->SetValue(id++, std::min(phi, offset));
-            }
-    image->GetPointData()->SetScalars(values);
-    vtkNew<vtkFlyingEdges3D> flyingEdges;
-    flyingEdges->SetInputData(image);
-    flyingEdges->SetValue(0, 0.0);
-    flyingEdges->Update();
-    vtkPoints* reference = flyingEdges->GetOutput()->GetPoints();
-    ASSERT_TRUE(reference);
-    ASSERT_GT(reference->GetNumberOfPoints(), 0);
+    const isoreference::Grid grid = isoreference::sample(
+        samples, {origin.X(), origin.Y(), origin.Z()}, h, [&field, offset](const isoreference::Point& p) {
+            return std::min(field.computePotential(Vec3(float(p[0]), float(p[1]), float(p[2]))), offset);
+        });
+    const std::vector<isoreference::Point> reference = isoreference::axisEdgeCrossings(grid);
+    ASSERT_FALSE(reference.empty());
 
     const oxVertexBuffer& vb = *remeshed->getVertexBuffer();
     float worst = 0.0f;
     for (int v = 0; v < vb.GetVertexQuantity(); ++v) {
         const Vec3 p = vb.Position3(v);
         double best = 1e30;
-        for (vtkIdType k = 0; k < reference->GetNumberOfPoints(); ++k) {
-            double q[3];
-            reference->GetPoint(k, q);
+        for (const isoreference::Point& q : reference) {
             const double dx = q[0] - p.X(), dy = q[1] - p.Y(), dz = q[2] - p.Z();
             best = std::min(best, dx * dx + dy * dy + dz * dz);
         }

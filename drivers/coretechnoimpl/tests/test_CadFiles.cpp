@@ -179,6 +179,19 @@ TEST_F(CadFileTest, KicadPartsDrawTheColoursOfTheirVrmlTwins)
     }
 }
 
+// Some faces of this transformer's solids give OpenCASCADE's mesher no
+// triangles: the rest of the model loads.
+TEST_F(CadFileTest, FacesTheMesherCannotCoverLeaveTheRestOfTheModel)
+{
+    const std::string step = std::string(OX_SHARED_TESTFILES_DIR) + "/step/Transformer_Breve_TEZ-22x24.step";
+    if (!std::filesystem::exists(step))
+        GTEST_SKIP() << "no " << step;
+    ASSERT_TRUE(load(step)) << call.why();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_GT(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), 1000);
+    EXPECT_NE(printed.find("Ignoring face, no valid information"), std::string::npos);
+}
+
 TEST_F(CadFileTest, TrianglesFaceTheWayTheirNormalsPoint)
 {
     ASSERT_TRUE(load(file("assembly.stp")));

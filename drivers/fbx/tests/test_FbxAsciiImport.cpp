@@ -108,6 +108,27 @@ TEST_F(FbxAsciiImport, CameraIsDroppedWithAWarning)
     EXPECT_EQ(messages[0].text, "Camera attribute");
 }
 
+// 3DS files hang objects below their camera: the camera goes, what hangs
+// below it stays, placed by the camera's node.
+TEST_F(FbxAsciiImport, ObjectsBelowACameraStayInTheCamerasPlace)
+{
+    std::filesystem::create_directories(dir.file("tex"));
+    std::filesystem::copy_file(fbxTestData("tex/a.png"), dir.file("tex/a.png"));
+    const std::string camera = "\"Model::viewer\", \"Camera\" {\n\t\tVersion: 232";
+    oxPointer<oxSpatial> root = load(dir.write(
+        "scene.fbx", rewritten(fbxTestData("scene.fbx"),
+                               {{"C: \"OO\",202,200", "C: \"OO\",202,205"},
+                                {camera, camera + "\n\t\tProperties70:  {\n\t\t\tP: \"Lcl Translation\", "
+                                                  "\"Lcl Translation\", \"\", \"A\",0,7,0\n\t\t}"}})));
+    ASSERT_TRUE(root);
+    oxSpatial* matte = findSpatial(root.get(), "matte");
+    ASSERT_TRUE(matte);
+    EXPECT_EQ(geometriesBelow(matte).size(), 1u);
+    const oxSpatial* holder = matte->getParent();
+    ASSERT_TRUE(holder);
+    EXPECT_NEAR(holder->getLocalTransform().GetTranslate().Length(), 7.0f, 1e-4f);
+}
+
 TEST_F(FbxAsciiImport, PhongMaterialsByPolygonAndTheirTexture)
 {
     oxPointer<oxSpatial> root = loadScene();

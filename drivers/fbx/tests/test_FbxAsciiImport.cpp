@@ -248,6 +248,24 @@ TEST_F(FbxAsciiImport, TexturePathsOpenRegularFilesOnly)
     EXPECT_TRUE(reported);
 }
 
+// Files made on Windows name their images in any case: "tex\\a.png" finds
+// the one file Tex/A.Png, whose extension is read in any case too.
+TEST_F(FbxAsciiImport, TextureNamedInAnotherCaseIsFound)
+{
+    std::filesystem::create_directories(dir.file("Tex"));
+    std::filesystem::copy_file(fbxTestData("tex/a.png"), dir.file("Tex/A.Png"));
+    oxPointer<oxSpatial> root = load(dir.write("scene.fbx", rewritten(fbxTestData("scene.fbx"), {})));
+    ASSERT_TRUE(root);
+    const auto geometries = geometriesBelow(findSpatial(root.get(), "twoMaterials"));
+    ASSERT_EQ(geometries.size(), 2u);
+    const oxTextureState* textures = geometries[1]->getTextureState();
+    ASSERT_TRUE(textures && textures->getNbTexture() == 1);
+    ASSERT_TRUE(textures->getTexture(0) && textures->getTexture(0)->GetImage());
+    EXPECT_EQ(textures->getTexture(0)->GetImage()->GetName(), "A");
+    for (const oxErrorMessage& message : messages)
+        EXPECT_NE(message.code, 2) << message.text;
+}
+
 // A texture named by a path of the machine the file was made on is read from
 // the file of that name beside the model.
 TEST_F(FbxAsciiImport, TexturePathOfAnotherMachineFallsBackBesideTheModel)

@@ -142,7 +142,13 @@ bool oxCaoMeshDriver::buildFace(Id, oxPointer<oxGeometry>& geometry, uint32_t& v
     const oxCaoTessellationRecord& record = session.mRecords[std::size_t(recordIndex)];
     if (!record.vertices || record.normalType == CT::kTypeNone || record.vertexCount == 0) {
         say("oxCaoMeshDriver::addFace : Ignoring face, no valid information");
-        return false;
+        // A face the kernel could not mesh (a sliver, a degenerate patch)
+        // has nothing to copy and took no room in the buffers: the other
+        // faces of its body are still the model.
+        if (record.vertexCount != 0)
+            return false;
+        ++session.mFacesDone;
+        return session.reportProgress();
     }
     if (record.normalCount != record.vertexCount && record.normalCount != 1) {
         say("oxCaoMeshDriver::addFace : Ignoring face, normal number mismatch");

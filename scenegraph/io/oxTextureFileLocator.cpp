@@ -1,5 +1,6 @@
 #include "scenegraph/io/oxTextureFileLocator.h"
 
+#include "system/oxDirUtils.h"
 #include "system/oxStringUtils.h"
 
 #include <sys/stat.h>
@@ -25,6 +26,15 @@ std::string fileNameOf(const std::string& path)
     if (hasDriveLetter(name))
         name.erase(0, 2);
     return name;
+}
+
+// The regular file that path names in another case, where exactly one entry of
+// each folder on the way matches it without regard to ASCII case; empty when
+// none does. Models made on Windows name "IMAGE1.JPG" for "image1.jpg".
+std::string inStoredCase(const std::string& path)
+{
+    const std::string stored = oxDirUtils::GetActualPathNameUtf8(path);
+    return stored != path && oxTextureFileLocator::isRegularFile(stored) ? stored : std::string();
 }
 
 } // namespace
@@ -53,11 +63,16 @@ std::string oxTextureFileLocator::locate(const std::string& name, const std::str
     const std::string intended = intendedPath(name, modelFolder);
     if (isRegularFile(intended))
         return intended;
+    if (std::string stored = inStoredCase(intended); !stored.empty())
+        return stored;
     const std::string fileName = fileNameOf(intended);
     if (fileName.empty() || fileName == "." || fileName == "..")
         return intended;
     const std::string beside = modelFolder.empty() ? fileName : modelFolder + "/" + fileName;
-    return isRegularFile(beside) ? beside : intended;
+    if (isRegularFile(beside))
+        return beside;
+    const std::string stored = inStoredCase(beside);
+    return stored.empty() ? intended : stored;
 }
 
 } // namespace ox

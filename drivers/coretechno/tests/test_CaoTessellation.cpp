@@ -114,6 +114,23 @@ TEST_F(CaoDriverTest, WithoutGeometryEveryMaterialGroupIsAnEmptyGeometry)
     }
 }
 
+// A face the kernel could not mesh, among faces of the same material, is
+// left out and the body keeps the others.
+TEST_F(CaoDriverTest, FaceWithoutTrianglesIsLeftOutOfItsGroup)
+{
+    const auto body = kernel.addBody(kernel.add(529, "Plate"), "Body");
+    kernel.addFace(body, Kernel::Quad(0.1));
+    kernel.addFace(body, Kernel::Face());
+    kernel.addFace(body, Kernel::Quad(1.1));
+    ASSERT_TRUE(load()) << printed;
+    ASSERT_EQ(objects.size(), 1u);
+    const std::vector<oxGeometry*> geometries = geometriesOf(objects[0]);
+    ASSERT_EQ(geometries.size(), 1u);
+    EXPECT_EQ(geometries[0]->getVertexBuffer()->GetVertexQuantity(), 8);
+    EXPECT_EQ(geometries[0]->getIndexBuffer()->GetIndexQuantity(), 12);
+    EXPECT_NE(printed.find("Ignoring face, no valid information"), std::string::npos);
+}
+
 TEST_F(CaoDriverTest, UnreadableTessellationFailsTheWalk)
 {
     struct Row {

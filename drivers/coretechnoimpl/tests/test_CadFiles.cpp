@@ -12,10 +12,15 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -45,6 +50,46 @@ int CountTriangles(oxSpatial* spatial)
 }
 
 namespace {
+
+using Bytes = std::array<int, 3>;
+
+// The colours a file writes, as display bytes: each match of pattern gives
+// three numbers from 0 to 1.
+std::set<Bytes> writtenColours(const std::string& text, const std::string& pattern)
+{
+    std::set<Bytes> colours;
+    const std::regex expression(pattern);
+    for (std::sregex_iterator match(text.begin(), text.end(), expression), end; match != end; ++match) {
+        Bytes bytes{};
+        for (int i = 0; i < 3; ++i)
+            bytes[std::size_t(i)] = int(std::lround(std::stod((*match)[i + 1].str()) * 255.0));
+        colours.insert(bytes);
+    }
+    return colours;
+}
+
+const char* const kNumber = "([0-9.eE+-]+)";
+
+std::set<Bytes> stepColours(const std::string& path)
+{
+    return writtenColours(oxTestTempDir::read(path),
+                          std::string("COLOUR_RGB\\('[^']*',") + kNumber + "," + kNumber + "," + kNumber + "\\)");
+}
+
+// The diffuse colours that the geometries below a spatial are drawn with.
+std::set<Bytes> drawnColours(const oxPointer<oxObject>& object)
+{
+    std::vector<oxGeometry*> geometries;
+    CollectGeometries(static_cast<oxSpatial*>(object.get()), geometries);
+    std::set<Bytes> colours;
+    for (oxGeometry* geometry : geometries)
+        if (const oxMaterialState* material = geometry->getMaterialState()) {
+            const Wm4::ColorRGB& c = material->getDiffuse();
+            colours.insert({int(std::lround(c[0] * 255.0f)), int(std::lround(c[1] * 255.0f)),
+                            int(std::lround(c[2] * 255.0f))});
+        }
+    return colours;
+}
 
 double worldUnits(const oxPointer<oxObject>& object)
 {
@@ -89,6 +134,62 @@ TEST_F(CadFileTest, StepAssemblyBuildsThePlateOnceAndPlacesItThrice)
     EXPECT_NEAR(material->getDiffuse()[0], 1.0f, 0.01f);
     EXPECT_NEAR(material->getDiffuse()[1], 0.0f, 0.01f);
     EXPECT_GT(CountTriangles(root->getChild(0)), 12);
+}
+
+// A STEP colour is what a display shows: the file's numbers come through as
+// they are, and a saved scene writes its own numbers back.
+TEST_F(CadFileTest, StepColoursAreTheFilesOwnNumbersBothWays)
+{
+    const std::set<Bytes> body{{225, 181, 125}};
+    ASSERT_EQ(stepColours(file("coloured.stp")), body);
+    ASSERT_TRUE(load(file("coloured.stp"))) << call.why();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(drawnColours(objects[0]), body);
+
+    oxTestTempDir folder("cadcolour");
+    const std::string copy = folder.file("copy.stp");
+    ASSERT_TRUE(driver.saveMeshes({objects[0]}, copy, nullptr, oxVariantMapImpl(), false));
+    EXPECT_EQ(stepColours(copy), body);
+    ASSERT_TRUE(load(copy)) << call.why();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(drawnColours(objects[0]), body);
+}
+
+// KiCad ships each part as STEP and as VRML with the same colours: both
+// draw alike.
+TEST_F(CadFileTest, KicadPartsDrawTheColoursOfTheirVrmlTwins)
+{
+    const std::string folder = std::string(OX_SHARED_TESTFILES_DIR) + "/step/";
+    for (const char* name : {"R_Axial_DIN0204_L3.6mm_D1.6mm_P5.08mm_Horizontal", "SW_SPST_EVQPE1"}) {
+        const std::string step = folder + name + ".step";
+        if (!std::filesystem::exists(step))
+            GTEST_SKIP() << "no " << step;
+        const std::set<Bytes> twin = writtenColours(oxTestTempDir::read(folder + name + ".wrl"),
+                                                    std::string("diffuseColor\\s+") + kNumber + "\\s+" + kNumber +
+                                                        "\\s+" + kNumber);
+        ASSERT_FALSE(twin.empty()) << "case " << name;
+        ASSERT_TRUE(load(step)) << "case " << name << ": " << call.why();
+        ASSERT_EQ(objects.size(), 1u) << "case " << name;
+        // Faces that the STEP file leaves without a colour take the default.
+        std::set<Bytes> drawn = drawnColours(objects[0]);
+        const Wm4::ColorRGB& fallback = driver.getDefaultMaterial()->getDiffuse();
+        drawn.erase({int(std::lround(fallback[0] * 255.0f)), int(std::lround(fallback[1] * 255.0f)),
+                     int(std::lround(fallback[2] * 255.0f))});
+        EXPECT_EQ(drawn, twin) << "case " << name;
+    }
+}
+
+// Some faces of this transformer's solids give OpenCASCADE's mesher no
+// triangles: the rest of the model loads.
+TEST_F(CadFileTest, FacesTheMesherCannotCoverLeaveTheRestOfTheModel)
+{
+    const std::string step = std::string(OX_SHARED_TESTFILES_DIR) + "/step/Transformer_Breve_TEZ-22x24.step";
+    if (!std::filesystem::exists(step))
+        GTEST_SKIP() << "no " << step;
+    ASSERT_TRUE(load(step)) << call.why();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_GT(CountTriangles(static_cast<oxSpatial*>(objects[0].get())), 1000);
+    EXPECT_NE(printed.find("Ignoring face, no valid information"), std::string::npos);
 }
 
 TEST_F(CadFileTest, TrianglesFaceTheWayTheirNormalsPoint)

@@ -148,7 +148,13 @@ bool oxFbxExportContext::exportScene(oxSpatial* spatial, oxMaterialState* defaul
         mScene->GetGlobalSettings().SetSystemUnit(fbx::FbxSystemUnit::mm);
     using Axes = fbx::FbxAxisSystem;
     const Axes target(mCollada ? Axes::eZAxis : -Axes::eZAxis, Axes::eParityOdd, Axes::eRightHanded);
-    target.ConvertScene(mScene);
+    if (mCollada) {
+        // The tree is Z up already, as the Collada file says it is: turning
+        // it as if it were Y up would lay the model on its back.
+        mScene->GetGlobalSettings().SetAxisSystem(target);
+    } else {
+        target.ConvertScene(mScene);
+    }
 
     fbx::FbxExporter* exporter = fbx::FbxExporter::Create(mManager, "");
     exporter->SetProgressCallback(exportProgressCallback, this);

@@ -264,7 +264,12 @@ oxPointer<oxSpatial> oxFbxImportContext::convertNode(fbx::FbxNode* node, NodeWal
         result = holder == state.parent ? component : holder;
     } else {
         mDriver.addError(3, attributeTypeText(type));
-        return nullptr;
+        // What hangs below a camera or a light (3DS files put objects under
+        // their camera) is still part of the model: a plain group in the
+        // node's place keeps it where the file puts it.
+        if (node->GetChildCount() == 0)
+            return nullptr;
+        result = newGroup();
     }
     if (!result)
         return nullptr;

@@ -108,6 +108,27 @@ TEST_F(FbxAsciiImport, CameraIsDroppedWithAWarning)
     EXPECT_EQ(messages[0].text, "Camera attribute");
 }
 
+// 3DS files hang objects below their camera: the camera goes, what hangs
+// below it stays, placed by the camera's node.
+TEST_F(FbxAsciiImport, ObjectsBelowACameraStayInTheCamerasPlace)
+{
+    std::filesystem::create_directories(dir.file("tex"));
+    std::filesystem::copy_file(fbxTestData("tex/a.png"), dir.file("tex/a.png"));
+    const std::string camera = "\"Model::viewer\", \"Camera\" {\n\t\tVersion: 232";
+    oxPointer<oxSpatial> root = load(dir.write(
+        "scene.fbx", rewritten(fbxTestData("scene.fbx"),
+                               {{"C: \"OO\",202,200", "C: \"OO\",202,205"},
+                                {camera, camera + "\n\t\tProperties70:  {\n\t\t\tP: \"Lcl Translation\", "
+                                                  "\"Lcl Translation\", \"\", \"A\",0,7,0\n\t\t}"}})));
+    ASSERT_TRUE(root);
+    oxSpatial* matte = findSpatial(root.get(), "matte");
+    ASSERT_TRUE(matte);
+    EXPECT_EQ(geometriesBelow(matte).size(), 1u);
+    const oxSpatial* holder = matte->getParent();
+    ASSERT_TRUE(holder);
+    EXPECT_NEAR(holder->getLocalTransform().GetTranslate().Length(), 7.0f, 1e-4f);
+}
+
 TEST_F(FbxAsciiImport, PhongMaterialsByPolygonAndTheirTexture)
 {
     oxPointer<oxSpatial> root = loadScene();
@@ -225,6 +246,24 @@ TEST_F(FbxAsciiImport, TexturePathsOpenRegularFilesOnly)
     for (const oxErrorMessage& message : messages)
         reported = reported || (message.code == 2 && message.text == dir.file("tex/a.png"));
     EXPECT_TRUE(reported);
+}
+
+// Files made on Windows name their images in any case: "tex\\a.png" finds
+// the one file Tex/A.Png, whose extension is read in any case too.
+TEST_F(FbxAsciiImport, TextureNamedInAnotherCaseIsFound)
+{
+    std::filesystem::create_directories(dir.file("Tex"));
+    std::filesystem::copy_file(fbxTestData("tex/a.png"), dir.file("Tex/A.Png"));
+    oxPointer<oxSpatial> root = load(dir.write("scene.fbx", rewritten(fbxTestData("scene.fbx"), {})));
+    ASSERT_TRUE(root);
+    const auto geometries = geometriesBelow(findSpatial(root.get(), "twoMaterials"));
+    ASSERT_EQ(geometries.size(), 2u);
+    const oxTextureState* textures = geometries[1]->getTextureState();
+    ASSERT_TRUE(textures && textures->getNbTexture() == 1);
+    ASSERT_TRUE(textures->getTexture(0) && textures->getTexture(0)->GetImage());
+    EXPECT_EQ(textures->getTexture(0)->GetImage()->GetName(), "A");
+    for (const oxErrorMessage& message : messages)
+        EXPECT_NE(message.code, 2) << message.text;
 }
 
 // A texture named by a path of the machine the file was made on is read from

@@ -18,6 +18,9 @@
 #include "scenegraph/textures/oxTexture.h"
 #include "system/oxProgressNotifier.h"
 
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
 #include <filesystem>
 
 using namespace ox;
@@ -168,6 +171,49 @@ TEST_F(FbxExport, FbxRoundTripKeepsMetadataUnitsVisibilityAndSharing)
     ASSERT_TRUE(textures && textures->getNbTexture() == 1);
     EXPECT_EQ(textures->getTexture(0)->GetChannel(), 2);
     EXPECT_EQ(ga[0]->getMaterialState()->GetName(), "paint");
+}
+
+// The model's height is its Z: a Collada file says Z up and keeps it there,
+// so that another reader turns it upright and this one reads it back where
+// it was, as from an FBX file.
+TEST_F(FbxExport, ExportedFilesReopenUpright)
+{
+    oxSpatial* one = findSpatial(root.get(), "one");
+    ASSERT_TRUE(one);
+    one->editLocalTransform(false).SetTranslate(Wm4::Vector3<float>(1, 2, 3));
+    root->UpdateGS(true);
+    const Wm4::Vector3<float> corner = one->getWorldTransform().ApplyForward(Wm4::Vector3<float>(0, 1, 0), true);
+    for (const char* name : {"upright.fbx", "upright.dae"}) {
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(save(root.get(), path)) << "case " << name;
+        oxPointer<oxSpatial> back = load(path);
+        ASSERT_TRUE(back) << "case " << name;
+        const auto geometries = geometriesBelow(findSpatial(back.get(), "one"));
+        ASSERT_EQ(geometries.size(), 1u) << "case " << name;
+        const float* p = geometries[0]->getVertexBuffer()->PositionTuple(2);
+        const auto* units =
+            static_cast<const oxWorldUnitsMetaData*>(back->findMetadata(oxWorldUnitsMetaData::MetadataTypeId));
+        ASSERT_TRUE(units) << "case " << name;
+        // In millimetres, whatever unit the format reads back in.
+        const Wm4::Vector3<float> found =
+            geometries[0]->getWorldTransform().ApplyForward(Wm4::Vector3<float>(p[0], p[1], p[2]), true) *
+            float(units->getValue() / 0.001);
+        EXPECT_LT((found - corner).Length(), 1e-3f)
+            << "case " << name << ": " << found[0] << " " << found[1] << " " << found[2];
+    }
+    // assimp turns a Z-up file to its own Y up, in metres: the height goes to +Y.
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(dir.file("upright.dae"), 0);
+    ASSERT_TRUE(scene && scene->mRootNode);
+    const aiNode* node = scene->mRootNode->FindNode("one");
+    ASSERT_TRUE(node);
+    aiMatrix4x4 world = node->mTransformation;
+    for (const aiNode* parent = node->mParent; parent; parent = parent->mParent)
+        world = parent->mTransformation * world;
+    const aiVector3D origin = world * aiVector3D(0, 0, 0) * 1000.0f;
+    EXPECT_NEAR(origin.x, 1.0f, 1e-3f);
+    EXPECT_NEAR(origin.y, 3.0f, 1e-3f);
+    EXPECT_NEAR(origin.z, -2.0f, 1e-3f);
 }
 
 TEST_F(FbxExport, ColladaIsZUpWithItsTexturesBesideIt)

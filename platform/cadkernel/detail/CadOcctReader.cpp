@@ -34,10 +34,14 @@ namespace cadkernel {
 
 namespace {
 
+// The file's own numbers: OpenCASCADE keeps colours as linear RGB, and a
+// STEP COLOUR_RGB, like every display colour, is sRGB.
 std::array<uint8_t, 3> toBytes(const Quantity_Color& color)
 {
     auto byte = [](double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
-    return {byte(color.Red()), byte(color.Green()), byte(color.Blue())};
+    double red = 0, green = 0, blue = 0;
+    color.Values(red, green, blue, Quantity_TOC_sRGB);
+    return {byte(red), byte(green), byte(blue)};
 }
 
 void addString(Object& object, CT_ATTRIB_TYPE type, const std::string& text)

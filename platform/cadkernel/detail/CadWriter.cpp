@@ -115,9 +115,11 @@ int attributeInteger(const Object& object, CT_ATTRIB_TYPE type)
     return 0;
 }
 
+// Display colours are sRGB, as the STEP file's COLOUR_RGB is: OpenCASCADE
+// keeps linear RGB and writes the sRGB values back.
 Quantity_Color toColor(const std::array<uint8_t, 3>& bytes)
 {
-    return Quantity_Color(bytes[0] / 255.0, bytes[1] / 255.0, bytes[2] / 255.0, Quantity_TOC_RGB);
+    return Quantity_Color(bytes[0] / 255.0, bytes[1] / 255.0, bytes[2] / 255.0, Quantity_TOC_sRGB);
 }
 
 // Rebuilds components as XCAF labels: shared components once, placed by

@@ -42,3 +42,36 @@ TEST(TextureFileLocator, ForeignPathsFallBackToTheFileBesideTheModel)
     for (const Row& row : rows)
         EXPECT_EQ(oxTextureFileLocator::locate(row.given, folder), row.expected) << "case " << row.name;
 }
+
+// Models made on Windows name their images in whatever case they were typed:
+// the one file that matches without regard to case stands in for a name that
+// is missing as written.
+TEST(TextureFileLocator, NamesInAnotherCaseFindTheOneFileThatMatches)
+{
+    ox::test::oxTestTempDir dir("texcase");
+    const std::string folder = dir.path();
+    dir.write("IMAGE1.jpg", "i");
+    dir.write("test.png", "t");
+    dir.write("Twice.png", "1");
+    dir.write("TWICE.png", "2");
+    dir.write("exact.PNG", "e");
+    dir.write("Exact.png", "x");
+    std::filesystem::create_directory(dir.file("Maps"));
+    dir.write("Maps/Bark.Png", "b");
+    struct Row {
+        const char* name;
+        std::string given;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"upper-case extension", "IMAGE1.JPG", folder + "/IMAGE1.jpg"},
+        {"upper-case name and extension", "TEST.PNG", folder + "/test.png"},
+        {"folders and file in another case", "maps\\BARK.PNG", folder + "/Maps/Bark.Png"},
+        {"path of another machine", "D:\\textures\\Test.Png", folder + "/test.png"},
+        {"the exact name wins over other cases", "exact.PNG", folder + "/exact.PNG"},
+        {"two files match: neither is taken", "twice.png", folder + "/twice.png"},
+        {"no file matches", "other.png", folder + "/other.png"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(oxTextureFileLocator::locate(row.given, folder), row.expected) << "case " << row.name;
+}

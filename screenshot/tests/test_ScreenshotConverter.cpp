@@ -158,7 +158,7 @@ TEST(ScreenshotConverter, OnlyFilesBesideTheDescriptorAreReadWrittenOrDeleted)
     struct Row {
         const char* name;
         // The descriptor's output and raw names; "<outside>" stands for the
-        // other folder's path.
+        // other folder's path, "<here>" for the descriptor's.
         QString output, raw;
         int status;
         bool outputLink = false;
@@ -166,7 +166,7 @@ TEST(ScreenshotConverter, OnlyFilesBesideTheDescriptorAreReadWrittenOrDeleted)
     const std::vector<Row> rows{
         {"a private raw file elsewhere", "out.png", "<outside>/secret", 251},
         {"a raw file up and over", "out.png", "../outside/secret", 251},
-        {"a raw file through a link beside it", "out.png", "link", 251},
+        {"a raw file through a link beside it", "out.png", "<here>/link", 251},
         {"an image elsewhere", "<outside>/stolen.png", "raw", 250},
         {"an image through a link beside it", "planted.png", "raw", 250, true},
         {"the raw file as the image", "raw", "raw", 250},
@@ -191,6 +191,7 @@ TEST(ScreenshotConverter, OnlyFilesBesideTheDescriptorAreReadWrittenOrDeleted)
         QString output = row.output, raw = row.raw;
         output.replace(QStringLiteral("<outside>"), outside);
         raw.replace(QStringLiteral("<outside>"), outside);
+        raw.replace(QStringLiteral("<here>"), dir);
         const QString conv = dir + QStringLiteral("/shot.conv");
         writeBytes(conv, descriptorNaming(3, 1, output, raw));
 

@@ -5,11 +5,17 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
 #include <QtCore/QTranslator>
 #include <QtGui/QImage>
+#include <QtGui/QImageWriter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -45,6 +51,19 @@ bool hasDisplay()
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// The file name a descriptor's path gives when it names a file in the
+// descriptor's folder (a relative name is taken there); empty otherwise.
+QString besideDescriptor(const QString& folder, const QString& path)
+{
+    if (folder.isEmpty() || path.isEmpty())
+        return QString();
+    const QFileInfo named(QDir(folder).absoluteFilePath(path));
+    const QString name = named.fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return named.absoluteDir().canonicalPath() == folder ? name : QString();
+}
+
 } // namespace
 
 bool readScreenshotDescriptor(QIODevice& device, ScreenshotDescriptor& descriptor)
@@ -71,9 +90,27 @@ ScreenshotStatus convertScreenshot(const QString& descriptorPath)
 
 ScreenshotStatus convertScreenshot(const ScreenshotDescriptor& descriptor, const QString& descriptorPath)
 {
-    QFile raw(descriptor.raw);
-    if (!raw.open(QIODevice::ReadOnly))
+    // A descriptor is a file like any other, and its names could point at
+    // any file of the user's: the program only reads, writes and deletes
+    // beside the descriptor.
+    const QString folder = QFileInfo(descriptorPath).absoluteDir().canonicalPath();
+    const QString rawName = besideDescriptor(folder, descriptor.raw);
+    const QString outputName = besideDescriptor(folder, descriptor.output);
+    if (rawName.isEmpty())
         return NoRawFile;
+    const QString rawPath = folder + QLatin1Char('/') + rawName;
+    // Not through a link, and never a FIFO that would hold the program.
+    const int rawDescriptor =
+        ::open(QFile::encodeName(rawPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (rawDescriptor < 0)
+        return NoRawFile;
+    QFile raw;
+    struct stat rawStatus {};
+    if (::fstat(rawDescriptor, &rawStatus) != 0 || !S_ISREG(rawStatus.st_mode) ||
+        !raw.open(rawDescriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(rawDescriptor);
+        return NoRawFile;
+    }
     QImage picture;
     if (descriptor.width > 0 && descriptor.height > 0)
         picture = QImage(descriptor.width, descriptor.height, QImage::Format_RGB888);
@@ -84,9 +121,28 @@ ScreenshotStatus convertScreenshot(const ScreenshotDescriptor& descriptor, const
         return NoRawFile;
     raw.close();
 
-    if (!picture.save(descriptor.output, nullptr, -1))
+    const QString descriptorName = QFileInfo(descriptorPath).fileName();
+    if (outputName.isEmpty() || outputName == rawName || outputName == descriptorName)
         return NotSaved;
-    QFile::remove(descriptor.raw);
+    const QString outputPath = folder + QLatin1Char('/') + outputName;
+    // An existing output is replaced only when it is a plain file; the new
+    // one is written aside and renamed over the name, so a link planted
+    // there is replaced, never followed.
+    struct stat outputStatus {};
+    if (::lstat(QFile::encodeName(outputPath).constData(), &outputStatus) == 0 && !S_ISREG(outputStatus.st_mode))
+        return NotSaved;
+    const QByteArray format = QFileInfo(outputName).suffix().toLower().toLatin1();
+    QSaveFile output(outputPath);
+    output.setDirectWriteFallback(false);
+    if (format.isEmpty() || !output.open(QIODevice::WriteOnly))
+        return NotSaved;
+    // The picture is the raw file's bytes: readable by no more users.
+    struct stat written {};
+    if (::fstat(output.handle(), &written) != 0 ||
+        ::fchmod(output.handle(), written.st_mode & rawStatus.st_mode & 0666) != 0 ||
+        !QImageWriter(&output, format).write(picture) || !output.commit())
+        return NotSaved;
+    ::unlink(QFile::encodeName(rawPath).constData());
     QFile::remove(descriptorPath);
     return Saved;
 }

@@ -33,7 +33,10 @@ struct ScreenshotDescriptor {
 bool readScreenshotDescriptor(QIODevice& device, ScreenshotDescriptor& descriptor);
 
 // The picture the descriptor describes, saved; on success the raw file and
-// the file at descriptorPath are deleted.
+// the file at descriptorPath are deleted. Both names must lie in the
+// descriptor's own folder (a relative name is taken there): the raw file a
+// regular file reached without a link, the output a new name or a regular
+// file, which gets no wider access than the raw file had.
 ScreenshotStatus convertScreenshot(const ScreenshotDescriptor& descriptor, const QString& descriptorPath);
 
 // Turns a descriptor (".conv": width, height, an unused int32, the output

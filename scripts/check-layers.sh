@@ -54,7 +54,7 @@ manipulation    rendering scenegraph system platform/wm4
 viewer          controlcenter kernel measure contouring meshlib addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/meshdrivers drivers/txtdrivers drivers/imgdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers
 screenshot
-updater
+updater         webclient json crypto system platform/wm4
 launcher        viewer
 platform/com
 platform/imageresize

@@ -3,10 +3,13 @@
 #include "updater/FolderLock.h"
 #include "updater/UpdaterNotification.h"
 
+#include "webclient/net/oxUrl.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -36,21 +39,33 @@ std::string encodedSegment(const std::string& segment)
     return encoded;
 }
 
+struct DownloadSink {
+    int file = -1;
+    uint64_t received = 0;
+    uint64_t maxBytes = 0;
+};
+
 size_t writeToFile(char* data, size_t size, size_t count, void* user)
 {
-    const int file = *static_cast<int*>(user);
+    auto& sink = *static_cast<DownloadSink*>(user);
     const size_t total = size * count;
+    // A body without a stated length is cut at the first block past the
+    // cap: returning short ends the transfer.
+    if (total > sink.maxBytes - sink.received)
+        return 0;
     size_t written = 0;
-    while (file >= 0 && written < total) {
-        const ssize_t step = write(file, data + written, total - written);
+    while (sink.file >= 0 && written < total) {
+        const ssize_t step = write(sink.file, data + written, total - written);
         if (step <= 0)
             break;
         written += static_cast<size_t>(step);
     }
+    sink.received += written;
     return written;
 }
 
-int transfer(const std::string& address, const std::string& localPath, const DownloadOptions& options)
+int transfer(const std::string& address, const std::string& localPath, const DownloadOptions& options,
+             uint64_t maxBytes)
 {
     // Created here, never reused: a file that is already there was not
     // fetched by us, so it is neither trusted nor overwritten.
@@ -63,6 +78,9 @@ int transfer(const std::string& address, const std::string& localPath, const Dow
         unlink(localPath.c_str());
         return 5;
     }
+    DownloadSink sink;
+    sink.file = file;
+    sink.maxBytes = maxBytes;
     CURL* curl = handle.get();
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
@@ -73,10 +91,16 @@ int transfer(const std::string& address, const std::string& localPath, const Dow
         curl_easy_setopt(curl, CURLOPT_CAINFO, options.caBundle.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeToFile);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    // A stated length past the cap is refused before the body is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 10L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
+    const uint64_t slowest = static_cast<uint64_t>(std::max(1L, options.slowestBytesPerSecond));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT,
+                     static_cast<long>(std::min<uint64_t>(
+                         static_cast<uint64_t>(options.totalSeconds) + maxBytes / slowest, uint64_t(24) * 3600)));
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     if (code != CURLE_OK)
@@ -97,33 +121,34 @@ int transfer(const std::string& address, const std::string& localPath, const Dow
 
 std::string normaliseDownloadAddress(const std::string& address)
 {
-    if (address.size() < 3)
-        return std::string();
-    const size_t schemeEnd = address.find("://");
-    if (schemeEnd == std::string::npos || address.find(':') != schemeEnd)
-        return std::string();
-    const std::string scheme = address.substr(0, schemeEnd);
     // Installers are run after the download: only a transfer whose server
     // proved its name may bring them.
-    if (scheme != "https")
+    static const std::string kScheme = "https://";
+    if (address.compare(0, kScheme.size(), kScheme) != 0)
         return std::string();
-    size_t authority = schemeEnd + 3;
-    size_t pathStart = address.find('/', authority);
-    // User information lies before the host, never in the path.
-    const size_t at = address.find('@', authority);
-    if (at != std::string::npos && (pathStart == std::string::npos || at < pathStart))
-        authority = at + 1;
-    if (pathStart == std::string::npos)
-        pathStart = address.size();
-    const std::string host = address.substr(authority, pathStart - authority);
-    if (host.empty())
+    // The authority ends where the path, a query or a fragment starts; the
+    // addresses of updates carry neither of the last two.
+    const size_t authorityEnd = address.find_first_of("/?#", kScheme.size());
+    if (authorityEnd != std::string::npos && address[authorityEnd] != '/')
         return std::string();
-    std::string path = address.substr(pathStart);
-    const size_t colon = address.find(':', authority);
-    if (colon != std::string::npos && colon >= pathStart)
-        path.resize(colon - pathStart);
+    if (address.find_first_of("?#", kScheme.size()) != std::string::npos)
+        return std::string();
+    const std::string authority = address.substr(kScheme.size(), authorityEnd - kScheme.size());
+    // The web client's parser reads the host and the port; an authority it
+    // does not give back unchanged (user information, an empty or too large
+    // port, a malformed host) is refused rather than guessed at.
+    Url parsed;
+    std::string error;
+    if (authority.empty() || authority.find('@') != std::string::npos ||
+        !parsed.fromEncodedUtf8String(kScheme + authority, &error, false) || parsed.getHost().empty() ||
+        !parsed.getUser().empty() || !parsed.getPassword().empty() || !parsed.getPath().empty() ||
+        parsed.toEncodedUrl() != kScheme + authority)
+        return std::string();
+    // The path is plain text: every segment is encoded whole, a ':' or a
+    // '%' in it included.
     std::string rebuilt;
-    if (!path.empty()) {
+    if (authorityEnd != std::string::npos) {
+        const std::string path = address.substr(authorityEnd);
         size_t begin = 1;
         while (true) {
             const size_t end = path.find('/', begin);
@@ -136,7 +161,7 @@ std::string normaliseDownloadAddress(const std::string& address)
         if (!rebuilt.empty() && rebuilt.back() == '/')
             rebuilt.pop_back();
     }
-    return scheme + "://" + host + rebuilt;
+    return kScheme + authority + rebuilt;
 }
 
 int downloadResultOf(int curlCode, long httpStatus)
@@ -182,7 +207,8 @@ int downloadResultOf(int curlCode, long httpStatus)
 }
 
 int downloadFile(const std::string& address, const std::string& lockFolder, const std::string& localPath,
-                 const std::array<std::string, 2>& trayTexts, bool notify, const DownloadOptions& options)
+                 const std::array<std::string, 2>& trayTexts, bool notify, const DownloadOptions& options,
+                 uint64_t maxBytes)
 {
     const FolderLock lock(lockFolder);
     if (!lock.isHeld())
@@ -195,7 +221,7 @@ int downloadFile(const std::string& address, const std::string& lockFolder, cons
     std::optional<UpdaterNotification> notification;
     if (notify)
         notification.emplace(trayTexts[1], trayTexts[0]);
-    return transfer(requested, localPath, options);
+    return transfer(requested, localPath, options, maxBytes);
 }
 
 } // namespace ox

@@ -80,6 +80,13 @@ std::string readFileVersion(const std::string& path)
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return std::string();
+    std::string result = readFileVersion(file);
+    close(file);
+    return result;
+}
+
+std::string readFileVersion(int file)
+{
     struct stat status {};
     std::string result;
     if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
@@ -100,7 +107,6 @@ std::string readFileVersion(const std::string& path)
             munmap(mapped, size);
         }
     }
-    close(file);
     return result;
 }
 

@@ -25,5 +25,7 @@ struct FourPartVersion {
 // somewhere in its bytes; empty for a missing file, a folder or a file
 // without the marker.
 std::string readFileVersion(const std::string& path);
+// The same from a file already open for reading (left open).
+std::string readFileVersion(int file);
 
 } // namespace ox

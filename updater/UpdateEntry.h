@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ox {
@@ -16,8 +17,10 @@ struct UpdateEntry {
     std::string platform;
     std::string installedVersion;
     std::string filename;
-    // Lower-case hexadecimal SHA-256 of the installer.
+    // Lower-case hexadecimal SHA-256 of the installer, and its size in
+    // bytes, which caps its download.
     std::string sha256;
+    uint64_t size = 0;
     std::string downloadPath;
     // Error code of the entry's download or installation, 0 to 9.
     int status = 0;

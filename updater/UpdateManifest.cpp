@@ -32,6 +32,18 @@ bool isSha256Text(const std::string& text)
                                             [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// Decimal digits only, from 1 byte to the largest installer a download
+// may bring; 0 otherwise.
+uint64_t installerSize(const std::string& text)
+{
+    constexpr uint64_t kMaxInstallerBytes = uint64_t(4) << 30;
+    if (text.empty() || text.size() > 10 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const uint64_t size = std::stoull(text);
+    return size <= kMaxInstallerBytes ? size : 0;
+}
+
 // A folder of the reference name is no program.
 bool opensForReading(const std::string& path)
 {
@@ -86,14 +98,16 @@ bool readUpdateManifest(const std::string& text, const std::vector<std::string>&
         entry.platform = attribute(node, "platform");
         entry.filename = attribute(node, "filename");
         entry.sha256 = attribute(node, "sha256");
+        entry.size = installerSize(attribute(node, "size"));
         if (entry.id.empty() || entry.refFile.empty() || entry.version.empty() || entry.platform.empty() ||
             entry.filename.empty())
             continue;
         if (entry.platform != "X64")
             continue;
-        // The display name becomes a file name in the run folder, and an
-        // installer whose bytes cannot be checked is never run.
-        if (!isPlainDisplayName(entry.displayName) || !isSha256Text(entry.sha256))
+        // The display name becomes a file name in the run folder, an
+        // installer whose bytes cannot be checked is never run, and one
+        // whose size is not stated is never fetched.
+        if (!isPlainDisplayName(entry.displayName) || !isSha256Text(entry.sha256) || entry.size == 0)
             continue;
         if (std::find(installedIds.begin(), installedIds.end(), entry.id) == installedIds.end())
             continue;

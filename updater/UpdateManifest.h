@@ -9,7 +9,8 @@ namespace ox {
 
 // Reads the manifest text into `pending` (emptied first): the "update"
 // children of an "updates" root, complete, for X64, of an installed
-// component, with a SHA-256 and a display name that is a plain file name.
+// component, with a SHA-256, a size in bytes (up to 4 GiB) and a display
+// name that is a plain file name.
 // False when the text is not XML or the root is another.
 [[nodiscard]] bool readUpdateManifest(const std::string& text, const std::vector<std::string>& installedIds,
                                       std::vector<UpdateEntry>& pending);

@@ -6,10 +6,12 @@
 #include "updater/UpdaterBox.h"
 #include "updater/UpdaterProcesses.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -54,21 +56,42 @@ int statusOfDownload(int result)
     return 9;
 }
 
-// The lower-case hexadecimal SHA-256 of the file's bytes; empty when it
-// cannot be read.
-std::string sha256Of(const std::string& path)
+// Closes the descriptor it holds when it goes.
+class HeldFile {
+public:
+    explicit HeldFile(int descriptor) : mDescriptor(descriptor) {}
+    ~HeldFile()
+    {
+        if (mDescriptor >= 0)
+            close(mDescriptor);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    int descriptor() const { return mDescriptor; }
+
+private:
+    int mDescriptor;
+};
+
+// The lower-case hexadecimal SHA-256 of the bytes of an open file, read from
+// its start; empty when it cannot be read.
+std::string sha256Of(int file)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return std::string();
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     bool good = digest && EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) == 1;
     unsigned char buffer[65536];
-    size_t read = 0;
-    while (good && (read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        good = EVP_DigestUpdate(digest.get(), buffer, read) == 1;
-    good = good && !std::ferror(file);
-    std::fclose(file);
+    off_t offset = 0;
+    while (good) {
+        const ssize_t read = pread(file, buffer, sizeof buffer, offset);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0) {
+            good = read == 0;
+            break;
+        }
+        good = EVP_DigestUpdate(digest.get(), buffer, size_t(read)) == 1;
+        offset += read;
+    }
     unsigned char hash[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!good || EVP_DigestFinal_ex(digest.get(), hash, &length) != 1)
@@ -100,11 +123,17 @@ bool waitForClosedInstances(const UpdateContext& context)
 
 int installEntry(UpdateContext& context, const UpdateEntry& entry)
 {
-    // The bytes are checked before anything else reads or runs them; the
+    // The download is opened once: its hash and version are read from this
+    // descriptor and the program started is this descriptor's, so a file
+    // put at the path while the boxes wait for the user never runs. The
     // file lies in a folder only this user can enter, created by us.
-    if (sha256Of(entry.downloadPath) != entry.sha256)
+    const HeldFile installer(open(entry.downloadPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat status {};
+    if (installer.descriptor() < 0 || fstat(installer.descriptor(), &status) != 0 || !S_ISREG(status.st_mode))
         return 8;
-    if (FourPartVersion::parse(readFileVersion(entry.downloadPath)) != FourPartVersion::parse(entry.version))
+    if (sha256Of(installer.descriptor()) != entry.sha256)
+        return 8;
+    if (FourPartVersion::parse(readFileVersion(installer.descriptor())) != FourPartVersion::parse(entry.version))
         return 6;
     if (!showUpdaterBox(formatted(context,
                                   "A new version (version %s) for %s is ready to install.\nDo you want to install it "
@@ -115,9 +144,9 @@ int installEntry(UpdateContext& context, const UpdateEntry& entry)
         return 7;
     if (!waitForClosedInstances(context))
         return 7;
-    if (chmod(entry.downloadPath.c_str(), 0700) != 0)
+    if (fchmod(installer.descriptor(), 0700) != 0)
         return 8;
-    return startProgram(entry.downloadPath, {entry.downloadPath}, false) ? 0 : 8;
+    return startHeldProgram(installer.descriptor(), {entry.downloadPath}) ? 0 : 8;
 }
 
 } // namespace
@@ -149,8 +178,8 @@ void offerAndDownloadUpdates(UpdateContext& context, const std::string& baseAddr
     for (UpdateEntry& entry : context.pending) {
         const std::string address = (entry.url.empty() ? baseAddress : entry.url) + "/" + entry.filename;
         entry.downloadPath = runFolder + "/" + entry.displayName + ".run";
-        const int result =
-            downloadFile(address, cacheFolder, entry.downloadPath, context.trayTexts, true, context.downloadOptions);
+        const int result = downloadFile(address, cacheFolder, entry.downloadPath, context.trayTexts, true,
+                                        context.downloadOptions, entry.size);
         if (result == 0) {
             kept.push_back(std::move(entry));
         } else {

@@ -81,12 +81,12 @@ int fetchManifest(UpdateContext& context, const std::string& baseAddress, const 
 {
     const std::string manifestPath = runFolder + "/version.xml";
     int result = downloadFile(baseAddress + "/version.xml", cacheFolder, manifestPath, context.trayTexts, false,
-                              context.downloadOptions);
+                              context.downloadOptions, kMaxManifestBytes);
     if (result != 0)
         return result;
     const std::string signaturePath = manifestPath + ".sig";
     result = downloadFile(baseAddress + "/version.xml.sig", cacheFolder, signaturePath, context.trayTexts, false,
-                          context.downloadOptions);
+                          context.downloadOptions, kSignatureBytes);
     // A network that went away between the two stays as silent as one that
     // was never there; a missing signature is a bad manifest.
     if (result == 1 || result == 3)

@@ -1,6 +1,7 @@
 #include "updater/UpdaterProcesses.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -78,6 +79,52 @@ bool startProgram(const std::string& path, const std::vector<std::string>& argum
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return true;
+}
+
+bool startHeldProgram(int descriptor, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> owned = arguments;
+    if (owned.empty())
+        owned.emplace_back("installer");
+    std::vector<char*> argv;
+    for (std::string& argument : owned)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // The child tells through this pipe why it could not start the program;
+    // a successful start closes it with nothing written.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
+    if (child == 0) {
+        // Only calls that are safe after a fork of a threaded process. The
+        // copy is not closed on exec: an interpreter reads the script
+        // through it.
+        const int program = dup(descriptor);
+        if (program >= 0)
+            fexecve(program, argv.data(), environ);
+        const int error = errno;
+        (void)!write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(report[1]);
+    int error = 0;
+    ssize_t got = 0;
+    while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {}
+    close(report[0]);
+    if (got != 0) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+        return false;
+    }
+    // Reaped by nobody while this short-lived process runs; init takes it
+    // over when the updater ends.
     return true;
 }
 

@@ -15,6 +15,13 @@ bool otherInstanceRuns(const std::vector<std::string>& names);
 // for it to end. False when it could not be started.
 bool startProgram(const std::string& path, const std::vector<std::string>& arguments, bool wait);
 
+// Starts exactly the program open at descriptor (it stays open here), with
+// these arguments and the current environment, not waited for: nothing put
+// at the file's path since it was opened can run instead. A script reads
+// itself through the descriptor the child inherits. False when it could not
+// be started.
+bool startHeldProgram(int descriptor, const std::vector<std::string>& arguments);
+
 // The base name of a path: what follows its last "/".
 std::string baseNameOf(const std::string& path);
 

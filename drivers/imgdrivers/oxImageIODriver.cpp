@@ -63,6 +63,16 @@ bool declaresPlausibleSize(QImageReader& reader, const std::string& fileName)
     return false;
 }
 
+// A progressive or multi-scan JPEG is held whole as DCT coefficients, two
+// bytes a sample of every component, before its first row comes out: up to
+// six bytes a pixel beside the image's own. Past this the file is refused
+// (Qt's reader would hold the same); it allows an 8192 x 8192 texture at
+// full colour resolution.
+constexpr uint64_t kMaxJpegCoefficientBytes = uint64_t(512) << 20;
+// What libjpeg may take in all for one file: those coefficients and its
+// working rows. Without a backing store, going past it is a decoding error.
+constexpr long kMaxJpegDecoderMemory = long(kMaxJpegCoefficientBytes + (uint64_t(64) << 20));
+
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf back;
@@ -73,64 +83,121 @@ void leaveJpegCodec(j_common_ptr info)
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->back, 1);
 }
 
+uint64_t wholeFrameCoefficientBytes(j_decompress_ptr info)
+{
+    if (!info->progressive_mode && !jpeg_has_multiple_scans(info))
+        return 0;
+    uint64_t bytes = 0;
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info& component = info->comp_info[c];
+        const uint64_t h = uint64_t(component.h_samp_factor), v = uint64_t(component.v_samp_factor);
+        const uint64_t across = (uint64_t(component.width_in_blocks) + h - 1) / h * h;
+        const uint64_t down = (uint64_t(component.height_in_blocks) + v - 1) / v * v;
+        bytes += across * down * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return bytes;
+}
+
+enum class JpegOutcome { Decoded, LeftToQt, Refused };
+
+// One decoding, kept in the caller's frame: after a longjmp the decoding
+// function's own locals changed since setjmp are indeterminate, so whatever
+// the error path releases (the decompressor, the image made for it) lives
+// here and is reached through a reference that never changes.
+struct JpegDecoding {
+    jpeg_decompress_struct info{};
+    JpegError error{};
+    std::FILE* file = nullptr;
+    oxImage::FormatMode format = oxImage::IT_RGB888;
+    const char* name = "";
+    // Only the header is judged; the pixels are left to Qt's reader.
+    bool headerOnly = false;
+    oxPointer<oxImage> image;
+    JpegOutcome outcome = JpegOutcome::LeftToQt;
+};
+
+// Holds no object with a destructor, so the jump back skips nothing.
+void runJpegDecoding(JpegDecoding& job)
+{
+    job.info.err = jpeg_std_error(&job.error.manager);
+    job.error.manager.error_exit = leaveJpegCodec;
+    // Quiet: warnings of a damaged file are Qt's reader's to give, as before.
+    job.error.manager.emit_message = [](j_common_ptr, int) {};
+    if (setjmp(job.error.back)) {
+        jpeg_destroy_decompress(&job.info);
+        job.image = nullptr;
+        if (job.outcome != JpegOutcome::Refused)
+            job.outcome = JpegOutcome::LeftToQt;
+        return;
+    }
+    jpeg_create_decompress(&job.info);
+    job.info.mem->max_memory_to_use = kMaxJpegDecoderMemory;
+    jpeg_stdio_src(&job.info, job.file);
+    jpeg_read_header(&job.info, TRUE);
+    if (wholeFrameCoefficientBytes(&job.info) > kMaxJpegCoefficientBytes) {
+        job.outcome = JpegOutcome::Refused;
+        jpeg_destroy_decompress(&job.info);
+        return;
+    }
+    if (job.headerOnly || (job.info.jpeg_color_space != JCS_YCbCr && job.info.jpeg_color_space != JCS_RGB)) {
+        jpeg_destroy_decompress(&job.info);
+        return;
+    }
+    const int bytesPerPixel = job.format == oxImage::IT_RGBA8888 ? 4 : 3;
+    job.info.out_color_space = bytesPerPixel == 4 ? JCS_EXT_RGBA : JCS_RGB;
+    jpeg_start_decompress(&job.info);
+    job.image = new oxImage(job.format, int(job.info.output_width), int(job.info.output_height), nullptr, job.name);
+    job.image->AllocateData();
+    if (!holdsPixels(*job.image, bytesPerPixel) || job.info.output_components != bytesPerPixel) {
+        jpeg_destroy_decompress(&job.info);
+        job.image = nullptr;
+        return;
+    }
+    const size_t rowBytes = size_t(job.info.output_width) * size_t(bytesPerPixel);
+    unsigned char* bottom = job.image->GetData() + size_t(job.info.output_height - 1) * rowBytes;
+    while (job.info.output_scanline < job.info.output_height) {
+        JSAMPROW rows[4];
+        const JDIMENSION first = job.info.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(4, job.info.output_height - first);
+        for (JDIMENSION r = 0; r < count; ++r)
+            rows[r] = bottom - size_t(first + r) * rowBytes;
+        if (jpeg_read_scanlines(&job.info, rows, count) == 0)
+            break;
+    }
+    const bool whole = job.info.output_scanline == job.info.output_height;
+    if (whole)
+        jpeg_finish_decompress(&job.info);
+    jpeg_destroy_decompress(&job.info);
+    if (whole)
+        job.outcome = JpegOutcome::Decoded;
+    else
+        job.image = nullptr;
+}
+
 // A colour JPEG decodes straight into the image's rows, bottom row first as
 // the images keep them: Qt's reader goes through a 32-bit picture and a
 // conversion, which took 2.5 times libjpeg's own decoding. Anything this
 // path does not take (grey or CMYK files, a decoder error) is left to Qt's
-// reader, so what loads and how does not change.
-oxPointer<oxImage> decodeColourJpeg(const std::string& fileName, const std::string& name, oxImage::FormatMode format)
+// reader, so what loads and how does not change; a file whose decoding
+// would hold more coefficients than any texture needs is refused.
+JpegOutcome decodeColourJpeg(const std::string& fileName, const std::string& name, oxImage::FormatMode format,
+                             bool headerOnly, oxPointer<oxImage>& out)
 {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (!file)
-        return nullptr;
-    jpeg_decompress_struct info{};
-    JpegError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = leaveJpegCodec;
-    // Quiet: warnings of a damaged file are Qt's reader's to give, as before.
-    error.manager.emit_message = [](j_common_ptr, int) {};
-    // Everything the error path releases lives outside the jump's reach.
-    oxPointer<oxImage> image;
-    if (setjmp(error.back)) {
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
-        return nullptr;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB) {
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
-        return nullptr;
-    }
-    const int bytesPerPixel = format == oxImage::IT_RGBA8888 ? 4 : 3;
-    info.out_color_space = bytesPerPixel == 4 ? JCS_EXT_RGBA : JCS_RGB;
-    jpeg_start_decompress(&info);
-    image = new oxImage(format, int(info.output_width), int(info.output_height), nullptr, name.c_str());
-    image->AllocateData();
-    if (!holdsPixels(*image, bytesPerPixel) || info.output_components != bytesPerPixel) {
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
-        return nullptr;
-    }
-    const size_t rowBytes = size_t(info.output_width) * size_t(bytesPerPixel);
-    unsigned char* bottom = image->GetData() + size_t(info.output_height - 1) * rowBytes;
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[4];
-        const JDIMENSION first = info.output_scanline;
-        const JDIMENSION count = std::min<JDIMENSION>(4, info.output_height - first);
-        for (JDIMENSION r = 0; r < count; ++r)
-            rows[r] = bottom - size_t(first + r) * rowBytes;
-        if (jpeg_read_scanlines(&info, rows, count) == 0)
-            break;
-    }
-    const bool whole = info.output_scanline == info.output_height;
-    if (whole)
-        jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
-    return whole ? image : nullptr;
+    JpegDecoding job;
+    job.headerOnly = headerOnly;
+    job.file = std::fopen(fileName.c_str(), "rb");
+    if (!job.file)
+        return JpegOutcome::LeftToQt;
+    job.format = format;
+    job.name = name.c_str();
+    runJpegDecoding(job);
+    std::fclose(job.file);
+    if (job.outcome == JpegOutcome::Refused)
+        std::cerr << "Error oxImageIODriver::loadImage : progressive picture too large to decode ("
+                  << job.info.image_width << " x " << job.info.image_height << ") : " << fileName << std::endl;
+    if (job.outcome == JpegOutcome::Decoded)
+        out = job.image;
+    return job.outcome;
 }
 
 bool isJpegName(const std::string& fileName)
@@ -204,9 +271,17 @@ bool oxImageIODriver::loadImage(oxPointer<oxImage>& out, const std::string& file
     QImageReader reader(QString::fromUtf8(fileName.c_str()));
     if (!declaresPlausibleSize(reader, fileName))
         return false;
-    if (wantedMode != IT_QUANTITY && reader.format() == "jpeg") {
+    if (reader.format() == "jpeg") {
+        // Every JPEG's header is read here, the ones Qt decodes included:
+        // Qt's reader would hold the same coefficients.
         const std::string& name = imageName.empty() ? fileName : imageName;
-        if (oxPointer<oxImage> image = decodeColourJpeg(fileName, name, oxImage::FormatMode(wantedMode))) {
+        const oxImage::FormatMode format =
+            wantedMode == IT_QUANTITY ? oxImage::IT_RGB888 : oxImage::FormatMode(wantedMode);
+        oxPointer<oxImage> image;
+        const JpegOutcome outcome = decodeColourJpeg(fileName, name, format, wantedMode == IT_QUANTITY, image);
+        if (outcome == JpegOutcome::Refused)
+            return false;
+        if (outcome == JpegOutcome::Decoded) {
             out = image;
             return true;
         }

@@ -32,6 +32,23 @@ void logDebug(const std::string& text)
     ox::oxLogObject(ox::oxLogType::DEBUG, "GCS", ox::oxLog::msInstance, nullptr) << text;
 }
 
+// The signed assertion, the bearer token and the report are sent only to
+// an https address: a deployment naming another scheme is refused loudly,
+// since nothing would ever tell an administrator otherwise.
+bool isHttpsAddress(const std::string& address, const char* what)
+{
+    ox::Url url;
+    std::string error;
+    std::string scheme;
+    if (url.fromEncodedUtf8String(address, &error, true))
+        scheme = url.getSchema();
+    if (scheme == "https" && !url.getHost().empty())
+        return true;
+    ox::oxLogObject(ox::oxLogType::CRITICAL, "GCS", ox::oxLog::msInstance, nullptr)
+        << "Report upload refused: the " << what << " is not an https address.";
+    return false;
+}
+
 std::string textOf(const QSettings& settings, const char* key)
 {
     return settings.value(QString::fromLatin1(key), QString()).toString().toUtf8().toStdString();
@@ -111,6 +128,9 @@ bool GoogleCloudServices::Put(const std::string& data, const std::string& bucket
         logDebug("Report upload is not configured.");
         return false;
     }
+    if (!isHttpsAddress(deployment.tokenEndpoint, "token endpoint") ||
+        !isHttpsAddress(deployment.uploadUrl, "upload address"))
+        return false;
 
     std::string pem;
     if (!readPrivateKeyFile(deployment.keyFile, pem))

@@ -38,7 +38,9 @@ public:
 
     // With the deployment last given to SetDeployment. True when the upload
     // answered 200; without a complete deployment nothing is sent. Failures
-    // are DEBUG records of the category "GCS".
+    // are DEBUG records of the category "GCS", but for a token endpoint or
+    // upload address that is not https: nothing is sent then either, and
+    // the refusal is a CRITICAL record.
     static bool Put(const std::string& data, const std::string& bucket);
     static bool Put(const std::string& data, const std::string& bucket, const GoogleCloudDeployment& deployment);
 

@@ -142,8 +142,9 @@ public:
     virtual HRESULT GetThumbnail(uint32_t cx, HBITMAP* bitmap, WTS_ALPHATYPE* alpha) = 0;
 };
 
-// A stream over a file opened for reading, holding one reference; *stream
-// is null on failure (the result carries the system error).
+// A stream over a regular file opened for reading, holding one reference;
+// *stream is null on failure (the result carries the system error, EINVAL
+// for a FIFO, device or folder, which is refused without waiting on it).
 OX_COM_API HRESULT CreateStreamOnFile(const char* path, IStream** stream);
 
 using LPFNGETCLASSOBJECT = HRESULT (*)(const CLSID&, const IID&, void**);

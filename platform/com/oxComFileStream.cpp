@@ -1,6 +1,7 @@
 #include "platform/com/oxCom.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -92,9 +93,18 @@ HRESULT CreateStreamOnFile(const char* path, IStream** stream)
     *stream = nullptr;
     if (!path)
         return E_INVALIDARG;
-    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    // A FIFO or a device named like a document would hold the opening
+    // call (and the file manager waiting on it) for ever: opened without
+    // waiting, only a regular file is kept.
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0)
         return HRESULT_FROM_ERRNO(errno);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(descriptor);
+        return HRESULT_FROM_ERRNO(EINVAL);
+    }
     auto* made = new (std::nothrow) FileStream(descriptor);
     if (!made) {
         ::close(descriptor);

@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDataStream>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -28,13 +30,19 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// A descriptor as the viewer writes it: the data stream in its default settings.
-QByteArray descriptor(const Fields& fields, const QTemporaryDir& dir)
+// A descriptor of these names as they are: the data stream in its default settings.
+QByteArray descriptorNaming(qint32 width, qint32 height, const QString& output, const QString& raw)
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << fields.width << fields.height << qint32(7) << dir.filePath(fields.output) << dir.filePath(fields.raw);
+    stream << width << height << qint32(7) << output << raw;
     return bytes;
+}
+
+// A descriptor as the viewer writes it, naming files of the test folder.
+QByteArray descriptor(const Fields& fields, const QTemporaryDir& dir)
+{
+    return descriptorNaming(fields.width, fields.height, dir.filePath(fields.output), dir.filePath(fields.raw));
 }
 
 // 3 x 1 red, green, blue, padded from 9 to 12 bytes.
@@ -138,6 +146,69 @@ TEST(ScreenshotConverter, DescriptorsBecomeImageFilesWithTheirStatuses)
         EXPECT_EQ(picture.pixel(0, 0), qRgb(255, 0, 0)) << "case " << row.name;
         EXPECT_EQ(picture.pixel(1, 0), qRgb(0, 255, 0)) << "case " << row.name;
         EXPECT_EQ(picture.pixel(2, 0), qRgb(0, 0, 255)) << "case " << row.name;
+    }
+}
+
+// A descriptor may come from anywhere: its names reach only files beside
+// it, the raw file is read only when it is a regular file reached without a
+// link, an output link is never followed, and only what was converted is
+// deleted. The picture is no more readable than its raw file.
+TEST(ScreenshotConverter, OnlyFilesBesideTheDescriptorAreReadWrittenOrDeleted)
+{
+    struct Row {
+        const char* name;
+        // The descriptor's output and raw names; "<outside>" stands for the
+        // other folder's path, "<here>" for the descriptor's.
+        QString output, raw;
+        int status;
+        bool outputLink = false;
+    };
+    const std::vector<Row> rows{
+        {"a private raw file elsewhere", "out.png", "<outside>/secret", 251},
+        {"a raw file up and over", "out.png", "../outside/secret", 251},
+        {"a raw file through a link beside it", "out.png", "<here>/link", 251},
+        {"an image elsewhere", "<outside>/stolen.png", "raw", 250},
+        {"an image through a link beside it", "planted.png", "raw", 250, true},
+        {"the raw file as the image", "raw", "raw", 250},
+        {"the descriptor as the image", "shot.conv", "raw", 250},
+        {"plain names beside the descriptor", "out.png", "raw", 0},
+    };
+    for (const Row& row : rows) {
+        QTemporaryDir top;
+        ASSERT_TRUE(top.isValid());
+        const QString dir = top.filePath(QStringLiteral("shots"));
+        const QString outside = top.filePath(QStringLiteral("outside"));
+        ASSERT_TRUE(QDir().mkpath(dir) && QDir().mkpath(outside));
+        const QString secret = outside + QStringLiteral("/secret");
+        writeBytes(secret, kRaw3x1);
+        ASSERT_TRUE(QFile::setPermissions(secret, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        writeBytes(dir + QStringLiteral("/raw"), kRaw3x1);
+        ASSERT_TRUE(
+            QFile::setPermissions(dir + QStringLiteral("/raw"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        ASSERT_TRUE(QFile::link(secret, dir + QStringLiteral("/link")));
+        if (row.outputLink)
+            ASSERT_TRUE(QFile::link(outside + QStringLiteral("/target.png"), dir + QStringLiteral("/planted.png")));
+        QString output = row.output, raw = row.raw;
+        output.replace(QStringLiteral("<outside>"), outside);
+        raw.replace(QStringLiteral("<outside>"), outside);
+        raw.replace(QStringLiteral("<here>"), dir);
+        const QString conv = dir + QStringLiteral("/shot.conv");
+        writeBytes(conv, descriptorNaming(3, 1, output, raw));
+
+        EXPECT_EQ(runProgram({conv}), row.status) << "case " << row.name;
+        const bool saved = row.status == 0;
+        EXPECT_EQ(QFileInfo::exists(conv), !saved) << "case " << row.name;
+        EXPECT_EQ(QFileInfo::exists(dir + QStringLiteral("/raw")), !saved) << "case " << row.name;
+        EXPECT_TRUE(QFileInfo::exists(secret)) << "case " << row.name;
+        EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/link")).isSymLink()) << "case " << row.name;
+        EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"secret"})
+            << "case " << row.name;
+        if (saved) {
+            const QString image = dir + QStringLiteral("/out.png");
+            EXPECT_EQ(QImage(image).size(), QSize(3, 1)) << "case " << row.name;
+            EXPECT_EQ(QFileInfo(image).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0)
+                << "case " << row.name;
+        }
     }
 }
 

@@ -68,7 +68,9 @@ private:
     std::atomic<uint32_t> mReferences{0};
 };
 
-// Decodes a baseline three-component JPEG into a new 32-bit bitmap no
+// Decodes a three-component JPEG whose frame can be a document's capture
+// (its pixels bounded, and by the bytes given, and for a progressive frame
+// the coefficients the decoder must hold) into a new 32-bit bitmap no
 // larger than cx a side (the decoded bytes in order at bytes 0 to 2 of each
 // pixel, 255 at byte 3, the first decoded row at the bottom); false, with
 // *bitmap null, for anything else.

@@ -13,6 +13,20 @@ namespace {
 
 // Decoded pictures larger than this a side are not thumbnails.
 constexpr JDIMENSION kMaxSide = 16384;
+// The embedded picture is a capture of the 3D view: even the largest
+// screens give fewer pixels than this.
+constexpr uint64_t kMaxPixels = uint64_t(8192) * 8192;
+// A flat JPEG still spends a few bits on every 8 x 8 block, so a real file
+// holds well under a thousand pixels per byte; a few hundred bytes claiming
+// a frame of a quarter gigapixel only keep the decoder busy.
+constexpr uint64_t kMaxPixelsPerByte = 4096;
+// A progressive frame is held whole as DCT coefficients (two bytes a sample
+// of every component) whatever the scale it is decoded at. This allows a
+// capture of a 4K screen at full colour resolution.
+constexpr uint64_t kMaxCoefficientBytes = 64u << 20;
+// What libjpeg may take in all: the coefficients above and its working
+// rows. Without a backing store, going past it is a decoding error.
+constexpr long kMaxDecoderMemory = 96l << 20;
 
 struct DecoderError {
     jpeg_error_mgr manager;
@@ -39,6 +53,36 @@ unsigned DecodingDenominator(JDIMENSION width, JDIMENSION height, uint32_t targe
     return denominator;
 }
 
+// The memory the decoder holds for the whole frame before the first row
+// comes out: none for a single-scan frame, every block of every component,
+// rounded up to whole MCUs, for a progressive or multi-scan one.
+uint64_t WholeFrameCoefficientBytes(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode && !jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info)))
+        return 0;
+    uint64_t bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const uint64_t h = uint64_t(component.h_samp_factor), v = uint64_t(component.v_samp_factor);
+        const uint64_t across = (uint64_t(component.width_in_blocks) + h - 1) / h * h;
+        const uint64_t down = (uint64_t(component.height_in_blocks) + v - 1) / v * v;
+        bytes += across * down * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return bytes;
+}
+
+// Whether the frame described by the header can be a document's thumbnail:
+// checked before the decoder allocates anything for it.
+bool IsThumbnailFrame(const jpeg_decompress_struct& info, uint32_t size)
+{
+    const uint64_t width = info.image_width, height = info.image_height;
+    if (info.num_components != 3 || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
+        return false;
+    const uint64_t pixels = width * height;
+    return pixels <= kMaxPixels && pixels <= uint64_t(size) * kMaxPixelsPerByte &&
+           WholeFrameCoefficientBytes(info) <= kMaxCoefficientBytes;
+}
+
 } // namespace
 
 bool DecodeThumbnail(const uint8_t* jpeg, uint32_t size, uint32_t cx, HBITMAP* bitmap)
@@ -60,13 +104,13 @@ bool DecodeThumbnail(const uint8_t* jpeg, uint32_t size, uint32_t cx, HBITMAP* b
         return false;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = kMaxDecoderMemory;
     jpeg_mem_src(&info, jpeg, size);
     jpeg_read_header(&info, TRUE);
     // The thumbnail's size follows from the picture's full size; the decoder
     // may then skip detail the thumbnail cannot show.
     const JDIMENSION width = info.image_width, height = info.image_height;
-    if (info.num_components != 3 || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
-        uint64_t(width) * 4 * height > uint64_t(INT32_MAX)) {
+    if (!IsThumbnailFrame(info, size)) {
         jpeg_destroy_decompress(&info);
         return false;
     }

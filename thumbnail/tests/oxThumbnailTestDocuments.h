@@ -14,8 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace ox::test {
 
@@ -85,6 +89,64 @@ inline QByteArray withJpegWidth(QByteArray jpeg, uint16_t width)
             break;
         }
     return jpeg;
+}
+
+// The picture through libjpeg itself: progressive or baseline, with every
+// component at full resolution (4:4:4) or the colour halved both ways (4:2:0).
+inline QByteArray libjpegOf(const QImage& picture, bool progressive, bool fullColour)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &bytes, &size);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    const int chroma = fullColour ? 1 : 2;
+    info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = chroma;
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray jpeg(reinterpret_cast<const char*>(bytes), int(size));
+    std::free(bytes);
+    return jpeg;
+}
+
+// The JPEG with its frame header (baseline or progressive) claiming another
+// size, and, when padding is given, that many bytes of comments after its
+// start marker: a file as large as the frame needs, holding no more picture.
+inline QByteArray withJpegFrame(QByteArray jpeg, uint16_t width, uint16_t height, int padding = 0)
+{
+    for (int i = 2; i + 9 < jpeg.size(); ++i)
+        if (uint8_t(jpeg[i]) == 0xFF && (uint8_t(jpeg[i + 1]) == 0xC0 || uint8_t(jpeg[i + 1]) == 0xC2)) {
+            jpeg[i + 5] = char(height >> 8);
+            jpeg[i + 6] = char(height & 0xFF);
+            jpeg[i + 7] = char(width >> 8);
+            jpeg[i + 8] = char(width & 0xFF);
+            break;
+        }
+    QByteArray comments;
+    while (padding > 0) {
+        const int body = std::min(padding, 60000);
+        comments.append(char(0xFF)).append(char(0xFE));
+        comments.append(char((body + 2) >> 8)).append(char((body + 2) & 0xFF));
+        comments.append(QByteArray(body, ' '));
+        padding -= body;
+    }
+    return jpeg.left(2) + comments + jpeg.mid(2);
 }
 
 class MemoryStream final : public IStream {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A capture as the renderer gives it: RGBA bytes, bottom row first, red in
@@ -147,14 +149,19 @@ TEST(ThumbnailChain, TheProgramFailsOnAFileWithoutThumbnailAndOnBadArguments)
     file.write("just some notes, not a project\n");
     file.close();
     const QString png = folder.filePath(QStringLiteral("out.png"));
+    // A FIFO named like a document, with nobody ever writing to it.
+    const QString fifo = folder.filePath(QStringLiteral("x.qor3d"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     struct Row {
         const char* name;
         QStringList arguments;
         int exitCode;
     };
-    for (const Row& row : {Row{"not a document", {"-s", "128", text, png}, 1},
-                           Row{"missing file", {"-s", "128", folder.filePath("none.qor3d"), png}, 1},
-                           Row{"no size", {"-s", "x", text, png}, 64}, Row{"too few", {"-s", "128", text}, 64}}) {
+    for (const Row& row :
+         {Row{"not a document", {"-s", "128", text, png}, 1},
+          Row{"missing file", {"-s", "128", folder.filePath("none.qor3d"), png}, 1},
+          Row{"a FIFO", {"-s", "128", fifo, png}, 1}, Row{"a folder", {"-s", "128", folder.path(), png}, 1},
+          Row{"no size", {"-s", "x", text, png}, 64}, Row{"too few", {"-s", "128", text}, 64}}) {
         QProcess program;
         program.start(QStringLiteral(OX_THUMBNAILER_PROGRAM), row.arguments);
         ASSERT_TRUE(program.waitForFinished(20000));

@@ -124,6 +124,66 @@ TEST(ThumbnailProvider, DocumentsGiveThumbnailsOnlyWhenEveryPartQualifies)
     }
 }
 
+// A document of a few hundred bytes whose progressive 4:4:4 JPEG claims a
+// frame of 16384 x 16384: the decoder would hold 1.5 GB of coefficients for
+// it, whatever the scale it decodes at.
+QByteArray progressiveBombDocument()
+{
+    const QByteArray jpeg =
+        ox::test::withJpegFrame(ox::test::libjpegOf(ox::test::quadrantPicture(8, 8), true, true), 16384, 16384);
+    return buildDocument("OX 3dTRELK V2.4", {{2, kPayload, 0}}, jpeg);
+}
+
+// Frames are judged from the header, before the decoder allocates for them:
+// by their size, by the bytes that carry them, and, for progressive frames,
+// which are held whole as coefficients, by that memory. Legitimate
+// progressive pictures still decode.
+TEST(ThumbnailProvider, FramesNoCaptureCanBeAreRefusedBeforeTheDecodeStarts)
+{
+    const QImage picture = ox::test::quadrantPicture(400, 300);
+    const QByteArray small = ox::test::libjpegOf(ox::test::quadrantPicture(8, 8), true, true);
+    const QByteArray smallBaseline = ox::test::libjpegOf(ox::test::quadrantPicture(8, 8), false, true);
+    const QByteArray header = "OX 3dTRELK V2.4";
+    auto thumbnailOnly = [&](const QByteArray& payload) { return buildDocument(header, {{2, kPayload, 0}}, payload); };
+    // 8000 x 8000 pass the pixel bound; 16000 bytes of comments, the bytes bound.
+    const std::vector<ProviderRow> rows{
+        {"the 16384 x 16384 progressive bomb", progressiveBombDocument(), 256, ox::S_FALSE},
+        {"the same asked for at 16384", progressiveBombDocument(), 16384, ox::S_FALSE},
+        {"progressive frame padded to its bytes", thumbnailOnly(ox::test::withJpegFrame(small, 8000, 8000, 16000)), 256,
+         ox::S_FALSE},
+        {"progressive 4:2:0 frame padded to its bytes",
+         thumbnailOnly(ox::test::withJpegFrame(ox::test::libjpegOf(ox::test::quadrantPicture(16, 16), true, false),
+                                               8000, 8000, 16000)),
+         256, ox::S_FALSE},
+        {"baseline frame of that size, decoded row by row",
+         thumbnailOnly(ox::test::withJpegFrame(smallBaseline, 8000, 8000, 16000)), 256, ox::S_OK, 256, 256},
+        {"baseline frame without the bytes for it", thumbnailOnly(ox::test::withJpegFrame(smallBaseline, 8000, 8000)),
+         256, ox::S_FALSE},
+        {"frame past the pixel bound", thumbnailOnly(ox::test::withJpegFrame(smallBaseline, 16384, 16384, 70000)), 256,
+         ox::S_FALSE},
+        {"progressive 4:4:4 picture", thumbnailOnly(ox::test::libjpegOf(picture, true, true)), 100, ox::S_OK, 100, 75},
+        {"progressive 4:2:0 picture", thumbnailOnly(ox::test::libjpegOf(picture, true, false)), 512, ox::S_OK, 400,
+         300},
+    };
+    for (const ProviderRow& row : rows) {
+        ProviderHandler handler;
+        MemoryStream stream(row.document);
+        ASSERT_EQ(handler.init()->Initialize(&stream, 0), ox::S_OK);
+        ox::HBITMAP bitmap = nullptr;
+        ox::WTS_ALPHATYPE alpha = ox::WTSAT_UNKNOWN;
+        EXPECT_EQ(handler.provider()->GetThumbnail(row.cx, &bitmap, &alpha), row.result) << "case " << row.name;
+        if (row.result == ox::S_OK) {
+            ASSERT_NE(bitmap, nullptr) << "case " << row.name;
+            EXPECT_EQ(ox::GetDIBHeader(bitmap)->biWidth, row.width) << "case " << row.name;
+            EXPECT_EQ(ox::GetDIBHeader(bitmap)->biHeight, row.height) << "case " << row.name;
+        } else {
+            EXPECT_EQ(bitmap, nullptr) << "case " << row.name;
+        }
+        ox::DeleteObject(bitmap);
+    }
+    EXPECT_LT(progressiveBombDocument().size(), 700) << "the hostile document stays that small";
+}
+
 // The decoded bytes go unchanged to bytes 0 to 2 and the first decoded row
 // to the bitmap's bottom: a red top-left reads as bytes (255, 0, 0) at the
 // start of the bitmap's memory, and the shrink keeps the quadrants whether

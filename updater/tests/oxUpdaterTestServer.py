@@ -2,8 +2,9 @@
 """An HTTPS server on 127.0.0.1 for the update library's tests.
 
 Serves the files under --root by their percent-decoded path, answers 404 for
-anything else, 302 for "/redirect/<path>" (to <path>) and sends the body of
-"/slow/<path>" one byte a second. Every request target is appended, as
+anything else, 302 for "/redirect/<path>" (to <path>), sends the body of
+"/slow/<path>" one byte a second, that of "/trickle/<path>" 20 bytes a second,
+and that of "/nolength/<path>" without a Content-Length, ended by closing. Every request target is appended, as
 received, to --log. The chosen port is printed on the first line of output.
 """
 import argparse
@@ -32,9 +33,12 @@ def main():
             with open(options.log, "a", encoding="utf-8") as log:
                 log.write(self.path + "\n")
             path = urllib.parse.unquote(self.path)
-            slow = path.startswith("/slow/")
-            if slow:
-                path = path[len("/slow"):]
+            mode = ""
+            for prefix in ("/slow", "/trickle", "/nolength"):
+                if path.startswith(prefix + "/"):
+                    mode = prefix
+                    path = path[len(prefix):]
+                    break
             if path.startswith("/redirect/"):
                 self.send_response(302)
                 self.send_header("Location", path[len("/redirect"):])
@@ -48,15 +52,19 @@ def main():
             with open(local, "rb") as served:
                 body = served.read()
             self.send_response(200)
-            self.send_header("Content-Length", str(len(body)))
+            if mode == "/nolength":
+                self.close_connection = True
+            else:
+                self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            if not slow:
+            if mode not in ("/slow", "/trickle"):
                 self.wfile.write(body)
                 return
-            for byte in body:
-                self.wfile.write(bytes([byte]))
+            step, pause = (1, 1.0) if mode == "/slow" else (2, 0.1)
+            for start in range(0, len(body), step):
+                self.wfile.write(body[start:start + step])
                 self.wfile.flush()
-                time.sleep(1)
+                time.sleep(pause)
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True

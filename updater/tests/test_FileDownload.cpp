@@ -25,12 +25,23 @@ TEST(FileDownload, AddressesAreRequestedEncodedWithoutUserInformation)
     };
     const Row rows[] = {
         {"https://host/a b/c.xml", "https://host/a%20b/c%2Exml"},
-        {"https://user:pw@host:8443/version.xml", "https://host:8443/version%2Exml"},
+        {"https://host:8443/version.xml", "https://host:8443/version%2Exml"},
+        {"https://[::1]:8443/v", "https://[::1]:8443/v"},
         {"https://host/dir/", "https://host/dir"},
         {"https://host", "https://host"},
         {"https://host/x@y/z", "https://host/x%40y/z"},
-        {"https://host/a:b/c", "https://host/a"},
+        {"https://host/a:b/version.xml", "https://host/a%3Ab/version%2Exml"},
         {"https://host/%2e%2e/x", "https://host/%252e%252e/x"},
+        // User information is refused, however it is written.
+        {"https://user:pw@host:8443/version.xml", ""},
+        {"https://a@b@c/x", ""},
+        {"https://user@host/x", ""},
+        {"https://:@host/x", ""},
+        {"https://host:99999/x", ""},
+        {"https://host:/x", ""},
+        {"https://host/x?y=1", ""},
+        {"https://host/x#part", ""},
+        {"https:///x", ""},
         {"http://host/version.xml", ""},
         {"ftp://host/version.xml", ""},
         {"HTTPS://host/a", ""},
@@ -64,6 +75,7 @@ struct DownloadRow {
     bool holdLock = false;
     bool otherCa = false;
     bool planted = false;
+    uint64_t maxBytes = 1 << 20;
 };
 
 TEST(FileDownload, ResultsFilesAndRequestsAgainstALocalServer)
@@ -74,6 +86,11 @@ TEST(FileDownload, ResultsFilesAndRequestsAgainstALocalServer)
     ASSERT_TRUE(server.serve("version.xml", "<updates/>"));
     ASSERT_TRUE(server.serve("a b/c.xml", "spaced"));
     ASSERT_TRUE(server.serve("slow", "0123456789"));
+    const QByteArray kilobyte(1000, 'k');
+    ASSERT_TRUE(server.serve("kilobyte", kilobyte));
+    // 20 bytes a second, above the low-speed limit, for a minute and more.
+    ASSERT_TRUE(server.serve("trickled", QByteArray(1400, 't')));
+    ASSERT_TRUE(server.serve("large", QByteArray(8 << 20, 'l')));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(oxUpdaterTest::makeCertificateAuthority(folder.path(), "otherca", false));
@@ -84,11 +101,12 @@ TEST(FileDownload, ResultsFilesAndRequestsAgainstALocalServer)
         {"complete", at("/version.xml"), 0, "<updates/>", "/version%2Exml"},
         {"not found", at("/missing.xml"), 2, "", "/missing%2Exml"},
         {"redirect not followed", at("/redirect/version.xml"), 2, "", "/redirect/version%2Exml"},
-        {"encoded path without user",
+        {"encoded path", at("/a b/c.xml"), 0, "spaced", "/a%20b/c%2Exml"},
+        {"user information refused",
          [](const oxUpdaterTest::HttpsServer& s) {
              return "https://user:secret@127.0.0.1:" + std::to_string(s.port()) + "/a b/c.xml";
          },
-         0, "spaced", "/a%20b/c%2Exml"},
+         -2, "", ""},
         {"lock held", at("/version.xml"), -1, "", "", true},
         {"plain http",
          [](const oxUpdaterTest::HttpsServer& s) {
@@ -100,6 +118,13 @@ TEST(FileDownload, ResultsFilesAndRequestsAgainstALocalServer)
         {"slow body", at("/slow/slow"), 3, "", "/slow/slow"},
         {"unknown authority", at("/version.xml"), 4, "", "", false, true},
         {"existing name", at("/version.xml"), 6, "planted", "", false, false, true},
+        {"exactly its cap", at("/kilobyte"), 0, kilobyte, "/kilobyte", false, false, false, 1000},
+        {"a stated length past its cap", at("/kilobyte"), 6, "", "/kilobyte", false, false, false, 999},
+        {"no length and more than its cap", at("/nolength/kilobyte"), 6, "", "/nolength/kilobyte", false, false, false,
+         999},
+        {"eight megabytes without a length for a signature", at("/nolength/large"), 6, "", "/nolength/large", false,
+         false, false, 64},
+        {"a body trickling above the low-speed limit", at("/trickle/trickled"), 3, "", "/trickle/trickled"},
     };
     int number = 0;
     for (const DownloadRow& row : rows) {
@@ -110,6 +135,9 @@ TEST(FileDownload, ResultsFilesAndRequestsAgainstALocalServer)
         ox::DownloadOptions options;
         options.caBundle = row.otherCa ? folder.filePath("otherca.pem").toStdString() : server.caBundle();
         options.lowSpeedSeconds = 1;
+        // The whole transfer within three seconds, whatever its size.
+        options.totalSeconds = 3;
+        options.slowestBytesPerSecond = 1L << 40;
         const QStringList before = server.requests();
         std::optional<ox::FolderLock> held;
         if (row.holdLock) {
@@ -118,7 +146,7 @@ TEST(FileDownload, ResultsFilesAndRequestsAgainstALocalServer)
         }
         testing::internal::CaptureStdout();
         const int result = ox::downloadFile(row.address(server), folder.path().toStdString(), local.toStdString(),
-                                            {"downloading", "updater"}, false, options);
+                                            {"downloading", "updater"}, false, options, row.maxBytes);
         testing::internal::GetCapturedStdout();
         held.reset();
         EXPECT_EQ(result, row.result) << "case " << row.name;

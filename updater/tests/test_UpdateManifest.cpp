@@ -19,11 +19,11 @@ namespace {
 const std::string kManifestHash(64, 'a');
 
 std::string manifestEntry(const std::string& id, const std::string& platform, const std::string& displayName = "Qor",
-                          const std::string& hash = kManifestHash)
+                          const std::string& hash = kManifestHash, const std::string& size = "4096")
 {
     return "<update id=\"" + id + "\" url=\"\" displayName=\"" + displayName +
            "\" refFile=\"KydViewer\" version=\"2.4.4380.1\" platform=\"" + platform +
-           "\" filename=\"qor.run\" sha256=\"" + hash + "\"/>";
+           "\" filename=\"qor.run\" sha256=\"" + hash + "\" size=\"" + size + "\"/>";
 }
 
 std::vector<std::string> manifestKeptIds(const std::string& text, const std::vector<std::string>& installed,
@@ -74,6 +74,16 @@ TEST(UpdateManifest, KeepsCompleteX64EntriesOfInstalledComponents)
         {"lower-case platform", "<updates>" + manifestEntry("QOR", "x64") + "</updates>", {"QOR"}, true, {}},
         {"no hash", "<updates>" + manifestEntry("QOR", "X64", "Qor", "") + "</updates>", {"QOR"}, true, {}},
         {"short hash", "<updates>" + manifestEntry("QOR", "X64", "Qor", "abc") + "</updates>", {"QOR"}, true, {}},
+        {"sizes that are not a stated installer's",
+         "<updates>" + manifestEntry("QOR", "X64", "None", kManifestHash, "") +
+             manifestEntry("QOR", "X64", "Zero", kManifestHash, "0") +
+             manifestEntry("QOR", "X64", "Negative", kManifestHash, "-5") +
+             manifestEntry("QOR", "X64", "Text", kManifestHash, "12k") +
+             manifestEntry("QOR", "X64", "Huge", kManifestHash, "4294967297") +
+             manifestEntry("QOR", "X64", "Largest", kManifestHash, "4294967296") + "</updates>",
+         {"QOR"},
+         true,
+         {"QOR/Largest"}},
         {"names that are not plain file names",
          "<updates>" + manifestEntry("QOR", "X64", "../evil") + manifestEntry("QOR", "X64", ".hidden") +
              manifestEntry("QOR", "X64", "") + manifestEntry("QOR", "X64", "a/b") +

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ struct OfferRow {
     int installerRuns = 0;
     std::vector<std::string> captions;
     std::string lastText = {}; // empty: not checked
+    // The manifest states the first installer this many bytes shorter.
+    int statedShortBy = 0;
+    bool replacedWhileAsked = false;
 };
 
 const std::string kOfferDownload = "3DTrelk Qor - New version available for download";
@@ -212,8 +216,10 @@ protected:
         // One trailing "/" is dropped before "/version.xml" is added.
         setUpdateAddress(server.url() + "/updates/");
         const QString record = path("installed");
-        const auto installer = [&](const char* version) {
-            return QByteArray("#!/bin/sh\n# FileVersion=") + version + "\necho \"$0\" >> '" + record.toUtf8() + "'\n";
+        // Each installer records which bytes ran: "<marker> <version>".
+        const auto installer = [&](const char* version, const char* marker = "checked") {
+            return QByteArray("#!/bin/sh\n# FileVersion=") + version + "\necho \"" + marker + " " + version +
+                   "\" >> '" + record.toUtf8() + "'\n";
         };
         for (const OfferRow& row : rows) {
             QFile::remove(record);
@@ -231,12 +237,12 @@ protected:
                 "<updates>\n<update id=\"QOR\" url=\"\" displayName=\"" + QByteArray(row.firstName) +
                 "\" refFile=\"KydViewer\" version=\"2.4.4380.1\" platform=\"X64\" filename=\"qor.run\" "
                 "sha256=\"" +
-                hash + "\"/>\n";
+                hash + "\" size=\"" + QByteArray::number(first.size() - row.statedShortBy) + "\"/>\n";
             if (row.secondEntry)
                 manifest += "<update id=\"EXTRA\" url=\"" + QByteArray::fromStdString(server.url()) +
                             "/extra\" displayName=\"Extra\" refFile=\"KydViewer\" version=\"2, 4, 4380, 1\" "
                             "platform=\"X64\" filename=\"extra.run\" sha256=\"" +
-                            extraHash + "\"/>\n";
+                            extraHash + "\" size=\"" + QByteArray::number(installer("2.4.4380.1").size()) + "\"/>\n";
             manifest += "</updates>\n";
             ASSERT_TRUE(server.serve("updates/version.xml", manifest));
             if (row.signedManifest) {
@@ -262,6 +268,24 @@ protected:
                 }
                 if (row.dummyRuns && mBoxes.back().rfind(kOfferInstall, 0) == 0)
                     startDummyInstance();
+                // Another file, of the same version, put at the installer's
+                // path while the user is asked.
+                if (row.replacedWhileAsked && mBoxes.back().rfind(kOfferInstall, 0) == 0) {
+                    for (const QFileInfo& run :
+                         QDir(path("cache/3DTrelkQorX64/Updater")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                        const QString downloaded = run.filePath() + "/Qor Viewer.run";
+                        if (!QFileInfo::exists(downloaded))
+                            continue;
+                        ASSERT_TRUE(
+                            oxUpdaterTest::writeFile(downloaded + ".new", installer(row.servedVersion, "replaced")));
+                        ASSERT_TRUE(QFile::setPermissions(downloaded + ".new", QFileDevice::ReadOwner |
+                                                                                   QFileDevice::WriteOwner |
+                                                                                   QFileDevice::ExeOwner));
+                        ASSERT_EQ(::rename(QFile::encodeName(downloaded + ".new").constData(),
+                                           QFile::encodeName(downloaded).constData()),
+                                  0);
+                    }
+                }
                 if (mBoxes.back().rfind(kOfferRunning, 0) == 0 && mAnswers.front() == ox::UpdaterButton::Retry) {
                     mDummy.kill();
                     mDummy.waitForFinished(5000);
@@ -303,8 +327,7 @@ protected:
             }
             ASSERT_EQ(ran.size(), row.installerRuns) << "case " << row.name;
             if (row.installerRuns == 1) {
-                EXPECT_TRUE(ran[0].startsWith(path("cache/3DTrelkQorX64/Updater/Qor"))) << ran[0].toStdString();
-                EXPECT_TRUE(ran[0].endsWith("/Qor Viewer.run")) << ran[0].toStdString();
+                EXPECT_EQ(ran[0], QString("checked ") + row.servedVersion) << "case " << row.name;
             }
             EXPECT_EQ(launches(1).size(), 1u) << "case " << row.name << ": the viewer is relaunched in every case";
             if (mDummy.state() != QProcess::NotRunning) {
@@ -444,6 +467,59 @@ TEST_F(UpdateProcedure, NothingUncheckedIsOfferedOrRun)
          {"a name that leaves the folder", false, "../evil", false, "2.4.4380.1", true, false, {}, false, 0, {}},
          {"unsigned", false, "Qor Viewer", false, "2.4.4380.1", false, false, {}, false, 0, {kOfferUpdateError}},
          {"tampered", false, "Qor Viewer", false, "2.4.4380.1", true, true, {}, false, 0, {kOfferUpdateError}}});
+}
+
+// The bytes that were checked are the bytes that run; a download is cut at
+// the size its entry states.
+TEST_F(UpdateProcedure, OnlyTheCheckedBytesOfTheStatedSizeRun)
+{
+    const std::string failed = "3DTrelk Qor - Download Error";
+    checkOffers({{"replaced while the user is asked",
+                  false,
+                  "Qor Viewer",
+                  false,
+                  "2.4.4380.1",
+                  true,
+                  false,
+                  {ox::UpdaterButton::Yes, ox::UpdaterButton::Yes},
+                  false,
+                  1,
+                  {kOfferDownload, kOfferInstall},
+                  {},
+                  0,
+                  true},
+                 {"larger than its entry states",
+                  false,
+                  "Qor Viewer",
+                  false,
+                  "2.4.4380.1",
+                  true,
+                  false,
+                  {ox::UpdaterButton::Yes},
+                  false,
+                  0,
+                  {kOfferDownload, failed},
+                  "Error while downloading Qor Viewer (Error : Download failed).\n",
+                  1}});
+}
+
+// A manifest past its cap is refused before the rest of it is read, and its
+// signature is never fetched.
+TEST_F(UpdateProcedure, AManifestPastItsCapIsRefusedBeforeItsSignatureIsFetched)
+{
+    writeValidSettings("QOR");
+    oxUpdaterTest::HttpsServer server;
+    ASSERT_TRUE(server.isRunning());
+    mContext.downloadOptions.caBundle = server.caBundle();
+    setUpdateAddress(server.url() + "/updates");
+    ASSERT_TRUE(server.serve("updates/version.xml", "<updates>" + QByteArray(600 * 1024, ' ') + "</updates>"));
+    ASSERT_TRUE(server.serve("updates/version.xml.sig", QByteArray(64, 's')));
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(server.requests(), QStringList{"/updates/version%2Exml"});
+    ASSERT_EQ(mBoxes.size(), 1u);
+    EXPECT_EQ(mBoxes[0].substr(0, mBoxes[0].find('|')), kOfferUpdateError);
+    EXPECT_TRUE(QDir(path("cache/3DTrelkQorX64/Updater")).isEmpty());
+    EXPECT_EQ(launches(1).size(), 1u);
 }
 
 TEST_F(UpdateProcedure, TheCacheCleanUpRemovesLinksNotWhatTheyPointAt)

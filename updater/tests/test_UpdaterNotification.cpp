@@ -42,12 +42,14 @@ TEST(UpdaterNotification, OneNotificationPerInstallerDownload)
     const std::array<std::string, 2> tray{"3DTrelk Qor OxUpdater is downloading updates...",
                                           "3DTrelk Qor - Ox Updater"};
     const std::string lock = folder.path().toStdString();
-    EXPECT_EQ(
-        ox::downloadFile(server.url() + "/version.xml", lock, folder.filePath("v").toStdString(), tray, false, options),
-        0);
-    EXPECT_EQ(ox::downloadFile(server.url() + "/a.run", lock, folder.filePath("a").toStdString(), tray, true, options),
+    EXPECT_EQ(ox::downloadFile(server.url() + "/version.xml", lock, folder.filePath("v").toStdString(), tray, false,
+                               options, 1 << 20),
               0);
-    EXPECT_EQ(ox::downloadFile(server.url() + "/b.run", lock, folder.filePath("b").toStdString(), tray, true, options),
+    EXPECT_EQ(ox::downloadFile(server.url() + "/a.run", lock, folder.filePath("a").toStdString(), tray, true, options,
+                               1 << 20),
+              0);
+    EXPECT_EQ(ox::downloadFile(server.url() + "/b.run", lock, folder.filePath("b").toStdString(), tray, true, options,
+                               1 << 20),
               0);
     curl_global_cleanup();
 

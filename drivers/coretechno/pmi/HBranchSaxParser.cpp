@@ -1,5 +1,7 @@
 #include "drivers/coretechno/pmi/HBranchSaxParser.h"
 
+#include "system/oxLog.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,6 +14,23 @@ HBranchSaxParserToVariant::HBranchSaxParserToVariant(oxCoreTechnoInterface* ctIn
 
 bool HBranchSaxParserToVariant::parseNode(Id parent, unsigned index, Id node)
 {
+    return !mRefused && walk(parent, index, node, 0);
+}
+
+bool HBranchSaxParserToVariant::refuse(const char* why)
+{
+    mRefused = true;
+    oxLogObject(oxLogType::WARNING, "cthbranch", oxLog::msInstance, nullptr) << "Attribute tree refused: " << why;
+    return false;
+}
+
+// The tree comes from a model file through the kernel: its depth is the
+// recursion's, and a branch that is its own descendant, or children shared
+// between branches, would make the walk endless or exponential.
+bool HBranchSaxParserToVariant::walk(Id parent, unsigned index, Id node, unsigned depth)
+{
+    if (++mNodes > kMaxNodes)
+        return refuse("more nodes than an annotation holds");
     if (mInterface->isLeaf(node)) {
         // The field name text is the interface's until its next call: copied first.
         const std::string name = mInterface->getBranchFieldName(parent, index);
@@ -33,6 +52,8 @@ bool HBranchSaxParserToVariant::parseNode(Id parent, unsigned index, Id node)
     }
     if (!mInterface->isBranch(node))
         return true;
+    if (depth >= kMaxDepth)
+        return refuse("deeper than an annotation's tree");
     const int count = mInterface->getBranchChildCount(node);
     const std::string name = mInterface->getBranchFieldName(parent, index);
     (void)mInterface->getNodeTypeName(node);
@@ -42,7 +63,7 @@ bool HBranchSaxParserToVariant::parseNode(Id parent, unsigned index, Id node)
         Id child = 0;
         if (!mInterface->getBranchChild(node, unsigned(i), child))
             continue;
-        if (!parseNode(node, unsigned(i), child))
+        if (!walk(node, unsigned(i), child, depth + 1))
             return false;
     }
     return endBranch();
@@ -115,7 +136,8 @@ bool HBranchSaxParserToVariant::onGeometry(const char* name, Id value)
 oxVariantMapImpl HBranchSaxParserToVariant::takeResult()
 {
     oxVariantMapImpl result;
-    result.swap(mStack.front().entries);
+    if (!mRefused)
+        result.swap(mStack.front().entries);
     return result;
 }
 

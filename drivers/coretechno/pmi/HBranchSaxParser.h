@@ -34,8 +34,14 @@ class HBranchSaxParserToVariant : public HBranchSaxParser {
 public:
     explicit HBranchSaxParserToVariant(oxCoreTechnoInterface* ctInterface);
 
-    // Walks node, the index-th child of parent, and reports it.
+    // Walks node, the index-th child of parent, and reports it. A tree
+    // deeper than kMaxDepth branches (a cyclic one included) or of more than
+    // kMaxNodes nodes in one document is refused: the walk stops with false
+    // and the document's result is empty.
     bool parseNode(Id parent, unsigned index, Id node);
+
+    static constexpr unsigned kMaxDepth = 256;
+    static constexpr unsigned kMaxNodes = 200000;
 
     bool startDocument(const char* name, const oxVariantMapImpl& metadata, const char* type) override;
     bool startBranch(const char* name) override;
@@ -47,8 +53,10 @@ public:
     bool onMatrix(const char* name, const double* values) override;
     bool onGeometry(const char* name, Id value) override;
 
-    // The root map, moved out: call once, after the walk.
+    // The root map, moved out: call once, after the walk. Empty after a
+    // refused walk.
     oxVariantMapImpl takeResult();
+    bool refused() const { return mRefused; }
 
 private:
     struct Record {
@@ -57,9 +65,13 @@ private:
     };
 
     void insertLeaf(const char* name, oxVariant value);
+    bool walk(Id parent, unsigned index, Id node, unsigned depth);
+    bool refuse(const char* why);
 
     oxCoreTechnoInterface* mInterface;
     std::deque<Record> mStack;
+    unsigned mNodes = 0;
+    bool mRefused = false;
 };
 
 } // namespace ox

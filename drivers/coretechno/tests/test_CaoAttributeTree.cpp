@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 namespace ox::test {
 
 namespace {
@@ -89,6 +94,118 @@ TEST(CaoAttributeTree, LeavesArriveAsTheirVariantKinds)
     ASSERT_EQ(tree.getValue("Empty").getType(), oxVariant::MAP);
     EXPECT_TRUE(tree.getValue("Empty").getMap().empty());
     EXPECT_EQ(tree.getValue("After").toReal(), 1.0);
+}
+
+namespace {
+
+// The scripted tree with extra children appended to some branches, under
+// the field name "link": a branch may so hang below itself, or two fields
+// may lead to one branch.
+class LinkingCtKernel : public oxScriptedCtKernel {
+public:
+    std::map<TreeId, std::vector<TreeId>> links;
+
+    int getBranchChildCount(TreeId branch) override
+    {
+        return oxScriptedCtKernel::getBranchChildCount(branch) + int(linksOf(branch).size());
+    }
+    bool getBranchChild(TreeId branch, unsigned index, TreeId& child) override
+    {
+        const unsigned own = unsigned(oxScriptedCtKernel::getBranchChildCount(branch));
+        if (index < own)
+            return oxScriptedCtKernel::getBranchChild(branch, index, child);
+        child = linksOf(branch)[index - own];
+        return true;
+    }
+    const char* getBranchFieldName(TreeId branch, unsigned index) override
+    {
+        const unsigned own = unsigned(oxScriptedCtKernel::getBranchChildCount(branch));
+        return index < own ? oxScriptedCtKernel::getBranchFieldName(branch, index) : "link";
+    }
+
+private:
+    const std::vector<TreeId>& linksOf(TreeId branch)
+    {
+        static const std::vector<TreeId> kNone;
+        const auto found = links.find(branch);
+        return found == links.end() ? kNone : found->second;
+    }
+};
+
+// A chain of depth branches below the annotation, a leaf at its end.
+TreeId treeChain(oxScriptedCtKernel& kernel, unsigned depth)
+{
+    const TreeId root = kernel.addBranch(0, "", "MARKUP_TEXT");
+    TreeId branch = root;
+    for (unsigned i = 0; i < depth; ++i)
+        branch = kernel.addBranch(branch, "Nested");
+    kernel.addLeaf(branch, "End", "LEAFDOUBLE", oxVariant(1.0));
+    return root;
+}
+
+} // namespace
+
+// The tree comes from a model file: a deep, cyclic or endlessly shared one
+// is refused instead of exhausting the load thread's stack or time, and
+// nothing of it reaches the annotation builder.
+TEST(CaoAttributeTree, DeepCyclicAndSharedTreesAreRefusedWithAnEmptyResult)
+{
+    struct Row {
+        const char* name;
+        std::function<TreeId(LinkingCtKernel&)> build;
+        bool refused;
+    };
+    const std::vector<Row> rows{
+        {"as deep as allowed",
+         [](LinkingCtKernel& kernel) { return treeChain(kernel, HBranchSaxParserToVariant::kMaxDepth); }, false},
+        {"one deeper",
+         [](LinkingCtKernel& kernel) { return treeChain(kernel, HBranchSaxParserToVariant::kMaxDepth + 1); }, true},
+        {"a hundred thousand deep", [](LinkingCtKernel& kernel) { return treeChain(kernel, 100000); }, true},
+        {"a branch below itself",
+         [](LinkingCtKernel& kernel) {
+             const TreeId root = kernel.addBranch(0, "", "MARKUP_TEXT");
+             const TreeId loop = kernel.addBranch(root, "Loop");
+             kernel.links[loop] = {loop};
+             return root;
+         },
+         true},
+        // Two fields to the next branch, forty times: 2^40 paths of fewer
+        // than a hundred branches.
+        {"children shared level by level",
+         [](LinkingCtKernel& kernel) {
+             const TreeId root = kernel.addBranch(0, "", "MARKUP_TEXT");
+             TreeId branch = kernel.addBranch(root, "Shared");
+             for (int i = 0; i < 40; ++i) {
+                 const TreeId next = kernel.addBranch(0, "");
+                 kernel.links[branch] = {next, next};
+                 branch = next;
+             }
+             return root;
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        LinkingCtKernel kernel;
+        const TreeId annotation = row.build(kernel);
+        HBranchSaxParserToVariant reader(&kernel);
+        ASSERT_TRUE(reader.startDocument("Note", {}, "MARKUP_TEXT"));
+        bool walked = true;
+        for (int i = 0; walked && i < kernel.getBranchChildCount(annotation); ++i) {
+            TreeId child = 0;
+            if (kernel.getBranchChild(annotation, unsigned(i), child))
+                walked = reader.parseNode(annotation, unsigned(i), child);
+        }
+        EXPECT_EQ(walked, !row.refused) << "case " << row.name;
+        EXPECT_EQ(reader.refused(), row.refused) << "case " << row.name;
+        const oxVariantMapImpl tree = reader.takeResult();
+        EXPECT_EQ(tree.empty(), row.refused) << "case " << row.name;
+        if (!row.refused) {
+            std::string path;
+            for (unsigned i = 0; i < HBranchSaxParserToVariant::kMaxDepth; ++i)
+                path += "Nested/";
+            ASSERT_NE(tree.findPath(path + "End"), nullptr) << "case " << row.name;
+        }
+    }
 }
 
 } // namespace ox::test

@@ -125,8 +125,10 @@ inline std::vector<uint8_t> readTiffRgba(const std::string& path, int& width, in
     return pixels;
 }
 
-// A baseline JPEG in memory, grey (channels 1) or RGB (3), at quality 95.
-inline std::vector<uint8_t> encodeJpeg(int width, int height, int channels, const std::vector<uint8_t>& pixels)
+// A JPEG in memory, grey (channels 1) or RGB (3), at quality 95: baseline,
+// or progressive with every component at full resolution (4:4:4).
+inline std::vector<uint8_t> encodeJpeg(int width, int height, int channels, const std::vector<uint8_t>& pixels,
+                                       bool progressive = false)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -141,6 +143,10 @@ inline std::vector<uint8_t> encodeJpeg(int width, int height, int channels, cons
     info.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
+    if (progressive) {
+        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
+        jpeg_simple_progression(&info);
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + size_t(info.next_scanline) * size_t(width * channels);

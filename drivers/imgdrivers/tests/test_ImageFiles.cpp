@@ -149,9 +149,17 @@ TEST(ImageIODriver, JpegsDecodeAsQtReadsThemInBothFormats)
     ASSERT_TRUE(grey.save(QString::fromStdString(greyPath), "JPEG", 90));
     const std::string whole = ox::test::oxTestTempDir::read(colourPath);
     const std::string cutPath = dir.write("cut.jpg", whole.substr(0, whole.size() * 2 / 3));
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < colour.height(); ++y)
+        for (int x = 0; x < colour.width(); ++x)
+            for (const int channel : {qRed(colour.pixel(x, y)), qGreen(colour.pixel(x, y)), qBlue(colour.pixel(x, y))})
+                rgb.push_back(uint8_t(channel));
+    const std::vector<uint8_t> progressive = ox::test::encodeJpeg(colour.width(), colour.height(), 3, rgb, true);
+    const std::string progressivePath =
+        dir.write("progressive.jpg", std::string(progressive.begin(), progressive.end()));
 
     ox::oxImageIODriver driver;
-    for (const std::string& path : {colourPath, greyPath, cutPath}) {
+    for (const std::string& path : {colourPath, greyPath, cutPath, progressivePath}) {
         const QImage reference = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
         ASSERT_FALSE(reference.isNull()) << path;
         for (const int request : {0, 1}) {
@@ -261,6 +269,61 @@ TEST(ImageIODriver, PicturesLargerThanTheirFilesCanHoldAreRefusedFromTheHeader)
             EXPECT_FALSE(image) << c.name;
             EXPECT_NE(said.find(c.message), std::string::npos) << said;
         }
+    }
+}
+
+// The scan once more after the picture: libjpeg's error comes from the end
+// of the file, after the image was made and filled, and jumps back over
+// the decoding. Neither reader takes the file; the image made for it is
+// released once (the sanitizer build checks).
+TEST(ImageIODriver, ADecoderErrorAfterThePictureWasMadeLeavesNoImage)
+{
+    ox::test::oxTestTempDir dir("imgjpegerror");
+    const std::vector<uint8_t> rgb(40 * 24 * 3, 90);
+    const std::vector<uint8_t> jpeg = ox::test::encodeJpeg(40, 24, 3, rgb);
+    const std::string whole(jpeg.begin(), jpeg.end());
+    const size_t scan = whole.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    const std::string path = dir.write("twice.jpg", whole.substr(0, whole.size() - 2) + whole.substr(scan));
+    ASSERT_TRUE(QImage(QString::fromStdString(path)).isNull()) << "Qt's reader refuses it too";
+    const ox::oxImageIODriver driver;
+    for (const int request : {0, 1}) {
+        ox::oxPointer<ox::oxImage> image;
+        EXPECT_FALSE(driver.loadImage(image, path, "", ox::oxImageFormatMode(request))) << request;
+        EXPECT_FALSE(image) << request;
+    }
+}
+
+// A progressive JPEG is held whole as coefficients before its first row:
+// one that passes the size checks yet would hold more of them than any
+// texture needs is refused from its header, for both readers.
+TEST(ImageIODriver, ProgressivePicturesAreRefusedPastTheCoefficientsATextureNeeds)
+{
+    ox::test::oxTestTempDir dir("imgprogressive");
+    const std::vector<uint8_t> flat(16 * 16 * 3, 128);
+    const std::vector<uint8_t> small = ox::test::encodeJpeg(16, 16, 3, flat, true);
+    std::string bytes(small.begin(), small.end());
+    const size_t frame = bytes.find("\xFF\xC2");
+    ASSERT_NE(frame, std::string::npos);
+    // 12000 x 12000 at 4:4:4: 864 MB of coefficients; comments after the
+    // start marker make the file as large as the size check asks.
+    bytes[frame + 5] = char(12000 >> 8);
+    bytes[frame + 6] = char(12000 & 255);
+    bytes[frame + 7] = char(12000 >> 8);
+    bytes[frame + 8] = char(12000 & 255);
+    std::string comments;
+    for (int i = 0; i < 2; ++i)
+        comments += std::string("\xFF\xFE\xEA\x62", 4) + std::string(60000, ' ');
+    const std::string path = dir.write("bomb.jpg", bytes.substr(0, 2) + comments + bytes.substr(2));
+
+    const ox::oxImageIODriver driver;
+    for (const int request : {0, 1, 36}) {
+        ox::oxPointer<ox::oxImage> image;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(driver.loadImage(image, path, "", ox::oxImageFormatMode(request))) << request;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(image) << request;
+        EXPECT_NE(said.find("progressive picture too large to decode (12000 x 12000)"), std::string::npos) << said;
     }
 }
 

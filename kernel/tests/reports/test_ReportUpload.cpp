@@ -228,6 +228,43 @@ TEST_F(ReportUpload, FailuresStopBeforeTheNextRequest)
     EXPECT_EQ(recorded(mServer).size(), seen);
 }
 
+// The signed token and the bearer token are credentials: a plain-HTTP
+// address in the deployment gets neither, and the refusal is a CRITICAL
+// record, the log's error level.
+TEST_F(ReportUpload, PlainHttpAddressesGetNothing)
+{
+    ox::test::oxTestHttpServer plain(false);
+    ASSERT_NE(plain.port(), 0);
+    struct Row {
+        const char* name;
+        std::function<void(GoogleCloudDeployment&)> change;
+        const char* record;
+    };
+    const std::vector<Row> rows = {
+        {"plain token endpoint", [&](GoogleCloudDeployment& d) { d.tokenEndpoint = plain.url("/token"); },
+         "the token endpoint is not an https address"},
+        {"plain upload address", [&](GoogleCloudDeployment& d) { d.uploadUrl = plain.url(""); },
+         "the upload address is not an https address"},
+        {"no address at all", [&](GoogleCloudDeployment& d) { d.uploadUrl = "storage.example.test"; },
+         "the upload address is not an https address"},
+    };
+    for (const Row& row : rows) {
+        GoogleCloudDeployment deployment = mDeployment;
+        row.change(deployment);
+        mLog.clear();
+        EXPECT_FALSE(GoogleCloudServices::Put("{}", "crashreport", deployment)) << "case " << row.name;
+        EXPECT_TRUE(recorded(plain).empty()) << "case " << row.name;
+        EXPECT_TRUE(recorded(mServer).empty()) << "case " << row.name;
+        ASSERT_EQ(mLog.count(row.record), 1) << "case " << row.name;
+        for (const auto& record : mLog.records()) {
+            if (record.text.find(row.record) != std::string::npos) {
+                EXPECT_EQ(record.type, ox::oxLogType::CRITICAL) << "case " << row.name;
+                EXPECT_EQ(record.category, "GCS") << "case " << row.name;
+            }
+        }
+    }
+}
+
 TEST_F(ReportUpload, AnUntrustedServerGetsNothing)
 {
     ox::test::startOxHttpTrusting(false);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,22 @@ TEST(ComPieces, AFileStreamReadsShortAtTheEndAndSeeksFromEachOrigin)
 
     EXPECT_EQ(ox::CreateStreamOnFile(path, &stream), ox::HRESULT_FROM_ERRNO(ENOENT));
     EXPECT_EQ(stream, nullptr);
+}
+
+// A FIFO with no writer would block an opening for reading for ever.
+TEST(ComPieces, OnlyRegularFilesGiveStreamsAndNothingWaitsOnAFifo)
+{
+    char folder[] = "/tmp/oxComStreamXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/x.qor3d";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string(folder), std::string("/dev/null")}) {
+        ox::IStream* stream = nullptr;
+        EXPECT_EQ(ox::CreateStreamOnFile(path.c_str(), &stream), ox::HRESULT_FROM_ERRNO(EINVAL)) << path;
+        EXPECT_EQ(stream, nullptr) << path;
+    }
+    std::remove(fifo.c_str());
+    rmdir(folder);
 }
 
 TEST(ComPieces, OnlyThirtyTwoBitUncompressedBitmapsOfASaneSizeAreMade)

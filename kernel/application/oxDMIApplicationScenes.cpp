@@ -77,8 +77,6 @@ bool oxDMIApplication::loadScenes(const QStringList& files, bool clear, const ox
     if (files.isEmpty())
         return false;
     mLastLoadingClear = clear;
-    if (clear)
-        clearViewerApp();
 
     QString extensions;
     for (const QString& file : files)
@@ -112,8 +110,12 @@ bool oxDMIApplication::loadScenes(const QStringList& files, bool clear, const ox
                 chosen = handler;
         }
     }
+    // The model goes only for a load that can start: an open that no handler
+    // takes must leave the user's model as it was.
     if (!chosen)
         return false;
+    if (clear)
+        clearViewerApp();
 
     // A handler reads only the files it serves: a mesh file given to the
     // project handler would be read as a project document.

@@ -97,6 +97,18 @@ TEST(ApplicationLoadScenes, LogsTheCountAndExtensionsAndInstallsTheHandler)
     EXPECT_FALSE(fixture.application.installFrameUpdater(&fixture.mesh));
 }
 
+TEST(ApplicationLoadScenes, AClearingLoadThatNoHandlerTakesLeavesTheModel)
+{
+    HandlerFixture fixture;
+    EXPECT_FALSE(fixture.application.loadScenes({"/m/x.abc", "/m/y.zae"}, true, oxDMComponentId()));
+    EXPECT_EQ(fixture.application.clearCount, 0);
+    // The caller closes the loading status with the error box.
+    EXPECT_EQ(fixture.application.getApplicationStatus().type, AppStatusLoading);
+    fixture.application.setApplicationStatus(AppStatus());
+    EXPECT_TRUE(fixture.application.loadScenes({"/m/x.abc", "/m/a.obj"}, true, oxDMComponentId()));
+    EXPECT_EQ(fixture.application.clearCount, 1);
+}
+
 TEST(ApplicationLoadScenes, EmptyListChangesNothing)
 {
     HandlerFixture fixture;

@@ -35,6 +35,7 @@
 #include <QtWidgets/QUndoStack>
 
 #include <algorithm>
+#include <utility>
 
 namespace kyd {
 
@@ -119,6 +120,13 @@ void ViewerApp::reportUnloaded(const QStringList& files)
     MainWidget* window = mainWidget();
     if (!window)
         return;
+    // The start's window is disabled behind the splash: a box of it could be
+    // neither read nor answered, and its event loop would hold back the very
+    // step that enables the window.
+    if (!window->isEnabled()) {
+        mUnloadedStartFiles += files;
+        return;
+    }
     const QString title = tr("Files not loaded (format not supported)");
     for (const QString& file : files)
         (void)window->addErrorMessage(title, file);
@@ -329,6 +337,8 @@ void ViewerApp::onEndParseCommandLine(bool)
         window->setEnabled(true);
     takeStartFiles();
     mCommandLine.clear();
+    if (!mUnloadedStartFiles.isEmpty())
+        reportUnloaded(std::exchange(mUnloadedStartFiles, QStringList()));
 }
 
 void ViewerApp::takeStartFiles()

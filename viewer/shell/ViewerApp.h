@@ -147,6 +147,8 @@ private:
     MainWidget* mainWidget() const;
     QString askSaveFile();
     void showFrameFatal(const QString& text, int exitCode);
+    // Shown at once when the main window takes input, else once the command
+    // line has been handled.
     void reportUnloaded(const QStringList& files);
     // The files of the command line, loaded as a new project once.
     void loadCommandLineFiles();
@@ -197,6 +199,8 @@ private:
     bool mMessagesConnected = false;
     // The files were taken while the splash still had time to stay.
     bool mStartFilesTaken = false;
+    // Start files that no handler took, reported once the window takes input.
+    QStringList mUnloadedStartFiles;
     // The drop menu or the save question of one message is open: files that
     // arrive meanwhile wait for it instead of opening a second one.
     bool mOfferingMessages = false;

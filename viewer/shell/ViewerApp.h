@@ -145,7 +145,9 @@ private slots:
 private:
     bool isIdle() const;
     MainWidget* mainWidget() const;
-    QString askSaveFile();
+    // formerDocument: a project file of the former format the project came
+    // from, whose folder and name the dialog starts with.
+    QString askSaveFile(const QString& formerDocument = QString());
     void showFrameFatal(const QString& text, int exitCode);
     // Shown at once when the main window takes input, else once the command
     // line has been handled.

@@ -5,6 +5,7 @@
 #include "kydBoxAnswerer.h"
 #include "kydIllustrateFixture.h"
 
+#include "viewer/mainwindow/KydPanel.h"
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/mainwindow/Q3DWnd.h"
 #include "viewer/shell/KydRegularContentHandler.h"
@@ -155,6 +156,8 @@ TEST_F(GuiDocumentRuns, AnOpenThatNoReaderTakesLeavesTheModelShown)
         EXPECT_EQ(app.getDMManager()->getNbInstances(), instances);
         EXPECT_EQ(app.getIllustrateDatas().size(), views);
         EXPECT_EQ(app.editProject()->getLoadedFiles(), loaded);
+        // The side panel, which a load locks until it is taken over, takes input.
+        EXPECT_TRUE(app.getMainWidget()->getKydPanel()->isEnabled());
     }
 }
 

@@ -77,8 +77,6 @@ bool oxDMIApplication::loadScenes(const QStringList& files, bool clear, const ox
     if (files.isEmpty())
         return false;
     mLastLoadingClear = clear;
-    if (clear)
-        clearViewerApp();
 
     QString extensions;
     for (const QString& file : files)
@@ -88,8 +86,6 @@ bool oxDMIApplication::loadScenes(const QStringList& files, bool clear, const ox
                                 .arg(files.size() >= 2 ? QStringLiteral("s") : QStringLiteral(" "));
     ox::oxLogObject(ox::oxLogType::INFO, nullptr, ox::oxLog::msInstance, nullptr)
         << (summary + QStringLiteral(": ") + extensions).toStdString();
-
-    setApplicationStatus(AppStatus(AppStatusLoading, std::string()));
 
     // The project handler wins over the file handlers; between two file
     // handlers the first one stays. Files without a handler are skipped.
@@ -112,8 +108,13 @@ bool oxDMIApplication::loadScenes(const QStringList& files, bool clear, const ox
                 chosen = handler;
         }
     }
+    // The model goes, and the viewer turns busy, only for a load that can
+    // start: an open that no handler takes must leave the viewer as it was.
     if (!chosen)
         return false;
+    if (clear)
+        clearViewerApp();
+    setApplicationStatus(AppStatus(AppStatusLoading, std::string()));
 
     // A handler reads only the files it serves: a mesh file given to the
     // project handler would be read as a project document.

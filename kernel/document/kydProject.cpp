@@ -31,6 +31,7 @@ void kydProject::updateWindowTitle() const
 
 void kydProject::setProjectName(const QString& path)
 {
+    mDocumentFile = path;
     const QFileInfo info(path);
     if (info.suffix().toLower() == QLatin1String("trelk"))
         return;

@@ -18,8 +18,9 @@ public:
     explicit kydProject(oxDMIApplication* application);
     virtual ~kydProject();
 
-    // Nothing changes for a ".trelk" path; otherwise takes the path and its
-    // base name and updates the window title.
+    // Name and path stay for a ".trelk" path; otherwise takes the path and
+    // its base name and updates the window title. Either way the path becomes
+    // the project's document file.
     virtual void setProjectName(const QString& path);
     virtual void clearProject();
     virtual void setModified(bool modified);
@@ -27,6 +28,10 @@ public:
     bool isModified() const { return mModified; }
     const QString& getProjectName() const { return mProjectName; }
     const QString& getPath() const { return mPath; }
+    // The project document last read or written, in whichever format; empty
+    // for a new project. A ".trelk" one is never saved to again, but the next
+    // save starts beside it.
+    const QString& getDocumentFile() const { return mDocumentFile; }
     const std::vector<QString>& getSearchPaths() const { return mSearchPaths; }
     const std::vector<QString>& getLoadedFiles() const { return mLoadedFiles; }
 
@@ -45,6 +50,7 @@ private:
 
     QString mProjectName;
     QString mPath;
+    QString mDocumentFile;
     std::vector<QString> mSearchPaths;
     std::vector<QString> mLoadedFiles;
     bool mModified = false;

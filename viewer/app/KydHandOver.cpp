@@ -221,7 +221,13 @@ bool isValidUtf8(const std::string& text)
 
 bool handOverFolder(std::string& folder)
 {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && isPrivateFolder(runtime)) {
+    // KydSingleInstance passes over a folder whose socket path would not fit
+    // into sun_path with its terminating zero.
+    const auto holdsSocket = [](const std::string& candidate) {
+        return candidate.size() + std::strlen(kSocketName) < sizeof(sockaddr_un::sun_path);
+    };
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime && *runtime && isPrivateFolder(runtime) && holdsSocket(runtime)) {
         folder = runtime;
         return decodesUnchanged(folder);
     }
@@ -229,8 +235,11 @@ bool handOverFolder(std::string& folder)
     std::string clean;
     if (!cleanAbsolute(temporary && *temporary ? temporary : "/tmp", clean))
         return false;
-    folder = (clean == "/" ? std::string() : clean) + "/3dtrelk-" + std::to_string(::getuid());
-    return decodesUnchanged(folder) && isPrivateFolder(folder);
+    const std::string own = "/3dtrelk-" + std::to_string(::getuid());
+    folder = (clean == "/" ? std::string() : clean) + own;
+    if (!holdsSocket(folder))
+        folder = "/tmp" + own;
+    return holdsSocket(folder) && decodesUnchanged(folder) && isPrivateFolder(folder);
 }
 
 bool handOverAbsolutePath(const std::string& path, const std::string& cwd, std::string& absolute)

@@ -231,6 +231,10 @@ void MainWidget::setupGui()
         }
     }
 
+    // The loading overlay's cancel button stops the load through the controller.
+    if (mController)
+        connect(this, &MainWidget::cancelled, mController, &ViewerApp::cancel);
+
     mErrorBox = std::make_unique<ErrorMessageBox>(this, Qt::FramelessWindowHint);
     createCompanions();
     mPickingSelector = new PickingSelectorWidget(mApplication, this);

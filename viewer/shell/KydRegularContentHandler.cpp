@@ -213,6 +213,7 @@ void KydRegularContentHandler::loadScenes(const QStringList& files, const oxDMCo
     // component's instances; a null component makes a top-level model.
     for (const QString& file : files)
         mQueue.push_back(LoadTask{file, QString(), component, {}, QString()});
+    mRunFiles += uint32_t(files.size());
     mTotal = uint32_t(mQueue.size() + (mCurrent ? 1 : 0));
     if (!mLoading && !mCurrent)
         loadNext();
@@ -313,6 +314,10 @@ void KydRegularContentHandler::onFrameUpdate()
         mLoading = false;
         std::vector<QString> messages;
         const int code = endLoad(task.component, messages);
+        // A file read to its end is in the model, also when the run was
+        // cancelled meanwhile.
+        if (code == oxDMManager::OX_LOAD_OK)
+            ++mRunLoaded;
         if (!mCancelled && handleLoadError(code, messages, task.path))
             mCancelled = true;
         if (!mCancelled && code == oxDMManager::OX_LOAD_OK && task.component == oxDMComponentId::null)
@@ -342,6 +347,9 @@ void KydRegularContentHandler::onFrameUpdate()
 
 void KydRegularContentHandler::endRun()
 {
+    const bool cancelled = mCancelled;
+    const uint32_t files = std::exchange(mRunFiles, 0u);
+    const uint32_t loaded = std::exchange(mRunLoaded, 0u);
     mLoading = mCancelled = false;
     mRunEndPending = false;
     mApplication->removeFrameUpdater(this);
@@ -353,7 +361,16 @@ void KydRegularContentHandler::endRun()
         mApplication->clearViewerApp();
     }
     mApplication->setApplicationStatus(AppStatus());
-    if (kydGUIInterface* gui = mApplication->getGUI())
+    kydGUIInterface* gui = mApplication->getGUI();
+    if (cancelled) {
+        // The user stopped the load: what came of it is not an error, but the
+        // model shown may be a part of what was asked for.
+        const QString note = tr("Loading cancelled: %1 of %2 files loaded").arg(loaded).arg(files);
+        logText(note);
+        if (gui)
+            gui->showToastMessage(note, QString(), nullptr, nullptr, kCancelledToastMs, 0, false);
+    }
+    if (gui)
         gui->showErrorMessages();
 }
 
@@ -369,10 +386,12 @@ void KydRegularContentHandler::finishLoad(const QString&)
     kydGUIInterface* gui = mApplication->getGUI();
     const bool accepted = gui && gui->showXRefDialog(tasks, mFormats);
     for (const LoadTask& task : tasks) {
-        if (accepted && !task.resolvedPath.isEmpty())
+        if (accepted && !task.resolvedPath.isEmpty()) {
             mQueue.push_back(LoadTask{task.resolvedPath, QString(), task.component, task.files, QString()});
-        else
+            ++mRunFiles;
+        } else {
             logText(QCoreApplication::translate("Logs", "Loading, file not found %1").arg(task.path));
+        }
     }
 }
 

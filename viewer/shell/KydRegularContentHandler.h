@@ -36,6 +36,8 @@ public:
     static constexpr size_t kMaxListedMessages = 2000;
     // How long the destructor waits for a running load.
     static constexpr int kDefaultLoadWaitLimitMs = 30000;
+    // How long the note of a cancelled run stays.
+    static constexpr int kCancelledToastMs = 6000;
 
     explicit KydRegularContentHandler(oxDMIApplication* application);
     ~KydRegularContentHandler() override;
@@ -95,6 +97,10 @@ private:
     // The surface draws of the started file, made at the next frame while it is read.
     bool mSurfaceDrawsPending = false;
     QString mLastFile;
+    // The files of the run and those of them that reached the model, for the
+    // note of a cancelled run.
+    uint32_t mRunFiles = 0;
+    uint32_t mRunLoaded = 0;
     int mLoadWaitLimitMs = kDefaultLoadWaitLimitMs;
 };
 

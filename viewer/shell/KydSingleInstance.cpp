@@ -46,7 +46,7 @@ quint32 readUInt32(const char* bytes)
 KydSingleInstance::KydSingleInstance(const QString& key, QObject* parent) : QObject(parent)
 {
     const QString name = key.isEmpty() ? QStringLiteral("3dtrelk-viewer") : key;
-    const QString folder = GetRuntimeFolder(&mFolderRefusal);
+    const QString folder = GetRuntimeFolder(&mFolderRefusal, name + QStringLiteral(".socket"));
     if (folder.isEmpty())
         return;
     mSocketPath = folder + QLatin1Char('/') + name + QStringLiteral(".socket");
@@ -59,16 +59,30 @@ KydSingleInstance::~KydSingleInstance()
         mServer->close();
 }
 
-QString KydSingleInstance::GetRuntimeFolder(QString* refusal)
+bool KydSingleInstance::HoldsSocketName(const QString& folder, const QString& socketFileName)
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && IsPrivateFolder(QFile::decodeName(runtime)))
-        return QFile::decodeName(runtime);
-    // Without a runtime folder, a private folder of our own. Anyone may
-    // create this name before us: a folder we did not make for ourselves
-    // could hold another user's lock and socket, who would then receive our
-    // files while this viewer stepped aside for them.
-    const QString folder = QDir::tempPath() + QStringLiteral("/3dtrelk-") + QString::number(::getuid());
+    return QFile::encodeName(folder + QLatin1Char('/') + socketFileName).size() <= kMaxSocketPathBytes;
+}
+
+QString KydSingleInstance::GetRuntimeFolder(QString* refusal, const QString& socketFileName)
+{
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime) && HoldsSocketName(runtime, socketFileName))
+        return runtime;
+    // Without a runtime folder, or one too deep for a socket's name, a private
+    // folder of our own; one in /tmp when the temporary folder is too deep too.
+    const QString own = QStringLiteral("/3dtrelk-") + QString::number(::getuid());
+    QString folder = QDir::tempPath() + own;
+    if (!HoldsSocketName(folder, socketFileName))
+        folder = QStringLiteral("/tmp") + own;
+    if (!HoldsSocketName(folder, socketFileName)) {
+        if (refusal)
+            *refusal = QStringLiteral("no folder leaves room for the socket %1").arg(socketFileName);
+        return QString();
+    }
+    // Anyone may create this name before us: a folder we did not make for
+    // ourselves could hold another user's lock and socket, who would then
+    // receive our files while this viewer stepped aside for them.
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
         if (refusal)

@@ -57,11 +57,17 @@ public:
     const QString& getSocketPath() const { return mSocketPath; }
     const QString& getLockPath() const { return mLockPath; }
 
+    // The longest path of a local socket (sockaddr_un's sun_path, less its
+    // terminating zero); a longer one cannot be listened on.
+    static constexpr int kMaxSocketPathBytes = 107;
     // The folder of the lock and socket: $XDG_RUNTIME_DIR, else a folder of
-    // mode 0700 in the temporary folder, made when missing. Either must be
-    // this user's own folder (no link) that no one else may enter; empty,
-    // with the reason in refusal, when neither is.
-    static QString GetRuntimeFolder(QString* refusal = nullptr);
+    // mode 0700 in the temporary folder, made when missing, or in /tmp when
+    // the socket's path would be too long there. Either must be this user's
+    // own folder (no link) that no one else may enter, and leave room for
+    // socketFileName; empty, with the reason in refusal, when none is.
+    static QString GetRuntimeFolder(QString* refusal = nullptr,
+                                    const QString& socketFileName = QStringLiteral("3dtrelk-viewer.socket"));
+    static bool HoldsSocketName(const QString& folder, const QString& socketFileName);
     static bool IsPrivateFolder(const QString& folder);
     // Each path made absolute against the current folder.
     static QStringList MakeAbsolute(const QStringList& paths);

@@ -35,6 +35,7 @@
 #include <QtWidgets/QUndoStack>
 
 #include <algorithm>
+#include <utility>
 
 namespace kyd {
 
@@ -119,6 +120,13 @@ void ViewerApp::reportUnloaded(const QStringList& files)
     MainWidget* window = mainWidget();
     if (!window)
         return;
+    // The start's window is disabled behind the splash: a box of it could be
+    // neither read nor answered, and its event loop would hold back the very
+    // step that enables the window.
+    if (!window->isEnabled()) {
+        mUnloadedStartFiles += files;
+        return;
+    }
     const QString title = tr("Files not loaded (format not supported)");
     for (const QString& file : files)
         (void)window->addErrorMessage(title, file);
@@ -212,7 +220,7 @@ void ViewerApp::addDocument()
     chooseAndLoadDocument(false, oxDMComponentId());
 }
 
-QString ViewerApp::askSaveFile()
+QString ViewerApp::askSaveFile(const QString& formerDocument)
 {
     MainWidget* window = mainWidget();
     if (!window)
@@ -226,8 +234,18 @@ QString ViewerApp::askSaveFile()
         if (!extensions.contains(other))
             extensions << other;
     QString start = folder;
+    QString title = tr("Please select a file to save");
+    // A project of the former format is not written back into its file: the
+    // user is offered its own folder and name in the current format, and told
+    // why the name changes.
+    if (!formerDocument.isEmpty()) {
+        const QFileInfo former(formerDocument);
+        start = former.absolutePath() + QLatin1Char('/') + former.completeBaseName() + QLatin1Char('.') +
+                extensions.front();
+        title = tr("Save %1 in the current format (.%2)").arg(former.fileName(), extensions.front());
+    }
     for (;;) {
-        QString file = window->getSaveFileName(tr("Please select a file to save"), start, extensions);
+        QString file = window->getSaveFileName(title, start, extensions);
         if (file.isEmpty())
             return file;
         // A name typed without a project suffix would be handed to no content
@@ -261,8 +279,12 @@ bool ViewerApp::saveDocument()
         return false;
     kydProject* project = mApp->editProject();
     QString file = project ? project->getPath() : QString();
-    if (file.isEmpty()) {
-        file = askSaveFile();
+    // Last read from or written to a file of the former format: the project
+    // name did not follow it, but the save must not go back to an older file.
+    const QString document = project ? project->getDocumentFile() : QString();
+    const bool former = QFileInfo(document).suffix().toLower() == QLatin1String("trelk");
+    if (file.isEmpty() || former) {
+        file = askSaveFile(former ? document : QString());
         if (file.isEmpty())
             return false;
     }
@@ -329,6 +351,8 @@ void ViewerApp::onEndParseCommandLine(bool)
         window->setEnabled(true);
     takeStartFiles();
     mCommandLine.clear();
+    if (!mUnloadedStartFiles.isEmpty())
+        reportUnloaded(std::exchange(mUnloadedStartFiles, QStringList()));
 }
 
 void ViewerApp::takeStartFiles()

@@ -145,8 +145,12 @@ private slots:
 private:
     bool isIdle() const;
     MainWidget* mainWidget() const;
-    QString askSaveFile();
+    // formerDocument: a project file of the former format the project came
+    // from, whose folder and name the dialog starts with.
+    QString askSaveFile(const QString& formerDocument = QString());
     void showFrameFatal(const QString& text, int exitCode);
+    // Shown at once when the main window takes input, else once the command
+    // line has been handled.
     void reportUnloaded(const QStringList& files);
     // The files of the command line, loaded as a new project once.
     void loadCommandLineFiles();
@@ -197,6 +201,8 @@ private:
     bool mMessagesConnected = false;
     // The files were taken while the splash still had time to stay.
     bool mStartFilesTaken = false;
+    // Start files that no handler took, reported once the window takes input.
+    QStringList mUnloadedStartFiles;
     // The drop menu or the save question of one message is open: files that
     // arrive meanwhile wait for it instead of opening a second one.
     bool mOfferingMessages = false;

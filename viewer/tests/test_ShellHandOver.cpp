@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/socket.h>
@@ -160,6 +161,58 @@ TEST_F(ShellHandOver, BothProgramsHandTheirFilesToTheRunningViewerWithoutLoading
         ASSERT_EQ(received.count(), 1) << row.program;
         EXPECT_EQ(received.at(0).at(0).toStringList(), expected) << row.program;
     }
+}
+
+// A runtime folder deep enough that the socket's path passes the 107 bytes a
+// local socket's name may have: both sides take a short folder of the user's
+// own instead, and the hand-over still works.
+TEST_F(ShellHandOver, ADeepRuntimeFolderLeavesTheSocketToAShortFolderOfTheUsersOwn)
+{
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    const auto privateFolder = [](const QString& path) {
+        return QDir().mkpath(path) &&
+               QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QString deep = mFolder.path() + QLatin1Char('/') + QString(110, QLatin1Char('r'));
+    ASSERT_TRUE(privateFolder(deep));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+    const QString own = QStringLiteral("/3dtrelk-") + QString::number(::getuid());
+    const QString shallow = mFolder.path() + QStringLiteral("/tmp");
+    ASSERT_TRUE(privateFolder(shallow));
+    qputenv("TMPDIR", QFile::encodeName(shallow));
+    {
+        KydSingleInstance first;
+        ASSERT_TRUE(first.tryBecomePrimary());
+        EXPECT_TRUE(first.getError().isEmpty()) << first.getError().toStdString();
+        EXPECT_EQ(QFileInfo(first.getSocketPath()).absolutePath(), shallow + own);
+        EXPECT_LE(QFile::encodeName(first.getSocketPath()).size(), KydSingleInstance::kMaxSocketPathBytes);
+        std::string folder;
+        ASSERT_TRUE(handOverFolder(folder));
+        EXPECT_EQ(QString::fromStdString(folder), shallow + own);
+
+        QSignalSpy received(&first, &KydSingleInstance::messageReceived);
+        first.startDelivery();
+        const char* argv[] = {"3dtrelk-viewer", "/m/part.stp"};
+        KydHandOver handed = KydHandOver::NotMine;
+        // The answer comes from this thread's event loop.
+        std::thread sender([&] { handed = handFilesToRunningViewer(2, argv, 5000); });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (received.isEmpty() && elapsed.elapsed() < 5000)
+            QTest::qWait(10);
+        sender.join();
+        EXPECT_EQ(handed, KydHandOver::Taken);
+        ASSERT_EQ(received.count(), 1);
+        EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("/m/part.stp")});
+    }
+    // A deep temporary folder too: /tmp, on both sides. Only the choice is
+    // looked at: a viewer of this user may be running there.
+    qputenv("TMPDIR", QFile::encodeName(deep));
+    EXPECT_EQ(KydSingleInstance::GetRuntimeFolder(), QStringLiteral("/tmp") + own);
+    std::string folder;
+    EXPECT_TRUE(handOverFolder(folder));
+    EXPECT_EQ(QString::fromStdString(folder), QStringLiteral("/tmp") + own);
+    qputenv("TMPDIR", savedTmp);
 }
 
 } // namespace

@@ -565,7 +565,9 @@ TEST_F(ShellProjectSaving, ActionsWaitingForTheSaveRunOnceItSucceeded)
         {"new project", 0, nullptr, true, 0},
         {"choose a project", 1, "choose 1", false, 0},
         {"open the files", 2, "load /m/a.stp 1", false, 0},
-        {"load the files", 3, "scenes /m/a.stp 1", true, 0},
+        // No reader here takes a.stp: the clearing load is asked for, but a
+        // load that cannot start leaves the model.
+        {"load the files", 3, "scenes /m/a.stp 1", false, 0},
         {"close the window", 4, nullptr, false, 1},
     };
     for (const auto& row : rows) {

@@ -79,7 +79,8 @@ TEST(ApplicationLoadScenes, EachHandlerGetsOnlyTheFilesItServes)
         EXPECT_EQ(fixture.project.loaded, row.toProject) << "case " << row.name;
         EXPECT_EQ(log.count(kMergeWarning), row.mergeWarnings) << "case " << row.name;
         EXPECT_EQ(log.count(kOneProjectWarning), row.projectWarnings) << "case " << row.name;
-        EXPECT_EQ(fixture.application.getApplicationStatus().type, AppStatusLoading) << "case " << row.name;
+        EXPECT_EQ(fixture.application.getApplicationStatus().type, row.answer ? AppStatusLoading : AppStatusIdle)
+            << "case " << row.name;
     }
 }
 
@@ -95,6 +96,16 @@ TEST(ApplicationLoadScenes, LogsTheCountAndExtensionsAndInstallsTheHandler)
     EXPECT_TRUE(fixture.application.loadScenes({"/m/c.obj"}, false, oxDMComponentId()));
     EXPECT_EQ(log.count("Loading 1 file : obj"), 1);
     EXPECT_FALSE(fixture.application.installFrameUpdater(&fixture.mesh));
+}
+
+TEST(ApplicationLoadScenes, AClearingLoadThatNoHandlerTakesLeavesTheModel)
+{
+    HandlerFixture fixture;
+    EXPECT_FALSE(fixture.application.loadScenes({"/m/x.abc", "/m/y.zae"}, true, oxDMComponentId()));
+    EXPECT_EQ(fixture.application.clearCount, 0);
+    EXPECT_EQ(fixture.application.getApplicationStatus(), AppStatus());
+    EXPECT_TRUE(fixture.application.loadScenes({"/m/x.abc", "/m/a.obj"}, true, oxDMComponentId()));
+    EXPECT_EQ(fixture.application.clearCount, 1);
 }
 
 TEST(ApplicationLoadScenes, EmptyListChangesNothing)

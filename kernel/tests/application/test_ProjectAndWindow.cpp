@@ -24,7 +24,10 @@ TEST(Project, NameFromThePathAndTheWindowTitle)
 
     project.setProjectName("/plant/Other.TRELK");
     EXPECT_EQ(project.getProjectName(), "Plant.v2");
+    EXPECT_EQ(project.getPath(), "/plant/Plant.v2.qor3d");
     EXPECT_EQ(application.gui().titles.size(), 1u);
+    // The file it came from is still known, for the next save to start beside it.
+    EXPECT_EQ(project.getDocumentFile(), "/plant/Other.TRELK");
 
     project.setModified(true);
     project.setModified(true);
@@ -36,6 +39,7 @@ TEST(Project, NameFromThePathAndTheWindowTitle)
     project.clearProject();
     EXPECT_FALSE(project.isModified());
     EXPECT_TRUE(project.getProjectName().isEmpty());
+    EXPECT_TRUE(project.getDocumentFile().isEmpty());
     EXPECT_TRUE(project.getSearchPaths().empty());
     EXPECT_TRUE(project.getLoadedFiles().empty());
 }

@@ -1,0 +1,243 @@
+// Document runs on the real main window and engine: an open that no reader
+// takes, a load cancelled from the loading overlay, and the save of a project
+// read from or written to a file of the former project format.
+
+#include "kydBoxAnswerer.h"
+#include "kydIllustrateFixture.h"
+
+#include "viewer/mainwindow/KydPanel.h"
+#include "viewer/mainwindow/MainWidget.h"
+#include "viewer/mainwindow/Q3DWnd.h"
+#include "viewer/shell/KydRegularContentHandler.h"
+#include "viewer/shell/KydTrelkContentHandler.h"
+#include "viewer/shell/PluginManager.h"
+#include "viewer/shell/ViewerApp.h"
+
+#include "controlcenter/panels/KydUserPrompts.h"
+
+#include "kernel/application/kydAction.h"
+#include "kernel/application/kydActionManager.h"
+#include "kernel/document/kydProject.h"
+#include "kernel/model/oxDMManager.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThread>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kyd::test {
+namespace {
+
+// Gives the open dialog its scripted files and records what the save dialog
+// was asked with, answering it as cancelled.
+class ScriptedPrompts : public KydUserPrompts {
+public:
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&, bool) override
+    {
+        return opened;
+    }
+    QString getSaveFileName(QWidget*, const QString& caption, const QString& start, const QString&) override
+    {
+        saveCaptions << caption;
+        saveStarts << start;
+        return QString();
+    }
+    QStringList opened;
+    QStringList saveCaptions;
+    QStringList saveStarts;
+};
+
+// Reads that end when the test says, counted as they start.
+class HeldReads : public KydRegularContentHandler {
+public:
+    using KydRegularContentHandler::KydRegularContentHandler;
+    int starts = 0;
+    bool finished = false;
+
+protected:
+    int startLoad(const std::list<QString>&, const kydTesselationInfos&) override
+    {
+        ++starts;
+        finished = false;
+        return oxDMManager::OX_LOAD_OK;
+    }
+    bool isLoadFinished() const override { return finished; }
+    int endLoad(const oxDMComponentId&, std::vector<QString>&) override { return oxDMManager::OX_LOAD_OK; }
+    void takeReferencedTasks(std::vector<LoadTask>& out) override { out.clear(); }
+};
+
+class GuiDocumentRuns : public IllustrateTest {
+protected:
+    void SetUp() override
+    {
+        IllustrateTest::SetUp();
+        controller->startApplication();
+        // Frames are the test's: its waits run the frame updaters.
+        controller->setEngineTimerEnabled(false);
+        KydUserPrompts::Install(&prompts);
+    }
+    void TearDown() override
+    {
+        KydUserPrompts::Install(nullptr);
+        IllustrateTest::TearDown();
+    }
+
+    // Runs the frame updaters with the event loop's turns until `done`, at
+    // most 30 s.
+    bool frameUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 30000) {
+            application().onFrameUpdate();
+            QTest::qWait(2);
+        }
+        return done();
+    }
+    bool idle()
+    {
+        KydTrelkContentHandler* projects = controller->getTrelkContentHandler();
+        return application().getApplicationStatus() == AppStatus() && (!projects || !projects->isPending());
+    }
+    void loadPlate()
+    {
+        const QString path = mFolders.path("models/plate.obj");
+        writeFile(path, "v 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
+        ASSERT_TRUE(application().loadScenes({path}, true, oxDMComponentId::null));
+        ASSERT_TRUE(frameUntil([this] { return idle(); }));
+        ASSERT_FALSE(application().getDMManager()->isEmpty());
+    }
+    void trigger(const char* name)
+    {
+        kydAction* found = application().getActionManager()->getActionByName(QString::fromLatin1(name));
+        ASSERT_NE(found, nullptr) << name;
+        found->trigger();
+    }
+    QQuickItem* overlayItem(const char* name)
+    {
+        return application().getMainWidget()->getQmlRoot()->findChild<QQuickItem*>(name);
+    }
+    // A click on an overlay item, where the user sees it in the 3D view.
+    void clickOverlay(const char* name)
+    {
+        Q3DWnd* view = application().getMainWidget()->get3DWnd();
+        QQuickItem* target = overlayItem(name);
+        ASSERT_NE(target, nullptr) << name;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(centre));
+    }
+
+    ScriptedPrompts prompts;
+};
+
+TEST_F(GuiDocumentRuns, AnOpenThatNoReaderTakesLeavesTheModelShown)
+{
+    loadPlate();
+    PluginManager& app = application();
+    const size_t instances = app.getDMManager()->getNbInstances();
+    const size_t views = app.getIllustrateDatas().size();
+    ASSERT_GT(views, 0u);
+    const std::vector<QString> loaded = app.editProject()->getLoadedFiles();
+
+    for (const char* name : {"duck.zae", "notes.xyz"}) {
+        SCOPED_TRACE(name);
+        const QString file = mFolders.path(QStringLiteral("models/") + QString::fromLatin1(name));
+        writeFile(file, "not a model");
+        prompts.opened = QStringList{file};
+        BoxAnswerer answerer{QString()};
+        trigger("Open");
+        EXPECT_EQ(answerer.count(), 1) << "the refusal is said";
+        EXPECT_EQ(app.getApplicationStatus(), AppStatus());
+        EXPECT_EQ(app.getDMManager()->getNbInstances(), instances);
+        EXPECT_EQ(app.getIllustrateDatas().size(), views);
+        EXPECT_EQ(app.editProject()->getLoadedFiles(), loaded);
+        // The side panel, which a load locks until it is taken over, takes input.
+        EXPECT_TRUE(app.getMainWidget()->getKydPanel()->isEnabled());
+    }
+}
+
+TEST_F(GuiDocumentRuns, TheOverlaysCancelEndsTheLoadAfterTheFileInReadAndSaysWhatCameOfIt)
+{
+    PluginManager& app = application();
+    HeldReads reads(&app);
+    KydRegularContentHandler* own = controller->getRegularContentHandler();
+    ASSERT_TRUE(app.unregisterContentHandler(own));
+    ASSERT_TRUE(app.registerContentHandler(&reads));
+
+    ASSERT_TRUE(app.loadScenes({mFolders.path("models/a.obj"), mFolders.path("models/b.obj"),
+                                mFolders.path("models/c.obj")},
+                               true, oxDMComponentId::null));
+    ASSERT_EQ(reads.starts, 1);
+    QTest::qWait(300);
+    ASSERT_TRUE(overlayItem("cancelButton")->isVisible());
+    clickOverlay("cancelButton");
+    EXPECT_EQ(app.getApplicationStatus().type, AppStatusCancelling);
+    EXPECT_TRUE(reads.isCancelled());
+
+    reads.finished = true;
+    EXPECT_TRUE(frameUntil([&] { return !reads.isRunning(); }));
+    EXPECT_EQ(reads.starts, 1) << "no further file was read";
+    EXPECT_EQ(app.getApplicationStatus(), AppStatus());
+    QQuickItem* toast = overlayItem("messageText");
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(frameUntil([&] {
+        return toast->property("text").toString() == QStringLiteral("Loading cancelled: 1 of 3 files loaded");
+    })) << toast->property("text").toString().toStdString();
+
+    // The next load is not cancelled by the last one's cancel.
+    ASSERT_TRUE(app.loadScenes({mFolders.path("models/d.obj")}, true, oxDMComponentId::null));
+    reads.finished = true;
+    EXPECT_TRUE(frameUntil([&] { return !reads.isRunning(); }));
+    EXPECT_EQ(reads.starts, 2);
+    (void)app.unregisterContentHandler(&reads);
+    (void)app.registerContentHandler(own);
+}
+
+// A project read from x.trelk, or saved as x.trelk, keeps the name it had;
+// Save then asks for a file of the current format beside the one it came
+// from, and says so.
+TEST_F(GuiDocumentRuns, SaveOfAProjectOfTheFormerFormatStartsBesideItInTheCurrentFormat)
+{
+    loadPlate();
+    PluginManager& app = application();
+    const QString folder = mFolders.path("projects");
+    QDir().mkpath(folder);
+    const QString former = folder + QStringLiteral("/x.trelk");
+    const QString expectedStart = folder + QStringLiteral("/x.qor3d");
+
+    ASSERT_TRUE(app.saveScene(former));
+    ASSERT_TRUE(frameUntil([this] { return idle(); }));
+    ASSERT_TRUE(QFileInfo::exists(former));
+    trigger("Save");
+    ASSERT_EQ(prompts.saveStarts.size(), 1) << "saved as x.trelk";
+    EXPECT_EQ(prompts.saveStarts.back(), expectedStart);
+    EXPECT_TRUE(prompts.saveCaptions.back().contains(QStringLiteral("current format"))) <<
+        prompts.saveCaptions.back().toStdString();
+
+    app.clearViewerApp();
+    ASSERT_TRUE(app.loadScenes({former}, true, oxDMComponentId::null));
+    ASSERT_TRUE(frameUntil([this] { return idle(); }));
+    ASSERT_FALSE(app.getDMManager()->isEmpty());
+    trigger("Save");
+    ASSERT_EQ(prompts.saveStarts.size(), 2) << "read from x.trelk";
+    EXPECT_EQ(prompts.saveStarts.back(), expectedStart);
+    EXPECT_TRUE(prompts.saveCaptions.back().contains(QStringLiteral("x.trelk")));
+
+    // Saved in the current format, the project is tied to that file again.
+    const QString current = folder + QStringLiteral("/y.qor3d");
+    ASSERT_TRUE(app.saveScene(current));
+    ASSERT_TRUE(frameUntil([this] { return idle(); }));
+    app.editProject()->setModified(true);
+    trigger("Save");
+    ASSERT_TRUE(frameUntil([this] { return idle(); }));
+    EXPECT_EQ(prompts.saveStarts.size(), 2) << "no dialog";
+    EXPECT_FALSE(app.editProject()->isModified());
+}
+
+} // namespace
+} // namespace kyd::test

@@ -49,6 +49,7 @@ bool oxCsvFileReader::startParsing()
     mWindowBegin = mWindowEnd = 0;
     mMaxColumnCount = 0;
     mBytesRead = 0;
+    mUnclosedQuoteAt = kNoOffset;
     if (!mFile)
         return false;
     mFile->clear();
@@ -233,6 +234,7 @@ bool oxCsvFileReader::parseNext(bool& done, bool clearTable, uint64_t maxRows)
                     inQuotes = true;
                     cellQuoted = true;
                     c = 0;
+                    mQuoteOpenedAt = mBytesRead - mWindowEnd + mWindowBegin;
                 } else if (c == separator) {
                     finishCell();
                     cellQuoted = false;
@@ -277,6 +279,9 @@ bool oxCsvFileReader::parseNext(bool& done, bool clearTable, uint64_t maxRows)
         mLastError = "Unknown error";
         return false;
     }
+    // A closing quote is known as such only by the byte after it.
+    if (inQuotes && previous != delimiter)
+        mUnclosedQuoteAt = mQuoteOpenedAt;
     if (rowPending) {
         // A separator before the end of the file announced one more cell, even an
         // empty one: dropping it would give the last row one column less than

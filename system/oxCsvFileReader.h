@@ -48,6 +48,11 @@ public:
     const Table& getTable() const { return mTable; }
     uint32_t getMaxColumnCount() const { return mMaxColumnCount; }
     const std::string& getLastError() const { return mLastError; }
+    // A quoted section still open at the end of the file takes the rest of
+    // the file as its cell, which is no error here; a reader of files from
+    // outside can tell the user where that quote opened (a byte offset).
+    bool hasUnclosedQuote() const { return mUnclosedQuoteAt != kNoOffset; }
+    uint64_t getUnclosedQuoteOffset() const { return mUnclosedQuoteAt; }
 
 protected:
     bool startParsing();
@@ -55,6 +60,8 @@ protected:
     bool getData(bool& fetched);
 
 private:
+    static constexpr uint64_t kNoOffset = ~uint64_t(0);
+
     void finishCell();
     void finishRow();
 
@@ -70,6 +77,8 @@ private:
     std::vector<char> mReadBuffer;
     std::vector<char> mRowText;
     std::vector<uint64_t> mRowCellLengths;
+    uint64_t mQuoteOpenedAt = 0;
+    uint64_t mUnclosedQuoteAt = kNoOffset;
     uint64_t mMaxCellBytes = 0;
     uint64_t mMaxRowCells = 0;
     uint32_t mMaxColumnCount = 0;

@@ -1,6 +1,8 @@
 #include "viewer/commands/VisibilityCommands.h"
 
 #include "viewer/scenetree/kydDMAdapter.h"
+#include "viewer/shell/PluginManager.h"
+#include "viewer/widgets/KeyPressWatcher.h"
 
 #include "kernel/application/oxDMIApplication.h"
 #include "kernel/illustrate/IllustrateData.h"
@@ -15,6 +17,7 @@
 #include <QtCore/QCoreApplication>
 
 #include <algorithm>
+#include <iterator>
 
 namespace kyd {
 
@@ -33,6 +36,12 @@ std::vector<oxDMInstanceId> leavesOf(const oxDMIApplication* application, const 
         leaves.insert(leaves.end(), below.begin(), below.end());
     }
     return leaves;
+}
+
+KeyPressWatcher* watcherOf(oxDMIApplication* application)
+{
+    auto* viewer = dynamic_cast<PluginManager*>(application);
+    return viewer ? viewer->getKeyPressWatcher() : nullptr;
 }
 
 void markStatesDirty(const oxDMIApplication* application)
@@ -82,6 +91,21 @@ GhostCommand::GhostCommand(oxDMIApplication* application, const std::vector<oxDM
     setText(QCoreApplication::translate("GhostCommand", "Ghost/Unghost command"));
     if (const IllustrateData* view = application->getIllustrateData(mView))
         mPrevious = ghost ? view->getUnGhostedInstances() : view->getGhostedInstances();
+    // While Tab is held every instance shows ghosted: undoing must come back
+    // to what the user had, not to the preview.
+    if (const KeyPressWatcher* keys = watcherOf(application);
+        keys && keys->isGhostPreview() && mView == application->getActiveIllustrateId()) {
+        const std::vector<oxDMInstanceId> preview = keys->getPreviewGhosted();
+        std::vector<oxDMInstanceId> previous;
+        std::sort(mPrevious.begin(), mPrevious.end());
+        if (ghost)
+            std::set_union(mPrevious.begin(), mPrevious.end(), preview.begin(), preview.end(),
+                           std::back_inserter(previous));
+        else
+            std::set_difference(mPrevious.begin(), mPrevious.end(), preview.begin(), preview.end(),
+                                std::back_inserter(previous));
+        mPrevious = std::move(previous);
+    }
     mTargets = leavesOf(application, ids);
 }
 
@@ -110,6 +134,10 @@ void GhostCommand::apply(const std::vector<oxDMInstanceId>& ids, bool ghost)
     std::sort(collected.begin(), collected.end());
     collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
     changeState(mApplication, mView, IllustrateData::Ghosted, collected, ghost);
+    // Held Tab ghosts everything for a moment: this change must outlast it.
+    if (mView == mApplication->getActiveIllustrateId())
+        if (KeyPressWatcher* keys = watcherOf(mApplication))
+            keys->onInstancesGhosted(collected, ghost);
 }
 
 } // namespace kyd

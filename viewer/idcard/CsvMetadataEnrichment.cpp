@@ -2,6 +2,11 @@
 
 #include "kernel/database/oxDMDatabase.h"
 
+#include "system/oxVariantNumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,29 +24,100 @@ const CsvMetadataEnrichment::Table& emptyTable()
     return table;
 }
 
-// Only texts that start like a number can come back from one: testing the
-// first byte spares the conversion for the bulk of text cells.
-bool mayBeNumber(const std::string& text)
+enum class NumberForm { None, Integer, Real };
+
+bool isDigit(char c)
 {
-    if (text.empty())
-        return false;
-    const char first = text[0];
-    return (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
+    return c >= '0' && c <= '9';
 }
 
-// Integers and reals print with digits, signs, a point, an exponent and the
-// letters of "inf" and "nan" only: any other byte rules the cell out before
-// the costly conversion, which most long cells starting with a digit never
-// survive anyway.
-bool mayPrintBack(const std::string& text)
+// The decimal forms spreadsheets write, whatever the user's locale: an
+// optional minus, digits, an optional fraction and an optional exponent.
+// Signs alone, hexadecimal, "inf", "nan", ".5" and "5." are text.
+NumberForm decimalForm(std::string_view text, bool& leadingZero)
 {
-    for (const char c : text) {
-        const bool numeric = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'i' ||
-                             c == 'n' || c == 'f' || c == 'a';
-        if (!numeric)
-            return false;
+    size_t at = 0;
+    if (at < text.size() && text[at] == '-')
+        ++at;
+    const size_t digits = at;
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    if (at == digits)
+        return NumberForm::None;
+    leadingZero = at - digits > 1 && text[digits] == '0';
+    NumberForm form = NumberForm::Integer;
+    if (at < text.size() && text[at] == '.') {
+        const size_t fraction = ++at;
+        while (at < text.size() && isDigit(text[at]))
+            ++at;
+        if (at == fraction)
+            return NumberForm::None;
+        form = NumberForm::Real;
     }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+            ++at;
+        const size_t exponent = at;
+        while (at < text.size() && isDigit(text[at]))
+            ++at;
+        if (at == exponent)
+            return NumberForm::None;
+        form = NumberForm::Real;
+    }
+    return at == text.size() ? form : NumberForm::None;
+}
+
+bool readInteger(std::string_view text, int64_t& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool readReal(std::string_view text, double& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+// Equal numbers share one key whatever their type or their text: "007",
+// "7.0" and the integer 7; "1.50" and the real 1.5.
+std::string numberKey(double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < 9.0e18)
+        return "i" + ox::variantText::formatInteger(int64_t(value));
+    return "r" + ox::variantText::formatRealRoundTrip(value);
+}
+
+bool cellNumberKey(std::string_view text, std::string& key)
+{
+    bool leadingZero = false;
+    const NumberForm form = decimalForm(text, leadingZero);
+    if (form == NumberForm::None)
+        return false;
+    int64_t integer = 0;
+    if (form == NumberForm::Integer && readInteger(text, integer)) {
+        key = "i" + ox::variantText::formatInteger(integer);
+        return true;
+    }
+    double real = 0.0;
+    if (!readReal(text, real))
+        return false;
+    key = numberKey(real);
     return true;
+}
+
+bool valueNumberKey(const ox::oxVariant& value, std::string& key)
+{
+    if (value.getType() == ox::oxVariant::INTEGER) {
+        key = "i" + ox::variantText::formatInteger(value.toInteger());
+        return true;
+    }
+    if (value.getType() == ox::oxVariant::REAL && std::isfinite(value.toReal())) {
+        key = numberKey(value.toReal());
+        return true;
+    }
+    return false;
 }
 
 uint64_t pivotHash(std::string_view text)
@@ -87,6 +163,8 @@ void CsvMetadataEnrichment::forgetTable()
     mIndexedPivot = -1;
     mPivotSlots.clear();
     mIndexedRows = 0;
+    mNumberPivots.clear();
+    mNumbersIndexed = false;
 }
 
 bool CsvMetadataEnrichment::refuse(std::string message)
@@ -139,6 +217,8 @@ bool CsvMetadataEnrichment::parse()
             return refuse("The file is not valid UTF-8 text; save it as UTF-8");
         return refuse(reason);
     }
+    if (mReader.hasUnclosedQuote())
+        return refuseUnclosedQuote();
     for (const Row& row : mReader.getTable()) {
         for (const ox::oxVariant& cell : row) {
             const std::string& text = cell.getString();
@@ -148,6 +228,26 @@ bool CsvMetadataEnrichment::parse()
     }
     mParsed = true;
     return true;
+}
+
+// The rest of the file would be one cell: a row or two of garbage that
+// matches nothing, which looks to the user like a file that enriches
+// nothing for no reason.
+bool CsvMetadataEnrichment::refuseUnclosedQuote()
+{
+    const uint64_t offset = mReader.getUnclosedQuoteOffset();
+    uint64_t line = 1;
+    std::ifstream file(mPath, std::ios::binary);
+    std::vector<char> buffer(1 << 16);
+    for (uint64_t read = 0; read < offset && file;) {
+        file.read(buffer.data(), std::streamsize(std::min<uint64_t>(buffer.size(), offset - read)));
+        const auto got = size_t(file.gcount());
+        line += uint64_t(std::count(buffer.data(), buffer.data() + got, '\n'));
+        read += got;
+        if (got == 0)
+            break;
+    }
+    return refuse("The quote opened on line " + std::to_string(line) + " is never closed");
 }
 
 void CsvMetadataEnrichment::clearTargets()
@@ -188,6 +288,28 @@ void CsvMetadataEnrichment::indexPivots(int pivot, bool hasHeader)
     }
     mIndexedPivot = pivot;
     mIndexedHeader = hasHeader;
+    mNumberPivots.clear();
+    mNumbersIndexed = false;
+}
+
+const CsvMetadataEnrichment::Row* CsvMetadataEnrichment::findNumberPivot(const ox::oxVariant& value)
+{
+    std::string key;
+    if (!valueNumberKey(value, key))
+        return nullptr;
+    const Table& rows = mReader.getTable();
+    const size_t column = size_t(mIndexedPivot);
+    // Most models key by text: the numbers of the column are read only once
+    // a number is looked for.
+    if (!mNumbersIndexed) {
+        mNumbersIndexed = true;
+        std::string cellKey;
+        for (size_t r = mIndexedHeader ? 1 : 0; r < rows.size(); ++r)
+            if (rows[r].size() > column && cellNumberKey(rows[r][column].getString(), cellKey))
+                (void)mNumberPivots.emplace(cellKey, r);
+    }
+    const auto found = mNumberPivots.find(key);
+    return found == mNumberPivots.end() ? nullptr : &rows[found->second];
 }
 
 const CsvMetadataEnrichment::Row* CsvMetadataEnrichment::findPivot(std::string_view key) const
@@ -224,6 +346,13 @@ void CsvMetadataEnrichment::updateTargets(const oxDMDatabase& database, int pivo
         converted = value.toString();
         return converted;
     };
+    // A number matches the cells of the same number, however written; a
+    // text only the same text.
+    auto findRow = [&](const ox::oxVariant& value) -> const Row* {
+        if (const Row* row = findPivot(textOf(value)))
+            return row;
+        return findNumberPivot(value);
+    };
     const oxDMDatabase::ComponentTable& components = database.getComponentDataMap();
     for (uint64_t id = 1; id < components.size(); ++id) {
         const ComponentData& record = components[id];
@@ -234,7 +363,7 @@ void CsvMetadataEnrichment::updateTargets(const oxDMDatabase& database, int pivo
         const auto entry = map.find(key);
         if (entry == map.end())
             continue;
-        if (const Row* row = findPivot(textOf(entry->second)))
+        if (const Row* row = findRow(entry->second))
             mComponentTargets.emplace_back(record.details->metadata, row);
     }
     const oxDMDatabase::InstanceTable& instances = database.getInstanceDataMap();
@@ -246,19 +375,23 @@ void CsvMetadataEnrichment::updateTargets(const oxDMDatabase& database, int pivo
         const auto entry = map.find(key);
         if (entry == map.end())
             continue;
-        if (const Row* row = findPivot(textOf(entry->second)))
+        if (const Row* row = findRow(entry->second))
             mInstanceTargets.emplace_back(&map, row);
     }
 }
 
 ox::oxVariant CsvMetadataEnrichment::TypedCell(const std::string& text)
 {
-    if (!mayBeNumber(text) || !mayPrintBack(text))
+    bool leadingZero = false;
+    const NumberForm form = decimalForm(text, leadingZero);
+    // Keys such as "0123" are shown with their zeros.
+    if (form == NumberForm::None || leadingZero)
         return ox::oxVariant(text);
-    ox::oxVariant typed = ox::oxVariant::BuildFromString(text);
-    if (typed.getType() != ox::oxVariant::STRING && typed.toString() != text)
-        return ox::oxVariant(text);
-    return typed;
+    int64_t integer = 0;
+    if (form == NumberForm::Integer)
+        return readInteger(text, integer) ? ox::oxVariant(integer) : ox::oxVariant(text);
+    double real = 0.0;
+    return readReal(text, real) ? ox::oxVariant(real) : ox::oxVariant(text);
 }
 
 std::string CsvMetadataEnrichment::ColumnName(const Row* header, size_t index)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,10 +21,11 @@ class oxDMDatabase;
 // The work behind the enrichment dialog, apart from any widget: reads a CSV
 // file from outside, finds the components and instances whose value under a
 // metadata key equals a row's pivot cell, and writes the rows into their
-// metadata. Cells are read as the file's own text; a cell becomes a number
-// only when that number prints back as the same text, so part numbers such
-// as "0123" or "0612345678" keep their form and still match. A failed parse
-// leaves no table and no targets: nothing is ever half imported.
+// metadata. Cells are read as the file's own text and written typed: a
+// decimal number becomes an integer or a real, so that comparisons of
+// numbers find it, while part numbers with leading zeros such as "0123"
+// stay text as shown. A failed parse leaves no table and no targets: nothing
+// is ever half imported.
 class KYD_VIEWER_API CsvMetadataEnrichment {
 public:
     using Row = std::vector<ox::oxVariant>;
@@ -46,15 +48,16 @@ public:
 
     // Drops the targets; false with lastError() and an empty table when the
     // file is too large, not UTF-8, holds NUL bytes, an oversized cell or
-    // row, or cannot be read.
+    // row, a quote that is never closed, or cannot be read.
     [[nodiscard]] bool parse();
     const Table& table() const;
     uint32_t maxColumnCount() const { return mParsed ? mReader.getMaxColumnCount() : 0; }
     const std::string& lastError() const { return mLastError; }
 
-    // Rows are keyed by the text of their cell pivot; the first of equal keys
-    // wins and rows without that cell take no part. A header row, when there
-    // is one, is no data.
+    // Rows are keyed by the text of their cell pivot, and a number-typed
+    // metadata value also by the number the cell writes ("1.50" for 1.5,
+    // "007" for 7); the first of equal keys wins and rows without that cell
+    // take no part. A header row, when there is one, is no data.
     void updateTargets(const oxDMDatabase& database, int pivot, const std::string& key, bool hasHeader);
     void clearTargets();
     size_t componentTargetCount() const { return mComponentTargets.size(); }
@@ -65,8 +68,8 @@ public:
     // replaced, never duplicated.
     void importTargets(bool hasHeader) const;
 
-    // The value a cell is written as: typed only where the type's text is
-    // the cell's text byte for byte.
+    // The value a cell is written as: an integer or a real for a decimal
+    // number without leading zeros, else the cell's text.
     static ox::oxVariant TypedCell(const std::string& text);
     // The entry name of cell i under the header row (null for none).
     static std::string ColumnName(const Row* header, size_t index);
@@ -85,6 +88,8 @@ private:
     // The index outlives the targets: choosing another key reuses it.
     void indexPivots(int pivot, bool hasHeader);
     const Row* findPivot(std::string_view key) const;
+    const Row* findNumberPivot(const ox::oxVariant& value);
+    bool refuseUnclosedQuote();
 
     ox::oxCsvFileReader mReader;
     std::string mPath;
@@ -92,6 +97,9 @@ private:
     std::vector<std::pair<ox::oxPointer<ox::oxSemanticMetaData>, const Row*>> mComponentTargets;
     std::vector<std::pair<ox::oxVariantMapImpl*, const Row*>> mInstanceTargets;
     std::vector<PivotSlot> mPivotSlots;
+    // Row index by number key, built when a number is first looked for.
+    std::unordered_map<std::string, size_t> mNumberPivots;
+    bool mNumbersIndexed = false;
     size_t mIndexedRows = 0;
     int mIndexedPivot = -1;
     bool mIndexedHeader = false;

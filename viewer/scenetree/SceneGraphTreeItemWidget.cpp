@@ -1,6 +1,7 @@
 #include "viewer/scenetree/SceneGraphTreeItemWidget.h"
 
 #include "viewer/actions/detail/kydInstanceListAction.h"
+#include "viewer/actions/CutPlaneActions.h"
 #include "viewer/actions/ImportAction.h"
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
 #include "viewer/scenetree/detail/SceneGraphTreeItemForm.h"
@@ -630,6 +631,12 @@ void SceneGraphTreeItemWidget::private_ContextMenuEvent()
             menu->addSeparator();
             menu->addMenu(mContextSubMenu);
         }
+    } else if (mKind == CutPlaneItem) {
+        const oxDMRenderer* renderer = mApplication ? mApplication->getDMRenderer() : nullptr;
+        const CutPlaneManager* planes = renderer ? renderer->getCutPlaneManager() : nullptr;
+        // The panel adds its own Delete, which acts on the selected plane.
+        if (const CutPlaneObject* plane = planes ? planes->getCutPlaneObject(mId) : nullptr)
+            menu = createCutPlaneContextMenu(mApplication, mId, plane->getType(), false);
     }
     if (mPanel)
         mPanel->showContextMenu(menu, mKind);

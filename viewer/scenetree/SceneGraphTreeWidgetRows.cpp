@@ -1,7 +1,9 @@
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
 
+#include "viewer/measurement/MeasurementsSelector.h"
 #include "viewer/scenetree/SceneGraphTreeItemWidget.h"
 #include "viewer/scenetree/detail/SceneGraphTreeForm.h"
+#include "viewer/shell/ViewerApp.h"
 #include "viewer/widgets/SelectAttributeNameMenu.h"
 
 #include "kernel/application/oxDMIApplication.h"
@@ -699,6 +701,13 @@ bool SceneGraphTreeWidget::findSingleSelectedItem(Item& out) const
     }
     if (const CutPlaneManager* planes = cutPlanes(); planes && planes->getSelectedId() != 0) {
         out = {CutPlaneItem, planes->getSelectedId(), QString()};
+        ++found;
+    }
+    // The measurement tool selects a stored measurement without the tree.
+    const MeasurementsSelector* measurements = mController ? mController->getMeasurementsSelector() : nullptr;
+    if (const uint32_t measurement = measurements ? measurements->getSelectedMeasurementId() : mSelectedMeasurement;
+        measurement != 0) {
+        out = {MeasurementItem, int(measurement), QString()};
         ++found;
     }
     if (!mSelectedTagNames.empty()) {

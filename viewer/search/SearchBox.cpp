@@ -3,6 +3,7 @@
 #include "viewer/search/SearchLineEdit.h"
 #include "viewer/search/SearchResults.h"
 #include "viewer/search/SearchResultsListWidget.h"
+#include "viewer/search/kydDMSearchEngine.h"
 #include "viewer/search/kydDMSearchResult.h"
 
 #include "kernel/application/oxDMIApplication.h"
@@ -136,10 +137,12 @@ void SearchBox::runSearch(const QString& text, bool extend)
         return;
     mResults->getList()->clear();
     mCurrentResult = engine->findResult(text);
-    if (!mCurrentResult || mCurrentResult->hasError())
+    mResultEngine = dynamic_cast<QObject*>(engine);
+    const kydSearchResult* found = getCurrentResult();
+    if (!found || found->hasError())
         return;
     std::vector<const SearchMatchEntry*> entries;
-    for (kydSearchResult::SearchMatchEntryPtr entry : mCurrentResult->getSearchMatchResults())
+    for (kydSearchResult::SearchMatchEntryPtr entry : found->getSearchMatchResults())
         entries.push_back(static_cast<const SearchMatchEntry*>(entry));
     SearchMatchEntry placeholder;
     if (entries.empty()) {
@@ -148,9 +151,9 @@ void SearchBox::runSearch(const QString& text, bool extend)
         placeholder.ghostState = 2;
         entries.push_back(&placeholder);
     }
-    const auto* result = dynamic_cast<const kydDMSearchResult*>(mCurrentResult);
+    const auto* result = dynamic_cast<const kydDMSearchResult*>(found);
     const unsigned maxHits = result ? result->getMaxHits() : unsigned(entries.size());
-    const unsigned total = mCurrentResult->getTotalMatchNumber();
+    const unsigned total = found->getTotalMatchNumber();
     mResults->setResults(entries, maxHits, mExtend);
     if (total == 0) {
         mCountLabel->hide();
@@ -216,9 +219,31 @@ void SearchBox::clearSearch()
     onTextChanged();
 }
 
+const kydSearchResult* SearchBox::getCurrentResult() const
+{
+    return mResultEngine ? mCurrentResult : nullptr;
+}
+
+void SearchBox::forgetResult()
+{
+    mCurrentResult = nullptr;
+    mResultEngine = nullptr;
+    mLastSearch.clear();
+}
+
+void SearchBox::onSearchEngineCleared()
+{
+    // Rows of a model that is gone select nothing: the search goes with it.
+    forgetResult();
+    if (kydSearchCompleter* completer = mLineEdit->getCompleter())
+        completer->hide();
+    closeResults();
+}
+
 void SearchBox::onSearchEngineChanged()
 {
-    mLastSearch.clear();
+    forgetResult();
+    disconnect(mClearedConnection);
     mResults->clearFocusFriends();
     mResults->addFocusFriend(this);
     kydSearchEngine* engine = mApplication ? mApplication->getCurrentSearchEngine() : nullptr;
@@ -226,6 +251,8 @@ void SearchBox::onSearchEngineChanged()
     if (completer)
         mResults->addFocusFriend(completer);
     mLineEdit->setCompleter(completer);
+    if (auto* own = dynamic_cast<kydDMSearchEngine*>(engine))
+        mClearedConnection = connect(own, &kydDMSearchEngine::searchEngineCleared, this, &SearchBox::onSearchEngineCleared);
 }
 
 void SearchBox::onSearchEnginesDBInitialized()
@@ -269,14 +296,16 @@ void SearchBox::onMainWidgetGeometryChanged()
 
 void SearchBox::onSelectedResultChanged(std::vector<int> indices)
 {
-    if (mCurrentResult && !mCurrentResult->hasError() && !mCurrentResult->hasNoResult())
-        mCurrentResult->selectResults(indices);
+    const kydSearchResult* result = getCurrentResult();
+    if (result && !result->hasError() && !result->hasNoResult())
+        result->selectResults(indices);
 }
 
 void SearchBox::onSelectedResultDoubleClicked(std::vector<int> indices)
 {
-    if (mCurrentResult && !mCurrentResult->hasError() && !mCurrentResult->hasNoResult())
-        mCurrentResult->gotoResults(indices);
+    const kydSearchResult* result = getCurrentResult();
+    if (result && !result->hasError() && !result->hasNoResult())
+        result->gotoResults(indices);
 }
 
 void SearchBox::onGiveFocus()

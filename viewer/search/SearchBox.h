@@ -4,6 +4,7 @@
 
 #include "kernel/search/kydSearchEngineListener.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
@@ -43,6 +44,9 @@ public:
     void placeResults();
     void clearSearch();
     bool isExtendSearch() const { return mExtend; }
+    // The result of the last search while the engine that holds it lives,
+    // else none.
+    const kydSearchResult* getCurrentResult() const;
 
     SearchLineEdit* getLineEdit() const { return mLineEdit; }
     SearchResults* getResults() const { return mResults; }
@@ -70,13 +74,19 @@ public slots:
     void onGetFocus();
     void onTextChanged();
     void onClearSearchEdit();
+    void onSearchEngineCleared();
 
 private:
     void closeResults();
+    void forgetResult();
 
     oxDMIApplication* mApplication;
     QString mLastSearch;
+    // The engine owns the result and goes before the main window: the result
+    // is read only through the guard on its engine.
     const kydSearchResult* mCurrentResult = nullptr;
+    QPointer<QObject> mResultEngine;
+    QMetaObject::Connection mClearedConnection;
     // Started by onGiveFocus; nothing is bound to it.
     QTimer mDelayTimer;
     SearchLineEdit* mLineEdit = nullptr;

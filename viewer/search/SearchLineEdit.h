@@ -2,11 +2,13 @@
 
 #include "viewer/KydViewerApi.h"
 
+#include "kernel/search/kydSearchCompleter.h"
+
+#include <QtCore/QPointer>
 #include <QtWidgets/QLineEdit>
 
 namespace kyd {
 
-class kydSearchCompleter;
 class SearchResults;
 
 // The search field: drives the completer while the user types and inserts
@@ -31,7 +33,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    kydSearchCompleter* mCompleter = nullptr;
+    // The engine's: it may go before the field.
+    QPointer<kydSearchCompleter> mCompleter;
     SearchResults* mResults = nullptr;
 };
 

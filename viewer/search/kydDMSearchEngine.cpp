@@ -107,6 +107,7 @@ void kydDMSearchEngine::clearSearchEngine()
     mAttributeModel.clear();
     mResult.clearResult();
     mParser.clearCQLResult();
+    emit searchEngineCleared();
 }
 
 bool kydDMSearchEngine::initSearchEngineDB()

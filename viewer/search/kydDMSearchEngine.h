@@ -74,6 +74,10 @@ public:
 public slots:
     bool initSearchEngineDB() override;
 
+signals:
+    // The model the search ran on is gone: what was found means nothing now.
+    void searchEngineCleared();
+
 private:
     void toast(const QString& text) const;
 

@@ -27,6 +27,24 @@ bool isEquality(int symbol)
     return symbol == CQL_SYMBOL_EQ || symbol == CQL_SYMBOL_EQEQ || symbol == CQL_SYMBOL_NONE;
 }
 
+// Digits after an optional sign, or a hexadecimal number.
+bool isWholeNumber(const std::string& term)
+{
+    size_t at = !term.empty() && (term[0] == '-' || term[0] == '+') ? 1 : 0;
+    const bool hex = term.size() > at + 2 && term[at] == '0' && (term[at + 1] == 'x' || term[at + 1] == 'X');
+    if (hex)
+        at += 2;
+    if (at == term.size())
+        return false;
+    for (; at < term.size(); ++at) {
+        const char c = term[at];
+        const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        if (!digit)
+            return false;
+    }
+    return true;
+}
+
 template <class T>
 bool compare(T value, T term, int symbol)
 {
@@ -205,7 +223,13 @@ bool searchJobWorker::matchValue(const oxVariant& value, const CQLSearchClause& 
     switch (value.getType()) {
     case oxVariant::INTEGER: {
         int32_t term = 0;
-        matched = detail::readSearchInteger(clause.term, term) && compare<int64_t>(value.toInteger(), term, symbol);
+        double real = 0.0;
+        // Prices 2 and 1.5 under one name: ">= 1.2" takes both. A whole
+        // number too large for 32 bits still matches no integer.
+        if (detail::readSearchInteger(clause.term, term))
+            matched = compare<int64_t>(value.toInteger(), term, symbol);
+        else if (!isWholeNumber(clause.term) && detail::readSearchReal(clause.term, real))
+            matched = compare(value.toReal(), real, symbol);
         break;
     }
     case oxVariant::REAL: {

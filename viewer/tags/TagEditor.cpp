@@ -167,8 +167,13 @@ void TagEditor::updateTags()
 
 void TagEditor::setTags(std::vector<QString> names)
 {
-    for (TagItem* item : mTagItems)
-        delete item;
+    // A pill's own click can change what is shown (selecting its tag,
+    // removing it): it goes once its handler has returned.
+    for (TagItem* item : mTagItems) {
+        mFlow->removeWidget(item);
+        item->hide();
+        item->deleteLater();
+    }
     mTagItems.clear();
     for (const QString& name : names) {
         auto* item = new TagItem(mApplication);

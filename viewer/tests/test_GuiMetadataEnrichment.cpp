@@ -225,7 +225,7 @@ TEST_F(GuiMetadataEnrichment, OneTableOfFilesThroughTheDialog)
          {{"Column 1", "9:INTEGER"}, {"Column 2", "x:STRING"}, {"Kind", "bolt:STRING"}, {"Ref", "0123:STRING"}},
          {{"Column 1", "9:INTEGER"}, {"Column 2", "x:STRING"}, {"Ref", "0123:STRING"}}},
         {"abc does not match ABC", "Ref,Mass\nabc,1\n", true, 0, {"Ref", "Mass"}, 0, 0, QString(), c1Before, i1Before},
-        {"numbers that do not print back stay text",
+        {"leading zeros and decimal commas stay text, numbers become numbers",
          "Ref,A,B,C,D\n0123,0123,1e3,\"1,5\",\n0612345678,x,y,z,w\n",
          true,
          0,
@@ -234,12 +234,12 @@ TEST_F(GuiMetadataEnrichment, OneTableOfFilesThroughTheDialog)
          2,
          QString(),
          {{"A", "0123:STRING"},
-          {"B", "1e3:STRING"},
+          {"B", "1000:REAL"},
           {"C", "1,5:STRING"},
           {"D", ":STRING"},
           {"Kind", "bolt:STRING"},
           {"Ref", "0123:STRING"}},
-         {{"A", "0123:STRING"}, {"B", "1e3:STRING"}, {"C", "1,5:STRING"}, {"D", ":STRING"}, {"Ref", "0123:STRING"}}},
+         {{"A", "0123:STRING"}, {"B", "1000:REAL"}, {"C", "1,5:STRING"}, {"D", ":STRING"}, {"Ref", "0123:STRING"}}},
         {"an empty file", "", true, 0, {}, 0, 0, QStringLiteral("Loaded csv file is empty"), c1Before, i1Before},
         {"an unreadable path", "", true, 0, {}, 0, 0, QStringLiteral("Failed to open the file"), c1Before, i1Before},
     };
@@ -456,7 +456,9 @@ TEST(MetadataEnrichmentHostileFiles, EveryFileEndsInAMessageOrAResultNeverHalfIm
                      "23\n",
                      9),
          "NUL"},
-        {"an unclosed quote", "Ref,Mass\n\"0123,1\n", ""},
+        {"an unclosed quote", "Ref,Mass\n\"0123,1\n", "quote opened on line 2 is never closed"},
+        {"an unclosed quote after a cell of two lines", "Ref,Note\n0123,\"two\nlines\"\n7,\"open\n", "line 4"},
+        {"a closed quote at the very end", "Ref,Note\n0123,\"closed\"", ""},
         {"quotes inside a cell", "Ref,Mass\n01\"23\",1\n", ""},
         {"a 70,000-byte header cell", std::string(70000, 'h') + "\n0123\n", "65535"},
         {"a 2 MiB cell", "Ref\n" + std::string(2 << 20, 'c') + "\n", "limit"},
@@ -578,19 +580,95 @@ TEST(MetadataEnrichmentTargets, FollowThePivotTheHeaderAndEveryNewParse)
     EXPECT_EQ(enrichment.componentTargetCount(), 1u) << "parsing again keeps the matches";
 }
 
-TEST(MetadataEnrichmentTargets, CellsAreTypedOnlyWhenTheirTextComesBack)
+TEST(MetadataEnrichmentTargets, DecimalNumbersAreTypedAndKeysKeepTheirZeros)
 {
-    const std::pair<const char*, ox::oxVariant::Type> cells[] = {
-        {"123", ox::oxVariant::INTEGER}, {"-5", ox::oxVariant::INTEGER},  {"1.5", ox::oxVariant::REAL},
-        {"1e+06", ox::oxVariant::REAL},  {"0123", ox::oxVariant::STRING}, {"+5", ox::oxVariant::STRING},
-        {"1e3", ox::oxVariant::STRING},  {"1,5", ox::oxVariant::STRING},  {"", ox::oxVariant::STRING},
-        {"12 a", ox::oxVariant::STRING}, {"0x1F", ox::oxVariant::STRING}, {"1.50", ox::oxVariant::STRING},
+    const struct {
+        const char* text;
+        ox::oxVariant::Type type;
+        double number; // for the number types
+    } cells[] = {
+        {"123", ox::oxVariant::INTEGER, 123},
+        {"-5", ox::oxVariant::INTEGER, -5},
+        {"0", ox::oxVariant::INTEGER, 0},
+        {"1.5", ox::oxVariant::REAL, 1.5},
+        {"1.20", ox::oxVariant::REAL, 1.2},
+        {"0.5", ox::oxVariant::REAL, 0.5},
+        {"1e3", ox::oxVariant::REAL, 1000},
+        {"1e+06", ox::oxVariant::REAL, 1e6},
+        {"3.14159265358979", ox::oxVariant::REAL, 3.14159265358979},
+        {"0123", ox::oxVariant::STRING, 0},
+        {"007", ox::oxVariant::STRING, 0},
+        {"-0123", ox::oxVariant::STRING, 0},
+        {"0612345678", ox::oxVariant::STRING, 0},
+        {"12345678901234567890", ox::oxVariant::STRING, 0},
+        {"+5", ox::oxVariant::STRING, 0},
+        {"1,5", ox::oxVariant::STRING, 0},
+        {".5", ox::oxVariant::STRING, 0},
+        {"5.", ox::oxVariant::STRING, 0},
+        {"1e", ox::oxVariant::STRING, 0},
+        {"1e999", ox::oxVariant::STRING, 0},
+        {"inf", ox::oxVariant::STRING, 0},
+        {"", ox::oxVariant::STRING, 0},
+        {"12 a", ox::oxVariant::STRING, 0},
+        {"0x1F", ox::oxVariant::STRING, 0},
     };
-    for (const auto& [text, type] : cells) {
-        SCOPED_TRACE(text);
-        const ox::oxVariant value = CsvMetadataEnrichment::TypedCell(text);
-        EXPECT_EQ(value.getType(), type);
-        EXPECT_EQ(value.toString(), text);
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.text);
+        const ox::oxVariant value = CsvMetadataEnrichment::TypedCell(cell.text);
+        EXPECT_EQ(value.getType(), cell.type);
+        if (cell.type == ox::oxVariant::STRING)
+            EXPECT_EQ(value.getString(), cell.text);
+        else
+            EXPECT_DOUBLE_EQ(value.toReal(), cell.number);
+    }
+}
+
+// A number of the model matches a cell that writes the same number; a text
+// only the same text.
+TEST(MetadataEnrichmentTargets, NumbersMatchByValueTextsByText)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    oxDMDatabase database;
+    struct Part {
+        const char* name;
+        ox::oxVariant ref;
+        const char* price; // the row's Price cell, or null for no match
+    };
+    const Part parts[] = {
+        {"real 1.5 and the cell 1.50", ox::oxVariant(1.5), "1.20"},
+        {"integer 7 and the cell 007", ox::oxVariant(int64_t(7)), "2"},
+        {"text 007 and the cell 007", ox::oxVariant(std::string("007")), "2"},
+        {"text 1.5 is no 1.50", ox::oxVariant(std::string("1.5")), nullptr},
+        {"integer 9 and the cell 9.0", ox::oxVariant(int64_t(9)), "3"},
+        {"real 2.5 matches no cell", ox::oxVariant(2.5), nullptr},
+    };
+    std::vector<oxDMComponentId> ids;
+    for (const Part& part : parts) {
+        auto* metadata = new ox::oxSemanticMetaData;
+        metadata->edit().insert({"Ref", part.ref});
+        ids.push_back(database.createComponent(metadata, false));
+    }
+    const std::string path = folder.filePath(QStringLiteral("prices.csv")).toStdString();
+    std::ofstream(path, std::ios::binary) << "Ref,Price\n1.50,1.20\n007,2\n9.0,3\n";
+    CsvMetadataEnrichment enrichment;
+    enrichment.setFileName(path);
+    ASSERT_TRUE(enrichment.parse()) << enrichment.lastError();
+    enrichment.updateTargets(database, 0, "Ref", true);
+    EXPECT_EQ(enrichment.componentTargetCount(), 4u);
+    enrichment.importTargets(true);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(parts[i].name);
+        ox::oxVariantMapImpl map;
+        (void)database.getComponentMetaData(ids[i], map);
+        const auto price = map.find("Price");
+        if (!parts[i].price) {
+            EXPECT_EQ(price, map.end());
+            continue;
+        }
+        ASSERT_NE(price, map.end());
+        EXPECT_DOUBLE_EQ(price->second.toReal(), std::stod(parts[i].price));
+        EXPECT_NE(price->second.getType(), ox::oxVariant::STRING) << "a price compares as a number";
     }
 }
 

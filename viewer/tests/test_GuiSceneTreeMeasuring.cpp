@@ -1,11 +1,14 @@
-// The scene tree of the running viewer while the measurement tool picks:
-// clicks through rows name the one thing to measure, whatever modifiers
-// are held.
+// The scene tree of the running viewer over a model loaded as a user loads
+// it: clicks while the measurement tool picks name the one thing to measure
+// whatever modifiers are held, and the arrow keys start from a measurement
+// selected by the tool.
 
 #include "kydMeasurementFixture.h"
 
 #include "viewer/mainwindow/MainWidget.h"
 #include "viewer/scenetree/SceneGraphTreeWidget.h"
+
+#include "kernel/tools/MeasurementObject.h"
 
 #include <algorithm>
 
@@ -50,6 +53,20 @@ TEST_F(GuiSceneTreeMeasuring, ModifiersAreIgnoredWhileTheToolPicks)
     click(box, Qt::NoModifier);
     click(lying, Qt::ControlModifier);
     EXPECT_EQ(selection(), measuringSorted({box, lying}));
+}
+
+// "Store" leaves the new measurement selected by the tool, not by the tree.
+TEST_F(GuiSceneTreeMeasuring, ArrowsStartFromAMeasurementTheToolSelected)
+{
+    SceneGraphTreeWidget* tree = application().getMainWidget()->getSceneGraphTreeWidget();
+    ASSERT_NE(tree, nullptr);
+    auto* stored = new MeasurementObject(&application(), 7);
+    view().addMeasurementObject(stored);
+    select({});
+    selector().setSelectedMeasurement(7);
+    ASSERT_EQ(tree->getCurrentItem().kind, NoTreeItem);
+    tree->navigateWithKey(Qt::Key_Up);
+    EXPECT_EQ(tree->getCurrentItem().kind, MeasurementsHeaderItem) << "the row above the measurement";
 }
 
 // The window may outlive the controller while the application shuts down:

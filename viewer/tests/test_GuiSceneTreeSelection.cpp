@@ -321,6 +321,31 @@ TEST_F(GuiSceneTreeSelection, AnInstanceRowsMenuEndsWithTheNamingMenuAndTheTreeE
     }
 }
 
+TEST_F(GuiSceneTreeSelection, ACutPlaneRowsMenuIsTheCutPlaneMenuThenTheTreeEntries)
+{
+    ASSERT_TRUE(panel->ensureItemShown(CutPlaneItem, planeA));
+    panel->refreshRows();
+    scrollTo(panel->maxScroll());
+    SceneGraphTreeItemWidget* row = nullptr;
+    for (SceneGraphTreeItemWidget* shown : rows())
+        if (shown->getType() == CutPlaneItem && shown->getCutPlaneId() == planeA)
+            row = shown;
+    ASSERT_NE(row, nullptr);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 10), row->mapToGlobal(QPoint(40, 10)));
+    QApplication::sendEvent(row, &event);
+    EXPECT_EQ(planes->getSelectedId(), planeA) << "a right click selects the row first";
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList names;
+    for (QAction* action : menu->actions())
+        names << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(names, (QStringList{"Snap to selection", "Orientation", "Deactivate", "-", "Copy", "Paste", "Delete"}))
+        << names.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("delete"))->isEnabled());
+    menu->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(GuiSceneTreeSelection, AHostileTablePastesTheValidIdsOrNothing)
 {
     const QString type = QString::fromLatin1(TagClipboard::kMimeType);

@@ -250,6 +250,43 @@ TEST_F(GuiSearch, RowsSelectFrameAndShowNamesAsTyped)
     EXPECT_EQ(all, (std::vector<oxDMInstanceId>{bold, second}));
 }
 
+// A cleared or replaced document empties the engine: its rows would select
+// nothing, so the field and the window go with them.
+TEST_F(GuiSearch, ClearingTheModelClosesTheSearchAndTheResultGoesWithItsEngine)
+{
+    const oxDMInstanceId bolt = addNamed("bolt");
+    loaded();
+    show();
+    type("bolt");
+    ASSERT_TRUE(box->getResults()->isVisible());
+    ASSERT_NE(box->getCurrentResult(), nullptr);
+
+    application.clearSearchEngines();
+    EXPECT_TRUE(box->getLineEdit()->text().isEmpty());
+    EXPECT_FALSE(box->getResults()->isVisible());
+    EXPECT_EQ(list().count(), 0);
+    EXPECT_FALSE(box->getCountLabel()->isVisible());
+    EXPECT_EQ(box->getCurrentResult(), nullptr);
+
+    // The same text searches again on the next model.
+    loaded();
+    type("bolt");
+    ASSERT_EQ(list().count(), 1);
+    list().item(0)->setSelected(true);
+    EXPECT_EQ(application.editSelection().getInstances(), std::vector<oxDMInstanceId>{bolt});
+
+    // The engine goes before the window at the end, and may go unannounced.
+    application.editSelection().clearSelection();
+    kydSearchEngine* gone = engine.get();
+    engine.reset();
+    EXPECT_EQ(box->getCurrentResult(), nullptr);
+    EXPECT_EQ(box->getLineEdit()->getCompleter(), nullptr);
+    list().item(0)->setSelected(false);
+    list().item(0)->setSelected(true);
+    EXPECT_TRUE(application.editSelection().getInstances().empty()) << "a row of a gone result selects nothing";
+    (void)application.unregisterSearchEngine(gone);
+}
+
 TEST_F(GuiSearch, EscapeClosesWhatIsOpenThenEmptiesThenLetsTheFocusGo)
 {
     addNamed("bolt");

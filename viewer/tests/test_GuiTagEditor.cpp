@@ -13,6 +13,7 @@
 #include "kernel/selection/oxDMSelection.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QStringListModel>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
@@ -127,13 +128,22 @@ TEST_F(GuiTagEditor, APillRemovesItsTagFromTheSelectionOrSelectsItsInstances)
         return application->editActivityReport().getMap(true).editValuePath("authoring/tag/selected").toInteger();
     };
     const int64_t before = counted();
-    editor->getTagItems().front()->getButton()->click();
+    // The click redraws the pills: the clicked one must outlive its handler.
+    QPointer<TagItem> clicked = editor->getTagItems().front();
+    clicked->getButton()->click();
     EXPECT_EQ(application->getSelection().getInstances(), (Ids{boxes[0], boxes[3]}));
     EXPECT_EQ(counted(), before + 1);
+    EXPECT_TRUE(clicked) << "not deleted inside its own click";
+    EXPECT_FALSE(clicked && clicked->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(clicked) << "gone once the click is over";
+    EXPECT_EQ(pills(), std::vector<QString>{QStringLiteral("shared")});
 
     select({boxes[0], boxes[1]});
-    editor->getTagItems().front()->getRemoveButton()->click();
+    clicked = editor->getTagItems().front();
+    clicked->getRemoveButton()->click();
     EXPECT_EQ(tagged(QStringLiteral("shared")), Ids{boxes[3]});
+    EXPECT_TRUE(clicked) << "not deleted inside its own click";
 }
 
 TEST_F(GuiTagEditor, APillIsDrawnWithItsBorderUnderTheViewersSheet)

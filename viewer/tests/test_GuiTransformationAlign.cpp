@@ -67,7 +67,9 @@ TEST_F(GuiTransformationAlign, TheOriginLandsOnTheTargetTurnedAsTheOptionsSay)
     };
     const Row rows[] = {
         {"equal points: flipped against", 0, 0, z, z, false, 0.0f, false, -1},
-        {"opposite points: not flipped, along", 0, 0, z, -z, false, 0.0f, false, +1},
+        {"opposite points meet as they face: against, not turned over", 0, 0, z, -z, false, 0.0f, false, -1},
+        {"a bolt's underside onto a plate's top stays upright", 0, 0, -z, z, false, 0.0f, false, -1},
+        {"points at a slant meet against", 0, 0, z, unitVector(Vec3(0.0f, 0.6f, -0.8f)), false, 0.0f, false, -1},
         {"perpendicular lines, flipped", 1, 1, z, Vec3::UNIT_X, false, 0.0f, false, -1},
         {"nearly parallel point and line", 0, 1, z, unitVector(Vec3(0.0005f, 0.0f, 1.0f)), false, 0.0f, false, -1},
         {"two arcs never flip", 2, 2, z, z, false, 0.0f, false, +1},
@@ -99,6 +101,14 @@ TEST_F(GuiTransformationAlign, TheOriginLandsOnTheTargetTurnedAsTheOptionsSay)
             EXPECT_LT((turned - row.target * float(row.ends)).Length(), 1e-4f);
         else
             EXPECT_LT((w.ApplyForward(p, true) - (q + row.origin * row.offset)).Length(), 1e-4f);
+        if (row.originKind == 0 && row.targetKind == 0 && row.origin.Dot(row.target) <= -0.999f && !row.flipAgain)
+            EXPECT_LT(test::distance(test::rotation(z, 0.0f), [&] {
+                          Transform t;
+                          t.SetMatrix(w.GetMatrix());
+                          return t;
+                      }()),
+                      1e-5f)
+                << "faces already facing each other keep their orientation";
         // Rigid: the instance moved with it, distances kept.
         EXPECT_LT(test::distance(world(part), test::product(w, before)), 1e-4f);
         const Wm4::Matrix3<float> m = w.GetMatrix();

@@ -10,6 +10,7 @@
 #include "kernel/tools/FeatureManager.h"
 #include "kernel/tools/SetPivotCommand.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -90,6 +91,96 @@ TEST_F(GuiTransformationPanel, TheFieldsShowWhereTheGizmoStandsOnANewSelection)
     EXPECT_DOUBLE_EQ(field("doubleDistanceSpinBox")->value(), 0.0) << "no drag yet";
     field("doubleXSpinBox")->setValue(20.0);
     EXPECT_EQ(world(other).GetTranslate(), Vec3(20.0f, 3.0f, 2.0f)) << "only X changes";
+}
+
+// Whatever moves the part, the fields show where it stands once the gizmo
+// has followed it, and the next typed value starts from there.
+TEST_F(GuiTransformationPanel, TheLocationFollowsThePartAfterUndoRedoHistoryAndAlign)
+{
+    // Shortcuts need an active window; no window manager gives one here.
+    QWidget* window = app().getMainWidget();
+    QApplication::setActiveWindow(window);
+    auto shown = [&] {
+        return Vec3(float(field("doubleXSpinBox")->value()), float(field("doubleYSpinBox")->value()),
+                    float(field("doubleZSpinBox")->value()));
+    };
+    auto at = [&] { return world(part).GetTranslate(); };
+    auto drawn = [&] {
+        settle();
+        frame(3);
+        settle();
+    };
+    auto key = [&](QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QTest::keyClick(target, key, modifiers);
+        drawn();
+    };
+
+    field("doubleXSpinBox")->setValue(10.0);
+    panel().commitPendingEdit();
+    drawn();
+    ASSERT_EQ(view().getNbTransformations(), 1u);
+    EXPECT_EQ(shown(), Vec3(10.0f, 0.0f, 0.0f));
+
+    key(window, Qt::Key_Z);
+    ASSERT_LT(at().Length(), 1e-4f) << "Ctrl+Z undid the move";
+    EXPECT_EQ(shown(), Vec3(0.0f, 0.0f, 0.0f)) << "after Ctrl+Z";
+    field("doubleYSpinBox")->setValue(5.0);
+    EXPECT_LT((at() - Vec3(0.0f, 5.0f, 0.0f)).Length(), 1e-4f) << "only Y changes, from where the part stands";
+    panel().commitPendingEdit();
+    drawn();
+
+    TransformationHistoryWidget* history = app().getMainWidget()->getTransformationHistoryWidget();
+    ASSERT_NE(history, nullptr);
+    history->getInitialButton()->click();
+    drawn();
+    ASSERT_LT(at().Length(), 1e-4f);
+    EXPECT_EQ(shown(), Vec3(0.0f, 0.0f, 0.0f)) << "after the jump to ORIGINAL";
+    key(window, Qt::Key_Z);
+    EXPECT_EQ(shown(), Vec3(0.0f, 5.0f, 0.0f)) << "after Ctrl+Z of the jump";
+    key(window, Qt::Key_Y);
+    EXPECT_EQ(shown(), Vec3(0.0f, 0.0f, 0.0f)) << "after Ctrl+Y";
+    key(window, Qt::Key_Z);
+    ASSERT_LT((at() - Vec3(0.0f, 5.0f, 0.0f)).Length(), 1e-4f);
+
+    // An align, kept, then back to translating.
+    const oxDMInstanceId plate = add(Vec3(0.0f, 0.0f, -5.0f));
+    QTest::mouseClick(button("constraintButton"), Qt::LeftButton);
+    settle();
+    FeatureManager& features = *app().getFeatureManager();
+    features.updateFeatureToPoint(part, Vec3(0.0f, 5.0f, 1.0f), Vec3::UNIT_Z);
+    features.updateFeatureToPoint(plate, Vec3(2.0f, 1.0f, -4.0f), Vec3::UNIT_Z);
+    ASSERT_TRUE(button("validConstaintButton")->isEnabled());
+    QTest::mouseClick(button("validConstaintButton"), Qt::LeftButton);
+    select({part});
+    QTest::mouseClick(button("translationModeButton"), Qt::LeftButton);
+    drawn();
+    const Vec3 aligned = at();
+    ASSERT_GT((aligned - Vec3(0.0f, 5.0f, 0.0f)).Length(), 1.0f);
+    EXPECT_LT((shown() - aligned).Length(), 1e-3f) << "after the align";
+
+    // The caret in a field: typing is undone first, then the align.
+    QLineEdit* text = field("doubleXSpinBox")->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    field("doubleXSpinBox")->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }));
+    const int steps = stack().index();
+    text->selectAll();
+    QTest::keyClicks(text, QStringLiteral("7"));
+    QDoubleSpinBox& x = *field("doubleXSpinBox");
+    const QString taken = x.prefix() + x.textFromValue(x.value()) + x.suffix();
+    // The keys go where the keyboard sends them: to the focused field.
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused == &x || focused == text);
+    for (int i = 0; i < 5 && text->text() != taken; ++i)
+        key(focused, Qt::Key_Z);
+    EXPECT_EQ(text->text(), taken) << "the typing undone";
+    EXPECT_EQ(stack().index(), steps) << "the typing, not the model";
+    key(focused, Qt::Key_Z);
+    EXPECT_EQ(stack().index(), steps - 1) << "then the model";
+    EXPECT_LT((at() - Vec3(0.0f, 5.0f, 0.0f)).Length(), 1e-4f) << "the align undone";
+    EXPECT_EQ(shown(), Vec3(0.0f, 5.0f, 0.0f));
+    key(focused, Qt::Key_Y);
+    EXPECT_LT((shown() - aligned).Length(), 1e-3f) << "and redone from the field";
 }
 
 TEST_F(GuiTransformationPanel, AnAngleIsCommittedAboutTheReferenceAxisByTheNextAxisButton)

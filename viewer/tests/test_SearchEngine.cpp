@@ -1,6 +1,7 @@
 #include "kydSearchFixture.h"
 #include "kydSearchReference.h"
 
+#include "viewer/idcard/CsvMetadataEnrichment.h"
 #include "viewer/search/searchJobWorker.h"
 
 #include "kernel/reports/ActivityReport.h"
@@ -11,6 +12,7 @@
 #include "system/oxStringUtils.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
 
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -171,7 +174,10 @@ TEST(SearchJobs, ValuesMatchByTypeComparatorAndTerm)
         {"octal integer", oxVariant(8), false, CQL_SYMBOL_EQEQ, "010", true, nullptr},
         {"integer term beyond 32 bits", oxVariant(5), false, CQL_SYMBOL_LT, "3000000000", false, nullptr},
         {"integer difference", oxVariant(5), false, CQL_SYMBOL_NE, "6", true, nullptr},
-        {"integer against a real term", oxVariant(5), false, CQL_SYMBOL_EQ, "5.0", false, nullptr},
+        {"integer against a real term compares as reals", oxVariant(5), false, CQL_SYMBOL_EQ, "5.0", true, nullptr},
+        {"integer price at least a real term", oxVariant(2), false, CQL_SYMBOL_GE, "1.2", true, nullptr},
+        {"integer below a real term", oxVariant(2), false, CQL_SYMBOL_GE, "2.5", false, nullptr},
+        {"integer against a term that is no number", oxVariant(2), false, CQL_SYMBOL_LT, "2.5x", false, nullptr},
         {"string ordering never matches", oxVariant("steel"), false, CQL_SYMBOL_GT, "a", false, nullptr},
         {"string difference", oxVariant("steel"), false, CQL_SYMBOL_NE, "alu", true, "steel"},
         {"string difference from itself", oxVariant("steel"), false, CQL_SYMBOL_NE, "ste", false, nullptr},
@@ -225,6 +231,44 @@ TEST_F(SearchEngine, TheComponentAnswersWhereTheInstanceHasNoMatchingValue)
             EXPECT_TRUE(result.entry(i).value.startsWith(row.values[size_t(i)]))
                 << row.request << " entry " << i << ": " << result.entry(i).value.toStdString();
         }
+    }
+}
+
+// Prices enriched from a CSV file compare as the numbers they write.
+TEST_F(SearchEngine, EnrichedNumbersCompareAsNumbers)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const oxDMComponentId part = scene.addComponent(table({{"kind", oxVariant("part")}}));
+    const oxDMInstanceId cheap = scene.addInstance(part, "cheap", table({{"Ref", oxVariant("0123")}}));
+    const oxDMInstanceId dear = scene.addInstance(part, "dear", table({{"Ref", oxVariant("0456")}}));
+    const oxDMInstanceId keyed = scene.addInstance(part, "keyed", table({{"Ref", oxVariant("0789")}}));
+    const std::string path = folder.filePath(QStringLiteral("prices.csv")).toStdString();
+    std::ofstream(path, std::ios::binary) << "Ref,Price,Code\n0123,1.20,007\n0456,2,7\n0789,10.5,x\n";
+    CsvMetadataEnrichment enrichment;
+    enrichment.setFileName(path);
+    ASSERT_TRUE(enrichment.parse()) << enrichment.lastError();
+    enrichment.updateTargets(scene.database(), 0, "Ref", true);
+    ASSERT_EQ(enrichment.instanceTargetCount(), 3u);
+    enrichment.importTargets(true);
+    scene.loaded();
+
+    const struct {
+        const char* request;
+        std::vector<oxDMInstanceId> ids; // in entry order
+    } rows[] = {
+        {":Price < 2", {cheap}},
+        {":Price >= 1.2", {cheap, dear, keyed}},
+        {":Price = 1.2", {cheap}},
+        {":Price > 2", {keyed}},
+        {":Code = 007", {cheap, dear}}, // the text as typed, the number 7 as read
+    };
+    for (const auto& row : rows) {
+        const kydDMSearchResult& result = scene.search(row.request);
+        std::vector<oxDMInstanceId> found;
+        for (int i = 0; i < int(result.getSearchMatchResults().size()); ++i)
+            found.push_back(result.entry(i).instance);
+        EXPECT_EQ(found, row.ids) << row.request;
     }
 }
 

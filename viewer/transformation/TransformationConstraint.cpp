@@ -102,15 +102,26 @@ void TransformationConstraint::setStep(int step)
         case Preview:
             if (FeatureManager* features = mApplication->getFeatureManager())
                 features->clearAll();
-            mFlipAngle = mOriginDirection.Dot(mTargetDirection) >= 0.0f &&
-                                 !(mOriginKind == ox::FEATURE_ARC_OF_CIRCLE && mTargetKind == ox::FEATURE_ARC_OF_CIRCLE)
-                             ? kPi
-                             : 0.0f;
+            mFlipAngle = defaultFlipAngle();
             applyPreview();
             return;
         default: return;
         }
     }
+}
+
+float TransformationConstraint::defaultFlipAngle() const
+{
+    // Two picked points are two faces, each normal pointing to the side the
+    // user picked it from: the faces meet, the origin's normal against the
+    // target's, whichever way they faced. Turning only when they faced the
+    // same way would turn a bolt whose underside already faces the plate
+    // upside down, through to the plate's far side.
+    if (mOriginKind == ox::FEATURE_POINT && mTargetKind == ox::FEATURE_POINT)
+        return kPi;
+    if (mOriginKind == ox::FEATURE_ARC_OF_CIRCLE && mTargetKind == ox::FEATURE_ARC_OF_CIRCLE)
+        return 0.0f;
+    return mOriginDirection.Dot(mTargetDirection) >= 0.0f ? kPi : 0.0f;
 }
 
 bool TransformationConstraint::ReadFeature(const ox::oxSingleFeature& feature, const Transform& world, Vec3& point,

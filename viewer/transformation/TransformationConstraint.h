@@ -88,6 +88,8 @@ signals:
 private:
     void replacePreview();
     bool undoPreview();
+    // The flip the preview starts with, by the kinds and directions picked.
+    float defaultFlipAngle() const;
 
     ViewerApp* mController;
     oxDMIApplication* mApplication;

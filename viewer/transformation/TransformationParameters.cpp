@@ -19,7 +19,11 @@
 
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QIcon>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QKeySequence>
+#include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QLineEdit>
 
 #include <cfloat>
 
@@ -69,8 +73,11 @@ TransformationParameters::TransformationParameters(ViewerApp* controller, QWidge
                                   mForm->doubleDistanceSpinBox, mForm->offsetSpinBox})
         field->setRange(-DBL_MAX, DBL_MAX);
     mForm->scaleXSpinBox->setRange(0.01, DBL_MAX);
-    for (QDoubleSpinBox* field : findChildren<QDoubleSpinBox*>())
+    for (QDoubleSpinBox* field : findChildren<QDoubleSpinBox*>()) {
         field->setKeyboardTracking(false);
+        // The field hands the keys to its text itself, past any filter there.
+        field->installEventFilter(this);
+    }
     updateUnits();
     mForm->uniformFrame->hide();
     if (manager() && manager()->getTransformationMode() == TransformationManager::Scale)
@@ -86,6 +93,8 @@ TransformationParameters::TransformationParameters(ViewerApp* controller, QWidge
     }
     (void)mApplication->installFrameUpdater(this);
     setMode(Translate);
+    // Made when the tool is first chosen, the panel comes after the view.
+    onActiveIllustrateChanged(mApplication->getActiveIllustrateId(), IllustrateId());
 }
 
 TransformationParameters::~TransformationParameters()
@@ -194,6 +203,9 @@ void TransformationParameters::setMode(int mode)
     mForm->scaleFrame->setVisible(mode == Scale);
     mForm->constaintFrame->setVisible(mode == Align);
     commitPendingEdit();
+    // The gizmo of the new mode stands after the next frame; an align may
+    // have moved the parts meanwhile.
+    mFramesBeforeRefresh = 2;
 }
 
 void TransformationParameters::beginEdit()
@@ -359,6 +371,40 @@ void TransformationParameters::updateRotateRef()
     showValue(mForm->doubleAngleSpinBox, 0.0, true);
 }
 
+bool TransformationParameters::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool undo = key->matches(QKeySequence::Undo);
+    const bool redo = key->matches(QKeySequence::Redo) ||
+                      (key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier);
+    auto* field = qobject_cast<QDoubleSpinBox*>(watched);
+    auto* text = field ? field->findChild<QLineEdit*>() : nullptr;
+    if ((!undo && !redo) || !text)
+        return QWidget::eventFilter(watched, event);
+    // Typing not yet taken is undone first, as in any text field (the field
+    // keeps no history of its own: it sets its text again as it checks it);
+    // otherwise the keys undo and redo the changes of the model.
+    const QString shown = field->prefix() + field->textFromValue(field->value()) + field->suffix();
+    if (text->text() != shown) {
+        if (redo)
+            return QWidget::eventFilter(watched, event);
+        event->accept();
+        if (type == QEvent::KeyPress) {
+            text->setText(shown);
+            text->selectAll();
+        }
+        return true;
+    }
+    if (type == QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    commitPendingEdit();
+    event->ignore();
+    return true;
+}
+
 void TransformationParameters::onFrameUpdate()
 {
     if (mFramesBeforeGizmoRead > 0 && --mFramesBeforeGizmoRead == 0 && mPendingCommand == NoPending &&
@@ -368,6 +414,9 @@ void TransformationParameters::onFrameUpdate()
         mDragEnd = mDragStart;
         updateFromGizmo(true);
     }
+    if (mFramesBeforeRefresh > 0 && --mFramesBeforeRefresh == 0 && mPendingCommand == NoPending &&
+        !mTimer.isActive() && !mTranslating)
+        updateFromGizmo(false);
     if (!mNeedUpdateRotateRef)
         return;
     updateRotateRef();
@@ -595,11 +644,15 @@ void TransformationParameters::onActiveIllustrateChanged(IllustrateId current, I
     IllustrateData* view = current ? mApplication->editIllustrateData(current) : nullptr;
     if (!view)
         return;
+    // Unique: the panel connects the view that is active when it is made,
+    // and may hear of that view again.
+    const auto queued = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
     connect(view, &IllustrateData::transformationChanged, this, &TransformationParameters::onTransformationChanged,
-            Qt::QueuedConnection);
-    connect(view, &IllustrateData::transformationAdded, this, &TransformationParameters::onTransformationAdded);
+            queued);
+    connect(view, &IllustrateData::transformationAdded, this, &TransformationParameters::onTransformationAdded,
+            Qt::UniqueConnection);
     connect(view, &IllustrateData::activeTransformIndexChanged, this,
-            &TransformationParameters::onTransformationChanged, Qt::QueuedConnection);
+            &TransformationParameters::onTransformationChanged, queued);
     onTransformationChanged();
 }
 
@@ -623,6 +676,9 @@ void TransformationParameters::onTransformationChanged()
     mForm->transformationHistoryButton->setEnabled(view && view->getNbTransformations() > 0);
     setPrev(mForm->doubleDistanceSpinBox, mForm->doubleDistanceSpinBox->value());
     updateFromGizmo(false);
+    // An undo, a redo, a jump in the history or an align moved the parts;
+    // the gizmo follows them on the next frame, and the fields follow it.
+    mFramesBeforeRefresh = 2;
 }
 
 void TransformationParameters::onTransformationAdded()

@@ -75,6 +75,10 @@ public:
     void setDistance(bool storePrev, float value);
     void updateUnits();
 
+    // Ctrl+Z and the redo keys in a field: its own typing first, then the
+    // model's changes, as they do elsewhere in the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     void on3DManipulatorMoved(ox::oxGizmoNode* node) override;
     void onFrameUpdate() override;
     void cancelTreatment() override {}
@@ -140,6 +144,9 @@ private:
     // Frames until the gizmo stands on a new selection: it is placed while a
     // frame is drawn, after the frame updaters have run.
     int mFramesBeforeGizmoRead = 0;
+    // Frames until the gizmo stands where a change of the view's records
+    // put the parts.
+    int mFramesBeforeRefresh = 0;
     EditionFrameWidget* mEditionFrame = nullptr;
     Wm4::Vector3<float> mPosition{0.0f, 0.0f, 0.0f};
     Wm4::Vector3<float> mDragStart{0.0f, 0.0f, 0.0f};

@@ -21,6 +21,7 @@ constexpr unsigned kInstanceStatesDirty = 0x1000000;
 
 // The ghosted bit of each of the 16 instances of a word.
 constexpr uint64_t kGhostedBits = 0x2222222222222222ull;
+constexpr unsigned kInstancesPerWord = 16;
 
 } // namespace
 
@@ -111,6 +112,37 @@ void KeyPressWatcher::setGhostPreview(bool on)
             root->setDirty(kInstanceStatesDirty, true, false);
     }
     mGhostPreview = on;
+}
+
+void KeyPressWatcher::onInstancesGhosted(const std::vector<oxDMInstanceId>& ids, bool ghosted)
+{
+    if (!mGhostPreview || mAddedGhosting.empty())
+        return;
+    std::vector<uint64_t>& words = mApplication->editInstanceState();
+    for (const oxDMInstanceId& id : ids) {
+        const std::size_t word = id.id / kInstancesPerWord;
+        if (word >= mAddedGhosting.size() || word >= words.size())
+            continue;
+        const uint64_t bit = uint64_t(oxDMIApplication::Ghosted) << (4u * (id.id % kInstancesPerWord));
+        if (ghosted) {
+            mAddedGhosting[word] &= ~bit;
+        } else {
+            mAddedGhosting[word] |= bit;
+            words[word] |= bit;
+        }
+    }
+}
+
+std::vector<oxDMInstanceId> KeyPressWatcher::getPreviewGhosted() const
+{
+    std::vector<oxDMInstanceId> ids;
+    if (!mGhostPreview)
+        return ids;
+    for (std::size_t word = 0; word < mAddedGhosting.size(); ++word)
+        for (unsigned slot = 0; mAddedGhosting[word] != 0 && slot < kInstancesPerWord; ++slot)
+            if (mAddedGhosting[word] & (uint64_t(oxDMIApplication::Ghosted) << (4u * slot)))
+                ids.emplace_back(uint32_t(word * kInstancesPerWord + slot));
+    return ids;
 }
 
 // Writing the saved words back would undo, without an undo step, every hide

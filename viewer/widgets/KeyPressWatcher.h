@@ -3,6 +3,7 @@
 #include "viewer/KydViewerApi.h"
 
 #include "kernel/application/kydAppEventListener.h"
+#include "kernel/database/oxDMInstanceId.h"
 
 #include <QtCore/QObject>
 
@@ -33,6 +34,14 @@ public:
     // instances, and when the preview is already in that state.
     void setGhostPreview(bool on);
     bool isGhostPreview() const { return mGhostPreview; }
+
+    // Ghosting the user changed while Tab is held: what was ghosted then
+    // stays ghosted after the release, and what was unghosted shows ghosted
+    // with the rest until then.
+    void onInstancesGhosted(const std::vector<oxDMInstanceId>& ids, bool ghosted);
+    // The instances ghosted only by the preview, ascending: unghosted to the
+    // user, who undoes a command made meanwhile to that state.
+    std::vector<oxDMInstanceId> getPreviewGhosted() const;
 
     // A load started while Tab is held: the ids of the saved words may name
     // other instances by the release, which then leaves the states alone.

@@ -80,7 +80,7 @@ KydGeneralSettingsPanel::KydGeneralSettingsPanel(oxDMIApplication* application, 
     for (ox::oxDropShadowWidget* frame : {mForm->engineFrame, mForm->parametersFrame, mForm->unitsFrame,
                                           mForm->performancesFrame, mForm->cacheFrame, mForm->folderFrame})
         frame->setElevationLevel(0);
-    mForm->softwareTextLabel->setText(softwareModeText(application));
+    mForm->softwareTextLabel->setText(softwareModeText(application, runsSoftwareEngine()));
     connect(mForm->softwareTextLabel, &QLabel::linkActivated, this,
             &KydGeneralSettingsPanel::onSoftwareTextLableLinkActivated);
     // The cache size is part of what apply stores: its edits are changes too.
@@ -90,22 +90,33 @@ KydGeneralSettingsPanel::KydGeneralSettingsPanel(oxDMIApplication* application, 
 
 KydGeneralSettingsPanel::~KydGeneralSettingsPanel() = default;
 
-QString KydGeneralSettingsPanel::softwareModeText(oxDMIApplication* application)
+QString KydGeneralSettingsPanel::softwareModeText(oxDMIApplication* application, bool running)
 {
-    // The choice stays offered and stored, but saying it is in use would be
-    // false: every start draws with OpenGL.
-    if (!oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine))
-        return tr("The software rendering mode is not part of this version of 3D Trelk Qor: it keeps drawing with "
-                  "OpenGL (deferred rendering), after a restart too. Your choice is kept and applies to a version "
-                  "that has it.");
+    const QString links = QStringLiteral("<a href=\"User manual\">") + QCoreApplication::translate("", "documentation") +
+                          QStringLiteral("</a>") + QCoreApplication::translate("", ".You can also contact ") +
+                          QStringLiteral("<a href=\"") + (application ? application->getSupportUrl() : QString()) +
+                          QStringLiteral("/contact/\">") + QCoreApplication::translate("", "client support") +
+                          QStringLiteral("</a>") +
+                          QCoreApplication::translate("", " for more information about rendering modes.");
+    if (running)
+        return QCoreApplication::translate(
+                   "", "You are currently using software rendering mode. This mode allow you to run 3D Trelk Qor "
+                       "without using graphics card however it has some limitation described in the ") +
+               links;
+    // Chosen, not yet in use: the engine changes only when the viewer starts again.
     return QCoreApplication::translate(
-               "", "You are currently using software rendering mode. This mode allow you to run 3D Trelk Qor without "
-                   "using graphics card however it has some limitation described in the ") +
-           QStringLiteral("<a href=\"User manual\">") + QCoreApplication::translate("", "documentation") +
-           QStringLiteral("</a>") + QCoreApplication::translate("", ".You can also contact ") +
-           QStringLiteral("<a href=\"") + (application ? application->getSupportUrl() : QString()) +
-           QStringLiteral("/contact/\">") + QCoreApplication::translate("", "client support") +
-           QStringLiteral("</a>") + QCoreApplication::translate("", " for more information about rendering modes.");
+               "", "After you apply and restart 3D Trelk Qor, it will use software rendering mode. This mode allow "
+                   "you to run 3D Trelk Qor without using graphics card however it has some limitation described in "
+                   "the ") +
+           links;
+}
+
+bool KydGeneralSettingsPanel::runsSoftwareEngine() const
+{
+    if (oxDMRenderer* renderer = mApplication ? mApplication->getDMRenderer() : nullptr)
+        if (renderer->getEngineType() != oxDMRenderer::NoEngine)
+            return renderer->getEngineType() == oxDMRenderer::SoftwareEngine;
+    return !mStartedDeferred;
 }
 
 void KydGeneralSettingsPanel::readSettings(FolderModel& model) const
@@ -265,18 +276,17 @@ void KydGeneralSettingsPanel::initializeWidget()
 void KydGeneralSettingsPanel::forceRenderingMode(int engine)
 {
     const bool software = engine == oxDMRenderer::SoftwareEngine;
-    // Chosen without an engine to run it, the OpenGL engine draws on: its
-    // options stay, the software engine's would change nothing.
-    const bool softwareRuns = software && oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine);
-    mForm->hardwareFrame->setVisible(!softwareRuns);
+    if (software)
+        mForm->softwareTextLabel->setText(softwareModeText(mApplication, runsSoftwareEngine()));
+    mForm->hardwareFrame->setVisible(!software);
     mForm->softwareTextMessage->setVisible(software);
-    mForm->performancesHeader->setVisible(softwareRuns);
-    mForm->performancesFrame->setVisible(softwareRuns);
-    mForm->maxThreadsFrame->setVisible(softwareRuns);
+    mForm->performancesHeader->setVisible(software);
+    mForm->performancesFrame->setVisible(software);
+    mForm->maxThreadsFrame->setVisible(software);
     // The software engine's CPU budget is "Resources/MaxCPUMemory3D"; the
-    // GPU budget means nothing to it, and the deferred engine takes both
-    // budgets from the GPU side.
-    mForm->GPUMemoryFrame->setVisible(softwareRuns);
+    // GPU budget means nothing to it, and the deferred engine takes its
+    // budget from the GPU side.
+    mForm->GPUMemoryFrame->setVisible(software);
     mForm->GPUMemory->setVisible(false);
     EnableRenderingModeAction(mApplication, mStartedDeferred);
 }
@@ -362,10 +372,10 @@ void KydGeneralSettingsPanel::applyToRenderer()
     if (!renderer)
         return;
     renderer->setBackgroundColor(mCurrentColor);
-    // The budgets the boxes show, as they are stored.
-    if (mStartedDeferred)
-        renderer->setupResourceController(uint64_t(mForm->maxCPU3DSpinBox->value()) << kMegabyteShift,
-                                          uint64_t(mForm->maxGPUSPinBox->value()) << kMegabyteShift);
+    // The budgets the boxes show, as they are stored: the running engine's
+    // request client keeps the one of its kind.
+    renderer->setupResourceController(uint64_t(mForm->maxCPU3DSpinBox->value()) << kMegabyteShift,
+                                      uint64_t(mForm->maxGPUSPinBox->value()) << kMegabyteShift);
     renderer->setTargetTriangles(uint64_t(int64_t(mForm->maxTrianglesSpinBox->value())));
 }
 

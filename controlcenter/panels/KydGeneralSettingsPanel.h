@@ -95,8 +95,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // What the page says under the software choice.
-    static QString softwareModeText(oxDMIApplication* application);
+    // What the page says under the software choice: in use, or in use once
+    // the viewer starts again.
+    static QString softwareModeText(oxDMIApplication* application, bool running);
+    // The engine this run draws with, not the one chosen for the next start.
+    bool runsSoftwareEngine() const;
     void readSettings(FolderModel& model) const;
     void readSettings(CacheModel& model) const;
     void readSettings(UnitsModel& model) const;

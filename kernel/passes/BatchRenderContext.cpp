@@ -31,9 +31,11 @@ void pointAttribute(int32_t location, int channels, int stride, int offset)
     if (location < 0)
         return;
     // A layout without the channel leaves the array off: the program then
-    // reads the attribute's constant value instead of another channel's bytes.
+    // reads the attribute's constant value instead of another channel's bytes,
+    // zero, which the programs take for a missing channel.
     if (channels <= 0) {
         glDisableVertexAttribArray(GLuint(location));
+        glVertexAttrib4f(GLuint(location), 0.0f, 0.0f, 0.0f, 1.0f);
         return;
     }
     glEnableVertexAttribArray(GLuint(location));

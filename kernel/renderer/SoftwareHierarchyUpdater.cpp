@@ -92,9 +92,9 @@ bool SoftwareHierarchyUpdater::BVHFirstUpdatePass(std::vector<ox::oxRenderableSp
             continue;
         ox::oxVertexBuffer* vertices = geometry->getVertexBuffer();
         ox::oxIndexBuffer* indices = geometry->getIndexBuffer();
-        // The rasteriser shades with the vertex normals and draws triangles.
-        if (!vertices || !indices || vertices->GetAttributes().GetNormalChannels() <= 0 ||
-            indices->GetIndexQuantity() < 3)
+        // The rasteriser draws triangles; a model without vertex normals is
+        // shaded with its face normals.
+        if (!vertices || !indices || indices->GetIndexQuantity() < 3)
             continue;
         if (visibleSet)
             visibleSet->push_back(geometry);

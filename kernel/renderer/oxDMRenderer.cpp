@@ -36,6 +36,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 
+#include <algorithm>
 #include <limits>
 
 namespace kyd {
@@ -99,8 +100,44 @@ void oxDMRenderer::releaseResourceController()
         return;
     if (mEngine)
         mEngine->removeController(mResourceController.get());
+    mGPUClient = nullptr;
+    mCPUClient = nullptr;
     mResourceController->endProcessing();
     mResourceController.reset();
+}
+
+ox::oxCoreResourceRequestInterface* oxDMRenderer::getResourceRequestClient() const
+{
+    if (mGPUClient)
+        return mGPUClient;
+    return mCPUClient;
+}
+
+void oxDMRenderer::startResourceController()
+{
+    if (mEngineType == SoftwareEngine) {
+        mCPUClient = new ox::oxSoftwareRendererResourceRequestClient(false);
+        applyBudgets();
+        mResourceController->startProcessing({mCPUClient});
+    } else {
+        mGPUClient = new ox::oxCoreResourceRequestClient(false);
+        applyBudgets();
+        mResourceController->startProcessing({mGPUClient});
+    }
+}
+
+void oxDMRenderer::applyBudgets()
+{
+    if (!mHasGPUBudget)
+        return;
+    // The clients count in signed bytes: a budget past their range means no limit.
+    const auto clamped = [](uint64_t bytes) {
+        return int64_t(std::min<uint64_t>(bytes, uint64_t(std::numeric_limits<int64_t>::max())));
+    };
+    if (mGPUClient)
+        mGPUClient->setMaxGPUMemory(clamped(mGPUBudget));
+    if (mCPUClient)
+        mCPUClient->setMaxCPUMemory(clamped(mCPUBudget));
 }
 
 void oxDMRenderer::releaseEngine()
@@ -165,10 +202,7 @@ bool oxDMRenderer::initializeRenderer(QSettings& settings, oxDMIApplication* app
     }
     mTiledRendering = std::make_unique<ox::oxTiledRendering>(mEngine);
     mEngine->setRenderingMode("standard");
-    if (kind == SoftwareEngine)
-        mResourceController->startProcessing({new ox::oxSoftwareRendererResourceRequestClient(false)});
-    else
-        mResourceController->startProcessing({new ox::oxCoreResourceRequestClient(false)});
+    startResourceController();
 
     setFXAAEnabled(settings.value(QStringLiteral("engine/useFXAA"), false).toBool());
     setEdgeHiglightEnabled(settings.value(QStringLiteral("engine/useOutline"), false).toBool());
@@ -328,6 +362,16 @@ Wm4::Vector3<float> oxDMRenderer::getVisibleCenter() const
     if (functor.getCount() == 0)
         return mAssemblies->getWorldBound().getCenter();
     return functor.getSum() / float(functor.getCount());
+}
+
+void oxDMRenderer::getCameraFrame(Wm4::Vector3<float>& position, Wm4::Matrix3<float>& rotation) const
+{
+    const ox::oxCameraNode* camera = mEngine ? mEngine->getCameraNode() : nullptr;
+    if (!camera)
+        return;
+    const ox::oxGenericTransformation<float>& placement = camera->getWorldTransform();
+    position = placement.GetTranslate();
+    rotation = placement.GetRotate();
 }
 
 void oxDMRenderer::clearVisibleSets()

@@ -38,6 +38,8 @@ class Vector2;
 template <class Real>
 class Vector3;
 template <class Real>
+class Matrix3;
+template <class Real>
 class Sphere3;
 } // namespace Wm4
 
@@ -46,6 +48,9 @@ class ox3DView;
 class oxGenericPass;
 class oxGenericPassPipeline;
 class oxResourceController;
+class oxCoreResourceRequestClient;
+class oxCoreResourceRequestInterface;
+class oxSoftwareRendererResourceRequestClient;
 class oxGeometry;
 class oxStatisticsCollector;
 class oxTexture;
@@ -169,6 +174,9 @@ public:
     // The mean centre of the drawn geometries of the models, or the centre
     // of the models' bound when none is drawn.
     Wm4::Vector3<float> getVisibleCenter() const;
+    // The translation and rotation of the engine camera node's world
+    // placement; the outputs stay as they are without engine or camera.
+    void getCameraFrame(Wm4::Vector3<float>& position, Wm4::Matrix3<float>& rotation) const;
     void clearVisibleSets();
     // Three directional lights that follow the camera, scaled to the scene
     // so that they stay outside it. The box is not used.
@@ -178,6 +186,12 @@ public:
     // Capping faces under "ClipFaces", each with the geometry it caps. The
     // view makes none yet, but picks look every hit up here.
     void clearClipFaces();
+    // Puts a capping face made for source under "ClipFaces" and records it;
+    // nothing for a null geometry or a face recorded already.
+    void addClipFace(ox::oxGeometry* face, ox::oxGeometry* source);
+    // Each capping face takes its source's culling mode, material state and
+    // metadata, so that it shows, hides and picks as the geometry it caps.
+    void updateClipFacesMaterialsAndVisibility();
     // Null for a geometry that caps nothing.
     ox::oxGeometry* findSrcGeometryFromClipFaces(ox::oxGeometry* face) const;
     // Nothing for a null geometry.
@@ -207,8 +221,10 @@ public:
     // The level-of-detail cap is read from "Resources/LODTrianglesCap" when
     // the renderer is set up; a later cap waits for the next start.
     void setTargetTriangles(uint64_t) {}
-    // Only the GPU budget is used: the CPU side of the scene has no budget
-    // of its own once the renderer runs.
+    // The memory budgets of the resource request client: the OpenGL engine's
+    // client keeps the GPU budget, the software engine's the CPU one. Kept
+    // for a client made later; a smaller budget releases what is not seen at
+    // the next frames.
     void setupResourceController(uint64_t cpuBytes, uint64_t gpuBytes);
     bool hasGPUBudget() const { return mHasGPUBudget; }
 
@@ -218,6 +234,7 @@ public:
     // build their own).
     void updateClipFaces() {}
     uint64_t getGPUBudget() const { return mGPUBudget; }
+    uint64_t getCPUBudget() const { return mCPUBudget; }
 
     // Each frame: the power-saving icon. On battery, or on an unknown
     // supply with less than two thirds of a charge, the view stops redrawing
@@ -262,6 +279,8 @@ public:
     // Brings the visible geometry's buffers to the GPU; null before an
     // engine is made and after finalizeRenderer.
     ox::oxResourceController* getResourceController() const { return mResourceController.get(); }
+    // The client the resource controller serves: null without a controller.
+    ox::oxCoreResourceRequestInterface* getResourceRequestClient() const;
 
     // Captures and thumbnails: one off-screen picture at a time, drawn
     // inside the view's frames by the capture pass.
@@ -329,6 +348,9 @@ private:
     void applyClearColor(const Wm4::ColorRGBA& color);
     void releaseEngine();
     void releaseResourceController();
+    // The engine's request client, given the kept budget, starts the controller.
+    void startResourceController();
+    void applyBudgets();
     [[nodiscard]] bool initializeDeferredEngine(oxDMIApplication* application);
     void initializeSoftwareEngine(QSettings& settings, oxDMIApplication* application);
     void softwarePick(const Wm4::Vector2<float>& centre, std::unique_ptr<KydPickingListener> listener,
@@ -365,6 +387,7 @@ private:
     Wm4::ColorRGBA mBackgroundColor{218.0f / 255.0f, 218.0f / 255.0f, 218.0f / 255.0f, 1.0f};
     bool mBackgroundEnabled = true;
     uint64_t mGPUBudget = 0;
+    uint64_t mCPUBudget = 0;
     bool mHasGPUBudget = false;
     bool mFXAAEnabled = true;
     bool mEdgeHighlightEnabled = true;
@@ -373,6 +396,9 @@ private:
     ox::oxGenericPass* mSmoothAAPass = nullptr;
     ox::oxGenericPass* mEdgeHighlightPass = nullptr;
     std::unique_ptr<ox::oxResourceController> mResourceController;
+    // Owned by the resource controller; one of them, for the engine's kind.
+    ox::oxCoreResourceRequestClient* mGPUClient = nullptr;
+    ox::oxSoftwareRendererResourceRequestClient* mCPUClient = nullptr;
     std::unique_ptr<SoftwareGhostSelector> mGhostSelector;
     std::unique_ptr<SoftwareHierarchyUpdater> mHierarchyUpdater;
     // Owned by the engine's pipeline.

@@ -1,5 +1,6 @@
 #include "kernel/renderer/oxDMRenderer.h"
 
+#include "scenegraph/buffers/oxIndexBuffer.h"
 #include "scenegraph/geometry/oxGeometry.h"
 #include "scenegraph/nodes/oxNode.h"
 #include "scenegraph/states/oxMaterialState.h"
@@ -11,6 +12,30 @@ void oxDMRenderer::clearClipFaces()
 {
     mClipFaceMap.clear();
     mClipFaces->removeAllChildren();
+    mClipFaces->setDirty(9, true, false);
+}
+
+void oxDMRenderer::addClipFace(ox::oxGeometry* face, ox::oxGeometry* source)
+{
+    if (!face || !source || mClipFaceMap.count(face))
+        return;
+    const ox::oxIndexBuffer* indices = face->getIndexBuffer();
+    mClipFaceMap.emplace(face, std::make_pair(source, indices ? uint32_t(indices->GetIndexQuantity()) : 0u));
+    mClipFaces->attachChild(face);
+}
+
+void oxDMRenderer::updateClipFacesMaterialsAndVisibility()
+{
+    if (mClipFaceMap.empty())
+        return;
+    for (const auto& [face, entry] : mClipFaceMap) {
+        ox::oxGeometry* source = entry.first;
+        face->setCullingMode(source->getCullingMode());
+        if (ox::oxMaterialState* material = source->editMaterialState(false))
+            face->setMaterialState(material, false);
+        // Picks, selection and display rules read the face as its source.
+        source->copyMdPtrToSpatial(face, true);
+    }
     mClipFaces->setDirty(9, true, false);
 }
 

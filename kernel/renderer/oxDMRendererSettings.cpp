@@ -164,10 +164,12 @@ void oxDMRenderer::setEdgeHiglightEnabled(bool enabled)
         mEdgeHighlightPass->setEnabled(enabled);
 }
 
-void oxDMRenderer::setupResourceController(uint64_t, uint64_t gpuBytes)
+void oxDMRenderer::setupResourceController(uint64_t cpuBytes, uint64_t gpuBytes)
 {
+    mCPUBudget = cpuBytes;
     mGPUBudget = gpuBytes;
     mHasGPUBudget = true;
+    applyBudgets();
 }
 
 } // namespace kyd

@@ -93,9 +93,10 @@ void srAssignMaterials(const Instances& instances, const MaterialOf& materialOf,
 // builds them where they are missing. The instances follow in table order,
 // each numbered by its position + 1, the ghost ones (isGhost) in ghost's
 // records when there is a ghost scene; ghost shares main's models and
-// materials. The scene hierarchies of both are unset: they index the
-// records and are built again by the caller. Model needs the members
-// vertices and indices, Instance the member cutPlanes.
+// materials. An instance of a model whose vertices carry no normals is
+// drawn with face normals. The scene hierarchies of both are unset: they
+// index the records and are built again by the caller. Model needs the
+// members vertices and indices, Instance the member cutPlanes.
 template <class Model, class Instance, class WrapperOf, class PlacementOf, class MaterialOf, class IsGhost>
 void srWriteRecords(srInstanceTables<Model, Instance>& tables, srSceneHierarchy& main, srSceneHierarchy* ghost,
                     const WrapperOf& wrapperOf, const PlacementOf& placementOf, const MaterialOf& materialOf,
@@ -120,6 +121,9 @@ void srWriteRecords(srInstanceTables<Model, Instance>& tables, srSceneHierarchy&
         record.bvh = &wrapper.bvh;
         record.leafCornerSlots = wrapper.leafVertices.empty() ? nullptr : wrapper.leafCornerSlots.data();
         record.leafVertices = wrapper.leafVertices.empty() ? nullptr : wrapper.leafVertices.data();
+        const unsigned shading = model.vertices && model.vertices->GetAttributes().GetNormalChannels() > 0
+                                     ? 0u
+                                     : srSceneHierarchy::kFaceNormalsFlag;
         const auto range = tables.getRange(m);
         for (std::size_t p = range.first; p < std::size_t(range.first) + range.count; ++p) {
             const Instance& instance = instances[p];
@@ -128,7 +132,7 @@ void srWriteRecords(srInstanceTables<Model, Instance>& tables, srSceneHierarchy&
             out.srcModel = unsigned(m);
             out.id = unsigned(p + 1);
             out.excludedCutPlanes = instance.cutPlanes;
-            out.material = srSceneHierarchy::kDrawnFlag;
+            out.material = srSceneHierarchy::kDrawnFlag | shading;
             out.transformation = placementOf(instance);
         }
     }

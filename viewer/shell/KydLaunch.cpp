@@ -179,15 +179,6 @@ int runSequence(LaunchContext& context)
         app.sendCrashReport();
     setupLogFile(&app);
     logRecord(ox::oxLogType::INFO, QStringLiteral("3D Trelk Qor v.") + QString::fromUtf8(KydViewer::Version::GetDescStringMajorMinorReleaseRevisionDate()));
-    // The software engine, chosen on the settings page or asked for by a
-    // weak-graphics exit, is not part of this build: the choice stays
-    // stored, OpenGL draws, and its check still stops a card that is too weak.
-    const QString engineName = settings.value(QStringLiteral("engine")).toString();
-    if (engineName == QLatin1String("software") &&
-        oxDMRenderer::EngineForSetting(engineName) != oxDMRenderer::SoftwareEngine)
-        logRecord(ox::oxLogType::WARNING,
-                  QStringLiteral("The software renderer chosen in the settings is not part of this version: the "
-                                 "OpenGL (deferred) renderer is used instead"));
     if (context.instance && !context.instance->getError().isEmpty())
         logRecord(ox::oxLogType::CRITICAL,
                   QStringLiteral("This viewer runs alone: ") + context.instance->getError());

@@ -46,7 +46,7 @@ struct ChangeFeed {
     ChangesListener::Callback callback = nullptr;
     void* userData = nullptr;
     CURL* easy = nullptr;
-    int64_t since = 0;
+    CouchSequence since = CouchSequence(0);
     bool activity = false;
     // Set while the multi handle holds the easy handle.
     bool inMulti = false;
@@ -184,10 +184,12 @@ void ChangeFeed::handleLine(const char* text, size_t length)
         waitRetry();
         return;
     }
-    const int64_t seq = seqAt->second.toInteger();
-    if (seq < 0) {
+    // Kept as it came: CouchDB 2 and later send opaque texts that only the
+    // server can read, and want them back unchanged.
+    const CouchSequence seq = CouchSequence::FromJson(&seqAt->second);
+    if (!seq.isKnown()) {
         report(ChangesListener::CM_ListenStopedDueToError,
-               "Invalid seq id in change feed : '" + std::to_string(seq) + "'");
+               "Invalid seq id in change feed : '" + seqAt->second.toString() + "'");
         waitRetry();
         return;
     }
@@ -279,7 +281,7 @@ void ChangesListenerPrivate::step(ChangeFeed& feed)
         if (feed.retryTimer.getElapsedMs() / 1000 <= feed.retryDelaySec)
             return;
         feed.retryTimer.clearTime();
-        feed.state = feed.since < 0 && !feed.isGlobal() ? FeedState::NeedUpdateSeq : FeedState::Connect;
+        feed.state = !feed.since.isKnown() && !feed.isGlobal() ? FeedState::NeedUpdateSeq : FeedState::Connect;
     }
     feed.activity = false;
     if (feed.state == FeedState::NeedUpdateSeq) {
@@ -304,7 +306,7 @@ void ChangesListenerPrivate::step(ChangeFeed& feed)
             url = parameters.toDatabaseUrl("_db_updates", query);
         } else {
             query.emplace_back("heartbeat", std::to_string(int64_t(feed.heartbeatSec) * 1000));
-            query.emplace_back("since", std::to_string(feed.since));
+            query.emplace_back("since", feed.since.toQueryValue());
             url = parameters.toDocumentUrl(feed.dbName, "_changes", query);
         }
         if (arm(feed, url)) {
@@ -331,9 +333,9 @@ void ChangesListenerPrivate::complete(ChangeFeed& feed, CURLcode code)
             if (!feed.buffer.empty() && !json::Json2Variant::Convert(feed.buffer.data(), feed.buffer.size(), answer))
                 answer.clear();
             const auto at = answer.find("update_seq");
-            feed.since = at == answer.end() ? -1 : at->second.toInteger();
+            feed.since = CouchSequence::FromJson(at == answer.end() ? nullptr : &at->second);
             feed.buffer.clear();
-            if (feed.since < 0) {
+            if (!feed.since.isKnown()) {
                 feed.report(ChangesListener::CM_ListenStopedDueToError, "invalid update seq");
                 feed.waitRetry();
             } else {
@@ -419,7 +421,8 @@ bool ChangesListener::setConnectionParameters(const CouchConnectionParameters& p
     return true;
 }
 
-bool ChangesListener::startListeningDb(const std::string& dbName, int64_t since, Callback callback, void* userData,
+bool ChangesListener::startListeningDb(const std::string& dbName, const CouchSequence& since, Callback callback,
+                                       void* userData,
                                        RetrieveContent retrieveContent, long connectTimeoutSec, long heartbeatSec,
                                        long retryDelaySec)
 {
@@ -433,7 +436,7 @@ bool ChangesListener::startListeningDb(const std::string& dbName, int64_t since,
     feed->callback = callback;
     feed->userData = userData;
     feed->parameter.dbName = dbName;
-    feed->since = dbName.empty() ? 0 : since;
+    feed->since = dbName.empty() ? CouchSequence(0) : since;
     feed->headers = curl_slist_append(nullptr, "Accept:application/json");
     feed->easy = curl_easy_init();
     CURL* easy = feed->easy;
@@ -466,7 +469,7 @@ bool ChangesListener::startListeningDb(const std::string& dbName, int64_t since,
     result |= curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     if (result != 0)
         logCritical("Cdb change listener curl error " + std::to_string(result));
-    feed->state = feed->since < 0 && !dbName.empty() ? FeedState::NeedUpdateSeq : FeedState::Connect;
+    feed->state = !feed->since.isKnown() && !dbName.empty() ? FeedState::NeedUpdateSeq : FeedState::Connect;
     mPrivate->feeds.emplace(dbName, std::move(feed));
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "webclient/oxHttpApi.h"
 
+#include "webclient/couch/oxCouchSequence.h"
+
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -42,7 +44,8 @@ public:
         std::string docId;
         std::vector<std::string> revs;
         std::string message;
-        int64_t seq = 0;
+        // As the server sent it; the global feed's messages carry 0.
+        CouchSequence seq = CouchSequence(0);
         bool deleted = false;
     };
 
@@ -61,9 +64,10 @@ public:
     // Refused while any feed exists.
     [[nodiscard]] bool setConnectionParameters(const CouchConnectionParameters& parameters);
 
-    // A negative since asks the database for its update sequence first; the
-    // empty name follows the server's feed and ignores since.
-    bool startListeningDb(const std::string& dbName, int64_t since, Callback callback, void* userData,
+    // An unknown since asks the database for its update sequence first; the
+    // feed then resumes after the last sequence it saw, sent back as the
+    // server wrote it. The empty name follows the server's feed and ignores since.
+    bool startListeningDb(const std::string& dbName, const CouchSequence& since, Callback callback, void* userData,
                           RetrieveContent retrieveContent, long connectTimeoutSec, long heartbeatSec,
                           long retryDelaySec);
     bool stopListeningDb(const std::string& dbName);

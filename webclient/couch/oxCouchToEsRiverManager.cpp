@@ -45,7 +45,7 @@ void onChangeFeedMessage(ChangesListener::CallbackMsg message, const ChangesList
         CdbChange change;
         change.id = parameter.docId;
         change.rev = parseCdbRev(parameter.revs.empty() ? std::string() : parameter.revs.front());
-        change.seq = uint64_t(parameter.seq);
+        change.seq = parameter.seq;
         change.deleted = parameter.deleted;
         record.receivedChanges.push_back(std::move(change));
         break;
@@ -54,19 +54,24 @@ void onChangeFeedMessage(ChangesListener::CallbackMsg message, const ChangesList
     }
 }
 
-// False when the index must be set up again.
+// False when the index must be set up again; true, concluding nothing, once
+// the cancel flag ended a request.
 bool checkIndex(http::HttpConnection& connection, const CouchToEsRiverManager::Parameters& parameters,
-                const std::string& index, const std::string& expectedDescriptor, const std::atomic<bool>& closing)
+                const std::string& index, const std::string& expectedDescriptor, const bool* cancel)
 {
-    const bool cancel = closing.load();
     http::HttpHelpers::HttpResult head;
     (void)http::HttpHelpers::HttpHead(connection, parameters.esParameters.toUrl(index, {}), &head, nullptr, nullptr,
-                                      &cancel);
+                                      cancel);
+    if (http::HttpHelpers::IsCancelled(cancel))
+        return true;
     bool healthy = false;
     if (head.httpCode == 200) {
         Map health;
-        if (HttpGetJsonMap(connection, parameters.esParameters.toUrl("_cluster", "health", index, {}), health, nullptr,
-                           nullptr, &cancel)) {
+        const bool got = HttpGetJsonMap(connection, parameters.esParameters.toUrl("_cluster", "health", index, {}),
+                                        health, nullptr, nullptr, cancel);
+        if (http::HttpHelpers::IsCancelled(cancel))
+            return true;
+        if (got) {
             const std::string status = health.getValue("status", oxVariant(std::string())).toString();
             healthy = status == "green" || status == "yellow";
             if (!healthy) {
@@ -87,7 +92,11 @@ bool checkIndex(http::HttpConnection& connection, const CouchToEsRiverManager::P
         return false;
     Map settings;
     http::HttpHelpers::HttpResult result;
-    if (HttpGetJsonMap(connection, parameters.esParameters.toUrl(index, "_settings", {}), settings, &result)) {
+    const bool got = HttpGetJsonMap(connection, parameters.esParameters.toUrl(index, "_settings", {}), settings,
+                                    &result, nullptr, cancel);
+    if (http::HttpHelpers::IsCancelled(cancel))
+        return true;
+    if (got) {
         if (creationDescriptor(settings, index) != expectedDescriptor) {
             oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr) << "creationdescriptor missmatch";
             return false;
@@ -152,9 +161,16 @@ bool CouchToEsRiverManager::removeIndex(const std::string& indexName, bool drop)
     mShared->condition.wakeAll();
     if (found) {
         for (;;) {
+            // The workers on the removed generation are told at once: the
+            // manager thread would tell them too, but only once it is out of
+            // whatever request it has in flight.
             bool busy = false;
-            for (const auto& worker : mShared->workers)
-                busy = busy || (worker->currentDb == dbName && worker->currentGeneration == generation);
+            for (const auto& worker : mShared->workers) {
+                if (worker->currentDb == dbName && worker->currentGeneration == generation) {
+                    worker->setCancelRequested(true);
+                    busy = true;
+                }
+            }
             if (!busy)
                 break;
             locker.unlock();
@@ -170,7 +186,7 @@ bool CouchToEsRiverManager::removeIndex(const std::string& indexName, bool drop)
 }
 
 bool CouchToEsRiverManager::getIndexInfo(const std::string& indexName, std::string* mappingRevision,
-                                         uint64_t* lastRefreshSeq, std::string* creationDescriptor)
+                                         CouchSequence* lastRefreshSeq, std::string* creationDescriptor)
 {
     oxMutexLocker locker(mShared->lock);
     for (const auto& [name, job] : mShared->jobs) {
@@ -190,6 +206,10 @@ bool CouchToEsRiverManager::getIndexInfo(const std::string& indexName, std::stri
 
 void CouchToEsRiverManager::closeManager()
 {
+    {
+        oxMutexLocker locker(mShared->lock);
+        mShared->setStopping();
+    }
     for (;;) {
         std::string first;
         {
@@ -217,7 +237,7 @@ void CouchToEsRiverManager::cancelJobAndWait(const std::string& dbName)
         bool found = false;
         for (const auto& worker : mShared->workers) {
             if (worker->currentDb == dbName) {
-                worker->cancelRequested = true;
+                worker->setCancelRequested(true);
                 found = true;
             }
         }
@@ -319,7 +339,7 @@ void CouchToEsRiverManager::run()
                 idle = false;
                 record.receivedChanges.clear();
                 job.pendingChanges.clear();
-                uint64_t startSeq = 0;
+                CouchSequence startSeq;
                 if (!setUpDatabaseIndexes(connection, job, parameters, startSeq, record.creationDescriptors)) {
                     oxLogObject(oxLogType::CRITICAL, nullptr, oxLog::msInstance, nullptr)
                         << "Fail to create/update index " << name;
@@ -328,7 +348,7 @@ void CouchToEsRiverManager::run()
                 }
                 oxLogObject(oxLogType::DEBUG, "esriver", oxLog::msInstance, nullptr)
                     << name << " => Start listening changefeed from " << startSeq;
-                listener.startListeningDb(name, int64_t(startSeq), &onChangeFeedMessage, &record,
+                listener.startListeningDb(name, startSeq, &onChangeFeedMessage, &record,
                                           ChangesListener::RC_None, 10, 30, 1);
                 record.appliedGeneration = job.generation;
                 record.healthTimer.snapTime();
@@ -339,10 +359,12 @@ void CouchToEsRiverManager::run()
         locker.unlock();
 
         for (auto& [name, record] : records) {
+            if (http::HttpHelpers::IsCancelled(&shared.stopping))
+                break;
             if (record->appliedGeneration == 0 || record->healthTimer.getElapsedMs() < healthPeriodMs)
                 continue;
             for (const auto& [index, descriptor] : record->creationDescriptors) {
-                if (!checkIndex(connection, parameters, index, descriptor, shared.closing)) {
+                if (!checkIndex(connection, parameters, index, descriptor, &shared.stopping)) {
                     record->resetRequested = true;
                     idle = false;
                 }
@@ -351,7 +373,8 @@ void CouchToEsRiverManager::run()
         }
 
         locker.lock();
-        if (idle) {
+        // A close woke everyone already, maybe while a request ran: no wait then.
+        if (idle && !shared.closing) {
             shared.condition.wait(&shared.lock, 200);
         } else {
             idle = true;

@@ -73,7 +73,8 @@ public:
     void addIndex(const IndexDefinition& definition);
     // With drop the index is deleted from Elasticsearch, known or not.
     bool removeIndex(const std::string& indexName, bool drop);
-    bool getIndexInfo(const std::string& indexName, std::string* mappingRevision, uint64_t* lastRefreshSeq,
+    // The sequence as the server sent it: a number or an opaque text.
+    bool getIndexInfo(const std::string& indexName, std::string* mappingRevision, CouchSequence* lastRefreshSeq,
                       std::string* creationDescriptor);
     // Removes every index without dropping it and ends the manager thread.
     void closeManager();

@@ -57,7 +57,7 @@ struct IndexSetUp {
     const std::string& dbName;
     const std::string& index;
     IndexState& state;
-    uint64_t& startSeq;
+    CouchSequence& startSeq;
     std::map<std::string, std::string>& descriptors;
     std::string mappingHash;
     std::string settingsHash;
@@ -79,7 +79,7 @@ struct IndexSetUp {
 bool IndexSetUp::recreate()
 {
     const CouchToEsRiverManager::IndexDefinition& definition = state.definition;
-    startSeq = 0;
+    startSeq = CouchSequence(0);
     if (!CouchToEsRiverManager::DeleteIndex(index, connection, parameters.esParameters,
                                             parameters.timings.dropTimeoutMs)) {
         critical() << "Fail to drop previous index " << connection.getLastErrorMsg();
@@ -135,10 +135,10 @@ bool IndexSetUp::resume()
         critical() << "Fail to retrieve mapping " << connection.getLastErrorMsg();
         return false;
     }
-    const oxVariant* seq = current.findPath(index + "/mappings/_doc/_meta/lastrefreshseq");
-    state.lastRefreshSeq = seq ? uint64_t(seq->toInteger()) : 0;
-    if (state.lastRefreshSeq < startSeq)
-        startSeq = state.lastRefreshSeq;
+    const CouchSequence stored =
+        CouchSequence::FromJson(current.findPath(index + "/mappings/_doc/_meta/lastrefreshseq"));
+    state.lastRefreshSeq = stored.isKnown() ? stored : CouchSequence(0);
+    startSeq = CouchSequence::Earlier(startSeq, state.lastRefreshSeq);
     return true;
 }
 
@@ -196,7 +196,7 @@ bool IndexSetUp::run()
     newMeta["lastrefreshseq"] = oxVariant(int64_t(0));
     newMeta["lastrefreshdate"] = oxVariant(std::string());
     difference["_meta"] = oxVariant(newMeta);
-    startSeq = 0;
+    startSeq = CouchSequence(0);
     riverDebug() << dbName << " => update idx '" << index << "' with mapping " << compact(difference);
     if (!HttpPutJsonMap(connection, url("_mapping", "_doc"), difference)) {
         oxLogObject(oxLogType::WARNING, nullptr, oxLog::msInstance, nullptr)
@@ -218,15 +218,18 @@ std::string creationDescriptor(const Map& settings, const std::string& indexName
 }
 
 bool setUpDatabaseIndexes(http::HttpConnection& connection, DatabaseJob& job,
-                          const CouchToEsRiverManager::Parameters& parameters, uint64_t& startSeq,
+                          const CouchToEsRiverManager::Parameters& parameters, CouchSequence& startSeq,
                           std::map<std::string, std::string>& descriptors)
 {
-    startSeq = std::numeric_limits<uint64_t>::max();
+    // Unknown until the first index tells where it stands.
+    startSeq = CouchSequence();
     for (auto& [name, state] : job.indexes) {
         IndexSetUp setUp{connection, parameters, job.dbName, name, state, startSeq, descriptors, {}, {}};
         if (!setUp.run())
             return false;
     }
+    if (!startSeq.isKnown())
+        startSeq = CouchSequence(0);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "webclient/couch/oxMultiThreadedDocumentUpdater.h"
 
 #include "webclient/couch/oxCouchJson.h"
+#include "webclient/couch/oxCouchSequence.h"
 #include "webclient/couch/oxMultiThreadedDocumentUploader.h"
 #include "webclient/http/oxHttpConnection.h"
 #include "webclient/http/oxHttpHelpers.h"
@@ -87,26 +88,28 @@ bool MultiThreadedDocumentUpdater::applyOnEntireDb(const bool* cancelFlag)
                     "error)");
         return false;
     }
-    const int64_t last = head.contains("last_seq") ? head.getValue("last_seq").toInteger() : -1;
-    if (last < 0) {
+    // Sequences stay as the server wrote them (numbers before CouchDB 2,
+    // opaque texts since): each page starts after the last one's "last_seq",
+    // and the walk ends at the sequence the database had when it began.
+    const CouchSequence last = CouchSequence::FromJson(head.findPath("last_seq"));
+    if (!last.isKnown()) {
         logCritical("MultiThreadedDocumentUpdater::applyOnEntireDb fail to retrieve current sequence number "
                     "(invalid last_seq)");
         return false;
     }
-    int64_t since = 0;
+    // A database without a change has nothing to walk.
+    if (last == CouchSequence(0))
+        return true;
+    CouchSequence since(0);
     for (;;) {
         if (http::HttpHelpers::IsCancelled(cancelFlag))
             return true;
-        const int64_t count = std::min<int64_t>(last - since, 10000);
-        if (count < 1)
-            return true;
         oxVariant::oxVariantMapImpl page;
-        if (!HttpGetJsonMap(
-                connection,
-                mConnectionParameters.toDocumentUrl(
-                    mDatabaseName, "_changes",
-                    {{"descending", "false"}, {"since", std::to_string(since)}, {"limit", std::to_string(count)}}),
-                page)) {
+        if (!HttpGetJsonMap(connection,
+                            mConnectionParameters.toDocumentUrl(
+                                mDatabaseName, "_changes",
+                                {{"descending", "false"}, {"since", since.toQueryValue()}, {"limit", "10000"}}),
+                            page)) {
             logCritical("MultiThreadedDocumentUpdater::applyOnEntireDb fail to retrieve doc ids (http error)");
             return false;
         }
@@ -114,31 +117,41 @@ bool MultiThreadedDocumentUpdater::applyOnEntireDb(const bool* cancelFlag)
         if (results.getType() != oxVariant::LIST || results.getList().empty())
             return true;
         std::list<std::string> ids;
+        bool reachedLast = false;
         for (const oxVariant& change : results.getList()) {
             if (change.getType() != oxVariant::MAP) {
                 logCritical("MultiThreadedDocumentUpdater::applyOnEntireDb fail to retrieve doc ids (invalid result)");
                 return false;
             }
             const oxVariant::oxVariantMapImpl& fields = change.getMap();
-            const int64_t seq = fields.contains("seq") ? fields.getValue("seq").toInteger() : -1;
+            const CouchSequence seq = CouchSequence::FromJson(fields.findPath("seq"));
             const std::string id = fields.getValue("id").toString();
             const bool deleted = fields.getValue("deleted").toBool();
-            if (seq <= 0 || id.empty()) {
+            if (!seq.isKnown() || seq == CouchSequence(0) || id.empty()) {
                 logCritical("MultiThreadedDocumentUpdater::applyOnEntireDb fail to retrieve doc ids (invalid result)");
                 return false;
             }
-            if (seq > last) {
-                since = last;
+            // Numbers show a change made after the walk began; texts only
+            // the end: the walk then also takes what came later.
+            if (seq.isNumber() && last.isNumber() && seq.number() > last.number()) {
+                reachedLast = true;
                 break;
             }
-            since = std::max(since, seq);
             if (!deleted)
                 ids.push_back(id);
+            if (seq == last) {
+                reachedLast = true;
+                break;
+            }
         }
         if (mGetter) {
             mSubmittedCount += ids.size();
             mGetter->queueDocumentIds(ids);
         }
+        const CouchSequence next = CouchSequence::FromJson(page.findPath("last_seq"));
+        if (reachedLast || !next.isKnown() || next == since || next == last)
+            return true;
+        since = next;
     }
 }
 

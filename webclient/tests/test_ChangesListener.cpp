@@ -13,6 +13,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -135,6 +136,95 @@ TEST_F(ChangesListenerScripted, DropResumesAfterTheLastSequenceSeen)
     EXPECT_EQ(server.targets(),
               (std::vector<std::string>{"/db/_changes?feed=continuous&include_docs=true&heartbeat=30000&since=42",
                                         "/db/_changes?feed=continuous&include_docs=true&heartbeat=30000&since=43"}));
+}
+
+// CouchDB 2 and later: sequences are opaque texts, sent back as they came.
+TEST_F(ChangesListenerScripted, TextSequencesOfCouchDB3AreKeptAndSentBackUnchanged)
+{
+    using ox::couch::CouchSequence;
+    server.script("/db", {{200, {"{\"db_name\":\"db\",\"update_seq\":\"7-g1AAAAFTeJzLYWBg_7\",\"sizes\":{}}"}}});
+    const auto line = [](const std::string& seq, const std::string& id) {
+        return "{\"seq\":\"" + seq + "\",\"id\":\"" + id + "\",\"changes\":[{\"rev\":\"1-967a00dff5e02add\"}]}\n";
+    };
+    oxTestScriptedAnswer first;
+    first.chunks = {"\n", line("8-g1AAAAFTeJzLYWBg_8", "a"), "\n", line("9-g1AAAAFTeJzLYWBg_9", "b")};
+    first.chunkDelayMs = 50;
+    first.drop = true;
+    oxTestScriptedAnswer second;
+    second.chunks = {line("10-g1AAAAFTeJzLYWBg_10", "c")};
+    second.hold = true;
+    server.script("/db/_changes", {first, second});
+    oxTestScriptedAnswer updates;
+    updates.chunks = {"{\"db_name\":\"db\",\"type\":\"created\",\"seq\":\"1-g1AAAABteJzLYWBg\"}\n", "\n",
+                      "{\"db_name\":\"db\",\"type\":\"updated\",\"seq\":\"2-g1AAAABteJzLYWBg\"}\n"};
+    updates.chunkDelayMs = 50;
+    updates.hold = true;
+    server.script("/_db_updates", {updates});
+    std::vector<FeedEvent> global;
+    ChangesListener listener(feedServer(server.url()));
+    ASSERT_TRUE(listener.startListeningDb("db", CouchSequence(), &recordFeedEvent, &events, ChangesListener::RC_None,
+                                          10, 30, 1));
+    ASSERT_TRUE(listener.startListeningDb("", CouchSequence(), &recordFeedEvent, &global, ChangesListener::RC_None,
+                                          10, 30, 1));
+    std::vector<FeedEvent> changes;
+    ASSERT_TRUE(pumpUntil(
+        listener,
+        [&] {
+            changes.clear();
+            for (const FeedEvent& event : events)
+                if (event.message == ChangesListener::CM_NewChange)
+                    changes.push_back(event);
+            return changes.size() >= 3 && global.size() >= 4 &&
+                   global.back().message == ChangesListener::CM_DbUpdated;
+        },
+        8000));
+    EXPECT_EQ(changes[0].parameter.docId, "a");
+    EXPECT_EQ(changes[0].parameter.seq, CouchSequence::FromText("8-g1AAAAFTeJzLYWBg_8"));
+    EXPECT_EQ(changes[1].parameter.seq, CouchSequence::FromText("9-g1AAAAFTeJzLYWBg_9"));
+    EXPECT_EQ(changes[2].parameter.docId, "c");
+    EXPECT_EQ(changes[2].parameter.seq, CouchSequence::FromText("10-g1AAAAFTeJzLYWBg_10"));
+    EXPECT_EQ(events[0].parameter.seq, CouchSequence::FromText("7-g1AAAAFTeJzLYWBg_7"));
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const FeedEvent& e) { return e.message == ChangesListener::CM_ListenStopedDueToError; }),
+              1)
+        << "only the drop; every text sequence was taken";
+    std::vector<std::string> changeTargets;
+    for (const std::string& target : server.targets())
+        if (target.rfind("/db", 0) == 0)
+            changeTargets.push_back(target);
+    EXPECT_EQ(changeTargets,
+              (std::vector<std::string>{"/db", "/db/_changes?feed=continuous&heartbeat=30000&since=7-g1AAAAFTeJzLYWBg_7",
+                                        "/db/_changes?feed=continuous&heartbeat=30000&since=9-g1AAAAFTeJzLYWBg_9"}))
+        << "the feed resumes after the last text it saw, unchanged";
+    std::vector<int> globalMessages = feedMessages(global);
+    globalMessages.erase(std::remove(globalMessages.begin(), globalMessages.end(), int(ChangesListener::CM_Heartbeat)),
+                         globalMessages.end());
+    EXPECT_EQ(globalMessages,
+              (std::vector<int>{ChangesListener::CM_StartListening, ChangesListener::CM_Listening,
+                                ChangesListener::CM_DbCreated, ChangesListener::CM_DbUpdated}))
+        << "the server feed's text sequences and heartbeats change nothing";
+    EXPECT_EQ(global.back().parameter.dbName, "db");
+}
+
+// A line that is not JSON is logged and skipped; the feed goes on with the next.
+TEST_F(ChangesListenerScripted, ALineThatIsNotJsonIsLoggedAndTheNextOneTaken)
+{
+    oxTestScriptedAnswer feed;
+    feed.chunks = {"{\"seq\":12,\"id\":\"a\",\"changes\":[\n", changeLine(13, "b") + "\n"};
+    feed.chunkDelayMs = 50;
+    feed.hold = true;
+    server.script("/db/_changes", {feed});
+    ChangesListener listener(feedServer(server.url()));
+    ASSERT_TRUE(listener.startListeningDb("db", 11, &recordFeedEvent, &events, ChangesListener::RC_None, 10, 30, 1));
+    ASSERT_TRUE(pumpUntil(
+        listener, [&] { return events.size() >= 3; }, 5000));
+    pumpFor(listener, 200);
+    EXPECT_EQ(feedMessages(events), (std::vector<int>{ChangesListener::CM_StartListening, ChangesListener::CM_Listening,
+                                                      ChangesListener::CM_NewChange}));
+    EXPECT_EQ(events.back().parameter.docId, "b");
+    EXPECT_EQ(events.back().parameter.seq, 13);
+    EXPECT_EQ(log.count("Invalid json in change feed"), 1);
+    EXPECT_EQ(server.targets().size(), 1u) << "the feed stays connected";
 }
 
 TEST_F(ChangesListenerScripted, ServerFeedSplitsTheDesignDocumentPair)

@@ -3,6 +3,7 @@
 #include "webclient/couch/detail/oxRiverMapping.h"
 #include "webclient/couch/oxCouchConnectionParameters.h"
 #include "webclient/couch/oxCouchJson.h"
+#include "webclient/couch/oxCouchSequence.h"
 #include "webclient/couch/oxCouchToEsRiverManager.h"
 #include "webclient/http/oxQuantityFormat.h"
 #include "webclient/testsupport/oxTestHttpStart.h"
@@ -375,6 +376,46 @@ TEST(RiverDefinitions, ValuesCopyAndMoveAsPlainValues)
     ox::couch::CouchToEsRiverManager::IndexDefinition moved = std::move(definition);
     EXPECT_EQ(moved.indexName, "i");
     EXPECT_TRUE(definition.indexName.empty()); // NOLINT(bugprone-use-after-move)
+}
+
+TEST(CouchSequences, KeptAsTheServerWroteThemAndComparedForEquality)
+{
+    using ox::couch::CouchSequence;
+    const ox::oxVariant number(int64_t(42));
+    const ox::oxVariant text("12-g1AAAAFTeJzLYWBg");
+    const ox::oxVariant negative(int64_t(-3));
+    const ox::oxVariant empty("");
+    const ox::oxVariant flag(true);
+    struct Row {
+        const char* name;
+        const ox::oxVariant* value;
+        bool known;
+        std::string query;
+    };
+    const Row rows[] = {
+        {"number", &number, true, "42"},    {"text", &text, true, "12-g1AAAAFTeJzLYWBg"},
+        {"negative", &negative, false, ""}, {"empty text", &empty, false, ""},
+        {"bool", &flag, false, ""},         {"missing", nullptr, false, ""},
+    };
+    for (const Row& row : rows) {
+        const CouchSequence sequence = CouchSequence::FromJson(row.value);
+        EXPECT_EQ(sequence.isKnown(), row.known) << "case " << row.name;
+        EXPECT_EQ(sequence.toQueryValue(), row.query) << "case " << row.name;
+    }
+    const CouchSequence a = CouchSequence::FromText("12-g1AAAAFTeJzLYWBg");
+    EXPECT_EQ(CouchSequence::FromJson(&text), a);
+    EXPECT_EQ(a.toVariant().getType(), ox::oxVariant::STRING) << "stored as it came";
+    EXPECT_EQ(CouchSequence(42).toVariant().toInteger(), 42);
+    EXPECT_NE(CouchSequence::FromText("12"), CouchSequence(12)) << "a text is never read as a number";
+
+    const CouchSequence b = CouchSequence::FromText("9-g1AAAAFTeJzLYWBg");
+    EXPECT_EQ(CouchSequence::Earlier(a, a), a);
+    EXPECT_EQ(CouchSequence::Earlier(CouchSequence(), a), a);
+    EXPECT_EQ(CouchSequence::Earlier(a, b), CouchSequence(0)) << "two texts: from the start";
+    EXPECT_EQ(CouchSequence::Earlier(CouchSequence(120), CouchSequence(95)), CouchSequence(95));
+    EXPECT_EQ(CouchSequence::Later(CouchSequence(120), CouchSequence(95)), CouchSequence(120));
+    EXPECT_EQ(CouchSequence::Later(a, b), b) << "the later write";
+    EXPECT_EQ(CouchSequence::Later(a, CouchSequence()), a);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -239,12 +240,13 @@ TEST_F(CouchRiver, IndexHoldsExactlyTheLiveDocuments)
     std::string why;
     EXPECT_TRUE(waitFor([&] { return indexMatches("idx", &why); }, 90)) << why;
     EXPECT_FALSE(watch.decreased());
-    uint64_t seq = 0;
+    ox::couch::CouchSequence seq;
     std::string revision;
     std::string descriptor;
     EXPECT_TRUE(waitFor(
         [&] {
-            return river.getIndexInfo("idx", &revision, &seq, &descriptor) && int64_t(seq) == watch.max() && seq > 0;
+            return river.getIndexInfo("idx", &revision, &seq, &descriptor) && seq.number() == watch.max() &&
+                   seq.number() > 0;
         },
         30));
     EXPECT_EQ(revision, "r1");
@@ -317,6 +319,36 @@ TEST_F(CouchRiver, IndexDeletedBehindTheBackIsRecreated)
     EXPECT_TRUE(waitFor([&] { return riverLog.count("creationdescriptor missmatch") > 0; }, 30));
     EXPECT_TRUE(waitFor([&] { return indexMatches("idx", &why); }, 60)) << why;
     river.closeManager();
+}
+
+// Neither a worker's request nor the manager's health check holds a close
+// up: each ends with its cancel flag, whatever the server does.
+TEST_F(CouchRiver, ClosingDuringAHeldRequestReturnsAtOnce)
+{
+    struct Row {
+        const char* name;
+        const char* held;
+        int seconds;
+    };
+    const Row rows[] = {
+        {"bulk upload", "/_doc/_bulk", 30},
+        {"refresh", "/_refresh", 30},
+        {"health check", "/_cluster/health/", 30},
+    };
+    bulk(range(0, 20), "v1");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        es.holdRequests(row.held);
+        auto river = std::make_unique<River>(parameters);
+        river->addIndex(definition("idx"));
+        ASSERT_TRUE(waitFor([&] { return es.heldRequests() > 0; }, row.seconds)) << "no request came to be held";
+        const auto start = std::chrono::steady_clock::now();
+        river.reset();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(1))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        es.holdRequests("");
+    }
 }
 
 } // namespace

@@ -301,6 +301,39 @@ TEST_F(CouchDocuments, RefusedOrVanishedDocumentsAreNotLostSilently)
     EXPECT_EQ(all.getValue("rows").toList().size(), 2u) << "no empty document was posted as a new one";
 }
 
+// CouchDB 2 and later: the walk pages on with each page's "last_seq" text
+// and ends at the text the database had when it began.
+TEST_F(DocumentGetterScripted, TheUpdaterWalksTextSequencesOfCouchDB3)
+{
+    ox::test::oxTestScriptedHttpServer server;
+    const auto row = [](const std::string& seq, const std::string& id, bool deleted) {
+        return "{\"seq\":\"" + seq + "\",\"id\":\"" + id + "\",\"changes\":[{\"rev\":\"1-aa\"}]" +
+               (deleted ? ",\"deleted\":true" : "") + "}";
+    };
+    server.script("/db/_changes?descending=true&limit=1",
+                  {{200, {"{\"results\":[" + row("4-g1AAAA_d", "d", false) + "],\"last_seq\":\"4-g1AAAA_d\",\"pending\":3}"}}});
+    server.script("/db/_changes?descending=false&since=0&limit=10000",
+                  {{200, {"{\"results\":[" + row("1-g1AAAA_a", "a", false) + "," + row("2-g1AAAA_b", "b", true) +
+                          "],\"last_seq\":\"2-g1AAAA_b\",\"pending\":2}"}}});
+    server.script("/db/_changes?descending=false&since=2-g1AAAA_b&limit=10000",
+                  {{200, {"{\"results\":[" + row("3-g1AAAA_c", "c", false) + "," + row("4-g1AAAA_d", "d", false) +
+                          "," + row("5-g1AAAA_e", "e", false) + "],\"last_seq\":\"5-g1AAAA_e\",\"pending\":0}"}}});
+    const ox::couch::CouchConnectionParameters couch(ox::Url(server.url()));
+    UpdateState state;
+    ox::couch::MultiThreadedDocumentUpdater updater(couch, "db", &addField, nullptr, nullptr, &state, 2, 10);
+    EXPECT_TRUE(updater.applyOnEntireDb(nullptr));
+    EXPECT_EQ(updater.submittedCount(), 3u) << "a, c and d: the deleted b is left out, e came after the start";
+    std::vector<std::string> walk;
+    for (const std::string& target : server.targets())
+        if (target.rfind("/db/_changes", 0) == 0)
+            walk.push_back(target);
+    EXPECT_EQ(walk, (std::vector<std::string>{"/db/_changes?descending=true&limit=1",
+                                              "/db/_changes?descending=false&since=0&limit=10000",
+                                              "/db/_changes?descending=false&since=2-g1AAAA_b&limit=10000"}));
+    const bool cancel = true;
+    (void)updater.waitForAllUpdate(&cancel);
+}
+
 TEST_F(CouchDocuments, ThreadCountsSplitBetweenReadingAndPosting)
 {
     UpdateState state;

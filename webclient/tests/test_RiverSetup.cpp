@@ -54,12 +54,12 @@ protected:
         job.dbName = definitions.empty() ? "db" : definitions.front().dbName;
         for (const River::IndexDefinition& definition : definitions)
             job.indexes[definition.indexName].definition = definition;
-        uint64_t start = 0;
+        ox::couch::CouchSequence start;
         if (!ox::couch::setUpDatabaseIndexes(connection, job, parameters, start, descriptors))
             return -1;
         for (const auto& [name, state] : job.indexes)
-            states[name] = state.lastRefreshSeq;
-        return int64_t(start);
+            states[name] = uint64_t(state.lastRefreshSeq.number());
+        return start.number();
     }
 
     void storeRefreshSeq(const std::string& index, int64_t seq)

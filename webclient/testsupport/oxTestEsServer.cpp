@@ -30,6 +30,10 @@ struct oxTestEsServer::State {
     int failingBulks = 0;
     std::vector<std::string> searchBodies;
     uint64_t counter = 0;
+    // Requests whose path holds this wait, unanswered, until released or stopped.
+    std::string heldPart;
+    int heldNow = 0;
+    bool stopping = false;
 
     void create(const std::string& name, const Map& settings, const Map& mapping)
     {
@@ -109,8 +113,21 @@ oxTestEsServer::oxTestEsServer() : mState(std::make_unique<State>()), mServer(st
     // Recorded before the answer goes out: a client that reads the record
     // right after its request must find it there.
     server.set_pre_routing_handler([&state](const httplib::Request& req, httplib::Response&) {
-        const std::lock_guard<std::mutex> lock(state.mutex);
+        std::unique_lock<std::mutex> lock(state.mutex);
         state.requests.push_back(req.method + " " + req.path);
+        const auto held = [&] {
+            const std::string& suffix = state.heldPart;
+            return !state.stopping && !suffix.empty() && req.path.find(suffix) != std::string::npos;
+        };
+        if (held()) {
+            ++state.heldNow;
+            while (held()) {
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                lock.lock();
+            }
+            --state.heldNow;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     server.Get(R"(/_mapping)", [&state](const httplib::Request&, httplib::Response& res) {
@@ -352,7 +369,23 @@ oxTestEsServer::oxTestEsServer() : mState(std::make_unique<State>()), mServer(st
 
 oxTestEsServer::~oxTestEsServer()
 {
+    {
+        const std::lock_guard<std::mutex> lock(mState->mutex);
+        mState->stopping = true;
+    }
     stopTestServer(*mServer, mThread);
+}
+
+void oxTestEsServer::holdRequests(const std::string& pathPart)
+{
+    const std::lock_guard<std::mutex> lock(mState->mutex);
+    mState->heldPart = pathPart;
+}
+
+int oxTestEsServer::heldRequests() const
+{
+    const std::lock_guard<std::mutex> lock(mState->mutex);
+    return mState->heldNow;
 }
 
 std::string oxTestEsServer::url() const

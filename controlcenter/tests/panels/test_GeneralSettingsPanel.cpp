@@ -8,6 +8,7 @@
 #include "kernel/application/kydAction.h"
 #include "kernel/application/kydActionManager.h"
 #include "kernel/renderer/oxDMRenderer.h"
+#include "softrenderer/engine/oxSoftwareRendererResourceRequestClient.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -68,24 +69,18 @@ public:
     std::unique_ptr<KydGeneralSettingsPanel> mPanel;
 };
 
-// The software choice stays on the page; while the build has no software
-// engine, the OpenGL engine's options stay with it, and the page says why.
 TEST_F(GLGeneralSettingsPanel, SectionsFollowTheEngine)
 {
-    const bool built = oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine);
     struct Expected {
         const char* widget;
         bool deferred;
         bool software;
     };
     const Expected table[] = {
-        {"hardwareFrame", true, !built},     {"softwareTextMessage", false, true},
-        {"performancesFrame", false, built}, {"maxThreadsFrame", false, built},
-        {"GPUMemoryFrame", false, built},    {"GPUMemory", false, false},
+        {"hardwareFrame", true, false},     {"softwareTextMessage", false, true},
+        {"performancesFrame", false, true}, {"maxThreadsFrame", false, true},
+        {"GPUMemoryFrame", false, true},    {"GPUMemory", false, false},
     };
-    const QString text = child<QLabel>("softwareTextLabel")->text();
-    EXPECT_EQ(text.contains("You are currently using software rendering mode"), built) << text.toStdString();
-    EXPECT_EQ(text.contains("not part of this version"), !built) << text.toStdString();
     EXPECT_EQ(panel().findChild<QWidget*>("CPUMemoryFrame"), nullptr) << "the box without a key is gone";
     for (const char* button : {"softwareButton", "deferredButton"}) {
         child<QPushButton>(button)->click();
@@ -94,6 +89,37 @@ TEST_F(GLGeneralSettingsPanel, SectionsFollowTheEngine)
             EXPECT_EQ(!child<QWidget>(row.widget)->isHidden(), software ? row.software : row.deferred)
                 << row.widget << " after " << button;
     }
+}
+
+// Choosing the software engine changes nothing before the restart, and the
+// page says so, after apply too; only a run drawn with it is "currently
+// using" it.
+TEST_F(GLGeneralSettingsPanel, TheSoftwareTextSaysWhenTheEngineTakesOver)
+{
+    const auto text = [this] { return child<QLabel>("softwareTextLabel")->text().toStdString(); };
+    const std::string now = "You are currently using software rendering mode";
+    const std::string later = "After you apply and restart";
+    child<QPushButton>("softwareButton")->click();
+    EXPECT_EQ(text().find(now), std::string::npos) << text();
+    EXPECT_NE(text().find(later), std::string::npos) << text();
+    EXPECT_NE(text().find("href=\"User manual\""), std::string::npos) << text();
+    EXPECT_TRUE(panel().applyModifications()) << "a restart";
+    panel().initializeWidget();
+    EXPECT_TRUE(child<QPushButton>("softwareButton")->isChecked());
+    EXPECT_NE(text().find(later), std::string::npos) << "stored, not yet drawing: " << text();
+
+    // A run that draws with the software engine is using it, whatever is stored.
+    mPanel.reset();
+    QSettings& settings = mApplication.getSettings();
+    settings.setValue("engine", "software");
+    ASSERT_TRUE(mApplication.renderer().initializeRenderer(settings, &mApplication));
+    settings.setValue("engine", "deferred");
+    panel();
+    child<QPushButton>("softwareButton")->click();
+    EXPECT_NE(text().find(now), std::string::npos) << text();
+    EXPECT_EQ(text().find(later), std::string::npos) << text();
+    mPanel.reset();
+    mApplication.renderer().finalizeRenderer();
 }
 
 TEST_F(GLGeneralSettingsPanel, ApplyReachesTheRendererAndAsksForRestartsAsNeeded)
@@ -107,8 +133,7 @@ TEST_F(GLGeneralSettingsPanel, ApplyReachesTheRendererAndAsksForRestartsAsNeeded
     const auto nothing = [](GLGeneralSettingsPanel&) {};
     const Case cases[] = {
         // A restart only when it would change the engine that draws.
-        {"engine", [](auto& t) { t.template child<QPushButton>("softwareButton")->click(); },
-         oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine),
+        {"engine", [](auto& t) { t.template child<QPushButton>("softwareButton")->click(); }, true,
          [](auto& t) {
              EXPECT_EQ(t.stored("engine"), "software");
              EXPECT_EQ(t.mApplication.renderer().getGPUBudget(), 1073741824u)
@@ -190,21 +215,37 @@ TEST_F(GLGeneralSettingsPanel, BudgetsShowInMegabytesAndCancelRestores)
     EXPECT_EQ(stored("engine"), "software") << "reset stores nothing";
 }
 
-// A run whose setting names the software engine drew with it only where the
-// build has one; otherwise it drew with OpenGL, whose tools stay on.
+// A run started with the software engine keeps the OpenGL tools off until
+// the application restarts.
 TEST_F(GLGeneralSettingsPanel, TheRenderingModeActionFollowsTheEngineTheRunStartedWith)
 {
-    const bool built = oxDMRenderer::HasEngine(oxDMRenderer::SoftwareEngine);
     kydAction renderingMode("renderingMode", "Rendering mode");
     kydAction* action = &renderingMode;
     ASSERT_TRUE(mApplication.getActionManager()->addAction(action));
     mApplication.getSettings().setValue("engine", "software");
     panel();
     child<QPushButton>("deferredButton")->click();
-    EXPECT_EQ(panel().applyModifications(), built) << "a restart only for another engine";
-    EXPECT_EQ(action->isEnabled(), !built);
-    EXPECT_EQ(mApplication.renderer().hasGPUBudget(), !built) << "budgets go to a deferred renderer only";
+    EXPECT_TRUE(panel().applyModifications()) << "a restart for another engine";
+    EXPECT_FALSE(action->isEnabled());
     mApplication.getActionManager()->removeAction(action);
+}
+
+// The memory boxes reach the running engine's request client when applied:
+// the software engine keeps the CPU budget.
+TEST_F(GLGeneralSettingsPanel, ApplyGivesTheRunningEngineItsMemoryBudget)
+{
+    QSettings& settings = mApplication.getSettings();
+    settings.setValue("engine", "software");
+    ASSERT_TRUE(mApplication.renderer().initializeRenderer(settings, &mApplication));
+    panel();
+    child<kydSpinBox>("maxCPU3DSpinBox")->setValue(200);
+    EXPECT_FALSE(panel().applyModifications());
+    auto* client =
+        dynamic_cast<ox::oxSoftwareRendererResourceRequestClient*>(mApplication.renderer().getResourceRequestClient());
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->getMaxMemory(), int64_t(200) << 20);
+    mPanel.reset();
+    mApplication.renderer().finalizeRenderer();
 }
 
 } // namespace

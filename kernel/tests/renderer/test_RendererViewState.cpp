@@ -190,6 +190,72 @@ TEST_F(RendererView, MaterialForSpatialSetsBothStatesAndMarksTheGeometry)
     EXPECT_EQ(renderer().findSrcGeometryFromClipFaces(box.get()), nullptr) << "caps nothing";
 }
 
+TEST_F(RendererView, CameraFrameIsTheCameraNodesWorldPlacement)
+{
+    Wm4::Matrix3<float> turn;
+    turn.FromAxisAngle(Wm4::Vector3<float>(0, 0, 1), 0.5f);
+    ox::oxPointer<ox::oxNode> rig = new ox::oxNode;
+    rig->editLocalTransform(true).SetTranslate(Wm4::Vector3<float>(10, 0, 0));
+    rig->attachChild(mCameraNode.get());
+    mCameraNode->editLocalTransform(true).SetRotate(turn);
+    mCameraNode->editLocalTransform(true).SetTranslate(Wm4::Vector3<float>(1, 2, 3));
+    rig->UpdateGS(true);
+    Wm4::Vector3<float> position;
+    Wm4::Matrix3<float> rotation;
+    renderer().getCameraFrame(position, rotation);
+    EXPECT_EQ(position, Wm4::Vector3<float>(11, 2, 3)) << "the world placement, not the local one";
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(rotation[r][c], turn[r][c], 1e-6f) << r << ", " << c;
+
+    mEngine.setCameraNode(nullptr);
+    position = Wm4::Vector3<float>(7, 7, 7);
+    renderer().getCameraFrame(position, rotation);
+    EXPECT_EQ(position, Wm4::Vector3<float>(7, 7, 7)) << "left alone without a camera";
+    mEngine.setCameraNode(mCameraNode.get());
+    (void)rig->removeChild(mCameraNode.get());
+}
+
+// A capping face shows, hides and picks as the geometry it caps.
+TEST_F(RendererView, CappingFacesFollowTheirSourceGeometry)
+{
+    ox::oxPointer<ox::oxGeometry> source = ox::test::makeBoxGeometry(Wm4::Vector3<float>(1, 1, 1));
+    ox::oxPointer<ox::oxMaterialState> material = new ox::oxMaterialState;
+    source->setMaterialState(material.get(), false);
+    auto* md = new RendererMetaData;
+    md->setInstanceId(oxDMInstanceId(12));
+    source->setMetadata(md);
+    source->setCullingMode(ox::oxSpatial::CULLING_HIDDEN);
+    renderer().addAssembly(source.get());
+    ox::oxPointer<ox::oxGeometry> held = ox::test::makeBoxGeometry(Wm4::Vector3<float>(1, 1, 0.01f));
+    ox::oxGeometry* face = held.get();
+
+    renderer().updateClipFacesMaterialsAndVisibility();
+    EXPECT_EQ(face->getCullingMode(), ox::oxSpatial::CULLING_BY_BOUND) << "an empty map changes nothing";
+
+    renderer().addClipFace(face, source.get());
+    renderer().addClipFace(face, source.get());
+    EXPECT_EQ(renderer().getClipFacesRoot()->getNbChildren(), 1) << "recorded once";
+    EXPECT_EQ(renderer().findSrcGeometryFromClipFaces(face), source.get());
+    renderer().getClipFacesRoot()->UpdateGS(true);
+    renderer().updateClipFacesMaterialsAndVisibility();
+    EXPECT_EQ(face->getCullingMode(), ox::oxSpatial::CULLING_HIDDEN);
+    EXPECT_EQ(face->getMaterialState(), material.get());
+    const auto* copied =
+        ox::oxStaticCast<const RendererMetaData>(face->findMetadata(RendererMetaData::MetadataTypeId));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->getInstanceId().id, 12u);
+    EXPECT_EQ(renderer().getClipFacesRoot()->getDirtinessFlags() & 9u, 9u);
+
+    source->setCullingMode(ox::oxSpatial::CULLING_BY_BOUND);
+    renderer().updateClipFacesMaterialsAndVisibility();
+    EXPECT_EQ(face->getCullingMode(), ox::oxSpatial::CULLING_BY_BOUND) << "shown again with its source";
+
+    renderer().clearClipFaces();
+    EXPECT_EQ(renderer().findSrcGeometryFromClipFaces(face), nullptr);
+    EXPECT_EQ(renderer().getClipFacesRoot()->getNbChildren(), 0);
+}
+
 TEST(RendererLifeCycle, EngineNameAndBackgroundSetting)
 {
     TestApplication application;

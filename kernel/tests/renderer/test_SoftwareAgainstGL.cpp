@@ -39,15 +39,19 @@ const SgShape kSgShapes[] = {
 };
 
 // The shapes as geometries under `parent`, matte grey, their materials
-// numbered from `firstMaterial`.
-std::vector<ox::oxGeometry*> sgAddShapes(ox::oxNode& parent, uint32_t firstMaterial)
+// numbered from `firstMaterial`. Without normals only the boxes, whose
+// faces are flat either way, as a mesh read without normals comes.
+std::vector<ox::oxGeometry*> sgAddShapes(ox::oxNode& parent, uint32_t firstMaterial, bool normals)
 {
     ox::oxAttributes layout;
     layout.SetPositionChannels(3);
-    layout.SetNormalChannels(3);
+    if (normals)
+        layout.SetNormalChannels(3);
     std::vector<ox::oxGeometry*> shapes;
     uint32_t material = firstMaterial;
     for (const SgShape& shape : kSgShapes) {
+        if (!normals && shape.sphere)
+            continue;
         ox::oxStandardMesh builder(layout, false, nullptr);
         ox::oxGeometry* geometry =
             shape.sphere ? builder.Sphere(48, 64, shape.size) : builder.Box(shape.size, shape.size, shape.size);
@@ -114,7 +118,7 @@ bool sgNearSilhouette(const std::vector<uint8_t>& image, int x, int y)
 
 // The software engine's first sub-frame of the scene, RGBA rows bottom up,
 // and the sample offset it was drawn with.
-std::vector<uint8_t> sgSoftwareFrame(Wm4::Vector2<float>& sampleOffset)
+std::vector<uint8_t> sgSoftwareFrame(Wm4::Vector2<float>& sampleOffset, bool normals)
 {
     QTemporaryDir folder;
     TestApplication application;
@@ -141,7 +145,7 @@ std::vector<uint8_t> sgSoftwareFrame(Wm4::Vector2<float>& sampleOffset)
         renderer.getAllFeaturesRoot()->attachChild(cameraNode);
         engine->setCameraNode(cameraNode);
         ox::oxPointer<ox::oxNode> models = new ox::oxNode;
-        const std::vector<ox::oxGeometry*> shapes = sgAddShapes(*models, 1);
+        const std::vector<ox::oxGeometry*> shapes = sgAddShapes(*models, 1, normals);
         renderer.addAssembly(models.get());
         sgAddLights(*renderer.getAllFeaturesRoot(), true);
         renderer.getScene()->UpdateGS(true);
@@ -164,13 +168,13 @@ class GLSoftwareAgainstDeferred : public GLDeferredFrameTest {
 protected:
     // The deferred frame of the same scene: the scene's ambient colour
     // stands for the ambient light, which the deferred lighting reads there.
-    std::vector<uint8_t> deferredFrame()
+    std::vector<uint8_t> deferredFrame(bool normals)
     {
         engine().resizeContext(Wm4::Vector2<int>(kSgSize, kSgSize));
         engine().setViewport(Wm4::Vector2<int>(0, 0), Wm4::Vector2<int>(kSgSize, kSgSize));
         mCamera->SetFrustum(45.0f, 1.0f, 1.0f, 40.0f);
         mCamera->updateMatrices();
-        const std::vector<ox::oxGeometry*> shapes = sgAddShapes(*mModels, mLastMaterial + 1);
+        const std::vector<ox::oxGeometry*> shapes = sgAddShapes(*mModels, mLastMaterial + 1, normals);
         for (ox::oxGeometry* shape : shapes)
             mTableMaterials.emplace_back(++mLastMaterial, shape->getMaterialState());
         sgAddLights(*renderer().getAllFeaturesRoot(), false);
@@ -200,13 +204,14 @@ protected:
         std::unique_ptr<ox::oxImage> owned(shot);
         return std::vector<uint8_t>(owned->GetData(), owned->GetData() + std::size_t(kSgSize) * kSgSize * 4);
     }
+    void compareFrames(bool normals);
 };
 
-TEST_F(GLSoftwareAgainstDeferred, FirstSubFrameCoversAndShadesLikeTheDeferredFrame)
+void GLSoftwareAgainstDeferred::compareFrames(bool normals)
 {
-    const std::vector<uint8_t> gl = deferredFrame();
+    const std::vector<uint8_t> gl = deferredFrame(normals);
     Wm4::Vector2<float> sampleOffset(-1.0f, -1.0f);
-    const std::vector<uint8_t> software = sgSoftwareFrame(sampleOffset);
+    const std::vector<uint8_t> software = sgSoftwareFrame(sampleOffset, normals);
     const std::size_t bytes = std::size_t(kSgSize) * kSgSize * 4;
     ASSERT_EQ(gl.size(), bytes) << "the deferred frame, every shape on the GPU";
     ASSERT_EQ(software.size(), bytes);
@@ -245,11 +250,22 @@ TEST_F(GLSoftwareAgainstDeferred, FirstSubFrameCoversAndShadesLikeTheDeferredFra
     RecordProperty("interior", interior);
     RecordProperty("colourMismatches", colourMismatches);
     RecordProperty("worstChannelDifference", worst);
-    ASSERT_GT(coveredGL, kSgSize * kSgSize / 10) << "the shapes are drawn";
+    ASSERT_GT(coveredGL, kSgSize * kSgSize / (normals ? 10 : 20)) << "the shapes are drawn";
     EXPECT_EQ(coverageMismatches, 0) << "away from silhouettes, of " << coveredGL << " covered";
     ASSERT_GT(interior, 0);
     EXPECT_LE(colourMismatches, interior / 100)
         << "of " << interior << " interior pixels; worst channel difference " << worst;
+}
+
+TEST_F(GLSoftwareAgainstDeferred, FirstSubFrameCoversAndShadesLikeTheDeferredFrame)
+{
+    compareFrames(true);
+}
+
+// A mesh without vertex normals is shaded with its face normals, not left out.
+TEST_F(GLSoftwareAgainstDeferred, MeshesWithoutNormalsShowInBothEngines)
+{
+    compareFrames(false);
 }
 
 } // namespace

@@ -373,6 +373,31 @@ TEST_F(SwSceneUpdates, InstancesAreMatchedAcrossFramesAndTheTopLevelRebuiltOnlyO
     EXPECT_TRUE(empty->getNode(0).getBBox().isEmpty());
 }
 
+// A mesh read without vertex normals is drawn with its face normals.
+TEST_F(SwSceneUpdates, MeshesWithoutNormalsAreDrawnWithFaceNormals)
+{
+    ox::oxGeometry* lit = place(SwV3(0, 0, 0), 1);
+    ox::oxAttributes positionsOnly;
+    positionsOnly.SetPositionChannels(3);
+    ox::oxStandardMesh builder(positionsOnly, false, nullptr);
+    ox::oxGeometry* bare = builder.Box(0.5f, 0.5f, 0.5f);
+    ASSERT_EQ(bare->getVertexBuffer()->GetAttributes().GetNormalChannels(), 0);
+    auto* metadata = new RendererMetaData;
+    metadata->setInstanceId(oxDMInstanceId(2));
+    bare->setMetadata(metadata);
+    bare->editLocalTransform(true).SetTranslate(SwV3(3, 0, 0));
+    mRoot->attachChild(bare);
+    mRoot->UpdateGS(true);
+    show({lit, bare});
+    update();
+    ASSERT_EQ(ids(mMain), (std::vector<uint32_t>{1, 2}));
+    for (const auto& record : mMain.getInstances()) {
+        const bool faceNormals = (record.material & sr::srSceneHierarchy::kFaceNormalsFlag) != 0;
+        EXPECT_EQ(faceNormals, mUpdater.getInstanceId(record.id - 1).id == 2) << "instance " << record.id;
+        EXPECT_NE(record.material & sr::srSceneHierarchy::kDrawnFlag, 0u);
+    }
+}
+
 TEST_F(SwSceneUpdates, TwoPlacementsAtOneSpotStayTwoInstances)
 {
     ox::oxGeometry* a = place(SwV3(1, 2, 3), 1);

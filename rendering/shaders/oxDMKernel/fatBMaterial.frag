@@ -19,6 +19,7 @@ uniform vec2 UVOffset;
 uniform float VertexColorBlendAmount;
 
 varying vec3 vViewNormal;
+varying vec3 vViewPosition;
 varying vec2 vTexCoord0;
 varying vec4 vColor;
 #ifdef CUT_PLANES
@@ -61,7 +62,12 @@ void main()
     shininess = 60.0;
     selfIllumination = 0.0;
 #endif
-    gl_FragData[0] = vec4(normalize(vViewNormal), shininess);
+    vec3 normal = vViewNormal;
+    // A mesh read without vertex normals is shaded flat, with its face's
+    // normal: in the pipeline's targets y by x is the side facing the viewer.
+    if (dot(normal, normal) < 1e-12)
+        normal = cross(dFdy(vViewPosition), dFdx(vViewPosition));
+    gl_FragData[0] = vec4(normalize(normal), shininess);
     gl_FragData[1] = vec4(specular * 0.04, 0.0);
     gl_FragData[2] = vec4(colour, selfIllumination);
 }

@@ -12,6 +12,8 @@ uniform mat3 CameraView;
 uniform int ModelIsUniformScale;
 
 varying vec3 vViewNormal;
+// The view's rotation of the world position: enough for the face normal.
+varying vec3 vViewPosition;
 varying vec2 vTexCoord0;
 varying vec4 vColor;
 #ifdef CUT_PLANES
@@ -42,7 +44,10 @@ void main()
     // Under a non-uniform scale a normal follows the inverse transpose:
     // the inverse applied to the normal as a row vector.
     vec3 normal = ModelIsUniformScale != 0 ? linear * vertexNormal : vertexNormal * inverse3(linear);
-    vViewNormal = normalize(CameraView * normal);
+    // A layout without normals reads the zero constant: left at zero, the
+    // fragment takes its face's normal instead.
+    vViewNormal = dot(normal, normal) > 0.0 ? normalize(CameraView * normal) : vec3(0.0);
+    vViewPosition = CameraView * world.xyz;
     vTexCoord0 = vertexTCoord0.xy;
     vColor = vertexColor0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "webclient/couch/detail/oxCdbRev.h"
+#include "webclient/couch/oxCouchSequence.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +12,7 @@ namespace ox::couch {
 struct CdbChange {
     std::string id;
     CdbRev rev;
-    uint64_t seq = 0;
+    CouchSequence seq;
     bool deleted = false;
 };
 

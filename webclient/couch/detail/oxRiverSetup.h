@@ -19,7 +19,7 @@ struct DatabaseJob;
 // gives the sequence to read the change feed from: the smallest
 // "lastrefreshseq" of the indexes. Runs on the manager thread under its lock.
 bool setUpDatabaseIndexes(http::HttpConnection& connection, DatabaseJob& job,
-                          const CouchToEsRiverManager::Parameters& parameters, uint64_t& startSeq,
+                          const CouchToEsRiverManager::Parameters& parameters, CouchSequence& startSeq,
                           std::map<std::string, std::string>& descriptors);
 
 // "<creation_date>_<uuid>" from an index's settings answer; empty when either is missing.

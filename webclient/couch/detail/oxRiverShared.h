@@ -20,7 +20,7 @@ namespace ox::couch {
 struct IndexState {
     CouchToEsRiverManager::IndexDefinition definition;
     std::string creationDescriptor;
-    uint64_t lastRefreshSeq = 0;
+    CouchSequence lastRefreshSeq = CouchSequence(0);
 };
 
 // One database feeding at least one index.
@@ -50,6 +50,11 @@ struct RiverShared {
     std::map<std::string, DatabaseJob> jobs;
     std::vector<std::unique_ptr<RiverWorker>> workers;
     std::atomic<bool> closing{false};
+    // Set as soon as the manager starts closing, before its indexes go: the
+    // manager thread's own requests read it as their cancel flag, so that a
+    // request in flight cannot hold the close up.
+    bool stopping = false;
+    void setStopping() { std::atomic_ref<bool>(stopping).store(true); }
 };
 
 } // namespace ox::couch

@@ -79,7 +79,7 @@ namespace {
 
 // What the fetch callback shares with the worker.
 struct FetchState {
-    const std::atomic<bool>* cancel = nullptr;
+    const bool* cancel = nullptr;
     const std::string* dbName = nullptr;
     uint64_t maxBytes = 0;
     uint64_t total = 0;
@@ -127,7 +127,7 @@ void fetchDone(http::HttpMultiConnection& connection, long code, const std::stri
             estimate = escapedId + kDeleteHead + kActionTail;
         }
     } else {
-        if (!*state.cancel) {
+        if (!http::HttpHelpers::IsCancelled(state.cancel)) {
             critical() << "Error while running HEAD request for document " << id << " got " << code << " "
                        << headers.getValue("content-type", oxVariant(std::string())).toString() << " " << errorText
                        << " in db " << *state.dbName;
@@ -183,7 +183,7 @@ RiverWorker::~RiverWorker()
 {
     {
         oxMutexLocker locker(mShared.lock);
-        cancelRequested = true;
+        setCancelRequested(true);
         quitRequested = true;
         mShared.condition.wakeAll();
     }
@@ -193,7 +193,7 @@ RiverWorker::~RiverWorker()
 bool RiverWorker::isJobValid() const
 {
     const auto at = mShared.jobs.find(currentDb);
-    return at != mShared.jobs.end() && at->second.generation == currentGeneration && !cancelRequested;
+    return at != mShared.jobs.end() && at->second.generation == currentGeneration && !isCancelRequested();
 }
 
 void RiverWorker::run()
@@ -203,7 +203,7 @@ void RiverWorker::run()
         Batch batch;
         {
             oxMutexLocker locker(mShared.lock);
-            cancelRequested = false;
+            setCancelRequested(false);
             if (quitRequested)
                 return;
             DatabaseJob* chosen = nullptr;
@@ -250,13 +250,13 @@ void RiverWorker::run()
             }
         }
         const Outcome outcome = processBatch(batch);
-        if (outcome == Outcome::Cancelled || (outcome == Outcome::Failed && cancelRequested))
+        if (outcome == Outcome::Cancelled || (outcome == Outcome::Failed && isCancelRequested()))
             riverDebug() << currentDb << " w" << mNumber << " => job canceled";
         oxMutexLocker locker(mShared.lock);
         const auto at = mShared.jobs.find(currentDb);
         if (at != mShared.jobs.end()) {
             at->second.workerFlags &= uint8_t(~batch.heldFlags);
-            if (outcome == Outcome::Failed && !cancelRequested)
+            if (outcome == Outcome::Failed && !isCancelRequested())
                 at->second.generation = 0;
         }
         currentDb.clear();
@@ -281,7 +281,7 @@ RiverWorker::Outcome RiverWorker::processBatch(Batch& batch)
     oxTimer timer;
 
     FetchState fetch;
-    fetch.cancel = &cancelRequested;
+    fetch.cancel = cancelFlag();
     fetch.dbName = &db;
     fetch.maxBytes = parameters.maxBatchBytes;
     context.multi.setCallback(&fetchDone, &fetch);
@@ -297,14 +297,14 @@ RiverWorker::Outcome RiverWorker::processBatch(Batch& batch)
     }
     bool cancelled = false;
     while (!context.multi.isAllRequestsDone()) {
-        if (cancelRequested && !cancelled) {
+        if (isCancelRequested() && !cancelled) {
             context.multi.cancelRequests(false);
             cancelled = true;
         }
         context.multi.updateConnection(50);
     }
     context.multi.setCallback(nullptr, nullptr);
-    if (cancelRequested)
+    if (isCancelRequested())
         return Outcome::Cancelled;
     if (fetch.error)
         return Outcome::Failed;
@@ -381,7 +381,7 @@ RiverWorker::Outcome RiverWorker::processBatch(Batch& batch)
             }
         }
         std::string().swap(entry.body);
-        if (cancelRequested)
+        if (isCancelRequested())
             return Outcome::Cancelled;
     }
     const double buildMs = double(timer.getElapsedMs());
@@ -403,8 +403,9 @@ RiverWorker::Outcome RiverWorker::processBatch(Batch& batch)
         http::HttpHelpers::HttpResult result;
         result.body = &response;
         const Url url = parameters.esParameters.toUrl(batch.indexNames[i], "_doc", "_bulk", {});
-        if (!http::HttpHelpers::HttpPost(body.data(), body.size(), es, url, 200, &result, nullptr, &ndjson)) {
-            if (cancelRequested)
+        if (!http::HttpHelpers::HttpPost(body.data(), body.size(), es, url, 200, &result, nullptr, &ndjson,
+                                         cancelFlag())) {
+            if (isCancelRequested())
                 return Outcome::Cancelled;
             critical() << "Fail to index documents " << es.getLastErrorMsg() << " " << response;
             return Outcome::Failed;
@@ -417,7 +418,7 @@ RiverWorker::Outcome RiverWorker::processBatch(Batch& batch)
         const oxVariant* items = answer.findPath("items");
         if (items && items->getType() == oxVariant::LIST) {
             for (const oxVariant& item : items->getList()) {
-                if (cancelRequested)
+                if (isCancelRequested())
                     return Outcome::Cancelled;
                 if (item.getType() != oxVariant::MAP || item.getMap().size() != 1) {
                     critical() << "Unexpected bulk result " << response;
@@ -437,7 +438,7 @@ RiverWorker::Outcome RiverWorker::processBatch(Batch& batch)
     }
     riverDebug() << db << " w" << mNumber << " => index @" << rate(double(commands), double(timer.getElapsedMs()))
                  << "cmd/s";
-    const uint64_t lastSeq = batch.entries.back().change.seq;
+    const CouchSequence lastSeq = batch.entries.back().change.seq;
 
     if (batch.refresh) {
         timer.snapTime();
@@ -446,8 +447,8 @@ RiverWorker::Outcome RiverWorker::processBatch(Batch& batch)
             http::HttpHelpers::HttpResult result;
             result.body = &response;
             if (!http::HttpHelpers::HttpPost(nullptr, 0, es, parameters.esParameters.toUrl(index, "_refresh", {}), 200,
-                                             &result)) {
-                if (cancelRequested)
+                                             &result, nullptr, nullptr, cancelFlag())) {
+                if (isCancelRequested())
                     return Outcome::Cancelled;
                 critical() << "Fail to refresh index " << es.getLastErrorMsg();
                 return Outcome::Failed;
@@ -461,21 +462,25 @@ RiverWorker::Outcome RiverWorker::processBatch(Batch& batch)
                 return Outcome::Failed;
             }
             Map mapping;
-            if (!HttpGetJsonMap(es, parameters.esParameters.toUrl(index, "_mapping", {}), mapping)) {
-                if (cancelRequested)
+            if (!HttpGetJsonMap(es, parameters.esParameters.toUrl(index, "_mapping", {}), mapping, nullptr, nullptr,
+                                cancelFlag())) {
+                if (isCancelRequested())
                     return Outcome::Cancelled;
                 critical() << "Fail to retrieve mapping " << es.getLastErrorMsg();
                 return Outcome::Failed;
             }
             const oxVariant* metaValue = mapping.findPath(index + "/mappings/_doc/_meta");
             Map meta = metaValue && metaValue->getType() == oxVariant::MAP ? metaValue->getMap() : Map();
-            const uint64_t stored = uint64_t(meta.getValue("lastrefreshseq", oxVariant(int64_t(0))).toInteger());
-            meta["lastrefreshseq"] = oxVariant(int64_t(std::max(stored, lastSeq)));
+            // Numbers never go back; a text is the server's and cannot be
+            // ordered here, so the batch's own sequence is written.
+            const CouchSequence stored = CouchSequence::FromJson(meta.findPath("lastrefreshseq"));
+            meta["lastrefreshseq"] = CouchSequence::Later(stored, lastSeq).toVariant();
             meta["lastrefreshdate"] = oxVariant(oxLog::GetTime());
             Map update;
             update["_meta"] = oxVariant(meta);
-            if (!HttpPutJsonMap(es, parameters.esParameters.toUrl(index, "_mapping", "_doc", {}), update)) {
-                if (cancelRequested)
+            if (!HttpPutJsonMap(es, parameters.esParameters.toUrl(index, "_mapping", "_doc", {}), update, nullptr,
+                                cancelFlag())) {
+                if (isCancelRequested())
                     return Outcome::Cancelled;
                 critical() << "Fail to update mapping " << es.getLastErrorMsg();
                 return Outcome::Failed;

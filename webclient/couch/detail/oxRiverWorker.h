@@ -23,8 +23,11 @@ public:
     // Under the manager's lock.
     std::string currentDb;
     uint64_t currentGeneration = 0;
-    // Written under the lock, read by the worker without it.
-    std::atomic<bool> cancelRequested{false};
+    // Written under the lock, read by the worker without it and by the
+    // requests it has in flight, which a cancel ends at once.
+    void setCancelRequested(bool value) { std::atomic_ref<bool>(mCancelRequested).store(value); }
+    bool isCancelRequested() const { return __atomic_load_n(&mCancelRequested, __ATOMIC_ACQUIRE); }
+    const bool* cancelFlag() const { return &mCancelRequested; }
     std::atomic<bool> quitRequested{false};
 
 protected:
@@ -39,6 +42,7 @@ private:
 
     RiverShared& mShared;
     int mNumber;
+    bool mCancelRequested = false;
     std::unique_ptr<RiverWorkerContext> mContext;
 };
 

@@ -49,7 +49,7 @@ softrenderer    addons scenegraph system platform/wm4
 contouring      addons scenegraph system platform/wm4
 measure         contouring addons scenegraph system platform/wm4
 kernel          manipulation measure contouring addons glview rendering softrenderer simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
-controlcenter   kernel glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
+controlcenter   kernel glview rendering softrenderer simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation    rendering scenegraph system platform/wm4
 viewer          controlcenter kernel measure contouring meshlib addons manipulation glview rendering simplification opencl drivers/coretechno drivers/fbx drivers/vrml drivers/meshdrivers drivers/txtdrivers drivers/imgdrivers drivers/openctm webclient json crypto scenegraph system platform/wm4
 manipulation/tests manipulation rendering scenegraph system platform/wm4 drivers/txtdrivers

@@ -32,6 +32,20 @@ struct ManagerGuard {
     }
 };
 
+// Whether a mesh lies below the node: a node that is dropped takes them along.
+bool holdsMeshBelow(fbx::FbxNode* node)
+{
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        fbx::FbxNode* child = node->GetChild(i);
+        if (!child)
+            continue;
+        const fbx::FbxNodeAttribute* attribute = child->GetNodeAttribute();
+        if ((attribute && attribute->GetAttributeType() == fbx::FbxNodeAttribute::eMesh) || holdsMeshBelow(child))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 fbx::FbxMesh* allocateOxFbxMesh(fbx::FbxManager& manager, const char* name, const fbx::FbxMesh*)
@@ -264,6 +278,10 @@ oxPointer<oxSpatial> oxFbxImportContext::convertNode(fbx::FbxNode* node, NodeWal
         result = holder == state.parent ? component : holder;
     } else {
         mDriver.addError(3, attributeTypeText(type));
+        // A camera or light alone is left out on purpose; the meshes below
+        // it are geometry the user loses, and are reported as such.
+        if (holdsMeshBelow(node))
+            mDriver.addError(1, "");
         return nullptr;
     }
     if (!result)

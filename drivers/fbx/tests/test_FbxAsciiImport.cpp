@@ -108,6 +108,23 @@ TEST_F(FbxAsciiImport, CameraIsDroppedWithAWarning)
     EXPECT_EQ(messages[0].text, "Camera attribute");
 }
 
+// A camera alone is left out on purpose; a mesh placed below it goes with it,
+// and that loss is told apart.
+TEST_F(FbxAsciiImport, AMeshLostWithADroppedCameraIsReportedAsALostMesh)
+{
+    std::filesystem::create_directories(dir.file("tex"));
+    std::filesystem::copy_file(fbxTestData("tex/a.png"), dir.file("tex/a.png"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string text = rewritten(fbxTestData("scene.fbx"), {{"C: \"OO\",202,200", "C: \"OO\",202,205"}});
+    oxPointer<oxSpatial> root = load(dir.write("below.fbx", text));
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(findSpatial(root.get(), "matte"));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].code, 3);
+    EXPECT_EQ(messages[0].text, "Camera attribute");
+    EXPECT_EQ(messages[1].code, 1) << "the mesh below is geometry lost";
+}
+
 TEST_F(FbxAsciiImport, PhongMaterialsByPolygonAndTheirTexture)
 {
     oxPointer<oxSpatial> root = loadScene();

@@ -3,6 +3,7 @@
 // the formats the open dialog offers, the files an export writes under the
 // name a user typed, and what a failed export tells.
 
+#include "kydBoxAnswerer.h"
 #include "kydGuiFixture.h"
 #include "kydShellFixture.h"
 
@@ -86,13 +87,17 @@ protected:
         return QTest::qWaitFor([this] { return application().getApplicationStatus() == AppStatus(); },
                                milliseconds);
     }
-    // A plate named by an object line, as common exporters write it.
+    // A plate named by an object line, as common exporters write it: every
+    // face loads, so no box opens.
     bool loadPlate()
     {
         const QString path = folder.filePath("plate.obj");
         writeFile(path, "o Plate\nv 0 0 0\nv 40 0 0\nv 40 0 30\nv 0 0 30\nf 1 2 3 4\n");
-        return application().loadScenes({path}, true, oxDMComponentId::null) && idleWithin(30000) &&
-               !application().getDMManager()->isEmpty();
+        BoxAnswerer boxes{QString()};
+        const bool loaded = application().loadScenes({path}, true, oxDMComponentId::null) && idleWithin(30000) &&
+                            !application().getDMManager()->isEmpty();
+        EXPECT_EQ(boxes.count(), 0) << "the object line is no error";
+        return loaded;
     }
     QString toastText()
     {
